@@ -1,0 +1,4 @@
+// The Ostrelva program.
+#include "app/shell/GuiApp.h"
+
+wxIMPLEMENT_APP(COstrelvaWxApp);

@@ -1,0 +1,119 @@
+#include "app/shell/GuiApp.h"
+
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/wx/Seams.h"
+#include "platform/wx/Text.h"
+
+#include <wx/cmdline.h>
+#include <wx/docview.h>
+#include <wx/fileconf.h>
+
+COstrelvaWxApp::COstrelvaWxApp() = default;
+
+COstrelvaWxApp::~COstrelvaWxApp() = default;
+
+COstrelvaWxApp* COstrelvaWxApp::Get()
+{
+    return dynamic_cast<COstrelvaWxApp*>(wxApp::GetInstance());
+}
+
+void COstrelvaWxApp::OnInitCmdLine(wxCmdLineParser& parser)
+{
+    wxApp::OnInitCmdLine(parser);
+    parser.AddParam("file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
+}
+
+bool COstrelvaWxApp::OnCmdLineParsed(wxCmdLineParser& parser)
+{
+    if (!wxApp::OnCmdLineParsed(parser))
+        return false;
+    m_startFiles.clear();
+    for (size_t i = 0; i < parser.GetParamCount(); ++i)
+        m_startFiles.push_back(parser.GetParam(i));
+    return true;
+}
+
+bool COstrelvaWxApp::OnInit()
+{
+    if (!wxApp::OnInit())
+        return false;
+    if (!InitShell())
+        return false;
+    CreateMainFrame();
+    for (const wxString& file : m_startFiles)
+        OpenDocumentFile(file);
+    return true;
+}
+
+int COstrelvaWxApp::OnExit()
+{
+    ExitShell();
+    return wxApp::OnExit();
+}
+
+bool COstrelvaWxApp::InitShell()
+{
+    if (m_shellStarted)
+        return true;
+    SetAppName("ostrelva");
+    SetAppDisplayName(CMainFrame::kTitle);
+    platform::SetApplicationTitle(CMainFrame::kTitle);
+    platform::wx::InstallSeams();
+
+    // Settings live in one file under the user's configuration folder.
+    const std::string configFile = platform::PathJoin(platform::ConfigDir(), "ostrelva.conf");
+    wxConfigBase::Set(new wxFileConfig(GetAppName(), wxEmptyString, wxString::FromUTF8(configFile), wxEmptyString,
+                                       wxCONFIG_USE_LOCAL_FILE));
+
+    m_docManager = std::make_unique<wxDocManager>();
+    m_docManager->FileHistoryLoad(*wxConfigBase::Get());
+    m_shellStarted = true;
+
+    m_application = std::make_unique<COstrelvaApp>();
+    if (!m_application->InitInstance()) {
+        ExitShell();
+        return false;
+    }
+    return true;
+}
+
+CMainFrame* COstrelvaWxApp::CreateMainFrame()
+{
+    auto* frame = new CMainFrame(m_docManager.get());
+    m_mainFrame = frame;
+    SetTopWindow(frame);
+    frame->Show();
+    return frame;
+}
+
+bool COstrelvaWxApp::OpenDocumentFile(const wxString& path)
+{
+    if (m_docManager && m_docManager->CreateDocument(path, wxDOC_SILENT))
+        return true;
+    const std::string text = "Cannot open the file\n" + platform::wx::FromWx(path);
+    platform::ShowMessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    return false;
+}
+
+void COstrelvaWxApp::ExitShell()
+{
+    if (!m_shellStarted)
+        return;
+    m_shellStarted = false;
+    if (m_application) {
+        m_application->ExitInstance();
+        m_application.reset();
+    }
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        if (m_docManager)
+            m_docManager->FileHistorySave(*config);
+        platform::MakeDirectories(platform::ConfigDir());
+        config->Flush();
+    }
+    m_docManager.reset();
+    platform::wx::RemoveSeams();
+    delete wxConfigBase::Set(nullptr);
+}

@@ -1,0 +1,55 @@
+// The wx application: it creates the program's application object
+// (COstrelvaApp) and drives it, and owns what only the GUI has: the document
+// manager, the settings file, the seams and the main frame.
+#pragma once
+
+#include <memory>
+#include <wx/app.h>
+#include <wx/arrstr.h>
+#include <wx/weakref.h>
+
+class CMainFrame;
+class COstrelvaApp;
+class wxDocManager;
+class wxCmdLineParser;
+
+class COstrelvaWxApp : public wxApp
+{
+public:
+    COstrelvaWxApp();
+    ~COstrelvaWxApp() override;
+
+    // The running application (nullptr when none, or of another class).
+    static COstrelvaWxApp* Get();
+
+    bool OnInit() override;
+    int OnExit() override;
+    void OnInitCmdLine(wxCmdLineParser& parser) override;
+    bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+    // The steps of start-up and shut-down, in their order. OnInit and OnExit
+    // run them; tests run them without a command line.
+    // Title, GUI seams, settings, the document manager and the application
+    // object (whose InitInstance runs here).
+    bool InitShell();
+    // Creates and shows the main frame, which becomes the top window.
+    CMainFrame* CreateMainFrame();
+    // Opens a document; false (after telling the user) when it cannot.
+    bool OpenDocumentFile(const wxString& path);
+    // Saves the settings and releases what InitShell made.
+    void ExitShell();
+
+    wxDocManager* GetDocManager() const { return m_docManager.get(); }
+    COstrelvaApp* GetApplication() const { return m_application.get(); }
+    CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+
+    // Files named on the command line.
+    const wxArrayString& GetStartFiles() const { return m_startFiles; }
+
+private:
+    std::unique_ptr<COstrelvaApp> m_application;
+    std::unique_ptr<wxDocManager> m_docManager;
+    wxWeakRef<CMainFrame> m_mainFrame;
+    wxArrayString m_startFiles;
+    bool m_shellStarted = false;
+};

@@ -1,0 +1,47 @@
+#include "app/shell/MainFrame.h"
+
+#include <wx/aboutdlg.h>
+#include <wx/menu.h>
+
+CMainFrame::CMainFrame(wxDocManager* manager)
+    : CMainFrameBase(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720))
+{
+    BuildMenus();
+    CreateStatusBar();
+    SetStatusText("Ready");
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+}
+
+void CMainFrame::BuildMenus()
+{
+    auto* file = new wxMenu;
+    file->Append(wxID_OPEN, "&Open...\tCtrl+O");
+    file->AppendSeparator();
+    // The document manager lists the recent files here, above Exit.
+    if (wxDocManager* manager = GetDocumentManager()) {
+        manager->FileHistoryUseMenu(file);
+        manager->FileHistoryAddFilesToMenu(file);
+    }
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "E&xit");
+
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, "&About Ostrelva...");
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, "&File");
+    bar->Append(help, "&Help");
+    // The AUI parent frame adds its Window menu before Help.
+    SetMenuBar(bar);
+}
+
+void CMainFrame::OnAbout(wxCommandEvent&)
+{
+    wxAboutDialogInfo info;
+    info.SetName(kTitle);
+#ifdef OSTRELVA_VERSION
+    info.SetVersion(OSTRELVA_VERSION);
+#endif
+    info.SetDescription("USB protocol analyzer suite");
+    wxAboutBox(info, this);
+}

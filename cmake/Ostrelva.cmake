@@ -1,0 +1,56 @@
+# Helpers shared by every folder of the source tree.
+
+# The source root is the include root: code includes "platform/...",
+# "common/...", "app/model/..." and so on.
+set(OSTRELVA_INCLUDE_ROOT ${CMAKE_SOURCE_DIR})
+
+# ost_add_subsystem(<name> SOURCES ... [LIBS ...])
+# A subsystem of the main program (app/<name>/): the object library
+# ost_<name>. The objects of every subsystem go into one shared library,
+# ostrelva_core (app/CMakeLists.txt), which the program and the tests link:
+# the subsystems call on each other in both directions (the traffic model
+# uses the display settings, which draw the traffic model), so they cannot
+# be separate shared libraries; and a shared library, unlike a static one,
+# registers every run-time class when it loads even when nothing refers to
+# the class by name.
+function(ost_add_subsystem name)
+  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(ost_${name} OBJECT ${S_SOURCES})
+  target_include_directories(ost_${name} PUBLIC ${OSTRELVA_INCLUDE_ROOT})
+  target_link_libraries(ost_${name} PUBLIC ${S_LIBS})
+  set_property(GLOBAL APPEND PROPERTY OSTRELVA_SUBSYSTEMS ost_${name})
+endfunction()
+
+# ost_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GUI] [OWN_MAIN])
+# One test program per folder of tests/, registered with CTest as a whole.
+# GUI tests carry the label "gui" and need a display (the test command
+# runs everything under xvfb-run); they take turns on the display, since
+# they read back what they drew from the screen. OWN_MAIN: the program has
+# its own main() (GUI tests that run inside the toolkit's event loop).
+function(ost_add_test name)
+  cmake_parse_arguments(T "GUI;OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  if(T_OWN_MAIN)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
+  else()
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  endif()
+  target_include_directories(${name} PRIVATE ${OSTRELVA_INCLUDE_ROOT} ${CMAKE_SOURCE_DIR}/tests)
+  set(labels ${T_LABELS})
+  set(env "OSTRELVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OSTRELVA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
+  if(T_GUI)
+    list(APPEND labels gui)
+    # GTK criticals fail the test; no accessibility bus under xvfb.
+    list(APPEND env "G_DEBUG=fatal-criticals" "NO_AT_BRIDGE=1" "GDK_BACKEND=x11")
+  else()
+    list(APPEND labels unit)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES
+    LABELS "${labels}"
+    ENVIRONMENT "${env}"
+    TIMEOUT 600)
+  if(T_GUI)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
+endfunction()

@@ -1,0 +1,29 @@
+// Progress windows and the busy pump over wx.
+#pragma once
+
+#include "platform/Progress.h"
+
+class wxWindow;
+
+namespace platform::wx {
+
+// Opens a progress dialog: a modeless window with the message line, a bar
+// (none when the maximum is 0) and, when allowed, a Cancel button. Cancel
+// (or Escape) marks it cancelled, shows "Operation canceled by user." and
+// hides it; the window's close box (present only with Cancel) hides it
+// without cancelling.
+std::unique_ptr<IProgress> OpenWxProgress(const ProgressOptions& options);
+
+// The busy pump: runs every pending event of the user interface, dropping
+// commands (menus, toolbars, accelerators, buttons and other controls),
+// left-button clicks, scroll-bar and mouse-wheel events that are not aimed at
+// an open progress dialog.
+void PumpBusyWx();
+
+// True when the window belongs to an open progress dialog.
+bool IsInsideProgressDialog(const wxWindow* window);
+
+// The name given to progress dialogs (for tests that look them up).
+inline constexpr const char* kProgressDialogName = "ostrelva-progress";
+
+} // namespace platform::wx

@@ -1,0 +1,22 @@
+// Text at the GUI boundary: the suite's 8-bit text (Windows-1252 where not
+// ASCII) to wxString and back. Every text that reaches a window goes through
+// ToWx; every text read from one goes through FromWx.
+#pragma once
+
+#include "platform/Encoding.h"
+
+#include <string>
+#include <wx/string.h>
+
+namespace platform::wx {
+
+// 8-bit text for display.
+wxString ToWx(TextArg text);
+
+// Displayed text as 8-bit text; characters Windows-1252 lacks become '?'.
+std::string FromWx(const wxString& text);
+
+// A message for a dialog: as ToWx, with "\r\n" line ends made "\n".
+wxString ToWxMessage(TextArg text);
+
+} // namespace platform::wx

@@ -1,0 +1,543 @@
+// Golden-byte tests of the archive format, worked out by hand from the
+// format's rules (see the comment at the top of platform/Archive.h).
+#include "platform/Archive.h"
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+Bytes bytesOf(const CMemFile& f)
+{
+    return Bytes(f.GetData(), f.GetData() + f.GetLength());
+}
+
+Bytes concat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+Bytes text(const char* s)
+{
+    return Bytes(s, s + std::strlen(s));
+}
+
+// A memory file holding the given bytes, ready to be read.
+std::unique_ptr<CMemFile> fileWith(const Bytes& bytes)
+{
+    auto f = std::make_unique<CMemFile>();
+    f->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+    f->SeekToBegin();
+    return f;
+}
+
+class CArTestPoint : public CObject
+{
+    DECLARE_SERIAL(CArTestPoint)
+public:
+    CArTestPoint() = default;
+    CArTestPoint(int x, WORD y) : m_x(x), m_y(y) {}
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring())
+            ar << m_x << m_y;
+        else
+            ar >> m_x >> m_y;
+    }
+    int m_x = 0;
+    WORD m_y = 0;
+};
+IMPLEMENT_SERIAL(CArTestPoint, CObject, 1)
+
+// Holds a name and a reference to another object (possibly shared).
+class CArTestNode : public CObject
+{
+    DECLARE_SERIAL(CArTestNode)
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring()) {
+            ar << m_name;
+            ar << m_ref;
+        } else {
+            ar >> m_name;
+            ar >> m_ref;
+        }
+    }
+    CString m_name;
+    CObject* m_ref = nullptr;
+};
+IMPLEMENT_SERIAL(CArTestNode, CObject, 1)
+
+// Accepts every stored schema and remembers the one it was read with.
+class CArTestVersioned : public CObject
+{
+    DECLARE_SERIAL(CArTestVersioned)
+public:
+    void Serialize(CArchive& ar) override
+    {
+        if (ar.IsStoring()) {
+            ar << m_value;
+        } else {
+            m_loadedSchema = ar.GetObjectSchema();
+            ar >> m_value;
+        }
+    }
+    BYTE m_value = 0;
+    UINT m_loadedSchema = 0;
+};
+IMPLEMENT_SERIAL(CArTestVersioned, CObject, VERSIONABLE_SCHEMA | 3)
+
+// Fails while loading, after reading a byte.
+class CArTestFailing : public CObject
+{
+    DECLARE_SERIAL(CArTestFailing)
+public:
+    void Serialize(CArchive& ar) override
+    {
+        BYTE b = 0;
+        if (ar.IsStoring()) {
+            ar << b;
+        } else {
+            ar >> b;
+            AfxThrowArchiveException(CArchiveException::genericException);
+        }
+    }
+};
+IMPLEMENT_SERIAL(CArTestFailing, CObject, 1)
+
+template <typename Fn>
+Bytes store(Fn&& fn, int bufferSize = 4096)
+{
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store, bufferSize);
+        fn(ar);
+        ar.Close();
+    }
+    return bytesOf(f);
+}
+
+template <typename Fn>
+void load(const Bytes& bytes, Fn&& fn, int bufferSize = 4096)
+{
+    auto f = fileWith(bytes);
+    CArchive ar(f.get(), CArchive::load, bufferSize);
+    fn(ar);
+}
+
+int archiveCause(const Bytes& bytes, const std::function<void(CArchive&)>& fn)
+{
+    try {
+        load(bytes, fn);
+    } catch (const CArchiveException& e) {
+        return e.m_cause;
+    }
+    return -1;
+}
+
+TEST(Archive, ScalarsAreLittleEndianAtTheirNaturalSize)
+{
+    Bytes b = store([](CArchive& ar) {
+        ar << true << static_cast<BYTE>(0xAB) << static_cast<char>('z') << static_cast<WORD>(0x1234)
+           << static_cast<short>(-2) << static_cast<DWORD>(0x89ABCDEF) << -1 << static_cast<LONG>(7)
+           << 1.0f << static_cast<ULONGLONG>(0x0102030405060708ull) << 2.0;
+    });
+    Bytes expected = {0x01, 0xAB, 'z', 0x34, 0x12, 0xFE, 0xFF, 0xEF, 0xCD, 0xAB, 0x89, 0xFF, 0xFF, 0xFF, 0xFF,
+                      0x07, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F, 0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02,
+                      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40};
+    EXPECT_EQ(expected, b);
+
+    load(b, [](CArchive& ar) {
+        bool t;
+        BYTE by;
+        char c;
+        WORD w;
+        short sh;
+        DWORD dw;
+        int i;
+        LONG l;
+        float fl;
+        ULONGLONG ull;
+        double d;
+        ar >> t >> by >> c >> w >> sh >> dw >> i >> l >> fl >> ull >> d;
+        EXPECT_TRUE(t);
+        EXPECT_EQ(0xAB, by);
+        EXPECT_EQ('z', c);
+        EXPECT_EQ(0x1234, w);
+        EXPECT_EQ(-2, sh);
+        EXPECT_EQ(0x89ABCDEFu, dw);
+        EXPECT_EQ(-1, i);
+        EXPECT_EQ(7, l);
+        EXPECT_EQ(1.0f, fl);
+        EXPECT_EQ(0x0102030405060708ull, ull);
+        EXPECT_EQ(2.0, d);
+    });
+}
+
+TEST(Archive, StringLengthPrefixForms)
+{
+    struct Case
+    {
+        size_t length;
+        Bytes prefix;
+    };
+    const Case cases[] = {
+        {0, {0x00}},
+        {5, {0x05}},
+        {254, {0xFE}},
+        {255, {0xFF, 0xFF, 0x00}},
+        {0xFFFD, {0xFF, 0xFD, 0xFF}},
+        {0xFFFE, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
+        {0x12345, {0xFF, 0xFF, 0xFF, 0x45, 0x23, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        CString s(std::string(c.length, 'k'));
+        Bytes b = store([&](CArchive& ar) { ar << s; });
+        ASSERT_EQ(c.prefix.size() + c.length, b.size()) << c.length;
+        EXPECT_EQ(c.prefix, Bytes(b.begin(), b.begin() + static_cast<long>(c.prefix.size()))) << c.length;
+        load(b, [&](CArchive& ar) {
+            CString back("not empty");
+            ar >> back;
+            EXPECT_EQ(s, back) << c.length;
+        });
+    }
+}
+
+TEST(Archive, WideStringsAreReadToEightBitText)
+{
+    // 0xFF 0xFFFE marks 16-bit characters; the count follows in the usual form.
+    Bytes b = {0xFF, 0xFE, 0xFF, 0x03, 'a', 0x00, 0xE9, 0x00, 0x3A, 0x26};
+    load(b, [](CArchive& ar) {
+        CString s;
+        ar >> s;
+        EXPECT_STREQ("a\xE9?", s);
+    });
+}
+
+TEST(Archive, CountsUseSixteenBitsOrAnEscapeToThirtyTwo)
+{
+    Bytes b = store([](CArchive& ar) {
+        ar.WriteCount(0);
+        ar.WriteCount(0xFFFE);
+        ar.WriteCount(0xFFFF);
+        ar.WriteCount(0x12345678);
+    });
+    Bytes expected = {0x00, 0x00, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12};
+    EXPECT_EQ(expected, b);
+    load(b, [](CArchive& ar) {
+        EXPECT_EQ(0u, ar.ReadCount());
+        EXPECT_EQ(0xFFFEu, ar.ReadCount());
+        EXPECT_EQ(0xFFFFu, ar.ReadCount());
+        EXPECT_EQ(0x12345678u, ar.ReadCount());
+    });
+}
+
+TEST(Archive, ObjectTagsForNewClassKnownClassBackReferenceAndNull)
+{
+    CArTestPoint p1(1, 2), p2(-1, 0xBEEF);
+    Bytes b = store([&](CArchive& ar) {
+        ar << &p1;  // new class (index 1), object index 2
+        ar << &p2;  // class met before: 0x8001, object index 3
+        ar << &p1;  // the same object again: back reference 2
+        ar << static_cast<CObject*>(nullptr);
+    });
+    Bytes expected = concat({
+        {0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00},
+        text("CArTestPoint"),
+        {0x01, 0x00, 0x00, 0x00, 0x02, 0x00},
+        {0x01, 0x80},
+        {0xFF, 0xFF, 0xFF, 0xFF, 0xEF, 0xBE},
+        {0x02, 0x00},
+        {0x00, 0x00},
+    });
+    EXPECT_EQ(expected, b);
+
+    load(b, [](CArchive& ar) {
+        CArTestPoint* a = nullptr;
+        CArTestPoint* c = nullptr;
+        CArTestPoint* again = nullptr;
+        CObject* none = reinterpret_cast<CObject*>(1);
+        ar >> a >> c >> again >> none;
+        ASSERT_NE(nullptr, a);
+        ASSERT_NE(nullptr, c);
+        EXPECT_EQ(1, a->m_x);
+        EXPECT_EQ(2, a->m_y);
+        EXPECT_EQ(-1, c->m_x);
+        EXPECT_EQ(0xBEEF, c->m_y);
+        EXPECT_EQ(a, again);
+        EXPECT_EQ(nullptr, none);
+        delete a;
+        delete c;
+    });
+}
+
+TEST(Archive, SharedObjectsInsideObjectsKeepTheirIdentity)
+{
+    CArTestPoint shared(5, 6);
+    CArTestNode n1, n2;
+    n1.m_name = "first";
+    n1.m_ref = &shared;
+    n2.m_name = "second";
+    n2.m_ref = &shared;
+    Bytes b = store([&](CArchive& ar) { ar << &n1 << &n2; });
+    // n1: class CArTestNode (1), object 2, name, then shared: class 3,
+    // object 4; n2: class 0x8001, object 5, name, back reference 4.
+    Bytes expected = concat({
+        {0xFF, 0xFF, 0x01, 0x00, 0x0B, 0x00},
+        text("CArTestNode"),
+        {0x05},
+        text("first"),
+        {0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00},
+        text("CArTestPoint"),
+        {0x05, 0x00, 0x00, 0x00, 0x06, 0x00},
+        {0x01, 0x80, 0x06},
+        text("second"),
+        {0x04, 0x00},
+    });
+    EXPECT_EQ(expected, b);
+
+    load(b, [](CArchive& ar) {
+        CArTestNode* a = nullptr;
+        CArTestNode* c = nullptr;
+        ar >> a >> c;
+        ASSERT_TRUE(a && c);
+        EXPECT_STREQ("first", a->m_name);
+        EXPECT_STREQ("second", c->m_name);
+        ASSERT_NE(nullptr, a->m_ref);
+        EXPECT_EQ(a->m_ref, c->m_ref);
+        EXPECT_TRUE(a->m_ref->IsKindOf(RUNTIME_CLASS(CArTestPoint)));
+        delete a->m_ref;
+        delete a;
+        delete c;
+    });
+}
+
+TEST(Archive, BigIndexFormsFromIndex0x7FFFOn)
+{
+    // Fill indexes 1..0x7FFE with mapped objects so that the next class
+    // gets index 0x7FFF and its first object 0x8000.
+    std::vector<std::unique_ptr<CArTestPoint>> fillers;
+    for (int i = 1; i < 0x7FFF; ++i)
+        fillers.push_back(std::make_unique<CArTestPoint>());
+    CArTestVersioned v1, v2;
+    v1.m_value = 0x11;
+    v2.m_value = 0x22;
+    Bytes b = store([&](CArchive& ar) {
+        for (auto& f : fillers)
+            ar.MapObject(f.get());
+        ar << &v1 << &v2 << &v1;
+    });
+    Bytes expected = concat({
+        {0xFF, 0xFF, 0x03, 0x00, 0x10, 0x00},
+        text("CArTestVersioned"),
+        {0x11},
+        {0xFF, 0x7F, 0xFF, 0x7F, 0x00, 0x80},  // class 0x7FFF: escape, 0x80007FFF
+        {0x22},
+        {0xFF, 0x7F, 0x00, 0x80, 0x00, 0x00},  // object 0x8000: escape, 0x00008000
+    });
+    EXPECT_EQ(expected, b);
+
+    load(b, [&](CArchive& ar) {
+        for (auto& f : fillers)
+            ar.MapObject(f.get());
+        CArTestVersioned* a = nullptr;
+        CArTestVersioned* c = nullptr;
+        CArTestVersioned* again = nullptr;
+        ar >> a >> c >> again;
+        ASSERT_TRUE(a && c);
+        EXPECT_EQ(0x11, a->m_value);
+        EXPECT_EQ(0x22, c->m_value);
+        EXPECT_EQ(a, again);
+        delete a;
+        delete c;
+    });
+}
+
+TEST(Archive, VersionableClassesReadOlderSchemasOthersRefuseThem)
+{
+    Bytes older = concat({{0xFF, 0xFF, 0x01, 0x00, 0x10, 0x00}, text("CArTestVersioned"), {0x7E}});
+    load(older, [](CArchive& ar) {
+        CArTestVersioned* v = nullptr;
+        ar >> v;
+        ASSERT_NE(nullptr, v);
+        EXPECT_EQ(1u, v->m_loadedSchema);
+        EXPECT_EQ(0x7E, v->m_value);
+        delete v;
+    });
+
+    Bytes wrongSchema = concat({{0xFF, 0xFF, 0x02, 0x00, 0x0C, 0x00}, text("CArTestPoint"), Bytes(6, 0)});
+    EXPECT_EQ(CArchiveException::badSchema, archiveCause(wrongSchema, [](CArchive& ar) {
+                  CObject* o = nullptr;
+                  ar >> o;
+              }));
+}
+
+TEST(Archive, DamagedObjectDataGivesArchiveErrors)
+{
+    auto readOne = [](CArchive& ar) {
+        CObject* o = nullptr;
+        ar >> o;
+        delete o;
+    };
+    auto readPoint = [](CArchive& ar) {
+        CArTestPoint* o = nullptr;
+        ar >> o;
+        delete o;
+    };
+    Bytes unknown = concat({{0xFF, 0xFF, 0x01, 0x00, 0x08, 0x00}, text("CUnknown")});
+    EXPECT_EQ(CArchiveException::badClass, archiveCause(unknown, readOne));
+
+    Bytes longName = concat({{0xFF, 0xFF, 0x01, 0x00, 0x40, 0x00}, Bytes(64, 'A')});
+    EXPECT_EQ(CArchiveException::badClass, archiveCause(longName, readOne));
+
+    Bytes otherClass = concat({{0xFF, 0xFF, 0x01, 0x00, 0x0B, 0x00}, text("CArTestNode"), {0x00, 0x00, 0x00}});
+    EXPECT_EQ(CArchiveException::badClass, archiveCause(otherClass, readPoint));
+
+    EXPECT_EQ(CArchiveException::badIndex, archiveCause({0x05, 0x00}, readOne));
+    EXPECT_EQ(CArchiveException::badIndex, archiveCause({0x01, 0x80}, readOne));
+    EXPECT_EQ(CArchiveException::badIndex, archiveCause({0xFF, 0x7F, 0x00, 0x00, 0x01, 0x00}, readOne));
+
+    Bytes truncated = concat({{0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00}, text("CArTestPoint"), {0x01, 0x00}});
+    EXPECT_EQ(CArchiveException::endOfFile, archiveCause(truncated, readOne));
+
+    // An object that fails while loading is not handed out (nor leaked).
+    Bytes failing = concat({{0xFF, 0xFF, 0x01, 0x00, 0x0E, 0x00}, text("CArTestFailing"), {0x00}});
+    EXPECT_EQ(CArchiveException::genericException, archiveCause(failing, readOne));
+}
+
+TEST(Archive, StringLongerThanTheFileIsRefusedWithoutAllocating)
+{
+    Bytes b = {0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F, 'a', 'b'};
+    EXPECT_EQ(CArchiveException::endOfFile, archiveCause(b, [](CArchive& ar) {
+                  CString s;
+                  ar >> s;
+              }));
+    EXPECT_EQ(CArchiveException::endOfFile, archiveCause({0x01, 0x00}, [](CArchive& ar) {
+                  DWORD d;
+                  ar >> d;
+              }));
+}
+
+TEST(Archive, WrongDirectionIsRefused)
+{
+    CMemFile f;
+    CArchive st(&f, CArchive::store);
+    DWORD d = 0;
+    try {
+        st >> d;
+        FAIL() << "read from a storing archive";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(CArchiveException::writeOnly, e.m_cause);
+    }
+    auto src = fileWith({1, 2, 3, 4, 5, 6, 7, 8});
+    CArchive ld(src.get(), CArchive::load);
+    ld >> d;  // something is buffered now
+    try {
+        ld << d;
+        FAIL() << "write to a loading archive";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(CArchiveException::readOnly, e.m_cause);
+    }
+}
+
+TEST(Archive, FlushOnLoadingGivesBackReadAheadBytes)
+{
+    Bytes b = store([](CArchive& ar) { ar << DWORD(10) << DWORD(20) << DWORD(30) << DWORD(40); });
+    auto f = fileWith(b);
+    CArchive ar(f.get(), CArchive::load);
+    DWORD v = 0;
+    ar >> v;
+    EXPECT_EQ(10u, v);
+    EXPECT_EQ(16u, f->GetPosition());  // the archive read ahead
+    ar.Flush();
+    EXPECT_EQ(4u, f->GetPosition());
+    f->Seek(12, CFile::begin);
+    ar >> v;
+    EXPECT_EQ(40u, v);
+    EXPECT_EQ(0u, ar.GetRemaining());
+}
+
+TEST(Archive, LargeBlocksAndSmallBuffersRoundTrip)
+{
+    Bytes big(10000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<BYTE>(i * 7);
+    for (int bufferSize : {128, 4096, 65536}) {
+        Bytes b = store(
+            [&](CArchive& ar) {
+                ar << BYTE(1);
+                ar.Write(big.data(), static_cast<UINT>(big.size()));
+                ar << WORD(0x5151);
+                ar.Write(big.data(), 300);
+            },
+            bufferSize);
+        ASSERT_EQ(1 + big.size() + 2 + 300, b.size());
+        load(
+            b,
+            [&](CArchive& ar) {
+                BYTE one = 0;
+                ar >> one;
+                Bytes back(big.size());
+                EXPECT_EQ(big.size(), ar.Read(back.data(), static_cast<UINT>(back.size())));
+                EXPECT_EQ(big, back);
+                WORD w = 0;
+                ar >> w;
+                EXPECT_EQ(0x5151, w);
+                Bytes tail(400);
+                EXPECT_EQ(300u, ar.Read(tail.data(), 400));
+                EXPECT_EQ(0u, ar.GetRemaining());
+            },
+            bufferSize);
+    }
+}
+
+TEST(Archive, TextLinesDropLineEnds)
+{
+    Bytes b = text("first\r\nsecond\nlast");
+    load(b, [](CArchive& ar) {
+        CString line;
+        EXPECT_TRUE(ar.ReadString(line));
+        EXPECT_STREQ("first", line);
+        EXPECT_TRUE(ar.ReadString(line));
+        EXPECT_STREQ("second", line);
+        EXPECT_TRUE(ar.ReadString(line));
+        EXPECT_STREQ("last", line);
+        EXPECT_FALSE(ar.ReadString(line));
+    });
+    load(b, [](CArchive& ar) {
+        char buf[8];
+        EXPECT_STREQ("first\n", ar.ReadString(buf, sizeof buf));
+        EXPECT_STREQ("second\n", ar.ReadString(buf, sizeof buf));
+        EXPECT_STREQ("last", ar.ReadString(buf, sizeof buf));
+        EXPECT_EQ(nullptr, ar.ReadString(buf, sizeof buf));
+    });
+}
+
+TEST(Archive, DestructorFlushesAStoringArchive)
+{
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        ar << DWORD(0xCAFEF00D);
+    }
+    EXPECT_EQ((Bytes{0x0D, 0xF0, 0xFE, 0xCA}), bytesOf(f));
+    CMemFile g;
+    {
+        CArchive ar(&g, CArchive::store | CArchive::bNoFlushOnDelete);
+        ar << DWORD(1);
+    }
+    EXPECT_EQ(0u, g.GetLength());
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Helpers for GUI tests: run the tests inside the toolkit's event loop, pump
+// events until something holds, and read back from the screen what a window
+// drew.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+
+namespace testsupport {
+
+// Runs every pending event, repeatedly, until done() holds or the time is
+// up. Returns done().
+inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return done();
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL);
+        wxTheApp->ProcessIdle();
+        wxMilliSleep(5);
+    }
+    return true;
+}
+
+// Runs every pending event for a while.
+inline void PumpFor(int ms)
+{
+    PumpUntil([] { return false; }, ms);
+}
+
+// What the screen shows in a rectangle (screen coordinates).
+inline wxImage CaptureScreen(const wxRect& rect)
+{
+    wxScreenDC screen;
+    wxBitmap bitmap(rect.width, rect.height, 24);
+    {
+        wxMemoryDC memory(bitmap);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    return bitmap.ConvertToImage();
+}
+
+struct ColourCensus
+{
+    size_t colours = 0;          // distinct colours
+    double dominantShare = 1.0;  // share of the pixels in the commonest colour
+};
+
+inline ColourCensus CountColours(const wxImage& image)
+{
+    std::map<unsigned, size_t> counts;
+    const unsigned char* p = image.GetData();
+    const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t i = 0; i < n; ++i, p += 3)
+        ++counts[(unsigned(p[0]) << 16) | (unsigned(p[1]) << 8) | p[2]];
+    ColourCensus census;
+    census.colours = counts.size();
+    size_t most = 0;
+    for (const auto& [colour, count] : counts)
+        most = std::max(most, count);
+    census.dominantShare = n ? double(most) / double(n) : 1.0;
+    return census;
+}
+
+// An application class for GUI test programs: it starts nothing itself and
+// runs the tests from inside its event loop, so that the code under test
+// meets a running loop as it does in the program.
+template <class Base>
+class GuiTestApp : public Base
+{
+public:
+    bool OnInit() override
+    {
+        this->SetExitOnFrameDelete(false);
+        wxInitAllImageHandlers();
+        return true;
+    }
+
+    int OnRun() override
+    {
+        this->CallAfter([this] {
+            m_result = RUN_ALL_TESTS();
+            this->ExitMainLoop();
+        });
+        Base::OnRun();
+        return m_result;
+    }
+
+private:
+    int m_result = 1;
+};
+
+// main() of a GUI test program: gtest takes its options, the toolkit gets
+// the program name alone.
+template <class App>
+int RunGuiTests(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new GuiTestApp<App>);
+    int wxArgc = 1;
+    char* wxArgv[] = {argv[0], nullptr};
+    return wxEntry(wxArgc, wxArgv);
+}
+
+} // namespace testsupport

@@ -4,18 +4,22 @@
 # "common/...", "app/model/..." and so on.
 set(OSTRELVA_INCLUDE_ROOT ${CMAKE_SOURCE_DIR})
 
-# ost_add_subsystem(<name> SOURCES ... [LIBS ...])
-# A subsystem of the main program (app/<name>/): the object library
-# ost_<name>. The objects of every subsystem go into one shared library,
-# ostrelva_core (app/CMakeLists.txt), which the program and the tests link:
-# the subsystems call on each other in both directions (the traffic model
-# uses the display settings, which draw the traffic model), so they cannot
-# be separate shared libraries; and a shared library, unlike a static one,
-# registers every run-time class when it loads even when nothing refers to
-# the class by name.
+# ost_add_subsystem(<name> [LIBS ...])
+# A subsystem of the main program (app/<name>/, every *.cpp of the folder):
+# the object library ost_<name>. The objects of every subsystem go into one
+# shared library, ostrelva_core (app/CMakeLists.txt), which the program and
+# the tests link: the subsystems call on each other in both directions (the
+# traffic model uses the display settings, which draw the traffic model), so
+# they cannot be separate shared libraries; and a shared library, unlike a
+# static one, registers every run-time class when it loads even when nothing
+# refers to the class by name.
 function(ost_add_subsystem name)
-  cmake_parse_arguments(S "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(ost_${name} OBJECT ${S_SOURCES})
+  cmake_parse_arguments(S "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_library(ost_${name} OBJECT ${sources})
   target_include_directories(ost_${name} PUBLIC ${OSTRELVA_INCLUDE_ROOT})
   target_link_libraries(ost_${name} PUBLIC ${S_LIBS})
   set_property(GLOBAL APPEND PROPERTY OSTRELVA_SUBSYSTEMS ost_${name})
@@ -53,4 +57,23 @@ function(ost_add_test name)
   if(T_GUI)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
   endif()
+endfunction()
+
+# ost_add_folder_tests(<name> <folder under tests/> [LIBS ...] [GUI] [OWN_MAIN])
+# The test program of one folder of tests/: every *.cpp in it. Nothing is
+# added while the folder has no test yet.
+function(ost_add_folder_tests name folder)
+  cmake_parse_arguments(F "GUI;OWN_MAIN" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  set(flags)
+  if(F_GUI)
+    list(APPEND flags GUI)
+  endif()
+  if(F_OWN_MAIN)
+    list(APPEND flags OWN_MAIN)
+  endif()
+  ost_add_test(${name} ${flags} SOURCES ${sources} LIBS ${F_LIBS})
 endfunction()

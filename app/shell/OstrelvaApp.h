@@ -4,6 +4,7 @@
 // it in the program.
 #pragma once
 
+#include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
 class COstrelvaApp : public CWinApp
@@ -19,6 +20,9 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    // The settings and folders object.
+    CUSBSetting& GetSettings() { return m_settings; }
+
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
     // Nonzero while the program must not open message boxes.
@@ -28,4 +32,7 @@ public:
     BOOL m_bHeaderFailure = FALSE;
     // Cleared by long storage operations.
     BOOL m_bIdle = FALSE;
+
+private:
+    CUSBSetting m_settings;
 };

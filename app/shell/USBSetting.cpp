@@ -1,0 +1,5 @@
+#include "app/shell/USBSetting.h"
+
+CUSBSetting::CUSBSetting() = default;
+
+CUSBSetting::~CUSBSetting() = default;

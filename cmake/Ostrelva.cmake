@@ -43,6 +43,8 @@ function(ost_add_test name)
   set(labels ${T_LABELS})
   set(env "OSTRELVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OSTRELVA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
   if(T_GUI)
+    # GUI tests read the screen back through GDK.
+    target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
     list(APPEND labels gui)
     # GTK criticals fail the test; no accessibility bus under xvfb.
     list(APPEND env "G_DEBUG=fatal-criticals" "NO_AT_BRIDGE=1" "GDK_BACKEND=x11")

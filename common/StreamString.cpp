@@ -7,27 +7,20 @@ HRESULT AfxAtlWriteString(IStream* stream, const CString& text)
     if (!stream)
         return E_POINTER;
     const DWORD length = static_cast<DWORD>(text.GetLength());
-    const BYTE prefix[4] = {static_cast<BYTE>(length), static_cast<BYTE>(length >> 8), static_cast<BYTE>(length >> 16),
-                            static_cast<BYTE>(length >> 24)};
-    ULONG written = 0;
-    HRESULT hr = stream->Write(prefix, sizeof prefix, &written);
-    if (hr != S_OK)
+    HRESULT hr = StreamWriteDword(stream, length);
+    if (hr != S_OK || length == 0)
         return hr;
-    if (length == 0)
-        return S_OK;
-    return stream->Write(text.c_str(), length, &written);
+    return StreamWriteBytes(stream, text.c_str(), length);
 }
 
 HRESULT AfxAtlReadString(IStream* stream, CString& text)
 {
     if (!stream)
         return E_POINTER;
-    BYTE prefix[4] = {};
-    ULONG read = 0;
-    HRESULT hr = stream->Read(prefix, sizeof prefix, &read);
+    DWORD length = 0;
+    HRESULT hr = StreamReadDword(stream, length);
     if (hr != S_OK)
         return hr;
-    const DWORD length = prefix[0] | (DWORD(prefix[1]) << 8) | (DWORD(prefix[2]) << 16) | (DWORD(prefix[3]) << 24);
     if (length == 0)
         return S_OK;
     // Read in bounded pieces, so a damaged length fails at the stream's end
@@ -38,7 +31,7 @@ HRESULT AfxAtlReadString(IStream* stream, CString& text)
         ULONG want = length - done < kPiece ? length - done : kPiece;
         size_t at = bytes.size();
         bytes.resize(at + want);
-        hr = stream->Read(bytes.data() + at, want, &read);
+        hr = StreamReadBytes(stream, bytes.data() + at, want);
         if (hr != S_OK)
             return hr;
         done += want;

@@ -186,3 +186,46 @@ HRESULT CFileStream::Write(const void* buffer, ULONG size, ULONG* written)
     setCount(written, done);
     return S_OK;
 }
+
+HRESULT StreamWriteBytes(IStream* stream, const void* data, ULONG size)
+{
+    ULONG written = 0;
+    return stream->Write(data, size, &written);
+}
+
+HRESULT StreamReadBytes(IStream* stream, void* data, ULONG size)
+{
+    ULONG read = 0;
+    return stream->Read(data, size, &read);
+}
+
+HRESULT StreamWriteWord(IStream* stream, WORD value)
+{
+    const BYTE bytes[2] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8)};
+    return StreamWriteBytes(stream, bytes, 2);
+}
+
+HRESULT StreamReadWord(IStream* stream, WORD& value)
+{
+    BYTE bytes[2] = {};
+    const HRESULT hr = StreamReadBytes(stream, bytes, 2);
+    if (hr == S_OK)
+        value = static_cast<WORD>(bytes[0] | (bytes[1] << 8));
+    return hr;
+}
+
+HRESULT StreamWriteDword(IStream* stream, DWORD value)
+{
+    const BYTE bytes[4] = {static_cast<BYTE>(value), static_cast<BYTE>(value >> 8), static_cast<BYTE>(value >> 16),
+                           static_cast<BYTE>(value >> 24)};
+    return StreamWriteBytes(stream, bytes, 4);
+}
+
+HRESULT StreamReadDword(IStream* stream, DWORD& value)
+{
+    BYTE bytes[4] = {};
+    const HRESULT hr = StreamReadBytes(stream, bytes, 4);
+    if (hr == S_OK)
+        value = bytes[0] | (DWORD(bytes[1]) << 8) | (DWORD(bytes[2]) << 16) | (DWORD(bytes[3]) << 24);
+    return hr;
+}

@@ -108,3 +108,13 @@ private:
     int m_fd = -1;
     bool m_ownsFd = false;
 };
+
+// Little-endian values through a stream, as the stream records store them.
+// Each returns the stream's result; a read that is not S_OK leaves the value
+// as it was.
+HRESULT StreamWriteBytes(IStream* stream, const void* data, ULONG size);
+HRESULT StreamReadBytes(IStream* stream, void* data, ULONG size);
+HRESULT StreamWriteWord(IStream* stream, WORD value);
+HRESULT StreamReadWord(IStream* stream, WORD& value);
+HRESULT StreamWriteDword(IStream* stream, DWORD value);
+HRESULT StreamReadDword(IStream* stream, DWORD& value);

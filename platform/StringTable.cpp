@@ -66,7 +66,7 @@ bool LookupString(UINT id, CString& text)
     return true;
 }
 
-bool LoadStringFile(const std::string& path, std::string* error)
+bool ReadStringFile(const std::string& path, std::unordered_map<UINT, std::string>& entries, std::string* error)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
@@ -90,11 +90,21 @@ bool LoadStringFile(const std::string& path, std::string* error)
                 *error = path + ":" + std::to_string(lineNo) + ": expected <id><TAB><text>";
             return false;
         }
-        std::string text = unescape(std::string_view(line).substr(tab + 1));
-        StringEntry entry{static_cast<UINT>(id), text.c_str()};
-        RegisterStrings(&entry, 1);
+        entries[static_cast<UINT>(id)] = unescape(std::string_view(line).substr(tab + 1));
     }
     return true;
+}
+
+bool LoadStringFile(const std::string& path, std::string* error)
+{
+    std::unordered_map<UINT, std::string> entries;
+    const bool ok = ReadStringFile(path, entries, error);
+    // What was read before a malformed line is kept.
+    for (const auto& [id, text] : entries) {
+        StringEntry entry{id, text.c_str()};
+        RegisterStrings(&entry, 1);
+    }
+    return ok;
 }
 
 } // namespace platform

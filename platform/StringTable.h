@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 namespace platform {
 
@@ -33,6 +34,14 @@ bool LookupString(UINT id, CString& text);
 // '#' are skipped. Returns false when the file cannot be read or a line is
 // malformed (entries before that line are kept).
 bool LoadStringFile(const std::string& path, std::string* error = nullptr);
+
+// Reads a table file of the same shape into entries (an id given again takes
+// the later text) without touching the process-wide table: for tables kept
+// apart, whose ids may repeat those of the program's own strings. Returns
+// false as LoadStringFile does; entries read before a malformed line stay in
+// entries.
+bool ReadStringFile(const std::string& path, std::unordered_map<UINT, std::string>& entries,
+                    std::string* error = nullptr);
 
 // Registers a static table when the library holding it is loaded.
 struct StringTableRegistrar

@@ -10,10 +10,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <gtk/gtk.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/utils.h>
@@ -42,16 +40,28 @@ inline void PumpFor(int ms)
     PumpUntil([] { return false; }, ms);
 }
 
-// What the screen shows in a rectangle (screen coordinates).
+// What the screen shows now in a rectangle (screen coordinates). Read
+// through GDK: the toolkit's own screen device context keeps the first
+// picture it takes of the screen and answers later reads from it.
 inline wxImage CaptureScreen(const wxRect& rect)
 {
-    wxScreenDC screen;
-    wxBitmap bitmap(rect.width, rect.height, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return bitmap.ConvertToImage();
+    GdkPixbuf* pixbuf =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+    if (!pixbuf)
+        return wxImage();
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    wxImage image(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const guchar* px = pixels + y * stride + x * channels;
+            image.SetRGB(x, y, px[0], px[1], px[2]);
+        }
+    g_object_unref(pixbuf);
+    return image;
 }
 
 struct ColourCensus

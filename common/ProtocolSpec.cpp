@@ -1,0 +1,390 @@
+#include "common/ProtocolSpec.h"
+
+#include "common/ProtocolPacket.h"
+#include "common/StreamString.h"
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+
+// The generic attributes of the base, for every spec.
+const SSpecFieldAttr& unexpectedFieldAttr()
+{
+    static const SSpecFieldAttr attr(CProtocolSpec::UnexpectedFieldId, "Unexpeced Field", "Unexpeced",
+                                     "Unexpeced Field", 0, 0, 0, 0xFFFFFFFFu);
+    return attr;
+}
+
+const SSpecFieldAttr& fixedPatternAttr()
+{
+    static const SSpecFieldAttr attr(CProtocolSpec::FixedPatternFieldId, "Fixed Pattern", "fixed", "Fixed Pattern",
+                                     0, 0, 0, 0xFFFFFFFFu);
+    return attr;
+}
+
+} // namespace
+
+// --- SSpecFieldAttr ----------------------------------------------------------------
+
+SSpecFieldAttr::SSpecFieldAttr() = default;
+
+SSpecFieldAttr::SSpecFieldAttr(const SSpecFieldAttr& other)
+{
+    *this = other;
+}
+
+SSpecFieldAttr::SSpecFieldAttr(WORD fieldId, const CString& name, const CString& abbr, const CString& description,
+                               DWORD startBit, DWORD length)
+    : m_wFieldId(fieldId),
+      m_dwStartBit(startBit),
+      m_dwLength(length),
+      m_dwMinLength(length),
+      m_dwMaxLength(length),
+      m_strName(name),
+      m_strAbbr(abbr),
+      m_strDescription(description)
+{
+}
+
+SSpecFieldAttr::SSpecFieldAttr(WORD fieldId, const CString& name, const CString& abbr, const CString& description,
+                               DWORD startBit, DWORD length, DWORD minLength)
+    : SSpecFieldAttr(fieldId, name, abbr, description, startBit, length)
+{
+    m_dwMinLength = std::min(minLength, length);
+}
+
+SSpecFieldAttr::SSpecFieldAttr(WORD fieldId, const CString& name, const CString& abbr, const CString& description,
+                               DWORD startBit, DWORD length, DWORD minLength, DWORD maxLength)
+    : SSpecFieldAttr(fieldId, name, abbr, description, startBit, length)
+{
+    m_dwMinLength = std::min(minLength, length);
+    m_dwMaxLength = std::max(maxLength, length);
+}
+
+SSpecFieldAttr::~SSpecFieldAttr() = default;
+
+SSpecFieldAttr& SSpecFieldAttr::operator=(const SSpecFieldAttr& other)
+{
+    m_dwVersion = other.m_dwVersion;
+    m_wFieldId = other.m_wFieldId;
+    m_dwStartBit = other.m_dwStartBit;
+    m_dwLength = other.m_dwLength;
+    m_dwMinLength = other.m_dwMinLength;
+    m_dwMaxLength = other.m_dwMaxLength;
+    m_strName = other.m_strName;
+    m_strAbbr = other.m_strAbbr;
+    m_strDescription = other.m_strDescription;
+    return *this;
+}
+
+bool SSpecFieldAttr::operator==(const SSpecFieldAttr& other) const
+{
+    return m_wFieldId == other.m_wFieldId && m_dwStartBit == other.m_dwStartBit && m_dwLength == other.m_dwLength &&
+           m_dwMinLength == other.m_dwMinLength && m_dwMaxLength == other.m_dwMaxLength;
+}
+
+void SSpecFieldAttr::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_wFieldId << m_strName << m_strAbbr << m_strDescription;
+        ar << m_dwStartBit << m_dwLength << m_dwMinLength << m_dwMaxLength;
+    } else {
+        ar >> m_wFieldId >> m_strName >> m_strAbbr >> m_strDescription;
+        ar >> m_dwStartBit >> m_dwLength >> m_dwMinLength >> m_dwMaxLength;
+    }
+}
+
+HRESULT SSpecFieldAttr::Save(IStream* stream, int /*flags*/) const
+{
+    if (!stream)
+        return E_POINTER;
+    HRESULT hr = StreamWriteDword(stream, m_dwVersion);
+    if (hr == S_OK)
+        hr = StreamWriteWord(stream, m_wFieldId);
+    if (hr == S_OK)
+        hr = AfxAtlWriteString(stream, m_strName);
+    if (hr == S_OK)
+        hr = AfxAtlWriteString(stream, m_strAbbr);
+    if (hr == S_OK)
+        hr = AfxAtlWriteString(stream, m_strDescription);
+    if (hr == S_OK)
+        hr = StreamWriteDword(stream, m_dwStartBit);
+    if (hr == S_OK)
+        hr = StreamWriteDword(stream, m_dwLength);
+    if (hr == S_OK)
+        hr = StreamWriteDword(stream, m_dwMinLength);
+    if (hr == S_OK)
+        hr = StreamWriteDword(stream, m_dwMaxLength);
+    return hr;
+}
+
+HRESULT SSpecFieldAttr::Load(IStream* stream)
+{
+    if (!stream)
+        return E_POINTER;
+    // A stored empty text is a string record of length 0, which leaves its
+    // target as it is: empty the texts first so the loaded attribute is the
+    // saved one.
+    m_strName.Empty();
+    m_strAbbr.Empty();
+    m_strDescription.Empty();
+    HRESULT hr = StreamReadDword(stream, m_dwVersion);
+    if (hr == S_OK)
+        hr = StreamReadWord(stream, m_wFieldId);
+    if (hr == S_OK)
+        hr = AfxAtlReadString(stream, m_strName);
+    if (hr == S_OK)
+        hr = AfxAtlReadString(stream, m_strAbbr);
+    if (hr == S_OK)
+        hr = AfxAtlReadString(stream, m_strDescription);
+    if (hr == S_OK)
+        hr = StreamReadDword(stream, m_dwStartBit);
+    if (hr == S_OK)
+        hr = StreamReadDword(stream, m_dwLength);
+    if (hr == S_OK)
+        hr = StreamReadDword(stream, m_dwMinLength);
+    if (hr == S_OK)
+        hr = StreamReadDword(stream, m_dwMaxLength);
+    return hr;
+}
+
+// --- SFieldOption -------------------------------------------------------------------
+
+SFieldOption::SFieldOption() = default;
+
+SFieldOption::SFieldOption(const SFieldOption& other)
+    : m_strName(other.m_strName),
+      m_strAbbr(other.m_strAbbr),
+      m_wOptionId(other.m_wOptionId),
+      m_Lowest(other.m_Lowest),
+      m_Highest(other.m_Highest)
+{
+}
+
+SFieldOption::SFieldOption(const CString& name, WORD optionId, const CAdvAnlzData& value, const CString& abbr)
+    : SFieldOption(name, optionId, value, value, abbr)
+{
+}
+
+SFieldOption::SFieldOption(const CString& name, WORD optionId, const CAdvAnlzData& lowest,
+                           const CAdvAnlzData& highest, const CString& abbr)
+    : m_strName(name), m_strAbbr(abbr.IsEmpty() ? name : abbr), m_wOptionId(optionId), m_Lowest(lowest),
+      m_Highest(highest)
+{
+}
+
+SFieldOption& SFieldOption::operator=(const SFieldOption& other)
+{
+    m_strName = other.m_strName;
+    m_strAbbr = other.m_strAbbr;
+    m_wOptionId = other.m_wOptionId;
+    m_Lowest = other.m_Lowest;
+    m_Highest = other.m_Highest;
+    return *this;
+}
+
+BOOL SFieldOption::Matches(const CAdvAnlzData& value) const
+{
+    return m_Lowest <= value && value <= m_Highest;
+}
+
+// --- SFieldOptionList ---------------------------------------------------------------
+
+SFieldOptionList::~SFieldOptionList()
+{
+    for (SFieldOption* option : m_Options)
+        delete option;
+}
+
+SFieldOption* SFieldOptionList::Add(const CString& name, WORD optionId, const CAdvAnlzData& value,
+                                    const CString& abbr)
+{
+    return Add(name, optionId, value, value, abbr);
+}
+
+SFieldOption* SFieldOptionList::Add(const CString& name, WORD optionId, const CAdvAnlzData& lowest,
+                                    const CAdvAnlzData& highest, const CString& abbr)
+{
+    auto* option = new SFieldOption(name, optionId, lowest, highest, abbr);
+    m_Options.Add(option);
+    return option;
+}
+
+// --- CProtocolSpec ------------------------------------------------------------------
+
+CProtocolSpec::CProtocolSpec()
+{
+    // A base constructor runs the base's own InitDirections; see the top of
+    // the header for specs with other directions.
+    CProtocolSpec::InitDirections();
+}
+
+CProtocolSpec::~CProtocolSpec()
+{
+    CProtocolSpec::Clean();
+}
+
+int CProtocolSpec::InterpretPacketData(const CByteArray& bytes, CProtocolPacket& packet, int flag)
+{
+    return InterpretPacketData(CAdvAnlzData(bytes), packet, flag);
+}
+
+CString CProtocolSpec::GetFieldDescription(WORD fieldId, const CAdvAnlzData* /*value*/) const
+{
+    const SSpecFieldAttr* attr = GetDefaultFieldAttr(fieldId);
+    return attr ? attr->m_strDescription : CString();
+}
+
+CString CProtocolSpec::GetFieldOptionName(WORD fieldId, const CAdvAnlzData& value) const
+{
+    const SFieldOption* option = GetFieldOption(fieldId, value);
+    return option ? option->m_strName : CString();
+}
+
+CString CProtocolSpec::GetFieldOptionAbbr(WORD fieldId, const CAdvAnlzData& value) const
+{
+    const SFieldOption* option = GetFieldOption(fieldId, value);
+    return option ? option->m_strAbbr : CString();
+}
+
+const SSpecFieldAttr* CProtocolSpec::GetDefaultFieldAttr(WORD fieldId) const
+{
+    if (fieldId == UnexpectedFieldId)
+        return &unexpectedFieldAttr();
+    if (fieldId == FixedPatternFieldId)
+        return &fixedPatternAttr();
+    return nullptr;
+}
+
+const CFieldOptionArray* CProtocolSpec::GetFieldOptions(WORD fieldId) const
+{
+    for (const SFieldOptionList* list : m_OptionLists) {
+        if (list && list->m_wFieldId == fieldId)
+            return &list->m_Options;
+    }
+    return nullptr;
+}
+
+int CProtocolSpec::GetNumberOfFieldOptions(WORD fieldId) const
+{
+    const CFieldOptionArray* options = GetFieldOptions(fieldId);
+    return options ? static_cast<int>(options->GetSize()) : 0;
+}
+
+const SFieldOption* CProtocolSpec::GetFieldOption(WORD fieldId, const CAdvAnlzData& value) const
+{
+    const SFieldOption* match = nullptr;
+    for (const SFieldOptionList* list : m_OptionLists) {
+        if (!list || list->m_wFieldId != fieldId)
+            continue;
+        for (const SFieldOption* option : list->m_Options) {
+            if (option && option->Matches(value)) {
+                match = option;
+                break;
+            }
+        }
+    }
+    return match;
+}
+
+void CProtocolSpec::AddFieldOptionList(SFieldOptionList* list)
+{
+    if (list)
+        m_OptionLists.Add(list);
+}
+
+int CProtocolSpec::AddFormat(BYTE formatId, const CString& name)
+{
+    m_FormatIds.Add(formatId);
+    m_FormatNames.SetAtGrow(formatId, name);
+    return static_cast<int>(m_FormatIds.GetSize());
+}
+
+BYTE CProtocolSpec::GetAvailableFormats(CByteArray& formats) const
+{
+    formats.Copy(m_FormatIds);
+    return static_cast<BYTE>(m_FormatIds.GetSize());
+}
+
+CString CProtocolSpec::GetFormatName(BYTE formatId) const
+{
+    return formatId < m_FormatNames.GetSize() ? m_FormatNames[formatId] : CString();
+}
+
+int CProtocolSpec::AddDirection(BYTE directionId, const CString& name)
+{
+    m_DirectionIds.Add(directionId);
+    m_DirectionNames.SetAtGrow(directionId, name);
+    return static_cast<int>(m_DirectionIds.GetSize());
+}
+
+BYTE CProtocolSpec::GetAvailableDirections(CByteArray& directions) const
+{
+    directions.Copy(m_DirectionIds);
+    return static_cast<BYTE>(m_DirectionIds.GetSize());
+}
+
+CString CProtocolSpec::GetDirectionName(BYTE directionId) const
+{
+    return directionId < m_DirectionNames.GetSize() ? m_DirectionNames[directionId] : CString();
+}
+
+void CProtocolSpec::ClearDirections()
+{
+    m_DirectionIds.RemoveAll();
+    m_DirectionNames.RemoveAll();
+}
+
+void CProtocolSpec::InitDirections()
+{
+    AddDirection(0, "M --> S");
+    AddDirection(1, "M <-- S");
+    AddDirection(2, "M <-> S");
+}
+
+const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& attr)
+{
+    INT_PTR at = 0;
+    for (; at < m_FieldRefs.GetSize(); ++at) {
+        const SSpecFieldAttr* kept = m_FieldRefs[at];
+        if (*kept == attr)
+            return kept;
+        if (kept->m_wFieldId < attr.m_wFieldId)
+            break;
+    }
+    // Nothing is entered when memory runs out, so every kept entry is a
+    // real copy.
+    auto* copy = new (std::nothrow) SSpecFieldAttr(attr);
+    if (copy)
+        m_FieldRefs.InsertAt(at, copy);
+    return copy;
+}
+
+void CProtocolSpec::Clean()
+{
+    for (SSpecFieldAttr* attr : m_FieldRefs)
+        delete attr;
+    m_FieldRefs.RemoveAll();
+    for (SFieldOptionList* list : m_OptionLists)
+        delete list;
+    m_OptionLists.RemoveAll();
+}
+
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId)
+{
+    const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
+    return defaults ? AddNextField(data, packet, fieldId, defaults->m_dwLength) : 0;
+}
+
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length)
+{
+    const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
+    if (!defaults)
+        return 0;
+    SSpecFieldAttr attr(*defaults);
+    attr.m_dwStartBit = packet.GetPacketLength();
+    const CAdvAnlzData bits = data.GetBits(attr.m_dwStartBit, length);
+    return packet.AddField(bits, GetFieldReference(attr));
+}

@@ -1,0 +1,280 @@
+// The entry controls and the note as a user meets them: typing into a
+// hexadecimal entry keeps only its digits (and X where the radix has it),
+// the context menu's Format submenu rewrites the value in binary, and the
+// note shows its time stamp at once and stamps a changed text on closing.
+#include "common/AfxFunctions.h"
+#include "common/NoteDlg.h"
+#include "common/XMorvenalEdit.h"
+#include "platform/Clipboard.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+#include <wx/docview.h>
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+namespace {
+
+// Runs `step` on a timer, inside whatever event loop runs then (a pop-up
+// menu's or a modal dialog's included), until it returns true.
+class Stepper
+{
+public:
+    explicit Stepper(std::function<bool()> step)
+        : m_step(std::move(step))
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!m_done && m_step())
+                m_done = true;
+            else if (!m_done)
+                m_timer.StartOnce(50);
+        });
+        m_timer.StartOnce(50);
+    }
+    ~Stepper() { m_timer.Stop(); }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<bool()> m_step;
+    wxTimer m_timer;
+    bool m_done = false;
+};
+
+wxPoint screenCentre(wxWindow* window)
+{
+    const wxSize size = window->GetClientSize();
+    return window->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
+}
+
+class EntryControls : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Entry", wxPoint(50, 50), wxSize(360, 200));
+        m_panel = new wxPanel(m_frame);
+        m_edit = new CXMorvenalEdit(m_panel, 1006, wxEmptyString, wxPoint(20, 20), wxSize(160, -1));
+        m_frame->Show();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_edit->IsShownOnScreen(); }));
+        testsupport::PumpFor(100);
+    }
+
+    void TearDown() override
+    {
+        wxWeakRef<wxFrame> frame(m_frame);
+        m_frame->Destroy();
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+    }
+
+    // Gives the edit the keyboard: the pointer rests on it (without a
+    // window manager the keyboard follows the pointer) and it has the focus.
+    void Focus()
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(screenCentre(m_edit));
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == screenCentre(m_edit); }, 2000);
+        m_edit->SetFocus();
+        testsupport::PumpUntil([&] { return m_edit->HasFocus(); }, 2000);
+    }
+
+    // Types the text; the last character must be one the radix admits, so
+    // that its arrival shows that every key before it was handled.
+    wxString Type(const char* text)
+    {
+        const wxString last(text[std::strlen(text) - 1]);
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        testsupport::PumpUntil([&] { return m_edit->GetValue().EndsWith(last); }, 5000);
+        return m_edit->GetValue();
+    }
+
+    // Ctrl and a letter, as the toolkit delivers the key to the edit.
+    void PressCtrl(int letter)
+    {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = letter;
+        event.m_controlDown = true;
+        event.SetEventObject(m_edit);
+        m_edit->ProcessWindowEvent(event);
+    }
+
+    wxFrame* m_frame = nullptr;
+    wxPanel* m_panel = nullptr;
+    CXMorvenalEdit* m_edit = nullptr;
+};
+
+TEST_F(EntryControls, HexEntryKeepsOnlyItsDigitsAndXWhereTheRadixHasIt)
+{
+    m_edit->Initialize(RadixHexX, 16, 0, TRUE, BitTextMsbLeft);
+    Focus();
+    EXPECT_EQ(Type("1g2Xz?4"), "12X4") << "letters outside the radix and '?' are refused, X admitted";
+    EXPECT_TRUE(m_edit->IsDataEntered());
+    // The typing becomes the value when the value is asked for.
+    EXPECT_STREQ(m_edit->GetDataFromEngine(RadixBinX).c_str(), "00010010XXXX0100");
+    EXPECT_FALSE(m_edit->IsDataEntered());
+
+    // Ctrl+V pastes through the same radix check as the menu's Paste.
+    platform::ScopedClipboard clipboard;
+    m_edit->SetSelection(0, 2);
+    clipboard.Get().SetText("zz");
+    PressCtrl('V');
+    EXPECT_EQ(m_edit->GetValue(), "12X4");
+    clipboard.Get().SetText("F");
+    PressCtrl('V');
+    EXPECT_EQ(m_edit->GetValue(), "FX4");
+    EXPECT_STREQ(m_edit->GetDataFromEngine(RadixHexX).c_str(), "FX4") << "a paste commits";
+
+    // Without the X form, X is refused too.
+    m_edit->SetWindowTextA("");
+    m_edit->Initialize(RadixHex, 16, 0, TRUE, BitTextMsbLeft);
+    EXPECT_EQ(Type("aXb"), "ab");
+}
+
+TEST_F(EntryControls, ContextMenuFormatRewritesTheValueInBinary)
+{
+    m_edit->Initialize(RadixHexX, 8, 8, TRUE, BitTextMsbLeft);
+    m_edit->EnableSetStaticFrameText(TRUE);
+    m_edit->SetWindowTextA("A5");
+    ASSERT_EQ(m_edit->GetIndicator() == nullptr || !m_edit->GetIndicator()->IsShown(), true);
+
+    std::vector<wxString> labels;
+    bool hexChecked = false;
+    bool undoEnabled = true;
+    int opened = 0;
+    m_edit->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        wxMenu* menu = event.GetMenu();
+        if (menu && menu->FindItem(framlet::RadixEntryMenuId(framlet::ID_POPUP_UNDO))) {
+            ++opened;
+            labels.clear();
+            for (wxMenuItem* item : menu->GetMenuItems())
+                labels.push_back(item->GetItemLabelText());
+            undoEnabled = menu->IsEnabled(framlet::RadixEntryMenuId(framlet::ID_POPUP_UNDO));
+            hexChecked = menu->IsChecked(framlet::RadixEntryMenuId(framlet::ID_POPUP_FORMAT_HEX));
+        }
+        event.Skip();
+    });
+
+    wxUIActionSimulator sim;
+    {
+        int ticks = 0;
+        // Up from the top wraps to the last item, Format; Right opens it on
+        // its first item, Bin.
+        Stepper choose([&] {
+            if (opened < 1 || ++ticks < 4)
+                return false;
+            sim.Char(WXK_UP);
+            sim.Char(WXK_RIGHT);
+            sim.Char(WXK_RETURN);
+            return true;
+        });
+        sim.MouseMove(screenCentre(m_edit));
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == screenCentre(m_edit); }, 2000);
+        sim.MouseClick(wxMOUSE_BTN_RIGHT);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_edit->GetRadix() == RadixBinX; }, 8000))
+            << "the Format submenu's Bin did not reach the control";
+    }
+    const std::vector<wxString> expected = {"Undo",   "", "Cut", "Copy", "Paste", "Delete",
+                                            "", "Select All", "", "Format"};
+    EXPECT_EQ(labels, expected);
+    EXPECT_FALSE(undoEnabled);
+    EXPECT_TRUE(hexChecked) << "the current radix is checked";
+
+    EXPECT_EQ(m_edit->GetValue(), "10100101");
+    ASSERT_NE(m_edit->GetIndicator(), nullptr);
+    EXPECT_TRUE(m_edit->GetIndicator()->IsShown());
+    EXPECT_EQ(m_edit->GetIndicator()->GetLabel(), "(B)");
+    EXPECT_GT(m_edit->GetIndicator()->GetPosition().x, m_edit->GetRect().GetRight());
+
+    // Without the Format submenu the menu ends with Select All.
+    m_edit->EnableAllFormatMenu(FALSE);
+    std::unique_ptr<wxMenu> menu(m_edit->CreateContextMenu());
+    ASSERT_EQ(menu->GetMenuItemCount(), 8u);
+    EXPECT_EQ(menu->FindItemByPosition(7)->GetId(), framlet::RadixEntryMenuId(framlet::ID_POPUP_SELECTALL));
+}
+
+// --- the note ---------------------------------------------------------------------------
+
+CNoteDlg* openNote()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* note = dynamic_cast<CNoteDlg*>(window); note && note->IsShownOnScreen())
+            return note;
+    return nullptr;
+}
+
+// Runs the note on text and stamp; `act` is called once the note shows and
+// tells whether it closed the note (a note left open is cancelled).
+bool RunNote(CString& text, CString& stamp, wxDocument* document, const std::function<bool(CNoteDlg*)>& act)
+{
+    bool acted = false;
+    int ticks = 0;
+    Stepper step([&] {
+        CNoteDlg* note = openNote();
+        if (!note || ++ticks < 4)
+            return false;
+        acted = act(note);
+        if (openNote())
+            note->EndModal(wxID_CANCEL);
+        return true;
+    });
+    AfxDoNoteDlg(&text, &stamp, document);
+    return acted;
+}
+
+TEST(NoteDialog, ShowsTheTimeStampAtOnceAndStampsAChangedText)
+{
+    CString text("meeting notes");
+    CString stamp;
+    wxDocument document;
+    const CString before = framlet::FormatNoteTimeStamp(CTime::GetCurrentTime());
+
+    // Opened with an empty stamp it shows the current time; closing it by
+    // its close mark without a change keeps text, stamp and document.
+    CString shown;
+    size_t stampColours = 0;
+    const bool closedByMark = RunNote(
+        text, stamp, &document,
+        [&](CNoteDlg* note) {
+            shown = stamp;
+            const wxSize client = note->GetClientSize();
+            testsupport::PumpFor(100);
+            const wxImage stampArea = testsupport::CaptureScreen(
+                wxRect(note->ClientToScreen(wxPoint(0, client.y - 13)), wxSize(120, 12)));
+            stampColours = testsupport::CountColours(stampArea).colours;
+            wxUIActionSimulator sim;
+            const wxPoint mark = note->ClientToScreen(wxPoint(client.x - 8, 8));
+            sim.MouseMove(mark);
+            testsupport::PumpUntil([&] { return wxGetMousePosition() == mark; }, 2000);
+            sim.MouseClick();
+            return testsupport::PumpUntil([&] { return openNote() == nullptr; }, 3000);
+        });
+    EXPECT_TRUE(closedByMark) << "a click on the close mark closes the note";
+    EXPECT_FALSE(shown.IsEmpty());
+    const CString after = framlet::FormatNoteTimeStamp(CTime::GetCurrentTime());
+    EXPECT_TRUE(shown == before || shown == after) << shown.c_str();
+    EXPECT_GT(stampColours, 1u) << "the time stamp is drawn at the bottom";
+    EXPECT_EQ(stamp, shown);
+    EXPECT_EQ(text, CString("meeting notes"));
+    EXPECT_FALSE(document.IsModified());
+
+    // A changed text is stored and stamped, and the document is modified.
+    const CString old("January 01 2001, 00:00:00");
+    stamp = old;
+    RunNote(text, stamp, &document, [&](CNoteDlg* note) {
+        note->GetEdit()->AppendText("\nsecond line");
+        return false;
+    });
+    EXPECT_EQ(text, CString("meeting notes\r\nsecond line"));
+    EXPECT_NE(stamp, old);
+    EXPECT_TRUE(document.IsModified());
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+#include "common/ProtocolSpec.h"
+
+#include "TestDecoder.h"
+#include "support/FailingStream.h"
+
+#include "platform/File.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+using testdecoder::CTestSpec;
+
+// --- field attributes ------------------------------------------------------------
+
+struct LengthCase
+{
+    DWORD length, minimum, maximum;  // as given
+    DWORD expectedMin, expectedMax;
+};
+
+class AttrLengths : public testing::TestWithParam<LengthCase>
+{
+};
+
+TEST_P(AttrLengths, MinimumNeverAboveAndMaximumNeverBelowTheLength)
+{
+    const LengthCase& c = GetParam();
+    const SSpecFieldAttr attr(7, "n", "a", "d", 3, c.length, c.minimum, c.maximum);
+    EXPECT_EQ(c.length, attr.m_dwLength);
+    EXPECT_EQ(c.expectedMin, attr.m_dwMinLength);
+    EXPECT_EQ(c.expectedMax, attr.m_dwMaxLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AttrLengths,
+                         testing::Values(LengthCase{8, 12, 4, 8, 8}, LengthCase{8, 4, 0xFFFFFFFFu, 4, 0xFFFFFFFFu},
+                                         LengthCase{0, 0, 0, 0, 0}, LengthCase{16, 16, 16, 16, 16}));
+
+TEST(SpecFieldAttr, ShorterConstructorsFillMinimumAndMaximum)
+{
+    const SSpecFieldAttr fixed(1, "n", "a", "d", 0, 12);
+    EXPECT_EQ(12u, fixed.m_dwMinLength);
+    EXPECT_EQ(12u, fixed.m_dwMaxLength);
+    const SSpecFieldAttr withMinimum(1, "n", "a", "d", 0, 12, 20);
+    EXPECT_EQ(12u, withMinimum.m_dwMinLength);
+    EXPECT_EQ(12u, withMinimum.m_dwMaxLength);
+    const SSpecFieldAttr empty;
+    EXPECT_EQ(1u, empty.m_dwVersion);
+    EXPECT_EQ(0, empty.m_wFieldId);
+    EXPECT_TRUE(empty.m_strName.IsEmpty());
+}
+
+TEST(SpecFieldAttr, EqualityByNumbersOrderById)
+{
+    const SSpecFieldAttr a(100, "Name", "n", "", 0, 8);
+    const SSpecFieldAttr renamed(100, "Other", "o", "x", 0, 8);
+    const SSpecFieldAttr moved(100, "Name", "n", "", 8, 8);
+    const SSpecFieldAttr higher(101, "Name", "n", "", 0, 8);
+
+    EXPECT_TRUE(a == renamed);  // texts take no part
+    EXPECT_TRUE(a != moved);
+    EXPECT_TRUE(a < higher);
+    EXPECT_TRUE(higher > a);
+    EXPECT_FALSE(a < moved);
+    EXPECT_FALSE(a > moved);
+    // <= and >= are the strict order or equality: the same id at another
+    // start bit is neither.
+    EXPECT_FALSE(a <= moved);
+    EXPECT_FALSE(a >= moved);
+    EXPECT_TRUE(a <= renamed);
+    EXPECT_TRUE(a <= higher);
+    EXPECT_TRUE(higher >= a);
+}
+
+const SSpecFieldAttr kStored(0x1234, "Len", "", "ab", 0x10, 0x20, 0x08, 0xFFFFFFFFu);
+
+const Bytes kStoredStreamForm = {
+    0x01, 0x00, 0x00, 0x00,                    // version
+    0x34, 0x12,                                // id
+    0x03, 0x00, 0x00, 0x00, 'L', 'e', 'n',     // name
+    0x00, 0x00, 0x00, 0x00,                    // abbreviation (empty)
+    0x02, 0x00, 0x00, 0x00, 'a', 'b',          // description
+    0x10, 0x00, 0x00, 0x00,                    // start bit
+    0x20, 0x00, 0x00, 0x00,                    // length
+    0x08, 0x00, 0x00, 0x00,                    // minimum
+    0xFF, 0xFF, 0xFF, 0xFF,                    // maximum
+};
+
+TEST(SpecFieldAttr, StreamFormByteForByte)
+{
+    CMemoryStream s;
+    ASSERT_EQ(S_OK, kStored.Save(&s));
+    EXPECT_EQ(kStoredStreamForm, s.GetBytes());
+
+    // Loaded over an attribute with texts of its own: the loaded one is the
+    // saved one, its empty abbreviation included.
+    s.SeekToBegin();
+    SSpecFieldAttr loaded(9, "old name", "old", "old text", 1, 2);
+    loaded.m_dwVersion = 7;
+    ASSERT_EQ(S_OK, loaded.Load(&s));
+    EXPECT_EQ(1u, loaded.m_dwVersion);
+    EXPECT_TRUE(loaded == kStored);
+    EXPECT_STREQ("Len", loaded.m_strName);
+    EXPECT_STREQ("", loaded.m_strAbbr);
+    EXPECT_STREQ("ab", loaded.m_strDescription);
+}
+
+TEST(SpecFieldAttr, StreamFailuresStopAtTheFirstOne)
+{
+    for (ULONG limit = 0; limit < kStoredStreamForm.size(); ++limit) {
+        CFailingStream out(limit, STG_E_MEDIUMFULL);
+        EXPECT_EQ(STG_E_MEDIUMFULL, kStored.Save(&out)) << limit;
+        EXPECT_EQ(Bytes(kStoredStreamForm.begin(), kStoredStreamForm.begin() + limit), out.Bytes());
+
+        CMemoryStream cut(Bytes(kStoredStreamForm.begin(), kStoredStreamForm.begin() + limit));
+        SSpecFieldAttr loaded;
+        EXPECT_NE(S_OK, loaded.Load(&cut)) << limit;
+    }
+}
+
+TEST(SpecFieldAttr, ArchiveFormByteForByte)
+{
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        SSpecFieldAttr copy(kStored);
+        copy.Serialize(ar);
+    }
+    const Bytes expected = {0x34, 0x12, 0x03, 'L', 'e', 'n', 0x00, 0x02, 'a', 'b', 0x10, 0x00, 0x00, 0x00,
+                            0x20, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF};
+    ASSERT_EQ(expected.size(), file.GetLength());
+    EXPECT_EQ(expected, Bytes(file.GetData(), file.GetData() + file.GetLength()));
+
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    SSpecFieldAttr loaded;
+    loaded.Serialize(ar);
+    EXPECT_TRUE(loaded == kStored);
+    EXPECT_STREQ("ab", loaded.m_strDescription);
+
+    CMemFile cut;
+    cut.Write(expected.data(), 12);
+    cut.SeekToBegin();
+    CArchive cutAr(&cut, CArchive::load);
+    EXPECT_THROW(loaded.Serialize(cutAr), CArchiveException);
+}
+
+// --- the spec base ---------------------------------------------------------------------
+
+// A spec with only what the base asks for, to look at the base's own
+// behaviour.
+class CBareSpec : public CProtocolSpec
+{
+public:
+    int InterpretPacketData(const CAdvAnlzData&, CProtocolPacket&, int) override { return 0; }
+    int GetSuggestedPacket(BYTE, CProtocolPacket&) override { return 0; }
+    int GetNumberOfLayerFields() const override { return 0; }
+    WORD GetLayerFieldId(int) const override { return 0; }
+    CString GetLayerFieldName(WORD) const override { return CString(); }
+
+    using CProtocolSpec::AddDirection;
+    using CProtocolSpec::AddFieldOptionList;
+    using CProtocolSpec::AddFormat;
+    using CProtocolSpec::GetFieldOption;
+};
+
+TEST(ProtocolSpec, OptionOfAValueByNumber)
+{
+    CBareSpec spec;
+    auto* list = new SFieldOptionList(100);
+    list->Add("Low", 1, CAdvAnlzData(0, 8), CAdvAnlzData(3, 8));
+    list->Add("High", 2, CAdvAnlzData(4, 8), CAdvAnlzData(0xFF, 8), "HI");
+    spec.AddFieldOptionList(list);
+
+    EXPECT_STREQ("Low", spec.GetFieldOptionName(100, CAdvAnlzData(2, 8)));
+    EXPECT_STREQ("Low", spec.GetFieldOptionAbbr(100, CAdvAnlzData(2, 8)));  // abbreviation defaults to the name
+    EXPECT_STREQ("High", spec.GetFieldOptionName(100, CAdvAnlzData(0x0004, 16)));
+    EXPECT_STREQ("HI", spec.GetFieldOptionAbbr(100, CAdvAnlzData(0x00FF, 16)));
+    EXPECT_STREQ("", spec.GetFieldOptionName(100, CAdvAnlzData(0x100, 16)));
+    EXPECT_STREQ("", spec.GetFieldOptionName(101, CAdvAnlzData(2, 8)));
+    EXPECT_EQ(2, spec.GetNumberOfFieldOptions(100));
+    EXPECT_EQ(0, spec.GetNumberOfFieldOptions(101));
+    EXPECT_EQ(nullptr, spec.GetFieldOptions(101));
+
+    // A second list for the same field: its match wins; values it does not
+    // hold still find the first list's.
+    auto* more = new SFieldOptionList(100);
+    more->Add("Two", 3, CAdvAnlzData(2, 8));
+    spec.AddFieldOptionList(more);
+    EXPECT_STREQ("Two", spec.GetFieldOptionName(100, CAdvAnlzData(2, 8)));
+    EXPECT_STREQ("Low", spec.GetFieldOptionName(100, CAdvAnlzData(1, 8)));
+    EXPECT_EQ(3, spec.GetFieldOption(100, CAdvAnlzData(2, 8))->m_wOptionId);
+    EXPECT_EQ(2, spec.GetNumberOfFieldOptions(100));  // the first list's
+}
+
+TEST(ProtocolSpec, FieldReferencesAreKeptOncePerAttribute)
+{
+    CTestSpec& spec = *CTestSpec::GetInstance();
+    const INT_PTR before = spec.KeptReferences();
+    SSpecFieldAttr attr(30500, "Probe", "p", "", 8, 8);
+    const SSpecFieldAttr* first = spec.GetFieldReference(attr);
+    attr.m_strName = "Renamed";  // texts do not make another attribute
+    EXPECT_EQ(first, spec.GetFieldReference(attr));
+    EXPECT_STREQ("Probe", first->m_strName);
+
+    attr.m_dwStartBit = 16;
+    const SSpecFieldAttr* second = spec.GetFieldReference(attr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(16u, second->m_dwStartBit);
+    EXPECT_EQ(before + 2, spec.KeptReferences());
+
+    // Many more, in any order: the kept copies stay in place and in
+    // descending id order.
+    for (WORD id : {30400, 30600, 30499, 30501, 30500})
+        spec.GetFieldReference(SSpecFieldAttr(id, "x", "x", "", 0, 4));
+    EXPECT_EQ(8u, first->m_dwStartBit);
+    EXPECT_EQ(first, spec.GetFieldReference(SSpecFieldAttr(30500, "", "", "", 8, 8)));
+    for (INT_PTR i = 1; i < spec.KeptReferences(); ++i)
+        EXPECT_GE(spec.KeptReferenceId(i - 1), spec.KeptReferenceId(i));
+}
+
+TEST(ProtocolSpec, FormatsAndDirections)
+{
+    CBareSpec spec;
+    EXPECT_EQ(1, spec.AddFormat(3, "Decoded"));
+    EXPECT_EQ(2, spec.AddFormat(0, "Raw"));
+    CByteArray formats;
+    ASSERT_EQ(2, spec.GetAvailableFormats(formats));
+    EXPECT_EQ(3, formats[0]);
+    EXPECT_EQ(0, formats[1]);
+    EXPECT_STREQ("Decoded", spec.GetFormatName(3));
+    EXPECT_STREQ("", spec.GetFormatName(2));    // never added, within the stored names
+    EXPECT_STREQ("", spec.GetFormatName(200));  // beyond them
+
+    CByteArray directions;
+    ASSERT_EQ(3, spec.GetAvailableDirections(directions));
+    EXPECT_STREQ("M --> S", spec.GetDirectionName(0));
+    EXPECT_STREQ("M <-- S", spec.GetDirectionName(1));
+    EXPECT_STREQ("M <-> S", spec.GetDirectionName(2));
+    EXPECT_STREQ("", spec.GetDirectionName(3));
+}
+
+// A spec with directions of its own.
+class CHostOnlySpec : public CBareSpec
+{
+public:
+    CHostOnlySpec()
+    {
+        ClearDirections();
+        InitDirections();
+    }
+
+protected:
+    void InitDirections() override { AddDirection(0, "Host"); }
+};
+
+TEST(ProtocolSpec, DerivedSpecReplacesTheDirections)
+{
+    CHostOnlySpec spec;
+    CByteArray directions;
+    EXPECT_EQ(1, spec.GetAvailableDirections(directions));
+    EXPECT_STREQ("Host", spec.GetDirectionName(0));
+    EXPECT_STREQ("", spec.GetDirectionName(1));
+}
+
+TEST(ProtocolSpec, GenericFieldsOfTheBase)
+{
+    CBareSpec bare;
+    const SSpecFieldAttr* unexpected = bare.GetDefaultFieldAttr(2005);
+    ASSERT_NE(nullptr, unexpected);
+    EXPECT_STREQ("Unexpeced Field", unexpected->m_strName);
+    EXPECT_STREQ("Unexpeced", unexpected->m_strAbbr);
+    EXPECT_EQ(0xFFFFFFFFu, unexpected->m_dwMaxLength);
+    const SSpecFieldAttr* fixed = bare.GetDefaultFieldAttr(2006);
+    ASSERT_NE(nullptr, fixed);
+    EXPECT_STREQ("fixed", fixed->m_strAbbr);
+    EXPECT_STREQ("Fixed Pattern", bare.GetFieldDescription(2006, nullptr));
+    EXPECT_EQ(nullptr, bare.GetDefaultFieldAttr(2007));
+    EXPECT_STREQ("", bare.GetFieldDescription(2007, nullptr));
+
+    // A decoder answers for its own block and passes the rest on.
+    CTestSpec& spec = *CTestSpec::GetInstance();
+    EXPECT_EQ(fixed, spec.GetDefaultFieldAttr(2006));
+    EXPECT_STREQ("Payload bytes that follow", spec.GetFieldDescription(testdecoder::kLengthId, nullptr));
+    ASSERT_EQ(4, spec.GetNumberOfLayerFields());
+    EXPECT_STREQ("Status", spec.GetLayerFieldName(spec.GetLayerFieldId(2)));
+}
+
+class CCountedSpec : public CSingleProtocolSpec<CCountedSpec>
+{
+public:
+    CCountedSpec() { ++created; }
+    ~CCountedSpec() override { ++destroyed; }
+    int InterpretPacketData(const CAdvAnlzData&, CProtocolPacket&, int) override { return 0; }
+    int GetSuggestedPacket(BYTE, CProtocolPacket&) override { return 0; }
+    int GetNumberOfLayerFields() const override { return 0; }
+    WORD GetLayerFieldId(int) const override { return 0; }
+    CString GetLayerFieldName(WORD) const override { return CString(); }
+
+    static inline int created = 0;
+    static inline int destroyed = 0;
+};
+
+TEST(ProtocolSpec, OneInstanceMadeOnFirstUse)
+{
+    EXPECT_EQ(0, CCountedSpec::created);
+    CCountedSpec* spec = CCountedSpec::GetInstance();
+    EXPECT_EQ(spec, CCountedSpec::GetInstance());
+    EXPECT_EQ(1, CCountedSpec::created);
+    CCountedSpec::KillInstance();
+    EXPECT_EQ(1, CCountedSpec::destroyed);
+    CCountedSpec::KillInstance();  // nothing left to delete
+    EXPECT_EQ(1, CCountedSpec::destroyed);
+}
+
+} // namespace

@@ -1,15 +1,27 @@
 #include "app/shell/MainFrame.h"
 
+#include "app/model/ItemPools.h"
+#include "app/shell/OstrelvaApp.h"
+
 #include <wx/aboutdlg.h>
 #include <wx/menu.h>
 
 CMainFrame::CMainFrame(wxDocManager* manager)
     : CMainFrameBase(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720))
 {
+    // The pools keep this size for the whole run; a changed cache setting
+    // takes effect at the next start.
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        CreateItemPools(app->GetSettings().m_nCacheSizeAtStart);
     BuildMenus();
     CreateStatusBar();
     SetStatusText("Ready");
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+}
+
+CMainFrame::~CMainFrame()
+{
+    ReleaseItemPools();
 }
 
 void CMainFrame::BuildMenus()

@@ -1,5 +1,7 @@
 // The main frame: an AUI MDI parent frame under the document manager, with
-// the File, Window and Help menus and a status bar.
+// the File, Window and Help menus and a status bar. It sets up the trace
+// item pools from the cache-memory setting when it is constructed and
+// releases them when its window is destroyed.
 #pragma once
 
 #include <wx/defs.h>  // before the AUI header, which tests the build options
@@ -13,6 +15,7 @@ class CMainFrame : public CMainFrameBase
 {
 public:
     explicit CMainFrame(wxDocManager* manager);
+    ~CMainFrame() override;
 
     // The title of the main window.
     static constexpr const char* kTitle = "Ostrelva";

@@ -13,6 +13,8 @@ COstrelvaApp* COstrelvaApp::Get()
 
 BOOL COstrelvaApp::InitInstance()
 {
+    // The analyzer hardware object reaches the board through the interface.
+    m_hardware.SetInterface(&m_interface);
     return TRUE;
 }
 

@@ -4,6 +4,8 @@
 // it in the program.
 #pragma once
 
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwInterface.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
@@ -20,8 +22,14 @@ public:
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    // The board's chips and memory images, and the interface through which
+    // they reach the board.
+    CAnalyzerHardware& GetAnalyzerHardware() { return m_hardware; }
+    CHwInterface& GetHwInterface() { return m_interface; }
     // The settings and folders object.
     CUSBSetting& GetSettings() { return m_settings; }
+    // The data blocks of the running program (held by the settings object).
+    CDataBlockList& GetDataBlocks() { return m_settings.GetDataBlocks(); }
 
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
@@ -34,5 +42,7 @@ public:
     BOOL m_bIdle = FALSE;
 
 private:
+    CAnalyzerHardware m_hardware;
+    CHwInterface m_interface;
     CUSBSetting m_settings;
 };

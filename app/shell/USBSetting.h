@@ -2,6 +2,8 @@
 // application object, built with it.
 #pragma once
 
+#include "app/render/DisplaySettings.h"
+#include "app/reports/DataBlockList.h"
 #include "platform/Types.h"
 
 class CUSBSetting
@@ -13,9 +15,31 @@ public:
     CUSBSetting(const CUSBSetting&) = delete;
     CUSBSetting& operator=(const CUSBSetting&) = delete;
 
+    // The program-wide data blocks: payloads and patterns that refer to a
+    // block by index and have no collection of their own take it from here.
+    CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
+    // The viewer's display settings.
+    CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+
+    // The analyzer speed: 0 high speed, 1 full/low speed.
+    int GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
+    void SetAnalyzerSpeed(int speed) { m_nAnalyzerSpeed = speed; }
+    // Board types 0 and 1 are the fixed-speed boards (the user chooses the
+    // analyzer speed); 2 and 3 choose it themselves.
+    BOOL IsFixedSpeedBoard() const { return m_nBoardType < 2 ? TRUE : FALSE; }
+    BOOL IsFirstBoardType() const { return m_nBoardType == 0 ? TRUE : FALSE; }
+
+    // The kind of analyzer board, 0 to 3 (3 until a board is identified).
+    int m_nBoardType = 3;
+
     // The cache size in megabytes in force in this run, from which the item
     // pools are sized at start-up.
     int m_nCacheSizeAtStart = 60;
     // What the Cache Memory dialog chose; takes effect at the next start.
     int m_nCacheSizeNextStart = 60;
+
+private:
+    int m_nAnalyzerSpeed = 1;
+    CDataBlockList m_dataBlocks;
+    CDisplaySettings m_displaySettings;
 };

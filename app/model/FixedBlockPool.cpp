@@ -1,0 +1,277 @@
+#include "app/model/FixedBlockPool.h"
+
+#include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+
+// ---------------------------------------------------------------------------
+// CBitBuffer
+
+CBitBuffer::~CBitBuffer()
+{
+    Free();
+}
+
+DWORD CBitBuffer::GetByteCount(DWORD nBits, BOOL bPad4)
+{
+    DWORD count = nBits / 8 + (nBits % 8 ? 1 : 0);
+    if (bPad4)
+        count = count - (count % 4) + 4;
+    return count;
+}
+
+BOOL CBitBuffer::Create(DWORD nBits, BOOL bClear, BOOL bPad4, BYTE* pExternal, DWORD nExternalSize)
+{
+    Free();
+    const DWORD count = GetByteCount(nBits, bPad4);
+    if (pExternal) {
+        if (count > nExternalSize)
+            return FALSE;
+        m_pBytes = pExternal;
+    } else {
+        m_pBytes = new (std::nothrow) BYTE[count];
+        if (!m_pBytes)
+            return FALSE;
+        m_bOwnsBuffer = TRUE;
+    }
+    m_nByteCount = count;
+    if (bClear)
+        std::memset(m_pBytes, 0, count);
+    return TRUE;
+}
+
+void CBitBuffer::Free()
+{
+    if (m_bOwnsBuffer)
+        delete[] m_pBytes;
+    m_bOwnsBuffer = FALSE;
+    m_pBytes = nullptr;
+    m_nByteCount = 0;
+}
+
+// ---------------------------------------------------------------------------
+// CFixedBlockPool
+
+namespace {
+
+// Blocks start on this boundary inside the area.
+constexpr size_t kBlockAlignment = 16;
+
+} // namespace
+
+void CFixedBlockPool::SetBlockCount(DWORD nBlocks)
+{
+    std::lock_guard guard(m_lock);
+    m_nBlocks = nBlocks;
+}
+
+void CFixedBlockPool::SetBlockSize(DWORD blockSize)
+{
+    std::lock_guard guard(m_lock);
+    m_nBlockSize = blockSize;
+}
+
+DWORD CFixedBlockPool::GetBlockCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nBlocks;
+}
+
+DWORD CFixedBlockPool::GetBlockSize() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nBlockSize;
+}
+
+int CFixedBlockPool::Create(DWORD nBlocks, DWORD blockSize)
+{
+    std::lock_guard guard(m_lock);
+    return createLocked(nBlocks, blockSize);
+}
+
+int CFixedBlockPool::createLocked(DWORD nBlocks, DWORD blockSize)
+{
+    if (m_pArea) {
+        // Blocks of the present area still live in items: keep serving it.
+        if (freeCountLocked() != m_nBlocks || m_bRetiring)
+            return 0;
+        releaseAreaLocked();
+    }
+    m_nBlocks = nBlocks;
+    m_nBlockSize = blockSize;
+    if (blockSize == 0 || nBlocks > kMaxBlocks)
+        return 0;
+
+    const size_t ringBytes = 4 * (static_cast<size_t>(nBlocks) + 1);
+    const DWORD bitmapBytes = CBitBuffer::GetByteCount(nBlocks, TRUE);
+    const size_t blockOffset = (ringBytes + bitmapBytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    const size_t areaSize = blockOffset + static_cast<size_t>(nBlocks) * blockSize;
+
+    // Anonymous pages: reserved at once, backed by memory only as blocks are
+    // first used.
+    void* area = mmap(nullptr, areaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return 0;
+    m_pArea = static_cast<BYTE*>(area);
+    m_nAreaSize = areaSize;
+    m_pRing = reinterpret_cast<DWORD*>(m_pArea);
+    m_nRingCapacity = nBlocks + 1;
+    m_pBlockBase = m_pArea + blockOffset;
+    if (!m_bitmap.Create(nBlocks, TRUE, TRUE, m_pArea + ringBytes, bitmapBytes)) {
+        releaseAreaLocked();
+        return 0;
+    }
+    m_nRead = m_nWrite = 0;
+    for (DWORD i = 0; i < nBlocks; ++i)
+        putIndexLocked(i);
+    return 1;
+}
+
+void CFixedBlockPool::Destroy()
+{
+    std::lock_guard guard(m_lock);
+    if (m_pArea && freeCountLocked() != m_nBlocks) {
+        // Items still hold blocks: the area goes with the last of them (the
+        // block count stays until then, so their blocks are recognised).
+        m_bRetiring = true;
+        return;
+    }
+    releaseAreaLocked();
+    // Not created again on first use.
+    m_nBlocks = 0;
+}
+
+void CFixedBlockPool::releaseAreaLocked()
+{
+    if (m_pArea)
+        munmap(m_pArea, m_nAreaSize);
+    m_bitmap.Free();
+    m_pArea = nullptr;
+    m_nAreaSize = 0;
+    m_pRing = nullptr;
+    m_nRingCapacity = 0;
+    m_nRead = m_nWrite = 0;
+    m_pBlockBase = nullptr;
+    m_bRetiring = false;
+}
+
+int CFixedBlockPool::GetFreeIndex()
+{
+    std::lock_guard guard(m_lock);
+    return takeIndexLocked();
+}
+
+BOOL CFixedBlockPool::PutFreeIndex(DWORD index)
+{
+    std::lock_guard guard(m_lock);
+    return putIndexLocked(index);
+}
+
+int CFixedBlockPool::takeIndexLocked()
+{
+    if (!m_pRing || m_nRead == m_nWrite)
+        return -1;
+    const DWORD index = m_pRing[m_nRead];
+    m_bitmap.SetBit(index, TRUE);
+    m_nRead = (m_nRead + 1) % m_nRingCapacity;
+    return static_cast<int>(index);
+}
+
+BOOL CFixedBlockPool::putIndexLocked(DWORD index)
+{
+    if (!m_pRing || index >= m_nBlocks || (m_nWrite + 1) % m_nRingCapacity == m_nRead)
+        return FALSE;
+    m_pRing[m_nWrite] = index;
+    m_nWrite = (m_nWrite + 1) % m_nRingCapacity;
+    m_bitmap.SetBit(index, FALSE);
+    return TRUE;
+}
+
+DWORD CFixedBlockPool::freeCountLocked() const
+{
+    if (!m_pRing)
+        return 0;
+    return (m_nWrite + m_nRingCapacity - m_nRead) % m_nRingCapacity;
+}
+
+void* CFixedBlockPool::Allocate(size_t size, size_t classSize)
+{
+    std::lock_guard guard(m_lock);
+    if (!m_pArea) {
+        // First use before the main frame created the pool, or creating it
+        // failed: try once more with the configured count.
+        if (m_nBlocks == 0 || classSize > 0xFFFFFFFFu || !createLocked(m_nBlocks, static_cast<DWORD>(classSize)))
+            return nullptr;
+    }
+    if (m_bRetiring || size > m_nBlockSize)
+        return nullptr;
+    const int index = takeIndexLocked();
+    if (index < 0)
+        return nullptr;
+    return m_pBlockBase + static_cast<size_t>(index) * m_nBlockSize;
+}
+
+LONG CFixedBlockPool::blockIndexLocked(const void* p) const
+{
+    if (!m_pArea || !p)
+        return -1;
+    const auto addr = reinterpret_cast<std::uintptr_t>(p);
+    const auto base = reinterpret_cast<std::uintptr_t>(m_pBlockBase);
+    if (addr < base)
+        return -1;
+    const std::uintptr_t offset = addr - base;
+    if (offset >= static_cast<std::uintptr_t>(m_nBlocks) * m_nBlockSize || offset % m_nBlockSize != 0)
+        return -1;
+    const DWORD index = static_cast<DWORD>(offset / m_nBlockSize);
+    return m_bitmap.GetBit(index) ? static_cast<LONG>(index) : -1;
+}
+
+BOOL CFixedBlockPool::FreeBlock(void* p)
+{
+    if (!p)
+        return TRUE;
+    std::lock_guard guard(m_lock);
+    const auto addr = reinterpret_cast<std::uintptr_t>(p);
+    const auto area = reinterpret_cast<std::uintptr_t>(m_pArea);
+    if (!m_pArea || addr < area || addr - area >= m_nAreaSize)
+        return FALSE;
+    const LONG index = blockIndexLocked(p);
+    if (index < 0)
+        return TRUE;  // inside the area but not a handed-out block: never the heap's
+    putIndexLocked(static_cast<DWORD>(index));
+    if (m_bRetiring && freeCountLocked() == m_nBlocks) {
+        releaseAreaLocked();
+        m_nBlocks = 0;
+    }
+    return TRUE;
+}
+
+BOOL CFixedBlockPool::HasArea() const
+{
+    std::lock_guard guard(m_lock);
+    return m_pArea != nullptr;
+}
+
+BOOL CFixedBlockPool::IsHandedOut(const void* p) const
+{
+    std::lock_guard guard(m_lock);
+    return blockIndexLocked(p) >= 0;
+}
+
+DWORD CFixedBlockPool::GetUsedCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_pArea ? m_nBlocks - freeCountLocked() : 0;
+}
+
+DWORD CFixedBlockPool::GetFreeCount() const
+{
+    std::lock_guard guard(m_lock);
+    return freeCountLocked();
+}
+
+size_t CFixedBlockPool::GetAreaSize() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nAreaSize;
+}

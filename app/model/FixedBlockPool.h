@@ -1,0 +1,214 @@
+// Fixed-block pools of the trace items.
+//
+// A trace holds millions of packets, transactions, splits and transfers.
+// Each of these item classes takes its objects from a pool of its own: one
+// memory area reserved once and cut into blocks of the class's size, with a
+// ring of free block indices and a bitmap of the blocks handed out. Taking
+// and returning a block is constant-time and makes no heap call. When a
+// pool has no area, is used up or could not be created, objects come from
+// the ordinary heap instead: the pools change speed and memory use, never
+// results.
+//
+// An item class derives from CPooledObject<itself>:
+//
+//   class CUSBPacket : public CPooledObject<CUSBPacket> { ... };
+//
+// which gives it operator new and delete over its own static pool,
+// CPooledObject<CUSBPacket>::GetPool(). The main frame sizes and creates
+// the pools at start-up and releases them when its window goes
+// (app/model/ItemPools.h).
+//
+// Every operation of a pool takes the pool's lock, so items may be created
+// and deleted on any thread.
+#pragma once
+
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+#include <cstddef>
+#include <mutex>
+#include <new>
+
+// A byte buffer addressed by bit number: bit n lives in byte n / 8 at bit
+// position n mod 8 (bit 0 is the least significant bit of the byte).
+class CBitBuffer
+{
+public:
+    constexpr CBitBuffer() = default;
+    ~CBitBuffer();
+    CBitBuffer(const CBitBuffer&) = delete;
+    CBitBuffer& operator=(const CBitBuffer&) = delete;
+
+    // Makes room for nBits bits: ceil(nBits / 8) bytes, which bPad4 turns
+    // into count - (count mod 4) + 4 (a multiple of 4 still grows by 4).
+    // With pExternal the buffer uses that memory and fails when the count
+    // exceeds nExternalSize; otherwise it allocates the bytes itself. bClear
+    // zeroes them. A buffer held before is let go first.
+    BOOL Create(DWORD nBits, BOOL bClear, BOOL bPad4, BYTE* pExternal = nullptr, DWORD nExternalSize = 0);
+    // The byte count Create chooses for nBits bits.
+    static DWORD GetByteCount(DWORD nBits, BOOL bPad4);
+    // Lets the buffer go (freed when the object allocated it).
+    void Free();
+
+    // Sets bit n when value is non-zero, else clears it. Bits outside the
+    // buffer are ignored.
+    void SetBit(DWORD n, BOOL value)
+    {
+        if (n / 8 >= m_nByteCount)
+            return;
+        const BYTE mask = static_cast<BYTE>(1u << (n % 8));
+        if (value)
+            m_pBytes[n / 8] |= mask;
+        else
+            m_pBytes[n / 8] &= static_cast<BYTE>(~mask);
+    }
+    // Bit n; 0 outside the buffer.
+    BOOL GetBit(DWORD n) const
+    {
+        if (n / 8 >= m_nByteCount)
+            return FALSE;
+        return (m_pBytes[n / 8] >> (n % 8)) & 1;
+    }
+
+    DWORD GetSize() const { return m_nByteCount; }
+    const BYTE* GetData() const { return m_pBytes; }
+    BOOL OwnsBuffer() const { return m_bOwnsBuffer; }
+
+private:
+    BOOL m_bOwnsBuffer = FALSE;
+    BYTE* m_pBytes = nullptr;
+    DWORD m_nByteCount = 0;
+};
+
+// One pool: an area of N blocks of one size.
+//
+// Layout of the area: the free ring (N + 1 32-bit block indices; one slot
+// always stays empty so that a full ring differs from an empty one), the
+// used-block bitmap (CBitBuffer::GetByteCount(N, TRUE) bytes), then the
+// blocks, which start on a 16-byte boundary so that objects whose size is a
+// multiple of their alignment are aligned in every block.
+class CFixedBlockPool
+{
+public:
+    // An empty pool: no area, block count 0. Constant-initialised, so a
+    // pool is usable before any other static object is constructed.
+    constexpr CFixedBlockPool() = default;
+    // Leaves the area to the ending process: an item deleted by a later
+    // static destructor must not find its block's memory gone (its delete
+    // is then ignored).
+    ~CFixedBlockPool() = default;
+    CFixedBlockPool(const CFixedBlockPool&) = delete;
+    CFixedBlockPool& operator=(const CFixedBlockPool&) = delete;
+
+    // The largest block count a pool takes (indices must fit a signed int).
+    static constexpr DWORD kMaxBlocks = 0x7FFFFFFE;
+
+    // The block count and size used when the pool has to create its area on
+    // first use (Allocate). Create records its own arguments here too.
+    void SetBlockCount(DWORD nBlocks);
+    void SetBlockSize(DWORD blockSize);
+    DWORD GetBlockCount() const;
+    DWORD GetBlockSize() const;
+
+    // Reserves one area for nBlocks blocks of blockSize bytes, attaches the
+    // bitmap, and puts the indices 0 to nBlocks - 1 on the free ring in
+    // ascending order. Returns 1, or 0 when the area or the bitmap cannot be
+    // had (the pool is then without an area), when blockSize is 0 or
+    // nBlocks above kMaxBlocks, or when the pool's present area still has
+    // blocks handed out (that area is then kept).
+    int Create(DWORD nBlocks, DWORD blockSize);
+    // Releases the area. While blocks are still handed out, the area stays
+    // until the last of them comes back; new objects then come from the
+    // heap. Either way the configured block count becomes 0, so the pool is
+    // not created again on first use.
+    void Destroy();
+
+    // The free ring. GetFreeIndex takes the index at the read position and
+    // marks its block used (-1 when the ring is empty); PutFreeIndex puts an
+    // index back and clears its bit (FALSE, bitmap unchanged, when the ring
+    // is full or the index is not one of the pool's).
+    int GetFreeIndex();
+    BOOL PutFreeIndex(DWORD index);
+
+    // operator new of a pooled class whose objects are classSize bytes: a
+    // block for an object of size bytes, or nullptr when the object must
+    // come from the heap (the pool is off or used up, or the object is of a
+    // larger class derived from the pooled one). Creates the area first
+    // when the pool has none and a block count is configured.
+    void* Allocate(size_t size, size_t classSize);
+    // operator delete of a pooled class: returns a handed-out block to the
+    // pool. FALSE when the pointer lies outside the area: the caller frees
+    // it to the heap. A pointer inside the area that is not a handed-out
+    // block (not on a block boundary, or a block already free) is ignored
+    // and gives TRUE: it never came from the heap.
+    BOOL FreeBlock(void* p);
+
+    // TRUE while the pool has an area.
+    BOOL HasArea() const;
+    // TRUE when p is a block of the area that is handed out.
+    BOOL IsHandedOut(const void* p) const;
+    // Blocks handed out and blocks free.
+    DWORD GetUsedCount() const;
+    DWORD GetFreeCount() const;
+    // The area's size in bytes (0 without an area).
+    size_t GetAreaSize() const;
+
+private:
+    int createLocked(DWORD nBlocks, DWORD blockSize);
+    void releaseAreaLocked();
+    int takeIndexLocked();
+    BOOL putIndexLocked(DWORD index);
+    DWORD freeCountLocked() const;
+    // The index of the handed-out block at p, or -1.
+    LONG blockIndexLocked(const void* p) const;
+
+    mutable std::mutex m_lock;
+    DWORD m_nBlocks = 0;
+    DWORD m_nBlockSize = 0;
+    BYTE* m_pArea = nullptr;
+    size_t m_nAreaSize = 0;
+    DWORD* m_pRing = nullptr;
+    DWORD m_nRingCapacity = 0;
+    DWORD m_nRead = 0;
+    DWORD m_nWrite = 0;
+    BYTE* m_pBlockBase = nullptr;
+    CBitBuffer m_bitmap;
+    // Set by Destroy while blocks are still handed out: the area goes when
+    // the last one is returned, and nothing new is handed out.
+    bool m_bRetiring = false;
+};
+
+// The base of the pooled item classes: T's objects take their memory from
+// T's own static pool, or from the heap when that pool cannot give a block.
+// The virtual destructor (CObject's) makes deleting an item through any base
+// pointer return its block to the right pool.
+template <class T>
+class CPooledObject : public CObject
+{
+public:
+    ~CPooledObject() override = default;
+
+    static void* operator new(size_t size)
+    {
+        if (void* p = s_pool.Allocate(size, sizeof(T)))
+            return p;
+        return ::operator new(size);
+    }
+    static void operator delete(void* p)
+    {
+        if (!s_pool.FreeBlock(p))
+            ::operator delete(p);
+    }
+    // Construction in memory the caller provides.
+    static void* operator new(size_t, void* where) noexcept { return where; }
+    static void operator delete(void*, void*) noexcept {}
+
+    // The pool of T.
+    static CFixedBlockPool& GetPool() { return s_pool; }
+
+protected:
+    CPooledObject() = default;
+
+private:
+    static inline CFixedBlockPool s_pool;
+};

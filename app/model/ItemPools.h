@@ -1,0 +1,37 @@
+// The pools of the trace items, as the program sets them up: the main frame
+// creates them from the cache-memory setting when it is constructed and
+// releases them when its window is destroyed.
+//
+// Each pool gets its share of the cache: packets 30 %, transactions 30 %,
+// splits 20 %, transfers 20 %, each cut into blocks of its class's size.
+#pragma once
+
+#include "app/model/FixedBlockPool.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+// One item pool: its class's block size and its share of the cache.
+struct SItemPool
+{
+    const char* name;
+    CFixedBlockPool* pool;
+    DWORD blockSize;
+    int sharePercent;
+};
+
+// The item pools, in the order they are created.
+const std::vector<SItemPool>& GetItemPools();
+
+// The block count of a pool with sharePercent percent of cacheSizeMB
+// mebibytes and blocks of blockSize bytes: trunc(share x (M x 10485.76) /
+// blockSize), 0 for a size or share that is not positive, at most
+// CFixedBlockPool::kMaxBlocks.
+DWORD ComputePoolBlockCount(int sharePercent, int cacheSizeMB, DWORD blockSize);
+
+// Creates every item pool for a cache of cacheSizeMB mebibytes. A pool that
+// cannot be created stays off and its class allocates from the heap.
+void CreateItemPools(int cacheSizeMB);
+
+// Releases the pools' areas (each when its last block comes back).
+void ReleaseItemPools();

@@ -1,0 +1,68 @@
+// The item pools as the program sets them up from the cache-memory setting.
+#include "app/model/ItemPools.h"
+#include "app/model/USBPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+TEST(ItemPools, BlockCountsFollowTheCacheShare)
+{
+    struct Case
+    {
+        int share;
+        int megabytes;
+        DWORD blockSize;
+        DWORD count;
+    };
+    const Case cases[] = {
+        // Blocks of 184, 180, 172 and 232 bytes with 30, 30, 20 and 20 % of
+        // 100 and of 64 mebibytes.
+        {30, 100, 184, 170963}, {30, 100, 180, 174762}, {20, 100, 172, 121927}, {20, 100, 232, 90394},
+        {30, 64, 184, 109416},  {30, 64, 180, 111848},  {20, 64, 172, 78033},   {20, 64, 232, 57852},
+        // Nothing to share out.
+        {30, 0, 184, 0}, {30, -5, 184, 0}, {30, 60, 0, 0}, {0, 60, 184, 0},
+        // Larger than a pool can index.
+        {100, 1 << 30, 1, CFixedBlockPool::kMaxBlocks},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ComputePoolBlockCount(c.share, c.megabytes, c.blockSize), c.count)
+            << c.share << " % of " << c.megabytes << " MB in blocks of " << c.blockSize;
+}
+
+TEST(ItemPools, CreatedFromTheCacheSizeAndReleased)
+{
+    ASSERT_FALSE(GetItemPools().empty());
+    EXPECT_STREQ(GetItemPools().front().name, "packet");
+    CFixedBlockPool& packets = CUSBPacket::GetPool();
+
+    CreateItemPools(2);
+    const DWORD expected = ComputePoolBlockCount(30, 2, sizeof(CUSBPacket));
+    ASSERT_GT(expected, 0u);
+    EXPECT_TRUE(packets.HasArea());
+    EXPECT_EQ(packets.GetBlockCount(), expected);
+    EXPECT_EQ(packets.GetBlockSize(), sizeof(CUSBPacket));
+    EXPECT_EQ(packets.GetFreeCount(), expected);
+
+    // Packets now come from the pool and go back to it.
+    auto packet = std::make_unique<CUSBPacket>();
+    EXPECT_TRUE(packets.IsHandedOut(packet.get()));
+    packet.reset();
+    EXPECT_EQ(packets.GetUsedCount(), 0u);
+
+    ReleaseItemPools();
+    EXPECT_FALSE(packets.HasArea());
+    packet = std::make_unique<CUSBPacket>();
+    EXPECT_FALSE(packets.HasArea()) << "not created again after the release";
+
+    // A cache of 0 megabytes: every item from the heap.
+    CreateItemPools(0);
+    EXPECT_FALSE(packets.HasArea());
+    auto another = std::make_unique<CUSBPacket>();
+    EXPECT_FALSE(packets.IsHandedOut(another.get()));
+    ReleaseItemPools();
+}
+
+} // namespace

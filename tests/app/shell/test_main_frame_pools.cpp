@@ -1,0 +1,48 @@
+// The main frame sets up the item pools from the cache-memory setting and
+// releases them when its window is destroyed.
+#include "app/model/ItemPools.h"
+#include "app/model/USBPacket.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(MainFramePools, CreatedWithTheFrameAndReleasedWithItsWindow)
+{
+    std::string home = (fs::temp_directory_path() / "ostrelva-pools-XXXXXX").string();
+    ASSERT_NE(mkdtemp(home.data()), nullptr);
+    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    COstrelvaWxApp* app = COstrelvaWxApp::Get();
+    ASSERT_NE(app, nullptr);
+    ASSERT_TRUE(app->InitShell());
+    COstrelvaApp::Get()->GetSettings().m_nCacheSizeAtStart = 3;
+
+    CFixedBlockPool& packets = CUSBPacket::GetPool();
+    CMainFrame* frame = app->CreateMainFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(packets.HasArea());
+    EXPECT_EQ(packets.GetBlockCount(), ComputePoolBlockCount(30, 3, sizeof(CUSBPacket)));
+
+    wxWeakRef<CMainFrame> ref(frame);
+    EXPECT_TRUE(frame->Close());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; })) << "the main frame was not destroyed";
+    EXPECT_FALSE(packets.HasArea());
+
+    app->ExitShell();
+    std::error_code ec;
+    fs::remove_all(home, ec);
+}
+
+} // namespace

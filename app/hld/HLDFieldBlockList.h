@@ -1,0 +1,198 @@
+// The decoded packets of one trace item laid out as field tables.
+//
+// Below a transfer, split or transaction row that carries a high-level
+// caption, the viewer can show the item's decoded packets: one block per
+// request or response part of each packet, with a caption, a header row and
+// one row per decoded field (offset, name, size, value, description).
+// CHLDFieldBlockList holds the blocks of one item and tells their size; the
+// traffic model counts the viewer rows they take from that size.
+//
+// Sizes are in device units: the caller hands in the character width and
+// the line height of the viewer's font.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Collections.h"
+#include "platform/Geometry.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+class CReqRespProtocolPacket;
+class CUDDScriptFieldFormats;
+
+// One cell of text, wrapped to a number of characters per line.
+class CHLDTextCell : public CObject
+{
+public:
+    explicit CHLDTextCell(int charsPerLine = 1);
+    ~CHLDTextCell() override;
+
+    // n characters per line; 1 when n is 0 or negative.
+    void SetCharsPerLine(int n);
+    int GetCharsPerLine() const { return m_nCharsPerLine; }
+    // Stores the text. Unless bKeepLines, the line count becomes the text
+    // length divided by the characters per line, rounded up, and the text
+    // counts as not wrapped yet.
+    void SetText(const CString& text, BOOL bKeepLines);
+    const CString& GetText() const { return m_strText; }
+    int GetLineCount() const { return m_nLineCount; }
+    void SetLineCount(int n) { m_nLineCount = n; }
+    BOOL IsWrapped() const { return m_bWrapped; }
+
+    // (characters per line x character width + 6, line count x line
+    // height + 6).
+    CSize GetExtent(int charWidth, int lineHeight) const;
+
+protected:
+    int m_nCharsPerLine = 1;
+    int m_nLineCount = 0;
+    BOOL m_bWrapped = FALSE;
+    CString m_strText;
+};
+
+// The cell that names a group of consecutive field rows ("bmRequestType"
+// beside "Direction", "Type", "Recipient").
+class CHLDGroupCell : public CHLDTextCell
+{
+public:
+    explicit CHLDGroupCell(int charsPerLine = 1);
+    ~CHLDGroupCell() override;
+
+    void SetRowRange(int firstRow, int lastRow);
+    int GetFirstRow() const { return m_nFirstRow; }
+    int GetLastRow() const { return m_nLastRow; }
+    void SetRect(int left, int top, int right, int bottom) { m_rect.SetRect(left, top, right, bottom); }
+    const CRect& GetRect() const { return m_rect; }
+
+private:
+    int m_nFirstRow = 0;
+    int m_nLastRow = 0;
+    CRect m_rect;
+};
+
+// One row of a block: the header row (index 0) or field n of the block's
+// part.
+class CHLDFieldRow : public CObject
+{
+public:
+    // Row modes.
+    enum Mode
+    {
+        FieldMode = 0,
+        ReportItemMode = 1  // one item of a HID report descriptor
+    };
+
+    // The part the row or block shows: 0 request, 1 response.
+    CHLDFieldRow(int rowIndex, int part);
+    ~CHLDFieldRow() override;
+
+    // Deletes the cells.
+    void RemoveAll();
+    // Builds the cells of the row from the packet: the column titles for
+    // row 0, else the offset, name, size, value and description of the
+    // field; every cell then takes the row's line count, the largest of
+    // its cells'.
+    void Build(CReqRespProtocolPacket* packet, int mode);
+    // (character width x 96 + 6 per column for a field row, x 80 + 6 per
+    // column for a report item row; line height x line count + 6).
+    CSize GetExtent(int charWidth, int lineHeight) const;
+
+    int GetRowIndex() const { return m_nRowIndex; }
+    int GetPart() const { return m_nPart; }
+    int GetMode() const { return m_nMode; }
+    int GetLineCount() const;
+    int GetCellCount() const { return static_cast<int>(m_cells.GetSize()); }
+    CHLDTextCell* GetCell(int i) const;
+    CReqRespProtocolPacket* GetPacket() const { return m_pPacket; }
+
+private:
+    int m_nRowIndex;
+    int m_nPart;
+    CTypedPtrArray<CObArray, CHLDTextCell*> m_cells;
+    CReqRespProtocolPacket* m_pPacket = nullptr;
+    int m_nMode = FieldMode;
+};
+
+// The table of one part of one decoded packet.
+class CHLDFieldBlock : public CObject
+{
+public:
+    // The part the row or block shows: 0 request, 1 response.
+    explicit CHLDFieldBlock(int part);
+    ~CHLDFieldBlock() override;
+
+    // Deletes rows and group cells.
+    void RemoveAll();
+    // The caption, the header row and one row per field of the part;
+    // consecutive rows whose names share the text before a "-" get a group
+    // cell and show only the rest of their names.
+    void Build(CReqRespProtocolPacket* packet);
+    // (the width of the header row, the caption's height + 3 + the rows'
+    // heights).
+    CSize GetExtent(int charWidth, int lineHeight) const;
+
+    int GetPart() const { return m_nPart; }
+    int GetRowCount() const { return static_cast<int>(m_rows.GetSize()); }
+    CHLDFieldRow* GetRow(int i) const;
+    int GetGroupCount() const { return static_cast<int>(m_groups.GetSize()); }
+    CHLDGroupCell* GetGroup(int i) const;
+    const CHLDTextCell& GetCaptionCell() const { return m_caption; }
+
+private:
+    void buildGroups();
+
+    int m_nPart;
+    CTypedPtrArray<CObArray, CHLDFieldRow*> m_rows;
+    CTypedPtrArray<CObArray, CHLDGroupCell*> m_groups;
+    CReqRespProtocolPacket* m_pPacket = nullptr;
+    CHLDTextCell m_caption;
+};
+
+class CHLDFieldBlockList : public CObject
+{
+public:
+    // Modes of the list.
+    enum Mode
+    {
+        BlockMode = 0,      // field blocks of request/response packets
+        FieldTreeMode = 1   // the decoded-field tree of a user-defined packet
+    };
+
+    // Mode 0, no blocks.
+    CHLDFieldBlockList();
+    // Deletes the blocks.
+    ~CHLDFieldBlockList() override;
+
+    CHLDFieldBlockList(const CHLDFieldBlockList&) = delete;
+    CHLDFieldBlockList& operator=(const CHLDFieldBlockList&) = delete;
+
+    // Deletes the blocks.
+    void RemoveAll();
+    // Rebuilds the blocks from the decoded packets (not owned; they must
+    // outlive the list): a request block for each packet with request
+    // fields, then a response block when it has a response with fields. A
+    // first packet that is not a request/response packet is a user-defined
+    // packet, shown as a decoded-field tree with the script's field formats.
+    void Build(const CObArray* packets, CUDDScriptFieldFormats* formats);
+
+    void SetOrigin(int x, int y) { m_origin.SetPoint(x, y); }
+    CPoint GetOrigin() const { return m_origin; }
+    // Width and height of all blocks: the width of the last block and the
+    // sum of the heights with 5 units between blocks; (0, 0) without
+    // blocks. Remembers the two values for GetRect.
+    CSize GetExtent(int charWidth, int lineHeight);
+    // The rectangle at the origin with the extent of the values last
+    // handed to GetExtent.
+    CRect GetRect();
+
+    int GetMode() const { return m_nMode; }
+    int GetBlockCount() const { return static_cast<int>(m_blocks.GetSize()); }
+    CHLDFieldBlock* GetBlock(int i) const;
+
+private:
+    BYTE m_nMode = BlockMode;
+    CPoint m_origin;
+    CTypedPtrArray<CObArray, CHLDFieldBlock*> m_blocks;
+    int m_nCharWidth = 0;
+    int m_nLineHeight = 0;
+};

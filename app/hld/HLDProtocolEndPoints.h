@@ -1,0 +1,44 @@
+// CHLDProtocolEndPoints: one decoder assignment of a device: the decoder
+// (a protocol type of the protocol table, or -1 for an ASL script) and the
+// endpoints, with their directions, whose traffic it decodes.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Collections.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+class CHLDProtocolEndPoints : public CObject
+{
+public:
+    // Protocol type of a user-defined ASL script.
+    static constexpr int kUserDefined = -1;
+
+    // Type -1, no endpoints, no script path.
+    CHLDProtocolEndPoints();
+    ~CHLDProtocolEndPoints() override;
+
+    int GetProtocolType() const { return m_nProtocolType; }
+    void SetProtocolType(int type) { m_nProtocolType = type; }
+
+    // Appends an endpoint number with its direction (0 either, 1 IN, 2 OUT);
+    // the second form also appends the script endpoint identifier bound to
+    // it.
+    void AddEndpoint(BYTE endpoint, BYTE direction);
+    void AddEndpoint(BYTE endpoint, BYTE direction, const CString& identifier);
+
+    CByteArray& GetEndpoints() { return m_endpoints; }
+    CByteArray& GetDirections() { return m_directions; }
+    CStringArray& GetEndpointIds() { return m_endpointIds; }
+
+    // For a user-defined assignment: the ASL script that decodes the traffic.
+    const CString& GetScriptPath() const { return m_strScriptPath; }
+    void SetScriptPath(const CString& path) { m_strScriptPath = path; }
+
+private:
+    int m_nProtocolType = kUserDefined;
+    CByteArray m_endpoints;
+    CByteArray m_directions;
+    CString m_strScriptPath;
+    CStringArray m_endpointIds;
+};

@@ -1,0 +1,77 @@
+// Row geometry shared by the transaction, split and transfer rows of the
+// trace views.
+//
+// An item's rows run in one order: its own row (when it draws one), its
+// decoding rows (when they and the "Interpreted Data" cell are shown), then,
+// when the item is expanded, the rows of its children that are not hidden,
+// each child walked the same way. With a line height h of the display
+// settings, a row at full height is h + 5 pixels, a half-high row h / 2 + 5
+// (as the packet's own rows), and every decoding row h + 5.
+//
+// The functions below handle the head of an item, its own row and its
+// decoding rows; the items walk their children themselves. Every walk uses
+// the same counts, so that the row count of an item always equals the rows
+// its walks pass through.
+#pragma once
+
+#include "platform/Types.h"
+
+class CDisplaySettings;
+class CHLDFieldBlockList;
+class CObArray;
+
+namespace itemrows {
+
+// The settings rows are measured with: the given ones, else the
+// application's, else the defaults.
+const CDisplaySettings& Settings(const CDisplaySettings* settings);
+
+// The line height h of the settings.
+int LineHeight(const CDisplaySettings& settings);
+// h + 5, or h / 2 + 5 for a half-high row.
+int RowHeight(const CDisplaySettings& settings, BOOL bFull);
+// TRUE in the row modes that draw compact rows (1 and 2).
+BOOL IsCompactMode(const CDisplaySettings& settings);
+// TRUE when the "Interpreted Data" cell (id 26) is shown.
+BOOL IsDecodingCellShown(const CDisplaySettings& settings);
+
+// The rows a decoding layout of a pixel height takes: height / (h + 5),
+// one more when the rest is 11 or more.
+int DecodingRowsForHeight(int height, int lineHeight);
+
+// The height of a decoding layout measured with the settings' character
+// size; 0 without a layout.
+int LayoutHeight(CHLDFieldBlockList* layout, const CDisplaySettings& settings);
+
+// A new layout of the decoded items (owned by the caller).
+CHLDFieldBlockList* BuildLayout(CObArray& decodedItems);
+
+// The head of an item: its own row and its decoding rows.
+struct SHead
+{
+    BOOL ownRow = FALSE;    // the item draws a row of its own
+    int ownHeight = 0;      // its pixel height
+    int decodingRows = 0;   // decoding rows shown below it
+    int rowPitch = 0;       // pixel height of a decoding row (h + 5)
+
+    int GetRowCount() const { return (ownRow ? 1 : 0) + decodingRows; }
+    int GetHeight() const { return (ownRow ? ownHeight : 0) + decodingRows * rowPitch; }
+};
+
+// Finds the row at a pixel offset in the head. The row counter grows by one
+// for the own row before it is tested (as a packet's does); a pixel offset
+// inside the decoding rows advances it by the rows reached, rounded up. TRUE
+// when the offset lies in the head, else both offset and counter are moved
+// past it.
+BOOL HitTest(const SHead& head, int& pixels, int& rows);
+// Adds the heights of the head's rows while the counter runs down: TRUE when
+// it ran out inside the head (or was 0 already).
+BOOL Offset(const SHead& head, int& rows, int& pixels);
+// Walks rows: TRUE when the row lies in the head, else the head's rows are
+// taken off the counter.
+BOOL Find(const SHead& head, int& rows);
+// The height of the head's rows from row firstRow on, counting them in
+// rows; rows before firstRow add no height.
+int HeightFrom(const SHead& head, int firstRow, int& rows);
+
+} // namespace itemrows

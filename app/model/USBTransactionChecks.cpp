@@ -1,0 +1,379 @@
+// The protocol checks of a transaction: its packet sequence and the gaps
+// between the packets' start times, judged by type and speed against the
+// USB rules. They give the transaction-level error codes 32 to 38 of the
+// error numbering that packets (below 32), splits (39 to 42) and transfers
+// (43 to 47) share.
+#include "app/model/USBTransaction.h"
+
+namespace {
+
+constexpr int kInvalidIdle = 32;
+constexpr int kTimeout = 33;
+constexpr int kData0NotFound = 34;
+constexpr int kAckNotFound = 35;
+constexpr int kPayloadError = 36;
+constexpr int kData01NotFound = 37;
+constexpr int kHandshakeNotFound = 38;
+
+// Gap limits in seconds, as the checks have always used them.
+constexpr double kLimit16ns = 1.66666e-08;
+constexpr double kLimit183ns = 1.833333e-07;
+constexpr double kLimit166ns = 1.666e-07;
+constexpr double kLimit1330ns = 1.33e-06;
+constexpr double kTimeoutLimit = 100.0;
+
+constexpr const char* kErrorNames[] = {"Invalid Idle after packet", "Timeout after packet", "DATA0 not found",
+                                       "ACK not found",             "Data payload Error",   "DATA0/1 not found",
+                                       "Handshake not found"};
+
+constexpr const char* kErrorDescriptions[] = {
+    "This error indicates that the required Idle time after a packet was shorter than expected.",
+    "This error indicates that the required Idle time after a packet was longer than expected.",
+    "DATA0 is required in this transaction, but not found.",
+    "This error indicates that required ACK handshake was not received in this transaction.",
+    "This error indicates that expected 8 byte data payload for setup transaction was incorrect.",
+    "DATA0/1 is expected but not found in its position.",
+    "Handshake is expected in this transaction but not found."};
+
+// Collects the codes of one transaction.
+class CChecker
+{
+public:
+    CChecker(const CUSBTransaction& t, WORD* codes, WORD& count) : m_t(t), m_codes(codes), m_count(count)
+    {
+        m_count = 0;
+    }
+
+    void add(int code) { m_codes[m_count++] = static_cast<WORD>(code); }
+
+    // 32 when the gap between the starts of packets i and j is positive and
+    // below the limit; with bTimeout 33 when it exceeds the timeout limit.
+    // A missing packet gives -1.0, which triggers neither.
+    void gap(int i, int j, double limit, bool bTimeout)
+    {
+        const double g = m_t.GetPacketGap(i, j);
+        if (g > 0.0 && g < limit)
+            add(kInvalidIdle);
+        else if (bTimeout && g > kTimeoutLimit)
+            add(kTimeout);
+    }
+
+    int count() const { return m_t.GetPacketCount(); }
+    const CUSBPacket* packet(int i) const { return m_t.GetPacketAt(i); }
+    int pid(int i) const
+    {
+        const CUSBPacket* p = packet(i);
+        return p && p->IsPacket() ? p->GetPid() : -1;
+    }
+    bool has(int pidValue, bool bDeviceOnly = false) const { return m_t.FindPid(pidValue, bDeviceOnly) >= 0; }
+    // Fewer than 2 packets, or no second packet.
+    bool tooShort() const { return count() < 2 || !packet(1); }
+    int payloadLength(int i) const
+    {
+        const CUSBPacket* p = packet(i);
+        return p ? p->GetPayloadByteCount() : 0;
+    }
+    bool isData01(int i) const { return pid(i) == CUSBPacket::PidData0 || pid(i) == CUSBPacket::PidData1; }
+    bool isAckNakStall(int i) const
+    {
+        const int p = pid(i);
+        return p == CUSBPacket::PidAck || p == CUSBPacket::PidNak || p == CUSBPacket::PidStall;
+    }
+    // No DATA0, no DATA1, no NAK and no STALL from the device.
+    bool noInAnswer() const
+    {
+        return !has(CUSBPacket::PidData0) && !has(CUSBPacket::PidData1) && !has(CUSBPacket::PidNak, true) &&
+               !has(CUSBPacket::PidStall, true);
+    }
+
+    void fullSpeed(int type);
+    void lowSpeed(int type);
+    void lowSpeedPreamble(int type);
+    void highSpeed(int type);
+
+private:
+    const CUSBTransaction& m_t;
+    WORD* m_codes;
+    WORD& m_count;
+};
+
+void CChecker::fullSpeed(int type)
+{
+    switch (type) {
+    case CUSBTransaction::TypeAsyncIn:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(0, 1, kLimit166ns, false);
+        if (noInAnswer())
+            add(kData01NotFound);
+        if (count() >= 3 && packet(1) && packet(2) && !IsHandshakePacket(packet(1)))
+            gap(1, 2, kLimit1330ns, true);
+        break;
+    case CUSBTransaction::TypeAsyncOut:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(0, 1, kLimit166ns, true);
+        if (!isData01(1))
+            add(kData01NotFound);
+        gap(1, 2, kLimit1330ns, true);
+        break;
+    case CUSBTransaction::TypeSetup: {
+        if (tooShort()) {
+            add(kData0NotFound);
+            return;
+        }
+        gap(0, 1, kLimit166ns, true);
+        const int data0 = m_t.FindPid(CUSBPacket::PidData0, FALSE);
+        if (data0 < 0)
+            add(kData0NotFound);
+        else if (payloadLength(data0) != 8)
+            add(kPayloadError);
+        gap(1, 2, kLimit166ns, true);
+        if (has(CUSBPacket::PidAck, true))
+            return;
+        if (has(CUSBPacket::PidNak) || has(CUSBPacket::PidStall))
+            add(kAckNotFound);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CChecker::lowSpeed(int type)
+{
+    if (pid(0) == CUSBPacket::PidPre) {
+        lowSpeedPreamble(type);
+        return;
+    }
+    switch (type) {
+    case CUSBTransaction::TypeAsyncIn:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(0, 1, kLimit1330ns, true);
+        if (noInAnswer())
+            add(kData01NotFound);
+        gap(1, 2, kLimit1330ns, true);
+        break;
+    case CUSBTransaction::TypeAsyncOut:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(0, 1, kLimit166ns, true);
+        if (!isData01(1))
+            add(kData01NotFound);
+        gap(1, 2, kLimit1330ns, true);
+        if (count() >= 3 && packet(2) && !isAckNakStall(2))
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypeSetup:
+        if (tooShort()) {
+            add(kData0NotFound);
+            return;
+        }
+        gap(0, 1, kLimit166ns, true);
+        if (pid(1) != CUSBPacket::PidData0)
+            add(kData0NotFound);
+        if (payloadLength(1) != 8)
+            add(kPayloadError);
+        gap(1, 2, kLimit1330ns, true);
+        if (count() >= 3 && pid(2) != CUSBPacket::PidAck)
+            add(kAckNotFound);
+        break;
+    default:
+        break;
+    }
+}
+
+// Low-speed traffic behind a full-speed preamble: the PRE packets shift the
+// packets that are checked.
+void CChecker::lowSpeedPreamble(int type)
+{
+    switch (type) {
+    case CUSBTransaction::TypeAsyncIn:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(1, 2, kLimit1330ns, false);
+        if (noInAnswer())
+            add(kData01NotFound);
+        gap(2, 3, kLimit1330ns, true);
+        break;
+    case CUSBTransaction::TypeAsyncOut:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(1, 2, kLimit166ns, true);
+        if (count() > 3 && packet(3) && !isData01(3))
+            add(kData01NotFound);
+        gap(3, 4, kLimit1330ns, true);
+        if (count() >= 4 && !has(CUSBPacket::PidAck) && !has(CUSBPacket::PidNak) && !has(CUSBPacket::PidStall))
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypeSetup:
+        if (tooShort()) {
+            add(kData0NotFound);
+            return;
+        }
+        gap(1, 2, kLimit166ns, true);
+        if (count() > 3 && packet(3)) {
+            if (pid(3) != CUSBPacket::PidData0)
+                add(kData0NotFound);
+            if (payloadLength(3) != 8)
+                add(kPayloadError);
+        }
+        gap(3, 4, kLimit1330ns, true);
+        if (count() >= 5 && pid(4) != CUSBPacket::PidAck)
+            add(kAckNotFound);
+        break;
+    default:
+        break;
+    }
+}
+
+void CChecker::highSpeed(int type)
+{
+    switch (type) {
+    case CUSBTransaction::TypeAsyncIn:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(0, 1, kLimit16ns, true);
+        if (!has(CUSBPacket::PidData0) && !has(CUSBPacket::PidData1) && !has(CUSBPacket::PidData2) &&
+            !has(CUSBPacket::PidMData) && !has(CUSBPacket::PidNak) && !has(CUSBPacket::PidNyet) &&
+            !has(CUSBPacket::PidStall) && !has(CUSBPacket::PidPre))
+            add(kData01NotFound);
+        gap(1, 2, kLimit16ns, true);
+        break;
+    case CUSBTransaction::TypeAsyncOut:
+        if (tooShort()) {
+            add(kData01NotFound);
+            return;
+        }
+        gap(0, 1, kLimit183ns, true);
+        if (!IsDataPacket(packet(1)))
+            add(kData01NotFound);
+        gap(1, 2, kLimit16ns, true);
+        break;
+    case CUSBTransaction::TypeSetup:
+        if (tooShort()) {
+            add(kData0NotFound);
+            return;
+        }
+        gap(0, 1, kLimit183ns, true);
+        if (pid(1) != CUSBPacket::PidData0)
+            add(kData0NotFound);
+        gap(1, 2, kLimit16ns, true);
+        if (count() >= 3 && pid(2) != CUSBPacket::PidAck)
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypePing:
+        gap(0, 1, kLimit16ns, true);
+        break;
+    case CUSBTransaction::TypeBulkInSSplit:
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit16ns, true);
+        if (count() >= 3 && packet(2) && !IsHandshakePacket(packet(2)))
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypeBulkOutSSplit:
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit183ns, true);
+        if (count() >= 4 && packet(3) && !IsHandshakePacket(packet(3)))
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypeIsoInSSplit:
+    case CUSBTransaction::TypeIntInSSplit:
+        gap(0, 1, kLimit183ns, true);
+        break;
+    case CUSBTransaction::TypeIsoOutSSplit:
+    case CUSBTransaction::TypeIntOutSSplit:
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit183ns, true);
+        if (count() >= 3 && packet(2) && !IsDataPacket(packet(2)))
+            add(kData01NotFound);
+        break;
+    case CUSBTransaction::TypeSetupSSplit:
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit183ns, true);
+        if (count() < 3 || !packet(2) || pid(2) != CUSBPacket::PidData0)
+            add(kData0NotFound);
+        gap(2, 3, kLimit16ns, true);
+        if (count() >= 4 && packet(3) && !IsHandshakePacket(packet(3)))
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypeBulkInCSplit:
+    case CUSBTransaction::TypeIntInCSplit: {
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit16ns, true);
+        const int handshake = m_t.GetHandshakePid() & 0xFF;
+        if (count() >= 3 && packet(2) && handshake != CUSBPacket::PidNak && handshake != CUSBPacket::PidNyet &&
+            handshake != CUSBPacket::PidStall && !IsDataPacket(packet(2)))
+            add(kData01NotFound);
+        break;
+    }
+    case CUSBTransaction::TypeBulkOutCSplit:
+    case CUSBTransaction::TypeSetupCSplit:
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit16ns, true);
+        if (count() >= 3 && packet(2) && !IsHandshakePacket(packet(2)))
+            add(kHandshakeNotFound);
+        break;
+    case CUSBTransaction::TypeIsoInCSplit:
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit16ns, true);
+        if (count() >= 3 && packet(2) && !IsDataPacket(packet(2)))
+            add(kData01NotFound);
+        break;
+    case CUSBTransaction::TypeIntOutCSplit:
+        // The complete split of an interrupt OUT ends with the device's
+        // handshake, as that of a bulk OUT does.
+        gap(0, 1, kLimit183ns, true);
+        gap(1, 2, kLimit183ns, true);
+        if (count() >= 3 && packet(2) && !IsHandshakePacket(packet(2)))
+            add(kHandshakeNotFound);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void CUSBTransaction::GetErrorCodes(WORD* codes, WORD& count) const
+{
+    CChecker checker(*this, codes, count);
+    switch (GetSpeed()) {
+    case CUSBPacket::SpeedFull:
+        checker.fullSpeed(m_nType);
+        break;
+    case CUSBPacket::SpeedLow:
+        checker.lowSpeed(m_nType);
+        break;
+    case CUSBPacket::SpeedHigh:
+        checker.highSpeed(m_nType);
+        break;
+    default:
+        break;
+    }
+}
+
+const char* CUSBTransaction::GetErrorName(int code)
+{
+    return code >= kFirstErrorCode && code <= kLastErrorCode ? kErrorNames[code - kFirstErrorCode] : "";
+}
+
+const char* CUSBTransaction::GetErrorDescription(int code)
+{
+    return code >= kFirstErrorCode && code <= kLastErrorCode ? kErrorDescriptions[code - kFirstErrorCode] : "";
+}

@@ -1,0 +1,280 @@
+// CUSBTransaction: display state and row layout.
+//
+// A transaction row can be expanded to its packet rows and to its decoding
+// rows, and drawn at full or half height. Explicit states live in the state
+// word; without one the view's level flags decide (bit 2 full height, bit 3
+// decoding rows, bit 5 packet rows). A lone-packet transaction (type 20), or
+// any transaction while the view hides the transaction level, has no row of
+// its own: only its packets' rows.
+#include "app/model/USBTransaction.h"
+
+#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/ItemRowLayout.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/TransactionRowRenderer.h"
+
+namespace {
+
+// Sets or clears a state bit from a level bit: set when the level bit is
+// set, cleared when the level flags are otherwise non-zero, kept when they
+// are 0.
+DWORD resetFromLevel(DWORD state, DWORD bit, BYTE levelFlags, BYTE levelBit)
+{
+    if (levelFlags & levelBit)
+        return state | bit;
+    if (levelFlags != 0)
+        return state & ~bit;
+    return state;
+}
+
+} // namespace
+
+// --- flags ------------------------------------------------------------------------------------
+
+BOOL CUSBTransaction::IsExpanded() const
+{
+    if (m_dwState & StateExpandSet)
+        return testState(StateExpanded);
+    return (m_nLevelFlags & LevelTransactionsExpanded) ? TRUE : FALSE;
+}
+
+void CUSBTransaction::SetExpanded(BOOL bOn)
+{
+    setState(StateExpanded, bOn);
+    m_dwState |= StateExpandSet;
+}
+
+void CUSBTransaction::ResetExpandState(BYTE levelFlags)
+{
+    m_nLevelFlags = levelFlags;
+    m_dwState = resetFromLevel(m_dwState, StateExpanded, levelFlags, LevelTransactionsExpanded);
+    m_dwState &= ~static_cast<DWORD>(StateExpandSet);
+}
+
+void CUSBTransaction::SetLevelFlags(BYTE levelFlags)
+{
+    m_nLevelFlags = levelFlags;
+    for (CUSBPacket* packet : m_packets)
+        packet->SetLevelFlags(levelFlags);
+}
+
+BOOL CUSBTransaction::IsDecodingExpanded() const
+{
+    if (m_dwState & StateDecodingSet)
+        return testState(StateDecodingShown);
+    return (m_nLevelFlags & LevelDecodingRows) ? TRUE : FALSE;
+}
+
+void CUSBTransaction::SetDecodingExpanded(BOOL bOn)
+{
+    setState(StateDecodingShown, bOn);
+    m_dwState |= StateDecodingSet;
+}
+
+void CUSBTransaction::ResetDecodingState(BYTE levelFlags)
+{
+    m_nLevelFlags = levelFlags;
+    m_dwState = resetFromLevel(m_dwState, StateDecodingShown, levelFlags, LevelDecodingRows);
+    m_dwState &= ~static_cast<DWORD>(StateDecodingSet);
+}
+
+BOOL CUSBTransaction::IsFullHeight() const
+{
+    if (m_dwState & StateAlwaysFullHeight)
+        return TRUE;
+    if (m_dwState & StateHeightSet)
+        return testState(StateFullHeight);
+    return (m_nLevelFlags & LevelFullHeight) ? TRUE : FALSE;
+}
+
+void CUSBTransaction::SetFullHeightExplicit(BOOL bOn)
+{
+    setState(StateFullHeight, bOn);
+    m_dwState |= StateHeightSet;
+}
+
+void CUSBTransaction::SetFullHeight(BOOL bOn)
+{
+    SetFullHeightExplicit(bOn);
+    for (CUSBPacket* packet : m_packets)
+        packet->SetRowExpanded(bOn);
+}
+
+void CUSBTransaction::ResetRowHeight(BYTE levelFlags)
+{
+    m_nLevelFlags = levelFlags;
+    setState(StateFullHeight, (levelFlags & LevelFullHeight) ? TRUE : FALSE);
+    m_dwState &= ~static_cast<DWORD>(StateHeightSet);
+    for (CUSBPacket* packet : m_packets)
+        packet->SetRowDefaults(levelFlags);
+}
+
+void CUSBTransaction::SetAlwaysFullHeight(BOOL bOn)
+{
+    setState(StateAlwaysFullHeight, bOn);
+}
+
+BOOL CUSBTransaction::IsAlwaysFullHeight() const
+{
+    return testState(StateAlwaysFullHeight);
+}
+
+// --- rows --------------------------------------------------------------------------------------
+
+namespace {
+
+// The head of a transaction's rows and whether its packet rows follow.
+struct STransactionRows
+{
+    itemrows::SHead head;
+    bool packetsShown = false;
+};
+
+// The row count of a packet that the view shows.
+int packetRows(const CUSBPacket* packet, const CDisplaySettings& settings)
+{
+    return packet->GetDataRowCount(&settings);
+}
+
+} // namespace
+
+int CUSBTransaction::GetDecodingRowCount(const CDisplaySettings* settings)
+{
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    DecodeIfNeeded();
+    if (m_decodedItems.IsEmpty())
+        return 0;
+    // The layout the transaction holds, else the one its row keeps, else a
+    // new one; the transaction owns it and the row draws it.
+    CHLDFieldBlockList* layout = m_pDecodingLayout;
+    if (!layout && m_pRowRenderer)
+        layout = m_pRowRenderer->GetDecodedBlocks();
+    if (!layout)
+        layout = itemrows::BuildLayout(m_decodedItems);
+    SetDecodingLayout(layout);
+    if (m_pRowRenderer)
+        m_pRowRenderer->SetDecodedBlocks(layout);
+    return itemrows::DecodingRowsForHeight(itemrows::LayoutHeight(layout, s), itemrows::LineHeight(s));
+}
+
+namespace {
+
+STransactionRows transactionRows(CUSBTransaction& transaction, const CDisplaySettings& s, BOOL bFull)
+{
+    STransactionRows rows;
+    rows.head.ownRow =
+        transaction.GetType() != CUSBTransaction::TypeSingle && s.IsTransactionLevelVisible() ? TRUE : FALSE;
+    rows.head.rowPitch = itemrows::LineHeight(s) + 5;
+    if (rows.head.ownRow) {
+        rows.head.ownHeight = itemrows::RowHeight(s, transaction.IsFullHeight() || bFull);
+        if (transaction.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
+            rows.head.decodingRows = transaction.GetDecodingRowCount(&s);
+    }
+    rows.packetsShown = !rows.head.ownRow || transaction.IsExpanded();
+    return rows;
+}
+
+} // namespace
+
+int CUSBTransaction::GetRowCount(const CDisplaySettings* settings)
+{
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    const STransactionRows rows = transactionRows(*this, s, FALSE);
+    int count = rows.head.GetRowCount();
+    if (rows.packetsShown)
+        for (const CUSBPacket* packet : m_packets)
+            if (!packet->IsHidden())
+                count += packetRows(packet, s);
+    return count;
+}
+
+int CUSBTransaction::GetHeight(const CDisplaySettings* settings, BOOL bFull)
+{
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    const STransactionRows rows = transactionRows(*this, s, bFull);
+    int height = rows.head.GetHeight();
+    if (rows.packetsShown)
+        for (const CUSBPacket* packet : m_packets)
+            if (!packet->IsHidden())
+                height += packet->GetRowsHeight(&s, bFull);
+    return height;
+}
+
+BOOL CUSBTransaction::HitTest(int& pixels, int& rows, const CDisplaySettings* settings, BOOL bFull)
+{
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    const STransactionRows layout = transactionRows(*this, s, bFull);
+    if (itemrows::HitTest(layout.head, pixels, rows))
+        return TRUE;
+    if (!layout.packetsShown)
+        return FALSE;
+    for (const CUSBPacket* packet : m_packets)
+        if (!packet->IsHidden() && packet->HitTestRows(pixels, rows, &s, bFull))
+            return TRUE;
+    return FALSE;
+}
+
+BOOL CUSBTransaction::GetRowOffset(int& rows, int& pixels, const CDisplaySettings* settings, BOOL bFull)
+{
+    if (rows <= 0)
+        return TRUE;
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    const STransactionRows layout = transactionRows(*this, s, bFull);
+    if (itemrows::Offset(layout.head, rows, pixels))
+        return TRUE;
+    if (!layout.packetsShown)
+        return FALSE;
+    for (const CUSBPacket* packet : m_packets) {
+        if (packet->IsHidden())
+            continue;
+        if (packet->AdvanceRows(rows, pixels, &s, bFull) || rows == 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CUSBTransaction::FindRow(int& rows, CTracePosition& position, const CDisplaySettings* settings)
+{
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    position.SetPacketIndex(-1);
+    const STransactionRows layout = transactionRows(*this, s, FALSE);
+    if (itemrows::Find(layout.head, rows))
+        return TRUE;
+    if (!layout.packetsShown)
+        return FALSE;
+    for (int i = 0; i < GetPacketCount(); ++i) {
+        const CUSBPacket* packet = m_packets[i];
+        if (packet->IsHidden())
+            continue;
+        const int n = packetRows(packet, s);
+        if (rows < n) {
+            position.SetPacketIndex(i);
+            return TRUE;
+        }
+        rows -= n;
+    }
+    return FALSE;
+}
+
+int CUSBTransaction::GetRowsHeight(const CDisplaySettings* settings, int firstRow, int& rows)
+{
+    const CDisplaySettings& s = itemrows::Settings(settings);
+    STransactionRows layout = transactionRows(*this, s, FALSE);
+    // Here the own row follows the row mode, not the full-height state.
+    layout.head.ownHeight = itemrows::RowHeight(s, !itemrows::IsCompactMode(s));
+    int height = itemrows::HeightFrom(layout.head, firstRow, rows);
+    if (!layout.packetsShown)
+        return height;
+    const int pitch = itemrows::LineHeight(s) + 5;
+    for (const CUSBPacket* packet : m_packets) {
+        if (packet->IsHidden())
+            continue;
+        height += packet->GetRowHeightAt(&s, firstRow, rows);
+        // The payload rows below an expanded packet's first row count as the
+        // packet's row count does.
+        for (int i = 1; i < packetRows(packet, s); ++i, ++rows)
+            if (rows >= firstRow)
+                height += pitch;
+    }
+    return height;
+}

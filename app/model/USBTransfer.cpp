@@ -1,0 +1,1015 @@
+// CUSBTransfer: construction, splits, values taken from the children,
+// times, payload, protocol errors, archive and flat records, high-level
+// decoding.
+#include "app/model/USBTransfer.h"
+
+#include "app/descriptors/USBDescriptors.h"
+#include "app/hld/HLDFieldBlockList.h"
+#include "app/hld/HLDInterpreter.h"
+#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/USBTransaction.h"
+#include "app/render/TransferRowRenderer.h"
+#include "asl/UDDInterpreterEngine.h"
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The fixed part of the flat record: kind, size, split count, comment
+// length, type, bytes transferred, version, state word, data size.
+constexpr DWORD kRecordFixedSize = 30;
+
+// The smallest archive record of a split: version, type, a one-byte count,
+// an empty caption and a one-byte state.
+constexpr ULONGLONG kMinSplitRecord = 5;
+
+DWORD readDword(const BYTE* p)
+{
+    DWORD v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void writeDword(BYTE* p, DWORD v)
+{
+    std::memcpy(p, &v, 4);
+}
+
+bool isDataPid(int pid)
+{
+    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
+           pid == CUSBPacket::PidMData;
+}
+
+// A split that carries accepted control data whatever its handshake: the
+// setup, control IN and control OUT splits.
+bool isControlStageSplit(const CUSBSplit* split)
+{
+    const int type = split->GetType();
+    return type == CUSBSplit::TypeSetup || type == CUSBSplit::TypeControlIn || type == CUSBSplit::TypeControlOut;
+}
+
+// A split whose payload counts as accepted: a control stage split, or one
+// that ends with ACK or NYET.
+bool carriesAcceptedData(const CUSBSplit* split)
+{
+    if (isControlStageSplit(split))
+        return true;
+    const int handshake = split->GetHandshake() & 0xFF;
+    return handshake == CUSBPacket::PidAck || handshake == CUSBPacket::PidNyet;
+}
+
+// A SETUP transaction as the first transaction of a plain split.
+bool isSetupTransaction(const CUSBTransaction* transaction)
+{
+    return transaction && (transaction->GetType() == CUSBTransaction::TypeSetup ||
+                           transaction->GetType() == CUSBTransaction::TypeSetupPre);
+}
+
+// Whether split i of a control transfer belongs to the setup stage.
+bool isSetupStage(const CUSBSplit* split)
+{
+    if (split->GetType() == CUSBSplit::TypePlain)
+        return isSetupTransaction(split->GetTransactionAt(0));
+    return split->GetType() == CUSBSplit::TypeSetup;
+}
+
+void appendBytes(CByteArray& to, const CByteArray& from)
+{
+    for (INT_PTR i = 0; i < from.GetSize(); ++i)
+        to.Add(from[i]);
+}
+
+// The leading decimal number of a text; -1 when it is empty.
+int leadingNumber(const CString& text)
+{
+    if (text.IsEmpty())
+        return -1;
+    return std::atoi(text.c_str());
+}
+
+} // namespace
+
+// --- construction and lifetime ---------------------------------------------------------
+
+CUSBTransfer::CUSBTransfer()
+{
+    Initialize();
+}
+
+CUSBTransfer::~CUSBTransfer()
+{
+    // Every transfer owns its splits, a single-item transfer included: a
+    // list that only borrows the splits it shows detaches them first
+    // (DetachSplits).
+    RemoveAllSplits();
+    ClearDecoding();
+}
+
+void CUSBTransfer::Initialize()
+{
+    m_nVersion = kCurrentVersion;
+    m_bCommentPresent = 0;
+    m_dwState = kInitialState;
+    m_nLevelFlags = 0;
+    m_strDefaultName.Empty();
+    m_strAssignedName.Empty();
+    m_nType = TypeNone;
+    deleteDescriptor();
+    m_pInterpreter = nullptr;
+    m_pDecodingResult = nullptr;
+    m_dwDecodingInfo = 0;
+    m_pRowRenderer = nullptr;
+    m_pDecodingLayout = nullptr;
+    m_bAssignedName = FALSE;
+    m_nBytesTransferred = 0;
+    m_data.Clear();
+    m_dwOwner[0] = m_dwOwner[1] = 0;
+    m_bDataBlockPending = 0;
+}
+
+void CUSBTransfer::Assign(const CUSBTransfer& source)
+{
+    if (this == &source)
+        return;
+    const int count = source.GetSplitCount();
+    while (GetSplitCount() > count)
+        RemoveSplitAt(GetSplitCount() - 1);
+    while (GetSplitCount() < count)
+        AddSplit(newSplit(CUSBSplit::TypePlain, FALSE));
+    for (int i = 0; i < count; ++i)
+        splitAt(i)->Assign(*source.splitAt(i));
+    deleteDescriptor();
+    m_nType = source.m_nType;
+    m_dwState = source.m_dwState;
+    m_strComment = source.m_strComment;
+    m_strDefaultName = source.m_strDefaultName;
+    m_nBytesTransferred = source.m_nBytesTransferred;
+    m_data = source.m_data;
+    m_dwOwner[0] = source.m_dwOwner[0];
+    m_dwOwner[1] = source.m_dwOwner[1];
+}
+
+bool CUSBTransfer::operator==(const CUSBTransfer& other) const
+{
+    if (GetSplitCount() != other.GetSplitCount() || m_nType != other.m_nType || m_dwState != other.m_dwState ||
+        m_strComment != other.m_strComment || m_strDefaultName != other.m_strDefaultName ||
+        m_nBytesTransferred != other.m_nBytesTransferred || !(m_data == other.m_data))
+        return false;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        if (!splitAt(i)->IsEqual(*other.splitAt(i)))
+            return false;
+    return true;
+}
+
+// --- splits ------------------------------------------------------------------------------
+
+CUSBSplit* CUSBTransfer::GetSplitAt(int i) const
+{
+    return i >= 0 && i < GetSplitCount() ? splitAt(i) : nullptr;
+}
+
+CUSBSplit* CUSBTransfer::newSplit(int splitType, BOOL bBuild)
+{
+    return new CUSBSplit(splitType, bBuild);
+}
+
+void CUSBTransfer::AddSplit(CUSBSplit* split)
+{
+    if (split)
+        m_splits.Add(split);
+}
+
+CUSBSplit* CUSBTransfer::AppendNewSplit(int splitType, BOOL bBuild)
+{
+    CUSBSplit* split = newSplit(splitType, bBuild);
+    m_splits.Add(split);
+    return split;
+}
+
+BOOL CUSBTransfer::InsertNewSplit(int index, int splitType)
+{
+    if (index < 0 || index > GetSplitCount())
+        return FALSE;
+    if (index == GetSplitCount())
+        AppendNewSplit(splitType, TRUE);
+    else
+        m_splits.InsertAt(index, newSplit(splitType, TRUE));
+    return TRUE;
+}
+
+BOOL CUSBTransfer::InsertSplit(int index, CUSBSplit* split)
+{
+    if (!split || index < 0 || index > GetSplitCount())
+        return FALSE;
+    m_splits.InsertAt(index, split);
+    return TRUE;
+}
+
+BOOL CUSBTransfer::SetSplitAt(int index, const CUSBSplit* split)
+{
+    if (!split || index < 0 || index > GetSplitCount())
+        return FALSE;
+    if (index == GetSplitCount()) {
+        AppendNewSplit(split->GetType(), FALSE)->Assign(*split);
+        return TRUE;
+    }
+    CUSBSplit* target = splitAt(index);
+    if (!target)
+        return FALSE;
+    target->Assign(*split);
+    return TRUE;
+}
+
+BOOL CUSBTransfer::RemoveSplitAt(int index)
+{
+    if (index < 0 || index >= GetSplitCount())
+        return FALSE;
+    delete splitAt(index);
+    m_splits.RemoveAt(index);
+    return TRUE;
+}
+
+void CUSBTransfer::RemoveAllSplits()
+{
+    for (INT_PTR i = 0; i < m_splits.GetSize(); ++i)
+        delete static_cast<CUSBSplit*>(m_splits[i]);
+    m_splits.RemoveAll();
+    deleteDescriptor();
+    m_data.Clear();
+}
+
+void CUSBTransfer::DetachSplits()
+{
+    m_splits.RemoveAll();
+}
+
+void CUSBTransfer::deleteDescriptor()
+{
+    delete m_pDescriptor;
+    m_pDescriptor = nullptr;
+}
+
+// --- names and values ----------------------------------------------------------------------
+
+CString CUSBTransfer::GetName() const
+{
+    return m_bAssignedName ? m_strAssignedName : m_strDefaultName;
+}
+
+void CUSBTransfer::SetAssignedName(const CString& name)
+{
+    m_strAssignedName = name;
+    m_bAssignedName = TRUE;
+}
+
+int CUSBTransfer::GetNumber() const
+{
+    return leadingNumber(GetName());
+}
+
+int CUSBTransfer::GetAssignedNumber() const
+{
+    return leadingNumber(m_strAssignedName);
+}
+
+void CUSBTransfer::SetHidden(BOOL b)
+{
+    if (b)
+        m_dwState |= StateHidden;
+    else
+        m_dwState &= ~StateHidden;
+}
+
+BYTE CUSBTransfer::GetSpeed() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    return split ? static_cast<BYTE>(split->GetSpeed()) : 0xFF;
+}
+
+BYTE CUSBTransfer::GetPort() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    return split ? static_cast<BYTE>(split->GetPort()) : 0xFF;
+}
+
+BOOL CUSBTransfer::SetPort(int port)
+{
+    CUSBSplit* split = GetSplitAt(0);
+    return split ? split->SetPort(port) : FALSE;
+}
+
+BYTE CUSBTransfer::GetDeviceAddress() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    return split ? static_cast<BYTE>(split->GetFieldValue(CUSBPacket::FieldAddress)) : 0xFF;
+}
+
+BYTE CUSBTransfer::GetEndpoint() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    return split ? static_cast<BYTE>(split->GetFieldValue(CUSBPacket::FieldEndpoint)) : 0xFF;
+}
+
+BYTE CUSBTransfer::GetDirection() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    if (!split)
+        return 0xFF;
+    if (IsControlType(m_nType)) {
+        BOOL found = FALSE;
+        const BYTE requestType = GetSetupRequestType(&found);
+        if (!found)
+            return 0;
+        return (requestType & 0x80) ? 1 : 2;
+    }
+    return static_cast<BYTE>(split->GetDirection());
+}
+
+BOOL CUSBTransfer::IsOutTransfer() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    if (!split)
+        return FALSE;
+    if (IsControlType(m_nType)) {
+        BOOL found = FALSE;
+        const BYTE requestType = GetSetupRequestType(&found);
+        return found && !(requestType & 0x80) ? TRUE : FALSE;
+    }
+    return split->GetDirection() == 2 ? TRUE : FALSE;
+}
+
+int CUSBTransfer::GetPacketCount() const
+{
+    int n = 0;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        n += splitAt(i)->GetPacketCount();
+    return n;
+}
+
+int CUSBTransfer::GetRealSplitCount() const
+{
+    int n = 0;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        if (splitAt(i)->GetType() != CUSBSplit::TypePlain)
+            ++n;
+    return n;
+}
+
+int CUSBTransfer::GetRealTransactionCount() const
+{
+    int n = 0;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        n += splitAt(i)->GetRealTransactionCount();
+    return n;
+}
+
+int CUSBTransfer::GetRealPacketCount() const
+{
+    int n = 0;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        n += splitAt(i)->GetRealPacketCount();
+    return n;
+}
+
+int CUSBTransfer::GetEventCount() const
+{
+    int n = 0;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        n += splitAt(i)->GetEventCount();
+    return n;
+}
+
+void CUSBTransfer::ClearBookmarks()
+{
+    for (int i = 0; i < GetSplitCount(); ++i) {
+        CUSBSplit* split = splitAt(i);
+        split->SetBookmark(FALSE);
+        for (int t = 0; t < split->GetTransactionCount(); ++t) {
+            CUSBTransaction* transaction = split->GetTransactionAt(t);
+            transaction->SetBookmark(FALSE);
+            for (int p = 0; p < transaction->GetPacketCount(); ++p)
+                transaction->GetPacketAt(p)->SetBookmark(FALSE);
+        }
+    }
+}
+
+void CUSBTransfer::ClearMarks()
+{
+    SetHidden(FALSE);
+    for (int i = 0; i < GetSplitCount(); ++i) {
+        CUSBSplit* split = splitAt(i);
+        split->SetHidden(FALSE);
+        for (int t = 0; t < split->GetTransactionCount(); ++t) {
+            CUSBTransaction* transaction = split->GetTransactionAt(t);
+            transaction->SetHidden(FALSE);
+            for (int p = 0; p < transaction->GetPacketCount(); ++p)
+                transaction->GetPacketAt(p)->SetHidden(FALSE);
+        }
+    }
+}
+
+// --- times -----------------------------------------------------------------------------------
+
+double CUSBTransfer::GetStartTime() const
+{
+    const CUSBSplit* split = GetSplitAt(0);
+    return split ? split->GetStartTime() : -1.0;
+}
+
+double CUSBTransfer::GetDuration() const
+{
+    if (GetSplitCount() == 0)
+        return -1.0;
+    double sum = 0.0;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        sum += splitAt(i)->GetTimeSpan();
+    return sum;
+}
+
+CString CUSBTransfer::GetStartTimeText(BOOL bGrouped) const
+{
+    return FormatSeconds(GetStartTime(), bGrouped);
+}
+
+CString CUSBTransfer::GetDurationText(BOOL bGrouped) const
+{
+    return FormatSeconds(GetDuration(), bGrouped);
+}
+
+CString CUSBTransfer::FormatSeconds(double seconds, BOOL bGrouped)
+{
+    char digits[64];
+    std::snprintf(digits, sizeof(digits), "%.8f", std::fabs(seconds));
+    CString text = digits;
+    if (text.GetLength() < 12)
+        text = CString('0', 12 - text.GetLength()) + text;
+    if (bGrouped) {
+        // "001.25000000" becomes "001.250 000 00": milliseconds, microseconds
+        // and ten-nanosecond steps.
+        const int first = text.GetLength() - 5;
+        text = text.Left(first) + " " + text.Mid(first);
+        const int second = first + 4;
+        text = text.Left(second) + " " + text.Mid(second);
+    }
+    if (seconds < 0)
+        text = "-" + text;
+    return text;
+}
+
+double CUSBTransfer::GetItemStartTime(const CTracePosition* position) const
+{
+    if (GetSplitCount() == 0)
+        return -1.0;
+    const CUSBSplit* split = position ? GetSplitAt(position->GetSplitIndex()) : nullptr;
+    if (!split)
+        return GetStartTime();
+    const CUSBTransaction* transaction = split->GetTransactionAt(position->GetTransactionIndex());
+    if (!transaction)
+        return split->GetStartTime();
+    const CUSBPacket* packet = transaction->GetPacketAt(position->GetPacketIndex());
+    if (!packet)
+        return transaction->GetStartTime();
+    return packet->GetTime();
+}
+
+double CUSBTransfer::GetItemEndTime(const CTracePosition* position) const
+{
+    if (GetSplitCount() == 0)
+        return -1.0;
+    const CUSBSplit* split = position ? GetSplitAt(position->GetSplitIndex()) : nullptr;
+    if (!split)
+        return splitAt(GetSplitCount() - 1)->GetEndTime();
+    const CUSBTransaction* transaction = split->GetTransactionAt(position->GetTransactionIndex());
+    if (!transaction)
+        return split->GetEndTime();
+    const CUSBPacket* packet = transaction->GetPacketAt(position->GetPacketIndex());
+    if (!packet)
+        return transaction->GetEndTime();
+    return packet->GetTime() + packet->GetDuration();
+}
+
+double CUSBTransfer::GetSetupToDataGap() const
+{
+    if (!IsControlType(m_nType))
+        return 0.0;
+    for (int i = 0; i < GetSplitCount(); ++i) {
+        const CUSBSplit* split = splitAt(i);
+        if (isSetupStage(split))
+            continue;
+        // The first data-stage item; it needs a setup split before it and
+        // must carry data.
+        if (i == 0 || split->GetDataLength(TRUE) <= 0)
+            return 0.0;
+        const CUSBSplit* previous = splitAt(i - 1);
+        return split->GetStartTime() - previous->GetStartTime() - previous->GetTimeSpan();
+    }
+    return 0.0;
+}
+
+// --- payload ------------------------------------------------------------------------------------
+
+void CUSBTransfer::GetData(CByteArray& bytes, BOOL bAll) const
+{
+    bytes.RemoveAll();
+    for (int i = 0; i < GetSplitCount(); ++i) {
+        const CUSBSplit* split = splitAt(i);
+        if (!bAll && !carriesAcceptedData(split))
+            continue;
+        CByteArray part;
+        split->GetDataBytes(part, bAll);
+        appendBytes(bytes, part);
+    }
+}
+
+void CUSBTransfer::GetDataStage(CByteArray& bytes) const
+{
+    bytes.RemoveAll();
+    if (m_nType != TypeControl)
+        return;
+    for (int i = 1; i < GetSplitCount(); ++i) {
+        const CUSBSplit* split = splitAt(i);
+        if (!carriesAcceptedData(split))
+            continue;
+        CByteArray part;
+        split->GetDataBytes(part, FALSE);
+        appendBytes(bytes, part);
+    }
+}
+
+int CUSBTransfer::GetDataStageLength() const
+{
+    CByteArray bytes;
+    GetDataStage(bytes);
+    return static_cast<int>(bytes.GetSize());
+}
+
+void CUSBTransfer::GetControlDataStage(DWORD& length, BYTE* buffer, BOOL bLengthOnly) const
+{
+    length = 0;
+    if (m_nType != TypeControl)
+        return;
+    for (int i = 1; i < GetSplitCount(); ++i) {
+        const CUSBSplit* split = splitAt(i);
+        if (!carriesAcceptedData(split))
+            continue;
+        int n = 0;
+        const BYTE* data = split->GetData(n, TRUE);
+        if (!data || n <= 0)
+            continue;
+        if (!bLengthOnly && buffer)
+            std::memcpy(buffer + length, data, static_cast<size_t>(n));
+        length += static_cast<DWORD>(n);
+    }
+}
+
+void CUSBTransfer::GetControlDataStage(CByteArray& bytes) const
+{
+    DWORD length = 0;
+    GetControlDataStage(length, nullptr, TRUE);
+    bytes.SetSize(static_cast<INT_PTR>(length));
+    if (length)
+        GetControlDataStage(length, bytes.GetData(), FALSE);
+}
+
+BOOL CUSBTransfer::IsIncomplete() const
+{
+    if (GetSplitCount() == 0)
+        return TRUE;
+    const CUSBSplit* last = splitAt(GetSplitCount() - 1);
+    if (last->GetType() == CUSBSplit::TypeSetup)
+        return TRUE;
+    const CUSBTransaction* transaction = last->GetTransactionAt(last->GetTransactionCount() - 1);
+    if (last->GetType() == CUSBSplit::TypePlain) {
+        if (!transaction)
+            return TRUE;
+        if (transaction->GetType() == CUSBTransaction::TypeSetup)
+            return FALSE;
+        const int handshake = transaction->GetHandshakePid() & 0xFF;
+        return handshake == CUSBPacket::PidAck || handshake == CUSBPacket::PidNyet ? FALSE : TRUE;
+    }
+    if (!transaction)
+        return TRUE;
+    const CUSBPacket* packet = transaction->GetPacketAt(transaction->GetPacketCount() - 1);
+    if (!packet || !packet->IsPacket())
+        return TRUE;
+    const int pid = packet->GetPid();
+    if (pid == CUSBPacket::PidAck || pid == CUSBPacket::PidNyet)
+        return FALSE;
+    if ((pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1) && last->GetType() == CUSBSplit::TypeControlIn)
+        return FALSE;
+    return TRUE;
+}
+
+// --- protocol errors -----------------------------------------------------------------------------
+
+void CUSBTransfer::GetErrorCodes(WORD* codes, WORD& count) const
+{
+    count = 0;
+    if (m_nType != TypeControl || GetSplitCount() == 0)
+        return;
+    const int speed = splitAt(0)->GetSpeed();
+    const int last = GetSplitCount() - 1;
+
+    // The data stage runs at the speed of the setup stage.
+    for (int i = 1; i < last; ++i) {
+        if (splitAt(i)->GetSpeed() != speed) {
+            codes[count++] = ErrorDataStageSpeed;
+            break;
+        }
+    }
+
+    BOOL found = FALSE;
+    const BYTE requestType = GetSetupRequestType(&found);
+    if (!found)
+        return;
+
+    // The status stage runs against the data direction: IN after a
+    // host-to-device request, OUT after a device-to-host one.
+    const CUSBSplit* status = splitAt(last);
+    const CUSBTransaction* first = status->GetTransactionAt(0);
+    if (requestType & 0x80) {
+        if (status->GetType() != CUSBSplit::TypeControlOut && first && first->GetType() != CUSBTransaction::TypeAsyncOut) {
+            codes[count++] = ErrorNoStatusStage;
+            return;
+        }
+    } else {
+        if (status->GetType() != CUSBSplit::TypeControlIn && first && first->GetType() != CUSBTransaction::TypeAsyncIn) {
+            codes[count++] = ErrorNoStatusStage;
+            return;
+        }
+    }
+    if (status->GetSpeed() != speed)
+        codes[count++] = ErrorStatusStageSpeed;
+
+    // The status stage carries no data.
+    for (int t = 0; t < status->GetTransactionCount(); ++t) {
+        const CUSBTransaction* transaction = status->GetTransactionAt(t);
+        for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+            const CUSBPacket* packet = transaction->GetPacketAt(p);
+            if (!packet->IsPacket() || !isDataPid(packet->GetPid()))
+                continue;
+            if (packet->GetPayloadByteCount() != 0)
+                codes[count++] = ErrorStatusStage;
+            return;
+        }
+    }
+}
+
+const char* CUSBTransfer::GetErrorText(int code)
+{
+    static const char* const texts[] = {"Data payload of the transaction during this transfer is invalid.",
+                                        "Status Stage has error ", "Status Stage for this Transfer is not found.",
+                                        "Invalid Speed for Data Payload", "Invalid Speed for Status Stage"};
+    return code >= kFirstErrorCode && code < kFirstErrorCode + 5 ? texts[code - kFirstErrorCode] : "";
+}
+
+// --- archive record ---------------------------------------------------------------------------------
+
+BOOL CUSBTransfer::IsControlType(int type)
+{
+    return type == TypeControl || type == TypeSplitControl ? TRUE : FALSE;
+}
+
+BOOL CUSBTransfer::IsOutProgramType(int type)
+{
+    return type == TypeIsoOut || type == TypeBulkOut || type == TypeIntOut || type == TypeSplitIsoOut ||
+                   type == TypeSplitBulkOut || type == TypeSplitIntOut
+               ? TRUE
+               : FALSE;
+}
+
+void CUSBTransfer::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const BYTE version = m_nVersion;
+        ar << version << m_nType;
+        ar << static_cast<int>(GetSplitCount());
+        for (int i = 0; i < GetSplitCount(); ++i)
+            splitAt(i)->Serialize(ar);
+        ar << m_strDefaultName;
+        // The hidden and selected marks live only while the trace is open.
+        const DWORD state = m_dwState & ~(StateHidden | StateSelected);
+        if (version <= 2)
+            ar << static_cast<BYTE>(state);
+        else
+            ar << state;
+        if (version >= 2)
+            ar << m_bCommentPresent;
+        if ((m_dwState & StateBookmark) && (version == 1 || m_bCommentPresent))
+            ar << m_strComment;
+        if (version >= 4 && m_nType != TypeNone) {
+            if (version <= 5)
+                ar << static_cast<WORD>(m_nBytesTransferred);
+            else
+                ar << static_cast<DWORD>(m_nBytesTransferred);
+        }
+        if (version >= 5 && IsTransferDataMode() && IsOutProgramType(m_nType))
+            m_data.Serialize(ar);
+        return;
+    }
+
+    RemoveAllSplits();
+    ar >> m_nVersion >> m_nType;
+    int count = 0;
+    ar >> count;
+    if (count < 0 || static_cast<ULONGLONG>(count) * kMinSplitRecord > ar.GetRemaining())
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    for (int i = 0; i < count; ++i) {
+        // The split joins the list before it loads, so that a record that
+        // breaks off leaves nothing unowned.
+        CUSBSplit* split = AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+        split->Serialize(ar);
+    }
+    ar >> m_strDefaultName;
+    if (m_nVersion <= 2) {
+        BYTE state = 0;
+        ar >> state;
+        // A one-byte state predates the row height: full height, set
+        // explicitly.
+        m_dwState = state | StateFullHeight | StateHeightSet;
+    } else {
+        ar >> m_dwState;
+    }
+    // The view marks are never stored; a record that has them set did not
+    // come from this program.
+    m_dwState &= ~(StateHidden | StateSelected);
+    if (m_nVersion >= 2)
+        ar >> m_bCommentPresent;
+    else
+        m_bCommentPresent = 0;
+    if ((m_dwState & StateBookmark) && (m_nVersion == 1 || m_bCommentPresent))
+        ar >> m_strComment;
+    if (m_nVersion >= 4 && m_nType != TypeNone) {
+        if (m_nVersion <= 5) {
+            WORD bytes = 0;
+            ar >> bytes;
+            m_nBytesTransferred = bytes;
+        } else {
+            DWORD bytes = 0;
+            ar >> bytes;
+            m_nBytesTransferred = static_cast<int>(bytes);
+        }
+    }
+    if (m_nVersion >= 5 && IsTransferDataMode() && IsOutProgramType(m_nType)) {
+        m_data.Serialize(ar);
+        if (UsesDataBlock())
+            m_bDataBlockPending = 1;
+    }
+}
+
+// --- flat record -----------------------------------------------------------------------------------
+
+DWORD CUSBTransfer::GetRecordSize() const
+{
+    if (m_nType == TypeNone && GetSplitCount() > 0)
+        return splitAt(0)->GetBufferSize();
+    DWORD size = kRecordFixedSize + static_cast<DWORD>(m_strComment.GetLength()) + m_data.GetRecordSize();
+    for (int i = 0; i < GetSplitCount(); ++i)
+        size += splitAt(i)->GetBufferSize();
+    return size;
+}
+
+DWORD CUSBTransfer::WriteRecord(BYTE* buffer) const
+{
+    if (m_nType == TypeNone && GetSplitCount() > 0)
+        return splitAt(0)->WriteToBuffer(buffer);
+    const DWORD size = GetRecordSize();
+    const DWORD commentLength = static_cast<DWORD>(m_strComment.GetLength());
+    writeDword(buffer, kRecordKind);
+    writeDword(buffer + 4, size);
+    writeDword(buffer + 8, static_cast<DWORD>(GetSplitCount()));
+    writeDword(buffer + 12, commentLength);
+    if (commentLength)
+        std::memcpy(buffer + 16, m_strComment.c_str(), commentLength);
+    BYTE* p = buffer + 16 + commentLength;
+    p[0] = m_nType;
+    writeDword(p + 1, static_cast<DWORD>(m_nBytesTransferred));
+    p[5] = m_nVersion;
+    writeDword(p + 6, m_dwState);
+    const DWORD dataSize = m_data.GetRecordSize();
+    writeDword(p + 10, dataSize);
+    p += 14;
+    p += m_data.WriteRecord(p);
+    for (int i = 0; i < GetSplitCount(); ++i)
+        p += splitAt(i)->WriteToBuffer(p);
+    return size;
+}
+
+DWORD CUSBTransfer::ReadRecord(const BYTE* buffer, DWORD available)
+{
+    // Offsets count from the kind word, four bytes before buffer, as the
+    // record's own size does.
+    if (!buffer || available < 4)
+        return 0;
+    const DWORD size = readDword(buffer);
+    if (size < kRecordFixedSize || size - 4 > available)
+        return 0;
+    const BYTE* base = buffer - 4;
+    const DWORD count = readDword(base + 8);
+    const DWORD commentLength = readDword(base + 12);
+    if (commentLength > size - kRecordFixedSize)
+        return 0;
+    const BYTE* p = base + 16 + commentLength;
+    const DWORD dataSize = readDword(p + 10);
+    if (dataSize > size - kRecordFixedSize - commentLength)
+        return 0;
+
+    RemoveAllSplits();
+    ClearDecoding();
+    m_strComment = CString(reinterpret_cast<const char*>(base + 16), static_cast<int>(commentLength));
+    m_nType = p[0];
+    m_nBytesTransferred = static_cast<int>(readDword(p + 1));
+    m_nVersion = p[5];
+    m_dwState = readDword(p + 6);
+    if (dataSize == 0 || m_data.ReadRecord(p + 14, dataSize) == 0)
+        m_data.Clear();
+
+    DWORD offset = kRecordFixedSize + commentLength + dataSize;
+    for (DWORD i = 0; i < count; ++i) {
+        if (size - offset < 8)
+            break;
+        const DWORD kind = readDword(base + offset);
+        const DWORD itemSize = readDword(base + offset + 4);
+        if (itemSize < 8 || itemSize > size - offset)
+            break;
+        const BYTE* item = base + offset + 4;
+        const DWORD itemAvailable = itemSize - 4;
+        if (kind == CUSBTransaction::kClipboardKind) {
+            // A plain transaction: read it once to learn its type, then into
+            // a transaction of that type built with its default packets.
+            CUSBTransaction probe(CUSBTransaction::TypeAsyncIn, TRUE);
+            if (probe.ReadFromBuffer(item, itemAvailable)) {
+                CUSBTransaction transaction(probe.GetType(), TRUE);
+                transaction.ReadFromBuffer(item, itemAvailable);
+                CUSBSplit* split = AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+                split->SetTransactionAt(0, &transaction, TRUE);
+            }
+        } else if (kind == CUSBSplit::kRecordKind) {
+            CUSBSplit split;
+            if (split.ReadFromBuffer(item, itemAvailable))
+                SetSplitAt(GetSplitCount(), &split);
+        }
+        offset += itemSize;
+    }
+
+    m_dwState &= ~(StateHidden | StateSelected);
+    // A control transfer keeps a status stage.
+    if (GetSplitCount() < 2) {
+        if (m_nType == TypeControl)
+            AppendNewSplit(CUSBSplit::TypePlain, FALSE)->AddTransaction(CUSBTransaction::TypeAsyncIn, TRUE);
+        else if (m_nType == TypeSplitControl)
+            AppendNewSplit(CUSBSplit::TypeControlIn, TRUE);
+    }
+    return size;
+}
+
+// --- high-level decoding -----------------------------------------------------------------------------
+
+void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePosition& position, BOOL bClear)
+{
+    if (m_nType == TypeNone) {
+        if (CUSBSplit* split = GetSplitAt(0))
+            split->SetInterpreter(position, interpreter, bClear);
+        return;
+    }
+    for (int i = 0; i < GetSplitCount(); ++i) {
+        CTracePosition splitPosition = position;
+        splitPosition.SetSplitIndex(i);
+        splitAt(i)->SetInterpreter(splitPosition, interpreter, bClear);
+    }
+    if (bClear) {
+        m_pInterpreter = nullptr;
+        m_pDecodingResult = nullptr;
+        ClearDecoding();
+    }
+    m_startPosition = position;
+    m_pInterpreter = interpreter;
+    if (!interpreter) {
+        m_pDecodingResult = nullptr;
+        ClearDecoding();
+        return;
+    }
+    const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
+    const int protocol = entry ? entry->GetProtocolType() : 0;
+    auto* userDefined = dynamic_cast<CUDDHLDInterpreter*>(interpreter);
+    if (protocol == CHLDProtocolEndPoints::kUserDefined && userDefined) {
+        // Earlier decoded items and their layout go before the list is
+        // filled again.
+        ClearDecoding();
+        CTracePosition scratch;
+        interpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
+        m_pDecodingResult = interpreter->FindItem(m_startPosition);
+        m_errors.RemoveAllErrors();
+        const CUDDInterpreterEngine* engine = userDefined->GetEngine();
+        if (engine && engine->GetNumberOfErrors() > 0)
+            m_errors = *engine->GetErrorHandler();
+        return;
+    }
+    interpreter->Interpret(m_startPosition);
+    m_pDecodingResult = interpreter->FindItem(m_startPosition);
+    ClearDecoding();
+    // A class-specific descriptor of a standard GET_DESCRIPTOR or
+    // SET_DESCRIPTOR request is decoded by the HID decoder too.
+    constexpr int kDescriptorDecoder = 13;
+    BOOL found = FALSE;
+    const BYTE request = GetSetupRequest(&found);
+    if (protocol == kDescriptorDecoder && found && GetSetupType() == 0 && (request == 6 || request == 7)) {
+        auto* descriptor = dynamic_cast<CUSBDesNonStandard*>(GetStandardDescriptor());
+        if (descriptor) {
+            interpreter->InterpretDescriptorObject(m_startPosition, &m_decodedItems, descriptor);
+            m_pDecodingResult = interpreter->FindItem(m_startPosition);
+        }
+    }
+}
+
+CObArray& CUSBTransfer::GetDecodedItems()
+{
+    if (m_pInterpreter && m_pDecodingResult && m_decodedItems.IsEmpty()) {
+        CTracePosition scratch;
+        m_pInterpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
+    }
+    return m_decodedItems;
+}
+
+void CUSBTransfer::ClearDecoding()
+{
+    for (INT_PTR i = 0; i < m_decodedItems.GetSize(); ++i)
+        delete m_decodedItems[i];
+    m_decodedItems.RemoveAll();
+    SetDecodingLayout(nullptr);
+}
+
+void CUSBTransfer::SetDecodingLayout(CHLDFieldBlockList* layout)
+{
+    if (layout == m_pDecodingLayout)
+        return;
+    if (m_pDecodingLayout) {
+        // The row must not keep drawing a layout that is gone.
+        if (m_pRowRenderer && m_pRowRenderer->GetDecodedBlocks() == m_pDecodingLayout)
+            m_pRowRenderer->SetDecodedBlocks(nullptr);
+        delete m_pDecodingLayout;
+    }
+    m_pDecodingLayout = layout;
+}
+
+void CUSBTransfer::SetDecodingInfo(DWORD info)
+{
+    if (m_nType == TypeNone) {
+        if (CUSBSplit* split = GetSplitAt(0))
+            split->SetDecodingProtocol(static_cast<int>(info));
+        return;
+    }
+    m_dwDecodingInfo = info;
+}
+
+void CUSBTransfer::GetHighLevelItemPosition(CTracePosition& position) const
+{
+    position.SetLevelMask(31);
+    const CUSBSplit* first = GetSplitAt(0);
+    if (!first || first->GetType() != CUSBSplit::TypePlain)
+        return;
+    // The command: the first split that is not a PING.
+    auto isPing = [](const CUSBSplit* split) {
+        const CUSBTransaction* transaction = split->GetTransactionAt(0);
+        return transaction && transaction->GetType() == CUSBTransaction::TypePing;
+    };
+    int index = -1;
+    for (int i = 0; i < GetSplitCount(); ++i) {
+        if (!isPing(splitAt(i))) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0)
+        return;
+    position.SetSplitIndex(index);
+    if (splitAt(index)->GetDirection() != 1)
+        return;
+    // An IN transfer ending with a mass-storage status wrapper ("USBS") is
+    // named by the wrapper.
+    for (int i = GetSplitCount() - 1; i >= 0; --i) {
+        const CUSBSplit* split = splitAt(i);
+        if (isPing(split))
+            continue;
+        CUSBTransaction* transaction = split->GetTransactionAt(0);
+        int length = 0;
+        const BYTE* data = transaction ? transaction->GetData(length) : nullptr;
+        if (data && length >= 4 && readDword(data) == 0x53425355u)
+            position.SetSplitIndex(i);
+        break;
+    }
+}
+
+void CUSBTransfer::AttachRowRenderer(CTransferRowRenderer* renderer)
+{
+    m_pRowRenderer = renderer;
+    for (int i = 0; i < GetSplitCount(); ++i)
+        splitAt(i)->SetRowRenderer(renderer ? renderer->GetSubRow(i) : nullptr);
+}

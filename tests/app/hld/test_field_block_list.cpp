@@ -1,0 +1,164 @@
+// The decoded-field blocks of an item: the texts of their rows, the groups
+// of field names, and the extent the traffic model counts rows from.
+#include "app/hld/HLDFieldBlockList.h"
+
+#include "common/ProtocolPacket.h"
+#include "common/TestDecoder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCharWidth = 7;
+constexpr int kLineHeight = 13;
+
+// A setup-like request of seven fields; the attributes outlive the packet.
+struct SetupPacket
+{
+    std::vector<std::unique_ptr<SSpecFieldAttr>> attrs;
+    CReqRespProtocolPacket packet;
+
+    void add(const char* name, DWORD startBit, DWORD bits, const char* description, bool received = true)
+    {
+        attrs.push_back(std::make_unique<SSpecFieldAttr>(static_cast<WORD>(32000 + attrs.size()), name, "", description,
+                                                         startBit, bits));
+        packet.AddField(received ? CAdvAnlzData(1, static_cast<unsigned char>(bits)) : CAdvAnlzData(),
+                        attrs.back().get());
+    }
+
+    SetupPacket()
+    {
+        add("bmRequestType-Direction", 0, 1, "Direction");
+        add("bmRequestType-Type", 1, 2, "Type");
+        add("bmRequestType-Recipient", 3, 5, "Recipient");
+        add("bRequest", 8, 8, "Request");
+        add("Lone-Dash", 12, 3, "A name with a dash between other names");
+        add("wIndex", 16, 24, "A description long enough for two lines...");
+        add("Missing", 40, 8, "Not in the data", false);
+        packet.SetRequestName("GET_DESCRIPTOR");
+        packet.SetNumberOfRequestFields(7);
+    }
+};
+
+std::vector<std::string> Column(const CHLDFieldBlock& block, int column)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < block.GetRowCount(); ++i)
+        texts.push_back(block.GetRow(i)->GetCell(column)->GetText().c_str());
+    return texts;
+}
+
+TEST(FieldBlockList, RowTextsAndGroups)
+{
+    SetupPacket setup;
+    CObArray packets;
+    packets.Add(&setup.packet);
+    CHLDFieldBlockList list;
+    list.Build(&packets, nullptr);
+    ASSERT_EQ(list.GetMode(), CHLDFieldBlockList::BlockMode);
+    ASSERT_EQ(list.GetBlockCount(), 1);
+    const CHLDFieldBlock& block = *list.GetBlock(0);
+    ASSERT_EQ(block.GetRowCount(), 8);
+    EXPECT_EQ(block.GetCaptionCell().GetText(), "GET_DESCRIPTOR");
+
+    EXPECT_EQ(Column(block, 0), (std::vector<std::string>{"Offset", "Byte 0", "Byte 0, bit 1", "Byte 0, bit 3", "Byte 1",
+                                                          "Byte 1, bit 4", "Byte 2", "Byte 5"}));
+    EXPECT_EQ(Column(block, 1), (std::vector<std::string>{"Field Name", "Direction", "Type", "Recipient", "bRequest",
+                                                          "Lone-Dash", "wIndex", "Missing"}));
+    EXPECT_EQ(Column(block, 2),
+              (std::vector<std::string>{"Size", "1 Bit", "2 Bits", "5 Bits", "1 Byte", "3 Bits", "3 Bytes", "0 Bytes"}));
+    EXPECT_EQ(block.GetRow(7)->GetCell(3)->GetText(), "Not received");
+    EXPECT_EQ(block.GetRow(0)->GetCell(4)->GetText(), "Description");
+
+    ASSERT_EQ(block.GetGroupCount(), 1);
+    EXPECT_EQ(block.GetGroup(0)->GetText(), "bmRequestType");
+    EXPECT_EQ(block.GetGroup(0)->GetFirstRow(), 1);
+    EXPECT_EQ(block.GetGroup(0)->GetLastRow(), 3);
+}
+
+TEST(FieldBlockList, ExtentOfTheBlocks)
+{
+    SetupPacket setup;
+    CObArray packets;
+    packets.Add(&setup.packet);
+    CHLDFieldBlockList list;
+    list.Build(&packets, nullptr);
+
+    // Rows are line height x lines + 6 high. A row takes the lines of its
+    // tallest cell: offsets with a bit ("Byte 0, bit 1") are wider than
+    // their column of 11, sizes in bytes ("3 Bytes") than theirs of 6, and
+    // the description of 42 characters than its column of 40. The header
+    // and the rows of fields 1 and 4 take one line.
+    const int oneLine = kLineHeight + 6;
+    const int twoLines = 2 * kLineHeight + 6;
+    const int caption = oneLine;
+    const int expectedHeight = caption + 3 + 3 * oneLine + 5 * twoLines;
+    const CSize extent = list.GetExtent(kCharWidth, kLineHeight);
+    EXPECT_EQ(extent.cx, kCharWidth * 96 + 5 * 6);
+    EXPECT_EQ(extent.cy, expectedHeight);
+    list.SetOrigin(10, 20);
+    const CRect rect = list.GetRect();
+    EXPECT_EQ(rect.left, 10);
+    EXPECT_EQ(rect.bottom, 20 + expectedHeight);
+
+    // A request/response packet with response fields gives two blocks, 5
+    // units apart.
+    testdecoder::CTestPacket message;
+    ASSERT_EQ(message.RestructBy(testdecoder::Message(0x01, 2, 0x00, {0xAA, 0xBB})), 1);
+    packets.Add(&message);
+    list.Build(&packets, nullptr);
+    ASSERT_EQ(list.GetBlockCount(), 3);
+    const CHLDFieldBlock& request = *list.GetBlock(1);
+    const CHLDFieldBlock& response = *list.GetBlock(2);
+    EXPECT_EQ(request.GetRow(1)->GetCell(3)->GetText(), "0x01 = GET");
+    EXPECT_EQ(response.GetPart(), 1);
+    EXPECT_EQ(response.GetRow(1)->GetCell(3)->GetText(), "0x00 = OK");
+    EXPECT_EQ(response.GetRow(2)->GetCell(0)->GetText(), "Byte 1");
+    const int total = expectedHeight + 5 + request.GetExtent(kCharWidth, kLineHeight).cy + 5 +
+                      response.GetExtent(kCharWidth, kLineHeight).cy;
+    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight).cy, total);
+}
+
+TEST(FieldBlockList, EmptyAndUserDefinedPackets)
+{
+    CHLDFieldBlockList list;
+    list.Build(nullptr, nullptr);
+    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight), CSize(0, 0));
+
+    CObArray packets;
+    list.Build(&packets, nullptr);
+    EXPECT_EQ(list.GetBlockCount(), 0);
+
+    // A packet without request fields or response gives no block.
+    CReqRespProtocolPacket empty;
+    packets.Add(&empty);
+    list.Build(&packets, nullptr);
+    EXPECT_EQ(list.GetBlockCount(), 0);
+    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight), CSize(0, 0));
+
+    // A first packet of another kind is a user-defined packet.
+    CObArray user;
+    CByteArray notAPacket;
+    user.Add(&notAPacket);
+    list.Build(&user, nullptr);
+    EXPECT_EQ(list.GetMode(), CHLDFieldBlockList::FieldTreeMode);
+    EXPECT_EQ(list.GetBlockCount(), 0);
+}
+
+TEST(FieldBlockList, TextCellLines)
+{
+    CHLDTextCell cell(0);
+    EXPECT_EQ(cell.GetCharsPerLine(), 1);
+    cell.SetCharsPerLine(10);
+    cell.SetText("twenty-one characters", FALSE);
+    EXPECT_EQ(cell.GetLineCount(), 3);
+    cell.SetText("short", TRUE);
+    EXPECT_EQ(cell.GetLineCount(), 3);
+    EXPECT_EQ(cell.GetExtent(kCharWidth, kLineHeight), CSize(10 * kCharWidth + 6, 3 * kLineHeight + 6));
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "app/hardware/AnalyzerHardware.h"
+
+#include "app/hardware/HwInterface.h"
+
+namespace {
+
+// Register group of the board's general status and control registers.
+constexpr BYTE kBoardGroup = 10;
+// Bit 5 of the current chip's status: the board measures VBus.
+constexpr BYTE kVBusOptionBit = 0x20;
+
+} // namespace
+
+CAnalyzerHardware::CAnalyzerHardware() = default;
+
+CAnalyzerHardware::~CAnalyzerHardware() = default;
+
+void CAnalyzerHardware::SetInterface(CHwInterface* pInterface)
+{
+    m_pInterface = pInterface;
+    m_currentChip.SetInterface(pInterface);
+}
+
+void CAnalyzerHardware::SetSimulationMode(BOOL on)
+{
+    m_bSimulation = on;
+    m_currentChip.SetSimulationMode(on);
+}
+
+DWORD CAnalyzerHardware::GetTimeCounter()
+{
+    if (m_bSimulation || !m_pInterface)
+        return 0;
+    BYTE b4 = 0;
+    BYTE b5 = 0;
+    BYTE b6 = 0;
+    if (!m_pInterface->ReadRegister(kBoardGroup, 4, b4) || !m_pInterface->ReadRegister(kBoardGroup, 5, b5) ||
+        !m_pInterface->ReadRegister(kBoardGroup, 6, b6))
+        return 0;
+    return ((static_cast<DWORD>(b6 & 31) << 16) + (static_cast<DWORD>(b5) << 8) + b4) * 10;
+}
+
+DWORD CAnalyzerHardware::queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid)
+{
+    if (otherValid)
+        return 0;
+    if (!valid) {
+        valid = 1;
+        latch = 0;
+        if (!m_currentChip.ReadStatus())
+            return 0;
+        if (m_currentChip.GetStatusByte() & kVBusOptionBit)
+            latch = 1;
+    }
+    return latch;
+}
+
+DWORD CAnalyzerHardware::QueryLatchA()
+{
+    return queryLatch(m_nLatchA, m_bLatchAValid, m_bLatchBValid);
+}
+
+DWORD CAnalyzerHardware::QueryLatchB()
+{
+    return queryLatch(m_nLatchB, m_bLatchBValid, m_bLatchAValid);
+}
+
+void CAnalyzerHardware::ResetLatchA()
+{
+    m_nLatchA = 0;
+    m_bLatchAValid = 0;
+}
+
+void CAnalyzerHardware::ResetLatchB()
+{
+    m_nLatchB = 0;
+    m_bLatchBValid = 0;
+}
+
+BOOL CAnalyzerHardware::IsPatternTriggerKind31() const
+{
+    const CDataTriggerRecord& t = m_currentChip.GetTriggerRecord();
+    return (t.m_nKind == 31 && t.m_nDataMode == 0 && t.m_bMultipleTransaction) ? TRUE : FALSE;
+}

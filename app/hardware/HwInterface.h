@@ -1,0 +1,41 @@
+// CHwInterface: the one path by which the main program reaches an analyzer
+// board. Each operation goes to the active back-end, chosen by the back-end
+// kind (1 USB, 2 parallel port, 3 hardware access layer); any other kind
+// means no back-end, and every operation then returns its failure value
+// without touching anything.
+#pragma once
+
+#include "platform/Types.h"
+
+class CHwInterface
+{
+public:
+    enum Kind
+    {
+        KindNone = 0,
+        KindUsb = 1,
+        KindLpt = 2,
+        KindHal = 3
+    };
+
+    CHwInterface();
+    virtual ~CHwInterface();
+
+    CHwInterface(const CHwInterface&) = delete;
+    CHwInterface& operator=(const CHwInterface&) = delete;
+
+    int GetKind() const { return m_nKind; }
+
+    // Reads one register byte (group, address) of the board. FALSE, and
+    // value unchanged, when there is no back-end or the read fails.
+    BOOL ReadRegister(BYTE group, WORD address, BYTE& value);
+
+    // The last status byte read, and the memory-module code (3 until read).
+    BYTE GetStatusByte() const { return m_nStatus; }
+    BYTE GetMemoryModuleCode() const { return m_nMemoryModuleCode; }
+
+private:
+    int m_nKind = KindNone;
+    BYTE m_nStatus = 0;
+    BYTE m_nMemoryModuleCode = 3;
+};

@@ -1,0 +1,57 @@
+// The images of the board memories: each class fixes the geometry, name and
+// select code of one memory of the analyzer board.
+#pragma once
+
+#include "app/hardware/HwRam.h"
+
+// The sampled-data memory of one port: 0x40000 records of 8 bytes, the
+// capture records of the board (data byte, record kind, trigger bits,
+// 40-bit time stamp in 60 MHz ticks, second data byte).
+class CSamplingRam : public CHwRam
+{
+public:
+    CSamplingRam();
+
+    using CHwRam::Allocate;
+    // The base allocation; the size word is not used.
+    BOOL Allocate(DWORD size);
+    // Stores the bank and the single-page mode, then clears the image.
+    BOOL Reset(int bank, BOOL singlePage);
+    // Single-page mode off, bank 1.
+    void SetDefaultBank();
+
+    // The capture record number of image record 0: the record whose
+    // protocol-error word is word 0 of the protocol-error image.
+    DWORD GetBaseRecord() const { return m_nBaseRecord; }
+    void SetBaseRecord(DWORD record) { m_nBaseRecord = record; }
+    // The image record of the trigger, -1 when there is none.
+    int GetTriggerRecord() const { return m_nTriggerRecord; }
+    void SetTriggerRecord(int record) { m_nTriggerRecord = record; }
+    // The time stamp of the trigger record.
+    LONGLONG GetTriggerTime() const { return m_nTriggerTime; }
+    void SetTriggerTime(LONGLONG ticks) { m_nTriggerTime = ticks; }
+    BOOL IsSinglePageMode() const { return m_bSinglePage; }
+    int GetBank() const { return m_nBank; }
+
+private:
+    DWORD m_nBaseRecord = 0;
+    int m_nTriggerRecord = -1;
+    LONGLONG m_nTriggerTime = 0;
+    BOOL m_bSinglePage = FALSE;
+    int m_nBank = 0;
+};
+
+// The protocol-error memory: one 32-bit error word per capture record of
+// port 1, bit n set for protocol error n.
+class CProtocolErrorRam : public CHwRam
+{
+public:
+    CProtocolErrorRam();
+
+    // The number n of the simulation file "RAMPE<n>.ram".
+    int GetDemoNumber() const { return m_nDemoNumber; }
+    void SetDemoNumber(int n) { m_nDemoNumber = n; }
+
+private:
+    int m_nDemoNumber = 1;
+};

@@ -1,0 +1,263 @@
+// An outside check of the capture decoder: the session's wire packets go
+// into a pcap file of USB 2.0 packets, tshark dissects it, and every packet
+// it reports must match what the decoder read from the board's memories:
+// PID, address, endpoint, frame number, split fields and the CRC verdicts.
+#include "app/capture/CaptureParameters.h"
+#include "app/capture/RawRecordDecoder.h"
+#include "app/hardware/MemoryImages.h"
+#include "app/model/CRC.h"
+#include "app/model/USBPacket.h"
+#include "DecodeCheck.h"
+#include "support/CaptureSessions.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+extern char** environ;
+
+using namespace capture_test;
+
+namespace {
+
+// The full path of an executable found on PATH, or empty.
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        if (dir.empty())
+            continue;
+        const std::string candidate = dir + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// Runs a program with an argument array (no shell) and collects its
+// standard output; its error output is discarded. The exit status, or -1
+// when it could not run.
+int Run(const std::vector<std::string>& args, std::string& out)
+{
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeFds[1]);
+    if (spawned != 0) {
+        ::close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, static_cast<size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The fields asked of tshark, in order.
+const char* const kFields[] = {"usbll.pid",           "usbll.device_addr", "usbll.endp",         "usbll.frame_num",
+                               "usbll.crc5.status",   "usbll.crc16.status", "usbll.split_hub_addr",
+                               "usbll.split_sc",      "usbll.split_port",  "usbll.split_s",      "usbll.split_e",
+                               "usbll.split_u",       "usbll.split_se",    "usbll.split_et",
+                               "usbll.split_crc5.status"};
+enum FieldIndex
+{
+    FPid,
+    FAddr,
+    FEndp,
+    FFrame,
+    FCrc5,
+    FCrc16,
+    FHub,
+    FSc,
+    FPort,
+    FS,
+    FE,
+    FU,
+    FSe,
+    FEt,
+    FSplitCrc5,
+    FCount
+};
+
+// One dissected packet: each field's text, empty when tshark gave none.
+using Dissected = std::vector<std::string>;
+
+std::vector<Dissected> Dissect(const std::string& tshark, const std::string& pcap, std::string& raw)
+{
+    std::vector<std::string> args = {tshark, "-n", "-r", pcap, "-T", "fields", "-E", "separator=,",
+                                     "-E",   "occurrence=f", "-E", "header=n"};
+    for (const char* f : kFields) {
+        args.push_back("-e");
+        args.push_back(f);
+    }
+    std::vector<Dissected> rows;
+    if (Run(args, raw) != 0)
+        return rows;
+    std::stringstream lines(raw);
+    std::string line;
+    while (std::getline(lines, line)) {
+        Dissected row;
+        std::stringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ','))
+            row.push_back(cell);
+        row.resize(FCount);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+long Number(const std::string& text)
+{
+    return std::strtol(text.c_str(), nullptr, 0);
+}
+
+// Compares one dissected row with the decoded packet.
+void Compare(const Dissected& row, const CUSBPacket& p, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    auto value = [&](int id) { return static_cast<long>(p.GetFieldValue(id)); };
+    ASSERT_FALSE(row[FPid].empty());
+    EXPECT_EQ(Number(row[FPid]), value(CUSBPacket::FieldPid) | (value(CUSBPacket::FieldCheck) << 4));
+    if (!row[FAddr].empty()) {
+        EXPECT_EQ(Number(row[FAddr]), value(CUSBPacket::FieldAddress));
+    }
+    if (!row[FEndp].empty()) {
+        EXPECT_EQ(Number(row[FEndp]), value(CUSBPacket::FieldEndpoint));
+    }
+    if (!row[FFrame].empty()) {
+        EXPECT_EQ(Number(row[FFrame]), value(CUSBPacket::FieldFrame));
+    }
+    if (!row[FHub].empty()) {
+        EXPECT_EQ(Number(row[FHub]), value(CUSBPacket::FieldHubAddress));
+    }
+    if (!row[FSc].empty()) {
+        EXPECT_EQ(Number(row[FSc]), value(CUSBPacket::FieldSC));
+    }
+    if (!row[FPort].empty()) {
+        EXPECT_EQ(Number(row[FPort]), value(CUSBPacket::FieldHubPort));
+    }
+    if (!row[FS].empty()) {
+        EXPECT_EQ(Number(row[FS]), value(CUSBPacket::FieldS));
+    }
+    if (!row[FE].empty()) {
+        EXPECT_EQ(Number(row[FE]), value(CUSBPacket::FieldE));
+    }
+    if (!row[FU].empty()) {
+        EXPECT_EQ(Number(row[FU]), value(CUSBPacket::FieldE));
+    }
+    if (!row[FSe].empty()) {
+        EXPECT_EQ(Number(row[FSe]), value(CUSBPacket::FieldS) | (value(CUSBPacket::FieldE) << 1));
+    }
+    if (!row[FEt].empty()) {
+        EXPECT_EQ(Number(row[FEt]), value(CUSBPacket::FieldET));
+    }
+
+    // CRC verdicts: tshark's against the board's error bits in our packet,
+    // and against the CRC the product computes over the decoded fields.
+    const CCRC crc(5);
+    const std::string& crc5 = !row[FCrc5].empty() ? row[FCrc5] : row[FSplitCrc5];
+    if (!crc5.empty()) {
+        const bool good = Number(crc5) == 1;
+        EXPECT_EQ(good, !p.HasError(4));
+        DWORD bits;
+        int n;
+        if (p.GetPid() == CUSBPacket::PidSplit) {
+            bits = static_cast<DWORD>(value(CUSBPacket::FieldHubAddress) | (value(CUSBPacket::FieldSC) << 7) |
+                                      (value(CUSBPacket::FieldHubPort) << 8) | (value(CUSBPacket::FieldS) << 15) |
+                                      (value(CUSBPacket::FieldE) << 16) | (value(CUSBPacket::FieldET) << 17));
+            n = 19;
+        } else if (p.GetPid() == CUSBPacket::PidSof) {
+            bits = static_cast<DWORD>(value(CUSBPacket::FieldFrame));
+            n = 11;
+        } else {
+            bits = static_cast<DWORD>(value(CUSBPacket::FieldAddress) | (value(CUSBPacket::FieldEndpoint) << 7));
+            n = 11;
+        }
+        EXPECT_EQ(good, crc.GetCRC5(bits, n) == value(CUSBPacket::FieldCRC5));
+    }
+    if (!row[FCrc16].empty()) {
+        const bool good = Number(row[FCrc16]) == 1;
+        EXPECT_EQ(good, !p.HasError(5));
+        const CDataPattern& d = p.GetPayload();
+        const WORD computed = UsbCrc16(d.GetBytes(), static_cast<size_t>(d.GetLength()));
+        EXPECT_EQ(good, computed == Reverse(static_cast<DWORD>(value(CUSBPacket::FieldCRC16)), 16));
+    }
+}
+
+TEST(TsharkComparison, EveryPacketOfTheSessionMatchesTheDissector)
+{
+    const std::string tshark = FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the capture "
+                        "decoder is skipped";
+
+    CCaptureBuilder builder;
+    ScriptMixedSession(builder);
+    CSamplingRam port1;
+    CSamplingRam port2;
+    CProtocolErrorRam errors;
+    ASSERT_TRUE(builder.Install(port1, 1));
+    ASSERT_TRUE(builder.Install(port2, 2));
+    ASSERT_TRUE(builder.InstallErrors(errors));
+    CRawRecordDecoder decoder;
+    decoder.AttachStored(nullptr, &errors, &port1, &port2);
+    ASSERT_EQ(decoder.BuildIndexes(3, TRUE), 1);
+
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("capture_tshark_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    int bad = 0;
+    int checkedCrc16 = 0;
+    for (int port = 1; port <= 2; ++port) {
+        const std::string pcap = (dir / ("port" + std::to_string(port) + ".pcap")).string();
+        ASSERT_TRUE(builder.WritePcap(pcap, port));
+        std::string raw;
+        const std::vector<Dissected> rows = Dissect(tshark, pcap, raw);
+        const std::vector<DWORD>& packets = decoder.GetPacketList(port);
+        ASSERT_EQ(rows.size(), packets.size()) << "tshark said:\n" << raw;
+        CUSBPacket p;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            ASSERT_EQ(decoder.ReadItem(packets[i], &p, port), 1);
+            Compare(rows[i], p, "port " + std::to_string(port) + " frame " + std::to_string(i + 1));
+            bad += !rows[i][FCrc5].empty() && Number(rows[i][FCrc5]) != 1;
+            bad += !rows[i][FCrc16].empty() && Number(rows[i][FCrc16]) != 1;
+            checkedCrc16 += !rows[i][FCrc16].empty();
+        }
+    }
+    std::filesystem::remove_all(dir);
+    // The session's damaged packets were seen as such; the check covered
+    // data packets.
+    EXPECT_EQ(bad, 2);
+    EXPECT_GE(checkedCrc16, 30);
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+#include "support/CaptureSessions.h"
+
+#include <cstdint>
+
+namespace capture_test {
+
+namespace {
+
+constexpr LONGLONG kMs = 60000;         // ticks in a millisecond
+constexpr LONGLONG kMicroframe = 7500;  // ticks in 125 microseconds
+
+// Deterministic bytes for payloads.
+std::vector<BYTE> bytesFrom(unsigned seed, size_t n)
+{
+    std::vector<BYTE> out(n);
+    std::uint32_t x = seed * 2654435761u + 1;
+    for (BYTE& b : out) {
+        x = x * 1664525u + 1013904223u;
+        b = static_cast<BYTE>(x >> 24);
+    }
+    return out;
+}
+
+std::vector<BYTE> slice(const std::vector<BYTE>& v, size_t from, size_t n)
+{
+    return std::vector<BYTE>(v.begin() + static_cast<ptrdiff_t>(from), v.begin() + static_cast<ptrdiff_t>(from + n));
+}
+
+// Full-speed frames: a SOF every millisecond.
+class FullSpeedFrames
+{
+public:
+    FullSpeedFrames(CCaptureBuilder& b, int frame) : m_b(b), m_frame(frame), m_next(b.Now()) {}
+    void Next()
+    {
+        m_b.AdvanceTo(m_next);
+        m_b.Sof(m_frame, kFull);
+        m_frame = (m_frame + 1) & 0x7FF;
+        m_next = m_b.Now() + kMs - 200;
+    }
+
+private:
+    CCaptureBuilder& m_b;
+    int m_frame;
+    LONGLONG m_next;
+};
+
+// High-speed microframes: a SOF every 125 microseconds, the frame number
+// advancing every eighth.
+class HighSpeedFrames
+{
+public:
+    HighSpeedFrames(CCaptureBuilder& b, int frame) : m_b(b), m_frame(frame), m_next(b.Now()) {}
+    void Next()
+    {
+        m_b.AdvanceTo(m_next);
+        m_b.Sof(m_frame, kHigh);
+        if (++m_micro == 8) {
+            m_micro = 0;
+            m_frame = (m_frame + 1) & 0x7FF;
+        }
+        m_next = m_b.Now() + kMicroframe - 10;
+    }
+
+private:
+    CCaptureBuilder& m_b;
+    int m_frame;
+    int m_micro = 0;
+    LONGLONG m_next;
+};
+
+// A full-speed control read: SETUP stage, IN data stages of up to
+// maxPacket bytes, OUT status stage (NAKed nakStatus times first).
+void controlRead(CCaptureBuilder& b, int address, const std::vector<BYTE>& setup, const std::vector<BYTE>& data,
+                 size_t maxPacket, int nakStatus)
+{
+    b.Token(kSetup, address, 0, kFull);
+    b.Data(kData0, setup, kFull);
+    b.Handshake(kAck, kFull);
+    BYTE toggle = kData1;
+    for (size_t at = 0; at < data.size() || at == 0; at += maxPacket) {
+        const size_t n = std::min(maxPacket, data.size() - at);
+        b.Wait(300);
+        b.Token(kIn, address, 0, kFull);
+        b.Data(toggle, slice(data, at, n), kFull);
+        b.Handshake(kAck, kFull);
+        toggle = toggle == kData1 ? kData0 : kData1;
+        if (n < maxPacket)
+            break;
+    }
+    for (int i = 0; i <= nakStatus; ++i) {
+        b.Wait(300);
+        b.Token(kOut, address, 0, kFull);
+        b.Data(kData1, {}, kFull);
+        b.Handshake(i < nakStatus ? kNak : kAck, kFull);
+    }
+}
+
+} // namespace
+
+void ScriptMixedSession(CCaptureBuilder& b)
+{
+    const std::vector<BYTE> device = {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x34,
+                                      0x12, 0x78, 0x56, 0x00, 0x01, 0x01, 0x02, 0x03, 0x01};
+    const std::vector<BYTE> config = {0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32};
+
+    // --- port 1: a full-speed device --------------------------------------------------
+    b.SetPort(1);
+    b.Event(kKindConnect, 8, kFull, 2 * kMs);                 // Connect
+    b.Event(3, 1, kFull, 600);                                // Session_A_Valid
+    b.Event(kKindConnect, 2, kFull, 900);                     // Connect_B
+    b.SkippedRecord(8, 8, kFull);                             // never an item
+    b.Event(kKindReset, 0, kFull, 10 * kMs);                  // Bus_Reset
+    FullSpeedFrames fs(b, 0x123);
+    fs.Next();
+    controlRead(b, 0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00}, device, 8, 1);
+    fs.Next();
+
+    // SET_ADDRESS (5): the trigger; the status stage is NAKed once.
+    b.MarkTrigger();
+    b.Token(kSetup, 0, 0, kFull);
+    b.Data(kData0, {0x00, 0x05, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00}, kFull);
+    b.Handshake(kAck, kFull);
+    b.Token(kIn, 0, 0, kFull);
+    b.Handshake(kNak, kFull);
+    b.Token(kIn, 0, 0, kFull);
+    b.Data(kData1, {}, kFull);
+    b.Handshake(kAck, kFull);
+    fs.Next();
+    fs.Next();
+
+    // GET_DESCRIPTOR (configuration) at address 5: the first data packet
+    // arrives with a bad CRC16 and is not acknowledged; a token with a bad
+    // CRC5 is ignored by the device.
+    b.Token(kSetup, 5, 0, kFull);
+    b.Data(kData0, {0x80, 0x06, 0x00, 0x02, 0x00, 0x00, 0x09, 0x00}, kFull);
+    b.Handshake(kAck, kFull);
+    b.Token(kIn, 5, 0, kFull);
+    {
+        std::vector<BYTE> wire = DataBytes(kData1, slice(config, 0, 8));
+        wire.back() ^= 0x40;
+        SPacketOptions o;
+        o.errors = kErrCrc16;
+        b.Packet(wire, kFull, o);
+    }
+    b.Wait(1000);
+    {
+        std::vector<BYTE> wire = TokenBytes(kIn, 5, 0);
+        wire[2] ^= 0x30;  // two bits of the CRC5
+        SPacketOptions o;
+        o.errors = kErrCrc5;
+        b.Packet(wire, kFull, o);
+    }
+    b.Wait(1000);
+    b.Token(kIn, 5, 0, kFull);
+    b.Data(kData1, slice(config, 0, 8), kFull);
+    b.Handshake(kAck, kFull);
+    b.Token(kIn, 5, 0, kFull);
+    b.Data(kData0, slice(config, 8, 1), kFull);
+    b.Handshake(kAck, kFull);
+    b.Token(kOut, 5, 0, kFull);
+    b.Data(kData1, {}, kFull);
+    b.Handshake(kAck, kFull);
+    fs.Next();
+    // A string descriptor, then the device's interrupt endpoint polled
+    // once a frame: NAKed until it has a report.
+    controlRead(b, 5, {0x80, 0x06, 0x02, 0x03, 0x09, 0x04, 0xFF, 0x00}, bytesFrom(7, 26), 8, 0);
+    BYTE toggle = kData0;
+    for (int frame = 0; frame < 12; ++frame) {
+        fs.Next();
+        b.Token(kIn, 5, 1, kFull);
+        if (frame % 3 != 2) {
+            b.Handshake(kNak, kFull);
+            continue;
+        }
+        b.Data(toggle, bytesFrom(static_cast<unsigned>(frame), 4), kFull);
+        b.Handshake(kAck, kFull);
+        toggle = toggle == kData0 ? kData1 : kData0;
+    }
+    fs.Next();
+
+    // A low-speed device (address 6) behind a hub: every packet of the host
+    // goes after a full-speed PRE.
+    b.Pre();
+    b.Token(kSetup, 6, 0, kLow);
+    b.Pre();
+    b.Data(kData0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00}, kLow);
+    b.Handshake(kAck, kLow);
+    b.Pre();
+    b.Token(kIn, 6, 0, kLow);
+    b.Data(kData1, slice(device, 0, 8), kLow);
+    b.Pre();
+    b.Handshake(kAck, kLow);
+    // A low-speed data packet over its speed's largest payload.
+    b.Pre();
+    b.Packet(DataBytes(kData0, bytesFrom(1, 9)), kLow, {}, kErrTooBig);
+    fs.Next();
+
+    // A token cut after one byte and a handshake with a stray byte.
+    b.Packet({kIn, 0x05}, kFull, {}, kErrTruncated);
+    b.Wait(500);
+    b.Packet({kAck, 0x00}, kFull, {}, kErrTooBig);
+    fs.Next();
+
+    // Suspend, then resume from the host.
+    b.Wait(3 * kMs);
+    b.Event(kKindSuspend, 0, kFull, 5 * kMs, false);
+    b.Event(kKindResume, 0, kFull, 20 * kMs);
+    FullSpeedFrames fs2(b, 0x12B);
+    fs2.Next();
+    fs2.Next();
+
+    // --- port 1: reset into high speed ---------------------------------------------------
+    b.Wait(kMs);
+    b.Event(kKindReset, 0, kFull, 6000, false);                // reset, seen at full speed
+    b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);             // the device's chirp K
+    for (int i = 0; i < 3; ++i) {
+        b.Event(kKindChirp, 1, kHigh, 3000, false);            // the hub's K
+        b.Event(kKindChirp, 2, kHigh, 3000, false);            // and J
+    }
+    b.Event(kKindChirp, 4, kHigh, 8 * kMs);                    // SE0 to the end of the reset
+    HighSpeedFrames hs(b, 0x200);
+    hs.Next();
+
+    // Bulk OUT with PING and NYET (address 9, endpoint 2).
+    SPacketOptions trailer3;
+    trailer3.trailer = 3;
+    b.Token(kPing, 9, 2, kHigh);
+    b.Handshake(kAck, kHigh, trailer3);
+    b.Token(kOut, 9, 2, kHigh);
+    {
+        SPacketOptions open;
+        open.trailer = 2;
+        open.closeTrailer = false;
+        b.Data(kData0, bytesFrom(2, 512), kHigh, open);
+    }
+    b.Handshake(kNyet, kHigh);
+    hs.Next();
+    b.Token(kPing, 9, 2, kHigh);
+    b.Handshake(kNak, kHigh);
+    hs.Next();
+    b.Token(kPing, 9, 2, kHigh);
+    b.Handshake(kAck, kHigh);
+    b.Token(kOut, 9, 2, kHigh);
+    {
+        SPacketOptions o;
+        o.trailer = 5;
+        b.Data(kData1, bytesFrom(3, 512), kHigh, o);
+    }
+    b.Handshake(kAck, kHigh);
+    hs.Next();
+
+    // Split transactions through the hub (address 1, port 2) to a
+    // full-speed device (address 7): a bulk IN, start then completes.
+    b.Split(1, false, 2, 0, 0, 2);
+    b.Token(kIn, 7, 1, kHigh);
+    b.Handshake(kAck, kHigh);
+    hs.Next();
+    b.Split(1, true, 2, 0, 0, 2);
+    b.Token(kIn, 7, 1, kHigh);
+    b.Handshake(kNyet, kHigh);
+    hs.Next();
+    b.Split(1, true, 2, 0, 0, 2);
+    b.Token(kIn, 7, 1, kHigh);
+    b.Data(kData0, bytesFrom(4, 16), kHigh);
+    hs.Next();
+    // An isochronous OUT in three parts: begin, middle, end.
+    const std::vector<BYTE> iso = bytesFrom(5, 416);
+    const int se[3][2] = {{1, 0}, {0, 0}, {0, 1}};
+    size_t at = 0;
+    for (int part = 0; part < 3; ++part) {
+        const size_t n = part < 2 ? 188 : iso.size() - 376;
+        b.Split(1, false, 2, se[part][0], se[part][1], 1);
+        b.Token(kOut, 7, 3, kHigh);
+        b.Data(kData0, slice(iso, at, n), kHigh);
+        at += n;
+        hs.Next();
+    }
+    // An interrupt IN NAKed by the device, its handshake with an open
+    // trailer run followed directly by the next SOF.
+    b.Token(kIn, 9, 1, kHigh);
+    {
+        SPacketOptions o;
+        o.trailer = 4;
+        o.closeTrailer = false;
+        o.idleAfter = false;
+        b.Handshake(kNak, kHigh, o);
+    }
+    hs.Next();
+
+    // The bulk IN endpoint polled in the following microframes.
+    for (int i = 0; i < 8; ++i) {
+        b.Token(kIn, 9, 1, kHigh, trailer3);
+        b.Handshake(kNak, kHigh);
+        hs.Next();
+    }
+
+    // A last reset and a disconnect.
+    b.Wait(kMs);
+    b.Event(kKindReset, 0, kHigh, 12 * kMs);
+    b.Event(kKindDisconnect, 0, kFull, 3000);
+
+    // --- port 2: a second high-speed link ------------------------------------------------
+    b.SetPort(2);
+    b.AdvanceTo(40 * kMs);
+    HighSpeedFrames hs2(b, 0x40);
+    hs2.Next();
+    b.Token(kIn, 3, 1, kHigh);
+    {
+        SPacketOptions o;
+        o.trailer = 200;  // within port 2's limit of 255
+        b.Data(kData1, bytesFrom(6, 64), kHigh, o);
+    }
+    b.Handshake(kAck, kHigh);
+    hs2.Next();
+    b.Token(kIn, 3, 1, kHigh);
+    b.Handshake(kNak, kHigh);
+    b.Event(kKindKeepAlive, 0, kLow, 100);
+    hs2.Next();
+
+    b.Finish();
+}
+
+void ScriptTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
+{
+    b.SetPort(1);
+    const std::vector<BYTE> payload512 = bytesFrom(seed, 512);
+    const std::vector<BYTE> payload64 = bytesFrom(seed + 1, 64);
+    const std::vector<BYTE> setup = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
+    // The largest block below writes about 1100 records.
+    constexpr size_t kBlockRecords = 1200;
+    int frame = static_cast<int>(seed & 0x7FF);
+    std::uint32_t x = seed * 2654435761u + 7;
+    while (b.Records(1).size() + kBlockRecords <= maxRecords) {
+        x = x * 1664525u + 1013904223u;
+        switch ((x >> 24) % 8) {
+        case 0:  // a full-speed frame with a short control read
+            b.Sof(frame, kFull);
+            b.Token(kSetup, 3, 0, kFull);
+            b.Data(kData0, setup, kFull);
+            b.Handshake(kAck, kFull);
+            b.Token(kIn, 3, 0, kFull);
+            b.Data(kData1, std::vector<BYTE>(payload64.begin(), payload64.begin() + 8), kFull);
+            b.Handshake(kAck, kFull);
+            break;
+        case 1:
+        case 2:  // high-speed bulk OUT with PING and NYET
+            b.Sof(frame, kHigh);
+            b.Token(kPing, 9, 2, kHigh);
+            b.Handshake(kAck, kHigh);
+            b.Token(kOut, 9, 2, kHigh);
+            b.Data(kData0, payload512, kHigh);
+            b.Handshake(kNyet, kHigh);
+            break;
+        case 3:
+        case 4: {  // high-speed bulk IN with trailers
+            SPacketOptions t;
+            t.trailer = 3;
+            b.Sof(frame, kHigh);
+            b.Token(kIn, 9, 1, kHigh);
+            b.Data(kData1, payload512, kHigh, t);
+            b.Handshake(kAck, kHigh);
+            b.Token(kIn, 9, 1, kHigh);
+            b.Handshake(kNak, kHigh, t);
+            break;
+        }
+        case 5:  // a split interrupt IN
+            b.Split(1, false, 2, 0, 0, 3);
+            b.Token(kIn, 7, 1, kHigh);
+            b.Split(1, true, 2, 0, 0, 3);
+            b.Token(kIn, 7, 1, kHigh);
+            b.Data(kData0, std::vector<BYTE>(payload64.begin(), payload64.begin() + 8), kHigh);
+            break;
+        case 6:  // SOFs only
+            b.Sof(frame, kHigh);
+            b.Sof(frame, kHigh);
+            break;
+        default:  // an isochronous OUT and an event
+            b.Token(kOut, 9, 3, kHigh);
+            b.Data(kData0, payload64, kHigh);
+            b.Event(kKindKeepAlive, 0, kLow, 100);
+            break;
+        }
+        frame = (frame + 1) & 0x7FF;
+        b.Wait(50);
+    }
+    b.Finish();
+}
+
+} // namespace capture_test

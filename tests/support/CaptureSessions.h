@@ -1,0 +1,30 @@
+// Scripted USB sessions for the capture builder, shared by the capture tests
+// and the benchmarks.
+#pragma once
+
+#include "support/CaptureBuilder.h"
+
+namespace capture_test {
+
+// A session of a few hundred packets on two ports. Port 1: a full-speed
+// device is connected, reset and enumerated (SOFs, GET_DESCRIPTOR with a
+// NAKed status stage, SET_ADDRESS, which is the trigger item, a data packet
+// with a CRC16 error and a token with a CRC5 error), low-speed traffic
+// behind a hub (PRE), a truncated and two oversized packets, suspend and
+// resume, OTG and connect events and a record the decoder skips; then a
+// reset with chirps to high speed, microframe SOFs, a bulk OUT with PING
+// and NYET, split transactions (a bulk IN through the hub's transaction
+// translator and an isochronous OUT in three parts) and trailer runs of
+// several shapes; a last reset and a disconnect. Port 2, at the same time:
+// a second high-speed link with a 200-record trailer run.
+// Finish() has been called when it returns.
+void ScriptMixedSession(CCaptureBuilder& b);
+
+// Mixed traffic for the benchmarks on port 1 only (full-speed control
+// transfers, high-speed bulk with PING and NYET and with trailer runs,
+// split transactions, SOFs, isochronous data, events), as many records as
+// fit in maxRecords. Deterministic for a seed. Finish() has been called
+// when it returns.
+void ScriptTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed);
+
+} // namespace capture_test

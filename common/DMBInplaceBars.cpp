@@ -14,15 +14,6 @@ CDropMenuBtn* createEmbeddedButton(wxWindow* bar)
     return button;
 }
 
-void placeButton(CDropMenuBtn* button, const CRect& item)
-{
-    if (!button)
-        return;
-    const CRect place = DropMenuBtnPlace(item);
-    button->SetSize(place.left, place.top, place.Width(), place.Height());
-    button->Refresh();
-}
-
 } // namespace
 
 CRect DropMenuBtnPlace(const CRect& item)
@@ -30,10 +21,53 @@ CRect DropMenuBtnPlace(const CRect& item)
     return CRect(item.right + 8, item.top, item.right + 8 + item.Width() + 64, item.bottom);
 }
 
+// --- what both bars share ----------------------------------------------------------------------
+
+template <class Bar>
+CDMBInplaceBar<Bar>::CDMBInplaceBar(UINT nID)
+    : m_nID(nID)
+{
+}
+
+template <class Bar>
+void CDMBInplaceBar<Bar>::AddDropMenuBtn()
+{
+    m_pDropMenuBtn = createEmbeddedButton(this);
+    this->Bind(wxEVT_SIZE, &CDMBInplaceBar::OnSizeEvent, this);
+}
+
+template <class Bar>
+void CDMBInplaceBar<Bar>::PlaceDropMenuBtn(const CRect& item)
+{
+    if (!m_pDropMenuBtn)
+        return;
+    const CRect place = DropMenuBtnPlace(item);
+    m_pDropMenuBtn->SetSize(place.left, place.top, place.Width(), place.Height());
+    m_pDropMenuBtn->Refresh();
+}
+
+template <class Bar>
+CSize CDMBInplaceBar<Bar>::CalcDynamicLayout(int, DWORD)
+{
+    const wxSize size = this->DoGetBestSize();
+    return CSize(size.x, size.y);
+}
+
+template <class Bar>
+void CDMBInplaceBar<Bar>::OnSizeEvent(wxSizeEvent& event)
+{
+    // The bar lays its items out first.
+    event.Skip();
+    this->CallAfter([this] { InitDropMenuBtn(); });
+}
+
+template class CDMBInplaceBar<wxStatusBar>;
+template class CDMBInplaceBar<wxAuiToolBar>;
+
 // --- status bar --------------------------------------------------------------------------------
 
 CDMBInplaceStatusBar::CDMBInplaceStatusBar(UINT nID)
-    : m_nID(nID)
+    : CDMBInplaceBar(nID)
 {
 }
 
@@ -41,8 +75,7 @@ bool CDMBInplaceStatusBar::Create(wxWindow* parent, wxWindowID id, long style)
 {
     if (!wxStatusBar::Create(parent, id, style))
         return false;
-    m_pDropMenuBtn = createEmbeddedButton(this);
-    Bind(wxEVT_SIZE, &CDMBInplaceStatusBar::OnSizeEvent, this);
+    AddDropMenuBtn();
     return true;
 }
 
@@ -79,13 +112,7 @@ void CDMBInplaceStatusBar::InitDropMenuBtn()
     wxRect field;
     if (!GetFieldRect(index, field))
         return;
-    placeButton(m_pDropMenuBtn, CRect(field.x, field.y, field.x + field.width, field.y + field.height));
-}
-
-CSize CDMBInplaceStatusBar::CalcDynamicLayout(int, DWORD)
-{
-    const wxSize size = DoGetBestSize();
-    return CSize(size.x, size.y);
+    PlaceDropMenuBtn(CRect(field.x, field.y, field.x + field.width, field.y + field.height));
 }
 
 wxSize CDMBInplaceStatusBar::DoGetBestSize() const
@@ -95,17 +122,10 @@ wxSize CDMBInplaceStatusBar::DoGetBestSize() const
     return size;
 }
 
-void CDMBInplaceStatusBar::OnSizeEvent(wxSizeEvent& event)
-{
-    // The bar sizes its panes first.
-    event.Skip();
-    CallAfter([this] { InitDropMenuBtn(); });
-}
-
 // --- tool bar ------------------------------------------------------------------------------------
 
 CDMBInplaceToolBar::CDMBInplaceToolBar(UINT nID)
-    : m_nID(nID)
+    : CDMBInplaceBar(nID)
 {
 }
 
@@ -113,8 +133,7 @@ bool CDMBInplaceToolBar::Create(wxWindow* parent, wxWindowID id, const wxPoint& 
 {
     if (!wxAuiToolBar::Create(parent, id, pos, size, style))
         return false;
-    m_pDropMenuBtn = createEmbeddedButton(this);
-    Bind(wxEVT_SIZE, &CDMBInplaceToolBar::OnSizeEvent, this);
+    AddDropMenuBtn();
     return true;
 }
 
@@ -141,13 +160,7 @@ void CDMBInplaceToolBar::InitDropMenuBtn()
     if (GetToolIndex(static_cast<int>(m_nID)) == wxNOT_FOUND)
         return;
     const wxRect tool = GetToolRect(static_cast<int>(m_nID));
-    placeButton(m_pDropMenuBtn, CRect(tool.x, tool.y, tool.x + tool.width, tool.y + tool.height));
-}
-
-CSize CDMBInplaceToolBar::CalcDynamicLayout(int, DWORD)
-{
-    const wxSize size = DoGetBestSize();
-    return CSize(size.x, size.y);
+    PlaceDropMenuBtn(CRect(tool.x, tool.y, tool.x + tool.width, tool.y + tool.height));
 }
 
 wxSize CDMBInplaceToolBar::DoGetBestSize() const
@@ -156,10 +169,4 @@ wxSize CDMBInplaceToolBar::DoGetBestSize() const
     wxSize size = m_baseSize.x > 0 ? m_baseSize : wxAuiToolBar::DoGetBestSize();
     size.x += kDropMenuBarExtraWidth;
     return size;
-}
-
-void CDMBInplaceToolBar::OnSizeEvent(wxSizeEvent& event)
-{
-    event.Skip();
-    CallAfter([this] { InitDropMenuBtn(); });
 }

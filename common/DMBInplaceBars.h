@@ -19,7 +19,40 @@ constexpr int kDropMenuBarExtraWidth = 96;
 // of it, as high as it and 64 pixels wider.
 CRect DropMenuBtnPlace(const CRect& item);
 
-class CDMBInplaceStatusBar : public wxStatusBar
+// What both bars share: the identifier of the item the button sits beside,
+// the button, and keeping it there when the bar is resized.
+template <class Bar>
+class CDMBInplaceBar : public Bar
+{
+public:
+    CDropMenuBtn* GetDropMenuBtn() const { return m_pDropMenuBtn; }
+
+    // Places the button beside its item; nothing when no item has the
+    // identifier.
+    virtual void InitDropMenuBtn() = 0;
+    // The plain bar's size, 96 pixels wider.
+    virtual CSize CalcDynamicLayout(int nLength, DWORD dwMode);
+
+protected:
+    explicit CDMBInplaceBar(UINT nID);
+
+    // Creates the button on the bar (once the bar exists) and places it
+    // again whenever the bar is resized.
+    void AddDropMenuBtn();
+    // Puts the button beside an item rectangle of the bar.
+    void PlaceDropMenuBtn(const CRect& item);
+
+    UINT m_nID;
+    CDropMenuBtn* m_pDropMenuBtn = nullptr;
+
+private:
+    void OnSizeEvent(wxSizeEvent& event);
+};
+
+extern template class CDMBInplaceBar<wxStatusBar>;
+extern template class CDMBInplaceBar<wxAuiToolBar>;
+
+class CDMBInplaceStatusBar : public CDMBInplaceBar<wxStatusBar>
 {
 public:
     // nID: the identifier of the pane beside which the button sits.
@@ -32,26 +65,18 @@ public:
     int CommandToIndex(UINT id) const;
     UINT GetItemID(int index) const;
 
-    CDropMenuBtn* GetDropMenuBtn() const { return m_pDropMenuBtn; }
     UINT GetPaneID() const { return m_nID; }
 
-    // Places the button beside its pane; nothing when no pane has the identifier.
-    virtual void InitDropMenuBtn();
-    // The plain bar's size, 96 pixels wider.
-    virtual CSize CalcDynamicLayout(int nLength, DWORD dwMode);
+    void InitDropMenuBtn() override;
 
 protected:
     wxSize DoGetBestSize() const override;
 
 private:
-    void OnSizeEvent(wxSizeEvent& event);
-
-    UINT m_nID;
-    CDropMenuBtn* m_pDropMenuBtn = nullptr;
     std::vector<UINT> m_ids;
 };
 
-class CDMBInplaceToolBar : public wxAuiToolBar
+class CDMBInplaceToolBar : public CDMBInplaceBar<wxAuiToolBar>
 {
 public:
     // nID: the command identifier of the tool beside which the button sits.
@@ -63,19 +88,13 @@ public:
     // Lays the tools out, then places the button.
     bool Realize();
 
-    CDropMenuBtn* GetDropMenuBtn() const { return m_pDropMenuBtn; }
     UINT GetToolID() const { return m_nID; }
 
-    virtual void InitDropMenuBtn();
-    virtual CSize CalcDynamicLayout(int nLength, DWORD dwMode);
+    void InitDropMenuBtn() override;
 
 protected:
     wxSize DoGetBestSize() const override;
 
 private:
-    void OnSizeEvent(wxSizeEvent& event);
-
-    UINT m_nID;
-    CDropMenuBtn* m_pDropMenuBtn = nullptr;
     wxSize m_baseSize;  // the plain bar's size after the last Realize
 };

@@ -4,6 +4,7 @@
 #include "common/ResourceImages.h"
 
 #include <cmath>
+#include <utility>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
@@ -32,6 +33,13 @@ CDropButtonBase::~CDropButtonBase()
     for (const auto& [menu, handle] : m_handles)
         ReleaseMenuHandle(handle);
     // The push button is a child window: it goes with this one.
+}
+
+BOOL CDropButtonBase::RegisterDropButtonClass(const char* className, framlet::WindowFactory factory)
+{
+    const bool byThisCall = framlet::RegisterWindowClass(className, std::move(factory));
+    GetDropMenuFont();
+    return byThisCall ? TRUE : FALSE;
 }
 
 const wxFont& CDropButtonBase::GetDropMenuFont()
@@ -356,6 +364,27 @@ bool CDropButtonBase::TrackMenu(wxPoint at)
         return false;
     m_bTracking = false;
     return true;
+}
+
+void CDropButtonBase::DropMenuAt(BOOL bDown, wxPoint at)
+{
+    Resize();
+    if (!m_bDropped) {
+        if (!TrackMenu(at))
+            return;
+        m_bDropped = !m_bDropped;
+        PostRelease();
+    }
+    if (bDown && m_pButton)
+        m_pButton->SetFocus();
+}
+
+void CDropButtonBase::ClickArrowAt(CPoint point)
+{
+    if (m_rcArrow.PtInRect(point)) {
+        SetButton();
+        DropDown(!IsDropedDown());
+    }
 }
 
 void CDropButtonBase::PostRelease()

@@ -15,6 +15,7 @@
 #include "common/ButtonCtrl.h"
 #include "common/DropMenuTable.h"
 #include "common/MenuCtrl.h"
+#include "common/WindowClassRegistry.h"
 
 #include <map>
 #include <wx/control.h>
@@ -62,6 +63,26 @@ wxDECLARE_EVENT(wxEVT_MCCBN_SELCHANGE, CDropMenuNotifyEvent);
 using CDropMenuNotifyEventFunction = void (wxEvtHandler::*)(CDropMenuNotifyEvent&);
 #define CDropMenuNotifyEventHandler(func) wxEVENT_HANDLER_CAST(CDropMenuNotifyEventFunction, func)
 #define EVT_MCCBN_SELCHANGE(id, func) wx__DECLARE_EVT1(wxEVT_MCCBN_SELCHANGE, id, CDropMenuNotifyEventHandler(func))
+
+namespace framlet {
+
+// The window class factory of a drop-menu button of type T: a window made
+// with T's Create, hidden unless the style word has WS_VISIBLE.
+template <class T>
+wxWindow* CreateDropButtonWindow(wxWindow* parent, wxWindowID id, const wxString& title, const wxRect& rect,
+                                 DWORD style)
+{
+    auto* window = new T(0);
+    if (!window->Create(parent, id, title, rect.GetPosition(), rect.GetSize())) {
+        delete window;
+        return nullptr;
+    }
+    if (!(style & WS_VISIBLE))
+        window->Hide();
+    return window;
+}
+
+} // namespace framlet
 
 class CDropButtonBase : public wxControl
 {
@@ -135,6 +156,10 @@ public:
 protected:
     CDropButtonBase();
 
+    // Registers a window class name of the drop-menu buttons (once) and
+    // makes their font; TRUE when this call registered the name.
+    static BOOL RegisterDropButtonClass(const char* className, framlet::WindowFactory factory);
+
     // Creates the window (named with its window class) and the push button.
     bool CreateWindow(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                       long style, const wxString& className);
@@ -164,6 +189,12 @@ protected:
     // Shows the menu at a point of the window and waits until it closes.
     // False when the window was destroyed meanwhile.
     bool TrackMenu(wxPoint at);
+    // Drops the menu at a point unless it is down already; it stays down
+    // until released. Dropping down gives the push button the focus.
+    void DropMenuAt(BOOL bDown, wxPoint at);
+    // A click at a point of the arrow presses it and drops the menu, or
+    // closes it when it is down.
+    void ClickArrowAt(CPoint point);
     void PostRelease();
     // Reports a chosen command once the menu has closed (as a command
     // posted by the menu is): notifies the owner, releases the arrow, and

@@ -7,29 +7,15 @@ wxIMPLEMENT_DYNAMIC_CLASS(CDropMenuBtn, wxControl);
 
 namespace {
 
-wxWindow* createDropMenuBtn(wxWindow* parent, wxWindowID id, const wxString& title, const wxRect& rect, DWORD style)
-{
-    auto* window = new CDropMenuBtn(0);
-    if (!window->Create(parent, id, title, rect.GetPosition(), rect.GetSize())) {
-        delete window;
-        return nullptr;
-    }
-    if (!(style & WS_VISIBLE))
-        window->Hide();
-    return window;
-}
-
 // The class name is known from the start, so that containers can create
 // the window by name before any exists.
-const bool registered = framlet::RegisterWindowClass("DropMenuBtn", createDropMenuBtn);
+const bool registered = framlet::RegisterWindowClass("DropMenuBtn", framlet::CreateDropButtonWindow<CDropMenuBtn>);
 
 } // namespace
 
 BOOL CDropMenuBtn::RegClassDropMenuBtn()
 {
-    const bool byThisCall = framlet::RegisterWindowClass("DropMenuBtn", createDropMenuBtn);
-    GetDropMenuFont();
-    return byThisCall ? TRUE : FALSE;
+    return RegisterDropButtonClass("DropMenuBtn", framlet::CreateDropButtonWindow<CDropMenuBtn>);
 }
 
 CDropMenuBtn::CDropMenuBtn(int)
@@ -114,10 +100,7 @@ void CDropMenuBtn::OnLeftButtonDown(CPoint point)
 {
     if (!m_bMenuBuilt)
         RunMenu();
-    if (m_rcArrow.PtInRect(point)) {
-        SetButton();
-        DropDown(!IsDropedDown());
-    }
+    ClickArrowAt(point);
 }
 
 void CDropMenuBtn::DropDown(BOOL bDown)
@@ -127,15 +110,7 @@ void CDropMenuBtn::DropDown(BOOL bDown)
     // Opened from the keyboard before any click, the menu is built now.
     if (!m_bMenuBuilt)
         RunMenu();
-    Resize();
-    if (!m_bDropped) {
-        if (!TrackMenu(wxPoint(0, GetSize().y)))
-            return;
-        m_bDropped = !m_bDropped;
-        PostRelease();
-    }
-    if (bDown && m_pButton)
-        m_pButton->SetFocus();
+    DropMenuAt(bDown, wxPoint(0, GetSize().y));
 }
 
 void CDropMenuBtn::OnMenuCommand(wxCommandEvent& event)

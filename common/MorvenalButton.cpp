@@ -78,17 +78,33 @@ void CMorvenalButton::Redraw()
         Refresh(true);
 }
 
+template <class T>
+T CMorvenalButton::ChangeLayout(T& field, T value, BOOL automatic)
+{
+    const T previous = field;
+    field = value;
+    m_bAutoLayout = automatic;
+    Redraw();
+    return previous;
+}
+
+void CMorvenalButton::UseImages(const wxBitmap& icon, const wxBitmap& bitmap, const wxBitmap& disabled, int cx,
+                                int cy)
+{
+    m_icon = icon;
+    m_bitmap = bitmap;
+    m_bitmapDisabled = disabled;
+    m_cxImage = cx;
+    m_cyImage = cy;
+    Redraw();
+}
+
 BOOL CMorvenalButton::SetIcon(UINT id, int cx, int cy)
 {
     const wxBitmap icon = framlet::LoadBitmapResource(id, wxSize(cx, cy));
     if (!icon.IsOk())
         return FALSE;
-    m_icon = icon;
-    m_bitmap = wxBitmap();
-    m_bitmapDisabled = wxBitmap();
-    m_cxImage = cx;
-    m_cyImage = cy;
-    Redraw();
+    UseImages(icon, wxBitmap(), wxBitmap(), cx, cy);
     return TRUE;
 }
 
@@ -97,12 +113,7 @@ BOOL CMorvenalButton::SetBitmap(UINT id, int cx, int cy)
     const wxBitmap bitmap = framlet::LoadBitmapResource(id, wxSize(cx, cy));
     if (!bitmap.IsOk())
         return FALSE;
-    m_bitmap = bitmap;
-    m_bitmapDisabled = bitmap;
-    m_icon = wxBitmap();
-    m_cxImage = cx;
-    m_cyImage = cy;
-    Redraw();
+    UseImages(wxBitmap(), bitmap, bitmap, cx, cy);
     return TRUE;
 }
 
@@ -120,12 +131,7 @@ BOOL CMorvenalButton::SetMaskedBitmap(UINT id, int cx, int cy, COLORREF mask)
     wxImage disabled = shown.Copy();
     shown.SetMaskColour(maskColour.Red(), maskColour.Green(), maskColour.Blue());
     disabled.Replace(maskColour.Red(), maskColour.Green(), maskColour.Blue(), 255, 255, 255);
-    m_bitmap = wxBitmap(shown);
-    m_bitmapDisabled = wxBitmap(disabled);
-    m_icon = wxBitmap();
-    m_cxImage = cx;
-    m_cyImage = cy;
-    Redraw();
+    UseImages(wxBitmap(), wxBitmap(shown), wxBitmap(disabled), cx, cy);
     return TRUE;
 }
 
@@ -152,38 +158,22 @@ BOOL CMorvenalButton::SetDefaultButton(BOOL isDefault)
 
 int CMorvenalButton::SetImageOffset(int offset)
 {
-    const int previous = m_nImageOffset;
-    m_nImageOffset = offset;
-    m_bAutoLayout = TRUE;
-    Redraw();
-    return previous;
+    return ChangeLayout(m_nImageOffset, offset, TRUE);
 }
 
 int CMorvenalButton::SetTextOffset(int offset)
 {
-    const int previous = m_nTextOffset;
-    m_nTextOffset = offset;
-    m_bAutoLayout = TRUE;
-    Redraw();
-    return previous;
+    return ChangeLayout(m_nTextOffset, offset, TRUE);
 }
 
 CPoint CMorvenalButton::SetImagePos(CPoint pos)
 {
-    const CPoint previous = m_ptImage;
-    m_ptImage = pos;
-    m_bAutoLayout = FALSE;
-    Redraw();
-    return previous;
+    return ChangeLayout(m_ptImage, pos, FALSE);
 }
 
 CPoint CMorvenalButton::SetTextPos(CPoint pos)
 {
-    const CPoint previous = m_ptText;
-    m_ptText = pos;
-    m_bAutoLayout = FALSE;
-    Redraw();
-    return previous;
+    return ChangeLayout(m_ptText, pos, FALSE);
 }
 
 void CMorvenalButton::SetTextColor(COLORREF color)

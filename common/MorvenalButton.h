@@ -90,6 +90,12 @@ protected:
 
 private:
     void Redraw();
+    // Sets one layout value and the layout kind, repaints, and returns the
+    // previous value.
+    template <class T>
+    T ChangeLayout(T& field, T value, BOOL automatic);
+    // Takes the images and their size, and repaints.
+    void UseImages(const wxBitmap& icon, const wxBitmap& bitmap, const wxBitmap& disabled, int cx, int cy);
     MorvenalButtonLayoutInput LayoutInput(const wxDC& dc, CSize client, bool pressed) const;
     wxString DisplayText() const;
 

@@ -48,6 +48,18 @@ bool IsKeypadKey(int keyCode)
            keyCode == WXK_NUMPAD_SEPARATOR;
 }
 
+EntryKey TakeTypedKey(const wxKeyEvent& event, bool& keypadDown)
+{
+    const EntryKey key{TypedChar(event), keypadDown || IsKeypadKey(event.GetKeyCode())};
+    keypadDown = false;
+    return key;
+}
+
+bool IsUnfilteredKey(const wxKeyEvent& event, char32_t c)
+{
+    return c < 0x20 || c == 0x7F || event.ControlDown();
+}
+
 EntryTextState TextStateOf(const wxTextEntry& entry)
 {
     long from = 0;
@@ -55,6 +67,13 @@ EntryTextState TextStateOf(const wxTextEntry& entry)
     entry.GetSelection(&from, &to);
     return EntryTextState{CString(platform::wx::FromWx(entry.GetValue())), static_cast<int>(from),
                           static_cast<int>(to)};
+}
+
+bool EntryTypeAdmitsEvent(int type, const wxKeyEvent& event, bool& keypadDown, const wxTextEntry& entry,
+                          bool comboBox)
+{
+    const EntryKey key = TakeTypedKey(event, keypadDown);
+    return IsUnfilteredKey(event, key.ch) || EntryTypeAdmitsKey(type, key, TextStateOf(entry), comboBox);
 }
 
 } // namespace framlet
@@ -139,11 +158,7 @@ void CMorvenalEdit::OnKeyDown(wxKeyEvent& event)
 
 void CMorvenalEdit::OnChar(wxKeyEvent& event)
 {
-    const char32_t c = framlet::TypedChar(event);
-    const bool keypad = m_keypad || framlet::IsKeypadKey(event.GetKeyCode());
-    m_keypad = false;
-    if (c < 0x20 || c == 0x7F || event.ControlDown() ||
-        framlet::EntryTypeAdmitsKey(m_nEntryType, {c, keypad}, framlet::TextStateOf(*this), false))
+    if (framlet::EntryTypeAdmitsEvent(m_nEntryType, event, m_keypad, *this, false))
         event.Skip();
 }
 
@@ -182,10 +197,6 @@ void CMorvenalComboBox::OnKeyDown(wxKeyEvent& event)
 
 void CMorvenalComboBox::OnChar(wxKeyEvent& event)
 {
-    const char32_t c = framlet::TypedChar(event);
-    const bool keypad = m_keypad || framlet::IsKeypadKey(event.GetKeyCode());
-    m_keypad = false;
-    if (c < 0x20 || c == 0x7F || event.ControlDown() ||
-        framlet::EntryTypeAdmitsKey(m_nEntryType, {c, keypad}, framlet::TextStateOf(*this), true))
+    if (framlet::EntryTypeAdmitsEvent(m_nEntryType, event, m_keypad, *this, true))
         event.Skip();
 }

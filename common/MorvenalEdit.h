@@ -30,9 +30,19 @@ DWORD SelectedRowItemData(const wxItemContainer& list);
 // keypad (a keypad key seen by the key-down event before it).
 char32_t TypedChar(const wxKeyEvent& event);
 bool IsKeypadKey(int keyCode);
+// The typed key of a char event; keypadDown, the key-down event's flag,
+// counts and is cleared.
+EntryKey TakeTypedKey(const wxKeyEvent& event, bool& keypadDown);
+// Control characters, and keys with Ctrl held, pass every entry filter.
+bool IsUnfilteredKey(const wxKeyEvent& event, char32_t c);
 
 // The text of an entry field and its selection.
 EntryTextState TextStateOf(const wxTextEntry& entry);
+
+// Whether the typed key of a char event may go into the entry field, by
+// entry type (see TakeTypedKey for keypadDown).
+bool EntryTypeAdmitsEvent(int type, const wxKeyEvent& event, bool& keypadDown, const wxTextEntry& entry,
+                          bool comboBox);
 
 } // namespace framlet
 

@@ -145,6 +145,15 @@ bool CMorvenalHtmlHelp::Perform(const HtmlHelpRequest& request)
     return viewer->Perform(request);
 }
 
+HtmlHelpRequest CMorvenalHtmlHelp::HelpFileRequest(wxWindow* owner, UINT command) const
+{
+    HtmlHelpRequest request;
+    request.owner = owner;
+    request.command = command;
+    request.file = m_strHelpPath;
+    return request;
+}
+
 void CMorvenalHtmlHelp::MorvenalHtmlHelpContext(wxWindow* owner, DWORD id, UINT command)
 {
     if (!m_strWindowName.IsEmpty() && !m_bWindowAdded) {
@@ -153,10 +162,7 @@ void CMorvenalHtmlHelp::MorvenalHtmlHelpContext(wxWindow* owner, DWORD id, UINT 
     }
     SetMenuHelpIDs();
 
-    HtmlHelpRequest request;
-    request.owner = owner;
-    request.file = m_strHelpPath;
-    request.command = HH_DISPLAY_TOC;
+    HtmlHelpRequest request = HelpFileRequest(owner, HH_DISPLAY_TOC);
     Perform(request);
 
     // The pairs without their (0, 0) end: an item may carry control id 0.
@@ -183,9 +189,7 @@ void CMorvenalHtmlHelp::MorvenalHtmlHelpPopupText(wxWindow* owner, DWORD id, CSt
         m_strHelpPath += "::/" + popupFile;
         m_bPopupAdded = TRUE;
     }
-    HtmlHelpRequest request;
-    request.owner = owner;
-    request.file = m_strHelpPath;
+    HtmlHelpRequest request = HelpFileRequest(owner, HH_DISPLAY_TOPIC);
     if (const CHtmlHelpItem* item = FindItem(id)) {
         request.command = command;
         request.ids = {item->m_dwControlID, item->m_dwHelpID, 0};
@@ -207,29 +211,19 @@ void CMorvenalHtmlHelp::DisplayTextPopup(wxWindow* owner, DWORD id)
 
 void CMorvenalHtmlHelp::MorvenalHtmlHelpContents(wxWindow* owner)
 {
-    HtmlHelpRequest request;
-    request.owner = owner;
-    request.command = HH_DISPLAY_TOC;
-    request.file = m_strHelpPath;
-    Perform(request);
+    Perform(HelpFileRequest(owner, HH_DISPLAY_TOC));
 }
 
 void CMorvenalHtmlHelp::MorvenalHtmlHelpIndex(wxWindow* owner, const char* keyword)
 {
-    HtmlHelpRequest request;
-    request.owner = owner;
-    request.command = HH_DISPLAY_INDEX;
-    request.file = m_strHelpPath;
+    HtmlHelpRequest request = HelpFileRequest(owner, HH_DISPLAY_INDEX);
     request.text = keyword;
     Perform(request);
 }
 
 void CMorvenalHtmlHelp::MorvenalHtmlHelpSearch(wxWindow* owner, const char* query)
 {
-    HtmlHelpRequest request;
-    request.owner = owner;
-    request.command = HH_DISPLAY_SEARCH;
-    request.file = m_strHelpPath;
+    HtmlHelpRequest request = HelpFileRequest(owner, HH_DISPLAY_SEARCH);
     request.text = query;
     Perform(request);
 }

@@ -187,6 +187,8 @@ private:
     // The first item whose control id is the low 16 bits of id.
     CHtmlHelpItem* FindItem(DWORD id) const;
     bool Perform(const HtmlHelpRequest& request);
+    // A request of the command on the help path, for the owner.
+    HtmlHelpRequest HelpFileRequest(wxWindow* owner, UINT command) const;
 
     BOOL m_bWindowAdded = FALSE;
     CString m_strWindowName;

@@ -9,23 +9,11 @@ wxIMPLEMENT_DYNAMIC_CLASS(CXDropMenu, wxControl);
 
 namespace {
 
-template <class T>
-wxWindow* createWindow(wxWindow* parent, wxWindowID id, const wxString& title, const wxRect& rect, DWORD style)
-{
-    auto* window = new T(0);
-    if (!window->Create(parent, id, title, rect.GetPosition(), rect.GetSize())) {
-        delete window;
-        return nullptr;
-    }
-    if (!(style & WS_VISIBLE))
-        window->Hide();
-    return window;
-}
-
 // The class names are known from the start, so that containers can create
 // the windows by name before any exists.
-const bool registeredButton = framlet::RegisterWindowClass("XDropMenuBtn", createWindow<CXDropMenuBtn>);
-const bool registeredMenu = framlet::RegisterWindowClass("XDropMenu", createWindow<CXDropMenu>);
+const bool registeredButton =
+    framlet::RegisterWindowClass("XDropMenuBtn", framlet::CreateDropButtonWindow<CXDropMenuBtn>);
+const bool registeredMenu = framlet::RegisterWindowClass("XDropMenu", framlet::CreateDropButtonWindow<CXDropMenu>);
 
 // Where the menu drops: below the window, 12 pixels left of the end of the
 // button area.
@@ -36,13 +24,59 @@ wxPoint menuPlace(const CRect& buttonRect, const wxWindow* window)
 
 } // namespace
 
+// --- CXDropMenuBase -----------------------------------------------------------------------------
+
+bool CXDropMenuBase::CreateButton(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                                  const wxSize& size, long style, const wxString& className)
+{
+    if (!CreateWindow(parent, id, title, pos, size, style, className))
+        return false;
+    OnInit();
+    return m_pButton != nullptr;
+}
+
+bool CXDropMenuBase::OnInit()
+{
+    if (!CreatePushButton())
+        return false;
+    // Without a menu the watches wait for InitMenuCtrl.
+    if (!m_pMenu)
+        return false;
+    InstallHooks();
+    return true;
+}
+
+CXDropMenuBase::~CXDropMenuBase()
+{
+    delete m_pMenu;
+    m_pMenu = nullptr;
+}
+
+CMenuXP* CXDropMenuBase::InitMenuCtrl(CMenuXP* menu)
+{
+    if (menu != m_pMenu)
+        delete m_pMenu;
+    m_pMenu = menu;
+    if (!menu)
+        return nullptr;
+    Resize();
+    InstallHooks();
+    return menu;
+}
+
+void CXDropMenuBase::InitButtonCtrl(const char* text, UINT nID, DWORD style, UINT nPressed, UINT nNormal,
+                                    DWORD crText, DWORD dwExtra)
+{
+    SetButtonParameters(text, nID, style, nPressed, nNormal, crText, dwExtra);
+    if (nID && m_pButton)
+        m_pButton->SetId(static_cast<wxWindowID>(nID));
+}
+
 // --- CXDropMenuBtn ------------------------------------------------------------------------------
 
 BOOL CXDropMenuBtn::RegClassXDropMenuBtn()
 {
-    const bool byThisCall = framlet::RegisterWindowClass("XDropMenuBtn", createWindow<CXDropMenuBtn>);
-    GetDropMenuFont();
-    return byThisCall ? TRUE : FALSE;
+    return RegisterDropButtonClass("XDropMenuBtn", framlet::CreateDropButtonWindow<CXDropMenuBtn>);
 }
 
 CXDropMenuBtn::CXDropMenuBtn(int)
@@ -61,73 +95,23 @@ CXDropMenuBtn::CXDropMenuBtn(wxWindow* parent, wxWindowID id, const wxString& ti
 bool CXDropMenuBtn::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                            const wxSize& size, long style)
 {
-    if (!CreateWindow(parent, id, title, pos, size, style, "XDropMenuBtn"))
-        return false;
-    OnInit();
-    return m_pButton != nullptr;
-}
-
-bool CXDropMenuBtn::OnInit()
-{
-    if (!CreatePushButton())
-        return false;
-    // Without a menu the watches wait for InitMenuCtrl.
-    if (!m_pMenu)
-        return false;
-    InstallHooks();
-    return true;
-}
-
-CXDropMenuBtn::~CXDropMenuBtn()
-{
-    delete m_pMenu;
-    m_pMenu = nullptr;
-}
-
-CMenuXP* CXDropMenuBtn::InitMenuCtrl(CMenuXP* menu)
-{
-    if (menu != m_pMenu)
-        delete m_pMenu;
-    m_pMenu = menu;
-    if (!menu)
-        return nullptr;
-    Resize();
-    InstallHooks();
-    return menu;
-}
-
-void CXDropMenuBtn::InitButtonCtrl(const char* text, UINT nID, DWORD style, UINT nPressed, UINT nNormal,
-                                   DWORD crText, DWORD dwExtra)
-{
-    SetButtonParameters(text, nID, style, nPressed, nNormal, crText, dwExtra);
-    if (nID && m_pButton)
-        m_pButton->SetId(static_cast<wxWindowID>(nID));
+    return CreateButton(parent, id, title, pos, size, style, "XDropMenuBtn");
 }
 
 void CXDropMenuBtn::OnLeftButtonDown(CPoint point)
 {
     m_bClicked = TRUE;
-    if (m_rcArrow.PtInRect(point)) {
-        SetButton();
-        DropDown(!IsDropedDown());
-    }
+    ClickArrowAt(point);
 }
 
 void CXDropMenuBtn::DropDown(BOOL bDown)
 {
     if (!m_pMenu || !IsShownOnScreen() || (m_bDropped != FALSE) == (bDown != FALSE))
         return;
-    Resize();
-    if (!m_bDropped) {
-        // A command from the menu is reported however the menu was opened.
+    // A command from the menu is reported however the menu was opened.
+    if (!m_bDropped)
         m_bClicked = TRUE;
-        if (!TrackMenu(menuPlace(m_rcButton, this)))
-            return;
-        m_bDropped = !m_bDropped;
-        PostRelease();
-    }
-    if (bDown && m_pButton)
-        m_pButton->SetFocus();
+    DropMenuAt(bDown, menuPlace(m_rcButton, this));
 }
 
 void CXDropMenuBtn::OnMenuCommand(wxCommandEvent& event)
@@ -145,9 +129,7 @@ void CXDropMenuBtn::OnMenuCommand(wxCommandEvent& event)
 
 BOOL CXDropMenu::RegClassXDropMenu()
 {
-    const bool byThisCall = framlet::RegisterWindowClass("XDropMenu", createWindow<CXDropMenu>);
-    GetDropMenuFont();
-    return byThisCall ? TRUE : FALSE;
+    return RegisterDropButtonClass("XDropMenu", framlet::CreateDropButtonWindow<CXDropMenu>);
 }
 
 CXDropMenu::CXDropMenu(int)
@@ -166,46 +148,7 @@ CXDropMenu::CXDropMenu(wxWindow* parent, wxWindowID id, const wxString& title, c
 bool CXDropMenu::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                         const wxSize& size, long style)
 {
-    if (!CreateWindow(parent, id, title, pos, size, style, "XDropMenu"))
-        return false;
-    OnInit();
-    return m_pButton != nullptr;
-}
-
-bool CXDropMenu::OnInit()
-{
-    if (!CreatePushButton())
-        return false;
-    if (!m_pMenu)
-        return false;
-    InstallHooks();
-    return true;
-}
-
-CXDropMenu::~CXDropMenu()
-{
-    delete m_pMenu;
-    m_pMenu = nullptr;
-}
-
-CMenuXP* CXDropMenu::InitMenuCtrl(CMenuXP* menu)
-{
-    if (menu != m_pMenu)
-        delete m_pMenu;
-    m_pMenu = menu;
-    if (!menu)
-        return nullptr;
-    Resize();
-    InstallHooks();
-    return menu;
-}
-
-void CXDropMenu::InitButtonCtrl(const char* text, UINT nID, DWORD style, UINT nPressed, UINT nNormal, DWORD crText,
-                                DWORD dwExtra)
-{
-    SetButtonParameters(text, nID, style, nPressed, nNormal, crText, dwExtra);
-    if (nID && m_pButton)
-        m_pButton->SetId(static_cast<wxWindowID>(nID));
+    return CreateButton(parent, id, title, pos, size, style, "XDropMenu");
 }
 
 void CXDropMenu::OnLeftButtonDown(CPoint)

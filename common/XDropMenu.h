@@ -16,20 +16,12 @@
 // bitmaps.
 using CMenuXP = wxMenu;
 
-class CXDropMenuBtn : public CDropButtonBase
+// What both buttons with a ready-made menu share: the menu they own and
+// the push-button parameters.
+class CXDropMenuBase : public CDropButtonBase
 {
-    wxDECLARE_DYNAMIC_CLASS(CXDropMenuBtn);
-
 public:
-    // The argument has no effect.
-    explicit CXDropMenuBtn(int unused = 0);
-    CXDropMenuBtn(wxWindow* parent, wxWindowID id, const wxString& title = wxString(),
-                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
-    bool Create(wxWindow* parent, wxWindowID id, const wxString& title = wxString(),
-                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
-    ~CXDropMenuBtn() override;
-
-    static BOOL RegClassXDropMenuBtn();
+    ~CXDropMenuBase() override;
 
     // Takes the menu over (it must come from the free store) and makes the
     // button work: returns the menu, or nullptr for none. Call it after the
@@ -42,20 +34,43 @@ public:
     void InitButtonCtrl(const char* text, UINT nID, DWORD style, UINT nPressed, UINT nNormal, DWORD crText,
                         DWORD dwExtra);
 
-    void DropDown(BOOL bDown) override;
-
 protected:
+    CXDropMenuBase() = default;
+
+    // Creates the window of the named class and its push button; the
+    // watches wait for a menu.
+    bool CreateButton(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                      const wxSize& size, long style, const wxString& className);
     wxMenu* GetTrackedMenu() const override { return m_pMenu; }
-    void OnLeftButtonDown(CPoint point) override;
-    void OnMenuCommand(wxCommandEvent& event) override;
+
+    CMenuXP* m_pMenu = nullptr;
 
 private:
     bool OnInit();
-
-    CMenuXP* m_pMenu = nullptr;
 };
 
-class CXDropMenu : public CDropButtonBase
+class CXDropMenuBtn : public CXDropMenuBase
+{
+    wxDECLARE_DYNAMIC_CLASS(CXDropMenuBtn);
+
+public:
+    // The argument has no effect.
+    explicit CXDropMenuBtn(int unused = 0);
+    CXDropMenuBtn(wxWindow* parent, wxWindowID id, const wxString& title = wxString(),
+                  const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title = wxString(),
+                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
+
+    static BOOL RegClassXDropMenuBtn();
+
+    void DropDown(BOOL bDown) override;
+
+protected:
+    void OnLeftButtonDown(CPoint point) override;
+    void OnMenuCommand(wxCommandEvent& event) override;
+};
+
+class CXDropMenu : public CXDropMenuBase
 {
     wxDECLARE_DYNAMIC_CLASS(CXDropMenu);
 
@@ -65,27 +80,15 @@ public:
                const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title = wxString(),
                 const wxPoint& pos = wxDefaultPosition, const wxSize& size = wxDefaultSize, long style = 0);
-    ~CXDropMenu() override;
 
     static BOOL RegClassXDropMenu();
-
-    virtual CMenuXP* InitMenuCtrl(CMenuXP* menu);
-    CMenuXP* GetMenuCtrl() const { return m_pMenu; }
-    void InitButtonCtrl(const char* text, UINT nID, DWORD style, UINT nPressed, UINT nNormal, DWORD crText,
-                        DWORD dwExtra);
 
     void DropDown(BOOL bDown) override;
 
 protected:
     bool HasArrow() const override { return false; }
-    wxMenu* GetTrackedMenu() const override { return m_pMenu; }
     void OnLeftButtonDown(CPoint point) override;
     void OnMenuCommand(wxCommandEvent& event) override;
     void OnMenuSelect(wxMenuEvent& event) override;
     void OnRightButtonUp() override {}
-
-private:
-    bool OnInit();
-
-    CMenuXP* m_pMenu = nullptr;
 };

@@ -558,16 +558,14 @@ void CRadixEntryCtrl<Base>::OnKeyDown(wxKeyEvent& event)
 template <class Base>
 void CRadixEntryCtrl<Base>::OnChar(wxKeyEvent& event)
 {
-    const char32_t c = framlet::TypedChar(event);
-    const bool keypad = m_keypad || framlet::IsKeypadKey(event.GetKeyCode());
-    m_keypad = false;
-    if (c == '?')
+    const framlet::EntryKey key = framlet::TakeTypedKey(event, m_keypad);
+    if (key.ch == '?')
         return;
-    if (c < 0x20 || c == 0x7F || event.ControlDown()) {
+    if (framlet::IsUnfilteredKey(event, key.ch)) {
         event.Skip();
         return;
     }
-    switch (framlet::RadixKeyVerdict(GetRadix(), {c, keypad}, framlet::TextStateOf(*this))) {
+    switch (framlet::RadixKeyVerdict(GetRadix(), key, framlet::TextStateOf(*this))) {
     case framlet::KeyVerdict::Refuse:
         return;
     case framlet::KeyVerdict::Accept:

@@ -6,7 +6,10 @@
 #include "app/projects/ExrProgram.h"
 #include "app/reports/DataBlockList.h"
 #include "app/tracedoc/TransferList.h"
+#include "common/ConvertBases.h"
 #include "platform/App.h"
+
+#include <vector>
 
 namespace {
 
@@ -320,20 +323,13 @@ WORD CExrProgramBuilder::CalcDataCRC(const CString& hexText)
     CString text = hexText;
     if (text.GetLength() % 2)
         text = "0" + text;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return 0;
-    };
+    // A character that is no hex digit counts as 0.
+    std::vector<unsigned char> bytes(static_cast<size_t>(text.GetLength() / 2));
+    CConvertBases::HexToByte(text, bytes.data(), nullptr);
     // CRC-16 with the generator 0x8005, bits least significant first: the
     // reflected register shifts right under 0xA001.
     WORD reg = 0xFFFF;
-    for (int i = 0; i + 1 < text.GetLength(); i += 2) {
-        const BYTE byte = static_cast<BYTE>(nibble(text[i]) * 16 + nibble(text[i + 1]));
+    for (const unsigned char byte : bytes) {
         reg ^= byte;
         for (int bit = 0; bit < 8; ++bit)
             reg = (reg & 1) ? static_cast<WORD>((reg >> 1) ^ 0xA001) : static_cast<WORD>(reg >> 1);

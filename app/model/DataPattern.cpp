@@ -1,5 +1,6 @@
 #include "app/model/DataPattern.h"
 
+#include "app/model/FlatRecord.h"
 #include "app/reports/DataBlockList.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
@@ -11,18 +12,6 @@ namespace {
 
 // The fixed part of a record: count, mask flag, data-block index, flag.
 constexpr DWORD kRecordFixedSize = 16;
-
-DWORD readDword(const BYTE* p)
-{
-    DWORD v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-void writeDword(BYTE* p, DWORD v)
-{
-    std::memcpy(p, &v, sizeof v);
-}
 
 // Left-pads a binary text with '0' to whole bytes.
 CString padToBytes(const CString& bin)
@@ -416,8 +405,8 @@ DWORD CDataPattern::WriteRecord(BYTE* buffer) const
 {
     const DWORD n = static_cast<DWORD>(m_data.size());
     BYTE* p = buffer;
-    writeDword(p, n);
-    writeDword(p + 4, static_cast<DWORD>(m_bHasMask));
+    flatrecord::WriteDword(p, n);
+    flatrecord::WriteDword(p + 4, static_cast<DWORD>(m_bHasMask));
     p += 8;
     if (n > 0) {
         std::memcpy(p, m_data.data(), n);
@@ -428,8 +417,8 @@ DWORD CDataPattern::WriteRecord(BYTE* buffer) const
             p += n;
         }
     }
-    writeDword(p, static_cast<DWORD>(m_nDataBlock));
-    writeDword(p + 4, static_cast<DWORD>(m_bUsesDataBlock));
+    flatrecord::WriteDword(p, static_cast<DWORD>(m_nDataBlock));
+    flatrecord::WriteDword(p + 4, static_cast<DWORD>(m_bUsesDataBlock));
     return static_cast<DWORD>(p + 8 - buffer);
 }
 
@@ -438,8 +427,8 @@ DWORD CDataPattern::ReadRecord(const BYTE* buffer, DWORD available)
     Clear();
     if (!buffer || available < kRecordFixedSize)
         return 0;
-    const DWORD n = readDword(buffer);
-    const DWORD hasMask = readDword(buffer + 4);
+    const DWORD n = flatrecord::ReadDword(buffer);
+    const DWORD hasMask = flatrecord::ReadDword(buffer + 4);
     const ULONGLONG size = kRecordFixedSize + static_cast<ULONGLONG>(n) * (hasMask ? 2 : 1);
     if (size > available)
         return 0;
@@ -453,7 +442,7 @@ DWORD CDataPattern::ReadRecord(const BYTE* buffer, DWORD available)
             p += n;
         }
     }
-    m_nDataBlock = static_cast<int>(readDword(p));
-    m_bUsesDataBlock = readDword(p + 4) ? TRUE : FALSE;
+    m_nDataBlock = static_cast<int>(flatrecord::ReadDword(p));
+    m_bUsesDataBlock = flatrecord::ReadDword(p + 4) ? TRUE : FALSE;
     return static_cast<DWORD>(size);
 }

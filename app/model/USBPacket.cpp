@@ -2,6 +2,7 @@
 // persistence. The texts and the row layout are in USBPacketText.cpp.
 #include "app/model/USBPacket.h"
 
+#include "app/model/FlatRecord.h"
 #include "app/model/Vocabulary.h"
 #include "app/reports/DataBlockList.h"
 #include "app/shell/OstrelvaApp.h"
@@ -151,69 +152,6 @@ LONGLONG ticksToPs(LONGLONG ticks, DWORD clock)
 {
     return static_cast<LONGLONG>(static_cast<__int128>(ticks) * 1000000000000LL / clock);
 }
-
-// --- flat image reading --------------------------------------------------------
-
-class FlatReader
-{
-public:
-    FlatReader(const BYTE* p, DWORD size) : m_p(p), m_left(size) {}
-
-    template <typename T>
-    bool get(T& v)
-    {
-        if (m_left < sizeof(T))
-            return false;
-        std::memcpy(&v, m_p, sizeof(T));
-        m_p += sizeof(T);
-        m_left -= sizeof(T);
-        return true;
-    }
-    bool bytes(void* out, DWORD n)
-    {
-        if (m_left < n)
-            return false;
-        if (n)
-            std::memcpy(out, m_p, n);
-        m_p += n;
-        m_left -= n;
-        return true;
-    }
-    const BYTE* pos() const { return m_p; }
-    DWORD left() const { return m_left; }
-    void skip(DWORD n)
-    {
-        m_p += n;
-        m_left -= n;
-    }
-
-private:
-    const BYTE* m_p;
-    DWORD m_left;
-};
-
-class FlatWriter
-{
-public:
-    explicit FlatWriter(BYTE* p) : m_p(p) {}
-    template <typename T>
-    void put(T v)
-    {
-        std::memcpy(m_p, &v, sizeof(T));
-        m_p += sizeof(T);
-    }
-    void bytes(const void* data, DWORD n)
-    {
-        if (n)
-            std::memcpy(m_p, data, n);
-        m_p += n;
-    }
-    BYTE* pos() const { return m_p; }
-    void skip(DWORD n) { m_p += n; }
-
-private:
-    BYTE* m_p;
-};
 
 } // namespace
 
@@ -1206,7 +1144,7 @@ DWORD CUSBPacket::GetBufferSize() const
 
 void CUSBPacket::CopyToBuffer(BYTE* buffer) const
 {
-    FlatWriter w(buffer);
+    flatrecord::Writer w(buffer);
     const DWORD payloadSize = m_payload.GetRecordSize();
     w.put<DWORD>(0);
     w.put<DWORD>(GetBufferSize());
@@ -1237,12 +1175,11 @@ BOOL CUSBPacket::CopyFromBuffer(const BYTE* buffer, DWORD available)
 {
     if (!buffer || available < 4)
         return FALSE;
-    DWORD size = 0;
-    std::memcpy(&size, buffer, 4);
+    const DWORD size = flatrecord::ReadDword(buffer);
     // The size counts from the leading word, which the caller has read.
     if (size < kFlatFixedSize || size - 4 > available)
         return FALSE;
-    FlatReader r(buffer + 4, size - 4);
+    flatrecord::Reader r(buffer + 4, size - 4);
 
     DWORD commentLength = 0;
     if (!r.get(commentLength) || commentLength > r.left())

@@ -6,6 +6,7 @@
 #include "app/hld/HLDInterpreter.h"
 #include "app/hld/HLDProtocolEndPoints.h"
 #include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/FlatRecord.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/SplitRowRenderer.h"
@@ -152,18 +153,6 @@ bool isAckOrNyet(const CUSBTransaction* transaction)
 // Every fixed item of the flat record: kind, size, count, comment length,
 // type and version.
 constexpr DWORD kRecordHeaderSize = 18;
-
-DWORD readDword(const BYTE* p)
-{
-    DWORD v = 0;
-    std::memcpy(&v, p, 4);  // the machine is little-endian, like the record
-    return v;
-}
-
-void writeDword(BYTE* p, DWORD v)
-{
-    std::memcpy(p, &v, 4);
-}
 
 // The smallest archive record of a transaction: version, type, a one-byte
 // count, an empty caption and a one-byte state.
@@ -892,14 +881,8 @@ DWORD CUSBSplit::WriteToBuffer(BYTE* buffer) const
     if (m_nType == TypePlain && GetTransactionCount() == 1)
         return transactionAt(0)->WriteToBuffer(buffer);
     const DWORD size = GetBufferSize();
-    const DWORD commentLength = static_cast<DWORD>(m_strComment.GetLength());
-    writeDword(buffer, kRecordKind);
-    writeDword(buffer + 4, size);
-    writeDword(buffer + 8, static_cast<DWORD>(GetTransactionCount()));
-    writeDword(buffer + 12, commentLength);
-    if (commentLength)
-        std::memcpy(buffer + 16, m_strComment.c_str(), commentLength);
-    BYTE* p = buffer + 16 + commentLength;
+    BYTE* p = flatrecord::WriteListHead(buffer, kRecordKind, size, static_cast<DWORD>(GetTransactionCount()),
+                                        m_strComment);
     p[0] = m_nType;
     p[1] = m_nVersion;
     p += 2;
@@ -913,16 +896,13 @@ DWORD CUSBSplit::ReadFromBuffer(const BYTE* buffer, DWORD available)
     // buffer points at the size word; offsets below count from the kind
     // word four bytes before it, as the record's sizes do, so offset o lies
     // at buffer + o - 4.
-    if (!buffer || available < 4)
+    flatrecord::ListHead head;
+    if (!flatrecord::ReadListHead(buffer, available, kRecordHeaderSize, head))
         return 0;
-    const DWORD size = readDword(buffer);
-    if (size < kRecordHeaderSize || size - 4 > available)
-        return 0;
+    const DWORD size = head.size;
     auto at = [buffer](DWORD offset) { return buffer + offset - 4; };
-    const DWORD count = readDword(at(8));
-    const DWORD commentLength = readDword(at(12));
-    if (commentLength > size - kRecordHeaderSize)
-        return 0;
+    const DWORD count = head.count;
+    const DWORD commentLength = head.commentLength;
     const BYTE type = *at(16 + commentLength);
     const BYTE version = *at(17 + commentLength);
     // A later layout than this program writes could not be stored again.
@@ -938,7 +918,7 @@ DWORD CUSBSplit::ReadFromBuffer(const BYTE* buffer, DWORD available)
     for (DWORD i = 0; i < count; ++i) {
         if (size - offset < 8)
             return 0;
-        const DWORD recordSize = readDword(at(offset + 4));
+        const DWORD recordSize = flatrecord::ReadDword(at(offset + 4));
         if (recordSize < 8 || recordSize > size - offset)
             return 0;
         CUSBTransaction probe(CUSBTransaction::TypeAsyncIn, TRUE);
@@ -950,7 +930,7 @@ DWORD CUSBSplit::ReadFromBuffer(const BYTE* buffer, DWORD available)
         offset += recordSize;
     }
 
-    m_strComment = CString(reinterpret_cast<const char*>(at(16)), static_cast<int>(commentLength));
+    m_strComment = head.Comment();
     m_nType = type;
     m_nVersion = version;
     for (size_t i = 0; i < read.size(); ++i)

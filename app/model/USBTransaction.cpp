@@ -8,6 +8,7 @@
 #include "app/hld/HLDProtocolEndPoints.h"
 #include "app/hld/UDDHLDInterpreter.h"
 #include "app/model/DataPattern.h"
+#include "app/model/FlatRecord.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/reports/DataBlockList.h"
 #include "app/shell/OstrelvaApp.h"
@@ -18,7 +19,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -205,18 +205,6 @@ constexpr DWORD kRecordHeaderSize = 22;
 // header word, time stamp, 32-bit duration and trailer count. Counts read
 // from a file are checked against it before packets are made.
 constexpr ULONGLONG kMinPacketArchiveRecord = 23;
-
-DWORD readDword(const BYTE* p)
-{
-    DWORD v = 0;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void writeDword(BYTE* p, DWORD v)
-{
-    std::memcpy(p, &v, 4);
-}
 
 // The role (FindPacketByRole) of a clipboard packet record's PID, and
 // whether it vouches for the handshake of the transaction (a handshake, or
@@ -1178,15 +1166,9 @@ DWORD CUSBTransaction::WriteToBuffer(BYTE* buffer) const
         return m_packets[0]->GetBufferSize();
     }
     const DWORD size = GetBufferSize();
-    const DWORD commentLength = static_cast<DWORD>(m_strComment.GetLength());
-    writeDword(buffer, kClipboardKind);
-    writeDword(buffer + 4, size);
-    writeDword(buffer + 8, static_cast<DWORD>(GetPacketCount()));
-    writeDword(buffer + 12, commentLength);
-    if (commentLength)
-        std::memcpy(buffer + 16, m_strComment.c_str(), commentLength);
-    BYTE* p = buffer + 16 + commentLength;
-    writeDword(p, m_dwState);
+    BYTE* p =
+        flatrecord::WriteListHead(buffer, kClipboardKind, size, static_cast<DWORD>(GetPacketCount()), m_strComment);
+    flatrecord::WriteDword(p, m_dwState);
     p[4] = m_nType;
     p[5] = m_nVersion;
     p += 6;
@@ -1201,18 +1183,15 @@ DWORD CUSBTransaction::ReadFromBuffer(const BYTE* record, DWORD available)
 {
     // Offsets below count from the kind word, four bytes before record, as
     // the record's own size does.
-    if (!record || available < 4)
+    flatrecord::ListHead head;
+    if (!flatrecord::ReadListHead(record, available, kRecordHeaderSize, head))
         return 0;
-    const DWORD size = readDword(record);
-    if (size < kRecordHeaderSize || size - 4 > available)
-        return 0;
-    const BYTE* base = record - 4;
-    const DWORD count = readDword(base + 8);
-    const DWORD commentLength = readDword(base + 12);
-    if (commentLength > size - kRecordHeaderSize)
-        return 0;
+    const DWORD size = head.size;
+    const BYTE* base = head.base;
+    const DWORD count = head.count;
+    const DWORD commentLength = head.commentLength;
     const DWORD stateOffset = 16 + commentLength;
-    const DWORD state = readDword(base + stateOffset);
+    const DWORD state = flatrecord::ReadDword(base + stateOffset);
     const BYTE type = base[stateOffset + 4];
     const BYTE version = base[stateOffset + 5];
     // A record of a later layout than this program writes is refused, as
@@ -1232,7 +1211,7 @@ DWORD CUSBTransaction::ReadFromBuffer(const BYTE* record, DWORD available)
     for (DWORD i = 0; i < count; ++i) {
         if (size - offset < 8)
             return 0;
-        const DWORD packetSize = readDword(base + offset + 4);
+        const DWORD packetSize = flatrecord::ReadDword(base + offset + 4);
         if (packetSize == 0)
             break;
         if (packetSize > size - offset)
@@ -1244,7 +1223,7 @@ DWORD CUSBTransaction::ReadFromBuffer(const BYTE* record, DWORD available)
         offset += packetSize;
     }
 
-    m_strComment = CString(reinterpret_cast<const char*>(base + 16), static_cast<int>(commentLength));
+    m_strComment = head.Comment();
     m_dwState = state;
     m_nType = type;
     m_nVersion = version;

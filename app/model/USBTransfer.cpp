@@ -8,6 +8,7 @@
 #include "app/hld/HLDInterpreter.h"
 #include "app/hld/HLDProtocolEndPoints.h"
 #include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/FlatRecord.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/TransferRowRenderer.h"
 #include "asl/UDDInterpreterEngine.h"
@@ -28,18 +29,6 @@ constexpr DWORD kRecordFixedSize = 30;
 // The smallest archive record of a split: version, type, a one-byte count,
 // an empty caption and a one-byte state.
 constexpr ULONGLONG kMinSplitRecord = 5;
-
-DWORD readDword(const BYTE* p)
-{
-    DWORD v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void writeDword(BYTE* p, DWORD v)
-{
-    std::memcpy(p, &v, 4);
-}
 
 bool isDataPid(int pid)
 {
@@ -781,20 +770,14 @@ DWORD CUSBTransfer::WriteRecord(BYTE* buffer) const
     if (m_nType == TypeNone && GetSplitCount() > 0)
         return splitAt(0)->WriteToBuffer(buffer);
     const DWORD size = GetRecordSize();
-    const DWORD commentLength = static_cast<DWORD>(m_strComment.GetLength());
-    writeDword(buffer, kRecordKind);
-    writeDword(buffer + 4, size);
-    writeDword(buffer + 8, static_cast<DWORD>(GetSplitCount()));
-    writeDword(buffer + 12, commentLength);
-    if (commentLength)
-        std::memcpy(buffer + 16, m_strComment.c_str(), commentLength);
-    BYTE* p = buffer + 16 + commentLength;
+    BYTE* p =
+        flatrecord::WriteListHead(buffer, kRecordKind, size, static_cast<DWORD>(GetSplitCount()), m_strComment);
     p[0] = m_nType;
-    writeDword(p + 1, static_cast<DWORD>(m_nBytesTransferred));
+    flatrecord::WriteDword(p + 1, static_cast<DWORD>(m_nBytesTransferred));
     p[5] = m_nVersion;
-    writeDword(p + 6, m_dwState);
+    flatrecord::WriteDword(p + 6, m_dwState);
     const DWORD dataSize = m_data.GetRecordSize();
-    writeDword(p + 10, dataSize);
+    flatrecord::WriteDword(p + 10, dataSize);
     p += 14;
     p += m_data.WriteRecord(p);
     for (int i = 0; i < GetSplitCount(); ++i)
@@ -806,28 +789,25 @@ DWORD CUSBTransfer::ReadRecord(const BYTE* buffer, DWORD available)
 {
     // Offsets count from the kind word, four bytes before buffer, as the
     // record's own size does.
-    if (!buffer || available < 4)
+    flatrecord::ListHead head;
+    if (!flatrecord::ReadListHead(buffer, available, kRecordFixedSize, head))
         return 0;
-    const DWORD size = readDword(buffer);
-    if (size < kRecordFixedSize || size - 4 > available)
-        return 0;
-    const BYTE* base = buffer - 4;
-    const DWORD count = readDword(base + 8);
-    const DWORD commentLength = readDword(base + 12);
-    if (commentLength > size - kRecordFixedSize)
-        return 0;
+    const DWORD size = head.size;
+    const BYTE* base = head.base;
+    const DWORD count = head.count;
+    const DWORD commentLength = head.commentLength;
     const BYTE* p = base + 16 + commentLength;
-    const DWORD dataSize = readDword(p + 10);
+    const DWORD dataSize = flatrecord::ReadDword(p + 10);
     if (dataSize > size - kRecordFixedSize - commentLength)
         return 0;
 
     RemoveAllSplits();
     ClearDecoding();
-    m_strComment = CString(reinterpret_cast<const char*>(base + 16), static_cast<int>(commentLength));
+    m_strComment = head.Comment();
     m_nType = p[0];
-    m_nBytesTransferred = static_cast<int>(readDword(p + 1));
+    m_nBytesTransferred = static_cast<int>(flatrecord::ReadDword(p + 1));
     m_nVersion = p[5];
-    m_dwState = readDword(p + 6);
+    m_dwState = flatrecord::ReadDword(p + 6);
     if (dataSize == 0 || m_data.ReadRecord(p + 14, dataSize) == 0)
         m_data.Clear();
 
@@ -835,8 +815,8 @@ DWORD CUSBTransfer::ReadRecord(const BYTE* buffer, DWORD available)
     for (DWORD i = 0; i < count; ++i) {
         if (size - offset < 8)
             break;
-        const DWORD kind = readDword(base + offset);
-        const DWORD itemSize = readDword(base + offset + 4);
+        const DWORD kind = flatrecord::ReadDword(base + offset);
+        const DWORD itemSize = flatrecord::ReadDword(base + offset + 4);
         if (itemSize < 8 || itemSize > size - offset)
             break;
         const BYTE* item = base + offset + 4;
@@ -1001,7 +981,7 @@ void CUSBTransfer::GetHighLevelItemPosition(CTracePosition& position) const
         CUSBTransaction* transaction = split->GetTransactionAt(0);
         int length = 0;
         const BYTE* data = transaction ? transaction->GetData(length) : nullptr;
-        if (data && length >= 4 && readDword(data) == 0x53425355u)
+        if (data && length >= 4 && flatrecord::ReadDword(data) == 0x53425355u)
             position.SetSplitIndex(i);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/BitTestHelpers.h"
 #include "support/FailingStream.h"
 
 #include <gtest/gtest.h>
@@ -11,40 +12,12 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-using Bits = std::vector<int>;
-
-Bytes bytesOf(const CAdvAnlzData& d)
-{
-    Bytes b(d.GetByteCount());
-    d.GetStream(b.data());
-    return b;
-}
-
-CAdvAnlzData fromBytes(const Bytes& bytes, DWORD bits)
-{
-    CByteArray a;
-    for (BYTE b : bytes)
-        a.Add(b);
-    return CAdvAnlzData(a, bits);
-}
-
-Bits bitsOf(const CAdvAnlzData& d)
-{
-    Bits v;
-    for (DWORD i = 0; i < d.GetLength(); ++i)
-        v.push_back(d.GetBit(i));
-    return v;
-}
-
-CAdvAnlzData fromBits(const Bits& bits)
-{
-    CAdvAnlzData d;
-    d.Resize(static_cast<DWORD>(bits.size()));
-    for (size_t i = 0; i < bits.size(); ++i)
-        d.SetBits(bits[i], static_cast<DWORD>(i), static_cast<DWORD>(i + 1));
-    return d;
-}
+using testsupport::Bits;
+using testsupport::bitsOf;
+using testsupport::Bytes;
+using testsupport::bytesOf;
+using testsupport::fromBits;
+using testsupport::fromBytes;
 
 // The bytes beyond the bit count and the unused bits of the last byte.
 void expectInvariants(const CAdvAnlzData& d)

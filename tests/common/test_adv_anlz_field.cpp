@@ -1,5 +1,6 @@
 #include "common/AdvAnlzField.h"
 
+#include "support/BitTestHelpers.h"
 #include "support/FailingStream.h"
 
 #include <gtest/gtest.h>
@@ -8,22 +9,9 @@
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes bytesOf(const CAdvAnlzData& d)
-{
-    Bytes b(d.GetByteCount());
-    d.GetStream(b.data());
-    return b;
-}
-
-CAdvAnlzData fromBytes(const Bytes& bytes, DWORD bits)
-{
-    CByteArray a;
-    for (BYTE b : bytes)
-        a.Add(b);
-    return CAdvAnlzData(a, bits);
-}
+using testsupport::Bytes;
+using testsupport::bytesOf;
+using testsupport::fromBytes;
 
 CAdvAnlzData maskOf(const CAdvAnlzMaskedField& f)
 {

@@ -1,27 +1,16 @@
 #include "common/AdvAnlzTools.h"
 
+#include "support/BitTestHelpers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<BYTE>;
-
-Bytes bytesOf(const CAdvAnlzData& d)
-{
-    Bytes b(d.GetByteCount());
-    d.GetStream(b.data());
-    return b;
-}
-
-CAdvAnlzData fromBytes(const Bytes& bytes, DWORD bits)
-{
-    CByteArray a;
-    for (BYTE b : bytes)
-        a.Add(b);
-    return CAdvAnlzData(a, bits);
-}
+using testsupport::Bytes;
+using testsupport::bytesOf;
+using testsupport::fromBytes;
 
 // ---------------------------------------------------------------------------
 // Patterns with a mask

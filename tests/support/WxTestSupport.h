@@ -10,11 +10,15 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 namespace testsupport {
 
@@ -38,6 +42,52 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
 inline void PumpFor(int ms)
 {
     PumpUntil([] { return false; }, ms);
+}
+
+// Destroys a top-level window and runs events until it is gone. Returns
+// whether it went.
+inline bool DestroyAndWait(wxWindow* window)
+{
+    wxWeakRef<wxWindow> alive(window);
+    window->Destroy();
+    return PumpUntil([&] { return !alive; });
+}
+
+// Runs `step` on a timer, inside whatever event loop is running then (a
+// pop-up menu's or a modal dialog's included), until it returns true.
+class Stepper
+{
+public:
+    explicit Stepper(std::function<bool()> step)
+        : m_step(std::move(step))
+    {
+        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!m_done && m_step())
+                m_done = true;
+            else if (!m_done)
+                m_timer.StartOnce(50);
+        });
+        m_timer.StartOnce(50);
+    }
+    ~Stepper() { m_timer.Stop(); }
+    bool Done() const { return m_done; }
+
+private:
+    std::function<bool()> m_step;
+    wxTimer m_timer;
+    bool m_done = false;
+};
+
+// The screen point at the centre of a rectangle of the window's client
+// area, or of the whole client area.
+inline wxPoint ScreenCentre(wxWindow* window, const wxRect& rect)
+{
+    return window->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
+}
+
+inline wxPoint ScreenCentre(wxWindow* window)
+{
+    return ScreenCentre(window, wxRect(window->GetClientSize()));
 }
 
 // What the screen shows now in a rectangle (screen coordinates). Read

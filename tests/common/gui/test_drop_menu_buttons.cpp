@@ -11,15 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 namespace {
 
@@ -31,35 +28,8 @@ const platform::StringEntry kTexts[] = {
 };
 const platform::StringTableRegistrar kRegistrar(kTexts);
 
-// Runs `step` on a timer, inside whatever event loop is running then (the
-// pop-up menu's own loop included), until it returns true.
-class Stepper
-{
-public:
-    explicit Stepper(std::function<bool()> step)
-        : m_step(std::move(step))
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (!m_done && m_step())
-                m_done = true;
-            else if (!m_done)
-                m_timer.StartOnce(50);
-        });
-        m_timer.StartOnce(50);
-    }
-    ~Stepper() { m_timer.Stop(); }
-    bool Done() const { return m_done; }
-
-private:
-    std::function<bool()> m_step;
-    wxTimer m_timer;
-    bool m_done = false;
-};
-
-wxPoint screenCentre(wxWindow* window, const wxRect& rect)
-{
-    return window->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2));
-}
+using testsupport::ScreenCentre;
+using testsupport::Stepper;
 
 class DropMenuTest : public testing::Test
 {
@@ -78,9 +48,7 @@ protected:
 
     void TearDown() override
     {
-        wxWeakRef<wxFrame> frame(m_frame);
-        m_frame->Destroy();
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+        EXPECT_TRUE(testsupport::DestroyAndWait(m_frame));
     }
 
     CDropMenuBtn* MakeFileButton(int id, wxPoint at)
@@ -163,7 +131,7 @@ TEST_F(DropMenuTest, ArrowClickShowsTheMenuAndTheChoiceReachesTheOwner)
 
     const CRect arrow = button->GetArrowRect();
     ASSERT_EQ(arrow.Width(), 14);
-    sim.MouseMove(screenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
+    sim.MouseMove(ScreenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
     // The button stays down while the menu is open, as a user's does.
     sim.MouseDown();
 
@@ -201,7 +169,7 @@ TEST_F(DropMenuTest, PushButtonClickReportsTheControlIdentifier)
     EXPECT_STREQ(push->GetButtonText().c_str(), "File");
 
     wxUIActionSimulator sim;
-    sim.MouseMove(screenCentre(push, wxRect(push->GetClientSize())));
+    sim.MouseMove(ScreenCentre(push, wxRect(push->GetClientSize())));
     sim.MouseClick();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }));
     EXPECT_EQ(m_notes[0].idFrom, 2002u);
@@ -359,7 +327,7 @@ TEST_F(DropMenuTest, StatusBarButtonIsCreatedByClassNameAndWorksOnceItHasAMenu)
     const CRect arrow = button->GetArrowRect();
     ASSERT_EQ(arrow, CRect(56, 0, 70, 16));
     wxUIActionSimulator sim;
-    sim.MouseMove(screenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
+    sim.MouseMove(ScreenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
     sim.MouseClick();
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !button->IsArrowPressed(); }));
     testsupport::PumpFor(100);
@@ -379,7 +347,7 @@ TEST_F(DropMenuTest, StatusBarButtonIsCreatedByClassNameAndWorksOnceItHasAMenu)
         sim.Char(WXK_RETURN);
         return true;
     });
-    sim.MouseMove(screenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
+    sim.MouseMove(ScreenCentre(button, wxRect(arrow.left, arrow.top, arrow.Width(), arrow.Height())));
     sim.MouseClick();
     ASSERT_TRUE(testsupport::PumpUntil([&] { return !m_notes.empty(); }, 8000));
     EXPECT_EQ(m_notes[0].idFrom, 7002u);

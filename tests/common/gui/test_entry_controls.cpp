@@ -17,42 +17,12 @@
 #include <wx/docview.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 namespace {
 
-// Runs `step` on a timer, inside whatever event loop runs then (a pop-up
-// menu's or a modal dialog's included), until it returns true.
-class Stepper
-{
-public:
-    explicit Stepper(std::function<bool()> step)
-        : m_step(std::move(step))
-    {
-        m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (!m_done && m_step())
-                m_done = true;
-            else if (!m_done)
-                m_timer.StartOnce(50);
-        });
-        m_timer.StartOnce(50);
-    }
-    ~Stepper() { m_timer.Stop(); }
-    bool Done() const { return m_done; }
-
-private:
-    std::function<bool()> m_step;
-    wxTimer m_timer;
-    bool m_done = false;
-};
-
-wxPoint screenCentre(wxWindow* window)
-{
-    const wxSize size = window->GetClientSize();
-    return window->ClientToScreen(wxPoint(size.x / 2, size.y / 2));
-}
+using testsupport::ScreenCentre;
+using testsupport::Stepper;
 
 class EntryControls : public testing::Test
 {
@@ -69,9 +39,7 @@ protected:
 
     void TearDown() override
     {
-        wxWeakRef<wxFrame> frame(m_frame);
-        m_frame->Destroy();
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+        EXPECT_TRUE(testsupport::DestroyAndWait(m_frame));
     }
 
     // Gives the edit the keyboard: the pointer rests on it (without a
@@ -79,8 +47,8 @@ protected:
     void Focus()
     {
         wxUIActionSimulator sim;
-        sim.MouseMove(screenCentre(m_edit));
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == screenCentre(m_edit); }, 2000);
+        sim.MouseMove(ScreenCentre(m_edit));
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); }, 2000);
         m_edit->SetFocus();
         testsupport::PumpUntil([&] { return m_edit->HasFocus(); }, 2000);
     }
@@ -175,8 +143,8 @@ TEST_F(EntryControls, ContextMenuFormatRewritesTheValueInBinary)
             sim.Char(WXK_RETURN);
             return true;
         });
-        sim.MouseMove(screenCentre(m_edit));
-        testsupport::PumpUntil([&] { return wxGetMousePosition() == screenCentre(m_edit); }, 2000);
+        sim.MouseMove(ScreenCentre(m_edit));
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == ScreenCentre(m_edit); }, 2000);
         sim.MouseClick(wxMOUSE_BTN_RIGHT);
         ASSERT_TRUE(testsupport::PumpUntil([&] { return m_edit->GetRadix() == RadixBinX; }, 8000))
             << "the Format submenu's Bin did not reach the control";

@@ -16,7 +16,6 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
-#include <wx/weakref.h>
 
 namespace {
 
@@ -70,9 +69,7 @@ protected:
 
     void TearDown() override
     {
-        wxWeakRef<wxFrame> frame(m_frame);
-        m_frame->Destroy();
-        EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+        EXPECT_TRUE(testsupport::DestroyAndWait(m_frame));
     }
 
     CMorvenalIconToolBar* MakeBar(wxWindow* parent)

@@ -40,6 +40,27 @@ DWORD CAnalyzerHardware::GetTimeCounter()
     return ((static_cast<DWORD>(b6 & 31) << 16) + (static_cast<DWORD>(b5) << 8) + b4) * 10;
 }
 
+int CAnalyzerHardware::GetSampleMemorySize(int unit)
+{
+    int size = 0;
+    if (m_bSimulation) {
+        size = m_bPort2Mode ? 0x20000 : 0x2000000;
+    } else if (m_bPort2Mode) {
+        m_nMemoryModuleCode = 3;
+        size = 0x20000;
+    } else {
+        const int code = m_pInterface ? m_pInterface->ReadMemoryModuleCode() : -1;
+        if (code < 0)
+            return -1;
+        m_nMemoryModuleCode = static_cast<BYTE>(code);
+        static constexpr int kSizes[4] = {0x1000000, 0x2000000, 0x4000000, 0x40000};
+        size = kSizes[code & 3];
+    }
+    if (unit == 0)
+        m_nSampleMemorySize = size;
+    return size;
+}
+
 DWORD CAnalyzerHardware::queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid)
 {
     if (otherValid)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/hardware/CurrentChip.h"
+#include "platform/CString.h"
 #include "platform/Types.h"
 
 class CArchive;
@@ -48,8 +49,31 @@ public:
     // and the multiple-transaction flag set.
     BOOL IsPatternTriggerKind31() const;
 
+    // The capture memory size: 0x20000 in second-port mode; else 0x2000000
+    // in simulation; else by the memory-module code read from the board (0
+    // 0x1000000, 1 0x2000000, 2 0x4000000, 3 0x40000), -1 when it cannot be
+    // read. With unit 0 the value is also kept (GetKeptSampleMemorySize).
+    int GetSampleMemorySize(int unit = 0);
+    int GetKeptSampleMemorySize() const { return m_nSampleMemorySize; }
+    // Second-port mode forces the small memory layout; set from the
+    // project's second-analyzer-port setting before the size is asked.
+    void SetPort2Mode(BOOL on) { m_bPort2Mode = on; }
+    BOOL IsPort2Mode() const { return m_bPort2Mode; }
+    // The last memory-module code: 0, 1, 2 a module of 16, 32 or 64 MB is
+    // fitted, 3 none (or second-port mode).
+    BYTE GetMemoryModuleCode() const { return m_nMemoryModuleCode; }
+
     CCurrentChip& GetCurrentChip() { return m_currentChip; }
     const CCurrentChip& GetCurrentChip() const { return m_currentChip; }
+
+    // Data marking: the trace builder marks the data packets of the
+    // transactions that match. Enable; mode (0 OUT, 1 all, 2 IN, 3 SETUP
+    // transactions); the device address and endpoint patterns, texts of
+    // hexadecimal or binary digits with "X" for any digit.
+    DWORD m_nDataMarkEnable = 0;
+    DWORD m_nDataMarkMode = 1;
+    CString m_strDataMarkAddress = "XX";
+    CString m_strDataMarkEndpoint = "XXXX";
 
 private:
     DWORD queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid);
@@ -57,6 +81,9 @@ private:
     CHwInterface* m_pInterface = nullptr;
     CCurrentChip m_currentChip;
     BOOL m_bSimulation = FALSE;
+    BOOL m_bPort2Mode = FALSE;
+    BYTE m_nMemoryModuleCode = 0;
+    int m_nSampleMemorySize = 0x40000;
     DWORD m_nLatchA = 0;
     DWORD m_bLatchAValid = 0;
     DWORD m_nLatchB = 0;

@@ -10,3 +10,12 @@ BOOL CHwInterface::ReadRegister(BYTE, WORD, BYTE&)
     // the kind stays "none" and no register can be read.
     return FALSE;
 }
+
+int CHwInterface::ReadMemoryModuleCode()
+{
+    BYTE value = 0;
+    if (!ReadRegister(4, 150, value))
+        return -1;
+    m_nMemoryModuleCode = static_cast<BYTE>(value & 3);
+    return m_nMemoryModuleCode;
+}

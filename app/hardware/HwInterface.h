@@ -30,6 +30,10 @@ public:
     // value unchanged, when there is no back-end or the read fails.
     BOOL ReadRegister(BYTE group, WORD address, BYTE& value);
 
+    // Reads the memory-module code from register (4, 150) and keeps its low
+    // two bits; -1, and the kept code unchanged, when the read fails.
+    int ReadMemoryModuleCode();
+
     // The last status byte read, and the memory-module code (3 until read).
     BYTE GetStatusByte() const { return m_nStatus; }
     BYTE GetMemoryModuleCode() const { return m_nMemoryModuleCode; }

@@ -1,5 +1,16 @@
 #include "app/shell/USBSetting.h"
 
-CUSBSetting::CUSBSetting() = default;
+#include "platform/Paths.h"
+
+CUSBSetting::CUSBSetting()
+{
+    m_bDebugLog = platform::DirectoryExists(GetDebugLogDir()) ? TRUE : FALSE;
+}
+
+CString CUSBSetting::GetDebugLogDir()
+{
+    const std::string folder = platform::PathJoin(platform::UserDataDir(), "Ostrelva-Logs");
+    return CString(platform::PathWithTrailingSeparator(folder).c_str());
+}
 
 CUSBSetting::~CUSBSetting() = default;

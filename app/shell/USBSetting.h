@@ -4,6 +4,7 @@
 
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
+#include "platform/CString.h"
 #include "platform/Types.h"
 
 class CUSBSetting
@@ -29,6 +30,13 @@ public:
     BOOL IsFixedSpeedBoard() const { return m_nBoardType < 2 ? TRUE : FALSE; }
     BOOL IsFirstBoardType() const { return m_nBoardType == 0 ? TRUE : FALSE; }
 
+    // The diagnostic log folder: "Ostrelva-Logs" in the user's data folder,
+    // with a trailing '/'. Diagnostic files (the page report) are written
+    // there only when the user made that folder: IsDebugLogEnabled is TRUE
+    // when it existed when the settings were built.
+    static CString GetDebugLogDir();
+    BOOL IsDebugLogEnabled() const { return m_bDebugLog; }
+
     // The kind of analyzer board, 0 to 3 (3 until a board is identified).
     int m_nBoardType = 3;
 
@@ -40,6 +48,7 @@ public:
 
 private:
     int m_nAnalyzerSpeed = 1;
+    BOOL m_bDebugLog = FALSE;
     CDataBlockList m_dataBlocks;
     CDisplaySettings m_displaySettings;
 };

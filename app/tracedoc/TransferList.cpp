@@ -4,6 +4,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 
+#include <algorithm>
 #include <cstring>
 
 CTransferList::CTransferList() = default;
@@ -55,15 +56,273 @@ void CTransferList::RemoveAt(int i)
 {
     if (i < 0 || i >= GetCount())
         return;
+    RemoveTimeLists();
     delete m_transfers.GetAt(i);
     m_transfers.RemoveAt(i);
 }
 
 void CTransferList::RemoveAll()
 {
+    RemoveTimeLists();
     for (int i = 0; i < GetCount(); ++i)
         delete m_transfers.GetAt(i);
     m_transfers.RemoveAll();
+}
+
+void CTransferList::AllocateTransfers(int n)
+{
+    RemoveAll();
+    if (n <= 0)
+        return;
+    m_transfers.SetSize(n);
+    for (int i = 0; i < n; ++i)
+        m_transfers.SetAt(i, new CUSBTransfer);
+}
+
+void CTransferList::Copy(const CTransferList& other)
+{
+    if (&other == this)
+        return;
+    AllocateTransfers(other.GetCount());
+    for (int i = 0; i < other.GetCount(); ++i)
+        m_transfers.GetAt(i)->Assign(*other.GetAt(i));
+}
+
+// --- time-ordered lists ---------------------------------------------------------------
+
+namespace {
+
+// Puts items in time order; an item goes after the last one whose time is
+// strictly smaller, so equal times end in the reverse of visiting order.
+template <typename T>
+void sortByTime(std::vector<std::pair<double, T*>>& timed, std::vector<T*>& out)
+{
+    std::vector<size_t> order(timed.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (timed[a].first != timed[b].first)
+            return timed[a].first < timed[b].first;
+        return a > b;
+    });
+    out.reserve(order.size());
+    for (size_t i : order)
+        out.push_back(timed[i].second);
+}
+
+} // namespace
+
+void CTransferList::RemoveTimeLists()
+{
+    std::vector<CUSBSplit*>().swap(m_splitsByTime);
+    std::vector<CUSBTransaction*>().swap(m_transactionsByTime);
+    std::vector<CUSBPacket*>().swap(m_packetsByTime);
+}
+
+BOOL CTransferList::clampRange(int& from, int& to) const
+{
+    if (from < 0 || to < 0 || GetCount() == 0)
+        return FALSE;
+    if (from > to)
+        std::swap(from, to);
+    from = std::min(from, GetCount() - 1);
+    to = std::min(to, GetCount() - 1);
+    return TRUE;
+}
+
+void CTransferList::BuildSplitList()
+{
+    BuildSplitList(0, GetCount());
+}
+
+void CTransferList::BuildTransactionList()
+{
+    BuildTransactionList(0, GetCount());
+}
+
+void CTransferList::BuildPacketList()
+{
+    BuildPacketList(0, GetCount());
+}
+
+void CTransferList::BuildSplitList(int from, int to)
+{
+    if (!m_splitsByTime.empty() || !clampRange(from, to))
+        return;
+    std::vector<std::pair<double, CUSBSplit*>> timed;
+    for (int t = from; t <= to; ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            CUSBSplit* split = transfer->GetSplitAt(s);
+            const CUSBTransaction* first = split->GetTransactionAt(0);
+            timed.emplace_back(first ? first->GetStartTime() : -1.0, split);
+        }
+    }
+    sortByTime(timed, m_splitsByTime);
+}
+
+void CTransferList::BuildTransactionList(int from, int to)
+{
+    if (!m_transactionsByTime.empty() || !clampRange(from, to))
+        return;
+    std::vector<std::pair<double, CUSBTransaction*>> timed;
+    for (int t = from; t <= to; ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                CUSBTransaction* transaction = split->GetTransactionAt(x);
+                timed.emplace_back(transaction->GetStartTime(), transaction);
+            }
+        }
+    }
+    sortByTime(timed, m_transactionsByTime);
+}
+
+void CTransferList::BuildPacketList(int from, int to)
+{
+    if (!m_packetsByTime.empty() || !clampRange(from, to))
+        return;
+    std::vector<std::pair<double, CUSBPacket*>> timed;
+    for (int t = from; t <= to; ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                    CUSBPacket* packet = transaction->GetPacketAt(p);
+                    timed.emplace_back(packet->GetTime(), packet);
+                }
+            }
+        }
+    }
+    sortByTime(timed, m_packetsByTime);
+}
+
+CUSBSplit* CTransferList::GetSplitByTime(int i) const
+{
+    return i >= 0 && i < GetSplitCount() ? m_splitsByTime[static_cast<size_t>(i)] : nullptr;
+}
+
+CUSBTransaction* CTransferList::GetTransactionByTime(int i) const
+{
+    return i >= 0 && i < GetTransactionCount() ? m_transactionsByTime[static_cast<size_t>(i)] : nullptr;
+}
+
+CUSBPacket* CTransferList::GetPacketByTime(int i) const
+{
+    return i >= 0 && i < GetPacketLevelCount() ? m_packetsByTime[static_cast<size_t>(i)] : nullptr;
+}
+
+namespace {
+
+template <typename T>
+int countVisible(const std::vector<T*>& list, int from)
+{
+    int count = 0;
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < list.size(); ++i)
+        count += list[i]->IsHidden() ? 0 : 1;
+    return count;
+}
+
+} // namespace
+
+int CTransferList::CountVisibleTransfers(int from) const
+{
+    int count = 0;
+    for (int i = std::max(from, 0); i < GetCount(); ++i)
+        count += GetAt(i)->IsHidden() ? 0 : 1;
+    return count;
+}
+
+int CTransferList::CountVisibleSplits(int from) const
+{
+    return countVisible(m_splitsByTime, from);
+}
+
+int CTransferList::CountVisibleTransactions(int from) const
+{
+    return countVisible(m_transactionsByTime, from);
+}
+
+int CTransferList::CountVisiblePackets(int from) const
+{
+    return countVisible(m_packetsByTime, from);
+}
+
+int CTransferList::CountPacketRows(int from, BOOL bAllExpanded) const
+{
+    int rows = 0;
+    for (size_t i = static_cast<size_t>(std::max(from, 0)); i < m_packetsByTime.size(); ++i) {
+        const CUSBPacket* packet = m_packetsByTime[i];
+        if (packet->IsHidden())
+            continue;
+        rows += (bAllExpanded || packet->IsRowExpanded()) ? 2 : 1;
+    }
+    return rows;
+}
+
+// --- expand states ----------------------------------------------------------------------
+
+int CTransferList::SetTransferExpandFlags(BYTE flags)
+{
+    for (int t = 0; t < GetCount(); ++t)
+        GetAt(t)->ResetExpandState(flags);
+    return GetCount();
+}
+
+int CTransferList::SetTransferDataExpandFlags(BYTE flags)
+{
+    for (int t = 0; t < GetCount(); ++t)
+        GetAt(t)->ResetDecodingState(flags);
+    return GetCount();
+}
+
+int CTransferList::SetSplitExpandFlags(BYTE flags)
+{
+    for (int t = 0; t < GetCount(); ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s)
+            transfer->GetSplitAt(s)->ResetExpandState(flags);
+    }
+    return GetCount();
+}
+
+int CTransferList::SetTransactionExpandFlags(BYTE flags)
+{
+    for (int t = 0; t < GetCount(); ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int x = 0; x < split->GetTransactionCount(); ++x)
+                split->GetTransactionAt(x)->ResetExpandState(flags);
+        }
+    }
+    return GetCount();
+}
+
+int CTransferList::SetPacketExpandFlags(BYTE flags)
+{
+    for (int t = 0; t < GetCount(); ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                for (int p = 0; p < transaction->GetPacketCount(); ++p)
+                    transaction->GetPacketAt(p)->SetViewDefaults(flags);
+            }
+        }
+    }
+    return GetCount();
+}
+
+int CTransferList::ResetRowHeights(BYTE flags)
+{
+    for (int t = 0; t < GetCount(); ++t)
+        GetAt(t)->ResetRowHeight(flags);
+    return GetCount();
 }
 
 int CTransferList::UpdateDataToggles(int index, int mode)

@@ -2,6 +2,11 @@
 // program, in order. The list owns its transfers; deleting one returns its
 // whole item tree to the pools.
 //
+// On demand it builds three flat lists of all splits, all transactions and
+// all packets (with the bus events) of its transfers in time order, which
+// the viewers walk a page by. They point into the transfers' trees and are
+// emptied whenever transfers are deleted.
+//
 // It also keeps the DATA0/DATA1 toggles of a program right: per device
 // address and endpoint the data packets alternate, and a setup restarts the
 // sequence.
@@ -11,7 +16,12 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <vector>
+
 class CTracePosition;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
 class CUSBTransfer;
 
 class CTransferList : public CObject
@@ -40,6 +50,71 @@ public:
     void RemoveAt(int i);
     // Deletes every transfer.
     void RemoveAll();
+    // Deletes every transfer, then makes n slots, each holding a new empty
+    // pooled transfer.
+    void AllocateTransfers(int n);
+    // Makes the list a copy of another: as many transfers, each a copy of
+    // the other's at the same index.
+    void Copy(const CTransferList& other);
+
+    // --- time-ordered lists ------------------------------------------------------
+
+    // Builds the list of that level in time order over transfers from..to
+    // (all of them without arguments): splits by the start of their first
+    // transaction (-1.0 for an empty split), transactions by their start,
+    // packets and bus events by their time. Equal times come in the reverse
+    // of tree order. A list is built only while it is empty; from and to
+    // are swapped when from > to and cut to the last transfer; nothing is
+    // built when either is negative or there are no transfers.
+    void BuildSplitList();
+    void BuildTransactionList();
+    void BuildPacketList();
+    void BuildSplitList(int from, int to);
+    void BuildTransactionList(int from, int to);
+    void BuildPacketList(int from, int to);
+    // Entry i of a time list; nullptr outside it.
+    CUSBSplit* GetSplitByTime(int i) const;
+    CUSBTransaction* GetTransactionByTime(int i) const;
+    CUSBPacket* GetPacketByTime(int i) const;
+    // The entries of the time lists.
+    int GetSplitCount() const { return static_cast<int>(m_splitsByTime.size()); }
+    int GetTransactionCount() const { return static_cast<int>(m_transactionsByTime.size()); }
+    int GetPacketLevelCount() const { return static_cast<int>(m_packetsByTime.size()); }
+    // Empties the time lists (pointers only).
+    void RemoveTimeLists();
+
+    // Transfers from index from on, and entries of a time list from from
+    // on, that the view filter has not hidden; 0 when from is past the end.
+    int CountVisibleTransfers(int from) const;
+    int CountVisibleSplits(int from) const;
+    int CountVisibleTransactions(int from) const;
+    int CountVisiblePackets(int from) const;
+    // Rows of the packet time list from from on: one per visible packet,
+    // one more when every row is expanded or the packet's row is.
+    int CountPacketRows(int from, BOOL bAllExpanded) const;
+
+    // --- expand states ------------------------------------------------------------
+
+    // Hand the view's level flags to every item of a level: the level's bit
+    // set expands the item, clear collapses it (a flags byte of 0 keeps its
+    // state), and the user's own choice for the row is forgotten. Transfer
+    // rows (0x80), transfer decoding rows (0x08), split rows (0x40),
+    // transaction rows (0x20), packet data (0x10); ResetRowHeights resets
+    // the transfers' row heights from bit 0x04. Each returns the transfer
+    // count.
+    int SetTransferExpandFlags(BYTE flags);
+    int SetTransferDataExpandFlags(BYTE flags);
+    int SetSplitExpandFlags(BYTE flags);
+    int SetTransactionExpandFlags(BYTE flags);
+    int SetPacketExpandFlags(BYTE flags);
+    int ResetRowHeights(BYTE flags);
+
+    // Where the item numbers of the list run from: the page's first packet,
+    // bus event, transaction and split numbers.
+    DWORD m_nFirstPacket = 0;
+    DWORD m_nFirstEvent = 0;
+    DWORD m_nFirstTransaction = 0;
+    DWORD m_nFirstSplit = 0;
 
     // Corrects the data toggles of the data packets: each sequence starts at
     // DATA0 (mode 0), DATA1 (mode 1) or the first data packet of the
@@ -58,5 +133,11 @@ public:
     BOOL m_bAutoToggle = FALSE;
 
 private:
+    // Clamps a transfer range; FALSE when nothing is to be built.
+    BOOL clampRange(int& from, int& to) const;
+
     CTypedPtrArray<CObArray, CUSBTransfer*> m_transfers;
+    std::vector<CUSBSplit*> m_splitsByTime;
+    std::vector<CUSBTransaction*> m_transactionsByTime;
+    std::vector<CUSBPacket*> m_packetsByTime;
 };

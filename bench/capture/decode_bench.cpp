@@ -1,7 +1,8 @@
 // Capture decoding speed: records of the board's capture memory decoded into
-// packets per second, over a capture of a few million packets of mixed
-// traffic (full-speed control transfers, high-speed bulk with PING, NYET and
-// trailer runs, split transactions, isochronous data, SOFs, bus events).
+// packets per second, and into complete transfers per second, over a
+// capture of a few million packets of mixed traffic (full-speed control
+// transfers, high-speed bulk with PING, NYET and trailer runs, split
+// transactions, isochronous data, SOFs, bus events).
 //
 // The capture is a run of full sampling-memory pages (0x40000 records
 // each), as the trace builder meets them: each page is attached, indexed
@@ -9,8 +10,12 @@
 // are generated once and taken in turn, so that the pages do not all sit in
 // the processor's cache.
 #include "app/capture/RawRecordDecoder.h"
+#include "app/capture/SplitTransferBuilder.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransfer.h"
+#include "app/tracedoc/TransferList.h"
 #include "support/CaptureSessions.h"
 
 #include <benchmark/benchmark.h>
@@ -85,6 +90,50 @@ void BM_DecodeCapture(benchmark::State& state)
     state.counters["cores"] = std::thread::hardware_concurrency();
 }
 BENCHMARK(BM_DecodeCapture)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole chain, page by page as the trace store builds a trace: each
+// page's builder continues the numbering of the page before, its transfers
+// go into the page's transfer list, which is let go before the next page.
+// The item pools are set up as the program sets them up.
+void BM_BuildTransfers(benchmark::State& state)
+{
+    const Capture& capture = GetCapture();
+    CreateItemPools(60);
+    double records = 0;
+    double transfers = 0;
+    double packets = 0;
+    for (auto _ : state) {
+        DWORD numbers[5] = {0, 0, 0, 0, 0};
+        CTransferList list;
+        for (int page = 0; page < capture.pageCount; ++page) {
+            CSamplingRam& ram = *capture.pages[static_cast<size_t>(page % kDistinctPages)];
+            CSplitTransferBuilder builder(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
+            builder.BuildStored(nullptr, const_cast<CProtocolErrorRam*>(&capture.errors), &ram, nullptr);
+            const int count = static_cast<int>(builder.GetTransferCount());
+            list.AllocateTransfers(count);
+            for (int i = 0; i < count; ++i)
+                builder.GetTransfer(i, list.GetAt(i));
+            numbers[0] = builder.GetNextControlNumber();
+            numbers[1] = builder.GetNextSplitNumber();
+            numbers[2] = builder.GetNextTransactionNumber();
+            numbers[3] = builder.GetNextEventNumber();
+            numbers[4] = builder.GetNextPacketNumber();
+            records += ram.GetRecordCount();
+            transfers += count;
+            list.RemoveAll();
+        }
+        packets += numbers[4];
+        benchmark::DoNotOptimize(numbers);
+    }
+    ReleaseItemPools();
+    state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+    state.counters["transfers/s"] = benchmark::Counter(transfers, benchmark::Counter::kIsRate);
+    state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
+    state.counters["packets"] = packets / static_cast<double>(state.iterations());
+    state.counters["pages"] = capture.pageCount;
+    state.counters["cores"] = std::thread::hardware_concurrency();
+}
+BENCHMARK(BM_BuildTransfers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The indexing walks alone (count, then index), per page.
 void BM_IndexPages(benchmark::State& state)

@@ -313,6 +313,57 @@ void CCaptureBuilder::Finish()
             p.pending = -1;
         }
     }
+    m_nOpen = -1;
+    // Every item outside a declared transaction stands alone.
+    for (int port = 1; port <= 2; ++port) {
+        std::vector<bool> declared(Items(port).size(), false);
+        for (const SExpectedTransaction& t : m_transactions)
+            if (t.port == port)
+                for (size_t item : t.items)
+                    declared[item] = true;
+        for (size_t i = 0; i < declared.size(); ++i) {
+            if (declared[i])
+                continue;
+            SExpectedTransaction t;
+            t.port = port;
+            t.items.push_back(i);
+            t.split = ExpectSplit(9);
+            m_transactions.push_back(t);
+        }
+    }
+}
+
+int CCaptureBuilder::ExpectTransfer(int type)
+{
+    m_transfers.push_back({type});
+    return static_cast<int>(m_transfers.size() - 1);
+}
+
+int CCaptureBuilder::ExpectSplit(int type, int transfer)
+{
+    if (transfer < 0)
+        transfer = ExpectTransfer(4);
+    m_splits.push_back({type, transfer});
+    return static_cast<int>(m_splits.size() - 1);
+}
+
+void CCaptureBuilder::BeginTransaction(int type, int split, int transfer)
+{
+    if (m_nOpen >= 0)
+        throw std::logic_error("a declared transaction is still open");
+    SExpectedTransaction t;
+    t.port = m_nPort;
+    t.type = type;
+    t.split = split >= 0 ? split : ExpectSplit(9, transfer);
+    m_transactions.push_back(t);
+    m_nOpen = static_cast<int>(m_transactions.size() - 1);
+}
+
+void CCaptureBuilder::EndTransaction()
+{
+    if (m_nOpen < 0 || m_transactions[static_cast<size_t>(m_nOpen)].items.empty())
+        throw std::logic_error("no declared transaction with items is open");
+    m_nOpen = -1;
 }
 
 size_t CCaptureBuilder::addItem(SBuiltItem item, const SEnd& end, bool pending)
@@ -328,6 +379,12 @@ size_t CCaptureBuilder::addItem(SBuiltItem item, const SEnd& end, bool pending)
     }
     p.items.push_back(std::move(item));
     p.ends.push_back(end);
+    if (m_nOpen >= 0) {
+        SExpectedTransaction& open = m_transactions[static_cast<size_t>(m_nOpen)];
+        if (open.port != m_nPort)
+            throw std::logic_error("a declared transaction spans two ports");
+        open.items.push_back(p.items.size() - 1);
+    }
     if (pending)
         p.pending = static_cast<ptrdiff_t>(p.items.size() - 1);
     return p.items.size() - 1;
@@ -401,9 +458,12 @@ size_t CCaptureBuilder::Packet(const std::vector<BYTE>& wire, int speed, const S
         if (mark == kKindHighEnd)
             item.trailer.push_back(LineSpeedBits(kHigh));
     } else {
-        // No end mark: the last data record carries the errors.
+        // No end mark: the last data record carries the errors. The decoder
+        // cannot know the packet's speed, so it takes the first record's
+        // stamp for its start.
         p.errors.back() |= errors;
         item.speed = kUnknown;
+        item.start = firstStamp;
         end.kind = EndKind::NoMark;
         code = 0;
     }

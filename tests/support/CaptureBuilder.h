@@ -98,6 +98,28 @@ struct SBuiltItem
     bool trigger = false;
 };
 
+// The grouping a correct trace builder gives the items, as the script
+// declares it while it writes them (BeginTransaction ... EndTransaction):
+// which items form a transaction of which type, which transactions a split
+// transaction holds, which splits a transfer gathers. Items written outside
+// a declared transaction stand alone.
+struct SExpectedTransaction
+{
+    int port = 1;
+    int type = 20;
+    std::vector<size_t> items;  // the port's items it holds, in order
+    int split = -1;             // index of its expected split
+};
+struct SExpectedSplit
+{
+    int type = 9;
+    int transfer = -1;  // index of its expected transfer
+};
+struct SExpectedTransfer
+{
+    int type = 4;  // 0 control, 4 any other
+};
+
 // Details of one packet.
 struct SPacketOptions
 {
@@ -157,8 +179,25 @@ public:
     // damaged memories); returns the first record's index.
     DWORD AppendRaw(const std::vector<ULONGLONG>& records);
 
-    // Finishes the items still waiting for a next record (end of memory).
+    // Finishes the items still waiting for a next record (end of memory),
+    // and gives every item outside a declared transaction one of its own.
     void Finish();
+
+    // --- expected grouping ---------------------------------------------------------
+
+    // A new expected transfer of a type; its index.
+    int ExpectTransfer(int type);
+    // A new expected split of a type in a transfer (a new transfer of type 4
+    // when transfer is -1); its index.
+    int ExpectSplit(int type, int transfer = -1);
+    // The items written from here to EndTransaction form one transaction of
+    // a type on the current port, in a split (a new plain split in the
+    // transfer, or in a new transfer of type 4, when split is -1).
+    void BeginTransaction(int type, int split = -1, int transfer = -1);
+    void EndTransaction();
+    const std::vector<SExpectedTransaction>& ExpectedTransactions() const { return m_transactions; }
+    const std::vector<SExpectedSplit>& ExpectedSplits() const { return m_splits; }
+    const std::vector<SExpectedTransfer>& ExpectedTransfers() const { return m_transfers; }
 
     const std::vector<ULONGLONG>& Records(int port) const;
     const std::vector<DWORD>& ErrorWords() const { return m_ports[0].errors; }
@@ -218,6 +257,10 @@ private:
 
     SPort m_ports[2];
     int m_nPort = 1;
+    std::vector<SExpectedTransaction> m_transactions;
+    std::vector<SExpectedSplit> m_splits;
+    std::vector<SExpectedTransfer> m_transfers;
+    int m_nOpen = -1;  // the declared transaction being written
     LONGLONG m_gap[3] = {8, 40, 320};
     bool m_bTriggerNext = false;
     LONGLONG m_nBaseTime = -1;

@@ -69,31 +69,55 @@ private:
     LONGLONG m_next;
 };
 
+// Transaction types and split types the sessions declare.
+constexpr int kTypeIn = 0, kTypeOut = 1, kTypeSetup = 4, kTypePing = 5, kTypeBulkInStart = 6, kTypeIsoOutStart = 9,
+              kTypeBulkInComplete = 13, kTypeSofRun = 29, kTypeKeepAliveRun = 30, kTypeResetRun = 31;
+constexpr int kSplitBulkIn = 0, kSplitIsoOut = 3;
+constexpr int kControlTransfer = 0;
+
 // A full-speed control read: SETUP stage, IN data stages of up to
-// maxPacket bytes, OUT status stage (NAKed nakStatus times first).
+// maxPacket bytes, OUT status stage (NAKed nakStatus times first); one
+// control transfer.
 void controlRead(CCaptureBuilder& b, int address, const std::vector<BYTE>& setup, const std::vector<BYTE>& data,
                  size_t maxPacket, int nakStatus)
 {
+    const int transfer = b.ExpectTransfer(kControlTransfer);
+    b.BeginTransaction(kTypeSetup, -1, transfer);
     b.Token(kSetup, address, 0, kFull);
     b.Data(kData0, setup, kFull);
     b.Handshake(kAck, kFull);
+    b.EndTransaction();
     BYTE toggle = kData1;
     for (size_t at = 0; at < data.size() || at == 0; at += maxPacket) {
         const size_t n = std::min(maxPacket, data.size() - at);
         b.Wait(300);
+        b.BeginTransaction(kTypeIn, -1, transfer);
         b.Token(kIn, address, 0, kFull);
         b.Data(toggle, slice(data, at, n), kFull);
         b.Handshake(kAck, kFull);
+        b.EndTransaction();
         toggle = toggle == kData1 ? kData0 : kData1;
         if (n < maxPacket)
             break;
     }
     for (int i = 0; i <= nakStatus; ++i) {
         b.Wait(300);
+        b.BeginTransaction(kTypeOut, -1, transfer);
         b.Token(kOut, address, 0, kFull);
         b.Data(kData1, {}, kFull);
         b.Handshake(i < nakStatus ? kNak : kAck, kFull);
+        b.EndTransaction();
     }
+}
+
+// A transaction of a type in a transfer of its own: its packets are
+// written by the function given.
+template <typename Write>
+void transaction(CCaptureBuilder& b, int type, Write&& write, int split = -1, int transfer = -1)
+{
+    b.BeginTransaction(type, split, transfer);
+    write();
+    b.EndTransaction();
 }
 
 } // namespace
@@ -117,50 +141,69 @@ void ScriptMixedSession(CCaptureBuilder& b)
     fs.Next();
 
     // SET_ADDRESS (5): the trigger; the status stage is NAKed once.
-    b.MarkTrigger();
-    b.Token(kSetup, 0, 0, kFull);
-    b.Data(kData0, {0x00, 0x05, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00}, kFull);
-    b.Handshake(kAck, kFull);
-    b.Token(kIn, 0, 0, kFull);
-    b.Handshake(kNak, kFull);
-    b.Token(kIn, 0, 0, kFull);
-    b.Data(kData1, {}, kFull);
-    b.Handshake(kAck, kFull);
-    fs.Next();
-    fs.Next();
+    int control = b.ExpectTransfer(kControlTransfer);
+    transaction(b, kTypeSetup, [&] {
+        b.MarkTrigger();
+        b.Token(kSetup, 0, 0, kFull);
+        b.Data(kData0, {0x00, 0x05, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00}, kFull);
+        b.Handshake(kAck, kFull);
+    }, -1, control);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 0, 0, kFull);
+        b.Handshake(kNak, kFull);
+    }, -1, control);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 0, 0, kFull);
+        b.Data(kData1, {}, kFull);
+        b.Handshake(kAck, kFull);
+    }, -1, control);
+    // Two frames without traffic: a run of SOFs.
+    transaction(b, kTypeSofRun, [&] {
+        fs.Next();
+        fs.Next();
+    });
 
     // GET_DESCRIPTOR (configuration) at address 5: the first data packet
     // arrives with a bad CRC16 and is not acknowledged; a token with a bad
-    // CRC5 is ignored by the device.
-    b.Token(kSetup, 5, 0, kFull);
-    b.Data(kData0, {0x80, 0x06, 0x00, 0x02, 0x00, 0x00, 0x09, 0x00}, kFull);
-    b.Handshake(kAck, kFull);
-    b.Token(kIn, 5, 0, kFull);
-    {
+    // CRC5 is ignored by the device. All of it one control transfer.
+    control = b.ExpectTransfer(kControlTransfer);
+    transaction(b, kTypeSetup, [&] {
+        b.Token(kSetup, 5, 0, kFull);
+        b.Data(kData0, {0x80, 0x06, 0x00, 0x02, 0x00, 0x00, 0x09, 0x00}, kFull);
+        b.Handshake(kAck, kFull);
+    }, -1, control);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 5, 0, kFull);
         std::vector<BYTE> wire = DataBytes(kData1, slice(config, 0, 8));
         wire.back() ^= 0x40;
         SPacketOptions o;
         o.errors = kErrCrc16;
         b.Packet(wire, kFull, o);
-    }
+    }, -1, control);
     b.Wait(1000);
-    {
+    transaction(b, kTypeIn, [&] {
         std::vector<BYTE> wire = TokenBytes(kIn, 5, 0);
         wire[2] ^= 0x30;  // two bits of the CRC5
         SPacketOptions o;
         o.errors = kErrCrc5;
         b.Packet(wire, kFull, o);
-    }
+    }, -1, control);
     b.Wait(1000);
-    b.Token(kIn, 5, 0, kFull);
-    b.Data(kData1, slice(config, 0, 8), kFull);
-    b.Handshake(kAck, kFull);
-    b.Token(kIn, 5, 0, kFull);
-    b.Data(kData0, slice(config, 8, 1), kFull);
-    b.Handshake(kAck, kFull);
-    b.Token(kOut, 5, 0, kFull);
-    b.Data(kData1, {}, kFull);
-    b.Handshake(kAck, kFull);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 5, 0, kFull);
+        b.Data(kData1, slice(config, 0, 8), kFull);
+        b.Handshake(kAck, kFull);
+    }, -1, control);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 5, 0, kFull);
+        b.Data(kData0, slice(config, 8, 1), kFull);
+        b.Handshake(kAck, kFull);
+    }, -1, control);
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, 5, 0, kFull);
+        b.Data(kData1, {}, kFull);
+        b.Handshake(kAck, kFull);
+    }, -1, control);
     fs.Next();
     // A string descriptor, then the device's interrupt endpoint polled
     // once a frame: NAKed until it has a report.
@@ -168,38 +211,50 @@ void ScriptMixedSession(CCaptureBuilder& b)
     BYTE toggle = kData0;
     for (int frame = 0; frame < 12; ++frame) {
         fs.Next();
+        b.BeginTransaction(kTypeIn);
         b.Token(kIn, 5, 1, kFull);
         if (frame % 3 != 2) {
             b.Handshake(kNak, kFull);
+            b.EndTransaction();
             continue;
         }
         b.Data(toggle, bytesFrom(static_cast<unsigned>(frame), 4), kFull);
         b.Handshake(kAck, kFull);
+        b.EndTransaction();
         toggle = toggle == kData0 ? kData1 : kData0;
     }
     fs.Next();
 
     // A low-speed device (address 6) behind a hub: every packet of the host
-    // goes after a full-speed PRE.
-    b.Pre();
-    b.Token(kSetup, 6, 0, kLow);
-    b.Pre();
-    b.Data(kData0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00}, kLow);
-    b.Handshake(kAck, kLow);
-    b.Pre();
-    b.Token(kIn, 6, 0, kLow);
-    b.Data(kData1, slice(device, 0, 8), kLow);
-    b.Pre();
-    b.Handshake(kAck, kLow);
-    // A low-speed data packet over its speed's largest payload.
+    // goes after a full-speed PRE. Its GET_DESCRIPTOR has no status stage.
+    control = b.ExpectTransfer(kControlTransfer);
+    transaction(b, kTypeSetup, [&] {
+        b.Pre();
+        b.Token(kSetup, 6, 0, kLow);
+        b.Pre();
+        b.Data(kData0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00}, kLow);
+        b.Handshake(kAck, kLow);
+    }, -1, control);
+    transaction(b, kTypeIn, [&] {
+        b.Pre();
+        b.Token(kIn, 6, 0, kLow);
+        b.Data(kData1, slice(device, 0, 8), kLow);
+        b.Pre();
+        b.Handshake(kAck, kLow);
+    }, -1, control);
+    // A low-speed data packet over its speed's largest payload, after a PRE
+    // without a token: each stands alone.
     b.Pre();
     b.Packet(DataBytes(kData0, bytesFrom(1, 9)), kLow, {}, kErrTooBig);
     fs.Next();
 
-    // A token cut after one byte and a handshake with a stray byte.
-    b.Packet({kIn, 0x05}, kFull, {}, kErrTruncated);
-    b.Wait(500);
-    b.Packet({kAck, 0x00}, kFull, {}, kErrTooBig);
+    // A token cut after one byte and a handshake with a stray byte: by their
+    // PIDs an IN answered by an ACK.
+    transaction(b, kTypeIn, [&] {
+        b.Packet({kIn, 0x05}, kFull, {}, kErrTruncated);
+        b.Wait(500);
+        b.Packet({kAck, 0x00}, kFull, {}, kErrTooBig);
+    });
     fs.Next();
 
     // Suspend, then resume from the host.
@@ -207,91 +262,115 @@ void ScriptMixedSession(CCaptureBuilder& b)
     b.Event(kKindSuspend, 0, kFull, 5 * kMs, false);
     b.Event(kKindResume, 0, kFull, 20 * kMs);
     FullSpeedFrames fs2(b, 0x12B);
-    fs2.Next();
-    fs2.Next();
+    transaction(b, kTypeSofRun, [&] {
+        fs2.Next();
+        fs2.Next();
+    });
 
     // --- port 1: reset into high speed ---------------------------------------------------
     b.Wait(kMs);
-    b.Event(kKindReset, 0, kFull, 6000, false);                // reset, seen at full speed
-    b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);             // the device's chirp K
-    for (int i = 0; i < 3; ++i) {
-        b.Event(kKindChirp, 1, kHigh, 3000, false);            // the hub's K
-        b.Event(kKindChirp, 2, kHigh, 3000, false);            // and J
-    }
-    b.Event(kKindChirp, 4, kHigh, 8 * kMs);                    // SE0 to the end of the reset
+    transaction(b, kTypeResetRun, [&] {
+        b.Event(kKindReset, 0, kFull, 6000, false);             // reset, seen at full speed
+        b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);          // the device's chirp K
+        for (int i = 0; i < 3; ++i) {
+            b.Event(kKindChirp, 1, kHigh, 3000, false);         // the hub's K
+            b.Event(kKindChirp, 2, kHigh, 3000, false);         // and J
+        }
+        b.Event(kKindChirp, 4, kHigh, 8 * kMs);                 // SE0 to the end of the reset
+    });
     HighSpeedFrames hs(b, 0x200);
     hs.Next();
 
     // Bulk OUT with PING and NYET (address 9, endpoint 2).
     SPacketOptions trailer3;
     trailer3.trailer = 3;
-    b.Token(kPing, 9, 2, kHigh);
-    b.Handshake(kAck, kHigh, trailer3);
-    b.Token(kOut, 9, 2, kHigh);
-    {
+    transaction(b, kTypePing, [&] {
+        b.Token(kPing, 9, 2, kHigh);
+        b.Handshake(kAck, kHigh, trailer3);
+    });
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, 9, 2, kHigh);
         SPacketOptions open;
         open.trailer = 2;
         open.closeTrailer = false;
         b.Data(kData0, bytesFrom(2, 512), kHigh, open);
-    }
-    b.Handshake(kNyet, kHigh);
+        b.Handshake(kNyet, kHigh);
+    });
     hs.Next();
-    b.Token(kPing, 9, 2, kHigh);
-    b.Handshake(kNak, kHigh);
+    transaction(b, kTypePing, [&] {
+        b.Token(kPing, 9, 2, kHigh);
+        b.Handshake(kNak, kHigh);
+    });
     hs.Next();
-    b.Token(kPing, 9, 2, kHigh);
-    b.Handshake(kAck, kHigh);
-    b.Token(kOut, 9, 2, kHigh);
-    {
+    transaction(b, kTypePing, [&] {
+        b.Token(kPing, 9, 2, kHigh);
+        b.Handshake(kAck, kHigh);
+    });
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, 9, 2, kHigh);
         SPacketOptions o;
         o.trailer = 5;
         b.Data(kData1, bytesFrom(3, 512), kHigh, o);
-    }
-    b.Handshake(kAck, kHigh);
+        b.Handshake(kAck, kHigh);
+    });
     hs.Next();
 
     // Split transactions through the hub (address 1, port 2) to a
-    // full-speed device (address 7): a bulk IN, start then completes.
-    b.Split(1, false, 2, 0, 0, 2);
-    b.Token(kIn, 7, 1, kHigh);
-    b.Handshake(kAck, kHigh);
+    // full-speed device (address 7): a bulk IN, start then completes, the
+    // first answered NYET; one split transaction with SOFs between.
+    const int bulkIn = b.ExpectSplit(kSplitBulkIn);
+    transaction(b, kTypeBulkInStart, [&] {
+        b.Split(1, false, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, bulkIn);
     hs.Next();
-    b.Split(1, true, 2, 0, 0, 2);
-    b.Token(kIn, 7, 1, kHigh);
-    b.Handshake(kNyet, kHigh);
+    transaction(b, kTypeBulkInComplete, [&] {
+        b.Split(1, true, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Handshake(kNyet, kHigh);
+    }, bulkIn);
     hs.Next();
-    b.Split(1, true, 2, 0, 0, 2);
-    b.Token(kIn, 7, 1, kHigh);
-    b.Data(kData0, bytesFrom(4, 16), kHigh);
+    transaction(b, kTypeBulkInComplete, [&] {
+        b.Split(1, true, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Data(kData0, bytesFrom(4, 16), kHigh);
+    }, bulkIn);
     hs.Next();
-    // An isochronous OUT in three parts: begin, middle, end.
+    // An isochronous OUT in three parts: begin, middle, end; one split
+    // transaction.
+    const int isoOut = b.ExpectSplit(kSplitIsoOut);
     const std::vector<BYTE> iso = bytesFrom(5, 416);
     const int se[3][2] = {{1, 0}, {0, 0}, {0, 1}};
     size_t at = 0;
     for (int part = 0; part < 3; ++part) {
         const size_t n = part < 2 ? 188 : iso.size() - 376;
-        b.Split(1, false, 2, se[part][0], se[part][1], 1);
-        b.Token(kOut, 7, 3, kHigh);
-        b.Data(kData0, slice(iso, at, n), kHigh);
+        transaction(b, kTypeIsoOutStart, [&] {
+            b.Split(1, false, 2, se[part][0], se[part][1], 1);
+            b.Token(kOut, 7, 3, kHigh);
+            b.Data(kData0, slice(iso, at, n), kHigh);
+        }, isoOut);
         at += n;
         hs.Next();
     }
     // An interrupt IN NAKed by the device, its handshake with an open
     // trailer run followed directly by the next SOF.
-    b.Token(kIn, 9, 1, kHigh);
-    {
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 9, 1, kHigh);
         SPacketOptions o;
         o.trailer = 4;
         o.closeTrailer = false;
         o.idleAfter = false;
         b.Handshake(kNak, kHigh, o);
-    }
+    });
     hs.Next();
 
     // The bulk IN endpoint polled in the following microframes.
     for (int i = 0; i < 8; ++i) {
-        b.Token(kIn, 9, 1, kHigh, trailer3);
-        b.Handshake(kNak, kHigh);
+        transaction(b, kTypeIn, [&] {
+            b.Token(kIn, 9, 1, kHigh, trailer3);
+            b.Handshake(kNak, kHigh);
+        });
         hs.Next();
     }
 
@@ -305,17 +384,23 @@ void ScriptMixedSession(CCaptureBuilder& b)
     b.AdvanceTo(40 * kMs);
     HighSpeedFrames hs2(b, 0x40);
     hs2.Next();
-    b.Token(kIn, 3, 1, kHigh);
-    {
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 1, kHigh);
         SPacketOptions o;
         o.trailer = 200;  // within port 2's limit of 255
         b.Data(kData1, bytesFrom(6, 64), kHigh, o);
-    }
-    b.Handshake(kAck, kHigh);
+        b.Handshake(kAck, kHigh);
+    });
     hs2.Next();
-    b.Token(kIn, 3, 1, kHigh);
-    b.Handshake(kNak, kHigh);
-    b.Event(kKindKeepAlive, 0, kLow, 100);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 1, kHigh);
+        b.Handshake(kNak, kHigh);
+    });
+    // Keep-alives one after another: a run.
+    transaction(b, kTypeKeepAliveRun, [&] {
+        for (int i = 0; i < 3; ++i)
+            b.Event(kKindKeepAlive, 0, kLow, 100);
+    });
     hs2.Next();
 
     b.Finish();

@@ -16,8 +16,10 @@ namespace capture_test {
 // and NYET, split transactions (a bulk IN through the hub's transaction
 // translator and an isochronous OUT in three parts) and trailer runs of
 // several shapes; a last reset and a disconnect. Port 2, at the same time:
-// a second high-speed link with a 200-record trailer run.
-// Finish() has been called when it returns.
+// a second high-speed link with a 200-record trailer run and a run of
+// keep-alives. The script declares the transactions, split transactions
+// and transfers a USB engineer knows the session to hold (the builder's
+// expected grouping). Finish() has been called when it returns.
 void ScriptMixedSession(CCaptureBuilder& b);
 
 // Mixed traffic for the benchmarks on port 1 only (full-speed control

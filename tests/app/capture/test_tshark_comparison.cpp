@@ -2,11 +2,16 @@
 // into a pcap file of USB 2.0 packets, tshark dissects it, and every packet
 // it reports must match what the decoder read from the board's memories:
 // PID, address, endpoint, frame number, split fields and the CRC verdicts.
+// The dissector also names the sender and receiver of each data and
+// handshake packet from the token before it, which must agree with the
+// transaction our recognizer put the packet in and the sender it marked.
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/RawRecordDecoder.h"
+#include "app/capture/TransactionRecognizer.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/CRC.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransaction.h"
 #include "DecodeCheck.h"
 #include "support/CaptureSessions.h"
 
@@ -20,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 extern char** environ;
@@ -86,7 +92,7 @@ const char* const kFields[] = {"usbll.pid",           "usbll.device_addr", "usbl
                                "usbll.crc5.status",   "usbll.crc16.status", "usbll.split_hub_addr",
                                "usbll.split_sc",      "usbll.split_port",  "usbll.split_s",      "usbll.split_e",
                                "usbll.split_u",       "usbll.split_se",    "usbll.split_et",
-                               "usbll.split_crc5.status"};
+                               "usbll.split_crc5.status", "usbll.src",       "usbll.dst"};
 enum FieldIndex
 {
     FPid,
@@ -104,6 +110,8 @@ enum FieldIndex
     FSe,
     FEt,
     FSplitCrc5,
+    FSrc,
+    FDst,
     FCount
 };
 
@@ -258,6 +266,75 @@ TEST(TsharkComparison, EveryPacketOfTheSessionMatchesTheDissector)
     // data packets.
     EXPECT_EQ(bad, 2);
     EXPECT_GE(checkedCrc16, 30);
+}
+
+TEST(TsharkComparison, TransactionsAgreeWithTheDissectorsSendersAndReceivers)
+{
+    const std::string tshark = FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the transaction "
+                        "recognizer is skipped";
+
+    CCaptureBuilder builder;
+    ScriptMixedSession(builder);
+    CSamplingRam port1;
+    CSamplingRam port2;
+    CProtocolErrorRam errors;
+    ASSERT_TRUE(builder.Install(port1, 1));
+    ASSERT_TRUE(builder.Install(port2, 2));
+    ASSERT_TRUE(builder.InstallErrors(errors));
+    CTransactionRecognizer recognizer;
+    recognizer.GetDecoder()->AttachStored(nullptr, &errors, &port1, &port2);
+    ASSERT_EQ(recognizer.GetDecoder()->BuildIndexes(1, TRUE), 1);
+    recognizer.ConfigureStored(nullptr);
+    ASSERT_EQ(recognizer.BuildTable(), 1);
+
+    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+                                      ("capture_tshark_senders_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    int compared = 0;
+    for (int port = 1; port <= 2; ++port) {
+        const std::string pcap = (dir / ("port" + std::to_string(port) + ".pcap")).string();
+        ASSERT_TRUE(builder.WritePcap(pcap, port));
+        std::string raw;
+        const std::vector<Dissected> rows = Dissect(tshark, pcap, raw);
+        // The pcap's frame of each packet item, found by the item's time.
+        std::map<LONGLONG, size_t> frameAt;
+        size_t frame = 0;
+        for (const SBuiltItem& item : builder.Items(port))
+            if (item.isPacket)
+                frameAt[TicksToPs(item.start - builder.GetBaseTime())] = frame++;
+        ASSERT_EQ(rows.size(), frame) << "tshark said:\n" << raw;
+
+        CUSBTransaction t;
+        for (LONG n = 0; n < static_cast<LONG>(recognizer.GetTransactionCount(port)); ++n) {
+            ASSERT_EQ(recognizer.GetTransaction(n, &t, port), 1);
+            const int address = t.GetFieldValue(CUSBPacket::FieldAddress);
+            const int endpoint = t.GetFieldValue(CUSBPacket::FieldEndpoint);
+            if (t.GetType() == CUSBTransaction::TypeSingle || address < 0 || endpoint < 0)
+                continue;
+            const std::string device = std::to_string(address) + "." + std::to_string(endpoint);
+            for (int i = 0; i < t.GetPacketCount(); ++i) {
+                const CUSBPacket& p = *t.GetPacketAt(i);
+                const auto at = frameAt.find(p.GetTimePs());
+                ASSERT_NE(at, frameAt.end());
+                const Dissected& row = rows[at->second];
+                // The dissector names a hub's answers to split transactions
+                // by hub and port, and leaves out what it cannot place.
+                const std::string& src = row[FSrc];
+                const std::string& dst = row[FDst];
+                if (src.empty() || dst.empty() || src.find(':') != std::string::npos ||
+                    dst.find(':') != std::string::npos)
+                    continue;
+                SCOPED_TRACE("port " + std::to_string(port) + " frame " + std::to_string(at->second + 1));
+                EXPECT_EQ(src, p.IsHostPacket() ? "host" : device);
+                EXPECT_EQ(dst, p.IsHostPacket() ? device : "host");
+                ++compared;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir);
+    EXPECT_GE(compared, 120);
 }
 
 } // namespace

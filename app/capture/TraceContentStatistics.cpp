@@ -1,0 +1,924 @@
+#include "app/capture/TraceContentStatistics.h"
+
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/tracedoc/TransferList.h"
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+// The event codes of the event table, by index.
+constexpr int kEventCodes[CTraceContentStatistics::kEventCodeCount] = {1,  2,  4,  6,  11, 12, 15, 7, 17,
+                                                                        18, 19, 22, 23, 24, 20, 21, 29};
+// Index of the event sequence code (29) in the table.
+constexpr int kSequenceIndex = 16;
+
+// The fewest bytes a stored device record takes: version, two empty texts,
+// endpoint, address and kind.
+constexpr ULONGLONG kMinDeviceRecord = 7;
+
+void requireStored(CArchive& ar, ULONGLONG count, ULONGLONG size)
+{
+    if (count > ar.GetRemaining() / size)
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+}
+
+bool isSpeed(int speed)
+{
+    return speed >= 0 && speed < CTraceContentStatistics::kSpeedCount;
+}
+
+bool isPort(int port)
+{
+    return port == 1 || port == 2;
+}
+
+// Seconds that count: a negative duration (an empty item) counts as none.
+double positive(double seconds)
+{
+    return seconds > 0.0 ? seconds : 0.0;
+}
+
+// The handshake class a packet sets, or -1 when it sets none.
+int handshakeClassOf(int pid)
+{
+    switch (pid) {
+    case CUSBPacket::PidAck:
+        return 0;
+    case CUSBPacket::PidNak:
+        return 1;
+    case CUSBPacket::PidStall:
+        return 2;
+    case CUSBPacket::PidNyet:
+        return 3;
+    case CUSBPacket::PidPre:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+// The event-table index a bus event of another transaction counts at.
+int eventIndexForCode(int code)
+{
+    if (code == 26 || code == 27 || code == 28)
+        code = 7;
+    const int index = CTraceContentStatistics::EventIndexOf(code);
+    if (index >= 0)
+        return index;
+    if (code == 1 || code == 5 || code == 9 || code == 13)
+        return 0;
+    return -1;
+}
+
+} // namespace
+
+// --- device records ---------------------------------------------------------------------------
+
+CTraceDeviceStatistics::CTraceDeviceStatistics() = default;
+
+CTraceDeviceStatistics::CTraceDeviceStatistics(BYTE kind, BYTE address, BYTE endpoint)
+    : m_nEndpoint(endpoint), m_nAddress(address), m_nKind(kind)
+{
+}
+
+CTraceDeviceStatistics::~CTraceDeviceStatistics() = default;
+
+CTraceDeviceStatistics::TransactionCounters& CTraceDeviceStatistics::transactionCounters()
+{
+    if (!m_pTransactions)
+        m_pTransactions = std::make_unique<TransactionCounters>();
+    return *m_pTransactions;
+}
+
+DWORD CTraceDeviceStatistics::GetTransactionCount(int type, int speed, int handshakeClass) const
+{
+    if (!m_pTransactions || type < 0 || type >= kTypeCount || !isSpeed(speed) || handshakeClass < 0 ||
+        handshakeClass >= kHandshakeClassCount)
+        return 0;
+    return m_pTransactions->count[type][speed][handshakeClass];
+}
+
+double CTraceDeviceStatistics::GetTransactionTime(int type, int speed) const
+{
+    if (!m_pTransactions || type < 0 || type >= kTypeCount || !isSpeed(speed))
+        return 0.0;
+    return m_pTransactions->time[type][speed];
+}
+
+void CTraceDeviceStatistics::AddTransaction(int type, int speed, int handshakeClass, double seconds)
+{
+    if (type < 0 || type >= kTypeCount || !isSpeed(speed) || handshakeClass < 0 ||
+        handshakeClass >= kHandshakeClassCount)
+        return;
+    TransactionCounters& counters = transactionCounters();
+    ++counters.count[type][speed][handshakeClass];
+    counters.time[type][speed] += seconds;
+}
+
+DWORD CTraceDeviceStatistics::GetSplitCount(int splitType, BOOL successful) const
+{
+    if (splitType < 0 || splitType >= kSplitTypeCount)
+        return 0;
+    return m_splitCount[splitType][successful ? 0 : 1];
+}
+
+double CTraceDeviceStatistics::GetSplitTime(int splitType) const
+{
+    return (splitType >= 0 && splitType < kSplitTypeCount) ? m_splitTime[splitType] : 0.0;
+}
+
+void CTraceDeviceStatistics::AddSplit(int splitType, BOOL successful, double seconds)
+{
+    if (splitType < 0 || splitType >= kSplitTypeCount)
+        return;
+    ++m_splitCount[splitType][successful ? 0 : 1];
+    m_splitTime[splitType] += seconds;
+}
+
+DWORD CTraceDeviceStatistics::GetSpeedCount(int speed) const
+{
+    return isSpeed(speed) ? m_speedCount[speed] : 0;
+}
+
+double CTraceDeviceStatistics::GetSpeedTime(int speed) const
+{
+    return isSpeed(speed) ? m_speedTime[speed] : 0.0;
+}
+
+void CTraceDeviceStatistics::AddSpeed(int speed, double seconds)
+{
+    if (!isSpeed(speed))
+        return;
+    ++m_speedCount[speed];
+    m_speedTime[speed] += seconds;
+}
+
+void CTraceDeviceStatistics::Add(const CTraceDeviceStatistics& other)
+{
+    if (other.m_pTransactions) {
+        TransactionCounters& counters = transactionCounters();
+        for (int t = 0; t < kTypeCount; ++t) {
+            for (int s = 0; s < kSpeedCount; ++s) {
+                for (int h = 0; h < kHandshakeClassCount; ++h)
+                    counters.count[t][s][h] += other.m_pTransactions->count[t][s][h];
+                counters.time[t][s] += other.m_pTransactions->time[t][s];
+            }
+        }
+    }
+    for (int t = 0; t < kSplitTypeCount; ++t) {
+        m_splitCount[t][0] += other.m_splitCount[t][0];
+        m_splitCount[t][1] += other.m_splitCount[t][1];
+        m_splitTime[t] += other.m_splitTime[t];
+    }
+    for (int s = 0; s < kSpeedCount; ++s) {
+        m_speedCount[s] += other.m_speedCount[s];
+        m_speedTime[s] += other.m_speedTime[s];
+    }
+}
+
+int CTraceDeviceStatistics::typeCountOfVersion() const
+{
+    return m_nVersion >= 2 ? 32 : m_nVersion == 1 ? 28 : 24;
+}
+
+int CTraceDeviceStatistics::splitTypeCountOfVersion() const
+{
+    return m_nVersion >= 1 ? 10 : 8;
+}
+
+void CTraceDeviceStatistics::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_nVersion << m_strText1 << m_strText2 << m_nEndpoint << m_nAddress << m_nKind;
+    else
+        ar >> m_nVersion >> m_strText1 >> m_strText2 >> m_nEndpoint >> m_nAddress >> m_nKind;
+
+    auto pair = [&ar](DWORD& count, double& time) {
+        if (ar.IsStoring())
+            ar << count << time;
+        else
+            ar >> count >> time;
+    };
+
+    switch (m_nKind) {
+    case KindTransaction: {
+        const int types = typeCountOfVersion();
+        TransactionCounters& counters = transactionCounters();
+        for (int s = 0; s < kSpeedCount; ++s) {
+            pair(m_speedCount[s], m_speedTime[s]);
+            for (int t = 0; t < types; ++t) {
+                // The type's time follows each handshake class's count; the
+                // last one read is kept.
+                for (int h = 0; h < kHandshakeClassCount; ++h)
+                    pair(counters.count[t][s][h], counters.time[t][s]);
+            }
+        }
+        break;
+    }
+    case KindSplit: {
+        const int types = splitTypeCountOfVersion();
+        for (int t = 0; t < types; ++t) {
+            pair(m_splitCount[t][0], m_splitTime[t]);
+            pair(m_splitCount[t][1], m_splitTime[t]);
+        }
+        break;
+    }
+    case KindTransfer:
+        for (int s = 0; s < kSpeedCount; ++s)
+            pair(m_speedCount[s], m_speedTime[s]);
+        break;
+    default:
+        break;
+    }
+}
+
+// --- statistics --------------------------------------------------------------------------------
+
+CTraceContentStatistics::CTraceContentStatistics() = default;
+
+CTraceContentStatistics::~CTraceContentStatistics()
+{
+    RemoveDevices(CTraceDeviceStatistics::KindTransfer);
+    RemoveDevices(CTraceDeviceStatistics::KindSplit);
+    RemoveDevices(CTraceDeviceStatistics::KindTransaction);
+}
+
+void CTraceContentStatistics::RemoveAll()
+{
+    RemoveDevices(CTraceDeviceStatistics::KindTransfer);
+    RemoveDevices(CTraceDeviceStatistics::KindSplit);
+    RemoveDevices(CTraceDeviceStatistics::KindTransaction);
+    for (CDWordArray& list : m_errorLists)
+        list.RemoveAll();
+    for (int g = 0; g < 3; ++g) {
+        for (int i = 0; i < kGroupSizes[g]; ++i)
+            GetGroupArray(g, i)->RemoveAll();
+    }
+    m_nPageIndex = -1;
+    m_wLowestFrame = CTraceContentSummary::kNoLowestFrame;
+    m_wHighestFrame = 0;
+    for (int p = 0; p < 2; ++p) {
+        m_dwPortEvents[p] = 0;
+        m_dPortEventTime[p] = 0.0;
+        for (int k = 0; k < kEventSlots; ++k) {
+            m_dwEventCount[k][p] = 0;
+            m_dEventTime[k][p] = 0.0;
+        }
+        for (int s = 0; s < kSpeedCount; ++s) {
+            m_dwPortPackets[p][s] = 0;
+            m_dPortPacketTime[p][s] = 0.0;
+            for (int n = 0; n < kPidCount; ++n) {
+                m_dwPacketCount[p][s][n] = 0;
+                m_dPacketTime[p][s][n] = 0.0;
+            }
+        }
+    }
+    for (int s = 0; s < kSpeedCount; ++s) {
+        m_dwControlCount[s] = 0;
+        m_dControlTime[s] = 0.0;
+        m_dwTransactionCount[s] = 0;
+        m_dTransactionTime[s] = 0.0;
+    }
+    m_dwSplitCount = 0;
+    m_dSplitTime = 0.0;
+}
+
+int CTraceContentStatistics::EventCodeAt(int index)
+{
+    return (index >= 0 && index < kEventCodeCount) ? kEventCodes[index] : -1;
+}
+
+int CTraceContentStatistics::EventIndexOf(int code)
+{
+    for (int i = 0; i < kEventCodeCount; ++i) {
+        if (kEventCodes[i] == code)
+            return i;
+    }
+    return -1;
+}
+
+DWORD CTraceContentStatistics::GetPortEventCount(int port) const
+{
+    return isPort(port) ? m_dwPortEvents[port - 1] : 0;
+}
+
+double CTraceContentStatistics::GetPortEventTime(int port) const
+{
+    return isPort(port) ? m_dPortEventTime[port - 1] : 0.0;
+}
+
+DWORD CTraceContentStatistics::GetEventCount(int index, int port) const
+{
+    return (index >= 0 && index < kEventSlots && isPort(port)) ? m_dwEventCount[index][port - 1] : 0;
+}
+
+double CTraceContentStatistics::GetEventTime(int index, int port) const
+{
+    return (index >= 0 && index < kEventSlots && isPort(port)) ? m_dEventTime[index][port - 1] : 0.0;
+}
+
+DWORD CTraceContentStatistics::GetControlTransferCount(int speed) const
+{
+    return isSpeed(speed) ? m_dwControlCount[speed] : 0;
+}
+
+double CTraceContentStatistics::GetControlTransferTime(int speed) const
+{
+    return isSpeed(speed) ? m_dControlTime[speed] : 0.0;
+}
+
+DWORD CTraceContentStatistics::GetPortPacketCount(int port, int speed) const
+{
+    return (isPort(port) && isSpeed(speed)) ? m_dwPortPackets[port - 1][speed] : 0;
+}
+
+double CTraceContentStatistics::GetPortPacketTime(int port, int speed) const
+{
+    return (isPort(port) && isSpeed(speed)) ? m_dPortPacketTime[port - 1][speed] : 0.0;
+}
+
+DWORD CTraceContentStatistics::GetTransactionCount(int speed) const
+{
+    return isSpeed(speed) ? m_dwTransactionCount[speed] : 0;
+}
+
+double CTraceContentStatistics::GetTransactionTime(int speed) const
+{
+    return isSpeed(speed) ? m_dTransactionTime[speed] : 0.0;
+}
+
+DWORD CTraceContentStatistics::GetPacketCount(int port, int speed, int pid) const
+{
+    if (!isPort(port) || !isSpeed(speed) || pid < 1 || pid > kPidCount)
+        return 0;
+    return m_dwPacketCount[port - 1][speed][pid - 1];
+}
+
+double CTraceContentStatistics::GetPacketTime(int port, int speed, int pid) const
+{
+    if (!isPort(port) || !isSpeed(speed) || pid < 1 || pid > kPidCount)
+        return 0.0;
+    return m_dPacketTime[port - 1][speed][pid - 1];
+}
+
+void CTraceContentStatistics::CountEvent(int index, int port, double seconds, BOOL inPortTotal)
+{
+    if (!isPort(port))
+        return;
+    if (inPortTotal) {
+        ++m_dwPortEvents[port - 1];
+        m_dPortEventTime[port - 1] += seconds;
+    }
+    if (index >= 0 && index < kEventSlots) {
+        ++m_dwEventCount[index][port - 1];
+        m_dEventTime[index][port - 1] += seconds;
+    }
+}
+
+void CTraceContentStatistics::CountPacket(int port, int speed, int pid, double seconds)
+{
+    if (!isPort(port) || !isSpeed(speed) || pid < 1 || pid > kPidCount)
+        return;
+    ++m_dwPacketCount[port - 1][speed][pid - 1];
+    m_dPacketTime[port - 1][speed][pid - 1] += seconds;
+    ++m_dwPortPackets[port - 1][speed];
+    m_dPortPacketTime[port - 1][speed] += seconds;
+}
+
+void CTraceContentStatistics::CountTransaction(int speed, double seconds)
+{
+    if (!isSpeed(speed))
+        return;
+    ++m_dwTransactionCount[speed];
+    m_dTransactionTime[speed] += seconds;
+}
+
+void CTraceContentStatistics::CountSplit(double seconds)
+{
+    ++m_dwSplitCount;
+    m_dSplitTime += seconds;
+}
+
+void CTraceContentStatistics::CountControlTransfer(int speed, double seconds)
+{
+    if (!isSpeed(speed))
+        return;
+    ++m_dwControlCount[speed];
+    m_dControlTime[speed] += seconds;
+}
+
+void CTraceContentStatistics::CountErrorBit(int bit)
+{
+    if (bit < 0 || bit >= kErrorBits)
+        return;
+    CDWordArray& list = m_errorLists[bit];
+    if (list.IsEmpty())
+        list.Add(1);
+    else
+        ++list[0];
+}
+
+void CTraceContentStatistics::WidenFrameRange(WORD frame)
+{
+    if (frame < m_wLowestFrame)
+        m_wLowestFrame = frame;
+    if (frame > m_wHighestFrame)
+        m_wHighestFrame = frame;
+}
+
+CTraceDeviceStatisticsArray& CTraceContentStatistics::devicesOf(BYTE kind)
+{
+    switch (kind) {
+    case CTraceDeviceStatistics::KindTransfer:
+        return m_transferDevices;
+    case CTraceDeviceStatistics::KindSplit:
+        return m_splitDevices;
+    default:
+        return m_transactionDevices;
+    }
+}
+
+const CTraceDeviceStatisticsArray& CTraceContentStatistics::GetDevices(BYTE kind) const
+{
+    return const_cast<CTraceContentStatistics*>(this)->devicesOf(kind);
+}
+
+CTraceDeviceStatistics* CTraceContentStatistics::FindDevice(BYTE kind, BYTE address, BYTE endpoint) const
+{
+    for (CTraceDeviceStatistics* device : GetDevices(kind)) {
+        if (device->GetAddress() == address && device->GetEndpoint() == endpoint)
+            return device;
+    }
+    return nullptr;
+}
+
+CTraceDeviceStatistics* CTraceContentStatistics::FindOrAddDevice(BYTE kind, BYTE address, BYTE endpoint)
+{
+    if (CTraceDeviceStatistics* found = FindDevice(kind, address, endpoint))
+        return found;
+    auto* device = new CTraceDeviceStatistics(kind, address, endpoint);
+    devicesOf(kind).Add(device);
+    return device;
+}
+
+void CTraceContentStatistics::RemoveDevices(BYTE kind)
+{
+    CTraceDeviceStatisticsArray& devices = devicesOf(kind);
+    for (CTraceDeviceStatistics* device : devices)
+        delete device;
+    devices.RemoveAll();
+}
+
+const CDWordArray& CTraceContentStatistics::GetErrorList(int bit) const
+{
+    static const CDWordArray empty;
+    return (bit >= 0 && bit < kErrorBits) ? m_errorLists[bit] : empty;
+}
+
+CDWordArray& CTraceContentStatistics::GetErrorList(int bit)
+{
+    return m_errorLists[(bit >= 0 && bit < kErrorBits) ? bit : 0];
+}
+
+CDWordArray* CTraceContentStatistics::GetGroupArray(int group, int i)
+{
+    switch (group) {
+    case 0:
+        return (i >= 0 && i < 4) ? &m_group4[i] : nullptr;
+    case 1:
+        return (i >= 0 && i < 5) ? &m_group5[i] : nullptr;
+    case 2:
+        return (i >= 0 && i < 7) ? &m_group7[i] : nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+const CDWordArray* CTraceContentStatistics::GetGroupArray(int group, int i) const
+{
+    return const_cast<CTraceContentStatistics*>(this)->GetGroupArray(group, i);
+}
+
+// --- presence queries ---------------------------------------------------------------------------
+
+BOOL CTraceContentStatistics::IsAddressPresent(int address) const
+{
+    for (const CTraceDeviceStatistics* device : m_transactionDevices) {
+        if (device->GetAddress() == address)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceContentStatistics::IsSpeedPresent(int speed) const
+{
+    if (!isSpeed(speed))
+        return FALSE;
+    return (m_dwPortPackets[0][speed] != 0 || m_dwPortPackets[1][speed] != 0) ? TRUE : FALSE;
+}
+
+BOOL CTraceContentStatistics::IsPortPresent(int port) const
+{
+    if (!isPort(port))
+        return FALSE;
+    if (m_dwPortEvents[port - 1] != 0)
+        return TRUE;
+    for (int s = 0; s < kSpeedCount; ++s) {
+        if (m_dwPortPackets[port - 1][s] != 0)
+            return TRUE;
+    }
+    for (int k = 0; k < kEventSlots; ++k) {
+        if (m_dwEventCount[k][port - 1] != 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceContentStatistics::IsTransactionTypePresent(int type) const
+{
+    for (const CTraceDeviceStatistics* device : m_transactionDevices) {
+        for (int s = 0; s < kSpeedCount; ++s) {
+            for (int h = 0; h < CTraceDeviceStatistics::kHandshakeClassCount; ++h) {
+                if (device->GetTransactionCount(type, s, h) != 0)
+                    return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+BOOL CTraceContentStatistics::IsEventIndexPresent(int index) const
+{
+    if (index < 0 || index >= kEventSlots)
+        return FALSE;
+    return (m_dwEventCount[index][0] != 0 || m_dwEventCount[index][1] != 0) ? TRUE : FALSE;
+}
+
+BOOL CTraceContentStatistics::IsPidPresent(int n) const
+{
+    for (int p = 1; p <= 2; ++p) {
+        for (int s = 0; s < kSpeedCount; ++s) {
+            if (GetPacketCount(p, s, n + 1) != 0)
+                return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CTraceContentStatistics::HasNakTransactions() const
+{
+    for (const CTraceDeviceStatistics* device : m_transactionDevices) {
+        for (int t = 0; t < CTraceDeviceStatistics::kTypeCount; ++t) {
+            for (int s = 0; s < kSpeedCount; ++s) {
+                if (device->GetTransactionCount(t, s, 1) != 0)
+                    return TRUE;
+            }
+        }
+    }
+    return FALSE;
+}
+
+BOOL CTraceContentStatistics::HasErrorKind(DWORD bitValue, int kind) const
+{
+    int bit = -1;
+    for (int b = 0; b < kErrorBits; ++b) {
+        if (bitValue == (1u << b)) {
+            bit = b;
+            break;
+        }
+    }
+    if (bit < 0)
+        return FALSE;
+    // Kinds 1, 2 and 3 ask the 7-, 4- and 5-array groups.
+    const CDWordArray* array = nullptr;
+    switch (kind) {
+    case 0:
+        return m_errorLists[bit].IsEmpty() ? FALSE : TRUE;
+    case 1:
+        array = GetGroupArray(2, bit);
+        break;
+    case 2:
+        array = GetGroupArray(0, bit);
+        break;
+    case 3:
+        array = GetGroupArray(1, bit);
+        break;
+    default:
+        return FALSE;
+    }
+    return (array && !array->IsEmpty()) ? TRUE : FALSE;
+}
+
+// --- adding ----------------------------------------------------------------------------------------
+
+void CTraceContentStatistics::insertValues(CDWordArray& into, const CDWordArray& from)
+{
+    if (from.IsEmpty() || &into == &from)
+        return;
+    const DWORD first = from[0];
+    for (DWORD value : from) {
+        INT_PTR at = 0;
+        while (at < into.GetSize() && into[at] >= first)
+            ++at;
+        into.InsertAt(at, value);
+    }
+}
+
+void CTraceContentStatistics::Add(const CTraceContentStatistics& other)
+{
+    if (&other == this)
+        return;
+    for (int p = 0; p < 2; ++p) {
+        m_dwPortEvents[p] += other.m_dwPortEvents[p];
+        m_dPortEventTime[p] += other.m_dPortEventTime[p];
+        for (int k = 0; k < kEventSlots; ++k) {
+            m_dwEventCount[k][p] += other.m_dwEventCount[k][p];
+            m_dEventTime[k][p] += other.m_dEventTime[k][p];
+        }
+        for (int s = 0; s < kSpeedCount; ++s) {
+            m_dwPortPackets[p][s] += other.m_dwPortPackets[p][s];
+            m_dPortPacketTime[p][s] += other.m_dPortPacketTime[p][s];
+            for (int n = 0; n < kPidCount; ++n) {
+                m_dwPacketCount[p][s][n] += other.m_dwPacketCount[p][s][n];
+                m_dPacketTime[p][s][n] += other.m_dPacketTime[p][s][n];
+            }
+        }
+    }
+    for (int s = 0; s < kSpeedCount; ++s) {
+        m_dwControlCount[s] += other.m_dwControlCount[s];
+        m_dControlTime[s] += other.m_dControlTime[s];
+        m_dwTransactionCount[s] += other.m_dwTransactionCount[s];
+        m_dTransactionTime[s] += other.m_dTransactionTime[s];
+    }
+    m_dwSplitCount += other.m_dwSplitCount;
+    m_dSplitTime += other.m_dSplitTime;
+
+    for (int b = 0; b < kErrorBits; ++b)
+        insertValues(m_errorLists[b], other.m_errorLists[b]);
+    for (int g = 0; g < 3; ++g) {
+        for (int i = 0; i < kGroupSizes[g]; ++i)
+            insertValues(*GetGroupArray(g, i), *other.GetGroupArray(g, i));
+    }
+
+    for (BYTE kind : {CTraceDeviceStatistics::KindTransfer, CTraceDeviceStatistics::KindSplit,
+                      CTraceDeviceStatistics::KindTransaction}) {
+        for (const CTraceDeviceStatistics* device : other.GetDevices(kind))
+            FindOrAddDevice(kind, device->GetAddress(), device->GetEndpoint())->Add(*device);
+    }
+}
+
+// --- record -------------------------------------------------------------------------------------------
+
+void CTraceContentStatistics::serializeDevices(CArchive& ar, CTraceDeviceStatisticsArray& devices)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(devices.GetSize());
+        for (CTraceDeviceStatistics* device : devices)
+            device->Serialize(ar);
+        return;
+    }
+    for (CTraceDeviceStatistics* device : devices)
+        delete device;
+    devices.RemoveAll();
+    DWORD count = 0;
+    ar >> count;
+    requireStored(ar, count, kMinDeviceRecord);
+    for (DWORD i = 0; i < count; ++i) {
+        auto* device = new CTraceDeviceStatistics;
+        devices.Add(device);
+        device->Serialize(ar);
+    }
+}
+
+void CTraceContentStatistics::serializeValues(CArchive& ar, CDWordArray& values)
+{
+    if (ar.IsStoring()) {
+        ar << static_cast<DWORD>(values.GetSize());
+        for (DWORD v : values)
+            ar << v;
+        return;
+    }
+    DWORD count = 0;
+    ar >> count;
+    requireStored(ar, count, 4);
+    values.SetSize(count);
+    for (DWORD& v : values)
+        ar >> v;
+}
+
+void CTraceContentStatistics::Serialize(CArchive& ar)
+{
+    auto pair = [&ar](DWORD& count, double& time) {
+        if (ar.IsStoring())
+            ar << count << time;
+        else
+            ar >> count >> time;
+    };
+    auto value = [&ar](auto& v) {
+        if (ar.IsStoring())
+            ar << v;
+        else
+            ar >> v;
+    };
+
+    value(m_dwPortEvents[0]);
+    value(m_dwPortEvents[1]);
+    value(m_dPortEventTime[0]);
+    value(m_dPortEventTime[1]);
+    for (int k = 0; k < kEventSlots; ++k) {
+        for (int p = 0; p < 2; ++p)
+            pair(m_dwEventCount[k][p], m_dEventTime[k][p]);
+    }
+    for (int s = 0; s < kSpeedCount; ++s) {
+        pair(m_dwControlCount[s], m_dControlTime[s]);
+        value(m_dwPortPackets[0][s]);
+        value(m_dwPortPackets[1][s]);
+        value(m_dwTransactionCount[s]);
+        value(m_dPortPacketTime[0][s]);
+        value(m_dPortPacketTime[1][s]);
+        value(m_dTransactionTime[s]);
+        for (int n = 0; n < kPidCount; ++n) {
+            for (int p = 0; p < 2; ++p)
+                pair(m_dwPacketCount[p][s][n], m_dPacketTime[p][s][n]);
+        }
+    }
+    pair(m_dwSplitCount, m_dSplitTime);
+    serializeDevices(ar, m_splitDevices);
+    serializeDevices(ar, m_transactionDevices);
+    for (CDWordArray& list : m_errorLists)
+        serializeValues(ar, list);
+    serializeDevices(ar, m_transferDevices);
+}
+
+// --- builder ----------------------------------------------------------------------------------------------
+
+void CTraceStatisticsBuilder::Compute(const CTransferList* transfers, CTraceContentStatistics& stats)
+{
+    m_summary.Reset();
+    stats.SetFrameRange(CTraceContentSummary::kNoLowestFrame, 0);
+    stats.RemoveDevices(CTraceDeviceStatistics::KindTransfer);
+    stats.RemoveDevices(CTraceDeviceStatistics::KindSplit);
+    stats.RemoveDevices(CTraceDeviceStatistics::KindTransaction);
+    if (!transfers)
+        return;
+
+    // The device of the last packet that named one; carried over the page.
+    int address = 0;
+    int endpoint = 0;
+
+    for (int t = 0; t < transfers->GetCount(); ++t) {
+        const CUSBTransfer* transfer = transfers->GetAt(t);
+        if (!transfer)
+            continue;
+        int handshakeClass = CTraceDeviceStatistics::kHandshakeNone;
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            if (!split)
+                continue;
+            const int port = split->GetPort();
+            const int speed = split->GetSpeed();
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                if (!transaction)
+                    continue;
+                const int type = transaction->GetType();
+                int firstSpeed = -1;
+                BOOL mixedSpeeds = FALSE;
+                if (type == CUSBTransaction::TypeKeepAlives) {
+                    // An event sequence: counted once as such, then each
+                    // event by its own code.
+                    stats.CountEvent(kSequenceIndex, port, 0.0, FALSE);
+                    for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                        const CUSBPacket* event = transaction->GetPacketAt(p);
+                        if (!event)
+                            continue;
+                        stats.CountEvent(CTraceContentStatistics::EventIndexOf(event->GetEventCode()), port,
+                                         positive(event->GetDuration()));
+                    }
+                } else {
+                    for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                        const CUSBPacket* packet = transaction->GetPacketAt(p);
+                        if (!packet)
+                            continue;
+                        if (!packet->IsPacket()) {
+                            stats.CountEvent(eventIndexForCode(packet->GetEventCode()), port,
+                                             positive(packet->GetDuration()));
+                            continue;
+                        }
+                        if (firstSpeed < 0)
+                            firstSpeed = packet->GetSpeed();
+                        else if (packet->GetSpeed() != firstSpeed)
+                            mixedSpeeds = TRUE;
+                        const DWORD errors = packet->GetErrors();
+                        for (int b = 0; b < CTraceContentStatistics::kErrorBits; ++b) {
+                            if ((errors >> b) & 1u)
+                                stats.CountErrorBit(b);
+                        }
+                        const int pid = packet->GetPid();
+                        if (pid == CUSBPacket::PidSof) {
+                            stats.WidenFrameRange(static_cast<WORD>(packet->GetFieldValue(CUSBPacket::FieldFrame)));
+                        }
+                        if (pid == 0)
+                            continue;
+                        stats.CountPacket(port, speed, pid, positive(packet->GetDuration()));
+                        const int cls = handshakeClassOf(pid);
+                        if (cls >= 0)
+                            handshakeClass = cls;
+                        if (packet->HasField(CUSBPacket::FieldAddress))
+                            address = packet->GetFieldValue(CUSBPacket::FieldAddress);
+                        if (packet->HasField(CUSBPacket::FieldEndpoint))
+                            endpoint = packet->GetFieldValue(CUSBPacket::FieldEndpoint);
+                    }
+                }
+                if (type == CUSBTransaction::TypeSingle || type >= CUSBTransaction::TypeSofs)
+                    continue;
+                const int transactionSpeed = transaction->GetSpeed();
+                const double span = positive(transaction->GetTimeSpan());
+                stats.FindOrAddDevice(CTraceDeviceStatistics::KindTransaction, static_cast<BYTE>(address),
+                                      static_cast<BYTE>(endpoint))
+                    ->AddTransaction(type, transactionSpeed, handshakeClass, span);
+                stats.CountTransaction(transactionSpeed, span);
+                const BOOL nak = handshakeClass == 1;
+                const int keySpeed = mixedSpeeds ? 3 : (transactionSpeed >= 0 ? transactionSpeed : 3);
+                m_summary.AddKey(CTraceContentSummary::MakeKeyKind(type, transaction->HasDataPacket(), nak), keySpeed,
+                                 address, endpoint);
+            }
+            if (split->GetType() != CUSBSplit::TypePlain) {
+                const double span = positive(split->GetTimeSpan());
+                stats.FindOrAddDevice(CTraceDeviceStatistics::KindSplit, static_cast<BYTE>(address),
+                                      static_cast<BYTE>(endpoint))
+                    ->AddSplit(split->GetType(), split->IsSuccessful(), span);
+                stats.CountSplit(span);
+            }
+        }
+        if (transfer->GetType() == CUSBTransfer::TypeControl) {
+            const double span = positive(transfer->GetDuration());
+            stats.FindOrAddDevice(CTraceDeviceStatistics::KindTransfer, transfer->GetDeviceAddress(), 0)
+                ->AddSpeed(transfer->GetSpeed(), span);
+            stats.CountControlTransfer(transfer->GetSpeed(), span);
+        }
+    }
+    // A page without SOFs says so with 0xFFFF at both ends.
+    if (stats.GetLowestFrame() == CTraceContentSummary::kNoLowestFrame && stats.GetHighestFrame() == 0)
+        stats.SetFrameRange(0xFFFF, 0xFFFF);
+}
+
+void CTraceStatisticsBuilder::RefreshSummary(const CTraceContentStatistics& stats,
+                                             CTraceContentSummary& summary) const
+{
+    summary.Reset();
+    summary.SetLowestFrame(stats.GetLowestFrame());
+    summary.SetHighestFrame(stats.GetHighestFrame());
+    summary.CopyKeys(m_summary);
+
+    for (const CTraceDeviceStatistics* device : stats.GetDevices(CTraceDeviceStatistics::KindTransaction)) {
+        summary.SetAddress(device->GetAddress());
+        summary.AddEndpoint(device->GetEndpoint());
+        for (int t = 0; t < CTraceDeviceStatistics::kTypeCount; ++t) {
+            for (int s = 0; s < CTraceContentSummary::kSpeedCount; ++s) {
+                for (int h = 0; h < CTraceDeviceStatistics::kHandshakeClassCount; ++h) {
+                    if (device->GetTransactionCount(t, s, h) != 0)
+                        summary.NoteTransaction(t, s, h == 1);
+                }
+            }
+        }
+    }
+    summary.RebuildAddressList();
+
+    BYTE ports = 0;
+    BYTE speeds = 0;
+    for (int p = 1; p <= 2; ++p) {
+        for (int s = 0; s < CTraceContentSummary::kSpeedCount; ++s) {
+            WORD pids = summary.GetPidMask(s);
+            for (int pid = 1; pid <= CTraceContentStatistics::kPidCount; ++pid) {
+                if (stats.GetPacketCount(p, s, pid) == 0)
+                    continue;
+                // PID 16 (a non-standard packet) has no bit in the mask.
+                if (pid < 16)
+                    pids |= static_cast<WORD>(1u << pid);
+                ports |= static_cast<BYTE>(1u << (p - 1));
+                speeds |= static_cast<BYTE>(1u << s);
+            }
+            summary.SetPidMask(s, pids);
+        }
+        for (int k = 0; k < CTraceContentStatistics::kEventCodeCount; ++k) {
+            if (stats.GetEventCount(k, p) == 0)
+                continue;
+            summary.SetEventMask(summary.GetEventMask() | (1u << CTraceContentStatistics::EventCodeAt(k)));
+            ports |= static_cast<BYTE>(1u << (p - 1));
+        }
+    }
+    summary.SetPorts(static_cast<BYTE>(summary.GetPorts() | ports));
+    summary.SetSpeeds(static_cast<BYTE>(summary.GetSpeeds() | speeds));
+
+    DWORD errors = 0;
+    for (int b = 0; b < CTraceContentStatistics::kErrorBits; ++b) {
+        if (!stats.GetErrorList(b).IsEmpty())
+            errors |= 1u << b;
+    }
+    summary.SetErrorMask(errors);
+}

@@ -1,0 +1,422 @@
+#include "app/capture/TraceInventory.h"
+
+#include "app/model/EndpointTable.h"
+#include "app/search/StatisticsCollection.h"
+#include "app/search/TraceStatistics.h"
+#include "platform/Archive.h"
+#include "platform/Exceptions.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// Transaction types of each direction.
+constexpr int kInTypes[] = {2, 0, 6, 8, 10, 13, 15, 17, 21, 24, 25};
+constexpr int kOutTypes[] = {3, 1, 7, 9, 11, 14, 16, 18, 22, 26, 27};
+constexpr int kSetupTypes[] = {4, 12, 19, 23};
+constexpr int kPlainTypes[] = {0, 1, 2, 3, 4, 5};
+
+constexpr int kNakPid = 10;
+
+bool isDataPid(int pid)
+{
+    return pid == 3 || pid == 7 || pid == 11 || pid == 15;
+}
+
+const CByteArray& emptyList()
+{
+    static const CByteArray empty;
+    return empty;
+}
+
+} // namespace
+
+CTraceInventory::CTraceInventory() = default;
+
+CTraceInventory::~CTraceInventory()
+{
+    RemoveEndpointTables();
+}
+
+const CStatisticsCollection* CTraceInventory::readyDelegate() const
+{
+    if (m_pDelegate && m_pDelegate->IsComplete())
+        return m_pDelegate->GetTotal();
+    return nullptr;
+}
+
+BOOL CTraceInventory::HasCompleteStatistics() const
+{
+    if (readyDelegate())
+        return TRUE;
+    if (m_bStatisticsOnly == 1)
+        return FALSE;
+    if (m_pageFlags.GetSize() < 2)
+        return TRUE;
+    for (DWORD flag : m_pageFlags) {
+        if (flag == 0)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+// --- queries --------------------------------------------------------------------------------
+
+BOOL CTraceInventory::IsAddressPresent(int address) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasRecordKey4(address);
+    if (HasCompleteStatistics())
+        return m_statistics.IsAddressPresent(address);
+    return m_summary.IsAddressSet(address);
+}
+
+BOOL CTraceInventory::IsEndpointPresent(int address, int endpoint) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasRecordKey45(address, endpoint);
+    if (!IsAddressPresent(address))
+        return FALSE;
+    for (BYTE entry : GetEndpointList(address)) {
+        if ((entry & 0x0F) == endpoint)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceInventory::IsEndpointDirectionPresent(int address, int endpoint, int kind) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasRecordKey45_8(address >= kAddressCount ? -1 : address, endpoint, kind);
+    if (address < 0)
+        return FALSE;
+    const int first = address >= kAddressCount ? 0 : address;
+    const int last = address >= kAddressCount ? kAddressCount - 1 : address;
+    for (int a = first; a <= last; ++a) {
+        for (BYTE entry : m_endpointLists[a]) {
+            const int ep = entry & 0x0F;
+            const bool in = (entry & kEndpointIn) != 0;
+            switch (kind) {
+            case 1:
+                if (ep == 0)
+                    return TRUE;
+                break;
+            case 2:
+                if (ep == endpoint && in)
+                    return TRUE;
+                break;
+            case 3:
+                if (ep == endpoint && !in)
+                    return TRUE;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    return FALSE;
+}
+
+BOOL CTraceInventory::IsSpeedPresent(int speed) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasSpeed(speed);
+    if (HasCompleteStatistics())
+        return m_statistics.IsSpeedPresent(speed);
+    if (speed < 0 || speed > 2)
+        return FALSE;
+    return (m_summary.GetSpeeds() >> speed) & 1u ? TRUE : FALSE;
+}
+
+BOOL CTraceInventory::IsPortPresent(int port) const
+{
+    if (const CStatisticsCollection* total = readyDelegate()) {
+        if (total->HasPortTraffic(port))
+            return TRUE;
+        if (HasCompleteStatistics())
+            return total->HasRecord(-1, port, -1);
+        if (port != 1 && port != 2)
+            return FALSE;
+        return (m_summary.GetPorts() >> (port - 1)) & 1u ? TRUE : FALSE;
+    }
+    return m_statistics.IsPortPresent(port);
+}
+
+BOOL CTraceInventory::IsTransactionTypePresent(int type) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasRecordMatching(type, -1, -1, -1, -1, -1, -1);
+    if (HasCompleteStatistics())
+        return m_statistics.IsTransactionTypePresent(type);
+    if (type < 0 || type > 31)
+        return FALSE;
+    for (int s = 0; s < CTraceContentSummary::kSpeedCount; ++s) {
+        if ((m_summary.GetTypeMask(s) >> type) & 1u)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceInventory::IsPidPresent(int n) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasRecord(n + 1, -1, -1);
+    if (HasCompleteStatistics())
+        return m_statistics.IsPidPresent(n);
+    const int bit = n + 1;
+    if (bit < 0 || bit > 15)
+        return FALSE;
+    for (int s = 0; s < CTraceContentSummary::kSpeedCount; ++s) {
+        if ((m_summary.GetPidMask(s) >> bit) & 1u)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceInventory::IsEventPresent(int index) const
+{
+    const int code = CTraceContentStatistics::EventCodeAt(index);
+    if (code < 0)
+        return FALSE;
+    if (const CStatisticsCollection* total = readyDelegate()) {
+        // The collection keeps chirp K, chirp J and SE0 under their own
+        // codes; the chirp code of the table stands for all of them.
+        return total->HasEvent(code, -1) || total->HasEventGroup(code);
+    }
+    if (HasCompleteStatistics())
+        return m_statistics.IsEventIndexPresent(index);
+    return (m_summary.GetEventMask() >> code) & 1u ? TRUE : FALSE;
+}
+
+BOOL CTraceInventory::HasNakTransactions() const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasRecordMatching(-1, -1, -1, -1, -1, kNakPid, -1);
+    if (HasCompleteStatistics())
+        return m_statistics.HasNakTransactions();
+    // NAKed IN, OUT, PING or SETUP transactions at any speed.
+    for (int s = 0; s < CTraceContentSummary::kSpeedCount; ++s) {
+        if (m_summary.GetDirectionByte(s) & 0xF0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceInventory::HasErrorKind(DWORD bit, int kind) const
+{
+    if (const CStatisticsCollection* total = readyDelegate())
+        return total->HasError(static_cast<int>(bit), kind);
+    if (HasCompleteStatistics())
+        return m_statistics.HasErrorKind(bit, kind);
+    return (m_dwBoardErrorMask & bit) != 0 ? TRUE : FALSE;
+}
+
+BOOL CTraceInventory::anyTypePresent(const int* types, int n) const
+{
+    for (int i = 0; i < n; ++i) {
+        if (IsTransactionTypePresent(types[i]))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CTraceInventory::HasPlainTransactions() const
+{
+    if (readyDelegate() || HasCompleteStatistics())
+        return anyTypePresent(kPlainTypes, static_cast<int>(std::size(kPlainTypes)));
+    return m_summary.GetPlainTransactions() != 0 ? TRUE : FALSE;
+}
+
+BOOL CTraceInventory::HasInTransactions() const
+{
+    return anyTypePresent(kInTypes, static_cast<int>(std::size(kInTypes)));
+}
+
+BOOL CTraceInventory::HasOutTransactions() const
+{
+    return anyTypePresent(kOutTypes, static_cast<int>(std::size(kOutTypes)));
+}
+
+BOOL CTraceInventory::HasSetupTransactions() const
+{
+    return anyTypePresent(kSetupTypes, static_cast<int>(std::size(kSetupTypes)));
+}
+
+BOOL CTraceInventory::HasNonDataPids() const
+{
+    for (int pid = 0; pid <= 16; ++pid) {
+        if (!isDataPid(pid) && IsPidPresent(pid - 1))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+int CTraceInventory::GetFastestSpeed() const
+{
+    for (int speed = 0; speed < 3; ++speed) {
+        if (IsSpeedPresent(speed))
+            return speed;
+    }
+    return 3;
+}
+
+int CTraceInventory::GetHighestFreeAddress() const
+{
+    for (int address = kAddressCount - 1; address >= 0; --address) {
+        if (!IsAddressPresent(address))
+            return address;
+    }
+    return -1;
+}
+
+int CTraceInventory::CountEndpoints(int address) const
+{
+    if (address < 0 || address > 128)
+        return 0;
+    int count = 0;
+    for (int ep = 0; ep < 16; ++ep) {
+        if (IsEndpointPresent(address, ep))
+            ++count;
+    }
+    return count;
+}
+
+// --- endpoint tables -------------------------------------------------------------------------
+
+CEndpointTable* CTraceInventory::GetEndpointTable(int i) const
+{
+    return (i >= 0 && i < GetEndpointTableCount()) ? m_endpointTables.GetAt(i) : nullptr;
+}
+
+void CTraceInventory::AddEndpointTable(CEndpointTable* table)
+{
+    if (table)
+        m_endpointTables.Add(table);
+}
+
+void CTraceInventory::RemoveEndpointTables()
+{
+    for (CEndpointTable* table : m_endpointTables)
+        delete table;
+    m_endpointTables.RemoveAll();
+}
+
+int CTraceInventory::GetMaxOverTables(BYTE address, BYTE endpoint) const
+{
+    int largest = 0;
+    for (const CEndpointTable* table : m_endpointTables)
+        largest = std::max<int>(largest, table->GetMaxPacketSize(address, endpoint));
+    return largest;
+}
+
+BOOL CTraceInventory::AnyTableHas(BYTE address, BYTE endpoint) const
+{
+    for (const CEndpointTable* table : m_endpointTables) {
+        if (table->Contains(address, endpoint))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// --- building -----------------------------------------------------------------------------------
+
+void CTraceInventory::SetPageCount(int n)
+{
+    m_pageFlags.RemoveAll();
+    if (n > 0)
+        m_pageFlags.SetSize(n);
+}
+
+void CTraceInventory::AddPageFlag()
+{
+    m_pageFlags.Add(0);
+}
+
+BOOL CTraceInventory::IsPageMerged(int page) const
+{
+    return (page >= 0 && page < GetPageFlagCount() && m_pageFlags[page] != 0) ? TRUE : FALSE;
+}
+
+void CTraceInventory::MergePageSummary(const CTraceContentSummary& summary)
+{
+    m_summary.MergeFrom(summary);
+}
+
+void CTraceInventory::MergePageStatistics(const CTraceContentStatistics& stats)
+{
+    const int page = stats.GetPageIndex();
+    if (page < 0 || page >= GetPageFlagCount() || m_pageFlags[page] != 0)
+        return;
+    m_pageFlags[page] = 1;
+    m_statistics.Add(stats);
+}
+
+void CTraceInventory::BuildEndpointLists(const BYTE* table)
+{
+    for (CByteArray& list : m_endpointLists)
+        list.RemoveAll();
+    m_statistics.ClearTransferRecords();
+    if (!table)
+        return;
+    for (int address = 0; address < kAddressCount; ++address) {
+        for (int ep = 0; ep < 16; ++ep) {
+            const BYTE in = table[(((address * 2 + 1) % 512) * 16) + ep];
+            const BYTE out = table[(((address * 2) % 512) * 16) + ep];
+            if (in)
+                m_endpointLists[address].Add(static_cast<BYTE>(ep | kEndpointIn));
+            if (out)
+                m_endpointLists[address].Add(static_cast<BYTE>(ep));
+        }
+    }
+}
+
+const CByteArray& CTraceInventory::GetEndpointList(int address) const
+{
+    return (address >= 0 && address < kAddressCount) ? m_endpointLists[address] : emptyList();
+}
+
+// --- record ---------------------------------------------------------------------------------------
+
+void CTraceInventory::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        m_dwVersion = kCurrentVersion;
+        m_bOlderFile = FALSE;
+        ar << m_dwVersion << static_cast<DWORD>(m_pageFlags.GetSize());
+        for (DWORD flag : m_pageFlags)
+            ar << flag;
+        ar << m_dwBoardErrorMask;
+        for (CByteArray& list : m_endpointLists)
+            list.Serialize(ar);
+        m_statistics.Serialize(ar);
+        m_summary.Serialize(ar);
+        return;
+    }
+
+    DWORD version = 0;
+    DWORD count = 0;
+    ar >> version >> count;
+    if (count > ar.GetRemaining() / 4)
+        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    m_pageFlags.SetSize(count);
+    for (DWORD& flag : m_pageFlags)
+        ar >> flag;
+    ar >> m_dwBoardErrorMask;
+    if (version >= 2 && version <= 5) {
+        DWORD unused = 0;
+        ar >> unused;
+    }
+    for (CByteArray& list : m_endpointLists) {
+        if (version >= 15)
+            list.Serialize(ar);
+        else
+            list.RemoveAll();
+    }
+    m_statistics.RemoveAll();
+    m_statistics.Serialize(ar);
+    m_summary.Reset();
+    m_summary.Serialize(ar);
+    m_dwVersion = version;
+    m_bOlderFile = version != kCurrentVersion ? TRUE : FALSE;
+}

@@ -1,0 +1,151 @@
+// CTraceInventory: what a whole trace holds, so that filter dialogs can
+// grey out what does not occur, the viewer can offer only present devices
+// and endpoints, and the view filter can judge pages cheaply.
+//
+// It merges the content summaries and content statistics of the trace's
+// pages, keeps a list of endpoints per device address and, once the
+// document's trace statistics are complete, answers through them instead
+// (the delegate). Each query asks, in this order: a ready delegate; the
+// merged statistics when every page's statistics were merged; else the
+// merged summary.
+#pragma once
+
+#include "app/capture/TraceContentStatistics.h"
+#include "app/capture/TraceContentSummary.h"
+#include "platform/Collections.h"
+#include "platform/Types.h"
+
+class CArchive;
+class CEndpointTable;
+class CStatisticsCollection;
+class CTraceStatistics;
+
+class CTraceInventory
+{
+public:
+    // The version the inventory record is written in.
+    static constexpr DWORD kCurrentVersion = 16;
+    static constexpr int kAddressCount = 128;
+    // Endpoint list entries: endpoint in the low four bits, this bit for
+    // the IN direction.
+    static constexpr BYTE kEndpointIn = 0x10;
+
+    CTraceInventory();
+    virtual ~CTraceInventory();
+    CTraceInventory(const CTraceInventory&) = delete;
+    CTraceInventory& operator=(const CTraceInventory&) = delete;
+
+    // --- queries -------------------------------------------------------------------
+
+    BOOL IsAddressPresent(int address) const;
+    // The delegate directly; otherwise the address must be present and its
+    // endpoint list must hold the endpoint (either direction).
+    BOOL IsEndpointPresent(int address, int endpoint) const;
+    // kind 1 control (any entry of endpoint 0, never another endpoint), 2
+    // an IN entry of the endpoint, 3 an OUT entry; an address of 128 or
+    // more searches every address.
+    BOOL IsEndpointDirectionPresent(int address, int endpoint, int kind) const;
+    // Speed 0 high, 1 full, 2 low.
+    BOOL IsSpeedPresent(int speed) const;
+    // Port 1 or 2.
+    BOOL IsPortPresent(int port) const;
+    BOOL IsTransactionTypePresent(int type) const;
+    // Callers pass the PID value minus one.
+    BOOL IsPidPresent(int n) const;
+    // Index i of the event table 1, 2, 4, 6, 11, 12, 15, 7, 17, 18, 19, 22,
+    // 23, 24, 20, 21, 29.
+    BOOL IsEventPresent(int index) const;
+    BOOL HasNakTransactions() const;
+    // A protocol-error bit value (kind 0) or an error code of a level.
+    BOOL HasErrorKind(DWORD bit, int kind) const;
+    // Any of the transaction types 0 to 5.
+    BOOL HasPlainTransactions() const;
+    BOOL HasInTransactions() const;
+    BOOL HasOutTransactions() const;
+    BOOL HasSetupTransactions() const;
+    // Any PID other than the data PIDs 3, 7, 11 and 15.
+    BOOL HasNonDataPids() const;
+    // 0 high when present, else 1 full, else 2 low, else 3.
+    int GetFastestSpeed() const;
+    // Counting down from 127, the first address not present; -1 when every
+    // address is present.
+    int GetHighestFreeAddress() const;
+    // How many of the endpoints 0 to 15 of the address are present.
+    int CountEndpoints(int address) const;
+    // TRUE when the delegate is ready; FALSE in statistics-only mode; TRUE
+    // with fewer than 2 page flags; otherwise when every page's statistics
+    // were merged.
+    BOOL HasCompleteStatistics() const;
+
+    // --- endpoint tables ---------------------------------------------------------------
+
+    int GetEndpointTableCount() const { return static_cast<int>(m_endpointTables.GetSize()); }
+    // Table i (owned by the inventory); nullptr outside the array.
+    CEndpointTable* GetEndpointTable(int i) const;
+    // Takes ownership of a table and appends it.
+    void AddEndpointTable(CEndpointTable* table);
+    void RemoveEndpointTables();
+    // The largest maximum packet size the tables give for the endpoint, or
+    // whether any table holds it.
+    int GetMaxOverTables(BYTE address, BYTE endpoint) const;
+    BOOL AnyTableHas(BYTE address, BYTE endpoint) const;
+
+    // --- building -----------------------------------------------------------------------
+
+    // The document's trace statistics (not owned); nullptr for none.
+    void SetDelegate(CTraceStatistics* statistics) { m_pDelegate = statistics; }
+    CTraceStatistics* GetDelegate() const { return m_pDelegate; }
+    void SetStatisticsOnly(BOOL flag) { m_bStatisticsOnly = flag; }
+    BOOL IsStatisticsOnly() const { return m_bStatisticsOnly; }
+    void SetBoardErrorMask(DWORD mask) { m_dwBoardErrorMask = mask; }
+    DWORD GetBoardErrorMask() const { return m_dwBoardErrorMask; }
+
+    // Resizes the page-merged flags to n, all cleared.
+    void SetPageCount(int n);
+    // Appends one cleared flag.
+    void AddPageFlag();
+    int GetPageFlagCount() const { return static_cast<int>(m_pageFlags.GetSize()); }
+    BOOL IsPageMerged(int page) const;
+
+    // ORs a page's summary into the merged summary.
+    void MergePageSummary(const CTraceContentSummary& summary);
+    // Adds a page's statistics once (the statistics' page index selects the
+    // flag; nothing when the index has no flag or the flag is set).
+    void MergePageStatistics(const CTraceContentStatistics& stats);
+    // Empties the endpoint lists and the merged statistics' transfer-level
+    // records, then fills the lists from a 4096-byte table indexed by
+    // ((address x 2 + direction) x 16 + endpoint), direction 1 for IN.
+    void BuildEndpointLists(const BYTE* table);
+    // The endpoint list of an address; an empty list outside 0 to 127.
+    const CByteArray& GetEndpointList(int address) const;
+
+    CTraceContentStatistics& GetStatistics() { return m_statistics; }
+    const CTraceContentStatistics& GetStatistics() const { return m_statistics; }
+    CTraceContentSummary& GetSummary() { return m_summary; }
+    const CTraceContentSummary& GetSummary() const { return m_summary; }
+
+    DWORD GetVersion() const { return m_dwVersion; }
+    // Set when the inventory was read from a record of another version.
+    BOOL IsOlderFile() const { return m_bOlderFile; }
+
+    // The inventory record, always written in version 16. Loading checks
+    // every count read against what the archive still holds
+    // (CArchiveException::endOfFile).
+    void Serialize(CArchive& ar);
+
+private:
+    // The delegate, when it is set and its statistics are complete.
+    const CStatisticsCollection* readyDelegate() const;
+    BOOL anyTypePresent(const int* types, int n) const;
+
+    DWORD m_dwVersion = kCurrentVersion;
+    CTraceContentStatistics m_statistics;
+    CTraceContentSummary m_summary;
+    CDWordArray m_pageFlags;
+    DWORD m_dwBoardErrorMask = 0;
+    CByteArray m_endpointLists[kAddressCount];
+    CTypedPtrArray<CObArray, CEndpointTable*> m_endpointTables;
+    CTraceStatistics* m_pDelegate = nullptr;
+    BOOL m_bOlderFile = FALSE;
+    BOOL m_bStatisticsOnly = FALSE;
+};

@@ -1,0 +1,294 @@
+// CTracePage: one page of a trace.
+//
+// A trace is cut into pages. A page knows where its slice of the analyzer's
+// capture memory lies (a range of the port-1 address ring), how many items
+// of each level came before it and end with it, whether its items are built
+// in memory or written to the sample file, and what kinds of traffic it
+// holds. While the page is built it owns its item tree (a CTransferList);
+// releasing the page frees the tree again, so a trace of any length needs
+// memory only for the pages in use. It also owns its port-2 memory, content
+// summary, content statistics, flagged positions, and the page memory
+// decoder with the item words and groups it builds. The port-1 and
+// protocol-error memories are buffers of the trace store or of the run
+// engine: the page only refers to them.
+//
+// The trace store keeps the pages in order, drives their states and writes
+// and reads their records; the run engine creates the pages of a fresh
+// capture and fills each from the board's page record (SetFromBoardPage).
+#pragma once
+
+#include "app/capture/PageMemoryDecoder.h"
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TracePositionList.h"
+#include "platform/Collections.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+class CArchive;
+class CProtocolErrorRam;
+class CSamplingRam;
+class CSplitsFilterData;
+class CTraceContentStatistics;
+class CTransferList;
+
+class CTracePage : public CObject
+{
+public:
+    // The page-record version new pages write.
+    static constexpr DWORD kCurrentVersion = 5;
+
+    // Page states (the 8-bit state member).
+    enum State : BYTE
+    {
+        // The page's records exist only in the board memory of a fresh
+        // capture.
+        StateOnBoard = 1,
+        // The page's memory is being read from the board.
+        StateReading = 2,
+        // Items built in memory; the page's memories are not yet written to
+        // the sample file.
+        StateBuilt = 3,
+        // The page table recorded the page while it was built and unwritten;
+        // read back like StateReleased.
+        StateRecorded = 4,
+        // A second code of StateBuilt: items built in memory, memories not
+        // yet written. Nothing gives a page this state; a page that has it
+        // (from a caller or an older program) is treated exactly as
+        // StateBuilt: it counts as built, its items are in memory, it must
+        // be written before it is released, and the page table records it
+        // as StateRecorded.
+        StateBuiltUnwritten = 5,
+        // Memories written to the sample file, items in memory.
+        StateWritten = 7,
+        // Memories written to the sample file, items released.
+        StateReleased = 8
+    };
+    // States 3 and 5: built, memories not yet written.
+    static BOOL IsBuiltUnwrittenState(BYTE state) { return state == StateBuilt || state == StateBuiltUnwritten; }
+    // States 3, 5 and 7: the page's items are in memory.
+    static BOOL IsInMemoryState(BYTE state) { return IsBuiltUnwrittenState(state) || state == StateWritten; }
+
+    // Pending flags: requests waiting for the page's items to be in memory.
+    static constexpr BYTE kPendingTransferExpand = 0x80;
+    static constexpr BYTE kPendingSplitExpand = 0x40;
+    static constexpr BYTE kPendingTransactionExpand = 0x20;
+    static constexpr BYTE kPendingPacketExpand = 0x10;
+    static constexpr BYTE kPendingRowHeights = 0x04;
+    static constexpr BYTE kPendingViewFilter = 0x02;
+    static constexpr BYTE kPendingTransferDataExpand = 0x01;
+
+    // The lock bit the store's numbering operations take; the trace engine
+    // uses further bits of its own.
+    static constexpr WORD kLockNumbering = 0x0002;
+
+    // Bytes of the board's page descriptor that SetFromBoardPage reads.
+    static constexpr size_t kBoardPageRecordSize = 0x3C;
+    // Device addresses the descriptor has room for.
+    static constexpr int kBoardPageAddresses = 8;
+
+    // The name of the page report in the debug-log folder.
+    static constexpr const char* kPageReportName = "PagesReportLog.txt";
+
+    // Version 5, page index -1, state 1, record format 1, start-record
+    // index -1, every other value 0 or empty; an empty flagged-positions
+    // list; the decoder pointed at the page.
+    CTracePage();
+    // Frees the port-2 memory, the statistics, the flagged positions, the
+    // transfers and the groups.
+    ~CTracePage() override;
+    CTracePage(const CTracePage&) = delete;
+    CTracePage& operator=(const CTracePage&) = delete;
+
+    // The page record, in the page's own version: a page read from an older
+    // file is written back in that version. Reading a record of a later
+    // version than 5 raises CArchiveException::badSchema; every count read is
+    // checked against what the archive still holds. After reading, the
+    // filter-match cache is invalid.
+    void Serialize(CArchive& ar) override;
+    DWORD GetVersion() const { return m_dwVersion; }
+
+    // Fills the page from the board's page descriptor (kBoardPageRecordSize
+    // bytes): end-page flag, port-1 end address, the five end numbers, the
+    // content summary's addresses, PIDs, errant PIDs, events, speeds,
+    // directions, transaction types and ports, and the end idle-event
+    // number. When the user's debug-log folder exists, the page report is
+    // appended to "PagesReportLog.txt" there. FALSE, and nothing changed,
+    // for a descriptor shorter than kBoardPageRecordSize.
+    BOOL SetFromBoardPage(const BYTE* record, size_t length, BOOL twoPorts);
+
+    // End address minus start address; when the start lies above the end
+    // (the range wraps round the ring), that difference plus ringSize.
+    LONG GetPort1Span(LONG ringSize) const;
+
+    // --- holding the items ----------------------------------------------------------
+
+    void Lock(WORD bits) { m_wLockBits = static_cast<WORD>(m_wLockBits | bits); }
+    virtual void Unlock(WORD bits) { m_wLockBits = static_cast<WORD>(m_wLockBits & ~bits); }
+    BOOL IsLocked() const { return m_wLockBits != 0 ? TRUE : FALSE; }
+    WORD GetLockBits() const { return m_wLockBits; }
+    // Releases the transfers (TRUE) unless a lock bit is set (FALSE, nothing
+    // changes).
+    BOOL Unload();
+    // Deletes the transfers, with every item they own, and clears all lock
+    // bits.
+    void ReleaseTransfers();
+
+    // The page's item tree while it is built, else nullptr. SetTransfers
+    // takes ownership, deleting a list the page held before.
+    CTransferList* GetTransfers() const { return m_pTransfers; }
+    void SetTransfers(CTransferList* transfers);
+
+    // --- memories -------------------------------------------------------------------------
+
+    // Port-1 and error memories: buffers of the store or the run engine,
+    // only referred to.
+    CSamplingRam* GetPort1Memory() const { return m_pPort1; }
+    void SetPort1Memory(CSamplingRam* memory) { m_pPort1 = memory; }
+    CProtocolErrorRam* GetErrorMemory() const { return m_pErrors; }
+    void SetErrorMemory(CProtocolErrorRam* memory) { m_pErrors = memory; }
+    void DetachPort1Memory() { m_pPort1 = nullptr; }
+    void DetachErrorMemory() { m_pErrors = nullptr; }
+    // The port-2 memory is owned: SetPort2Memory deletes the one held before.
+    CSamplingRam* GetPort2Memory() const { return m_pPort2; }
+    void SetPort2Memory(CSamplingRam* memory);
+    void DeletePort2Memory();
+
+    // --- what the page holds ------------------------------------------------------------
+
+    CTraceContentSummary& GetSummary() { return m_summary; }
+    const CTraceContentSummary& GetSummary() const { return m_summary; }
+    // The content statistics, created on demand; nullptr until created.
+    CTraceContentStatistics* GetStatistics() const { return m_pStatistics; }
+    CTraceContentStatistics& CreateStatistics();
+    void DeleteStatistics();
+    CTracePositionList& GetFlaggedPositions() { return *m_pFlagged; }
+    const CTracePositionList& GetFlaggedPositions() const { return *m_pFlagged; }
+
+    // The page memory decoder's results: item words (8 bytes each), split
+    // groups and transfer groups (arrays of CWordArray of item indices,
+    // owned).
+    CByteArray& GetItemWords() { return m_itemWords; }
+    const CByteArray& GetItemWords() const { return m_itemWords; }
+    CObArray& GetSplitGroups() { return m_splitGroups; }
+    const CObArray& GetSplitGroups() const { return m_splitGroups; }
+    CObArray& GetTransferGroups() { return m_transferGroups; }
+    const CObArray& GetTransferGroups() const { return m_transferGroups; }
+    // Deletes every split and transfer group and empties the item words.
+    void ClearRecordGroups();
+    CPageMemoryDecoder& GetDecoder() { return m_decoder; }
+    const CPageMemoryDecoder& GetDecoder() const { return m_decoder; }
+
+    void SetModified(BOOL modified) { m_bModified = modified; }
+    BOOL IsModified() const { return m_bModified; }
+
+    // --- the page memory decoder's operations ------------------------------------------------
+
+    // Empties the words and groups, then lets the decoder build them.
+    void Build();
+    int GetTopCount() const { return m_decoder.GetTopCount(); }
+    int GetTopWord(int n, ULONGLONG& word) const { return m_decoder.GetTopWord(n, word); }
+    int GetItemWord(int n, ULONGLONG& word) const { return m_decoder.GetItemWord(n, word); }
+    int GetItemWordCount() const { return m_decoder.GetItemWordCount(); }
+    BOOL AnyVisible(const CSplitsFilterData& filter) const { return m_decoder.AnyVisible(filter); }
+    BOOL IsHidden(int n, const CSplitsFilterData& filter) const { return m_decoder.IsHidden(n, filter); }
+
+    // --- the page's values (in the order of the page's members) -----------------------------
+
+    // Position in the store's page table.
+    int m_nPageIndex = -1;
+    // Indices over the whole trace of the page's first and last packet-level
+    // item (packets and bus events counted together).
+    int m_nFirstItemIndex = 0;
+    int m_nLastItemIndex = 0;
+    // First and last record address of the page in the port-1 ring; the end
+    // may lie below the start.
+    int m_nPort1Start = 0;
+    int m_nPort1End = 0;
+    // Packet-level items the trace engine shows under its view filter.
+    int m_nVisibleItemCount = 0;
+    // Nonzero when the capture recorded both analyzer ports.
+    int m_nTwoPorts = 0;
+    // The previous page's end numbers of the five item kinds (0 on the
+    // first page); the builders number the page's items on from these.
+    int m_nPacketsBefore = 0;
+    int m_nEventsBefore = 0;
+    int m_nTransactionsBefore = 0;
+    int m_nSplitsBefore = 0;
+    int m_nTransfersBefore = 0;
+    BYTE m_nState = StateOnBoard;
+    // Byte offset in the sample file of the page's written memories.
+    DWORD m_dwDataOffset = 0;
+    // Pending flags (kPending...).
+    BYTE m_nPending = 0;
+    // The board's running totals of the five item kinds at the end of the
+    // page.
+    int m_nEndPacket = 0;
+    int m_nEndEvent = 0;
+    int m_nEndTransaction = 0;
+    int m_nEndTransfer = 0;
+    int m_nEndSplit = 0;
+    // Nonzero when the trigger address lies inside the page.
+    int m_nTrigger = 0;
+    // Nonzero on the page the board marked as the last one.
+    int m_nEndPage = 0;
+    // Running total of bus events with idle at the end of the page (25
+    // bits).
+    int m_nEndIdleEvent = 0;
+    // Packets and idle events of this page alone.
+    int m_nPacketCount = 0;
+    int m_nIdleEventCount = 0;
+    // Cached answer of the decoder whether any item passes the view filter,
+    // and whether the cache is valid.
+    int m_nFilterMatch = 0;
+    int m_nFilterMatchValid = 0;
+    // Bit 0 a split transaction was seen, bit 1 a SETUP (set by the
+    // decoder's record walk).
+    DWORD m_dwDecoderFlags = 0;
+    // Sizes in bytes of the three memories as written in the sample file.
+    DWORD m_dwPort1Bytes = 0;
+    DWORD m_dwPort2Bytes = 0;
+    DWORD m_dwErrorBytes = 0;
+    // The port-1 memory's stored base time: its low 32 bits, which read
+    // back sign-extended (GetStoredBaseTime).
+    LONG m_nStoredBaseTime = 0;
+    LONGLONG GetStoredBaseTime() const { return static_cast<LONGLONG>(m_nStoredBaseTime); }
+    // The port-1 memory's start-record index; -1 for none.
+    int m_nStartRecord = -1;
+    // Nonzero when the error memory holds a nonzero word (it is then
+    // written).
+    int m_nHasErrors = 0;
+    // Sizes the port-1 and error memories take after conversion from the
+    // older record format.
+    DWORD m_dwPort1ExpandedSize = 0;
+    DWORD m_dwErrorExpandedSize = 0;
+    // Bus-event records and packets the decoder's record walk met.
+    WORD m_wWalkEvents = 0;
+    WORD m_wWalkPackets = 0;
+    // 1: 8-byte port records and 32-bit error words; 0: the older format,
+    // 7-byte port records and 16-bit error words.
+    int m_nRecordFormat = 1;
+
+private:
+    static void serializeGroups(CArchive& ar, CObArray& groups);
+    static void deleteGroups(CObArray& groups);
+    void writeReport(const BYTE* record, int oldEndIdleEvent, int addressCount) const;
+
+    DWORD m_dwVersion = kCurrentVersion;
+    // The filter-match valid flag as the record read held it. Reading
+    // ignores that flag, so a page whose cache is invalid writes it back as
+    // read: a record read and written again stays the same byte for byte.
+    int m_nReadFilterMatchValid = 0;
+    CTraceContentSummary m_summary;
+    CSamplingRam* m_pPort1 = nullptr;
+    CSamplingRam* m_pPort2 = nullptr;
+    CProtocolErrorRam* m_pErrors = nullptr;
+    CTransferList* m_pTransfers = nullptr;
+    CByteArray m_itemWords;
+    CObArray m_splitGroups;
+    CObArray m_transferGroups;
+    CTraceContentStatistics* m_pStatistics = nullptr;
+    CTracePositionList* m_pFlagged = nullptr;
+    WORD m_wLockBits = 0;
+    BOOL m_bModified = FALSE;
+    CPageMemoryDecoder m_decoder;
+};

@@ -1,0 +1,101 @@
+// CSplitsFilterData: the trace filter settings. Hide flags per device
+// address (0 to 127) and endpoint (0 to 15), per packet field, per bus speed
+// and analyzer port, and per item kind (SOFs, non-data packets, keep-alive,
+// end-of-packet and chirp or SE0 events, NAKed, IN, OUT, SETUP and
+// non-split transactions), with the tests the trace applies.
+//
+// Every flag is a 32-bit word: 0 shown, any other value hidden; the setters
+// store what they are given.
+#pragma once
+
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+class CTraceInventory;
+
+class CSplitsFilterData : public CObject
+{
+public:
+    static constexpr int kAddressCount = 128;
+    static constexpr int kEndpointCount = 16;
+    static constexpr int kFieldCount = 28;
+
+    // Version 2, every flag 0 but the reserved word (1), no inventory.
+    CSplitsFilterData();
+    ~CSplitsFilterData() override = default;
+    CSplitsFilterData(const CSplitsFilterData& other);
+    // Copies the version and every flag; the inventory is not copied.
+    CSplitsFilterData& operator=(const CSplitsFilterData& other);
+
+    // The trace whose contents the filter consults (not owned).
+    void SetInventory(CTraceInventory* inventory) { m_pInventory = inventory; }
+    CTraceInventory* GetInventory() const { return m_pInventory; }
+
+    // --- tests (0: not hidden) ----------------------------------------------------
+
+    // The flag word; 0 for an address above 127 or an endpoint above 15.
+    DWORD IsEndpointFiltered(BYTE address, BYTE endpoint) const;
+    // 1 when every endpoint of the address is hidden; with an inventory only
+    // the endpoints it holds count (none held gives 1). 0 for an address
+    // above 127.
+    DWORD IsDeviceFiltered(BYTE address, const CTraceInventory* inventory) const;
+    // The flag word of speed 0, 1 or 2; 0 for any other value.
+    DWORD IsSpeedFiltered(BYTE speed) const;
+    // 1 or 2 when that port is hidden; 0 otherwise and for other ports.
+    DWORD IsPortFiltered(BYTE port) const;
+
+    // --- flags --------------------------------------------------------------------
+
+    DWORD GetHideSOFs() const { return m_dwSofs; }
+    void SetHideSOFs(DWORD v) { m_dwSofs = v; }
+    DWORD GetHideKeepAlives() const { return m_dwKeepAlives; }
+    void SetHideKeepAlives(DWORD v) { m_dwKeepAlives = v; }
+    DWORD GetHideEOPs() const { return m_dwEops; }
+    void SetHideEOPs(DWORD v) { m_dwEops = v; }
+    DWORD GetHideChirps() const { return m_dwChirps; }
+    void SetHideChirps(DWORD v) { m_dwChirps = v; }
+    DWORD GetHideNonDataPackets() const { return m_dwNonData; }
+    void SetHideNonDataPackets(DWORD v) { m_dwNonData = v; }
+    DWORD GetHideNAKedTransactions() const { return m_dwNaked; }
+    void SetHideNAKedTransactions(DWORD v) { m_dwNaked = v; }
+    DWORD GetHideInTransactions() const { return m_dwIn; }
+    void SetHideInTransactions(DWORD v) { m_dwIn = v; }
+    DWORD GetHideOutTransactions() const { return m_dwOut; }
+    void SetHideOutTransactions(DWORD v) { m_dwOut = v; }
+    DWORD GetHideSetupTransactions() const { return m_dwSetup; }
+    void SetHideSetupTransactions(DWORD v) { m_dwSetup = v; }
+    DWORD GetHideNonSplitTransactions() const { return m_dwNonSplit; }
+    void SetHideNonSplitTransactions(DWORD v) { m_dwNonSplit = v; }
+
+    // Speeds 0 to 2 and ports 1 and 2; other values are ignored.
+    void SetSpeedFiltered(BYTE speed, BOOL hide);
+    void SetPortFiltered(BYTE port, BOOL hide);
+    // Addresses 0 to 127, endpoints 0 to 15; others are ignored.
+    void SetEndpointFiltered(BYTE address, BYTE endpoint, BOOL hide);
+    // All 16 endpoints of the address.
+    void SetDeviceFiltered(BYTE address, BOOL hide);
+
+private:
+    void copyFrom(const CSplitsFilterData& other);
+
+    int m_nVersion = 2;
+    DWORD m_dwEndpoints[kAddressCount][kEndpointCount] = {};
+    DWORD m_dwFields[kFieldCount] = {};
+    DWORD m_dwHighSpeed = 0;
+    DWORD m_dwFullSpeed = 0;
+    DWORD m_dwLowSpeed = 0;
+    DWORD m_dwPort1 = 0;
+    DWORD m_dwPort2 = 0;
+    DWORD m_dwSofs = 0;
+    DWORD m_dwKeepAlives = 0;
+    DWORD m_dwEops = 0;
+    DWORD m_dwChirps = 0;
+    DWORD m_dwNonData = 0;
+    DWORD m_dwNaked = 0;
+    DWORD m_dwIn = 0;
+    DWORD m_dwOut = 0;
+    DWORD m_dwSetup = 0;
+    DWORD m_dwNonSplit = 0;
+    DWORD m_dwReserved = 1;
+    CTraceInventory* m_pInventory = nullptr;
+};

@@ -6,6 +6,9 @@ namespace {
 
 // Register group of the board's general status and control registers.
 constexpr BYTE kBoardGroup = 10;
+// The register the board access test writes and reads back.
+constexpr BYTE kTestGroup = 11;
+constexpr WORD kTestAddress = 2;
 // Bit 5 of the current chip's status: the board measures VBus.
 constexpr BYTE kVBusOptionBit = 0x20;
 
@@ -59,6 +62,29 @@ int CAnalyzerHardware::GetSampleMemorySize(int unit)
     if (unit == 0)
         m_nSampleMemorySize = size;
     return size;
+}
+
+BOOL CAnalyzerHardware::TestBoardAccess()
+{
+    if (m_bSimulation)
+        return TRUE;
+    if (!m_pInterface || !m_pInterface->WriteCommand(0))
+        return FALSE;
+    for (const BYTE pattern : {BYTE{0x5A}, BYTE{0xA5}}) {
+        for (int i = 0; i < 5; ++i) {
+            if (!m_pInterface->WriteRegister(kTestGroup, kTestAddress, pattern))
+                return FALSE;
+        }
+        BYTE value = 0;
+        for (int i = 0; i < 5; ++i) {
+            if (!m_pInterface->ReadRegister(kTestGroup, kTestAddress, value))
+                return FALSE;
+        }
+        if (value != pattern)
+            return FALSE;
+    }
+    GetSampleMemorySize(0);
+    return TRUE;
 }
 
 DWORD CAnalyzerHardware::queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid)

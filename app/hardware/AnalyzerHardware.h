@@ -63,6 +63,13 @@ public:
     // fitted, 3 none (or second-port mode).
     BYTE GetMemoryModuleCode() const { return m_nMemoryModuleCode; }
 
+    // Whether the board answers: in simulation TRUE; otherwise command 0,
+    // five writes of 0x5A to register (11, 2) and five reads of it, the
+    // last of which must give 0x5A, then the same with 0xA5. On success the
+    // sample memory size is asked and kept. FALSE on a failed access or a
+    // wrong value.
+    BOOL TestBoardAccess();
+
     CCurrentChip& GetCurrentChip() { return m_currentChip; }
     const CCurrentChip& GetCurrentChip() const { return m_currentChip; }
 

@@ -4,10 +4,26 @@ CHwInterface::CHwInterface() = default;
 
 CHwInterface::~CHwInterface() = default;
 
+// The back-ends attach through start-up detection; until one is bound the
+// kind stays "none" and no register, command or memory reaches a board.
+
 BOOL CHwInterface::ReadRegister(BYTE, WORD, BYTE&)
 {
-    // The back-ends attach through start-up detection; until one is bound
-    // the kind stays "none" and no register can be read.
+    return FALSE;
+}
+
+BOOL CHwInterface::WriteRegister(BYTE, WORD, BYTE)
+{
+    return FALSE;
+}
+
+BOOL CHwInterface::WriteCommand(BYTE)
+{
+    return FALSE;
+}
+
+BOOL CHwInterface::ReadRam(BYTE, DWORD, DWORD, BYTE*, const char*, BOOL, const char*)
+{
     return FALSE;
 }
 

@@ -29,6 +29,18 @@ public:
     // Reads one register byte (group, address) of the board. FALSE, and
     // value unchanged, when there is no back-end or the read fails.
     BOOL ReadRegister(BYTE group, WORD address, BYTE& value);
+    // Writes one register byte. FALSE when there is no back-end or the write
+    // fails.
+    BOOL WriteRegister(BYTE group, WORD address, BYTE value);
+    // Sends one command byte to the board. FALSE when there is no back-end
+    // or the board does not take it.
+    BOOL WriteCommand(BYTE command);
+    // Reads byteCount bytes of the board memory with that select code from
+    // byte offset start into data. name and text say what is read, for the
+    // back-ends' progress; busy marks a read inside a longer operation.
+    // FALSE, data unchanged, when there is no back-end or the read fails.
+    BOOL ReadRam(BYTE selectCode, DWORD start, DWORD byteCount, BYTE* data, const char* name, BOOL busy,
+                 const char* text);
 
     // Reads the memory-module code from register (4, 150) and keeps its low
     // two bits; -1, and the kept code unchanged, when the read fails.

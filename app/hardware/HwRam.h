@@ -6,6 +6,10 @@
 // valid records. The derived classes (MemoryImages.h) fix the geometry,
 // name and select code of each board memory; the decoders read the records
 // straight from the buffer.
+//
+// An image can also be a view: it then owns no buffer and its records are a
+// slice of another image's buffer (AttachBuffer), so that a page of an
+// uploaded capture is handed to the decoders without copying it.
 #pragma once
 
 #include "platform/CString.h"
@@ -42,9 +46,35 @@ public:
     // Callers that fill the buffer themselves say how much of it is valid;
     // the count is kept within the buffer (0 without one).
     void SetUsedBytes(int bytes);
-    BOOL IsAllocated() const { return m_pBuffer ? TRUE : FALSE; }
-    BYTE* GetBuffer() { return m_pBuffer.get(); }
-    const BYTE* GetBuffer() const { return m_pBuffer.get(); }
+    BOOL IsAllocated() const { return GetBuffer() ? TRUE : FALSE; }
+    BYTE* GetBuffer() { return m_pView ? m_pView : m_pBuffer.get(); }
+    const BYTE* GetBuffer() const { return m_pView ? m_pView : m_pBuffer.get(); }
+
+    // Makes the image a view of bytes it does not own: its own buffer is
+    // freed, the records are read from data on, and the used bytes are
+    // kept within capacity bytes. Allocate and Clear work on the view.
+    void AttachBuffer(BYTE* data, int capacity);
+    // Forgets the viewed bytes: the image has no buffer again.
+    void DetachBuffer();
+    BOOL IsView() const { return m_pView ? TRUE : FALSE; }
+    // Bytes the buffer (or the view) holds: the memory size for an image
+    // of its own, the viewed capacity for a view, 0 without a buffer.
+    int GetBufferBytes() const;
+
+    // Gives the image another depth in records. An own buffer too small for
+    // the new depth is freed (its contents are lost), so that the next
+    // Allocate makes one of the new size; a larger buffer is kept. For the
+    // images whose owner reads captures of any length into them.
+    void SetDepth(int depth);
+
+    // Reads count records of the board memory from record first on into the
+    // start of the buffer (allocating it when needed). In simulation nothing
+    // is read and the image is left as it is (1). A window outside the
+    // memory reads nothing, leaves no used bytes and is not a failure (1).
+    // Otherwise the stop command and the memory read go to the board
+    // through the application's hardware interface: 0, used bytes
+    // unchanged, when either fails; count x width used bytes after a read.
+    virtual BOOL ReadRange(int first, int count, DWORD unused = 0, BOOL busy = FALSE, const char* text = "");
 
     CString GetName() const { return m_strName; }
     BYTE GetSelectCode() const { return m_nSelectCode; }
@@ -53,11 +83,37 @@ public:
     void SetWrapped(BOOL b) { m_bWrapped = b; }
     BOOL IsWrapped() const { return m_bWrapped; }
 
+    // --- paged capture memories ---------------------------------------------------
+
+    // One piece of a record range of a paged memory: records offset ..
+    // offset + count - 1 of page.
+    struct SSegment
+    {
+        int page = 0;
+        int offset = 0;
+        int count = 0;
+    };
+    // Splits the records from..to of a paged memory (page count pages of
+    // page size records; a wrapped memory lets the range run over its end
+    // and on from page 0) into segments, one per page touched; at most page
+    // count + 1 are written. The number of segments.
+    int SplitRange(int from, int to, SSegment* segments) const;
+    void SetPaging(int pageSize, int pageCount)
+    {
+        m_nPageSize = pageSize;
+        m_nPageCount = pageCount;
+    }
+    int GetPageSize() const { return m_nPageSize; }
+    int GetPageCount() const { return m_nPageCount; }
+
 protected:
     // Geometry and identity, set by the derived constructors.
     void SetGeometry(int depth, int recordWidth, int addressBits, const char* name, BYTE selectCode);
 
     std::unique_ptr<BYTE[]> m_pBuffer;
+    // The viewed bytes of a view (not owned) and how many there are.
+    BYTE* m_pView = nullptr;
+    int m_nViewBytes = 0;
     int m_nDepth = 0;
     int m_nUsedBytes = 0;
     int m_nPageSize = 0;

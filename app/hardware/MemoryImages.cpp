@@ -1,10 +1,66 @@
 #include "app/hardware/MemoryImages.h"
 
+#include "app/hardware/HwInterface.h"
+#include "app/shell/OstrelvaApp.h"
+
+#include <vector>
+
+namespace {
+
+// Pages and page size of the two capture memories by memory-module code;
+// codes 0 to 2 are the fitted modules, 3 none.
+struct SPaging
+{
+    int pages;
+    int pageSize;
+};
+constexpr SPaging kErrorPaging[4] = {{8, 0x400000}, {16, 0x400000}, {32, 0x400000}, {1, 0x40000}};
+constexpr SPaging kSamplingPaging[4] = {{8, 0x200000}, {16, 0x200000}, {32, 0x200000}, {2, 0x20000}};
+
+// The memory-module code the application's interface read last; 3 (none)
+// without an application.
+int memoryModuleCode()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    return app ? app->GetHwInterface().GetMemoryModuleCode() : 3;
+}
+
+// Reads the segments of a range into the image's buffer: one board read per
+// segment, select code by page. FALSE when a read fails.
+template <typename SelectCode>
+BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode)
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return FALSE;
+    std::vector<CHwRam::SSegment> segments(static_cast<size_t>(image.GetPageCount()) + 1);
+    const int n = image.SplitRange(from, to, segments.data());
+    const int width = image.GetRecordSize();
+    LONGLONG done = 0;
+    for (int i = 0; i < n; ++i) {
+        const CHwRam::SSegment& seg = segments[static_cast<size_t>(i)];
+        if ((done + seg.count) * width > image.GetBufferBytes() + 10LL * width)
+            return FALSE;  // more than the buffer holds
+        if (!app->GetHwInterface().ReadRam(selectCode(seg.page), static_cast<DWORD>(seg.offset) * width,
+                                           static_cast<DWORD>(seg.count) * width, image.GetBuffer() + done * width,
+                                           image.GetName(), busy, text))
+            return FALSE;
+        done += seg.count;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 // --- sampled data ----------------------------------------------------------------
 
-CSamplingRam::CSamplingRam()
+CSamplingRam::CSamplingRam() : CSamplingRam(kDefaultDepth)
 {
-    SetGeometry(0x40000, 8, 21, "Sampling", 0);
+}
+
+CSamplingRam::CSamplingRam(int depth)
+{
+    SetGeometry(depth, 8, 21, "Sampling", 0);
 }
 
 BOOL CSamplingRam::Allocate(DWORD)
@@ -25,9 +81,78 @@ void CSamplingRam::SetDefaultBank()
     m_nBank = 1;
 }
 
+BYTE CSamplingRam::PageSelectCode(int page) const
+{
+    if (m_bSinglePage)
+        return m_nBank == 0 ? 0x10 : 0x00;
+    if (page < 16)
+        return static_cast<BYTE>(page << 4);
+    return static_cast<BYTE>(((page << 4) + 0x0E) & 0xFF);
+}
+
+BOOL CSamplingRam::ReadCapture(int first, int count, DWORD, BOOL busy)
+{
+    int total = 0;
+    if (m_bSinglePage) {
+        SetPaging(0x20000, 1);
+        total = 0x20000;
+    } else {
+        const int code = memoryModuleCode();
+        if (code >= 0 && code < 4) {
+            SetPaging(kSamplingPaging[code].pageSize, kSamplingPaging[code].pages);
+            total = kSamplingPaging[code].pages * kSamplingPaging[code].pageSize;
+        }
+    }
+    if (count > total || count < 0 || first > total || first < 0 || count > GetDepth()) {
+        m_nUsedBytes = 0;
+        return FALSE;
+    }
+    if (count == 0) {
+        m_nUsedBytes = 0;
+        return TRUE;
+    }
+    if (!IsAllocated() && !Allocate())
+        return FALSE;
+    if (!readSegments(*this, first, (first + count) % total, busy, "Retrieving Sampled Data ...",
+                      [this](int page) { return PageSelectCode(page); }))
+        return FALSE;
+    m_nUsedBytes = count * 8;
+    return TRUE;
+}
+
 // --- protocol errors -------------------------------------------------------------
 
-CProtocolErrorRam::CProtocolErrorRam()
+CProtocolErrorRam::CProtocolErrorRam() : CProtocolErrorRam(kDefaultDepth)
 {
-    SetGeometry(0x20000, 4, 17, "Protocol Error", 12);
+}
+
+CProtocolErrorRam::CProtocolErrorRam(int depth)
+{
+    SetGeometry(depth, 4, 17, "Protocol Error", 12);
+}
+
+BOOL CProtocolErrorRam::ReadCapture(int first, int count, DWORD, BOOL busy)
+{
+    int total = 0;
+    const int code = memoryModuleCode();
+    if (code >= 0 && code < 4) {
+        SetPaging(kErrorPaging[code].pageSize, kErrorPaging[code].pages);
+        total = kErrorPaging[code].pages * kErrorPaging[code].pageSize;
+    }
+    if (count > total || count < 0 || first > total || first < 0 || count > GetDepth()) {
+        m_nUsedBytes = 0;
+        return FALSE;
+    }
+    if (count == 0) {
+        m_nUsedBytes = 0;
+        return TRUE;
+    }
+    if (!IsAllocated() && !Allocate())
+        return FALSE;
+    m_nSelectCode = 0;
+    if (!readSegments(*this, first, (first + count - 1) % total, busy, "Retrieving Protocol Errors...",
+                      [](int page) { return static_cast<BYTE>((page << 4) | 0x0C); }))
+        return FALSE;
+    m_nUsedBytes = count * 4;
+    return TRUE;
 }

@@ -10,7 +10,12 @@
 class CSamplingRam : public CHwRam
 {
 public:
+    static constexpr int kDefaultDepth = 0x40000;
+
     CSamplingRam();
+    // An image of another depth in records (the host-side buffers that hold
+    // pages of a capture read back from a file).
+    explicit CSamplingRam(int depth);
 
     using CHwRam::Allocate;
     // The base allocation; the size word is not used.
@@ -33,6 +38,18 @@ public:
     BOOL IsSinglePageMode() const { return m_bSinglePage; }
     int GetBank() const { return m_nBank; }
 
+    // Reads count records of the board's sample memory from record first on
+    // into the start of the buffer (allocated when needed), page segment by
+    // page segment; the board's pages follow the memory module fitted (in
+    // single-page mode one page of 0x20000 records). One record more than
+    // asked is fetched when the range does not cross the end of the memory.
+    // 0, and no used bytes, for a window outside the memory or one the
+    // buffer cannot hold; 0, used bytes unchanged, when a board read fails;
+    // 1 and count x 8 used bytes after the read (count 0: nothing read).
+    BOOL ReadCapture(int first, int count, DWORD unused = 0, BOOL busy = FALSE);
+    // The select code of a page of the sample memory.
+    BYTE PageSelectCode(int page) const;
+
 private:
     DWORD m_nBaseRecord = 0;
     int m_nTriggerRecord = -1;
@@ -46,7 +63,14 @@ private:
 class CProtocolErrorRam : public CHwRam
 {
 public:
+    static constexpr int kDefaultDepth = 0x20000;
+
     CProtocolErrorRam();
+    explicit CProtocolErrorRam(int depth);
+
+    // Reads count protocol-error words of the board from record first on,
+    // as CSamplingRam::ReadCapture does (without the extra record).
+    BOOL ReadCapture(int first, int count, DWORD unused = 0, BOOL busy = FALSE);
 
     // The number n of the simulation file "RAMPE<n>.ram".
     int GetDemoNumber() const { return m_nDemoNumber; }

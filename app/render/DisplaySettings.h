@@ -95,6 +95,8 @@ public:
     int m_nDataBytesPerRow = 20;
     // The view mode word: 1 and 2 draw compact rows, half a line high.
     int m_nViewMode = 0;
+    // Viewer filtering enabled: while it is 0 the view filter hides nothing.
+    int m_nViewerFiltering = 1;
 
     // Character width and height of the viewer font in pixels, set by the
     // drawing code after measuring its font. Stores both, raises the row

@@ -85,6 +85,148 @@ DWORD CSplitsFilterData::IsPortFiltered(BYTE port) const
     return 0;
 }
 
+DWORD CSplitsFilterData::IsPacketFiltered(int pid) const
+{
+    switch (pid) {
+    case 3:
+    case 7:
+    case 11:
+    case 15:
+        return 0;
+    case 5:
+        return m_dwSofs || m_dwNonData ? 1 : 0;
+    default:
+        return m_dwNonData ? 1 : 0;
+    }
+}
+
+DWORD CSplitsFilterData::IsBusEventFiltered(int code, BOOL isKind) const
+{
+    if (isKind) {
+        switch (code) {
+        case 0:
+            code = 1;
+            break;
+        case 5:
+            code = 12;
+            break;
+        case 7:
+            code = 7;
+            break;
+        default:
+            return 0;
+        }
+    }
+    switch (code) {
+    case 7:
+    case 26:
+    case 27:
+    case 28:
+        return m_dwChirps;
+    case 12:
+        return m_dwKeepAlives;
+    case 1:
+    case 5:
+    case 9:
+    case 13:
+        return m_dwEops;
+    default:
+        return 0;
+    }
+}
+
+DWORD CSplitsFilterData::IsTransactionTypeFiltered(UINT type) const
+{
+    bool hidden = false;
+    switch (type) {
+    case 0:
+    case 2:
+    case 21:
+        hidden = m_dwIn || m_dwNonSplit;
+        break;
+    case 1:
+    case 3:
+    case 22:
+        hidden = m_dwOut || m_dwNonSplit;
+        break;
+    case 4:
+    case 23:
+        hidden = m_dwSetup || m_dwNonSplit;
+        break;
+    case 5:
+        hidden = m_dwNonSplit != 0;
+        break;
+    case 6:
+    case 8:
+    case 10:
+    case 13:
+    case 15:
+    case 17:
+    case 24:
+    case 25:
+        hidden = m_dwIn != 0;
+        break;
+    case 7:
+    case 9:
+    case 11:
+    case 14:
+    case 16:
+    case 18:
+    case 26:
+    case 27:
+        hidden = m_dwOut != 0;
+        break;
+    case 12:
+    case 19:
+        hidden = m_dwSetup != 0;
+        break;
+    default:
+        break;
+    }
+    return hidden ? 1 : 0;
+}
+
+DWORD CSplitsFilterData::HidesAnythingPresent(BOOL includeFields, const CTraceInventory* inventory) const
+{
+    if (!inventory)
+        return 0;
+    for (int address = 0; address < kAddressCount; ++address) {
+        if (!inventory->IsAddressPresent(address))
+            continue;
+        for (int ep = 0; ep < kEndpointCount; ++ep) {
+            if (m_dwEndpoints[address][ep] && inventory->IsEndpointPresent(address, ep))
+                return 1;
+        }
+    }
+    if (includeFields && std::any_of(std::begin(m_dwFields), std::end(m_dwFields), [](DWORD f) { return f != 0; }))
+        return 1;
+    for (BYTE speed = 0; speed < 3; ++speed) {
+        if (IsSpeedFiltered(speed) && inventory->IsSpeedPresent(speed))
+            return 1;
+    }
+    if (m_dwNaked && inventory->HasNakTransactions())
+        return 1;
+    for (BYTE port = 1; port <= 2; ++port) {
+        if (IsPortFiltered(port) && inventory->IsPortPresent(port))
+            return 1;
+    }
+    // The inventory is asked for a PID as the PID value minus one.
+    if (m_dwSofs && inventory->IsPidPresent(5 - 1))
+        return 1;
+    // Event kinds 5 keep-alive, 0 end of packet, 7 chirp.
+    if ((m_dwKeepAlives && inventory->IsEventPresent(5)) || (m_dwEops && inventory->IsEventPresent(0)) ||
+        (m_dwChirps && inventory->IsEventPresent(7)))
+        return 1;
+    if (m_dwNonData && inventory->HasNonDataPids())
+        return 1;
+    if ((m_dwIn && inventory->HasInTransactions()) || (m_dwOut && inventory->HasOutTransactions()) ||
+        (m_dwSetup && inventory->HasSetupTransactions()))
+        return 1;
+    if (m_dwNonSplit && inventory->HasPlainTransactions())
+        return 1;
+    return 0;
+}
+
 void CSplitsFilterData::SetSpeedFiltered(BYTE speed, BOOL hide)
 {
     const DWORD v = hide ? 1 : 0;

@@ -43,6 +43,22 @@ public:
     DWORD IsSpeedFiltered(BYTE speed) const;
     // 1 or 2 when that port is hidden; 0 otherwise and for other ports.
     DWORD IsPortFiltered(BYTE port) const;
+    // 1 when packets of the PID are hidden: the data PIDs (3, 7, 11, 15)
+    // never; SOF by the SOF or the non-data flag; every other value by the
+    // non-data flag.
+    DWORD IsPacketFiltered(int pid) const;
+    // The flag that hides a bus event: chirps and SE0 (7, 26, 27, 28),
+    // keep-alives (12), end of packet (1, 5, 9, 13); 0 for other codes.
+    // With isKind the argument is an event kind (0 end of packet, 5
+    // keep-alive, 7 chirp; other kinds are never hidden).
+    DWORD IsBusEventFiltered(int code, BOOL isKind = FALSE) const;
+    // 1 when transactions of the type (0 to 27) are hidden by the IN, OUT,
+    // SETUP or non-split flags; 0 for 20 (a lone item) and above 27. NAKed
+    // transactions are tested apart (GetHideNAKedTransactions).
+    DWORD IsTransactionTypeFiltered(UINT type) const;
+    // 1 when these settings hide something the trace of the inventory holds
+    // (with includeFields also when a packet field is hidden).
+    DWORD HidesAnythingPresent(BOOL includeFields, const CTraceInventory* inventory) const;
 
     // --- flags --------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
+#include "app/search/SplitsFilterData.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -21,6 +22,8 @@ public:
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    // The program-wide view filter: what the trace views hide.
+    CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
 
     // The analyzer speed: 0 high speed, 1 full/low speed.
     int GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
@@ -51,4 +54,5 @@ private:
     BOOL m_bDebugLog = FALSE;
     CDataBlockList m_dataBlocks;
     CDisplaySettings m_displaySettings;
+    CSplitsFilterData m_viewFilter;
 };

@@ -1,8 +1,12 @@
 #include "app/tracedoc/TransferList.h"
 
 #include "app/model/TracePosition.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/search/SplitsFilterData.h"
+#include "app/shell/OstrelvaApp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -323,6 +327,122 @@ int CTransferList::ResetRowHeights(BYTE flags)
     for (int t = 0; t < GetCount(); ++t)
         GetAt(t)->ResetRowHeight(flags);
     return GetCount();
+}
+
+// --- view filter ------------------------------------------------------------------------
+
+namespace {
+
+// Packet fields of the device address and endpoint.
+constexpr int kFieldAddress = 4;
+constexpr int kFieldEndpoint = 5;
+constexpr int kNakPid = 10;
+constexpr int kTypeLoneItem = 20;
+constexpr int kSplitTypePlain = 9;
+constexpr int kTransferTypeOther = 4;
+
+BOOL endpointHidden(const CSplitsFilterData& f, int address, int endpoint)
+{
+    if (address < 0 || endpoint < 0)
+        return FALSE;
+    return f.IsEndpointFiltered(static_cast<BYTE>(address), static_cast<BYTE>(endpoint)) ? TRUE : FALSE;
+}
+
+void hidePacket(CUSBPacket* packet)
+{
+    packet->SetHidden(TRUE);
+}
+
+void hideTransaction(CUSBTransaction* t)
+{
+    t->SetHidden(TRUE);
+    for (int p = 0; p < t->GetPacketCount(); ++p)
+        hidePacket(t->GetPacketAt(p));
+}
+
+void hideSplit(CUSBSplit* s)
+{
+    s->SetHidden(TRUE);
+    for (int t = 0; t < s->GetTransactionCount(); ++t)
+        hideTransaction(s->GetTransactionAt(t));
+}
+
+bool markPacket(const CSplitsFilterData& f, CUSBPacket* packet)
+{
+    bool hidden = false;
+    if (packet->IsPacket()) {
+        const int speed = packet->GetSpeed();
+        hidden = f.IsPacketFiltered(packet->GetPid()) ||
+                 (speed >= 0 && speed <= 2 && f.IsSpeedFiltered(static_cast<BYTE>(speed)));
+    } else {
+        hidden = f.IsBusEventFiltered(packet->GetEventCode()) != 0;
+    }
+    packet->SetHidden(hidden ? TRUE : FALSE);
+    return hidden;
+}
+
+bool markTransaction(const CSplitsFilterData& f, CUSBTransaction* t)
+{
+    const int type = t->GetType();
+    if ((type != kTypeLoneItem &&
+         endpointHidden(f, t->GetFieldValue(kFieldAddress), t->GetFieldValue(kFieldEndpoint))) ||
+        f.IsTransactionTypeFiltered(static_cast<UINT>(type)) ||
+        (t->GetHandshakePid() == kNakPid && f.GetHideNAKedTransactions())) {
+        hideTransaction(t);
+        return true;
+    }
+    bool all = true;
+    for (int p = 0; p < t->GetPacketCount(); ++p)
+        all = markPacket(f, t->GetPacketAt(p)) && all;
+    t->SetHidden(all ? TRUE : FALSE);
+    return all;
+}
+
+bool markSplit(const CSplitsFilterData& f, CUSBSplit* s)
+{
+    if (s->GetType() != kSplitTypePlain &&
+        endpointHidden(f, s->GetFieldValue(kFieldAddress), s->GetFieldValue(kFieldEndpoint))) {
+        hideSplit(s);
+        return true;
+    }
+    bool all = true;
+    for (int t = 0; t < s->GetTransactionCount(); ++t)
+        all = markTransaction(f, s->GetTransactionAt(t)) && all;
+    s->SetHidden(all ? TRUE : FALSE);
+    return all;
+}
+
+void markTransfer(const CSplitsFilterData& f, CUSBTransfer* transfer)
+{
+    const CUSBSplit* first = transfer->GetSplitAt(0);
+    if (f.IsPortFiltered(transfer->GetPort()) ||
+        (transfer->GetType() != kTransferTypeOther && first &&
+         endpointHidden(f, first->GetFieldValue(kFieldAddress), first->GetFieldValue(kFieldEndpoint)))) {
+        transfer->SetHidden(TRUE);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s)
+            hideSplit(transfer->GetSplitAt(s));
+        return;
+    }
+    bool all = true;
+    for (int s = 0; s < transfer->GetSplitCount(); ++s)
+        all = markSplit(f, transfer->GetSplitAt(s)) && all;
+    transfer->SetHidden(all ? TRUE : FALSE);
+}
+
+} // namespace
+
+void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory)
+{
+    m_pFilter = filter;
+    COstrelvaApp* app = COstrelvaApp::Get();
+    const BOOL enabled = app ? app->GetSettings().GetDisplaySettings().m_nViewerFiltering != 0 : TRUE;
+    if (filter && enabled && filter->HidesAnythingPresent(FALSE, inventory)) {
+        for (int t = 0; t < GetCount(); ++t)
+            markTransfer(*filter, GetAt(t));
+        return;
+    }
+    for (int t = 0; t < GetCount(); ++t)
+        GetAt(t)->ClearMarks();
 }
 
 int CTransferList::UpdateDataToggles(int index, int mode)

@@ -18,6 +18,8 @@
 
 #include <vector>
 
+class CSplitsFilterData;
+class CTraceInventory;
 class CTracePosition;
 class CUSBPacket;
 class CUSBSplit;
@@ -93,6 +95,22 @@ public:
     // one more when every row is expanded or the packet's row is.
     int CountPacketRows(int from, BOOL bAllExpanded) const;
 
+    // --- view filter --------------------------------------------------------------
+
+    // Marks the items the filter hides: while the viewer's filtering is
+    // enabled and the filter hides something the trace (its inventory)
+    // holds, every transfer is marked, else every hidden mark is cleared.
+    // A transfer is hidden outright by its port, or (a transfer of another
+    // type than 4) by the address and endpoint of its first split; a split
+    // (of another type than 9) by its address and endpoint; a transaction
+    // by its address and endpoint (not type 20), its type or a NAK
+    // handshake; an item hidden outright hides everything below it. An item
+    // not hidden outright is hidden exactly when all its children are (a
+    // packet by its PID or speed, a bus event by its code). The filter
+    // becomes the list's current filter.
+    void ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory);
+    const CSplitsFilterData* GetFilter() const { return m_pFilter; }
+
     // --- expand states ------------------------------------------------------------
 
     // Hand the view's level flags to every item of a level: the level's bit
@@ -137,6 +155,7 @@ private:
     BOOL clampRange(int& from, int& to) const;
 
     CTypedPtrArray<CObArray, CUSBTransfer*> m_transfers;
+    const CSplitsFilterData* m_pFilter = nullptr;
     std::vector<CUSBSplit*> m_splitsByTime;
     std::vector<CUSBTransaction*> m_transactionsByTime;
     std::vector<CUSBPacket*> m_packetsByTime;

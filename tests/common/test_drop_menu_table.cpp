@@ -30,8 +30,13 @@ std::vector<std::string> itemsOf(const CDropMenuModel& model, HMENU menu)
     for (const DropMenuEntry& e : *items) {
         if (e.type & MFT_SEPARATOR)
             out.push_back("-");
-        else
-            out.push_back((e.subMenu ? ">" : "") + std::string(e.text.c_str()) + "#" + std::to_string(e.id));
+        else {
+            std::string item = e.subMenu ? ">" : "";
+            item += e.text.c_str();
+            item += '#';
+            item += std::to_string(e.id);
+            out.push_back(item);
+        }
     }
     return out;
 }

@@ -50,6 +50,17 @@ inline Bytes Le16(WORD v)
     return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8)};
 }
 
+// A short string as the archive stores it: a length byte, then the
+// characters (texts under 255 characters).
+inline Bytes ShortString(const char* text)
+{
+    Bytes b;
+    for (const char* c = text; *c; ++c)
+        b.push_back(static_cast<BYTE>(*c));
+    b.insert(b.begin(), static_cast<BYTE>(b.size()));
+    return b;
+}
+
 // The parts one after another.
 inline Bytes Concat(std::initializer_list<Bytes> parts)
 {

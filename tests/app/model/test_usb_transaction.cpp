@@ -26,15 +26,10 @@ namespace {
 
 using testsupport::Bytes;
 using testsupport::Concat;
+using testsupport::ShortString;
 using testsupport::Le32;
 using P = CUSBPacket::Pid;
 
-Bytes Str(const char* s)
-{
-    Bytes b{static_cast<BYTE>(std::strlen(s))};
-    b.insert(b.end(), s, s + std::strlen(s));
-    return b;
-}
 
 Bytes U8(BYTE v)
 {
@@ -640,19 +635,19 @@ TEST(TransactionArchive, EveryVersionRoundTripsInItsOwnLayout)
     const Case cases[] = {
         // Version 1: one-byte count and state, the comment follows the
         // bookmark bit.
-        {"v1 with bookmark", Concat({U8(1), U8(0), U8(1), packet, Str("7"), U8(0xA0), Str("note")}), 0x3A0, "note"},
-        {"v1 without bookmark", Concat({U8(1), U8(5), U8(1), packet, Str(""), U8(0x20)}), 0x320, ""},
+        {"v1 with bookmark", Concat({U8(1), U8(0), U8(1), packet, ShortString("7"), U8(0xA0), ShortString("note")}), 0x3A0, "note"},
+        {"v1 without bookmark", Concat({U8(1), U8(5), U8(1), packet, ShortString(""), U8(0x20)}), 0x320, ""},
         // Version 2: the comment-present word gates the comment.
-        {"v2 comment", Concat({U8(2), U8(0), U8(1), packet, Str("9"), U8(0x80), Le32(1), Str("x")}), 0x380, "x"},
+        {"v2 comment", Concat({U8(2), U8(0), U8(1), packet, ShortString("9"), U8(0x80), Le32(1), ShortString("x")}), 0x380, "x"},
         {"v2 no comment word",
-         Concat({U8(2), U8(0), U8(1), packet, Str("9"), U8(0x80), Le32(0)}),
+         Concat({U8(2), U8(0), U8(1), packet, ShortString("9"), U8(0x80), Le32(0)}),
          0x380,
          ""},
         // Version 3: a 32-bit state.
-        {"v3", Concat({U8(3), U8(4), U8(1), packet, Str("11"), Le32(0x7E4), Le32(1), Str("c")}), 0x7E4, "c"},
+        {"v3", Concat({U8(3), U8(4), U8(1), packet, ShortString("11"), Le32(0x7E4), Le32(1), ShortString("c")}), 0x7E4, "c"},
         // Version 4: a 32-bit packet count.
-        {"v4", Concat({U8(4), U8(1), Le32(1), packet, Str("12"), Le32(0x320), Le32(0)}), 0x320, ""},
-        {"v4 empty", Concat({U8(4), U8(20), Le32(0), Str(""), Le32(0x2A0), Le32(1), Str("c")}), 0x2A0, "c"},
+        {"v4", Concat({U8(4), U8(1), Le32(1), packet, ShortString("12"), Le32(0x320), Le32(0)}), 0x320, ""},
+        {"v4 empty", Concat({U8(4), U8(20), Le32(0), ShortString(""), Le32(0x2A0), Le32(1), ShortString("c")}), 0x2A0, "c"},
     };
     for (const Case& c : cases) {
         CUSBTransaction t;
@@ -673,7 +668,7 @@ TEST(TransactionArchive, NewTransactionWritesTheCurrentLayoutWithoutViewMarks)
     t.SetBookmark(TRUE);
     t.SetBookmarkComment("dropped: no comment word");
     Bytes expected = Concat({U8(4), U8(5), Le32(2), PacketRecord(*t.GetPacketAt(0)), PacketRecord(*t.GetPacketAt(1)),
-                             Str("3"), Le32(0x3A0), Le32(0)});
+                             ShortString("3"), Le32(0x3A0), Le32(0)});
     EXPECT_EQ(Store(t), expected);
     EXPECT_TRUE(t.IsHidden());
 
@@ -688,7 +683,7 @@ TEST(TransactionArchive, OldLayoutWithTooManyPacketsIsWrittenInTheCurrentOne)
 {
     CUSBTransaction t;
     CUSBPacket sof(P::PidSof, TRUE);
-    const Bytes old = Concat({U8(3), U8(29), U8(1), PacketRecord(sof), Str(""), Le32(0x320), Le32(0)});
+    const Bytes old = Concat({U8(3), U8(29), U8(1), PacketRecord(sof), ShortString(""), Le32(0x320), Le32(0)});
     testsupport::LoadBytes(old, [&](CArchive& ar) { t.Serialize(ar); });
     for (int i = 0; i < 300; ++i)
         t.AddPacket(P::PidSof, TRUE);
@@ -711,10 +706,10 @@ TEST(TransactionArchive, DamagedRecordsAreRefused)
         Concat({U8(5), U8(0), Le32(0)}),
         // Counts the archive cannot hold.
         Concat({U8(4), U8(0), Le32(0xFFFFFFFFu), packet}),
-        Concat({U8(3), U8(0), U8(200), packet, Str(""), Le32(0), Le32(0)}),
+        Concat({U8(3), U8(0), U8(200), packet, ShortString(""), Le32(0), Le32(0)}),
         // Cut short inside the second packet and after the packets.
         Concat({U8(4), U8(0), Le32(2), packet, Bytes(packet.begin(), packet.begin() + 10)}),
-        Concat({U8(4), U8(0), Le32(1), packet, Str("12")}),
+        Concat({U8(4), U8(0), Le32(1), packet, ShortString("12")}),
     };
     for (const Bytes& record : cases) {
         CUSBTransaction t(CUSBTransaction::TypeAsyncIn, TRUE);

@@ -23,6 +23,7 @@ using testsupport::AppendPlain;
 using testsupport::ByteVector;
 using testsupport::Bytes;
 using testsupport::Concat;
+using testsupport::ShortString;
 using testsupport::Le16;
 using testsupport::Le32;
 using testsupport::MakeControlTransfer;
@@ -402,12 +403,6 @@ CString Name(const char* text)
     return CString(text);
 }
 
-Bytes Str(const char* text)
-{
-    Bytes b{BYTE(std::strlen(text))};
-    b.insert(b.end(), text, text + std::strlen(text));
-    return b;
-}
 
 struct RecordCase
 {
@@ -444,21 +439,21 @@ INSTANTIATE_TEST_SUITE_P(
     EveryVersion, TransferRecord,
     ::testing::Values(
         RecordCase{"version 1: one-byte state, comment by the bookmark alone",
-                   Concat({{1, 7}, Le32(0), Str("12"), {0xC0}, Str("note")}), 1, 7, 0x3C0, "note", 0},
+                   Concat({{1, 7}, Le32(0), ShortString("12"), {0xC0}, ShortString("note")}), 1, 7, 0x3C0, "note", 0},
         RecordCase{"version 2: comment-present word set",
-                   Concat({{2, 7}, Le32(0), Str("12"), {0xC0}, Le32(1), Str("note")}), 2, 7, 0x3C0, "note", 0},
-        RecordCase{"version 2: comment-present word clear", Concat({{2, 7}, Le32(0), Str("12"), {0xC0}, Le32(0)}),
+                   Concat({{2, 7}, Le32(0), ShortString("12"), {0xC0}, Le32(1), ShortString("note")}), 2, 7, 0x3C0, "note", 0},
+        RecordCase{"version 2: comment-present word clear", Concat({{2, 7}, Le32(0), ShortString("12"), {0xC0}, Le32(0)}),
                    2, 7, 0x3C0, "", 0},
         RecordCase{"version 3: 32-bit state",
-                   Concat({{3, 7}, Le32(0), Str("12"), Le32(0x4C0), Le32(1), Str("note")}), 3, 7, 0x4C0, "note", 0},
+                   Concat({{3, 7}, Le32(0), ShortString("12"), Le32(0x4C0), Le32(1), ShortString("note")}), 3, 7, 0x4C0, "note", 0},
         RecordCase{"version 4: 16-bit bytes transferred",
-                   Concat({{4, 7}, Le32(0), Str("12"), Le32(0x4C0), Le32(0), Le16(300)}), 4, 7, 0x4C0, "", 300},
+                   Concat({{4, 7}, Le32(0), ShortString("12"), Le32(0x4C0), Le32(0), Le16(300)}), 4, 7, 0x4C0, "", 300},
         RecordCase{"version 4: type 4 has no bytes transferred",
-                   Concat({{4, 4}, Le32(0), Str("12"), Le32(0x300), Le32(0)}), 4, 4, 0x300, "", 0},
-        RecordCase{"version 5", Concat({{5, 7}, Le32(0), Str("12"), Le32(0x1300), Le32(0), Le16(0xFFFF)}), 5, 7,
+                   Concat({{4, 4}, Le32(0), ShortString("12"), Le32(0x300), Le32(0)}), 4, 4, 0x300, "", 0},
+        RecordCase{"version 5", Concat({{5, 7}, Le32(0), ShortString("12"), Le32(0x1300), Le32(0), Le16(0xFFFF)}), 5, 7,
                    0x1300, "", 0xFFFF},
         RecordCase{"version 6: 32-bit bytes transferred",
-                   Concat({{6, 7}, Le32(0), Str("12"), Le32(0x380), Le32(1), Str("note"), Le32(70000)}), 6, 7, 0x380,
+                   Concat({{6, 7}, Le32(0), ShortString("12"), Le32(0x380), Le32(1), ShortString("note"), Le32(70000)}), 6, 7, 0x380,
                    "note", 70000}));
 
 TEST(TransferRecord, NewTransferWritesVersion6WithoutViewMarks)
@@ -470,7 +465,7 @@ TEST(TransferRecord, NewTransferWritesVersion6WithoutViewMarks)
     t.SetState(t.GetState() | CUSBTransfer::StateSelected);
     t.SetHidden(TRUE);
     const Bytes bytes = testsupport::StoreBytes([&](CArchive& ar) { t.Serialize(ar); });
-    EXPECT_EQ(bytes, Concat({{6, 8}, Le32(0), Str("12"), Le32(0x300), Le32(0), Le32(5)}));
+    EXPECT_EQ(bytes, Concat({{6, 8}, Le32(0), ShortString("12"), Le32(0x300), Le32(0), Le32(5)}));
     EXPECT_TRUE(t.IsHidden()) << "the hidden mark survives in memory";
 
     CUSBTransfer loaded;
@@ -490,11 +485,11 @@ TEST(TransferRecord, TransferDataOfAnOutTransfer)
     t.GetDataPattern().SetBytes(payload, 2);
     const Bytes data = Concat({Le32(2), Le32(0), {0xAA, 0xBB}, Le32(0xFFFFFFFF), Le32(0)});
     const Bytes bytes = testsupport::StoreBytes([&](CArchive& ar) { t.Serialize(ar); });
-    EXPECT_EQ(bytes, Concat({{6, 8}, Le32(0), Str("12"), Le32(0x1300), Le32(0), Le32(0), data}));
+    EXPECT_EQ(bytes, Concat({{6, 8}, Le32(0), ShortString("12"), Le32(0x1300), Le32(0), Le32(0), data}));
 
     // Taken from a data block: the data is fetched after loading.
     CUSBTransfer fromBlock;
-    testsupport::LoadBytes(Concat({{5, 8}, Le32(0), Str("12"), Le32(0x3300), Le32(0), Le16(2),
+    testsupport::LoadBytes(Concat({{5, 8}, Le32(0), ShortString("12"), Le32(0x3300), Le32(0), Le16(2),
                                    Concat({Le32(0), Le32(0), Le32(3), Le32(1)})}),
                            [&](CArchive& ar) { fromBlock.Serialize(ar); });
     EXPECT_TRUE(fromBlock.IsDataBlockPending());
@@ -522,8 +517,8 @@ TEST(TransferRecord, RoundTripOfAWholeTree)
 TEST(TransferRecord, BadCountsAreRefused)
 {
     const Bytes records[] = {
-        Concat({{6, 0}, Le32(0x7FFFFFFF), Str("")}),  // far more splits than bytes
-        Concat({{6, 0}, Le32(0xFFFFFFFF), Str("")}),  // a negative count
+        Concat({{6, 0}, Le32(0x7FFFFFFF), ShortString("")}),  // far more splits than bytes
+        Concat({{6, 0}, Le32(0xFFFFFFFF), ShortString("")}),  // a negative count
         Concat({{6, 0}, Le32(1), {5, 9}, Le32(1), {20}}),  // cut off inside the first split
     };
     for (const Bytes& bytes : records) {

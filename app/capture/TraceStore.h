@@ -1,0 +1,363 @@
+// CTraceStore: the page table of one trace, and everything that moves pages
+// between the board, memory and the sample file.
+//
+// The store keeps the trace's pages (CTracePage) in order. It keeps every
+// page's data as the page's raw capture memories, written to the sample
+// file; a page's item tree is built on demand from them (BuildPage) and
+// released again (ReleasePage), so that a trace of any length needs memory
+// only for the pages in use. Items are numbered per level across pages:
+// each page's builder continues from the end numbers of the pages before
+// it. The store finds the page of an item index, of a capture address or of
+// an item number, and saves the pages' memories, the page table and the
+// copy of a working data file into the sample file.
+//
+// A fresh capture's pages live on the board until they are read: through
+// the run engine, page by page (AttachSampleRams) or a window of pages at a
+// time (UploadPage, whose views point into the engine's memory without
+// copying it).
+//
+// Long operations show progress through the platform's progress seam and
+// keep the display alive through its busy pump after every page; while the
+// program runs as an automation server they show nothing but do the same
+// work.
+//
+// The trace document owns the store and wires it (SetDocument); the trace
+// engine sets its run engine, sample file and display flags.
+#pragma once
+
+#include "app/capture/TraceContentStatistics.h"
+#include "app/model/TracePosition.h"
+#include "platform/Collections.h"
+#include "platform/Types.h"
+
+#include <memory>
+
+class CArchive;
+class CFile;
+class CProtocolErrorRam;
+class CRunEngine;
+class CSamplingRam;
+class CSplitsFilterData;
+class CTraceContentSummary;
+class CTraceInventory;
+class CTraceNavigator;
+class CTracePage;
+class CTransferList;
+class CTransfersDoc;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
+class CUSBTransfer;
+struct SCaptureParameters;
+namespace platform {
+class IProgress;
+}
+
+class CTraceStore
+{
+public:
+    // Item levels of the numbering operations.
+    enum Level
+    {
+        LevelEvent = 0,
+        LevelPacket = 1,
+        LevelTransaction = 2,
+        LevelSplit = 3,
+        LevelTransfer = 4
+    };
+
+    // Depths (records) of the views a page's memories are read back into:
+    // LoadRawPage's and ReloadRawPage's. A view grows for a larger page.
+    static constexpr int kLoadViewDepth = 0x100000;
+    static constexpr int kReloadViewDepth = 0x10000;
+    // The largest page a board delivers: its whole sample memory, in
+    // records. Page data claiming more cannot come from a capture.
+    static constexpr DWORD kMaxPageRecords = 0x4000000;
+    // An upload window covers pages of one block of this many records...
+    static constexpr DWORD kUploadBlock = 1u << 21;
+    // ...and at most this many bytes of 8-byte records.
+    static constexpr DWORD kUploadWindowBytes = 0x100000;
+    // The page table read shows progress above this many pages.
+    static constexpr DWORD kProgressPageCount = 5000;
+    // The data offset a page table records for a page whose memories were
+    // never written: reading that page back is refused.
+    static constexpr DWORD kNoData = 0xFFFFFFFF;
+    // The diagnostic hex dump of ReloadRawPage, in the user's log folder.
+    static constexpr const char* kReloadLogName = "HwRam_Load.txt";
+
+    // Texts shown by the long operations.
+    static constexpr const char* kTextSaving = "Saving in Progress...";
+    static constexpr const char* kTextSavingTable = "Saving Data ...";
+    static constexpr const char* kTextLoadingTable = "Loading file information...";
+    static constexpr const char* kTextSavingRam = "Saving RAM Format in Progress...";
+    static constexpr const char* kTextNoBoard =
+        "You can't save the Trace; Turning off the hardware corrupts captured Sample.";
+    static constexpr const char* kTextCannotCreate = "Failed to create output file";
+    static constexpr const char* kCaptionWarning = "Warning";
+
+    // An empty table, trigger position reset, upload window -1/-1, no file,
+    // no run engine; the view settings (the program's view filter) are
+    // taken from the application when there is one.
+    CTraceStore();
+    // Deletes every page and the store's memory views.
+    virtual ~CTraceStore();
+    CTraceStore(const CTraceStore&) = delete;
+    CTraceStore& operator=(const CTraceStore&) = delete;
+
+    // --- wiring ------------------------------------------------------------------
+
+    // The owning document, and through it its navigator and inventory.
+    void SetDocument(CTransfersDoc* doc);
+    CTransfersDoc* GetDocument() const { return m_pDocument; }
+    CTraceNavigator* GetNavigator() const { return m_pNavigator; }
+    // The capture conditions the builders read (not owned); nullptr for the
+    // builders' defaults.
+    void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
+    // The run engine that holds a fresh capture's memories (not owned);
+    // nullptr for a trace read from a file.
+    void SetRunEngine(CRunEngine* engine) { m_pRunEngine = engine; }
+    CRunEngine* GetRunEngine() const { return m_pRunEngine; }
+    // The open sample file (not owned); nullptr when none.
+    void SetSampleFile(CFile* file) { m_pSampleFile = file; }
+    CFile* GetSampleFile() const { return m_pSampleFile; }
+    // The level flags handed to every item the store gives out.
+    void SetDisplayFlags(BYTE flags) { m_nDisplayFlags = flags; }
+    BYTE GetDisplayFlags() const { return m_nDisplayFlags; }
+    // 1 packet view, 3 transaction view, 7 split view, else transfer view.
+    BYTE GetViewLevelMask() const { return m_nViewLevelMask; }
+    // The view filter handed to the transfer lists.
+    void SetViewSettings(const CSplitsFilterData* settings) { m_pViewSettings = settings; }
+    const CSplitsFilterData* GetViewSettings() const { return m_pViewSettings; }
+
+    // --- the table -----------------------------------------------------------------
+
+    void DeleteAllPages();
+    // Appends the page (owned from then on) and sets its index.
+    void AddPage(CTracePage* page);
+    int GetPageCount() const { return static_cast<int>(m_pages.GetSize()); }
+    // Page p; nullptr outside the table.
+    CTracePage* GetPage(int p) const;
+
+    // --- page access by index (outside the table: 0, nullptr or -1) ------------------
+
+    int GetFirstItemIndex(int p) const;
+    int GetLastItemIndex(int p) const;
+    int GetItemCountOfPage(int p) const;
+    int GetPageStartAddress(int p) const;
+    int GetPageEndAddress(int p) const;
+    CTransferList* GetPageTransfers(int p) const;
+    CTraceContentSummary* GetPageSummary(int p) const;
+    // Counts of the page's transfer list; 0 when it is not built.
+    int GetTransferCount(int p) const;
+    int GetSplitCount(int p) const;
+    int GetTransactionCount(int p) const;
+    // The item (after building the time-ordered list of its level), with
+    // its level flags set from the display flags; nullptr when missing.
+    CUSBTransfer* GetTransfer(int p, int i);
+    CUSBSplit* GetSplit(int p, int i);
+    CUSBTransaction* GetTransaction(int p, int i);
+    CUSBPacket* GetPacket(int p, int i);
+    int GetVisibleItemCount(int p) const;
+    void SetVisibleItemCount(int p, int n);
+    void SetFilterMatch(int p, int value);
+    void InvalidateFilterMatch(int p);
+    int GetFilterMatch(int p) const;
+    BOOL IsFilterMatchValid(int p) const;
+    // TRUE for states 3, 4, 5 and 7.
+    BOOL IsPageBuilt(int p) const;
+    // TRUE when no page lives only on the board (state 1).
+    BOOL AreAllPagesSaved() const;
+    // The document's trace inventory; nullptr without a document.
+    CTraceInventory* GetViewFilterSource() const;
+
+    // --- searches ----------------------------------------------------------------
+
+    // The page holding a packet-level item index; -1 for an index outside
+    // the trace (negative, or above the last page's last item).
+    int FindPageOfItem(int itemIndex) const;
+    // The first page whose port-1 address range holds addr (a range that
+    // wraps round the ring holds every address from its start up and from 0
+    // to its end); -1 when none.
+    int FindPageOfAddress(int addr) const;
+
+    // --- building and releasing ----------------------------------------------------
+
+    // Locks the page with lockBits and builds it; with lockBits exactly 2
+    // the page's flagged positions are applied after a build. FALSE outside
+    // the table.
+    BOOL LoadPage(int p, WORD lockBits);
+    // Builds the page's items: from the file (states 4 and 8, and a written
+    // page whose items were unloaded), or from the board through the run
+    // engine (state 1, and an unwritten page whose items were unloaded), in
+    // which case the page is written at once when a file is at hand. A
+    // fresh page whose memory cannot be had raises CUserException; damaged
+    // page data in the file raises CArchiveException. TRUE.
+    BOOL BuildPage(CTracePage* page);
+    // Writes an unwritten page first (FALSE when that fails), releases the
+    // items (state 8) and drops the memory references. FALSE when the page
+    // is locked or not built.
+    BOOL ReleasePage(int p);
+    // Releases the items whatever the state; FALSE when locked.
+    BOOL UnloadPage(int p);
+    // Applies the page's flagged positions to its items.
+    void ApplyFlaggedPositions(CTracePage* page);
+    // Sets or clears a flag bit, on every page, of every flagged position of
+    // an item kind (TraceItemKind).
+    void SetFlagForKind(int kind, int bit, BOOL on);
+    // The view level mask 7, 3 or 1, building that list on every page whose
+    // items are in memory.
+    void SetSplitView();
+    void SetTransactionView();
+    void SetPacketView();
+    // Applies and clears the page's pending expand requests.
+    void ApplyPendingExpand(CTracePage* page);
+    // Applies the view filter to a page in memory that waits for it; FALSE
+    // when the page is not in memory or out of the table.
+    BOOL ApplyViewFilter(int p);
+    // Filters a page in memory that waits for it at once with settings; a
+    // page not in memory is marked to be filtered when it is built.
+    void RequestViewFilter(int p, const CSplitsFilterData* settings);
+    void SetFilterPending(int p, BOOL on);
+
+    // --- numbering by level (Level) ---------------------------------------------------
+
+    // TRUE when the page's before and end numbers of the level differ.
+    BOOL PageHasLevel(int p, int level) const;
+    // The first page at or after (at or before) p having the level; -1.
+    int FindPageWithLevelForward(int p, int level) const;
+    int FindPageWithLevelBackward(int p, int level) const;
+    // The number of the page's first (last) numbered item of the level,
+    // loading the page with lock bit 2; -1 when it has none.
+    int GetFirstNumberOnPage(int p, int level);
+    int GetLastNumberOnPage(int p, int level);
+    // How many numbered items of the level the trace holds.
+    int GetItemCountOfLevel(int level);
+    // The page between first and last holding number n of the level; -1
+    // when n lies outside the numbers present.
+    int FindPageOfNumber(int first, int last, int level, int n);
+    // The item numbered n of the level as a position under mask (1, 3, 7
+    // or 15); a reset position when there is none.
+    void PositionFromNumber(CTracePosition& outPos, int level, int n, DWORD mask);
+    int GetPacketCountOfPage(int p) const;
+    int GetEventCountOfPage(int p) const;
+
+    // --- positions -------------------------------------------------------------------
+
+    // The same item under the view level mask, through the navigator.
+    void ConvertPosition(CTracePosition& outPos, const CTracePosition& pos);
+    // The position before pos at the level its mask names.
+    void GetPreviousPosition(CTracePosition& outPos, const CTracePosition& pos) const;
+    // The item that carries the trigger mark; all indices -1 when no page
+    // holds it.
+    const CTracePosition& GetTriggerPosition() const { return m_triggerPosition; }
+
+    // --- saving and loading (in the order of the sample file) ----------------------------
+
+    // Writes the memories of every page not yet written, uploading the
+    // pages still on the board; *offsetPtr (the navigator's next free data
+    // offset without one) moves past them. FALSE on failure or cancel; a
+    // failed board read raises CUserException after cleaning up.
+    BOOL SaveAll(CArchive* archive, DWORD* offsetPtr);
+    // Writes, into another archive, every written page and, after reading
+    // its memory from the board, every unwritten one (then released).
+    BOOL WritePages(CArchive* archive, DWORD* offsetPtr);
+    // The page table at offset: u32 page count, then each page's record,
+    // an unwritten page recorded as state 4 and a page in memory as 8.
+    // Without an archive one is made over the sample file. FALSE on cancel.
+    BOOL WritePageTable(DWORD offset, CArchive* archive);
+    // Reads the page table at offset, replacing the table. A count or page
+    // index the file cannot hold raises CArchiveException.
+    BOOL ReadPageTable(DWORD offset, CArchive* archive);
+    // Appends the working data file at path to the archive, moving every
+    // page's data offset by *offsetPtr. FALSE when the file cannot be read.
+    BOOL AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char* path);
+
+    // --- raw page memories ---------------------------------------------------------------
+
+    // Writes the page's memories at *offsetPtr (the navigator's next free
+    // data offset without one) into the archive or, without one, into the
+    // sample file. TRUE when written or already written (states 7 and 8);
+    // FALSE when neither an archive nor a sample file is at hand.
+    BOOL WriteRawPage(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
+    // Reads the page's memories back from the sample file and builds its
+    // items. Damaged page data raises CArchiveException. TRUE.
+    BOOL LoadRawPage(CTracePage* page);
+    // Reads the page's memories back into views and, when the user's log
+    // folder exists, appends a hex dump of its port-1 bytes to
+    // "HwRam_Load.txt" there. FALSE without a sample file or without the
+    // log.
+    BOOL ReloadRawPage(CTracePage* page);
+    // Points the page's memories at its slice of the run engine's upload
+    // window, reading a new window from the board when the page lies outside
+    // the last one. FALSE when the sample memory size is unknown; a failed
+    // board read raises CUserException.
+    BOOL UploadPage(CTracePage* page);
+    // Writes the RAM-format file of a fresh capture: an 8-byte header (u32
+    // trigger address, u32 0), then the port-1 memory of every upload
+    // window in page order. FALSE without a run engine, when the file
+    // cannot be created, a board read fails or the user cancels.
+    BOOL SaveRamFormat(const char* path);
+    // The first and last page of the last upload window; -1/-1 for none.
+    int GetUploadFirst() const { return m_nUploadFirst; }
+    int GetUploadLast() const { return m_nUploadLast; }
+
+    // --- page statistics -----------------------------------------------------------------
+
+    // Creates the page's content statistics and computes them from its
+    // transfers.
+    void ComputePageStatistics(int p);
+    // Rebuilds the page's content summary from its statistics.
+    void RefreshPageSummary(int p);
+
+private:
+    // The busy pump after a page, the progress position, and the pump
+    // again; TRUE when the user cancelled.
+    static bool stepProgress(platform::IProgress* progress, UINT position);
+    // Long storage operations clear the application's idle flag.
+    static void clearIdleFlag();
+    // Builds the page's items from its port-1 and error memories.
+    void buildItems(CTracePage* page);
+    // Writes an unwritten page's memories; the memories of a fresh page are
+    // read again first when the run engine's images no longer hold them.
+    BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
+    // Reads the page's memories from the sample file into the views.
+    BOOL loadRawMemories(CTracePage* page, int viewDepth);
+    // The last page of the upload window that starts with page p; the
+    // window may reach the last page only with toLastPage.
+    int uploadWindowEnd(int p, BOOL toLastPage) const;
+    // The sample memory size the analyzer reports; -1 when unknown.
+    int sampleMemorySize() const;
+    // Views of the store: made (or given their own buffer again) for a
+    // page of the given bytes, in simulation mode.
+    CSamplingRam& ownedPort1View(int depth, ULONGLONG bytes);
+    CProtocolErrorRam& ownedErrorView(int depth, ULONGLONG bytes);
+    // Deletes the views, detaching every page that refers to them.
+    void deleteViews();
+    // Releases the run engine's upload memories and forgets the views.
+    void releaseUploadMemories();
+    // The page's number of a level: before and end.
+    static int beforeNumber(const CTracePage& page, int level);
+    static int endNumber(const CTracePage& page, int level);
+    // Walks the page's tree for its first or last numbered item of a level.
+    int numberOnPage(int p, int level, BOOL last);
+
+    BYTE m_nDisplayFlags = 0;
+    BYTE m_nViewLevelMask = 15;
+    CTraceNavigator* m_pNavigator = nullptr;
+    CTransfersDoc* m_pDocument = nullptr;
+    CFile* m_pSampleFile = nullptr;
+    CTypedPtrArray<CObArray, CTracePage*> m_pages;
+    CTracePosition m_triggerPosition;
+    CRunEngine* m_pRunEngine = nullptr;
+    CTraceStatisticsBuilder m_statisticsBuilder;
+    const CSplitsFilterData* m_pViewSettings = nullptr;
+    int m_nUploadFirst = -1;
+    int m_nUploadLast = -1;
+    std::unique_ptr<CSamplingRam> m_pPort1View;
+    std::unique_ptr<CProtocolErrorRam> m_pErrorView;
+    std::unique_ptr<CProtocolErrorRam> m_pErrorConversion;
+    std::unique_ptr<CSamplingRam> m_pRecordConversion;
+    const SCaptureParameters* m_pCaptureInfo = nullptr;
+    // The page whose records the run engine's sampling images hold now.
+    const CTracePage* m_pBoardPage = nullptr;
+};

@@ -1,0 +1,260 @@
+#include "app/projects/RunEngine.h"
+
+#include "app/capture/TracePage.h"
+#include "app/hardware/MemoryImages.h"
+#include "app/projects/AnalPrjSettings.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kRecordBytes = 8;
+constexpr int kErrorBytes = 4;
+// Records of the smallest sample memory: a capture of this size is never
+// read as one page.
+constexpr DWORD kSmallMemory = 0x40000;
+
+// The 40-bit time stamp of a capture record (bytes 2 to 6), sign-extended.
+LONGLONG recordTime(const BYTE* record)
+{
+    ULONGLONG t = 0;
+    for (int i = 6; i >= 2; --i)
+        t = (t << 8) | record[i];
+    if (t & (1ULL << 39))
+        t |= ~((1ULL << 40) - 1);
+    return static_cast<LONGLONG>(t);
+}
+
+} // namespace
+
+CRunEngine::CRunEngine(CAnalyzerHardware* hardware) : m_pHardware(hardware)
+{
+}
+
+CRunEngine::~CRunEngine() = default;
+
+void CRunEngine::AttachSettings(CAnalPrjSettings* settings)
+{
+    m_pSettings = settings;
+    if (!settings)
+        return;
+    m_bExternalClock = settings->m_bExternalClock;
+    m_nClockChoice = settings->m_nClockChoice;
+    m_nBusSpeedCode = settings->m_nBusSpeedCode;
+}
+
+LONG CRunEngine::RangeRecordCount(LONG first, LONG last) const
+{
+    if (m_nTriggerAddress == 0 && m_nWriteAddress == 0)
+        return 0;
+    LONGLONG n = static_cast<LONGLONG>(last) - first + 1;
+    if (n < 1 && m_nTriggerAddress != m_nWriteAddress)
+        n += m_nMemorySize;
+    return static_cast<LONG>(std::clamp<LONGLONG>(n, 0, 0x7FFFFFFF));
+}
+
+BOOL CRunEngine::IsSinglePageMode() const
+{
+    return m_nExtractionMode != 0 && !m_bSecondPort && m_nMemorySize != kSmallMemory ? TRUE : FALSE;
+}
+
+void CRunEngine::ensureDepth(CHwRam& image, LONG count)
+{
+    // The sampling reader fetches one record more than asked.
+    if (count + 1 > image.GetDepth())
+        image.SetDepth(count + 1);
+}
+
+BOOL CRunEngine::ReadImageRange(CHwRam& image, LONG first, LONG count)
+{
+    if (auto* samples = dynamic_cast<CSamplingRam*>(&image))
+        return samples->ReadCapture(first, count);
+    if (auto* errors = dynamic_cast<CProtocolErrorRam*>(&image))
+        return errors->ReadCapture(first, count);
+    return image.ReadRange(first, count);
+}
+
+// --- a fresh page's records ---------------------------------------------------------------
+
+BOOL CRunEngine::AttachSampleRams(CTracePage* page, int)
+{
+    if (!page)
+        return FALSE;
+    if (!m_pSamples) {
+        m_pSamples = std::make_unique<CSamplingRam>();
+        m_pSamples->Allocate();
+        m_pSamples->SetSimulationMode(FALSE);
+        m_pSamples->Reset(1, m_bSecondPort);
+    }
+    if (!m_pErrors) {
+        m_pErrors = std::make_unique<CProtocolErrorRam>();
+        m_pErrors->Allocate();
+        m_pErrors->SetSimulationMode(FALSE);
+        m_pErrors->Clear();
+    }
+    page->SetPort1Memory(m_pSamples.get());
+    page->SetErrorMemory(m_pErrors.get());
+    return ReadPageRecords(page);
+}
+
+BOOL CRunEngine::ReadPageRecords(CTracePage* page)
+{
+    if (!page || !m_pSamples || !m_pErrors)
+        return FALSE;
+    const LONG start = page->m_nPort1Start;
+    const LONG last = page->m_nPort1End;
+    const LONGLONG ring = m_nMemorySize;
+    const LONG n = RangeRecordCount(start, last);
+
+    // 1. The page's records.
+    ensureDepth(*m_pSamples, n);
+    m_pSamples->SetWrapped(m_bRolledOver);
+    if (!ReadImageRange(*m_pSamples, start, n))
+        return FALSE;
+
+    // 2. The trigger reference: the trigger record of a capture that
+    // triggered, else the page's last record but one; its stamp becomes the
+    // capture's base time. Every other page takes the base time as it is.
+    LONG triggerIndex = -1;
+    if (page->m_nTrigger && n > 0) {
+        LONGLONG index = 0;
+        if (m_bTriggered) {
+            index = static_cast<LONGLONG>(m_nTriggerAddress) - start;
+            if (index < 0)
+                index += ring;
+        } else {
+            index = std::clamp<LONGLONG>(static_cast<LONGLONG>(last) - start - 1, 0, n - 1);
+        }
+        if (index >= 0 && index < m_pSamples->GetRecordCount()) {
+            triggerIndex = static_cast<LONG>(index);
+            m_nTriggerTime = recordTime(m_pSamples->GetBuffer() + index * kRecordBytes);
+        }
+    }
+    m_pSamples->SetBaseRecord(0);
+    m_pSamples->SetTriggerRecord(triggerIndex);
+    m_pSamples->SetTriggerTime(m_nTriggerTime);
+
+    // 3. The protocol-error words of the records. The error memory is a
+    // ring of kErrorWindow words ending with the last record the board
+    // kept; the page's words are found back from that end.
+    if (IsSinglePageMode()) {
+        ensureDepth(*m_pErrors, n);
+        if (!ReadImageRange(*m_pErrors, start, n))
+            return FALSE;
+    } else {
+        const LONGLONG window = kErrorWindow;
+        const LONGLONG base = (m_bTriggered ? m_nTriggerAddress : m_nWindowLast) & (kErrorWindow - 1);
+        LONGLONG offset = 0;
+        if (m_bTriggered) {
+            offset = static_cast<LONGLONG>(m_nWriteAddress) - m_nTriggerAddress;
+            if (offset < 0)
+                offset += ring;
+            offset = std::min<LONGLONG>(offset, m_nTriggerLimit);
+        }
+        const LONGLONG end = (base + offset) % window;
+        LONGLONG endRecord = m_nWindowLast;
+        if (m_bTriggered)
+            endRecord = ring > 0 ? (static_cast<LONGLONG>(m_nTriggerAddress) + offset) % ring
+                                 : static_cast<LONGLONG>(m_nTriggerAddress) + offset;
+        LONGLONG length = endRecord - start;
+        if (length < 0)
+            length += ring;
+        length = std::clamp<LONGLONG>(length, 0, window);
+        LONGLONG first = end - length;
+        if (first < 0)
+            first += window;
+        ensureDepth(*m_pErrors, static_cast<LONG>(length));
+        if (!ReadImageRange(*m_pErrors, static_cast<LONG>(first), static_cast<LONG>(length)))
+            return FALSE;
+    }
+
+    // 4. What the page keeps of its memories.
+    page->m_dwPort1Bytes = static_cast<DWORD>(m_pSamples->GetUsedBytes());
+    page->m_dwErrorBytes = static_cast<DWORD>(m_pErrors->GetUsedBytes());
+    page->m_nStartRecord = m_pSamples->GetTriggerRecord();
+    page->m_nStoredBaseTime = static_cast<LONG>(m_pSamples->GetTriggerTime());
+    return TRUE;
+}
+
+// --- upload windows -----------------------------------------------------------------------
+
+BOOL CRunEngine::ReadRawImages(DWORD first, DWORD last)
+{
+    if (!m_pRawSamples) {
+        m_pRawSamples = std::make_unique<CSamplingRam>();
+        m_pRawSamples->Allocate();
+        m_pRawSamples->SetSimulationMode(FALSE);
+        m_pRawSamples->Reset(1, m_bSecondPort);
+    }
+    if (!m_pRawErrors) {
+        m_pRawErrors = std::make_unique<CProtocolErrorRam>();
+        m_pRawErrors->Allocate();
+        m_pRawErrors->SetSimulationMode(FALSE);
+        m_pRawErrors->Clear();
+    }
+    const LONG count = RangeRecordCount(static_cast<LONG>(first), static_cast<LONG>(last));
+    ensureDepth(*m_pRawSamples, count);
+    ensureDepth(*m_pRawErrors, count);
+    m_pRawSamples->SetWrapped(m_bRolledOver);
+    if (!ReadImageRange(*m_pRawSamples, static_cast<LONG>(first), count))
+        return FALSE;
+    m_pRawSamples->SetTriggerRecord(-1);
+    m_pRawSamples->SetTriggerTime(m_nTriggerTime);
+    return ReadImageRange(*m_pRawErrors, static_cast<LONG>(first), count);
+}
+
+void CRunEngine::ReleaseRawImages()
+{
+    m_pRawSamples.reset();
+    m_pRawErrors.reset();
+}
+
+// --- conversions of the older record format -------------------------------------------------
+
+void CRunEngine::ExpandWordPairs(CHwRam& target, const CHwRam& source, int, int n)
+{
+    BYTE* out = target.GetBuffer();
+    const BYTE* in = source.GetBuffer();
+    const int units = std::min({std::max(n, 0), in ? source.GetBufferBytes() / 2 : 0,
+                                out ? target.GetBufferBytes() / kErrorBytes : 0});
+    for (int i = 0; i < units; ++i) {
+        const BYTE lo = in[2 * i];
+        const BYTE hi = in[2 * i + 1];
+        if (lo == 0 && hi == 0)
+            continue;
+        out[kErrorBytes * i] = lo;
+        out[kErrorBytes * i + 1] = hi;
+    }
+    target.SetUsedBytes(n < 1 ? 0 : kErrorBytes * n);
+}
+
+void CRunEngine::ExpandPacketRecords(CHwRam& target, const CHwRam& source, int expected, int sourceBytes)
+{
+    BYTE* out = target.GetBuffer();
+    const BYTE* in = source.GetBuffer();
+    const int size = in ? std::clamp(sourceBytes, 0, source.GetBufferBytes()) : 0;
+    const int slots = out ? target.GetBufferBytes() / kRecordBytes : 0;
+    // The low nibble of a record's second byte: 0 a packet record, which
+    // its further data bytes follow as 2-byte units whose second byte has a
+    // low nibble of 0 as well.
+    auto kind = [&](int at) { return at < size ? (in[at] & 0x0F) : 0x0F; };
+    int offset = 0;
+    int slot = 0;
+    while (offset < size && slot < slots) {
+        BYTE* record = out + static_cast<size_t>(slot++) * kRecordBytes;
+        const int take = std::min(7, size - offset);
+        std::memcpy(record, in + offset, static_cast<size_t>(take));
+        const bool packet = kind(offset + 1) == 0;
+        offset += 7;
+        if (!packet)
+            continue;
+        while (size - offset >= 2 && kind(offset + 1) == 0 && slot < slots) {
+            BYTE* unit = out + static_cast<size_t>(slot++) * kRecordBytes;
+            unit[0] = in[offset];
+            unit[1] = static_cast<BYTE>(unit[1] & 0xF0);
+            offset += 2;
+        }
+    }
+    target.SetUsedBytes(expected);
+}

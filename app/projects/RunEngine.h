@@ -1,0 +1,139 @@
+// CRunEngine: runs a project on the analyzer board and collects the trace.
+//
+// After a capture the engine knows the window of the ring-shaped sample
+// memory that belongs to the capture (write and trigger addresses, whether
+// the memory rolled over and the board triggered) and keeps the memory
+// images the trace storage reads the board's records into: a sampling and
+// a protocol-error image that a fresh page is given (AttachSampleRams), and
+// a pair of raw images that hold one upload window of consecutive pages
+// (ReadRawImages). The trace storage calls these back page by page, so a
+// large capture opens without reading the whole memory at once.
+//
+// Every record the engine takes from the board goes through ReadImageRange,
+// and so through the application's hardware interface; without a board the
+// reads fail and the callers report it.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <memory>
+
+class CAnalPrjSettings;
+class CAnalyzerHardware;
+class CHwRam;
+class CProtocolErrorRam;
+class CSamplingRam;
+class CTracePage;
+
+class CRunEngine
+{
+public:
+    // The protocol-error memory keeps the words of the last this many
+    // records of the capture (the hardware's trigger-window limit).
+    static constexpr DWORD kErrorWindow = 131072;
+
+    explicit CRunEngine(CAnalyzerHardware* hardware = nullptr);
+    virtual ~CRunEngine();
+    CRunEngine(const CRunEngine&) = delete;
+    CRunEngine& operator=(const CRunEngine&) = delete;
+
+    void SetHardware(CAnalyzerHardware* hardware) { m_pHardware = hardware; }
+    CAnalyzerHardware* GetHardware() const { return m_pHardware; }
+    // Stores the project's settings (not owned); with settings, copies their
+    // external clock, clock choice and bus speed code.
+    void AttachSettings(CAnalPrjSettings* settings);
+    CAnalPrjSettings* GetSettings() const { return m_pSettings; }
+
+    // --- a fresh page's records ---------------------------------------------------------
+
+    // Gives the page the engine's sampling and protocol-error images (made
+    // on the first call and kept; they stay the engine's) and fills them
+    // with the page's records (ReadPageRecords). FALSE when the board read
+    // fails. The argument has no effect.
+    BOOL AttachSampleRams(CTracePage* page, int unused = 0);
+    // Reads the page's records from its first to its last port-1 address
+    // into the two images, sets the trigger reference of the trigger page
+    // and takes the trigger's time stamp from it, and reads the
+    // protocol-error words that belong to those records. The page takes the
+    // images' used bytes, the trigger record index and the trigger time.
+    // FALSE when a read fails.
+    BOOL ReadPageRecords(CTracePage* page);
+
+    // --- upload windows ----------------------------------------------------------------
+
+    // Reads the records first..last of the sample memory (a range that may
+    // wrap round the ring) and their protocol-error words into the two raw
+    // images, made on the first call and kept. The result of the second
+    // read; FALSE when the first fails.
+    BOOL ReadRawImages(DWORD first, DWORD last);
+    // Deletes the raw images.
+    void ReleaseRawImages();
+    // The raw images of the last upload window; nullptr when there are none.
+    CSamplingRam* GetRawSampleImage() const { return m_pRawSamples.get(); }
+    CProtocolErrorRam* GetRawErrorImage() const { return m_pRawErrors.get(); }
+
+    // --- conversions of the older record format -----------------------------------------
+
+    // Widens n 16-bit protocol-error words of the source into the 32-bit
+    // entries of the target: unit i goes to bytes 4i and 4i + 1, except a
+    // unit of two zero bytes, which leaves the target entry as it was. The
+    // target's used bytes become 4n (0 for n below 1). Units beyond either
+    // buffer are not touched. The expected size has no effect.
+    static void ExpandWordPairs(CHwRam& target, const CHwRam& source, int expected, int n);
+    // Expands the board's packed record stream (7-byte records, each packet
+    // record followed by its further data bytes as 2-byte units) into 8-byte
+    // capture records. The target's used bytes become the expected size
+    // (kept within its buffer). The walk stops at the end of either buffer.
+    static void ExpandPacketRecords(CHwRam& target, const CHwRam& source, int expected, int sourceBytes);
+
+    // --- the capture ---------------------------------------------------------------------
+
+    // The record count of the page's range, first to last address, as the
+    // engine reads it: below 1 (a range that wraps) the ring length is
+    // added while the trigger and write addresses differ; 0 when both are 0.
+    LONG RangeRecordCount(LONG first, LONG last) const;
+    // TRUE when the capture is read as one page: a nonzero extraction mode
+    // with the second port off and a sample memory other than 0x40000
+    // records.
+    BOOL IsSinglePageMode() const;
+
+    // The capture's window in the sample memory (record addresses).
+    DWORD m_nTriggerAddress = 0;
+    DWORD m_nWriteAddress = 0;
+    DWORD m_nWindowStart = 0;
+    DWORD m_nWindowLast = 0;
+    DWORD m_nWindowCount = 0;
+    BOOL m_bTriggered = FALSE;
+    BOOL m_bRolledOver = FALSE;
+    // Records of the sample memory at the last run: the ring length.
+    DWORD m_nMemorySize = 0;
+    DWORD m_nExtractionMode = 0;
+    // The trigger record's time stamp (ticks): the trace's base time.
+    LONGLONG m_nTriggerTime = 0;
+    // Whether the capture recorded the second analyzer port.
+    BOOL m_bSecondPort = FALSE;
+    // How many records after the trigger the protocol-error memory covers
+    // (the port-1 chip's trigger limit).
+    DWORD m_nTriggerLimit = kErrorWindow;
+    // Copied from the settings.
+    BYTE m_nBusSpeedCode = 1;
+    DWORD m_bExternalClock = 0;
+    DWORD m_nClockChoice = 0;
+
+protected:
+    // Reads count records of the board memory that the image stands for,
+    // from record first on, into the image (CHwRam::ReadRange). Every board
+    // read of the engine goes through here.
+    virtual BOOL ReadImageRange(CHwRam& image, LONG first, LONG count);
+
+private:
+    // Gives an image of the engine room for count records.
+    static void ensureDepth(CHwRam& image, LONG count);
+
+    CAnalyzerHardware* m_pHardware = nullptr;
+    CAnalPrjSettings* m_pSettings = nullptr;
+    std::unique_ptr<CSamplingRam> m_pSamples;
+    std::unique_ptr<CProtocolErrorRam> m_pErrors;
+    std::unique_ptr<CSamplingRam> m_pRawSamples;
+    std::unique_ptr<CProtocolErrorRam> m_pRawErrors;
+};

@@ -1,0 +1,80 @@
+// CTraceNavigator: the trace document's keeper of the user's place in the
+// trace. It holds where the sample file's page table lies, which is also
+// where the next page's memories are written, and converts item positions
+// between the level masks the viewer shows (1 packets, 3 transactions, 7
+// splits, 15 transfers).
+//
+// A conversion never changes the page: every item of a page is reached
+// through that page's own lists, fetched through the trace engine, which
+// builds the page when it is not in memory.
+#pragma once
+
+#include "app/model/TracePosition.h"
+#include "platform/Types.h"
+
+class CTraceEngine;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
+
+class CTraceNavigator
+{
+public:
+    // Holder bit of the pages the navigator reads.
+    static constexpr WORD kBrowseBits = 0x0002;
+
+    CTraceNavigator();
+    virtual ~CTraceNavigator();
+    CTraceNavigator(const CTraceNavigator&) = delete;
+    CTraceNavigator& operator=(const CTraceNavigator&) = delete;
+
+    void SetEngine(CTraceEngine* engine) { m_pEngine = engine; }
+    CTraceEngine* GetEngine() const { return m_pEngine; }
+
+    // The file position of the sample file's page table; -1 while there is
+    // none. Page memories are written there, and the offset moves past each
+    // page written, so that the table always follows the pages.
+    LONG GetPageTableOffset() const { return m_nPageTableOffset; }
+    void SetPageTableOffset(LONG offset) { m_nPageTableOffset = offset; }
+    // The same value as the unsigned offset the page writes read and
+    // advance.
+    DWORD* GetNextFreeDataOffset() { return reinterpret_cast<DWORD*>(&m_nPageTableOffset); }
+
+    BYTE GetLevelMask() const { return m_nLevelMask; }
+
+    // The same item as pos under mask (1, 3, 7 or 15). A position on page
+    // -1 comes back unchanged; one already under mask is copied; a pair of
+    // masks outside these four gives a reset position. When the item or its
+    // match cannot be found the input's indices are kept. The result always
+    // carries mask (except for page -1).
+    void ConvertLevel(CTracePosition& out, const CTracePosition& pos, DWORD mask);
+
+    // The twelve conversions between the four masks. Each leaves out as a
+    // copy of pos when the item cannot be found; the caller sets the mask.
+    void PacketToTransaction(CTracePosition& out, const CTracePosition& pos);
+    void PacketToSplit(CTracePosition& out, const CTracePosition& pos);
+    void PacketToTransfer(CTracePosition& out, const CTracePosition& pos);
+    void TransactionToPacket(CTracePosition& out, const CTracePosition& pos);
+    void TransactionToSplit(CTracePosition& out, const CTracePosition& pos);
+    void TransactionToTransfer(CTracePosition& out, const CTracePosition& pos);
+    void SplitToPacket(CTracePosition& out, const CTracePosition& pos);
+    void SplitToTransaction(CTracePosition& out, const CTracePosition& pos);
+    void SplitToTransfer(CTracePosition& out, const CTracePosition& pos);
+    void TransferToPacket(CTracePosition& out, const CTracePosition& pos);
+    void TransferToTransaction(CTracePosition& out, const CTracePosition& pos);
+    void TransferToSplit(CTracePosition& out, const CTracePosition& pos);
+
+private:
+    // The items a position names, fetched through the engine; nullptr when
+    // an index is out of range.
+    CUSBPacket* packetAt(const CTracePosition& pos, int packetIndex);
+    CUSBTransaction* transactionOfTransfer(const CTracePosition& pos);
+    CUSBSplit* splitOfTransfer(const CTracePosition& pos);
+    CUSBPacket* packetOfTransfer(const CTracePosition& pos);
+    // The index of a packet in the page's time-ordered packet list; -1.
+    int findInPacketList(int page, const CUSBPacket* packet);
+
+    CTraceEngine* m_pEngine = nullptr;
+    LONG m_nPageTableOffset = -1;
+    BYTE m_nLevelMask = 15;
+};

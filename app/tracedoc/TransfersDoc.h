@@ -1,0 +1,51 @@
+// CTransfersDoc: the document of one trace sample file.
+//
+// It owns everything that describes the trace: the trace store with its
+// pages, the engine through which the views reach the items, the navigator,
+// the trace inventory, the per-page statistics and the capture conditions
+// that the trace builders read. Construction wires them to each other; the
+// sample file the pages are read from is kept open while the document
+// lives.
+#pragma once
+
+#include "app/capture/CaptureParameters.h"
+#include "app/capture/TraceInventory.h"
+#include "app/capture/TraceStore.h"
+#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TraceNavigator.h"
+#include "platform/Object.h"
+
+class CFile;
+
+class CTransfersDoc : public CObject
+{
+public:
+    CTransfersDoc();
+    ~CTransfersDoc() override;
+    CTransfersDoc(const CTransfersDoc&) = delete;
+    CTransfersDoc& operator=(const CTransfersDoc&) = delete;
+
+    CTraceStore& GetStore() { return m_store; }
+    CTraceEngine& GetEngine() { return m_engine; }
+    CTraceNavigator& GetNavigator() { return m_navigator; }
+    CTraceInventory& GetInventory() { return m_inventory; }
+    CTraceStatistics& GetStatistics() { return m_statistics; }
+    // The capture conditions (VBus values, sampling clock, data marking)
+    // that the trace's builders read.
+    SCaptureParameters& GetCaptureConditions() { return m_captureConditions; }
+
+    // The open sample file the pages are read from (not owned here);
+    // handed to the store. nullptr for none.
+    void SetSampleFile(CFile* file);
+    CFile* GetSampleFile() const { return m_pSampleFile; }
+
+private:
+    CTraceEngine m_engine;
+    CTraceStore m_store;
+    CTraceNavigator m_navigator;
+    CTraceInventory m_inventory;
+    CTraceStatistics m_statistics;
+    SCaptureParameters m_captureConditions;
+    CFile* m_pSampleFile = nullptr;
+};

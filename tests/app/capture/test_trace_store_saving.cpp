@@ -1,0 +1,372 @@
+// The page part of the sample file: the page table in every record
+// version, the inventory and statistics behind it, saving in place and
+// copying a working data file; saving while pages are on the board, without
+// a board, in silent mode, cancelled, and with a failing board read; and
+// the page table's own checks of what it reads.
+#include "app/capture/StorageMode.h"
+#include "platform/Archive.h"
+#include "platform/MessageBox.h"
+#include "platform/Progress.h"
+#include "support/StoreFixture.h"
+#include "support/PageRecords.h"
+#include "support/StatisticsBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+using namespace capture_test;
+using testsupport::Bytes;
+using testsupport::Concat;
+using testsupport::Le32;
+using testsupport::PageRecord;
+
+namespace {
+
+// Writes the page table at offset and then the inventory and statistics
+// records, as the document writes them.
+void WriteTableAndRecords(CTransfersDoc& doc, CFile& file, DWORD offset)
+{
+    CArchive ar(&file, CArchive::store);
+    ASSERT_TRUE(doc.GetStore().WritePageTable(offset, &ar));
+    doc.GetInventory().Serialize(ar);
+    doc.GetStatistics().Serialize(ar);
+    ar.Close();
+}
+
+// Reads them back.
+void ReadTableAndRecords(CTransfersDoc& doc, CFile& file, DWORD offset)
+{
+    file.SeekToBegin();
+    CArchive ar(&file, CArchive::load);
+    ASSERT_TRUE(doc.GetStore().ReadPageTable(offset, &ar));
+    doc.GetInventory().Serialize(ar);
+    doc.GetStatistics().Serialize(ar);
+}
+
+class StoreSavingTest : public ::testing::Test, public CStoreFixture
+{
+protected:
+    // A saved trace: the pages written from the board, then the table, the
+    // inventory and the statistics. The table's offset.
+    DWORD SaveTrace(CTransfersDoc& doc)
+    {
+        CTraceStore& store = doc.GetStore();
+        EXPECT_TRUE(store.SaveAll(nullptr, nullptr));
+        doc.GetInventory().SetPageCount(store.GetPageCount());
+        for (int p = 0; p < store.GetPageCount(); ++p)
+            doc.GetInventory().MergePageSummary(store.GetPage(p)->GetSummary());
+        testsupport::StoredCollection total;
+        total.packets.push_back(testsupport::PacketRecord(5, 1, 1, 40, 0.25));
+        LoadStatistics(doc, testsupport::TraceStatisticsBytes(store.GetPageCount(), total, 0));
+        const DWORD offset = *doc.GetNavigator().GetNextFreeDataOffset();
+        WriteTableAndRecords(doc, m_file, offset);
+        return offset;
+    }
+    static void LoadStatistics(CTransfersDoc& doc, const Bytes& bytes)
+    {
+        testsupport::LoadBytes(bytes, [&](CArchive& ar) { doc.GetStatistics().Serialize(ar); });
+    }
+};
+
+TEST_F(StoreSavingTest, SavingInPlaceAfterBrowsingRewritesThePagePartByteForByte)
+{
+    Capture(20000, 29, 3000);
+    auto doc = FreshDocument();
+    const DWORD offset = SaveTrace(*doc);
+    const Bytes saved = FileBytes();
+
+    // Another document opens the file, browses every page and saves in
+    // place: nothing changes.
+    CTransfersDoc reread;
+    reread.SetSampleFile(&m_file);
+    ReadTableAndRecords(reread, m_file, offset);
+    CTraceStore& store = reread.GetStore();
+    ASSERT_EQ(store.GetPageCount(), static_cast<int>(m_boardPages.size()));
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, 2));
+        store.GetPage(p)->Unlock(2);
+        if (p % 2 == 0) {
+            ASSERT_TRUE(store.ReleasePage(p));
+        }
+    }
+    DWORD next = offset;
+    ASSERT_TRUE(store.SaveAll(nullptr, &next));
+    EXPECT_EQ(next, offset);  // nothing written
+    WriteTableAndRecords(reread, m_file, offset);
+    EXPECT_EQ(FileBytes(), saved);
+}
+
+TEST(StorePageTable, RecordsOfEveryVersionRoundTripWithTheInventoryAndStatistics)
+{
+    CMemFile file;
+    file.SetFilePath("table.smp");
+    CTransfersDoc source;
+    source.GetInventory().SetPageCount(4);
+    CTraceContentSummary summary;
+    summary.SetPidMask(0, 0x0F0F);
+    summary.SetAddress(5);
+    summary.RebuildAddressList();
+    source.GetInventory().MergePageSummary(summary);
+    const Bytes inventory =
+        testsupport::StoreBytes([&](CArchive& ar) { source.GetInventory().Serialize(ar); });
+    testsupport::StoredCollection total;
+    total.packets.push_back(testsupport::PacketRecord(1, 1, 0, 7, 0.5));
+    const Bytes statistics = testsupport::TraceStatisticsBytes(4, total, 4);
+    // Pages of record versions 5, 3, 1 and 0 (and filter caches marked
+    // valid and invalid), each stored at the index its record names. (The
+    // index arrays of one archive name their class once: only one page of
+    // the table holds groups.)
+    const Bytes table = Concat({Le32(4), PageRecord(5, 1, 0), PageRecord(3, 0, 1), PageRecord(0, 1, 3),
+                                PageRecord(1, 1, 2), inventory, statistics});
+    const Bytes bytes = Concat({Bytes(24, 0x11), table});
+    file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+
+    CTransfersDoc doc;
+    doc.SetSampleFile(&file);
+    ReadTableAndRecords(doc, file, 24);
+    CTraceStore& store = doc.GetStore();
+    ASSERT_EQ(store.GetPageCount(), 4);
+    EXPECT_EQ(store.GetPage(2)->GetVersion(), 1u);
+    EXPECT_EQ(store.GetPage(3)->GetVersion(), 0u);
+    EXPECT_EQ(store.GetPage(3)->m_nPageIndex, 3);
+
+    WriteTableAndRecords(doc, file, 24);
+    const Bytes expected = Concat({Bytes(24, 0x11), Le32(4), PageRecord(5, 1, 0), PageRecord(3, 0, 1),
+                                   PageRecord(1, 1, 2), PageRecord(0, 1, 3), inventory, statistics});
+    const Bytes written(file.GetData(), file.GetData() + file.GetLength());
+    ASSERT_EQ(written.size(), expected.size());
+    for (size_t i = 0; i < written.size(); ++i)
+        ASSERT_EQ(written[i], expected[i]) << "byte " << i;
+}
+
+TEST(StorePageTable, CountsAndIndicesTheFileCannotHoldAreRefused)
+{
+    const struct
+    {
+        const char* what;
+        Bytes table;
+        int cause;
+    } cases[] = {
+        {"a count beyond the file", Concat({Le32(0x40000000), PageRecord(5, 1, 0)}), CArchiveException::endOfFile},
+        {"a huge count", Le32(0xFFFFFFFF), CArchiveException::endOfFile},
+        {"an index outside the table", Concat({Le32(1), PageRecord(5, 1, 7)}), CArchiveException::badIndex},
+        {"a negative index", Concat({Le32(1), PageRecord(5, 1, 0xFFFFFFFF)}), CArchiveException::badIndex},
+        {"two pages of one index", Concat({Le32(2), PageRecord(5, 1, 0), PageRecord(5, 1, 0)}),
+         CArchiveException::badIndex},
+        {"a page cut short", Concat({Le32(1), Bytes(110, 0)}), CArchiveException::endOfFile},
+    };
+    for (const auto& c : cases) {
+        CMemFile file;
+        file.Write(c.table.data(), static_cast<UINT>(c.table.size()));
+        CTraceStore store;
+        store.SetSampleFile(&file);
+        int cause = -1;
+        try {
+            store.ReadPageTable(0, nullptr);
+        } catch (const CArchiveException& e) {
+            cause = e.m_cause;
+        }
+        EXPECT_EQ(cause, c.cause) << c.what;
+        EXPECT_EQ(store.GetPageCount(), 0) << c.what;
+    }
+}
+
+TEST_F(StoreSavingTest, APageRecordedBeforeItsMemoriesWereWrittenIsRefusedOnReading)
+{
+    // Pages built without a file stay unwritten; a table written then
+    // records them as state 4, with no data.
+    Capture(8000, 31, 4000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    store.SetSampleFile(nullptr);
+    ASSERT_TRUE(store.LoadPage(0, 2));
+    store.GetPage(1)->m_nState = CTracePage::StateBuiltUnwritten;  // the second code of state 3
+    store.SetSampleFile(&m_file);
+    const DWORD offset = static_cast<DWORD>(m_file.GetLength());
+    ASSERT_TRUE(store.WritePageTable(offset, nullptr));
+    // The page keeps its state in memory.
+    EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateBuilt);
+
+    auto reread = ReadDocument(offset);
+    for (int p = 0; p < 2; ++p) {
+        EXPECT_EQ(reread->GetStore().GetPage(p)->m_nState, CTracePage::StateRecorded);
+        EXPECT_EQ(reread->GetStore().GetPage(p)->m_dwDataOffset, CTraceStore::kNoData);
+    }
+    try {
+        reread->GetStore().LoadPage(0, 2);
+        ADD_FAILURE() << "a page never written was read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(e.m_cause, CArchiveException::genericException);
+    }
+}
+
+TEST_F(StoreSavingTest, WithoutTheBoardPagesStillOnItCannotBeSaved)
+{
+    Capture(8000, 37, 4000);
+    auto doc = FreshDocument();
+    m_app.GetAnalyzerHardware().SetSimulationMode(FALSE);  // no back-end: the board does not answer
+    {
+        platform::ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(doc->GetStore().SaveAll(nullptr, nullptr));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, CTraceStore::kTextNoBoard);
+    }
+    {
+        // Silent: refused all the same, without a box.
+        m_app.m_bAutomationStart = TRUE;
+        platform::ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(doc->GetStore().SaveAll(nullptr, nullptr));
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    EXPECT_EQ(doc->GetStore().GetPage(0)->m_nState, CTracePage::StateOnBoard);
+}
+
+TEST_F(StoreSavingTest, ASilentSaveDoesTheWholeWorkAndShowsNothing)
+{
+    Capture(12000, 41, 4000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    // Two pages built without a file, the others on the board.
+    store.SetSampleFile(nullptr);
+    ASSERT_TRUE(store.LoadPage(0, 2));
+    ASSERT_TRUE(store.LoadPage(1, 2));
+    store.SetSampleFile(&m_file);
+
+    m_app.m_bAutomationStart = TRUE;
+    ASSERT_TRUE(IsStorageSilent());
+    platform::ScriptedProgress progress;
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(store.SaveAll(nullptr, nullptr));
+    EXPECT_EQ(progress.OpenCount(), 0u);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateWritten);
+    for (int p = 2; p < store.GetPageCount(); ++p)
+        EXPECT_EQ(store.GetPage(p)->m_nState, CTracePage::StateReleased);
+    const DWORD offset = *doc->GetNavigator().GetNextFreeDataOffset();
+    EXPECT_GT(offset, kHeadBytes);
+    ASSERT_TRUE(store.WritePageTable(offset, nullptr));
+    EXPECT_EQ(progress.OpenCount(), 0u);
+
+    // A saved trace has nothing left to write: the save returns at once.
+    const Bytes before = FileBytes();
+    DWORD next = offset;
+    ASSERT_TRUE(store.SaveAll(nullptr, &next));
+    EXPECT_EQ(next, offset);
+    EXPECT_EQ(FileBytes(), before);
+}
+
+TEST_F(StoreSavingTest, ACancelledSaveStopsAfterThePagesWritten)
+{
+    Capture(20000, 43, 3000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    platform::ScriptedProgress progress;
+    progress.CancelAfter(2);
+    EXPECT_FALSE(store.SaveAll(nullptr, nullptr));
+    EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateReleased);
+    EXPECT_EQ(store.GetPage(1)->m_nState, CTracePage::StateReleased);
+    EXPECT_EQ(store.GetPage(2)->m_nState, CTracePage::StateOnBoard);
+    EXPECT_FALSE(store.AreAllPagesSaved());
+    EXPECT_TRUE(progress.Record(0).closed);
+    // The upload memory is let go.
+    EXPECT_EQ(m_engine.GetRawSampleImage(), nullptr);
+    EXPECT_EQ(store.GetUploadFirst(), -1);
+}
+
+TEST_F(StoreSavingTest, AFailedBoardReadWhileSavingCleansUpAndRaises)
+{
+    Capture(20000, 47, 3000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    platform::ScriptedProgress progress;
+    // The first window reads its records and errors; the next fails.
+    m_engine.FailAfter(2);
+    const std::string path = (std::filesystem::temp_directory_path() / "ostrelva-save-fail.smp").string();
+    CFile target(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
+    CArchive ar(&target, CArchive::store);
+    DWORD offset = 0;
+    EXPECT_THROW(store.SaveAll(&ar, &offset), CUserException);
+    EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateReleased);  // written before the failure
+    EXPECT_EQ(store.GetPage(store.GetPageCount() - 1)->m_nState, CTracePage::StateOnBoard);
+    EXPECT_TRUE(progress.Record(0).closed);
+    EXPECT_EQ(m_engine.GetRawSampleImage(), nullptr);
+    EXPECT_FALSE(target.IsOpen());  // the archive's file is closed
+    ar.Abort();
+    std::remove(path.c_str());
+}
+
+TEST_F(StoreSavingTest, AWorkingDataFileIsCopiedBehindTheHeadInSilentModeToo)
+{
+    // The pages are written into a working file from offset 0...
+    Capture(12000, 53, 4000);
+    const std::string path = (std::filesystem::temp_directory_path() / "ostrelva-working.smp_").string();
+    std::vector<std::string> digests;
+    {
+        auto doc = FreshDocument();
+        CFile working(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
+        doc->SetSampleFile(&working);
+        doc->GetNavigator().SetPageTableOffset(0);
+        for (int p = 0; p < doc->GetStore().GetPageCount(); ++p) {
+            ASSERT_TRUE(doc->GetStore().LoadPage(p, 2));
+            digests.push_back(Digest(doc->GetStore().GetPageTransfers(p)));
+        }
+        EXPECT_EQ(doc->GetStore().GetPage(0)->m_dwDataOffset, 0u);
+        working.Close();
+
+        // ...and copied into the sample file behind its head, in silent
+        // mode: the pages' offsets move by the head's size.
+        m_app.m_bAutomationStart = TRUE;
+        m_file.SetLength(0);
+        const Bytes head(kHeadBytes, 0xEE);
+        m_file.Write(head.data(), kHeadBytes);
+        DWORD offset = kHeadBytes;
+        {
+            CArchive ar(&m_file, CArchive::store);
+            ASSERT_TRUE(doc->GetStore().AppendDataFile(&ar, &offset, path.c_str()));
+            EXPECT_EQ(offset, static_cast<DWORD>(std::filesystem::file_size(path)) + kHeadBytes);
+            EXPECT_EQ(doc->GetStore().GetPage(0)->m_dwDataOffset, kHeadBytes);
+            ASSERT_TRUE(doc->GetStore().WritePageTable(offset, &ar));
+            ar.Close();
+        }
+        // A working file that cannot be read.
+        CArchive ar(&m_file, CArchive::store);
+        DWORD other = 0;
+        EXPECT_FALSE(doc->GetStore().AppendDataFile(&ar, &other, "/nonexistent/working.smp_"));
+        ar.Abort();
+        m_app.m_bAutomationStart = FALSE;
+
+        auto reread = ReadDocument(offset);
+        for (int p = 0; p < reread->GetStore().GetPageCount(); ++p) {
+            ASSERT_TRUE(reread->GetStore().LoadPage(p, 2));
+            EXPECT_EQ(Digest(reread->GetStore().GetPageTransfers(p)), digests[static_cast<size_t>(p)]);
+        }
+    }
+    std::remove(path.c_str());
+}
+
+TEST_F(StoreSavingTest, WritingCapturedPagesReadsTheUnwrittenOnesFromTheBoard)
+{
+    Capture(12000, 59, 4000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    store.SetSampleFile(nullptr);
+    ASSERT_TRUE(store.LoadPage(0, 2));
+    const std::string first = Digest(store.GetPageTransfers(0));
+    ASSERT_TRUE(store.LoadPage(2, 2));  // the engine's images now hold page 2
+    DWORD offset = kHeadBytes;
+    {
+        CArchive ar(&m_file, CArchive::store);
+        ASSERT_TRUE(store.WritePages(&ar, &offset));
+        ar.Close();
+    }
+    EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateReleased);
+    EXPECT_EQ(store.GetPage(0)->GetTransfers(), nullptr);
+    EXPECT_EQ(store.GetPage(1)->m_nState, CTracePage::StateOnBoard);  // left on the board
+    store.SetSampleFile(&m_file);
+    ASSERT_TRUE(store.LoadPage(0, 2));
+    EXPECT_EQ(Digest(store.GetPageTransfers(0)), first);
+}
+
+} // namespace

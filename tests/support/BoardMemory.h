@@ -1,0 +1,67 @@
+// A fresh capture as the trace store meets it, without a board: a run
+// engine whose board reads are served from a scripted capture placed in a
+// sample-memory ring, and the pages the board would describe that capture
+// with (their address ranges and running item totals).
+//
+//   capture_test::CCaptureBuilder b;
+//   capture_test::ScriptTraffic(b, 20000, 1);
+//   capture_test::CBoardRunEngine engine;
+//   engine.SetCapture(b, 0x100, 0x10000);   // records from address 0x100 on
+//   for (auto& page : capture_test::MakeBoardPages(b, engine, 4000))
+//       store.AddPage(page.release());
+#pragma once
+
+#include "app/projects/RunEngine.h"
+#include "support/CaptureBuilder.h"
+
+#include <memory>
+#include <vector>
+
+class CTracePage;
+
+namespace capture_test {
+
+class CBoardRunEngine : public CRunEngine
+{
+public:
+    // Places the capture's port-1 records and protocol-error words in a
+    // ring of ringLength records from address base on, and sets the
+    // capture's window, write and trigger addresses as the board reports
+    // them (the trigger item's record, or the last record without one).
+    void SetCapture(const CCaptureBuilder& b, DWORD base, DWORD ringLength);
+    DWORD GetBase() const { return m_nBase; }
+    // Reads after this many more succeed fail (-1: none fail).
+    void FailAfter(int reads) { m_nFailAfter = reads; }
+    // The sampling reads made: first record and count.
+    struct SRead
+    {
+        LONG first;
+        LONG count;
+    };
+    const std::vector<SRead>& SampleReads() const { return m_reads; }
+    void ClearReads() { m_reads.clear(); }
+
+    // The record at a ring address (0 outside the capture).
+    ULONGLONG RecordAt(LONGLONG address) const;
+
+protected:
+    BOOL ReadImageRange(CHwRam& image, LONG first, LONG count) override;
+
+private:
+    std::vector<ULONGLONG> m_records;
+    std::vector<DWORD> m_errors;
+    DWORD m_nBase = 0;
+    int m_nFailAfter = -1;
+    std::vector<SRead> m_reads;
+};
+
+// The pages of the capture: cut at the first item starting at or after
+// every recordsPerPage records, each with its ring address range, the
+// running totals of packets, events, transactions, splits and transfers at
+// its end (as a trace builder counts them) and those of the page before,
+// its first and last item index and the trigger flag. State 1, on the
+// board.
+std::vector<std::unique_ptr<CTracePage>> MakeBoardPages(const CCaptureBuilder& b, const CBoardRunEngine& engine,
+                                                        size_t recordsPerPage);
+
+} // namespace capture_test

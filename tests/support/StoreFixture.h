@@ -1,0 +1,146 @@
+// A trace document over a scripted fresh capture, for the tests of the
+// trace store: the application (without a board, in simulation), a run
+// engine whose board memory holds the capture, the board's pages of it,
+// and a sample file in memory whose first bytes stand for what the document
+// writes before the page data.
+#pragma once
+
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/File.h"
+#include "support/BoardMemory.h"
+#include "support/CaptureSessions.h"
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace capture_test {
+
+// What the document writes before the page data (signature header and
+// navigator record in a real file).
+constexpr DWORD kHeadBytes = 0x40;
+
+class CStoreFixture
+{
+public:
+    CStoreFixture()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_file.SetFilePath("trace.smp");
+    }
+
+    // Scripts mixed traffic of about records records (seeded) and cuts it
+    // into pages of about perPage records, placed from address base on in
+    // a ring of ringLength records.
+    void Capture(size_t records, unsigned seed, size_t perPage, DWORD base = 0x100, DWORD ringLength = 0x1000000)
+    {
+        ScriptTraffic(m_script, records, seed);
+        Place(perPage, base, ringLength);
+    }
+    // Places the capture already scripted in m_script.
+    void Place(size_t perPage, DWORD base = 0x100, DWORD ringLength = 0x1000000)
+    {
+        m_engine.SetCapture(m_script, base, ringLength);
+        m_boardPages = MakeBoardPages(m_script, m_engine, perPage);
+    }
+
+    // A document whose store holds the board's pages (state 1), with the
+    // run engine and the sample file (kHeadBytes of it written).
+    std::unique_ptr<CTransfersDoc> FreshDocument()
+    {
+        auto doc = std::make_unique<CTransfersDoc>();
+        for (const auto& board : m_boardPages) {
+            auto page = std::make_unique<CTracePage>();
+            CopyBoardValues(*board, *page);
+            doc->GetStore().AddPage(page.release());
+        }
+        doc->GetStore().SetRunEngine(&m_engine);
+        if (m_file.GetLength() == 0) {
+            const std::vector<BYTE> head(kHeadBytes, 0xEE);
+            m_file.Write(head.data(), kHeadBytes);
+        }
+        doc->SetSampleFile(&m_file);
+        doc->GetNavigator().SetPageTableOffset(static_cast<LONG>(kHeadBytes));
+        return doc;
+    }
+
+    // A document that reads the page table at offset from the sample file.
+    std::unique_ptr<CTransfersDoc> ReadDocument(DWORD offset)
+    {
+        auto doc = std::make_unique<CTransfersDoc>();
+        doc->SetSampleFile(&m_file);
+        doc->GetStore().ReadPageTable(offset, nullptr);
+        return doc;
+    }
+
+    static void CopyBoardValues(const CTracePage& from, CTracePage& to)
+    {
+        to.m_nPort1Start = from.m_nPort1Start;
+        to.m_nPort1End = from.m_nPort1End;
+        to.m_nFirstItemIndex = from.m_nFirstItemIndex;
+        to.m_nLastItemIndex = from.m_nLastItemIndex;
+        to.m_nPacketsBefore = from.m_nPacketsBefore;
+        to.m_nEventsBefore = from.m_nEventsBefore;
+        to.m_nTransactionsBefore = from.m_nTransactionsBefore;
+        to.m_nSplitsBefore = from.m_nSplitsBefore;
+        to.m_nTransfersBefore = from.m_nTransfersBefore;
+        to.m_nEndPacket = from.m_nEndPacket;
+        to.m_nEndEvent = from.m_nEndEvent;
+        to.m_nEndTransaction = from.m_nEndTransaction;
+        to.m_nEndSplit = from.m_nEndSplit;
+        to.m_nEndTransfer = from.m_nEndTransfer;
+        to.m_nPacketCount = from.m_nPacketCount;
+        to.m_nTrigger = from.m_nTrigger;
+        to.m_nEndPage = from.m_nEndPage;
+        to.m_nState = from.m_nState;
+    }
+
+    std::vector<BYTE> FileBytes() const { return std::vector<BYTE>(m_file.GetData(), m_file.GetData() + m_file.GetLength()); }
+
+    COstrelvaApp m_app;
+    CCaptureBuilder m_script;
+    CBoardRunEngine m_engine;
+    std::vector<std::unique_ptr<CTracePage>> m_boardPages;
+    CMemFile m_file;
+};
+
+// A text naming every item of a page's transfer list with its type and
+// number, in tree order: two lists that give the same text hold the same
+// trace.
+inline std::string Digest(const CTransferList* list)
+{
+    std::ostringstream out;
+    if (!list)
+        return "none";
+    for (int t = 0; t < list->GetCount(); ++t) {
+        CUSBTransfer* transfer = list->GetAt(t);
+        out << "T" << transfer->GetType() << ":" << transfer->GetNumber() << "{";
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            out << "S" << split->GetType() << ":" << split->GetCaptionNumber() << "{";
+            for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(r);
+                out << "R" << transaction->GetType() << ":" << transaction->GetCaptionNumber() << "{";
+                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                    const CUSBPacket* packet = transaction->GetPacketAt(p);
+                    out << (packet->IsPacket() ? "P" : "E") << packet->GetName() << "/" << packet->GetErrors() << ",";
+                }
+                out << "}";
+            }
+            out << "}";
+        }
+        out << "}\n";
+    }
+    return out.str();
+}
+
+} // namespace capture_test

@@ -201,6 +201,12 @@ ULONGLONG CArchive::GetRemaining() const
     return buffered + (length > pos ? length - pos : 0);
 }
 
+void CArchive::RequireRemaining(ULONGLONG count, ULONGLONG itemSize) const
+{
+    if (itemSize != 0 && count > GetRemaining() / itemSize)
+        AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
+}
+
 CArchive& CArchive::operator<<(const char* text)
 {
     return *this << CString(text);

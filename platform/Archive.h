@@ -75,6 +75,11 @@ public:
     // Bytes that can still be read: those buffered plus the rest of the file.
     // Lets readers check a length taken from a file before allocating it.
     ULONGLONG GetRemaining() const;
+    // Throws CArchiveException::endOfFile, naming the archive's file, when
+    // count items of itemSize bytes each cannot be in what is left to read:
+    // a count taken from a file is checked before anything is allocated
+    // for it.
+    void RequireRemaining(ULONGLONG count, ULONGLONG itemSize) const;
 
     // Text lines. WriteString writes the characters as they are (no
     // terminator, no newline added). ReadString reads up to a newline, which

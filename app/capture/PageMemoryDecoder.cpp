@@ -350,6 +350,16 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
     const int size = static_cast<int>(m_entries.size());
     auto has = [&](int k) { return k < size; };
     auto pidAt = [&](int k) { return entryPid(m_entries[static_cast<size_t>(k)].value); };
+    // The transaction ends at entry k: with it when it is a handshake, else
+    // before it.
+    auto endAt = [&](int k, bool behindPreamble) {
+        if (isHandshakePid(pidAt(k), behindPreamble)) {
+            s.handshake = k;
+            s.taken = k + 1;
+        } else {
+            s.taken = k;
+        }
+    };
     lone = false;
     const int first = pidAt(0);
 
@@ -365,12 +375,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
             if (!has(2))
                 return false;
             s.data = 1;
-            if (isHandshakePid(pidAt(2), false)) {
-                s.handshake = 2;
-                s.taken = 3;
-            } else {
-                s.taken = 2;
-            }
+            endAt(2, false);
         } else {
             s.taken = 1;
         }
@@ -398,12 +403,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
             if (!has(3))
                 return false;
             s.data = 2;
-            if (isHandshakePid(pidAt(3), false)) {
-                s.handshake = 3;
-                s.taken = 4;
-            } else {
-                s.taken = 3;
-            }
+            endAt(3, false);
         } else {
             s.taken = 2;
         }
@@ -431,12 +431,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
                 if (!has(3))
                     return false;
                 s.data = 2;
-                if (isHandshakePid(pidAt(3), true)) {
-                    s.handshake = 3;
-                    s.taken = 4;
-                } else {
-                    s.taken = 3;
-                }
+                endAt(3, true);
             } else if (third == kPidPre) {
                 if (!has(3))
                     return false;
@@ -447,12 +442,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
                     if (!has(4))
                         return false;
                     s.data = 3;
-                    if (isHandshakePid(pidAt(4), true)) {
-                        s.handshake = 4;
-                        s.taken = 5;
-                    } else {
-                        s.taken = 4;
-                    }
+                    endAt(4, true);
                 } else {
                     s.taken = 3;
                 }
@@ -472,12 +462,7 @@ bool CRecordWalk::decide(SShape& s, bool& lone) const
             } else if (pidAt(3) == kPidPre) {
                 if (!has(4))
                     return false;
-                if (isHandshakePid(pidAt(4), true)) {
-                    s.handshake = 4;
-                    s.taken = 5;
-                } else {
-                    s.taken = 4;
-                }
+                endAt(4, true);
             } else {
                 s.taken = 3;
             }
@@ -572,6 +557,21 @@ void addGroup(CObArray& groups, int first)
     groups.Add(group);
 }
 
+// Address and endpoint: a field of class-2 words at transactionShift, of
+// class-3 and 4 words at groupShift; 0 for other classes.
+int pipeField(ULONGLONG word, int transactionShift, int groupShift, ULONGLONG mask)
+{
+    switch (CPageMemoryDecoder::WordClassOf(word)) {
+    case CPageMemoryDecoder::ClassTransaction:
+        return static_cast<int>((word >> transactionShift) & mask);
+    case CPageMemoryDecoder::ClassSplit:
+    case CPageMemoryDecoder::ClassControlTransfer:
+        return static_cast<int>((word >> groupShift) & mask);
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 CPageMemoryDecoder::CPageMemoryDecoder(CTracePage* page)
@@ -652,28 +652,12 @@ int CPageMemoryDecoder::WordType(ULONGLONG word)
 
 int CPageMemoryDecoder::WordAddress(ULONGLONG word)
 {
-    switch (WordClassOf(word)) {
-    case ClassTransaction:
-        return static_cast<int>((word >> 15) & 0x7F);
-    case ClassSplit:
-    case ClassControlTransfer:
-        return static_cast<int>((word >> 11) & 0x7F);
-    default:
-        return 0;
-    }
+    return pipeField(word, 15, 11, 0x7F);
 }
 
 int CPageMemoryDecoder::WordEndpoint(ULONGLONG word)
 {
-    switch (WordClassOf(word)) {
-    case ClassTransaction:
-        return static_cast<int>((word >> 22) & 0xF);
-    case ClassSplit:
-    case ClassControlTransfer:
-        return static_cast<int>((word >> 18) & 0xF);
-    default:
-        return 0;
-    }
+    return pipeField(word, 22, 18, 0xF);
 }
 
 // --- building ------------------------------------------------------------------------------
@@ -810,41 +794,60 @@ int CPageMemoryDecoder::GetItemWord(int n, ULONGLONG& word) const
     return WordClassOf(word);
 }
 
-const CWordArray* CPageMemoryDecoder::splitGroup(int n) const
+const CObArray* CPageMemoryDecoder::groupsOf(int level) const
 {
-    if (!m_pPage || n < 0 || n >= m_pPage->GetSplitGroups().GetSize())
+    if (!m_pPage || level == LevelItem)
         return nullptr;
-    return static_cast<const CWordArray*>(m_pPage->GetSplitGroups().GetAt(n));
+    const CObArray& groups = level == LevelSplit ? m_pPage->GetSplitGroups() : m_pPage->GetTransferGroups();
+    return groups.IsEmpty() ? nullptr : &groups;
 }
 
-const CWordArray* CPageMemoryDecoder::transferGroup(int n) const
+const CWordArray* CPageMemoryDecoder::groupAt(int level, int n) const
 {
-    if (!m_pPage || n < 0 || n >= m_pPage->GetTransferGroups().GetSize())
+    const CObArray* groups = groupsOf(level);
+    if (!groups || n < 0 || n >= groups->GetSize())
         return nullptr;
-    return static_cast<const CWordArray*>(m_pPage->GetTransferGroups().GetAt(n));
+    return static_cast<const CWordArray*>(groups->GetAt(n));
+}
+
+int CPageMemoryDecoder::countAt(int level) const
+{
+    if (level == LevelItem)
+        return GetItemWordCount();
+    const CObArray* groups = groupsOf(level);
+    return groups ? static_cast<int>(groups->GetSize()) : countAt(level - 1);
+}
+
+int CPageMemoryDecoder::wordAt(int level, int n, ULONGLONG& word) const
+{
+    if (level == LevelItem)
+        return GetItemWord(n, word);
+    if (!groupsOf(level))
+        return wordAt(level - 1, n, word);
+    const CWordArray* group = groupAt(level, n);
+    if (!group || group->IsEmpty())
+        return ClassNone;
+    if (group->GetSize() == 1)
+        return wordAt(level - 1, group->GetAt(0), word);
+    ULONGLONG first = 0;
+    if (wordAt(level - 1, group->GetAt(0), first) == ClassNone)
+        return ClassNone;
+    if (level == LevelSplit) {
+        word = makeSplitWord(*group);
+        return ClassSplit;
+    }
+    word = makeTransferWord(*group);
+    return ClassControlTransfer;
 }
 
 int CPageMemoryDecoder::GetSplitCount() const
 {
-    if (m_pPage && !m_pPage->GetSplitGroups().IsEmpty())
-        return static_cast<int>(m_pPage->GetSplitGroups().GetSize());
-    return GetItemWordCount();
+    return countAt(LevelSplit);
 }
 
 int CPageMemoryDecoder::GetSplitWord(int n, ULONGLONG& word) const
 {
-    if (!m_pPage || m_pPage->GetSplitGroups().IsEmpty())
-        return GetItemWord(n, word);
-    const CWordArray* group = splitGroup(n);
-    if (!group || group->IsEmpty())
-        return ClassNone;
-    if (group->GetSize() == 1)
-        return GetItemWord(group->GetAt(0), word);
-    ULONGLONG first = 0;
-    if (GetItemWord(group->GetAt(0), first) == ClassNone)
-        return ClassNone;
-    word = makeSplitWord(*group);
-    return ClassSplit;
+    return wordAt(LevelSplit, n, word);
 }
 
 ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group) const
@@ -867,25 +870,12 @@ ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group) const
 
 int CPageMemoryDecoder::GetTopCount() const
 {
-    if (m_pPage && !m_pPage->GetTransferGroups().IsEmpty())
-        return static_cast<int>(m_pPage->GetTransferGroups().GetSize());
-    return GetSplitCount();
+    return countAt(LevelTop);
 }
 
 int CPageMemoryDecoder::GetTopWord(int n, ULONGLONG& word) const
 {
-    if (!m_pPage || m_pPage->GetTransferGroups().IsEmpty())
-        return GetSplitWord(n, word);
-    const CWordArray* group = transferGroup(n);
-    if (!group || group->IsEmpty())
-        return ClassNone;
-    if (group->GetSize() == 1)
-        return GetSplitWord(group->GetAt(0), word);
-    ULONGLONG first = 0;
-    if (GetSplitWord(group->GetAt(0), first) == ClassNone)
-        return ClassNone;
-    word = makeTransferWord(*group);
-    return ClassControlTransfer;
+    return wordAt(LevelTop, n, word);
 }
 
 ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group) const
@@ -1034,9 +1024,9 @@ BOOL CPageMemoryDecoder::AnyVisible(const CSplitsFilterData& filter) const
 BOOL CPageMemoryDecoder::isSplitItemHidden(int n, const CSplitsFilterData& filter) const
 {
     ULONGLONG word = 0;
-    if (!m_pPage || m_pPage->GetSplitGroups().IsEmpty())
+    if (!groupsOf(LevelSplit))
         return GetItemWord(n, word) == ClassNone || isWordHidden(word, filter, FALSE);
-    const CWordArray* group = splitGroup(n);
+    const CWordArray* group = groupAt(LevelSplit, n);
     if (!group)
         return TRUE;
     for (INT_PTR i = 0; i < group->GetSize(); ++i) {
@@ -1052,9 +1042,9 @@ BOOL CPageMemoryDecoder::IsHidden(int n, const CSplitsFilterData& filter) const
     ULONGLONG word = 0;
     if (GetTopWord(n, word) == ClassNone)
         return FALSE;
-    if (m_pPage->GetTransferGroups().IsEmpty())
+    if (!groupsOf(LevelTop))
         return isSplitItemHidden(n, filter);
-    const CWordArray* group = transferGroup(n);
+    const CWordArray* group = groupAt(LevelTop, n);
     for (INT_PTR i = 0; i < group->GetSize(); ++i) {
         if (!isSplitItemHidden(group->GetAt(i), filter))
             return FALSE;

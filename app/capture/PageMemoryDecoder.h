@@ -34,6 +34,7 @@
 
 #include "platform/Types.h"
 
+class CObArray;
 class CSplitsFilterData;
 class CTracePage;
 class CWordArray;
@@ -145,8 +146,26 @@ public:
     static BOOL IsCompleteSplitType(int type);
 
 private:
-    const CWordArray* splitGroup(int n) const;
-    const CWordArray* transferGroup(int n) const;
+    // The levels of items: item words; split-level items, made from the
+    // split groups over the item words; top-level items, made from the
+    // transfer groups over the split-level items. A level without groups
+    // has the items of the level below.
+    enum Level
+    {
+        LevelItem = 0,
+        LevelSplit = 1,
+        LevelTop = 2
+    };
+    // The groups that make a level; nullptr for item words and for a level
+    // without groups.
+    const CObArray* groupsOf(int level) const;
+    // Group n of a level's groups; nullptr when there is none.
+    const CWordArray* groupAt(int level, int n) const;
+    int countAt(int level) const;
+    // Item n of a level: a group of one member gives that member's word
+    // of the level below, a larger group the level's own word (class 3 or
+    // 4).
+    int wordAt(int level, int n, ULONGLONG& word) const;
     // The filter test of one item word; testEventSpeed says whether a bus
     // event's speed is asked.
     static BOOL isWordHidden(ULONGLONG word, const CSplitsFilterData& filter, BOOL testEventSpeed);

@@ -1,5 +1,6 @@
 #include "app/capture/TraceBuildHelper.h"
 
+#include "app/capture/PageMemoryDecoder.h"
 #include "app/capture/RawRecordDecoder.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -83,28 +84,8 @@ CTraceBuildHelper::~CTraceBuildHelper() = default;
 
 int CTraceBuildHelper::SplitTypeOf(int headType)
 {
-    switch (headType) {
-    case 6:
-        return 0;
-    case 7:
-        return 1;
-    case 8:
-        return 2;
-    case 9:
-        return 3;
-    case 10:
-        return 4;
-    case 11:
-        return 5;
-    case 12:
-        return 6;
-    case 24:
-        return 7;
-    case 26:
-        return 8;
-    default:
-        return CUSBSplit::TypePlain;
-    }
+    return CPageMemoryDecoder::IsStartSplitType(headType) ? CPageMemoryDecoder::SplitTypeOf(headType)
+                                                          : CUSBSplit::TypePlain;
 }
 
 void CTraceBuildHelper::clear()

@@ -1,12 +1,12 @@
 #include "app/capture/TraceContentStatistics.h"
 
+#include "app/capture/CountedValues.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
-#include "platform/Exceptions.h"
 
 namespace {
 
@@ -19,12 +19,6 @@ constexpr int kSequenceIndex = 16;
 // The fewest bytes a stored device record takes: version, two empty texts,
 // endpoint, address and kind.
 constexpr ULONGLONG kMinDeviceRecord = 7;
-
-void requireStored(CArchive& ar, ULONGLONG count, ULONGLONG size)
-{
-    if (count > ar.GetRemaining() / size)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
-}
 
 bool isSpeed(int speed)
 {
@@ -686,28 +680,12 @@ void CTraceContentStatistics::serializeDevices(CArchive& ar, CTraceDeviceStatist
     devices.RemoveAll();
     DWORD count = 0;
     ar >> count;
-    requireStored(ar, count, kMinDeviceRecord);
+    ar.RequireRemaining(count, kMinDeviceRecord);
     for (DWORD i = 0; i < count; ++i) {
         auto* device = new CTraceDeviceStatistics;
         devices.Add(device);
         device->Serialize(ar);
     }
-}
-
-void CTraceContentStatistics::serializeValues(CArchive& ar, CDWordArray& values)
-{
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(values.GetSize());
-        for (DWORD v : values)
-            ar << v;
-        return;
-    }
-    DWORD count = 0;
-    ar >> count;
-    requireStored(ar, count, 4);
-    values.SetSize(count);
-    for (DWORD& v : values)
-        ar >> v;
 }
 
 void CTraceContentStatistics::Serialize(CArchive& ar)
@@ -750,7 +728,7 @@ void CTraceContentStatistics::Serialize(CArchive& ar)
     serializeDevices(ar, m_splitDevices);
     serializeDevices(ar, m_transactionDevices);
     for (CDWordArray& list : m_errorLists)
-        serializeValues(ar, list);
+        SerializeCountedValues(ar, list);
     serializeDevices(ar, m_transferDevices);
 }
 

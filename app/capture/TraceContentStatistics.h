@@ -218,7 +218,6 @@ public:
 
 private:
     static void serializeDevices(CArchive& ar, CTraceDeviceStatisticsArray& devices);
-    static void serializeValues(CArchive& ar, CDWordArray& values);
     static void insertValues(CDWordArray& into, const CDWordArray& from);
     CTraceDeviceStatisticsArray& devicesOf(BYTE kind);
 

@@ -1,8 +1,8 @@
 #include "app/capture/TraceContentSummary.h"
 
+#include "app/capture/CountedValues.h"
 #include "app/search/SplitsFilterData.h"
 #include "platform/Archive.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,31 +10,6 @@
 namespace {
 
 constexpr int kSofPid = 5;
-
-// Throws when count values of size bytes each cannot be in what the archive
-// still holds, before anything is allocated for them.
-void requireStored(CArchive& ar, ULONGLONG count, ULONGLONG size)
-{
-    if (count > ar.GetRemaining() / size)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
-}
-
-// A byte list in the summary's form: u32 count, one byte each.
-void serializeByteList(CArchive& ar, CByteArray& list)
-{
-    if (ar.IsStoring()) {
-        ar << static_cast<DWORD>(list.GetSize());
-        for (BYTE b : list)
-            ar << b;
-        return;
-    }
-    DWORD count = 0;
-    ar >> count;
-    requireStored(ar, count, 1);
-    list.SetSize(count);
-    for (BYTE& b : list)
-        ar >> b;
-}
 
 BOOL isSpeed(int speed)
 {
@@ -405,8 +380,8 @@ void CTraceContentSummary::Serialize(CArchive& ar)
         ar >> m_dwVersion;
     const DWORD version = m_dwVersion;
 
-    serializeByteList(ar, m_endpoints);
-    serializeByteList(ar, m_addresses);
+    SerializeCountedValues(ar, m_endpoints);
+    SerializeCountedValues(ar, m_addresses);
 
     if (ar.IsStoring()) {
         ar << m_nPorts << m_nSpeeds << m_nDirections;
@@ -434,9 +409,7 @@ void CTraceContentSummary::Serialize(CArchive& ar)
             for (DWORD k : m_keys)
                 ar << static_cast<WORD>(k);
         } else if (version >= 6) {
-            ar << static_cast<DWORD>(m_keys.GetSize());
-            for (DWORD k : m_keys)
-                ar << k;
+            SerializeCountedValues(ar, m_keys);
         }
         if (version >= 7) {
             for (DWORD v : m_dwExtra)
@@ -470,7 +443,7 @@ void CTraceContentSummary::Serialize(CArchive& ar)
         ar >> m_dwPlainTransactions;
     if (version == 4 || version == 5) {
         const DWORD_PTR count = ar.ReadCount();
-        requireStored(ar, count, 2);
+        ar.RequireRemaining(count, 2);
         m_keys.SetSize(static_cast<INT_PTR>(count));
         for (DWORD& k : m_keys) {
             WORD w = 0;
@@ -478,12 +451,7 @@ void CTraceContentSummary::Serialize(CArchive& ar)
             k = w;
         }
     } else if (version >= 6) {
-        DWORD count = 0;
-        ar >> count;
-        requireStored(ar, count, 4);
-        m_keys.SetSize(count);
-        for (DWORD& k : m_keys)
-            ar >> k;
+        SerializeCountedValues(ar, m_keys);
     } else {
         m_keys.RemoveAll();
     }

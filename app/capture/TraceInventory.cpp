@@ -1,13 +1,17 @@
 #include "app/capture/TraceInventory.h"
 
+#include "app/capture/PageMemoryDecoder.h"
+#include "app/capture/TracePage.h"
 #include "app/model/EndpointTable.h"
 #include "app/search/StatisticsCollection.h"
 #include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -317,6 +321,40 @@ BOOL CTraceInventory::AnyTableHas(BYTE address, BYTE endpoint) const
             return TRUE;
     }
     return FALSE;
+}
+
+void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
+{
+    if (GetEndpointTableCount() > 0)
+        return;
+    for (int p = 0; p < engine.GetPageCount(); ++p) {
+        const CTracePage* page = engine.GetPage(p);
+        if (!page)
+            continue;
+        auto table = std::make_unique<CEndpointTable>();
+        const int count = page->GetItemWordCount();
+        for (int n = 0; n < count; ++n) {
+            ULONGLONG word = 0;
+            const int wordClass = page->GetItemWord(n, word);
+            const int type = CPageMemoryDecoder::WordType(word);
+            if (wordClass == CPageMemoryDecoder::ClassTransaction && type < CPageMemoryDecoder::kTypeSofRun) {
+                const auto address = static_cast<BYTE>(CPageMemoryDecoder::WordAddress(word));
+                const auto endpoint = static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word));
+                const auto length = static_cast<WORD>(CPageMemoryDecoder::WordPayloadLength(word));
+                // Lookups take an endpoint's first entry: it keeps the
+                // largest payload.
+                const int i = table->Find(address, endpoint);
+                if (i < 0)
+                    table->Add(address, endpoint, length, static_cast<WORD>(type));
+                else if (length > table->GetMaxPacketSize(address, endpoint))
+                    table->SetAt(i, address, endpoint, length, static_cast<WORD>(type));
+            } else if (wordClass == CPageMemoryDecoder::ClassPacket && (type & 3) == 3 && !table->Contains(128, 16)) {
+                // The data PIDs are 3, 7, 11 and 15.
+                table->Add(128, 16, 0, 4);
+            }
+        }
+        m_endpointTables.Add(table.release());
+    }
 }
 
 // --- building -----------------------------------------------------------------------------------

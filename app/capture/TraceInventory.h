@@ -17,6 +17,7 @@
 
 class CArchive;
 class CEndpointTable;
+class CTraceEngine;
 class CStatisticsCollection;
 class CTraceStatistics;
 
@@ -89,6 +90,16 @@ public:
     // whether any table holds it.
     int GetMaxOverTables(BYTE address, BYTE endpoint) const;
     BOOL AnyTableHas(BYTE address, BYTE endpoint) const;
+    // When there are no tables yet, makes one per page of the engine from
+    // the page's item words (kept with the page, so no page is built): an
+    // entry per endpoint of the transaction words, whose maximum packet
+    // size is the largest payload length of its transactions on the page
+    // and whose class code is that transaction's type (the table has no
+    // place for the handshake), and a placeholder entry (address 128,
+    // endpoint 16, size 0, code 4) when the page has lone data packets. The
+    // largest size over the tables is then the largest payload the trace
+    // carried on an endpoint.
+    void BuildEndpointTables(const CTraceEngine& engine);
 
     // --- building -----------------------------------------------------------------------
 

@@ -152,6 +152,14 @@ public:
     CSamplingRam* GetPort2Memory() const { return m_pPort2; }
     void SetPort2Memory(CSamplingRam* memory);
     void DeletePort2Memory();
+    // Lets go of all three memories: the port-1 and error memories are
+    // detached, the port-2 memory deleted.
+    void DropMemories()
+    {
+        DetachPort1Memory();
+        DetachErrorMemory();
+        DeletePort2Memory();
+    }
 
     // --- what the page holds ------------------------------------------------------------
 

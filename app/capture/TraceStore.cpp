@@ -138,6 +138,26 @@ bool walkTree(const CTransferList& list, int level, bool backwards, Visit visit,
     return false;
 }
 
+// An item of a page's lists with the store's display flags given to it.
+template <typename Item>
+Item* withLevelFlags(Item* item, DWORD flags)
+{
+    if (item)
+        item->SetLevelFlags(flags);
+    return item;
+}
+
+// Item i of one of the list's time-ordered lists, built first.
+template <typename Item>
+Item* itemByTime(CTransferList* list, void (CTransferList::*build)(), Item* (CTransferList::*byTime)(int) const, int i,
+                 DWORD flags)
+{
+    if (!list)
+        return nullptr;
+    (list->*build)();
+    return withLevelFlags((list->*byTime)(i), flags);
+}
+
 } // namespace
 
 void CTraceStore::clearIdleFlag()
@@ -262,46 +282,25 @@ int CTraceStore::GetTransactionCount(int p) const
 CUSBTransfer* CTraceStore::GetTransfer(int p, int i)
 {
     CTransferList* list = GetPageTransfers(p);
-    CUSBTransfer* item = list ? list->GetAt(i) : nullptr;
-    if (item)
-        item->SetLevelFlags(m_nDisplayFlags);
-    return item;
+    return withLevelFlags(list ? list->GetAt(i) : nullptr, m_nDisplayFlags);
 }
 
 CUSBSplit* CTraceStore::GetSplit(int p, int i)
 {
-    CTransferList* list = GetPageTransfers(p);
-    if (!list)
-        return nullptr;
-    list->BuildSplitList();
-    CUSBSplit* item = list->GetSplitByTime(i);
-    if (item)
-        item->SetLevelFlags(m_nDisplayFlags);
-    return item;
+    return itemByTime(GetPageTransfers(p), &CTransferList::BuildSplitList, &CTransferList::GetSplitByTime, i,
+                      m_nDisplayFlags);
 }
 
 CUSBTransaction* CTraceStore::GetTransaction(int p, int i)
 {
-    CTransferList* list = GetPageTransfers(p);
-    if (!list)
-        return nullptr;
-    list->BuildTransactionList();
-    CUSBTransaction* item = list->GetTransactionByTime(i);
-    if (item)
-        item->SetLevelFlags(m_nDisplayFlags);
-    return item;
+    return itemByTime(GetPageTransfers(p), &CTransferList::BuildTransactionList,
+                      &CTransferList::GetTransactionByTime, i, m_nDisplayFlags);
 }
 
 CUSBPacket* CTraceStore::GetPacket(int p, int i)
 {
-    CTransferList* list = GetPageTransfers(p);
-    if (!list)
-        return nullptr;
-    list->BuildPacketList();
-    CUSBPacket* item = list->GetPacketByTime(i);
-    if (item)
-        item->SetLevelFlags(m_nDisplayFlags);
-    return item;
+    return itemByTime(GetPageTransfers(p), &CTransferList::BuildPacketList, &CTransferList::GetPacketByTime, i,
+                      m_nDisplayFlags);
 }
 
 int CTraceStore::GetVisibleItemCount(int p) const
@@ -456,9 +455,7 @@ BOOL CTraceStore::BuildPage(CTracePage* page)
 {
     if (!page)
         return FALSE;
-    page->DetachPort1Memory();
-    page->DetachErrorMemory();
-    page->DeletePort2Memory();
+    page->DropMemories();
 
     const BYTE state = page->m_nState;
     const bool noItems = page->GetTransfers() == nullptr;
@@ -505,10 +502,8 @@ BOOL CTraceStore::BuildPage(CTracePage* page)
         ApplyPendingExpand(page);
     }
 
-    if ((page->m_nPending & CTracePage::kPendingViewFilter) && page->GetTransfers()) {
-        page->GetTransfers()->ApplyFilter(m_pViewSettings, GetViewFilterSource());
-        page->m_nPending = static_cast<BYTE>(page->m_nPending & ~CTracePage::kPendingViewFilter);
-    }
+    if (page->GetTransfers())
+        applyPendingFilter(page, m_pViewSettings);
     return TRUE;
 }
 
@@ -539,9 +534,7 @@ BOOL CTraceStore::ReleasePage(int p)
         page->m_nState = CTracePage::StateReleased;
     }
     page->ReleaseTransfers();
-    page->DetachPort1Memory();
-    page->DetachErrorMemory();
-    page->DeletePort2Memory();
+    page->DropMemories();
     if (m_pBoardPage == page)
         m_pBoardPage = nullptr;
     return TRUE;
@@ -569,34 +562,29 @@ void CTraceStore::SetFlagForKind(int kind, int bit, BOOL on)
         m_pages[i]->GetFlaggedPositions().SetFlagForKind(kind, bit, on);
 }
 
-void CTraceStore::SetSplitView()
+void CTraceStore::setViewLevel(BYTE mask, void (CTransferList::*build)())
 {
-    m_nViewLevelMask = kMaskSplit;
+    m_nViewLevelMask = mask;
     for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
         CTracePage* page = m_pages[i];
         if (CTracePage::IsInMemoryState(page->m_nState) && page->GetTransfers())
-            page->GetTransfers()->BuildSplitList();
+            (page->GetTransfers()->*build)();
     }
+}
+
+void CTraceStore::SetSplitView()
+{
+    setViewLevel(kMaskSplit, &CTransferList::BuildSplitList);
 }
 
 void CTraceStore::SetTransactionView()
 {
-    m_nViewLevelMask = kMaskTransaction;
-    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
-        CTracePage* page = m_pages[i];
-        if (CTracePage::IsInMemoryState(page->m_nState) && page->GetTransfers())
-            page->GetTransfers()->BuildTransactionList();
-    }
+    setViewLevel(kMaskTransaction, &CTransferList::BuildTransactionList);
 }
 
 void CTraceStore::SetPacketView()
 {
-    m_nViewLevelMask = kMaskPacket;
-    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
-        CTracePage* page = m_pages[i];
-        if (CTracePage::IsInMemoryState(page->m_nState) && page->GetTransfers())
-            page->GetTransfers()->BuildPacketList();
-    }
+    setViewLevel(kMaskPacket, &CTransferList::BuildPacketList);
 }
 
 void CTraceStore::ApplyPendingExpand(CTracePage* page)
@@ -625,15 +613,20 @@ void CTraceStore::ApplyPendingExpand(CTracePage* page)
     page->m_nPending = static_cast<BYTE>(page->m_nPending & ~kExpandBits);
 }
 
+void CTraceStore::applyPendingFilter(CTracePage* page, const CSplitsFilterData* settings)
+{
+    if (!(page->m_nPending & CTracePage::kPendingViewFilter))
+        return;
+    page->GetTransfers()->ApplyFilter(settings, GetViewFilterSource());
+    page->m_nPending = static_cast<BYTE>(page->m_nPending & ~CTracePage::kPendingViewFilter);
+}
+
 BOOL CTraceStore::ApplyViewFilter(int p)
 {
     CTracePage* page = GetPage(p);
     if (!page || !CTracePage::IsInMemoryState(page->m_nState) || !page->GetTransfers())
         return FALSE;
-    if (page->m_nPending & CTracePage::kPendingViewFilter) {
-        page->GetTransfers()->ApplyFilter(m_pViewSettings, GetViewFilterSource());
-        page->m_nPending = static_cast<BYTE>(page->m_nPending & ~CTracePage::kPendingViewFilter);
-    }
+    applyPendingFilter(page, m_pViewSettings);
     return TRUE;
 }
 
@@ -643,10 +636,7 @@ void CTraceStore::RequestViewFilter(int p, const CSplitsFilterData* settings)
     if (!page)
         return;
     if (CTracePage::IsInMemoryState(page->m_nState) && page->GetTransfers()) {
-        if (page->m_nPending & CTracePage::kPendingViewFilter) {
-            page->GetTransfers()->ApplyFilter(settings, GetViewFilterSource());
-            page->m_nPending = static_cast<BYTE>(page->m_nPending & ~CTracePage::kPendingViewFilter);
-        }
+        applyPendingFilter(page, settings);
         return;
     }
     page->m_nPending = static_cast<BYTE>(page->m_nPending | CTracePage::kPendingViewFilter);
@@ -706,32 +696,28 @@ BOOL CTraceStore::PageHasLevel(int p, int level) const
     return page && beforeNumber(*page, level) != endNumber(*page, level) ? TRUE : FALSE;
 }
 
-int CTraceStore::FindPageWithLevelForward(int p, int level) const
+int CTraceStore::findPageWithLevel(int p, int level, int step) const
 {
     const int count = GetPageCount();
     if (p < 0 || p >= count)
         return -1;
     if (count == 1)
         return endNumber(*m_pages[0], level) != 0 ? 0 : -1;
-    for (int i = p; i < count; ++i) {
+    for (int i = p; i >= 0 && i < count; i += step) {
         if (PageHasLevel(i, level))
             return i;
     }
     return -1;
 }
 
+int CTraceStore::FindPageWithLevelForward(int p, int level) const
+{
+    return findPageWithLevel(p, level, 1);
+}
+
 int CTraceStore::FindPageWithLevelBackward(int p, int level) const
 {
-    const int count = GetPageCount();
-    if (p < 0 || p >= count)
-        return -1;
-    if (count == 1)
-        return endNumber(*m_pages[0], level) != 0 ? 0 : -1;
-    for (int i = p; i >= 0; --i) {
-        if (PageHasLevel(i, level))
-            return i;
-    }
-    return -1;
+    return findPageWithLevel(p, level, -1);
 }
 
 int CTraceStore::numberOnPage(int p, int level, BOOL last)
@@ -1040,28 +1026,32 @@ BOOL CTraceStore::WritePages(CArchive* archive, DWORD* offsetPtr)
             WriteRawPage(page, archive, offsetPtr);
             page->m_nState = CTracePage::StateReleased;
             page->ReleaseTransfers();
-            page->DetachPort1Memory();
-            page->DetachErrorMemory();
-            page->DeletePort2Memory();
+            page->DropMemories();
         }
     }
     return TRUE;
 }
 
+CArchive* CTraceStore::tableArchive(DWORD offset, CArchive* archive, UINT mode, std::unique_ptr<CArchive>& own)
+{
+    if (archive) {
+        archive->Flush();
+        archive->GetFile()->Seek(offset, CFile::begin);
+        return archive;
+    }
+    if (!m_pSampleFile)
+        return nullptr;
+    m_pSampleFile->Seek(offset, CFile::begin);
+    own = std::make_unique<CArchive>(m_pSampleFile, mode, kTableBuffer);
+    return own.get();
+}
+
 BOOL CTraceStore::WritePageTable(DWORD offset, CArchive* archive)
 {
     std::unique_ptr<CArchive> own;
-    CArchive* ar = archive;
-    if (!ar) {
-        if (!m_pSampleFile)
-            return FALSE;
-        m_pSampleFile->Seek(offset, CFile::begin);
-        own = std::make_unique<CArchive>(m_pSampleFile, CArchive::store, kTableBuffer);
-        ar = own.get();
-    } else {
-        ar->Flush();
-        ar->GetFile()->Seek(offset, CFile::begin);
-    }
+    CArchive* ar = tableArchive(offset, archive, CArchive::store, own);
+    if (!ar)
+        return FALSE;
     const int count = GetPageCount();
     std::unique_ptr<platform::IProgress> progress;
     if (!IsStorageSilent())
@@ -1102,23 +1092,13 @@ BOOL CTraceStore::WritePageTable(DWORD offset, CArchive* archive)
 BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
 {
     std::unique_ptr<CArchive> own;
-    CArchive* ar = archive;
-    if (!ar) {
-        if (!m_pSampleFile)
-            return FALSE;
-        m_pSampleFile->Seek(offset, CFile::begin);
-        own = std::make_unique<CArchive>(m_pSampleFile, CArchive::load, kTableBuffer);
-        own->m_strFileName = m_pSampleFile->GetFilePath();
-        ar = own.get();
-    } else {
-        ar->Flush();
-        ar->GetFile()->Seek(offset, CFile::begin);
-    }
+    CArchive* ar = tableArchive(offset, archive, CArchive::load, own);
+    if (!ar)
+        return FALSE;
     DeleteAllPages();
     DWORD count = 0;
     *ar >> count;
-    if (count > ar->GetRemaining() / kMinPageRecordBytes)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar->m_strFileName);
+    ar->RequireRemaining(count, kMinPageRecordBytes);
 
     std::unique_ptr<platform::IProgress> progress;
     if (count > kProgressPageCount && !IsStorageSilent()) {

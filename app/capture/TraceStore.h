@@ -335,6 +335,19 @@ private:
     void deleteViews();
     // Releases the run engine's upload memories and forgets the views.
     void releaseUploadMemories();
+    // Sets the view's level mask and builds the matching time-ordered list
+    // of every page in memory.
+    void setViewLevel(BYTE mask, void (CTransferList::*build)());
+    // Applies the view filter to the page's items when the page waits for
+    // it, and clears the wait; the page has items.
+    void applyPendingFilter(CTracePage* page, const CSplitsFilterData* settings);
+    // The first page from p on (step 1) or back (step -1) that has items
+    // of the level.
+    int findPageWithLevel(int p, int level, int step) const;
+    // The archive the page table is written or read through, at offset: the
+    // caller's, flushed first, or else one of the store's own on the sample
+    // file, held by own; nullptr without either.
+    CArchive* tableArchive(DWORD offset, CArchive* archive, UINT mode, std::unique_ptr<CArchive>& own);
     // The page's number of a level: before and end.
     static int beforeNumber(const CTracePage& page, int level);
     static int endNumber(const CTracePage& page, int level);

@@ -61,37 +61,55 @@ void readExact(CFile& file, BYTE* data, ULONGLONG count)
     AfxThrowArchiveException(CArchiveException::genericException, file.GetFilePath());
 }
 
+// An image of the store's own for bytes of records of the given width, in
+// simulation mode: made of depth records (or as many as the bytes need,
+// when more) when there is none, deepened when too shallow, and given an
+// own buffer again when it was a view.
+template <class IMAGE>
+IMAGE& ownedImage(std::unique_ptr<IMAGE>& image, int depth, ULONGLONG bytes, int width)
+{
+    const int records = static_cast<int>(std::max<ULONGLONG>(recordsFor(bytes, width), 1));
+    if (!image)
+        image = std::make_unique<IMAGE>(std::max(depth, records));
+    image->DetachBuffer();
+    if (image->GetDepth() < records)
+        image->SetDepth(records);
+    image->Allocate();
+    image->SetSimulationMode(TRUE);
+    return *image;
+}
+
+// Reads bytes of the file, from where it stands, into an image of the
+// store's own (made of depth records when there is none, deepened when too
+// small), in simulation mode; the bytes are its used bytes.
+template <class IMAGE>
+IMAGE& readImage(std::unique_ptr<IMAGE>& image, int depth, CFile& file, ULONGLONG bytes, int width)
+{
+    if (!image)
+        image = std::make_unique<IMAGE>(depth);
+    if (static_cast<ULONGLONG>(image->GetMemorySize()) < bytes)
+        image->SetDepth(static_cast<int>(recordsFor(bytes, width)));
+    image->Allocate();
+    image->SetSimulationMode(TRUE);
+    readExact(file, image->GetBuffer(), bytes);
+    image->SetUsedBytes(static_cast<int>(bytes));
+    return *image;
+}
+
 } // namespace
 
 // --- views --------------------------------------------------------------------------------
 
 CSamplingRam& CTraceStore::ownedPort1View(int depth, ULONGLONG bytes)
 {
-    const int records = static_cast<int>(std::max<ULONGLONG>(recordsFor(bytes, kRecordBytes), 1));
-    if (!m_pPort1View)
-        m_pPort1View = std::make_unique<CSamplingRam>(std::max(depth, records));
-    CSamplingRam& view = *m_pPort1View;
-    view.DetachBuffer();
-    if (view.GetDepth() < records)
-        view.SetDepth(records);
-    view.Allocate();
-    view.SetSimulationMode(TRUE);
+    CSamplingRam& view = ownedImage(m_pPort1View, depth, bytes, kRecordBytes);
     view.SetBaseRecord(0);
     return view;
 }
 
 CProtocolErrorRam& CTraceStore::ownedErrorView(int depth, ULONGLONG bytes)
 {
-    const int records = static_cast<int>(std::max<ULONGLONG>(recordsFor(bytes, kErrorBytes), 1));
-    if (!m_pErrorView)
-        m_pErrorView = std::make_unique<CProtocolErrorRam>(std::max(depth, records));
-    CProtocolErrorRam& view = *m_pErrorView;
-    view.DetachBuffer();
-    if (view.GetDepth() < records)
-        view.SetDepth(records);
-    view.Allocate();
-    view.SetSimulationMode(TRUE);
-    return view;
+    return ownedImage(m_pErrorView, depth, bytes, kErrorBytes);
 }
 
 void CTraceStore::deleteViews()
@@ -228,15 +246,7 @@ BOOL CTraceStore::loadRawMemories(CTracePage* page, int viewDepth)
         readExact(file, view.GetBuffer(), port1);
         view.SetUsedBytes(static_cast<int>(port1));
     } else {
-        if (!m_pRecordConversion)
-            m_pRecordConversion = std::make_unique<CSamplingRam>(viewDepth);
-        CSamplingRam& packed = *m_pRecordConversion;
-        if (static_cast<ULONGLONG>(packed.GetMemorySize()) < port1)
-            packed.SetDepth(static_cast<int>(recordsFor(port1, kRecordBytes)));
-        packed.Allocate();
-        packed.SetSimulationMode(TRUE);
-        readExact(file, packed.GetBuffer(), port1);
-        packed.SetUsedBytes(static_cast<int>(port1));
+        CSamplingRam& packed = readImage(m_pRecordConversion, viewDepth, file, port1, kRecordBytes);
         CRunEngine::ExpandPacketRecords(view, packed, static_cast<int>(port1Expanded), static_cast<int>(port1));
     }
     view.SetTriggerTime(page->GetStoredBaseTime());
@@ -258,15 +268,7 @@ BOOL CTraceStore::loadRawMemories(CTracePage* page, int viewDepth)
             readExact(file, errorView.GetBuffer(), errors);
             errorView.SetUsedBytes(static_cast<int>(errors));
         } else {
-            if (!m_pErrorConversion)
-                m_pErrorConversion = std::make_unique<CProtocolErrorRam>(viewDepth);
-            CProtocolErrorRam& packed = *m_pErrorConversion;
-            if (static_cast<ULONGLONG>(packed.GetMemorySize()) < errors)
-                packed.SetDepth(static_cast<int>(recordsFor(errors, kErrorBytes)));
-            packed.Allocate();
-            packed.SetSimulationMode(TRUE);
-            readExact(file, packed.GetBuffer(), errors);
-            packed.SetUsedBytes(static_cast<int>(errors));
+            CProtocolErrorRam& packed = readImage(m_pErrorConversion, viewDepth, file, errors, kErrorBytes);
             std::memset(errorView.GetBuffer(), 0, static_cast<size_t>(errorExpanded));
             CRunEngine::ExpandWordPairs(errorView, packed, static_cast<int>(errorExpanded),
                                         static_cast<int>(errors / kPackedErrorBytes));
@@ -356,13 +358,9 @@ BOOL CTraceStore::ReloadRawPage(CTracePage* page)
 
     // A two-port page gets its port-2 records in an image of its own.
     if (page->m_nTwoPorts && page->m_dwPort2Bytes > 0) {
-        auto port2 = std::make_unique<CSamplingRam>(
-            std::max(kReloadViewDepth, static_cast<int>(recordsFor(page->m_dwPort2Bytes, kRecordBytes))));
-        port2->Allocate();
-        port2->SetSimulationMode(TRUE);
+        std::unique_ptr<CSamplingRam> port2;
         m_pSampleFile->Seek(static_cast<ULONGLONG>(page->m_dwDataOffset) + page->m_dwPort1Bytes, CFile::begin);
-        readExact(*m_pSampleFile, port2->GetBuffer(), page->m_dwPort2Bytes);
-        port2->SetUsedBytes(static_cast<int>(page->m_dwPort2Bytes));
+        readImage(port2, kReloadViewDepth, *m_pSampleFile, page->m_dwPort2Bytes, kRecordBytes);
         page->SetPort2Memory(port2.release());
     }
     return TRUE;

@@ -140,11 +140,16 @@ void CTransactionRecognizer::freeTable()
 
 int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector<SFacts>* pFacts2)
 {
-    freeTable();
-    if (pFacts1)
-        pFacts1->clear();
-    if (pFacts2)
-        pFacts2->clear();
+    // The table and the caller's facts start empty, and are left empty when
+    // memory runs out.
+    auto clear = [&] {
+        freeTable();
+        if (pFacts1)
+            pFacts1->clear();
+        if (pFacts2)
+            pFacts2->clear();
+    };
+    clear();
     if (!m_pDecoder)
         return 0;
     m_nItems1 = m_pDecoder->GetItemCount(1);
@@ -201,11 +206,7 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
         }
     } catch (const std::bad_alloc&) {
         m_bFacts = false;
-        freeTable();
-        if (pFacts1)
-            pFacts1->clear();
-        if (pFacts2)
-            pFacts2->clear();
+        clear();
         return 0;
     }
     m_bFacts = false;
@@ -437,9 +438,7 @@ LONG CTransactionRecognizer::packetStep(DWORD n, int port)
         m_bPreamble = TRUE;
         m_nPreambleItem = n;
         take(TRUE);
-        if (!read(n + 1, port) || !m_pPacket->IsPacket())
-            return 1;
-        pid = m_pPacket->GetPid();
+        pid = packetPid(n + 1, port);
         if (pid != CUSBPacket::PidIn && pid != CUSBPacket::PidOut && pid != CUSBPacket::PidSetup)
             return 1;
         // The token's counts run from the token; the PRE adds one.
@@ -470,27 +469,56 @@ LONG CTransactionRecognizer::packetStep(DWORD n, int port)
 // The item after the token or data is read with read(); only packets take
 // part in a transaction: a bus event there stays an item of its own.
 
-LONG CTransactionRecognizer::hostToDevice(DWORD token, int port, int type, BOOL bPreamble)
+int CTransactionRecognizer::packetPid(DWORD item, int port)
 {
-    if (!bPreamble) {
-        m_nType = type;
-        take(TRUE);
-        if (!read(token + 1, port) || !m_pPacket->IsPacket())
-            return 1;
-        const int pid = m_pPacket->GetPid();
-        if (isHandshake(pid)) {
-            take(FALSE);
-            return 2;
-        }
-        if (!isData(pid))
-            return 1;
-        take(TRUE);
-        if (read(token + 2, port) && m_pPacket->IsPacket() && isHandshake(m_pPacket->GetPid())) {
-            take(FALSE);
-            return 3;
-        }
+    return read(item, port) && m_pPacket->IsPacket() ? m_pPacket->GetPid() : -1;
+}
+
+LONG CTransactionRecognizer::handshakeAt(DWORD item, int port, LONG count, BOOL bHost)
+{
+    if (!isHandshake(packetPid(item, port)))
+        return count;
+    take(bHost);
+    return count + 1;
+}
+
+// A transaction without PRE: the token, then a handshake, or a data packet
+// and perhaps a handshake from the other side.
+LONG CTransactionRecognizer::plainTransaction(DWORD token, int port, int type, BOOL bHostData)
+{
+    m_nType = type;
+    take(TRUE);
+    const int pid = packetPid(token + 1, port);
+    if (isHandshake(pid)) {
+        take(FALSE);
         return 2;
     }
+    if (!isData(pid))
+        return 1;
+    take(bHostData);
+    return handshakeAt(token + 2, port, 2, bHostData ? FALSE : TRUE);
+}
+
+LONG CTransactionRecognizer::preambleHandshake(DWORD item, int port, LONG count, BOOL bHost)
+{
+    const bool hasItem = read(item, port);
+    const int pid = hasItem && m_pPacket->IsPacket() ? m_pPacket->GetPid() : -1;
+    if (isHandshake(pid)) {
+        if (m_pPacket->GetSpeed() != CUSBPacket::SpeedLow)
+            return count;
+        take(bHost);
+        return count + 1;
+    }
+    if (hasItem && isLate())
+        return count;
+    dropLast();
+    return count - 1;
+}
+
+LONG CTransactionRecognizer::hostToDevice(DWORD token, int port, int type, BOOL bPreamble)
+{
+    if (!bPreamble)
+        return plainTransaction(token, port, type, TRUE);
 
     // Low-speed traffic through a hub: the host sends a PRE before each of
     // its packets; every response must be low speed.
@@ -511,17 +539,7 @@ LONG CTransactionRecognizer::hostToDevice(DWORD token, int port, int type, BOOL 
             return 3;
         }
         take(TRUE);
-        const bool hasAfter = read(token + 3, port);
-        if (hasAfter && m_pPacket->IsPacket() && isHandshake(m_pPacket->GetPid())) {
-            if (m_pPacket->GetSpeed() != CUSBPacket::SpeedLow)
-                return 3;
-            take(FALSE);
-            return 4;
-        }
-        if (hasAfter && isLate())
-            return 3;
-        dropLast();
-        return 2;
+        return preambleHandshake(token + 3, port, 3, FALSE);
     }
     if (hasNext && isLate())
         return 2;
@@ -531,25 +549,8 @@ LONG CTransactionRecognizer::hostToDevice(DWORD token, int port, int type, BOOL 
 
 LONG CTransactionRecognizer::deviceToHost(DWORD token, int port, BOOL bPreamble)
 {
-    if (!bPreamble) {
-        m_nType = CUSBTransaction::TypeAsyncIn;
-        take(TRUE);
-        if (!read(token + 1, port) || !m_pPacket->IsPacket())
-            return 1;
-        const int pid = m_pPacket->GetPid();
-        if (isHandshake(pid)) {
-            take(FALSE);
-            return 2;
-        }
-        if (!isData(pid))
-            return 1;
-        take(FALSE);
-        if (read(token + 2, port) && m_pPacket->IsPacket() && isHandshake(m_pPacket->GetPid())) {
-            take(TRUE);
-            return 3;
-        }
-        return 2;
-    }
+    if (!bPreamble)
+        return plainTransaction(token, port, CUSBTransaction::TypeAsyncIn, FALSE);
 
     if (m_pPacket->GetSpeed() != CUSBPacket::SpeedLow)
         return 0;
@@ -570,33 +571,11 @@ LONG CTransactionRecognizer::deviceToHost(DWORD token, int port, BOOL bPreamble)
         if (!read(token + 2, port) || !m_pPacket->IsPacket() || m_pPacket->GetPid() != CUSBPacket::PidPre)
             return 2;
         take(TRUE);
-        const bool hasAfter = read(token + 3, port);
-        pid = hasAfter && m_pPacket->IsPacket() ? m_pPacket->GetPid() : -1;
-        if (isHandshake(pid)) {
-            if (m_pPacket->GetSpeed() != CUSBPacket::SpeedLow)
-                return 3;
-            take(TRUE);
-            return 4;
-        }
-        if (hasAfter && isLate())
-            return 3;
-        dropLast();
-        return 2;
+        return preambleHandshake(token + 3, port, 3, TRUE);
     }
     if (pid == CUSBPacket::PidPre) {
         take(TRUE);
-        const bool hasAfter = read(token + 2, port);
-        pid = hasAfter && m_pPacket->IsPacket() ? m_pPacket->GetPid() : -1;
-        if (isHandshake(pid)) {
-            if (m_pPacket->GetSpeed() != CUSBPacket::SpeedLow)
-                return 2;
-            take(TRUE);
-            return 3;
-        }
-        if (hasAfter && isLate())
-            return 2;
-        dropLast();
-        return 1;
+        return preambleHandshake(token + 2, port, 2, TRUE);
     }
     return 1;
 }
@@ -605,19 +584,14 @@ LONG CTransactionRecognizer::pingStep(DWORD token, int port)
 {
     m_nType = CUSBTransaction::TypePing;
     take(TRUE);
-    if (read(token + 1, port) && m_pPacket->IsPacket() && isHandshake(m_pPacket->GetPid())) {
-        take(FALSE);
-        return 2;
-    }
-    return 1;
+    return handshakeAt(token + 1, port, 1, FALSE);
 }
 
 LONG CTransactionRecognizer::sofStep(DWORD n, int port)
 {
     take(TRUE);
     LONG count = 1;
-    while (count < kMaxSofRun && read(n + static_cast<DWORD>(count), port) && m_pPacket->IsPacket() &&
-           m_pPacket->GetPid() == CUSBPacket::PidSof) {
+    while (count < kMaxSofRun && packetPid(n + static_cast<DWORD>(count), port) == CUSBPacket::PidSof) {
         take(TRUE);
         ++count;
     }
@@ -630,20 +604,15 @@ LONG CTransactionRecognizer::startSplit(DWORD n, int port)
 {
     const int et = m_pPacket->GetFieldValue(CUSBPacket::FieldET);
     take(TRUE);
-    if (!read(n + 1, port) || !m_pPacket->IsPacket())
+    const int token = packetPid(n + 1, port);
+    if (token < 0)
         return 1;
-    const int token = m_pPacket->GetPid();
-    auto nextPid = [&](DWORD item) { return read(item, port) && m_pPacket->IsPacket() ? m_pPacket->GetPid() : -1; };
 
     if (et == 0 || et == 2) {
         if (token == CUSBPacket::PidIn) {
             m_nType = et == 0 ? CUSBTransaction::TypeControlInSSplit : CUSBTransaction::TypeBulkInSSplit;
             take(TRUE);
-            if (isHandshake(nextPid(n + 2))) {
-                take(FALSE);
-                return 3;
-            }
-            return 2;
+            return handshakeAt(n + 2, port, 2, FALSE);
         }
         if (token == CUSBPacket::PidOut || token == CUSBPacket::PidSetup) {
             if (token == CUSBPacket::PidSetup)
@@ -651,18 +620,14 @@ LONG CTransactionRecognizer::startSplit(DWORD n, int port)
             else
                 m_nType = et == 0 ? CUSBTransaction::TypeControlOutSSplit : CUSBTransaction::TypeBulkOutSSplit;
             take(TRUE);
-            const int pid = nextPid(n + 2);
+            const int pid = packetPid(n + 2, port);
             if (isHandshake(pid)) {
                 take(FALSE);
                 return 3;
             }
             if (pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1) {
                 take(TRUE);
-                if (isHandshake(nextPid(n + 3))) {
-                    take(FALSE);
-                    return 4;
-                }
-                return 3;
+                return handshakeAt(n + 3, port, 3, FALSE);
             }
             return 2;
         }
@@ -677,7 +642,7 @@ LONG CTransactionRecognizer::startSplit(DWORD n, int port)
         if (token == CUSBPacket::PidOut) {
             m_nType = CUSBTransaction::TypeIsoOutSSplit;
             take(TRUE);
-            if (nextPid(n + 2) == CUSBPacket::PidData0) {
+            if (packetPid(n + 2, port) == CUSBPacket::PidData0) {
                 take(TRUE);
                 return 3;
             }
@@ -694,7 +659,7 @@ LONG CTransactionRecognizer::startSplit(DWORD n, int port)
     if (token == CUSBPacket::PidOut) {
         m_nType = CUSBTransaction::TypeIntOutSSplit;
         take(TRUE);
-        const int pid = nextPid(n + 2);
+        const int pid = packetPid(n + 2, port);
         if (pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1) {
             take(TRUE);
             return 3;
@@ -708,10 +673,9 @@ LONG CTransactionRecognizer::completeSplit(DWORD n, int port)
 {
     const int et = m_pPacket->GetFieldValue(CUSBPacket::FieldET);
     take(TRUE);
-    if (!read(n + 1, port) || !m_pPacket->IsPacket())
+    const int token = packetPid(n + 1, port);
+    if (token < 0)
         return 1;
-    const int token = m_pPacket->GetPid();
-    auto nextPid = [&](DWORD item) { return read(item, port) && m_pPacket->IsPacket() ? m_pPacket->GetPid() : -1; };
     // ERR shares its code with PRE.
     constexpr int kErr = CUSBPacket::PidPre;
 
@@ -719,7 +683,7 @@ LONG CTransactionRecognizer::completeSplit(DWORD n, int port)
         if (token == CUSBPacket::PidIn) {
             m_nType = et == 0 ? CUSBTransaction::TypeControlInCSplit : CUSBTransaction::TypeBulkInCSplit;
             take(TRUE);
-            const int pid = nextPid(n + 2);
+            const int pid = packetPid(n + 2, port);
             if (pid == CUSBPacket::PidAck || pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidNyet ||
                 pid == CUSBPacket::PidNak || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidStall) {
                 take(FALSE);
@@ -733,11 +697,7 @@ LONG CTransactionRecognizer::completeSplit(DWORD n, int port)
             else
                 m_nType = et == 0 ? CUSBTransaction::TypeControlOutCSplit : CUSBTransaction::TypeBulkOutCSplit;
             take(TRUE);
-            if (isHandshake(nextPid(n + 2))) {
-                take(FALSE);
-                return 3;
-            }
-            return 2;
+            return handshakeAt(n + 2, port, 2, FALSE);
         }
         return 1;
     }
@@ -746,7 +706,7 @@ LONG CTransactionRecognizer::completeSplit(DWORD n, int port)
             return 1;
         m_nType = CUSBTransaction::TypeIsoInCSplit;
         take(TRUE);
-        const int pid = nextPid(n + 2);
+        const int pid = packetPid(n + 2, port);
         if (pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidMData) {
             take(FALSE);
             return 3;
@@ -761,7 +721,7 @@ LONG CTransactionRecognizer::completeSplit(DWORD n, int port)
     if (token == CUSBPacket::PidIn) {
         m_nType = CUSBTransaction::TypeIntInCSplit;
         take(TRUE);
-        const int pid = nextPid(n + 2);
+        const int pid = packetPid(n + 2, port);
         if (pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidMData ||
             pid == CUSBPacket::PidNak || pid == CUSBPacket::PidAck || pid == CUSBPacket::PidStall || pid == kErr ||
             pid == CUSBPacket::PidNyet) {
@@ -773,7 +733,7 @@ LONG CTransactionRecognizer::completeSplit(DWORD n, int port)
     if (token == CUSBPacket::PidOut) {
         m_nType = CUSBTransaction::TypeIntOutCSplit;
         take(TRUE);
-        const int pid = nextPid(n + 2);
+        const int pid = packetPid(n + 2, port);
         if (pid == CUSBPacket::PidNak || pid == CUSBPacket::PidStall || pid == kErr || pid == CUSBPacket::PidNyet ||
             pid == CUSBPacket::PidAck) {
             take(TRUE);

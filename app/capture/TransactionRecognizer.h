@@ -135,6 +135,22 @@ private:
     // The steps by item kind; counts as the rules give them.
     LONG eventStep(DWORD n, int port);
     LONG packetStep(DWORD n, int port);
+    // The PID of a port's item read into the work packet; -1 past the
+    // port's items and for a bus event.
+    int packetPid(DWORD item, int port);
+    // Ends a transaction that is count items long so far: a handshake at
+    // item is taken (sent by the host when bHost) and makes it one longer;
+    // anything else leaves it as it is.
+    LONG handshakeAt(DWORD item, int port, LONG count, BOOL bHost);
+    // A transaction whose token stands in the work packet, without PRE;
+    // bHostData: its data packet comes from the host.
+    LONG plainTransaction(DWORD token, int port, int type, BOOL bHostData);
+    // The end of a low-speed transaction behind a PRE whose last item taken
+    // makes it count items long. A handshake at item is taken (sent by the
+    // host when bHost) and adds one when it is low speed, and keeps the
+    // count when it is not; any other response there keeps the count when
+    // it begins late; else the last item taken is given back.
+    LONG preambleHandshake(DWORD item, int port, LONG count, BOOL bHost);
     LONG hostToDevice(DWORD token, int port, int type, BOOL bPreamble);
     LONG deviceToHost(DWORD token, int port, BOOL bPreamble);
     LONG pingStep(DWORD token, int port);

@@ -25,6 +25,43 @@ int memoryModuleCode()
     return app ? app->GetHwInterface().GetMemoryModuleCode() : 3;
 }
 
+// Sets the image's paging from the row of the memory-module code the
+// application's interface read last; the memory's records, 0 for an unknown
+// code.
+int setModulePaging(CHwRam& image, const SPaging (&table)[4])
+{
+    const int code = memoryModuleCode();
+    if (code < 0 || code >= 4)
+        return 0;
+    image.SetPaging(table[code].pageSize, table[code].pages);
+    return table[code].pages * table[code].pageSize;
+}
+
+// The checks before a capture read of count records from record first on,
+// in a memory of total records. FALSE when nothing is to be read, with the
+// read's result in result: a window outside the memory or beyond the
+// image's depth fails and an empty one succeeds, both leaving no used
+// bytes; a buffer that cannot be allocated fails. TRUE with the buffer
+// allocated.
+BOOL windowToRead(CHwRam& image, int& usedBytes, int first, int count, int total, BOOL& result)
+{
+    if (count > total || count < 0 || first > total || first < 0 || count > image.GetDepth()) {
+        usedBytes = 0;
+        result = FALSE;
+        return FALSE;
+    }
+    if (count == 0) {
+        usedBytes = 0;
+        result = TRUE;
+        return FALSE;
+    }
+    if (!image.IsAllocated() && !image.Allocate()) {
+        result = FALSE;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // Reads the segments of a range into the image's buffer: one board read per
 // segment, select code by page. FALSE when a read fails.
 template <typename SelectCode>
@@ -92,27 +129,16 @@ BYTE CSamplingRam::PageSelectCode(int page) const
 
 BOOL CSamplingRam::ReadCapture(int first, int count, DWORD, BOOL busy)
 {
-    int total = 0;
-    if (m_bSinglePage) {
-        SetPaging(0x20000, 1);
-        total = 0x20000;
-    } else {
-        const int code = memoryModuleCode();
-        if (code >= 0 && code < 4) {
-            SetPaging(kSamplingPaging[code].pageSize, kSamplingPaging[code].pages);
-            total = kSamplingPaging[code].pages * kSamplingPaging[code].pageSize;
-        }
-    }
-    if (count > total || count < 0 || first > total || first < 0 || count > GetDepth()) {
-        m_nUsedBytes = 0;
-        return FALSE;
-    }
-    if (count == 0) {
-        m_nUsedBytes = 0;
-        return TRUE;
-    }
-    if (!IsAllocated() && !Allocate())
-        return FALSE;
+    // In single-page mode the memory is one page of 0x20000 records.
+    constexpr int kSinglePage = 0x20000;
+    int total = kSinglePage;
+    if (m_bSinglePage)
+        SetPaging(kSinglePage, 1);
+    else
+        total = setModulePaging(*this, kSamplingPaging);
+    BOOL result = FALSE;
+    if (!windowToRead(*this, m_nUsedBytes, first, count, total, result))
+        return result;
     if (!readSegments(*this, first, (first + count) % total, busy, "Retrieving Sampled Data ...",
                       [this](int page) { return PageSelectCode(page); }))
         return FALSE;
@@ -133,22 +159,10 @@ CProtocolErrorRam::CProtocolErrorRam(int depth)
 
 BOOL CProtocolErrorRam::ReadCapture(int first, int count, DWORD, BOOL busy)
 {
-    int total = 0;
-    const int code = memoryModuleCode();
-    if (code >= 0 && code < 4) {
-        SetPaging(kErrorPaging[code].pageSize, kErrorPaging[code].pages);
-        total = kErrorPaging[code].pages * kErrorPaging[code].pageSize;
-    }
-    if (count > total || count < 0 || first > total || first < 0 || count > GetDepth()) {
-        m_nUsedBytes = 0;
-        return FALSE;
-    }
-    if (count == 0) {
-        m_nUsedBytes = 0;
-        return TRUE;
-    }
-    if (!IsAllocated() && !Allocate())
-        return FALSE;
+    const int total = setModulePaging(*this, kErrorPaging);
+    BOOL result = FALSE;
+    if (!windowToRead(*this, m_nUsedBytes, first, count, total, result))
+        return result;
     m_nSelectCode = 0;
     if (!readSegments(*this, first, (first + count - 1) % total, busy, "Retrieving Protocol Errors...",
                       [](int page) { return static_cast<BYTE>((page << 4) | 0x0C); }))

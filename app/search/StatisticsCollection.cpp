@@ -1,7 +1,6 @@
 #include "app/search/StatisticsCollection.h"
 
 #include "platform/Archive.h"
-#include "platform/Exceptions.h"
 
 #include <algorithm>
 
@@ -37,8 +36,7 @@ void serializeList(CArchive& ar, LIST& list, ULONGLONG minSize, BOOL& outdated)
     }
     DWORD count = 0;
     ar >> count;
-    if (count > ar.GetRemaining() / minSize)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, minSize);
     for (DWORD i = 0; i < count; ++i) {
         auto* record = new RECORD;
         try {
@@ -419,29 +417,20 @@ BOOL CStatisticsCollection::HasSpeed(int speed) const
 
 void CStatisticsCollection::Serialize(CArchive& ar)
 {
+    // Set when loading finds an older form of the collection or a record.
+    BOOL outdated = FALSE;
     if (ar.IsStoring()) {
         ar << m_wVersion << static_cast<DWORD>(m_bCollected) << static_cast<LONG>(m_nPage);
-        BOOL unused = FALSE;
-        serializeList<CEventStatistic>(ar, m_events, CEventStatistic::kStoredSize, unused);
-        serializeList<CPacketStatistic>(ar, m_packets, CPacketStatistic::kStoredSize, unused);
-        serializeList<CTransactionStatistic>(ar, m_transactions, CTransactionStatistic::kStoredSize - 1, unused);
-        serializeList<CSplitStatistic>(ar, m_splits, CSplitStatistic::kStoredSize, unused);
-        serializeList<CTransferStatistic>(ar, m_transfers, CTransferStatistic::kStoredSize, unused);
-        serializeList<CErrorStatistic>(ar, m_errors, CErrorStatistic::kStoredSize, unused);
-        ar << m_wLowestFrame << m_wHighestFrame << m_dStartTime << m_dEndTime << m_dwHighSpeedFrames
-           << m_dwFullSpeedFrames << m_dwHighSpeedBytes << m_dwFullSpeedBytes;
-        m_bOutdated = FALSE;
-        return;
+    } else {
+        Clear();
+        DWORD collected = 0;
+        LONG page = -1;
+        ar >> m_wVersion >> collected >> page;
+        m_nPage = page;
+        m_bCollected = m_wVersion == kCurrentVersion ? static_cast<BOOL>(collected) : FALSE;
+        if (m_wVersion != kCurrentVersion)
+            outdated = TRUE;
     }
-    Clear();
-    BOOL outdated = FALSE;
-    DWORD collected = 0;
-    LONG page = -1;
-    ar >> m_wVersion >> collected >> page;
-    m_nPage = page;
-    m_bCollected = m_wVersion == kCurrentVersion ? static_cast<BOOL>(collected) : FALSE;
-    if (m_wVersion != kCurrentVersion)
-        outdated = TRUE;
     serializeList<CEventStatistic>(ar, m_events, CEventStatistic::kStoredSize, outdated);
     serializeList<CPacketStatistic>(ar, m_packets, CPacketStatistic::kStoredSize, outdated);
     // Records of version 0 lack the token-kind byte.
@@ -449,6 +438,12 @@ void CStatisticsCollection::Serialize(CArchive& ar)
     serializeList<CSplitStatistic>(ar, m_splits, CSplitStatistic::kStoredSize, outdated);
     serializeList<CTransferStatistic>(ar, m_transfers, CTransferStatistic::kStoredSize, outdated);
     serializeList<CErrorStatistic>(ar, m_errors, CErrorStatistic::kStoredSize, outdated);
+    if (ar.IsStoring()) {
+        ar << m_wLowestFrame << m_wHighestFrame << m_dStartTime << m_dEndTime << m_dwHighSpeedFrames
+           << m_dwFullSpeedFrames << m_dwHighSpeedBytes << m_dwFullSpeedBytes;
+        m_bOutdated = FALSE;
+        return;
+    }
     ar >> m_wLowestFrame >> m_wHighestFrame >> m_dStartTime >> m_dEndTime >> m_dwHighSpeedFrames >>
         m_dwFullSpeedFrames >> m_dwHighSpeedBytes >> m_dwFullSpeedBytes;
     m_bOutdated = outdated;

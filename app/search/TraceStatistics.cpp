@@ -1,7 +1,6 @@
 #include "app/search/TraceStatistics.h"
 
 #include "platform/Archive.h"
-#include "platform/Exceptions.h"
 
 namespace {
 
@@ -73,8 +72,7 @@ void CTraceStatistics::Serialize(CArchive& ar)
     WORD version = 0;
     DWORD count = 0;
     ar >> version >> count;
-    if (count > ar.GetRemaining() / kMinCollectionSize)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, kMinCollectionSize);
     for (DWORD i = 0; i < count; ++i) {
         auto* page = new CStatisticsCollection;
         m_pages.Add(page);

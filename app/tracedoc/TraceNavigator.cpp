@@ -23,6 +23,80 @@ int indexIn(const CUSBTransaction* t, const CUSBPacket* packet)
     return -1;
 }
 
+// Matches of the searches below: the transaction itself, or the
+// transaction that holds a packet (the packet's index in it is noted).
+auto sameAs(const CUSBTransaction* key)
+{
+    return [key](const CUSBTransaction* t) { return t == key; };
+}
+auto holding(const CUSBPacket* packet, int& packetIndex)
+{
+    return [packet, &packetIndex](const CUSBTransaction* t) {
+        packetIndex = indexIn(t, packet);
+        return packetIndex >= 0;
+    };
+}
+
+// The searches below point out at the first transaction that match
+// accepts, setting the indices that lead to it; FALSE, out unchanged, when
+// there is none.
+
+// In the page's transaction list.
+template <typename Match>
+bool placeInTransactionList(CTraceEngine& engine, int page, Match match, CTracePosition& out)
+{
+    const int count = engine.GetPageTransactionCount(page);
+    for (int i = 0; i < count; ++i) {
+        const CUSBTransaction* t = engine.GetTransaction(page, i, CTraceNavigator::kBrowseBits);
+        if (t && match(t)) {
+            out.SetTransactionIndex(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Under the page's split list: the split and the transaction within it.
+template <typename Match>
+bool placeInSplitList(CTraceEngine& engine, int page, Match match, CTracePosition& out)
+{
+    const int count = engine.GetPageSplitCount(page);
+    for (int i = 0; i < count; ++i) {
+        const CUSBSplit* s = engine.GetSplit(page, i, CTraceNavigator::kBrowseBits);
+        for (int t = 0; s && t < s->GetTransactionCount(); ++t) {
+            if (match(s->GetTransactionAt(t))) {
+                out.SetSplitIndex(i);
+                out.SetTransactionIndex(t);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Under the page's transfers: the transfer, the split within it and the
+// transaction within that.
+template <typename Match>
+bool placeInTransfers(CTraceEngine& engine, int page, Match match, CTracePosition& out)
+{
+    const int count = engine.GetPageTransferCount(page);
+    for (int i = 0; i < count; ++i) {
+        const CUSBTransfer* transfer = engine.GetTransfer(page, i, CTraceNavigator::kBrowseBits);
+        for (int s = 0; transfer && s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int t = 0; t < split->GetTransactionCount(); ++t) {
+                if (match(split->GetTransactionAt(t))) {
+                    out.SetTransferIndex(i);
+                    out.SetSplitIndex(s);
+                    out.SetTransactionIndex(t);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 CTraceNavigator::CTraceNavigator() = default;
@@ -85,9 +159,20 @@ void CTraceNavigator::ConvertLevel(CTracePosition& out, const CTracePosition& po
 
 // --- items named by a position -----------------------------------------------------------
 
-CUSBPacket* CTraceNavigator::packetAt(const CTracePosition& pos, int packetIndex)
+CUSBPacket* CTraceNavigator::packetAt(const CTracePosition& pos)
 {
-    return m_pEngine ? m_pEngine->GetPacket(pos.GetPage(), packetIndex, kBrowseBits) : nullptr;
+    const int index = pos.GetPacketIndex() < 0 ? 0 : pos.GetPacketIndex();
+    return m_pEngine ? m_pEngine->GetPacket(pos.GetPage(), index, kBrowseBits) : nullptr;
+}
+
+CUSBTransaction* CTraceNavigator::transactionAt(const CTracePosition& pos)
+{
+    return m_pEngine ? m_pEngine->GetTransaction(pos.GetPage(), pos.GetTransactionIndex(), kBrowseBits) : nullptr;
+}
+
+CUSBSplit* CTraceNavigator::splitAt(const CTracePosition& pos)
+{
+    return m_pEngine ? m_pEngine->GetSplit(pos.GetPage(), pos.GetSplitIndex(), kBrowseBits) : nullptr;
 }
 
 CUSBSplit* CTraceNavigator::splitOfTransfer(const CTracePosition& pos)
@@ -125,73 +210,44 @@ int CTraceNavigator::findInPacketList(int page, const CUSBPacket* packet)
     return -1;
 }
 
+void CTraceNavigator::setPacketRow(CTracePosition& out, int page, const CUSBPacket* packet)
+{
+    const int index = findInPacketList(page, packet);
+    if (index < 0)
+        return;
+    out.SetPacketIndex(index);
+    out.SetTransferIndex(-1);
+    out.SetSplitIndex(-1);
+    out.SetTransactionIndex(-1);
+}
+
 // --- from packets ---------------------------------------------------------------------------
 
 void CTraceNavigator::PacketToTransaction(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    const CUSBPacket* key = packetAt(pos, pos.GetPacketIndex() < 0 ? 0 : pos.GetPacketIndex());
-    if (!key)
-        return;
-    const int page = pos.GetPage();
-    const int count = m_pEngine->GetPageTransactionCount(page);
-    for (int i = 0; i < count; ++i) {
-        const CUSBTransaction* t = m_pEngine->GetTransaction(page, i, kBrowseBits);
-        const int p = t ? indexIn(t, key) : -1;
-        if (p >= 0) {
-            out.SetTransactionIndex(i);
-            out.SetPacketIndex(p);
-            return;
-        }
-    }
+    const CUSBPacket* key = packetAt(pos);
+    int p = -1;
+    if (key && placeInTransactionList(*m_pEngine, pos.GetPage(), holding(key, p), out))
+        out.SetPacketIndex(p);
 }
 
 void CTraceNavigator::PacketToSplit(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    const CUSBPacket* key = packetAt(pos, pos.GetPacketIndex() < 0 ? 0 : pos.GetPacketIndex());
-    if (!key)
-        return;
-    const int page = pos.GetPage();
-    const int count = m_pEngine->GetPageSplitCount(page);
-    for (int i = 0; i < count; ++i) {
-        const CUSBSplit* s = m_pEngine->GetSplit(page, i, kBrowseBits);
-        for (int t = 0; s && t < s->GetTransactionCount(); ++t) {
-            const int p = indexIn(s->GetTransactionAt(t), key);
-            if (p >= 0) {
-                out.SetSplitIndex(i);
-                out.SetTransactionIndex(t);
-                out.SetPacketIndex(p);
-                return;
-            }
-        }
-    }
+    const CUSBPacket* key = packetAt(pos);
+    int p = -1;
+    if (key && placeInSplitList(*m_pEngine, pos.GetPage(), holding(key, p), out))
+        out.SetPacketIndex(p);
 }
 
 void CTraceNavigator::PacketToTransfer(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    const CUSBPacket* key = packetAt(pos, pos.GetPacketIndex() < 0 ? 0 : pos.GetPacketIndex());
-    if (!key)
-        return;
-    const int page = pos.GetPage();
-    const int count = m_pEngine->GetPageTransferCount(page);
-    for (int i = 0; i < count; ++i) {
-        const CUSBTransfer* transfer = m_pEngine->GetTransfer(page, i, kBrowseBits);
-        for (int s = 0; transfer && s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            for (int t = 0; t < split->GetTransactionCount(); ++t) {
-                const int p = indexIn(split->GetTransactionAt(t), key);
-                if (p >= 0) {
-                    out.SetTransferIndex(i);
-                    out.SetSplitIndex(s);
-                    out.SetTransactionIndex(t);
-                    out.SetPacketIndex(p);
-                    return;
-                }
-            }
-        }
-    }
+    const CUSBPacket* key = packetAt(pos);
+    int p = -1;
+    if (key && placeInTransfers(*m_pEngine, pos.GetPage(), holding(key, p), out))
+        out.SetPacketIndex(p);
 }
 
 // --- from transactions ----------------------------------------------------------------------
@@ -199,64 +255,22 @@ void CTraceNavigator::PacketToTransfer(CTracePosition& out, const CTracePosition
 void CTraceNavigator::TransactionToPacket(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    if (!m_pEngine)
-        return;
-    const CUSBTransaction* t = m_pEngine->GetTransaction(pos.GetPage(), pos.GetTransactionIndex(), kBrowseBits);
-    const int index = findInPacketList(pos.GetPage(), t ? t->GetPacketAt(pos.GetPacketIndex()) : nullptr);
-    if (index < 0)
-        return;
-    out.SetPacketIndex(index);
-    out.SetTransferIndex(-1);
-    out.SetSplitIndex(-1);
-    out.SetTransactionIndex(-1);
+    const CUSBTransaction* t = transactionAt(pos);
+    setPacketRow(out, pos.GetPage(), t ? t->GetPacketAt(pos.GetPacketIndex()) : nullptr);
 }
 
 void CTraceNavigator::TransactionToSplit(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    if (!m_pEngine)
-        return;
-    const int page = pos.GetPage();
-    const CUSBTransaction* key = m_pEngine->GetTransaction(page, pos.GetTransactionIndex(), kBrowseBits);
-    if (!key)
-        return;
-    const int count = m_pEngine->GetPageSplitCount(page);
-    for (int i = 0; i < count; ++i) {
-        const CUSBSplit* s = m_pEngine->GetSplit(page, i, kBrowseBits);
-        for (int t = 0; s && t < s->GetTransactionCount(); ++t) {
-            if (s->GetTransactionAt(t) == key) {
-                out.SetSplitIndex(i);
-                out.SetTransactionIndex(t);
-                return;
-            }
-        }
-    }
+    if (const CUSBTransaction* key = transactionAt(pos))
+        placeInSplitList(*m_pEngine, pos.GetPage(), sameAs(key), out);
 }
 
 void CTraceNavigator::TransactionToTransfer(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    if (!m_pEngine)
-        return;
-    const int page = pos.GetPage();
-    const CUSBTransaction* key = m_pEngine->GetTransaction(page, pos.GetTransactionIndex(), kBrowseBits);
-    if (!key)
-        return;
-    const int count = m_pEngine->GetPageTransferCount(page);
-    for (int i = 0; i < count; ++i) {
-        const CUSBTransfer* transfer = m_pEngine->GetTransfer(page, i, kBrowseBits);
-        for (int s = 0; transfer && s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            for (int t = 0; t < split->GetTransactionCount(); ++t) {
-                if (split->GetTransactionAt(t) == key) {
-                    out.SetTransferIndex(i);
-                    out.SetSplitIndex(s);
-                    out.SetTransactionIndex(t);
-                    return;
-                }
-            }
-        }
-    }
+    if (const CUSBTransaction* key = transactionAt(pos))
+        placeInTransfers(*m_pEngine, pos.GetPage(), sameAs(key), out);
 }
 
 // --- from splits ------------------------------------------------------------------------------
@@ -264,48 +278,29 @@ void CTraceNavigator::TransactionToTransfer(CTracePosition& out, const CTracePos
 void CTraceNavigator::SplitToPacket(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    if (!m_pEngine)
-        return;
-    const CUSBSplit* s = m_pEngine->GetSplit(pos.GetPage(), pos.GetSplitIndex(), kBrowseBits);
+    const CUSBSplit* s = splitAt(pos);
     const CUSBTransaction* t = s ? s->GetTransactionAt(pos.GetTransactionIndex()) : nullptr;
-    const int index = findInPacketList(pos.GetPage(), t ? t->GetPacketAt(pos.GetPacketIndex()) : nullptr);
-    if (index < 0)
-        return;
-    out.SetPacketIndex(index);
-    out.SetTransferIndex(-1);
-    out.SetSplitIndex(-1);
-    out.SetTransactionIndex(-1);
+    setPacketRow(out, pos.GetPage(), t ? t->GetPacketAt(pos.GetPacketIndex()) : nullptr);
 }
 
 void CTraceNavigator::SplitToTransaction(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    if (!m_pEngine || pos.GetTransactionIndex() < 0)
+    if (pos.GetTransactionIndex() < 0)
         return;
-    const int page = pos.GetPage();
-    const CUSBSplit* s = m_pEngine->GetSplit(page, pos.GetSplitIndex(), kBrowseBits);
+    const CUSBSplit* s = splitAt(pos);
     const CUSBTransaction* key = s ? s->GetTransactionAt(pos.GetTransactionIndex()) : nullptr;
-    if (!key)
-        return;
-    const int count = m_pEngine->GetPageTransactionCount(page);
-    for (int i = 0; i < count; ++i) {
-        if (m_pEngine->GetTransaction(page, i, kBrowseBits) == key) {
-            out.SetTransactionIndex(i);
-            out.SetSplitIndex(-1);
-            return;
-        }
-    }
+    if (key && placeInTransactionList(*m_pEngine, pos.GetPage(), sameAs(key), out))
+        out.SetSplitIndex(-1);
 }
 
 void CTraceNavigator::SplitToTransfer(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    if (!m_pEngine)
-        return;
-    const int page = pos.GetPage();
-    const CUSBSplit* key = m_pEngine->GetSplit(page, pos.GetSplitIndex(), kBrowseBits);
+    const CUSBSplit* key = splitAt(pos);
     if (!key)
         return;
+    const int page = pos.GetPage();
     const int count = m_pEngine->GetPageTransferCount(page);
     for (int i = 0; i < count; ++i) {
         const CUSBTransfer* transfer = m_pEngine->GetTransfer(page, i, kBrowseBits);
@@ -324,29 +319,15 @@ void CTraceNavigator::SplitToTransfer(CTracePosition& out, const CTracePosition&
 void CTraceNavigator::TransferToPacket(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
-    const int index = findInPacketList(pos.GetPage(), packetOfTransfer(pos));
-    if (index < 0)
-        return;
-    out.SetPacketIndex(index);
-    out.SetTransferIndex(-1);
-    out.SetSplitIndex(-1);
-    out.SetTransactionIndex(-1);
+    setPacketRow(out, pos.GetPage(), packetOfTransfer(pos));
 }
 
 void CTraceNavigator::TransferToTransaction(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
     const CUSBTransaction* key = transactionOfTransfer(pos);
-    if (!key)
-        return;
-    const int page = pos.GetPage();
-    const int count = m_pEngine->GetPageTransactionCount(page);
-    for (int i = 0; i < count; ++i) {
-        if (m_pEngine->GetTransaction(page, i, kBrowseBits) == key) {
-            out.SetTransactionIndex(i);
-            return;
-        }
-    }
+    if (key)
+        placeInTransactionList(*m_pEngine, pos.GetPage(), sameAs(key), out);
 }
 
 void CTraceNavigator::TransferToSplit(CTracePosition& out, const CTracePosition& pos)

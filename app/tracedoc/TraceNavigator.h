@@ -66,13 +66,19 @@ public:
 
 private:
     // The items a position names, fetched through the engine; nullptr when
-    // an index is out of range.
-    CUSBPacket* packetAt(const CTracePosition& pos, int packetIndex);
+    // an index is out of range. A packet-level position with a negative
+    // index names the page's first row.
+    CUSBPacket* packetAt(const CTracePosition& pos);
+    CUSBTransaction* transactionAt(const CTracePosition& pos);
+    CUSBSplit* splitAt(const CTracePosition& pos);
     CUSBTransaction* transactionOfTransfer(const CTracePosition& pos);
     CUSBSplit* splitOfTransfer(const CTracePosition& pos);
     CUSBPacket* packetOfTransfer(const CTracePosition& pos);
     // The index of a packet in the page's time-ordered packet list; -1.
     int findInPacketList(int page, const CUSBPacket* packet);
+    // Points out at the packet's row of the page's packet list, every other
+    // index -1; out is left as it is when the packet is not in the list.
+    void setPacketRow(CTracePosition& out, int page, const CUSBPacket* packet);
 
     CTraceEngine* m_pEngine = nullptr;
     LONG m_nPageTableOffset = -1;

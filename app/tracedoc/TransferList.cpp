@@ -96,6 +96,36 @@ void CTransferList::Copy(const CTransferList& other)
 
 namespace {
 
+// Visits the splits, transactions or packets of transfers from..to in tree
+// order.
+template <typename Visit>
+void forEachSplit(const CTransferList& list, int from, int to, Visit visit)
+{
+    for (int t = from; t <= to; ++t) {
+        const CUSBTransfer* transfer = list.GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s)
+            visit(transfer->GetSplitAt(s));
+    }
+}
+
+template <typename Visit>
+void forEachTransaction(const CTransferList& list, int from, int to, Visit visit)
+{
+    forEachSplit(list, from, to, [&](const CUSBSplit* split) {
+        for (int x = 0; x < split->GetTransactionCount(); ++x)
+            visit(split->GetTransactionAt(x));
+    });
+}
+
+template <typename Visit>
+void forEachPacket(const CTransferList& list, int from, int to, Visit visit)
+{
+    forEachTransaction(list, from, to, [&](const CUSBTransaction* transaction) {
+        for (int p = 0; p < transaction->GetPacketCount(); ++p)
+            visit(transaction->GetPacketAt(p));
+    });
+}
+
 // Puts items in time order; an item goes after the last one whose time is
 // strictly smaller, so equal times end in the reverse of visiting order.
 template <typename T>
@@ -154,14 +184,10 @@ void CTransferList::BuildSplitList(int from, int to)
     if (!m_splitsByTime.empty() || !clampRange(from, to))
         return;
     std::vector<std::pair<double, CUSBSplit*>> timed;
-    for (int t = from; t <= to; ++t) {
-        const CUSBTransfer* transfer = GetAt(t);
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            CUSBSplit* split = transfer->GetSplitAt(s);
-            const CUSBTransaction* first = split->GetTransactionAt(0);
-            timed.emplace_back(first ? first->GetStartTime() : -1.0, split);
-        }
-    }
+    forEachSplit(*this, from, to, [&](CUSBSplit* split) {
+        const CUSBTransaction* first = split->GetTransactionAt(0);
+        timed.emplace_back(first ? first->GetStartTime() : -1.0, split);
+    });
     sortByTime(timed, m_splitsByTime);
 }
 
@@ -170,16 +196,9 @@ void CTransferList::BuildTransactionList(int from, int to)
     if (!m_transactionsByTime.empty() || !clampRange(from, to))
         return;
     std::vector<std::pair<double, CUSBTransaction*>> timed;
-    for (int t = from; t <= to; ++t) {
-        const CUSBTransfer* transfer = GetAt(t);
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            for (int x = 0; x < split->GetTransactionCount(); ++x) {
-                CUSBTransaction* transaction = split->GetTransactionAt(x);
-                timed.emplace_back(transaction->GetStartTime(), transaction);
-            }
-        }
-    }
+    forEachTransaction(*this, from, to, [&](CUSBTransaction* transaction) {
+        timed.emplace_back(transaction->GetStartTime(), transaction);
+    });
     sortByTime(timed, m_transactionsByTime);
 }
 
@@ -188,19 +207,7 @@ void CTransferList::BuildPacketList(int from, int to)
     if (!m_packetsByTime.empty() || !clampRange(from, to))
         return;
     std::vector<std::pair<double, CUSBPacket*>> timed;
-    for (int t = from; t <= to; ++t) {
-        const CUSBTransfer* transfer = GetAt(t);
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            for (int x = 0; x < split->GetTransactionCount(); ++x) {
-                const CUSBTransaction* transaction = split->GetTransactionAt(x);
-                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
-                    CUSBPacket* packet = transaction->GetPacketAt(p);
-                    timed.emplace_back(packet->GetTime(), packet);
-                }
-            }
-        }
-    }
+    forEachPacket(*this, from, to, [&](CUSBPacket* packet) { timed.emplace_back(packet->GetTime(), packet); });
     sortByTime(timed, m_packetsByTime);
 }
 
@@ -285,40 +292,20 @@ int CTransferList::SetTransferDataExpandFlags(BYTE flags)
 
 int CTransferList::SetSplitExpandFlags(BYTE flags)
 {
-    for (int t = 0; t < GetCount(); ++t) {
-        const CUSBTransfer* transfer = GetAt(t);
-        for (int s = 0; s < transfer->GetSplitCount(); ++s)
-            transfer->GetSplitAt(s)->ResetExpandState(flags);
-    }
+    forEachSplit(*this, 0, GetCount() - 1, [flags](CUSBSplit* split) { split->ResetExpandState(flags); });
     return GetCount();
 }
 
 int CTransferList::SetTransactionExpandFlags(BYTE flags)
 {
-    for (int t = 0; t < GetCount(); ++t) {
-        const CUSBTransfer* transfer = GetAt(t);
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            for (int x = 0; x < split->GetTransactionCount(); ++x)
-                split->GetTransactionAt(x)->ResetExpandState(flags);
-        }
-    }
+    forEachTransaction(*this, 0, GetCount() - 1,
+                       [flags](CUSBTransaction* transaction) { transaction->ResetExpandState(flags); });
     return GetCount();
 }
 
 int CTransferList::SetPacketExpandFlags(BYTE flags)
 {
-    for (int t = 0; t < GetCount(); ++t) {
-        const CUSBTransfer* transfer = GetAt(t);
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            for (int x = 0; x < split->GetTransactionCount(); ++x) {
-                const CUSBTransaction* transaction = split->GetTransactionAt(x);
-                for (int p = 0; p < transaction->GetPacketCount(); ++p)
-                    transaction->GetPacketAt(p)->SetViewDefaults(flags);
-            }
-        }
-    }
+    forEachPacket(*this, 0, GetCount() - 1, [flags](CUSBPacket* packet) { packet->SetViewDefaults(flags); });
     return GetCount();
 }
 

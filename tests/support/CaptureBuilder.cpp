@@ -504,6 +504,21 @@ size_t CCaptureBuilder::Handshake(BYTE pid, int speed, const SPacketOptions& o)
     return Packet({pid}, speed, o);
 }
 
+void CCaptureBuilder::Transaction(BYTE token, int address, int endpoint, BYTE dataPid,
+                                  const std::vector<BYTE>& payload, BYTE handshake, int speed)
+{
+    Token(token, address, endpoint, speed);
+    if (dataPid != kNoPid)
+        Data(dataPid, payload, speed);
+    if (handshake != kNoPid)
+        Handshake(handshake, speed);
+}
+
+void CCaptureBuilder::Transaction(BYTE token, int address, int endpoint, BYTE handshake, int speed)
+{
+    Transaction(token, address, endpoint, kNoPid, {}, handshake, speed);
+}
+
 size_t CCaptureBuilder::Split(int hubAddress, bool complete, int hubPort, int s, int e, int et, const SPacketOptions& o)
 {
     return Packet(SplitBytes(hubAddress, complete, hubPort, s, e, et), kHigh, o);

@@ -45,6 +45,8 @@ constexpr BYTE kOut = 0xE1, kIn = 0x69, kSof = 0xA5, kSetup = 0x2D, kPing = 0xB4
 constexpr BYTE kData0 = 0xC3, kData1 = 0x4B, kData2 = 0x87, kMData = 0x0F;
 constexpr BYTE kAck = 0xD2, kNak = 0x5A, kStall = 0x1E, kNyet = 0x96;
 constexpr BYTE kPre = 0x3C, kSplit = 0x78;
+// No packet: a transaction written without its data or handshake packet.
+constexpr BYTE kNoPid = 0;
 
 // Record kinds.
 constexpr int kKindData = 0, kKindFullEnd = 1, kKindIdle = 2, kKindResume = 4, kKindTrailer = 5,
@@ -160,6 +162,13 @@ public:
     size_t Data(BYTE pid, const std::vector<BYTE>& payload, int speed, const SPacketOptions& o = {});
     size_t Handshake(BYTE pid, int speed, const SPacketOptions& o = {});
     size_t Split(int hubAddress, bool complete, int hubPort, int s, int e, int et, const SPacketOptions& o = {});
+    // The packets of a transaction: its token, then a data packet and a
+    // handshake where their PIDs are not kNoPid. Only the packets: how they
+    // are expected to group is declared with BeginTransaction.
+    void Transaction(BYTE token, int address, int endpoint, BYTE dataPid, const std::vector<BYTE>& payload,
+                     BYTE handshake, int speed);
+    // A token and its handshake (kNoPid for none), without data.
+    void Transaction(BYTE token, int address, int endpoint, BYTE handshake, int speed);
     // The full-speed preamble before a low-speed packet of the host: the
     // low-speed packet follows directly.
     size_t Pre();

@@ -7,6 +7,7 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -18,6 +19,8 @@
 #include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +31,49 @@ namespace capture_test {
 // What the document writes before the page data (signature header and
 // navigator record in a real file).
 constexpr DWORD kHeadBytes = 0x40;
+
+// A position under a level mask with its indices.
+inline CTracePosition MakePosition(int page, DWORD mask, int transfer, int split, int transaction, int packet)
+{
+    CTracePosition pos;
+    pos.SetPage(page);
+    pos.SetLevelMask(mask);
+    pos.SetTransferIndex(transfer);
+    pos.SetSplitIndex(split);
+    pos.SetTransactionIndex(transaction);
+    pos.SetPacketIndex(packet);
+    return pos;
+}
+
+// A text naming every item of a page's transfer list with its type and
+// number, in tree order: two lists that give the same text hold the same
+// trace.
+inline std::string Digest(const CTransferList* list)
+{
+    std::ostringstream out;
+    if (!list)
+        return "none";
+    for (int t = 0; t < list->GetCount(); ++t) {
+        CUSBTransfer* transfer = list->GetAt(t);
+        out << "T" << transfer->GetType() << ":" << transfer->GetNumber() << "{";
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            out << "S" << split->GetType() << ":" << split->GetCaptionNumber() << "{";
+            for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(r);
+                out << "R" << transaction->GetType() << ":" << transaction->GetCaptionNumber() << "{";
+                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                    const CUSBPacket* packet = transaction->GetPacketAt(p);
+                    out << (packet->IsPacket() ? "P" : "E") << packet->GetName() << "/" << packet->GetErrors() << ",";
+                }
+                out << "}";
+            }
+            out << "}";
+        }
+        out << "}\n";
+    }
+    return out.str();
+}
 
 class CStoreFixture
 {
@@ -82,6 +128,31 @@ public:
         return doc;
     }
 
+    // Builds pages of a fresh document's store with no sample file, so that
+    // they stay built and unwritten; the store is left without a file. The
+    // digest of each page as it was built, when asked for.
+    void BuildUnwritten(CTraceStore& store, std::initializer_list<int> pages,
+                        std::vector<std::string>* digests = nullptr)
+    {
+        store.SetSampleFile(nullptr);
+        for (int p : pages) {
+            ASSERT_TRUE(store.LoadPage(p, 2)) << "page " << p;
+            if (digests)
+                digests->push_back(Digest(store.GetPageTransfers(p)));
+        }
+    }
+
+    // Reads the page table at offset into another document and builds its
+    // first pages from the file: each as digests says.
+    void ExpectReadBack(DWORD offset, const std::vector<std::string>& digests)
+    {
+        auto reread = ReadDocument(offset);
+        for (size_t p = 0; p < digests.size(); ++p) {
+            ASSERT_TRUE(reread->GetStore().LoadPage(static_cast<int>(p), 2)) << "page " << p;
+            EXPECT_EQ(Digest(reread->GetStore().GetPageTransfers(static_cast<int>(p))), digests[p]) << "page " << p;
+        }
+    }
+
     static void CopyBoardValues(const CTracePage& from, CTracePage& to)
     {
         to.m_nPort1Start = from.m_nPort1Start;
@@ -112,35 +183,5 @@ public:
     std::vector<std::unique_ptr<CTracePage>> m_boardPages;
     CMemFile m_file;
 };
-
-// A text naming every item of a page's transfer list with its type and
-// number, in tree order: two lists that give the same text hold the same
-// trace.
-inline std::string Digest(const CTransferList* list)
-{
-    std::ostringstream out;
-    if (!list)
-        return "none";
-    for (int t = 0; t < list->GetCount(); ++t) {
-        CUSBTransfer* transfer = list->GetAt(t);
-        out << "T" << transfer->GetType() << ":" << transfer->GetNumber() << "{";
-        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
-            const CUSBSplit* split = transfer->GetSplitAt(s);
-            out << "S" << split->GetType() << ":" << split->GetCaptionNumber() << "{";
-            for (int r = 0; r < split->GetTransactionCount(); ++r) {
-                const CUSBTransaction* transaction = split->GetTransactionAt(r);
-                out << "R" << transaction->GetType() << ":" << transaction->GetCaptionNumber() << "{";
-                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
-                    const CUSBPacket* packet = transaction->GetPacketAt(p);
-                    out << (packet->IsPacket() ? "P" : "E") << packet->GetName() << "/" << packet->GetErrors() << ",";
-                }
-                out << "}";
-            }
-            out << "}";
-        }
-        out << "}\n";
-    }
-    return out.str();
-}
 
 } // namespace capture_test

@@ -21,11 +21,11 @@
 #include "app/model/USBTransfer.h"
 #include "DecodeCheck.h"
 #include "support/CaptureBuilder.h"
+#include "support/ScriptedCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -278,46 +278,5 @@ inline void ExpectTransfers(const CCaptureBuilder& b, const SExpectedTree& tree,
     EXPECT_EQ(builder.GetNextPacketNumber(), tree.end.packet);
     EXPECT_EQ(builder.GetNextEventNumber(), tree.end.event);
 }
-
-// A scripted capture in the board's memories (port 2 only when the script
-// wrote to it).
-class CScriptedCapture
-{
-public:
-    using Script = std::function<void(CCaptureBuilder&)>;
-
-    explicit CScriptedCapture(const Script& write)
-    {
-        write(script);
-        script.Finish();
-        m_bInstalled = script.Install(port1, 1) && script.InstallErrors(errors) &&
-                       (script.Records(2).empty() || script.Install(port2, 2));
-    }
-
-    bool IsInstalled() const { return m_bInstalled; }
-    CSamplingRam* Port2() { return script.Records(2).empty() ? nullptr : &port2; }
-
-    // The recognizer attached, indexed and its table built.
-    int Recognize(CTransactionRecognizer& r, const SCaptureParameters* parameters = nullptr)
-    {
-        r.GetDecoder()->AttachStored(parameters, &errors, &port1, Port2());
-        if (!r.GetDecoder()->BuildIndexes(1, TRUE))
-            return 0;
-        r.ConfigureStored(parameters);
-        return r.BuildTable();
-    }
-    int Build(CSplitTransferBuilder& builder, const SCaptureParameters* parameters = nullptr)
-    {
-        return builder.BuildStored(parameters, &errors, &port1, Port2());
-    }
-
-    CCaptureBuilder script;
-    CSamplingRam port1;
-    CSamplingRam port2;
-    CProtocolErrorRam errors;
-
-private:
-    bool m_bInstalled = false;
-};
 
 } // namespace capture_test

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,22 @@ std::vector<std::string> Words(const CTracePage& page)
     return out;
 }
 
+// A script and the words its page must hold.
+struct WordsCase
+{
+    const char* what;
+    Script script;
+    std::vector<std::string> words;
+};
+
+void ExpectWords(std::span<const WordsCase> cases)
+{
+    for (const WordsCase& c : cases) {
+        auto p = BuildPage(c.script);
+        EXPECT_EQ(Words(p->page), c.words) << c.what;
+    }
+}
+
 void Sofs(CCaptureBuilder& b, int count, int firstFrame = 0, int speed = kFull)
 {
     for (int i = 0; i < count; ++i)
@@ -91,13 +108,7 @@ const std::vector<BYTE> kClassWrite = {0x21, 0x09, 0x00, 0x02, 0x00, 0x00, 0x02,
 
 TEST(PageMemoryDecoder, RunsOfSofsKeepAlivesAndChirpsCollapseIntoRunWords)
 {
-    struct Case
-    {
-        const char* what;
-        Script script;
-        std::vector<std::string> words;
-    };
-    const Case cases[] = {
+    const WordsCase cases[] = {
         {"250 SOFs", [](CCaptureBuilder& b) { Sofs(b, 250); }, {"run29x100", "run29x100", "run29x50"}},
         {"one SOF", [](CCaptureBuilder& b) { Sofs(b, 1); }, {"pk5"}},
         {"a keep-alive, then an SOF",
@@ -139,10 +150,7 @@ TEST(PageMemoryDecoder, RunsOfSofsKeepAlivesAndChirpsCollapseIntoRunWords)
          },
          {"run29x3", "tr1 2.1 hs0 n1", "run29x2"}},
     };
-    for (const Case& c : cases) {
-        auto p = BuildPage(c.script);
-        EXPECT_EQ(Words(p->page), c.words) << c.what;
-    }
+    ExpectWords(cases);
 }
 
 TEST(PageMemoryDecoder, TheWalkCountsPacketsAndEventRecordsAndWidensTheFrameRange)
@@ -152,8 +160,7 @@ TEST(PageMemoryDecoder, TheWalkCountsPacketsAndEventRecordsAndWidensTheFrameRang
         b.Event(kKindKeepAlive, 0, kLow, 60);
         b.Event(kKindReset, 0, kFull, 600, false);
         b.Event(kKindChirp, 1, kHigh, 60);
-        b.Token(kIn, 1, 1, kFull);
-        b.Handshake(kNak, kFull);
+        b.Transaction(kIn, 1, 1, kNak, kFull);
     });
     EXPECT_EQ(p->page.m_wWalkPackets, 252);
     EXPECT_EQ(p->page.m_wWalkEvents, 3);
@@ -164,45 +171,30 @@ TEST(PageMemoryDecoder, TheWalkCountsPacketsAndEventRecordsAndWidensTheFrameRang
 
 TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
 {
-    struct Case
-    {
-        const char* what;
-        Script script;
-        std::vector<std::string> words;
-    };
-    const Case cases[] = {
+    const WordsCase cases[] = {
         {"SETUP, DATA0, ACK",
          [](CCaptureBuilder& b) {
-             b.Token(kSetup, 3, 0, kFull);
-             b.Data(kData0, kSetConfiguration, kFull);
-             b.Handshake(kAck, kFull);
+             b.Transaction(kSetup, 3, 0, kData0, kSetConfiguration, kAck, kFull);
          },
          {"tr4 3.0 hs2 n3 len8 h2d"}},
         {"OUT, DATA0, NAK",
          [](CCaptureBuilder& b) {
-             b.Token(kOut, 3, 1, kFull);
-             b.Data(kData0, {0x11, 0x22}, kFull);
-             b.Handshake(kNak, kFull);
+             b.Transaction(kOut, 3, 1, kData0, {0x11, 0x22}, kNak, kFull);
          },
          {"tr1 3.1 hs10 n3 len2 h2d"}},
         {"IN, NAK",
          [](CCaptureBuilder& b) {
-             b.Token(kIn, 3, 1, kFull);
-             b.Handshake(kNak, kFull);
+             b.Transaction(kIn, 3, 1, kNak, kFull);
          },
          {"tr0 3.1 hs10 n2"}},
         {"IN, DATA1 with the top bit set, ACK",
          [](CCaptureBuilder& b) {
-             b.Token(kIn, 3, 1, kFull);
-             b.Data(kData1, {0x80, 1, 2, 3}, kFull);
-             b.Handshake(kAck, kFull);
+             b.Transaction(kIn, 3, 1, kData1, {0x80, 1, 2, 3}, kAck, kFull);
          },
          {"tr0 3.1 hs2 n3 len4"}},
         {"IN, zero-length DATA1, ACK",
          [](CCaptureBuilder& b) {
-             b.Token(kIn, 3, 1, kFull);
-             b.Data(kData1, {}, kFull);
-             b.Handshake(kAck, kFull);
+             b.Transaction(kIn, 3, 1, kData1, {}, kAck, kFull);
          },
          {"tr0 3.1 hs2 n3 len0"}},
         {"PING, NAK, then DATA0",
@@ -227,23 +219,19 @@ TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
         {"start split bulk IN: its handshake is not recorded",
          [](CCaptureBuilder& b) {
              b.Split(1, false, 2, 0, 0, 2);
-             b.Token(kIn, 5, 2, kHigh);
-             b.Handshake(kAck, kHigh);
+             b.Transaction(kIn, 5, 2, kAck, kHigh);
          },
          {"tr6 5.2 hs0 n3"}},
         {"complete split bulk IN with data",
          [](CCaptureBuilder& b) {
              b.Split(1, true, 2, 0, 0, 2);
-             b.Token(kIn, 5, 2, kHigh);
-             b.Data(kData0, {1, 2}, kHigh);
+             b.Transaction(kIn, 5, 2, kData0, {1, 2}, kNoPid, kHigh);
          },
          {"tr13 5.2 hs0 n3 len2 h2d"}},
         {"start split control SETUP, DATA0, ACK",
          [](CCaptureBuilder& b) {
              b.Split(1, false, 2, 0, 0, 0);
-             b.Token(kSetup, 5, 0, kHigh);
-             b.Data(kData0, kGetDescriptor, kHigh);
-             b.Handshake(kAck, kHigh);
+             b.Transaction(kSetup, 5, 0, kData0, kGetDescriptor, kAck, kHigh);
          },
          {"tr12 5.0 hs2 n4 len8"}},
         {"low-speed OUT behind a preamble",
@@ -267,8 +255,7 @@ TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
         {"low-speed IN behind a preamble answered with NAK",
          [](CCaptureBuilder& b) {
              b.Pre();
-             b.Token(kIn, 4, 1, kLow);
-             b.Handshake(kNak, kLow);
+             b.Transaction(kIn, 4, 1, kNak, kLow);
          },
          {"tr0 4.1 hs10 n3"}},
         // A SPLIT or PRE that no token follows stands alone; the packet
@@ -282,26 +269,18 @@ TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
         {"a PRE followed by a PING",
          [](CCaptureBuilder& b) {
              b.Pre();
-             b.Token(kPing, 4, 1, kLow);
-             b.Handshake(kAck, kLow);
+             b.Transaction(kPing, 4, 1, kAck, kLow);
          },
          {"pk12", "tr5 4.1 hs2 n2"}},
     };
-    for (const Case& c : cases) {
-        auto p = BuildPage(c.script);
-        EXPECT_EQ(Words(p->page), c.words) << c.what;
-    }
+    ExpectWords(cases);
 }
 
 TEST(PageMemoryDecoder, TransactionsAreReportedToThePageSummary)
 {
     auto p = BuildPage([](CCaptureBuilder& b) {
-        b.Token(kOut, 3, 1, kFull);
-        b.Data(kData0, {0x11}, kFull);
-        b.Handshake(kNak, kFull);
-        b.Token(kIn, 3, 2, kFull);
-        b.Data(kData1, {0x22}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kOut, 3, 1, kData0, {0x11}, kNak, kFull);
+        b.Transaction(kIn, 3, 2, kData1, {0x22}, kAck, kFull);
         Sofs(b, 5);  // runs are not transactions
     });
     const CTraceContentSummary& s = p->page.GetSummary();
@@ -321,21 +300,17 @@ TEST(PageMemoryDecoder, SplitGroupsJoinCompleteSplitsToTheirStartSplit)
     auto p = BuildPage([](CCaptureBuilder& b) {
         // Start split, bulk IN to 5.2.
         b.Split(1, false, 2, 0, 0, 2);
-        b.Token(kIn, 5, 2, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kIn, 5, 2, kAck, kHigh);
         b.Sof(1, kHigh);
         // Complete split answered with NYET, then with data.
         b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 5, 2, kHigh);
-        b.Handshake(kNyet, kHigh);
+        b.Transaction(kIn, 5, 2, kNyet, kHigh);
         b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 5, 2, kHigh);
-        b.Data(kData0, {1, 2, 3}, kHigh);
+        b.Transaction(kIn, 5, 2, kData0, {1, 2, 3}, kNoPid, kHigh);
         b.Sof(2, kHigh);
         // A complete split with no start split of its pipe.
         b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 6, 1, kHigh);
-        b.Handshake(kNak, kHigh);
+        b.Transaction(kIn, 6, 1, kNak, kHigh);
     });
     const CTracePage& page = p->page;
     EXPECT_EQ(page.m_dwDecoderFlags, CPageMemoryDecoder::kFlagSplitSeen);
@@ -366,33 +341,17 @@ TEST(PageMemoryDecoder, ControlTransfersGroupTheirStagesUntilTheStatusIsAcknowle
 {
     auto p = BuildPage([](CCaptureBuilder& b) {
         // A control write: SETUP, OUT data, an SOF, IN status with ACK.
-        b.Token(kSetup, 3, 0, kFull);
-        b.Data(kData0, kClassWrite, kFull);
-        b.Handshake(kAck, kFull);
-        b.Token(kOut, 3, 0, kFull);
-        b.Data(kData1, {1, 2}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kSetup, 3, 0, kData0, kClassWrite, kAck, kFull);
+        b.Transaction(kOut, 3, 0, kData1, {1, 2}, kAck, kFull);
         b.Sof(9, kFull);
-        b.Token(kIn, 3, 0, kFull);
-        b.Data(kData1, {}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kIn, 3, 0, kData1, {}, kAck, kFull);
         // The next OUT of that endpoint belongs to no transfer.
-        b.Token(kOut, 3, 0, kFull);
-        b.Data(kData0, {3}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kOut, 3, 0, kData0, {3}, kAck, kFull);
         // A control read whose status OUT is NAKed once.
-        b.Token(kSetup, 3, 0, kFull);
-        b.Data(kData0, kGetDescriptor, kFull);
-        b.Handshake(kAck, kFull);
-        b.Token(kIn, 3, 0, kFull);
-        b.Data(kData1, {0x12, 1}, kFull);
-        b.Handshake(kAck, kFull);
-        b.Token(kOut, 3, 0, kFull);
-        b.Data(kData1, {}, kFull);
-        b.Handshake(kNak, kFull);
-        b.Token(kOut, 3, 0, kFull);
-        b.Data(kData1, {}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kSetup, 3, 0, kData0, kGetDescriptor, kAck, kFull);
+        b.Transaction(kIn, 3, 0, kData1, {0x12, 1}, kAck, kFull);
+        b.Transaction(kOut, 3, 0, kData1, {}, kNak, kFull);
+        b.Transaction(kOut, 3, 0, kData1, {}, kAck, kFull);
     });
     const CTracePage& page = p->page;
     EXPECT_EQ(page.m_dwDecoderFlags, CPageMemoryDecoder::kFlagSetupSeen);
@@ -434,25 +393,17 @@ TEST(PageMemoryDecoder, SplitControlTransfersGroupOverSplitGroups)
         // SETUP through the hub's transaction translator: start and
         // complete split, then the IN data stage, then the OUT status.
         b.Split(1, false, 2, 0, 0, 0);
-        b.Token(kSetup, 5, 0, kHigh);
-        b.Data(kData0, kGetDescriptor, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kSetup, 5, 0, kData0, kGetDescriptor, kAck, kHigh);
         b.Split(1, true, 2, 0, 0, 0);
-        b.Token(kSetup, 5, 0, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kSetup, 5, 0, kAck, kHigh);
         b.Split(1, false, 2, 0, 0, 0);
-        b.Token(kIn, 5, 0, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kIn, 5, 0, kAck, kHigh);
         b.Split(1, true, 2, 0, 0, 0);
-        b.Token(kIn, 5, 0, kHigh);
-        b.Data(kData1, {0x12, 1}, kHigh);
+        b.Transaction(kIn, 5, 0, kData1, {0x12, 1}, kNoPid, kHigh);
         b.Split(1, false, 2, 0, 0, 0);
-        b.Token(kOut, 5, 0, kHigh);
-        b.Data(kData1, {}, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kOut, 5, 0, kData1, {}, kAck, kHigh);
         b.Split(1, true, 2, 0, 0, 0);
-        b.Token(kOut, 5, 0, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kOut, 5, 0, kAck, kHigh);
     });
     const CTracePage& page = p->page;
     EXPECT_EQ(page.m_dwDecoderFlags, CPageMemoryDecoder::kFlagSplitSeen | CPageMemoryDecoder::kFlagSetupSeen);
@@ -477,18 +428,14 @@ CSplitsFilterData Filter(const std::function<void(CSplitsFilterData&)>& set)
 TEST(PageMemoryDecoder, TheFilterRulesOfOneItem)
 {
     const Script outNak = [](CCaptureBuilder& b) {
-        b.Token(kOut, 3, 1, kFull);
-        b.Data(kData0, {1}, kFull);
-        b.Handshake(kNak, kFull);
+        b.Transaction(kOut, 3, 1, kData0, {1}, kNak, kFull);
     };
     const Script inNak = [](CCaptureBuilder& b) {
-        b.Token(kIn, 3, 1, kFull);
-        b.Handshake(kNak, kFull);
+        b.Transaction(kIn, 3, 1, kNak, kFull);
     };
     const Script startSplitIn = [](CCaptureBuilder& b) {
         b.Split(1, false, 2, 0, 0, 2);
-        b.Token(kIn, 5, 2, kHigh);
-        b.Handshake(kAck, kHigh);
+        b.Transaction(kIn, 5, 2, kAck, kHigh);
     };
     const Script sofRun = [](CCaptureBuilder& b) { Sofs(b, 3); };
     const Script oneSof = [](CCaptureBuilder& b) { Sofs(b, 1); };
@@ -566,15 +513,9 @@ TEST(PageMemoryDecoder, AWholePageIsTestedWithTheSpeedOfItsEvents)
 TEST(PageMemoryDecoder, AGroupIsHiddenOnlyWhenEveryWordUnderItIs)
 {
     auto p = BuildPage([](CCaptureBuilder& b) {
-        b.Token(kSetup, 3, 0, kFull);
-        b.Data(kData0, kClassWrite, kFull);
-        b.Handshake(kAck, kFull);
-        b.Token(kOut, 3, 0, kFull);
-        b.Data(kData1, {1, 2}, kFull);
-        b.Handshake(kAck, kFull);
-        b.Token(kIn, 3, 0, kFull);
-        b.Data(kData1, {}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kSetup, 3, 0, kData0, kClassWrite, kAck, kFull);
+        b.Transaction(kOut, 3, 0, kData1, {1, 2}, kAck, kFull);
+        b.Transaction(kIn, 3, 0, kData1, {}, kAck, kFull);
         Sofs(b, 4);
     });
     const CTracePage& page = p->page;
@@ -597,8 +538,7 @@ TEST(PageMemoryDecoder, AGroupIsHiddenOnlyWhenEveryWordUnderItIs)
 TEST(PageMemoryDecoder, OlderRecordsAreSevenBytesLong)
 {
     CCaptureBuilder b;
-    b.Token(kIn, 3, 1, kFull);
-    b.Handshake(kNak, kFull);
+    b.Transaction(kIn, 3, 1, kNak, kFull);
     b.Event(kKindReset, 0, kFull, 600);
     b.Finish();
     // The same records without their second data byte.
@@ -619,11 +559,8 @@ TEST(PageMemoryDecoder, BuildingAgainReplacesTheWordsAndGroups)
 {
     auto p = BuildPage([](CCaptureBuilder& b) {
         b.Split(1, false, 2, 0, 0, 2);
-        b.Token(kIn, 5, 2, kHigh);
-        b.Handshake(kAck, kHigh);
-        b.Token(kSetup, 3, 0, kFull);
-        b.Data(kData0, kSetConfiguration, kFull);
-        b.Handshake(kAck, kFull);
+        b.Transaction(kIn, 5, 2, kAck, kHigh);
+        b.Transaction(kSetup, 3, 0, kData0, kSetConfiguration, kAck, kFull);
     });
     CTracePage& page = p->page;
     const int words = page.GetItemWordCount();

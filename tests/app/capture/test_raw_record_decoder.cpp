@@ -8,6 +8,7 @@
 #include "app/shell/OstrelvaApp.h"
 #include "DecodeCheck.h"
 #include "support/CaptureSessions.h"
+#include "support/ScriptedCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,34 +49,25 @@ ULONGLONG Mark(int kind, int speed, LONGLONG t, int sub = 0)
 
 // --- a whole session ---------------------------------------------------------------
 
-class DecodedSession : public ::testing::Test
+class DecodedSession : public ::testing::Test, public CScriptedCapture
 {
 protected:
-    void SetUp() override
-    {
-        ScriptMixedSession(builder);
-        ASSERT_TRUE(builder.Install(port1, 1));
-        ASSERT_TRUE(builder.Install(port2, 2));
-        ASSERT_TRUE(builder.InstallErrors(errors));
-    }
+    DecodedSession() : CScriptedCapture(ScriptMixedSession) {}
+    void SetUp() override { ASSERT_TRUE(IsInstalled()); }
 
-    // Reads every item of a port and checks it against the builder.
+    // Reads every item of a port and checks it against the script.
     void ExpectPort(int port)
     {
-        const std::vector<SBuiltItem>& items = builder.Items(port);
+        const std::vector<SBuiltItem>& items = script.Items(port);
         ASSERT_EQ(decoder.GetItemCount(port), items.size());
         CUSBPacket packet;
         for (DWORD i = 0; i < items.size(); ++i) {
             ASSERT_EQ(decoder.ReadItem(i, &packet, port), 1);
-            ExpectItem(items[i], packet, builder.GetBaseTime(),
+            ExpectItem(items[i], packet, script.GetBaseTime(),
                        "port " + std::to_string(port) + " item " + std::to_string(i));
         }
     }
 
-    CCaptureBuilder builder;
-    CSamplingRam port1;
-    CSamplingRam port2;
-    CProtocolErrorRam errors;
     CRawRecordDecoder decoder;
 };
 
@@ -84,19 +76,19 @@ TEST_F(DecodedSession, EveryItemOfBothPortsReadsBackAsWritten)
     SCaptureParameters params;
     decoder.AttachStored(&params, &errors, &port1, &port2);
     ASSERT_EQ(decoder.BuildIndexes(1, TRUE), 1);
-    EXPECT_EQ(decoder.GetBaseTime(), builder.GetBaseTime());
+    EXPECT_EQ(decoder.GetBaseTime(), script.GetBaseTime());
     // The trigger record moves from the idle record before the trigger item
     // to the item itself.
-    EXPECT_EQ(port1.GetTriggerRecord(), builder.GetTriggerRecord());
+    EXPECT_EQ(port1.GetTriggerRecord(), script.GetTriggerRecord());
     ExpectPort(1);
     ExpectPort(2);
 
     size_t packets = 0;
     for (int port = 1; port <= 2; ++port)
-        for (const SBuiltItem& item : builder.Items(port))
+        for (const SBuiltItem& item : script.Items(port))
             packets += item.isPacket;
     EXPECT_EQ(decoder.GetPacketCount(0), packets);
-    EXPECT_EQ(decoder.GetItemCount(0), builder.Items(1).size() + builder.Items(2).size());
+    EXPECT_EQ(decoder.GetItemCount(0), script.Items(1).size() + script.Items(2).size());
     EXPECT_GT(packets, 180u);  // a session of a few hundred packets
 }
 
@@ -158,7 +150,7 @@ TEST_F(DecodedSession, PacketAndEventListsFollowTheIndex)
     EXPECT_TRUE(decoder.GetEventList(1).empty());
     ASSERT_EQ(decoder.BuildIndexes(7, FALSE), 1);
     for (int port = 1; port <= 2; ++port) {
-        const std::vector<SBuiltItem>& items = builder.Items(port);
+        const std::vector<SBuiltItem>& items = script.Items(port);
         std::vector<DWORD> packets;
         std::vector<DWORD> events;
         for (DWORD i = 0; i < items.size(); ++i)

@@ -74,6 +74,16 @@ void CompleteSplit(CCaptureBuilder& b, int et)
     b.Split(1, true, 2, 0, 0, et);
 }
 
+// A bulk IN start split to device 7, endpoint 1, that the hub acknowledges;
+// declared in a split (a plain split of its own when -1).
+void BulkInStartSplit(CCaptureBuilder& b, int split = -1)
+{
+    Declare(b, BulkInStart, [&] {
+        StartSplit(b, 2);
+        b.Transaction(kIn, 7, 1, kAck, kHs);
+    }, split);
+}
+
 struct Case
 {
     const char* what;
@@ -97,81 +107,52 @@ TEST(SplitGrouping, StartSplitsWithTheirCompleteSplits)
     const Case cases[] = {
         {"a start split without its complete split stands alone",
          [](CCaptureBuilder& b) {
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             });
+             BulkInStartSplit(b);
              b.Sof(1, kHs);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 9, 1, kHs);
-                 b.Handshake(kNak, kHs);
-             });
+             Declare(b, In, [&] { b.Transaction(kIn, 9, 1, kNak, kHs); });
          }},
         {"complete splits answered NYET leave the split open",
          [](CCaptureBuilder& b) {
              const int s = b.ExpectSplit(SplitBulkIn);
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             }, s);
+             BulkInStartSplit(b, s);
              b.Sof(1, kHs);
              for (int i = 0; i < 2; ++i)
                  Declare(b, BulkInComplete, [&] {
                      CompleteSplit(b, 2);
-                     b.Token(kIn, 7, 1, kHs);
-                     b.Handshake(kNyet, kHs);
+                     b.Transaction(kIn, 7, 1, kNyet, kHs);
                  }, s);
              b.Sof(2, kHs);
              Declare(b, BulkInComplete, [&] {
                  CompleteSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Data(kData0, {1, 2, 3, 4}, kHs);
+                 b.Transaction(kIn, 7, 1, kData0, {1, 2, 3, 4}, kNoPid, kHs);
              }, s);
              // The split is finished: a further complete split stands alone.
              Declare(b, BulkInComplete, [&] {
                  CompleteSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kNak, kHs);
+                 b.Transaction(kIn, 7, 1, kNak, kHs);
              });
          }},
         {"the pipe's next start split ends the search",
          [](CCaptureBuilder& b) {
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             });
+             BulkInStartSplit(b);
              const int s = b.ExpectSplit(SplitBulkIn);
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             }, s);
+             BulkInStartSplit(b, s);
              Declare(b, BulkInComplete, [&] {
                  CompleteSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Data(kData1, {5}, kHs);
+                 b.Transaction(kIn, 7, 1, kData1, {5}, kNoPid, kHs);
              }, s);
          }},
         {"complete splits of another pipe are left to their own",
          [](CCaptureBuilder& b) {
              const int s = b.ExpectSplit(SplitBulkIn);
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             }, s);
+             BulkInStartSplit(b, s);
              Declare(b, BulkInComplete, [&] {
                  CompleteSplit(b, 2);
-                 b.Token(kIn, 8, 1, kHs);
-                 b.Handshake(kNak, kHs);
+                 b.Transaction(kIn, 8, 1, kNak, kHs);
              });
              Declare(b, BulkInComplete, [&] {
                  CompleteSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Data(kData1, {5}, kHs);
+                 b.Transaction(kIn, 7, 1, kData1, {5}, kNoPid, kHs);
              }, s);
          }},
         {"isochronous IN complete splits go on after data",
@@ -185,13 +166,11 @@ TEST(SplitGrouping, StartSplitsWithTheirCompleteSplits)
                  b.Sof(frame, kHs);
                  Declare(b, IsoInComplete, [&] {
                      CompleteSplit(b, 1);
-                     b.Token(kIn, 7, 3, kHs);
-                     b.Data(kMData, {1, 2}, kHs);
+                     b.Transaction(kIn, 7, 3, kMData, {1, 2}, kNoPid, kHs);
                  }, s);
                  Declare(b, IsoInComplete, [&] {
                      CompleteSplit(b, 1);
-                     b.Token(kIn, 7, 3, kHs);
-                     b.Data(kData0, {3}, kHs);
+                     b.Transaction(kIn, 7, 3, kData0, {3}, kNoPid, kHs);
                  }, s);
              }
          }},
@@ -200,14 +179,12 @@ TEST(SplitGrouping, StartSplitsWithTheirCompleteSplits)
              const int s = b.ExpectSplit(SplitIntOut);
              Declare(b, IntOutStart, [&] {
                  StartSplit(b, 3);
-                 b.Token(kOut, 7, 2, kHs);
-                 b.Data(kData0, {9}, kHs);
+                 b.Transaction(kOut, 7, 2, kData0, {9}, kNoPid, kHs);
              }, s);
              b.Sof(1, kHs);
              Declare(b, IntOutComplete, [&] {
                  CompleteSplit(b, 3);
-                 b.Token(kOut, 7, 2, kHs);
-                 b.Handshake(kAck, kHs);
+                 b.Transaction(kOut, 7, 2, kAck, kHs);
              }, s);
          }},
         {"a complete split ten seconds after its start split is not its own",
@@ -219,8 +196,7 @@ TEST(SplitGrouping, StartSplitsWithTheirCompleteSplits)
              b.Wait(11 * kSecond);
              Declare(b, IntInComplete, [&] {
                  CompleteSplit(b, 3);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kNak, kHs);
+                 b.Transaction(kIn, 7, 1, kNak, kHs);
              });
          }},
     };
@@ -234,8 +210,7 @@ void IsoOutPart(CCaptureBuilder& b, int s, int e, int endpoint, int split)
 {
     Declare(b, IsoOutStart, [&] {
         StartSplit(b, 1, s, e);
-        b.Token(kOut, 7, endpoint, kHs);
-        b.Data(kData0, std::vector<BYTE>(188, static_cast<BYTE>(endpoint)), kHs);
+        b.Transaction(kOut, 7, endpoint, kData0, std::vector<BYTE>(188, static_cast<BYTE>(endpoint)), kNoPid, kHs);
     }, split);
 }
 
@@ -246,10 +221,7 @@ TEST(SplitGrouping, IsochronousOutPayloadsInParts)
          [](CCaptureBuilder& b) {
              const int s = b.ExpectSplit(SplitIsoOut);
              IsoOutPart(b, 1, 0, 3, s);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 9, 1, kHs);
-                 b.Handshake(kNak, kHs);
-             });
+             Declare(b, In, [&] { b.Transaction(kIn, 9, 1, kNak, kHs); });
              IsoOutPart(b, 0, 0, 3, s);
              b.Sof(1, kHs);
              IsoOutPart(b, 1, 1, 4, -1);  // another endpoint's whole payload
@@ -278,6 +250,25 @@ TEST(SplitGrouping, IsochronousOutPayloadsInParts)
         ExpectBuiltAsScripted(c);
 }
 
+// The hub's upstream side of a bulk IN split, on port 1, in a split of its
+// own: the start split, and 1200 ticks later the complete split with the
+// data {1, 2, 3}. Then port 2 from just after the start split's handshake.
+// The split's index.
+int UpstreamBulkInSplit(CCaptureBuilder& b)
+{
+    const int s = b.ExpectSplit(SplitBulkIn);
+    b.SetPort(1);
+    BulkInStartSplit(b, s);
+    b.Wait(1200);
+    Declare(b, BulkInComplete, [&] {
+        CompleteSplit(b, 2);
+        b.Transaction(kIn, 7, 1, kData0, {1, 2, 3}, kNoPid, kHs);
+    }, s);
+    b.SetPort(2);
+    b.AdvanceTo(b.Items(1)[2].end + 100);
+    return s;
+}
+
 TEST(SplitGrouping, TheHubsDownstreamTransactionJoinsItsSplit)
 {
     // Port 1 records the hub's high-speed upstream, port 2 its full-speed
@@ -286,54 +277,15 @@ TEST(SplitGrouping, TheHubsDownstreamTransactionJoinsItsSplit)
     const Case cases[] = {
         {"full-speed downstream",
          [](CCaptureBuilder& b) {
-             const int s = b.ExpectSplit(SplitBulkIn);
-             b.SetPort(1);
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             }, s);
-             b.Wait(1200);
-             Declare(b, BulkInComplete, [&] {
-                 CompleteSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Data(kData0, {1, 2, 3}, kHs);
-             }, s);
-             b.SetPort(2);
-             b.AdvanceTo(b.Items(1)[2].end + 100);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 7, 1, kFs);
-                 b.Data(kData0, {1, 2, 3}, kFs);
-                 b.Handshake(kAck, kFs);
-             }, s);
+             const int s = UpstreamBulkInSplit(b);
+             Declare(b, In, [&] { b.Transaction(kIn, 7, 1, kData0, {1, 2, 3}, kAck, kFs); }, s);
              b.Wait(3000);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 8, 1, kFs);
-                 b.Handshake(kNak, kFs);
-             });
+             Declare(b, In, [&] { b.Transaction(kIn, 8, 1, kNak, kFs); });
          }},
         {"a high-speed second link is no hub's downstream",
          [](CCaptureBuilder& b) {
-             const int s = b.ExpectSplit(SplitBulkIn);
-             b.SetPort(1);
-             Declare(b, BulkInStart, [&] {
-                 StartSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             }, s);
-             b.Wait(1200);
-             Declare(b, BulkInComplete, [&] {
-                 CompleteSplit(b, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Data(kData0, {1, 2, 3}, kHs);
-             }, s);
-             b.SetPort(2);
-             b.AdvanceTo(b.Items(1)[2].end + 100);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Data(kData0, {1, 2, 3}, kHs);
-                 b.Handshake(kAck, kHs);
-             });
+             UpstreamBulkInSplit(b);
+             Declare(b, In, [&] { b.Transaction(kIn, 7, 1, kData0, {1, 2, 3}, kAck, kHs); });
          }},
         {"isochronous OUT parts are not gathered while port 2 has traffic after them",
          [](CCaptureBuilder& b) {
@@ -342,10 +294,7 @@ TEST(SplitGrouping, TheHubsDownstreamTransactionJoinsItsSplit)
              IsoOutPart(b, 0, 1, 3, -1);
              b.SetPort(2);
              b.AdvanceTo(b.Items(1).back().end + 60000);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 8, 1, kFs);
-                 b.Handshake(kNak, kFs);
-             });
+             Declare(b, In, [&] { b.Transaction(kIn, 8, 1, kNak, kFs); });
          }},
     };
     for (const Case& c : cases)
@@ -394,10 +343,7 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
          [](CCaptureBuilder& b) {
              Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kGetDescriptor, kAck);
              b.Sof(1, kFs);
-             Declare(b, In, [&] {
-                 b.Token(kIn, 5, 1, kFs);
-                 b.Handshake(kNak, kFs);
-             });
+             Declare(b, In, [&] { b.Transaction(kIn, 5, 1, kNak, kFs); });
          }},
         {"a read whose status stage is NAKed twice; the device's next transaction is not part of it",
          [](CCaptureBuilder& b) {
@@ -418,10 +364,7 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
              const int t = b.ExpectTransfer(kControl);
              Stage(b, t, SetupTx, kSetup, 5, kGetDescriptor, kAck);
              Stage(b, t, In, kIn, 5, std::vector<BYTE>(8, 1), kAck);
-             Declare(b, Ping, [&] {
-                 b.Token(kPing, 9, 2, kFs);
-                 b.Handshake(kAck, kFs);
-             });
+             Declare(b, Ping, [&] { b.Transaction(kPing, 9, 2, kAck, kFs); });
              Stage(b, -1, In, kIn, 5, {3, 4}, kAck);
              Stage(b, t, Out, kOut, 5, {}, kAck);
          }},
@@ -431,10 +374,7 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
              Stage(b, t, SetupTx, kSetup, 5, kSetReport, kAck);
              Stage(b, t, Out, kOut, 5, std::vector<BYTE>(8, 1), kAck);
              Stage(b, t, Out, kOut, 5, std::vector<BYTE>(8, 2), kNak);
-             Declare(b, Ping, [&] {
-                 b.Token(kPing, 5, 0, kFs);
-                 b.Handshake(kAck, kFs);
-             }, -1, t);
+             Declare(b, Ping, [&] { b.Transaction(kPing, 5, 0, kAck, kFs); }, -1, t);
              Stage(b, t, Out, kOut, 5, std::vector<BYTE>(8, 2), kAck);
              Stage(b, t, In, kIn, 5, {}, kNak, false);
              Stage(b, t, In, kIn, 5, {}, kAck);
@@ -458,20 +398,9 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
          }},
         {"bulk, interrupt and isochronous traffic: a transfer for each split",
          [](CCaptureBuilder& b) {
-             Declare(b, In, [&] {
-                 b.Token(kIn, 2, 1, kHs);
-                 b.Data(kData0, std::vector<BYTE>(512, 7), kHs);
-                 b.Handshake(kAck, kHs);
-             });
-             Declare(b, Out, [&] {
-                 b.Token(kOut, 2, 2, kHs);
-                 b.Data(kData0, std::vector<BYTE>(512, 7), kHs);
-                 b.Handshake(kNyet, kHs);
-             });
-             Declare(b, Out, [&] {
-                 b.Token(kOut, 2, 3, kHs);
-                 b.Data(kData0, std::vector<BYTE>(192, 7), kHs);
-             });
+             Declare(b, In, [&] { b.Transaction(kIn, 2, 1, kData0, std::vector<BYTE>(512, 7), kAck, kHs); });
+             Declare(b, Out, [&] { b.Transaction(kOut, 2, 2, kData0, std::vector<BYTE>(512, 7), kNyet, kHs); });
+             Declare(b, Out, [&] { b.Transaction(kOut, 2, 3, kData0, std::vector<BYTE>(192, 7), kNoPid, kHs); });
          }},
     };
     for (const Case& c : cases)

@@ -19,30 +19,17 @@ using namespace capture_test;
 
 namespace {
 
-class BuiltSession : public ::testing::Test
+class BuiltSession : public ::testing::Test, public CScriptedCapture
 {
 protected:
-    void SetUp() override
-    {
-        ScriptMixedSession(script);
-        ASSERT_TRUE(script.Install(port1, 1));
-        ASSERT_TRUE(script.Install(port2, 2));
-        ASSERT_TRUE(script.InstallErrors(errors));
-    }
-
-    CCaptureBuilder script;
-    CSamplingRam port1;
-    CSamplingRam port2;
-    CProtocolErrorRam errors;
+    BuiltSession() : CScriptedCapture(ScriptMixedSession) {}
+    void SetUp() override { ASSERT_TRUE(IsInstalled()); }
 };
 
 TEST_F(BuiltSession, TransactionsOfBothPortsAreThoseOfTheScript)
 {
     CTransactionRecognizer r;
-    r.GetDecoder()->AttachStored(nullptr, &errors, &port1, &port2);
-    ASSERT_EQ(r.GetDecoder()->BuildIndexes(1, TRUE), 1);
-    r.ConfigureStored(nullptr);
-    ASSERT_EQ(r.BuildTable(), 1);
+    ASSERT_EQ(Recognize(r), 1);
     const SExpectedTree tree = MakeExpectedTree(script);
     ExpectTransactions(script, tree, r);
     // Numbers outside the table give an empty transaction.
@@ -57,7 +44,7 @@ TEST_F(BuiltSession, TransfersSplitsAndNumbersAreThoseOfTheScript)
     // The numbers go on from a page before this one.
     const SNumbers start{3, 7, 40, 11, 900};
     CSplitTransferBuilder builder(start.control, start.split, start.transaction, start.event, start.packet);
-    ASSERT_EQ(builder.BuildStored(nullptr, &errors, &port1, &port2), 1);
+    ASSERT_EQ(Build(builder), 1);
     const SExpectedTree tree = MakeExpectedTree(script, start);
     ExpectTransfers(script, tree, builder, start);
 
@@ -98,7 +85,7 @@ TEST_F(BuiltSession, AFreshCaptureBuildsTheSameTrace)
 TEST_F(BuiltSession, ThePagesTransferListOrdersEveryItemByTime)
 {
     CSplitTransferBuilder builder(0, 0, 0, 0, 0);
-    ASSERT_EQ(builder.BuildStored(nullptr, &errors, &port1, &port2), 1);
+    ASSERT_EQ(Build(builder), 1);
     CTransferList list;
     list.AllocateTransfers(static_cast<int>(builder.GetTransferCount()));
     for (int i = 0; i < list.GetCount(); ++i)

@@ -7,6 +7,7 @@
 #include "support/ArchiveBytes.h"
 #include "support/RecordWriter.h"
 #include "support/StatisticsBytes.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -206,15 +207,8 @@ TEST(TraceInventory, AReadyDelegateAnswersEveryQuery)
 {
     testsupport::StoredCollection total;
     total.packets.push_back(testsupport::PacketRecord(5, 2, 2, 10, 0.1));  // low-speed SOFs on port 2
-    testsupport::TransactionFields out;
-    out.type = 1;
-    out.port = 2 | 0x10;
-    out.speed = 2;
-    out.address = 9;
-    out.endpoint = 3;
-    out.handshake = 10;
-    out.tokenKind = 3;
-    total.transactions.push_back(testsupport::TransactionRecord(out));
+    total.transactions.push_back(testsupport::TransactionRecord(
+        {.type = 1, .port = 2 | 0x10, .speed = 2, .address = 9, .endpoint = 3, .handshake = 10, .tokenKind = 3}));
     total.events.push_back(testsupport::EventRecord(26, 2, 1, 0.0));  // chirp K
     total.errors.push_back(testsupport::ErrorRecord(5, 0, 1));
     CTraceStatistics statistics;
@@ -373,3 +367,47 @@ TEST(TraceInventory, DamagedPageCountIsRefused)
         EXPECT_EQ(CArchiveException::endOfFile, e.m_cause);
     }
 }
+
+namespace {
+
+// Endpoint tables made from the pages' item words: the largest payload of an
+// endpoint over the pages, and a placeholder for a data packet without its
+// token.
+TEST(TraceInventoryTables, EndpointTablesAreMadeOncePerPageFromTheItemWords)
+{
+    using namespace capture_test;
+    CStoreFixture fixture;
+    CCaptureBuilder& b = fixture.m_script;
+    const auto inTransaction = [&](int address, int endpoint, size_t bytes) {
+        b.Token(kIn, address, endpoint, kFull);
+        b.Data(kData0, std::vector<BYTE>(bytes, 0x5A), kFull);
+        b.Handshake(kAck, kFull);
+    };
+    inTransaction(3, 1, 10);
+    inTransaction(3, 1, 64);
+    inTransaction(3, 1, 20);
+    b.Token(kOut, 4, 2, kFull);
+    b.Data(kData1, std::vector<BYTE>(8, 1), kFull);
+    b.Handshake(kAck, kFull);
+    b.Data(kData0, {1, 2, 3}, kFull);  // no token before it
+    b.Finish();
+    fixture.Place(0x100000);
+    auto doc = fixture.FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    ASSERT_EQ(store.GetPageCount(), 1);
+    ASSERT_TRUE(store.LoadPage(0, 2));
+
+    CTraceInventory& inventory = doc->GetInventory();
+    inventory.BuildEndpointTables(doc->GetEngine());
+    ASSERT_EQ(inventory.GetEndpointTableCount(), 1);
+    EXPECT_EQ(inventory.GetMaxOverTables(3, 1), 64);
+    EXPECT_EQ(inventory.GetMaxOverTables(4, 2), 8);
+    EXPECT_TRUE(inventory.AnyTableHas(128, 16));
+    EXPECT_FALSE(inventory.AnyTableHas(3, 2));
+
+    // Tables that exist are kept.
+    inventory.BuildEndpointTables(doc->GetEngine());
+    EXPECT_EQ(inventory.GetEndpointTableCount(), 1);
+}
+
+} // namespace

@@ -237,17 +237,11 @@ TEST(TracePage, ABuiltPageReadsBackWithItsWordsAndGroups)
     using namespace capture_test;
     CCaptureBuilder b;
     b.Split(1, false, 2, 0, 0, 2);
-    b.Token(kIn, 5, 2, kHigh);
-    b.Handshake(kAck, kHigh);
+    b.Transaction(kIn, 5, 2, kAck, kHigh);
     b.Split(1, true, 2, 0, 0, 2);
-    b.Token(kIn, 5, 2, kHigh);
-    b.Data(kData0, {1, 2, 3}, kHigh);
-    b.Token(kSetup, 3, 0, kFull);
-    b.Data(kData0, {0x00, 0x09, 0x01, 0, 0, 0, 0, 0}, kFull);
-    b.Handshake(kAck, kFull);
-    b.Token(kIn, 3, 0, kFull);
-    b.Data(kData1, {}, kFull);
-    b.Handshake(kAck, kFull);
+    b.Transaction(kIn, 5, 2, kData0, {1, 2, 3}, kNoPid, kHigh);
+    b.Transaction(kSetup, 3, 0, kData0, {0x00, 0x09, 0x01, 0, 0, 0, 0, 0}, kAck, kFull);
+    b.Transaction(kIn, 3, 0, kData1, {}, kAck, kFull);
     for (int i = 0; i < 120; ++i)
         b.Sof(i, kFull);
     b.Finish();

@@ -137,11 +137,8 @@ TEST_F(TraceStoreTest, SaveAllUploadsThePagesStillOnTheBoardInWindows)
     // The pages read back are those built straight from the board.
     const DWORD offset = *doc->GetNavigator().GetNextFreeDataOffset();
     ASSERT_TRUE(store.WritePageTable(offset, nullptr));
-    auto reread = ReadDocument(offset);
-    for (int p = 0; p < pages; ++p) {
-        ASSERT_TRUE(reread->GetStore().LoadPage(p, 2));
-        EXPECT_EQ(Digest(reread->GetStore().GetPageTransfers(p)), digests[static_cast<size_t>(p)]) << p;
-    }
+    ASSERT_EQ(digests.size(), static_cast<size_t>(pages));
+    ExpectReadBack(offset, digests);
 }
 
 TEST_F(TraceStoreTest, AReleasedPageFreesItsItemsAndIsBuiltAgainOnDemand)
@@ -190,19 +187,15 @@ TEST_F(TraceStoreTest, AnUnwrittenPageIsReadFromTheBoardAgainBeforeItIsWritten)
     Capture(12000, 9, 4000);
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
-    store.SetSampleFile(nullptr);
-    ASSERT_TRUE(store.LoadPage(0, 2));
-    const std::string first = Digest(store.GetPageTransfers(0));
-    ASSERT_TRUE(store.LoadPage(1, 2));
+    std::vector<std::string> digests;
+    ASSERT_NO_FATAL_FAILURE(BuildUnwritten(store, {0, 1}, &digests));
     store.SetSampleFile(&m_file);
     ASSERT_TRUE(store.SaveAll(nullptr, nullptr));
     EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateWritten);
 
     const DWORD offset = *doc->GetNavigator().GetNextFreeDataOffset();
     ASSERT_TRUE(store.WritePageTable(offset, nullptr));
-    auto reread = ReadDocument(offset);
-    ASSERT_TRUE(reread->GetStore().LoadPage(0, 2));
-    EXPECT_EQ(Digest(reread->GetStore().GetPageTransfers(0)), first);
+    ExpectReadBack(offset, {digests[0]});
 }
 
 TEST_F(TraceStoreTest, AFreshPageWhoseMemoryCannotBeReadRaisesAndStaysOnTheBoard)
@@ -281,15 +274,9 @@ TEST_F(TraceStoreTest, TheItemCountOfALevelLooksPastPagesWithoutIt)
 {
     // A control transfer, then only SOFs: the later pages hold no transfer
     // that carries a number.
-    m_script.Token(kSetup, 5, 0, kFull);
-    m_script.Data(kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kFull);
-    m_script.Handshake(kAck, kFull);
-    m_script.Token(kIn, 5, 0, kFull);
-    m_script.Data(kData1, std::vector<BYTE>(18, 1), kFull);
-    m_script.Handshake(kAck, kFull);
-    m_script.Token(kOut, 5, 0, kFull);
-    m_script.Data(kData1, {}, kFull);
-    m_script.Handshake(kAck, kFull);
+    m_script.Transaction(kSetup, 5, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFull);
+    m_script.Transaction(kIn, 5, 0, kData1, std::vector<BYTE>(18, 1), kAck, kFull);
+    m_script.Transaction(kOut, 5, 0, kData1, {}, kAck, kFull);
     for (int i = 0; i < 400; ++i)
         m_script.Sof(i, kFull);
     m_script.Finish();
@@ -365,34 +352,24 @@ TEST(TraceStoreTable, ThePreviousPosition)
         page->m_nLastItemIndex = 10 * p + 9;
         store.AddPage(page);
     }
-    auto position = [](int page, DWORD mask, int transfer, int split, int transaction, int packet) {
-        CTracePosition pos;
-        pos.SetPage(page);
-        pos.SetLevelMask(mask);
-        pos.SetTransferIndex(transfer);
-        pos.SetSplitIndex(split);
-        pos.SetTransactionIndex(transaction);
-        pos.SetPacketIndex(packet);
-        return pos;
-    };
     CTracePosition out;
     // Within a page: the index before, the other indices kept.
-    store.GetPreviousPosition(out, position(1, 15, 3, 1, 2, 0));
+    store.GetPreviousPosition(out, MakePosition(1, 15, 3, 1, 2, 0));
     EXPECT_EQ(out.GetTransferIndex(), 2);
     EXPECT_EQ(out.GetSplitIndex(), 1);
-    store.GetPreviousPosition(out, position(1, 1, -1, -1, -1, 4));
+    store.GetPreviousPosition(out, MakePosition(1, 1, -1, -1, -1, 4));
     EXPECT_EQ(out.GetPacketIndex(), 3);
     // At the start of a page: the previous page's last item (its
     // packet-level count for the packet view).
-    store.GetPreviousPosition(out, position(1, 1, -1, -1, -1, 0));
+    store.GetPreviousPosition(out, MakePosition(1, 1, -1, -1, -1, 0));
     EXPECT_EQ(out.GetPage(), 0);
     EXPECT_EQ(out.GetPacketIndex(), 9);
     // At the start of the trace, or under another mask: reset.
-    store.GetPreviousPosition(out, position(0, 3, -1, -1, 0, 2));
+    store.GetPreviousPosition(out, MakePosition(0, 3, -1, -1, 0, 2));
     EXPECT_EQ(out.GetPage(), 0);
     EXPECT_EQ(out.GetTransactionIndex(), -1);
     EXPECT_EQ(out.GetPacketIndex(), -1);
-    store.GetPreviousPosition(out, position(1, 31, 4, 0, 0, 0));
+    store.GetPreviousPosition(out, MakePosition(1, 31, 4, 0, 0, 0));
     EXPECT_EQ(out.GetTransferIndex(), -1);
 }
 

@@ -180,8 +180,7 @@ TEST_F(StoreSavingTest, APageRecordedBeforeItsMemoriesWereWrittenIsRefusedOnRead
     Capture(8000, 31, 4000);
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
-    store.SetSampleFile(nullptr);
-    ASSERT_TRUE(store.LoadPage(0, 2));
+    ASSERT_NO_FATAL_FAILURE(BuildUnwritten(store, {0}));
     store.GetPage(1)->m_nState = CTracePage::StateBuiltUnwritten;  // the second code of state 3
     store.SetSampleFile(&m_file);
     const DWORD offset = static_cast<DWORD>(m_file.GetLength());
@@ -229,9 +228,7 @@ TEST_F(StoreSavingTest, ASilentSaveDoesTheWholeWorkAndShowsNothing)
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
     // Two pages built without a file, the others on the board.
-    store.SetSampleFile(nullptr);
-    ASSERT_TRUE(store.LoadPage(0, 2));
-    ASSERT_TRUE(store.LoadPage(1, 2));
+    ASSERT_NO_FATAL_FAILURE(BuildUnwritten(store, {0, 1}));
     store.SetSampleFile(&m_file);
 
     m_app.m_bAutomationStart = TRUE;
@@ -337,11 +334,8 @@ TEST_F(StoreSavingTest, AWorkingDataFileIsCopiedBehindTheHeadInSilentModeToo)
         ar.Abort();
         m_app.m_bAutomationStart = FALSE;
 
-        auto reread = ReadDocument(offset);
-        for (int p = 0; p < reread->GetStore().GetPageCount(); ++p) {
-            ASSERT_TRUE(reread->GetStore().LoadPage(p, 2));
-            EXPECT_EQ(Digest(reread->GetStore().GetPageTransfers(p)), digests[static_cast<size_t>(p)]);
-        }
+        EXPECT_EQ(ReadDocument(offset)->GetStore().GetPageCount(), static_cast<int>(digests.size()));
+        ExpectReadBack(offset, digests);
     }
     std::remove(path.c_str());
 }
@@ -351,10 +345,9 @@ TEST_F(StoreSavingTest, WritingCapturedPagesReadsTheUnwrittenOnesFromTheBoard)
     Capture(12000, 59, 4000);
     auto doc = FreshDocument();
     CTraceStore& store = doc->GetStore();
-    store.SetSampleFile(nullptr);
-    ASSERT_TRUE(store.LoadPage(0, 2));
-    const std::string first = Digest(store.GetPageTransfers(0));
-    ASSERT_TRUE(store.LoadPage(2, 2));  // the engine's images now hold page 2
+    // Pages 0 and 2 built without a file: the engine's images now hold page 2.
+    std::vector<std::string> digests;
+    ASSERT_NO_FATAL_FAILURE(BuildUnwritten(store, {0, 2}, &digests));
     DWORD offset = kHeadBytes;
     {
         CArchive ar(&m_file, CArchive::store);
@@ -366,7 +359,7 @@ TEST_F(StoreSavingTest, WritingCapturedPagesReadsTheUnwrittenOnesFromTheBoard)
     EXPECT_EQ(store.GetPage(1)->m_nState, CTracePage::StateOnBoard);  // left on the board
     store.SetSampleFile(&m_file);
     ASSERT_TRUE(store.LoadPage(0, 2));
-    EXPECT_EQ(Digest(store.GetPageTransfers(0)), first);
+    EXPECT_EQ(Digest(store.GetPageTransfers(0)), digests[0]);
 }
 
 } // namespace

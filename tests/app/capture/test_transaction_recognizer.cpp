@@ -49,35 +49,14 @@ TEST(TransactionRecognizer, PlainTransactionsByTheirPids)
     const Case cases[] = {
         {"SETUP, DATA0 and ACK",
          [](CCaptureBuilder& b) {
-             Declare(b, 4, [&] {
-                 b.Token(kSetup, 1, 0, kFs);
-                 b.Data(kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kFs);
-                 b.Handshake(kAck, kFs);
-             });
+             Declare(b, 4, [&] { b.Transaction(kSetup, 1, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFs); });
          }},
         {"OUT answered by NAK",
-         [](CCaptureBuilder& b) {
-             Declare(b, 1, [&] {
-                 b.Token(kOut, 2, 1, kFs);
-                 b.Data(kData1, {1, 2, 3}, kFs);
-                 b.Handshake(kNak, kFs);
-             });
-         }},
+         [](CCaptureBuilder& b) { Declare(b, 1, [&] { b.Transaction(kOut, 2, 1, kData1, {1, 2, 3}, kNak, kFs); }); }},
         {"IN with data and the host's ACK",
-         [](CCaptureBuilder& b) {
-             Declare(b, 0, [&] {
-                 b.Token(kIn, 2, 1, kHs);
-                 b.Data(kData1, {1, 2, 3}, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
+         [](CCaptureBuilder& b) { Declare(b, 0, [&] { b.Transaction(kIn, 2, 1, kData1, {1, 2, 3}, kAck, kHs); }); }},
         {"IN answered by STALL",
-         [](CCaptureBuilder& b) {
-             Declare(b, 0, [&] {
-                 b.Token(kIn, 2, 1, kFs);
-                 b.Handshake(kStall, kFs);
-             });
-         }},
+         [](CCaptureBuilder& b) { Declare(b, 0, [&] { b.Transaction(kIn, 2, 1, kStall, kFs); }); }},
         {"IN without an answer",
          [](CCaptureBuilder& b) {
              Declare(b, 0, [&] { b.Token(kIn, 2, 1, kFs); });
@@ -91,19 +70,13 @@ TEST(TransactionRecognizer, PlainTransactionsByTheirPids)
          }},
         {"a bus event after the data",
          [](CCaptureBuilder& b) {
-             Declare(b, 1, [&] {
-                 b.Token(kOut, 1, 2, kFs);
-                 b.Data(kData0, {9}, kFs);
-             });
+             Declare(b, 1, [&] { b.Transaction(kOut, 1, 2, kData0, {9}, kNoPid, kFs); });
              b.Event(kKindKeepAlive, 0, kLs, 100);
              b.Sof(5, kFs);
          }},
         {"PING with and without a handshake",
          [](CCaptureBuilder& b) {
-             Declare(b, 5, [&] {
-                 b.Token(kPing, 3, 2, kHs);
-                 b.Handshake(kNyet, kHs);
-             });
+             Declare(b, 5, [&] { b.Transaction(kPing, 3, 2, kNyet, kHs); });
              Declare(b, 5, [&] { b.Token(kPing, 3, 2, kHs); });
              b.Sof(5, kHs);
          }},
@@ -167,73 +140,57 @@ TEST(TransactionRecognizer, PlainTransactionsByTheirPids)
         ExpectRecognizedAsScripted(c);
 }
 
+// A low-speed transaction by its PIDs in order, declared as one of a type:
+// tokens to device 6 (endpoint 0 for a SETUP, 1 otherwise), a data packet
+// with the payload, PRE for the host's full-speed preamble; then an SOF
+// where asked.
+struct LowSpeedCase
+{
+    const char* what;
+    int type;
+    std::vector<BYTE> pids;
+    std::vector<BYTE> payload;
+    bool sofAfter;
+
+    void Script(CCaptureBuilder& b) const
+    {
+        Declare(b, type, [&] {
+            for (BYTE pid : pids) {
+                if (pid == kPre)
+                    b.Pre();
+                else if (pid == kOut || pid == kIn || pid == kSetup)
+                    b.Token(pid, 6, pid == kSetup ? 0 : 1, kLs);
+                else if (pid == kData0 || pid == kData1)
+                    b.Data(pid, payload, kLs);
+                else
+                    b.Handshake(pid, kLs);
+            }
+        });
+        if (sofAfter)
+            b.Sof(3, kFs);
+    }
+};
+
 TEST(TransactionRecognizer, LowSpeedTrafficBehindAHub)
 {
     // The host sends a full-speed PRE before each of its low-speed packets.
+    const LowSpeedCase sequences[] = {
+        {"OUT with data and handshake", 1, {kPre, kOut, kPre, kData0, kAck}, {1, 2}, false},
+        {"SETUP answered at once", 4, {kPre, kSetup, kPre, kStall}, {}, false},
+        {"IN answered by NAK", 0, {kPre, kIn, kNak}, {}, false},
+        {"IN with data, the host's PRE and ACK", 0, {kPre, kIn, kData1, kPre, kAck}, {7}, false},
+        {"IN answered by the host's PRE and handshake", 0, {kPre, kIn, kPre, kAck}, {}, false},
+        {"IN with data but no PRE after it", 0, {kPre, kIn, kData1}, {7}, true},
+        {"data without a handshake", 1, {kPre, kOut, kPre, kData0}, {1, 2}, true},
+    };
+    for (const LowSpeedCase& c : sequences)
+        ExpectRecognizedAsScripted({c.what, [&c](CCaptureBuilder& b) { c.Script(b); }});
+
     const Case cases[] = {
-        {"OUT with data and handshake",
-         [](CCaptureBuilder& b) {
-             Declare(b, 1, [&] {
-                 b.Pre();
-                 b.Token(kOut, 6, 1, kLs);
-                 b.Pre();
-                 b.Data(kData0, {1, 2}, kLs);
-                 b.Handshake(kAck, kLs);
-             });
-         }},
-        {"SETUP answered at once",
-         [](CCaptureBuilder& b) {
-             Declare(b, 4, [&] {
-                 b.Pre();
-                 b.Token(kSetup, 6, 0, kLs);
-                 b.Pre();
-                 b.Handshake(kStall, kLs);
-             });
-         }},
-        {"IN answered by NAK",
-         [](CCaptureBuilder& b) {
-             Declare(b, 0, [&] {
-                 b.Pre();
-                 b.Token(kIn, 6, 1, kLs);
-                 b.Handshake(kNak, kLs);
-             });
-         }},
-        {"IN with data, the host's PRE and ACK",
-         [](CCaptureBuilder& b) {
-             Declare(b, 0, [&] {
-                 b.Pre();
-                 b.Token(kIn, 6, 1, kLs);
-                 b.Data(kData1, {7}, kLs);
-                 b.Pre();
-                 b.Handshake(kAck, kLs);
-             });
-         }},
-        {"IN answered by the host's PRE and handshake",
-         [](CCaptureBuilder& b) {
-             Declare(b, 0, [&] {
-                 b.Pre();
-                 b.Token(kIn, 6, 1, kLs);
-                 b.Pre();
-                 b.Handshake(kAck, kLs);
-             });
-         }},
-        {"IN with data but no PRE after it",
-         [](CCaptureBuilder& b) {
-             Declare(b, 0, [&] {
-                 b.Pre();
-                 b.Token(kIn, 6, 1, kLs);
-                 b.Data(kData1, {7}, kLs);
-             });
-             b.Sof(3, kFs);
-         }},
         {"a PRE before a full-speed token stands alone",
          [](CCaptureBuilder& b) {
              b.Pre();
-             Declare(b, 4, [&] {
-                 b.Token(kSetup, 6, 0, kFs);
-                 b.Data(kData0, {0, 5, 6, 0, 0, 0, 0, 0}, kFs);
-                 b.Handshake(kAck, kFs);
-             });
+             Declare(b, 4, [&] { b.Transaction(kSetup, 6, 0, kData0, {0, 5, 6, 0, 0, 0, 0, 0}, kAck, kFs); });
          }},
         // A PRE the bus goes idle after, then no low-speed packet.
         {"a second PRE followed soon by something else is let go",
@@ -255,194 +212,79 @@ TEST(TransactionRecognizer, LowSpeedTrafficBehindAHub)
              b.Wait(1000);
              b.Sof(3, kFs);
          }},
-        {"data without a handshake",
-         [](CCaptureBuilder& b) {
-             Declare(b, 1, [&] {
-                 b.Pre();
-                 b.Token(kOut, 6, 1, kLs);
-                 b.Pre();
-                 b.Data(kData0, {1, 2}, kLs);
-             });
-             b.Sof(3, kFs);
-         }},
     };
     for (const Case& c : cases)
         ExpectRecognizedAsScripted(c);
 }
 
+// A SPLIT to hub 1, port 2, then a high-speed token to device 7 with its
+// data and handshake (kNoPid: none), declared as one transaction of a type;
+// a SPLIT that stands alone is left out of it.
+struct SplitCase
+{
+    enum EShape
+    {
+        kOneTransaction,
+        kThenSof,          // an SOF follows
+        kWholePayload,     // an isochronous OUT payload in one part (S 1, E 1)
+        kSplitStandsAlone  // the token's transaction begins after the SPLIT
+    };
+    const char* what;
+    int type;
+    bool complete;
+    int endpointType;  // 0 control, 1 isochronous, 2 bulk, 3 interrupt
+    BYTE token;
+    int endpoint;
+    BYTE dataPid;
+    std::vector<BYTE> payload;
+    BYTE handshake;
+    EShape shape;
+
+    void Script(CCaptureBuilder& b) const
+    {
+        const int part = shape == kWholePayload ? 1 : 0;
+        if (shape == kSplitStandsAlone)
+            b.Split(1, complete, 2, part, part, endpointType);
+        Declare(b, type, [&] {
+            if (shape != kSplitStandsAlone)
+                b.Split(1, complete, 2, part, part, endpointType);
+            b.Transaction(token, 7, endpoint, dataPid, payload, handshake, kHs);
+        });
+        if (shape == kThenSof)
+            b.Sof(1, kHs);
+    }
+};
+
 TEST(TransactionRecognizer, StartAndCompleteSplitsByEndpointType)
 {
-    // Hub 1, port 2; endpoint types 0 control, 1 isochronous, 2 bulk, 3
-    // interrupt.
-    auto split = [](CCaptureBuilder& b, bool complete, int et, int s = 0, int e = 0) {
-        b.Split(1, complete, 2, s, e, et);
+    using S = SplitCase;
+    const SplitCase cases[] = {
+        {"bulk IN start split", 6, false, 2, kIn, 1, kNoPid, {}, kAck, S::kOneTransaction},
+        {"control IN start split without an answer", 24, false, 0, kIn, 0, kNoPid, {}, kNoPid, S::kThenSof},
+        {"bulk OUT start split", 7, false, 2, kOut, 2, kData0, {1, 2, 3}, kAck, S::kOneTransaction},
+        {"control OUT start split answered at once", 26, false, 0, kOut, 0, kNoPid, {}, kNak, S::kOneTransaction},
+        {"SETUP start split", 12, false, 0, kSetup, 0, kData0, {0x80, 6, 0, 1, 0, 0, 8, 0}, kAck,
+         S::kOneTransaction},
+        {"isochronous IN start split", 8, false, 1, kIn, 3, kNoPid, {}, kNoPid, S::kThenSof},
+        {"isochronous OUT start split", 9, false, 1, kOut, 3, kData0, {1, 2, 3}, kNoPid, S::kWholePayload},
+        {"interrupt IN start split", 10, false, 3, kIn, 1, kNoPid, {}, kNoPid, S::kOneTransaction},
+        {"interrupt OUT start split", 11, false, 3, kOut, 2, kData1, {4}, kNoPid, S::kOneTransaction},
+        {"an isochronous start split before a SETUP stands alone", 4, false, 1, kSetup, 0, kData0,
+         {0, 9, 1, 0, 0, 0, 0, 0}, kAck, S::kSplitStandsAlone},
+        {"bulk IN complete split answered NYET", 13, true, 2, kIn, 1, kNoPid, {}, kNyet, S::kOneTransaction},
+        {"control IN complete split with data", 25, true, 0, kIn, 0, kData1, {0x12, 1}, kNoPid, S::kOneTransaction},
+        {"bulk OUT complete split", 14, true, 2, kOut, 2, kNoPid, {}, kAck, S::kOneTransaction},
+        {"control OUT complete split stalled", 27, true, 0, kOut, 0, kNoPid, {}, kStall, S::kOneTransaction},
+        {"SETUP complete split", 19, true, 0, kSetup, 0, kNoPid, {}, kAck, S::kOneTransaction},
+        {"isochronous IN complete split with MDATA", 15, true, 1, kIn, 3, kMData, {1, 2}, kNoPid, S::kOneTransaction},
+        {"isochronous IN complete split answered ERR", 15, true, 1, kIn, 3, kNoPid, {}, kErr, S::kOneTransaction},
+        {"an isochronous complete split with an OUT token stands alone", 1, true, 1, kOut, 3, kData0, {1}, kNoPid,
+         S::kSplitStandsAlone},
+        {"interrupt IN complete split answered ERR", 17, true, 3, kIn, 1, kNoPid, {}, kErr, S::kOneTransaction},
+        {"interrupt OUT complete split", 18, true, 3, kOut, 2, kNoPid, {}, kNyet, S::kOneTransaction},
     };
-    const Case cases[] = {
-        {"bulk IN start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 6, [&] {
-                 split(b, false, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
-        {"control IN start split without an answer",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 24, [&] {
-                 split(b, false, 0);
-                 b.Token(kIn, 7, 0, kHs);
-             });
-             b.Sof(1, kHs);
-         }},
-        {"bulk OUT start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 7, [&] {
-                 split(b, false, 2);
-                 b.Token(kOut, 7, 2, kHs);
-                 b.Data(kData0, {1, 2, 3}, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
-        {"control OUT start split answered at once",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 26, [&] {
-                 split(b, false, 0);
-                 b.Token(kOut, 7, 0, kHs);
-                 b.Handshake(kNak, kHs);
-             });
-         }},
-        {"SETUP start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 12, [&] {
-                 split(b, false, 0);
-                 b.Token(kSetup, 7, 0, kHs);
-                 b.Data(kData0, {0x80, 6, 0, 1, 0, 0, 8, 0}, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
-        {"isochronous IN start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 8, [&] {
-                 split(b, false, 1);
-                 b.Token(kIn, 7, 3, kHs);
-             });
-             b.Sof(1, kHs);
-         }},
-        {"isochronous OUT start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 9, [&] {
-                 split(b, false, 1, 1, 1);
-                 b.Token(kOut, 7, 3, kHs);
-                 b.Data(kData0, {1, 2, 3}, kHs);
-             });
-         }},
-        {"interrupt IN start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 10, [&] {
-                 split(b, false, 3);
-                 b.Token(kIn, 7, 1, kHs);
-             });
-         }},
-        {"interrupt OUT start split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 11, [&] {
-                 split(b, false, 3);
-                 b.Token(kOut, 7, 2, kHs);
-                 b.Data(kData1, {4}, kHs);
-             });
-         }},
-        {"an isochronous start split before a SETUP stands alone",
-         [&](CCaptureBuilder& b) {
-             split(b, false, 1);
-             Declare(b, 4, [&] {
-                 b.Token(kSetup, 7, 0, kHs);
-                 b.Data(kData0, {0, 9, 1, 0, 0, 0, 0, 0}, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
-        {"bulk IN complete split answered NYET",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 13, [&] {
-                 split(b, true, 2);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kNyet, kHs);
-             });
-         }},
-        {"control IN complete split with data",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 25, [&] {
-                 split(b, true, 0);
-                 b.Token(kIn, 7, 0, kHs);
-                 b.Data(kData1, {0x12, 1}, kHs);
-             });
-         }},
-        {"bulk OUT complete split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 14, [&] {
-                 split(b, true, 2);
-                 b.Token(kOut, 7, 2, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
-        {"control OUT complete split stalled",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 27, [&] {
-                 split(b, true, 0);
-                 b.Token(kOut, 7, 0, kHs);
-                 b.Handshake(kStall, kHs);
-             });
-         }},
-        {"SETUP complete split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 19, [&] {
-                 split(b, true, 0);
-                 b.Token(kSetup, 7, 0, kHs);
-                 b.Handshake(kAck, kHs);
-             });
-         }},
-        {"isochronous IN complete split with MDATA",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 15, [&] {
-                 split(b, true, 1);
-                 b.Token(kIn, 7, 3, kHs);
-                 b.Data(kMData, {1, 2}, kHs);
-             });
-         }},
-        {"isochronous IN complete split answered ERR",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 15, [&] {
-                 split(b, true, 1);
-                 b.Token(kIn, 7, 3, kHs);
-                 b.Handshake(kErr, kHs);
-             });
-         }},
-        {"an isochronous complete split with an OUT token stands alone",
-         [&](CCaptureBuilder& b) {
-             split(b, true, 1);
-             Declare(b, 1, [&] {
-                 b.Token(kOut, 7, 3, kHs);
-                 b.Data(kData0, {1}, kHs);
-             });
-         }},
-        {"interrupt IN complete split answered ERR",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 17, [&] {
-                 split(b, true, 3);
-                 b.Token(kIn, 7, 1, kHs);
-                 b.Handshake(kErr, kHs);
-             });
-         }},
-        {"interrupt OUT complete split",
-         [&](CCaptureBuilder& b) {
-             Declare(b, 18, [&] {
-                 split(b, true, 3);
-                 b.Token(kOut, 7, 2, kHs);
-                 b.Handshake(kNyet, kHs);
-             });
-         }},
-    };
-    for (const Case& c : cases)
-        ExpectRecognizedAsScripted(c);
+    for (const SplitCase& c : cases)
+        ExpectRecognizedAsScripted({c.what, [&c](CCaptureBuilder& b) { c.Script(b); }});
 }
 
 TEST(TransactionRecognizer, BothPortsMergeByTimePortTwoFirstOnEqualTimes)
@@ -450,20 +292,11 @@ TEST(TransactionRecognizer, BothPortsMergeByTimePortTwoFirstOnEqualTimes)
     CScriptedCapture capture([](CCaptureBuilder& b) {
         // Both ports start at the same tick with the same packet.
         b.SetPort(1);
-        Declare(b, 0, [&] {
-            b.Token(kIn, 1, 1, kHs);
-            b.Handshake(kNak, kHs);
-        });
+        Declare(b, 0, [&] { b.Transaction(kIn, 1, 1, kNak, kHs); });
         b.Wait(100);
-        Declare(b, 0, [&] {
-            b.Token(kIn, 1, 1, kHs);
-            b.Handshake(kNak, kHs);
-        });
+        Declare(b, 0, [&] { b.Transaction(kIn, 1, 1, kNak, kHs); });
         b.SetPort(2);
-        Declare(b, 0, [&] {
-            b.Token(kIn, 2, 1, kHs);
-            b.Handshake(kNak, kHs);
-        });
+        Declare(b, 0, [&] { b.Transaction(kIn, 2, 1, kNak, kHs); });
     });
     ASSERT_EQ(capture.script.Items(1)[0].start, capture.script.Items(2)[0].start);
     CTransactionRecognizer r;
@@ -509,18 +342,10 @@ TEST(TransactionRecognizer, AResumeTakesItsEndMarksAlongWithoutShowingThem)
 // IN of address 6.
 void ScriptMarking(CCaptureBuilder& b)
 {
-    b.Token(kSetup, 5, 0, kFs);
-    b.Data(kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kFs);
-    b.Handshake(kAck, kFs);
-    b.Token(kIn, 5, 1, kFs);
-    b.Data(kData1, {1}, kFs);
-    b.Handshake(kAck, kFs);
-    b.Token(kOut, 5, 1, kFs);
-    b.Data(kData0, {2}, kFs);
-    b.Handshake(kAck, kFs);
-    b.Token(kIn, 6, 1, kFs);
-    b.Data(kData1, {3}, kFs);
-    b.Handshake(kAck, kFs);
+    b.Transaction(kSetup, 5, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFs);
+    b.Transaction(kIn, 5, 1, kData1, {1}, kAck, kFs);
+    b.Transaction(kOut, 5, 1, kData0, {2}, kAck, kFs);
+    b.Transaction(kIn, 6, 1, kData1, {3}, kAck, kFs);
 }
 
 // Which of the four transactions got their data packet marked.

@@ -14,6 +14,7 @@
 #include "app/model/USBTransaction.h"
 #include "DecodeCheck.h"
 #include "support/CaptureSessions.h"
+#include "support/ScriptedCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -155,38 +156,24 @@ void Compare(const Dissected& row, const CUSBPacket& p, const std::string& where
     auto value = [&](int id) { return static_cast<long>(p.GetFieldValue(id)); };
     ASSERT_FALSE(row[FPid].empty());
     EXPECT_EQ(Number(row[FPid]), value(CUSBPacket::FieldPid) | (value(CUSBPacket::FieldCheck) << 4));
-    if (!row[FAddr].empty()) {
-        EXPECT_EQ(Number(row[FAddr]), value(CUSBPacket::FieldAddress));
-    }
-    if (!row[FEndp].empty()) {
-        EXPECT_EQ(Number(row[FEndp]), value(CUSBPacket::FieldEndpoint));
-    }
-    if (!row[FFrame].empty()) {
-        EXPECT_EQ(Number(row[FFrame]), value(CUSBPacket::FieldFrame));
-    }
-    if (!row[FHub].empty()) {
-        EXPECT_EQ(Number(row[FHub]), value(CUSBPacket::FieldHubAddress));
-    }
-    if (!row[FSc].empty()) {
-        EXPECT_EQ(Number(row[FSc]), value(CUSBPacket::FieldSC));
-    }
-    if (!row[FPort].empty()) {
-        EXPECT_EQ(Number(row[FPort]), value(CUSBPacket::FieldHubPort));
-    }
-    if (!row[FS].empty()) {
-        EXPECT_EQ(Number(row[FS]), value(CUSBPacket::FieldS));
-    }
-    if (!row[FE].empty()) {
-        EXPECT_EQ(Number(row[FE]), value(CUSBPacket::FieldE));
-    }
-    if (!row[FU].empty()) {
-        EXPECT_EQ(Number(row[FU]), value(CUSBPacket::FieldE));
+    // Fields the dissector gives as our packet holds them. The U bit of a
+    // complete split stands where a start split has its E bit.
+    const struct
+    {
+        int column;
+        int field;
+    } same[] = {{FAddr, CUSBPacket::FieldAddress}, {FEndp, CUSBPacket::FieldEndpoint},
+                {FFrame, CUSBPacket::FieldFrame},  {FHub, CUSBPacket::FieldHubAddress},
+                {FSc, CUSBPacket::FieldSC},        {FPort, CUSBPacket::FieldHubPort},
+                {FS, CUSBPacket::FieldS},          {FE, CUSBPacket::FieldE},
+                {FU, CUSBPacket::FieldE},          {FEt, CUSBPacket::FieldET}};
+    for (const auto& f : same) {
+        if (!row[f.column].empty()) {
+            EXPECT_EQ(Number(row[f.column]), value(f.field)) << kFields[f.column];
+        }
     }
     if (!row[FSe].empty()) {
         EXPECT_EQ(Number(row[FSe]), value(CUSBPacket::FieldS) | (value(CUSBPacket::FieldE) << 1));
-    }
-    if (!row[FEt].empty()) {
-        EXPECT_EQ(Number(row[FEt]), value(CUSBPacket::FieldET));
     }
 
     // CRC verdicts: tshark's against the board's error bits in our packet,
@@ -221,35 +208,56 @@ void Compare(const Dissected& row, const CUSBPacket& p, const std::string& where
     }
 }
 
-TEST(TsharkComparison, EveryPacketOfTheSessionMatchesTheDissector)
+// The mixed session in the board's memories, and a folder for its pcap
+// files; skipped where tshark is not installed.
+class TsharkComparison : public ::testing::Test
 {
-    const std::string tshark = FindProgram("tshark");
-    if (tshark.empty())
-        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the capture "
-                        "decoder is skipped";
+protected:
+    TsharkComparison() : m_session(ScriptMixedSession) {}
 
-    CCaptureBuilder builder;
-    ScriptMixedSession(builder);
-    CSamplingRam port1;
-    CSamplingRam port2;
-    CProtocolErrorRam errors;
-    ASSERT_TRUE(builder.Install(port1, 1));
-    ASSERT_TRUE(builder.Install(port2, 2));
-    ASSERT_TRUE(builder.InstallErrors(errors));
+    void SetUp() override
+    {
+        m_tshark = FindProgram("tshark");
+        if (m_tshark.empty())
+            GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside checks of the capture "
+                            "decoder and the transaction recognizer are skipped";
+        ASSERT_TRUE(m_session.IsInstalled());
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_dir = std::filesystem::path(::testing::TempDir()) /
+                ("capture_tshark_" + test + "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_dir);
+    }
+    void TearDown() override
+    {
+        if (!m_dir.empty())
+            std::filesystem::remove_all(m_dir);
+    }
+
+    // A port's packets written as a pcap file and dissected, a row each;
+    // raw is what tshark said.
+    std::vector<Dissected> DissectPort(int port, std::string& raw)
+    {
+        const std::string pcap = (m_dir / ("port" + std::to_string(port) + ".pcap")).string();
+        EXPECT_TRUE(m_session.script.WritePcap(pcap, port));
+        return Dissect(m_tshark, pcap, raw);
+    }
+
+    CScriptedCapture m_session;
+    std::string m_tshark;
+    std::filesystem::path m_dir;
+};
+
+TEST_F(TsharkComparison, EveryPacketOfTheSessionMatchesTheDissector)
+{
     CRawRecordDecoder decoder;
-    decoder.AttachStored(nullptr, &errors, &port1, &port2);
+    decoder.AttachStored(nullptr, &m_session.errors, &m_session.port1, &m_session.port2);
     ASSERT_EQ(decoder.BuildIndexes(3, TRUE), 1);
 
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                      ("capture_tshark_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     int bad = 0;
     int checkedCrc16 = 0;
     for (int port = 1; port <= 2; ++port) {
-        const std::string pcap = (dir / ("port" + std::to_string(port) + ".pcap")).string();
-        ASSERT_TRUE(builder.WritePcap(pcap, port));
         std::string raw;
-        const std::vector<Dissected> rows = Dissect(tshark, pcap, raw);
+        const std::vector<Dissected> rows = DissectPort(port, raw);
         const std::vector<DWORD>& packets = decoder.GetPacketList(port);
         ASSERT_EQ(rows.size(), packets.size()) << "tshark said:\n" << raw;
         CUSBPacket p;
@@ -261,49 +269,28 @@ TEST(TsharkComparison, EveryPacketOfTheSessionMatchesTheDissector)
             checkedCrc16 += !rows[i][FCrc16].empty();
         }
     }
-    std::filesystem::remove_all(dir);
     // The session's damaged packets were seen as such; the check covered
     // data packets.
     EXPECT_EQ(bad, 2);
     EXPECT_GE(checkedCrc16, 30);
 }
 
-TEST(TsharkComparison, TransactionsAgreeWithTheDissectorsSendersAndReceivers)
+TEST_F(TsharkComparison, TransactionsAgreeWithTheDissectorsSendersAndReceivers)
 {
-    const std::string tshark = FindProgram("tshark");
-    if (tshark.empty())
-        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the transaction "
-                        "recognizer is skipped";
-
-    CCaptureBuilder builder;
-    ScriptMixedSession(builder);
-    CSamplingRam port1;
-    CSamplingRam port2;
-    CProtocolErrorRam errors;
-    ASSERT_TRUE(builder.Install(port1, 1));
-    ASSERT_TRUE(builder.Install(port2, 2));
-    ASSERT_TRUE(builder.InstallErrors(errors));
     CTransactionRecognizer recognizer;
-    recognizer.GetDecoder()->AttachStored(nullptr, &errors, &port1, &port2);
-    ASSERT_EQ(recognizer.GetDecoder()->BuildIndexes(1, TRUE), 1);
-    recognizer.ConfigureStored(nullptr);
-    ASSERT_EQ(recognizer.BuildTable(), 1);
+    ASSERT_EQ(m_session.Recognize(recognizer), 1);
+    const CCaptureBuilder& script = m_session.script;
 
-    const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
-                                      ("capture_tshark_senders_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
     int compared = 0;
     for (int port = 1; port <= 2; ++port) {
-        const std::string pcap = (dir / ("port" + std::to_string(port) + ".pcap")).string();
-        ASSERT_TRUE(builder.WritePcap(pcap, port));
         std::string raw;
-        const std::vector<Dissected> rows = Dissect(tshark, pcap, raw);
+        const std::vector<Dissected> rows = DissectPort(port, raw);
         // The pcap's frame of each packet item, found by the item's time.
         std::map<LONGLONG, size_t> frameAt;
         size_t frame = 0;
-        for (const SBuiltItem& item : builder.Items(port))
+        for (const SBuiltItem& item : script.Items(port))
             if (item.isPacket)
-                frameAt[TicksToPs(item.start - builder.GetBaseTime())] = frame++;
+                frameAt[TicksToPs(item.start - script.GetBaseTime())] = frame++;
         ASSERT_EQ(rows.size(), frame) << "tshark said:\n" << raw;
 
         CUSBTransaction t;
@@ -333,7 +320,6 @@ TEST(TsharkComparison, TransactionsAgreeWithTheDissectorsSendersAndReceivers)
             }
         }
     }
-    std::filesystem::remove_all(dir);
     EXPECT_GE(compared, 120);
 }
 

@@ -36,16 +36,8 @@ StoredCollection sampleCollection()
     c.events.push_back(testsupport::EventRecord(5, 1, 2, 0.25));
     c.events.push_back(testsupport::EventRecord(26, 2, 1, 0.5));
     c.packets.push_back(testsupport::PacketRecord(9, 1, 0, 7, 1.5));
-    TransactionFields in;
-    in.type = 0;
-    in.port = 1 | 0x10;
-    in.address = 3;
-    in.endpoint = 1;
-    in.handshake = 10;
-    in.dataLength = 64;
-    in.count = 4;
-    in.duration = 2.0;
-    in.delay = -4.0;
+    const TransactionFields in{.type = 0, .port = 1 | 0x10, .address = 3, .endpoint = 1, .handshake = 10,
+                               .count = 4, .dataLength = 64, .duration = 2.0, .delay = -4.0};
     c.transactions.push_back(testsupport::TransactionRecord(in));
     c.splits.push_back(testsupport::SplitRecord(0, 1, 3, 1, 6));
     c.transfers.push_back(testsupport::TransferRecord(0x80, 6, 1, 0, 3, 0, 1, 18, 0.001));
@@ -178,16 +170,9 @@ TEST(PageStatistics, MergeAddsMatchingRecordsAndAppendsOthers)
 
     StoredCollection second;
     second.events.push_back(testsupport::EventRecord(5, 1, 3, 0.75));
-    TransactionFields same;  // the sample's transaction, but without data
-    same.type = 0;
-    same.port = 1;
-    same.address = 3;
-    same.endpoint = 1;
-    same.handshake = 10;
-    same.dataLength = 64;
-    same.count = 1;
-    same.duration = 0.5;
-    same.delay = -1.0;
+    // The sample's transaction, but without data.
+    const TransactionFields same{.type = 0, .port = 1, .address = 3, .endpoint = 1, .handshake = 10,
+                                 .count = 1, .dataLength = 64, .duration = 0.5, .delay = -1.0};
     second.transactions.push_back(testsupport::TransactionRecord(same));
     second.packets.push_back(testsupport::PacketRecord(9, 1, 1, 1, 0.1));  // another speed
     second.lowestFrame = 1;

@@ -20,17 +20,6 @@ protected:
         m_doc = FreshDocument();
         ASSERT_TRUE(m_doc->GetStore().LoadPage(0, 2));
     }
-    static CTracePosition At(int page, DWORD mask, int transfer, int split, int transaction, int packet)
-    {
-        CTracePosition pos;
-        pos.SetPage(page);
-        pos.SetLevelMask(mask);
-        pos.SetTransferIndex(transfer);
-        pos.SetSplitIndex(split);
-        pos.SetTransactionIndex(transaction);
-        pos.SetPacketIndex(packet);
-        return pos;
-    }
     // The packet a position names, found through the store's own lists.
     CUSBPacket* PacketAt(const CTracePosition& pos)
     {
@@ -67,7 +56,7 @@ TEST_F(NavigatorTest, EveryPacketIsFoundAgainUnderEveryMask)
     ASSERT_GT(rows, 100);
     int checked = 0;
     for (int i = 0; i < rows; i += 3) {
-        const CTracePosition start = At(0, 1, -1, -1, -1, i);
+        const CTracePosition start = MakePosition(0, 1, -1, -1, -1, i);
         CUSBPacket* packet = PacketAt(start);
         ASSERT_NE(packet, nullptr) << i;
         CTracePosition at = start;
@@ -85,9 +74,9 @@ TEST_F(NavigatorTest, EveryPacketIsFoundAgainUnderEveryMask)
     // The store converts to its view's mask.
     m_doc->GetStore().SetSplitView();
     CTracePosition out;
-    m_doc->GetStore().ConvertPosition(out, At(0, 1, -1, -1, -1, 7));
+    m_doc->GetStore().ConvertPosition(out, MakePosition(0, 1, -1, -1, -1, 7));
     EXPECT_EQ(out.GetLevelMask(), 7u);
-    EXPECT_EQ(PacketAt(out), PacketAt(At(0, 1, -1, -1, -1, 7)));
+    EXPECT_EQ(PacketAt(out), PacketAt(MakePosition(0, 1, -1, -1, -1, 7)));
 }
 
 TEST_F(NavigatorTest, TransactionsAndSplitsKeepTheirRows)
@@ -98,7 +87,7 @@ TEST_F(NavigatorTest, TransactionsAndSplitsKeepTheirRows)
     const int transactions = m_doc->GetEngine().GetPageTransactionCount(0);
     for (int i = 0; i < transactions; i += 5) {
         CTracePosition out;
-        nav.ConvertLevel(out, At(0, 3, -1, -1, i, -1), 15);
+        nav.ConvertLevel(out, MakePosition(0, 3, -1, -1, i, -1), 15);
         const CUSBTransfer* x = store.GetTransfer(0, out.GetTransferIndex());
         ASSERT_NE(x, nullptr);
         EXPECT_EQ(x->GetSplitAt(out.GetSplitIndex())->GetTransactionAt(out.GetTransactionIndex()),
@@ -108,11 +97,11 @@ TEST_F(NavigatorTest, TransactionsAndSplitsKeepTheirRows)
     // A split's row (no transaction) under the transaction view names no
     // transaction.
     CTracePosition out;
-    nav.ConvertLevel(out, At(0, 7, -1, 2, -1, -1), 3);
+    nav.ConvertLevel(out, MakePosition(0, 7, -1, 2, -1, -1), 3);
     EXPECT_EQ(out.GetTransactionIndex(), -1);
     EXPECT_EQ(out.GetLevelMask(), 3u);
     // A packet row without a packet index stands for the first packet.
-    nav.ConvertLevel(out, At(0, 1, -1, -1, -1, -1), 3);
+    nav.ConvertLevel(out, MakePosition(0, 1, -1, -1, -1, -1), 3);
     EXPECT_EQ(PacketAt(out), store.GetPacket(0, 0));
 }
 
@@ -121,18 +110,18 @@ TEST_F(NavigatorTest, PositionsThatNameNothing)
     CTraceNavigator& nav = m_doc->GetNavigator();
     CTracePosition out;
     // Page -1: unchanged, mask included.
-    nav.ConvertLevel(out, At(-1, 7, 1, 2, 3, 4), 15);
+    nav.ConvertLevel(out, MakePosition(-1, 7, 1, 2, 3, 4), 15);
     EXPECT_EQ(out.GetLevelMask(), 7u);
     EXPECT_EQ(out.GetSplitIndex(), 2);
     // An item that is not there: the indices kept, the new mask taken.
-    nav.ConvertLevel(out, At(0, 15, 100000, 0, 0, 0), 1);
+    nav.ConvertLevel(out, MakePosition(0, 15, 100000, 0, 0, 0), 1);
     EXPECT_EQ(out.GetLevelMask(), 1u);
     EXPECT_EQ(out.GetTransferIndex(), 100000);
     // A page outside the trace.
-    nav.ConvertLevel(out, At(5, 1, -1, -1, -1, 3), 15);
+    nav.ConvertLevel(out, MakePosition(5, 1, -1, -1, -1, 3), 15);
     EXPECT_EQ(out.GetPacketIndex(), 3);
     // A mask outside the four: a default position.
-    nav.ConvertLevel(out, At(0, 31, 1, 1, 1, 1), 3);
+    nav.ConvertLevel(out, MakePosition(0, 31, 1, 1, 1, 1), 3);
     EXPECT_EQ(out.GetPage(), 0);
     EXPECT_EQ(out.GetTransferIndex(), -1);
     EXPECT_EQ(out.GetLevelMask(), 3u);
@@ -141,7 +130,7 @@ TEST_F(NavigatorTest, PositionsThatNameNothing)
     EXPECT_EQ(*nav.GetNextFreeDataOffset(), 0x1234u);
     CTraceNavigator fresh;
     EXPECT_EQ(fresh.GetPageTableOffset(), -1);
-    fresh.ConvertLevel(out, At(0, 1, -1, -1, -1, 0), 3);  // no engine: kept
+    fresh.ConvertLevel(out, MakePosition(0, 1, -1, -1, -1, 0), 3);  // no engine: kept
     EXPECT_EQ(out.GetPacketIndex(), 0);
 }
 

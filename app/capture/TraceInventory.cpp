@@ -435,8 +435,7 @@ void CTraceInventory::Serialize(CArchive& ar)
     DWORD version = 0;
     DWORD count = 0;
     ar >> version >> count;
-    if (count > ar.GetRemaining() / 4)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, 4);
     m_pageFlags.SetSize(count);
     for (DWORD& flag : m_pageFlags)
         ar >> flag;

@@ -174,8 +174,7 @@ void CTracePage::serializeGroups(CArchive& ar, CObArray& groups)
     // index arrays each owned once: another class, or a reference back to
     // an object read before (which two owners would both free), is refused.
     const DWORD_PTR count = ar.ReadCount();
-    if (count > ar.GetRemaining() / 2)  // every element takes a tag of 2 bytes at least
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, 2);  // every element takes a tag of 2 bytes at least
     for (DWORD_PTR i = 0; i < count; ++i) {
         UINT schema = 0;
         DWORD objectTag = 0;

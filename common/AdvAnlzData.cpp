@@ -13,6 +13,21 @@ DWORD bytesFor(DWORD bits)
 
 const char kHexDigits[] = "0123456789ABCDEF";
 
+// How many leading bytes a text shows: the number asked for, or all of
+// them for 0 or more than the value has.
+DWORD shownBytes(DWORD asked, DWORD total)
+{
+    return (asked == 0 || asked > total) ? total : asked;
+}
+
+// A text form over all bytes: the brief form asked for 0 bytes.
+template <class Arg>
+CString allBytesText(const CAdvAnlzData& value, CString (CAdvAnlzData::*brief)(DWORD&, Arg) const, Arg arg)
+{
+    DWORD bytes = 0;
+    return (value.*brief)(bytes, arg);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -491,7 +506,7 @@ CString CAdvAnlzData::ToBriefHexString(DWORD& bytes, BitTextOrder order) const
         return reversed.ToBriefHexString(all, BitTextMsbLeft);
     }
     const DWORD total = GetByteCount();
-    const DWORD n = (bytes == 0 || bytes > total) ? total : bytes;
+    const DWORD n = shownBytes(bytes, total);
     const BYTE* p = m_Bytes.GetData();
     // The value's top byte gives only its low digit when it holds 4 bits or
     // fewer.
@@ -526,7 +541,7 @@ CString CAdvAnlzData::ToBriefBinString(DWORD& bytes, BitTextOrder order) const
 CString CAdvAnlzData::ToBriefByteByByteBinString(DWORD& bytes, BitTextOrder order) const
 {
     const DWORD total = GetByteCount();
-    const DWORD n = (bytes == 0 || bytes > total) ? total : bytes;
+    const DWORD n = shownBytes(bytes, total);
     const BYTE* p = m_Bytes.GetData();
     std::string text;
     text.reserve(9 * static_cast<size_t>(n));
@@ -565,7 +580,7 @@ CString CAdvAnlzData::ToBriefByteByByteHexString(DWORD& bytes, BitTextOrder orde
 CString CAdvAnlzData::ToBriefTextString(DWORD& bytes, int spaced) const
 {
     const DWORD total = GetByteCount();
-    const DWORD n = (bytes == 0 || bytes > total) ? total : bytes;
+    const DWORD n = shownBytes(bytes, total);
     const BYTE* p = m_Bytes.GetData();
     std::string text;
     text.reserve((spaced ? 2 : 1) * static_cast<size_t>(n));
@@ -580,32 +595,27 @@ CString CAdvAnlzData::ToBriefTextString(DWORD& bytes, int spaced) const
 
 CString CAdvAnlzData::ToBinString(BitTextOrder order) const
 {
-    DWORD bytes = 0;
-    return ToBriefBinString(bytes, order);
+    return allBytesText(*this, &CAdvAnlzData::ToBriefBinString, order);
 }
 
 CString CAdvAnlzData::ToHexString(BitTextOrder order) const
 {
-    DWORD bytes = 0;
-    return ToBriefHexString(bytes, order);
+    return allBytesText(*this, &CAdvAnlzData::ToBriefHexString, order);
 }
 
 CString CAdvAnlzData::ToByteByByteBinString(BitTextOrder order) const
 {
-    DWORD bytes = 0;
-    return ToBriefByteByByteBinString(bytes, order);
+    return allBytesText(*this, &CAdvAnlzData::ToBriefByteByByteBinString, order);
 }
 
 CString CAdvAnlzData::ToByteByByteHexString(BitTextOrder order) const
 {
-    DWORD bytes = 0;
-    return ToBriefByteByByteHexString(bytes, order);
+    return allBytesText(*this, &CAdvAnlzData::ToBriefByteByByteHexString, order);
 }
 
 CString CAdvAnlzData::ToTextString(int spaced) const
 {
-    DWORD bytes = 0;
-    return ToBriefTextString(bytes, spaced);
+    return allBytesText(*this, &CAdvAnlzData::ToBriefTextString, spaced);
 }
 
 // ---------------------------------------------------------------------------
@@ -624,8 +634,7 @@ void CAdvAnlzData::Serialize(CArchive& ar)
     ar >> bits;
     const DWORD count = bytesFor(bits);
     // A damaged bit count must not allocate more than the archive holds.
-    if (count > ar.GetRemaining())
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, 1);
     try {
         SetLengthRaw(bits);
         if (count > 0)

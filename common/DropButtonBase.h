@@ -189,6 +189,9 @@ protected:
     // Shows the menu at a point of the window and waits until it closes.
     // False when the window was destroyed meanwhile.
     bool TrackMenu(wxPoint at);
+    // Whether DropDown(bDown) has something to do: the window is shown and
+    // its menu is not already down (or up) as asked.
+    bool ChangesDropState(BOOL bDown) const { return IsShownOnScreen() && (m_bDropped != FALSE) != (bDown != FALSE); }
     // Drops the menu at a point unless it is down already; it stays down
     // until released. Dropping down gives the push button the focus.
     void DropMenuAt(BOOL bDown, wxPoint at);

@@ -105,7 +105,7 @@ void CDropMenuBtn::OnLeftButtonDown(CPoint point)
 
 void CDropMenuBtn::DropDown(BOOL bDown)
 {
-    if (!IsShownOnScreen() || (m_bDropped != FALSE) == (bDown != FALSE))
+    if (!ChangesDropState(bDown))
         return;
     // Opened from the keyboard before any click, the menu is built now.
     if (!m_bMenuBuilt)

@@ -106,7 +106,7 @@ void CXDropMenuBtn::OnLeftButtonDown(CPoint point)
 
 void CXDropMenuBtn::DropDown(BOOL bDown)
 {
-    if (!m_pMenu || !IsShownOnScreen() || (m_bDropped != FALSE) == (bDown != FALSE))
+    if (!m_pMenu || !ChangesDropState(bDown))
         return;
     // A command from the menu is reported however the menu was opened.
     if (!m_bDropped)
@@ -162,7 +162,7 @@ void CXDropMenu::OnLeftButtonDown(CPoint)
 
 void CXDropMenu::DropDown(BOOL bDown)
 {
-    if (!m_pMenu || !IsShownOnScreen() || (m_bDropped != FALSE) == (bDown != FALSE))
+    if (!m_pMenu || !ChangesDropState(bDown))
         return;
     Resize();
     if (!TrackMenu(menuPlace(m_rcButton, this)))

@@ -833,11 +833,27 @@ int CPageMemoryDecoder::wordAt(int level, int n, ULONGLONG& word) const
     if (wordAt(level - 1, group->GetAt(0), first) == ClassNone)
         return ClassNone;
     if (level == LevelSplit) {
-        word = makeSplitWord(*group);
+        word = makeSplitWord(*group, first);
         return ClassSplit;
     }
-    word = makeTransferWord(*group);
+    word = makeTransferWord(*group, first);
     return ClassControlTransfer;
+}
+
+template <class Each>
+void CPageMemoryDecoder::forEachMember(int level, const CWordArray& group, Each each) const
+{
+    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
+        ULONGLONG w = 0;
+        const int cls = wordAt(level - 1, group.GetAt(i), w);
+        each(cls, w);
+    }
+}
+
+ULONGLONG CPageMemoryDecoder::groupWordHead(int cls, ULONGLONG first)
+{
+    return static_cast<ULONGLONG>(cls) | (static_cast<ULONGLONG>(WordSpeed(first)) << 4) |
+           (static_cast<ULONGLONG>(WordAddress(first)) << 11) | (static_cast<ULONGLONG>(WordEndpoint(first)) << 18);
 }
 
 int CPageMemoryDecoder::GetSplitCount() const
@@ -850,21 +866,16 @@ int CPageMemoryDecoder::GetSplitWord(int n, ULONGLONG& word) const
     return wordAt(LevelSplit, n, word);
 }
 
-ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group) const
+ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group, ULONGLONG first) const
 {
-    ULONGLONG first = 0;
-    GetItemWord(group.GetAt(0), first);
     ULONGLONG packets = 0;
-    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
-        ULONGLONG w = 0;
-        if (GetItemWord(group.GetAt(i), w) == ClassTransaction)
+    forEachMember(LevelSplit, group, [&](int cls, ULONGLONG w) {
+        if (cls == ClassTransaction)
             packets += static_cast<ULONGLONG>(WordPacketCount(w));
-    }
+    });
     const ULONGLONG words = std::min<ULONGLONG>(static_cast<ULONGLONG>(group.GetSize()), 0x3FF);
     packets = std::min<ULONGLONG>(packets, 0xFFF);
-    return static_cast<ULONGLONG>(ClassSplit) | (static_cast<ULONGLONG>(WordSpeed(first)) << 4) |
-           (static_cast<ULONGLONG>(SplitTypeOf(WordType(first))) << 7) |
-           (static_cast<ULONGLONG>(WordAddress(first)) << 11) | (static_cast<ULONGLONG>(WordEndpoint(first)) << 18) |
+    return groupWordHead(ClassSplit, first) | (static_cast<ULONGLONG>(SplitTypeOf(WordType(first))) << 7) |
            (words << 26) | (packets << 36) | (static_cast<ULONGLONG>(WordHostToDevice(first)) << 48);
 }
 
@@ -878,15 +889,11 @@ int CPageMemoryDecoder::GetTopWord(int n, ULONGLONG& word) const
     return wordAt(LevelTop, n, word);
 }
 
-ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group) const
+ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group, ULONGLONG first) const
 {
-    ULONGLONG first = 0;
-    GetSplitWord(group.GetAt(0), first);
     ULONGLONG transactions = 0;
     ULONGLONG packets = 0;
-    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
-        ULONGLONG w = 0;
-        const int cls = GetSplitWord(group.GetAt(i), w);
+    forEachMember(LevelTop, group, [&](int cls, ULONGLONG w) {
         if (cls == ClassSplit) {
             transactions += (w >> 26) & 0x3FF;
             packets += (w >> 36) & 0xFFF;
@@ -894,14 +901,12 @@ ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group) const
             transactions += 1;
             packets += static_cast<ULONGLONG>(WordPacketCount(w));
         }
-    }
+    });
     const ULONGLONG members =
         m_pPage->GetSplitGroups().IsEmpty() ? 0 : std::min<ULONGLONG>(static_cast<ULONGLONG>(group.GetSize()), 0x7FF);
     transactions = std::min<ULONGLONG>(transactions, 0x3FFF);
     packets = std::min<ULONGLONG>(packets, 0x3FFF);
-    return static_cast<ULONGLONG>(ClassControlTransfer) | (static_cast<ULONGLONG>(WordSpeed(first)) << 4) |
-           (static_cast<ULONGLONG>(WordHostToDevice(first)) << 7) |
-           (static_cast<ULONGLONG>(WordAddress(first)) << 11) | (static_cast<ULONGLONG>(WordEndpoint(first)) << 18) |
+    return groupWordHead(ClassControlTransfer, first) | (static_cast<ULONGLONG>(WordHostToDevice(first)) << 7) |
            (members << 25) | (transactions << 36) | (packets << 50);
 }
 

@@ -173,8 +173,17 @@ private:
     BOOL isSplitItemHidden(int n, const CSplitsFilterData& filter) const;
     void buildSplitGroups();
     void buildTransferGroups();
-    ULONGLONG makeSplitWord(const CWordArray& group) const;
-    ULONGLONG makeTransferWord(const CWordArray& group) const;
+    // Calls each(class, word) for every member of a group of the level,
+    // read as items of the level below.
+    template <class Each>
+    void forEachMember(int level, const CWordArray& group, Each each) const;
+    // The fields a group's own word shares at both levels: the class, and
+    // the speed, address and endpoint of its first member's word.
+    static ULONGLONG groupWordHead(int cls, ULONGLONG first);
+    // A group's own word at split and top level; first is the word of its
+    // first member.
+    ULONGLONG makeSplitWord(const CWordArray& group, ULONGLONG first) const;
+    ULONGLONG makeTransferWord(const CWordArray& group, ULONGLONG first) const;
 
     CTracePage* m_pPage = nullptr;
     int m_nWordsWritten = 0;

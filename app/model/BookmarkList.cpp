@@ -124,8 +124,7 @@ void CBookmarkList::Serialize(CArchive& ar)
     DWORD version;
     DWORD count;
     ar >> version >> count;
-    if (count > ar.GetRemaining() / kMinBookmarkRecord)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, kMinBookmarkRecord);
     m_items.SetSize(count);
     for (DWORD i = 0; i < count; ++i) {
         auto bookmark = std::make_unique<CBookmark>();

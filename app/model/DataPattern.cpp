@@ -159,7 +159,7 @@ void CDataPattern::reversedBytes(std::vector<BYTE>& data, std::vector<BYTE>& mas
     }
 }
 
-CString CDataPattern::GetHexText(BOOL bReversed) const
+CString CDataPattern::formatText(BOOL bReversed, FormatBytes format) const
 {
     CString text;
     if (m_data.empty())
@@ -167,26 +167,21 @@ CString CDataPattern::GetHexText(BOOL bReversed) const
     if (bReversed) {
         std::vector<BYTE> data, mask;
         reversedBytes(data, mask);
-        m_convert.ByteToHex(data.data(), mask.empty() ? nullptr : mask.data(), text, GetLength());
+        format(data.data(), mask.empty() ? nullptr : mask.data(), text, GetLength());
     } else {
-        m_convert.ByteToHex(m_data.data(), GetMask(), text, GetLength());
+        format(m_data.data(), GetMask(), text, GetLength());
     }
     return text;
 }
 
+CString CDataPattern::GetHexText(BOOL bReversed) const
+{
+    return formatText(bReversed, &ostrelva::CConvertBases::ByteToHex);
+}
+
 CString CDataPattern::GetBinText(BOOL bReversed) const
 {
-    CString text;
-    if (m_data.empty())
-        return text;
-    if (bReversed) {
-        std::vector<BYTE> data, mask;
-        reversedBytes(data, mask);
-        m_convert.ByteToBin(data.data(), mask.empty() ? nullptr : mask.data(), text, GetLength());
-    } else {
-        m_convert.ByteToBin(m_data.data(), GetMask(), text, GetLength());
-    }
-    return text;
+    return formatText(bReversed, &ostrelva::CConvertBases::ByteToBin);
 }
 
 CString CDataPattern::GetDisplayText(int format, BOOL bReversed, const CDataBlockList* pBlocks) const
@@ -377,8 +372,7 @@ void CDataPattern::Serialize(CArchive& ar)
     // A count beyond what the archive holds is a damaged record: refuse it
     // before allocating anything.
     const ULONGLONG needed = static_cast<ULONGLONG>(n) * (hasMask ? 2 : 1) + 8;
-    if (needed > ar.GetRemaining())
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(needed, 1);
     m_bHasMask = hasMask ? TRUE : FALSE;
     if (n > 0) {
         m_data.assign(n, 0);

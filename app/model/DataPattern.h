@@ -123,6 +123,10 @@ private:
     BYTE maskAt(int i) const { return (m_bHasMask && i < static_cast<int>(m_mask.size())) ? m_mask[i] : 0; }
     // The bits of the value and mask, each byte reversed when asked.
     void reversedBytes(std::vector<BYTE>& data, std::vector<BYTE>& mask) const;
+    // The value and its mask as text of format (the hex or binary
+    // conversion); empty without a value.
+    using FormatBytes = void (*)(const unsigned char* data, const unsigned char* mask, CString& out, int count);
+    CString formatText(BOOL bReversed, FormatBytes format) const;
 
     int m_nDataBlock = -1;
     BOOL m_bUsesDataBlock = FALSE;

@@ -7,6 +7,32 @@
 
 namespace itemrows {
 
+DWORD SetExplicit(DWORD state, DWORD setBit, DWORD valueBit, BOOL on)
+{
+    return (on ? state | valueBit : state & ~valueBit) | setBit;
+}
+
+BOOL ExplicitOrLevel(DWORD state, DWORD setBit, DWORD valueBit, BYTE levelFlags, BYTE levelBit)
+{
+    if (state & setBit)
+        return (state & valueBit) ? TRUE : FALSE;
+    return (levelFlags & levelBit) ? TRUE : FALSE;
+}
+
+DWORD ResetFromLevel(DWORD state, DWORD valueBit, BYTE levelFlags, BYTE levelBit)
+{
+    if (levelFlags & levelBit)
+        return state | valueBit;
+    if (levelFlags != 0)
+        return state & ~valueBit;
+    return state;
+}
+
+DWORD ResetToLevel(DWORD state, DWORD setBit, DWORD valueBit, BYTE levelFlags, BYTE levelBit)
+{
+    return ResetFromLevel(state, valueBit, levelFlags, levelBit) & ~setBit;
+}
+
 const CDisplaySettings& Settings(const CDisplaySettings* settings)
 {
     if (settings)

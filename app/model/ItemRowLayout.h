@@ -22,6 +22,38 @@ class CObArray;
 
 namespace itemrows {
 
+// --- explicit row states -------------------------------------------------------------------------
+//
+// A row state (expanded, decoding rows shown, full height) is a value bit
+// and a "set" bit in the item's state word. While the set bit is on the
+// value bit holds; else a bit of the view's level flags decides.
+
+// Sets the value bit to on and the set bit, so the level flags no longer
+// decide.
+DWORD SetExplicit(DWORD state, DWORD setBit, DWORD valueBit, BOOL on);
+// The value bit when the set bit is on, else the level bit.
+BOOL ExplicitOrLevel(DWORD state, DWORD setBit, DWORD valueBit, BYTE levelFlags, BYTE levelBit);
+// Sets the value bit from the level bit: set when the level bit is set,
+// cleared when the level flags are otherwise non-zero, kept when they are 0.
+DWORD ResetFromLevel(DWORD state, DWORD valueBit, BYTE levelFlags, BYTE levelBit);
+// As ResetFromLevel, and clears the set bit so the level flags decide.
+DWORD ResetToLevel(DWORD state, DWORD setBit, DWORD valueBit, BYTE levelFlags, BYTE levelBit);
+
+// Calls step(child, index) on the visible children (childAt(i) for i below
+// count) in order; TRUE at the first step that returns TRUE.
+template <class ChildAt, class Step>
+BOOL AnyVisibleChild(int count, ChildAt childAt, Step step)
+{
+    for (int i = 0; i < count; ++i) {
+        auto* child = childAt(i);
+        if (!child->IsHidden() && step(child, i))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+// --- row geometry --------------------------------------------------------------------------------
+
 // The settings rows are measured with: the given ones, else the
 // application's, else the defaults.
 const CDisplaySettings& Settings(const CDisplaySettings* settings);

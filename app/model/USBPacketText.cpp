@@ -2,6 +2,7 @@
 // layout the viewers and renderers rely on.
 #include "app/model/USBPacket.h"
 
+#include "app/model/ItemRowLayout.h"
 #include "app/model/Vocabulary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
@@ -484,15 +485,12 @@ BOOL CUSBPacket::IsRowExpanded() const
 {
     if (m_dwFlags & FlagFullHeight)
         return TRUE;
-    if (m_dwFlags & FlagRowStateSet)
-        return testFlag(FlagRowExpanded);
-    return (m_nViewDefaults & 0x04) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwFlags, FlagRowStateSet, FlagRowExpanded, m_nViewDefaults, 0x04);
 }
 
 void CUSBPacket::SetRowExpanded(BOOL b)
 {
-    setFlag(FlagRowExpanded, b);
-    m_dwFlags |= FlagRowStateSet;
+    m_dwFlags = itemrows::SetExplicit(m_dwFlags, FlagRowStateSet, FlagRowExpanded, b);
 }
 
 void CUSBPacket::SetRowDefaults(BYTE defaults)
@@ -508,25 +506,18 @@ void CUSBPacket::SetRowDefaults(BYTE defaults)
 
 BOOL CUSBPacket::IsDataExpanded() const
 {
-    if (m_dwFlags & FlagDataStateSet)
-        return testFlag(FlagDataExpanded);
-    return (m_nViewDefaults & 0x10) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwFlags, FlagDataStateSet, FlagDataExpanded, m_nViewDefaults, 0x10);
 }
 
 void CUSBPacket::SetDataExpanded(BOOL b)
 {
-    setFlag(FlagDataExpanded, b);
-    m_dwFlags |= FlagDataStateSet;
+    m_dwFlags = itemrows::SetExplicit(m_dwFlags, FlagDataStateSet, FlagDataExpanded, b);
 }
 
 void CUSBPacket::SetViewDefaults(BYTE defaults)
 {
     m_nViewDefaults = defaults;
-    if (defaults & 0x10)
-        m_dwFlags |= FlagDataExpanded;
-    else if (defaults != 0)
-        m_dwFlags &= ~static_cast<DWORD>(FlagDataExpanded);
-    m_dwFlags &= ~static_cast<DWORD>(FlagDataStateSet);
+    m_dwFlags = itemrows::ResetToLevel(m_dwFlags, FlagDataStateSet, FlagDataExpanded, defaults, 0x10);
 }
 
 namespace {

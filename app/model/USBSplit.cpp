@@ -5,12 +5,11 @@
 #include "app/hld/HLDFieldBlockList.h"
 #include "app/hld/HLDInterpreter.h"
 #include "app/hld/HLDProtocolEndPoints.h"
-#include "app/hld/UDDHLDInterpreter.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/ItemDecoding.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/SplitRowRenderer.h"
-#include "asl/UDDInterpreterEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -656,43 +655,13 @@ void CUSBSplit::SetInterpreter(const CTracePosition& position, CHLDInterpreter* 
         return;
     }
     m_startPosition = position;
-    if (bClear) {
-        m_pInterpreter = nullptr;
-        m_pDecodingResult = nullptr;
-        ClearDecoding();
-    }
-    m_pInterpreter = interpreter;
-    if (!interpreter) {
-        m_pDecodingResult = nullptr;
-        ClearDecoding();
-        return;
-    }
-    const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
-    auto* userDefined = dynamic_cast<CUDDHLDInterpreter*>(interpreter);
-    if (entry && entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined && userDefined) {
-        // A fresh decoding: the layout of the earlier decoded items refers to
-        // them, so both go before the interpreter fills the list again.
-        ClearDecoding();
-        CTracePosition scratch;
-        interpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
-        m_pDecodingResult = interpreter->FindItem(m_startPosition);
-        m_errors.RemoveAllErrors();
-        const CUDDInterpreterEngine* engine = userDefined->GetEngine();
-        if (engine && engine->GetNumberOfErrors() > 0)
-            m_errors = *engine->GetErrorHandler();
-        return;
-    }
-    interpreter->Interpret(m_startPosition);
-    m_pDecodingResult = interpreter->FindItem(m_startPosition);
-    ClearDecoding();
+    itemdecoding::Attach({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter,
+                         bClear, [this] { ClearDecoding(); });
 }
 
 void CUSBSplit::DecodeIfNeeded()
 {
-    if (!m_pInterpreter || !m_pDecodingResult || !m_decodedItems.IsEmpty())
-        return;
-    CTracePosition scratch;
-    m_pInterpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
+    itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});
 }
 
 void CUSBSplit::ClearDecoding()
@@ -707,9 +676,7 @@ void CUSBSplit::ClearDecoding()
     }
     delete m_pDecodingLayout;
     m_pDecodingLayout = nullptr;
-    for (CObject* item : m_decodedItems)
-        delete item;
-    m_decodedItems.RemoveAll();
+    itemdecoding::DeleteItems(m_decodedItems);
 }
 
 void CUSBSplit::SetDecodingProtocol(int code)
@@ -830,8 +797,7 @@ void CUSBSplit::Serialize(CArchive& ar)
     } else {
         ar >> count;
     }
-    if (count > ar.GetRemaining() / kMinTransactionRecord)
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, kMinTransactionRecord);
     for (DWORD i = 0; i < count; ++i) {
         CUSBTransaction* transaction = newTransaction(CUSBTransaction::TypeSingle, FALSE);
         m_transactions.Add(transaction);

@@ -17,18 +17,6 @@
 
 namespace {
 
-// Sets or clears a state bit from a level bit: set when the level bit is
-// set, cleared when the level flags are otherwise non-zero, kept when they
-// are 0.
-DWORD resetFromLevel(DWORD state, DWORD bit, BYTE levelFlags, BYTE levelBit)
-{
-    if (levelFlags & levelBit)
-        return state | bit;
-    if (levelFlags != 0)
-        return state & ~bit;
-    return state;
-}
-
 // Bits of the transfer state word that ResetTransferExpandState sets (the
 // transfer's child-rows value and explicit bit).
 constexpr DWORD kTransferChildSet = 0x2;
@@ -40,22 +28,18 @@ constexpr DWORD kTransferChildShown = 0x40;
 
 BOOL CUSBSplit::IsExpanded() const
 {
-    if (m_dwState & StateChildSet)
-        return (m_dwState & StateChildShown) ? TRUE : FALSE;
-    return (m_nLevelFlags & LevelSplitsExpanded) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwState, StateChildSet, StateChildShown, m_nLevelFlags, LevelSplitsExpanded);
 }
 
 void CUSBSplit::SetExpanded(BOOL on)
 {
-    setState(StateChildShown, on);
-    m_dwState |= StateChildSet;
+    m_dwState = itemrows::SetExplicit(m_dwState, StateChildSet, StateChildShown, on);
 }
 
 void CUSBSplit::ResetExpandState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
-    m_dwState = resetFromLevel(m_dwState, StateChildShown, levelFlags, LevelSplitsExpanded);
-    m_dwState &= ~static_cast<DWORD>(StateChildSet);
+    m_dwState = itemrows::ResetToLevel(m_dwState, StateChildSet, StateChildShown, levelFlags, LevelSplitsExpanded);
 }
 
 void CUSBSplit::SetLevelFlags(BYTE levelFlags)
@@ -67,22 +51,18 @@ void CUSBSplit::SetLevelFlags(BYTE levelFlags)
 
 BOOL CUSBSplit::IsDecodingExpanded() const
 {
-    if (m_dwState & StateDecodingSet)
-        return (m_dwState & StateDecodingShown) ? TRUE : FALSE;
-    return (m_nLevelFlags & LevelDecodingRows) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwState, StateDecodingSet, StateDecodingShown, m_nLevelFlags, LevelDecodingRows);
 }
 
 void CUSBSplit::SetDecodingExpanded(BOOL on)
 {
-    setState(StateDecodingShown, on);
-    m_dwState |= StateDecodingSet;
+    m_dwState = itemrows::SetExplicit(m_dwState, StateDecodingSet, StateDecodingShown, on);
 }
 
 void CUSBSplit::ResetDecodingState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
-    m_dwState = resetFromLevel(m_dwState, StateDecodingShown, levelFlags, LevelDecodingRows);
-    m_dwState &= ~static_cast<DWORD>(StateDecodingSet);
+    m_dwState = itemrows::ResetToLevel(m_dwState, StateDecodingSet, StateDecodingShown, levelFlags, LevelDecodingRows);
     for (CObject* transaction : m_transactions)
         static_cast<CUSBTransaction*>(transaction)->ResetDecodingState(levelFlags);
 }
@@ -91,15 +71,12 @@ BOOL CUSBSplit::IsFullHeight() const
 {
     if (m_dwState & StateAlwaysFullHeight)
         return TRUE;
-    if (m_dwState & StateHeightSet)
-        return (m_dwState & StateFullHeight) ? TRUE : FALSE;
-    return (m_nLevelFlags & LevelFullHeight) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwState, StateHeightSet, StateFullHeight, m_nLevelFlags, LevelFullHeight);
 }
 
 void CUSBSplit::SetFullHeightExplicit(BOOL on)
 {
-    setState(StateFullHeight, on);
-    m_dwState |= StateHeightSet;
+    m_dwState = itemrows::SetExplicit(m_dwState, StateHeightSet, StateFullHeight, on);
 }
 
 void CUSBSplit::SetFullHeight(BOOL on)
@@ -121,8 +98,8 @@ void CUSBSplit::ResetRowHeight(BYTE levelFlags)
 void CUSBSplit::ResetTransferExpandState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
-    m_dwTransferState = resetFromLevel(m_dwTransferState, kTransferChildShown, levelFlags, LevelTransfersExpanded);
-    m_dwTransferState &= ~kTransferChildSet;
+    m_dwTransferState = itemrows::ResetToLevel(m_dwTransferState, kTransferChildSet, kTransferChildShown, levelFlags,
+                                               LevelTransfersExpanded);
 }
 
 // --- rows --------------------------------------------------------------------------------------
@@ -208,14 +185,11 @@ BOOL CUSBSplit::HitTest(int& pixels, int& rows, const CDisplaySettings* settings
     const SSplitRows layout = splitRows(*this, s, bFull);
     if (itemrows::HitTest(layout.head, pixels, rows))
         return TRUE;
-    if (!layout.transactionsShown)
-        return FALSE;
-    for (CObject* object : m_transactions) {
-        auto* transaction = static_cast<CUSBTransaction*>(object);
-        if (!transaction->IsHidden() && transaction->HitTest(pixels, rows, &s, bFull))
-            return TRUE;
-    }
-    return FALSE;
+    return layout.transactionsShown &&
+           itemrows::AnyVisibleChild(GetTransactionCount(), [this](int i) { return transactionAt(i); },
+                                     [&](CUSBTransaction* transaction, int) {
+                                         return transaction->HitTest(pixels, rows, &s, bFull);
+                                     });
 }
 
 BOOL CUSBSplit::GetRowOffset(int& rows, int& pixels, const CDisplaySettings* settings, BOOL bFull)
@@ -226,14 +200,11 @@ BOOL CUSBSplit::GetRowOffset(int& rows, int& pixels, const CDisplaySettings* set
     const SSplitRows layout = splitRows(*this, s, bFull);
     if (itemrows::Offset(layout.head, rows, pixels))
         return TRUE;
-    if (!layout.transactionsShown)
-        return FALSE;
-    for (CObject* object : m_transactions) {
-        auto* transaction = static_cast<CUSBTransaction*>(object);
-        if (!transaction->IsHidden() && transaction->GetRowOffset(rows, pixels, &s, bFull))
-            return TRUE;
-    }
-    return FALSE;
+    return layout.transactionsShown &&
+           itemrows::AnyVisibleChild(GetTransactionCount(), [this](int i) { return transactionAt(i); },
+                                     [&](CUSBTransaction* transaction, int) {
+                                         return transaction->GetRowOffset(rows, pixels, &s, bFull);
+                                     });
 }
 
 BOOL CUSBSplit::FindRow(int& rows, CTracePosition& position, const CDisplaySettings* settings)
@@ -246,14 +217,12 @@ BOOL CUSBSplit::FindRow(int& rows, CTracePosition& position, const CDisplaySetti
         return TRUE;
     if (!layout.transactionsShown)
         return FALSE;
-    for (int i = 0; i < GetTransactionCount(); ++i) {
-        CUSBTransaction* transaction = transactionAt(i);
-        if (transaction->IsHidden())
-            continue;
-        position.SetTransactionIndex(i);
-        if (transaction->FindRow(rows, position, &s))
-            return TRUE;
-    }
+    if (itemrows::AnyVisibleChild(GetTransactionCount(), [this](int i) { return transactionAt(i); },
+                                  [&](CUSBTransaction* transaction, int i) {
+                                      position.SetTransactionIndex(i);
+                                      return transaction->FindRow(rows, position, &s);
+                                  }))
+        return TRUE;
     position.SetTransactionIndex(-1);
     position.SetPacketIndex(-1);
     return FALSE;

@@ -6,13 +6,12 @@
 #include "app/hld/HLDFieldBlockList.h"
 #include "app/hld/HLDInterpreter.h"
 #include "app/hld/HLDProtocolEndPoints.h"
-#include "app/hld/UDDHLDInterpreter.h"
 #include "app/model/DataPattern.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/ItemDecoding.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/reports/DataBlockList.h"
 #include "app/shell/OstrelvaApp.h"
-#include "asl/UDDInterpreterEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -1007,64 +1006,24 @@ int CUSBTransaction::GetSpanUnit() const
 void CUSBTransaction::SetInterpreter(const CTracePosition& position, CHLDInterpreter* interpreter, BOOL bClear)
 {
     m_startPosition = position;
-    if (bClear) {
-        m_pInterpreter = nullptr;
-        m_pDecodingResult = nullptr;
-        ClearDecoding();
-    }
-    m_pInterpreter = interpreter;
-    if (!interpreter) {
-        m_pDecodingResult = nullptr;
-        ClearDecoding();
-        return;
-    }
-    const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
-    auto* userDefined = dynamic_cast<CUDDHLDInterpreter*>(interpreter);
-    if (entry && entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined && userDefined) {
-        // A fresh decoding: the layout of earlier decoded packets refers to
-        // them, so both go before the interpreter fills the list again.
-        ClearDecoding();
-        CTracePosition scratch;
-        interpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
-        m_pDecodingResult = interpreter->FindItem(m_startPosition);
-        m_errors.RemoveAllErrors();
-        const CUDDInterpreterEngine* engine = userDefined->GetEngine();
-        if (engine && engine->GetNumberOfErrors() > 0)
-            m_errors = *engine->GetErrorHandler();
-        return;
-    }
-    interpreter->Interpret(m_startPosition);
-    m_pDecodingResult = interpreter->FindItem(m_startPosition);
-    ClearDecoding();
+    itemdecoding::Attach({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter,
+                         bClear, [this] { ClearDecoding(); });
 }
 
 void CUSBTransaction::DecodeIfNeeded()
 {
-    if (!m_pInterpreter || !m_pDecodingResult || !m_decodedItems.IsEmpty())
-        return;
-    CTracePosition scratch;
-    m_pInterpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
+    itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});
 }
 
 void CUSBTransaction::ClearDecoding()
 {
-    for (CObject* item : m_decodedItems)
-        delete item;
-    m_decodedItems.RemoveAll();
+    itemdecoding::DeleteItems(m_decodedItems);
     SetDecodingLayout(nullptr);
 }
 
 void CUSBTransaction::SetDecodingLayout(CHLDFieldBlockList* layout)
 {
-    if (layout == m_pDecodingLayout)
-        return;
-    if (m_pDecodingLayout) {
-        // The row must not keep drawing a layout that is gone.
-        if (m_pRowRenderer && m_pRowRenderer->GetDecodedBlocks() == m_pDecodingLayout)
-            m_pRowRenderer->SetDecodedBlocks(nullptr);
-        delete m_pDecodingLayout;
-    }
-    m_pDecodingLayout = layout;
+    itemdecoding::ReplaceLayout(m_pRowRenderer, m_pDecodingLayout, layout);
 }
 
 // --- archive record ----------------------------------------------------------------------

@@ -86,6 +86,26 @@ public:
                !has(CUSBPacket::PidStall, true);
     }
 
+    // An IN, OUT or SETUP transaction without a second packet: only its
+    // data packet is reported missing (DATA0 for SETUP, DATA0/1 else), at
+    // every speed. TRUE when so.
+    bool missingAnswer(int type)
+    {
+        if (!tooShort())
+            return false;
+        switch (type) {
+        case CUSBTransaction::TypeAsyncIn:
+        case CUSBTransaction::TypeAsyncOut:
+            add(kData01NotFound);
+            return true;
+        case CUSBTransaction::TypeSetup:
+            add(kData0NotFound);
+            return true;
+        default:
+            return false;
+        }
+    }
+
     void fullSpeed(int type);
     void lowSpeed(int type);
     void lowSpeedPreamble(int type);
@@ -99,12 +119,10 @@ private:
 
 void CChecker::fullSpeed(int type)
 {
+    if (missingAnswer(type))
+        return;
     switch (type) {
     case CUSBTransaction::TypeAsyncIn:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(0, 1, kLimit166ns, false);
         if (noInAnswer())
             add(kData01NotFound);
@@ -112,20 +130,12 @@ void CChecker::fullSpeed(int type)
             gap(1, 2, kLimit1330ns, true);
         break;
     case CUSBTransaction::TypeAsyncOut:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(0, 1, kLimit166ns, true);
         if (!isData01(1))
             add(kData01NotFound);
         gap(1, 2, kLimit1330ns, true);
         break;
     case CUSBTransaction::TypeSetup: {
-        if (tooShort()) {
-            add(kData0NotFound);
-            return;
-        }
         gap(0, 1, kLimit166ns, true);
         const int data0 = m_t.FindPid(CUSBPacket::PidData0, FALSE);
         if (data0 < 0)
@@ -146,26 +156,20 @@ void CChecker::fullSpeed(int type)
 
 void CChecker::lowSpeed(int type)
 {
+    if (missingAnswer(type))
+        return;
     if (pid(0) == CUSBPacket::PidPre) {
         lowSpeedPreamble(type);
         return;
     }
     switch (type) {
     case CUSBTransaction::TypeAsyncIn:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(0, 1, kLimit1330ns, true);
         if (noInAnswer())
             add(kData01NotFound);
         gap(1, 2, kLimit1330ns, true);
         break;
     case CUSBTransaction::TypeAsyncOut:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(0, 1, kLimit166ns, true);
         if (!isData01(1))
             add(kData01NotFound);
@@ -174,10 +178,6 @@ void CChecker::lowSpeed(int type)
             add(kHandshakeNotFound);
         break;
     case CUSBTransaction::TypeSetup:
-        if (tooShort()) {
-            add(kData0NotFound);
-            return;
-        }
         gap(0, 1, kLimit166ns, true);
         if (pid(1) != CUSBPacket::PidData0)
             add(kData0NotFound);
@@ -198,20 +198,12 @@ void CChecker::lowSpeedPreamble(int type)
 {
     switch (type) {
     case CUSBTransaction::TypeAsyncIn:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(1, 2, kLimit1330ns, false);
         if (noInAnswer())
             add(kData01NotFound);
         gap(2, 3, kLimit1330ns, true);
         break;
     case CUSBTransaction::TypeAsyncOut:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(1, 2, kLimit166ns, true);
         if (count() > 3 && packet(3) && !isData01(3))
             add(kData01NotFound);
@@ -220,10 +212,6 @@ void CChecker::lowSpeedPreamble(int type)
             add(kHandshakeNotFound);
         break;
     case CUSBTransaction::TypeSetup:
-        if (tooShort()) {
-            add(kData0NotFound);
-            return;
-        }
         gap(1, 2, kLimit166ns, true);
         if (count() > 3 && packet(3)) {
             if (pid(3) != CUSBPacket::PidData0)
@@ -242,12 +230,10 @@ void CChecker::lowSpeedPreamble(int type)
 
 void CChecker::highSpeed(int type)
 {
+    if (missingAnswer(type))
+        return;
     switch (type) {
     case CUSBTransaction::TypeAsyncIn:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(0, 1, kLimit16ns, true);
         if (!has(CUSBPacket::PidData0) && !has(CUSBPacket::PidData1) && !has(CUSBPacket::PidData2) &&
             !has(CUSBPacket::PidMData) && !has(CUSBPacket::PidNak) && !has(CUSBPacket::PidNyet) &&
@@ -256,20 +242,12 @@ void CChecker::highSpeed(int type)
         gap(1, 2, kLimit16ns, true);
         break;
     case CUSBTransaction::TypeAsyncOut:
-        if (tooShort()) {
-            add(kData01NotFound);
-            return;
-        }
         gap(0, 1, kLimit183ns, true);
         if (!IsDataPacket(packet(1)))
             add(kData01NotFound);
         gap(1, 2, kLimit16ns, true);
         break;
     case CUSBTransaction::TypeSetup:
-        if (tooShort()) {
-            add(kData0NotFound);
-            return;
-        }
         gap(0, 1, kLimit183ns, true);
         if (pid(1) != CUSBPacket::PidData0)
             add(kData0NotFound);

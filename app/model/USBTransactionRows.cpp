@@ -15,40 +15,25 @@
 
 namespace {
 
-// Sets or clears a state bit from a level bit: set when the level bit is
-// set, cleared when the level flags are otherwise non-zero, kept when they
-// are 0.
-DWORD resetFromLevel(DWORD state, DWORD bit, BYTE levelFlags, BYTE levelBit)
-{
-    if (levelFlags & levelBit)
-        return state | bit;
-    if (levelFlags != 0)
-        return state & ~bit;
-    return state;
-}
-
 } // namespace
 
 // --- flags ------------------------------------------------------------------------------------
 
 BOOL CUSBTransaction::IsExpanded() const
 {
-    if (m_dwState & StateExpandSet)
-        return testState(StateExpanded);
-    return (m_nLevelFlags & LevelTransactionsExpanded) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwState, StateExpandSet, StateExpanded, m_nLevelFlags,
+                                     LevelTransactionsExpanded);
 }
 
 void CUSBTransaction::SetExpanded(BOOL bOn)
 {
-    setState(StateExpanded, bOn);
-    m_dwState |= StateExpandSet;
+    m_dwState = itemrows::SetExplicit(m_dwState, StateExpandSet, StateExpanded, bOn);
 }
 
 void CUSBTransaction::ResetExpandState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
-    m_dwState = resetFromLevel(m_dwState, StateExpanded, levelFlags, LevelTransactionsExpanded);
-    m_dwState &= ~static_cast<DWORD>(StateExpandSet);
+    m_dwState = itemrows::ResetToLevel(m_dwState, StateExpandSet, StateExpanded, levelFlags, LevelTransactionsExpanded);
 }
 
 void CUSBTransaction::SetLevelFlags(BYTE levelFlags)
@@ -60,37 +45,30 @@ void CUSBTransaction::SetLevelFlags(BYTE levelFlags)
 
 BOOL CUSBTransaction::IsDecodingExpanded() const
 {
-    if (m_dwState & StateDecodingSet)
-        return testState(StateDecodingShown);
-    return (m_nLevelFlags & LevelDecodingRows) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwState, StateDecodingSet, StateDecodingShown, m_nLevelFlags, LevelDecodingRows);
 }
 
 void CUSBTransaction::SetDecodingExpanded(BOOL bOn)
 {
-    setState(StateDecodingShown, bOn);
-    m_dwState |= StateDecodingSet;
+    m_dwState = itemrows::SetExplicit(m_dwState, StateDecodingSet, StateDecodingShown, bOn);
 }
 
 void CUSBTransaction::ResetDecodingState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
-    m_dwState = resetFromLevel(m_dwState, StateDecodingShown, levelFlags, LevelDecodingRows);
-    m_dwState &= ~static_cast<DWORD>(StateDecodingSet);
+    m_dwState = itemrows::ResetToLevel(m_dwState, StateDecodingSet, StateDecodingShown, levelFlags, LevelDecodingRows);
 }
 
 BOOL CUSBTransaction::IsFullHeight() const
 {
     if (m_dwState & StateAlwaysFullHeight)
         return TRUE;
-    if (m_dwState & StateHeightSet)
-        return testState(StateFullHeight);
-    return (m_nLevelFlags & LevelFullHeight) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(m_dwState, StateHeightSet, StateFullHeight, m_nLevelFlags, LevelFullHeight);
 }
 
 void CUSBTransaction::SetFullHeightExplicit(BOOL bOn)
 {
-    setState(StateFullHeight, bOn);
-    m_dwState |= StateHeightSet;
+    m_dwState = itemrows::SetExplicit(m_dwState, StateHeightSet, StateFullHeight, bOn);
 }
 
 void CUSBTransaction::SetFullHeight(BOOL bOn)
@@ -206,12 +184,11 @@ BOOL CUSBTransaction::HitTest(int& pixels, int& rows, const CDisplaySettings* se
     const STransactionRows layout = transactionRows(*this, s, bFull);
     if (itemrows::HitTest(layout.head, pixels, rows))
         return TRUE;
-    if (!layout.packetsShown)
-        return FALSE;
-    for (const CUSBPacket* packet : m_packets)
-        if (!packet->IsHidden() && packet->HitTestRows(pixels, rows, &s, bFull))
-            return TRUE;
-    return FALSE;
+    return layout.packetsShown &&
+           itemrows::AnyVisibleChild(GetPacketCount(), [this](int i) { return m_packets[i]; },
+                                     [&](const CUSBPacket* packet, int) {
+                                         return packet->HitTestRows(pixels, rows, &s, bFull);
+                                     });
 }
 
 BOOL CUSBTransaction::GetRowOffset(int& rows, int& pixels, const CDisplaySettings* settings, BOOL bFull)
@@ -222,15 +199,12 @@ BOOL CUSBTransaction::GetRowOffset(int& rows, int& pixels, const CDisplaySetting
     const STransactionRows layout = transactionRows(*this, s, bFull);
     if (itemrows::Offset(layout.head, rows, pixels))
         return TRUE;
-    if (!layout.packetsShown)
-        return FALSE;
-    for (const CUSBPacket* packet : m_packets) {
-        if (packet->IsHidden())
-            continue;
-        if (packet->AdvanceRows(rows, pixels, &s, bFull) || rows == 0)
-            return TRUE;
-    }
-    return FALSE;
+    // A packet that uses up the counter holds the row too.
+    return layout.packetsShown &&
+           itemrows::AnyVisibleChild(GetPacketCount(), [this](int i) { return m_packets[i]; },
+                                     [&](const CUSBPacket* packet, int) {
+                                         return packet->AdvanceRows(rows, pixels, &s, bFull) || rows == 0;
+                                     });
 }
 
 BOOL CUSBTransaction::FindRow(int& rows, CTracePosition& position, const CDisplaySettings* settings)

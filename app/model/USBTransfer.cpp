@@ -7,11 +7,10 @@
 #include "app/hld/HLDFieldBlockList.h"
 #include "app/hld/HLDInterpreter.h"
 #include "app/hld/HLDProtocolEndPoints.h"
-#include "app/hld/UDDHLDInterpreter.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/ItemDecoding.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/TransferRowRenderer.h"
-#include "asl/UDDInterpreterEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -52,6 +51,33 @@ bool carriesAcceptedData(const CUSBSplit* split)
         return true;
     const int handshake = split->GetHandshake() & 0xFF;
     return handshake == CUSBPacket::PidAck || handshake == CUSBPacket::PidNyet;
+}
+
+// The sum of count(split) over the transfer's splits.
+template <class Count>
+int sumOverSplits(const CUSBTransfer& transfer, Count count)
+{
+    int n = 0;
+    for (int i = 0; i < transfer.GetSplitCount(); ++i)
+        n += count(*transfer.GetSplitAt(i));
+    return n;
+}
+
+// Calls mark(item) on every split, transaction and packet of the transfer,
+// each before its children.
+template <class Mark>
+void markTree(const CUSBTransfer& transfer, Mark mark)
+{
+    for (int i = 0; i < transfer.GetSplitCount(); ++i) {
+        CUSBSplit* split = transfer.GetSplitAt(i);
+        mark(*split);
+        for (int t = 0; t < split->GetTransactionCount(); ++t) {
+            CUSBTransaction* transaction = split->GetTransactionAt(t);
+            mark(*transaction);
+            for (int p = 0; p < transaction->GetPacketCount(); ++p)
+                mark(*transaction->GetPacketAt(p));
+        }
+    }
 }
 
 // A SETUP transaction as the first transaction of a plain split.
@@ -336,72 +362,38 @@ BOOL CUSBTransfer::IsOutTransfer() const
 
 int CUSBTransfer::GetPacketCount() const
 {
-    int n = 0;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        n += splitAt(i)->GetPacketCount();
-    return n;
+    return sumOverSplits(*this, [](const CUSBSplit& split) { return split.GetPacketCount(); });
 }
 
 int CUSBTransfer::GetRealSplitCount() const
 {
-    int n = 0;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        if (splitAt(i)->GetType() != CUSBSplit::TypePlain)
-            ++n;
-    return n;
+    return sumOverSplits(*this, [](const CUSBSplit& split) { return split.GetType() != CUSBSplit::TypePlain ? 1 : 0; });
 }
 
 int CUSBTransfer::GetRealTransactionCount() const
 {
-    int n = 0;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        n += splitAt(i)->GetRealTransactionCount();
-    return n;
+    return sumOverSplits(*this, [](const CUSBSplit& split) { return split.GetRealTransactionCount(); });
 }
 
 int CUSBTransfer::GetRealPacketCount() const
 {
-    int n = 0;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        n += splitAt(i)->GetRealPacketCount();
-    return n;
+    return sumOverSplits(*this, [](const CUSBSplit& split) { return split.GetRealPacketCount(); });
 }
 
 int CUSBTransfer::GetEventCount() const
 {
-    int n = 0;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        n += splitAt(i)->GetEventCount();
-    return n;
+    return sumOverSplits(*this, [](const CUSBSplit& split) { return split.GetEventCount(); });
 }
 
 void CUSBTransfer::ClearBookmarks()
 {
-    for (int i = 0; i < GetSplitCount(); ++i) {
-        CUSBSplit* split = splitAt(i);
-        split->SetBookmark(FALSE);
-        for (int t = 0; t < split->GetTransactionCount(); ++t) {
-            CUSBTransaction* transaction = split->GetTransactionAt(t);
-            transaction->SetBookmark(FALSE);
-            for (int p = 0; p < transaction->GetPacketCount(); ++p)
-                transaction->GetPacketAt(p)->SetBookmark(FALSE);
-        }
-    }
+    markTree(*this, [](auto& item) { item.SetBookmark(FALSE); });
 }
 
 void CUSBTransfer::ClearMarks()
 {
     SetHidden(FALSE);
-    for (int i = 0; i < GetSplitCount(); ++i) {
-        CUSBSplit* split = splitAt(i);
-        split->SetHidden(FALSE);
-        for (int t = 0; t < split->GetTransactionCount(); ++t) {
-            CUSBTransaction* transaction = split->GetTransactionAt(t);
-            transaction->SetHidden(FALSE);
-            for (int p = 0; p < transaction->GetPacketCount(); ++p)
-                transaction->GetPacketAt(p)->SetHidden(FALSE);
-        }
-    }
+    markTree(*this, [](auto& item) { item.SetHidden(FALSE); });
 }
 
 // --- times -----------------------------------------------------------------------------------
@@ -864,37 +856,14 @@ void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePos
         splitPosition.SetSplitIndex(i);
         splitAt(i)->SetInterpreter(splitPosition, interpreter, bClear);
     }
-    if (bClear) {
-        m_pInterpreter = nullptr;
-        m_pDecodingResult = nullptr;
-        ClearDecoding();
-    }
     m_startPosition = position;
-    m_pInterpreter = interpreter;
-    if (!interpreter) {
-        m_pDecodingResult = nullptr;
-        ClearDecoding();
+    const itemdecoding::EAttach how = itemdecoding::Attach(
+        {m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter, bClear,
+        [this] { ClearDecoding(); });
+    if (how != itemdecoding::EAttach::Interpreted)
         return;
-    }
     const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
     const int protocol = entry ? entry->GetProtocolType() : 0;
-    auto* userDefined = dynamic_cast<CUDDHLDInterpreter*>(interpreter);
-    if (protocol == CHLDProtocolEndPoints::kUserDefined && userDefined) {
-        // Earlier decoded items and their layout go before the list is
-        // filled again.
-        ClearDecoding();
-        CTracePosition scratch;
-        interpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
-        m_pDecodingResult = interpreter->FindItem(m_startPosition);
-        m_errors.RemoveAllErrors();
-        const CUDDInterpreterEngine* engine = userDefined->GetEngine();
-        if (engine && engine->GetNumberOfErrors() > 0)
-            m_errors = *engine->GetErrorHandler();
-        return;
-    }
-    interpreter->Interpret(m_startPosition);
-    m_pDecodingResult = interpreter->FindItem(m_startPosition);
-    ClearDecoding();
     // A class-specific descriptor of a standard GET_DESCRIPTOR or
     // SET_DESCRIPTOR request is decoded by the HID decoder too.
     constexpr int kDescriptorDecoder = 13;
@@ -911,32 +880,19 @@ void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePos
 
 CObArray& CUSBTransfer::GetDecodedItems()
 {
-    if (m_pInterpreter && m_pDecodingResult && m_decodedItems.IsEmpty()) {
-        CTracePosition scratch;
-        m_pInterpreter->InterpretToPackets(m_startPosition, &scratch, &m_decodedItems);
-    }
+    itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});
     return m_decodedItems;
 }
 
 void CUSBTransfer::ClearDecoding()
 {
-    for (INT_PTR i = 0; i < m_decodedItems.GetSize(); ++i)
-        delete m_decodedItems[i];
-    m_decodedItems.RemoveAll();
+    itemdecoding::DeleteItems(m_decodedItems);
     SetDecodingLayout(nullptr);
 }
 
 void CUSBTransfer::SetDecodingLayout(CHLDFieldBlockList* layout)
 {
-    if (layout == m_pDecodingLayout)
-        return;
-    if (m_pDecodingLayout) {
-        // The row must not keep drawing a layout that is gone.
-        if (m_pRowRenderer && m_pRowRenderer->GetDecodedBlocks() == m_pDecodingLayout)
-            m_pRowRenderer->SetDecodedBlocks(nullptr);
-        delete m_pDecodingLayout;
-    }
-    m_pDecodingLayout = layout;
+    itemdecoding::ReplaceLayout(m_pRowRenderer, m_pDecodingLayout, layout);
 }
 
 void CUSBTransfer::SetDecodingInfo(DWORD info)

@@ -23,18 +23,6 @@
 
 namespace {
 
-// Sets or clears a state bit from a level bit: set when the level bit is
-// set, cleared when the level flags are otherwise non-zero, kept when they
-// are 0.
-DWORD resetFromLevel(DWORD state, DWORD bit, BYTE levelFlags, BYTE levelBit)
-{
-    if (levelFlags & levelBit)
-        return state | bit;
-    if (levelFlags != 0)
-        return state & ~bit;
-    return state;
-}
-
 BOOL isSingleItemType(int type)
 {
     return (type >= CUSBTransfer::TypeIsoIn && type <= CUSBTransfer::TypeIntOut) ? TRUE : FALSE;
@@ -117,9 +105,7 @@ void CUSBTransfer::SetSelected(BOOL on)
 BOOL CUSBTransfer::IsExpanded() const
 {
     const DWORD word = flagWord(*this);
-    if (word & StateChildSet)
-        return (word & StateChildShown) ? TRUE : FALSE;
-    return (m_nLevelFlags & LevelTransfersExpanded) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(word, StateChildSet, StateChildShown, m_nLevelFlags, LevelTransfersExpanded);
 }
 
 void CUSBTransfer::SetExpanded(BOOL on, BOOL bForce)
@@ -131,8 +117,7 @@ void CUSBTransfer::SetExpanded(BOOL on, BOOL bForce)
 void CUSBTransfer::ResetExpandState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
-    m_dwState = resetFromLevel(m_dwState, StateChildShown, levelFlags, LevelTransfersExpanded);
-    m_dwState &= ~static_cast<DWORD>(StateChildSet);
+    m_dwState = itemrows::ResetToLevel(m_dwState, StateChildSet, StateChildShown, levelFlags, LevelTransfersExpanded);
     // Each split resets its copy of the transfer's flags (a single-item
     // transfer's own).
     for (int i = 0; i < GetSplitCount(); ++i)
@@ -149,9 +134,7 @@ void CUSBTransfer::SetLevelFlags(BYTE levelFlags)
 BOOL CUSBTransfer::IsDecodingExpanded() const
 {
     const DWORD word = flagWord(*this);
-    if (word & StateDecodingSet)
-        return (word & StateDecodingShown) ? TRUE : FALSE;
-    return (m_nLevelFlags & LevelDecodingRows) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(word, StateDecodingSet, StateDecodingShown, m_nLevelFlags, LevelDecodingRows);
 }
 
 void CUSBTransfer::SetDecodingExpanded(BOOL on, BOOL bForce)
@@ -164,11 +147,11 @@ void CUSBTransfer::ResetDecodingState(BYTE levelFlags)
 {
     m_nLevelFlags = levelFlags;
     if (CUSBSplit* split = flagSplit(*this, FALSE)) {
-        DWORD word = resetFromLevel(split->GetTransferState(), StateDecodingShown, levelFlags, LevelDecodingRows);
-        split->SetTransferState(word & ~static_cast<DWORD>(StateDecodingSet));
+        split->SetTransferState(itemrows::ResetToLevel(split->GetTransferState(), StateDecodingSet, StateDecodingShown,
+                                                       levelFlags, LevelDecodingRows));
     } else {
-        m_dwState = resetFromLevel(m_dwState, StateDecodingShown, levelFlags, LevelDecodingRows);
-        m_dwState &= ~static_cast<DWORD>(StateDecodingSet);
+        m_dwState =
+            itemrows::ResetToLevel(m_dwState, StateDecodingSet, StateDecodingShown, levelFlags, LevelDecodingRows);
     }
     for (int i = 0; i < GetSplitCount(); ++i)
         splitAt(i)->ResetDecodingState(levelFlags);
@@ -179,9 +162,7 @@ BOOL CUSBTransfer::IsFullHeight() const
     const DWORD word = flagWord(*this);
     if (word & StateAlwaysFullHeight)
         return TRUE;
-    if (word & StateHeightSet)
-        return (word & StateFullHeight) ? TRUE : FALSE;
-    return (m_nLevelFlags & LevelFullHeight) ? TRUE : FALSE;
+    return itemrows::ExplicitOrLevel(word, StateHeightSet, StateFullHeight, m_nLevelFlags, LevelFullHeight);
 }
 
 void CUSBTransfer::SetFullHeight(BOOL on)
@@ -348,12 +329,10 @@ BOOL CUSBTransfer::HitTest(int& pixels, int& rows, const CDisplaySettings* setti
     const STransferRows layout = transferRows(*this, s, bFull);
     if (itemrows::HitTest(layout.head, pixels, rows))
         return TRUE;
-    if (!layout.splitsShown)
-        return FALSE;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        if (!splitAt(i)->IsHidden() && splitAt(i)->HitTest(pixels, rows, &s, bFull))
-            return TRUE;
-    return FALSE;
+    return layout.splitsShown &&
+           itemrows::AnyVisibleChild(GetSplitCount(), [this](int i) { return splitAt(i); }, [&](CUSBSplit* split, int) {
+               return split->HitTest(pixels, rows, &s, bFull);
+           });
 }
 
 BOOL CUSBTransfer::GetRowOffset(int& rows, int& pixels, const CDisplaySettings* settings, BOOL bFull)
@@ -364,12 +343,10 @@ BOOL CUSBTransfer::GetRowOffset(int& rows, int& pixels, const CDisplaySettings* 
     const STransferRows layout = transferRows(*this, s, bFull);
     if (itemrows::Offset(layout.head, rows, pixels))
         return TRUE;
-    if (!layout.splitsShown)
-        return FALSE;
-    for (int i = 0; i < GetSplitCount(); ++i)
-        if (!splitAt(i)->IsHidden() && splitAt(i)->GetRowOffset(rows, pixels, &s, bFull))
-            return TRUE;
-    return FALSE;
+    return layout.splitsShown &&
+           itemrows::AnyVisibleChild(GetSplitCount(), [this](int i) { return splitAt(i); }, [&](CUSBSplit* split, int) {
+               return split->GetRowOffset(rows, pixels, &s, bFull);
+           });
 }
 
 BOOL CUSBTransfer::FindRow(int& rows, CTracePosition& position, const CDisplaySettings* settings)
@@ -383,14 +360,12 @@ BOOL CUSBTransfer::FindRow(int& rows, CTracePosition& position, const CDisplaySe
         return TRUE;
     if (!layout.splitsShown)
         return FALSE;
-    for (int i = 0; i < GetSplitCount(); ++i) {
-        CUSBSplit* split = splitAt(i);
-        if (split->IsHidden())
-            continue;
-        position.SetSplitIndex(i);
-        if (split->FindRow(rows, position, &s))
-            return TRUE;
-    }
+    if (itemrows::AnyVisibleChild(GetSplitCount(), [this](int i) { return splitAt(i); },
+                                  [&](CUSBSplit* split, int i) {
+                                      position.SetSplitIndex(i);
+                                      return split->FindRow(rows, position, &s);
+                                  }))
+        return TRUE;
     position.SetSplitIndex(-1);
     position.SetTransactionIndex(-1);
     position.SetPacketIndex(-1);

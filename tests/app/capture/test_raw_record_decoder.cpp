@@ -16,25 +16,29 @@ using namespace capture_test;
 
 namespace {
 
+// Allocates a memory image and writes the words into it, little-endian,
+// as its used bytes.
+template <class Ram, class Word>
+void FillWords(Ram& ram, const std::vector<Word>& words)
+{
+    ASSERT_TRUE(ram.Allocate());
+    for (size_t i = 0; i < words.size(); ++i)
+        for (size_t b = 0; b < sizeof(Word); ++b)
+            ram.GetBuffer()[i * sizeof(Word) + b] = static_cast<BYTE>(words[i] >> (8 * b));
+    ram.SetUsedBytes(static_cast<int>(words.size() * sizeof(Word)));
+}
+
 // A memory image holding records.
 void Fill(CSamplingRam& ram, const std::vector<ULONGLONG>& records)
 {
-    ASSERT_TRUE(ram.Allocate());
-    for (size_t i = 0; i < records.size(); ++i)
-        for (int b = 0; b < 8; ++b)
-            ram.GetBuffer()[i * 8 + b] = static_cast<BYTE>(records[i] >> (8 * b));
-    ram.SetUsedBytes(static_cast<int>(records.size() * 8));
+    FillWords(ram, records);
     ram.SetTriggerRecord(-1);
     ram.SetTriggerTime(0);
 }
 
 void FillErrors(CProtocolErrorRam& ram, const std::vector<DWORD>& words)
 {
-    ASSERT_TRUE(ram.Allocate());
-    for (size_t i = 0; i < words.size(); ++i)
-        for (int b = 0; b < 4; ++b)
-            ram.GetBuffer()[i * 4 + b] = static_cast<BYTE>(words[i] >> (8 * b));
-    ram.SetUsedBytes(static_cast<int>(words.size() * 4));
+    FillWords(ram, words);
 }
 
 ULONGLONG Data(BYTE b, LONGLONG t)

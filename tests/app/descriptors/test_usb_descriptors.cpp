@@ -11,6 +11,22 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
+// One cell of a field table and the text it should hold.
+struct Cell
+{
+    int row;
+    int column;
+    const char* text;
+};
+
+// Checks the cells of a table's text, naming a failing cell.
+template <class Table>
+void ExpectCells(const Table& table, std::initializer_list<Cell> cells)
+{
+    for (const Cell& c : cells)
+        EXPECT_EQ(table.GetTableText(c.row, c.column), CString(c.text)) << "row " << c.row << " column " << c.column;
+}
+
 Bytes Join(std::initializer_list<Bytes> parts)
 {
     Bytes out;
@@ -143,18 +159,14 @@ TEST(DescriptorParse, ShortAndBrokenBlocks)
     const CUSBDesAlt* alt = partial.GetInterface(0)->GetAlternate(0);
     ASSERT_GE(alt->GetEndpointCount(), 1);
     EXPECT_EQ(alt->GetEndpoint(0)->GetReceivedLength(), 4);
-    EXPECT_EQ(alt->GetEndpoint(0)->GetTableText(4, 3), CString("0x02"));
-    EXPECT_EQ(alt->GetEndpoint(0)->GetTableText(5, 3), CString("--"));
-    EXPECT_EQ(alt->GetEndpoint(0)->GetTableText(5, 4), CString("Not Received"));
+    ExpectCells(*alt->GetEndpoint(0), {{4, 3, "0x02"}, {5, 3, "--"}, {5, 4, "Not Received"}});
 
     // A configuration header of 3 bytes: wTotalLength did not arrive.
     CUSBDesCfg header;
     const Bytes three = {9, 2, 0x20};
     ParseConfig(header, three, remaining);
     EXPECT_EQ(header.GetReceivedLength(), 3);
-    EXPECT_EQ(header.GetTableText(2, 3), CString("0x02"));
-    EXPECT_EQ(header.GetTableText(3, 3), CString("--"));
-    EXPECT_EQ(header.GetTableText(8, 4), CString("Not Received"));
+    ExpectCells(header, {{2, 3, "0x02"}, {3, 3, "--"}, {8, 4, "Not Received"}});
 
     // Zero length bytes end the walk instead of looping on the spot.
     const Bytes zeros[] = {
@@ -177,8 +189,7 @@ TEST(DescriptorParse, ShortAndBrokenBlocks)
     EXPECT_EQ(device.GetReceivedLength(), 8);
     EXPECT_EQ(device.GetUSBVersion(), 0x0110);
     EXPECT_EQ(device.GetNumConfigurations(), 1) << "bytes 8 to 17 keep their values";
-    EXPECT_EQ(device.GetTableText(7, 3), CString("0x08"));
-    EXPECT_EQ(device.GetTableText(8, 3), CString("--"));
+    ExpectCells(device, {{7, 3, "0x08"}, {8, 3, "--"}});
 }
 
 TEST(DescriptorTexts, ClassSubclassAndProtocol)
@@ -226,27 +237,27 @@ TEST(DescriptorTexts, ClassSubclassAndProtocol)
 TEST(DescriptorTexts, DeviceTableRows)
 {
     CUSBDesDev device;
-    EXPECT_EQ(device.GetTableText(0, 0), CString("Offset"));
-    EXPECT_EQ(device.GetTableText(0, 4), CString("Description"));
-    EXPECT_EQ(device.GetTableText(9, 0), CString("10"));
-    EXPECT_EQ(device.GetTableText(9, 1), CString("idProduct"));
-    EXPECT_EQ(device.GetTableText(9, 2), CString("2"));
-    EXPECT_EQ(device.GetTableText(11, 4), CString("No string descriptor is available"));
-    EXPECT_EQ(device.GetTableText(1, 5), CString(""));
+    ExpectCells(device, {{0, 0, "Offset"},
+                         {0, 4, "Description"},
+                         {9, 0, "10"},
+                         {9, 1, "idProduct"},
+                         {9, 2, "2"},
+                         {11, 4, "No string descriptor is available"},
+                         {1, 5, ""}});
     const Bytes three = {0x12, 0x01, 0x00, 0x02, 0, 0, 0, 64, 0, 0, 0, 0, 0, 0, 1, 2, 3, 3};
     device.Parse(three.data(), 18);
-    EXPECT_EQ(device.GetTableText(14, 4), CString("Number of configurations are 3 "));
-    EXPECT_EQ(device.GetTableText(12, 4), CString("String Descriptor number 2 describes product"));
+    ExpectCells(device, {{14, 4, "Number of configurations are 3 "},
+                         {12, 4, "String Descriptor number 2 describes product"}});
 
     CUSBDesOtherSpeedCfg other;
-    EXPECT_EQ(other.GetTableText(2, 4), CString("OTHER_SPEED_CONFIGURATION Descriptor Type"));
-    EXPECT_EQ(other.GetTableText(6, 4), CString("Index of string descriptor describing this configuration is 0"));
+    ExpectCells(other, {{2, 4, "OTHER_SPEED_CONFIGURATION Descriptor Type"},
+                        {6, 4, "Index of string descriptor describing this configuration is 0"}});
     CUSBDesCfg plain;
     EXPECT_EQ(plain.GetTableText(6, 4), CString("No string descriptor is available"));
 
     CUSBDesDevQualifier qualifier;
-    EXPECT_EQ(qualifier.GetTableText(3, 4), CString("USB Specification Release Number is 1.00"));
-    EXPECT_EQ(qualifier.GetTableText(9, 4), CString("Reserved for future use, must be zero"));
+    ExpectCells(qualifier, {{3, 4, "USB Specification Release Number is 1.00"},
+                            {9, 4, "Reserved for future use, must be zero"}});
 }
 
 TEST(StatusTable, ValuesInPlace)
@@ -255,25 +266,24 @@ TEST(StatusTable, ValuesInPlace)
     const BYTE device[] = {0x03, 0x00};
     EXPECT_EQ(status.SetData(device, 2, CUSBStatusTable::RecipientDevice), 2);
     EXPECT_EQ(status.GetRowCount(), 4);
-    EXPECT_EQ(status.GetTableText(1, 1), CString("1"));
-    EXPECT_EQ(status.GetTableText(2, 1), CString("2"));
-    EXPECT_EQ(status.GetTableText(3, 1), CString("0x00"));
-    EXPECT_EQ(status.GetTableText(1, 2), CString("The device is self powered."));
-    EXPECT_EQ(status.GetTableText(2, 2), CString("The device is remote wakeup."));
-    EXPECT_EQ(status.GetTableText(3, 2), CString("Reserved, must be reset to zero."));
-    EXPECT_EQ(status.GetTableText(3, 0), CString("2-15"));
+    ExpectCells(status, {{1, 1, "1"},
+                         {2, 1, "2"},
+                         {3, 1, "0x00"},
+                         {1, 2, "The device is self powered."},
+                         {2, 2, "The device is remote wakeup."},
+                         {3, 2, "Reserved, must be reset to zero."},
+                         {3, 0, "2-15"}});
 
     EXPECT_EQ(status.SetData(nullptr, 0, CUSBStatusTable::RecipientDevice), 0);
-    EXPECT_EQ(status.GetTableText(1, 2), CString("The device is bus powered."));
-    EXPECT_EQ(status.GetTableText(2, 2), CString("The device is not remote wakeup."));
+    ExpectCells(status, {{1, 2, "The device is bus powered."}, {2, 2, "The device is not remote wakeup."}});
 
     const BYTE five[] = {1, 0, 7, 7, 7};
     EXPECT_EQ(status.SetData(five, 5, CUSBStatusTable::RecipientEndpoint), 2);
     EXPECT_EQ(status.GetTableName(), CString("Endpoint Status"));
-    EXPECT_EQ(status.GetTableText(1, 1), CString("1"));
-    EXPECT_EQ(status.GetTableText(1, 2), CString("The endpoint is halted."));
-    EXPECT_EQ(status.GetTableText(2, 0), CString("1-15"));
-    EXPECT_EQ(status.GetTableText(2, 2), CString("Reserved. must be reset to zero."));
+    ExpectCells(status, {{1, 1, "1"},
+                         {1, 2, "The endpoint is halted."},
+                         {2, 0, "1-15"},
+                         {2, 2, "Reserved. must be reset to zero."}});
 
     status.SetData(five, 2, 7);
     EXPECT_EQ(status.GetRowCount(), 0);

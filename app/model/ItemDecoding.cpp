@@ -1,0 +1,59 @@
+#include "app/model/ItemDecoding.h"
+
+#include "app/hld/HLDFieldBlockList.h"
+#include "app/hld/HLDInterpreter.h"
+#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/TracePosition.h"
+#include "asl/ErrorHandler.h"
+#include "asl/UDDInterpreterEngine.h"
+
+namespace itemdecoding {
+
+BOOL IsUserDefined(CHLDInterpreter* interpreter)
+{
+    const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
+    return entry && entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined &&
+                   dynamic_cast<CUDDHLDInterpreter*>(interpreter)
+               ? TRUE
+               : FALSE;
+}
+
+void DecodeUserDefined(CHLDInterpreter* interpreter, const SState& state)
+{
+    CTracePosition scratch;
+    interpreter->InterpretToPackets(state.start, &scratch, &state.items);
+    state.result = interpreter->FindItem(state.start);
+    state.errors.RemoveAllErrors();
+    const CUDDInterpreterEngine* engine = dynamic_cast<CUDDHLDInterpreter&>(*interpreter).GetEngine();
+    if (engine && engine->GetNumberOfErrors() > 0)
+        state.errors = *engine->GetErrorHandler();
+}
+
+CHLDTransferInfo* Interpret(CHLDInterpreter* interpreter, const CTracePosition& start)
+{
+    interpreter->Interpret(start);
+    return interpreter->FindItem(start);
+}
+
+void DecodeOnDemand(const SState& state)
+{
+    if (!state.interpreter || !state.result || !state.items.IsEmpty())
+        return;
+    CTracePosition scratch;
+    state.interpreter->InterpretToPackets(state.start, &scratch, &state.items);
+}
+
+void DeleteItems(CObArray& items)
+{
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        delete items[i];
+    items.RemoveAll();
+}
+
+void DeleteLayout(CHLDFieldBlockList* layout)
+{
+    delete layout;
+}
+
+} // namespace itemdecoding

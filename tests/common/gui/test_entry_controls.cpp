@@ -6,6 +6,7 @@
 #include "common/NoteDlg.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/Clipboard.h"
+#include "platform/wx/WindowMessage.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 #include <wx/docview.h>
 #include <wx/frame.h>
@@ -104,6 +107,49 @@ TEST_F(EntryControls, HexEntryKeepsOnlyItsDigitsAndXWhereTheRadixHasIt)
     m_edit->SetWindowTextA("");
     m_edit->Initialize(RadixHex, 16, 0, TRUE, BitTextMsbLeft);
     EXPECT_EQ(Type("aXb"), "ab");
+}
+
+TEST_F(EntryControls, CtrlXCutsOnlyTheSelection)
+{
+    m_edit->Initialize(RadixHexX, 16, 0, TRUE, BitTextMsbLeft);
+    m_edit->SetWindowTextA("12AB");
+    platform::ScopedClipboard clipboard;
+    clipboard.Get().SetText("kept");
+
+    // Nothing selected, the caret at the start: nothing is cut.
+    m_edit->SetSelection(0, 0);
+    PressCtrl('X');
+    EXPECT_EQ(m_edit->GetValue(), "12AB");
+    EXPECT_EQ(clipboard.Get().GetText(), std::optional<std::string>("kept"));
+    EXPECT_FALSE(m_edit->IsDataEntered());
+
+    m_edit->SetSelection(1, 3);
+    PressCtrl('X');
+    EXPECT_EQ(m_edit->GetValue(), "1B");
+    EXPECT_EQ(clipboard.Get().GetText(), std::optional<std::string>("2A"));
+    EXPECT_TRUE(m_edit->IsDataEntered());
+}
+
+// Opens the protected members that the owner of a control would reach.
+class PostingEdit : public CXMorvenalEdit
+{
+public:
+    using CXMorvenalEdit::CXMorvenalEdit;
+    using CXMorvenalEdit::PostMsgToParent;
+};
+
+TEST_F(EntryControls, MessagesPostedToTheParentArriveLater)
+{
+    auto* edit = new PostingEdit(m_panel, 1007, wxEmptyString, wxPoint(20, 60), wxSize(160, -1));
+    std::vector<std::tuple<UINT, WPARAM, LPARAM, wxObject*>> received;
+    m_panel->Bind(EVT_WINDOW_MESSAGE, [&](CWindowMessageEvent& event) {
+        received.emplace_back(event.GetMessage(), event.GetWParam(), event.GetLParam(), event.GetEventObject());
+    });
+    edit->PostMsgToParent(0x0400 + 5, 7, -2);
+    EXPECT_TRUE(received.empty()) << "posted, not sent";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !received.empty(); }, 2000));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], std::make_tuple(UINT(0x0405), WPARAM(7), LPARAM(-2), static_cast<wxObject*>(edit)));
 }
 
 TEST_F(EntryControls, ContextMenuFormatRewritesTheValueInBinary)

@@ -6,6 +6,7 @@
 
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "fileinfo/HeaderTestBytes.h"
 #include "support/ArchiveBytes.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@
 #include <string>
 
 using namespace testsupport;
+using headertest::DisplayBytes;
+using headertest::HeaderBytes;
+using headertest::ProjectBytes;
+using headertest::RecordBytes;
+using headertest::SDisplayTexts;
+using headertest::SHeaderTexts;
 
 namespace {
 
@@ -22,61 +29,11 @@ Bytes S(const char* text)
     return ShortString(text);
 }
 
-// A text of 255 characters or more: 0xFF, then a 16-bit length.
-Bytes LongString(const std::string& text)
-{
-    Bytes b{0xFF};
-    Bytes length = Le16(static_cast<WORD>(text.size()));
-    b.insert(b.end(), length.begin(), length.end());
-    b.insert(b.end(), text.begin(), text.end());
-    return b;
-}
-
 const std::string kLongOs = std::string(300, 'o');
-
-Bytes displayBytes(const char* depth, const char* resolution)
-{
-    return Concat({Le32(0), S(depth), S(resolution)});
-}
-
-const Bytes kDisplay = displayBytes("(24 bit) color ", "1280 x 1024");
-
-// The five records of a filled header as the Parts lay them out.
-Bytes filledRecords(const Bytes& firstDisplay, const Bytes& secondDisplay)
-{
-    return Concat({
-        // host connection: version, net id, connection type
-        Le32(0), S("---"), S("LPT2"),
-        // file information: version, time/date stamp, file name
-        Le32(0), S("Monday, March 02, 2026, 10:15AM"), S("capture.smp"),
-        // hardware: version, PCB version, date code, firmware, modules
-        Le32(0), S("PCB 7"), S("2519"), S("FW 3.1"), S("2 Module  of 256M Bytes"),
-        // general: version, product, software version, mode, then the
-        // hardware-file revision record
-        Le32(0), S("Ostrelva"), S("0.1.0"), S("Advanced"), Le32(0), S("QELT 20, Base 3 "), S("usb.bin"),
-        // operating environment: version, OS, date, then its records
-        Le32(0), LongString(kLongOs), S("Mar 02, 2026 at 10:15:00"),
-        firstDisplay,
-        // hard disk: version, OS partition, current partition, partitions
-        Le32(0), S("/"), S("/usr/bin/ostrelva"), Le16(2), S(" Name: / Type: ext4"), S(" Name: /home Type: xfs"),
-        // virtual memory: version, total, available
-        Le32(0), S("10240 MB"), S("4096 MB"),
-        // processor: version, speed, types, name
-        Le32(0), S("3000 MHz"), S("Type text"), S("Name text"),
-        // physical memory: version, total, available
-        Le32(0), S("8192 MB"), S("3072 MB"),
-        secondDisplay,
-    });
-}
-
-Bytes projectBytes()
-{
-    return Concat({Le32(0), Le32(2), S("Project Mode"), S("Analyzer"), S("PreTrig"), S("50%")});
-}
 
 Bytes filledHeader()
 {
-    return Concat({Le32(1), filledRecords(kDisplay, kDisplay), projectBytes()});
+    return HeaderBytes();
 }
 
 // Loads bytes into the header and returns what was left unread.
@@ -163,14 +120,15 @@ TEST(HeaderStream, FilledHeaderLoadsIntoItsFieldsAndStoresTheSameBytes)
 
 TEST(HeaderStream, SecondDisplayCopyIsTheOneKept)
 {
+    SHeaderTexts texts;
+    texts.secondDisplay = {"(16 bit) color ", "800 x 600"};
     CHdrHeaderFileInfo header;
-    const Bytes bytes = Concat({Le32(1), filledRecords(kDisplay, displayBytes("(16 bit) color ", "800 x 600")), projectBytes()});
-    ASSERT_EQ(0u, load(header, bytes));
+    ASSERT_EQ(0u, load(header, HeaderBytes(texts)));
     EXPECT_EQ("(16 bit) color ", header.m_OperatingEnviroment.m_Display.GetScrnDepth());
     EXPECT_EQ("800 x 600", header.m_OperatingEnviroment.m_Display.GetScrnResolution());
     // Written back, both copies hold the kept values.
-    const Bytes kept = displayBytes("(16 bit) color ", "800 x 600");
-    EXPECT_EQ(Concat({Le32(1), filledRecords(kept, kept), projectBytes()}), store(header));
+    texts.display = texts.secondDisplay;
+    EXPECT_EQ(HeaderBytes(texts), store(header));
 }
 
 TEST(HeaderStream, OlderLayoutStopsAfterTheOperatingEnvironmentAndKeepsTheProjectList)
@@ -178,7 +136,7 @@ TEST(HeaderStream, OlderLayoutStopsAfterTheOperatingEnvironmentAndKeepsTheProjec
     CHdrHeaderFileInfo header;
     header.m_ProjectSetting.Add("Type", "Default Project");
     const Bytes marker = Le32(0xC0FFEE);
-    const Bytes bytes = Concat({Le32(0), filledRecords(kDisplay, kDisplay), marker});
+    const Bytes bytes = Concat({Le32(0), RecordBytes(SHeaderTexts()), marker});
 
     DWORD after = 0;
     LoadBytes(bytes, [&](CArchive& ar) {
@@ -192,8 +150,7 @@ TEST(HeaderStream, OlderLayoutStopsAfterTheOperatingEnvironmentAndKeepsTheProjec
 
     // Saved again, it is written in the current layout.
     const Bytes current =
-        Concat({Le32(1), filledRecords(kDisplay, kDisplay), Le32(0), Le32(1), S("Type"),
-                S("Default Project")});
+        Concat({Le32(1), RecordBytes(SHeaderTexts()), Le32(0), Le32(1), S("Type"), S("Default Project")});
     EXPECT_EQ(current, store(header));
 }
 
@@ -268,8 +225,8 @@ TEST(HeaderStream, DamagedHeaderIsRefusedWithAClearErrorAndKeepsWhatWasRead)
 {
     const size_t hardware = offsetOf(Concat({Le32(0), S("PCB 7")}));
     const size_t partitionsCount = offsetOf(Concat({S("/usr/bin/ostrelva"), Le16(2)})) + 18;
-    const size_t projectCount = offsetOf(projectBytes()) + 4;
-    const size_t osText = offsetOf(LongString(kLongOs));
+    const size_t projectCount = offsetOf(ProjectBytes(SHeaderTexts())) + 4;
+    const size_t osText = offsetOf(headertest::Text(kLongOs));
 
     const SDamage cases[] = {
         {"a newer container version", patched(0, Le32(2)), CArchiveException::badSchema},

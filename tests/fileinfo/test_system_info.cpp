@@ -297,12 +297,16 @@ TEST(SystemFactsLive, MemoryMatchesFree)
 
 TEST(SystemFactsLive, DrivesMatchDf)
 {
+    ASSERT_FALSE(testsupport::FindProgram("df").empty()) << "df is not installed";
     const std::vector<garnice::SDriveFacts> drives = garnice::SystemFacts().Drives();
-    ASSERT_FALSE(drives.empty());
+    bool checkedRoot = false;
     for (const garnice::SDriveFacts& drive : drives) {
         SCOPED_TRACE(drive.mountPoint);
+        // df refuses some special mounts a container may have; those are
+        // not compared.
         const std::string df = runTool({"df", "-B1", "--output=size,avail,target", drive.mountPoint});
-        ASSERT_FALSE(df.empty()) << "df did not run";
+        if (df.empty())
+            continue;
         std::istringstream lines(df);
         std::string header, row;
         std::getline(lines, header);
@@ -315,9 +319,10 @@ TEST(SystemFactsLive, DrivesMatchDf)
         EXPECT_EQ(drive.mountPoint, target);
         EXPECT_EQ(size, drive.totalBytes);
         expectNear(avail, drive.availableBytes, "available space");
+        checkedRoot = checkedRoot || drive.mountPoint == "/";
     }
     // The root file system is always among them.
-    EXPECT_TRUE(std::any_of(drives.begin(), drives.end(), [](const auto& d) { return d.mountPoint == "/"; }));
+    EXPECT_TRUE(checkedRoot);
 }
 
 } // namespace

@@ -117,6 +117,20 @@ wxColour toColour(COLORREF c)
 
 } // namespace
 
+// The groups in their stored order: the five of fixed size, then the
+// transfer and other fields.
+CDisplaySettings::CellGroup CDisplaySettings::* const CDisplaySettings::kAllGroups[7] = {
+    &CDisplaySettings::m_packetFields,   &CDisplaySettings::m_packetTypes, &CDisplaySettings::m_eventTypes,
+    &CDisplaySettings::m_transactionTypes, &CDisplaySettings::m_splitTypes, &CDisplaySettings::m_transferFields,
+    &CDisplaySettings::m_otherFields};
+// The single cells the record stores together, in their order; also the
+// single cells that SetAllCellsVisible switches.
+CDisplayCell CDisplaySettings::* const CDisplaySettings::kRecordCells[10] = {
+    &CDisplaySettings::m_port1,        &CDisplaySettings::m_port2,           &CDisplaySettings::m_highSpeed,
+    &CDisplaySettings::m_fullSpeed,    &CDisplaySettings::m_lowSpeed,        &CDisplaySettings::m_packetNumber,
+    &CDisplaySettings::m_eventNumber,  &CDisplaySettings::m_transactionNumber, &CDisplaySettings::m_splitNumber,
+    &CDisplaySettings::m_protocolError};
+
 // --- construction ----------------------------------------------------------------
 
 CDisplaySettings::CDisplaySettings()
@@ -129,93 +143,54 @@ CDisplaySettings::~CDisplaySettings() = default;
 
 void CDisplaySettings::BuildDefaultCells()
 {
-    for (CellGroup* group : {&m_packetFields, &m_packetTypes, &m_eventTypes, &m_transactionTypes, &m_splitTypes,
-                             &m_transferFields, &m_otherFields})
-        group->clear();
-    for (const DefaultCell& row : DefaultCells()) {
-        CDisplayCell* cell = nullptr;
-        switch (row.slot) {
-        case DefaultCellSlot::PacketField:
-            cell = AddPacketFieldCell();
-            break;
-        case DefaultCellSlot::PacketType:
-            cell = AddPacketTypeCell();
-            break;
-        case DefaultCellSlot::EventType:
-            cell = AddEventTypeCell();
-            break;
-        case DefaultCellSlot::TransactionType:
-            cell = AddTransactionTypeCell();
-            break;
-        case DefaultCellSlot::SplitType:
-            cell = AddSplitTypeCell();
-            break;
-        case DefaultCellSlot::TransferField:
-            cell = AddTransferFieldCell();
-            break;
-        case DefaultCellSlot::OtherField:
-            cell = AddOtherFieldCell();
-            break;
-        case DefaultCellSlot::VBusValue:
-            cell = &m_vbusValue;
-            break;
-        case DefaultCellSlot::OperatingCurrent:
-            cell = &m_operatingCurrent;
-            break;
-        case DefaultCellSlot::DataPatternTriggered:
-            cell = &m_dataPatternTriggered;
-            break;
-        case DefaultCellSlot::Handshake:
-            cell = m_pHandshake.get();
-            break;
-        case DefaultCellSlot::InterpretedData:
-            cell = m_pInterpretedData.get();
-            break;
-        case DefaultCellSlot::Port1:
-            cell = &m_port1;
-            break;
-        case DefaultCellSlot::Port2:
-            cell = &m_port2;
-            break;
-        case DefaultCellSlot::HighSpeed:
-            cell = &m_highSpeed;
-            break;
-        case DefaultCellSlot::FullSpeed:
-            cell = &m_fullSpeed;
-            break;
-        case DefaultCellSlot::LowSpeed:
-            cell = &m_lowSpeed;
-            break;
-        case DefaultCellSlot::PacketNumber:
-            cell = &m_packetNumber;
-            break;
-        case DefaultCellSlot::EventNumber:
-            cell = &m_eventNumber;
-            break;
-        case DefaultCellSlot::TransactionNumber:
-            cell = &m_transactionNumber;
-            break;
-        case DefaultCellSlot::SplitNumber:
-            cell = &m_splitNumber;
-            break;
-        case DefaultCellSlot::TransferNumber:
-            cell = &m_transferNumber;
-            break;
-        case DefaultCellSlot::ProtocolError:
-            cell = &m_protocolError;
-            break;
-        case DefaultCellSlot::Mnemonics:
-            cell = &m_mnemonics;
-            break;
-        case DefaultCellSlot::CompactMode:
-            cell = &m_compactMode;
-            break;
-        case DefaultCellSlot::IdleTime:
-            cell = &m_idleTime;
-            break;
-        }
-        ApplyDefault(*cell, row);
-    }
+    for (CellGroup CDisplaySettings::*group : kAllGroups)
+        (this->*group).clear();
+    for (const DefaultCell& row : DefaultCells())
+        ApplyDefault(*CellForDefault(row.slot), row);
+}
+
+CDisplayCell* CDisplaySettings::CellForDefault(DefaultCellSlot slot)
+{
+    using enum DefaultCellSlot;
+    struct GroupSlot
+    {
+        DefaultCellSlot slot;
+        CellGroup CDisplaySettings::*group;
+    };
+    static constexpr GroupSlot kGroupSlots[] = {
+        {PacketField, &CDisplaySettings::m_packetFields},     {PacketType, &CDisplaySettings::m_packetTypes},
+        {EventType, &CDisplaySettings::m_eventTypes},         {TransactionType, &CDisplaySettings::m_transactionTypes},
+        {SplitType, &CDisplaySettings::m_splitTypes},         {TransferField, &CDisplaySettings::m_transferFields},
+        {OtherField, &CDisplaySettings::m_otherFields}};
+    struct CellSlot
+    {
+        DefaultCellSlot slot;
+        CDisplayCell CDisplaySettings::*cell;
+    };
+    static constexpr CellSlot kCellSlots[] = {{VBusValue, &CDisplaySettings::m_vbusValue},
+                                              {OperatingCurrent, &CDisplaySettings::m_operatingCurrent},
+                                              {DataPatternTriggered, &CDisplaySettings::m_dataPatternTriggered},
+                                              {Port1, &CDisplaySettings::m_port1},
+                                              {Port2, &CDisplaySettings::m_port2},
+                                              {HighSpeed, &CDisplaySettings::m_highSpeed},
+                                              {FullSpeed, &CDisplaySettings::m_fullSpeed},
+                                              {LowSpeed, &CDisplaySettings::m_lowSpeed},
+                                              {PacketNumber, &CDisplaySettings::m_packetNumber},
+                                              {EventNumber, &CDisplaySettings::m_eventNumber},
+                                              {TransactionNumber, &CDisplaySettings::m_transactionNumber},
+                                              {SplitNumber, &CDisplaySettings::m_splitNumber},
+                                              {TransferNumber, &CDisplaySettings::m_transferNumber},
+                                              {ProtocolError, &CDisplaySettings::m_protocolError},
+                                              {Mnemonics, &CDisplaySettings::m_mnemonics},
+                                              {CompactMode, &CDisplaySettings::m_compactMode},
+                                              {IdleTime, &CDisplaySettings::m_idleTime}};
+    for (const GroupSlot& g : kGroupSlots)
+        if (g.slot == slot)
+            return Append(this->*g.group);
+    for (const CellSlot& c : kCellSlots)
+        if (c.slot == slot)
+            return &(this->*c.cell);
+    return slot == Handshake ? m_pHandshake.get() : m_pInterpretedData.get();
 }
 
 void CDisplaySettings::ResetToDefaults()
@@ -478,20 +453,18 @@ CString CDisplaySettings::GetBitOrderingText(const CDisplayCell& cell)
 
 void CDisplaySettings::SetBitOrderingAll(BYTE ordering)
 {
-    for (CellGroup* group : {&m_packetFields, &m_packetTypes, &m_eventTypes, &m_transactionTypes, &m_splitTypes,
-                             &m_transferFields, &m_otherFields})
-        for (auto& cell : *group)
+    for (CellGroup CDisplaySettings::*group : kAllGroups)
+        for (auto& cell : this->*group)
             cell->m_nBitOrdering = ordering;
 }
 
 void CDisplaySettings::SetAllCellsVisible(BOOL visible)
 {
-    for (CellGroup* group : {&m_packetFields, &m_packetTypes, &m_eventTypes, &m_transactionTypes, &m_splitTypes})
-        for (auto& cell : *group)
+    for (size_t g = 0; g < kFixedSizeGroups; ++g)
+        for (auto& cell : this->*kAllGroups[g])
             cell->m_bVisible = visible;
-    for (CDisplayCell* cell : {&m_port1, &m_port2, &m_highSpeed, &m_fullSpeed, &m_lowSpeed, &m_packetNumber,
-                               &m_eventNumber, &m_transactionNumber, &m_splitNumber, &m_protocolError})
-        cell->m_bVisible = visible;
+    for (CDisplayCell CDisplaySettings::*cell : kRecordCells)
+        (this->*cell).m_bVisible = visible;
 }
 
 BOOL CDisplaySettings::SetCellDontCare(int id, BOOL dontCare)
@@ -619,34 +592,17 @@ void CDisplaySettings::Copy(const CDisplaySettings& source)
         this->*word = source.*word;
     SetLogFont(source.GetLogFont());
 
-    for (auto [dst, src] : {std::pair{&m_packetFields, &source.m_packetFields},
-                            std::pair{&m_packetTypes, &source.m_packetTypes},
-                            std::pair{&m_eventTypes, &source.m_eventTypes},
-                            std::pair{&m_transactionTypes, &source.m_transactionTypes},
-                            std::pair{&m_splitTypes, &source.m_splitTypes},
-                            std::pair{&m_transferFields, &source.m_transferFields},
-                            std::pair{&m_otherFields, &source.m_otherFields}})
-        copyGroup(*dst, *src);
-    using CellPair = std::pair<CDisplayCell*, const CDisplayCell*>;
-    for (auto [dst, src] : std::initializer_list<CellPair>{CellPair{&m_port1, &source.m_port1},
-                            CellPair{&m_port2, &source.m_port2},
-                            CellPair{&m_highSpeed, &source.m_highSpeed},
-                            CellPair{&m_fullSpeed, &source.m_fullSpeed},
-                            CellPair{&m_lowSpeed, &source.m_lowSpeed},
-                            CellPair{&m_packetNumber, &source.m_packetNumber},
-                            CellPair{&m_eventNumber, &source.m_eventNumber},
-                            CellPair{&m_transactionNumber, &source.m_transactionNumber},
-                            CellPair{&m_splitNumber, &source.m_splitNumber},
-                            CellPair{&m_transferNumber, &source.m_transferNumber},
-                            CellPair{&m_protocolError, &source.m_protocolError},
-                            CellPair{&m_compactMode, &source.m_compactMode},
-                            CellPair{&m_idleTime, &source.m_idleTime},
-                            CellPair{&m_vbusValue, &source.m_vbusValue},
-                            CellPair{&m_operatingCurrent, &source.m_operatingCurrent},
-                            CellPair{&m_dataPatternTriggered, &source.m_dataPatternTriggered},
-                            CellPair{m_pHandshake.get(), source.m_pHandshake.get()},
-                            CellPair{m_pInterpretedData.get(), source.m_pInterpretedData.get()}})
-        dst->CopyFrom(*src);
+    for (CellGroup CDisplaySettings::*group : kAllGroups)
+        copyGroup(this->*group, source.*group);
+    for (CDisplayCell CDisplaySettings::*cell : kRecordCells)
+        (this->*cell).CopyFrom(source.*cell);
+    for (CDisplayCell CDisplaySettings::*cell :
+         {&CDisplaySettings::m_transferNumber, &CDisplaySettings::m_compactMode, &CDisplaySettings::m_idleTime,
+          &CDisplaySettings::m_vbusValue, &CDisplaySettings::m_operatingCurrent,
+          &CDisplaySettings::m_dataPatternTriggered})
+        (this->*cell).CopyFrom(source.*cell);
+    m_pHandshake->CopyFrom(*source.m_pHandshake);
+    m_pInterpretedData->CopyFrom(*source.m_pInterpretedData);
 }
 
 void CDisplaySettings::TakeRecord(CDisplaySettings& loaded)
@@ -692,14 +648,14 @@ void CDisplaySettings::Store(CArchive& ar)
 {
     ar << kRecordVersion << m_crFirst << m_crSecond << m_crPort1 << m_crThird << m_crPort2 << m_crFourth
        << m_crReadOnly << m_bTraceMode;
-    for (CellGroup* group : {&m_packetFields, &m_packetTypes, &m_eventTypes, &m_transactionTypes, &m_splitTypes}) {
-        ar << static_cast<int>(group->size());
-        for (const auto& cell : *group)
+    for (size_t g = 0; g < kFixedSizeGroups; ++g) {
+        const CellGroup& group = this->*kAllGroups[g];
+        ar << static_cast<int>(group.size());
+        for (const auto& cell : group)
             cell->Serialize(ar);
     }
-    for (CDisplayCell* cell : {&m_port1, &m_port2, &m_highSpeed, &m_fullSpeed, &m_lowSpeed, &m_packetNumber,
-                               &m_eventNumber, &m_transactionNumber, &m_splitNumber, &m_protocolError})
-        cell->Serialize(ar);
+    for (CDisplayCell CDisplaySettings::*cell : kRecordCells)
+        (this->*cell).Serialize(ar);
     storeFont(ar, GetLogFont());
     m_transferNumber.Serialize(ar);
     ar << GetTransferFieldCellCount();
@@ -730,19 +686,19 @@ void CDisplaySettings::Load(CArchive& ar)
         m_bTraceMode;
     // The five type and field groups have a fixed number of cells; a record
     // with another count was not written for these groups.
-    for (CellGroup* group : {&m_packetFields, &m_packetTypes, &m_eventTypes, &m_transactionTypes, &m_splitTypes}) {
+    for (size_t g = 0; g < kFixedSizeGroups; ++g) {
+        CellGroup& group = this->*kAllGroups[g];
         int count = 0;
         ar >> count;
-        if (count != static_cast<int>(group->size()))
+        if (count != static_cast<int>(group.size()))
             throwMisfit(ar);
-        for (auto& cell : *group) {
+        for (auto& cell : group) {
             cell = std::make_unique<CDisplayCell>();
             cell->Serialize(ar);
         }
     }
-    for (CDisplayCell* cell : {&m_port1, &m_port2, &m_highSpeed, &m_fullSpeed, &m_lowSpeed, &m_packetNumber,
-                               &m_eventNumber, &m_transactionNumber, &m_splitNumber, &m_protocolError})
-        cell->Serialize(ar);
+    for (CDisplayCell CDisplaySettings::*cell : kRecordCells)
+        (this->*cell).Serialize(ar);
     SetLogFont(loadFont(ar));
     m_transferNumber.Serialize(ar);
     // The transfer fields are read into the group's own cells from the

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CArchive;
+enum class DefaultCellSlot;
 class CSplitsFilterData;
 class CUSBPacket;
 class CUSBSplit;
@@ -345,11 +346,12 @@ public:
     int m_nLayoutWords[4] = {10, 10, 10, 30};
 
 private:
-    friend struct SettingsRecord;
     using CellGroup = std::vector<std::unique_ptr<CDisplayCell>>;
 
     // Builds every cell from the defaults table.
     void BuildDefaultCells();
+    // Where a default cell goes: a new cell of a group, or a single cell.
+    CDisplayCell* CellForDefault(DefaultCellSlot slot);
     // Takes everything a settings record holds from a loaded object.
     void TakeRecord(CDisplaySettings& loaded);
     void Store(CArchive& ar);
@@ -359,6 +361,13 @@ private:
     static CDisplayCell* CellAt(const CellGroup& group, int i);
     static CDisplayCell* FindInGroup(const CellGroup& group, int id);
     static CDisplayCell* Append(CellGroup& group);
+
+    // Every group in stored order; the first kFixedSizeGroups never change
+    // their counts.
+    static CellGroup CDisplaySettings::* const kAllGroups[7];
+    static constexpr size_t kFixedSizeGroups = 5;
+    // The single cells stored together in the record, in their order.
+    static CDisplayCell CDisplaySettings::* const kRecordCells[10];
 
     CellGroup m_packetFields;
     CellGroup m_packetTypes;

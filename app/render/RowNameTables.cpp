@@ -35,6 +35,20 @@ constexpr CodeText kDescriptorTypes[] = {{1, "Device"},
                                          {0x23, "HID Class-Physical"},
                                          {0x29, "Hub Class"}};
 
+constexpr FormatLabel kFormatLabels[] = {{0, "(Dec)", "  (Format: Decimal)"},
+                                         {2, "(Hex)", "  (Format: Hexadecimal)"},
+                                         {3, "(Hex)", "  (Format: Hexadecimal)"},
+                                         {4, "(Bin)", "  (Format: Binary)"},
+                                         {5, "(Bin)", "  (Format: Binary)"},
+                                         {7, "(ASCII)", "  (Format: ASCII)"}};
+
+const FormatLabel* findFormatLabel(int format)
+{
+    const auto it = std::find_if(std::begin(kFormatLabels), std::end(kFormatLabels),
+                                 [format](const FormatLabel& row) { return row.format == format; });
+    return it != std::end(kFormatLabels) ? it : nullptr;
+}
+
 // A standard request as the setup's first two bytes.
 struct RequestPair
 {
@@ -113,6 +127,23 @@ const char* FindCodeText(std::span<const CodeText> table, int code)
 std::span<const CodeText> PidChoiceNames()
 {
     return kPidChoices;
+}
+
+std::span<const FormatLabel> FormatLabels()
+{
+    return kFormatLabels;
+}
+
+const char* FormatTag(int format)
+{
+    const FormatLabel* label = findFormatLabel(format);
+    return label ? label->tag : "";
+}
+
+const char* FormatNote(int format)
+{
+    const FormatLabel* label = findFormatLabel(format);
+    return label ? label->note : "";
 }
 
 std::span<const CodeText> RequestDirectionNames()

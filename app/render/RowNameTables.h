@@ -49,6 +49,19 @@ CString RequestCodeText(int code, int format);
 // transfer.
 BOOL IsRequestFieldShown(int fieldId, BYTE requestType, BYTE request);
 
+// What a packet-field cell of a split row adds for its display format: a
+// tag after the caption ("(Hex)") and a note after the tip ("  (Format:
+// Hexadecimal)"); empty texts for the formats without one.
+struct FormatLabel
+{
+    int format;
+    const char* tag;
+    const char* note;
+};
+std::span<const FormatLabel> FormatLabels();
+const char* FormatTag(int format);
+const char* FormatNote(int format);
+
 // The Transfer Fields ids of the setup cells that standard requests caption
 // anew.
 constexpr int kValueFieldId = 37;

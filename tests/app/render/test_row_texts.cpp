@@ -191,6 +191,28 @@ TEST(RowNameTables, SetupCellCaptions)
     }
 }
 
+TEST(RowNameTables, FormatTagsAndNotes)
+{
+    struct Case
+    {
+        int format;
+        const char* tag;
+        const char* note;
+    };
+    const Case cases[] = {{0, "(Dec)", "  (Format: Decimal)"}, {1, "", ""},
+                          {2, "(Hex)", "  (Format: Hexadecimal)"}, {3, "(Hex)", "  (Format: Hexadecimal)"},
+                          {4, "(Bin)", "  (Format: Binary)"},      {5, "(Bin)", "  (Format: Binary)"},
+                          {6, "", ""},                             {7, "(ASCII)", "  (Format: ASCII)"},
+                          {8, "", ""}};
+    for (const Case& c : cases) {
+        EXPECT_STREQ(FormatTag(c.format), c.tag) << c.format;
+        EXPECT_STREQ(FormatNote(c.format), c.note) << c.format;
+    }
+    std::set<int> formats;
+    for (const FormatLabel& row : FormatLabels())
+        EXPECT_TRUE(formats.insert(row.format).second) << row.format;
+}
+
 TEST(RowNameTables, RequestCodeInTheCellFormat)
 {
     EXPECT_EQ(RequestCodeText(0x2A, 0), "42");

@@ -31,3 +31,8 @@ CString CUSBSetting::GetDebugLogDir()
 }
 
 CUSBSetting::~CUSBSetting() = default;
+
+CString CUSBSetting::GetVersionText()
+{
+    return OSTRELVA_VERSION;
+}

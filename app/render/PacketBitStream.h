@@ -72,6 +72,9 @@ public:
     int GetBitCount() const;
     const CSignalLine& GetFirstLine() const { return m_firstLine; }
     const CSignalLine& GetSecondLine() const { return m_secondLine; }
+    // The lines' names and colours are the hosting dialog's to set.
+    CSignalLine& GetFirstLine() { return m_firstLine; }
+    CSignalLine& GetSecondLine() { return m_secondLine; }
 
     // Width of one bit on screen (the dialog keeps it between 3 and 25).
     int m_nBitWidth = 15;

@@ -845,6 +845,7 @@ void CPacketRowRenderer::DrawRow(wxDC& dc, BOOL connector, const CRect* clip)
         dc.SetTextBackground(wxColour(0xF0, 0xF0, 0xF0));
         dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
         dc.SetTextForeground(colour);
+        dc.SetFont(m_pSettings->GetFont());
         dc.DrawText(wxString(p.GetIdleText().c_str()), a.right + 2, m_rcRow.top + 1);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     }

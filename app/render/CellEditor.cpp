@@ -48,6 +48,19 @@ inline wxRect wxRectOf(const CRect& r)
     return wxRect(r.left, r.top, std::max(0, r.Width()), std::max(0, r.Height()));
 }
 
+// One line of text centred in a rectangle, clipped to it. The text's extent
+// is measured once here: text layout is what drawing a row costs most.
+void drawCentred(wxDC& dc, const CString& text, const CRect& r, wxSize extent = wxDefaultSize)
+{
+    if (text.IsEmpty() || r.IsRectEmpty())
+        return;
+    const wxString s(text.c_str());
+    if (extent == wxDefaultSize)
+        extent = dc.GetTextExtent(s);
+    wxDCClipper clip(dc, wxRectOf(r));
+    dc.DrawText(s, r.left + (r.Width() - extent.x) / 2, r.top + (r.Height() - extent.y) / 2);
+}
+
 } // namespace
 
 std::span<const int> PacketFieldBitWidths()
@@ -97,12 +110,11 @@ void CCellEditor::SetPosition(int x, int y)
 
 void CCellEditor::widenToTexts(wxDC& dc)
 {
-    if (m_bHasHeader) {
-        const int w = dc.GetTextExtent(wxString(m_strHeader.c_str())).GetWidth();
-        m_rcHeader.right = m_rcHeader.left + std::max(w, m_rcHeader.Width());
-    }
-    const int w = dc.GetTextExtent(wxString(m_strValue.c_str())).GetWidth();
-    m_rcValue.right = m_rcValue.left + std::max(w, m_rcValue.Width());
+    m_szHeader = m_bHasHeader && !m_strHeader.IsEmpty() ? dc.GetTextExtent(wxString(m_strHeader.c_str())) : wxSize(0, 0);
+    m_szValue = m_strValue.IsEmpty() ? wxSize(0, 0) : dc.GetTextExtent(wxString(m_strValue.c_str()));
+    if (m_bHasHeader)
+        m_rcHeader.right = m_rcHeader.left + std::max(m_szHeader.x, m_rcHeader.Width());
+    m_rcValue.right = m_rcValue.left + std::max(m_szValue.x, m_rcValue.Width());
     // The whole cell widens with either line, so both lines stay as wide.
     const int right = std::max(m_bHasHeader ? m_rcHeader.right : m_rcValue.right, m_rcValue.right);
     m_rcCell.right = right;
@@ -132,8 +144,9 @@ void CCellEditor::Draw(wxDC& dc)
     const wxColour text = colourOf(m_cell.m_crText);
     const wxColour valueFill = colourOf(m_pOwner ? m_pOwner->GetValueColour(m_cell.m_bReadOnly) : 0xFFFFFF);
     dc.SetPen(*wxTRANSPARENT_PEN);
-    const wxFont oldFont = dc.GetFont();
-    if (s)
+    // The cells draw in the viewer font; it stays selected for the next
+    // cell, since selecting a font again costs as much as a text.
+    if (s && dc.GetFont() != s->GetFont())
         dc.SetFont(s->GetFont());
 
     const BYTE kind = m_cell.m_nDrawKind;
@@ -174,7 +187,7 @@ void CCellEditor::Draw(wxDC& dc)
             break;
         }
         if (!textRect.IsRectEmpty())
-            dc.DrawLabel(wxString(m_strHeader.c_str()), wxRectOf(textRect), wxALIGN_CENTRE);
+            drawCentred(dc, m_strHeader, textRect, m_szHeader);
     }
 
     dc.SetBrush(wxBrush(valueFill));
@@ -203,11 +216,10 @@ void CCellEditor::Draw(wxDC& dc)
         break;
     }
     if (!valueText.IsRectEmpty()) {
-        const CString value = (kind == 0 && m_strValue.IsEmpty()) ? CString(" ") : m_strValue;
-        dc.DrawLabel(wxString(value.c_str()), wxRectOf(valueText), wxALIGN_CENTRE);
+        if (!m_strValue.IsEmpty())
+            drawCentred(dc, m_strValue, valueText, m_szValue);
     }
     DrawFrame(dc);
-    dc.SetFont(oldFont);
 }
 
 void CCellEditor::DrawPlain(wxDC& dc)
@@ -217,8 +229,8 @@ void CCellEditor::DrawPlain(wxDC& dc)
     widenToTexts(dc);
     dc.SetTextForeground(*wxBLACK);
     if (m_bHasHeader && m_cell.m_nDrawKind != 1)
-        dc.DrawLabel(wxString(m_strHeader.c_str()), wxRectOf(m_rcHeader), wxALIGN_CENTRE);
-    dc.DrawLabel(wxString(m_strValue.c_str()), wxRectOf(m_rcValue), wxALIGN_CENTRE);
+        drawCentred(dc, m_strHeader, m_rcHeader, m_szHeader);
+    drawCentred(dc, m_strValue, m_rcValue, m_szValue);
     DrawFramePlain(dc);
 }
 

@@ -10,6 +10,8 @@
 #include "platform/Geometry.h"
 #include "platform/Object.h"
 
+#include <wx/gdicmn.h>
+
 class wxDC;
 class CDisplaySettings;
 class CTraceRowRenderer;
@@ -81,6 +83,9 @@ private:
     void widenToTexts(wxDC& dc);
     void drawIcon(wxDC& dc, UINT icon, int x, int y) const;
 
+    // Extents of the header and value texts, measured when drawn.
+    wxSize m_szHeader;
+    wxSize m_szValue;
     UINT m_nIcon = 0;
     UINT m_nSecondIcon = 0;
     CRect m_rcHeader;

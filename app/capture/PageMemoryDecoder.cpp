@@ -841,9 +841,10 @@ int CPageMemoryDecoder::wordAt(int level, int n, ULONGLONG& word) const
 }
 
 template <class Each>
-void CPageMemoryDecoder::forEachMember(int level, const CWordArray& group, Each each) const
+void CPageMemoryDecoder::forEachMember(int level, const CWordArray& group, ULONGLONG first, Each each) const
 {
-    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
+    each(WordClassOf(first), first);
+    for (INT_PTR i = 1; i < group.GetSize(); ++i) {
         ULONGLONG w = 0;
         const int cls = wordAt(level - 1, group.GetAt(i), w);
         each(cls, w);
@@ -869,7 +870,7 @@ int CPageMemoryDecoder::GetSplitWord(int n, ULONGLONG& word) const
 ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group, ULONGLONG first) const
 {
     ULONGLONG packets = 0;
-    forEachMember(LevelSplit, group, [&](int cls, ULONGLONG w) {
+    forEachMember(LevelSplit, group, first, [&](int cls, ULONGLONG w) {
         if (cls == ClassTransaction)
             packets += static_cast<ULONGLONG>(WordPacketCount(w));
     });
@@ -893,7 +894,7 @@ ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group, ULONGLON
 {
     ULONGLONG transactions = 0;
     ULONGLONG packets = 0;
-    forEachMember(LevelTop, group, [&](int cls, ULONGLONG w) {
+    forEachMember(LevelTop, group, first, [&](int cls, ULONGLONG w) {
         if (cls == ClassSplit) {
             transactions += (w >> 26) & 0x3FF;
             packets += (w >> 36) & 0xFFF;

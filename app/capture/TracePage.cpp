@@ -193,6 +193,25 @@ void CTracePage::serializeGroups(CArchive& ar, CObArray& groups)
     }
 }
 
+void CTracePage::checkGroupMembers(CArchive& ar, const CObArray& groups, INT_PTR below)
+{
+    // Each group names its members in rising order, each below the count of
+    // the level under it: a group's word then reads each member once,
+    // whatever the file says.
+    for (const CObject* object : groups) {
+        const auto* group = static_cast<const CWordArray*>(object);
+        if (!group)
+            continue;
+        INT_PTR previous = -1;
+        for (INT_PTR i = 0; i < group->GetSize(); ++i) {
+            const INT_PTR member = group->GetAt(i);
+            if (member <= previous || member >= below)
+                AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+            previous = member;
+        }
+    }
+}
+
 void CTracePage::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -261,6 +280,9 @@ void CTracePage::Serialize(CArchive& ar)
         m_itemWords.Serialize(ar);
         serializeGroups(ar, m_splitGroups);
         serializeGroups(ar, m_transferGroups);
+        checkGroupMembers(ar, m_splitGroups, GetItemWordCount());
+        checkGroupMembers(ar, m_transferGroups,
+                          m_splitGroups.IsEmpty() ? GetItemWordCount() : m_splitGroups.GetSize());
     }
     // The cached filter answer is computed afresh.
     m_nReadFilterMatchValid = m_nFilterMatchValid;

@@ -249,6 +249,13 @@ public:
     // and whether the cache is valid.
     int m_nFilterMatch = 0;
     int m_nFilterMatchValid = 0;
+    // Drops the cached answer, the one read with the page too: it is no
+    // longer written as valid.
+    void InvalidateFilterMatch()
+    {
+        m_nFilterMatchValid = 0;
+        m_nReadFilterMatchValid = 0;
+    }
     // Bit 0 a split transaction was seen, bit 1 a SETUP (set by the
     // decoder's record walk).
     DWORD m_dwDecoderFlags = 0;
@@ -278,6 +285,9 @@ public:
 
 private:
     static void serializeGroups(CArchive& ar, CObArray& groups);
+    // Refuses groups whose members are not rising or not below the given
+    // count (CArchiveException).
+    static void checkGroupMembers(CArchive& ar, const CObArray& groups, INT_PTR below);
     static void deleteGroups(CObArray& groups);
     void writeReport(const BYTE* record, int oldEndIdleEvent, int addressCount) const;
 

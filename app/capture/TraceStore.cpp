@@ -326,7 +326,7 @@ void CTraceStore::SetFilterMatch(int p, int value)
 void CTraceStore::InvalidateFilterMatch(int p)
 {
     if (CTracePage* page = GetPage(p))
-        page->m_nFilterMatchValid = 0;
+        page->InvalidateFilterMatch();
 }
 
 int CTraceStore::GetFilterMatch(int p) const

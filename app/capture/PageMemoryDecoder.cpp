@@ -686,8 +686,8 @@ void CPageMemoryDecoder::Build()
         std::memcpy(bytes.GetData(), walk.m_words.data(), walk.m_words.size() * 8);  // little-endian
     m_nWordsWritten = static_cast<int>(walk.m_words.size());
     page.m_dwDecoderFlags |= walk.m_nFlags;
-    page.m_wWalkEvents = static_cast<WORD>(walk.m_nEvents);
-    page.m_wWalkPackets = static_cast<WORD>(walk.m_nPackets);
+    page.m_dwWalkEvents = static_cast<DWORD>(walk.m_nEvents);
+    page.m_dwWalkPackets = static_cast<DWORD>(walk.m_nPackets);
 
     // Groups name item words by 16-bit indices: a page of more words is
     // left without groups rather than with groups that name wrong words.

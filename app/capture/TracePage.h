@@ -276,9 +276,10 @@ public:
     // older record format.
     DWORD m_dwPort1ExpandedSize = 0;
     DWORD m_dwErrorExpandedSize = 0;
-    // Bus-event records and packets the decoder's record walk met.
-    WORD m_wWalkEvents = 0;
-    WORD m_wWalkPackets = 0;
+    // Bus-event records and packets the decoder's record walk met. The page
+    // record holds 16 bits of each: larger counts are written as 0xFFFF.
+    DWORD m_dwWalkEvents = 0;
+    DWORD m_dwWalkPackets = 0;
     // 1: 8-byte port records and 32-bit error words; 0: the older format,
     // 7-byte port records and 16-bit error words.
     int m_nRecordFormat = 1;

@@ -83,8 +83,8 @@ void SetValues(CTracePage& p)
     p.m_nRecordFormat = 0;
     p.m_dwPort1ExpandedSize = 0x1C0;
     p.m_dwErrorExpandedSize = 0x40;
-    p.m_wWalkEvents = 4;
-    p.m_wWalkPackets = 9;
+    p.m_dwWalkEvents = 4;
+    p.m_dwWalkPackets = 9;
     p.GetItemWords().SetSize(16);
     std::memcpy(p.GetItemWords().GetData(), &kWord0, 8);
     std::memcpy(p.GetItemWords().GetData() + 8, &kWord1, 8);
@@ -190,7 +190,7 @@ TEST(TracePage, FieldsOfLaterVersionsKeepTheirConstructedValues)
     EXPECT_EQ(v5.m_nRecordFormat, 0);
     EXPECT_EQ(v5.m_nStoredBaseTime, -5);
     EXPECT_EQ(v5.GetStoredBaseTime(), -5);
-    EXPECT_EQ(v5.m_wWalkPackets, 9);
+    EXPECT_EQ(v5.m_dwWalkPackets, 9);
     ASSERT_EQ(v5.GetItemWordCount(), 2);
     ULONGLONG w = 0;
     v5.GetItemWord(1, w);

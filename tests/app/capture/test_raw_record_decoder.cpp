@@ -370,6 +370,35 @@ TEST(RawRecordDecoderTiming, ALowSpeedCaptureStartingWithAKeepAliveTakesItsLaten
     EXPECT_EQ(read[1].GetTimePs() - read[0].GetTimePs(), TicksToPs(80 + 600)) << "the gap to the next item";
 }
 
+TEST(RawRecordDecoderTiming, TheIdleTimeBetweenDecodedPacketsIsTheBusIdle)
+{
+    // A packet's decoded duration runs to the end of its end-of-packet: the
+    // idle time after it is what the bus was idle, at every speed.
+    for (int speed : {kHigh, kFull, kLow}) {
+        CScriptedCapture capture([speed](CCaptureBuilder& b) {
+            b.Transaction(kIn, 2, 1, kData0, {1, 2, 3, 4}, kAck, speed);
+            b.Transaction(kOut, 2, 2, kData1, {5}, kNak, speed);
+        });
+        ASSERT_TRUE(capture.IsInstalled());
+        CRawRecordDecoder d;
+        d.AttachStored(nullptr, &capture.errors, &capture.port1, nullptr);
+        ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
+        const std::vector<SBuiltItem>& items = capture.script.Items(1);
+        std::vector<CUSBPacket> read(items.size());
+        for (DWORD i = 0; i < items.size(); ++i)
+            ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            read[i].SetNextPacket(&read[i + 1]);
+            EXPECT_GT(read[i].GetEOPLengthPs(), 0);
+            // Within the picoseconds the truncated tick conversions lose.
+            EXPECT_NEAR(static_cast<double>(TicksToPs(items[i + 1].busStart - items[i].end)),
+                        read[i].GetIdleTime() * 1e12, 3.0)
+                << "speed " << speed << ", packet " << i;
+            EXPECT_DOUBLE_EQ(read[i].GetBusTime(), read[i].GetRawDuration());
+        }
+    }
+}
+
 TEST(RawRecordDecoderTiming, TimeStampsAreSignedFortyBits)
 {
     CSamplingRam port1;

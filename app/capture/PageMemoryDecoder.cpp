@@ -253,11 +253,12 @@ void CRecordWalk::packet(const BYTE* records, DWORD first, DWORD length, int str
         const DWORD et = static_cast<DWORD>(m_token.GetFieldValue(CUSBPacket::FieldET)) & 3;
         const DWORD sc = static_cast<DWORD>(m_token.GetFieldValue(CUSBPacket::FieldSC)) & 1;
         m_entries.push_back({(et * 2 + sc) << 16 | kPidSplit, speed});
-    } else if (isHandshakePid(pid, false)) {
-        // Handshakes, NAK among them, and PRE: the PID alone.
+    } else {
+        // Handshakes, NAK among them, and PRE: the PID alone. So is the
+        // reserved PID 0, which starts no transaction and ends the one
+        // before it, as the transaction recognizer takes it.
         m_entries.push_back({static_cast<DWORD>(pid), speed});
     }
-    // Other PIDs (0) leave no entry.
     emitRuns();
     recognize(false);
 }

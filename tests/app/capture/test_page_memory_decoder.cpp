@@ -305,6 +305,22 @@ TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
              b.Data(kData0, {1}, kHigh);
          },
          {"pk8", "pk3"}},
+        // A packet of the reserved PID 0 stands alone, as the transaction
+        // recognizer leaves it: between a SPLIT and its token it parts them.
+        {"an unknown PID between a SPLIT and its token",
+         [](CCaptureBuilder& b) {
+             b.Split(1, false, 2, 0, 0, 2);
+             b.Packet({0xF0}, kHigh);
+             b.Transaction(kIn, 3, 1, kNak, kHigh);
+         },
+         {"pk8", "pk0", "tr0 3.1 hs10 n2"}},
+        {"an unknown PID between a token and its handshake",
+         [](CCaptureBuilder& b) {
+             b.Token(kIn, 3, 1, kFull);
+             b.Packet({0xF0}, kFull);
+             b.Handshake(kNak, kFull);
+         },
+         {"tr0 3.1 hs0 n1", "pk0", "pk10"}},
         {"a PRE followed by a PING",
          [](CCaptureBuilder& b) {
              b.Pre();

@@ -605,7 +605,7 @@ void CDisplaySettings::Copy(const CDisplaySettings& source)
     m_pInterpretedData->CopyFrom(*source.m_pInterpretedData);
 }
 
-void CDisplaySettings::TakeRecord(CDisplaySettings& loaded)
+void CDisplaySettings::TakeRecord(const CDisplaySettings& loaded)
 {
     // Everything Copy takes but the held words, the viewer kind and the
     // visible levels, which no record holds...

@@ -353,7 +353,7 @@ private:
     // Where a default cell goes: a new cell of a group, or a single cell.
     CDisplayCell* CellForDefault(DefaultCellSlot slot);
     // Takes everything a settings record holds from a loaded object.
-    void TakeRecord(CDisplaySettings& loaded);
+    void TakeRecord(const CDisplaySettings& loaded);
     void Store(CArchive& ar);
     // Reads a record; throws on a record that does not fit.
     void Load(CArchive& ar);

@@ -97,6 +97,11 @@ int unitOf(double ps)
     return 4;
 }
 
+CString format(const char* fmt, double value);
+
+// A duration in the unit its size chooses ("%.3f"), and the unit's index.
+CString durationText(double seconds, int& unit);
+
 CString format(const char* fmt, double value)
 {
     char buffer[64];
@@ -109,6 +114,13 @@ CString formatInt(const char* fmt, int value)
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, fmt, value);
     return CString(buffer);
+}
+
+CString durationText(double seconds, int& unit)
+{
+    const double ps = seconds * 1e12;
+    unit = unitOf(ps);
+    return format("%.3f", ps / std::pow(10.0, 12 - 3 * unit));
 }
 
 // A hex text as bytes; an odd last digit makes a whole byte ("A" -> 0x0A).
@@ -278,34 +290,25 @@ void CPacketRowRenderer::buildFixedCells()
     CUSBPacket& p = *m_pPacket;
     for (CCellEditor* cell : {&m_vbusCell, &m_currentCell, &m_triggerCell})
         cell->GetCell().m_bVisible = FALSE;
+    // The measurement cells: VBus and current with their value and unit,
+    // the trigger-pattern cell with its link text.
+    auto measurement = [&](CCellEditor& cell, int id, BYTE kind, UINT icon, const CString& value, const char* unit) {
+        const CDisplayCell* def = s.FindCell(id);
+        if (!def)
+            return;
+        cell.SetCell(*def);
+        cell.GetCell().m_nDrawKind = kind;
+        cell.SetIcon(icon);
+        cell.SetHeaderText(def->m_strHeader + unit);
+        cell.SetValueText(value);
+        cell.SetTipValue(*unit ? def->m_strTip + value + unit : def->m_strTip);
+    };
     if (p.HasVBusVoltage())
-        if (const CDisplayCell* def = s.FindCell(kVBusId)) {
-            m_vbusCell.SetCell(*def);
-            m_vbusCell.GetCell().m_nDrawKind = 4;
-            m_vbusCell.SetIcon(IconVBus);
-            const CString value = format("%.2f", p.GetVBusVoltage());
-            m_vbusCell.SetHeaderText(def->m_strHeader + "(v)");
-            m_vbusCell.SetValueText(value);
-            m_vbusCell.SetTipValue(def->m_strTip + value + "(v)");
-        }
+        measurement(m_vbusCell, kVBusId, 4, IconVBus, format("%.2f", p.GetVBusVoltage()), "(v)");
     if (p.HasVBusCurrent())
-        if (const CDisplayCell* def = s.FindCell(kCurrentId)) {
-            m_currentCell.SetCell(*def);
-            m_currentCell.GetCell().m_nDrawKind = 6;
-            m_currentCell.SetIcon(IconCurrent);
-            const CString value = format("%.2f", p.GetVBusCurrent());
-            m_currentCell.SetHeaderText(def->m_strHeader + "(mA)");
-            m_currentCell.SetValueText(value);
-            m_currentCell.SetTipValue(def->m_strTip + value + "(mA)");
-        }
+        measurement(m_currentCell, kCurrentId, 6, IconCurrent, format("%.2f", p.GetVBusCurrent()), "(mA)");
     if (p.HasVBusFlag())
-        if (const CDisplayCell* def = s.FindCell(kTriggerPatternId)) {
-            m_triggerCell.SetCell(*def);
-            m_triggerCell.GetCell().m_nDrawKind = 6;
-            m_triggerCell.SetIcon(IconTriggerPattern);
-            m_triggerCell.SetValueText("Click to view Transactions");
-            m_triggerCell.SetTipValue(def->m_strTip);
-        }
+        measurement(m_triggerCell, kTriggerPatternId, 6, IconTriggerPattern, "Click to view Transactions", "");
     m_compactCell.GetCell().m_bVisible = FALSE;
     if (compactMode()) {
         const bool packet = p.IsPacket();
@@ -582,9 +585,8 @@ void CPacketRowRenderer::addDurationCells()
             cell->SetHeaderText("Bit Time");
             cell->SetTipValue(def->m_strTip + value + "Bit(s)");
         } else {
-            const double ps = p.GetDuration() * 1e12;
-            const int unit = unitOf(ps);
-            value = format("%.3f", ps / std::pow(10.0, 12 - 3 * unit));
+            int unit = 0;
+            value = durationText(p.GetDuration(), unit);
             cell->SetHeaderText(CString("Duration Time") + unitSuffix(unit));
             cell->SetTipValue(def->m_strTip + value + unitSuffix(unit));
         }
@@ -683,9 +685,8 @@ void CPacketRowRenderer::buildEventCells()
             return;
         CCellEditor* cell = AddCell(m_bShowHeaders);
         cell->SetCell(*def);
-        const double ps = p.GetDuration() * 1e12;
-        const int unit = unitOf(ps);
-        const CString value = format("%.3f", ps / std::pow(10.0, 12 - 3 * unit));
+        int unit = 0;
+        const CString value = durationText(p.GetDuration(), unit);
         cell->SetHeaderText(CString("Duration Time") + unitSuffix(unit));
         cell->SetValueText(value);
         cell->SetTipValue(def->m_strTip + value + unitSuffix(unit) +
@@ -1563,28 +1564,28 @@ BOOL CPacketRowRenderer::EditFromLastCell()
     return TRUE;
 }
 
-BOOL CPacketRowRenderer::EditNextCell(int x, int y)
+// Starts editing the editable cell `step` places from the one holding the
+// point; FALSE when there is none.
+BOOL CPacketRowRenderer::editNeighbour(int x, int y, int step)
 {
     const auto order = editOrder();
     for (size_t i = 0; i < order.size(); ++i)
         if (order[i]->PtInCell(x, y)) {
-            if (i + 1 >= order.size())
+            const long next = static_cast<long>(i) + step;
+            if (next < 0 || next >= static_cast<long>(order.size()))
                 return FALSE;
-            startEditing(*order[i + 1]);
+            startEditing(*order[static_cast<size_t>(next)]);
             return TRUE;
         }
     return FALSE;
 }
 
+BOOL CPacketRowRenderer::EditNextCell(int x, int y)
+{
+    return editNeighbour(x, y, 1);
+}
+
 BOOL CPacketRowRenderer::EditPreviousCell(int x, int y)
 {
-    const auto order = editOrder();
-    for (size_t i = 0; i < order.size(); ++i)
-        if (order[i]->PtInCell(x, y)) {
-            if (i == 0)
-                return FALSE;
-            startEditing(*order[i - 1]);
-            return TRUE;
-        }
-    return FALSE;
+    return editNeighbour(x, y, -1);
 }

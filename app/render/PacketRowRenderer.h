@@ -187,6 +187,7 @@ private:
     void passFieldEditUp(int id, const CString& text);
     void startEditing(CCellEditor& cell);
     std::vector<CCellEditor*> editOrder();
+    BOOL editNeighbour(int x, int y, int step);
     bool valueInView(const CCellEditor& cell) const;
     void toldListener(BOOL changed);
     void redraw();

@@ -58,14 +58,25 @@ std::vector<std::unique_ptr<CUSBPacket>> fullSpeedTraffic()
     return packets;
 }
 
+// The trace viewer's settings and the per-PID field layouts.
+struct Viewer
+{
+    Viewer()
+    {
+        settings.SetViewerKind(100);
+        settings.SetTraceMode(TRUE);
+        settings.SetCharSize(7, 14);
+        table.Build();
+    }
+    CDisplaySettings settings;
+    CPidFieldTable table;
+};
+
 void BM_ScreenOfPacketRows(benchmark::State& state)
 {
-    CDisplaySettings settings;
-    settings.SetViewerKind(100);
-    settings.SetTraceMode(TRUE);
-    settings.SetCharSize(7, 14);
-    CPidFieldTable table;
-    table.Build();
+    Viewer viewer;
+    CDisplaySettings& settings = viewer.settings;
+    CPidFieldTable& table = viewer.table;
     auto packets = fullSpeedTraffic();
     wxBitmap bitmap(1600, kRowsOnScreen * 40, 24);
     wxMemoryDC dc(bitmap);
@@ -95,12 +106,9 @@ BENCHMARK(BM_ScreenOfPacketRows)->Unit(benchmark::kMillisecond);
 // Binding and laying out alone, without drawing.
 void BM_LayoutOfPacketRows(benchmark::State& state)
 {
-    CDisplaySettings settings;
-    settings.SetViewerKind(100);
-    settings.SetTraceMode(TRUE);
-    settings.SetCharSize(7, 14);
-    CPidFieldTable table;
-    table.Build();
+    Viewer viewer;
+    CDisplaySettings& settings = viewer.settings;
+    CPidFieldTable& table = viewer.table;
     auto packets = fullSpeedTraffic();
     for (auto _ : state) {
         int y = 0;

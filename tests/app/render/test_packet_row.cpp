@@ -433,6 +433,48 @@ TEST_F(PacketRowTest, ContextCommandsToggleMarks)
     EXPECT_EQ(offered, "first");
 }
 
+TEST_F(PacketRowTest, EditingMovesThroughTheEditableCellsInRowOrder)
+{
+    kind(101);
+    settings.MakePacketFieldsEditable();
+    for (int id : {16, 17, 18})  // port, name, speed
+        settings.FindCell(id)->m_bReadOnly = FALSE;
+    auto data = WirePacket({0xC3, 0x01, 0x02, 0x00, 0x00});
+    CPacketRowRenderer& r = bind(*data);
+    r.GetPortCell().GetCell().m_bReadOnly = FALSE;
+    r.GetHeaderCell().GetCell().m_bReadOnly = FALSE;
+    r.GetSpeedCell().GetCell().m_bReadOnly = FALSE;
+
+    ASSERT_TRUE(r.EditFirstCell());
+    EXPECT_EQ(r.GetEditedCell(), settings.FindCell(16)->GetIdWord()) << "the port cell comes first";
+    auto next = [&](CCellEditor& from) {
+        const CRect& c = from.GetCellRect();
+        return r.EditNextCell(c.left + 1, c.top + 1);
+    };
+    ASSERT_TRUE(next(r.GetPortCell()));
+    EXPECT_TRUE(edit.shown);
+    EXPECT_EQ(edit.text, "") << "the name, typed in mixed case";
+    EXPECT_FALSE(edit.upperCase);
+    ASSERT_TRUE(next(r.GetHeaderCell()));
+    EXPECT_TRUE(list.dropped) << "a data packet's type opens the PID list";
+    ASSERT_TRUE(next(*r.GetFieldEditor()));
+    EXPECT_EQ(r.GetEditedCell(), settings.FindCell(18)->GetIdWord());
+
+    // From the last editable cell there is no next; the previous one of the
+    // speed cell is the type cell.
+    ASSERT_TRUE(r.EditFromLastCell());
+    CCellEditor* last = nullptr;
+    for (int i = 0; i < r.GetCellCount(); ++i)
+        if (r.GetCell(i)->IsVisible() && !r.GetCell(i)->GetCell().m_bReadOnly)
+            last = r.GetCell(i);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(r.GetEditedCell(), last->GetCell().GetIdWord());
+    EXPECT_FALSE(next(*last));
+    const CRect& speed = r.GetSpeedCell().GetCellRect();
+    ASSERT_TRUE(r.EditPreviousCell(speed.left + 1, speed.top + 1));
+    EXPECT_EQ(r.GetEditedCell() & 0xFF00, CDisplayCell::PacketTypeFlag);
+}
+
 TEST(PacketRowHexDump, LinesOfWholeBytesWithOffsets)
 {
     EXPECT_EQ(CPacketRowRenderer::FormatHexDump("", 8), "");

@@ -7,6 +7,7 @@
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowNameTables.h"
+#include "app/reports/DataBlock.h"
 #include "app/reports/DataBlockList.h"
 
 #include <algorithm>
@@ -32,6 +33,9 @@ constexpr int kEventConnect = 14;
 constexpr int kEventIdle = 2;
 constexpr int kEventChirpK = 26;
 constexpr int kEventChirpJ = 27;
+
+// The largest data block a packet's payload may refer to.
+constexpr DWORD kMaxBlockBytes = 5120;
 
 constexpr COLORREF kChirpKColour = 0xECA8D2;
 constexpr COLORREF kChirpJColour = 0xFFB3B3;
@@ -1411,6 +1415,48 @@ void CPacketRowRenderer::startEditing(CCellEditor& cell)
         m_pOwnerWnd->CaptureMouse();
 }
 
+void CPacketRowRenderer::openDataList(CCellEditor& data)
+{
+    if (!m_pComboBox) {
+        startEditing(data);
+        return;
+    }
+    const int fmt = data.GetCell().m_nDataFormat;
+    CRect r = data.GetValueRect();
+    r.bottom += 100;
+    m_pComboBox->Place(r, TRUE);
+    m_pComboBox->Clear();
+    const CDataPattern& payload = m_pPacket->GetPayload();
+    if (m_pDataBlocks)
+        for (int i = 0; i < m_pDataBlocks->GetSize(); ++i) {
+            const CDataBlock* block = m_pDataBlocks->GetAt(i);
+            if (block && (!block->HasDontCare() || patternEditor()))
+                m_pComboBox->Add("[" + m_pDataBlocks->GetBlockName(i) + "]", i);
+        }
+    m_pComboBox->SelectData(-1);
+    m_pComboBox->SetEditText(payload.UsesDataBlock() && m_pDataBlocks
+                                 ? "[" + m_pDataBlocks->GetBlockName(payload.GetDataBlockIndex()) + "]"
+                                 : m_pPacket->GetDataText(fmt));
+    m_pComboBox->Drop();
+    m_nEditedCell = data.GetCell().GetIdWord();
+    m_bEditing = TRUE;
+}
+
+void CPacketRowRenderer::setCrc16FromText(const CString& text, BOOL dontCare)
+{
+    CUSBPacket& p = *m_pPacket;
+    if (dontCare) {
+        p.SetFieldText(CUSBPacket::FieldCRC16, "XXXX", 3);
+        return;
+    }
+    const WORD crc = ComputeDataCrc16(text);
+    WORD wire = 0;
+    for (int i = 0; i < 16; ++i)
+        if (crc & (1u << i))
+            wire = static_cast<WORD>(wire | (0x8000u >> i));
+    p.SetFieldText(CUSBPacket::FieldCRC16, formatInt("%04X", wire), 2);
+}
+
 void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
 {
     if (!m_pPacket || !PtInRow(x, y))
@@ -1441,7 +1487,7 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
             return;
         }
         if (!data->GetCell().m_bReadOnly)
-            startEditing(*data);
+            openDataList(*data);
         return;
     }
     // 5: the name.
@@ -1511,20 +1557,38 @@ int CPacketRowRenderer::OnSelectCommand(int reason)
         if (!m_pNotifyTarget) {
             CString upper = text;
             upper.MakeUpper();
-            if (upper.Find('X') >= 0) {
-                p.SetFieldText(CUSBPacket::FieldCRC16, "XXXX", 3);
-            } else {
-                const WORD crc = ComputeDataCrc16(text);
-                WORD wire = 0;
-                for (int i = 0; i < 16; ++i)
-                    if (crc & (1u << i))
-                        wire = static_cast<WORD>(wire | (0x8000u >> i));
-                p.SetFieldText(CUSBPacket::FieldCRC16, formatInt("%04X", wire), 2);
-            }
+            setCrc16FromText(text, upper.Find('X') >= 0);
         }
         refreshFieldCell(CUSBPacket::FieldCRC16);
         toldListener(TRUE);
-        (void)reason;
+        m_pComboBox->SelectData(-1);
+        m_pComboBox->SetEditText(text);
+        return 1;
+    }
+    // A data block chosen for the payload: at most 5,120 bytes.
+    if (m_nEditedCell == (CDisplayCell::PacketFieldFlag | CUSBPacket::FieldData) && m_pDataBlocks) {
+        const int index = m_pComboBox->GetSelectedData();
+        const CDataBlock* block = m_pDataBlocks->GetAt(index);
+        if (!block)
+            return 0;
+        if ((block->GetBitLength() + 7) / 8 > kMaxBlockBytes) {
+            if (reason == 0 && m_showMessage)
+                m_showMessage("You can not use large data block (length > 5K) for transactions.\n Large data blocks "
+                              "can transmit only via Transfers.");
+            return 0;
+        }
+        p.GetPayload().SetDataBlock(index);
+        if (CCellEditor* data = dataCell())
+            data->SetValueText(m_pComboBox->GetSelectedText());
+        if (!m_pNotifyTarget) {
+            // The block's bits as the data cell's text.
+            CCellEditor* data = dataCell();
+            const int fmt = data ? data->GetCell().m_nDataFormat : 2;
+            const CString bits = block->GetDataString();
+            setCrc16FromText((fmt == 4 || fmt == 5) ? bits : binToHex(bits), block->HasDontCare());
+        }
+        refreshFieldCell(CUSBPacket::FieldCRC16);
+        toldListener(TRUE);
         return 1;
     }
     return 0;

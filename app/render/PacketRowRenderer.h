@@ -186,6 +186,8 @@ private:
     void commitField(CCellEditor& cell, const CString& text);
     void passFieldEditUp(int id, const CString& text);
     void startEditing(CCellEditor& cell);
+    void openDataList(CCellEditor& data);
+    void setCrc16FromText(const CString& text, BOOL dontCare);
     std::vector<CCellEditor*> editOrder();
     BOOL editNeighbour(int x, int y, int step);
     bool valueInView(const CCellEditor& cell) const;

@@ -4,6 +4,8 @@
 
 #include "app/model/PidFieldTable.h"
 #include "app/render/PacketRowRenderer.h"
+#include "app/reports/DataBlock.h"
+#include "app/reports/DataBlockList.h"
 
 #include <gtest/gtest.h>
 
@@ -473,6 +475,47 @@ TEST_F(PacketRowTest, EditingMovesThroughTheEditableCellsInRowOrder)
     const CRect& speed = r.GetSpeedCell().GetCellRect();
     ASSERT_TRUE(r.EditPreviousCell(speed.left + 1, speed.top + 1));
     EXPECT_EQ(r.GetEditedCell() & 0xFF00, CDisplayCell::PacketTypeFlag);
+}
+
+TEST_F(PacketRowTest, DataBlocksUpToFiveKilobytesBecomeThePayload)
+{
+    kind(101);
+    settings.MakePacketFieldsEditable();
+    CDataBlockList blocks;
+    blocks.AddEmpty(3);
+    const std::string exact(5120 * 8, '0');
+    const std::string over(5121 * 8, '0');
+    // GET_DESCRIPTOR's setup bytes, most significant bit of each byte first.
+    const std::string setupBits = "1000000000000110000000000000000100000000000000000100000000000000";
+    blocks.GetAt(0)->InsertBits(exact.c_str(), static_cast<DWORD>(exact.size()), 0);
+    blocks.GetAt(1)->InsertBits(over.c_str(), static_cast<DWORD>(over.size()), 0);
+    blocks.GetAt(2)->InsertBits(setupBits.c_str(), static_cast<DWORD>(setupBits.size()), 0);
+    auto data = WirePacket({0xC3, 0x00, 0x00});
+    std::vector<std::string> messages;
+    CPacketRowRenderer& r = bind(*data);
+    r.SetDataBlockList(&blocks);
+    r.m_showMessage = [&](const CString& m) { messages.push_back(m.str()); };
+    const CRect v = r.FindOwnCell(7)->GetValueRect();
+    r.BeginCellEdit(0, v.left + 2, v.top + 2);
+    ASSERT_TRUE(list.dropped);
+    EXPECT_EQ(list.items.size(), 3u);
+
+    list.selected = 1;
+    EXPECT_EQ(r.OnSelectCommand(0), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "You can not use large data block (length > 5K) for transactions.\n Large data blocks can "
+                           "transmit only via Transfers.");
+    EXPECT_FALSE(data->GetPayload().UsesDataBlock());
+
+    list.selected = 0;
+    EXPECT_EQ(r.OnSelectCommand(0), 1);
+    EXPECT_TRUE(data->GetPayload().UsesDataBlock());
+    EXPECT_EQ(messages.size(), 1u);
+
+    list.selected = 2;
+    EXPECT_EQ(r.OnSelectCommand(0), 1);
+    EXPECT_EQ(data->GetFieldText(15, 2),
+              WirePacket({0xC3, 0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0xDD, 0x94})->GetFieldText(15, 2));
 }
 
 TEST(PacketRowHexDump, LinesOfWholeBytesWithOffsets)

@@ -518,6 +518,37 @@ TEST_F(PacketRowTest, DataBlocksUpToFiveKilobytesBecomeThePayload)
               WirePacket({0xC3, 0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0xDD, 0x94})->GetFieldText(15, 2));
 }
 
+TEST_F(PacketRowTest, TruncatedPayloadsAndTheTriggerPatternCell)
+{
+    // A trace whose payloads were cut when it was built labels the data
+    // cell so and ignores the CRC16.
+    struct TruncatingDocument : ScriptedListener
+    {
+        BOOL IsPayloadTruncation() const override { return TRUE; }
+    } document;
+    auto data = WirePacket({0xC3, 0x01, 0x02, 0x03, 0x00, 0x00});
+    data->AddErrors(1u << 18);
+    data->SetVBusFlag(TRUE);
+    row = std::make_unique<CPacketRowRenderer>();
+    row->SetViewWnd(&window);
+    row->SetDisplaySettings(&settings);
+    row->SetPidFieldTable(&table);
+    row->SetEditListener(&document);
+    row->SetPacket(data.get());
+    row->Layout(0, 40);
+    EXPECT_EQ(row->FindOwnCell(7)->GetHeaderText(), "Truncated Data(Hex), 3 Byte(s) ");
+    EXPECT_EQ(value(15), "Ignored");
+
+    // The data pattern the capture triggered on: its cell leads the row and
+    // a click asks the view for the transactions.
+    ASSERT_TRUE(row->GetTriggerCell().IsVisible());
+    EXPECT_EQ(row->GetTriggerCell().GetValueText(), "Click to view Transactions");
+    EXPECT_LT(row->GetTriggerCell().GetCellRect().right, row->GetPortCell().GetCellRect().left);
+    const CRect& t = row->GetTriggerCell().GetValueRect();
+    row->BeginCellEdit(0, t.left + 2, t.top + 2);
+    EXPECT_EQ(window.posted, std::vector<CRowWindow::Message>{CRowWindow::ShowTriggerTransactions});
+}
+
 TEST(PacketRowHexDump, LinesOfWholeBytesWithOffsets)
 {
     EXPECT_EQ(CPacketRowRenderer::FormatHexDump("", 8), "");

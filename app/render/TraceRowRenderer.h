@@ -142,6 +142,9 @@ public:
     CCellEditor& GetSpeedCell() { return m_speedCell; }
     CCellEditor& GetPortCell() { return m_portCell; }
     CRect GetRect() const { return m_rcRow; }
+    // The index of the row's item within its parent item.
+    void SetRecordIndex(int index) { m_nRecordIndex = index; }
+    int GetRecordIndex() const { return m_nRecordIndex; }
     CPoint GetOrigin() const { return m_ptOrigin; }
     const CRect& GetExpandBox() const { return m_rcExpandBox; }
 
@@ -222,4 +225,5 @@ protected:
     int m_nHitFlag = 0;
     int m_nRebuildRequest = 0;
     BOOL m_bDataEditable = FALSE;
+    int m_nRecordIndex = 0;
 };

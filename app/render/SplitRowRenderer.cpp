@@ -1,0 +1,892 @@
+#include "app/render/SplitRowRenderer.h"
+
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/ProtocolErrorTexts.h"
+#include "app/render/RowControls.h"
+#include "app/render/RowRanges.h"
+
+#include <wx/dc.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStartTimeId = 20;
+constexpr int kDataLengthId = 31;
+constexpr int kErrorFieldId = 22;
+constexpr int kIndent = 51;
+constexpr int kSubIndent = 30;
+constexpr int kPlainSplitType = 9;
+
+bool isDataPid(int pid)
+{
+    return pid == 3 || pid == 11 || pid == 7 || pid == 15;
+}
+
+} // namespace
+
+CSplitRowRenderer::CSplitRowRenderer()
+{
+    m_headerCell.SetIcon(IconSplit);
+    m_typeCell.SetOwner(this);
+}
+
+CSplitRowRenderer::~CSplitRowRenderer() = default;
+
+int CSplitRowRenderer::viewerKind() const
+{
+    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
+}
+
+int CSplitRowRenderer::rowHeight() const
+{
+    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
+}
+
+bool CSplitRowRenderer::expanded() const
+{
+    return m_pSplit && m_pSplit->IsExpanded();
+}
+
+bool CSplitRowRenderer::IsTransparent(bool forDrawing) const
+{
+    if (!m_pSplit)
+        return false;
+    if (m_pSplit->GetType() == kPlainSplitType)
+        return true;
+    return forDrawing && m_pSettings && !m_pSettings->IsSplitLevelVisible();
+}
+
+std::vector<CTransactionRowRenderer*> CSplitRowRenderer::shownSubRows() const
+{
+    std::vector<CTransactionRowRenderer*> rows;
+    for (const auto& row : m_subRows) {
+        const CUSBTransaction* t = row->GetTransaction();
+        if (!t || row->IsFilteredOut())
+            continue;
+        const CDisplayCell* def = m_pSettings ? m_pSettings->FindTransactionTypeCell(t->GetType()) : nullptr;
+        if (def && !def->m_bVisible)
+            continue;
+        rows.push_back(row.get());
+    }
+    return rows;
+}
+
+std::vector<int> CSplitRowRenderer::subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const
+{
+    std::vector<int> counts;
+    for (CTransactionRowRenderer* row : rows)
+        counts.push_back(row->GetRowCount());
+    return counts;
+}
+
+void CSplitRowRenderer::redraw()
+{
+    if (m_pViewWnd)
+        m_pViewWnd->Invalidate();
+}
+
+void CSplitRowRenderer::modified()
+{
+    if (m_pEditListener)
+        m_pEditListener->OnRowEdited(TRUE);
+}
+
+std::vector<WORD> CSplitRowRenderer::GetErrorCodes(int room) const
+{
+    // The split appends at most `room` codes however many its transactions
+    // could produce.
+    std::vector<WORD> codes(static_cast<size_t>(std::max(room, 0)));
+    WORD count = 0;
+    if (m_pSplit && room > 0)
+        m_pSplit->GetErrorCodes(codes.data(), count, room);
+    codes.resize(std::min<size_t>(count, codes.size()));
+    return codes;
+}
+
+// --- binding and cells ---------------------------------------------------------------------
+
+void CSplitRowRenderer::SetSplit(CUSBSplit* split)
+{
+    if (!split) {
+        m_pSplit = nullptr;
+        for (auto& row : m_subRows)
+            row->SetTransaction(nullptr);
+        return;
+    }
+    m_nShowEndpoint = m_pParentRow ? (m_bParentShowsItem ? 1 : 0) : 1;
+    m_pSplit = split;
+    if (!IsTransparent(false)) {
+        SetShowHeaders(split->IsFullHeight());
+        DeleteSubRows();
+        if (m_pSettings)
+            buildCells();
+    } else {
+        DeleteSubRows();
+    }
+    if (IsTransparent(true) || split->IsExpanded())
+        CreateSubRows();
+}
+
+void CSplitRowRenderer::CreateSubRows()
+{
+    for (int i = 0; i < m_pSplit->GetTransactionCount(); ++i) {
+        CUSBTransaction* t = m_pSplit->GetTransactionAt(i);
+        if (!t || t->IsHidden())
+            continue;
+        CTransactionRowRenderer* row = AddSubRow();
+        row->SetViewWnd(m_pViewWnd);
+        row->SetParentRow(this);
+        row->SetDisplaySettings(m_pSettings);
+        row->SetPidFieldTable(m_pPidFieldTable);
+        row->SetEditControl(m_pEditControl);
+        row->SetToolTip(m_pToolTip);
+        row->SetOwnerWnd(m_pOwnerWnd);
+        row->SetDataBlockList(m_pDataBlocks);
+        row->SetEditListener(m_pEditListener);
+        row->SetNotifyTarget(m_pNotifyTarget);
+        row->SetTransaction(t);
+        row->SetRowState(m_nRowState);
+        row->SetComboBox(m_pComboBox);
+        row->SetRecordIndex(i);
+    }
+}
+
+void CSplitRowRenderer::buildCells()
+{
+    CDisplaySettings& s = *m_pSettings;
+    CUSBSplit& sp = *m_pSplit;
+    m_compactCell.GetCell().m_bVisible = FALSE;
+    if (s.m_nViewMode == 1) {
+        m_compactCell.SetCell(*s.GetCompactModeCell());
+        m_compactCell.GetCell().m_nDrawKind = 5;
+        m_compactCell.GetCell().m_crBackground = s.GetSplitHeaderCell()->m_crBackground;
+        m_compactCell.SetIcon(IconSplit);
+        m_compactCell.SetSecondIcon(IconCompactSplit);
+        m_compactCell.SetTipValue("Split Icon");
+    }
+    const CDisplayCell* number = s.GetSplitHeaderCell();
+    m_headerCell.SetCell(*number);
+    m_headerCell.GetCell().m_strHeader = "Split";
+    m_headerCell.SetIcon(IconSplit);
+    m_headerCell.SetHeaderText(number->m_strHeader);
+    m_headerCell.SetValueText(sp.GetCaption());
+    m_headerCell.SetTipValue(number->m_strTip + sp.GetCaption());
+
+    const CDisplayCell* type = s.FindSplitTypeCell(sp.GetType());
+    if (!type)
+        type = s.FindSplitTypeCell(kPlainSplitType);
+    if (type) {
+        m_typeCell.SetCell(*type);
+        m_typeCell.SetHeaderText("Split Type");
+        m_typeCell.SetValueText(type->m_strHeader);
+        m_typeCell.SetTipValue(type->m_strTip);
+    }
+    if (const CDisplayCell* def = s.FindCell(CUSBPacket::FieldSpeed)) {
+        m_speedCell.SetCell(*def);
+        m_speedCell.SetHeaderText(def->m_strHeader);
+        static const char* const kLetters[] = {"H", "F", "L"};
+        static const char* const kWords[] = {"High", "Full", "Low"};
+        const int speed = sp.GetSpeed();
+        if (speed >= 0 && speed <= 2) {
+            m_speedCell.SetValueText(kLetters[speed]);
+            m_speedCell.SetTipValue(def->m_strTip + kWords[speed]);
+        }
+    }
+    if (const CDisplayCell* def = s.FindCell(CUSBPacket::FieldPort)) {
+        m_portCell.SetCell(*def);
+        const CString port = sp.GetPort() == 1 ? "1" : "2";
+        m_portCell.SetHeaderText(def->m_strHeader);
+        m_portCell.SetValueText(port);
+        m_portCell.SetTipValue(def->m_strTip + port);
+    }
+
+    RemoveAllCells();
+    const CUSBTransaction* first = sp.GetTransactionAt(0);
+    if (first && first->GetPacketAt(0)) {
+        if (const CDisplayCell* def = s.FindCell(kStartTimeId)) {
+            CCellEditor* cell = AddCell(m_bShowHeaders);
+            cell->SetCell(*def);
+            const CString value = first->GetPacketAt(0)->FormatTime(TRUE);
+            cell->SetValueText(value);
+            cell->SetTipValue(def->m_strTip + value + "(Second)");
+        }
+    }
+    addFieldCell(CUSBPacket::FieldAddress);
+    if (m_nShowEndpoint)
+        addFieldCell(CUSBPacket::FieldEndpoint);
+
+    bool hasData = false;
+    for (int i = 0; i < sp.GetTransactionCount() && !hasData; ++i) {
+        const CUSBTransaction* t = sp.GetTransactionAt(i);
+        if (!t || t->IsHidden())
+            continue;
+        for (int j = 0; j < t->GetPacketCount() && !hasData; ++j) {
+            const CUSBPacket* p = t->GetPacketAt(j);
+            hasData = p && !p->IsHidden() && p->IsPacket() && isDataPid(p->GetPid()) &&
+                      (viewerKind() != 101 || p->IsHostPacket());
+        }
+    }
+    if (hasData) {
+        if (CDisplayCell* def = s.FindCell(kDataLengthId)) {
+            def->m_nDrawKind = 2;
+            CCellEditor* cell = AddCell(m_bShowHeaders);
+            cell->SetCell(*def);
+            CByteArray bytes;
+            sp.GetDataBytes(bytes, TRUE);
+            CString value;
+            value.Format("%i", static_cast<int>(bytes.GetSize()));
+            cell->SetIcon(IconDataLength);
+            cell->SetHeaderText("Data Length");
+            cell->SetValueText(value);
+            cell->SetTipValue(def->m_strTip + " : " + value);
+        }
+    }
+    const std::vector<WORD> codes = GetErrorCodes(kCellErrorRoom);
+    if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
+        const CDisplayCell* def = s.GetProtocolErrorCell();
+        CCellEditor* cell = AddCell(m_bShowHeaders);
+        cell->SetCell(*def);
+        cell->GetCell().m_nDrawKind = 2;
+        cell->SetIcon(IconProtocolError);
+        const CString value = ProtocolErrorCellText(ErrorLevel::Split, codes.data(), static_cast<int>(codes.size()));
+        if (codes.size() == 1 && cell->GetCell().m_nLength < value.GetLength() + 2)
+            cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
+        cell->SetValueText(value);
+        cell->SetTipValue(def->m_strTip + value);
+    }
+}
+
+void CSplitRowRenderer::addFieldCell(int id)
+{
+    const int index = m_pSplit->FindTransactionWithField(id);
+    const CDisplayCell* def = m_pSettings->FindCell(id);
+    const CUSBTransaction* t = index >= 0 ? m_pSplit->GetTransactionAt(index) : nullptr;
+    const int packet = t ? t->FindPacketWithField(id) : -1;
+    if (!def || packet < 0)
+        return;
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    const int fmt = def->m_nDataFormat;
+    const CString value = t->GetPacketAt(packet)->GetFieldText(id, fmt, def->m_nBitOrdering ? TRUE : FALSE);
+    cell->SetHeaderText(def->m_strHeader + GetRadixSuffix(fmt));
+    cell->SetValueText(value);
+    cell->SetTipValue(def->m_strTip + value + GetFormatNote(fmt));
+}
+
+// --- levels, counts, state ---------------------------------------------------------------------
+
+int CSplitRowRenderer::GetRowLevel(CTraceRowRenderer*& renderer)
+{
+    if (IsTransparent(false) && GetSubRow(0))
+        return GetSubRow(0)->GetRowLevel(renderer);
+    renderer = this;
+    return LevelSplit;
+}
+
+void CSplitRowRenderer::SetRowExpanded(BOOL on)
+{
+    if (!m_pSplit)
+        return;
+    m_pSplit->SetFullHeightExplicit(on);
+    if (on || !m_pSplit->IsFullHeight())
+        SetShowHeaders(on);
+    for (auto& row : m_subRows)
+        row->SetRowExpanded(on);
+}
+
+int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+{
+    return m_pSplit ? m_pSplit->GetRowsHeight(settings, 0, lines) : 0;
+}
+
+int CSplitRowRenderer::GetItemCount()
+{
+    return m_pSplit ? m_pSplit->GetPacketCount() : 0;
+}
+
+int CSplitRowRenderer::GetRowCount()
+{
+    if (!m_pSplit)
+        return 0;
+    int rows = IsTransparent(true) ? 0 : 1;
+    for (CTransactionRowRenderer* row : shownSubRows())
+        rows += row->GetRowCount();
+    return rows;
+}
+
+BOOL CSplitRowRenderer::IsFilteredOut()
+{
+    return m_pSplit && m_pSplit->IsHidden();
+}
+
+BOOL CSplitRowRenderer::IsSelected()
+{
+    if (IsTransparent(false))
+        return GetSubRow(0) ? GetSubRow(0)->IsSelected() : FALSE;
+    return m_pSplit && m_pSplit->IsSelected();
+}
+
+void CSplitRowRenderer::SetSelected(BOOL selected)
+{
+    if (IsTransparent(false)) {
+        if (GetSubRow(0))
+            GetSubRow(0)->SetSelected(selected);
+    } else if (m_pSplit) {
+        m_pSplit->SetSelected(selected);
+    }
+}
+
+void CSplitRowRenderer::SetRowState(std::uintptr_t state)
+{
+    CTraceRowRenderer::SetRowState(state);
+    for (auto& row : m_subRows)
+        row->SetRowState(state);
+}
+
+void CSplitRowRenderer::SetToolTip(CRowToolTip* tip)
+{
+    CTraceRowRenderer::SetToolTip(tip);
+    for (auto& row : m_subRows)
+        row->SetToolTip(tip);
+}
+
+void CSplitRowRenderer::SetComboBox(CRowValueList* list)
+{
+    CTraceRowRenderer::SetComboBox(list);
+    for (auto& row : m_subRows)
+        row->SetComboBox(list);
+}
+
+void CSplitRowRenderer::SetDataBlockList(CDataBlockList* list)
+{
+    CTraceRowRenderer::SetDataBlockList(list);
+    for (auto& row : m_subRows)
+        row->SetDataBlockList(list);
+}
+
+void CSplitRowRenderer::ArrangeRowHeights()
+{
+    const CTransactionRowRenderer* previous = nullptr;
+    for (auto& row : m_subRows) {
+        const BOOL full = !previous || (previous->GetTransaction() && previous->GetTransaction()->IsExpanded());
+        row->SetRowExpandedOnly(full);
+        row->ArrangeRowHeights();
+        previous = row.get();
+    }
+}
+
+void CSplitRowRenderer::ToggleExpanded()
+{
+    if (m_pSplit)
+        m_pSplit->SetExpanded(!m_pSplit->IsExpanded());
+}
+
+void CSplitRowRenderer::ExpandOrCollapse()
+{
+    if (!m_pSplit || m_pSplit->GetType() == kPlainSplitType)
+        return;
+    if (m_pEditListener)
+        m_pEditListener->SetRowChanged();
+    ToggleExpanded();
+    const BOOL now = m_pSplit->IsExpanded();
+    if (now) {
+        CreateSubRows();
+    } else {
+        DeleteSubRows();
+        if (m_pSplit->IsDecodingExpanded()) {
+            m_pSplit->SetDecodingExpanded(FALSE);
+            if (m_notifyOwner)
+                m_notifyOwner(CTransactionRowRenderer::NoteDecodingRows, 0);
+        }
+    }
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    redraw();
+    if (m_notifyOwner)
+        m_notifyOwner(CTransactionRowRenderer::NoteExpanded, now);
+}
+
+// --- layout and painting ------------------------------------------------------------------------
+
+void CSplitRowRenderer::placeCells(int x, int y, bool withCompact)
+{
+    int cursor = x + kIndent;
+    auto place = [&](CCellEditor& cell) {
+        if (!cell.IsVisible())
+            return;
+        cell.SetPosition(cursor, y);
+        cursor = cell.GetCellRect().right;
+        m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
+    };
+    place(m_portCell);
+    if (withCompact && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
+        place(m_compactCell);
+    place(m_headerCell);
+    place(m_typeCell);
+    place(m_speedCell);
+    for (auto& cell : m_cells)
+        place(*cell);
+}
+
+int CSplitRowRenderer::Layout(int x, int y, BOOL)
+{
+    CTraceRowRenderer::Layout(x, y);
+    if (!m_pSplit || !m_pSettings)
+        return y;
+    LayoutExpandBox();
+    const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
+    m_rcRow = CRect(x, y, x, y + h);
+    if (IsTransparent(true)) {
+        int ny = y;
+        for (CTransactionRowRenderer* row : shownSubRows()) {
+            const int bottom = row->Layout(x, ny);
+            m_rcRow.bottom = bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = bottom + 5;
+        }
+        return m_rcRow.bottom;
+    }
+    CUSBSplit& sp = *m_pSplit;
+    m_ptSelectionMark = CPoint(x, y);
+    placeCells(x, y, true);
+    const int ex = m_rcExpandBox.right;
+    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
+    if (!sp.IsExpanded()) {
+        if (sp.IsLoopStart())
+            m_rcLoopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
+        if (sp.IsLoopEnd())
+            m_rcLoopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
+    }
+    if (sp.HasBookmark())
+        m_rcBookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
+    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
+    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
+    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+
+    int ny = y + h + 5;
+    if (sp.IsExpanded()) {
+        for (CTransactionRowRenderer* row : shownSubRows()) {
+            if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+                row->SetConnectLine(TRUE);
+            const int bottom = row->Layout(x + kSubIndent, ny);
+            m_rcRow.bottom = bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = bottom + 5;
+        }
+    }
+    return m_rcRow.bottom;
+}
+
+void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
+{
+    CUSBSplit& sp = *m_pSplit;
+    if (sp.IsExpanded()) {
+        DrawMinusBox(dc);
+    } else {
+        DrawPlusBox(dc);
+        if (sp.IsLoopStart())
+            DrawLoopStartMark(dc);
+        if (sp.IsLoopEnd())
+            DrawLoopEndMark(dc);
+    }
+    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+    const int ex = m_rcExpandBox.right;
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(ex, my, ex + kIndent, my);
+    DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), sp.IsHostDataType());
+    if (sp.HasBookmark())
+        DrawBookmarkMark(dc);
+    std::vector<CCellEditor*> cells = {&m_portCell};
+    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
+        cells.push_back(&m_compactCell);
+    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
+    for (auto& cell : m_cells)
+        cells.push_back(cell.get());
+    for (CCellEditor* cell : cells) {
+        if (!cell->IsVisible())
+            continue;
+        if (print)
+            cell->DrawPlain(dc);
+        else
+            cell->Draw(dc);
+    }
+}
+
+void CSplitRowRenderer::drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print)
+{
+    const int cx = (m_rcExpandBox.left + m_rcExpandBox.right) / 2;
+    const CRect r = row.GetRect();
+    const int my = r.top + (print || row.GetShowHeaders() ? rowHeight() / 2 : rowHeight() / 4);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(cx, m_rcExpandBox.bottom, cx, my);
+    dc.DrawLine(cx, my, r.left, my);
+}
+
+void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
+{
+    if (!m_pSplit || !m_pSettings)
+        return;
+    if (clip && m_rcRow.top > clip->bottom)
+        return;
+    if (IsTransparent(true)) {
+        for (CTransactionRowRenderer* row : shownSubRows())
+            row->Paint(dc, clip);
+        return;
+    }
+    drawOwnLine(dc, false);
+    if (m_pSplit->IsExpanded())
+        for (CTransactionRowRenderer* row : shownSubRows()) {
+            row->Paint(dc, clip);
+            drawTreeLine(dc, *row, false);
+        }
+    if (m_pSplit->IsSelected())
+        DrawSelectionMark(dc);
+}
+
+void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
+{
+    CTraceRowRenderer::Layout(x, y);
+    if (!m_pSplit || !m_pSettings || last < 0)
+        return;
+    first = std::max(first, 0);
+    LayoutExpandBox();
+    m_rcRow = CRect(x, y, x, y);
+    const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
+    const std::vector<int> counts = subRowCounts(rows);
+    if (IsTransparent(true)) {
+        int ny = y;
+        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
+            CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
+            row->LayoutRows(x, ny, part.first, part.last);
+            m_rcRow.bottom = row->GetRect().bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = row->GetRect().bottom + 25;
+        }
+        return;
+    }
+    const int h = rowHeight();
+    int p = y;
+    const bool ownRow = first == 0;
+    if (ownRow) {
+        m_rcRow.bottom = y + h;
+        placeCells(x, y, false);
+        const int ex = m_rcExpandBox.right;
+        const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+        m_rcLoopStart = CRect(ex + 2, my - 18, ex + 18, my - 2);
+        m_rcLoopEnd = CRect(ex + 2, my + 2, ex + 18, my + 18);
+        m_rcBookmark = CRect(ex + 20, my - 9, ex + 38, my + 9);
+        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
+        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
+        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+        p = y + h + 25;
+    }
+    const int b = ownRow ? 1 : 0;
+    if (last <= b || !m_pSplit->IsExpanded())
+        return;
+    int ny = p + h + 5;
+    if (ownRow)
+        ny = y + h + 5;
+    for (const SubRowRange& part : WalkRowRange(counts, b, first, last, 1)) {
+        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
+        if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+            row->SetConnectLine(TRUE);
+        row->LayoutRows(x + kSubIndent, ny, part.first, part.last);
+        m_rcRow.bottom = row->GetRect().bottom;
+        m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+        ny = row->GetRect().bottom + 25;
+    }
+}
+
+void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
+{
+    if (!m_pSplit || !m_pSettings || last < 0)
+        return;
+    first = std::max(first, 0);
+    const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
+    const std::vector<int> counts = subRowCounts(rows);
+    if (IsTransparent(true)) {
+        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last))
+            rows[static_cast<size_t>(part.index)]->PaintRows(dc, part.first, part.last);
+        return;
+    }
+    const bool ownRow = first == 0;
+    if (ownRow)
+        drawOwnLine(dc, true);
+    const int b = ownRow ? 1 : 0;
+    if (last <= b || !m_pSplit->IsExpanded())
+        return;
+    for (const SubRowRange& part : WalkRowRange(counts, b, first, last)) {
+        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
+        row->PaintRows(dc, part.first, part.last);
+        drawTreeLine(dc, *row, true);
+    }
+}
+
+// --- interaction --------------------------------------------------------------------------------
+
+BOOL CSplitRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
+{
+    renderer = nullptr;
+    if (!m_pSplit || !PtInRow(x, y))
+        return FALSE;
+    if (!IsTransparent(false)) {
+        if (CTraceRowRenderer::HitTest(x, y, renderer) && renderer == this)
+            return TRUE;
+        m_strHitText.Empty();
+        m_nHitCode = 0;
+        if (!expanded())
+            return FALSE;
+    }
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->HitTest(x, y, renderer))
+            return TRUE;
+    renderer = nullptr;
+    return FALSE;
+}
+
+BOOL CSplitRowRenderer::PtInRowHeader(int x, int y) const
+{
+    if (!m_pSplit || !::PtInRect(&m_rcRow, CPoint(x, y)))
+        return FALSE;
+    if (!IsTransparent(false) && CTraceRowRenderer::PtInRowHeader(x, y))
+        return TRUE;
+    if (!IsTransparent(false) && !expanded())
+        return FALSE;
+    for (const auto& row : m_subRows)
+        if (row->PtInRowHeader(x, y))
+            return TRUE;
+    return FALSE;
+}
+
+void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (IsTransparent(false)) {
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->PtInRow(x, y))
+                row->ShowCellTip(flags, x, y);
+        return;
+    }
+    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
+        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
+            continue;
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(flags, x, y);
+            return;
+        }
+    }
+    const CPoint pt(x, y);
+    if (m_pToolTip && m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
+        m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pSplit->GetBookmarkComment());
+        return;
+    }
+    if (m_pToolTip && m_pSplit->IsLoopStart() && ::PtInRect(&m_rcLoopStart, pt)) {
+        m_pToolTip->ShowTipAt(x, y, "Start Loop");
+        return;
+    }
+    if (m_pToolTip && m_pSplit->IsLoopEnd() && ::PtInRect(&m_rcLoopEnd, pt)) {
+        m_pToolTip->ShowTipAt(x, y, "End Loop");
+        return;
+    }
+    for (auto& cell : m_cells)
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(flags, x, y);
+            return;
+        }
+    if (expanded())
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->PtInRow(x, y)) {
+                row->ShowCellTip(flags, x, y);
+                break;
+            }
+    CTraceRowRenderer::ShowCellTip(flags, x, y);
+}
+
+void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (!IsTransparent(false)) {
+        const int errorId = m_pSettings->GetProtocolErrorCell()->GetIdWord();
+        CCellEditor* errors = FindCell(errorId & 0xFF, errorId & 0xFF00);
+        if (errors && errors->IsVisible() && !m_pSettings->IsFieldHidden(kErrorFieldId) && errors->PtInCell(x, y)) {
+            // The list has room for more codes than the cell.
+            std::vector<WORD> indices = GetErrorCodes(kListErrorRoom);
+            for (WORD& c : indices)
+                c = static_cast<WORD>(c - 39);
+            if (m_showProtocolErrors)
+                m_showProtocolErrors(indices);
+            return;
+        }
+        CTraceRowRenderer::BeginCellEdit(flags, x, y);
+        if (::PtInRect(&m_rcExpandBox, CPoint(x, y))) {
+            ExpandOrCollapse();
+            return;
+        }
+        if (!expanded())
+            return;
+    }
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->PtInRow(x, y)) {
+            row->BeginCellEdit(flags, x, y);
+            return;
+        }
+}
+
+void CSplitRowRenderer::EndCellEdit(int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
+        if (!IsTransparent(false) && !expanded())
+            return;
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->PtInRow(x, y)) {
+                row->EndCellEdit(x, y);
+                return;
+            }
+        return;
+    }
+    const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
+    if (m_portCell.IsVisible() && m_portCell.PtInCell(x, y)) {
+        if (text != "1" && text != "2")
+            return;
+        m_pSplit->SetPort(text == "1" ? 1 : 2);
+        m_portCell.SetValueText(text);
+        redraw();
+        modified();
+        return;
+    }
+    if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
+        const int speed = text == "L" ? 2 : text == "F" ? 1 : text == "H" ? 0 : -1;
+        if (speed < 0)
+            return;
+        m_pSplit->SetSpeed(speed);
+        m_speedCell.SetValueText(text);
+        redraw();
+        modified();
+        return;
+    }
+    for (auto& cell : m_cells) {
+        if (!cell->IsVisible() || !cell->PtInCell(x, y))
+            continue;
+        cell->SetValueText(text);
+        const int id = cell->GetCell().GetId();
+        if (id == kStartTimeId) {
+            if (CTransactionRowRenderer* first = GetSubRow(0)) {
+                if (CCellEditor* own = first->FindOwnCell(kStartTimeId))
+                    own->SetValueText(text);
+                if (CPacketRowRenderer* packetRow = first->GetSubRow(0))
+                    if (CCellEditor* own = packetRow->FindOwnCell(kStartTimeId))
+                        own->SetValueText(text);
+            }
+            if (CUSBTransaction* t = m_pSplit->GetTransactionAt(0))
+                if (CUSBPacket* p = t->GetPacketAt(0))
+                    p->SetTimeText(text);
+        } else {
+            SetFieldText(id, text);
+        }
+        modified();
+        return;
+    }
+}
+
+void CSplitRowRenderer::SetFieldText(int fieldId, const CString& text)
+{
+    if (!m_pSplit || !m_pSettings)
+        return;
+    CCellEditor* own = FindOwnCell(fieldId);
+    if (own)
+        own->SetValueText(text);
+    const CDisplayCell* def = m_pSettings->FindCell(fieldId);
+    const int fmt = def ? def->m_nDataFormat : 2;
+    if (!IsTransparent(false) && !expanded()) {
+        for (int i = 0; i < m_pSplit->GetTransactionCount(); ++i) {
+            CUSBTransaction* t = m_pSplit->GetTransactionAt(i);
+            if (!t || t->GetType() == CUSBTransaction::TypeSingle)
+                continue;
+            const int index = t->FindPacketWithField(fieldId);
+            if (index < 0)
+                continue;
+            CUSBPacket* p = t->GetPacketAt(index);
+            p->SetFieldText(fieldId, text, fmt);
+            if (own)
+                own->SetValueText(p->GetFieldText(fieldId, fmt));
+            if (m_pNotifyTarget)
+                CPacketRowRenderer::UpdateCrc5(*p);
+        }
+        return;
+    }
+    for (auto& row : m_subRows) {
+        CUSBTransaction* t = row->GetTransaction();
+        if (!t || t->FindPacketWithField(fieldId) < 0)
+            continue;
+        row->ApplyFieldEdit(fieldId, text);
+        if (own)
+            if (const CCellEditor* cell = row->FindOwnCell(fieldId))
+                own->SetValueText(cell->GetValueText());
+    }
+}
+
+void CSplitRowRenderer::UpdateTimeCell()
+{
+    CTransactionRowRenderer* first = GetSubRow(0);
+    if (!first || !first->GetTransaction() || first->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+        return;
+    CCellEditor* own = FindOwnCell(kStartTimeId);
+    const CCellEditor* theirs = first->FindOwnCell(kStartTimeId);
+    if (own && theirs)
+        own->SetValueText(theirs->GetValueText());
+}
+
+CString CSplitRowRenderer::GetDataText(int x, int y, BOOL check)
+{
+    CString text;
+    if (!m_pSplit)
+        return text;
+    if (!IsTransparent(false)) {
+        if (check && !PtInRow(x, y))
+            return text;
+        if (IsYInFirstCell(x, y)) {
+            CTransactionRowRenderer probe;
+            probe.SetDisplaySettings(m_pSettings);
+            for (int i = 0; i < m_pSplit->GetTransactionCount(); ++i) {
+                CUSBTransaction* t = m_pSplit->GetTransactionAt(i);
+                if (!t || t->IsHidden())
+                    continue;
+                for (int j = 0; j < t->GetPacketCount(); ++j)
+                    if (const CUSBPacket* p = t->GetPacketAt(j); p && !p->IsHidden())
+                        text += probe.GetPacketDataText(*p);
+            }
+            return text;
+        }
+        if (!expanded())
+            return text;
+    }
+    for (auto& row : m_subRows)
+        text += row->GetDataText(x, y, check);
+    return text;
+}
+
+BOOL CSplitRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
+{
+    if (!m_pSplit)
+        return FALSE;
+    if (!IsTransparent(false)) {
+        if (check && !PtInRow(x, y))
+            return FALSE;
+        if (IsYInFirstCell(x, y))
+            return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE;
+        if (!expanded())
+            return FALSE;
+    }
+    for (auto& row : m_subRows)
+        if (row->IsDataFieldAt(x, y, check))
+            return TRUE;
+    return FALSE;
+}

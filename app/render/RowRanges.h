@@ -12,11 +12,10 @@ struct SubRowRange
     int last;
 };
 
-// Walks sub-rows of the given row counts, numbered from `start` on (1 when
-// the parent's own line is row 0 and in range, else 0), for the range
-// [first, last]: a negative first counts as 0, a negative last gives
-// nothing. A sub-row takes part when any of its rows reaches first; it gets
-// (first - b, c) when it lies wholly before last, else (first - b, last - b
-// + lastExtra). The walk ends once the counted rows reach last.
-std::vector<SubRowRange> WalkRowRange(const std::vector<int>& rowCounts, int start, int first, int last,
-                                      int lastExtra = 0);
+// Walks sub-rows of the given row counts, numbered from `start` on (1 after
+// the parent's own line, 0 when it has none), for the rows first to last - 1:
+// a negative first counts as 0, a negative last gives nothing. A sub-row
+// takes part when one of its rows lies in the range, and gets the range in
+// its own numbers, its first row being 0 (a first below 0 means from its
+// start). The walk ends at the first sub-row that starts at or after last.
+std::vector<SubRowRange> WalkRowRange(const std::vector<int>& rowCounts, int start, int first, int last);

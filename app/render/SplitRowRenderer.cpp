@@ -584,13 +584,12 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
         m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
         p = y + h + 25;
     }
-    const int b = ownRow ? 1 : 0;
-    if (last <= b || !m_pSplit->IsExpanded())
+    if (last <= 1 || !m_pSplit->IsExpanded())
         return;
     int ny = p + h + 5;
     if (ownRow)
         ny = y + h + 5;
-    for (const SubRowRange& part : WalkRowRange(counts, b, first, last, 1)) {
+    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
             row->SetConnectLine(TRUE);
@@ -616,10 +615,9 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
     const bool ownRow = first == 0;
     if (ownRow)
         drawOwnLine(dc, true);
-    const int b = ownRow ? 1 : 0;
-    if (last <= b || !m_pSplit->IsExpanded())
+    if (last <= 1 || !m_pSplit->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, b, first, last)) {
+    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         row->PaintRows(dc, part.first, part.last);
         drawTreeLine(dc, *row, true);

@@ -367,11 +367,13 @@ void CTransactionRowRenderer::addFieldCell(int id)
 
 std::vector<WORD> CTransactionRowRenderer::GetErrorCodes() const
 {
-    std::vector<WORD> codes(CUSBTransaction::kMaxErrorCodes);
+    // The checks append without a bound: give them room for every check a
+    // transaction can fail, and show the transaction's room of them.
+    std::vector<WORD> codes(16);
     WORD count = 0;
     if (m_pTransaction)
         m_pTransaction->GetErrorCodes(codes.data(), count);
-    codes.resize(std::min<size_t>(count, codes.size()));
+    codes.resize(std::min<size_t>({count, codes.size(), size_t{CUSBTransaction::kMaxErrorCodes}}));
     return codes;
 }
 
@@ -736,8 +738,7 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
     }
     if (last < 2)
         return;
-    if (first >= 1)
-        ny += rowHeight() + 5;
+    ny += rowHeight() + 5;
     if (!m_pTransaction->IsExpanded())
         return;
     for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {

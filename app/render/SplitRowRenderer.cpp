@@ -484,6 +484,8 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
 void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
 {
     CUSBSplit& sp = *m_pSplit;
+    // The boxes take the current pen: cells leave theirs behind.
+    dc.SetPen(*wxBLACK_PEN);
     if (sp.IsExpanded()) {
         DrawMinusBox(dc);
     } else {

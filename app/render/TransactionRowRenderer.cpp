@@ -612,6 +612,8 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
 void CTransactionRowRenderer::drawOwnLine(wxDC& dc, bool print)
 {
     CUSBTransaction& t = *m_pTransaction;
+    // The boxes take the current pen: cells leave theirs behind.
+    dc.SetPen(*wxBLACK_PEN);
     if (t.IsExpanded())
         DrawMinusBox(dc);
     else

@@ -149,8 +149,8 @@ void CTraceEngine::TrimZuvPages()
         const bool far = std::abs(index - m_nZuvLowest) >= kZuvNearPages &&
                          std::abs(index - m_nZuvHighest) >= kZuvNearPages;
         if (index != 0 && (span < kZuvSmallRowSpan || far)) {
+            // Drops the list and forgets the page among the loaded ones.
             UnloadZuvPage(index, 0);
-            m_loadedZuv.RemoveAt(i);
             continue;
         }
         page->Lock(HoldBrowse);
@@ -207,8 +207,8 @@ void CTraceEngine::SerializeZuvPages(CArchive& ar)
     }
     DWORD count = 0;
     ar >> count;
-    // A page record is 86 bytes.
-    ar.RequireRemaining(count, 86);
+    // A page record is 88 bytes.
+    ar.RequireRemaining(count, 88);
     for (DWORD i = 0; i < count; ++i) {
         auto page = std::make_unique<CNCXTransfer>();
         page->Serialize(ar);

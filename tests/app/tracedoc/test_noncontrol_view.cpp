@@ -165,7 +165,7 @@ TEST(EndpointConfig, LookupsAndCompleteDevices)
 {
     CEndpointConfig config;
     config.AddEntry(3, 1, 1, CEndpointConfig::kTypeInterrupt, 8, TRUE, FALSE);
-    config.AddEntry(3, 1, 1, CEndpointConfig::kTypeBulk, 1024, FALSE, TRUE);
+    config.AddEntry(3, 1, 1, CEndpointConfig::kTypeBulk, 512, FALSE, TRUE);
     // The first active entry answers the type; the first of any the flag.
     EXPECT_EQ(config.GetType(3, 1, 1), CEndpointConfig::kTypeBulk);
     EXPECT_EQ(config.GetMaxPacketSize(3, 1, 1), 512);

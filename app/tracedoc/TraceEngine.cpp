@@ -314,6 +314,79 @@ void CTraceEngine::ReleaseAllUnheld()
     ReleaseUnheldPages();
 }
 
+// --- the store's own operations -------------------------------------------------------------------
+
+void CTraceEngine::SetLevelFlagsByte(BYTE flags)
+{
+    if (m_pStore)
+        m_pStore->SetDisplayFlags(flags);
+}
+
+BYTE CTraceEngine::GetTopLevel() const
+{
+    return m_pStore ? m_pStore->GetViewLevelMask() : static_cast<BYTE>(kMaskTransfer);
+}
+
+void CTraceEngine::PrepareSplitLists()
+{
+    if (m_pStore)
+        m_pStore->SetSplitView();
+}
+
+void CTraceEngine::PrepareTransactionLists()
+{
+    if (m_pStore)
+        m_pStore->SetTransactionView();
+}
+
+void CTraceEngine::PreparePacketLists()
+{
+    if (m_pStore)
+        m_pStore->SetPacketView();
+}
+
+void CTraceEngine::ApplyToPositionLists(int kind, int bit, BOOL on)
+{
+    if (m_pStore)
+        m_pStore->SetFlagForKind(kind, bit, on);
+}
+
+void CTraceEngine::AddPage(CTracePage* page)
+{
+    if (m_pStore)
+        m_pStore->AddPage(page);
+}
+
+BOOL CTraceEngine::SaveTrace(CArchive* archive, DWORD* offset)
+{
+    return m_pStore ? m_pStore->SaveAll(archive, offset) : FALSE;
+}
+
+BOOL CTraceEngine::WriteCapturedPages(CArchive* archive, DWORD* offset)
+{
+    return m_pStore ? m_pStore->WritePages(archive, offset) : FALSE;
+}
+
+BOOL CTraceEngine::CopyPagesToFile(CArchive* archive, DWORD* offset, const char* workingFile)
+{
+    return m_pStore ? m_pStore->AppendDataFile(archive, offset, workingFile) : FALSE;
+}
+
+BOOL CTraceEngine::ReadPageTable(DWORD offset, CArchive* archive)
+{
+    if (!m_pStore)
+        return FALSE;
+    m_remembered.RemoveAll();
+    m_nSearchPage = -1;
+    m_bFilterDirty = TRUE;
+    return m_pStore->ReadPageTable(offset, archive);
+}
+
+BOOL CTraceEngine::SaveRamImage(const char* path)
+{
+    return m_pStore ? m_pStore->SaveRamFormat(path) : FALSE;
+}
+
 // --- view filter and page relevance ----------------------------------------------------------------
 
 BOOL CTraceEngine::filterHidesAnything() const

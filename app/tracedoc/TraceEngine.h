@@ -166,6 +166,26 @@ public:
     int GetRememberedCount() const { return static_cast<int>(m_remembered.GetSize()); }
     BOOL IsRemembered(int page) const;
 
+    // --- the store's own operations, handed through ---------------------------------------
+
+    // The view-level flags given to every item the store hands out.
+    void SetLevelFlagsByte(BYTE flags);
+    // The top shown level (1, 3 or 7; 15 for transfers).
+    BYTE GetTopLevel() const;
+    // Build the time-ordered split, transaction or packet list of every
+    // page in memory and make that level the top one.
+    void PrepareSplitLists();
+    void PrepareTransactionLists();
+    void PreparePacketLists();
+    // Sets or clears a flag bit of every flagged position of an item kind.
+    void ApplyToPositionLists(int kind, int bit, BOOL on);
+    void AddPage(CTracePage* page);
+    BOOL SaveTrace(CArchive* archive, DWORD* offset);
+    BOOL WriteCapturedPages(CArchive* archive, DWORD* offset);
+    BOOL CopyPagesToFile(CArchive* archive, DWORD* offset, const char* workingFile);
+    BOOL ReadPageTable(DWORD offset, CArchive* archive);
+    BOOL SaveRamImage(const char* path);
+
     // --- view filter and page relevance -----------------------------------------------
 
     void SetFilterDirty(BOOL dirty) { m_bFilterDirty = dirty; }

@@ -321,6 +321,11 @@ private:
     void assembleZuvPage(CNCXTransfer* page, WORD bits, BOOL transient);
     void holdZuvStorePages(const CNCXTransfer* page, WORD bits);
     void dropRowKeys();
+    // The next (previous) packet row in tree order.
+    void packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward);
+    // The first transfer of the device that answers the user-defined
+    // decoding's search, walking from pos forward or back.
+    void deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward);
     template <typename T>
     T* rowItem(int row, int& page, int& index, DWORD mask);
 

@@ -714,13 +714,13 @@ bool packetInTransfer(const CUSBTransfer* x, int& s, int& t, int& p, bool forwar
 
 } // namespace
 
-void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask)
+void CTraceEngine::packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward)
 {
     out = pos;
     if (!knownMask(mask))
         return;
     CTracePosition at = pos;
-    for (int guard = 0; guard < 1 << 30; ++guard) {
+    for (;;) {
         void* item = ItemAt(mask, at.GetPage(), at.GetIndex(), HoldBrowse);
         int s = at.GetSplitIndex();
         int t = at.GetTransactionIndex();
@@ -731,34 +731,36 @@ void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos,
             found = item && at != pos && !static_cast<CUSBPacket*>(item)->IsHidden();
             break;
         case kMaskTransaction:
-            p = packetIn(static_cast<CUSBTransaction*>(item), p, true);
+            p = packetIn(static_cast<CUSBTransaction*>(item), p, forward);
             found = p >= 0;
             break;
         case kMaskSplit:
-            found = packetInSplit(static_cast<CUSBSplit*>(item), t, p, true);
+            found = packetInSplit(static_cast<CUSBSplit*>(item), t, p, forward);
             break;
         default:
-            found = packetInTransfer(static_cast<CUSBTransfer*>(item), s, t, p, true);
+            found = packetInTransfer(static_cast<CUSBTransfer*>(item), s, t, p, forward);
             break;
         }
         if (found) {
             out = at;
-            if (mask != kMaskPacket) {
-                if (mask == kMaskTransfer)
-                    out.SetSplitIndex(s);
-                if (mask != kMaskTransaction)
-                    out.SetTransactionIndex(t);
-                else
-                    out.SetTransactionIndex(at.GetTransactionIndex());
+            if (mask == kMaskTransfer)
+                out.SetSplitIndex(s);
+            if (mask == kMaskTransfer || mask == kMaskSplit)
+                out.SetTransactionIndex(t);
+            if (mask != kMaskPacket)
                 out.SetPacketIndex(p);
-            }
             return;
         }
-        CTracePosition next;
-        NextVisibleItem(next, mask, at.GetPage(), at.GetIndex());
-        if (next.GetPage() == at.GetPage() && next.GetIndex() == at.GetIndex())
-            return;  // nothing after it
-        at = next;
+        // The next (previous) visible item of the top level, from its
+        // start (end).
+        CTracePosition other;
+        if (forward)
+            NextVisibleItem(other, mask, at.GetPage(), at.GetIndex());
+        else
+            PreviousVisibleItem(other, mask, at.GetPage(), at.GetIndex());
+        if (other.GetPage() == at.GetPage() && other.GetIndex() == at.GetIndex())
+            return;  // none left
+        at = other;
         if (mask == kMaskTransfer)
             at.SetSplitIndex(-1);
         if (mask == kMaskTransfer || mask == kMaskSplit)
@@ -767,53 +769,12 @@ void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos,
     }
 }
 
+void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask)
+{
+    packetRow(out, pos, mask, true);
+}
+
 void CTraceEngine::PreviousPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask)
 {
-    out = pos;
-    if (!knownMask(mask))
-        return;
-    CTracePosition at = pos;
-    for (int guard = 0; guard < 1 << 30; ++guard) {
-        void* item = ItemAt(mask, at.GetPage(), at.GetIndex(), HoldBrowse);
-        int s = at.GetSplitIndex();
-        int t = at.GetTransactionIndex();
-        int p = at.GetPacketIndex();
-        bool found = false;
-        switch (mask) {
-        case kMaskPacket:
-            found = item && at != pos && !static_cast<CUSBPacket*>(item)->IsHidden();
-            break;
-        case kMaskTransaction:
-            p = packetIn(static_cast<CUSBTransaction*>(item), p, false);
-            found = p >= 0;
-            break;
-        case kMaskSplit:
-            found = packetInSplit(static_cast<CUSBSplit*>(item), t, p, false);
-            break;
-        default:
-            found = packetInTransfer(static_cast<CUSBTransfer*>(item), s, t, p, false);
-            break;
-        }
-        if (found) {
-            out = at;
-            if (mask != kMaskPacket) {
-                if (mask == kMaskTransfer)
-                    out.SetSplitIndex(s);
-                if (mask != kMaskTransaction)
-                    out.SetTransactionIndex(t);
-                out.SetPacketIndex(p);
-            }
-            return;
-        }
-        CTracePosition previous;
-        PreviousVisibleItem(previous, mask, at.GetPage(), at.GetIndex());
-        if (previous.GetPage() == at.GetPage() && previous.GetIndex() == at.GetIndex())
-            return;
-        at = previous;
-        if (mask == kMaskTransfer)
-            at.SetSplitIndex(-1);
-        if (mask == kMaskTransfer || mask == kMaskSplit)
-            at.SetTransactionIndex(-1);
-        at.SetPacketIndex(-1);
-    }
+    packetRow(out, pos, mask, false);
 }

@@ -32,6 +32,7 @@ CTraceEngine::~CTraceEngine()
 void CTraceEngine::SetStore(CTraceStore* store)
 {
     m_pStore = store;
+    m_nAllBuilt = -1;
     if (m_pStore)
         m_pStore->SetViewSettings(m_pViewFilter);
 }
@@ -353,6 +354,7 @@ void CTraceEngine::ApplyToPositionLists(int kind, int bit, BOOL on)
 
 void CTraceEngine::AddPage(CTracePage* page)
 {
+    m_nAllBuilt = -1;
     if (m_pStore)
         m_pStore->AddPage(page);
 }
@@ -379,6 +381,7 @@ BOOL CTraceEngine::ReadPageTable(DWORD offset, CArchive* archive)
     m_remembered.RemoveAll();
     m_nSearchPage = -1;
     m_bFilterDirty = TRUE;
+    m_nAllBuilt = -1;
     return m_pStore->ReadPageTable(offset, archive);
 }
 
@@ -391,13 +394,22 @@ BOOL CTraceEngine::SaveRamImage(const char* path)
 
 BOOL CTraceEngine::filterHidesAnything() const
 {
-    return m_pViewFilter && filterSwitchOn() && m_filterCopy.HidesAnythingPresent(FALSE, GetInventory()) ? TRUE
-                                                                                                            : FALSE;
+    if (!m_pViewFilter || !filterSwitchOn())
+        return FALSE;
+    // Asked for every page: answered once per filter copy.
+    if (m_nFilterHides < 0)
+        m_nFilterHides = m_filterCopy.HidesAnythingPresent(FALSE, GetInventory()) ? 1 : 0;
+    return m_nFilterHides ? TRUE : FALSE;
 }
 
 BOOL CTraceEngine::allPagesBuilt() const
 {
-    return IsTraceSaved();
+    // Once every page is built the trace stays so until pages are added.
+    if (m_nAllBuilt != 1 || m_nAllBuiltPages != GetPageCount()) {
+        m_nAllBuilt = IsTraceSaved() ? 1 : 0;
+        m_nAllBuiltPages = GetPageCount();
+    }
+    return m_nAllBuilt == 1 ? TRUE : FALSE;
 }
 
 BOOL CTraceEngine::refreshFilterCopy()
@@ -419,6 +431,7 @@ BOOL CTraceEngine::refreshFilterCopy()
     m_bLastTransferCached = FALSE;
     m_filterCopy = *m_pViewFilter;
     m_nFilterSwitchCopy = switchOn;
+    m_nFilterHides = -1;
 
     const int pages = GetPageCount();
     const CTraceInventory* inventory = GetInventory();
@@ -471,8 +484,9 @@ void CTraceEngine::RecomputePageRelevance()
         return;
     if (!refreshFilterCopy())
         return;
+    const BOOL built = allPagesBuilt();
     for (int p = 0; p < GetPageCount(); ++p)
-        markPageFilter(p, IsPageRelevant(p));
+        markPageFilter(p, built ? builtPageTest(p) : generalTest(p));
     if (IsZuvViewActive())
         ReapplyFilterToZuvPages();
 }

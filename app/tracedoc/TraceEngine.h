@@ -347,6 +347,11 @@ private:
     BOOL m_bFilterDirty = TRUE;
     int m_nFilterSwitchCopy = 1;
     int m_nVisibleMaskCopy = -1;
+    // Whether the filter copy hides anything the trace holds; -1 unknown.
+    mutable int m_nFilterHides = -1;
+    // 1 once every page was found built; -1 to ask the store.
+    mutable int m_nAllBuilt = -1;
+    mutable int m_nAllBuiltPages = -1;
     CTracePosition m_lastVisible;
     int m_nLastVisibleMask = -1;
     void* m_pSearchContext = nullptr;

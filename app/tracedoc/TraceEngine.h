@@ -63,6 +63,11 @@ public:
     virtual BOOL PageMayMatch(const CTraceStore& store, int page) const = 0;
 };
 
+// Rows (packets and bus events) of a transfer or split before the item a
+// position names below it, the item's packet index included.
+int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos);
+int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet);
+
 class CTraceEngine
 {
 public:

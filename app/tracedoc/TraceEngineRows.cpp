@@ -41,6 +41,31 @@ int recordsOf(const CUSBTransfer* t)
     return n;
 }
 
+} // namespace
+
+int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet)
+{
+    int rows = 0;
+    if (!split || transaction < 0)
+        return 0;
+    for (int i = 0; i < transaction && i < split->GetTransactionCount(); ++i)
+        rows += recordsOf(split->GetTransactionAt(i));
+    return rows + (packet > 0 ? packet : 0);
+}
+
+int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos)
+{
+    const int s = pos.GetSplitIndex();
+    if (!transfer || s < 0)
+        return 0;
+    int rows = 0;
+    for (int i = 0; i < s && i < transfer->GetSplitCount(); ++i)
+        rows += recordsOf(transfer->GetSplitAt(i));
+    return rows + RowsWithinSplit(transfer->GetSplitAt(s), pos.GetTransactionIndex(), pos.GetPacketIndex());
+}
+
+namespace {
+
 // A position of one item: the top index of the mask set, the others -1.
 CTracePosition topPosition(DWORD mask, int page, int index)
 {
@@ -212,13 +237,7 @@ int CTraceEngine::rowsBeforeInPage(const CTracePosition& pos)
         list->BuildSplitList();
         for (int i = 0; i < s && i < list->GetSplitCount(); ++i)
             rows += recordsOf(list->GetSplitByTime(i));
-        const CUSBSplit* split = list->GetSplitByTime(s);
-        const int t = pos.GetTransactionIndex();
-        if (!split || t < 0)
-            break;
-        for (int i = 0; i < t && i < split->GetTransactionCount(); ++i)
-            rows += recordsOf(split->GetTransactionAt(i));
-        addPacketIndex(pos.GetPacketIndex());
+        rows += RowsWithinSplit(list->GetSplitByTime(s), pos.GetTransactionIndex(), pos.GetPacketIndex());
         break;
     }
     case kMaskTransfer: {
@@ -227,19 +246,7 @@ int CTraceEngine::rowsBeforeInPage(const CTracePosition& pos)
             break;
         for (int i = 0; i < x && i < list->GetCount(); ++i)
             rows += recordsOf(list->GetAt(i));
-        const CUSBTransfer* transfer = list->GetAt(x);
-        const int s = pos.GetSplitIndex();
-        if (!transfer || s < 0)
-            break;
-        for (int i = 0; i < s && i < transfer->GetSplitCount(); ++i)
-            rows += recordsOf(transfer->GetSplitAt(i));
-        const CUSBSplit* split = transfer->GetSplitAt(s);
-        const int t = pos.GetTransactionIndex();
-        if (!split || t < 0)
-            break;
-        for (int i = 0; i < t && i < split->GetTransactionCount(); ++i)
-            rows += recordsOf(split->GetTransactionAt(i));
-        addPacketIndex(pos.GetPacketIndex());
+        rows += RowsWithinTransfer(list->GetAt(x), pos);
         break;
     }
     default:

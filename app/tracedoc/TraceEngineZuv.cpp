@@ -412,20 +412,7 @@ int CTraceEngine::GetZuvRowNumber(const CTracePosition& pos)
                 rows += split->GetTransactionAt(r)->GetPacketCount();
         }
     }
-    const CUSBTransfer* transfer = list->GetAt(x);
-    const int sIndex = pos.GetSplitIndex();
-    for (int s = 0; transfer && s < sIndex && s < transfer->GetSplitCount(); ++s) {
-        const CUSBSplit* split = transfer->GetSplitAt(s);
-        for (int r = 0; r < split->GetTransactionCount(); ++r)
-            rows += split->GetTransactionAt(r)->GetPacketCount();
-    }
-    const CUSBSplit* split = transfer && sIndex >= 0 ? transfer->GetSplitAt(sIndex) : nullptr;
-    const int rIndex = pos.GetTransactionIndex();
-    for (int r = 0; split && r < rIndex && r < split->GetTransactionCount(); ++r)
-        rows += split->GetTransactionAt(r)->GetPacketCount();
-    if (split && rIndex >= 0 && pos.GetPacketIndex() >= 0)
-        rows += pos.GetPacketIndex();
-    return rows;
+    return rows + RowsWithinTransfer(list->GetAt(x), pos);
 }
 
 void CTraceEngine::NextVisibleZuvTransfer(CTracePosition& out, int page, int index)

@@ -20,7 +20,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     CreateStatusBar();
     SetStatusText("Ready");
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, CCompareFilesDlg::kCommandId);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, m_compareFilesId);
     // Context help of the main window: the default topic.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); },
          wxID_HELP);
@@ -46,7 +46,9 @@ void CMainFrame::BuildMenus()
     file->Append(wxID_EXIT, "E&xit");
 
     auto* tools = new wxMenu;
-    tools->Append(CCompareFilesDlg::kCommandId, "Compare &Files");
+    // Menu ids must stay below 32767, which the command's own id is not.
+    m_compareFilesId = wxWindow::NewControlId();
+    tools->Append(m_compareFilesId, "Compare &Files");
 
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&Help Topics\tF1");

@@ -5,20 +5,16 @@
 #include "app/shell/HelpTopics.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "platform/MessageBox.h"
+#include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 #include <wx/html/helpfrm.h>
 #include <wx/textctrl.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The dialog with its file chooser answered by the test.
 class ScriptedCompareDlg : public CCompareFilesDlg
@@ -46,29 +42,17 @@ class CompareFilesDialogTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "ostrelva-cmpdlg-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        ASSERT_TRUE(m_folder.IsOk());
         m_dialog = new ScriptedCompareDlg(nullptr);
     }
-    void TearDown() override
-    {
-        testsupport::DestroyAndWait(m_dialog);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const std::string path = (fs::path(m_dir) / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
+    void TearDown() override { testsupport::DestroyAndWait(m_dialog); }
+    std::string Write(const std::string& name, const std::string& bytes) const { return m_folder.Write(name, bytes); }
     void Type(int id, const std::string& text)
     {
         static_cast<wxTextCtrl*>(m_dialog->FindWindow(id))->SetValue(wxString::FromUTF8(text));
     }
 
-    std::string m_dir;
+    testsupport::TempFolder m_folder;
     ScriptedCompareDlg* m_dialog = nullptr;
 };
 
@@ -114,7 +98,7 @@ TEST_F(CompareFilesDialogTest, CompareTellsIdenticalDifferentAndMissingFiles)
     EXPECT_EQ(boxes.Last().text, "Files are not identical");
 
     // The same missing path twice is an error, not "identical".
-    const std::string missing = (fs::path(m_dir) / "gone.dat").string();
+    const std::string missing = m_folder.Path("gone.dat");
     Type(CCompareFilesDlg::kFirstPath, missing);
     Type(CCompareFilesDlg::kSecondPath, missing);
     m_dialog->Compare();

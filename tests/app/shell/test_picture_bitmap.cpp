@@ -1,22 +1,20 @@
 // Pictures loaded into bitmaps under a display.
 #include "app/shell/PanoramaBitmap.h"
 #include "platform/MessageBox.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <wx/image.h>
 
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(PictureBitmap, LoadsPicturesOfEveryKindAndReleasesThePreviousOne)
 {
-    std::string dir = (fs::temp_directory_path() / "ostrelva-picture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsOk());
+    const std::string dir = folder.Root();
     wxImage picture(96, 48);
     picture.SetRGB(wxRect(0, 0, 96, 48), 200, 30, 40);
     picture.SetRGB(wxRect(0, 0, 10, 10), 0, 0, 255);
@@ -55,9 +53,6 @@ TEST(PictureBitmap, LoadsPicturesOfEveryKindAndReleasesThePreviousOne)
     bitmap.FreePicture();
     EXPECT_FALSE(bitmap.HasPicture());
     EXPECT_EQ(bitmap.GetPictureWidth(), 0);
-
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 } // namespace

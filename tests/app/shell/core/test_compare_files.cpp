@@ -1,39 +1,20 @@
 // Comparing two files byte for byte, and the status texts of the dialog.
 #include "app/shell/CompareFiles.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <unistd.h>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class CompareFilesTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ostrelva-compare-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string Write(const std::string& name, const std::string& bytes) const
-    {
-        const std::string path = (fs::path(m_dir) / name).string();
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    std::string Path(const std::string& name) const { return (fs::path(m_dir) / name).string(); }
+    void SetUp() override { ASSERT_TRUE(m_folder.IsOk()); }
+    std::string Write(const std::string& name, const std::string& bytes) const { return m_folder.Write(name, bytes); }
+    std::string Path(const std::string& name) const { return m_folder.Path(name); }
 
-    std::string m_dir;
+    testsupport::TempFolder m_folder;
 };
 
 std::string Pattern(size_t size)
@@ -84,7 +65,7 @@ TEST_F(CompareFilesTest, TheSamePathTwiceIsStillOpenedAndAMissingFileIsAnError)
         EXPECT_NE(outcome.error.find("missing.smp"), std::string::npos) << outcome.error;
     }
     // A folder is no file to compare either.
-    EXPECT_EQ(CompareFileContents(m_dir, m_dir).result, ECompareResult::Failed);
+    EXPECT_EQ(CompareFileContents(m_folder.Root(), m_folder.Root()).result, ECompareResult::Failed);
 }
 
 TEST(CompareFilesTexts, StatusAndMessagesFollowWhatIsFilledIn)

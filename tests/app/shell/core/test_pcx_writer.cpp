@@ -4,6 +4,7 @@
 #include "app/shell/PcxWriter.h"
 #include "platform/Progress.h"
 #include "support/ChildProcess.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,8 @@ using Bytes = std::vector<BYTE>;
 class CaptureFileTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "ostrelva-pcx-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    std::string Path(const char* name) const { return (fs::path(m_dir) / name).string(); }
+    void SetUp() override { ASSERT_TRUE(m_folder.IsOk()); }
+    std::string Path(const char* name) const { return m_folder.Path(name); }
 
     static Bytes ReadAll(const std::string& path)
     {
@@ -43,7 +34,7 @@ protected:
         return Bytes(std::istreambuf_iterator<char>(in), {});
     }
 
-    std::string m_dir;
+    testsupport::TempFolder m_folder;
 };
 
 wxImage Filled(int width, int height, BYTE r, BYTE g, BYTE b)

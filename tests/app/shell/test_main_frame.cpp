@@ -75,7 +75,7 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
     std::vector<wxString> menus;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         menus.push_back(bar->GetMenuLabelText(i));
-    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Window", "Help"}));
+    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Tools", "Window", "Help"}));
     EXPECT_NE(bar->FindItem(wxID_OPEN), nullptr);
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);

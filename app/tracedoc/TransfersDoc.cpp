@@ -1,5 +1,7 @@
 #include "app/tracedoc/TransfersDoc.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(CTransfersDoc, wxDocument);
+
 CTransfersDoc::CTransfersDoc()
 {
     // A trace captured without measurements: no VBus values, marking of all

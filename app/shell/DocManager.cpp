@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
+#include <wx/config.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 
@@ -150,4 +151,20 @@ void COstrelvaDocManager::CleanRecentFileList()
         names.push_back(utf8(history->GetHistoryFile(i)));
     for (size_t index : ostrelva::RecentFilesToDrop(names))
         history->RemoveFileFromHistory(index);
+}
+
+void COstrelvaDocManager::SaveRecentFileList(wxConfigBase& config)
+{
+    wxFileHistory* history = GetFileHistory();
+    if (!history)
+        return;
+    for (size_t i = 0; i < static_cast<size_t>(history->GetMaxFiles()); ++i) {
+        const wxString key = wxString::Format("file%d", static_cast<int>(i + 1));
+        const wxString entry = i < history->GetCount() ? history->GetHistoryFile(i) : wxString();
+        wxString stored;
+        if (!config.Read(key, &stored) || stored != entry) {
+            history->Save(config);
+            return;
+        }
+    }
 }

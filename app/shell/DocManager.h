@@ -53,6 +53,10 @@ public:
     // Drops the recent-file entries that must not be reopened (names
     // without an extension, device-emulation projects, decoding scripts).
     void CleanRecentFileList();
+    // Writes the recent-file list to the configuration when it differs from
+    // what the configuration holds, so a run that changed nothing leaves
+    // the configuration file as it was.
+    void SaveRecentFileList(wxConfigBase& config);
 
 private:
     void onRecentFile(wxCommandEvent& event);

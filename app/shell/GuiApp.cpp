@@ -102,7 +102,7 @@ CMainFrame* COstrelvaWxApp::CreateMainFrame()
     // Entries that must not be reopened leave the list the frame shows.
     m_docManager->CleanRecentFileList();
     if (wxConfigBase* config = wxConfigBase::Get(false))
-        m_docManager->FileHistorySave(*config);
+        m_docManager->SaveRecentFileList(*config);
     frame->Show();
     return frame;
 }
@@ -127,7 +127,7 @@ void COstrelvaWxApp::ExitShell()
     }
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         if (m_docManager)
-            m_docManager->FileHistorySave(*config);
+            m_docManager->SaveRecentFileList(*config);
         platform::MakeDirectories(platform::ConfigDir());
         config->Flush();
     }

@@ -369,3 +369,8 @@ int CUSBSetting::CheckFilePathArgument(const char* path, const char* extension, 
         return 14;
     return platform::DirectoryExists(slash == 0 ? std::string("/") : file.substr(0, slash)) ? 0 : 14;
 }
+
+CString CUSBSetting::GetVersionText()
+{
+    return OSTRELVA_VERSION;
+}

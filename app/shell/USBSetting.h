@@ -17,6 +17,7 @@
 #pragma once
 
 #include "app/projects/CustomPrjTemplateInfo.h"
+#include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
@@ -221,6 +222,16 @@ public:
     CString m_strLoadedBitstream = "No Binary File  Loaded";
     DWORD m_dwSelfTestWord = 0;
     DWORD m_dwPacketPageWord = 0;
+    // The board's variant, 0 to 3.
+    int m_nBoardVariant = 0;
+    // The operating mode: 0 advanced, 1 easy, 2 custom.
+    int m_nOperatingMode = 0;
+    // Set while the default project is in use.
+    BOOL m_bProjectDefault = FALSE;
+    // What the capture run pages recorded of the last run.
+    SRunSummary m_lastRun;
+    // The program's version text.
+    static CString GetVersionText();
 
 private:
     // One configuration file of the Cfg folder: its name, how its object

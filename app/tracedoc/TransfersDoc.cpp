@@ -1,5 +1,7 @@
 #include "app/tracedoc/TransfersDoc.h"
 
+#include "fileinfo/HdrHeaderFileInfo.h"
+
 wxIMPLEMENT_DYNAMIC_CLASS(CTransfersDoc, wxDocument);
 
 CTransfersDoc::CTransfersDoc()

@@ -264,17 +264,8 @@ void CUSBSetting::Serialize(CArchive& ar)
 
 BOOL CUSBSetting::LoadFromFile(const char* path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-        return FALSE;
-    try {
-        CArchive ar(&file, CArchive::load, 4096);
-        ar.m_strFileName = path;
-        Serialize(ar);
-    } catch (const CException&) {
-        return FALSE;
-    }
-    return TRUE;
+    const auto result = ostrelva::ReadArchiveFile(path ? path : "", [this](CArchive& ar) { Serialize(ar); });
+    return result == ostrelva::ConfigLoad::Loaded ? TRUE : FALSE;
 }
 
 BOOL CUSBSetting::SaveToFile(const char* path)

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <wx/docview.h>
@@ -158,6 +159,28 @@ TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
     // Nothing was opened, and nothing entered the recent-file list.
     EXPECT_EQ(m_app->GetDocManager()->GetDocuments().GetCount(), 0u);
     EXPECT_EQ(m_app->GetDocManager()->GetHistoryFilesCount(), 0u);
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsTenEntriesAndEachOneOpens)
+{
+    COstrelvaDocManager* manager = m_app->GetDocManager();
+    const fs::path folder = m_home->Root() / "traces";
+    fs::create_directories(folder);
+    for (int i = 1; i <= 12; ++i) {
+        const fs::path file = folder / ("t" + std::to_string(i) + ".smp");
+        std::ofstream(file) << "x";
+        manager->AddFileToHistory(wxString::FromUTF8(file.string()));
+    }
+    ASSERT_EQ(manager->GetHistoryFilesCount(), 10u);
+    CMainFrame* frame = m_app->CreateMainFrame();
+    // The tenth entry (the oldest kept, t3.smp) goes to its opener too.
+    platform::ScriptedMessageBoxes boxes;
+    wxCommandEvent choose(wxEVT_MENU, wxID_FILE1 + 9);
+    choose.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(choose);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("t3.smp"), std::string::npos) << boxes.Last().text;
+    CloseFrame(frame);
 }
 
 TEST_F(ShellTest, TheNineteenTemplatesAreRegisteredInTableOrder)

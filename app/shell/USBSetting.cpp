@@ -65,6 +65,12 @@ protected:
 CUSBSetting::CUSBSetting()
 {
     m_bDebugLog = platform::DirectoryExists(GetDebugLogDir()) ? TRUE : FALSE;
+    m_displaySettings.SetFilterData(&m_viewFilter);
+}
+
+CString CUSBSetting::GetDisplaySettingsPath() const
+{
+    return text(cfgPath(kDisplaySettingsFile));
 }
 
 CUSBSetting::~CUSBSetting()
@@ -95,6 +101,7 @@ std::vector<CUSBSetting::SConfigFile> CUSBSetting::configFiles()
 {
     return {
         {kSettingsFile, [this](CArchive& ar) { Serialize(ar); }},
+        {kDisplaySettingsFile, [this](CArchive& ar) { m_displaySettings.Serialize(ar); }},
         {kViewerFilterFile, [this](CArchive& ar) { m_viewFilter.Serialize(ar); }},
     };
 }
@@ -121,6 +128,8 @@ void CUSBSetting::Start(const std::string& installRoot, const std::string& userD
         if (ostrelva::LoadConfigFile(cfgPath(file.name), file.serialize, &keptAs) == ostrelva::ConfigLoad::Damaged)
             damaged.push_back(std::string(file.name) + (keptAs.empty() ? "" : " (kept as " + platform::PathFileName(keptAs) + ")"));
     }
+    // The display settings ask the viewer filter, whatever they read.
+    m_displaySettings.SetFilterData(&m_viewFilter);
     m_nCacheSizeNextStart = m_nCacheSizeAtStart;
 
     if (!damaged.empty()) {

@@ -41,6 +41,7 @@ public:
     static constexpr WORD kSettingsVersion = 2;
     static constexpr const char* kSettingsFile = "USBSetting.cfg";
     static constexpr const char* kViewerFilterFile = "ViewerFilter.cfg";
+    static constexpr const char* kDisplaySettingsFile = "Viewer.cfg";
 
     CUSBSetting();
     // Saves the configuration files when Start ran and saving at exit is on.
@@ -83,6 +84,9 @@ public:
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    // "Viewer.cfg" in the configuration folder: the display settings read
+    // at start and written at exit with the other configuration files.
+    CString GetDisplaySettingsPath() const;
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
 

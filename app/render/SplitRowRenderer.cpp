@@ -1,5 +1,6 @@
 #include "app/render/SplitRowRenderer.h"
 
+#include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -889,4 +890,192 @@ BOOL CSplitRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
         if (row->IsDataFieldAt(x, y, check))
             return TRUE;
     return FALSE;
+}
+
+// --- edit navigation, anchors, positions, menu ----------------------------------------------------
+
+std::vector<SubRowEditing> CSplitRowRenderer::editableSubRows() const
+{
+    std::vector<SubRowEditing> subs;
+    if (!IsTransparent(false) && !expanded())
+        return subs;
+    for (CTransactionRowRenderer* row : shownSubRows())
+        subs.push_back({[row](int x, int y) { return row->PtInRow(x, y) != FALSE; }, [row] { return row->EditFirstCell(); },
+                        [row] { return row->EditLastCell(); },
+                        [row](int x, int y) { return row->EditNextCell(x, y); },
+                        [row](int x, int y) { return row->EditPreviousCell(x, y); }});
+    return subs;
+}
+
+BOOL CSplitRowRenderer::EditFirstCell()
+{
+    return EditFirstAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                           editableSubRows());
+}
+
+BOOL CSplitRowRenderer::EditLastCell()
+{
+    return EditLastAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                          editableSubRows());
+}
+
+BOOL CSplitRowRenderer::EditNextCell(int x, int y)
+{
+    return EditNextAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                          editableSubRows(), x, y);
+}
+
+BOOL CSplitRowRenderer::EditPreviousCell(int x, int y)
+{
+    return EditPreviousAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                              editableSubRows(), x, y);
+}
+
+int CSplitRowRenderer::GetAnchorPoint(const CTracePosition& position, int& y)
+{
+    const CRect& number = m_headerCell.GetCellRect();
+    const int index = position.GetTransactionIndex();
+    auto centre = [&] {
+        y = (number.top + number.bottom) / 2;
+        return (number.left + number.right) / 2;
+    };
+    if (!m_pSplit) {
+        y = -20;
+        return -20;
+    }
+    if (IsTransparent(false)) {
+        CTransactionRowRenderer* row = GetSubRow(0);
+        if (!row)
+            return centre();
+        if (index != 0) {
+            y = -20;
+            return -20;
+        }
+        return row->GetAnchorPoint(position, y);
+    }
+    if (index < 0 || !expanded()) {
+        y = m_rcRow.top + (m_bShowHeaders ? rowHeight() / 2 : rowHeight() / 4);
+        return m_rcRow.left;
+    }
+    if (index >= m_pSplit->GetTransactionCount())
+        return centre();
+    if (m_pSplit->GetTransactionAt(index)->IsHidden()) {
+        y = -20;
+        return -20;
+    }
+    int shown = 0;
+    for (int i = 0; i <= index; ++i)
+        if (!m_pSplit->GetTransactionAt(i)->IsHidden())
+            ++shown;
+    CTransactionRowRenderer* row = GetSubRow(shown - 1);
+    if (!row || row->GetRecordIndex() != index) {
+        y = -20;
+        return -20;
+    }
+    return row->GetAnchorPoint(position, y);
+}
+
+void CSplitRowRenderer::GetPosition(int x, int y, CTracePosition& position)
+{
+    if (!m_pSplit)
+        return;
+    if (!IsTransparent(false) && IsYInFirstCell(x, y)) {
+        position.SetTransactionIndex(-1);
+        position.SetPacketIndex(-1);
+        return;
+    }
+    if (!IsTransparent(false) && !expanded())
+        return;
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->IsYInRow(x, y)) {
+            position.SetTransactionIndex(row->GetRecordIndex());
+            row->GetPosition(x, y, position);
+            position.SetPage(GetPage());
+            return;
+        }
+}
+
+std::vector<int> CSplitRowRenderer::GetCheckedCommands() const
+{
+    std::vector<int> commands;
+    if (!m_pSplit)
+        return commands;
+    if (m_pSplit->IsLoopStart())
+        commands.push_back(CTransactionRowRenderer::CmdStartLoop);
+    if (m_pSplit->IsLoopEnd())
+        commands.push_back(CTransactionRowRenderer::CmdEndLoop);
+    if (m_pSplit->HasBookmark())
+        commands.push_back(CTransactionRowRenderer::CmdBookmark);
+    return commands;
+}
+
+void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
+{
+    if (!m_pSplit || IsFilteredOut())
+        return;
+    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
+        if (!IsTransparent(false) && !expanded())
+            return;
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->IsYInRow(x, y)) {
+                row->OnContextCommand(command, x, y);
+                return;
+            }
+        return;
+    }
+    CUSBSplit& sp = *m_pSplit;
+    switch (command) {
+    case CTransactionRowRenderer::CmdStartLoop:
+        sp.SetLoopStart(!sp.IsLoopStart());
+        break;
+    case CTransactionRowRenderer::CmdEndLoop:
+        sp.SetLoopEnd(!sp.IsLoopEnd());
+        break;
+    case CTransactionRowRenderer::CmdBookmark:
+        if (sp.HasBookmark()) {
+            sp.SetBookmark(FALSE);
+        } else {
+            CString comment = sp.GetBookmarkComment();
+            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
+                return;
+            sp.SetBookmarkComment(comment);
+            sp.SetBookmark(TRUE);
+            if (m_pEditListener)
+                m_pEditListener->SetRowChanged();
+        }
+        break;
+    default:
+        return;
+    }
+    redraw();
+    modified();
+}
+
+void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (!IsTransparent(false)) {
+        if (m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
+            CString comment = m_pSplit->GetBookmarkComment();
+            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
+                m_pSplit->SetBookmarkComment(comment);
+                modified();
+                if (m_pEditListener)
+                    m_pEditListener->SetRowChanged();
+            }
+            return;
+        }
+        if (m_headerCell.PtInCell(x, y)) {
+            ExpandOrCollapse();
+            return;
+        }
+        if (!expanded())
+            return;
+    }
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->IsYInRow(x, y)) {
+            row->OnRowDoubleClick(flags, x, y);
+            return;
+        }
 }

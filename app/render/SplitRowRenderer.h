@@ -65,7 +65,18 @@ public:
     void SetRowExpanded(BOOL expanded) override;
     int GetRowsHeight(int& lines, const CDisplaySettings* settings) override;
     int GetRowRight() override { return m_rcRow.right; }
+    BOOL EditLastCell() override;
+    BOOL EditPreviousCell(int x, int y) override;
+    BOOL EditFirstCell() override;
+    BOOL EditNextCell(int x, int y) override;
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
+    void OnRowDoubleClick(UINT mouseFlags, int x, int y) override;
+    // The command first, as every row takes it.
+    void OnContextCommand(int command, int x, int y) override;
+    // The x of the point where a cursor for the position is drawn (y out);
+    // (-20, -20) for a filtered-out transaction.
+    int GetAnchorPoint(const CTracePosition& position, int& y) override;
+    void GetPosition(int x, int y, CTracePosition& position) override;
     void ShowCellTip(UINT mouseFlags, int x, int y) override;
     void BeginCellEdit(UINT mouseFlags, int x, int y) override;
     void EndCellEdit(int x, int y) override;
@@ -113,7 +124,11 @@ public:
     // The split's error codes in a room of `room` codes.
     std::vector<WORD> GetErrorCodes(int room) const;
 
+    // The context commands to check for the own line.
+    std::vector<int> GetCheckedCommands() const;
+
     std::function<void(int code, int value)> m_notifyOwner;
+    std::function<BOOL(CString& comment)> m_askBookmarkComment;
     std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
 
 private:
@@ -129,6 +144,7 @@ private:
     void drawOwnLine(wxDC& dc, bool print);
     void drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print);
     void placeCells(int x, int y, bool withCompact);
+    std::vector<SubRowEditing> editableSubRows() const;
     void redraw();
     void modified();
 

@@ -7,6 +7,8 @@
 
 #include <wx/dc.h>
 
+#include <climits>
+
 namespace {
 
 constexpr UINT kLoopStartIcon = 149;
@@ -282,3 +284,18 @@ const char* CTraceRowRenderer::GetFormatNote(int format)
 {
     return FormatNote(format);
 }
+
+std::vector<CCellEditor*> CTraceRowRenderer::editableFurtherCells() const
+{
+    std::vector<CCellEditor*> cells;
+    CRect area = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect() : CRect(0, 0, INT_MAX / 2, INT_MAX / 2);
+    area.left += 28;
+    for (const auto& cell : m_cells) {
+        const CRect& v = cell->GetValueRect();
+        if (cell->IsVisible() && !cell->GetCell().m_bReadOnly && v.left >= area.left && v.top >= area.top &&
+            v.right <= area.right && v.bottom <= area.bottom)
+            cells.push_back(cell.get());
+    }
+    return cells;
+}
+

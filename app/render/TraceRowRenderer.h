@@ -145,6 +145,9 @@ public:
     // The index of the row's item within its parent item.
     void SetRecordIndex(int index) { m_nRecordIndex = index; }
     int GetRecordIndex() const { return m_nRecordIndex; }
+    // The page of the trace the row's item was loaded from.
+    void SetPage(int page) { m_nPage = page; }
+    int GetPage() const { return m_nPage; }
     CPoint GetOrigin() const { return m_ptOrigin; }
     const CRect& GetExpandBox() const { return m_rcExpandBox; }
 
@@ -190,6 +193,11 @@ public:
     static const char* GetFormatNote(int format);
 
 protected:
+    // The further cells that in-place editing may walk through: visible,
+    // editable and wholly inside the owner window's client area less a
+    // 28-pixel band at the left.
+    std::vector<CCellEditor*> editableFurtherCells() const;
+
     // The candidates of a click or commit among the fixed cells, in order.
     CCellEditor* fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const;
     void drawBox(wxDC& dc, bool plus) const;
@@ -226,4 +234,5 @@ protected:
     int m_nRebuildRequest = 0;
     BOOL m_bDataEditable = FALSE;
     int m_nRecordIndex = 0;
+    int m_nPage = 0;
 };

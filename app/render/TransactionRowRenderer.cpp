@@ -1,5 +1,6 @@
 #include "app/render/TransactionRowRenderer.h"
 
+#include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/DisplaySettings.h"
@@ -928,7 +929,7 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
         }
 }
 
-void CTransactionRowRenderer::OnContextCommand(int x, int y, int command)
+void CTransactionRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pTransaction || IsFilteredOut())
         return;
@@ -1167,4 +1168,102 @@ CString CTransactionRowRenderer::GetDataText(int x, int y, BOOL check)
     for (auto& row : m_subRows)
         text += row->GetDataText(x, y, check);
     return text;
+}
+
+// --- edit navigation, anchors, positions, menu -------------------------------------------------
+
+std::vector<SubRowEditing> CTransactionRowRenderer::editableSubRows() const
+{
+    std::vector<SubRowEditing> subs;
+    if (HasOwnLine() && !expanded())
+        return subs;
+    for (CPacketRowRenderer* row : shownSubRows())
+        subs.push_back({[row](int x, int y) { return row->PtInRow(x, y) != FALSE; }, [row] { return row->EditFirstCell(); },
+                        [row] { return row->EditFromLastCell(); },
+                        [row](int x, int y) { return row->EditNextCell(x, y); },
+                        [row](int x, int y) { return row->EditPreviousCell(x, y); }});
+    return subs;
+}
+
+BOOL CTransactionRowRenderer::EditFirstCell()
+{
+    return EditFirstAcross(HasOwnLine() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows());
+}
+
+BOOL CTransactionRowRenderer::EditLastCell()
+{
+    return EditLastAcross(HasOwnLine() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows());
+}
+
+BOOL CTransactionRowRenderer::EditNextCell(int x, int y)
+{
+    return EditNextAcross(HasOwnLine() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows(), x,
+                          y);
+}
+
+BOOL CTransactionRowRenderer::EditPreviousCell(int x, int y)
+{
+    return EditPreviousAcross(HasOwnLine() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows(),
+                              x, y);
+}
+
+int CTransactionRowRenderer::GetAnchorPoint(const CTracePosition& position, int& y)
+{
+    const CRect& number = m_headerCell.GetCellRect();
+    const int packet = position.GetPacketIndex();
+    if (!m_pTransaction)
+        return y = -20;
+    const bool ownLine = HasOwnLine();
+    if (ownLine && (packet < 0 || (!expanded() && m_pTransaction->GetRealPacketCount() > 1))) {
+        y = m_rcRow.top + (m_bShowHeaders ? rowHeight() / 2 : rowHeight() / 4);
+        return m_rcRow.left;
+    }
+    const CUSBPacket* record = m_pTransaction->GetPacketAt(packet);
+    if (!record || record->IsHidden()) {
+        y = -20;
+        return -20;
+    }
+    int shown = 0;
+    for (int i = 0; i <= packet; ++i)
+        if (!m_pTransaction->GetPacketAt(i)->IsHidden())
+            ++shown;
+    CPacketRowRenderer* row = GetSubRow(shown - 1);
+    const CRect& cell = row && row->GetRecordIndex() == packet ? row->GetHeaderCell().GetCellRect() : number;
+    y = (cell.top + cell.bottom) / 2;
+    return (cell.left + cell.right) / 2;
+}
+
+void CTransactionRowRenderer::GetPosition(int x, int y, CTracePosition& position)
+{
+    if (!m_pTransaction)
+        return;
+    if (HasOwnLine() && IsYInFirstCell(x, y)) {
+        position.SetPacketIndex(-1);
+        position.SetPage(GetPage());
+        return;
+    }
+    if (HasOwnLine() && !expanded())
+        return;
+    for (CPacketRowRenderer* row : shownSubRows())
+        if (y >= row->GetRect().top && y <= row->GetRect().bottom + 5) {
+            position.SetPacketIndex(row->GetRecordIndex());
+            position.SetPage(GetPage());
+            return;
+        }
+}
+
+std::vector<int> CTransactionRowRenderer::GetCheckedCommands() const
+{
+    std::vector<int> commands;
+    if (!m_pTransaction)
+        return commands;
+    if (m_pTransaction->HasLoopStart())
+        commands.push_back(CmdStartLoop);
+    if (m_pTransaction->HasLoopEnd())
+        commands.push_back(CmdEndLoop);
+    if (m_pTransaction->HasBookmark())
+        commands.push_back(CmdBookmark);
+    if (m_pTransaction->GetOptionFlag())
+        commands.push_back(CmdRetry);
+    return commands;
 }

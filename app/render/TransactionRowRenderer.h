@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/render/PacketRowRenderer.h"
+#include "app/render/RowEditWalk.h"
 #include "app/render/TraceRowRenderer.h"
 
 #include <functional>
@@ -95,7 +96,15 @@ public:
     void SetRowExpanded(BOOL expanded) override;
     int GetRowsHeight(int& lines, const CDisplaySettings* settings) override;
     int GetRowRight() override { return m_rcRow.right; }
+    BOOL EditLastCell() override;
+    BOOL EditPreviousCell(int x, int y) override;
+    BOOL EditFirstCell() override;
+    BOOL EditNextCell(int x, int y) override;
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
+    // The x of the point where a cursor for the position is drawn (y out);
+    // (-20, -20) for a hidden or unknown record.
+    int GetAnchorPoint(const CTracePosition& position, int& y) override;
+    void GetPosition(int x, int y, CTracePosition& position) override;
     void ShowCellTip(UINT mouseFlags, int x, int y) override;
     void OnRowDoubleClick(UINT mouseFlags, int x, int y) override;
     void BeginCellEdit(UINT mouseFlags, int x, int y) override;
@@ -109,7 +118,8 @@ public:
     void ToggleExpanded() override;
     CString GetDataText(int x, int y, BOOL check) override;
     BOOL IsDataFieldAt(int x, int y, BOOL check) override;
-    void OnContextCommand(int x, int y, int command) override;
+    // The command first, as every row takes it.
+    void OnContextCommand(int command, int x, int y) override;
     BOOL IsSelected() override;
     void SetSelected(BOOL selected) override;
     void SetPidFieldTable(CPidFieldTable* table) override { m_pPidFieldTable = table; }
@@ -145,6 +155,9 @@ public:
     void ApplyFieldEdit(int fieldId, const CString& text);
     void RefreshHandshakeCell();
     void RefreshTimeCell();
+    // The context commands to check for the own line (loop marks,
+    // bookmark, retry); it only sets check marks.
+    std::vector<int> GetCheckedCommands() const;
     // The transaction's data text: the payloads of its shown data packets.
     CString GetTransactionDataText() const;
     CString GetPacketDataText(const CUSBPacket& packet) const;
@@ -168,6 +181,7 @@ private:
     void addFieldCell(int id);
     void CreateSubRows();
     std::vector<CPacketRowRenderer*> shownSubRows() const;
+    std::vector<SubRowEditing> editableSubRows() const;
     void redraw();
     void modified();
     void notify(int code, int value);

@@ -3,6 +3,7 @@
 // printing, and edits written back into the items.
 #include "RowTestSupport.h"
 #include "app/model/PidFieldTable.h"
+#include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/ProtocolErrorTexts.h"
@@ -461,6 +462,88 @@ TEST_F(TransactionSplitRowTest, SplitSpeedEditSetsEveryTransaction)
     row.EndCellEdit(p.x, p.y);
     EXPECT_EQ(split.GetSpeed(), CUSBPacket::SpeedFull);
     EXPECT_EQ(row.GetSpeedCell().GetValueText().str(), "F");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TransactionSplitRowTest, AnchorPointsMarkRowsRecordsAndNothing)
+{
+    CUSBTransaction t(CUSBTransaction::TypeAsyncIn, TRUE);
+    ASSERT_GE(t.GetRealPacketCount(), 2);
+    t.GetPacketAt(1)->SetHidden(TRUE);
+    CTransactionRowRenderer& row = bind(t);
+    CTracePosition position;
+    position.SetPacketIndex(0);
+    int y = 0;
+    EXPECT_EQ(row.GetAnchorPoint(position, y), 0) << "collapsed: the row's left edge";
+    EXPECT_EQ(y, 40 + settings.m_nRowHeight / (t.IsFullHeight() ? 2 : 4));
+
+    row.ExpandOrCollapse();
+    position.SetPacketIndex(1);
+    EXPECT_EQ(row.GetAnchorPoint(position, y), -20) << "a hidden record";
+    EXPECT_EQ(y, -20);
+    position.SetPacketIndex(2);
+    const CRect& number = row.GetSubRow(1)->GetHeaderCell().GetCellRect();
+    EXPECT_EQ(row.GetAnchorPoint(position, y), (number.left + number.right) / 2);
+    EXPECT_EQ(y, (number.top + number.bottom) / 2);
+
+    // A filtered-out transaction of a split anchors nowhere.
+    CUSBSplit split(0, TRUE);
+    split.SetExpanded(TRUE);
+    split.GetTransactionAt(1)->SetHidden(TRUE);
+    CSplitRowRenderer& srow = bind(split);
+    position.SetTransactionIndex(1);
+    position.SetPacketIndex(-1);
+    EXPECT_EQ(srow.GetAnchorPoint(position, y), -20);
+}
+
+TEST_F(TransactionSplitRowTest, EditingWalksFromOwnCellsIntoPacketRows)
+{
+    SetUpSettings(settings, 101);
+    settings.FindCell(CUSBPacket::FieldAddress)->m_bReadOnly = FALSE;
+    CUSBTransaction t(CUSBTransaction::TypeAsyncOut, TRUE);
+    t.SetExpanded(TRUE);
+    CTransactionRowRenderer& row = bind(t);
+    const CCellEditor* own = row.FindOwnCell(CUSBPacket::FieldAddress);
+    ASSERT_NE(own, nullptr);
+    ASSERT_TRUE(row.EditFirstCell());
+    EXPECT_EQ(edit.rect, own->GetValueRect()) << "the first own editable cell";
+
+    const CPoint p = centre(*own);
+    ASSERT_TRUE(row.EditNextCell(p.x, p.y));
+    EXPECT_GT(edit.rect.top, own->GetCellRect().bottom) << "continues in a packet row below";
+    const CRect first = row.GetSubRow(0)->GetRect();
+    EXPECT_TRUE(::PtInRect(&first, CPoint(edit.rect.left, edit.rect.top)));
+}
+
+TEST_F(TransactionSplitRowTest, ContextCommandsAndDoubleClicks)
+{
+    CUSBTransaction t(CUSBTransaction::TypeAsyncIn, TRUE);
+    CTransactionRowRenderer& row = bind(t);
+    const CPoint number = centre(row.GetHeaderCell());
+    t.SetOptionFlag(FALSE);
+    EXPECT_TRUE(row.GetCheckedCommands().empty());
+    row.OnContextCommand(CTransactionRowRenderer::CmdRetry, number.x, number.y);
+    EXPECT_TRUE(t.GetOptionFlag());
+    EXPECT_EQ(listener.edits, std::vector<BOOL>{TRUE});
+    EXPECT_EQ(window.invalidated, 0) << "retry redraws nothing";
+    EXPECT_EQ(row.GetCheckedCommands(), std::vector<int>{CTransactionRowRenderer::CmdRetry});
+
+    // A bookmark asked for and cancelled changes nothing.
+    row.m_askBookmarkComment = [](CString&) { return FALSE; };
+    row.OnContextCommand(CTransactionRowRenderer::CmdBookmark, number.x, number.y);
+    EXPECT_FALSE(t.HasBookmark());
+
+    CUSBSplit split(0, TRUE);
+    CSplitRowRenderer& srow = bind(split);
+    const CPoint header = centre(srow.GetHeaderCell());
+    srow.OnRowDoubleClick(0, header.x, header.y);
+    EXPECT_TRUE(split.IsExpanded());
+    EXPECT_EQ(srow.GetSubRowCount(), split.GetTransactionCount());
+    srow.OnContextCommand(CTransactionRowRenderer::CmdStartLoop, header.x, header.y);
+    EXPECT_TRUE(split.IsLoopStart());
 }
 
 } // namespace

@@ -186,24 +186,8 @@ void CSplitRowRenderer::buildCells()
         m_typeCell.SetValueText(type->m_strHeader);
         m_typeCell.SetTipValue(type->m_strTip);
     }
-    if (const CDisplayCell* def = s.FindCell(CUSBPacket::FieldSpeed)) {
-        m_speedCell.SetCell(*def);
-        m_speedCell.SetHeaderText(def->m_strHeader);
-        static const char* const kLetters[] = {"H", "F", "L"};
-        static const char* const kWords[] = {"High", "Full", "Low"};
-        const int speed = sp.GetSpeed();
-        if (speed >= 0 && speed <= 2) {
-            m_speedCell.SetValueText(kLetters[speed]);
-            m_speedCell.SetTipValue(def->m_strTip + kWords[speed]);
-        }
-    }
-    if (const CDisplayCell* def = s.FindCell(CUSBPacket::FieldPort)) {
-        m_portCell.SetCell(*def);
-        const CString port = sp.GetPort() == 1 ? "1" : "2";
-        m_portCell.SetHeaderText(def->m_strHeader);
-        m_portCell.SetValueText(port);
-        m_portCell.SetTipValue(def->m_strTip + port);
-    }
+    fillSpeedCell(sp.GetSpeed());
+    fillPortCell(sp.GetPort());
 
     RemoveAllCells();
     const CUSBTransaction* first = sp.GetTransactionAt(0);
@@ -248,16 +232,7 @@ void CSplitRowRenderer::buildCells()
     }
     const std::vector<WORD> codes = GetErrorCodes(kCellErrorRoom);
     if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
-        const CDisplayCell* def = s.GetProtocolErrorCell();
-        CCellEditor* cell = AddCell(m_bShowHeaders);
-        cell->SetCell(*def);
-        cell->GetCell().m_nDrawKind = 2;
-        cell->SetIcon(IconProtocolError);
-        const CString value = ProtocolErrorCellText(ErrorLevel::Split, codes.data(), static_cast<int>(codes.size()));
-        if (codes.size() == 1 && cell->GetCell().m_nLength < value.GetLength() + 2)
-            cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
-        cell->SetValueText(value);
-        cell->SetTipValue(def->m_strTip + value);
+        addErrorCell(static_cast<int>(ErrorLevel::Split), codes);
     }
 }
 
@@ -764,7 +739,7 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
         return;
     }
     if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
-        const int speed = text == "L" ? 2 : text == "F" ? 1 : text == "H" ? 0 : -1;
+        const int speed = SpeedFromText(text);
         if (speed < 0)
             return;
         m_pSplit->SetSpeed(speed);

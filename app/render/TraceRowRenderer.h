@@ -197,6 +197,16 @@ protected:
     // editable and wholly inside the owner window's client area less a
     // 28-pixel band at the left.
     std::vector<CCellEditor*> editableFurtherCells() const;
+    // The speed and port cells of a row that sums up packets: "H", "F" or
+    // "L" with its word in the tip (left alone for other codes); "1" for
+    // port 1, else "2".
+    void fillSpeedCell(int speed);
+    void fillPortCell(int port);
+    // The speed code an edited speed text names: 0 "H", 1 "F", 2 "L", else -1.
+    static int SpeedFromText(const CString& text);
+    // Appends the protocol-error cell of a level's codes: one code with its
+    // name (the cell widened to fit), several as "#n" joined by ",".
+    void addErrorCell(int level, const std::vector<WORD>& codes);
 
     // The candidates of a click or commit among the fixed cells, in order.
     CCellEditor* fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const;

@@ -242,22 +242,10 @@ void CTransactionRowRenderer::buildCells()
     // Speed and port.
     if (!style.speedShown) {
         m_speedCell.GetCell().m_bVisible = FALSE;
-    } else if (const CDisplayCell* def = s.FindCell(CUSBPacket::FieldSpeed)) {
-        m_speedCell.SetCell(*def);
-        static const char* const kLetters[] = {"H", "F", "L"};
-        static const char* const kWords[] = {"High", "Full", "Low"};
-        const int speed = t.GetSpeed();
-        if (speed >= 0 && speed <= 2) {
-            m_speedCell.SetValueText(kLetters[speed]);
-            m_speedCell.SetTipValue(def->m_strTip + kWords[speed]);
-        }
+    } else {
+        fillSpeedCell(t.GetSpeed());
     }
-    if (const CDisplayCell* def = s.FindCell(CUSBPacket::FieldPort)) {
-        m_portCell.SetCell(*def);
-        const CString port = t.GetPort() == 1 ? "1" : "2";
-        m_portCell.SetValueText(port);
-        m_portCell.SetTipValue(def->m_strTip + port);
-    }
+    fillPortCell(t.GetPort());
 
     // Further cells.
     RemoveAllCells();
@@ -302,17 +290,7 @@ void CTransactionRowRenderer::buildCells()
         }
         const std::vector<WORD> codes = GetErrorCodes();
         if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
-            const CDisplayCell* def = s.GetProtocolErrorCell();
-            CCellEditor* cell = AddCell(m_bShowHeaders);
-            cell->SetCell(*def);
-            cell->GetCell().m_nDrawKind = 2;
-            cell->SetIcon(IconProtocolError);
-            const CString value =
-                ProtocolErrorCellText(ErrorLevel::Transaction, codes.data(), static_cast<int>(codes.size()));
-            if (codes.size() == 1 && cell->GetCell().m_nLength < value.GetLength() + 2)
-                cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
-            cell->SetValueText(value);
-            cell->SetTipValue(def->m_strTip + value);
+            addErrorCell(static_cast<int>(ErrorLevel::Transaction), codes);
         }
     }
     if (style.family == F::Sofs && traceViewer() && t.GetPacketCount() > 0) {
@@ -1001,7 +979,7 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
         return;
     }
     if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
-        const int speed = text == "L" ? 2 : text == "F" ? 1 : text == "H" ? 0 : -1;
+        const int speed = SpeedFromText(text);
         if (speed < 0)
             return;
         m_speedCell.SetValueText(text);

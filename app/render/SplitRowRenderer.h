@@ -46,10 +46,21 @@ public:
         return i >= 0 && i < GetSubRowCount() ? m_subRows[static_cast<size_t>(i)].get() : nullptr;
     }
     int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
-    // Appends a new sub-row and returns it (owned by the row).
+    // The sub-row that shows transaction i of the split; nullptr when it is
+    // filtered out or the split is collapsed.
+    CTransactionRowRenderer* GetSubRowOf(int transactionIndex) const
+    {
+        for (const auto& row : m_subRows)
+            if (row->GetRecordIndex() == transactionIndex)
+                return row.get();
+        return nullptr;
+    }
+    // Appends a new sub-row and returns it (owned by the row); it shows the
+    // transaction at its own position until told another index.
     CTransactionRowRenderer* AddSubRow()
     {
         m_subRows.push_back(std::make_unique<CTransactionRowRenderer>());
+        m_subRows.back()->SetRecordIndex(GetSubRowCount() - 1);
         return m_subRows.back().get();
     }
     void DeleteSubRows() { m_subRows.clear(); }

@@ -547,3 +547,24 @@ TEST_F(TransactionSplitRowTest, ContextCommandsAndDoubleClicks)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TransactionSplitRowTest, TransactionsFindTheirOwnSubRowPastAFilteredOne)
+{
+    CUSBSplit split(0, TRUE);
+    split.AddTransaction(CUSBTransaction::TypeBulkInCSplit, TRUE);
+    ASSERT_GE(split.GetTransactionCount(), 3);
+    split.SetExpanded(TRUE);
+    split.GetTransactionAt(0)->SetHidden(TRUE);
+    CSplitRowRenderer& row = bind(split);
+    split.SetRowRenderer(&row);
+    EXPECT_EQ(split.GetTransactionAt(0)->GetRowRenderer(), nullptr);
+    for (int i = 1; i < split.GetTransactionCount(); ++i) {
+        ASSERT_NE(split.GetTransactionAt(i)->GetRowRenderer(), nullptr);
+        EXPECT_EQ(split.GetTransactionAt(i)->GetRowRenderer()->GetTransaction(), split.GetTransactionAt(i));
+    }
+    split.SetRowRenderer(nullptr);
+}
+
+} // namespace

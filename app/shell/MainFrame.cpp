@@ -86,6 +86,9 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 #ifdef OSTRELVA_VERSION
     info.SetVersion(OSTRELVA_VERSION);
 #endif
-    info.SetDescription("USB protocol analyzer suite");
+    wxString description = "USB protocol analyzer suite";
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        description += "\n\n" + wxString::FromUTF8(app->GetAboutInformation().c_str());
+    info.SetDescription(description);
     wxAboutBox(info, this);
 }

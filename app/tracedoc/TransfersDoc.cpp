@@ -2,6 +2,8 @@
 
 #include "fileinfo/HdrHeaderFileInfo.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(CTransfersDoc, wxDocument);
+
 CTransfersDoc::CTransfersDoc()
 {
     // A trace captured without measurements: no VBus values, marking of all

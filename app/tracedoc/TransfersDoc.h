@@ -6,6 +6,9 @@
 // that the trace builders read. Construction wires them to each other; the
 // sample file the pages are read from is kept open while the document
 // lives.
+//
+// It is a document of the framework's document/view model; views come with
+// the trace viewer.
 #pragma once
 
 #include "app/capture/CaptureParameters.h"
@@ -16,17 +19,19 @@
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "platform/CString.h"
-#include "platform/Object.h"
 
 #include <memory>
+#include <wx/docview.h>
 
 class CArchive;
 class CFile;
 class CHdrHeaderFileInfo;
 struct SHeaderFillSources;
 
-class CTransfersDoc : public CObject
+class CTransfersDoc : public wxDocument
 {
+    wxDECLARE_DYNAMIC_CLASS(CTransfersDoc);
+
 public:
     CTransfersDoc();
     ~CTransfersDoc() override;

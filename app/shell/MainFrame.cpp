@@ -75,8 +75,10 @@ void CMainFrame::OnDisplaySetting(wxCommandEvent&)
     dialog.Load(app->GetSettings().GetDisplaySettings());
     if (dialog.ShowModal() != wxID_OK)
         return;
-    app->GetSettings().GetDisplaySettings().Copy(dialog.GetSettings());
-    app->GetSettings().SaveDisplaySettings();
+    CUSBSetting& settings = app->GetSettings();
+    settings.GetDisplaySettings().Copy(dialog.GetSettings());
+    // Saved now, so that a crash later loses no change.
+    settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&)

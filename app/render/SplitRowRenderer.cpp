@@ -1054,3 +1054,19 @@ void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
             return;
         }
 }
+
+int CSplitRowRenderer::OnSelectCommand(int reason)
+{
+    if (!(IsTransparent(false) || expanded()))
+        return 0;
+    for (auto& row : m_subRows)
+        if (const int answer = row->OnSelectCommand(reason))
+            return answer;
+    return 0;
+}
+
+void CSplitRowRenderer::OnComboClosed()
+{
+    for (auto& row : m_subRows)
+        row->OnComboClosed();
+}

@@ -81,6 +81,9 @@ public:
     BOOL EditFirstCell() override;
     BOOL EditNextCell(int x, int y) override;
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
+    // The sub-rows' answer to a choice in the shared list (0: none).
+    int OnSelectCommand(int reason) override;
+    void OnComboClosed() override;
     void OnRowDoubleClick(UINT mouseFlags, int x, int y) override;
     // The command first, as every row takes it.
     void OnContextCommand(int command, int x, int y) override;

@@ -1245,3 +1245,19 @@ std::vector<int> CTransactionRowRenderer::GetCheckedCommands() const
         commands.push_back(CmdRetry);
     return commands;
 }
+
+int CTransactionRowRenderer::OnSelectCommand(int reason)
+{
+    if (!(!HasOwnLine() || expanded()))
+        return 0;
+    for (auto& row : m_subRows)
+        if (const int answer = row->OnSelectCommand(reason))
+            return answer;
+    return 0;
+}
+
+void CTransactionRowRenderer::OnComboClosed()
+{
+    for (auto& row : m_subRows)
+        row->OnComboClosed();
+}

@@ -101,6 +101,9 @@ public:
     BOOL EditFirstCell() override;
     BOOL EditNextCell(int x, int y) override;
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
+    // The sub-rows' answer to a choice in the shared list (0: none).
+    int OnSelectCommand(int reason) override;
+    void OnComboClosed() override;
     // The x of the point where a cursor for the position is drawn (y out);
     // (-20, -20) for a hidden or unknown record.
     int GetAnchorPoint(const CTracePosition& position, int& y) override;

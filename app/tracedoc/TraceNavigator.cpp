@@ -5,6 +5,8 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/TraceEngine.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -344,4 +346,66 @@ void CTraceNavigator::TransferToSplit(CTracePosition& out, const CTracePosition&
             return;
         }
     }
+}
+
+void CTraceNavigator::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kVersion;
+        m_xCursor.Serialize(ar);
+        m_yCursor.Serialize(ar);
+        m_triggerCursor.Serialize(ar);
+        m_fourth.Serialize(ar);
+        m_fifth.Serialize(ar);
+        for (DWORD word : m_dwWords)
+            ar << word;
+        ar << m_nAnalyzerSpeed << m_nLevelMask << m_nViewFlags;
+        // The offset is patched later at the true file position.
+        ar.Flush();
+        m_nOffsetPosition = static_cast<LONG>(ar.GetFile()->GetPosition());
+        ar << m_nPageTableOffset << m_dwShowNonControl;
+        return;
+    }
+    DWORD version = 0;
+    ar >> version;
+    m_xCursor.Serialize(ar);
+    m_yCursor.Serialize(ar);
+    m_triggerCursor.Serialize(ar);
+    m_fourth.Serialize(ar);
+    m_fifth.Serialize(ar);
+    for (DWORD& word : m_dwWords)
+        ar >> word;
+    ar >> m_nAnalyzerSpeed >> m_nLevelMask >> m_nViewFlags;
+    ar.Flush();
+    m_nOffsetPosition = static_cast<LONG>(ar.GetFile()->GetPosition());
+    ar >> m_nPageTableOffset;
+    if (version < 3)
+        m_nViewFlags |= 4;
+    if (version > 3)
+        ar >> m_dwShowNonControl;
+}
+
+void CTraceNavigator::PatchPageTableOffset(LONG offset, CArchive& ar)
+{
+    m_nPageTableOffset = offset;
+    ar.Flush();
+    CFile* file = ar.GetFile();
+    const ULONGLONG back = file->GetPosition();
+    file->Seek(m_nOffsetPosition, CFile::begin);
+    ar << offset;
+    ar.Flush();
+    file->Seek(static_cast<LONGLONG>(back), CFile::begin);
+}
+
+void CTraceNavigator::Reset()
+{
+    m_nOffsetPosition = -1;
+    m_pEngine = nullptr;
+    m_bookmarks.RemoveAll();
+    for (CTracePosition* pos : {&m_xCursor, &m_yCursor, &m_triggerCursor, &m_fourth, &m_fifth})
+        pos->Reset();
+    for (DWORD& word : m_dwWords)
+        word = 0;
+    m_nPageTableOffset = -1;
+    m_nViewFlags = 4;
 }

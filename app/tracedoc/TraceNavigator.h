@@ -9,9 +9,11 @@
 // builds the page when it is not in memory.
 #pragma once
 
+#include "app/model/BookmarkList.h"
 #include "app/model/TracePosition.h"
 #include "platform/Types.h"
 
+class CArchive;
 class CTraceEngine;
 class CUSBPacket;
 class CUSBSplit;
@@ -41,6 +43,46 @@ public:
     DWORD* GetNextFreeDataOffset() { return reinterpret_cast<DWORD*>(&m_nPageTableOffset); }
 
     BYTE GetLevelMask() const { return m_nLevelMask; }
+    void SetLevelMaskByte(BYTE mask) { m_nLevelMask = mask; }
+
+    // --- the navigator record of the sample file ----------------------------------
+
+    // The record version written.
+    static constexpr DWORD kVersion = 4;
+
+    // The record: u32 version, the X, Y and trigger cursors, the fourth and
+    // fifth positions, four u32 words, the analyzer speed, level mask and
+    // view flags bytes, the page-table offset (u32; its file position is
+    // remembered) and the show-non-control-transfers flag (u32, read only
+    // from records above version 3). A record below version 3 sets view
+    // flag 4.
+    void Serialize(CArchive& ar);
+    // Stores offset and rewrites it where the record holds it, leaving the
+    // archive where it was.
+    void PatchPageTableOffset(LONG offset, CArchive& ar);
+    // Back to an empty navigator: no engine, no bookmarks, positions reset,
+    // words 0, no page-table offset, view flags 4.
+    void Reset();
+    // Where the record's page-table offset lies in the file; -1 for none.
+    LONG GetOffsetPosition() const { return m_nOffsetPosition; }
+
+    CTracePosition& GetXCursor() { return m_xCursor; }
+    CTracePosition& GetYCursor() { return m_yCursor; }
+    CTracePosition& GetTriggerCursor() { return m_triggerCursor; }
+    void SetXCursor(const CTracePosition& pos) { m_xCursor = pos; }
+    void SetYCursor(const CTracePosition& pos) { m_yCursor = pos; }
+    void SetTriggerCursor(const CTracePosition& pos) { m_triggerCursor = pos; }
+    CBookmarkList& GetBookmarks() { return m_bookmarks; }
+    BYTE GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
+    void SetAnalyzerSpeed(BYTE speed) { m_nAnalyzerSpeed = speed; }
+    BYTE GetViewFlags() const { return m_nViewFlags; }
+    void SetViewFlags(BYTE flags) { m_nViewFlags = flags; }
+    // The document's show-non-control-transfers flag as the record holds it.
+    DWORD GetShowNonControlTransfers() const { return m_dwShowNonControl; }
+    void SetShowNonControlTransfers(DWORD show) { m_dwShowNonControl = show; }
+    // Totals of the trace's packet-level records, transactions, splits and
+    // transfers (the record's four words).
+    DWORD m_dwWords[4] = {};
 
     // The same item as pos under mask (1, 3, 7 or 15). A position on page
     // -1 comes back unchanged; one already under mask is copied; a pair of
@@ -82,5 +124,15 @@ private:
 
     CTraceEngine* m_pEngine = nullptr;
     LONG m_nPageTableOffset = -1;
+    LONG m_nOffsetPosition = -1;
     BYTE m_nLevelMask = 15;
+    BYTE m_nViewFlags = 4;
+    BYTE m_nAnalyzerSpeed = 1;
+    DWORD m_dwShowNonControl = 0;
+    CBookmarkList m_bookmarks;
+    CTracePosition m_xCursor;
+    CTracePosition m_yCursor;
+    CTracePosition m_triggerCursor;
+    CTracePosition m_fourth;
+    CTracePosition m_fifth;
 };

@@ -7,6 +7,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/shell/OstrelvaApp.h"
+#include "platform/Archive.h"
 
 #include <algorithm>
 #include <cstring>
@@ -71,6 +72,54 @@ void CTransferList::RemoveAll()
     for (int i = 0; i < GetCount(); ++i)
         delete m_transfers.GetAt(i);
     m_transfers.RemoveAll();
+}
+
+CTracePosition* CTransferList::GetStoredCursor(int i)
+{
+    return i >= 0 && i < 3 ? &m_storedCursors[i] : nullptr;
+}
+
+void CTransferList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const DWORD count = static_cast<DWORD>(GetCount());
+        if (m_dwForm == kFullForm) {
+            for (CTracePosition& cursor : m_storedCursors) {
+                // The short form: the four indices without version and page.
+                CTracePosition shortForm(cursor);
+                shortForm.SetVersion(0);
+                shortForm.Serialize(ar);
+            }
+            ar << m_dwForm << count << m_nSpeed << m_dwOption << m_nLevelMask;
+        } else {
+            ar << m_dwForm << count;
+        }
+        for (int i = 0; i < GetCount(); ++i)
+            m_transfers[i]->Serialize(ar);
+        return;
+    }
+    DWORD count = 0;
+    if (m_dwForm == kFullForm) {
+        for (CTracePosition& cursor : m_storedCursors) {
+            cursor.SetVersion(0);
+            cursor.Serialize(ar);
+            cursor.SetVersion(1);
+        }
+        ar >> m_dwForm >> count;
+    } else {
+        DWORD skipped = 0;
+        ar >> skipped >> count;
+    }
+    // A transfer record takes more than four bytes.
+    ar.RequireRemaining(count, 4);
+    AllocateTransfers(static_cast<int>(count));
+    if (m_dwForm == kFullForm) {
+        ar >> m_nSpeed >> m_dwOption >> m_nLevelMask;
+        for (CTracePosition& cursor : m_storedCursors)
+            cursor.SetLevelMask(m_nLevelMask);
+    }
+    for (int i = 0; i < GetCount(); ++i)
+        m_transfers[i]->Serialize(ar);
 }
 
 void CTransferList::AllocateTransfers(int n)

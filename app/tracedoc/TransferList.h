@@ -12,6 +12,7 @@
 // sequence.
 #pragma once
 
+#include "app/model/TracePosition.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
@@ -20,7 +21,6 @@
 
 class CSplitsFilterData;
 class CTraceInventory;
-class CTracePosition;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -58,6 +58,28 @@ public:
     // Makes the list a copy of another: as many transfers, each a copy of
     // the other's at the same index.
     void Copy(const CTransferList& other);
+
+    // --- record -------------------------------------------------------------------
+
+    // Form words: the full form of the old single-list sample files; any
+    // other value is the compact form of a page.
+    static constexpr DWORD kFullForm = 1;
+    static constexpr DWORD kCompactForm = 3;
+
+    // The list's record, in the form the form word held before the call
+    // selects. Full form: the X, Y and trigger cursors (their four indices
+    // each), the form word, the transfer count, the speed byte, the option
+    // word and the level mask byte (given to the three cursors on loading).
+    // Compact form: the form word (skipped on loading) and the count. Then
+    // every transfer's own record. Loading deletes the transfers first and
+    // checks the count against what the archive holds.
+    void Serialize(CArchive& ar) override;
+    DWORD m_dwForm = kCompactForm;
+    // The full form's stored cursors and view values.
+    CTracePosition* GetStoredCursor(int i);
+    DWORD m_dwOption = 1;
+    BYTE m_nSpeed = 1;
+    BYTE m_nLevelMask = 15;
 
     // --- time-ordered lists ------------------------------------------------------
 
@@ -155,6 +177,7 @@ private:
     BOOL clampRange(int& from, int& to) const;
 
     CTypedPtrArray<CObArray, CUSBTransfer*> m_transfers;
+    CTracePosition m_storedCursors[3];
     const CSplitsFilterData* m_pFilter = nullptr;
     std::vector<CUSBSplit*> m_splitsByTime;
     std::vector<CUSBTransaction*> m_transactionsByTime;

@@ -192,13 +192,13 @@ void CTraceStore::writeTransferList(CTracePage* page, CArchive& ar)
     // A page of transfer lists keeps its list as its data.
     CTransferList* list = page->GetTransfers();
     if (!list) {
-        ar << CTransferList::kCompactForm << static_cast<DWORD>(0);
+        ar << CTransferList::kFormCompact << static_cast<DWORD>(0);
         return;
     }
-    const DWORD form = list->m_dwForm;
-    list->m_dwForm = CTransferList::kCompactForm;
+    const DWORD form = list->GetForm();
+    list->SetForm(CTransferList::kFormCompact);
     list->Serialize(ar);
-    list->m_dwForm = form;
+    list->SetForm(form);
 }
 
 void CTraceStore::writeMemories(CTracePage* page, CArchive& ar)
@@ -564,7 +564,7 @@ void CTraceStore::loadTransferList(CTracePage* page)
         AfxThrowArchiveException(CArchiveException::endOfFile, m_pSampleFile->GetFilePath());
     m_pSampleFile->Seek(page->m_dwDataOffset, CFile::begin);
     auto list = std::make_unique<CTransferList>();
-    list->m_dwForm = CTransferList::kCompactForm;
+    list->SetForm(CTransferList::kFormCompact);
     {
         CArchive ar(m_pSampleFile, CArchive::load);
         list->Serialize(ar);

@@ -42,6 +42,22 @@ void CSplitsFilterData::copyFrom(const CSplitsFilterData& other)
     m_dwReserved = other.m_dwReserved;
 }
 
+BOOL CSplitsFilterData::IsDifferent(const CSplitsFilterData& other) const
+{
+    const bool same =
+        m_nVersion == other.m_nVersion &&
+        std::equal(&m_dwEndpoints[0][0], &m_dwEndpoints[0][0] + kAddressCount * kEndpointCount,
+                   &other.m_dwEndpoints[0][0]) &&
+        std::equal(std::begin(m_dwFields), std::end(m_dwFields), other.m_dwFields) &&
+        m_dwHighSpeed == other.m_dwHighSpeed && m_dwFullSpeed == other.m_dwFullSpeed &&
+        m_dwLowSpeed == other.m_dwLowSpeed && m_dwPort1 == other.m_dwPort1 && m_dwPort2 == other.m_dwPort2 &&
+        m_dwSofs == other.m_dwSofs && m_dwKeepAlives == other.m_dwKeepAlives && m_dwEops == other.m_dwEops &&
+        m_dwChirps == other.m_dwChirps && m_dwNonData == other.m_dwNonData && m_dwNaked == other.m_dwNaked &&
+        m_dwIn == other.m_dwIn && m_dwOut == other.m_dwOut && m_dwSetup == other.m_dwSetup &&
+        m_dwNonSplit == other.m_dwNonSplit && m_dwReserved == other.m_dwReserved;
+    return same ? FALSE : TRUE;
+}
+
 DWORD CSplitsFilterData::IsEndpointFiltered(BYTE address, BYTE endpoint) const
 {
     if (address >= kAddressCount || endpoint >= kEndpointCount)

@@ -83,6 +83,10 @@ public:
     DWORD GetHideNonSplitTransactions() const { return m_dwNonSplit; }
     void SetHideNonSplitTransactions(DWORD v) { m_dwNonSplit = v; }
 
+    // TRUE when any hide flag differs from the other filter's (the
+    // inventory link is not compared).
+    BOOL IsDifferent(const CSplitsFilterData& other) const;
+
     // Speeds 0 to 2 and ports 1 and 2; other values are ignored.
     void SetSpeedFiltered(BYTE speed, BOOL hide);
     void SetPortFiltered(BYTE port, BOOL hide);

@@ -77,7 +77,7 @@ int ConvertRamSample(const char* source, const char* target)
         LONG transaction = -1;
         LONG packet = -1;
         if (builder.FindTrigger(transfer, split, transaction, packet)) {
-            CTracePosition* trigger = list.GetStoredCursor(2);
+            CTracePosition* trigger = &list.GetCursor(2);
             trigger->SetTransferIndex(transfer);
             trigger->SetSplitIndex(split);
             trigger->SetTransactionIndex(transaction);

@@ -14,6 +14,7 @@
 #include "platform/Types.h"
 
 class CArchive;
+class CDisplaySettings;
 class CTraceEngine;
 class CUSBPacket;
 class CUSBSplit;
@@ -25,8 +26,55 @@ public:
     // Holder bit of the pages the navigator reads.
     static constexpr WORD kBrowseBits = 0x0002;
 
+    // The version of the navigator record.
+    static constexpr DWORD kVersion = 4;
+
+    // Bookmarks empty, the five positions at their defaults, level mask 15
+    // (also given to the display settings), the view flags taken from the
+    // display settings, the analyzer speed from the application's settings.
     CTraceNavigator();
     virtual ~CTraceNavigator();
+
+    // --- cursors, bookmarks and view values ---------------------------------------------
+
+    CTracePosition* GetXCursor() { return &m_xCursor; }
+    CTracePosition* GetYCursor() { return &m_yCursor; }
+    CTracePosition* GetTriggerCursor() { return &m_triggerCursor; }
+    void SetXCursor(const CTracePosition& pos) { m_xCursor = pos; }
+    void SetYCursor(const CTracePosition& pos) { m_yCursor = pos; }
+    void SetTriggerCursor(const CTracePosition& pos) { m_triggerCursor = pos; }
+    CBookmarkList* GetBookmarks() { return &m_bookmarks; }
+    void SetAnalyzerSpeed(BYTE speed) { m_nAnalyzerSpeed = speed; }
+    BYTE GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
+    BYTE GetViewFlags() const { return m_nViewFlags; }
+    void SetShowNonControlTransfers(DWORD show) { m_dwShowNonControl = show; }
+    DWORD GetShowNonControlTransfers() const { return m_dwShowNonControl; }
+    void SetDisplaySettings(CDisplaySettings* settings) { m_pSettings = settings; }
+
+    // Switches the viewer's level mask and expresses the three cursors
+    // under it (in the non-control view's coordinates while that view is
+    // shown at mask 15).
+    void SetLevelMask(BYTE mask);
+
+    // The navigator record of the sample file: version, the five positions,
+    // words 1 to 4, analyzer speed, level mask, view flags, page-table
+    // offset (its file position remembered), show-non-control flag (read
+    // only from records above version 3). Writing while the non-control
+    // view is shown stores the cursors in store coordinates.
+    void Serialize(CArchive& ar);
+    // Rewrites the page-table offset in the record written before and
+    // leaves the archive where it was.
+    void PatchPageTableOffset(LONG offset, CArchive& ar);
+    LONG GetOffsetPosition() const { return m_nOffsetPosition; }
+    // Back to an empty navigator.
+    void Reset();
+    DWORD GetWord(int i) const { return i >= 0 && i < 4 ? m_dwWords[i] : 0; }
+    void SetWord(int i, DWORD value)
+    {
+        if (i >= 0 && i < 4)
+            m_dwWords[i] = value;
+    }
+    CTracePosition* GetStoredPosition(int i) { return i == 0 ? &m_fourth : &m_fifth; }
     CTraceNavigator(const CTraceNavigator&) = delete;
     CTraceNavigator& operator=(const CTraceNavigator&) = delete;
 
@@ -43,46 +91,6 @@ public:
     DWORD* GetNextFreeDataOffset() { return reinterpret_cast<DWORD*>(&m_nPageTableOffset); }
 
     BYTE GetLevelMask() const { return m_nLevelMask; }
-    void SetLevelMaskByte(BYTE mask) { m_nLevelMask = mask; }
-
-    // --- the navigator record of the sample file ----------------------------------
-
-    // The record version written.
-    static constexpr DWORD kVersion = 4;
-
-    // The record: u32 version, the X, Y and trigger cursors, the fourth and
-    // fifth positions, four u32 words, the analyzer speed, level mask and
-    // view flags bytes, the page-table offset (u32; its file position is
-    // remembered) and the show-non-control-transfers flag (u32, read only
-    // from records above version 3). A record below version 3 sets view
-    // flag 4.
-    void Serialize(CArchive& ar);
-    // Stores offset and rewrites it where the record holds it, leaving the
-    // archive where it was.
-    void PatchPageTableOffset(LONG offset, CArchive& ar);
-    // Back to an empty navigator: no engine, no bookmarks, positions reset,
-    // words 0, no page-table offset, view flags 4.
-    void Reset();
-    // Where the record's page-table offset lies in the file; -1 for none.
-    LONG GetOffsetPosition() const { return m_nOffsetPosition; }
-
-    CTracePosition& GetXCursor() { return m_xCursor; }
-    CTracePosition& GetYCursor() { return m_yCursor; }
-    CTracePosition& GetTriggerCursor() { return m_triggerCursor; }
-    void SetXCursor(const CTracePosition& pos) { m_xCursor = pos; }
-    void SetYCursor(const CTracePosition& pos) { m_yCursor = pos; }
-    void SetTriggerCursor(const CTracePosition& pos) { m_triggerCursor = pos; }
-    CBookmarkList& GetBookmarks() { return m_bookmarks; }
-    BYTE GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
-    void SetAnalyzerSpeed(BYTE speed) { m_nAnalyzerSpeed = speed; }
-    BYTE GetViewFlags() const { return m_nViewFlags; }
-    void SetViewFlags(BYTE flags) { m_nViewFlags = flags; }
-    // The document's show-non-control-transfers flag as the record holds it.
-    DWORD GetShowNonControlTransfers() const { return m_dwShowNonControl; }
-    void SetShowNonControlTransfers(DWORD show) { m_dwShowNonControl = show; }
-    // Totals of the trace's packet-level records, transactions, splits and
-    // transfers (the record's four words).
-    DWORD m_dwWords[4] = {};
 
     // The same item as pos under mask (1, 3, 7 or 15). A position on page
     // -1 comes back unchanged; one already under mask is copied; a pair of
@@ -122,17 +130,20 @@ private:
     // index -1; out is left as it is when the packet is not in the list.
     void setPacketRow(CTracePosition& out, int page, const CUSBPacket* packet);
 
-    CTraceEngine* m_pEngine = nullptr;
-    LONG m_nPageTableOffset = -1;
-    LONG m_nOffsetPosition = -1;
-    BYTE m_nLevelMask = 15;
+    DWORD m_dwWords[4] = {};
     BYTE m_nViewFlags = 4;
-    BYTE m_nAnalyzerSpeed = 1;
     DWORD m_dwShowNonControl = 0;
+    LONG m_nPageTableOffset = -1;
+    CDisplaySettings* m_pSettings = nullptr;
+    LONG m_nOffsetPosition = -1;
+    CTraceEngine* m_pEngine = nullptr;
     CBookmarkList m_bookmarks;
     CTracePosition m_xCursor;
     CTracePosition m_yCursor;
     CTracePosition m_triggerCursor;
     CTracePosition m_fourth;
     CTracePosition m_fifth;
+    DWORD m_dwVersion = kVersion;
+    BYTE m_nAnalyzerSpeed = 1;
+    BYTE m_nLevelMask = 15;
 };

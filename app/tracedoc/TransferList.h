@@ -12,15 +12,16 @@
 // sequence.
 #pragma once
 
-#include "app/model/TracePosition.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
+#include "app/model/TracePosition.h"
 
 #include <vector>
 
 class CSplitsFilterData;
 class CTraceInventory;
+class CTracePosition;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -29,9 +30,46 @@ class CUSBTransfer;
 class CTransferList : public CObject
 {
 public:
+    // Form words of the stream: the full form of the old single-list
+    // layout; any other value is the compact form.
+    static constexpr DWORD kFormFull = 1;
+    static constexpr DWORD kFormCompact = 3;
+    static constexpr const char* kTextLoopError = "Error in Loop(s) ";
+
     CTransferList();
-    // Deletes the transfers.
+    // Deletes the transfers; a borrowing list deletes only those it made.
     ~CTransferList() override;
+
+    // The stream of the list: the compact form (form word, count) or the
+    // full form (three cursors in their short form, form word, count,
+    // speed byte, option word, level mask), then every transfer. Loading
+    // the full form replaces the form word; loading the compact form keeps
+    // it. Counts are checked against what the archive still holds.
+    void Serialize(CArchive& ar) override;
+    DWORD GetForm() const { return m_dwForm; }
+    void SetForm(DWORD form) { m_dwForm = form; }
+    CTracePosition& GetCursor(int i);
+    // The full form's speed and level mask bytes.
+    BYTE GetSpeed() const { return m_nSpeed; }
+    BYTE GetStoredLevelMask() const { return m_nLevelMask; }
+
+    // A list of the non-control view: its transfers' splits (and the store
+    // transfers it lists) belong to other lists. Such a list owns only the
+    // transfers it made itself (AddMade), whose borrowed splits are detached
+    // before they are deleted.
+    void SetBorrowed(BOOL borrowed) { m_bBorrowed = borrowed; }
+    BOOL IsBorrowed() const { return m_bBorrowed; }
+    void AddMade(CUSBTransfer* transfer);
+    // Deletes the transfers made for the list after detaching their splits,
+    // and empties the list without touching the transfers of others.
+    void ReleaseBorrowed();
+
+    // Loop markers of a program: the balance of loop starts and ends in
+    // tree order, stopping at 2 (a loop inside a loop) or below 0 (an end
+    // without start); with a position, the faulty marker's indices. With
+    // report, a balance other than 0 shows "Error in Loop(s) ".
+    int CheckLoops(BOOL report);
+    int CheckLoops(int& transfer, int& split, int& transaction, int& packet, BOOL report);
     CTransferList(const CTransferList&) = delete;
     CTransferList& operator=(const CTransferList&) = delete;
 
@@ -58,28 +96,6 @@ public:
     // Makes the list a copy of another: as many transfers, each a copy of
     // the other's at the same index.
     void Copy(const CTransferList& other);
-
-    // --- record -------------------------------------------------------------------
-
-    // Form words: the full form of the old single-list sample files; any
-    // other value is the compact form of a page.
-    static constexpr DWORD kFullForm = 1;
-    static constexpr DWORD kCompactForm = 3;
-
-    // The list's record, in the form the form word held before the call
-    // selects. Full form: the X, Y and trigger cursors (their four indices
-    // each), the form word, the transfer count, the speed byte, the option
-    // word and the level mask byte (given to the three cursors on loading).
-    // Compact form: the form word (skipped on loading) and the count. Then
-    // every transfer's own record. Loading deletes the transfers first and
-    // checks the count against what the archive holds.
-    void Serialize(CArchive& ar) override;
-    DWORD m_dwForm = kCompactForm;
-    // The full form's stored cursors and view values.
-    CTracePosition* GetStoredCursor(int i);
-    DWORD m_dwOption = 1;
-    BYTE m_nSpeed = 1;
-    BYTE m_nLevelMask = 15;
 
     // --- time-ordered lists ------------------------------------------------------
 
@@ -173,11 +189,18 @@ public:
     BOOL m_bAutoToggle = FALSE;
 
 private:
+    BOOL m_bBorrowed = FALSE;
+    std::vector<CUSBTransfer*> m_made;
+    DWORD m_dwForm = kFormCompact;
+    DWORD m_dwOption = 1;
+    BYTE m_nSpeed = 1;
+    BYTE m_nLevelMask = 15;
+    std::vector<CTracePosition> m_cursors;
+
     // Clamps a transfer range; FALSE when nothing is to be built.
     BOOL clampRange(int& from, int& to) const;
 
     CTypedPtrArray<CObArray, CUSBTransfer*> m_transfers;
-    CTracePosition m_storedCursors[3];
     const CSplitsFilterData* m_pFilter = nullptr;
     std::vector<CUSBSplit*> m_splitsByTime;
     std::vector<CUSBTransaction*> m_transactionsByTime;

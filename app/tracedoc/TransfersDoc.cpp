@@ -158,6 +158,10 @@ CTransfersDoc::CTransfersDoc()
     std::memset(m_runId.data4, 0xFF, sizeof m_runId.data4);
 
     m_engine.SetStore(&m_store);
+    m_engine.SetDocument(this);
+    m_engine.SetStatistics(&m_statistics);
+    m_endpointConfig.SetInventory(&m_inventory);
+    m_engine.GetZuvBuilder().SetEndpointConfig(&m_endpointConfig);
     m_navigator.SetEngine(&m_engine);
     m_store.SetDocument(this);
     m_store.SetCaptureInfo(&m_captureConditions);
@@ -168,7 +172,10 @@ CTransfersDoc::CTransfersDoc()
 
 CTransfersDoc::~CTransfersDoc()
 {
-    // The store goes before the engine and navigator it refers to.
+    // The non-control view's pages refer to the store pages' items: they
+    // go first. The store goes before the engine and navigator it refers
+    // to.
+    m_engine.ClearZuvPages();
     m_store.SetSampleFile(nullptr);
     m_store.DeleteAllPages();
     m_pSampleFile = nullptr;
@@ -211,7 +218,7 @@ void CTransfersDoc::SerializeTALink(CArchive& ar)
 
 WORD CTransfersDoc::GetTriggerItemCode()
 {
-    CTracePosition trigger = m_navigator.GetTriggerCursor();
+    CTracePosition trigger = *m_navigator.GetTriggerCursor();
     if (trigger.IsNull())
         return 0;
     CTracePosition packetLevel;
@@ -292,7 +299,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
     const long long version = ostrelva::CHeaderFile::ReadVersionNumber(m_header.GetVersion(), 16);
     if (version <= 1) {
         // The single-list layout of old files.
-        m_transferList.m_dwForm = CTransferList::kFullForm;
+        m_transferList.SetForm(CTransferList::kFormFull);
         m_transferList.Serialize(ar);
         if (storing) {
             ar << m_strNote << m_strNoteTime;
@@ -335,7 +342,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
     m_inventory.Serialize(ar);
     const DWORD revision = m_inventory.GetVersion();
     if (revision > 3 && revision < 7)
-        m_navigator.GetBookmarks().Serialize(ar);
+        m_navigator.GetBookmarks()->Serialize(ar);
     if (revision > 4)
         m_decoderAssignments.Serialize(ar);
     if (revision > 7)
@@ -344,17 +351,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
         m_statistics.Serialize(ar);
     if (revision > 9) {
         m_endpointConfig.Serialize(ar);
-        DWORD zuvPages = 0;
-        ar >> zuvPages;
-        if (zuvPages != 0) {
-            // The non-control transfer view is rebuilt from the trace; a
-            // stored table of its pages is not read. The records behind it
-            // keep their defaults.
-            m_bOldFile = revision < 11 ? TRUE : FALSE;
-            m_store.SetCaptureInfo(nullptr);
-            m_bSaveSucceeded = TRUE;
-            return;
-        }
+        m_engine.SerializeZuvPages(ar);
     }
     if (revision >= 11)
         serializeHeaderPart(ar, revision);
@@ -367,7 +364,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
         m_store.SetCaptureInfo(nullptr);
     }
     if (revision >= 7)
-        m_navigator.GetBookmarks().Serialize(ar);
+        m_navigator.GetBookmarks()->Serialize(ar);
     m_bOldFile = revision < 11 ? TRUE : FALSE;
     m_bSaveSucceeded = TRUE;
 }
@@ -394,13 +391,15 @@ void CTransfersDoc::storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceS
     SerializeTALink(ar);
     statistics.Serialize(ar);
     m_endpointConfig.Serialize(ar);
-    // The pages of the non-control transfer view are made again from the
-    // trace when it is shown: none are stored.
-    ar << static_cast<DWORD>(0);
+    // A range or filtered save has no pages of the non-control view.
+    if (workingFile)
+        ar << static_cast<DWORD>(0);
+    else
+        m_engine.SerializeZuvPages(ar);
     serializeHeaderPart(ar, kRevision);
     m_capturePatterns.Serialize(ar);
     serializeCaptureConditions(ar);
-    navigator.GetBookmarks().Serialize(ar);
+    navigator.GetBookmarks()->Serialize(ar);
     ar.Flush();
     m_bSaveSucceeded = TRUE;
 }
@@ -443,12 +442,11 @@ void CTransfersDoc::convertOldList()
 {
     m_header.Initialize(kType, kVersionTransfers);
     m_store.SetPageForm(CTraceStore::kFormTransfers);
-    m_navigator.SetXCursor(*m_transferList.GetStoredCursor(0));
-    m_navigator.SetYCursor(*m_transferList.GetStoredCursor(1));
-    m_navigator.SetTriggerCursor(*m_transferList.GetStoredCursor(2));
-    m_navigator.SetAnalyzerSpeed(m_transferList.m_nSpeed);
-    m_navigator.SetLevelMaskByte(m_transferList.m_nLevelMask);
-    m_transferList.m_dwForm = CTransferList::kCompactForm;
+    m_navigator.SetXCursor(m_transferList.GetCursor(0));
+    m_navigator.SetYCursor(m_transferList.GetCursor(1));
+    m_navigator.SetTriggerCursor(m_transferList.GetCursor(2));
+    m_navigator.SetAnalyzerSpeed(m_transferList.GetSpeed());
+    m_transferList.SetForm(CTransferList::kFormCompact);
 
     auto page = std::make_unique<CTracePage>();
     page->m_nState = CTracePage::StateBuilt;
@@ -475,7 +473,7 @@ void CTransfersDoc::convertOldList()
     page->m_nLastItemIndex = records - 1;
     page->SetTransfers(list);
     list->BuildPacketList();
-    m_navigator.m_dwWords[0] = static_cast<DWORD>(records);
+    m_navigator.SetWord(0, static_cast<DWORD>(records));
     m_store.AddPage(page.release());
     m_inventory.SetPageCount(1);
     m_statistics.Reset(1);

@@ -92,10 +92,11 @@ public:
         m_page->m_nEndTransfer += transfer.GetType() != 4 ? 1 : 0;
         m_page->m_nPacketCount += packets;
         m_page->m_nLastItemIndex += packets + events;
-        m_fresh.navigator.m_dwWords[0] += static_cast<DWORD>(packets + events);
-        m_fresh.navigator.m_dwWords[1] += static_cast<DWORD>(transfer.GetRealTransactionCount());
-        m_fresh.navigator.m_dwWords[2] += static_cast<DWORD>(transfer.GetRealSplitCount());
-        m_fresh.navigator.m_dwWords[3] += transfer.GetType() != 4 ? 1u : 0u;
+        CTraceNavigator& n = m_fresh.navigator;
+        n.SetWord(0, n.GetWord(0) + static_cast<DWORD>(packets + events));
+        n.SetWord(1, n.GetWord(1) + static_cast<DWORD>(transfer.GetRealTransactionCount()));
+        n.SetWord(2, n.GetWord(2) + static_cast<DWORD>(transfer.GetRealSplitCount()));
+        n.SetWord(3, n.GetWord(3) + (transfer.GetType() != 4 ? 1u : 0u));
     }
 
     // Writes the page's list to the working file and lets the list go: the
@@ -205,8 +206,8 @@ BOOL CTransfersDoc::SaveSelectedSamples(SFreshTrace& fresh, const char* workingF
         const int fromChoice = std::clamp(m_rangeChoice.fromCursor, 0, 2);
         const int toChoice = std::clamp(m_rangeChoice.toCursor, 0, 2);
         auto cursor = [this](int choice) -> CTracePosition& {
-            return choice == 0 ? m_navigator.GetTriggerCursor()
-                               : (choice == 1 ? m_navigator.GetXCursor() : m_navigator.GetYCursor());
+            return *(choice == 0 ? m_navigator.GetTriggerCursor()
+                                 : (choice == 1 ? m_navigator.GetXCursor() : m_navigator.GetYCursor()));
         };
         const bool fromHidden = cursor(fromChoice).IsNull();
         const bool toHidden = cursor(toChoice).IsNull();
@@ -328,7 +329,7 @@ BOOL CTransfersDoc::SaveFilteredData(SFreshTrace& fresh, const char* workingFile
     COutputPages out(fresh, working);
 
     CTracePosition trigger;
-    m_navigator.ConvertLevel(trigger, m_navigator.GetTriggerCursor(), kMaskTransfer);
+    m_navigator.ConvertLevel(trigger, *m_navigator.GetTriggerCursor(), kMaskTransfer);
     const SFilterOptions& o = m_filterOptions;
     const int pages = m_store.GetPageCount();
     CBuildProgress progress(pages, "Saving Filtered Data ...");

@@ -221,7 +221,7 @@ TEST(SampleFileFormat, OldRevisionsKeepTheirBookmarksWhereTheyStand)
         file.insert(where, withMark.begin(), withMark.end());
         CTransfersDoc doc;
         EXPECT_EQ(Load(doc, file), 0u) << "revision " << revision;
-        EXPECT_EQ(doc.GetNavigator().GetBookmarks().GetCount(), 1) << "revision " << revision;
+        EXPECT_EQ(doc.GetNavigator().GetBookmarks()->GetCount(), 1) << "revision " << revision;
     }
 }
 

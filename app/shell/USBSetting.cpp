@@ -14,3 +14,8 @@ CString CUSBSetting::GetDebugLogDir()
 }
 
 CUSBSetting::~CUSBSetting() = default;
+
+CString CUSBSetting::GetVersionText()
+{
+    return OSTRELVA_VERSION;
+}

@@ -2,6 +2,7 @@
 // application object, built with it.
 #pragma once
 
+#include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
@@ -48,6 +49,17 @@ public:
     int m_nCacheSizeAtStart = 60;
     // What the Cache Memory dialog chose; takes effect at the next start.
     int m_nCacheSizeNextStart = 60;
+
+    // The board's variant, 0 to 3.
+    int m_nBoardVariant = 0;
+    // The operating mode: 0 advanced, 1 easy, 2 custom.
+    int m_nOperatingMode = 0;
+    // Set while the default project is in use.
+    BOOL m_bProjectDefault = FALSE;
+    // What the capture run pages recorded of the last run.
+    SRunSummary m_lastRun;
+    // The program's version text.
+    static CString GetVersionText();
 
 private:
     int m_nAnalyzerSpeed = 1;

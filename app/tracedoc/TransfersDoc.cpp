@@ -4,11 +4,13 @@
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/tracedoc/InformationHeaderFill.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "fileinfo/HdrHeaderFileInfo.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -334,6 +336,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
     }
 
     // Loading a file of version "2" or "3".
+    m_strHeaderError.Empty();
     m_store.SetPageForm(version == 2 ? CTraceStore::kFormTransfers : CTraceStore::kFormRecords);
     m_navigator.Serialize(ar);
     m_bShowNonControl = m_navigator.GetShowNonControlTransfers() != 0 ? TRUE : FALSE;
@@ -353,8 +356,12 @@ void CTransfersDoc::Serialize(CArchive& ar)
         m_endpointConfig.Serialize(ar);
         m_engine.SerializeZuvPages(ar);
     }
-    if (revision >= 11)
-        serializeHeaderPart(ar, revision);
+    if (revision >= 11 && !serializeHeaderPart(ar, revision)) {
+        m_store.SetCaptureInfo(nullptr);
+        m_bOldFile = revision < 11 ? TRUE : FALSE;
+        m_bSaveSucceeded = TRUE;
+        return;
+    }
     if (revision > 12)
         m_capturePatterns.Serialize(ar);
     if (revision > 15) {
@@ -404,21 +411,29 @@ void CTransfersDoc::storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceS
     m_bSaveSucceeded = TRUE;
 }
 
-void CTransfersDoc::serializeHeaderPart(CArchive& ar, DWORD revision)
+bool CTransfersDoc::serializeHeaderPart(CArchive& ar, DWORD revision)
 {
     if (ar.IsStoring()) {
-        // No header record yet: the presence flag says so.
-        ar << static_cast<DWORD>(0);
+        // A new header, filled from the running program, goes with every
+        // save.
+        DeleteInformationHeader();
+        FillInformationHeader(CollectHeaderFillSources(GetPathName(), m_bOldFile));
+        ar << static_cast<DWORD>(1);
         m_runId.Serialize(ar);
-        return;
+        m_pInformationHeader->Serialize(ar);
+        return true;
     }
     DWORD present = 1;
     if (revision > 11)
         ar >> present;
     if (revision > 13)
         m_runId.Serialize(ar);
-    if (present != 0 || revision == 11)
-        AfxThrowArchiveException(CArchiveException::badSchema, ar.GetFile()->GetFilePath());
+    if (present == 0)
+        return true;
+    // Filled first, so that what the file lacks keeps current values; a
+    // damaged header ends the reading there: the trace read so far stays.
+    return ReadInformationHeader(ar, CollectHeaderFillSources(GetPathName(), revision < 11), &m_strHeaderError) !=
+           FALSE;
 }
 
 void CTransfersDoc::serializeCaptureConditions(CArchive& ar)
@@ -544,6 +559,8 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
     }
     if (!m_header.CheckAndShowMessage(kType, kVersionRecords))
         return FALSE;
+    if (!m_strHeaderError.IsEmpty())
+        tell(m_strHeaderError + "\r\nThe trace itself was read; what the file holds behind the header keeps its defaults.");
 
     // Writable from now on, for the saves in place.
     ::chmod(path, 0644 | S_IWUSR);

@@ -41,6 +41,8 @@ class CFile;
 class CFileException;
 class CSplitsFilterData;
 class CUSBTransfer;
+class CHdrHeaderFileInfo;
+struct SHeaderFillSources;
 
 // A 16-byte identifier in the layout of a GUID: u32, u16, u16, 8 bytes.
 struct SRunIdentifier
@@ -268,6 +270,20 @@ public:
     // The Save As Text command for a path chosen already, by the range kind.
     BOOL ExportText(const char* path);
 
+    // The information header: null until filled or read.
+    CHdrHeaderFileInfo* GetInformationHeader() const { return m_pInformationHeader.get(); }
+    // Creates the header when there is none and fills it from the sources
+    // (InformationHeaderFill.h); returns it.
+    CHdrHeaderFileInfo& FillInformationHeader(const SHeaderFillSources& sources);
+    void DeleteInformationHeader();
+    // Fills the header, then reads the stored one over it. A damaged stored
+    // header is refused with the reason in error and FALSE; the document
+    // keeps the filled header and everything read before it.
+    BOOL ReadInformationHeader(CArchive& ar, const SHeaderFillSources& sources, CString* error);
+    // Why the last file read stopped at a damaged information header;
+    // empty when it did not.
+    const CString& GetHeaderError() const { return m_strHeaderError; }
+
 private:
     struct SPageSnapshot;
     // The open steps after the first test open.
@@ -291,7 +307,8 @@ private:
     // The message of a failed save (shows it unless quiet).
     void reportFileError(const CFileException& e, const char* format);
     // Record 14: the information-header part of a file of revision R.
-    void serializeHeaderPart(CArchive& ar, DWORD revision);
+    // false when a damaged stored header ended the reading.
+    bool serializeHeaderPart(CArchive& ar, DWORD revision);
     void serializeCaptureConditions(CArchive& ar);
     // Reading a version "1" file: the list becomes one page.
     void convertOldList();
@@ -335,4 +352,6 @@ private:
     SRangeChoice m_rangeChoice;
     std::vector<std::pair<int, int>> m_selection;
     CTransferList m_transferList;
+    std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
+    CString m_strHeaderError;
 };

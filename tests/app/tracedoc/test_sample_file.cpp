@@ -6,6 +6,7 @@
 #include "app/model/BookmarkList.h"
 #include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "fileinfo/HdrHeaderFileInfo.h"
 #include "support/ArchiveBytes.h"
 #include "support/TraceFiles.h"
 
@@ -156,7 +157,21 @@ TEST(SampleFileFormat, NewTraceWritesEveryRecordOfTheCurrentRevisionInOrder)
 {
     CTransfersDoc doc;
     const Bytes written = Store(doc);
-    EXPECT_EQ(written, EmptyTraceFile(16));
+    // Writers mark the information header present and put the header
+    // record behind the run identifier; the rest is as a file whose header
+    // is absent.
+    const Bytes absent = EmptyTraceFile(16);
+    const Bytes tail = Concat({kCapturePatterns, kCaptureConditions, BookmarksRecord()});
+    const size_t flagAt = absent.size() - tail.size() - kRunIdUnset.size() - 4;
+    ASSERT_GT(written.size(), absent.size());
+    EXPECT_EQ(Bytes(written.begin(), written.begin() + static_cast<long>(flagAt)),
+              Bytes(absent.begin(), absent.begin() + static_cast<long>(flagAt)));
+    EXPECT_EQ(Bytes(written.begin() + static_cast<long>(flagAt), written.begin() + static_cast<long>(flagAt) + 20),
+              Concat({Le32(1), kRunIdUnset}));
+    EXPECT_EQ(Bytes(written.end() - static_cast<long>(tail.size()), written.end()), tail);
+    ASSERT_NE(doc.GetInformationHeader(), nullptr);
+    const Bytes header = testsupport::StoreBytes([&](CArchive& ar) { doc.GetInformationHeader()->Serialize(ar); });
+    EXPECT_EQ(written.size(), absent.size() + header.size());
     EXPECT_TRUE(doc.GetSaveSucceeded());
     EXPECT_TRUE(doc.IsLoadComplete());
 }

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -70,6 +72,14 @@ bool removeQuietly(const char* path)
     } catch (const CFileException&) {
         return false;
     }
+}
+
+// Puts a fully written file in the place of its target in one step: the
+// target is either the old file or the new one, never a mixture.
+void replaceFile(const char* written, const char* target)
+{
+    if (::rename(written, target) != 0)
+        CFileException::ThrowOsError(errno, target);
 }
 
 // Copies the whole of an open file into another path (created, replaced).
@@ -768,6 +778,7 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     if (m_nSaveMode == SaveToOther && m_nSaveRangeKind == RangeAll)
         m_nSaveMode = SaveInPlace;
     const int mode = m_nSaveMode;
+    m_bCreateCancelled = FALSE;
     BOOL result = FALSE;
     try {
         result = mode == SaveInPlace ? saveWhole(target) : saveRange(target);
@@ -775,7 +786,11 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
         reportFileError(e, e.m_cause == CFileException::sharingViolation ? kTextCannotOverwrite : kTextOpenError);
         result = FALSE;
     } catch (const CUserException&) {
-        // The user cancelled the target's creation: said already.
+        // A board that no longer answers; the user's cancel of the
+        // target's creation needs no word.
+        if (!m_bCreateCancelled)
+            tell(CString("The trace could not be read from the board and was not saved; ") + path +
+                 " is unchanged.");
         result = FALSE;
     } catch (const CException& e) {
         tell(CString("The file was not saved.\r\n") + e.GetErrorMessage());
@@ -813,8 +828,10 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
             if (held)
                 break;
             if (isQuiet() || ask(formatFileErrorText(kTextCreateRetry, error), MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
-                                 IDRETRY)
+                                 IDRETRY) {
+                m_bCreateCancelled = TRUE;
                 AfxThrowUserException();
+            }
         }
         created = !existed;
     }
@@ -860,7 +877,7 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
     const bool wasWorking = !IsTraceSaved() || openPath != finalPath;
     const CString oldPath = openPath;
     releaseSampleFile();
-    CFile::Rename(part, finalPath);
+    replaceFile(part, finalPath);
     held.reset();
     if (wasWorking && oldPath != finalPath && oldPath.Right(1) == "_")
         removeQuietly(oldPath);
@@ -912,6 +929,6 @@ BOOL CTransfersDoc::saveRange(const CString& target)
         }
         return FALSE;
     }
-    CFile::Rename(part, target);
+    replaceFile(part, target);
     return TRUE;
 }

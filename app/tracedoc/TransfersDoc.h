@@ -337,6 +337,7 @@ private:
     CFile* m_pSampleFile = nullptr;
     std::unique_ptr<CFile> m_ownFile;
     BOOL m_bSaveSucceeded = FALSE;
+    BOOL m_bCreateCancelled = FALSE;
     int m_nSaveMode = SaveInPlace;
     std::unique_ptr<CSplitsFilterData> m_pSaveFilter;
     SFilterOptions m_filterOptions;

@@ -12,6 +12,8 @@
 #include "platform/Paths.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 
+#include <wx/log.h>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -143,6 +145,8 @@ bool SRunIdentifier::operator==(const SRunIdentifier& other) const
 
 // --- construction --------------------------------------------------------------------------------
 
+wxIMPLEMENT_DYNAMIC_CLASS(CTransfersDoc, wxDocument);
+
 struct CTransfersDoc::SPageSnapshot
 {
     BYTE state = 0;
@@ -261,6 +265,8 @@ CString CTransfersDoc::DescribeContents()
 
 CString CTransfersDoc::GetTempDir()
 {
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        return app->GetSettings().GetTempDir();
     const std::string folder = platform::PathJoin(platform::UserDataDir(), "Temp");
     platform::MakeDirectories(folder);
     return CString(platform::PathWithTrailingSeparator(folder).c_str());
@@ -643,9 +649,25 @@ void CTransfersDoc::releaseSampleFile()
 
 // --- closing ---------------------------------------------------------------------------------
 
-void CTransfersDoc::OnCloseDocument()
+bool CTransfersDoc::OnCloseDocument()
 {
     CloseSampleFile();
+    return wxDocument::OnCloseDocument();
+}
+
+bool CTransfersDoc::OnOpenDocument(const wxString& path)
+{
+    if (!OnOpenDocument(static_cast<const char*>(path.utf8_str())))
+        return false;
+    // The trace window comes later; until then the program says what the
+    // trace holds.
+    wxLogStatus("%s", wxString::FromUTF8(DescribeContents().c_str()));
+    return true;
+}
+
+bool CTransfersDoc::OnSaveDocument(const wxString& path)
+{
+    return OnSaveDocument(static_cast<const char*>(path.utf8_str())) != FALSE;
 }
 
 void CTransfersDoc::CloseSampleFile()
@@ -675,7 +697,7 @@ BOOL CTransfersDoc::CanCloseFrame()
     if (!m_bAskOnClose)
         return TRUE;
     CString text;
-    text.Format(kTextAskSave, platform::PathFileName(GetTitle()).c_str());
+    text.Format(kTextAskSave, platform::PathFileName(GetTitleText()).c_str());
     switch (ask(text, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
         SetModifiedFlag(FALSE);

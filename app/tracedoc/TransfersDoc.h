@@ -58,6 +58,8 @@ struct SRunIdentifier
 
 class CTransfersDoc : public CDocumentCore
 {
+    wxDECLARE_DYNAMIC_CLASS(CTransfersDoc);
+
 public:
     // Signature header of sample files.
     static constexpr const char* kType = "Transfers";
@@ -134,7 +136,7 @@ public:
     // Reads or writes the whole file from its start (Store: the save mode
     // decides what). Sets the save-succeeded flag; the load-complete flag is
     // cleared while it runs.
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar);
     BOOL GetSaveSucceeded() const { return m_bSaveSucceeded; }
     BOOL IsLoadComplete() const { return m_bLoadComplete; }
     // Set when the file's format revision is below 11.
@@ -151,8 +153,11 @@ public:
     // path + "_" (created, shared with everyone), path the document's name,
     // and the document is modified. FALSE when the file cannot be made.
     BOOL CreateWorkingFile(const char* path);
-    // Releases the sample file.
-    void OnCloseDocument();
+    // Releases the sample file, then closes as every document does.
+    bool OnCloseDocument() override;
+    // The framework's hooks: opening and saving by path.
+    bool OnOpenDocument(const wxString& path) override;
+    bool OnSaveDocument(const wxString& path) override;
     // Releases the open sample file: an unsaved trace's file is deleted, a
     // saved trace's working name loses its "_".
     void CloseSampleFile();

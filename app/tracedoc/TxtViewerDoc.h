@@ -65,7 +65,7 @@ public:
     // The header; then, only when the header (as read, or as held when
     // storing) is a "Sample" of version 1 or lower, the images. A file of
     // another kind is read and written up to its header only.
-    void Serialize(CArchive& ar) override;
+    void Serialize(CArchive& ar);
     // Reads the file (CFileException and CArchiveException propagate to
     // the caller's report); refuses a header of another kind or a newer
     // version with the header's message. On success the path becomes the

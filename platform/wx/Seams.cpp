@@ -18,6 +18,9 @@ struct Installed
     WxMessageBoxes messageBoxes;
     WxClipboard clipboard;
     IMessageBoxHandler* previousMessageBoxes = nullptr;
+    // A handler installed before the GUI's (the quiet mode's, a test's)
+    // stays in force.
+    bool keptMessageBoxes = false;
     IClipboard* previousClipboard = nullptr;
     ProgressFactory previousProgress;
     BusyPump previousPump;
@@ -38,6 +41,9 @@ void InstallSeams()
     if (s.active)
         return;
     s.previousMessageBoxes = SetMessageBoxHandler(&s.messageBoxes);
+    s.keptMessageBoxes = s.previousMessageBoxes != nullptr;
+    if (s.keptMessageBoxes)
+        SetMessageBoxHandler(s.previousMessageBoxes);
     s.previousClipboard = SetClipboard(&s.clipboard);
     s.previousProgress = SetProgressFactory(&OpenWxProgress);
     s.previousPump = SetBusyPump(&PumpBusyWx);
@@ -60,7 +66,8 @@ void RemoveSeams()
     // a clipboard manager takes it.
     if (wxTheClipboard)
         wxTheClipboard->Flush();
-    SetMessageBoxHandler(s.previousMessageBoxes);
+    if (!s.keptMessageBoxes)
+        SetMessageBoxHandler(s.previousMessageBoxes);
     SetClipboard(s.previousClipboard);
     SetProgressFactory(std::move(s.previousProgress));
     SetBusyPump(std::move(s.previousPump));

@@ -41,7 +41,7 @@ TEST_F(TraceDocumentTest, ACaptureSavedAndOpenedAgainHoldsTheSameItems)
     ASSERT_GT(doc->GetStore().GetPageCount(), 2);
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(doc->GetPathName(), Path("mixed.smp"));
-    EXPECT_EQ(doc->GetTitle(), Path("mixed.smp"));
+    EXPECT_EQ(doc->GetTitleText(), Path("mixed.smp"));
     // The working file became the saved file.
     EXPECT_FALSE(fs::exists(Dir() / "mixed.smp_"));
     doc->OnCloseDocument();

@@ -822,17 +822,17 @@ double CUSBPacket::GetDuration() const
     }
 }
 
+// A packet's stored duration already runs to the end of its end-of-packet
+// (the decoder ends it at the record after the end mark): the EOP length
+// tells how long that signalling took and is not added again.
 double CUSBPacket::GetEndTimeWithEOP() const
 {
-    return static_cast<double>(m_nTime + m_nDuration + m_nEOPLength) / kPsPerSecond;
+    return static_cast<double>(m_nTime + m_nDuration) / kPsPerSecond;
 }
 
 double CUSBPacket::GetBusTime() const
 {
-    LONGLONG ps = m_nDuration;
-    if (m_nEOPLength > 0)
-        ps += m_nEOPLength;
-    return ps > 0 ? static_cast<double>(ps) / kPsPerSecond : 0.0;
+    return m_nDuration > 0 ? static_cast<double>(m_nDuration) / kPsPerSecond : 0.0;
 }
 
 double CUSBPacket::bitRate() const
@@ -878,9 +878,7 @@ double CUSBPacket::GetIdleTime() const
 {
     if (!m_pNext)
         return 0.0;
-    LONGLONG end = m_nTime + m_nDuration;
-    if (IsPacket())
-        end += m_nEOPLength;
+    const LONGLONG end = m_nTime + m_nDuration;
     LONGLONG gap = m_pNext->m_nTime - end;
     if (gap < 0)
         gap = -gap;

@@ -666,16 +666,10 @@ void CUSBSplit::DecodeIfNeeded()
 
 void CUSBSplit::ClearDecoding()
 {
-    // The layouts refer to the decoded items: they go first. A layout the
-    // row built from the split's items is the split's too.
-    if (m_pRowRenderer) {
-        CHLDFieldBlockList* rowLayout = m_pRowRenderer->GetDecodedBlocks();
-        m_pRowRenderer->SetDecodedBlocks(nullptr);
-        if (rowLayout != m_pDecodingLayout)
-            delete rowLayout;
-    }
-    delete m_pDecodingLayout;
-    m_pDecodingLayout = nullptr;
+    // The layout refers to the decoded items: it goes first. Only the
+    // layout the split took is its own; one the row holds of its own is
+    // left to the row.
+    itemdecoding::ReplaceLayout(m_pRowRenderer, m_pDecodingLayout, nullptr);
     itemdecoding::DeleteItems(m_decodedItems);
 }
 
@@ -752,6 +746,11 @@ void CUSBSplit::Serialize(CArchive& ar)
         // written in the current layout rather than cut.
         if (version <= 4 && count > 0xFF)
             version = kCurrentVersion;
+        // The one-byte state of versions 2 and 3 cannot hold the comment
+        // mark, and their comment flag takes the place of the transfer
+        // state word: a comment goes in the current layout, which keeps both.
+        if ((version == 2 || version == 3) && (m_dwState & StateBookmark) && (m_dwState & StateCommentStored))
+            version = kCurrentVersion;
         ar << version << m_nType;
         if (version <= 4)
             ar << static_cast<BYTE>(count);
@@ -767,15 +766,8 @@ void CUSBSplit::Serialize(CArchive& ar)
         else
             ar << state;
         bool withComment = (state & StateBookmark) && (version == 1 || (state & StateCommentStored));
-        if (version >= 2) {
-            // The one-byte state of versions 2 and 3 cannot hold the
-            // comment mark: those records say it with the older comment
-            // flag in place of the transfer state word.
-            if (version <= 3 && withComment)
-                ar << static_cast<DWORD>(1);
-            else
-                ar << m_dwTransferState;
-        }
+        if (version >= 2)
+            ar << m_dwTransferState;
         if (withComment)
             ar << m_strComment;
         return;

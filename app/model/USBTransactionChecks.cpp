@@ -15,7 +15,10 @@ constexpr int kPayloadError = 36;
 constexpr int kData01NotFound = 37;
 constexpr int kHandshakeNotFound = 38;
 
-// Gap limits in seconds, as the checks have always used them.
+// Gap limits in seconds: the idle and turnaround times each gap of a
+// transaction is held against. The digits are kept exactly as written here
+// (166.6 ns is 1.666e-07, not a sixth of a microsecond): a gap lying at a
+// limit is judged by these exact values.
 constexpr double kLimit16ns = 1.66666e-08;
 constexpr double kLimit183ns = 1.833333e-07;
 constexpr double kLimit166ns = 1.666e-07;

@@ -24,6 +24,8 @@ namespace {
 // The fixed part of the flat record: kind, size, split count, comment
 // length, type, bytes transferred, version, state word, data size.
 constexpr DWORD kRecordFixedSize = 30;
+// The kind word that starts a packet's flat record.
+constexpr DWORD kPacketRecordKind = 0;
 
 // The smallest archive record of a split: version, type, a one-byte count,
 // an empty caption and a one-byte state.
@@ -697,6 +699,12 @@ void CUSBTransfer::Serialize(CArchive& ar)
     }
 
     RemoveAllSplits();
+    // What the record holds only in some versions or states starts empty,
+    // so that nothing of an earlier use of this transfer survives loading.
+    m_strComment.Empty();
+    m_nBytesTransferred = 0;
+    m_data.Clear();
+    m_bDataBlockPending = 0;
     ar >> m_nVersion >> m_nType;
     int count = 0;
     ar >> count;
@@ -827,6 +835,15 @@ DWORD CUSBTransfer::ReadRecord(const BYTE* buffer, DWORD available)
             CUSBSplit split;
             if (split.ReadFromBuffer(item, itemAvailable))
                 SetSplitAt(GetSplitCount(), &split);
+        } else if (kind == kPacketRecordKind) {
+            // A lone packet or bus event writes its own record: it goes back
+            // into a lone-item transaction of a plain split.
+            CUSBPacket packet;
+            if (packet.CopyFromBuffer(item, itemAvailable)) {
+                CUSBTransaction transaction(CUSBTransaction::TypeSingle, FALSE);
+                transaction.SetPacketAt(0, &packet);
+                AppendNewSplit(CUSBSplit::TypePlain, FALSE)->SetTransactionAt(0, &transaction, FALSE);
+            }
         }
         offset += itemSize;
     }

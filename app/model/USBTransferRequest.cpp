@@ -536,7 +536,10 @@ CString CUSBTransfer::GetFieldText(int kind, int format, BOOL bReversed) const
         const BYTE* setup = setupBytes(n);
         if (n < 3)
             return "--";
-        return kind == KindDeviceAddress ? number(setup[2] & 0x7F, 7) : number(setup[2]);
+        // A reversed address turns over its own 7 bits; unreversed it shows the whole byte.
+        if (kind == KindDeviceAddress && bReversed)
+            return number(setup[2] & 0x7F, 7);
+        return number(setup[2]);
     }
     case KindInterface:
     case KindHubPort: {

@@ -265,8 +265,11 @@ CString CTransfersDoc::DescribeContents()
 
 CString CTransfersDoc::GetTempDir()
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        return app->GetSettings().GetTempDir();
+    // The settings' folder once the program has set its folders up.
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        if (platform::PathIsAbsolute(app->GetSettings().GetUserDataRoot().c_str()))
+            return app->GetSettings().GetTempDir();
+    }
     const std::string folder = platform::PathJoin(platform::UserDataDir(), "Temp");
     platform::MakeDirectories(folder);
     return CString(platform::PathWithTrailingSeparator(folder).c_str());

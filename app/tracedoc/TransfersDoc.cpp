@@ -24,6 +24,9 @@
 
 namespace {
 
+// The holder bit that keeps the page of an old single-list file in memory.
+constexpr WORD kOldListHold = 0x8000;
+
 // Buffer sizes of the archives of an in-place save and of other saves.
 constexpr int kInPlaceBuffer = 5242880;
 constexpr int kOtherBuffer = 4096;
@@ -507,6 +510,9 @@ void CTransfersDoc::convertOldList()
     page->m_nLastItemIndex = records - 1;
     page->SetTransfers(list);
     list->BuildPacketList();
+    // The page has no place in the old file: it stays in memory (held by
+    // a bit of its own) until the trace is saved in the layout of today.
+    page->Lock(kOldListHold);
     m_navigator.SetWord(0, static_cast<DWORD>(records));
     m_store.AddPage(page.release());
     m_inventory.SetPageCount(1);
@@ -586,6 +592,10 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
 
     CFileException error;
     std::unique_ptr<CFile> file = openOwnFile(path, CFile::modeReadWrite | CFile::shareExclusive, &error);
+    // A file the user may only read (an installed example) is still shown;
+    // saving it in place then says why it cannot.
+    if (!file && error.m_cause == CFileException::accessDenied)
+        file = openOwnFile(path, CFile::modeRead | CFile::shareExclusive, &error);
     if (!file) {
         tell(formatFileErrorText(kTextOpenError, error));
         return FALSE;

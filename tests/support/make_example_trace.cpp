@@ -10,6 +10,7 @@
 #include "platform/MessageBox.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
+#include "support/ScriptedSystemFacts.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -24,6 +25,12 @@ int main(int argc, char** argv)
     const std::filesystem::path target = std::filesystem::absolute(argv[1]);
     COstrelvaApp app;
     app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+    // The header records a plain machine, not the one that made the file.
+    testsupport::CScriptedSystemFacts facts;
+    facts.cpuModel = "Example CPU";
+    facts.osDescription = "Linux";
+    facts.drives = {{"/", "ext4", 100ull << 30, 40ull << 30}};
+    facts.programPath = "/usr/bin/ostrelva";
     platform::ConsoleMessageBoxes messages;
     platform::SetMessageBoxHandler(&messages);
 

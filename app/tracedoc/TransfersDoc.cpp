@@ -946,6 +946,8 @@ BOOL CTransfersDoc::saveRange(const CString& target)
     BOOL ok = FALSE;
     try {
         CFile out(part, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive);
+        // The working file of the build is named after the target.
+        out.SetFilePath(target);
         ok = serializeInto(out, kOtherBuffer);
         out.Close();
     } catch (...) {

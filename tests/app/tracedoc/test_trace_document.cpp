@@ -185,3 +185,129 @@ TEST_F(TraceDocumentTest, ASaveWithoutPagesDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+class RangeSaveTest : public TraceDocumentTest
+{
+protected:
+    // The transfers of the source between two transfer-level positions, in
+    // order, as digests of one-transfer lists.
+    std::vector<std::string> TransfersBetween(CTransfersDoc& doc, const CTracePosition& from, const CTracePosition& to)
+    {
+        std::vector<std::string> out;
+        for (int p = from.GetPage(); p <= to.GetPage(); ++p) {
+            const int count = doc.GetEngine().GetPageTransferCount(p);
+            const int first = p == from.GetPage() ? from.GetTransferIndex() : 0;
+            const int last = p == to.GetPage() ? to.GetTransferIndex() : count - 1;
+            for (int t = first; t <= last; ++t)
+                out.push_back(OneTransfer(*doc.GetEngine().GetTransfer(p, t, 1)));
+            doc.GetEngine().ReleasePage(p, 1);
+        }
+        return out;
+    }
+    static std::string OneTransfer(const CUSBTransfer& t)
+    {
+        CTransferList one;
+        one.AddNew()->Assign(t);
+        return Digest(&one);
+    }
+    static std::vector<std::string> AllTransfers(CTransfersDoc& doc)
+    {
+        std::vector<std::string> out;
+        for (int p = 0; p < doc.GetStore().GetPageCount(); ++p) {
+            for (int t = 0; t < doc.GetEngine().GetPageTransferCount(p); ++t)
+                out.push_back(OneTransfer(*doc.GetEngine().GetTransfer(p, t, 1)));
+            doc.GetEngine().ReleasePage(p, 1);
+        }
+        return out;
+    }
+};
+
+TEST_F(RangeSaveTest, ACursorRangeIsSavedAsAVersion2FileWithEachTransferOnce)
+{
+    auto doc = SavedCapture("source.smp");
+    ASSERT_TRUE(doc);
+    const int pages = doc->GetStore().GetPageCount();
+    ASSERT_GE(pages, 3);
+    CTracePosition from = MakePosition(1, 15, 1, -1, -1, -1);
+    CTracePosition to = MakePosition(pages - 1, 15, 0, -1, -1, -1);
+    const std::vector<std::string> expected = TransfersBetween(*doc, from, to);
+    // End before start saves the same range.
+    doc->GetNavigator().SetXCursor(to);
+    doc->GetNavigator().SetYCursor(from);
+    doc->SetSaveRangeKind(CTransfersDoc::RangeCursors);
+    doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    doc->m_strNote = "range";
+    EXPECT_FALSE(doc->OnSaveDocument(Path("range.smp")));  // the document keeps its name
+    EXPECT_EQ(doc->GetPathName(), Path("source.smp"));
+    ASSERT_TRUE(doc->GetSaveSucceeded()) << (m_boxes.Count() ? m_boxes.Last().text : "");
+
+    CTransfersDoc range;
+    ASSERT_TRUE(range.OnOpenDocument(Path("range.smp")));
+    EXPECT_EQ(range.GetHeader().GetVersion(), CString("2"));
+    EXPECT_EQ(range.m_strNote, CString("range"));
+    EXPECT_EQ(AllTransfers(range), expected);
+}
+
+TEST_F(RangeSaveTest, HiddenCursorsAndInvalidNumbersSaveNothing)
+{
+    auto doc = SavedCapture("source.smp");
+    ASSERT_TRUE(doc);
+    doc->SetSaveRangeKind(CTransfersDoc::RangeCursors);
+    doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    EXPECT_FALSE(doc->OnSaveDocument(Path("none.smp")));
+    EXPECT_EQ(m_boxes.Last().text, "X-Cursor and Y-Cursor are hidden");
+    EXPECT_FALSE(fs::exists(Dir() / "none.smp"));
+
+    doc->SetSaveRangeKind(CTransfersDoc::RangeNumbers);
+    doc->GetRangeChoice() = {1, 2, 4, 100000, 1, 1};
+    doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    EXPECT_FALSE(doc->OnSaveDocument(Path("none.smp")));
+    EXPECT_EQ(m_boxes.Last().text, "Invalid start Transfer number 100000");
+    EXPECT_FALSE(fs::exists(Dir() / "none.smp"));
+}
+
+TEST_F(RangeSaveTest, SelectedRowsOfOneTransferSaveItOncePerChunk)
+{
+    auto doc = SavedCapture("source.smp");
+    ASSERT_TRUE(doc);
+    // Three rows of transfer 0 of page 0 and one of transfer 1.
+    doc->GetSelection() = {{0, 0}, {0, 0}, {0, 1}, {0, 0}};
+    doc->SetSaveRangeKind(CTransfersDoc::RangeSelected);
+    doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    doc->OnSaveDocument(Path("picked.smp"));
+    ASSERT_TRUE(doc->GetSaveSucceeded());
+    const std::vector<std::string> expected =
+        TransfersBetween(*doc, MakePosition(0, 15, 0, -1, -1, -1), MakePosition(0, 15, 1, -1, -1, -1));
+    CTransfersDoc picked;
+    ASSERT_TRUE(picked.OnOpenDocument(Path("picked.smp")));
+    EXPECT_EQ(AllTransfers(picked), expected);
+}
+
+TEST_F(RangeSaveTest, AFilteredSaveThatKeepsNothingSaysSoAndLeavesNoFile)
+{
+    auto doc = SavedCapture("source.smp");
+    ASSERT_TRUE(doc);
+    CTransfersDoc::SFilterOptions options;
+    for (int address = 0; address < 128; ++address)
+        options.devices.push_back(static_cast<BYTE>(address));
+    options.devices.push_back(0xFF);
+    // Without a trigger cursor nothing of a filtered device stays.
+    doc->GetNavigator().GetTriggerCursor()->Reset();
+    EXPECT_FALSE(doc->SaveFilteredDataAs(Path("filtered"), options));
+    EXPECT_EQ(m_boxes.Last().text, "Nothing to save, all data is filtered.");
+    EXPECT_FALSE(fs::exists(Dir() / "filtered.smp"));
+
+    // Keep-alives and SOFs filtered: what is left opens and holds no SOF.
+    CTransfersDoc::SFilterOptions sofs;
+    sofs.hideSofs = TRUE;
+    ASSERT_TRUE(doc->SaveFilteredDataAs(Path("nosof"), sofs));
+    CTransfersDoc filtered;
+    ASSERT_TRUE(filtered.OnOpenDocument(Path("nosof.smp")));
+    EXPECT_GT(filtered.GetStore().GetPageCount(), 0);
+    for (const std::string& t : AllTransfers(filtered))
+        EXPECT_EQ(t.find("R29:"), std::string::npos) << t;
+}
+
+} // namespace

@@ -7,11 +7,15 @@
 #include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
+#include "platform/MessageBox.h"
 #include "support/ArchiveBytes.h"
+#include "support/KeptInputs.h"
+#include "support/SampleFileReader.h"
 #include "support/TraceFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace capture_test;
@@ -265,6 +269,56 @@ TEST(SampleFileFormat, ATruncatedFileRaisesAnArchiveErrorAndTheDocumentIsNotBusy
         EXPECT_THROW(Load(doc, part), CArchiveException) << cut;
         EXPECT_TRUE(doc.IsLoadComplete()) << cut;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The inputs kept from fuzzing the sample-file reader only load or raise
+// the file layer's exceptions.
+TEST(SampleFileFormat, KeptFuzzInputsLoadOrAreRefused)
+{
+    COstrelvaApp app;
+    app.m_bQuiet = TRUE;
+    platform::ScriptedMessageBoxes boxes;
+    const int inputs = testsupport::ForEachKeptInput("sample-file-regressions", [](const auto& path, const auto& bytes) {
+        try {
+            testsupport::ReadSampleFile(bytes.data(), bytes.size());
+        } catch (const CArchiveException&) {
+        } catch (const CFileException&) {
+        } catch (const CUserException&) {
+        } catch (...) {
+            ADD_FAILURE() << path << " raised an unexpected exception";
+        }
+    });
+    EXPECT_GT(inputs, 0);
+}
+
+// The example trace of the program opens and holds the scripted session:
+// its enumeration, bulk and interrupt traffic and the split transaction.
+TEST(SampleFileFormat, TheExampleTraceOpens)
+{
+    capture_test::CTraceFiles files;
+    platform::ScriptedMessageBoxes boxes;
+    const char* resources = std::getenv("OSTRELVA_RESOURCES");
+    ASSERT_NE(resources, nullptr);
+    CTransfersDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument((std::string(resources) + "/examples/example.smp").c_str()));
+    EXPECT_EQ(doc.GetHeader().GetVersion(), CString("3"));
+    EXPECT_NE(doc.GetInformationHeader(), nullptr);
+    const std::vector<std::string> pages = capture_test::CTraceFiles::Digests(doc);
+    std::string all;
+    for (const std::string& page : pages)
+        all += page;
+    // Four control transfers (type 0) and a split of type 0 (bulk IN).
+    size_t controls = 0;
+    for (size_t at = all.find("T0:"); at != std::string::npos; at = all.find("T0:", at + 1))
+        ++controls;
+    EXPECT_EQ(controls, 4u);
+    EXPECT_NE(all.find("S0:"), std::string::npos);
+    EXPECT_EQ(doc.DescribeContents().Find("transfer(s)") > 0, true);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/model/ItemDecoding.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/SplitRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -28,17 +29,6 @@ constexpr const char* kTypeNames[CUSBSplit::kTypeCount] = {
 
 // Directions: 1 IN, 2 OUT, 0 setup (type 9 asks its transaction).
 constexpr int kTypeDirections[CUSBSplit::kTypeCount] = {1, 2, 1, 2, 1, 2, 0, 1, 2, 0};
-
-constexpr const char* kErrorNames[CUSBSplit::kErrorCodeCount] = {
-    "Start Split has Smash", "Complete Split has Smash", "Endpoint Halt has occurred",
-    "Full/Low Speed side Smash"};
-
-constexpr const char* kErrorDescriptions[CUSBSplit::kErrorCodeCount] = {
-    "Start Split transaction of this Split is smashed. Transaction has not been completed successfully",
-    "Complete Split transaction of this Split is smashed. Transaction has not been completed successfully",
-    "Endpoint Halt occurs when 3 retries have been done with errors in High or Full/Low Speed.",
-    "Transaction Smash on Full/Low Speed side, Full/Low Speed transaction has not been completed "
-    "successfully."};
 
 // The default transactions of each split type (-1 ends a list).
 constexpr int kDefaultTransactions[CUSBSplit::kTypeCount][2] = {
@@ -694,14 +684,12 @@ void CUSBSplit::SetRowRenderer(CSplitRowRenderer* renderer)
 
 const char* CUSBSplit::GetErrorName(int code)
 {
-    const int i = code - kFirstErrorCode;
-    return (i >= 0 && i < kErrorCodeCount) ? kErrorNames[i] : "";
+    return ProtocolErrorName(ErrorLevel::Split, code);
 }
 
 const char* CUSBSplit::GetErrorDescription(int code)
 {
-    const int i = code - kFirstErrorCode;
-    return (i >= 0 && i < kErrorCodeCount) ? kErrorDescriptions[i] : "";
+    return ProtocolErrorDescription(ErrorLevel::Split, code);
 }
 
 void CUSBSplit::GetErrorCodes(WORD* codes, WORD& count, int capacity) const

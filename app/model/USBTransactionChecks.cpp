@@ -4,6 +4,7 @@
 // error numbering that packets (below 32), splits (39 to 42) and transfers
 // (43 to 47) share.
 #include "app/model/USBTransaction.h"
+#include "app/render/ProtocolErrorTexts.h"
 
 namespace {
 
@@ -24,19 +25,6 @@ constexpr double kLimit183ns = 1.833333e-07;
 constexpr double kLimit166ns = 1.666e-07;
 constexpr double kLimit1330ns = 1.33e-06;
 constexpr double kTimeoutLimit = 100.0;
-
-constexpr const char* kErrorNames[] = {"Invalid Idle after packet", "Timeout after packet", "DATA0 not found",
-                                       "ACK not found",             "Data payload Error",   "DATA0/1 not found",
-                                       "Handshake not found"};
-
-constexpr const char* kErrorDescriptions[] = {
-    "This error indicates that the required Idle time after a packet was shorter than expected.",
-    "This error indicates that the required Idle time after a packet was longer than expected.",
-    "DATA0 is required in this transaction, but not found.",
-    "This error indicates that required ACK handshake was not received in this transaction.",
-    "This error indicates that expected 8 byte data payload for setup transaction was incorrect.",
-    "DATA0/1 is expected but not found in its position.",
-    "Handshake is expected in this transaction but not found."};
 
 // Collects the codes of one transaction.
 class CChecker
@@ -351,10 +339,10 @@ void CUSBTransaction::GetErrorCodes(WORD* codes, WORD& count) const
 
 const char* CUSBTransaction::GetErrorName(int code)
 {
-    return code >= kFirstErrorCode && code <= kLastErrorCode ? kErrorNames[code - kFirstErrorCode] : "";
+    return ProtocolErrorName(ErrorLevel::Transaction, code);
 }
 
 const char* CUSBTransaction::GetErrorDescription(int code)
 {
-    return code >= kFirstErrorCode && code <= kLastErrorCode ? kErrorDescriptions[code - kFirstErrorCode] : "";
+    return ProtocolErrorDescription(ErrorLevel::Transaction, code);
 }

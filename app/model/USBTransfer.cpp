@@ -10,6 +10,7 @@
 #include "app/model/FlatRecord.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/TransferRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -647,10 +648,7 @@ void CUSBTransfer::GetErrorCodes(WORD* codes, WORD& count) const
 
 const char* CUSBTransfer::GetErrorText(int code)
 {
-    static const char* const texts[] = {"Data payload of the transaction during this transfer is invalid.",
-                                        "Status Stage has error ", "Status Stage for this Transfer is not found.",
-                                        "Invalid Speed for Data Payload", "Invalid Speed for Status Stage"};
-    return code >= kFirstErrorCode && code < kFirstErrorCode + 5 ? texts[code - kFirstErrorCode] : "";
+    return ProtocolErrorDescription(ErrorLevel::Transfer, code);
 }
 
 // --- archive record ---------------------------------------------------------------------------------

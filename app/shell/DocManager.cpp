@@ -69,18 +69,6 @@ COstrelvaDocTemplate::COstrelvaDocTemplate(wxDocManager* manager, size_t typeInd
 
 wxDocument* COstrelvaDocTemplate::CreateDocument(const wxString& path, long flags)
 {
-    if (m_typeIndex == ostrelva::TemplateTrace && m_docClassInfo && !m_viewClassInfo && !path.empty()) {
-        // The trace window comes later: the trace is opened, what it holds
-        // is said, and the document is closed again.
-        CTransfersDoc doc;
-        if (!doc.OnOpenDocument(static_cast<const char*>(path.utf8_str())))
-            return nullptr;
-        tell(path + "\n\n" + wxString::FromUTF8(doc.DescribeContents().c_str()) +
-                 "\n\nThe window that shows the trace's items comes with a later version.",
-             MB_ICONINFORMATION);
-        doc.CloseSampleFile();
-        return nullptr;
-    }
     if (!IsAvailable()) {
         tell(NotAvailableText(kindOf(GetType(), path), path), MB_ICONINFORMATION);
         return nullptr;

@@ -1,5 +1,9 @@
 #include "app/shell/USBSetting.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
 #include "app/model/HeaderFile.h"
 #include "app/shell/ConfigFiles.h"
 #include "platform/Archive.h"
@@ -65,6 +69,38 @@ protected:
 CUSBSetting::CUSBSetting()
 {
     m_bDebugLog = platform::DirectoryExists(GetDebugLogDir()) ? TRUE : FALSE;
+    m_displaySettings.SetFilterData(&m_viewFilter);
+}
+
+CString CUSBSetting::GetDisplaySettingsPath()
+{
+    return CString(platform::PathJoin(platform::ConfigDir(), "Viewer.cfg").c_str());
+}
+
+void CUSBSetting::LoadDisplaySettings()
+{
+    m_displaySettings.LoadFromFile(GetDisplaySettingsPath().c_str());
+}
+
+void CUSBSetting::SaveDisplaySettings()
+{
+    platform::MakeDirectories(platform::ConfigDir());
+    // Written only when it changed, so a run that changed nothing leaves
+    // the file as it was.
+    const std::string path = GetDisplaySettingsPath().c_str();
+    const std::string written = path + ".new";
+    m_displaySettings.SaveToFile(written.c_str());
+    std::ifstream a(path, std::ios::binary);
+    std::ifstream b(written, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string after((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    if (a.good() || !before.empty()) {
+        if (before == after) {
+            std::remove(written.c_str());
+            return;
+        }
+    }
+    std::rename(written.c_str(), path.c_str());
 }
 
 CUSBSetting::~CUSBSetting()

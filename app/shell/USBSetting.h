@@ -83,6 +83,13 @@ public:
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    // "Viewer.cfg" in the user's configuration folder: the display settings
+    // read at start-up and written at shut-down.
+    static CString GetDisplaySettingsPath();
+    // Reads the display settings file (a missing file leaves the defaults).
+    void LoadDisplaySettings();
+    // Writes the display settings file, making its folder when needed.
+    void SaveDisplaySettings();
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
 

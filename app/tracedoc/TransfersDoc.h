@@ -266,15 +266,6 @@ public:
     // transfer's index in its page).
     static void FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePosition& trigger, int sourceIndex);
 
-    // --- text export (TransfersDocText.cpp) ---------------------------------------------
-
-    // Writes the trace, between two transfer-level positions (both null:
-    // the whole trace), as text. The header is written unless appending.
-    BOOL WriteTextRange(const char* path, BOOL showProgress, BOOL append, const CTracePosition* start,
-                        const CTracePosition* end);
-    // The Save As Text command for a path chosen already, by the range kind.
-    BOOL ExportText(const char* path);
-
     // The information header: null until filled or read.
     CHdrHeaderFileInfo* GetInformationHeader() const { return m_pInformationHeader.get(); }
     // Creates the header when there is none and fills it from the sources

@@ -177,25 +177,34 @@ void CNCXTransfers::dropNonInterrupt(int address)
     }
 }
 
-BOOL CNCXTransfers::applyRules(const CUSBTransfer* t)
+CNCXTransfers::Kind CNCXTransfers::classify(const CUSBTransfer* t, const CUSBTransaction*& x)
 {
+    x = nullptr;
     const int address = t->GetDeviceAddress();
     if (!isComplete(address))
-        return FALSE;
+        return KindOther;
     if (t->GetType() != CUSBTransfer::TypeNone) {
         dropNonInterrupt(address);
-        return FALSE;
+        return KindOther;
     }
     const CUSBSplit* split = t->GetSplitAt(0);
     if (!split)
-        return FALSE;
+        return KindOther;
     if (split->GetType() != CUSBSplit::TypePlain) {
         dropNonInterrupt(address);
-        return TRUE;
+        return KindRealSplit;
     }
-    const CUSBTransaction* x = split->GetTransactionAt(0);
-    if (!x || x->GetType() == kTransactionLone)
-        return FALSE;
+    x = split->GetTransactionAt(0);
+    return x && x->GetType() != kTransactionLone ? KindKeyed : KindOther;
+}
+
+BOOL CNCXTransfers::applyRules(const CUSBTransfer* t)
+{
+    const int address = t->GetDeviceAddress();
+    const CUSBTransaction* x = nullptr;
+    const Kind kind = classify(t, x);
+    if (kind != KindKeyed)
+        return kind == KindRealSplit ? TRUE : FALSE;
     SKey key{};
     int h = 0;
     int c = 0;
@@ -321,22 +330,12 @@ CUSBTransfer* CNCXTransfers::findOwner(CUSBTransfer* t, BOOL& isNew, BOOL& compl
     isNew = FALSE;
     complete = FALSE;
     const int address = t->GetDeviceAddress();
-    if (!isComplete(address))
-        return nullptr;
-    if (t->GetType() != CUSBTransfer::TypeNone) {
-        dropNonInterrupt(address);
-        return nullptr;
-    }
-    const CUSBSplit* split = t->GetSplitAt(0);
-    if (!split)
-        return nullptr;
-    if (split->GetType() != CUSBSplit::TypePlain) {
-        dropNonInterrupt(address);
+    const CUSBTransaction* x = nullptr;
+    const Kind kind = classify(t, x);
+    if (kind == KindRealSplit)
         isNew = TRUE;
-        return nullptr;
-    }
-    const CUSBTransaction* x = split->GetTransactionAt(0);
-    if (!x || x->GetType() == kTransactionLone || x->GetType() >= 28)
+    // Runs of SOFs, keep-alives and the like are never gathered.
+    if (kind != KindKeyed || x->GetType() >= 28)
         return nullptr;
     SKey key{};
     int h = 0;

@@ -112,6 +112,17 @@ private:
         BYTE endpoint;
         BYTE direction;
     };
+    // What a store transfer is to the view: another device's or another
+    // kind of transfer (closing the device's non-interrupt transfers where
+    // the rules say so), a real split transaction, or a plain transaction x
+    // with a key.
+    enum Kind
+    {
+        KindOther,
+        KindRealSplit,
+        KindKeyed
+    };
+    Kind classify(const CUSBTransfer* t, const CUSBTransaction*& x);
     BOOL isComplete(int address) const;
     // The key, handshake and configuration type of a transaction.
     void keyOf(const CUSBTransaction* x, SKey& key, int& handshake, int& configType) const;

@@ -287,17 +287,6 @@ void CSplitsFilterData::SetDeviceFiltered(BYTE address, BOOL hide)
         m_dwEndpoints[address][ep] = hide ? 1 : 0;
 }
 
-void CSplitsFilterData::SetFieldHidden(int id, BOOL hide)
-{
-    if (id >= 0 && id < kFieldCount)
-        m_dwFields[id] = hide ? 1 : 0;
-}
-
-DWORD CSplitsFilterData::IsFieldHidden(int id) const
-{
-    return id >= 0 && id < kFieldCount ? m_dwFields[id] : 0;
-}
-
 DWORD CSplitsFilterData::IsAnyEndpointFiltered(BYTE address, const CTraceInventory* inventory) const
 {
     if (address >= kAddressCount)

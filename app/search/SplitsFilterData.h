@@ -69,8 +69,6 @@ public:
     // 1 as soon as one endpoint of the address (present in the inventory,
     // when one is given) is hidden. 0 for an address above 127.
     DWORD IsAnyEndpointFiltered(BYTE address, const CTraceInventory* inventory) const;
-    // The flag word of packet field 0 to 27 (a column of the packet view).
-    DWORD IsFieldHidden(int id) const;
     // The flag word of speed 0, 1 or 2; 0 for any other value.
     DWORD IsSpeedFiltered(BYTE speed) const;
     // 1 or 2 when that port is hidden; 0 otherwise and for other ports.
@@ -88,6 +86,14 @@ public:
     // SETUP or non-split flags; 0 for 20 (a lone item) and above 27. NAKed
     // transactions are tested apart (GetHideNAKedTransactions).
     DWORD IsTransactionTypeFiltered(UINT type) const;
+    // The flag word that hides a packet field (0 to 27; 22 the protocol
+    // errors, 27 the idle time); 0 for other ids.
+    DWORD IsFieldHidden(int id) const { return id >= 0 && id < kFieldCount ? m_dwFields[id] : 0; }
+    void SetFieldHidden(int id, DWORD hide)
+    {
+        if (id >= 0 && id < kFieldCount)
+            m_dwFields[id] = hide;
+    }
     // 1 when these settings hide something the trace of the inventory holds
     // (with includeFields also when a packet field is hidden).
     DWORD HidesAnythingPresent(BOOL includeFields, const CTraceInventory* inventory) const;
@@ -131,8 +137,6 @@ public:
     void SetEndpointFiltered(BYTE address, BYTE endpoint, BOOL hide);
     // All 16 endpoints of the address.
     void SetDeviceFiltered(BYTE address, BOOL hide);
-    // Field ids 0 to 27; others are ignored.
-    void SetFieldHidden(int id, BOOL hide);
 
 private:
     void copyFrom(const CSplitsFilterData& other);

@@ -13,7 +13,7 @@
 
 namespace ostrelva {
 
-ConfigLoad LoadConfigFile(const std::string& path, const ArchiveSerializer& read, std::string* keptAs)
+ConfigLoad ReadArchiveFile(const std::string& path, const ArchiveSerializer& read)
 {
     CFile file;
     if (!platform::FileExists(path) || !file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite))
@@ -24,8 +24,15 @@ ConfigLoad LoadConfigFile(const std::string& path, const ArchiveSerializer& read
         read(ar);
         return ConfigLoad::Loaded;
     } catch (const CException&) {
+        return ConfigLoad::Damaged;
     }
-    file.Close();
+}
+
+ConfigLoad LoadConfigFile(const std::string& path, const ArchiveSerializer& read, std::string* keptAs)
+{
+    const ConfigLoad result = ReadArchiveFile(path, read);
+    if (result != ConfigLoad::Damaged)
+        return result;
     const std::string kept = KeepDamagedFile(path);
     if (keptAs)
         *keptAs = kept;

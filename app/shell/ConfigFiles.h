@@ -24,8 +24,11 @@ enum class ConfigLoad
     Damaged,  // the reader threw: the file was moved aside
 };
 
-// Reads the file through a loading archive with a 4096-byte buffer. When
-// the reader throws, the file is renamed to the name KeepDamagedFile gives
+// Reads the file through a loading archive with a 4096-byte buffer:
+// Damaged when the reader throws; the file stays where it is.
+ConfigLoad ReadArchiveFile(const std::string& path, const ArchiveSerializer& read);
+
+// As ReadArchiveFile; when the reader throws, the file is renamed to the name KeepDamagedFile gives
 // and *keptAs (when given) receives that name.
 ConfigLoad LoadConfigFile(const std::string& path, const ArchiveSerializer& read, std::string* keptAs = nullptr);
 

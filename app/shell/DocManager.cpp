@@ -78,8 +78,11 @@ wxDocument* COstrelvaDocTemplate::CreateDocument(const wxString& path, long flag
 
 // --- manager ------------------------------------------------------------------------
 
-COstrelvaDocManager::COstrelvaDocManager()
+COstrelvaDocManager::COstrelvaDocManager() : wxDocManager(0, false)
 {
+    // Initialized here, not by the base, so that the recent-file list is
+    // made by this class's OnCreateFileHistory.
+    Initialize();
     Bind(wxEVT_MENU, &COstrelvaDocManager::onRecentFile, this, wxID_FILE1, wxID_FILE1 + kRecentFiles - 1);
 }
 

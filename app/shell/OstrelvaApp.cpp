@@ -29,7 +29,6 @@ BOOL COstrelvaApp::InitInstance()
     // The analyzer hardware object reaches the board through the interface.
     m_hardware.SetInterface(&m_interface);
     m_settings.SetSaveAtExit(!m_bAutomationStart);
-    m_settings.LoadDisplaySettings();
     return TRUE;
 }
 
@@ -42,7 +41,6 @@ BOOL COstrelvaApp::ConnectHardware()
 
 int COstrelvaApp::ExitInstance()
 {
-    m_settings.SaveDisplaySettings();
     return CWinApp::ExitInstance();
 }
 

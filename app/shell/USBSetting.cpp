@@ -1,9 +1,5 @@
 #include "app/shell/USBSetting.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
-
 #include "app/model/HeaderFile.h"
 #include "app/shell/ConfigFiles.h"
 #include "platform/Archive.h"
@@ -72,35 +68,9 @@ CUSBSetting::CUSBSetting()
     m_displaySettings.SetFilterData(&m_viewFilter);
 }
 
-CString CUSBSetting::GetDisplaySettingsPath()
+CString CUSBSetting::GetDisplaySettingsPath() const
 {
-    return CString(platform::PathJoin(platform::ConfigDir(), "Viewer.cfg").c_str());
-}
-
-void CUSBSetting::LoadDisplaySettings()
-{
-    m_displaySettings.LoadFromFile(GetDisplaySettingsPath().c_str());
-}
-
-void CUSBSetting::SaveDisplaySettings()
-{
-    platform::MakeDirectories(platform::ConfigDir());
-    // Written only when it changed, so a run that changed nothing leaves
-    // the file as it was.
-    const std::string path = GetDisplaySettingsPath().c_str();
-    const std::string written = path + ".new";
-    m_displaySettings.SaveToFile(written.c_str());
-    std::ifstream a(path, std::ios::binary);
-    std::ifstream b(written, std::ios::binary);
-    const std::string before((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
-    const std::string after((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
-    if (a.good() || !before.empty()) {
-        if (before == after) {
-            std::remove(written.c_str());
-            return;
-        }
-    }
-    std::rename(written.c_str(), path.c_str());
+    return text(cfgPath(kDisplaySettingsFile));
 }
 
 CUSBSetting::~CUSBSetting()
@@ -113,11 +83,6 @@ CString CUSBSetting::GetDebugLogDir()
 {
     const std::string folder = platform::PathJoin(platform::UserDataDir(), "Ostrelva-Logs");
     return CString(platform::PathWithTrailingSeparator(folder).c_str());
-}
-
-CString CUSBSetting::GetVersionText()
-{
-    return OSTRELVA_VERSION;
 }
 
 // --- start and exit ---------------------------------------------------------------
@@ -136,6 +101,7 @@ std::vector<CUSBSetting::SConfigFile> CUSBSetting::configFiles()
 {
     return {
         {kSettingsFile, [this](CArchive& ar) { Serialize(ar); }},
+        {kDisplaySettingsFile, [this](CArchive& ar) { m_displaySettings.Serialize(ar); }},
         {kViewerFilterFile, [this](CArchive& ar) { m_viewFilter.Serialize(ar); }},
     };
 }
@@ -162,6 +128,8 @@ void CUSBSetting::Start(const std::string& installRoot, const std::string& userD
         if (ostrelva::LoadConfigFile(cfgPath(file.name), file.serialize, &keptAs) == ostrelva::ConfigLoad::Damaged)
             damaged.push_back(std::string(file.name) + (keptAs.empty() ? "" : " (kept as " + platform::PathFileName(keptAs) + ")"));
     }
+    // The display settings ask the viewer filter, whatever they read.
+    m_displaySettings.SetFilterData(&m_viewFilter);
     m_nCacheSizeNextStart = m_nCacheSizeAtStart;
 
     if (!damaged.empty()) {
@@ -305,17 +273,8 @@ void CUSBSetting::Serialize(CArchive& ar)
 
 BOOL CUSBSetting::LoadFromFile(const char* path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-        return FALSE;
-    try {
-        CArchive ar(&file, CArchive::load, 4096);
-        ar.m_strFileName = path;
-        Serialize(ar);
-    } catch (const CException&) {
-        return FALSE;
-    }
-    return TRUE;
+    const auto result = ostrelva::ReadArchiveFile(path ? path : "", [this](CArchive& ar) { Serialize(ar); });
+    return result == ostrelva::ConfigLoad::Loaded ? TRUE : FALSE;
 }
 
 BOOL CUSBSetting::SaveToFile(const char* path)
@@ -409,4 +368,9 @@ int CUSBSetting::CheckFilePathArgument(const char* path, const char* extension, 
     if (slash == std::string::npos)
         return 14;
     return platform::DirectoryExists(slash == 0 ? std::string("/") : file.substr(0, slash)) ? 0 : 14;
+}
+
+CString CUSBSetting::GetVersionText()
+{
+    return OSTRELVA_VERSION;
 }

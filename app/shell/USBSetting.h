@@ -16,8 +16,8 @@
 // to the user-data root.
 #pragma once
 
-#include "app/projects/RunSummary.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
+#include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
@@ -41,6 +41,7 @@ public:
     static constexpr WORD kSettingsVersion = 2;
     static constexpr const char* kSettingsFile = "USBSetting.cfg";
     static constexpr const char* kViewerFilterFile = "ViewerFilter.cfg";
+    static constexpr const char* kDisplaySettingsFile = "Viewer.cfg";
 
     CUSBSetting();
     // Saves the configuration files when Start ran and saving at exit is on.
@@ -83,13 +84,9 @@ public:
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
-    // "Viewer.cfg" in the user's configuration folder: the display settings
-    // read at start-up and written at shut-down.
-    static CString GetDisplaySettingsPath();
-    // Reads the display settings file (a missing file leaves the defaults).
-    void LoadDisplaySettings();
-    // Writes the display settings file, making its folder when needed.
-    void SaveDisplaySettings();
+    // "Viewer.cfg" in the configuration folder: the display settings read
+    // at start and written at exit with the other configuration files.
+    CString GetDisplaySettingsPath() const;
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
 
@@ -211,16 +208,6 @@ public:
     // What the Cache Memory dialog chose; takes effect at the next start.
     int m_nCacheSizeNextStart = 60;
 
-    // The board's variant, 0 to 3.
-    int m_nBoardVariant = 0;
-    // The operating mode: 0 advanced, 1 easy, 2 custom.
-    int m_nOperatingMode = 0;
-    // Set while the default project is in use.
-    BOOL m_bProjectDefault = FALSE;
-    // What the capture run pages recorded of the last run.
-    SRunSummary m_lastRun;
-    // The program's version text.
-    static CString GetVersionText();
     // The filter index the shared file dialog remembers.
     DWORD m_dwFileDialogFilterIndex = 1;
     // Run word 1 (run engine), 2 (show the hardware panel), 3 (the
@@ -239,6 +226,16 @@ public:
     CString m_strLoadedBitstream = "No Binary File  Loaded";
     DWORD m_dwSelfTestWord = 0;
     DWORD m_dwPacketPageWord = 0;
+    // The board's variant, 0 to 3.
+    int m_nBoardVariant = 0;
+    // The operating mode: 0 advanced, 1 easy, 2 custom.
+    int m_nOperatingMode = 0;
+    // Set while the default project is in use.
+    BOOL m_bProjectDefault = FALSE;
+    // What the capture run pages recorded of the last run.
+    SRunSummary m_lastRun;
+    // The program's version text.
+    static CString GetVersionText();
 
 private:
     // One configuration file of the Cfg folder: its name, how its object

@@ -32,6 +32,7 @@ CTraceEngine::~CTraceEngine()
 void CTraceEngine::SetStore(CTraceStore* store)
 {
     m_pStore = store;
+    m_nAllBuilt = -1;
     if (m_pStore)
         m_pStore->SetViewSettings(m_pViewFilter);
 }
@@ -314,17 +315,101 @@ void CTraceEngine::ReleaseAllUnheld()
     ReleaseUnheldPages();
 }
 
+// --- the store's own operations -------------------------------------------------------------------
+
+void CTraceEngine::SetLevelFlagsByte(BYTE flags)
+{
+    if (m_pStore)
+        m_pStore->SetDisplayFlags(flags);
+}
+
+BYTE CTraceEngine::GetTopLevel() const
+{
+    return m_pStore ? m_pStore->GetViewLevelMask() : static_cast<BYTE>(kMaskTransfer);
+}
+
+void CTraceEngine::PrepareSplitLists()
+{
+    if (m_pStore)
+        m_pStore->SetSplitView();
+}
+
+void CTraceEngine::PrepareTransactionLists()
+{
+    if (m_pStore)
+        m_pStore->SetTransactionView();
+}
+
+void CTraceEngine::PreparePacketLists()
+{
+    if (m_pStore)
+        m_pStore->SetPacketView();
+}
+
+void CTraceEngine::ApplyToPositionLists(int kind, int bit, BOOL on)
+{
+    if (m_pStore)
+        m_pStore->SetFlagForKind(kind, bit, on);
+}
+
+void CTraceEngine::AddPage(CTracePage* page)
+{
+    m_nAllBuilt = -1;
+    if (m_pStore)
+        m_pStore->AddPage(page);
+}
+
+BOOL CTraceEngine::SaveTrace(CArchive* archive, DWORD* offset)
+{
+    return m_pStore ? m_pStore->SaveAll(archive, offset) : FALSE;
+}
+
+BOOL CTraceEngine::WriteCapturedPages(CArchive* archive, DWORD* offset)
+{
+    return m_pStore ? m_pStore->WritePages(archive, offset) : FALSE;
+}
+
+BOOL CTraceEngine::CopyPagesToFile(CArchive* archive, DWORD* offset, const char* workingFile)
+{
+    return m_pStore ? m_pStore->AppendDataFile(archive, offset, workingFile) : FALSE;
+}
+
+BOOL CTraceEngine::ReadPageTable(DWORD offset, CArchive* archive)
+{
+    if (!m_pStore)
+        return FALSE;
+    m_remembered.RemoveAll();
+    m_nSearchPage = -1;
+    m_bFilterDirty = TRUE;
+    m_nAllBuilt = -1;
+    return m_pStore->ReadPageTable(offset, archive);
+}
+
+BOOL CTraceEngine::SaveRamImage(const char* path)
+{
+    return m_pStore ? m_pStore->SaveRamFormat(path) : FALSE;
+}
+
 // --- view filter and page relevance ----------------------------------------------------------------
 
 BOOL CTraceEngine::filterHidesAnything() const
 {
-    return m_pViewFilter && filterSwitchOn() && m_filterCopy.HidesAnythingPresent(FALSE, GetInventory()) ? TRUE
-                                                                                                            : FALSE;
+    if (!m_pViewFilter || !filterSwitchOn())
+        return FALSE;
+    // Asked for every page: answered once per filter copy.
+    if (m_nFilterHides < 0)
+        m_nFilterHides = m_filterCopy.HidesAnythingPresent(FALSE, GetInventory()) ? 1 : 0;
+    return m_nFilterHides ? TRUE : FALSE;
 }
 
 BOOL CTraceEngine::allPagesBuilt() const
 {
-    return IsTraceSaved();
+    // Once every page is built the trace stays so until pages are added.
+    if (m_nAllBuilt != 1 || m_nAllBuiltPages != GetPageCount()) {
+        m_nAllBuilt = IsTraceSaved() ? 1 : 0;
+        m_nAllBuiltPages = GetPageCount();
+    }
+    return m_nAllBuilt == 1 ? TRUE : FALSE;
 }
 
 BOOL CTraceEngine::refreshFilterCopy()
@@ -346,6 +431,7 @@ BOOL CTraceEngine::refreshFilterCopy()
     m_bLastTransferCached = FALSE;
     m_filterCopy = *m_pViewFilter;
     m_nFilterSwitchCopy = switchOn;
+    m_nFilterHides = -1;
 
     const int pages = GetPageCount();
     const CTraceInventory* inventory = GetInventory();
@@ -398,8 +484,9 @@ void CTraceEngine::RecomputePageRelevance()
         return;
     if (!refreshFilterCopy())
         return;
+    const BOOL built = allPagesBuilt();
     for (int p = 0; p < GetPageCount(); ++p)
-        markPageFilter(p, IsPageRelevant(p));
+        markPageFilter(p, built ? builtPageTest(p) : generalTest(p));
     if (IsZuvViewActive())
         ReapplyFilterToZuvPages();
 }

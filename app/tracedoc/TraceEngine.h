@@ -63,6 +63,11 @@ public:
     virtual BOOL PageMayMatch(const CTraceStore& store, int page) const = 0;
 };
 
+// Rows (packets and bus events) of a transfer or split before the item a
+// position names below it, the item's packet index included.
+int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos);
+int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet);
+
 class CTraceEngine
 {
 public:
@@ -165,6 +170,26 @@ public:
     void ReleaseAllUnheld();
     int GetRememberedCount() const { return static_cast<int>(m_remembered.GetSize()); }
     BOOL IsRemembered(int page) const;
+
+    // --- the store's own operations, handed through ---------------------------------------
+
+    // The view-level flags given to every item the store hands out.
+    void SetLevelFlagsByte(BYTE flags);
+    // The top shown level (1, 3 or 7; 15 for transfers).
+    BYTE GetTopLevel() const;
+    // Build the time-ordered split, transaction or packet list of every
+    // page in memory and make that level the top one.
+    void PrepareSplitLists();
+    void PrepareTransactionLists();
+    void PreparePacketLists();
+    // Sets or clears a flag bit of every flagged position of an item kind.
+    void ApplyToPositionLists(int kind, int bit, BOOL on);
+    void AddPage(CTracePage* page);
+    BOOL SaveTrace(CArchive* archive, DWORD* offset);
+    BOOL WriteCapturedPages(CArchive* archive, DWORD* offset);
+    BOOL CopyPagesToFile(CArchive* archive, DWORD* offset, const char* workingFile);
+    BOOL ReadPageTable(DWORD offset, CArchive* archive);
+    BOOL SaveRamImage(const char* path);
 
     // --- view filter and page relevance -----------------------------------------------
 
@@ -301,6 +326,11 @@ private:
     void assembleZuvPage(CNCXTransfer* page, WORD bits, BOOL transient);
     void holdZuvStorePages(const CNCXTransfer* page, WORD bits);
     void dropRowKeys();
+    // The next (previous) packet row in tree order.
+    void packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward);
+    // The first transfer of the device that answers the user-defined
+    // decoding's search, walking from pos forward or back.
+    void deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward);
     template <typename T>
     T* rowItem(int row, int& page, int& index, DWORD mask);
 
@@ -322,6 +352,11 @@ private:
     BOOL m_bFilterDirty = TRUE;
     int m_nFilterSwitchCopy = 1;
     int m_nVisibleMaskCopy = -1;
+    // Whether the filter copy hides anything the trace holds; -1 unknown.
+    mutable int m_nFilterHides = -1;
+    // 1 once every page was found built; -1 to ask the store.
+    mutable int m_nAllBuilt = -1;
+    mutable int m_nAllBuiltPages = -1;
     CTracePosition m_lastVisible;
     int m_nLastVisibleMask = -1;
     void* m_pSearchContext = nullptr;

@@ -41,6 +41,31 @@ int recordsOf(const CUSBTransfer* t)
     return n;
 }
 
+} // namespace
+
+int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet)
+{
+    int rows = 0;
+    if (!split || transaction < 0)
+        return 0;
+    for (int i = 0; i < transaction && i < split->GetTransactionCount(); ++i)
+        rows += recordsOf(split->GetTransactionAt(i));
+    return rows + (packet > 0 ? packet : 0);
+}
+
+int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos)
+{
+    const int s = pos.GetSplitIndex();
+    if (!transfer || s < 0)
+        return 0;
+    int rows = 0;
+    for (int i = 0; i < s && i < transfer->GetSplitCount(); ++i)
+        rows += recordsOf(transfer->GetSplitAt(i));
+    return rows + RowsWithinSplit(transfer->GetSplitAt(s), pos.GetTransactionIndex(), pos.GetPacketIndex());
+}
+
+namespace {
+
 // A position of one item: the top index of the mask set, the others -1.
 CTracePosition topPosition(DWORD mask, int page, int index)
 {
@@ -212,13 +237,7 @@ int CTraceEngine::rowsBeforeInPage(const CTracePosition& pos)
         list->BuildSplitList();
         for (int i = 0; i < s && i < list->GetSplitCount(); ++i)
             rows += recordsOf(list->GetSplitByTime(i));
-        const CUSBSplit* split = list->GetSplitByTime(s);
-        const int t = pos.GetTransactionIndex();
-        if (!split || t < 0)
-            break;
-        for (int i = 0; i < t && i < split->GetTransactionCount(); ++i)
-            rows += recordsOf(split->GetTransactionAt(i));
-        addPacketIndex(pos.GetPacketIndex());
+        rows += RowsWithinSplit(list->GetSplitByTime(s), pos.GetTransactionIndex(), pos.GetPacketIndex());
         break;
     }
     case kMaskTransfer: {
@@ -227,19 +246,7 @@ int CTraceEngine::rowsBeforeInPage(const CTracePosition& pos)
             break;
         for (int i = 0; i < x && i < list->GetCount(); ++i)
             rows += recordsOf(list->GetAt(i));
-        const CUSBTransfer* transfer = list->GetAt(x);
-        const int s = pos.GetSplitIndex();
-        if (!transfer || s < 0)
-            break;
-        for (int i = 0; i < s && i < transfer->GetSplitCount(); ++i)
-            rows += recordsOf(transfer->GetSplitAt(i));
-        const CUSBSplit* split = transfer->GetSplitAt(s);
-        const int t = pos.GetTransactionIndex();
-        if (!split || t < 0)
-            break;
-        for (int i = 0; i < t && i < split->GetTransactionCount(); ++i)
-            rows += recordsOf(split->GetTransactionAt(i));
-        addPacketIndex(pos.GetPacketIndex());
+        rows += RowsWithinTransfer(list->GetAt(x), pos);
         break;
     }
     default:
@@ -714,13 +721,13 @@ bool packetInTransfer(const CUSBTransfer* x, int& s, int& t, int& p, bool forwar
 
 } // namespace
 
-void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask)
+void CTraceEngine::packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward)
 {
     out = pos;
     if (!knownMask(mask))
         return;
     CTracePosition at = pos;
-    for (int guard = 0; guard < 1 << 30; ++guard) {
+    for (;;) {
         void* item = ItemAt(mask, at.GetPage(), at.GetIndex(), HoldBrowse);
         int s = at.GetSplitIndex();
         int t = at.GetTransactionIndex();
@@ -731,34 +738,36 @@ void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos,
             found = item && at != pos && !static_cast<CUSBPacket*>(item)->IsHidden();
             break;
         case kMaskTransaction:
-            p = packetIn(static_cast<CUSBTransaction*>(item), p, true);
+            p = packetIn(static_cast<CUSBTransaction*>(item), p, forward);
             found = p >= 0;
             break;
         case kMaskSplit:
-            found = packetInSplit(static_cast<CUSBSplit*>(item), t, p, true);
+            found = packetInSplit(static_cast<CUSBSplit*>(item), t, p, forward);
             break;
         default:
-            found = packetInTransfer(static_cast<CUSBTransfer*>(item), s, t, p, true);
+            found = packetInTransfer(static_cast<CUSBTransfer*>(item), s, t, p, forward);
             break;
         }
         if (found) {
             out = at;
-            if (mask != kMaskPacket) {
-                if (mask == kMaskTransfer)
-                    out.SetSplitIndex(s);
-                if (mask != kMaskTransaction)
-                    out.SetTransactionIndex(t);
-                else
-                    out.SetTransactionIndex(at.GetTransactionIndex());
+            if (mask == kMaskTransfer)
+                out.SetSplitIndex(s);
+            if (mask == kMaskTransfer || mask == kMaskSplit)
+                out.SetTransactionIndex(t);
+            if (mask != kMaskPacket)
                 out.SetPacketIndex(p);
-            }
             return;
         }
-        CTracePosition next;
-        NextVisibleItem(next, mask, at.GetPage(), at.GetIndex());
-        if (next.GetPage() == at.GetPage() && next.GetIndex() == at.GetIndex())
-            return;  // nothing after it
-        at = next;
+        // The next (previous) visible item of the top level, from its
+        // start (end).
+        CTracePosition other;
+        if (forward)
+            NextVisibleItem(other, mask, at.GetPage(), at.GetIndex());
+        else
+            PreviousVisibleItem(other, mask, at.GetPage(), at.GetIndex());
+        if (other.GetPage() == at.GetPage() && other.GetIndex() == at.GetIndex())
+            return;  // none left
+        at = other;
         if (mask == kMaskTransfer)
             at.SetSplitIndex(-1);
         if (mask == kMaskTransfer || mask == kMaskSplit)
@@ -767,53 +776,12 @@ void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos,
     }
 }
 
+void CTraceEngine::NextPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask)
+{
+    packetRow(out, pos, mask, true);
+}
+
 void CTraceEngine::PreviousPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask)
 {
-    out = pos;
-    if (!knownMask(mask))
-        return;
-    CTracePosition at = pos;
-    for (int guard = 0; guard < 1 << 30; ++guard) {
-        void* item = ItemAt(mask, at.GetPage(), at.GetIndex(), HoldBrowse);
-        int s = at.GetSplitIndex();
-        int t = at.GetTransactionIndex();
-        int p = at.GetPacketIndex();
-        bool found = false;
-        switch (mask) {
-        case kMaskPacket:
-            found = item && at != pos && !static_cast<CUSBPacket*>(item)->IsHidden();
-            break;
-        case kMaskTransaction:
-            p = packetIn(static_cast<CUSBTransaction*>(item), p, false);
-            found = p >= 0;
-            break;
-        case kMaskSplit:
-            found = packetInSplit(static_cast<CUSBSplit*>(item), t, p, false);
-            break;
-        default:
-            found = packetInTransfer(static_cast<CUSBTransfer*>(item), s, t, p, false);
-            break;
-        }
-        if (found) {
-            out = at;
-            if (mask != kMaskPacket) {
-                if (mask == kMaskTransfer)
-                    out.SetSplitIndex(s);
-                if (mask != kMaskTransaction)
-                    out.SetTransactionIndex(t);
-                out.SetPacketIndex(p);
-            }
-            return;
-        }
-        CTracePosition previous;
-        PreviousVisibleItem(previous, mask, at.GetPage(), at.GetIndex());
-        if (previous.GetPage() == at.GetPage() && previous.GetIndex() == at.GetIndex())
-            return;
-        at = previous;
-        if (mask == kMaskTransfer)
-            at.SetSplitIndex(-1);
-        if (mask == kMaskTransfer || mask == kMaskSplit)
-            at.SetTransactionIndex(-1);
-        at.SetPacketIndex(-1);
-    }
+    packetRow(out, pos, mask, false);
 }

@@ -20,6 +20,8 @@ namespace {
 constexpr int kPidNak = 10;
 constexpr int kPidStall = 14;
 constexpr int kTransactionPing = 5;
+// The transfer index that stands for a whole page in the device walks.
+constexpr int kWholePage = -2;
 
 } // namespace
 
@@ -138,19 +140,19 @@ bool deviceAnswer(const CUSBTransfer* t)
 
 } // namespace
 
-void CTraceEngine::FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint)
+void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward)
 {
-    (void)endpoint;
     CTracePosition at;
     ConvertPosition(at, pos, kMaskTransfer);
     out = CTracePosition();
     out.SetPage(-1);
-    if (at.GetPage() < 0)
-        return;
-    int index = at.GetTransferIndex() + 1;
-    for (int p = at.GetPage(); p >= 0 && p < GetPageCount(); p = NextRelevantPage(p), index = 0) {
+    int p = at.GetPage();
+    int i = at.GetTransferIndex() + (forward ? 1 : -1);
+    while (p >= 0 && p < GetPageCount()) {
         const int count = GetPageTransferCount(p);
-        for (int i = index; i < count; ++i) {
+        if (i == kWholePage)
+            i = forward ? 0 : count - 1;
+        for (; i >= 0 && i < count; i += forward ? 1 : -1) {
             const CUSBTransfer* t = GetTransfer(p, i, HoldBrowse);
             const CUSBSplit* split = t ? t->GetSplitAt(0) : nullptr;
             if (!split || split->GetFieldValue(4) != address || !deviceAnswer(t))
@@ -160,32 +162,20 @@ void CTraceEngine::FindNextDeviceTransfer(CTracePosition& out, const CTracePosit
                 out.SetSplitIndex(0);
             return;
         }
+        p = forward ? NextRelevantPage(p) : PreviousRelevantPage(p);
+        i = kWholePage;
     }
+}
+
+void CTraceEngine::FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint)
+{
+    (void)endpoint;
+    deviceTransfer(out, pos, address, true);
 }
 
 void CTraceEngine::FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address,
                                               int endpoint)
 {
     (void)endpoint;
-    CTracePosition at;
-    ConvertPosition(at, pos, kMaskTransfer);
-    out = CTracePosition();
-    out.SetPage(-1);
-    if (at.GetPage() < 0)
-        return;
-    int index = at.GetTransferIndex() - 1;
-    for (int p = at.GetPage(); p >= 0; p = PreviousRelevantPage(p), index = -2) {
-        if (index == -2)
-            index = GetPageTransferCount(p) - 1;
-        for (int i = index; i >= 0; --i) {
-            const CUSBTransfer* t = GetTransfer(p, i, HoldBrowse);
-            const CUSBSplit* split = t ? t->GetSplitAt(0) : nullptr;
-            if (!split || split->GetFieldValue(4) != address || !deviceAnswer(t))
-                continue;
-            out.Set(p, i, kMaskTransfer);
-            if (t->GetType() == CUSBTransfer::TypeNone)
-                out.SetSplitIndex(0);
-            return;
-        }
-    }
+    deviceTransfer(out, pos, address, false);
 }

@@ -149,8 +149,8 @@ void CTraceEngine::TrimZuvPages()
         const bool far = std::abs(index - m_nZuvLowest) >= kZuvNearPages &&
                          std::abs(index - m_nZuvHighest) >= kZuvNearPages;
         if (index != 0 && (span < kZuvSmallRowSpan || far)) {
+            // Drops the list and forgets the page among the loaded ones.
             UnloadZuvPage(index, 0);
-            m_loadedZuv.RemoveAt(i);
             continue;
         }
         page->Lock(HoldBrowse);
@@ -207,8 +207,8 @@ void CTraceEngine::SerializeZuvPages(CArchive& ar)
     }
     DWORD count = 0;
     ar >> count;
-    // A page record is 86 bytes.
-    ar.RequireRemaining(count, 86);
+    // A page record is 88 bytes.
+    ar.RequireRemaining(count, 88);
     for (DWORD i = 0; i < count; ++i) {
         auto page = std::make_unique<CNCXTransfer>();
         page->Serialize(ar);
@@ -412,20 +412,7 @@ int CTraceEngine::GetZuvRowNumber(const CTracePosition& pos)
                 rows += split->GetTransactionAt(r)->GetPacketCount();
         }
     }
-    const CUSBTransfer* transfer = list->GetAt(x);
-    const int sIndex = pos.GetSplitIndex();
-    for (int s = 0; transfer && s < sIndex && s < transfer->GetSplitCount(); ++s) {
-        const CUSBSplit* split = transfer->GetSplitAt(s);
-        for (int r = 0; r < split->GetTransactionCount(); ++r)
-            rows += split->GetTransactionAt(r)->GetPacketCount();
-    }
-    const CUSBSplit* split = transfer && sIndex >= 0 ? transfer->GetSplitAt(sIndex) : nullptr;
-    const int rIndex = pos.GetTransactionIndex();
-    for (int r = 0; split && r < rIndex && r < split->GetTransactionCount(); ++r)
-        rows += split->GetTransactionAt(r)->GetPacketCount();
-    if (split && rIndex >= 0 && pos.GetPacketIndex() >= 0)
-        rows += pos.GetPacketIndex();
-    return rows;
+    return rows + RowsWithinTransfer(list->GetAt(x), pos);
 }
 
 void CTraceEngine::NextVisibleZuvTransfer(CTracePosition& out, int page, int index)

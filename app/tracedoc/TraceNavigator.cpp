@@ -111,8 +111,13 @@ CTraceNavigator::CTraceNavigator()
     }
     if (m_pSettings) {
         m_pSettings->m_nVisibleLevels = kMaskTransfer;
-        // Bit 4: data rows expanded, by the view mode.
-        m_nViewFlags = m_pSettings->m_nViewMode == 0 ? 4 : 0;
+        // The viewer's expand states: transfer (128), split (64),
+        // transaction (32), payload (16) and decoding rows (8); bit 4 data
+        // rows expanded, by the view mode.
+        const CDisplaySettings& d = *m_pSettings;
+        m_nViewFlags = static_cast<BYTE>((d.m_bTransferRowsExpanded ? 128 : 0) | (d.m_bPayloadRowsExpanded ? 16 : 0) |
+                                         (d.m_bSplitRowsExpanded ? 64 : 0) | (d.m_bTransactionRowsExpanded ? 32 : 0) |
+                                         (d.m_bDecodingRowsExpanded ? 8 : 0) | (d.m_nViewMode == 0 ? 4 : 0));
     }
 }
 

@@ -27,6 +27,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/CaptureSessions.h"
+#include "support/SampleTraceFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,98 +50,14 @@ namespace {
 constexpr int kPageRecords = 0x10000;
 constexpr int kDistinctPages = 16;
 
-// A value of /proc/self/status in megabytes ("VmRSS", "VmHWM").
-double StatusMegabytes(const char* key)
+const std::vector<bench_support::SPageSource>& Sources()
 {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const size_t n = std::strlen(key);
-    while (std::getline(in, line)) {
-        if (line.compare(0, n, key) == 0 && line.size() > n && line[n] == ':')
-            return std::strtod(line.c_str() + n + 1, nullptr) / 1024.0;
-    }
-    return 0.0;
-}
-
-struct SPageSource
-{
-    std::unique_ptr<CSamplingRam> port1;
-    std::unique_ptr<CProtocolErrorRam> errors;
-    // How far the page moves each running number: transfers, splits,
-    // transactions, events, packets.
-    DWORD counts[5] = {};
-};
-
-const std::vector<SPageSource>& Sources()
-{
-    static const std::vector<SPageSource> sources = [] {
-        std::vector<SPageSource> out;
-        for (int i = 0; i < kDistinctPages; ++i) {
-            capture_test::CCaptureBuilder b;
-            capture_test::ScriptTraffic(b, kPageRecords, static_cast<unsigned>(i + 1));
-            SPageSource s;
-            s.port1 = std::make_unique<CSamplingRam>(kPageRecords + 16);
-            s.errors = std::make_unique<CProtocolErrorRam>(kPageRecords + 16);
-            b.Install(*s.port1, 1);
-            b.InstallErrors(*s.errors);
-            CSplitTransferBuilder builder(0, 0, 0, 0, 0);
-            builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
-            CUSBTransfer transfer;
-            for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
-                builder.GetTransfer(static_cast<LONG>(t), &transfer);
-            s.counts[0] = builder.GetNextControlNumber();
-            s.counts[1] = builder.GetNextSplitNumber();
-            s.counts[2] = builder.GetNextTransactionNumber();
-            s.counts[3] = builder.GetNextEventNumber();
-            s.counts[4] = builder.GetNextPacketNumber();
-            out.push_back(std::move(s));
-        }
-        return out;
-    }();
+    static const std::vector<bench_support::SPageSource> sources =
+        bench_support::MakeSources(capture_test::ScriptTraffic, kDistinctPages, kPageRecords);
     return sources;
 }
 
-// Writes a sample file of at least `packets` packets: the page data, then
-// the page table. The table's offset.
-DWORD WriteTrace(CTransfersDoc& doc, CFile& file, double packets)
-{
-    CTraceStore& store = doc.GetStore();
-    const std::vector<SPageSource>& sources = Sources();
-    DWORD numbers[5] = {};
-    DWORD offset = 0;
-    CArchive ar(&file, CArchive::store, 0x10000);
-    for (int p = 0; numbers[4] < packets; ++p) {
-        const SPageSource& s = sources[static_cast<size_t>(p % kDistinctPages)];
-        auto* page = new CTracePage;
-        page->m_nTransfersBefore = static_cast<int>(numbers[0]);
-        page->m_nSplitsBefore = static_cast<int>(numbers[1]);
-        page->m_nTransactionsBefore = static_cast<int>(numbers[2]);
-        page->m_nEventsBefore = static_cast<int>(numbers[3]);
-        page->m_nPacketsBefore = static_cast<int>(numbers[4]);
-        for (int k = 0; k < 5; ++k)
-            numbers[k] += s.counts[k];
-        page->m_nEndTransfer = static_cast<int>(numbers[0]);
-        page->m_nEndSplit = static_cast<int>(numbers[1]);
-        page->m_nEndTransaction = static_cast<int>(numbers[2]);
-        page->m_nEndEvent = static_cast<int>(numbers[3]);
-        page->m_nEndPacket = static_cast<int>(numbers[4]);
-        page->m_nFirstItemIndex = page->m_nPacketsBefore + page->m_nEventsBefore;
-        page->m_nLastItemIndex = page->m_nEndPacket + page->m_nEndEvent - 1;
-        page->m_nPort1Start = p * kPageRecords;
-        page->m_nPort1End = page->m_nPort1Start + s.port1->GetRecordCount() - 1;
-        page->m_nState = CTracePage::StateReading;
-        page->SetPort1Memory(s.port1.get());
-        page->SetErrorMemory(s.errors.get());
-        store.AddPage(page);
-        store.WriteRawPage(page, &ar, &offset);
-        page->m_nState = CTracePage::StateReleased;
-        page->DetachPort1Memory();
-        page->DetachErrorMemory();
-    }
-    store.WritePageTable(offset, &ar);
-    ar.Close();
-    return offset;
-}
+using bench_support::StatusMegabytes;
 
 void BM_WalkEveryPage(benchmark::State& state)
 {
@@ -163,7 +80,7 @@ void BM_WalkEveryPage(benchmark::State& state)
         if (child == 0) {
             CTransfersDoc writer;
             CFile out(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
-            const DWORD offset = WriteTrace(writer, out, wanted);
+            const DWORD offset = bench_support::WriteTrace(writer, out, wanted, Sources(), kPageRecords);
             out.Close();
             std::ofstream(offsetPath) << offset;
             _exit(0);

@@ -18,9 +18,6 @@ struct Installed
     WxMessageBoxes messageBoxes;
     WxClipboard clipboard;
     IMessageBoxHandler* previousMessageBoxes = nullptr;
-    // A handler installed before the GUI's (the quiet mode's, a test's)
-    // stays in force.
-    bool keptMessageBoxes = false;
     IClipboard* previousClipboard = nullptr;
     ProgressFactory previousProgress;
     BusyPump previousPump;
@@ -41,9 +38,6 @@ void InstallSeams()
     if (s.active)
         return;
     s.previousMessageBoxes = SetMessageBoxHandler(&s.messageBoxes);
-    s.keptMessageBoxes = s.previousMessageBoxes != nullptr;
-    if (s.keptMessageBoxes)
-        SetMessageBoxHandler(s.previousMessageBoxes);
     s.previousClipboard = SetClipboard(&s.clipboard);
     s.previousProgress = SetProgressFactory(&OpenWxProgress);
     s.previousPump = SetBusyPump(&PumpBusyWx);
@@ -66,8 +60,7 @@ void RemoveSeams()
     // a clipboard manager takes it.
     if (wxTheClipboard)
         wxTheClipboard->Flush();
-    if (!s.keptMessageBoxes)
-        SetMessageBoxHandler(s.previousMessageBoxes);
+    SetMessageBoxHandler(s.previousMessageBoxes);
     SetClipboard(s.previousClipboard);
     SetProgressFactory(std::move(s.previousProgress));
     SetBusyPump(std::move(s.previousPump));

@@ -1,8 +1,6 @@
 // Installs the wx implementations of the platform seams: message boxes,
 // progress windows, the busy pump, the wait cursor and the clipboard. The GUI program calls
-// InstallSeams once its wxApp exists and RemoveSeams before it ends. A
-// message-box handler installed before (the quiet mode's, a test's) stays in
-// force.
+// InstallSeams once its wxApp exists and RemoveSeams before it ends.
 #pragma once
 
 namespace platform::wx {

@@ -1,6 +1,7 @@
 // The application shell under a display: start-up, the main frame drawing,
 // and a clean close.
 #include "app/shell/MainFrame.h"
+#include "app/render/DisplaySettingDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
@@ -15,10 +16,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -74,7 +77,7 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
     std::vector<wxString> menus;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         menus.push_back(bar->GetMenuLabelText(i));
-    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Window", "Help"}));
+    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Tools", "Window", "Help"}));
     EXPECT_NE(bar->FindItem(wxID_OPEN), nullptr);
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);
@@ -109,6 +112,42 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
 
     CloseFrame(frame);
     EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+}
+
+TEST_F(ShellTest, ToolsDisplaySettingEditsTheViewerSettingsAndSavesThemOnOk)
+{
+    CMainFrame* frame = m_app->CreateMainFrame();
+    ASSERT_NE(frame, nullptr);
+    const int id = frame->GetMenuBar()->FindMenuItem("Tools", "Display Setting...");
+    ASSERT_NE(id, wxNOT_FOUND);
+    CUSBSetting& settings = COstrelvaApp::Get()->GetSettings();
+    const std::string path = settings.GetDisplaySettingsPath().str();
+    ASSERT_EQ(settings.GetDisplaySettings().m_nDurationUnit, 0);
+
+    // The dialog opens on the application's settings; duration in bits, OK.
+    bool seen = false;
+    testsupport::Stepper stepper([&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CDisplaySettingDlg*>(w);
+            if (!dialog || !dialog->IsModal())
+                continue;
+            seen = true;
+            dynamic_cast<wxRadioButton*>(dialog->FindWindow(CDisplaySettingDlg::IDC_UNIT_BIT))->SetValue(true);
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog->FindWindow(wxID_OK));
+            dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+            return true;
+        }
+        return false;
+    });
+    wxCommandEvent menu(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(settings.GetDisplaySettings().m_nDurationUnit, 1);
+    CDisplaySettings saved;
+    ASSERT_TRUE(saved.LoadFromFile(path.c_str())) << path;
+    EXPECT_EQ(saved.m_nDurationUnit, 1);
+    CloseFrame(frame);
 }
 
 TEST_F(ShellTest, ShellInstallsTheGuiSeamsAndExitPutsTheDefaultsBack)
@@ -158,6 +197,28 @@ TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
     // Nothing was opened, and nothing entered the recent-file list.
     EXPECT_EQ(m_app->GetDocManager()->GetDocuments().GetCount(), 0u);
     EXPECT_EQ(m_app->GetDocManager()->GetHistoryFilesCount(), 0u);
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsTenEntriesAndEachOneOpens)
+{
+    COstrelvaDocManager* manager = m_app->GetDocManager();
+    const fs::path folder = m_home->Root() / "traces";
+    fs::create_directories(folder);
+    for (int i = 1; i <= 12; ++i) {
+        const fs::path file = folder / ("t" + std::to_string(i) + ".smp");
+        std::ofstream(file) << "x";
+        manager->AddFileToHistory(wxString::FromUTF8(file.string()));
+    }
+    ASSERT_EQ(manager->GetHistoryFilesCount(), 10u);
+    CMainFrame* frame = m_app->CreateMainFrame();
+    // The tenth entry (the oldest kept, t3.smp) goes to its opener too.
+    platform::ScriptedMessageBoxes boxes;
+    wxCommandEvent choose(wxEVT_MENU, wxID_FILE1 + 9);
+    choose.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(choose);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("t3.smp"), std::string::npos) << boxes.Last().text;
+    CloseFrame(frame);
 }
 
 TEST_F(ShellTest, TheNineteenTemplatesAreRegisteredInTableOrder)

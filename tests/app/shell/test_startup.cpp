@@ -6,6 +6,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/Seams.h"
 #include "support/TempHome.h"
 #include "support/UserDataFolder.h"
 #include "support/WxTestSupport.h"
@@ -48,6 +49,24 @@ Snapshot Take(const fs::path& root)
     return s;
 }
 
+// Records the message boxes of start-up and answers each with its default
+// button. Installed over the GUI's seams by each start; ending the shell
+// takes it away again.
+class CStartMessages : public platform::IMessageBoxHandler
+{
+public:
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        m_requests.push_back(request);
+        return platform::MessageBoxDefaultAnswer(request.type);
+    }
+    size_t Count() const { return m_requests.size(); }
+    const platform::MessageBoxRequest& Last() const { return m_requests.back(); }
+
+private:
+    std::vector<platform::MessageBoxRequest> m_requests;
+};
+
 class StartupTest : public testing::Test
 {
 protected:
@@ -62,13 +81,29 @@ protected:
         ASSERT_NE(m_app, nullptr);
     }
 
+    void TearDown() override
+    {
+        // A test that stopped half-way leaves nothing running.
+        m_app->ExitShell();
+        if (&platform::GetMessageBoxHandler() == &boxes)
+            platform::SetMessageBoxHandler(nullptr);
+    }
+
     // Starts the shell as the program does and shows the main frame.
     CMainFrame* Start()
     {
-        EXPECT_TRUE(m_app->InitShell());
+        EXPECT_TRUE(InitShell());
         CMainFrame* frame = m_app->CreateMainFrame();
         EXPECT_TRUE(testsupport::PumpUntil([&] { return frame->IsShownOnScreen(); }));
         return frame;
+    }
+
+    // The shell's start, its message boxes going to boxes.
+    bool InitShell()
+    {
+        platform::wx::InstallSeams();
+        platform::SetMessageBoxHandler(&boxes);
+        return m_app->InitShell();
     }
 
     // Closes the main frame as the user does, then ends the shell.
@@ -94,6 +129,7 @@ protected:
     }
 
     testsupport::CTempHome m_home;
+    CStartMessages boxes;
     fs::path m_install;
     COstrelvaWxApp* m_app = nullptr;
 };
@@ -106,7 +142,6 @@ TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
     WriteText(trace, "not opened yet");
 
     // First start on a clean account.
-    platform::ScriptedMessageBoxes boxes;
     CMainFrame* frame = Start();
     for (const char* folder : {"UserData", "SystemData/Cfg", "SystemData/Simulation", "SystemData/ScanDescriptor",
                                "SystemData/DeviceMode", "SystemData/EasyRun", "SystemData/LogFiles",
@@ -159,7 +194,6 @@ TEST_F(StartupTest, DamagedSettingsFilesGiveTheDefaultsOneMessageAndAreKept)
 {
     WriteText(m_home.Cfg() / "USBSetting.cfg", "USB");
     WriteText(m_home.Cfg() / "ViewerFilter.cfg", std::string(100, '\x01'));
-    platform::ScriptedMessageBoxes boxes;
     CMainFrame* frame = Start();
     ASSERT_EQ(boxes.Count(), 1u);
     const std::string text = boxes.Last().text;
@@ -183,8 +217,7 @@ TEST_F(StartupTest, AMemberOfTheRestrictedGroupCannotStart)
     ASSERT_NE(own, nullptr);
     WriteText(m_home.ConfigHome() / "ostrelva/ostrelva.conf",
               std::string("[Security]\nRestrictedGroup=") + own->gr_name + "\n");
-    platform::ScriptedMessageBoxes boxes;
-    EXPECT_FALSE(m_app->InitShell());
+    EXPECT_FALSE(InitShell());
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "You don't have permission to run Ostrelva Suite by this account.");
     EXPECT_EQ(COstrelvaApp::Get(), nullptr);

@@ -261,11 +261,9 @@ TEST_F(SeamsInstalled, BusyPumpDropsInputAimedOutsideTheProgressDialog)
 
 TEST(WxSeams, RemoveSeamsPutsBackWhatWasInstalledBefore)
 {
-    // A handler installed before the seams (a test's scripted boxes) is
-    // kept while they are in, and is there after they are removed.
     platform::ScriptedMessageBoxes scripted;
     platform::wx::InstallSeams();
-    EXPECT_EQ(&platform::GetMessageBoxHandler(), &scripted);
+    EXPECT_NE(dynamic_cast<platform::wx::WxMessageBoxes*>(&platform::GetMessageBoxHandler()), nullptr);
     platform::wx::RemoveSeams();
     EXPECT_EQ(&platform::GetMessageBoxHandler(), &scripted);
 }

@@ -167,6 +167,47 @@ void controlReadHigh(CCaptureBuilder& b, HighSpeedFrames& hs, int address, const
     }, -1, transfer);
 }
 
+// A reset that brings the device up at high speed: SE0 seen at full speed,
+// the device's chirp K, three K-J pairs of the hub, then SE0 to the end of
+// the reset; one run.
+void resetIntoHighSpeed(CCaptureBuilder& b)
+{
+    transaction(b, kTypeResetRun, [&] {
+        b.Event(kKindReset, 0, kFull, 6000, false);
+        b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);
+        for (int i = 0; i < 3; ++i) {
+            b.Event(kKindChirp, 1, kHigh, 3000, false);
+            b.Event(kKindChirp, 2, kHigh, 3000, false);
+        }
+        b.Event(kKindChirp, 4, kHigh, 8 * kMs);
+    });
+}
+
+// A bulk IN split transaction through the hub at address 1 (port 2) to the
+// full-speed device at address 7, endpoint 1: the start, a complete answered
+// NYET, and the complete with the data; one split transaction.
+void splitBulkIn(CCaptureBuilder& b, HighSpeedFrames& hs, const std::vector<BYTE>& data)
+{
+    const int bulkIn = b.ExpectSplit(kSplitBulkIn);
+    transaction(b, kTypeBulkInStart, [&] {
+        b.Split(1, false, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, bulkIn);
+    hs.Next();
+    transaction(b, kTypeBulkInComplete, [&] {
+        b.Split(1, true, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Handshake(kNyet, kHigh);
+    }, bulkIn);
+    hs.Next();
+    transaction(b, kTypeBulkInComplete, [&] {
+        b.Split(1, true, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Data(kData0, data, kHigh);
+    }, bulkIn);
+}
+
 } // namespace
 
 void ScriptExampleSession(CCaptureBuilder& b)
@@ -180,15 +221,7 @@ void ScriptExampleSession(CCaptureBuilder& b)
                                       0x05, 0x81, 0x02, 0x00, 0x02, 0x00, 0x07, 0x05, 0x83, 0x03, 0x08, 0x00, 0x04};
     b.SetPort(1);
     b.Event(kKindConnect, 8, kFull, 2 * kMs);
-    transaction(b, kTypeResetRun, [&] {
-        b.Event(kKindReset, 0, kFull, 6000, false);
-        b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);
-        for (int i = 0; i < 3; ++i) {
-            b.Event(kKindChirp, 1, kHigh, 3000, false);
-            b.Event(kKindChirp, 2, kHigh, 3000, false);
-        }
-        b.Event(kKindChirp, 4, kHigh, 8 * kMs);
-    });
+    resetIntoHighSpeed(b);
     HighSpeedFrames hs(b, 0x100);
     hs.Next();
 
@@ -254,27 +287,8 @@ void ScriptExampleSession(CCaptureBuilder& b)
     });
     hs.Next();
 
-    // A bulk IN split transaction through the hub at address 1 (port 2) to
-    // the full-speed device at address 7: start, a NYET complete, and the
-    // complete with data.
-    const int bulkIn = b.ExpectSplit(kSplitBulkIn);
-    transaction(b, kTypeBulkInStart, [&] {
-        b.Split(1, false, 2, 0, 0, 2);
-        b.Token(kIn, 7, 1, kHigh);
-        b.Handshake(kAck, kHigh);
-    }, bulkIn);
-    hs.Next();
-    transaction(b, kTypeBulkInComplete, [&] {
-        b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 7, 1, kHigh);
-        b.Handshake(kNyet, kHigh);
-    }, bulkIn);
-    hs.Next();
-    transaction(b, kTypeBulkInComplete, [&] {
-        b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 7, 1, kHigh);
-        b.Data(kData0, bytesFrom(15, 32), kHigh);
-    }, bulkIn);
+    // A bulk IN split transaction to the full-speed device behind the hub.
+    splitBulkIn(b, hs, bytesFrom(15, 32));
     hs.Next();
     hs.Next();
     b.Finish();
@@ -427,15 +441,7 @@ void ScriptMixedSession(CCaptureBuilder& b)
 
     // --- port 1: reset into high speed ---------------------------------------------------
     b.Wait(kMs);
-    transaction(b, kTypeResetRun, [&] {
-        b.Event(kKindReset, 0, kFull, 6000, false);             // reset, seen at full speed
-        b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);          // the device's chirp K
-        for (int i = 0; i < 3; ++i) {
-            b.Event(kKindChirp, 1, kHigh, 3000, false);         // the hub's K
-            b.Event(kKindChirp, 2, kHigh, 3000, false);         // and J
-        }
-        b.Event(kKindChirp, 4, kHigh, 8 * kMs);                 // SE0 to the end of the reset
-    });
+    resetIntoHighSpeed(b);
     HighSpeedFrames hs(b, 0x200);
     hs.Next();
 
@@ -476,24 +482,7 @@ void ScriptMixedSession(CCaptureBuilder& b)
     // Split transactions through the hub (address 1, port 2) to a
     // full-speed device (address 7): a bulk IN, start then completes, the
     // first answered NYET; one split transaction with SOFs between.
-    const int bulkIn = b.ExpectSplit(kSplitBulkIn);
-    transaction(b, kTypeBulkInStart, [&] {
-        b.Split(1, false, 2, 0, 0, 2);
-        b.Token(kIn, 7, 1, kHigh);
-        b.Handshake(kAck, kHigh);
-    }, bulkIn);
-    hs.Next();
-    transaction(b, kTypeBulkInComplete, [&] {
-        b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 7, 1, kHigh);
-        b.Handshake(kNyet, kHigh);
-    }, bulkIn);
-    hs.Next();
-    transaction(b, kTypeBulkInComplete, [&] {
-        b.Split(1, true, 2, 0, 0, 2);
-        b.Token(kIn, 7, 1, kHigh);
-        b.Data(kData0, bytesFrom(4, 16), kHigh);
-    }, bulkIn);
+    splitBulkIn(b, hs, bytesFrom(4, 16));
     hs.Next();
     // An isochronous OUT in three parts: begin, middle, end; one split
     // transaction.

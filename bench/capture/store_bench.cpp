@@ -36,11 +36,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -64,10 +61,7 @@ void BM_WalkEveryPage(benchmark::State& state)
     const double wanted = static_cast<double>(state.range(0)) * 1e6;
     CreateItemPools(60);
     Sources();
-    const std::string path =
-        (std::filesystem::temp_directory_path() / ("ostrelva-store-bench-" + std::to_string(getpid()) + ".smp"))
-            .string();
-    const std::string offsetPath = path + ".offset";
+    const std::string path = bench_support::TemporaryTracePath("store");
     double peak = 0.0;
     double start = 0.0;
     double before = 0.0;
@@ -76,19 +70,7 @@ void BM_WalkEveryPage(benchmark::State& state)
     int pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const pid_t child = fork();
-        if (child == 0) {
-            CTransfersDoc writer;
-            CFile out(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
-            const DWORD offset = bench_support::WriteTrace(writer, out, wanted, Sources(), kPageRecords);
-            out.Close();
-            std::ofstream(offsetPath) << offset;
-            _exit(0);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        DWORD tableOffset = 0;
-        std::ifstream(offsetPath) >> tableOffset;
+        const DWORD tableOffset = bench_support::WriteTraceInChild(path, wanted, Sources(), kPageRecords);
         fileMegabytes = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 
         start = StatusMegabytes("VmRSS");
@@ -117,7 +99,6 @@ void BM_WalkEveryPage(benchmark::State& state)
         doc.SetSampleFile(nullptr);
         file.Close();
         std::remove(path.c_str());
-        std::remove(offsetPath.c_str());
         state.ResumeTiming();
     }
     ReleaseItemPools();

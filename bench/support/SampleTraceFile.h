@@ -2,7 +2,8 @@
 // scripted capture records, each decoded once for the item counts it moves
 // the trace's running numbers by, written page after page through the
 // trace store (taken in turn) until the trace holds enough packets, then
-// the page table. And the process's memory figures.
+// the page table, by a child process when the caller must hold only what a
+// document that opens the trace holds. And the process's memory figures.
 #pragma once
 
 #include "app/capture/SplitTransferBuilder.h"
@@ -15,12 +16,16 @@
 #include "platform/File.h"
 #include "support/CaptureBuilder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace bench_support {
@@ -118,6 +123,39 @@ inline DWORD WriteTrace(CTransfersDoc& doc, CFile& file, double packets, const s
     store.WritePageTable(offset, &ar);
     ar.Close();
     return offset;
+}
+
+// A sample file's path in the temporary folder, named for the benchmark and
+// this process.
+inline std::string TemporaryTracePath(const std::string& name)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("ostrelva-" + name + "-bench-" + std::to_string(getpid()) + ".smp"))
+        .string();
+}
+
+// WriteTrace in a child process, so that none of the writing stays in this
+// one: the child creates the file at path and hands the table's offset back
+// through path + ".offset", which is removed after it is read.
+inline DWORD WriteTraceInChild(const std::string& path, double packets, const std::vector<SPageSource>& sources,
+                               int pageRecords)
+{
+    const std::string offsetPath = path + ".offset";
+    const pid_t child = fork();
+    if (child == 0) {
+        CTransfersDoc writer;
+        CFile out(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
+        const DWORD offset = WriteTrace(writer, out, packets, sources, pageRecords);
+        out.Close();
+        std::ofstream(offsetPath) << offset;
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    DWORD tableOffset = 0;
+    std::ifstream(offsetPath) >> tableOffset;
+    std::remove(offsetPath.c_str());
+    return tableOffset;
 }
 
 } // namespace bench_support

@@ -40,12 +40,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -123,10 +119,7 @@ void BM_FirstAndLastScreen(benchmark::State& state)
     const double wanted = static_cast<double>(state.range(0)) * 1e6;
     CreateItemPools(60);
     Sources();
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("ostrelva-engine-bench-" + std::to_string(getpid()) + ".smp"))
-                                 .string();
-    const std::string offsetPath = path + ".offset";
+    const std::string path = bench_support::TemporaryTracePath("engine");
     double firstScreen = 0.0;
     double lastScreen = 0.0;
     double start = 0.0;
@@ -136,19 +129,7 @@ void BM_FirstAndLastScreen(benchmark::State& state)
     int pages = 0;
     int shown = 0;
     // Written once per run.
-    const pid_t child = fork();
-    if (child == 0) {
-        CTransfersDoc writer;
-        CFile out(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
-        const DWORD offset = bench_support::WriteTrace(writer, out, wanted, Sources(), kPageRecords);
-        out.Close();
-        std::ofstream(offsetPath) << offset;
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    DWORD tableOffset = 0;
-    std::ifstream(offsetPath) >> tableOffset;
+    const DWORD tableOffset = bench_support::WriteTraceInChild(path, wanted, Sources(), kPageRecords);
 
     for (auto _ : state) {
         start = bench_support::StatusMegabytes("VmRSS");
@@ -181,7 +162,6 @@ void BM_FirstAndLastScreen(benchmark::State& state)
         file.Close();
     }
     std::remove(path.c_str());
-    std::remove(offsetPath.c_str());
     ReleaseItemPools();
     double records = 0.0;
     double sourcePackets = 0.0;

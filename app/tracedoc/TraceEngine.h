@@ -328,6 +328,8 @@ private:
     void dropRowKeys();
     // The next (previous) packet row in tree order.
     void packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward);
+    // The next (previous) item the filter shows.
+    void visibleItem(CTracePosition& out, DWORD mask, int page, int index, bool forward);
     // The first transfer of the device that answers the user-defined
     // decoding's search, walking from pos forward or back.
     void deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward);

@@ -397,36 +397,18 @@ int CTraceEngine::GetNextItemRow(DWORD mask, int page, int index, BOOL useZuv)
 
 void CTraceEngine::NextVisibleItem(CTracePosition& out, DWORD mask, int page, int index)
 {
-    out = topPosition(mask, page, index);
-    if (!knownMask(mask)) {
-        out = CTracePosition();
-        return;
-    }
-    int p = page;
-    int i = index;
-    bool move = !EnsureVisiblePageLoaded(p, HoldBrowse);
-    for (;;) {
-        if (!move) {
-            ++i;
-            move = i >= topCount(mask, p);
-        }
-        while (move) {
-            const int next = NextRelevantPage(p);
-            if (next < 0)
-                return;  // the starting page and index
-            p = next;
-            EnsurePageLoaded(p, HoldBrowse, TRUE);
-            i = 0;
-            move = topCount(mask, p) == 0;
-        }
-        if (!isHiddenAt(mask, p, i)) {
-            out = topPosition(mask, p, i);
-            return;
-        }
-    }
+    visibleItem(out, mask, page, index, true);
 }
 
 void CTraceEngine::PreviousVisibleItem(CTracePosition& out, DWORD mask, int page, int index)
+{
+    visibleItem(out, mask, page, index, false);
+}
+
+// Walks from the item at page and index to the nearest one after (before)
+// it that the filter shows, across the pages that may hold one. Where there
+// is none, out stays at the starting page and index.
+void CTraceEngine::visibleItem(CTracePosition& out, DWORD mask, int page, int index, bool forward)
 {
     out = topPosition(mask, page, index);
     if (!knownMask(mask)) {
@@ -436,21 +418,21 @@ void CTraceEngine::PreviousVisibleItem(CTracePosition& out, DWORD mask, int page
     int p = page;
     int i = index;
     bool move = !EnsureVisiblePageLoaded(p, HoldBrowse);
-    if (!move && i > topCount(mask, p))
+    if (!forward && !move && i > topCount(mask, p))
         i = topCount(mask, p);
     for (;;) {
         if (!move) {
-            --i;
-            move = i < 0;
+            i += forward ? 1 : -1;
+            move = forward ? i >= topCount(mask, p) : i < 0;
         }
         while (move) {
-            const int previous = PreviousRelevantPage(p);
-            if (previous < 0)
+            const int next = forward ? NextRelevantPage(p) : PreviousRelevantPage(p);
+            if (next < 0)
                 return;
-            p = previous;
+            p = next;
             EnsurePageLoaded(p, HoldBrowse, TRUE);
-            i = topCount(mask, p) - 1;
-            move = i < 0;
+            i = forward ? 0 : topCount(mask, p) - 1;
+            move = forward ? topCount(mask, p) == 0 : i < 0;
         }
         if (!isHiddenAt(mask, p, i)) {
             out = topPosition(mask, p, i);

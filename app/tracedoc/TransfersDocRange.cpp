@@ -160,16 +160,26 @@ bool holdsPosition(const CTracePosition& trigger, int page, int transfer)
     return !trigger.IsNull() && trigger.GetPage() == page && trigger.GetTransferIndex() == transfer;
 }
 
+// Creates the working file that takes the fresh trace's page lists and
+// empties the fresh trace for a new build. False when the file cannot be
+// made.
+bool startFreshTrace(CTransfersDoc::SFreshTrace& fresh, CFile& working, const char* workingFile)
+{
+    if (!working.Open(workingFile, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+        return false;
+    fresh.inventory.SetPageCount(0);
+    fresh.navigator.Reset();
+    fresh.navigator.SetEngine(&fresh.engine);
+    return true;
+}
+
 } // namespace
 
 BOOL CTransfersDoc::SaveSelectedSamples(SFreshTrace& fresh, const char* workingFile)
 {
     CFile working;
-    if (!working.Open(workingFile, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+    if (!startFreshTrace(fresh, working, workingFile))
         return FALSE;
-    fresh.inventory.SetPageCount(0);
-    fresh.navigator.Reset();
-    fresh.navigator.SetEngine(&fresh.engine);
     COutputPages out(fresh, working);
 
     if (m_nSaveRangeKind == RangeSelected) {
@@ -321,11 +331,8 @@ void CTransfersDoc::FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePo
 BOOL CTransfersDoc::SaveFilteredData(SFreshTrace& fresh, const char* workingFile)
 {
     CFile working;
-    if (!working.Open(workingFile, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+    if (!startFreshTrace(fresh, working, workingFile))
         return FALSE;
-    fresh.inventory.SetPageCount(0);
-    fresh.navigator.Reset();
-    fresh.navigator.SetEngine(&fresh.engine);
     COutputPages out(fresh, working);
 
     CTracePosition trigger;

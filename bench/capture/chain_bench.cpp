@@ -1,0 +1,103 @@
+// The whole capture chain on real low- and full-speed traffic: records of a
+// saved trace to complete transfers, through the trace store building every
+// page from the sample file and releasing it again, as a walk over the whole
+// trace does (statistics, inventory, search, saving).
+//
+// The traffic is a firmware download at full speed with its SOFs, polls,
+// control transfers and a low-speed device behind a hub: about 4.3 records
+// a packet, over five million packets. The figure a user feels comes first:
+// packets per second.
+//
+//   build/bin/chain_bench
+#include "SampleTrace.h"
+
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/model/ItemPools.h"
+#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/File.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <thread>
+
+namespace {
+
+constexpr double kTracePackets = 5.1e6;
+
+struct STrace
+{
+    std::string path;
+    DWORD tableOffset = 0;
+    double records = 0;
+};
+
+// One sample file per page size, written on first use and removed at exit.
+const STrace& GetTrace(int pageRecords)
+{
+    static std::map<int, STrace> traces;
+    auto it = traces.find(pageRecords);
+    if (it != traces.end())
+        return it->second;
+    const int distinct = std::max(2, std::min(16, 0x400000 / pageRecords));
+    const auto sources = capture_bench::MakePageSources(capture_bench::Traffic::FullSpeed, pageRecords, distinct);
+    STrace t;
+    t.path = capture_bench::TempPath(("ostrelva-chain-" + std::to_string(pageRecords)).c_str());
+    t.tableOffset = capture_bench::WriteSampleTrace(sources, pageRecords, kTracePackets, t.path);
+    static struct SRemover
+    {
+        ~SRemover()
+        {
+            for (const auto& [size, trace] : traces)
+                std::remove(trace.path.c_str());
+        }
+    } remover;
+    return traces.emplace(pageRecords, t).first->second;
+}
+
+void report(benchmark::State& state, double packets, double records, int pages)
+{
+    state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
+    state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+    state.counters["records/packet"] = packets > 0 ? records / packets : 0;
+    state.counters["packets"] = packets / static_cast<double>(state.iterations());
+    state.counters["pages"] = pages;
+}
+
+// Every page built from the file and released, one after the other.
+void BM_ChainSerial(benchmark::State& state)
+{
+    const int pageRecords = static_cast<int>(state.range(0));
+    const STrace& trace = GetTrace(pageRecords);
+    CreateItemPools(60);
+    double packets = 0;
+    double records = 0;
+    int pages = 0;
+    {
+        CTransfersDoc doc;
+        CFile file;
+        capture_bench::OpenSampleTrace(doc, file, trace.path, trace.tableOffset);
+        CTraceStore& store = doc.GetStore();
+        pages = store.GetPageCount();
+        for (auto _ : state) {
+            for (int p = 0; p < pages; ++p) {
+                store.LoadPage(p, CTracePage::kLockNumbering);
+                CTracePage* page = store.GetPage(p);
+                benchmark::DoNotOptimize(page->GetTransfers()->GetCount());
+                packets += page->m_nEndPacket - page->m_nPacketsBefore;
+                records += page->m_nPort1End - page->m_nPort1Start + 1;
+                page->Unlock(CTracePage::kLockNumbering);
+                store.ReleasePage(p);
+            }
+        }
+        doc.SetSampleFile(nullptr);
+    }
+    ReleaseItemPools();
+    report(state, packets, records, pages);
+}
+BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+} // namespace

@@ -98,6 +98,6 @@ void BM_ChainSerial(benchmark::State& state)
     ReleaseItemPools();
     report(state, packets, records, pages);
 }
-BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -407,3 +407,13 @@ size_t CFixedBlockPool::GetAreaSize() const
     std::lock_guard guard(m_lock);
     return m_nAreaSize;
 }
+
+void* PoolHeapAllocate(size_t size)
+{
+    return ::operator new(size);
+}
+
+void PoolHeapFree(void* p) noexcept
+{
+    ::operator delete(p);
+}

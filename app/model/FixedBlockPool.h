@@ -237,6 +237,11 @@ private:
     size_t m_nSlabBytes = 0;
 };
 
+// The heap memory of pooled objects that no pool block serves (out of line,
+// so that the compiler pairs them only with each other).
+void* PoolHeapAllocate(size_t size);
+void PoolHeapFree(void* p) noexcept;
+
 // A thread's cache of the blocks of one pooled class.
 struct SBlockCache
 {
@@ -283,7 +288,7 @@ public:
             return p;
         if (void* p = s_pool.AllocateOverflow(size))
             return p;
-        return ::operator new(size);
+        return PoolHeapAllocate(size);
     }
     static void operator delete(void* p)
     {
@@ -298,7 +303,7 @@ public:
             return;
         }
         if (!s_pool.FreeBlock(p))
-            ::operator delete(p);
+            PoolHeapFree(p);
     }
     // Construction in memory the caller provides.
     static void* operator new(size_t, void* where) noexcept { return where; }

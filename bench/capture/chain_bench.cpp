@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <thread>
@@ -99,5 +100,43 @@ void BM_ChainSerial(benchmark::State& state)
     report(state, packets, records, pages);
 }
 BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond);
+
+// The same walk through the store's WalkPages: pages built on worker
+// threads (1, 2, 4, 8), each visited and let go.
+void BM_ChainWalk(benchmark::State& state)
+{
+    const int pageRecords = static_cast<int>(state.range(0));
+    const int threads = static_cast<int>(state.range(1));
+    const STrace& trace = GetTrace(pageRecords);
+    CreateItemPools(60);
+    double packets = 0;
+    double records = 0;
+    int pages = 0;
+    {
+        CTransfersDoc doc;
+        CFile file;
+        capture_bench::OpenSampleTrace(doc, file, trace.path, trace.tableOffset);
+        CTraceStore& store = doc.GetStore();
+        pages = store.GetPageCount();
+        std::atomic<long> transfers{0};
+        for (auto _ : state) {
+            store.WalkPages(0, pages - 1, threads, [&](int, CTransferList& list) { transfers += list.GetCount(); });
+            for (int p = 0; p < pages; ++p) {
+                const CTracePage* page = store.GetPage(p);
+                packets += page->m_nEndPacket - page->m_nPacketsBefore;
+                records += page->m_nPort1End - page->m_nPort1Start + 1;
+            }
+        }
+        benchmark::DoNotOptimize(transfers.load());
+        doc.SetSampleFile(nullptr);
+    }
+    ReleaseItemPools();
+    report(state, packets, records, pages);
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ChainWalk)
+    ->ArgsProduct({{0x10000, 0x100000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace

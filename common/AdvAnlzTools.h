@@ -98,9 +98,11 @@ public:
     CString GenerateCAC(unsigned int lap) const;
 
     // Hex digits read from the start of the text up to the first other
-    // character, two to a byte in text order (the first digit the high
-    // nibble; an odd last digit is a half byte). The bit count is the
-    // smaller of 4 x digits and maxBits; returns it.
+    // character (texts of any length), two to a byte in text order (the
+    // first digit the high nibble). An odd last digit is a half byte in the
+    // low nibble, the bits that the count keeps, so "aBc" is 0xCAB in 12
+    // bits. The bit count is the smaller of 4 x digits and maxBits;
+    // returns it.
     DWORD HexToData(const CString& hex, CAdvAnlzData& out, DWORD maxBits) const;
     // The same without a limit, as a 64-bit number (Cast64Bits).
     ULONGLONG HexToData(const CString& hex) const;

@@ -62,6 +62,12 @@ void CButtonCtrl::SetImage(const wxBitmap& image)
     Refresh(false);
 }
 
+void CButtonCtrl::SetFaceJoinedRight(int pixels)
+{
+    m_joinRight = std::max(0, pixels);
+    Refresh(false);
+}
+
 bool CButtonCtrl::DrawsBitmaps() const
 {
     return (m_dwStyle & BS_TYPEMASK) == BS_OWNERDRAW && m_nPressedBitmap != 0 && m_nNormalBitmap != 0;
@@ -84,7 +90,8 @@ void CButtonCtrl::PaintButton(wxDC& dc, const CRect& rect, const ButtonDrawState
         return;
     }
     const wxRect r(rect.left, rect.top, rect.Width(), rect.Height());
-    wxRendererNative::Get().DrawPushButton(this, dc, r, state.RendererFlags());
+    wxRendererNative::Get().DrawPushButton(this, dc, wxRect(r.x, r.y, r.width + m_joinRight, r.height),
+                                           state.RendererFlags());
     const wxBitmap image = state.disabled ? m_image.ConvertToDisabled() : m_image;
     int x = rect.left + (rect.Width() - image.GetWidth()) / 2;
     int y = rect.top + (rect.Height() - image.GetHeight()) / 2;
@@ -98,7 +105,8 @@ void CButtonCtrl::PaintButton(wxDC& dc, const CRect& rect, const ButtonDrawState
 void CButtonCtrl::DrawStandardFace(wxDC& dc, const CRect& rect, const ButtonDrawState& state, const wxColour& text)
 {
     const wxRect r(rect.left, rect.top, rect.Width(), rect.Height());
-    wxRendererNative::Get().DrawPushButton(this, dc, r, state.RendererFlags());
+    wxRendererNative::Get().DrawPushButton(this, dc, wxRect(r.x, r.y, r.width + m_joinRight, r.height),
+                                           state.RendererFlags());
     // One line, centred.
     wxString label = wxControl::RemoveMnemonics(GetLabel());
     label.Replace("\n", " ");

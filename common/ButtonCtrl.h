@@ -46,6 +46,13 @@ public:
     void SetImage(const wxBitmap& image);
     const wxBitmap& GetImage() const { return m_image; }
 
+    // Draws the standard face that many pixels wider than the button, so
+    // that its right end (border and corners) falls outside and the part
+    // drawn beside the button continues the same face: the push part of a
+    // split button. 0: the face fits the button.
+    void SetFaceJoinedRight(int pixels);
+    int GetFaceJoinedRight() const { return m_joinRight; }
+
     // The owner-drawn face shows the bitmaps only when both are given.
     bool DrawsBitmaps() const;
 
@@ -72,4 +79,5 @@ private:
     COLORREF m_crText = RGB(0, 0, 0);
     DWORD m_dwExtra = 255;
     wxBitmap m_image;
+    int m_joinRight = 0;
 };

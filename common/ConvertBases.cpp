@@ -287,7 +287,8 @@ CString CConvertBases::TxtToHex(const CString& text)
 CString CConvertBases::HexToTxt(const CString& hex)
 {
     std::string text;
-    for (int i = 0; i + 2 <= hex.GetLength(); i += 2)
+    // A lone last digit is a group of its own: its value is the character.
+    for (int i = 0; i < hex.GetLength(); i += 2)
         text += static_cast<char>(htoi(hex.Mid(i, 2)));
     return CString(std::move(text));
 }

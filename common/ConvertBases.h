@@ -97,8 +97,8 @@ public:
     static CString BinToTxt(const CString& bin);
     // Each character as two upper-case hex digits of its byte value.
     static CString TxtToHex(const CString& text);
-    // Each pair of hex digits as one character (htoi); an odd last digit is
-    // dropped.
+    // Each pair of hex digits as one character (htoi); an odd last digit
+    // gives the character of its own value ("416a7" is "Aj\x07").
     static CString HexToTxt(const CString& hex);
 
     // Hex text to bytes: length / 2 bytes, first pair byte 0, first digit of

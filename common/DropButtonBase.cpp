@@ -6,6 +6,9 @@
 #include <cmath>
 #include <utility>
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/renderer.h>
 #include <wx/settings.h>
 
 wxDEFINE_EVENT(wxEVT_MCCBN_SELCHANGE, CDropMenuNotifyEvent);
@@ -82,6 +85,8 @@ bool CDropButtonBase::CreatePushButton()
     }
     m_pButton = button;
     m_pButton->SetFont(GetDropMenuFont());
+    if (HasArrow())
+        m_pButton->SetFaceJoinedRight(kFaceJoin);
     Resize();
     return true;
 }
@@ -276,7 +281,6 @@ void CDropButtonBase::Resize()
     CRect push = working;
     if (HasArrow()) {
         push.right -= kArrowWidth;
-        push.bottom += 1;
         m_rcArrow = CRect(working.right - kArrowWidth, working.top, working.right, working.bottom);
     } else {
         m_rcArrow = working;
@@ -290,42 +294,35 @@ void CDropButtonBase::DrawButton(wxDC& dc, CRect rect, BOOL bDown)
 {
     if (!HasArrow() || rect.IsRectEmpty())
         return;
-    const CRect given = rect;
-    const wxColour shadow = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW);
-    const wxColour light = wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT);
-    const wxColour dark = wxSystemSettings::GetColour(wxSYS_COLOUR_3DDKSHADOW);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-
-    // 1. The frame.
-    dc.SetPen(wxPen(shadow));
-    dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
-
-    // 2. A line up the left edge and along the top, one pixel down: dark
-    // when pressed, light otherwise.
-    rect.top += 1;
-    dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(bDown ? dark : light));
-    dc.DrawRectangle(rect.left, rect.top, 1, std::max(0, int(rect.Height())));
-    dc.DrawRectangle(rect.left, rect.top, std::max(0, int(rect.Width())), 1);
-
-    // 3. The arrow glyph, centred, one right and two down when pressed.
-    constexpr int glyphWidth = 7;
-    constexpr int glyphHeight = 4;
-    int x = rect.left + (rect.Width() - glyphWidth) / 2;
-    int y = rect.top + (rect.Height() - glyphHeight) / 2;
-    if (bDown) {
-        x += 1;
-        y += 2;
+    wxRendererNative& renderer = wxRendererNative::Get();
+    const int flags = (bDown ? int(wxCONTROL_PRESSED) : 0) | (IsEnabled() ? 0 : int(wxCONTROL_DISABLED));
+    const wxRect arrow(rect.left, rect.top, rect.Width(), rect.Height());
+    {
+        // The theme's push-button face, begun under the push part (which
+        // draws its face on under this one): the two read as one split
+        // button, parted by a line in the face's border colour.
+        wxDCClipper clip(dc, arrow);
+        renderer.DrawPushButton(this, dc, wxRect(arrow.x - kFaceJoin, arrow.y, arrow.width + kFaceJoin, arrow.height),
+                                flags);
     }
-    dc.SetBrush(wxBrush(IsEnabled() ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT)
-                                    : wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)));
-    for (int row = 0; row < glyphHeight; ++row)
-        dc.DrawRectangle(x + row, y + row, glyphWidth - 2 * row, 1);
+    dc.SetPen(wxPen(FaceBorderColour()));
+    dc.DrawLine(arrow.x, arrow.y, arrow.x, arrow.y + arrow.height);
+    renderer.DrawDropArrow(this, dc, arrow, flags);
+}
 
-    // 4. A dark frame from one pixel up and left of the given rectangle.
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.SetPen(wxPen(dark));
-    dc.DrawRectangle(given.left - 1, given.top - 1, given.Width() + 1, given.Height() + 1);
+wxColour CDropButtonBase::FaceBorderColour()
+{
+    // Read off a face drawn aside: the middle of its top edge.
+    constexpr int kSide = 24;
+    wxBitmap sample(kSide, kSide);
+    {
+        wxMemoryDC dc(sample);
+        dc.SetBackground(wxBrush(GetBackgroundColour()));
+        dc.Clear();
+        wxRendererNative::Get().DrawPushButton(this, dc, wxRect(0, 0, kSide, kSide), 0);
+    }
+    const wxImage image = sample.ConvertToImage();
+    return wxColour(image.GetRed(kSide / 2, 0), image.GetGreen(kSide / 2, 0), image.GetBlue(kSide / 2, 0));
 }
 
 // --- arrow and menu ---------------------------------------------------------------------------

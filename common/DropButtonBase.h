@@ -89,6 +89,9 @@ class CDropButtonBase : public wxControl
 public:
     // Width of the drop arrow.
     static constexpr int kArrowWidth = 14;
+    // How far each part's face runs on under the other, hiding the rounded
+    // ends where they meet.
+    static constexpr int kFaceJoin = 8;
     // The identifier the push button is created with.
     static constexpr UINT kPushButtonId = 1001;
 
@@ -132,6 +135,8 @@ public:
     virtual void CaptureMenuCtrl() {}
     virtual void SelectCurrentItem() {}
     virtual void Search(const char*) {}
+    // Draws the arrow part into rect: the theme's push-button face, joined
+    // to the push part at its left, and the drop arrow; pressed when bDown.
     virtual void DrawButton(wxDC& dc, CRect rect, BOOL bDown);
     virtual void Resize();
 
@@ -240,6 +245,8 @@ private:
     void OnHighlight(wxMenuEvent& event);
     void OnButtonEvent(wxCommandEvent& event);
     void MouseMovedTo(CPoint point);
+    // The colour of the theme's push-button border.
+    wxColour FaceBorderColour();
 
     void OnPushButtonFocus(wxFocusEvent& event);
     void OnPushButtonKillFocus(wxFocusEvent& event);

@@ -157,6 +157,11 @@ BOOL CheckBCDX(const CString& text)
     return allOf(text, isDigit);
 }
 
+BOOL IsBCD(const EntryKey& key)
+{
+    return key.keypad && isDigit(key.ch) ? TRUE : FALSE;
+}
+
 BOOL CheckInitText(int radix, const CString& text)
 {
     if (text.IsEmpty())

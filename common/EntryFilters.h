@@ -76,6 +76,9 @@ BOOL CheckBinaryX(const CString& text);
 BOOL CheckASCII(const CString& text);
 // Digits only; no filter or check of the controls uses it.
 BOOL CheckBCDX(const CString& text);
+// Whether the key is a digit typed on the numeric keypad; no filter of the
+// controls uses it.
+BOOL IsBCD(const EntryKey& key);
 
 // What pasting clip into the text does: clip inserted at the caret or in
 // place of the selection, when the result passes CheckInitText; nothing

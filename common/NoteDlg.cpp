@@ -7,7 +7,6 @@
 #include <ctime>
 #include <wx/dcbuffer.h>
 #include <wx/docview.h>
-#include <wx/settings.h>
 
 #ifdef __WXGTK__
 #include <gtk/gtk.h>
@@ -92,12 +91,16 @@ bool StoreNoteText(const CString& edited, CString& text, CString& timeStamp, con
 
 namespace {
 
-// The note's paper and ink: the theme's tool-tip colours, made opaque so
-// that the field and the painted note match.
-wxColour opaque(wxSystemColour index)
+// The note's own colours, the same on every theme: dark ink on light
+// yellow paper. The theme's tool-tip colours are no choice: many themes
+// (the default GTK one among them) have near-black tool tips.
+const wxColour kPaper(255, 250, 200);
+const wxColour kInk(0, 0, 0);
+const wxColour kRule(110, 110, 110);  // the stamp's line and the size grip
+
+COLORREF colourRef(const wxColour& c)
 {
-    const wxColour c = wxSystemSettings::GetColour(index);
-    return wxColour(c.Red(), c.Green(), c.Blue());
+    return RGB(c.Red(), c.Green(), c.Blue());
 }
 
 } // namespace
@@ -120,10 +123,8 @@ CNoteDlg::CNoteDlg(wxWindow* parent, CString* text, CString* timeStamp, wxDocume
                                wxTE_MULTILINE | wxBORDER_NONE);
     m_edit->Initialize(7, -1);
     m_edit->ChangeValue(platform::wx::ToWxMessage(*m_pText));
-    const wxColour paper = framlet::opaque(wxSYS_COLOUR_INFOBK);
-    const wxColour ink = framlet::opaque(wxSYS_COLOUR_INFOTEXT);
-    m_edit->SetBkgndColor(RGB(paper.Red(), paper.Green(), paper.Blue()));
-    m_edit->SetTextColor(RGB(ink.Red(), ink.Green(), ink.Blue()));
+    m_edit->SetTextColor(framlet::colourRef(framlet::kInk));
+    m_edit->SetBkgndColor(framlet::colourRef(framlet::kPaper));
     CallAfter([this] {
         m_edit->SetFocus();
         m_edit->SetInsertionPointEnd();
@@ -181,13 +182,13 @@ void CNoteDlg::OnPaint(wxPaintEvent&)
     const int h = size.y;
 
     dc.SetPen(*wxTRANSPARENT_PEN);
-    dc.SetBrush(wxBrush(framlet::opaque(wxSYS_COLOUR_INFOBK)));
+    dc.SetBrush(wxBrush(framlet::kPaper));
     dc.DrawRectangle(0, 0, w, h);
     dc.SetBrush(wxBrush(wxColour(0, 0, 100)));
     dc.DrawRectangle(framlet::kStripLeft, framlet::kStripTop, std::max(0, w - 2 * framlet::kStripLeft),
                      framlet::kStripHeight);
 
-    const wxPen line(wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT), 1);
+    const wxPen line(framlet::kRule, 1);
     dc.SetPen(line);
     const wxBitmap close = framlet::LoadBitmapResource(framlet::IDI_NOTE_CLOSE);
     if (close.IsOk()) {
@@ -209,7 +210,7 @@ void CNoteDlg::OnPaint(wxPaintEvent&)
 
     dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     dc.SetFont(GetFont());
-    dc.SetTextForeground(framlet::opaque(wxSYS_COLOUR_INFOTEXT));
+    dc.SetTextForeground(framlet::kInk);
     dc.DrawText(platform::wx::ToWx(*m_pTimeStamp), 0, h - framlet::kStampLine);
     m_edit->Refresh();
 }

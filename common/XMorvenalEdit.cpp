@@ -4,6 +4,7 @@
 #include "common/OwnerDrawButton.h"
 #include "platform/Clipboard.h"
 #include "platform/wx/Text.h"
+#include "platform/wx/WindowMessage.h"
 
 #include <algorithm>
 #include <memory>
@@ -505,6 +506,12 @@ void CRadixEntryCtrl<Base>::XPaste()
     static_cast<wxTextEntry*>(this)->SetSelection(from, to);
 }
 
+template <class Base>
+void CRadixEntryCtrl<Base>::PostMsgToParent(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    platform::wx::PostWindowMessage(this->GetParent(), message, wParam, lParam, this);
+}
+
 // --- keyboard ------------------------------------------------------------------------
 
 template <class Base>
@@ -539,7 +546,9 @@ void CRadixEntryCtrl<Base>::OnKeyDown(wxKeyEvent& event)
             OnPopupCopy();
             return;
         case 'X':
-            OnPopupCut();
+            // The selection only, as a plain text control cuts; the menu's
+            // Cut takes the whole text when nothing is selected.
+            CopySelection(true);
             return;
         case 'V':
             // The same paste as the menu's, with the radix check.

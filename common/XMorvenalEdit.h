@@ -141,6 +141,10 @@ protected:
     // Paste with the radix check: a text that the radix does not admit is
     // dropped silently.
     void XPaste();
+    // Posts the message to the control's owner (its parent window), which
+    // receives it later as an EVT_WINDOW_MESSAGE event
+    // (platform/wx/WindowMessage.h).
+    void PostMsgToParent(UINT message, WPARAM wParam, LPARAM lParam);
 
     void OnPopupUndo();
     void OnPopupCut();

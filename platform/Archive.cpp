@@ -196,6 +196,16 @@ ULONGLONG CArchive::GetRemaining() const
     ULONGLONG buffered = IsLoading() ? static_cast<ULONGLONG>(m_max - m_cur) : 0;
     if (!m_pFile)
         return buffered;
+    if (m_seekable < 0) {
+        try {
+            m_pFile->GetPosition();
+            m_seekable = 1;
+        } catch (const CFileException&) {
+            m_seekable = 0;
+        }
+    }
+    if (!m_seekable)
+        return nUnknownRemaining;
     ULONGLONG length = m_pFile->GetLength();
     ULONGLONG pos = m_pFile->GetPosition();
     return buffered + (length > pos ? length - pos : 0);
@@ -347,18 +357,25 @@ CArchive& operator>>(CArchive& ar, CString& s)
     DWORD length = ar.ReadStringLength(&wide);
     ULONGLONG bytes = static_cast<ULONGLONG>(length) * (wide ? 2 : 1);
     // A length beyond what the file holds is a damaged file, not a reason
-    // to allocate gigabytes.
+    // to allocate gigabytes. Where the rest of the file is unknown (a pipe),
+    // the text grows only as its bytes arrive.
     if (bytes > ar.GetRemaining())
         AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    constexpr DWORD kChunk = 1u << 20;
     if (!wide) {
-        std::string text(length, '\0');
-        ar.EnsureRead(text.data(), length);
+        std::string text;
+        for (DWORD done = 0; done < length;) {
+            DWORD chunk = std::min(length - done, kChunk);
+            text.resize(done + chunk);
+            ar.EnsureRead(text.data() + done, chunk);
+            done += chunk;
+        }
         s = CString(std::move(text));
         return ar;
     }
     // 16-bit characters: keep those of one byte, mark the rest.
     std::string text;
-    text.reserve(length);
+    text.reserve(std::min(length, kChunk));
     for (DWORD i = 0; i < length; ++i) {
         WORD ch = 0;
         ar >> ch;
@@ -384,7 +401,7 @@ void CArchive::MapObject(const CObject* object)
             checkCount();
             m_storeMap.emplace(object, m_nMapCount++);
         }
-    } else {
+    } else if (object) {
         checkCount();
         LoadEntry e;
         e.object = const_cast<CObject*>(object);
@@ -396,8 +413,10 @@ void CArchive::MapObject(const CObject* object)
 void CArchive::WriteClass(const CRuntimeClass* cls)
 {
     requireStoring();
-    if (!cls || cls->m_wSchema == 0xFFFF)
-        fail(CArchiveException::badClass);  // not a serializable class
+    if (!cls)
+        fail(CArchiveException::badClass);
+    if (cls->m_wSchema == 0xFFFF)
+        AfxThrowNotSupportedException();  // not a serializable class
     auto it = m_storeMap.find(cls);
     if (it != m_storeMap.end()) {
         DWORD index = it->second;
@@ -453,7 +472,8 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
     UINT storedSchema = static_cast<UINT>(-1);
     if (tag == wNewClassTag) {
         cls = CRuntimeClass::Load(*this, &storedSchema);
-        if (!cls)
+        // Only serializable classes are made from a file's class names.
+        if (!cls || cls->m_wSchema == 0xFFFF)
             fail(CArchiveException::badClass);
         UINT own = cls->m_wSchema & ~VERSIONABLE_SCHEMA;
         if (own != storedSchema && !(cls->m_wSchema & VERSIONABLE_SCHEMA))
@@ -461,6 +481,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         checkCount();
         LoadEntry e;
         e.cls = cls;
+        e.schema = storedSchema;
         m_loadArray.push_back(e);
         ++m_nMapCount;
     } else if (obTag & dwBigClassTag) {
@@ -468,7 +489,7 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         if (index == 0 || index >= m_loadArray.size() || !m_loadArray[index].cls)
             fail(CArchiveException::badIndex);
         cls = m_loadArray[index].cls;
-        storedSchema = cls->m_wSchema & ~VERSIONABLE_SCHEMA;
+        storedSchema = m_loadArray[index].schema;
     } else {
         // Not a class: an object tag (null or a back reference).
         if (objectTag)
@@ -482,6 +503,8 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         fail(CArchiveException::badClass);
     if (schema)
         *schema = storedSchema;
+    else
+        m_nObjectSchema = storedSchema;
     if (objectTag)
         *objectTag = 0;
     return cls;

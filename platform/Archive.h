@@ -74,12 +74,16 @@ public:
 
     // Bytes that can still be read: those buffered plus the rest of the file.
     // Lets readers check a length taken from a file before allocating it.
+    // Over a file that cannot seek (a pipe, a socket) the rest is unknown and
+    // this is nUnknownRemaining, which every length passes; readers of such
+    // files take what they read as it arrives.
     ULONGLONG GetRemaining() const;
     // Throws CArchiveException::endOfFile, naming the archive's file, when
     // count items of itemSize bytes each cannot be in what is left to read:
     // a count taken from a file is checked before anything is allocated
     // for it.
     void RequireRemaining(ULONGLONG count, ULONGLONG itemSize) const;
+    static constexpr ULONGLONG nUnknownRemaining = ~0ULL;
 
     // Text lines. WriteString writes the characters as they are (no
     // terminator, no newline added). ReadString reads up to a newline, which
@@ -150,15 +154,23 @@ public:
     // requested is given, the object must be of that class or derived from
     // it, else CArchiveException::badClass.
     CObject* ReadObject(const CRuntimeClass* requested);
+    // Only serializable classes (a schema other than 0xFFFF) are written,
+    // else CNotSupportedException; reading one that is not gives
+    // CArchiveException::badClass.
     void WriteClass(const CRuntimeClass* cls);
+    // The class read; its stored schema goes to *schema when given, else it
+    // is kept for GetObjectSchema.
     CRuntimeClass* ReadClass(const CRuntimeClass* requested = nullptr, UINT* schema = nullptr,
                              DWORD* objectTag = nullptr);
+    // Writes or reads a class reference. When loading, the schema the file
+    // stored for the class is kept for GetObjectSchema.
     void SerializeClass(const CRuntimeClass* cls);
     // Enters an object into the archive's table without writing or reading
     // it, so later references to it are written or resolved as back
-    // references.
+    // references. A null object takes no index.
     void MapObject(const CObject* object);
-    // The schema stored for the object being loaded; (UINT)-1 once asked.
+    // The schema stored for the object (or class) being loaded; (UINT)-1
+    // once asked.
     UINT GetObjectSchema();
     void SetObjectSchema(UINT schema) { m_nObjectSchema = schema; }
     void SetStoreParams(UINT /*hashSize*/ = 2053, UINT /*blockSize*/ = 128) {}
@@ -215,6 +227,7 @@ private:
     struct LoadEntry
     {
         CRuntimeClass* cls = nullptr;  // set for class entries
+        UINT schema = 0;               // the schema the file stored for cls
         CObject* object = nullptr;     // set for object entries
         bool referenced = false;       // read back as a reference already
     };
@@ -233,6 +246,8 @@ private:
     // Loading: entry per index; index 0 is the null object.
     std::vector<LoadEntry> m_loadArray;
     DWORD m_nMapCount = 1;
+    // Whether the file can tell its position and length: -1 not asked yet.
+    mutable int m_seekable = -1;
     UINT m_nObjectSchema = static_cast<UINT>(-1);
 };
 

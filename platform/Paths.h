@@ -37,8 +37,8 @@ namespace platform {
 // A stored Windows-form path as a Linux path (see the table above).
 std::string FromWindowsPath(TextArg stored);
 
-// A Linux path in Windows form, for the files that must store paths as the
-// original did: '/' becomes '\', an absolute path gets the drive letter
+// A Linux path in Windows form, for stored formats whose paths are kept in
+// that form: '/' becomes '\', an absolute path gets the drive letter
 // (none when drive is 0), "//server/share" becomes "\\server\share".
 // FromWindowsPath(ToWindowsPath(p)) == p for the absolute, relative and
 // network paths FromWindowsPath gives.

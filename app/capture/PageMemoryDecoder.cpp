@@ -253,11 +253,12 @@ void CRecordWalk::packet(const BYTE* records, DWORD first, DWORD length, int str
         const DWORD et = static_cast<DWORD>(m_token.GetFieldValue(CUSBPacket::FieldET)) & 3;
         const DWORD sc = static_cast<DWORD>(m_token.GetFieldValue(CUSBPacket::FieldSC)) & 1;
         m_entries.push_back({(et * 2 + sc) << 16 | kPidSplit, speed});
-    } else if (isHandshakePid(pid, false)) {
-        // Handshakes, NAK among them, and PRE: the PID alone.
+    } else {
+        // Handshakes, NAK among them, and PRE: the PID alone. So is the
+        // reserved PID 0, which starts no transaction and ends the one
+        // before it, as the transaction recognizer takes it.
         m_entries.push_back({static_cast<DWORD>(pid), speed});
     }
-    // Other PIDs (0) leave no entry.
     emitRuns();
     recognize(false);
 }
@@ -686,8 +687,8 @@ void CPageMemoryDecoder::Build()
         std::memcpy(bytes.GetData(), walk.m_words.data(), walk.m_words.size() * 8);  // little-endian
     m_nWordsWritten = static_cast<int>(walk.m_words.size());
     page.m_dwDecoderFlags |= walk.m_nFlags;
-    page.m_wWalkEvents = static_cast<WORD>(walk.m_nEvents);
-    page.m_wWalkPackets = static_cast<WORD>(walk.m_nPackets);
+    page.m_dwWalkEvents = static_cast<DWORD>(walk.m_nEvents);
+    page.m_dwWalkPackets = static_cast<DWORD>(walk.m_nPackets);
 
     // Groups name item words by 16-bit indices: a page of more words is
     // left without groups rather than with groups that name wrong words.
@@ -841,9 +842,10 @@ int CPageMemoryDecoder::wordAt(int level, int n, ULONGLONG& word) const
 }
 
 template <class Each>
-void CPageMemoryDecoder::forEachMember(int level, const CWordArray& group, Each each) const
+void CPageMemoryDecoder::forEachMember(int level, const CWordArray& group, ULONGLONG first, Each each) const
 {
-    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
+    each(WordClassOf(first), first);
+    for (INT_PTR i = 1; i < group.GetSize(); ++i) {
         ULONGLONG w = 0;
         const int cls = wordAt(level - 1, group.GetAt(i), w);
         each(cls, w);
@@ -869,7 +871,7 @@ int CPageMemoryDecoder::GetSplitWord(int n, ULONGLONG& word) const
 ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group, ULONGLONG first) const
 {
     ULONGLONG packets = 0;
-    forEachMember(LevelSplit, group, [&](int cls, ULONGLONG w) {
+    forEachMember(LevelSplit, group, first, [&](int cls, ULONGLONG w) {
         if (cls == ClassTransaction)
             packets += static_cast<ULONGLONG>(WordPacketCount(w));
     });
@@ -893,7 +895,7 @@ ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group, ULONGLON
 {
     ULONGLONG transactions = 0;
     ULONGLONG packets = 0;
-    forEachMember(LevelTop, group, [&](int cls, ULONGLONG w) {
+    forEachMember(LevelTop, group, first, [&](int cls, ULONGLONG w) {
         if (cls == ClassSplit) {
             transactions += (w >> 26) & 0x3FF;
             packets += (w >> 36) & 0xFFF;

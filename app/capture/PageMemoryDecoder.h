@@ -174,9 +174,10 @@ private:
     void buildSplitGroups();
     void buildTransferGroups();
     // Calls each(class, word) for every member of a group of the level,
-    // read as items of the level below.
+    // read as items of the level below; the first member's word is the
+    // caller's, made once.
     template <class Each>
-    void forEachMember(int level, const CWordArray& group, Each each) const;
+    void forEachMember(int level, const CWordArray& group, ULONGLONG first, Each each) const;
     // The fields a group's own word shares at both levels: the class, and
     // the speed, address and endpoint of its first member's word.
     static ULONGLONG groupWordHead(int cls, ULONGLONG first);

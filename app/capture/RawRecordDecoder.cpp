@@ -694,7 +694,6 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
         pPacket->SetVBusCurrent(current ? m_fVBusCurrent : 0.0f);
         pPacket->SetVBusCurrentPresent(current);
         pPacket->SetVBusFlag(m_nVBusFlag != 0);
-        startLatency = 0;  // the trigger item's own stamp is the base time
     } else {
         pPacket->ClearTrigger();
         pPacket->SetVBusVoltagePresent(FALSE);
@@ -707,8 +706,11 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
     pPacket->SetSamplingMode(m_bSampling ? TRUE : FALSE);
     pPacket->SetSamplingClock(m_bSampling ? m_nSamplingClock : 0);
 
-    // Start at the first record less its latency; end at the record after
-    // the item less the latency of that record.
+    // Start at the first record less its latency, the trigger item's too;
+    // end at the record after the item less the latency of that record.
+    // Times count from the base time, the trigger record's own stamp, which
+    // every page of the trace shares: the trigger item starts its latency
+    // before it.
     const LONGLONG start = firstTime - startLatency;
     LONGLONG endTime;
     if (end < n) {

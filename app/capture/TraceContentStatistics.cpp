@@ -667,7 +667,7 @@ void CTraceContentStatistics::Add(const CTraceContentStatistics& other)
 
 // --- record -------------------------------------------------------------------------------------------
 
-void CTraceContentStatistics::serializeDevices(CArchive& ar, CTraceDeviceStatisticsArray& devices)
+void CTraceContentStatistics::serializeDevices(CArchive& ar, CTraceDeviceStatisticsArray& devices, BYTE kind)
 {
     if (ar.IsStoring()) {
         ar << static_cast<DWORD>(devices.GetSize());
@@ -685,6 +685,10 @@ void CTraceContentStatistics::serializeDevices(CArchive& ar, CTraceDeviceStatist
         auto* device = new CTraceDeviceStatistics;
         devices.Add(device);
         device->Serialize(ar);
+        // A list holds devices of its own kind only; a record of another
+        // kind carries none of the counters the list is read for.
+        if (device->GetKind() != kind)
+            AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
     }
 }
 
@@ -725,11 +729,11 @@ void CTraceContentStatistics::Serialize(CArchive& ar)
         }
     }
     pair(m_dwSplitCount, m_dSplitTime);
-    serializeDevices(ar, m_splitDevices);
-    serializeDevices(ar, m_transactionDevices);
+    serializeDevices(ar, m_splitDevices, CTraceDeviceStatistics::KindSplit);
+    serializeDevices(ar, m_transactionDevices, CTraceDeviceStatistics::KindTransaction);
     for (CDWordArray& list : m_errorLists)
         SerializeCountedValues(ar, list);
-    serializeDevices(ar, m_transferDevices);
+    serializeDevices(ar, m_transferDevices, CTraceDeviceStatistics::KindTransfer);
 }
 
 // --- builder ----------------------------------------------------------------------------------------------

@@ -217,7 +217,7 @@ public:
     void Serialize(CArchive& ar);
 
 private:
-    static void serializeDevices(CArchive& ar, CTraceDeviceStatisticsArray& devices);
+    static void serializeDevices(CArchive& ar, CTraceDeviceStatisticsArray& devices, BYTE kind);
     static void insertValues(CDWordArray& into, const CDWordArray& from);
     CTraceDeviceStatisticsArray& devicesOf(BYTE kind);
 

@@ -374,10 +374,16 @@ void CTraceContentSummary::MergeFrom(const CTraceContentSummary& other)
 
 void CTraceContentSummary::Serialize(CArchive& ar)
 {
-    if (ar.IsStoring())
+    if (ar.IsStoring()) {
         ar << m_dwVersion;
-    else
-        ar >> m_dwVersion;
+    } else {
+        DWORD read = 0;
+        ar >> read;
+        // A record of a later layout cannot be read field by field.
+        if (read > kCurrentVersion)
+            AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+        m_dwVersion = read;
+    }
     const DWORD version = m_dwVersion;
 
     SerializeCountedValues(ar, m_endpoints);

@@ -434,7 +434,11 @@ void CTraceInventory::Serialize(CArchive& ar)
 
     DWORD version = 0;
     DWORD count = 0;
-    ar >> version >> count;
+    ar >> version;
+    // A record of a later layout cannot be read field by field.
+    if (version > kCurrentVersion)
+        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+    ar >> count;
     ar.RequireRemaining(count, 4);
     m_pageFlags.SetSize(count);
     for (DWORD& flag : m_pageFlags)

@@ -13,6 +13,13 @@
 
 namespace {
 
+// A walk count as the page record's 16-bit field holds it: a larger count
+// is written as the largest value rather than wrapped round.
+WORD walkCountWord(DWORD count)
+{
+    return static_cast<WORD>(std::min<DWORD>(count, 0xFFFF));
+}
+
 // Offsets of the board's page descriptor.
 constexpr size_t kOffEndPage = 0x00;
 constexpr size_t kOffPort1End = 0x04;
@@ -193,6 +200,25 @@ void CTracePage::serializeGroups(CArchive& ar, CObArray& groups)
     }
 }
 
+void CTracePage::checkGroupMembers(CArchive& ar, const CObArray& groups, INT_PTR below)
+{
+    // Each group names its members in rising order, each below the count of
+    // the level under it: a group's word then reads each member once,
+    // whatever the file says.
+    for (const CObject* object : groups) {
+        const auto* group = static_cast<const CWordArray*>(object);
+        if (!group)
+            continue;
+        INT_PTR previous = -1;
+        for (INT_PTR i = 0; i < group->GetSize(); ++i) {
+            const INT_PTR member = group->GetAt(i);
+            if (member <= previous || member >= below)
+                AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+            previous = member;
+        }
+    }
+}
+
 void CTracePage::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
@@ -210,7 +236,7 @@ void CTracePage::Serialize(CArchive& ar)
             ar << m_dwPort1Bytes << m_dwPort2Bytes << m_dwErrorBytes << m_dwDecoderFlags << m_nStoredBaseTime
                << m_nStartRecord << m_nHasErrors << m_nRecordFormat << m_dwPort1ExpandedSize << m_dwErrorExpandedSize;
         if (v >= 5)
-            ar << m_wWalkEvents << m_wWalkPackets;
+            ar << walkCountWord(m_dwWalkEvents) << walkCountWord(m_dwWalkPackets);
         m_summary.Serialize(ar);
         if (v >= 4) {
             m_itemWords.Serialize(ar);
@@ -239,7 +265,7 @@ void CTracePage::Serialize(CArchive& ar)
     m_nHasErrors = 0;
     m_nRecordFormat = 1;
     m_dwPort1ExpandedSize = m_dwErrorExpandedSize = 0;
-    m_wWalkEvents = m_wWalkPackets = 0;
+    m_dwWalkEvents = m_dwWalkPackets = 0;
     ClearRecordGroups();
 
     ar >> m_nFirstItemIndex >> m_nLastItemIndex >> m_nPacketsBefore >> m_nEventsBefore >> m_nTransfersBefore >>
@@ -254,13 +280,21 @@ void CTracePage::Serialize(CArchive& ar)
     if (v >= 4)
         ar >> m_dwPort1Bytes >> m_dwPort2Bytes >> m_dwErrorBytes >> m_dwDecoderFlags >> m_nStoredBaseTime >>
             m_nStartRecord >> m_nHasErrors >> m_nRecordFormat >> m_dwPort1ExpandedSize >> m_dwErrorExpandedSize;
-    if (v >= 5)
-        ar >> m_wWalkEvents >> m_wWalkPackets;
+    if (v >= 5) {
+        WORD events = 0;
+        WORD packets = 0;
+        ar >> events >> packets;
+        m_dwWalkEvents = events;
+        m_dwWalkPackets = packets;
+    }
     m_summary.Serialize(ar);
     if (v >= 4) {
         m_itemWords.Serialize(ar);
         serializeGroups(ar, m_splitGroups);
         serializeGroups(ar, m_transferGroups);
+        checkGroupMembers(ar, m_splitGroups, GetItemWordCount());
+        checkGroupMembers(ar, m_transferGroups,
+                          m_splitGroups.IsEmpty() ? GetItemWordCount() : m_splitGroups.GetSize());
     }
     // The cached filter answer is computed afresh.
     m_nReadFilterMatchValid = m_nFilterMatchValid;

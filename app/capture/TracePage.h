@@ -249,6 +249,13 @@ public:
     // and whether the cache is valid.
     int m_nFilterMatch = 0;
     int m_nFilterMatchValid = 0;
+    // Drops the cached answer, the one read with the page too: it is no
+    // longer written as valid.
+    void InvalidateFilterMatch()
+    {
+        m_nFilterMatchValid = 0;
+        m_nReadFilterMatchValid = 0;
+    }
     // Bit 0 a split transaction was seen, bit 1 a SETUP (set by the
     // decoder's record walk).
     DWORD m_dwDecoderFlags = 0;
@@ -269,15 +276,19 @@ public:
     // older record format.
     DWORD m_dwPort1ExpandedSize = 0;
     DWORD m_dwErrorExpandedSize = 0;
-    // Bus-event records and packets the decoder's record walk met.
-    WORD m_wWalkEvents = 0;
-    WORD m_wWalkPackets = 0;
+    // Bus-event records and packets the decoder's record walk met. The page
+    // record holds 16 bits of each: larger counts are written as 0xFFFF.
+    DWORD m_dwWalkEvents = 0;
+    DWORD m_dwWalkPackets = 0;
     // 1: 8-byte port records and 32-bit error words; 0: the older format,
     // 7-byte port records and 16-bit error words.
     int m_nRecordFormat = 1;
 
 private:
     static void serializeGroups(CArchive& ar, CObArray& groups);
+    // Refuses groups whose members are not rising or not below the given
+    // count (CArchiveException).
+    static void checkGroupMembers(CArchive& ar, const CObArray& groups, INT_PTR below);
     static void deleteGroups(CObArray& groups);
     void writeReport(const BYTE* record, int oldEndIdleEvent, int addressCount) const;
 

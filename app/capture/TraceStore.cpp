@@ -326,7 +326,7 @@ void CTraceStore::SetFilterMatch(int p, int value)
 void CTraceStore::InvalidateFilterMatch(int p)
 {
     if (CTracePage* page = GetPage(p))
-        page->m_nFilterMatchValid = 0;
+        page->InvalidateFilterMatch();
 }
 
 int CTraceStore::GetFilterMatch(int p) const
@@ -988,15 +988,19 @@ BOOL CTraceStore::SaveAll(CArchive* archive, DWORD* offsetPtr)
     try {
         for (int p = 0; p < count; ++p) {
             CTracePage* page = m_pages[p];
+            // A page that could not be written keeps its state, and the save
+            // reports the failure.
             if (CTracePage::IsBuiltUnwrittenState(page->m_nState)) {
-                writeUnwritten(page, archive, offsetPtr);
-                page->m_nState = CTracePage::StateWritten;
-            } else if (page->m_nState == CTracePage::StateOnBoard) {
-                if (!UploadPage(page)) {
+                if (!writeUnwritten(page, archive, offsetPtr)) {
                     result = FALSE;
                     break;
                 }
-                WriteRawPage(page, archive, offsetPtr);
+                page->m_nState = CTracePage::StateWritten;
+            } else if (page->m_nState == CTracePage::StateOnBoard) {
+                if (!UploadPage(page) || !WriteRawPage(page, archive, offsetPtr)) {
+                    result = FALSE;
+                    break;
+                }
                 page->m_nState = CTracePage::StateReleased;
             }
             if (stepProgress(progress.get(), static_cast<UINT>(p))) {
@@ -1020,8 +1024,9 @@ BOOL CTraceStore::WritePages(CArchive* archive, DWORD* offsetPtr)
 {
     for (int p = 0; p < GetPageCount(); ++p) {
         CTracePage* page = m_pages[p];
-        if (page->m_nState == CTracePage::StateWritten) {
-            WriteRawPage(page, archive, offsetPtr);
+        if (page->m_nState == CTracePage::StateWritten || page->m_nState == CTracePage::StateReleased) {
+            if (!copyWrittenPage(page, archive, offsetPtr))
+                return FALSE;
         } else if (CTracePage::IsBuiltUnwrittenState(page->m_nState)) {
             // The board's records of the page, read again: the run engine's
             // images may hold another page's by now.
@@ -1030,12 +1035,45 @@ BOOL CTraceStore::WritePages(CArchive* archive, DWORD* offsetPtr)
                     AfxThrowUserException();
                 m_pBoardPage = page;
             }
-            WriteRawPage(page, archive, offsetPtr);
+            if (!WriteRawPage(page, archive, offsetPtr))
+                return FALSE;
             page->m_nState = CTracePage::StateReleased;
             page->ReleaseTransfers();
             page->DropMemories();
         }
     }
+    return TRUE;
+}
+
+BOOL CTraceStore::copyWrittenPage(CTracePage* page, CArchive* archive, DWORD* offsetPtr)
+{
+    // The page's bytes in the sample file are copied as they stand, in
+    // whatever record format they were written; the page then names its
+    // place in the new file.
+    if (!archive || !offsetPtr || !m_pSampleFile)
+        return FALSE;
+    CFile& source = *m_pSampleFile;
+    const ULONGLONG size = static_cast<ULONGLONG>(page->m_dwPort1Bytes) + page->m_dwPort2Bytes +
+                           (page->m_nHasErrors ? page->m_dwErrorBytes : 0);
+    if (size > 0) {
+        source.Flush();
+        if (page->m_dwDataOffset == kNoData || page->m_dwDataOffset + size > source.GetLength())
+            AfxThrowArchiveException(CArchiveException::endOfFile, source.GetFilePath());
+        source.Seek(page->m_dwDataOffset, CFile::begin);
+    }
+    archive->Flush();
+    archive->GetFile()->Seek(*offsetPtr, CFile::begin);
+    std::vector<BYTE> chunk(static_cast<size_t>(std::min<ULONGLONG>(size, kCopyChunk)));
+    for (ULONGLONG left = size; left > 0;) {
+        const UINT n = static_cast<UINT>(std::min<ULONGLONG>(left, chunk.size()));
+        if (source.Read(chunk.data(), n) != n)
+            AfxThrowArchiveException(CArchiveException::endOfFile, source.GetFilePath());
+        archive->Write(chunk.data(), n);
+        left -= n;
+    }
+    archive->Flush();
+    page->m_dwDataOffset = *offsetPtr;
+    *offsetPtr = static_cast<DWORD>(archive->GetFile()->GetPosition());
     return TRUE;
 }
 

@@ -260,8 +260,10 @@ public:
     // offset without one) moves past them. FALSE on failure or cancel; a
     // failed board read raises CUserException after cleaning up.
     BOOL SaveAll(CArchive* archive, DWORD* offsetPtr);
-    // Writes, into another archive, every written page and, after reading
-    // its memory from the board, every unwritten one (then released).
+    // Writes, into another archive, every page's data: a written page's
+    // bytes copied from the sample file, an unwritten one's after reading
+    // its memory from the board (then released). FALSE when a page cannot
+    // be written.
     BOOL WritePages(CArchive* archive, DWORD* offsetPtr);
     // The page table at offset: u32 page count, then each page's record,
     // an unwritten page recorded as state 4 and a page in memory as 8.
@@ -376,6 +378,10 @@ private:
     // Writes an unwritten page's memories; the memories of a fresh page are
     // read again first when the run engine's images no longer hold them.
     BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
+    // Copies a written page's bytes from the sample file into the archive
+    // at *offsetPtr; the page's data offset becomes that place. Data the
+    // sample file does not hold raises CArchiveException.
+    BOOL copyWrittenPage(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
     // Reads the page's memories from the sample file into the views.
     BOOL loadRawMemories(CTracePage* page, int viewDepth);
     // The last page of the upload window that starts with page p; the

@@ -265,6 +265,10 @@ void CTransactionRecognizer::take(BOOL bHost)
     const int pid = p.IsPacket() ? p.GetPid() : -1;
     if (pid == CUSBPacket::PidPre)
         m_nPreEnd = p.GetTimePs() + p.GetRawDurationPs();
+    // Who sent the packet decides its length on the bus (a host's data
+    // packet counts its payload): the facts take it as the built
+    // transaction does.
+    m_pPacket->SetHostPacket(bHost);
     if (m_bFacts) {
         auto field = [&](int id) { return p.HasField(id) ? p.GetFieldValue(id) : kNoField; };
         m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(), field(CUSBPacket::FieldAddress),
@@ -273,7 +277,6 @@ void CTransactionRecognizer::take(BOOL bHost)
     }
     if (!m_pBuilding)
         return;
-    m_pPacket->SetHostPacket(bHost);
     m_taken.push_back(m_pPacket);
     m_pPacket = new CUSBPacket;
     m_nHeldPort = 0;

@@ -5,6 +5,7 @@
 // without touching anything.
 #pragma once
 
+#include "platform/CString.h"
 #include "platform/Types.h"
 
 class CHwInterface
@@ -50,8 +51,29 @@ public:
     BYTE GetStatusByte() const { return m_nStatus; }
     BYTE GetMemoryModuleCode() const { return m_nMemoryModuleCode; }
 
+    // The parallel port the board is attached to (1 for the first).
+    int GetLptNumber() const { return m_nLptNumber; }
+    // The board's memory modules: their number, the size of one and the
+    // total in megabytes; -1 each while the board has reported none.
+    void GetMemoryModules(int& count, int& sizeMB, int& totalMB) const
+    {
+        count = m_nModuleCount;
+        sizeMB = m_nModuleSizeMB;
+        totalMB = m_nModuleCount < 0 || m_nModuleSizeMB < 0 ? -1 : m_nModuleCount * m_nModuleSizeMB;
+    }
+    void SetMemoryModules(int count, int sizeMB)
+    {
+        m_nModuleCount = count;
+        m_nModuleSizeMB = sizeMB;
+    }
+    // The path of the last FPGA file loaded into the board; empty before.
+    CString m_strLastFpgaFile;
+
 private:
     int m_nKind = KindNone;
     BYTE m_nStatus = 0;
     BYTE m_nMemoryModuleCode = 3;
+    int m_nLptNumber = 1;
+    int m_nModuleCount = -1;
+    int m_nModuleSizeMB = -1;
 };

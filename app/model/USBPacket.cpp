@@ -4,6 +4,7 @@
 
 #include "app/model/FlatRecord.h"
 #include "app/model/Vocabulary.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "app/reports/DataBlockList.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
@@ -34,64 +35,6 @@ constexpr const char* kEventNames[] = {
     "",        "",              "",          "Disconnect", "Keep_Alive",  "",             "Connect",   "Suspend",
     "",        "Session_A_Valid", "Session_B_Valid", "Session_End", "Connect_A", "Connect_B", "SRP_DPlus",
     "SRP_DMinus", "SRP_VBus",   "",          "",          "",             "",             "HNP"};
-
-constexpr const char* kReserved = "Reserved";
-constexpr const char* kPidErrorText =
-    "All USB devices perform the PID check and ignore the packet if an error is detected, since the "
-    "definition of the packet is unknown.";
-
-constexpr const char* kErrorNames[] = {"Bit Stuff",
-                                       "PID Error",
-                                       "PID Unknown",
-                                       "Sync Error",
-                                       "CRC5 Error",
-                                       "CRC16 Error",
-                                       "Frame Len",
-                                       "Babble",
-                                       "Data Toggle",
-                                       "EOP Error",
-                                       "Loss of Activity",
-                                       "Timeout",
-                                       "Bus Error (SE1)",
-                                       "Short Inter Packet Delay",
-                                       "Truncated Transaction",
-                                       kReserved,
-                                       "SOF at low speed",
-                                       "Packet Size Too Big",
-                                       "Truncated Packet",
-                                       "Invalid speed"};
-
-constexpr const char* kErrorDescriptions[] = {
-    "Bit stuffing ensures that the sender and receiver of NRZI data maintain synchronization by forcing a "
-    "transition into the data stream after detecting six consecutive 1s.",
-    kPidErrorText,
-    kPidErrorText,
-    "This Error indicates that the sent packet does not have the correct format for synchronization(Synch) "
-    "field.",
-    "This Error indicates an error with the calculated CRC5 for the Token Packets.",
-    "This Error indicates an error with the calculated CRC16 for the Data Packets.",
-    "This Error indicates a timing problem between two consecutive SOFs.",
-    "This Error indicates the device on the bus fails to end the transaction. It is detected at the end of "
-    "frame.",
-    "This Error indicates the toggling of data faces with the problem as it has been sent with a data0 but it "
-    "is sent through the data1.",
-    "This Error indicates the receiver detects the end of packet prior to the transmitter having actually "
-    "completed its transfer.",
-    "This Error indicates that a device starting a packet transfer followed by a constant J or K state on the "
-    "bus and no EOP.",
-    "This Error indicates that the transmitter or receiver involved in a transaction waited for a response "
-    "longer than the specified time",
-    "This Error indicates Single-Ended 1 (SE1)bus condition",
-    "This error indicates that the required Idle time after a packet was shorter than expected.",
-    "The error happens when data or handshake part of a transaction is missed regarding to not sending by host "
-    "or devices or not being seen on the part of bus passing through our analyzer.",
-    kReserved,
-    "Start of frame packet, SOF, cannot be used in Low Speed mode. Instead of this packet \"Keep Alive\" event "
-    "is expected.",
-    "This Error indicates that the total number of bits received for a given packet exceeds the expected number",
-    "This Error indicates that the total number of bits received for a given packet is less than the expected "
-    "number.",
-    "This packet is not allowed in this speed."};
 
 // --- header layout -----------------------------------------------------------
 
@@ -822,17 +765,17 @@ double CUSBPacket::GetDuration() const
     }
 }
 
+// A packet's stored duration already runs to the end of its end-of-packet
+// (the decoder ends it at the record after the end mark): the EOP length
+// tells how long that signalling took and is not added again.
 double CUSBPacket::GetEndTimeWithEOP() const
 {
-    return static_cast<double>(m_nTime + m_nDuration + m_nEOPLength) / kPsPerSecond;
+    return static_cast<double>(m_nTime + m_nDuration) / kPsPerSecond;
 }
 
 double CUSBPacket::GetBusTime() const
 {
-    LONGLONG ps = m_nDuration;
-    if (m_nEOPLength > 0)
-        ps += m_nEOPLength;
-    return ps > 0 ? static_cast<double>(ps) / kPsPerSecond : 0.0;
+    return m_nDuration > 0 ? static_cast<double>(m_nDuration) / kPsPerSecond : 0.0;
 }
 
 double CUSBPacket::bitRate() const
@@ -878,9 +821,7 @@ double CUSBPacket::GetIdleTime() const
 {
     if (!m_pNext)
         return 0.0;
-    LONGLONG end = m_nTime + m_nDuration;
-    if (IsPacket())
-        end += m_nEOPLength;
+    const LONGLONG end = m_nTime + m_nDuration;
     LONGLONG gap = m_pNext->m_nTime - end;
     if (gap < 0)
         gap = -gap;
@@ -1249,14 +1190,10 @@ const char* CUSBPacket::GetEventName(int code)
 
 const char* CUSBPacket::GetErrorName(int n)
 {
-    if (n < 0 || n > 31)
-        return "";
-    return n < static_cast<int>(std::size(kErrorNames)) ? kErrorNames[n] : kReserved;
+    return ProtocolErrorName(ErrorLevel::Packet, n);
 }
 
 const char* CUSBPacket::GetErrorDescription(int n)
 {
-    if (n < 0 || n > 31)
-        return "";
-    return n < static_cast<int>(std::size(kErrorDescriptions)) ? kErrorDescriptions[n] : kReserved;
+    return ProtocolErrorDescription(ErrorLevel::Packet, n);
 }

@@ -9,6 +9,7 @@
 #include "app/model/ItemDecoding.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/SplitRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -28,17 +29,6 @@ constexpr const char* kTypeNames[CUSBSplit::kTypeCount] = {
 
 // Directions: 1 IN, 2 OUT, 0 setup (type 9 asks its transaction).
 constexpr int kTypeDirections[CUSBSplit::kTypeCount] = {1, 2, 1, 2, 1, 2, 0, 1, 2, 0};
-
-constexpr const char* kErrorNames[CUSBSplit::kErrorCodeCount] = {
-    "Start Split has Smash", "Complete Split has Smash", "Endpoint Halt has occurred",
-    "Full/Low Speed side Smash"};
-
-constexpr const char* kErrorDescriptions[CUSBSplit::kErrorCodeCount] = {
-    "Start Split transaction of this Split is smashed. Transaction has not been completed successfully",
-    "Complete Split transaction of this Split is smashed. Transaction has not been completed successfully",
-    "Endpoint Halt occurs when 3 retries have been done with errors in High or Full/Low Speed.",
-    "Transaction Smash on Full/Low Speed side, Full/Low Speed transaction has not been completed "
-    "successfully."};
 
 // The default transactions of each split type (-1 ends a list).
 constexpr int kDefaultTransactions[CUSBSplit::kTypeCount][2] = {
@@ -666,16 +656,10 @@ void CUSBSplit::DecodeIfNeeded()
 
 void CUSBSplit::ClearDecoding()
 {
-    // The layouts refer to the decoded items: they go first. A layout the
-    // row built from the split's items is the split's too.
-    if (m_pRowRenderer) {
-        CHLDFieldBlockList* rowLayout = m_pRowRenderer->GetDecodedBlocks();
-        m_pRowRenderer->SetDecodedBlocks(nullptr);
-        if (rowLayout != m_pDecodingLayout)
-            delete rowLayout;
-    }
-    delete m_pDecodingLayout;
-    m_pDecodingLayout = nullptr;
+    // The layout refers to the decoded items: it goes first. Only the
+    // layout the split took is its own; one the row holds of its own is
+    // left to the row.
+    itemdecoding::ReplaceLayout(m_pRowRenderer, m_pDecodingLayout, nullptr);
     itemdecoding::DeleteItems(m_decodedItems);
 }
 
@@ -700,14 +684,12 @@ void CUSBSplit::SetRowRenderer(CSplitRowRenderer* renderer)
 
 const char* CUSBSplit::GetErrorName(int code)
 {
-    const int i = code - kFirstErrorCode;
-    return (i >= 0 && i < kErrorCodeCount) ? kErrorNames[i] : "";
+    return ProtocolErrorName(ErrorLevel::Split, code);
 }
 
 const char* CUSBSplit::GetErrorDescription(int code)
 {
-    const int i = code - kFirstErrorCode;
-    return (i >= 0 && i < kErrorCodeCount) ? kErrorDescriptions[i] : "";
+    return ProtocolErrorDescription(ErrorLevel::Split, code);
 }
 
 void CUSBSplit::GetErrorCodes(WORD* codes, WORD& count, int capacity) const
@@ -752,6 +734,11 @@ void CUSBSplit::Serialize(CArchive& ar)
         // written in the current layout rather than cut.
         if (version <= 4 && count > 0xFF)
             version = kCurrentVersion;
+        // The one-byte state of versions 2 and 3 cannot hold the comment
+        // mark, and their comment flag takes the place of the transfer
+        // state word: a comment goes in the current layout, which keeps both.
+        if ((version == 2 || version == 3) && (m_dwState & StateBookmark) && (m_dwState & StateCommentStored))
+            version = kCurrentVersion;
         ar << version << m_nType;
         if (version <= 4)
             ar << static_cast<BYTE>(count);
@@ -767,15 +754,8 @@ void CUSBSplit::Serialize(CArchive& ar)
         else
             ar << state;
         bool withComment = (state & StateBookmark) && (version == 1 || (state & StateCommentStored));
-        if (version >= 2) {
-            // The one-byte state of versions 2 and 3 cannot hold the
-            // comment mark: those records say it with the older comment
-            // flag in place of the transfer state word.
-            if (version <= 3 && withComment)
-                ar << static_cast<DWORD>(1);
-            else
-                ar << m_dwTransferState;
-        }
+        if (version >= 2)
+            ar << m_dwTransferState;
         if (withComment)
             ar << m_strComment;
         return;

@@ -4,6 +4,7 @@
 // error numbering that packets (below 32), splits (39 to 42) and transfers
 // (43 to 47) share.
 #include "app/model/USBTransaction.h"
+#include "app/render/ProtocolErrorTexts.h"
 
 namespace {
 
@@ -15,25 +16,15 @@ constexpr int kPayloadError = 36;
 constexpr int kData01NotFound = 37;
 constexpr int kHandshakeNotFound = 38;
 
-// Gap limits in seconds, as the checks have always used them.
+// Gap limits in seconds: the idle and turnaround times each gap of a
+// transaction is held against. The digits are kept exactly as written here
+// (166.6 ns is 1.666e-07, not a sixth of a microsecond): a gap lying at a
+// limit is judged by these exact values.
 constexpr double kLimit16ns = 1.66666e-08;
 constexpr double kLimit183ns = 1.833333e-07;
 constexpr double kLimit166ns = 1.666e-07;
 constexpr double kLimit1330ns = 1.33e-06;
 constexpr double kTimeoutLimit = 100.0;
-
-constexpr const char* kErrorNames[] = {"Invalid Idle after packet", "Timeout after packet", "DATA0 not found",
-                                       "ACK not found",             "Data payload Error",   "DATA0/1 not found",
-                                       "Handshake not found"};
-
-constexpr const char* kErrorDescriptions[] = {
-    "This error indicates that the required Idle time after a packet was shorter than expected.",
-    "This error indicates that the required Idle time after a packet was longer than expected.",
-    "DATA0 is required in this transaction, but not found.",
-    "This error indicates that required ACK handshake was not received in this transaction.",
-    "This error indicates that expected 8 byte data payload for setup transaction was incorrect.",
-    "DATA0/1 is expected but not found in its position.",
-    "Handshake is expected in this transaction but not found."};
 
 // Collects the codes of one transaction.
 class CChecker
@@ -348,10 +339,10 @@ void CUSBTransaction::GetErrorCodes(WORD* codes, WORD& count) const
 
 const char* CUSBTransaction::GetErrorName(int code)
 {
-    return code >= kFirstErrorCode && code <= kLastErrorCode ? kErrorNames[code - kFirstErrorCode] : "";
+    return ProtocolErrorName(ErrorLevel::Transaction, code);
 }
 
 const char* CUSBTransaction::GetErrorDescription(int code)
 {
-    return code >= kFirstErrorCode && code <= kLastErrorCode ? kErrorDescriptions[code - kFirstErrorCode] : "";
+    return ProtocolErrorDescription(ErrorLevel::Transaction, code);
 }

@@ -10,6 +10,7 @@
 #include "app/model/FlatRecord.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/TransferRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
@@ -24,6 +25,8 @@ namespace {
 // The fixed part of the flat record: kind, size, split count, comment
 // length, type, bytes transferred, version, state word, data size.
 constexpr DWORD kRecordFixedSize = 30;
+// The kind word that starts a packet's flat record.
+constexpr DWORD kPacketRecordKind = 0;
 
 // The smallest archive record of a split: version, type, a one-byte count,
 // an empty caption and a one-byte state.
@@ -645,10 +648,7 @@ void CUSBTransfer::GetErrorCodes(WORD* codes, WORD& count) const
 
 const char* CUSBTransfer::GetErrorText(int code)
 {
-    static const char* const texts[] = {"Data payload of the transaction during this transfer is invalid.",
-                                        "Status Stage has error ", "Status Stage for this Transfer is not found.",
-                                        "Invalid Speed for Data Payload", "Invalid Speed for Status Stage"};
-    return code >= kFirstErrorCode && code < kFirstErrorCode + 5 ? texts[code - kFirstErrorCode] : "";
+    return ProtocolErrorDescription(ErrorLevel::Transfer, code);
 }
 
 // --- archive record ---------------------------------------------------------------------------------
@@ -697,6 +697,12 @@ void CUSBTransfer::Serialize(CArchive& ar)
     }
 
     RemoveAllSplits();
+    // What the record holds only in some versions or states starts empty,
+    // so that nothing of an earlier use of this transfer survives loading.
+    m_strComment.Empty();
+    m_nBytesTransferred = 0;
+    m_data.Clear();
+    m_bDataBlockPending = 0;
     ar >> m_nVersion >> m_nType;
     int count = 0;
     ar >> count;
@@ -827,6 +833,15 @@ DWORD CUSBTransfer::ReadRecord(const BYTE* buffer, DWORD available)
             CUSBSplit split;
             if (split.ReadFromBuffer(item, itemAvailable))
                 SetSplitAt(GetSplitCount(), &split);
+        } else if (kind == kPacketRecordKind) {
+            // A lone packet or bus event writes its own record: it goes back
+            // into a lone-item transaction of a plain split.
+            CUSBPacket packet;
+            if (packet.CopyFromBuffer(item, itemAvailable)) {
+                CUSBTransaction transaction(CUSBTransaction::TypeSingle, FALSE);
+                transaction.SetPacketAt(0, &packet);
+                AppendNewSplit(CUSBSplit::TypePlain, FALSE)->SetTransactionAt(0, &transaction, FALSE);
+            }
         }
         offset += itemSize;
     }

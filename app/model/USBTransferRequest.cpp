@@ -8,6 +8,7 @@
 #include "app/exerciser/ExrClassReqCodes.h"
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/RowNameTables.h"
 #include "app/render/TransferRowRenderer.h"
 
 #include <algorithm>
@@ -15,16 +16,6 @@
 namespace {
 
 // --- the standard request vocabulary --------------------------------------------------
-
-const char* const kRequestDirections[] = {"H To D", "D To H"};
-const char* const kRequestTypes[] = {"Standard", "Class", "Vendor", "Reserved"};
-const char* const kRequestRecipients[] = {"Device", "Interface", "Endpoint", "Other", "Reserved"};
-
-const int kStandardRequestCodes[] = {0, 1, 3, 5, 6, 7, 8, 9, 10, 11, 12};
-const char* const kStandardRequestNames[] = {"Get Status",        "Clear Feature",     "Set Feature",
-                                             "Set Address",       "Get Descriptor",    "Set Descriptor",
-                                             "Get Configuration", "Set Configuration", "Get Interface",
-                                             "Set Interface",     "Synch Frame"};
 
 const char* const kSetupFieldLabels[] = {"",
                                          "Feature",
@@ -77,12 +68,6 @@ bool isFeatureRequest(WORD word)
 {
     return isOneOf(word, {ClearDeviceFeature, SetDeviceFeature, ClearInterfaceFeature, SetInterfaceFeature,
                           ClearEndpointFeature, SetEndpointFeature});
-}
-
-bool isDescriptorRequest(WORD word)
-{
-    return isOneOf(word, {GetDeviceDescriptor, GetInterfaceDescriptor, GetEndpointDescriptor, SetDeviceDescriptor,
-                          SetInterfaceDescriptor, SetEndpointDescriptor});
 }
 
 // The name of a feature selector of a request; nullptr when the request's
@@ -190,27 +175,24 @@ CUSBPacket* setupDataPacket(const CUSBTransfer& transfer)
 
 const char* CUSBTransfer::GetRequestDirectionName(int code)
 {
-    return code >= 0 && code < 2 ? kRequestDirections[code] : "";
+    const char* name = FindCodeText(RequestDirectionNames(), code);
+    return name ? name : "";
 }
 
 const char* CUSBTransfer::GetRequestTypeName(int code)
 {
-    return code >= 0 && code < 4 ? kRequestTypes[code] : "";
+    const char* name = FindCodeText(RequestTypeNames(), code);
+    return name ? name : "";
 }
 
 const char* CUSBTransfer::GetRequestRecipientName(int code)
 {
-    if (code < 0)
-        return "";
-    return kRequestRecipients[std::min(code, 4)];
+    return RequestRecipientName(code);
 }
 
 const char* CUSBTransfer::GetStandardRequestName(int code)
 {
-    for (size_t i = 0; i < std::size(kStandardRequestCodes); ++i)
-        if (kStandardRequestCodes[i] == code)
-            return kStandardRequestNames[i];
-    return nullptr;
+    return FindCodeText(StandardRequestNames(), code);
 }
 
 const char* CUSBTransfer::GetSetupFieldLabel(int kind)
@@ -220,36 +202,7 @@ const char* CUSBTransfer::GetSetupFieldLabel(int kind)
 
 const char* CUSBTransfer::GetDescriptorTypeName(int type)
 {
-    switch (type) {
-    case 1:
-        return "Device";
-    case 2:
-        return "Configuration";
-    case 3:
-        return "String";
-    case 4:
-        return "Interface";
-    case 5:
-        return "End Point";
-    case 6:
-        return "Device Qualifier";
-    case 7:
-        return "Other Speed Configuration";
-    case 8:
-        return "Int Pwr";
-    case 9:
-        return "OTG";
-    case 33:
-        return "HID Class-HID";
-    case 34:
-        return "HID Class-Report";
-    case 35:
-        return "HID Class-Physical";
-    case 41:
-        return "Hub Class";
-    default:
-        return nullptr;
-    }
+    return FindCodeText(DescriptorTypeNames(), type);
 }
 
 // --- setup fields ------------------------------------------------------------------------
@@ -481,28 +434,9 @@ BOOL CUSBTransfer::HasSetupField(int kind) const
     }
     if (kind < KindFeature || kind > KindHubPort || GetSetupType() == 1)
         return FALSE;
-    const WORD word = GetSetupRequestWord();
-    switch (kind) {
-    case KindFeature:
-        return isFeatureRequest(word);
-    case KindDescriptorType:
-    case KindDescriptorIndex:
-        return isDescriptorRequest(word);
-    case KindInterface:
-        return isOneOf(word, {GetInterface, SetInterface, ClearInterfaceFeature, SetInterfaceFeature,
-                              GetInterfaceStatus});
-    case KindDeviceAddress:
-        return word == SetAddress;
-    case KindConfiguration:
-        return word == SetConfiguration || word == GetConfiguration;
-    case KindAlternateSetting:
-        return word == GetInterface || word == SetInterface;
-    case KindEndpoint:
-        return isOneOf(word, {SynchFrame, ClearEndpointFeature, SetEndpointFeature, GetEndpointStatus});
-    default:
-        // The hub port names only class requests.
-        return FALSE;
-    }
+    BOOL found = FALSE;
+    const WORD word = GetSetupRequestWord(&found);
+    return found && IsRequestFieldShown(kind, static_cast<BYTE>(word >> 8), static_cast<BYTE>(word)) ? TRUE : FALSE;
 }
 
 CString CUSBTransfer::GetFieldText(int kind, int format, BOOL bReversed) const
@@ -536,7 +470,10 @@ CString CUSBTransfer::GetFieldText(int kind, int format, BOOL bReversed) const
         const BYTE* setup = setupBytes(n);
         if (n < 3)
             return "--";
-        return kind == KindDeviceAddress ? number(setup[2] & 0x7F, 7) : number(setup[2]);
+        // A reversed address turns over its own 7 bits; unreversed it shows the whole byte.
+        if (kind == KindDeviceAddress && bReversed)
+            return number(setup[2] & 0x7F, 7);
+        return number(setup[2]);
     }
     case KindInterface:
     case KindHubPort: {
@@ -617,15 +554,7 @@ CString CUSBTransfer::GetRequestText(int format, const CExrClassReqCodes* classC
     const BYTE request = GetSetupRequest(&found);
     if (!found)
         return "--";
-    CString number;
-    if (format == 0) {
-        number = FormatString("%d", request);
-    } else if (format == 4 || format == 5) {
-        const CString digits = numberText(request, 2);
-        number = "0b" + CString('0', 8 - digits.GetLength()) + digits;
-    } else {
-        number = FormatString("0x%.2X", request);
-    }
+    const CString number = RequestCodeText(request, format);
     switch (GetSetupType()) {
     case 0:
         if (const char* name = GetStandardRequestName(request))

@@ -7,6 +7,8 @@
 #include "platform/CString.h"
 #include "platform/Object.h"
 
+class CArchive;
+
 class CDisplayCell : public CObject
 {
 public:
@@ -41,6 +43,21 @@ public:
     // The group flags: the id word masked with 0xFF00.
     int GetIdFlags() const { return m_nIdWord & 0xFF00; }
     void SetIdWord(int idWord) { m_nIdWord = idWord; }
+    int GetIdWord() const { return m_nIdWord; }
+
+    // The cell record: version, id word, format, gap, tip flag, header,
+    // colours, read-only flag, tip text, visible flag, length, draw kind and
+    // bit ordering. A record of version 1 has no bit ordering and leaves the
+    // cell's own; the cell keeps its version 2 whatever it read.
+    void Serialize(CArchive& ar) override;
+
+    // Copies every member but the record version.
+    void CopyFrom(const CDisplayCell& other);
+
+    // Width in pixels of the cell's rectangle at a character width: the
+    // value's characters and 12 pixels of frame; the two-icon kind 5 is
+    // always 82 pixels wide.
+    int GetPixelWidth(int charWidth) const;
 
     // Which drawing variant the cell editor uses (0: header text over value
     // text; the others place icons).

@@ -56,6 +56,14 @@ public:
     // SETUP or non-split flags; 0 for 20 (a lone item) and above 27. NAKed
     // transactions are tested apart (GetHideNAKedTransactions).
     DWORD IsTransactionTypeFiltered(UINT type) const;
+    // The flag word that hides a packet field (0 to 27; 22 the protocol
+    // errors, 27 the idle time); 0 for other ids.
+    DWORD IsFieldHidden(int id) const { return id >= 0 && id < kFieldCount ? m_dwFields[id] : 0; }
+    void SetFieldHidden(int id, DWORD hide)
+    {
+        if (id >= 0 && id < kFieldCount)
+            m_dwFields[id] = hide;
+    }
     // 1 when these settings hide something the trace of the inventory holds
     // (with includeFields also when a packet field is hidden).
     DWORD HidesAnythingPresent(BOOL includeFields, const CTraceInventory* inventory) const;

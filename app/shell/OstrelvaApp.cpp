@@ -15,10 +15,12 @@ BOOL COstrelvaApp::InitInstance()
 {
     // The analyzer hardware object reaches the board through the interface.
     m_hardware.SetInterface(&m_interface);
+    m_settings.LoadDisplaySettings();
     return TRUE;
 }
 
 int COstrelvaApp::ExitInstance()
 {
+    m_settings.SaveDisplaySettings();
     return CWinApp::ExitInstance();
 }

@@ -5,6 +5,23 @@
 CUSBSetting::CUSBSetting()
 {
     m_bDebugLog = platform::DirectoryExists(GetDebugLogDir()) ? TRUE : FALSE;
+    m_displaySettings.SetFilterData(&m_viewFilter);
+}
+
+CString CUSBSetting::GetDisplaySettingsPath()
+{
+    return CString(platform::PathJoin(platform::ConfigDir(), "Viewer.cfg").c_str());
+}
+
+void CUSBSetting::LoadDisplaySettings()
+{
+    m_displaySettings.LoadFromFile(GetDisplaySettingsPath().c_str());
+}
+
+void CUSBSetting::SaveDisplaySettings()
+{
+    platform::MakeDirectories(platform::ConfigDir());
+    m_displaySettings.SaveToFile(GetDisplaySettingsPath().c_str());
 }
 
 CString CUSBSetting::GetDebugLogDir()
@@ -14,3 +31,8 @@ CString CUSBSetting::GetDebugLogDir()
 }
 
 CUSBSetting::~CUSBSetting() = default;
+
+CString CUSBSetting::GetVersionText()
+{
+    return OSTRELVA_VERSION;
+}

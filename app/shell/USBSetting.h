@@ -2,6 +2,7 @@
 // application object, built with it.
 #pragma once
 
+#include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
@@ -22,6 +23,13 @@ public:
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    // "Viewer.cfg" in the user's configuration folder: the display settings
+    // read at start-up and written at shut-down.
+    static CString GetDisplaySettingsPath();
+    // Reads the display settings file (a missing file leaves the defaults).
+    void LoadDisplaySettings();
+    // Writes the display settings file, making its folder when needed.
+    void SaveDisplaySettings();
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
 
@@ -48,6 +56,17 @@ public:
     int m_nCacheSizeAtStart = 60;
     // What the Cache Memory dialog chose; takes effect at the next start.
     int m_nCacheSizeNextStart = 60;
+
+    // The board's variant, 0 to 3.
+    int m_nBoardVariant = 0;
+    // The operating mode: 0 advanced, 1 easy, 2 custom.
+    int m_nOperatingMode = 0;
+    // Set while the default project is in use.
+    BOOL m_bProjectDefault = FALSE;
+    // What the capture run pages recorded of the last run.
+    SRunSummary m_lastRun;
+    // The program's version text.
+    static CString GetVersionText();
 
 private:
     int m_nAnalyzerSpeed = 1;

@@ -1,5 +1,7 @@
 #include "app/tracedoc/TransfersDoc.h"
 
+#include "fileinfo/HdrHeaderFileInfo.h"
+
 CTransfersDoc::CTransfersDoc()
 {
     // A trace captured without measurements: no VBus values, marking of all

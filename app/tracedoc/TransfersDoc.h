@@ -14,9 +14,15 @@
 #include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
+#include "platform/CString.h"
 #include "platform/Object.h"
 
+#include <memory>
+
+class CArchive;
 class CFile;
+class CHdrHeaderFileInfo;
+struct SHeaderFillSources;
 
 class CTransfersDoc : public CObject
 {
@@ -40,6 +46,17 @@ public:
     void SetSampleFile(CFile* file);
     CFile* GetSampleFile() const { return m_pSampleFile; }
 
+    // The information header: null until filled or read.
+    CHdrHeaderFileInfo* GetInformationHeader() const { return m_pInformationHeader.get(); }
+    // Creates the header when there is none and fills it from the sources
+    // (InformationHeaderFill.h); returns it.
+    CHdrHeaderFileInfo& FillInformationHeader(const SHeaderFillSources& sources);
+    void DeleteInformationHeader();
+    // Fills the header, then reads the stored one over it. A damaged stored
+    // header is refused with the reason in error and FALSE; the document
+    // keeps the filled header and everything read before it.
+    BOOL ReadInformationHeader(CArchive& ar, const SHeaderFillSources& sources, CString* error);
+
 private:
     CTraceEngine m_engine;
     CTraceStore m_store;
@@ -48,4 +65,5 @@ private:
     CTraceStatistics m_statistics;
     SCaptureParameters m_captureConditions;
     CFile* m_pSampleFile = nullptr;
+    std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
 };

@@ -185,7 +185,7 @@ TEST(ConvertBasesText, CharacterTexts)
     EXPECT_STREQ("41E90A", CB::TxtToHex(CString("A\xE9\n")));
     EXPECT_STREQ("", CB::TxtToHex(""));
     EXPECT_STREQ("AB", CB::HexToTxt("4142"));
-    EXPECT_STREQ("Aj", CB::HexToTxt("416a7"));         // odd last digit dropped
+    EXPECT_STREQ("Aj\x07", CB::HexToTxt("416a7"));     // a lone last digit is kept
     const CString high = CB::HexToTxt("E9");
     ASSERT_EQ(1, high.GetLength());
     EXPECT_EQ(0xE9, static_cast<unsigned char>(high[0]));

@@ -191,6 +191,11 @@ TEST(RadixTexts, ChecksAndValidContentPerRadix)
     EXPECT_FALSE(framlet::IsHexStringX("A?B", false));
     EXPECT_TRUE(framlet::CheckBCDX("0123456789"));
     EXPECT_FALSE(framlet::CheckBCDX("12A"));
+    // Only digits of the numeric keypad are BCD keys.
+    EXPECT_TRUE(framlet::IsBCD(EntryKey{'0', true}));
+    EXPECT_TRUE(framlet::IsBCD(EntryKey{'9', true}));
+    EXPECT_FALSE(framlet::IsBCD(EntryKey{'5', false}));
+    EXPECT_FALSE(framlet::IsBCD(EntryKey{'.', true}));
 }
 
 // --- character limits, indicator texts ------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -115,6 +117,16 @@ public:
     }
 };
 IMPLEMENT_SERIAL(CArTestFailing, CObject, 1)
+
+// Creatable by name but not serializable; counts the objects made of it.
+class CArTestDynamic : public CObject
+{
+    DECLARE_DYNCREATE(CArTestDynamic)
+public:
+    CArTestDynamic() { ++made; }
+    static inline int made = 0;
+};
+IMPLEMENT_DYNCREATE(CArTestDynamic, CObject)
 
 template <typename Fn>
 Bytes store(Fn&& fn, int bufferSize = 4096)
@@ -383,6 +395,73 @@ TEST(Archive, VersionableClassesReadOlderSchemasOthersRefuseThem)
               }));
 }
 
+TEST(Archive, AClassMetAgainIsReadWithTheSchemaTheFileStored)
+{
+    // Two objects of schema 1: the second names its class by index (0x8001).
+    Bytes objects = concat({{0xFF, 0xFF, 0x01, 0x00, 0x10, 0x00}, text("CArTestVersioned"), {0x11}, {0x01, 0x80, 0x22}});
+    load(objects, [](CArchive& ar) {
+        CArTestVersioned* a = nullptr;
+        CArTestVersioned* b = nullptr;
+        ar >> a >> b;
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(1u, a->m_loadedSchema);
+        EXPECT_EQ(1u, b->m_loadedSchema);
+        EXPECT_EQ(0x22, b->m_value);
+        delete a;
+        delete b;
+    });
+
+    // A class read on its own leaves its stored schema for GetObjectSchema,
+    // the first time and when met again by index.
+    Bytes classes = concat({{0xFF, 0xFF, 0x02, 0x00, 0x10, 0x00}, text("CArTestVersioned"), {0x01, 0x80}});
+    load(classes, [](CArchive& ar) {
+        ar.SerializeClass(RUNTIME_CLASS(CArTestVersioned));
+        EXPECT_EQ(2u, ar.GetObjectSchema());
+        EXPECT_EQ(static_cast<UINT>(-1), ar.GetObjectSchema());
+        ar.SerializeClass(RUNTIME_CLASS(CArTestVersioned));
+        EXPECT_EQ(2u, ar.GetObjectSchema());
+    });
+}
+
+TEST(Archive, OnlySerializableClassesAreStoredOrLoaded)
+{
+    CArTestDynamic dynamic;
+    CMemFile f;
+    CArchive ar(&f, CArchive::store);
+    EXPECT_THROW(ar << &dynamic, CNotSupportedException);
+    EXPECT_THROW(ar.SerializeClass(RUNTIME_CLASS(CArTestDynamic)), CNotSupportedException);
+
+    // A file naming a class that is creatable but not serializable (its
+    // stored schema matching) gets no object made.
+    CArTestDynamic::made = 0;
+    Bytes named = concat({{0xFF, 0xFF, 0xFF, 0xFF, 0x0E, 0x00}, text("CArTestDynamic")});
+    EXPECT_EQ(CArchiveException::badClass, archiveCause(named, [](CArchive& a) {
+                  CObject* o = nullptr;
+                  a >> o;
+                  delete o;
+              }));
+    EXPECT_EQ(0, CArTestDynamic::made);
+}
+
+TEST(Archive, MappingNoObjectTakesNoIndex)
+{
+    CArTestPoint p(7, 8);
+    Bytes b = store([&](CArchive& ar) {
+        ar.MapObject(nullptr);
+        ar << &p << &p;  // class 1, object 2, then a back reference to 2
+    });
+    EXPECT_EQ((Bytes{0x02, 0x00}), Bytes(b.end() - 2, b.end()));
+    load(b, [](CArchive& ar) {
+        ar.MapObject(nullptr);
+        CArTestPoint* a = nullptr;
+        CArTestPoint* again = nullptr;
+        ar >> a >> again;
+        ASSERT_NE(nullptr, a);
+        EXPECT_EQ(a, again);
+        delete a;
+    });
+}
+
 TEST(Archive, DamagedObjectDataGivesArchiveErrors)
 {
     auto readOne = [](CArchive& ar) {
@@ -427,6 +506,63 @@ TEST(Archive, StringLongerThanTheFileIsRefusedWithoutAllocating)
                   DWORD d;
                   ar >> d;
               }));
+}
+
+// A loading archive over a pipe: nothing can seek, the length is unknown.
+class ArchiveOverPipe : public ::testing::Test
+{
+protected:
+    void feed(const Bytes& bytes)
+    {
+        int fds[2];
+        ASSERT_EQ(0, ::pipe(fds));
+        ASSERT_EQ(static_cast<ssize_t>(bytes.size()), ::write(fds[1], bytes.data(), bytes.size()));
+        ::close(fds[1]);
+        m_readFd = fds[0];
+        m_file = std::make_unique<CFile>(m_readFd);
+    }
+    void TearDown() override
+    {
+        m_file.reset();
+        if (m_readFd >= 0)
+            ::close(m_readFd);
+    }
+    int m_readFd = -1;
+    std::unique_ptr<CFile> m_file;
+};
+
+TEST_F(ArchiveOverPipe, StringsAndCountsAreReadWithoutSeeking)
+{
+    CString longText(std::string(300, 'x').c_str());
+    feed(store([&](CArchive& ar) {
+        ar << CString("short") << longText;
+        ar.WriteCount(3);
+        ar << DWORD(0xABCD);
+    }));
+    CArchive ar(m_file.get(), CArchive::load);
+    CString a, b;
+    ar >> a >> b;
+    EXPECT_STREQ("short", a);
+    EXPECT_EQ(longText, b);
+    DWORD_PTR count = ar.ReadCount();
+    EXPECT_NO_THROW(ar.RequireRemaining(count, 1));
+    DWORD d = 0;
+    ar >> d;
+    EXPECT_EQ(0xABCDu, d);
+    EXPECT_NO_THROW(ar.Close());
+}
+
+TEST_F(ArchiveOverPipe, ALengthBeyondWhatArrivesIsRefusedAtTheEnd)
+{
+    feed({0xFF, 0xFF, 0xFF, 0xF0, 0xFF, 0xFF, 0x7F, 'a', 'b'});
+    CArchive ar(m_file.get(), CArchive::load);
+    CString s;
+    try {
+        ar >> s;
+        FAIL() << "a string longer than the stream was read";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(CArchiveException::endOfFile, e.m_cause);
+    }
 }
 
 TEST(Archive, WrongDirectionIsRefused)

@@ -335,12 +335,7 @@ TEST(CollectionsArchive, NamedCollectionsAreStoredAsObjectsBySchemaZero)
     uints.Add(5);
     CMemFile g;
     CArchive out(&g, CArchive::store);
-    try {
-        out << &uints;
-        FAIL() << "a CUIntArray was stored";
-    } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::badClass);
-    }
+    EXPECT_THROW(out << &uints, CNotSupportedException);
     EXPECT_TRUE(store(uints).empty());
     CMapPtrToPtr ptrs;
     ptrs.SetAt(&uints, &g);

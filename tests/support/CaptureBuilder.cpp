@@ -373,8 +373,8 @@ size_t CCaptureBuilder::addItem(SBuiltItem item, const SEnd& end, bool pending)
     if (m_bTriggerNext && m_nPort == 1) {
         m_bTriggerNext = false;
         item.trigger = true;
-        item.start = static_cast<LONGLONG>((p.records[item.firstRecord] >> 16) & 0xFFFFFFFFFFull);
-        m_nBaseTime = item.start;
+        // Times count from the trigger record's own stamp.
+        m_nBaseTime = static_cast<LONGLONG>((p.records[item.firstRecord] >> 16) & 0xFFFFFFFFFFull);
         m_nTriggerRecord = item.firstRecord;
     }
     p.items.push_back(std::move(item));

@@ -93,7 +93,7 @@ struct SBuiltItem
     std::vector<BYTE> wire;     // a packet's bytes as on the wire
     std::vector<BYTE> trailer;  // raw trailer bytes kept with a high-speed packet
     LONGLONG busStart = 0;      // the packet's or event's start on the bus
-    LONGLONG start = 0;         // the start time the decoder gives (the trigger item: its stamp)
+    LONGLONG start = 0;         // the start time the decoder gives
     LONGLONG end = 0;           // the end time the decoder gives
     LONGLONG eop = 0;           // the EOP length in ticks
     DWORD errors = 0;           // protocol-error bits the decoder reports

@@ -4,6 +4,8 @@
 #include "app/capture/TracePage.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/search/SplitsFilterData.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "support/CaptureBuilder.h"
 
 #include <gtest/gtest.h>
@@ -162,11 +164,48 @@ TEST(PageMemoryDecoder, TheWalkCountsPacketsAndEventRecordsAndWidensTheFrameRang
         b.Event(kKindChirp, 1, kHigh, 60);
         b.Transaction(kIn, 1, 1, kNak, kFull);
     });
-    EXPECT_EQ(p->page.m_wWalkPackets, 252);
-    EXPECT_EQ(p->page.m_wWalkEvents, 3);
+    EXPECT_EQ(p->page.m_dwWalkPackets, 252);
+    EXPECT_EQ(p->page.m_dwWalkEvents, 3);
     EXPECT_EQ(p->page.GetSummary().GetLowestFrame(), 10);
     EXPECT_EQ(p->page.GetSummary().GetHighestFrame(), 259);
     EXPECT_EQ(p->page.GetDecoder().GetWordsWritten(), p->page.GetItemWordCount());
+}
+
+TEST(PageMemoryDecoder, APageOfMoreThan65535PacketsOverTheFrameNumberWrap)
+{
+    // More than 2.048 s of frames, so the 11-bit frame number wraps round,
+    // then handshakes: more packets than 16 bits count.
+    constexpr int kFrames = 2100;
+    constexpr int kHandshakes = 68000;
+    auto p = BuildPage([](CCaptureBuilder& b) {
+        SPacketOptions tight;
+        tight.idleAfter = false;
+        for (int i = 0; i < kFrames; ++i)
+            b.Sof((2000 + i) % 2048, kFull, tight);
+        for (int i = 0; i < kHandshakes; ++i)
+            b.Handshake(kNak, kFull, tight);
+        b.Event(kKindReset, 0, kFull, 600);
+    });
+    EXPECT_EQ(p->page.m_dwWalkPackets, static_cast<DWORD>(kFrames + kHandshakes));
+    EXPECT_EQ(p->page.m_dwWalkEvents, 1u);
+    // Lowest and highest frame numbers met: every number occurs.
+    EXPECT_EQ(p->page.GetSummary().GetLowestFrame(), 0);
+    EXPECT_EQ(p->page.GetSummary().GetHighestFrame(), 2047);
+    // The page record's 16-bit field holds the largest value it can.
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        p->page.Serialize(ar);
+        ar.Close();
+    }
+    file.SeekToBegin();
+    CTracePage back;
+    {
+        CArchive ar(&file, CArchive::load);
+        back.Serialize(ar);
+    }
+    EXPECT_EQ(back.m_dwWalkPackets, 0xFFFFu);
+    EXPECT_EQ(back.m_dwWalkEvents, 1u);
 }
 
 TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
@@ -266,6 +305,22 @@ TEST(PageMemoryDecoder, PidSequencesBecomeTransactionWords)
              b.Data(kData0, {1}, kHigh);
          },
          {"pk8", "pk3"}},
+        // A packet of the reserved PID 0 stands alone, as the transaction
+        // recognizer leaves it: between a SPLIT and its token it parts them.
+        {"an unknown PID between a SPLIT and its token",
+         [](CCaptureBuilder& b) {
+             b.Split(1, false, 2, 0, 0, 2);
+             b.Packet({0xF0}, kHigh);
+             b.Transaction(kIn, 3, 1, kNak, kHigh);
+         },
+         {"pk8", "pk0", "tr0 3.1 hs10 n2"}},
+        {"an unknown PID between a token and its handshake",
+         [](CCaptureBuilder& b) {
+             b.Token(kIn, 3, 1, kFull);
+             b.Packet({0xF0}, kFull);
+             b.Handshake(kNak, kFull);
+         },
+         {"tr0 3.1 hs0 n1", "pk0", "pk10"}},
         {"a PRE followed by a PING",
          [](CCaptureBuilder& b) {
              b.Pre();

@@ -124,7 +124,9 @@ TEST_F(DecodedSession, OnlyTheTriggerItemCarriesTheVBusValues)
         ASSERT_EQ(decoder.ReadItem(i, &packet, 1), 1);
         if (packet.IsTrigger()) {
             ++marked;
-            EXPECT_EQ(packet.GetTimePs(), 0);  // the trigger item starts at the base time
+            // The trigger record's stamp is the base time; the full-speed
+            // packet started its latency (77 ticks) before it.
+            EXPECT_EQ(packet.GetTimePs(), -TicksToPs(77));
             EXPECT_TRUE(packet.HasVBusVoltage());
             EXPECT_TRUE(packet.HasVBusCurrent());
             EXPECT_TRUE(packet.HasVBusFlag());
@@ -335,6 +337,65 @@ TEST(RawRecordDecoderTiming, EndOfPacketLengths)
         EXPECT_EQ(p.GetEOPLengthPs(), TicksToPs(c.eop)) << c.what;
         EXPECT_EQ(p.GetTimePs(), TicksToPs(1000)) << c.what;
         EXPECT_EQ(p.GetRawDurationPs(), TicksToPs(c.end - 1000)) << c.what;
+    }
+}
+
+TEST(RawRecordDecoderTiming, ALowSpeedCaptureStartingWithAKeepAliveTakesItsLatencyOff)
+{
+    // The trigger falls on a low-speed keep-alive (about 1.33 us on the
+    // bus, stamped 86 ticks after it began), followed by traffic.
+    CScriptedCapture capture([](CCaptureBuilder& b) {
+        b.MarkTrigger();
+        b.Event(kKindKeepAlive, 0, kLow, 80);
+        b.Wait(600);
+        b.Event(kKindKeepAlive, 0, kLow, 80);
+        b.Wait(600);
+        b.Transaction(kIn, 3, 1, kData1, {1, 2}, kAck, kLow);
+    });
+    ASSERT_TRUE(capture.IsInstalled());
+    CRawRecordDecoder d;
+    d.AttachStored(nullptr, &capture.errors, &capture.port1, nullptr);
+    ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
+    const std::vector<SBuiltItem>& items = capture.script.Items(1);
+    ASSERT_EQ(d.GetItemCount(1), items.size());
+    std::vector<CUSBPacket> read(items.size());
+    for (DWORD i = 0; i < items.size(); ++i) {
+        ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
+        ExpectItem(items[i], read[i], capture.script.GetBaseTime(), "item " + std::to_string(i));
+        EXPECT_GE(read[i].GetRawDurationPs(), 0) << "item " << i;
+    }
+    ASSERT_TRUE(read[0].IsTrigger());
+    EXPECT_EQ(read[0].GetRawDurationPs(), TicksToPs(80));
+    EXPECT_EQ(read[0].GetTimePs(), -TicksToPs(86)) << "the keep-alive began before its stamp";
+    EXPECT_EQ(read[1].GetTimePs() - read[0].GetTimePs(), TicksToPs(80 + 600)) << "the gap to the next item";
+}
+
+TEST(RawRecordDecoderTiming, TheIdleTimeBetweenDecodedPacketsIsTheBusIdle)
+{
+    // A packet's decoded duration runs to the end of its end-of-packet: the
+    // idle time after it is what the bus was idle, at every speed.
+    for (int speed : {kHigh, kFull, kLow}) {
+        CScriptedCapture capture([speed](CCaptureBuilder& b) {
+            b.Transaction(kIn, 2, 1, kData0, {1, 2, 3, 4}, kAck, speed);
+            b.Transaction(kOut, 2, 2, kData1, {5}, kNak, speed);
+        });
+        ASSERT_TRUE(capture.IsInstalled());
+        CRawRecordDecoder d;
+        d.AttachStored(nullptr, &capture.errors, &capture.port1, nullptr);
+        ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
+        const std::vector<SBuiltItem>& items = capture.script.Items(1);
+        std::vector<CUSBPacket> read(items.size());
+        for (DWORD i = 0; i < items.size(); ++i)
+            ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            read[i].SetNextPacket(&read[i + 1]);
+            EXPECT_GT(read[i].GetEOPLengthPs(), 0);
+            // Within the picoseconds the truncated tick conversions lose.
+            EXPECT_NEAR(static_cast<double>(TicksToPs(items[i + 1].busStart - items[i].end)),
+                        read[i].GetIdleTime() * 1e12, 3.0)
+                << "speed " << speed << ", packet " << i;
+            EXPECT_DOUBLE_EQ(read[i].GetBusTime(), read[i].GetRawDuration());
+        }
     }
 }
 

@@ -318,6 +318,32 @@ TEST(SplitGrouping, TheHubsDownstreamTransactionJoinsItsSplit)
     EXPECT_EQ(split.GetTransactionCount(), 0);
 }
 
+TEST(SplitGrouping, TheFactsOfEveryHeadAreThoseOfItsBuiltTransaction)
+{
+    // Device data packets end transactions here (isochronous IN, an IN
+    // without a handshake): their length counts no payload, as the built
+    // transaction's does.
+    CScriptedCapture capture([](CCaptureBuilder& b) {
+        b.Transaction(kIn, 3, 1, kData0, {1, 2, 3, 4, 5, 6, 7, 8}, kNoPid, kFs);
+        b.Transaction(kIn, 3, 2, kData1, {9, 9}, kAck, kFs);
+        b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kNoPid, kFs);
+        b.Transaction(kIn, 4, 1, kData0, std::vector<BYTE>(40, 7), kNoPid, kHs);
+    });
+    ASSERT_TRUE(capture.IsInstalled());
+    CTraceBuildHelper helper;
+    ASSERT_EQ(helper.AttachStored(nullptr, &capture.errors, &capture.port1, nullptr), 1);
+    ASSERT_EQ(helper.GetSplitCount(), 4u);
+    for (DWORD n = 0; n < helper.GetSplitCount(); ++n) {
+        CUSBSplit split;
+        ASSERT_EQ(helper.GetSplit(static_cast<LONG>(n), &split), 1);
+        const CUSBTransaction* built = split.GetTransactionAt(0);
+        ASSERT_NE(built, nullptr);
+        const CTraceBuildHelper::STransactionFacts& facts = helper.GetHeadFacts(n);
+        EXPECT_DOUBLE_EQ(facts.start, built->GetStartTime()) << "split " << n;
+        EXPECT_DOUBLE_EQ(facts.end, built->GetEndTime()) << "split " << n;
+    }
+}
+
 // --- transfers ---------------------------------------------------------------------------------
 
 // A full-speed control stage transaction in transfer t.

@@ -351,4 +351,23 @@ TEST(TraceContentStatistics, DamagedCountsAreRefused)
             EXPECT_EQ(CArchiveException::endOfFile, e.m_cause);
         }
     }
+
+    // A device record in a list of another kind: the split list's first
+    // record (version, two empty texts, endpoint, address, kind).
+    CTraceContentStatistics withDevice;
+    withDevice.FindOrAddDevice(CTraceDeviceStatistics::KindSplit, 3, 1);
+    const Bytes one = StoreBytes([&](CArchive& ar) { withDevice.Serialize(ar); });
+    const size_t kindAt = splitCountAt + 4 + 5;
+    ASSERT_EQ(one[kindAt], CTraceDeviceStatistics::KindSplit);
+    for (BYTE kind : {0, 3, 9, 200, int(CTraceDeviceStatistics::KindTransfer)}) {
+        Bytes bad = one;
+        bad[kindAt] = kind;
+        CTraceContentStatistics stats;
+        try {
+            LoadBytes(bad, [&](CArchive& ar) { stats.Serialize(ar); });
+            ADD_FAILURE() << "a device of kind " << int(kind) << " in the split list was accepted";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(CArchiveException::badIndex, e.m_cause) << int(kind);
+        }
+    }
 }

@@ -318,6 +318,21 @@ TEST(TraceContentSummary, DamagedCountsAreRefusedBeforeAllocating)
     }
 }
 
+TEST(TraceContentSummary, ALaterVersionIsRefused)
+{
+    // A whole current record that says it is of the next version.
+    CTraceContentSummary current;
+    Bytes later = StoreBytes([&](CArchive& ar) { current.Serialize(ar); });
+    later[0] = CTraceContentSummary::kCurrentVersion + 1;
+    CTraceContentSummary s;
+    try {
+        LoadBytes(later, [&](CArchive& ar) { s.Serialize(ar); });
+        ADD_FAILURE() << "a later version was read as the current one";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(CArchiveException::badSchema, e.m_cause);
+    }
+}
+
 TEST(TraceContentSummary, MergeOrsPresenceButNotKeysOrFrames)
 {
     CTraceContentSummary a;

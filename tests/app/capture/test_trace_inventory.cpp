@@ -368,6 +368,21 @@ TEST(TraceInventory, DamagedPageCountIsRefused)
     }
 }
 
+TEST(TraceInventory, ALaterVersionIsRefused)
+{
+    // A record of version 17 that would read as a version-16 one.
+    CTraceInventory current;
+    Bytes later = StoreBytes([&](CArchive& ar) { current.Serialize(ar); });
+    later[0] = CTraceInventory::kCurrentVersion + 1;
+    CTraceInventory inv;
+    try {
+        LoadBytes(later, [&](CArchive& ar) { inv.Serialize(ar); });
+        ADD_FAILURE() << "a later version was read as the current one";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(CArchiveException::badSchema, e.m_cause);
+    }
+}
+
 namespace {
 
 // Endpoint tables made from the pages' item words: the largest payload of an

@@ -3,6 +3,7 @@
 #include "app/capture/StorageMode.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -82,8 +83,8 @@ void SetValues(CTracePage& p)
     p.m_nRecordFormat = 0;
     p.m_dwPort1ExpandedSize = 0x1C0;
     p.m_dwErrorExpandedSize = 0x40;
-    p.m_wWalkEvents = 4;
-    p.m_wWalkPackets = 9;
+    p.m_dwWalkEvents = 4;
+    p.m_dwWalkPackets = 9;
     p.GetItemWords().SetSize(16);
     std::memcpy(p.GetItemWords().GetData(), &kWord0, 8);
     std::memcpy(p.GetItemWords().GetData() + 8, &kWord1, 8);
@@ -149,6 +150,21 @@ TEST(TracePage, TheRecordOfEveryVersionRoundTripsByteForByte)
     }
 }
 
+TEST(TracePage, AnInvalidatedFilterAnswerIsWrittenAsInvalid)
+{
+    // Read as valid, the answer is written back as it was read...
+    auto* page = new CTracePage;
+    ASSERT_EQ(LoadCause(PageRecord(5, 1, 0), *page), -1);
+    CTraceStore store;
+    store.AddPage(page);
+    EXPECT_EQ(Store(*page), PageRecord(5, 1, 0));
+    // ...until it is invalidated.
+    store.InvalidateFilterMatch(0);
+    EXPECT_EQ(Store(*page), PageRecord(5, 0, 0));
+    store.SetFilterMatch(0, 1);
+    EXPECT_EQ(Store(*page), PageRecord(5, 1, 0));
+}
+
 TEST(TracePage, FieldsOfLaterVersionsKeepTheirConstructedValues)
 {
     CTracePage v1;
@@ -174,7 +190,7 @@ TEST(TracePage, FieldsOfLaterVersionsKeepTheirConstructedValues)
     EXPECT_EQ(v5.m_nRecordFormat, 0);
     EXPECT_EQ(v5.m_nStoredBaseTime, -5);
     EXPECT_EQ(v5.GetStoredBaseTime(), -5);
-    EXPECT_EQ(v5.m_wWalkPackets, 9);
+    EXPECT_EQ(v5.m_dwWalkPackets, 9);
     ASSERT_EQ(v5.GetItemWordCount(), 2);
     ULONGLONG w = 0;
     v5.GetItemWord(1, w);
@@ -217,11 +233,40 @@ TEST(TracePage, DamagedRecordsGiveAClearErrorAndNoOverflow)
         {"a group longer than the record",
          Concat({head, Le16(16), words, Le16(1), classRecord, Le16(0xFFFF), Le32(0x40000000)}),
          CArchiveException::endOfFile},
+        // Members of a group rise and name words of the page (two here).
+        {"a member repeated", Concat({head, Le16(16), words, Le16(1), classRecord, Le16(2), Le16(0), Le16(0), Le16(0)}),
+         CArchiveException::badIndex},
+        {"members falling", Concat({head, Le16(16), words, Le16(1), classRecord, Le16(2), Le16(1), Le16(0), Le16(0)}),
+         CArchiveException::badIndex},
+        {"a member past the words",
+         Concat({head, Le16(16), words, Le16(1), classRecord, Le16(2), Le16(0), Le16(2), Le16(0)}),
+         CArchiveException::badIndex},
+        {"a transfer member past the split groups",
+         Concat({head, Le16(16), words, Le16(2), classRecord, Le16(1), Le16(0), Le16(0x8001), Le16(1), Le16(1),
+                 Le16(1), Le16(0x8001), Le16(2), Le16(1), Le16(2)}),
+         CArchiveException::badIndex},
+        {"a transfer member repeated, without split groups",
+         Concat({head, Le16(16), words, Le16(0), Le16(1), classRecord, Le16(3), Le16(0), Le16(1), Le16(1)}),
+         CArchiveException::badIndex},
     };
     for (const Case& c : cases) {
         CTracePage page;
         EXPECT_EQ(LoadCause(c.record, page), c.cause) << c.what;
     }
+
+    // Split groups {0} and {1} under one transfer group {0, 1} read back.
+    CTracePage grouped;
+    ASSERT_EQ(LoadCause(Concat({head, Le16(16), words, Le16(2), classRecord, Le16(1), Le16(0), Le16(0x8001), Le16(1),
+                                Le16(1), Le16(1), Le16(0x8001), Le16(2), Le16(0), Le16(1)}),
+                        grouped),
+              -1);
+    EXPECT_EQ(grouped.GetTopCount(), 1);
+
+    // A crafted group repeating one member many times is refused at once.
+    Bytes repeated = Concat({head, Le16(16), words, Le16(1), classRecord, Le16(30000)});
+    repeated.insert(repeated.end(), 2 * 30000 + 2, 0);  // member 0 each time, then no transfer groups
+    CTracePage crafted;
+    EXPECT_EQ(LoadCause(repeated, crafted), CArchiveException::badIndex);
 
     // A null group reads as nothing, and answers as no item.
     CTracePage page;

@@ -362,4 +362,69 @@ TEST_F(StoreSavingTest, WritingCapturedPagesReadsTheUnwrittenOnesFromTheBoard)
     EXPECT_EQ(Digest(store.GetPageTransfers(0)), digests[0]);
 }
 
+TEST_F(StoreSavingTest, ASaveThatCannotWriteAPageReportsItAndLeavesThePageUnwritten)
+{
+    Capture(12000, 61, 4000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    // Built without a file, and saved with none at hand: nothing can be written.
+    ASSERT_NO_FATAL_FAILURE(BuildUnwritten(store, {0}));
+    const int built = store.GetPage(0)->m_nState;
+    EXPECT_FALSE(store.SaveAll(nullptr, nullptr));
+    EXPECT_EQ(store.GetPage(0)->m_nState, built);
+    EXPECT_EQ(store.GetPage(1)->m_nState, CTracePage::StateOnBoard);
+    EXPECT_FALSE(store.AreAllPagesSaved());
+
+    // A page still on the board that cannot be written stays on the board.
+    auto onBoard = FreshDocument();
+    onBoard->GetStore().SetSampleFile(nullptr);
+    EXPECT_FALSE(onBoard->GetStore().SaveAll(nullptr, nullptr));
+    EXPECT_EQ(onBoard->GetStore().GetPage(0)->m_nState, CTracePage::StateOnBoard);
+}
+
+TEST_F(StoreSavingTest, CopyingATraceIntoANewFileTakesEveryPagesData)
+{
+    Capture(16000, 67, 4000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    ASSERT_TRUE(store.SaveAll(nullptr, nullptr));
+    ASSERT_GE(store.GetPageCount(), 3);
+    // Every page's items as saved; page 1 is left built (state 7), the
+    // others released (state 8).
+    std::vector<std::string> digests;
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, 2));
+        digests.push_back(Digest(store.GetPageTransfers(p)));
+        store.GetPage(p)->Unlock(CTracePage::kLockNumbering);
+        if (p != 1) {
+            ASSERT_TRUE(store.ReleasePage(p));
+        }
+    }
+    ASSERT_EQ(store.GetPage(1)->m_nState, CTracePage::StateWritten);
+    ASSERT_EQ(store.GetPage(0)->m_nState, CTracePage::StateReleased);
+
+    // The new file has a longer head, so every page moves.
+    CMemFile copy;
+    copy.SetFilePath("copy.smp");
+    const Bytes head(2 * kHeadBytes, 0xDD);
+    copy.Write(head.data(), static_cast<UINT>(head.size()));
+    DWORD offset = 2 * kHeadBytes;
+    {
+        CArchive ar(&copy, CArchive::store);
+        ASSERT_TRUE(store.WritePages(&ar, &offset));
+        ASSERT_TRUE(store.WritePageTable(offset, &ar));
+        ar.Close();
+    }
+    EXPECT_EQ(store.GetPage(0)->m_dwDataOffset, 2 * kHeadBytes);
+
+    CTransfersDoc reread;
+    reread.SetSampleFile(&copy);
+    ASSERT_TRUE(reread.GetStore().ReadPageTable(offset, nullptr));
+    ASSERT_EQ(reread.GetStore().GetPageCount(), store.GetPageCount());
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(reread.GetStore().LoadPage(p, 2)) << "page " << p;
+        EXPECT_EQ(Digest(reread.GetStore().GetPageTransfers(p)), digests[p]) << "page " << p;
+    }
+}
+
 } // namespace

@@ -14,14 +14,10 @@
 #include "app/model/USBTransaction.h"
 #include "DecodeCheck.h"
 #include "support/CaptureSessions.h"
+#include "support/ChildProcess.h"
 #include "support/ScriptedCapture.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -29,64 +25,12 @@
 #include <map>
 #include <sstream>
 
-extern char** environ;
-
 using namespace capture_test;
 
 namespace {
 
-// The full path of an executable found on PATH, or empty.
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "");
-    std::string dir;
-    while (std::getline(dirs, dir, ':')) {
-        if (dir.empty())
-            continue;
-        const std::string candidate = dir + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// Runs a program with an argument array (no shell) and collects its
-// standard output; its error output is discarded. The exit status, or -1
-// when it could not run.
-int Run(const std::vector<std::string>& args, std::string& out)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return -1;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    if (spawned != 0) {
-        ::close(pipeFds[0]);
-        return -1;
-    }
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, static_cast<size_t>(n));
-    ::close(pipeFds[0]);
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testsupport::FindProgram;
+using testsupport::RunProgram;
 
 // The fields asked of tshark, in order.
 const char* const kFields[] = {"usbll.pid",           "usbll.device_addr", "usbll.endp",         "usbll.frame_num",
@@ -128,7 +72,7 @@ std::vector<Dissected> Dissect(const std::string& tshark, const std::string& pca
         args.push_back(f);
     }
     std::vector<Dissected> rows;
-    if (Run(args, raw) != 0)
+    if (RunProgram(args, raw) != 0)
         return rows;
     std::stringstream lines(raw);
     std::string line;

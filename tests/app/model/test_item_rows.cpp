@@ -226,6 +226,34 @@ TEST(ItemRows, DecodingLayoutIsBuiltKeptAndHandedToTheRow)
     EXPECT_EQ(split.GetTransactionAt(0)->GetRowRenderer(), nullptr);
 }
 
+TEST(ItemRows, ClearingASplitsDecodingLeavesTheRowsOwnLayoutToTheRow)
+{
+    CUSBSplit split(1, TRUE);
+    CSplitRowRenderer row;
+    split.SetRowRenderer(&row);
+    split.GetDecodedItems().Add(decodedPacket(3));
+
+    // The row draws a layout the split never took.
+    CHLDFieldBlockList own;
+    row.SetDecodedBlocks(&own);
+    split.ClearDecoding();
+    EXPECT_EQ(row.GetDecodedBlocks(), &own) << "the split frees only what it took";
+    EXPECT_EQ(split.GetDecodedItems().GetSize(), 0);
+
+    // Once taken it is the split's: cleared, the row forgets it.
+    split.GetDecodedItems().Add(decodedPacket(3));
+    auto* taken = new CHLDFieldBlockList;
+    taken->Build(&split.GetDecodedItems(), nullptr);
+    row.SetDecodedBlocks(taken);
+    CDisplaySettings settings;
+    split.GetDecodingRowCount(&settings);
+    ASSERT_EQ(split.GetDecodingLayout(), taken);
+    split.ClearDecoding();
+    EXPECT_EQ(row.GetDecodedBlocks(), nullptr);
+    EXPECT_EQ(split.GetDecodingLayout(), nullptr);
+    split.SetRowRenderer(nullptr);
+}
+
 // --- rows against walks --------------------------------------------------------------------------
 
 // The full-height and half-height rows of line height 35.

@@ -179,6 +179,67 @@ TEST(TransactionChecks, HighSpeed)
         EXPECT_EQ(Check(c), c.codes) << c.what;
 }
 
+// One gap of a transaction set just below or above the limits that tell the
+// checks apart: 16.67 ns, 166.6 ns, 183.3 ns and 1.33 us. Every other gap is
+// 2 us. Code 32 comes exactly when the gap is shorter than that gap's limit.
+TEST(TransactionChecks, GapsAroundEveryLimitAtEverySpeed)
+{
+    struct Row
+    {
+        const char* what;
+        int speed;
+        int type;
+        std::vector<Pkt> packets;  // start times are set from the gaps
+        size_t gapAfter;           // the gap tested: packet gapAfter to the next
+        double limitNs;
+    };
+    const Pkt data8{P::PidData0, 0, 8};
+    const Row rows[] = {
+        {"IN token to data", FS, 0, {{P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 0, 166.6},
+        {"IN data to handshake", FS, 0, {{P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 1, 1330},
+        {"OUT token to data", FS, 1, {{P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 0, 166.6},
+        {"OUT data to handshake", FS, 1, {{P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 1, 1330},
+        {"SETUP token to data", FS, 4, {{P::PidSetup, 0}, data8, Dev(P::PidAck, 0)}, 0, 166.6},
+        {"SETUP data to handshake", FS, 4, {{P::PidSetup, 0}, data8, Dev(P::PidAck, 0)}, 1, 166.6},
+
+        {"IN token to data", LS, 0, {{P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 0, 1330},
+        {"IN data to handshake", LS, 0, {{P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 1, 1330},
+        {"OUT token to data", LS, 1, {{P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 0, 166.6},
+        {"OUT data to handshake", LS, 1, {{P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 1, 1330},
+        {"SETUP token to data", LS, 4, {{P::PidSetup, 0}, data8, Dev(P::PidAck, 0)}, 0, 166.6},
+        {"SETUP data to handshake", LS, 4, {{P::PidSetup, 0}, data8, Dev(P::PidAck, 0)}, 1, 1330},
+        {"PRE IN token to data", LS, 0, {{P::PidPre, 0}, {P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 1, 1330},
+        {"PRE IN data to handshake", LS, 0, {{P::PidPre, 0}, {P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 2,
+         1330},
+        {"PRE OUT token to PRE", LS, 1,
+         {{P::PidPre, 0}, {P::PidOut, 0}, {P::PidPre, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 1, 166.6},
+        {"PRE OUT data to handshake", LS, 1,
+         {{P::PidPre, 0}, {P::PidOut, 0}, {P::PidPre, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 3, 1330},
+
+        {"IN token to data", HS, 0, {{P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 0, 16.67},
+        {"IN data to handshake", HS, 0, {{P::PidIn, 0}, Dev(P::PidData0, 0), {P::PidAck, 0}}, 1, 16.67},
+        {"OUT token to data", HS, 1, {{P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 0, 183.3},
+        {"OUT data to handshake", HS, 1, {{P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 1, 16.67},
+        {"SETUP token to data", HS, 4, {{P::PidSetup, 0}, data8, Dev(P::PidAck, 0)}, 0, 183.3},
+        {"bulk OUT start split token to data", HS, 7,
+         {{P::PidSplit, 0}, {P::PidOut, 0}, {P::PidData0, 0}, Dev(P::PidAck, 0)}, 1, 183.3},
+        {"bulk OUT complete split token to handshake", HS, 14,
+         {{P::PidSplit, 0}, {P::PidOut, 0}, Dev(P::PidNyet, 0)}, 1, 16.67},
+    };
+    const double gaps[] = {16, 17, 166, 167, 183, 184, 1329, 1331};
+    for (const Row& row : rows)
+        for (double gap : gaps) {
+            Case c{row.what, row.speed, row.type, row.packets, {}};
+            double ns = 0;
+            for (size_t i = 0; i < c.packets.size(); ++i) {
+                c.packets[i].ns = ns;
+                ns += i == row.gapAfter ? gap : us2;
+            }
+            const std::vector<WORD> expected = gap < row.limitNs ? std::vector<WORD>{32} : std::vector<WORD>{};
+            EXPECT_EQ(Check(c), expected) << row.what << " at speed " << row.speed << ", gap " << gap << " ns";
+        }
+}
+
 TEST(TransactionChecks, EmptyTransactionHasNoSpeedAndNoCodes)
 {
     const Case c{"empty", HS, 0, {}, {}};

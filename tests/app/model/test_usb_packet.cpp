@@ -408,7 +408,8 @@ TEST(USBPacket, TickSettersNeedAClock)
     // A 40-bit tick count does not overflow.
     p.SetTimeTicks(0xFFFFFFFFFFLL);
     EXPECT_EQ(p.GetTimePs(), 18325193796250000LL);
-    EXPECT_DOUBLE_EQ(p.GetEndTimeWithEOP(), (18325193796250000LL + 116666 + 16666) / 1e12);
+    // The duration runs to the end of the end-of-packet already.
+    EXPECT_DOUBLE_EQ(p.GetEndTimeWithEOP(), (18325193796250000LL + 116666) / 1e12);
 }
 
 TEST(USBPacket, SetTimeReturnsTheEndTime)
@@ -431,10 +432,11 @@ TEST(USBPacket, IdleTimeAndBusTime)
     a.SetEOPLength(500000);   // 0.5 us
     b.SetTime(5e-6);
     a.SetNextPacket(&b);
-    EXPECT_NEAR(a.GetIdleTime(), 1.5e-6, 1e-18);
-    EXPECT_NEAR(a.GetBusTime(), 2.5e-6, 1e-18);
+    // The duration holds the end-of-packet: it is not counted twice.
+    EXPECT_NEAR(a.GetIdleTime(), 2e-6, 1e-18);
+    EXPECT_NEAR(a.GetBusTime(), 2e-6, 1e-18);
 
-    // An event's end has no EOP; the gap counts either way round.
+    // The gap counts either way round.
     CUSBPacket e(6, FALSE);
     e.SetTime(9e-6);
     e.SetDuration(1e-6);
@@ -442,8 +444,6 @@ TEST(USBPacket, IdleTimeAndBusTime)
     e.SetNextPacket(&b);
     EXPECT_NEAR(e.GetIdleTime(), 5e-6, 1e-18);
 
-    a.SetEOPLength(-5000000);
-    EXPECT_NEAR(a.GetBusTime(), 2e-6, 1e-18);
     a.SetDuration(-1e-6);
     EXPECT_EQ(a.GetBusTime(), 0.0);
 }

@@ -295,32 +295,34 @@ TEST(USBPacketText, IdleTexts)
     CUSBPacket a(2, TRUE);
     EXPECT_EQ(a.GetIdleText(), "Idle: 0.000(s)");
 
-    // Picosecond steps: a 1 GHz clock and the EOP length place the gap.
+    // Picosecond steps: the packet's duration in ticks of 2 GHz (500 ps)
+    // and the next packet's start in ticks of 1 GHz place the gap.
     CUSBPacket next(9, TRUE);
     next.SetTimeClock(1000000000);
+    a.SetTimeClock(2000000000);
     a.SetNextPacket(&next);
     struct Case
     {
         LONGLONG nextNs;
-        LONGLONG eopPs;
+        LONGLONG duration500Ps;
         const char* text;
     };
     const Case cases[] = {
         {1500, 0, "Idle: 1.500(us)"},
         {1000, 0, "Idle: 1000.000(ns)"},   // a unit is taken only when the value exceeds 1
-        {1, 500, "Idle: 500.000(ps)"},
+        {1, 1, "Idle: 500.000(ps)"},
         {2000000, 0, "Idle: 2.000(ms)"},
         {3000000000LL, 0, "Idle: 3.000(s)"},
-        {1, 1000, "Idle: 0.000(s)"},
+        {1, 2, "Idle: 0.000(s)"},
     };
     for (const Case& c : cases) {
         next.SetTimeTicks(c.nextNs);
-        a.SetEOPLength(c.eopPs);
+        a.SetDurationTicks(c.duration500Ps);
         EXPECT_EQ(a.GetIdleText(), c.text);
     }
 
     a.SetSpeed(1);
-    a.SetEOPLength(0);
+    a.SetDurationTicks(0);
     next.SetTimeTicks(1000);
     a.SetIdleInBits(TRUE);
     EXPECT_EQ(a.GetIdleText(), "Idle: 12.05 Bit(s)");

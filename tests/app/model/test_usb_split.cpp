@@ -542,15 +542,16 @@ TEST(USBSplit, EveryRecordVersionLoadsAndIsWrittenBackInItsLayout)
         {"version 1: one-byte count and state, comment by the bookmark alone, type above 6 becomes 9",
          Concat({{1, 7, 1}, tx, {1, 'A'}, {0x80}, {1, 'c'}}), 9, 0x181, 0xB00, "c",
          Concat({{1, 9, 1}, tx, {1, 'A'}, {0x81}, {1, 'c'}})},
-        {"version 2: the older comment flag in place of the transfer state word",
+        {"version 2: the older comment flag in place of the transfer state word; written with the comment in the "
+         "current layout",
          Concat({{2, 8, 1}, tx, {0}, {0x80}, Le32(1), {1, 'c'}}), 9, 0x581, 0xB00, "c",
-         Concat({{2, 9, 1}, tx, {0}, {0x81}, Le32(1), {1, 'c'}})},
+         Concat({{5, 9}, Le32(1), tx, {0}, Le32(0x581), Le32(0xB00), {1, 'c'}})},
         {"version 2 without a comment flag", Concat({{2, 6, 1}, tx, {0}, {0x80}, Le32(0)}), 6, 0x181, 0xB00, "",
          Concat({{2, 6, 1}, tx, {0}, {0x81}, Le32(0xB00)})},
         {"version 3: the transfer state word, type 7 stays", Concat({{3, 7, 1}, tx, {0}, {0x41}, Le32(0x840)}), 7,
          0x141, 0x840, "", Concat({{3, 7, 1}, tx, {0}, {0x41}, Le32(0x840)})},
         {"version 3 with a comment", Concat({{3, 1, 1}, tx, {0}, {0x80}, Le32(1), {2, 'o', 'k'}}), 1, 0x581, 0xB00,
-         "ok", Concat({{3, 1, 1}, tx, {0}, {0x81}, Le32(1), {2, 'o', 'k'}})},
+         "ok", Concat({{5, 1}, Le32(1), tx, {0}, Le32(0x581), Le32(0xB00), {2, 'o', 'k'}})},
         {"version 4: a 32-bit state", Concat({{4, 2, 1}, tx, {0}, Le32(0x5C8), Le32(0xB00), {1, 'x'}}), 2, 0x5C8,
          0xB00, "x", Concat({{4, 2, 1}, tx, {0}, Le32(0x5C8), Le32(0xB00), {1, 'x'}})},
         {"version 4: a bookmark without a stored comment", Concat({{4, 2, 1}, tx, {0}, Le32(0x180), Le32(0xB00)}),
@@ -594,6 +595,29 @@ TEST(USBSplit, RecordsThatDoNotFitAreRefused)
     Bytes cut = Concat({{5, 0}, Le32(1), emptyTransactionRecord()});
     cut.resize(cut.size() - 3);
     EXPECT_THROW(loadSplit(cut, split), CArchiveException);
+}
+
+TEST(USBSplit, CommentAddedToAnOldRecordKeepsTheTransferState)
+{
+    // Versions 2 and 3 without a comment: the transfer state word is stored.
+    const Bytes tx = emptyTransactionRecord();
+    for (BYTE version : {2, 3}) {
+        SCOPED_TRACE(int(version));
+        CUSBSplit split;
+        loadSplit(Concat({{version, 7, 1}, tx, {0}, {0x41}, Le32(0x840)}), split);
+        ASSERT_EQ(split.GetTransferState(), 0x840u);
+        split.SetBookmark(TRUE);
+        split.SetBookmarkComment("note");
+        split.MarkCommentStored();
+        const Bytes written = storeSplit(split);
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written[0], 5) << "written in the current layout";
+        CUSBSplit again;
+        loadSplit(written, again);
+        EXPECT_EQ(again.GetTransferState(), 0x840u);
+        EXPECT_EQ(again.GetBookmarkComment(), CString("note"));
+        EXPECT_TRUE(again.HasBookmark());
+    }
 }
 
 TEST(USBSplit, LongListInAnOldLayoutIsWrittenInTheCurrentOne)

@@ -432,6 +432,19 @@ TEST_P(TransferRecord, LoadsAndWritesBackInItsVersion)
     EXPECT_EQ(t.GetBytesTransferred(), c.bytesTransferred) << c.what;
     EXPECT_EQ(t.GetSplitCount(), 0);
     EXPECT_EQ(testsupport::StoreBytes([&](CArchive& ar) { t.Serialize(ar); }), c.bytes) << c.what;
+
+    // Loaded into a transfer used before, nothing of its earlier use stays.
+    CUSBTransfer used;
+    used.SetType(CUSBTransfer::TypeBulkOut, FALSE);
+    used.SetBookmark(TRUE);
+    used.SetBookmarkComment("old");
+    used.SetBytesTransferred(4321);
+    const BYTE payload[] = {1, 2, 3};
+    used.GetDataPattern().SetBytes(payload, 3);
+    testsupport::LoadBytes(c.bytes, [&](CArchive& ar) { used.Serialize(ar); });
+    EXPECT_EQ(used.GetBookmarkComment(), Name(c.comment)) << c.what;
+    EXPECT_EQ(used.GetBytesTransferred(), c.bytesTransferred) << c.what;
+    EXPECT_TRUE(used == t) << c.what;
 }
 
 // Records of a bulk IN transfer named "12" with a bookmark (state 0x80 | 0x40).
@@ -596,6 +609,29 @@ TEST(TransferFlatRecord, LoneItemWritesItsSplit)
     DWORD kind = 0;
     std::memcpy(&kind, record.data(), 4);
     EXPECT_EQ(kind, 1u) << "a plain split writes its transaction";
+}
+
+TEST(TransferFlatRecord, LoneBusEventInsideATransferIsPasted)
+{
+    // A bulk transfer with a reset between its transactions: the event's
+    // plain split writes the event's own record (kind 0).
+    CUSBTransfer t;
+    t.SetType(CUSBTransfer::TypeBulkIn, FALSE);
+    AppendPlain(t, CUSBTransaction::TypeAsyncIn, {1, 2});
+    CUSBSplit* eventSplit = t.AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+    eventSplit->AddTransaction(CUSBTransaction::TypeSingle, FALSE);
+    eventSplit->GetTransactionAt(0)->AddPacket(3, FALSE);
+    AppendPlain(t, CUSBTransaction::TypeAsyncIn, {3});
+    const std::vector<BYTE> record = Record(t);
+
+    CUSBTransfer pasted;
+    EXPECT_EQ(ReadBack(pasted, record), record.size());
+    ASSERT_EQ(pasted.GetSplitCount(), 3) << "the event is kept";
+    const CUSBTransaction* lone = pasted.GetSplitAt(1)->GetTransactionAt(0);
+    ASSERT_NE(lone, nullptr);
+    EXPECT_EQ(lone->GetType(), CUSBTransaction::TypeSingle);
+    EXPECT_EQ(pasted.GetEventCount(), 1);
+    EXPECT_TRUE(pasted == t);
 }
 
 TEST(TransferFlatRecord, DamagedRecordsAreRefused)

@@ -175,6 +175,11 @@ TEST(RequestDecoding, SetAddressAndOtherFieldTexts)
     EXPECT_FALSE(address->HasSetupField(6));
     EXPECT_EQ(address->GetFieldText(5, 0, FALSE), CString("2"));
     EXPECT_EQ(address->GetFieldText(5, 4, TRUE), CString("100000")) << "reversed over 7 bits";
+    // The whole byte when not reversed, even with bit 7 set.
+    auto highAddress = MakeControlTransfer({0x00, 0x05, 0x85, 0, 0, 0, 0, 0});
+    EXPECT_EQ(highAddress->GetFieldText(5, 0, FALSE), CString("133"));
+    EXPECT_EQ(highAddress->GetFieldText(5, 2, FALSE), CString("85"));
+    EXPECT_EQ(highAddress->GetFieldText(5, 4, TRUE), CString("1010000")) << "reversed over 7 bits";
 
     // Feature selectors of every feature request, Set Interface Feature too.
     for (BYTE recipient : {0, 1, 2})

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 #include <wx/button.h>
 #include <wx/dialog.h>
@@ -156,6 +157,53 @@ TEST_F(DropMenuTest, ArrowClickShowsTheMenuAndTheChoiceReachesTheOwner)
     EXPECT_EQ(m_notes.back().idFrom, 42u);
 }
 
+// The colour of a pixel as one number.
+unsigned pixel(const wxImage& image, int x, int y)
+{
+    return (unsigned(image.GetRed(x, y)) << 16) | (unsigned(image.GetGreen(x, y)) << 8) | image.GetBlue(x, y);
+}
+
+// The colours of a column of the image from top to bottom.
+std::vector<unsigned> column(const wxImage& image, int x)
+{
+    std::vector<unsigned> out;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        out.push_back(pixel(image, x, y));
+    return out;
+}
+
+TEST_F(DropMenuTest, PushButtonAndArrowLookLikeOneThemeSplitButton)
+{
+    CDropMenuBtn* button = MakeFileButton(2005, wxPoint(20, 20));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return button->IsShownOnScreen(); }));
+    // The pointer away from the button, which would light the push part.
+    wxUIActionSimulator sim;
+    const wxPoint away = m_panel->ClientToScreen(wxPoint(300, 200));
+    sim.MouseMove(away);
+    testsupport::PumpUntil([&] { return wxGetMousePosition() == away; }, 2000);
+    testsupport::PumpFor(200);
+    const wxImage shot = testsupport::CaptureScreen(button->GetScreenRect());
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        shot.Scale(shot.GetWidth() * 4, shot.GetHeight() * 4)
+            .SaveFile(wxString::FromUTF8(dir) + "/drop-menu-button.png", wxBITMAP_TYPE_PNG);
+
+    const wxRect push = button->GetButton()->GetRect();
+    // Down a column of the push part clear of its text and a column of the
+    // arrow part clear of its glyph, the same face shows: the theme's
+    // button border at top and bottom and its face between.
+    const CRect arrow = button->GetArrowRect();
+    const std::vector<unsigned> pushColumn = column(shot, push.x + 6);
+    const std::vector<unsigned> arrowColumn = column(shot, arrow.left + 2);
+    EXPECT_EQ(pushColumn, arrowColumn);
+    EXPECT_NE(pushColumn.front(), pushColumn[pushColumn.size() / 2]) << "no border at the top";
+    EXPECT_NE(pushColumn.back(), pushColumn[pushColumn.size() / 2]) << "no border at the bottom";
+
+    // The glyph is drawn in the arrow part, in the theme's text colour
+    // rather than as a frame: its centre differs from the face.
+    const int midY = (arrow.top + arrow.bottom) / 2;
+    EXPECT_NE(pixel(shot, (arrow.left + arrow.right) / 2, midY), arrowColumn[static_cast<size_t>(midY)]);
+}
+
 TEST_F(DropMenuTest, PushButtonClickReportsTheControlIdentifier)
 {
     CDropMenuBtn* button = MakeFileButton(2002, wxPoint(20, 20));
@@ -163,9 +211,9 @@ TEST_F(DropMenuTest, PushButtonClickReportsTheControlIdentifier)
     testsupport::PumpFor(100);
     CButtonCtrl* push = button->GetButton();
     ASSERT_NE(push, nullptr);
-    // The push button leaves the arrow's 14 pixels free and reaches one
-    // pixel below the window.
-    EXPECT_EQ(push->GetSize(), wxSize(140 - 14, 27));
+    // The push button leaves the arrow's 14 pixels free and fills the
+    // window's height, its bottom border included.
+    EXPECT_EQ(push->GetSize(), wxSize(140 - 14, 26));
     EXPECT_STREQ(push->GetButtonText().c_str(), "File");
 
     wxUIActionSimulator sim;

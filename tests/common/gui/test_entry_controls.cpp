@@ -6,13 +6,18 @@
 #include "common/NoteDlg.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/Clipboard.h"
+#include "platform/wx/WindowMessage.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <tuple>
 #include <vector>
 #include <wx/docview.h>
 #include <wx/frame.h>
@@ -104,6 +109,49 @@ TEST_F(EntryControls, HexEntryKeepsOnlyItsDigitsAndXWhereTheRadixHasIt)
     m_edit->SetWindowTextA("");
     m_edit->Initialize(RadixHex, 16, 0, TRUE, BitTextMsbLeft);
     EXPECT_EQ(Type("aXb"), "ab");
+}
+
+TEST_F(EntryControls, CtrlXCutsOnlyTheSelection)
+{
+    m_edit->Initialize(RadixHexX, 16, 0, TRUE, BitTextMsbLeft);
+    m_edit->SetWindowTextA("12AB");
+    platform::ScopedClipboard clipboard;
+    clipboard.Get().SetText("kept");
+
+    // Nothing selected, the caret at the start: nothing is cut.
+    m_edit->SetSelection(0, 0);
+    PressCtrl('X');
+    EXPECT_EQ(m_edit->GetValue(), "12AB");
+    EXPECT_EQ(clipboard.Get().GetText(), std::optional<std::string>("kept"));
+    EXPECT_FALSE(m_edit->IsDataEntered());
+
+    m_edit->SetSelection(1, 3);
+    PressCtrl('X');
+    EXPECT_EQ(m_edit->GetValue(), "1B");
+    EXPECT_EQ(clipboard.Get().GetText(), std::optional<std::string>("2A"));
+    EXPECT_TRUE(m_edit->IsDataEntered());
+}
+
+// Opens the protected members that the owner of a control would reach.
+class PostingEdit : public CXMorvenalEdit
+{
+public:
+    using CXMorvenalEdit::CXMorvenalEdit;
+    using CXMorvenalEdit::PostMsgToParent;
+};
+
+TEST_F(EntryControls, MessagesPostedToTheParentArriveLater)
+{
+    auto* edit = new PostingEdit(m_panel, 1007, wxEmptyString, wxPoint(20, 60), wxSize(160, -1));
+    std::vector<std::tuple<UINT, WPARAM, LPARAM, wxObject*>> received;
+    m_panel->Bind(EVT_WINDOW_MESSAGE, [&](CWindowMessageEvent& event) {
+        received.emplace_back(event.GetMessage(), event.GetWParam(), event.GetLParam(), event.GetEventObject());
+    });
+    edit->PostMsgToParent(0x0400 + 5, 7, -2);
+    EXPECT_TRUE(received.empty()) << "posted, not sent";
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !received.empty(); }, 2000));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], std::make_tuple(UINT(0x0405), WPARAM(7), LPARAM(-2), static_cast<wxObject*>(edit)));
 }
 
 TEST_F(EntryControls, ContextMenuFormatRewritesTheValueInBinary)
@@ -243,6 +291,53 @@ TEST(NoteDialog, ShowsTheTimeStampAtOnceAndStampsAChangedText)
     EXPECT_EQ(text, CString("meeting notes\r\nsecond line"));
     EXPECT_NE(stamp, old);
     EXPECT_TRUE(document.IsModified());
+}
+
+// Brightness of a colour, 0 to 255.
+int luminance(const wxImage& image, int x, int y)
+{
+    return (image.GetRed(x, y) * 299 + image.GetGreen(x, y) * 587 + image.GetBlue(x, y) * 114) / 1000;
+}
+
+// The darkest brightness in a rectangle of the image.
+int darkest(const wxImage& image, const wxRect& rect)
+{
+    int least = 255;
+    for (int y = rect.y; y < rect.GetBottom(); ++y)
+        for (int x = rect.x; x < rect.GetRight(); ++x)
+            least = std::min(least, luminance(image, x, y));
+    return least;
+}
+
+TEST(NoteDialog, ReadsAsALightNoteWithDarkText)
+{
+    CString text("meeting notes");
+    CString stamp("March 05 2024, 14:03:59");
+    wxImage shot;
+    RunNote(text, stamp, nullptr, [&](CNoteDlg* note) {
+        note->GetEdit()->SetInsertionPoint(0);  // no caret blinking at the text's end
+        testsupport::PumpFor(200);
+        shot = testsupport::CaptureScreen(wxRect(note->ClientToScreen(wxPoint(0, 0)), note->GetClientSize()));
+        return false;
+    });
+    ASSERT_TRUE(shot.IsOk());
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        shot.SaveFile(wxString::FromUTF8(dir) + "/note.png", wxBITMAP_TYPE_PNG);
+    const int w = shot.GetWidth();
+    const int h = shot.GetHeight();
+
+    // The paper between the drag strip and the field is light, and the
+    // field's background is the same paper.
+    const int paper = luminance(shot, w / 2, 15);
+    EXPECT_GT(paper, 200) << "the note is dark";
+    const wxPoint emptyField(w - 30, 40);
+    EXPECT_EQ(shot.GetRed(w / 2, 15), shot.GetRed(emptyField.x, emptyField.y));
+    EXPECT_EQ(shot.GetGreen(w / 2, 15), shot.GetGreen(emptyField.x, emptyField.y));
+    EXPECT_EQ(shot.GetBlue(w / 2, 15), shot.GetBlue(emptyField.x, emptyField.y));
+
+    // The note's text and its time stamp are written dark on it.
+    EXPECT_LT(darkest(shot, wxRect(0, 18, 120, 18)), 80) << "the text does not stand out";
+    EXPECT_LT(darkest(shot, wxRect(0, h - 14, 120, 13)), 80) << "the time stamp does not stand out";
 }
 
 } // namespace

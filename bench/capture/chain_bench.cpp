@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <thread>
 
@@ -57,6 +58,14 @@ const STrace& GetTrace(int pageRecords)
         }
     } remover;
     return traces.emplace(pageRecords, t).first->second;
+}
+
+// Processor time of the whole process, all threads.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void report(benchmark::State& state, double packets, double records, int pages)
@@ -111,6 +120,7 @@ void BM_ChainWalk(benchmark::State& state)
     CreateItemPools(60);
     double packets = 0;
     double records = 0;
+    double cpu = 0;
     int pages = 0;
     {
         CTransfersDoc doc;
@@ -119,6 +129,7 @@ void BM_ChainWalk(benchmark::State& state)
         CTraceStore& store = doc.GetStore();
         pages = store.GetPageCount();
         std::atomic<long> transfers{0};
+        const double cpuStart = processSeconds();
         for (auto _ : state) {
             store.WalkPages(0, pages - 1, threads, [&](int, CTransferList& list) { transfers += list.GetCount(); });
             for (int p = 0; p < pages; ++p) {
@@ -128,11 +139,15 @@ void BM_ChainWalk(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(transfers.load());
+        cpu = processSeconds() - cpuStart;
         doc.SetSampleFile(nullptr);
     }
     ReleaseItemPools();
     report(state, packets, records, pages);
     state.counters["threads"] = threads;
+    // Packets per second of processor time of all threads together: what
+    // one core gives, whatever else the machine runs.
+    state.counters["packets/cpu_s"] = cpu > 0 ? packets / cpu : 0;
 }
 BENCHMARK(BM_ChainWalk)
     ->ArgsProduct({{0x10000, 0x100000}, {1, 2, 4, 8}})

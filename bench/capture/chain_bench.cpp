@@ -77,46 +77,14 @@ void report(benchmark::State& state, double packets, double records, int pages)
     state.counters["pages"] = pages;
 }
 
-// Every page built from the file and released, one after the other.
-void BM_ChainSerial(benchmark::State& state)
+// Opens the trace of the benchmark's page size and walks it once an
+// iteration with walk(store); reports the trace's packets and records per
+// second, and per second of processor time of all threads together (what
+// one core gives, whatever else the machine runs).
+template <class Walk>
+void runWalks(benchmark::State& state, Walk&& walk)
 {
-    const int pageRecords = static_cast<int>(state.range(0));
-    const STrace& trace = GetTrace(pageRecords);
-    CreateItemPools(60);
-    double packets = 0;
-    double records = 0;
-    int pages = 0;
-    {
-        CTransfersDoc doc;
-        CFile file;
-        capture_bench::OpenSampleTrace(doc, file, trace.path, trace.tableOffset);
-        CTraceStore& store = doc.GetStore();
-        pages = store.GetPageCount();
-        for (auto _ : state) {
-            for (int p = 0; p < pages; ++p) {
-                store.LoadPage(p, CTracePage::kLockNumbering);
-                CTracePage* page = store.GetPage(p);
-                benchmark::DoNotOptimize(page->GetTransfers()->GetCount());
-                packets += page->m_nEndPacket - page->m_nPacketsBefore;
-                records += page->m_nPort1End - page->m_nPort1Start + 1;
-                page->Unlock(CTracePage::kLockNumbering);
-                store.ReleasePage(p);
-            }
-        }
-        doc.SetSampleFile(nullptr);
-    }
-    ReleaseItemPools();
-    report(state, packets, records, pages);
-}
-BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond);
-
-// The same walk through the store's WalkPages: pages built on worker
-// threads (1, 2, 4, 8), each visited and let go.
-void BM_ChainWalk(benchmark::State& state)
-{
-    const int pageRecords = static_cast<int>(state.range(0));
-    const int threads = static_cast<int>(state.range(1));
-    const STrace& trace = GetTrace(pageRecords);
+    const STrace& trace = GetTrace(static_cast<int>(state.range(0)));
     CreateItemPools(60);
     double packets = 0;
     double records = 0;
@@ -128,26 +96,50 @@ void BM_ChainWalk(benchmark::State& state)
         capture_bench::OpenSampleTrace(doc, file, trace.path, trace.tableOffset);
         CTraceStore& store = doc.GetStore();
         pages = store.GetPageCount();
-        std::atomic<long> transfers{0};
         const double cpuStart = processSeconds();
         for (auto _ : state) {
-            store.WalkPages(0, pages - 1, threads, [&](int, CTransferList& list) { transfers += list.GetCount(); });
+            walk(store);
             for (int p = 0; p < pages; ++p) {
                 const CTracePage* page = store.GetPage(p);
                 packets += page->m_nEndPacket - page->m_nPacketsBefore;
                 records += page->m_nPort1End - page->m_nPort1Start + 1;
             }
         }
-        benchmark::DoNotOptimize(transfers.load());
         cpu = processSeconds() - cpuStart;
         doc.SetSampleFile(nullptr);
     }
     ReleaseItemPools();
     report(state, packets, records, pages);
-    state.counters["threads"] = threads;
-    // Packets per second of processor time of all threads together: what
-    // one core gives, whatever else the machine runs.
     state.counters["packets/cpu_s"] = cpu > 0 ? packets / cpu : 0;
+}
+
+// Every page built from the file and released, one after the other.
+void BM_ChainSerial(benchmark::State& state)
+{
+    runWalks(state, [](CTraceStore& store) {
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            store.LoadPage(p, CTracePage::kLockNumbering);
+            CTracePage* page = store.GetPage(p);
+            benchmark::DoNotOptimize(page->GetTransfers()->GetCount());
+            page->Unlock(CTracePage::kLockNumbering);
+            store.ReleasePage(p);
+        }
+    });
+}
+BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond);
+
+// The same walk through the store's WalkPages: pages built on worker
+// threads (1, 2, 4, 8), each visited and let go.
+void BM_ChainWalk(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(1));
+    std::atomic<long> transfers{0};
+    runWalks(state, [&](CTraceStore& store) {
+        store.WalkPages(0, store.GetPageCount() - 1, threads,
+                        [&](int, CTransferList& list) { transfers += list.GetCount(); });
+    });
+    benchmark::DoNotOptimize(transfers.load());
+    state.counters["threads"] = threads;
 }
 BENCHMARK(BM_ChainWalk)
     ->ArgsProduct({{0x10000, 0x100000}, {1, 2, 4, 8}})

@@ -1,4 +1,24 @@
 // The Ostrelva program.
+#include "app/shell/FileTypeRegistration.h"
 #include "app/shell/GuiApp.h"
+#include "app/shell/OstrelvaApp.h"
+#include "platform/Paths.h"
 
-wxIMPLEMENT_APP(COstrelvaWxApp);
+#include <cstdio>
+#include <string>
+#include <vector>
+
+wxIMPLEMENT_APP_NO_MAIN(COstrelvaWxApp);
+
+int main(int argc, char** argv)
+{
+    // Registration runs without a display and ends the program.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (COstrelvaApp::IsRegistrationRequest(arguments)) {
+        const ostrelva::SRegistration result = ostrelva::RegisterFileTypes(
+            platform::InstalledDataDir(), platform::PathFolder(platform::UserDataDir()), platform::ExecutablePath());
+        std::fprintf(result.ok ? stdout : stderr, "%s\n", result.message.c_str());
+        return result.ok ? 0 : 1;
+    }
+    return wxEntry(argc, argv);
+}

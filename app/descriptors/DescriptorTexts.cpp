@@ -48,6 +48,19 @@ int fieldValue(const FieldRow& field, const BYTE* raw)
     return raw[field.offset];
 }
 
+// Stores a value in a row's field.
+template <size_t N>
+BOOL setFieldValue(const FieldRow (&fields)[N], BYTE* raw, int row, DWORD value)
+{
+    if (row < 1 || row > static_cast<int>(N))
+        return FALSE;
+    const FieldRow& field = fields[row - 1];
+    raw[field.offset] = static_cast<BYTE>(value & 0xFF);
+    if (field.size == 2)
+        raw[field.offset + 1] = static_cast<BYTE>((value >> 8) & 0xFF);
+    return TRUE;
+}
+
 // A field counts as received when every byte up to and including it arrived.
 bool isReceived(const FieldRow* fields, int row, int received)
 {
@@ -679,4 +692,34 @@ CString CUSBDesString::GetTableText(int row, int column, int lineWidth) const
         (void)lineWidth;
         return GetText();
     }
+}
+
+BOOL CUSBDesDev::SetFieldValue(int row, DWORD value)
+{
+    return setFieldValue(kDeviceFields, m_raw, row, value);
+}
+
+BOOL CUSBDesDevQualifier::SetFieldValue(int row, DWORD value)
+{
+    return setFieldValue(kQualifierFields, m_raw, row, value);
+}
+
+BOOL CUSBDesCfg::SetFieldValue(int row, DWORD value)
+{
+    return setFieldValue(kConfigurationFields, m_raw, row, value);
+}
+
+BOOL CUSBDesAlt::SetFieldValue(int row, DWORD value)
+{
+    return setFieldValue(kInterfaceFields, m_raw, row, value);
+}
+
+BOOL CUSBDesEP::SetFieldValue(int row, DWORD value)
+{
+    return setFieldValue(kEndpointFields, m_raw, row, value);
+}
+
+BOOL CUSBDesOTG::SetFieldValue(int row, DWORD value)
+{
+    return setFieldValue(kOTGFields, m_raw, row, value);
 }

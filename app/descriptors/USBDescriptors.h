@@ -139,6 +139,9 @@ public:
 
     // Cell text of the field table (row 0 the headings, rows 1 to 14).
     CString GetTableText(int row, int column) const;
+    // Stores a value in the field of a table row (1 to kRows; 16-bit
+    // fields little endian); FALSE for a row without a field.
+    BOOL SetFieldValue(int row, DWORD value);
 
 private:
     BYTE m_raw[kSize];
@@ -162,6 +165,9 @@ public:
     int GetReceivedLength() const { return m_nReceived; }
     const BYTE* GetBytes() const { return m_raw; }
     CString GetTableText(int row, int column) const;
+    // Stores a value in the field of a table row (1 to kRows; 16-bit
+    // fields little endian); FALSE for a row without a field.
+    BOOL SetFieldValue(int row, DWORD value);
 
 private:
     BYTE m_raw[kSize];
@@ -207,6 +213,9 @@ public:
     BOOL HasClassDescriptors() const;
 
     CString GetTableText(int row, int column) const;
+    // Stores a value in the field of a table row (1 to kRows; 16-bit
+    // fields little endian); FALSE for a row without a field.
+    BOOL SetFieldValue(int row, DWORD value);
     // The description column; the other-speed configuration has its own.
     virtual CString GetDescriptionText(int row) const;
 
@@ -290,6 +299,9 @@ public:
     BOOL HasClassDescriptors() const;
 
     CString GetTableText(int row, int column) const;
+    // Stores a value in the field of a table row (1 to kRows; 16-bit
+    // fields little endian); FALSE for a row without a field.
+    BOOL SetFieldValue(int row, DWORD value);
 
 private:
     // Class descriptors at interface level: on the last endpoint when there
@@ -334,6 +346,9 @@ public:
     BOOL HasClassDescriptors() const { return m_classDescriptors.empty() ? FALSE : TRUE; }
 
     CString GetTableText(int row, int column) const;
+    // Stores a value in the field of a table row (1 to kRows; 16-bit
+    // fields little endian); FALSE for a row without a field.
+    BOOL SetFieldValue(int row, DWORD value);
 
 private:
     BYTE m_raw[kSize];
@@ -356,6 +371,9 @@ public:
     BYTE GetAttributes() const { return m_raw[2]; }
     int GetReceivedLength() const { return m_nReceived; }
     CString GetTableText(int row, int column) const;
+    // Stores a value in the field of a table row (1 to kRows; 16-bit
+    // fields little endian); FALSE for a row without a field.
+    BOOL SetFieldValue(int row, DWORD value);
 
 private:
     BYTE m_raw[kSize];

@@ -27,6 +27,14 @@ public:
     // them). nBits below 1 gives 0.
     BYTE GetCRC5(const BYTE* data, UINT nBits) const;
 
+    // The USB data CRC16 over whole bytes with the generator's polynomial
+    // (0x8005 for USB data packets): register preset to all ones, each byte
+    // least significant bit first, the register's complement as the result.
+    // The result is in the order USB sends it: bit 0 is the first CRC bit on
+    // the wire, so the packet carries its low byte first ("123456789" gives
+    // 0xB4C8). No bytes give 0.
+    WORD GetCRC16(const BYTE* data, UINT nBytes) const;
+
     WORD GetPolynomial() const { return m_wPolynomial; }
 
 private:

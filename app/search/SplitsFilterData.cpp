@@ -1,8 +1,12 @@
 #include "app/search/SplitsFilterData.h"
 
 #include "app/capture/TraceInventory.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 
 #include <algorithm>
+
+IMPLEMENT_DYNCREATE(CSplitsFilterData, CObject)
 
 CSplitsFilterData::CSplitsFilterData() = default;
 
@@ -40,6 +44,22 @@ void CSplitsFilterData::copyFrom(const CSplitsFilterData& other)
     m_dwSetup = other.m_dwSetup;
     m_dwNonSplit = other.m_dwNonSplit;
     m_dwReserved = other.m_dwReserved;
+}
+
+BOOL CSplitsFilterData::IsDifferent(const CSplitsFilterData& other) const
+{
+    const bool same =
+        m_nVersion == other.m_nVersion &&
+        std::equal(&m_dwEndpoints[0][0], &m_dwEndpoints[0][0] + kAddressCount * kEndpointCount,
+                   &other.m_dwEndpoints[0][0]) &&
+        std::equal(std::begin(m_dwFields), std::end(m_dwFields), other.m_dwFields) &&
+        m_dwHighSpeed == other.m_dwHighSpeed && m_dwFullSpeed == other.m_dwFullSpeed &&
+        m_dwLowSpeed == other.m_dwLowSpeed && m_dwPort1 == other.m_dwPort1 && m_dwPort2 == other.m_dwPort2 &&
+        m_dwSofs == other.m_dwSofs && m_dwKeepAlives == other.m_dwKeepAlives && m_dwEops == other.m_dwEops &&
+        m_dwChirps == other.m_dwChirps && m_dwNonData == other.m_dwNonData && m_dwNaked == other.m_dwNaked &&
+        m_dwIn == other.m_dwIn && m_dwOut == other.m_dwOut && m_dwSetup == other.m_dwSetup &&
+        m_dwNonSplit == other.m_dwNonSplit && m_dwReserved == other.m_dwReserved;
+    return same ? FALSE : TRUE;
 }
 
 DWORD CSplitsFilterData::IsEndpointFiltered(BYTE address, BYTE endpoint) const
@@ -265,4 +285,163 @@ void CSplitsFilterData::SetDeviceFiltered(BYTE address, BOOL hide)
         return;
     for (int ep = 0; ep < kEndpointCount; ++ep)
         m_dwEndpoints[address][ep] = hide ? 1 : 0;
+}
+
+DWORD CSplitsFilterData::IsAnyEndpointFiltered(BYTE address, const CTraceInventory* inventory) const
+{
+    if (address >= kAddressCount)
+        return 0;
+    for (int ep = 0; ep < kEndpointCount; ++ep) {
+        if (inventory && !inventory->IsEndpointPresent(address, ep))
+            continue;
+        if (m_dwEndpoints[address][ep])
+            return 1;
+    }
+    return 0;
+}
+
+DWORD CSplitsFilterData::IsSameEffect(const CSplitsFilterData& other) const
+{
+    const CTraceInventory* inventory = m_pInventory;
+    if (!inventory)
+        return 0;
+    const auto same = [](DWORD a, DWORD b) { return (a != 0) == (b != 0); };
+    for (int address = 0; address < kAddressCount; ++address) {
+        if (!inventory->IsAddressPresent(address))
+            continue;
+        for (int ep = 0; ep < kEndpointCount; ++ep) {
+            if (inventory->IsEndpointPresent(address, ep) &&
+                !same(m_dwEndpoints[address][ep], other.m_dwEndpoints[address][ep]))
+                return 0;
+        }
+    }
+    for (BYTE speed = 0; speed < 3; ++speed) {
+        if (inventory->IsSpeedPresent(speed) && !same(IsSpeedFiltered(speed), other.IsSpeedFiltered(speed)))
+            return 0;
+    }
+    for (BYTE port = 1; port <= 2; ++port) {
+        if (inventory->IsPortPresent(port) && !same(IsPortFiltered(port), other.IsPortFiltered(port)))
+            return 0;
+    }
+    // Each kind flag counts only when the trace holds items of that kind.
+    const struct
+    {
+        BOOL present;
+        DWORD mine;
+        DWORD theirs;
+    } kinds[] = {
+        {inventory->IsPidPresent(5 - 1), m_dwSofs, other.m_dwSofs},
+        {inventory->IsEventPresent(5), m_dwKeepAlives, other.m_dwKeepAlives},
+        {inventory->IsEventPresent(0), m_dwEops, other.m_dwEops},
+        {inventory->IsEventPresent(7), m_dwChirps, other.m_dwChirps},
+        {inventory->HasNonDataPids(), m_dwNonData, other.m_dwNonData},
+        {inventory->HasNakTransactions(), m_dwNaked, other.m_dwNaked},
+        {inventory->HasInTransactions(), m_dwIn, other.m_dwIn},
+        {inventory->HasOutTransactions(), m_dwOut, other.m_dwOut},
+        {inventory->HasSetupTransactions(), m_dwSetup, other.m_dwSetup},
+        {inventory->HasPlainTransactions(), m_dwNonSplit, other.m_dwNonSplit},
+    };
+    for (const auto& kind : kinds) {
+        if (kind.present && !same(kind.mine, kind.theirs))
+            return 0;
+    }
+    return 1;
+}
+
+// --- stored form -----------------------------------------------------------------
+
+namespace {
+
+constexpr UINT kWord = 4;
+
+} // namespace
+
+void CSplitsFilterData::Serialize(CArchive& ar)
+{
+    // The words after the field flags, in their stored order.
+    if (ar.IsStoring()) {
+        ar << static_cast<int>(m_nVersion) << static_cast<int>(kAddressCount);
+        for (const auto& device : m_dwEndpoints)
+            for (DWORD flag : device)
+                ar << flag;
+        ar << m_dwEops << static_cast<int>(kFieldCount);
+        for (DWORD flag : m_dwFields)
+            ar << flag;
+        for (DWORD word : {m_dwHighSpeed, m_dwFullSpeed, m_dwLowSpeed, m_dwPort1, m_dwPort2, m_dwSofs,
+                           m_dwKeepAlives, m_dwChirps, m_dwNonData, m_dwNaked, m_dwIn, m_dwOut, m_dwSetup,
+                           m_dwNonSplit, m_dwReserved})
+            ar << word;
+        return;
+    }
+
+    // Read into a copy so that a form that ends early changes nothing.
+    CSplitsFilterData read(*this);
+    int version = 0;
+    int devices = 0;
+    ar >> version >> devices;
+    version = std::clamp(version, 0, kVersion);
+    if (devices < 0 || devices > kAddressCount)
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    const UINT perDevice = version < 1 ? 1 : kEndpointCount;
+    ar.RequireRemaining(static_cast<ULONGLONG>(devices) * perDevice, kWord);
+    for (int device = 0; device < devices; ++device) {
+        if (perDevice == 1) {
+            DWORD flag = 0;
+            ar >> flag;
+            std::fill(std::begin(read.m_dwEndpoints[device]), std::end(read.m_dwEndpoints[device]), flag);
+        } else {
+            for (DWORD& flag : read.m_dwEndpoints[device])
+                ar >> flag;
+        }
+    }
+    if (version >= 2)
+        ar >> read.m_dwEops;
+    int fields = 0;
+    ar >> fields;
+    if (fields < 0 || fields > kFieldCount)
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    ar.RequireRemaining(static_cast<ULONGLONG>(fields) + 15, kWord);
+    for (int id = 0; id < fields; ++id)
+        ar >> read.m_dwFields[id];
+    for (DWORD* word : {&read.m_dwHighSpeed, &read.m_dwFullSpeed, &read.m_dwLowSpeed, &read.m_dwPort1,
+                        &read.m_dwPort2, &read.m_dwSofs, &read.m_dwKeepAlives, &read.m_dwChirps, &read.m_dwNonData,
+                        &read.m_dwNaked, &read.m_dwIn, &read.m_dwOut, &read.m_dwSetup, &read.m_dwNonSplit,
+                        &read.m_dwReserved})
+        ar >> *word;
+    if (read.m_dwNonData)
+        read.m_dwSofs = 1;
+    // The version read is not kept: the next store writes this object's.
+    read.m_nVersion = m_nVersion;
+    copyFrom(read);
+}
+
+CSplitsFilterData::LoadResult CSplitsFilterData::LoadFromFile(const char* path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return LoadResult::NotOpened;
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        ar.m_strFileName = path;
+        Serialize(ar);
+    } catch (const CException&) {
+        return LoadResult::Damaged;
+    }
+    return LoadResult::Loaded;
+}
+
+bool CSplitsFilterData::SaveToFile(const char* path) const
+{
+    try {
+        CFile file;
+        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
+            return false;
+        CArchive ar(&file, CArchive::store, 4096);
+        const_cast<CSplitsFilterData*>(this)->Serialize(ar);
+        ar.Close();
+        file.Close();
+    } catch (const CException&) {
+        return false;
+    }
+    return true;
 }

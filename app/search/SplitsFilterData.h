@@ -11,14 +11,19 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+class CArchive;
 class CTraceInventory;
 
 class CSplitsFilterData : public CObject
 {
+    DECLARE_DYNCREATE(CSplitsFilterData)
 public:
     static constexpr int kAddressCount = 128;
     static constexpr int kEndpointCount = 16;
     static constexpr int kFieldCount = 28;
+    // The version this object writes, and the size of its stored form.
+    static constexpr int kVersion = 2;
+    static constexpr UINT kStoredSize = 8380;
 
     // Version 2, every flag 0 but the reserved word (1), no inventory.
     CSplitsFilterData();
@@ -31,6 +36,28 @@ public:
     void SetInventory(CTraceInventory* inventory) { m_pInventory = inventory; }
     CTraceInventory* GetInventory() const { return m_pInventory; }
 
+    // --- stored form ---------------------------------------------------------------
+
+    // Storing writes version 2: the version, 128, the 2048 endpoint flags,
+    // the EOPs flag, 28, the field flags, then the speed, port and kind
+    // flags. Loading reads versions 0 to 2 (above 2 as 2, below 0 as 0);
+    // when the non-data flag comes back set the SOFs flag is set too. A form
+    // that ends early or whose counts go past the flags this object holds
+    // throws CArchiveException and leaves the object unchanged.
+    void Serialize(CArchive& ar) override;
+
+    // Outcome of reading a settings file.
+    enum class LoadResult
+    {
+        Loaded,
+        NotOpened,  // missing or unreadable: the object is unchanged
+        Damaged,    // short or malformed: the object is unchanged
+    };
+    // Read and write the stored form as a whole file (4096-byte archive
+    // buffer). Saving gives false when the file cannot be written.
+    LoadResult LoadFromFile(const char* path);
+    bool SaveToFile(const char* path) const;
+
     // --- tests (0: not hidden) ----------------------------------------------------
 
     // The flag word; 0 for an address above 127 or an endpoint above 15.
@@ -39,6 +66,9 @@ public:
     // the endpoints it holds count (none held gives 1). 0 for an address
     // above 127.
     DWORD IsDeviceFiltered(BYTE address, const CTraceInventory* inventory) const;
+    // 1 as soon as one endpoint of the address (present in the inventory,
+    // when one is given) is hidden. 0 for an address above 127.
+    DWORD IsAnyEndpointFiltered(BYTE address, const CTraceInventory* inventory) const;
     // The flag word of speed 0, 1 or 2; 0 for any other value.
     DWORD IsSpeedFiltered(BYTE speed) const;
     // 1 or 2 when that port is hidden; 0 otherwise and for other ports.
@@ -67,6 +97,11 @@ public:
     // 1 when these settings hide something the trace of the inventory holds
     // (with includeFields also when a packet field is hidden).
     DWORD HidesAnythingPresent(BOOL includeFields, const CTraceInventory* inventory) const;
+    // 1 when both settings hide the same things within the trace of this
+    // object's inventory (which must be set): only the flags of what that
+    // trace holds are compared, field flags not at all.
+    DWORD IsSameEffect(const CSplitsFilterData& other) const;
+    DWORD DiffersInEffect(const CSplitsFilterData& other) const { return IsSameEffect(other) ? 0 : 1; }
 
     // --- flags --------------------------------------------------------------------
 
@@ -90,6 +125,10 @@ public:
     void SetHideSetupTransactions(DWORD v) { m_dwSetup = v; }
     DWORD GetHideNonSplitTransactions() const { return m_dwNonSplit; }
     void SetHideNonSplitTransactions(DWORD v) { m_dwNonSplit = v; }
+
+    // TRUE when any hide flag differs from the other filter's (the
+    // inventory link is not compared).
+    BOOL IsDifferent(const CSplitsFilterData& other) const;
 
     // Speeds 0 to 2 and ports 1 and 2; other values are ignored.
     void SetSpeedFiltered(BYTE speed, BOOL hide);

@@ -1,5 +1,6 @@
 #include "app/shell/GuiApp.h"
 
+#include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
@@ -10,6 +11,7 @@
 #include <wx/cmdline.h>
 #include <wx/docview.h>
 #include <wx/fileconf.h>
+#include <wx/filename.h>
 
 COstrelvaWxApp::COstrelvaWxApp() = default;
 
@@ -23,6 +25,8 @@ COstrelvaWxApp* COstrelvaWxApp::Get()
 void COstrelvaWxApp::OnInitCmdLine(wxCmdLineParser& parser)
 {
     wxApp::OnInitCmdLine(parser);
+    parser.AddSwitch("", "register-file-types",
+                     "register the file types with your desktop (under $XDG_DATA_HOME) and exit");
     parser.AddParam("file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
 }
 
@@ -65,18 +69,28 @@ bool COstrelvaWxApp::InitShell()
 
     // Settings live in one file under the user's configuration folder.
     const std::string configFile = platform::PathJoin(platform::ConfigDir(), "ostrelva.conf");
-    wxConfigBase::Set(new wxFileConfig(GetAppName(), wxEmptyString, wxString::FromUTF8(configFile), wxEmptyString,
-                                       wxCONFIG_USE_LOCAL_FILE));
+    wxConfigBase* config = new wxFileConfig(GetAppName(), wxEmptyString, wxString::FromUTF8(configFile),
+                                            wxEmptyString, wxCONFIG_USE_LOCAL_FILE);
+    wxConfigBase::Set(config);
 
-    m_docManager = std::make_unique<wxDocManager>();
-    m_docManager->FileHistoryLoad(*wxConfigBase::Get());
+    m_docManager = std::make_unique<COstrelvaDocManager>();
     m_shellStarted = true;
 
+    // The settings object makes the user's folders, copies the shipped
+    // defaults and loads the configuration files before start-up proper.
     m_application = std::make_unique<COstrelvaApp>();
-    if (!m_application->InitInstance()) {
+    m_application->GetSettings().Start(platform::InstalledDataDir(), platform::UserDataDir());
+    m_application->SetRestrictedGroup(platform::wx::FromWx(config->Read(kRestrictedGroupKey, wxString())));
+    m_application->SetBusyChangeHandler([this] {
+        if (m_mainFrame)
+            m_mainFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    });
+    if (!m_application->InitInstance() || !m_application->ConnectHardware()) {
         ExitShell();
         return false;
     }
+    m_docManager->FileHistoryLoad(*config);
+    m_docManager->AddTemplates();
     return true;
 }
 
@@ -85,17 +99,21 @@ CMainFrame* COstrelvaWxApp::CreateMainFrame()
     auto* frame = new CMainFrame(m_docManager.get());
     m_mainFrame = frame;
     SetTopWindow(frame);
+    // Entries that must not be reopened leave the list the frame shows.
+    m_docManager->CleanRecentFileList();
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        m_docManager->SaveRecentFileList(*config);
     frame->Show();
     return frame;
 }
 
 bool COstrelvaWxApp::OpenDocumentFile(const wxString& path)
 {
-    if (m_docManager && m_docManager->CreateDocument(path, wxDOC_SILENT))
-        return true;
-    const std::string text = "Cannot open the file\n" + platform::wx::FromWx(path);
-    platform::ShowMessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-    return false;
+    if (!m_docManager)
+        return false;
+    wxFileName name(path);
+    name.MakeAbsolute();
+    return m_docManager->CreateDocument(name.GetFullPath(), wxDOC_SILENT) != nullptr;
 }
 
 void COstrelvaWxApp::ExitShell()
@@ -109,7 +127,7 @@ void COstrelvaWxApp::ExitShell()
     }
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         if (m_docManager)
-            m_docManager->FileHistorySave(*config);
+            m_docManager->SaveRecentFileList(*config);
         platform::MakeDirectories(platform::ConfigDir());
         config->Flush();
     }

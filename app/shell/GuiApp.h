@@ -10,7 +10,7 @@
 
 class CMainFrame;
 class COstrelvaApp;
-class wxDocManager;
+class COstrelvaDocManager;
 class wxCmdLineParser;
 
 class COstrelvaWxApp : public wxApp
@@ -29,26 +29,33 @@ public:
 
     // The steps of start-up and shut-down, in their order. OnInit and OnExit
     // run them; tests run them without a command line.
-    // Title, GUI seams, settings, the document manager and the application
-    // object (whose InitInstance runs here).
+    // Title, GUI seams, the configuration, the application object with its
+    // settings (folders, default files, configuration files) and
+    // InitInstance, the recent-file list and the document templates.
     bool InitShell();
-    // Creates and shows the main frame, which becomes the top window.
+    // Creates and shows the main frame, which becomes the top window, and
+    // cleans the recent-file list it shows.
     CMainFrame* CreateMainFrame();
-    // Opens a document; false (after telling the user) when it cannot.
+    // Opens a file by its extension; false (after telling the user) when it
+    // cannot.
     bool OpenDocumentFile(const wxString& path);
     // Saves the settings and releases what InitShell made.
     void ExitShell();
 
-    wxDocManager* GetDocManager() const { return m_docManager.get(); }
+    COstrelvaDocManager* GetDocManager() const { return m_docManager.get(); }
     COstrelvaApp* GetApplication() const { return m_application.get(); }
     CMainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+
+    // The configuration key naming the group whose members may not run the
+    // program (none by default).
+    static constexpr const char* kRestrictedGroupKey = "/Security/RestrictedGroup";
 
     // Files named on the command line.
     const wxArrayString& GetStartFiles() const { return m_startFiles; }
 
 private:
     std::unique_ptr<COstrelvaApp> m_application;
-    std::unique_ptr<wxDocManager> m_docManager;
+    std::unique_ptr<COstrelvaDocManager> m_docManager;
     wxWeakRef<CMainFrame> m_mainFrame;
     wxArrayString m_startFiles;
     bool m_shellStarted = false;

@@ -1,7 +1,10 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/model/ItemPools.h"
+#include "app/shell/CompareFilesDlg.h"
+#include "app/shell/HelpTopics.h"
 #include "app/shell/OstrelvaApp.h"
+#include "common/MorvenalHtmlHelp.h"
 
 #include <wx/aboutdlg.h>
 #include <wx/menu.h>
@@ -17,11 +20,16 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     CreateStatusBar();
     SetStatusText("Ready");
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, m_compareFilesId);
+    // Context help of the main window: the default topic.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); },
+         wxID_HELP);
 }
 
 CMainFrame::~CMainFrame()
 {
     ReleaseItemPools();
+    ReleaseApplicationHelp();
 }
 
 void CMainFrame::BuildMenus()
@@ -37,11 +45,18 @@ void CMainFrame::BuildMenus()
     file->AppendSeparator();
     file->Append(wxID_EXIT, "E&xit");
 
+    auto* tools = new wxMenu;
+    // Menu ids must stay below 32767, which the command's own id is not.
+    m_compareFilesId = wxWindow::NewControlId();
+    tools->Append(m_compareFilesId, "Compare &Files");
+
     auto* help = new wxMenu;
+    help->Append(wxID_HELP, "&Help Topics\tF1");
     help->Append(wxID_ABOUT, "&About Ostrelva...");
 
     auto* bar = new wxMenuBar;
     bar->Append(file, "&File");
+    bar->Append(tools, "&Tools");
     bar->Append(help, "&Help");
     // The AUI parent frame adds its Window menu before Help.
     SetMenuBar(bar);
@@ -54,6 +69,9 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 #ifdef OSTRELVA_VERSION
     info.SetVersion(OSTRELVA_VERSION);
 #endif
-    info.SetDescription("USB protocol analyzer suite");
+    wxString description = "USB protocol analyzer suite";
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        description += "\n\n" + wxString::FromUTF8(app->GetAboutInformation().c_str());
+    info.SetDescription(description);
     wxAboutBox(info, this);
 }

@@ -22,5 +22,8 @@ public:
 
 private:
     void BuildMenus();
+
+    // The menu id of Tools > Compare Files.
+    int m_compareFilesId = wxID_ANY;
     void OnAbout(wxCommandEvent& event);
 };

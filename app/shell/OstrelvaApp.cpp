@@ -1,5 +1,14 @@
 #include "app/shell/OstrelvaApp.h"
 
+#include "platform/MessageBox.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
 {
 }
@@ -13,14 +22,149 @@ COstrelvaApp* COstrelvaApp::Get()
 
 BOOL COstrelvaApp::InitInstance()
 {
+    if (!m_restrictedGroup.empty() && IsUserInGroup(m_restrictedGroup)) {
+        AfxMessageBox(kGuestRefusal, MB_OK);
+        return FALSE;
+    }
     // The analyzer hardware object reaches the board through the interface.
     m_hardware.SetInterface(&m_interface);
-    m_settings.LoadDisplaySettings();
+    m_settings.SetSaveAtExit(!m_bAutomationStart);
+    return TRUE;
+}
+
+BOOL COstrelvaApp::ConnectHardware()
+{
+    // The program finds no board yet: every hardware access is simulated.
+    m_hardware.SetSimulationMode(TRUE);
     return TRUE;
 }
 
 int COstrelvaApp::ExitInstance()
 {
-    m_settings.SaveDisplaySettings();
     return CWinApp::ExitInstance();
+}
+
+bool COstrelvaApp::IsUserInGroup(const std::string& group)
+{
+    const struct group* entry = getgrnam(group.c_str());
+    if (!entry)
+        return false;
+    const gid_t wanted = entry->gr_gid;
+    if (getgid() == wanted || getegid() == wanted)
+        return true;
+    const int count = getgroups(0, nullptr);
+    if (count <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    const int got = getgroups(count, groups.data());
+    return got > 0 && std::find(groups.begin(), groups.begin() + got, wanted) != groups.begin() + got;
+}
+
+bool COstrelvaApp::IsRegistrationRequest(const std::vector<std::string>& arguments)
+{
+    for (std::string argument : arguments) {
+        std::transform(argument.begin(), argument.end(), argument.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
+        if (argument == "/regserver" || argument == "-regserver" || argument == "--regserver" ||
+            argument == "--register-file-types")
+            return true;
+    }
+    return false;
+}
+
+// --- busy counter ---------------------------------------------------------------
+
+void COstrelvaApp::BeginBusy()
+{
+    ++m_nBusyCount;
+    if (m_onBusyChange)
+        m_onBusyChange();
+}
+
+void COstrelvaApp::EndBusy()
+{
+    if (m_nBusyCount > 0)
+        --m_nBusyCount;
+    m_bOperationLock = 0;
+    if (m_onBusyChange)
+        m_onBusyChange();
+}
+
+BYTE COstrelvaApp::LockOperation()
+{
+    const BYTE previous = m_bOperationLock;
+    m_bOperationLock = 1;
+    return previous;
+}
+
+// --- texts --------------------------------------------------------------------------
+
+CString COstrelvaApp::GetProductTitle() const
+{
+    if (m_hardware.IsSimulationMode())
+        return "Simulated Device";
+    static const struct
+    {
+        WORD id;
+        const char* name;
+    } products[] = {
+        {4613, "Advanced Ostrelva"}, {4614, "Advanced Ostrelva"}, {4615, "Ostrelva Pro"}, {528, "Ostrelva"},
+        {544, "QELT-30"},           {4640, "QELT-30"},           {4641, "QELT-30"},
+    };
+    const WORD id = m_settings.GetBoardProductId();
+    for (const auto& product : products) {
+        if (product.id == id)
+            return CString(product.name) + " " + "with Exerciser";
+    }
+    return "UNKNOWN";
+}
+
+CString COstrelvaApp::GetUnitIdentifierText() const
+{
+    CString text;
+    for (BYTE b : m_unitIdentifier) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02X", b);
+        text += digits;
+    }
+    return text;
+}
+
+CString COstrelvaApp::GetAboutInformation() const
+{
+    CString info = GetVersionText() + "\nProduct Name: " + GetProductTitle() + "\n";
+    if (!m_hardware.IsSimulationMode())
+        info += "Unit Identifier: " + GetUnitIdentifierText();
+    return info;
+}
+
+// --- project speed ------------------------------------------------------------------
+
+BOOL COstrelvaApp::CloseProjectDocuments()
+{
+    return m_closeProjects ? m_closeProjects() : TRUE;
+}
+
+int COstrelvaApp::CheckProjectSpeed(int projectSpeed)
+{
+    if (projectSpeed == m_settings.GetAnalyzerSpeed())
+        return 1;
+    const char* question = nullptr;
+    int newSpeed = 0;
+    if (projectSpeed == 1 || projectSpeed == 2) {
+        question = "Full/Low Speed project!\nChange speed and open the project.";
+        newSpeed = 1;
+    } else if (projectSpeed == 0) {
+        question = "High Speed project!\nChange speed and open the project.";
+        newSpeed = 0;
+    } else {
+        AfxMessageBox("This project has been set to auto speed mode and is not supported by Ostrelva.", MB_OK);
+        return 2;
+    }
+    if (AfxMessageBox(question, MB_OKCANCEL) != IDOK)
+        return 2;
+    if (!CloseProjectDocuments())
+        return 2;
+    m_settings.SetAnalyzerSpeed(newSpeed);
+    return 1;
 }

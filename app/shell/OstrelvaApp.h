@@ -9,9 +9,18 @@
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
 class COstrelvaApp : public CWinApp
 {
 public:
+    // Texts of the program.
+    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static constexpr const char* kGuestRefusal = "You don't have permission to run Ostrelva Suite by this account.";
+
     COstrelvaApp();
     ~COstrelvaApp() override;
 
@@ -19,8 +28,64 @@ public:
     // make none, or while another CWinApp is current).
     static COstrelvaApp* Get();
 
+    // Start-up: refuses a user of the restricted group (with a message) and
+    // wires the hardware. FALSE ends the program.
     BOOL InitInstance() override;
+    // The hardware step of an interactive start: attaches the board, or
+    // puts the hardware into simulation. FALSE ends start-up.
+    BOOL ConnectHardware();
     int ExitInstance() override;
+
+    // The group whose members may not run the program ("" none, the
+    // default); set from the configuration before InitInstance.
+    void SetRestrictedGroup(const std::string& group) { m_restrictedGroup = group; }
+    // Whether the user running the program is a member of the group (by
+    // name; its primary group or one of its supplementary groups).
+    static bool IsUserInGroup(const std::string& group);
+
+    // Whether the command line asks only for registration: an argument that
+    // is, as a whole and in any case, "/regserver", "-regserver" or
+    // "--regserver", or "--register-file-types". A file name that merely
+    // contains the word is a file to open.
+    static bool IsRegistrationRequest(const std::vector<std::string>& arguments);
+
+    // --- busy counter and operation lock ------------------------------------
+
+    // Long operations call BeginBusy before and EndBusy after; commands stay
+    // disabled while the count is not 0. EndBusy never goes below 0 and
+    // clears the operation lock. The busy-change handler (the main frame's
+    // toolbar refresh) runs after each change.
+    void BeginBusy();
+    void EndBusy();
+    int GetBusyCount() const { return m_nBusyCount; }
+    BYTE LockOperation();
+    BYTE IsOperationLocked() const { return m_bOperationLock; }
+    void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
+
+    // --- texts -----------------------------------------------------------------
+
+    static CString GetVersionText() { return kVersionText; }
+    // "Simulated Device" in simulation; otherwise the title of the board's
+    // product id.
+    CString GetProductTitle() const;
+    // The 16 unit identifier bytes as 32 upper-case hexadecimal digits.
+    CString GetUnitIdentifierText() const;
+    // The information text of the About box: the version, the product and,
+    // unless simulated, the unit identifier.
+    CString GetAboutInformation() const;
+
+    // Checks a project's analyzer speed against the program's before the
+    // project opens: 1 lets it open, 2 stops it. A different speed asks
+    // whether to switch (which first closes the open projects through the
+    // handler given; its refusal stops the open); an automatic speed is
+    // refused with a message.
+    int CheckProjectSpeed(int projectSpeed);
+    // Saves and closes the open project documents (the GUI installs it);
+    // FALSE when the user cancelled. Without a handler nothing is open.
+    void SetCloseProjectsHandler(std::function<BOOL()> handler) { m_closeProjects = std::move(handler); }
+    BOOL CloseProjectDocuments();
+
+    // --- members ----------------------------------------------------------------
 
     // The board's chips and memory images, and the interface through which
     // they reach the board.
@@ -30,6 +95,23 @@ public:
     CUSBSetting& GetSettings() { return m_settings; }
     // The data blocks of the running program (held by the settings object).
     CDataBlockList& GetDataBlocks() { return m_settings.GetDataBlocks(); }
+
+    CString GetUserDataDir() const { return m_settings.GetUserDataDir(); }
+    CString GetInstallSystemDataDir() const { return m_settings.GetInstallSystemDataDir(); }
+    CString GetUserSystemDataDir() const { return m_settings.GetUserSystemDataDir(); }
+
+    // Results of the hardware connection.
+    const CString& GetDeviceIdText() const { return m_strDeviceId; }
+    void SetDeviceIdText(const CString& id) { m_strDeviceId = id; }
+    BYTE GetPortType() const { return m_nPortType; }
+    void SetPortType(BYTE type) { m_nPortType = type; }
+    void SetDeviceIndex(int index) { m_nDeviceIndex = index; }
+    int GetDeviceIndex() const { return m_nDeviceIndex; }
+    int GetPortNumber() const { return m_nPortNumber; }
+    void SetPortNumber(int number) { m_nPortNumber = number; }
+    int GetHardwareRevision() const { return m_nHardwareRevision; }
+    void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
+    std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
@@ -45,4 +127,15 @@ private:
     CAnalyzerHardware m_hardware;
     CHwInterface m_interface;
     CUSBSetting m_settings;
+    int m_nBusyCount = 0;
+    BYTE m_bOperationLock = 0;
+    CString m_strDeviceId = "000000000000";
+    BYTE m_nPortType = 0;
+    int m_nDeviceIndex = 0;
+    int m_nPortNumber = 0;
+    int m_nHardwareRevision = 0;
+    std::array<BYTE, 16> m_unitIdentifier{};
+    std::string m_restrictedGroup;
+    std::function<void()> m_onBusyChange;
+    std::function<BOOL()> m_closeProjects;
 };

@@ -1,7 +1,22 @@
 // The settings and folders object of the main program: a member of the
 // application object, built with it.
+//
+// It decides where the program's data lives. Two roots hold everything:
+// the installation root (the installed data folder, read only) and the
+// user-data root ($XDG_DATA_HOME/ostrelva). Under the user-data root it
+// keeps the user's folder tree, copies the shipped default files into it
+// the first time they are missing, and loads and saves the program-wide
+// configuration files of its "SystemData/Cfg" folder.
+//
+// Built, the object holds the defaults and touches no file: the wx
+// application calls Start (folders, default files, configuration files)
+// before the application object's InitInstance, so objects made by tests
+// and tools never write to the user's folders. Folder texts end with '/'.
+// Paths stored inside the settings file keep the stored "..\" form relative
+// to the user-data root.
 #pragma once
 
+#include "app/projects/CustomPrjTemplateInfo.h"
 #include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
@@ -9,37 +24,105 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CArchive;
+
 class CUSBSetting
 {
 public:
+    // The settings file's signature: type and version of its header.
+    static constexpr const char* kFileType = "USB_Setting";
+    static constexpr const char* kFileVersion = "1";
+    // The settings version this object writes.
+    static constexpr WORD kSettingsVersion = 2;
+    static constexpr const char* kSettingsFile = "USBSetting.cfg";
+    static constexpr const char* kViewerFilterFile = "ViewerFilter.cfg";
+    static constexpr const char* kDisplaySettingsFile = "Viewer.cfg";
+
     CUSBSetting();
+    // Saves the configuration files when Start ran and saving at exit is on.
     virtual ~CUSBSetting();
 
     CUSBSetting(const CUSBSetting&) = delete;
     CUSBSetting& operator=(const CUSBSetting&) = delete;
+
+    // --- start and exit -------------------------------------------------------
+
+    // Places the settings under the two roots, makes the user's folders,
+    // copies the shipped default files that are missing and loads the
+    // configuration files. A configuration file that cannot be read is
+    // kept beside as NAME.bad, its defaults stay, and one message names
+    // every such file.
+    void Start(const std::string& installRoot, const std::string& userDataRoot);
+    bool IsStarted() const { return m_bStarted; }
+    // Whether the destructor saves (off for a run started for automation).
+    void SetSaveAtExit(bool save) { m_bSaveAtExit = save; }
+    // Writes every configuration file whose content changed; a file that
+    // cannot be written is skipped.
+    void SaveConfigurationFiles();
+
+    // "USBSetting.cfg": the signature header, the settings version, the
+    // last project paths, the protocol-error mask, the analyzer speed, the
+    // cache size, the two record lists and the last folder. Loading reads
+    // versions 0 to 2; a file that ends early, holds counts past its end or
+    // has another signature throws CArchiveException and changes nothing.
+    virtual void Serialize(CArchive& ar);
+    // Whole-file forms of Serialize (4096-byte archive buffer). Loading:
+    // false when the file cannot be opened or read (the settings stay as
+    // they were); saving: false when it cannot be written.
+    BOOL LoadFromFile(const char* path);
+    BOOL SaveToFile(const char* path);
+
+    // --- owned settings ---------------------------------------------------------
 
     // The program-wide data blocks: payloads and patterns that refer to a
     // block by index and have no collection of their own take it from here.
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
-    // "Viewer.cfg" in the user's configuration folder: the display settings
-    // read at start-up and written at shut-down.
-    static CString GetDisplaySettingsPath();
-    // Reads the display settings file (a missing file leaves the defaults).
-    void LoadDisplaySettings();
-    // Writes the display settings file, making its folder when needed.
-    void SaveDisplaySettings();
+    // "Viewer.cfg" in the configuration folder: the display settings read
+    // at start and written at exit with the other configuration files.
+    CString GetDisplaySettingsPath() const;
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
+
+    // The two record lists of the settings file: the user templates and the
+    // records of the project-selection pane.
+    std::vector<std::unique_ptr<CCustomPrjTemplateInfo>>& GetUserTemplates() { return m_userTemplates; }
+    std::vector<std::unique_ptr<CCustomPrjTemplateInfo>>& GetProjectSelectionRecords() { return m_selectionRecords; }
+    void ClearUserTemplates() { m_userTemplates.clear(); }
+    void ClearProjectSelectionRecords() { m_selectionRecords.clear(); }
+
+    // --- settings -------------------------------------------------------------------
 
     // The analyzer speed: 0 high speed, 1 full/low speed.
     int GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
     void SetAnalyzerSpeed(int speed) { m_nAnalyzerSpeed = speed; }
+    // Bit n set: protocol error n is checked (bit 12 off by default).
+    DWORD GetProtocolErrorMask() const { return m_dwProtocolErrorMask; }
+    void SetProtocolErrorMask(DWORD mask) { m_dwProtocolErrorMask = mask; }
+    // The attached board's product id (not stored).
+    WORD GetBoardProductId() const { return m_wBoardProductId; }
+    void SetBoardProductId(WORD id) { m_wBoardProductId = id; }
+    DWORD GetRequiredHardwareMode() const { return m_dwRequiredHardwareMode; }
+    void SetRequiredHardwareMode(DWORD mode) { m_dwRequiredHardwareMode = mode; }
+    DWORD GetLoadedHardwareMode() const { return m_dwLoadedHardwareMode; }
+    void SetLoadedHardwareMode(DWORD mode) { m_dwLoadedHardwareMode = mode; }
+    DWORD IsHardwareProgramming() const { return m_dwProgramming; }
+    void SetHardwareProgramming(DWORD on) { m_dwProgramming = on; }
+    void SetRunFlag(DWORD on) { m_dwRunFlag = on; }
     // Board types 0 and 1 are the fixed-speed boards (the user chooses the
     // analyzer speed); 2 and 3 choose it themselves.
     BOOL IsFixedSpeedBoard() const { return m_nBoardType < 2 ? TRUE : FALSE; }
     BOOL IsFirstBoardType() const { return m_nBoardType == 0 ? TRUE : FALSE; }
+
+    // The last folder the shared file dialog used (ends with '/').
+    CString GetLastDir() const { return CString(m_lastDir.c_str()); }
+    void SetLastDir(const char* folder);
 
     // The diagnostic log folder: "Ostrelva-Logs" in the user's data folder,
     // with a trailing '/'. Diagnostic files (the page report) are written
@@ -48,8 +131,76 @@ public:
     static CString GetDebugLogDir();
     BOOL IsDebugLogEnabled() const { return m_bDebugLog; }
 
+    // --- folders ----------------------------------------------------------------------
+    // The user's folders are created when asked for; folders of the
+    // installation are read only and never created.
+
+    CString GetInstallDir() const;
+    CString GetUserDataRoot() const;
+    CString GetUserDataDir() const;         // user root + "UserData/", created
+    CString GetTempDir() const;             // user root + "Temp/", created
+    CString GetInstallSystemDataDir() const;
+    CString GetUserSystemDataDir() const;
+    CString GetCfgDir() const;
+    CString GetSimulationDir() const;
+    CString GetScanDescriptorDir() const;
+    CString GetDeviceModeDir() const;
+    CString GetEasyRunDir() const;
+    CString GetLogDir() const;
+    CString GetUddCfgDir() const;
+    CString GetProjectDir() const;
+    CString GetExamplesDir() const;
+    CString GetUddScriptsDir() const;
+    CString GetSearchDir() const;
+    CString GetFilteringDir() const;
+    CString GetUldSearchDir() const;
+    CString GetUnconfiguredCurrentDir() const;
+    CString GetSuspendCurrentDir() const;
+    CString GetLowLevelTestDir() const;
+    CString GetUMemDir() const;
+    CString GetEasyPerformanceDir() const;
+    CString GetPicsDir() const;
+    CString GetHelpDir() const;
+    CString GetDataBlocksFilePath() const;
+    CString GetStsReportCfgPath() const;
+
+    // --- path conversions ----------------------------------------------------------
+    // A path under a root (longer than it, starting with it) becomes "../"
+    // and the rest; any other path is given back unchanged. Expanding turns
+    // a path starting with '.' into the root and the path without its first
+    // three characters; other paths (and "") stay as they are.
+    CString MakeRelativeToInstallDir(const char* path) const;
+    CString MakeRelativeToUserDataRoot(const char* path) const;
+    CString ExpandFromInstallDir(const char* path) const;
+    CString ExpandFromUserDataRoot(const char* path) const;
+    CString MapInstallPathToUserData(const char* path) const;
+    CString MapUserPathToInstall(const char* path) const;
+
+    // The check of a file-path argument given by an automation client:
+    // 14 when the path does not hold "." and the extension (any case);
+    // with mustExist, 0 when the file exists, else 14; otherwise 0 when the
+    // path's folder exists, else 14. Nothing is created.
+    static int CheckFilePathArgument(const char* path, const char* extension, BOOL mustExist);
+
+    // The file names the user's folders hold and the files and folders of
+    // the installation copied to the user's side, relative to the roots.
+    static const std::vector<std::string>& DefaultFileSources();
+
     // The kind of analyzer board, 0 to 3 (3 until a board is identified).
     int m_nBoardType = 3;
+    // Set by the hardware identification and the bitstream choice.
+    int m_nBoardModelCode = 3;
+    DWORD m_dwEmulationWord = 0;
+
+    // The last project of each kind (absolute paths; "" none) and two spare
+    // paths stored with them.
+    CString m_strLastAdvancedCapture;
+    CString m_strLastEasyCapture;
+    CString m_strLastAdvancedPerformance;
+    CString m_strLastEasyPerformance;
+    CString m_strSparePath1;
+    CString m_strSparePath2;
+    CString m_strLastCustomProject;
 
     // The cache size in megabytes in force in this run, from which the item
     // pools are sized at start-up.
@@ -57,6 +208,24 @@ public:
     // What the Cache Memory dialog chose; takes effect at the next start.
     int m_nCacheSizeNextStart = 60;
 
+    // The filter index the shared file dialog remembers.
+    DWORD m_dwFileDialogFilterIndex = 1;
+    // Run word 1 (run engine), 2 (show the hardware panel), 3 (the
+    // non-standard clock alert).
+    DWORD m_dwRunWord1 = 1;
+    DWORD m_dwRunWord2 = 1;
+    DWORD m_dwRunWord3 = 1;
+    // The exerciser-generating-SOFs flag.
+    DWORD m_dwBoardStateWord = 0;
+    DWORD m_dwRunStateWord = 0;
+    DWORD m_dwUploadWord1 = 1;
+    DWORD m_dwUploadWord2 = 0;
+    DWORD m_dwDeviceViewWord1 = 0;
+    DWORD m_dwDeviceViewWord2 = 0;
+    // The name of the FPGA file last programmed.
+    CString m_strLoadedBitstream = "No Binary File  Loaded";
+    DWORD m_dwSelfTestWord = 0;
+    DWORD m_dwPacketPageWord = 0;
     // The board's variant, 0 to 3.
     int m_nBoardVariant = 0;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
@@ -69,9 +238,39 @@ public:
     static CString GetVersionText();
 
 private:
+    // One configuration file of the Cfg folder: its name, how its object
+    // reads and writes it, and how it goes back to its defaults.
+    struct SConfigFile
+    {
+        const char* name;
+        std::function<void(CArchive&)> serialize;
+    };
+    std::vector<SConfigFile> configFiles();
+    std::string cfgPath(const char* name) const;
+    std::string userFolder(const char* relative) const;
+    std::string installFolder(const char* relative) const;
+    void copyDefaultFiles();
+    void copyDefault(const std::string& source, const std::string& target);
+
+    std::string m_installRoot;
+    std::string m_userRoot;
+    bool m_bStarted = false;
+    bool m_bSaveAtExit = true;
+
     int m_nAnalyzerSpeed = 1;
+    DWORD m_dwProtocolErrorMask = 0xFFFFEFFF;
+    WORD m_wSettingsVersion = kSettingsVersion;
+    WORD m_wBoardProductId = 4615;
+    DWORD m_dwRequiredHardwareMode = 0;
+    DWORD m_dwLoadedHardwareMode = 0;
+    DWORD m_dwProgramming = 0;
+    DWORD m_dwRunFlag = 0;
+    std::string m_lastDir;
     BOOL m_bDebugLog = FALSE;
+
     CDataBlockList m_dataBlocks;
     CDisplaySettings m_displaySettings;
     CSplitsFilterData m_viewFilter;
+    std::vector<std::unique_ptr<CCustomPrjTemplateInfo>> m_userTemplates;
+    std::vector<std::unique_ptr<CCustomPrjTemplateInfo>> m_selectionRecords;
 };

@@ -1,19 +1,79 @@
 #include "app/tracedoc/TraceEngine.h"
 
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/USBPacket.h"
+#include "app/render/DisplaySettings.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TransfersDoc.h"
 
-namespace {
+CTraceEngine::CTraceEngine()
+{
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        m_pSettings = &app->GetSettings().GetDisplaySettings();
+        m_pViewFilter = &app->GetSettings().GetViewFilter();
+    }
+    m_nFilterSwitchCopy = filterSwitchOn();
+    m_zuvBuilder.SetEngine(this);
+}
 
-// The browsing holder bit, with which the counts load a page.
-constexpr WORD kBrowseBits = 0x0002;
+CTraceEngine::~CTraceEngine()
+{
+    dropRowKeys();
+    ClearZuvPages();
+    m_remembered.RemoveAll();
+}
 
-} // namespace
+// --- links ---------------------------------------------------------------------------------------
 
-CTraceEngine::CTraceEngine() = default;
+void CTraceEngine::SetStore(CTraceStore* store)
+{
+    m_pStore = store;
+    m_nAllBuilt = -1;
+    if (m_pStore)
+        m_pStore->SetViewSettings(m_pViewFilter);
+}
 
-CTraceEngine::~CTraceEngine() = default;
+void CTraceEngine::SetDocument(CTransfersDoc* doc)
+{
+    m_pDocument = doc;
+    if (m_pStore && doc)
+        m_pStore->SetDocument(doc);
+}
+
+void CTraceEngine::SetDisplaySettings(CDisplaySettings* settings)
+{
+    m_pSettings = settings;
+    m_bFilterDirty = TRUE;
+}
+
+void CTraceEngine::SetViewFilter(const CSplitsFilterData* filter)
+{
+    m_pViewFilter = filter;
+    if (m_pStore)
+        m_pStore->SetViewSettings(filter);
+    m_bFilterDirty = TRUE;
+}
+
+CTraceInventory* CTraceEngine::GetInventory() const
+{
+    return m_pDocument ? &m_pDocument->GetInventory() : (m_pStore ? m_pStore->GetViewFilterSource() : nullptr);
+}
+
+int CTraceEngine::visibleMask() const
+{
+    return m_pSettings ? m_pSettings->m_nVisibleLevels : 15;
+}
+
+BOOL CTraceEngine::filterSwitchOn() const
+{
+    return !m_pSettings || m_pSettings->m_nViewerFiltering != 0 ? TRUE : FALSE;
+}
+
+// --- page access -----------------------------------------------------------------------------------
 
 int CTraceEngine::GetPageCount() const
 {
@@ -27,11 +87,25 @@ CTracePage* CTraceEngine::GetPage(int page) const
 
 void CTraceEngine::remember(int page)
 {
+    if (!IsRemembered(page))
+        m_remembered.Add(static_cast<UINT>(page));
+}
+
+void CTraceEngine::forget(int page)
+{
+    for (INT_PTR i = m_remembered.GetSize() - 1; i >= 0; --i) {
+        if (m_remembered[i] == static_cast<UINT>(page))
+            m_remembered.RemoveAt(i);
+    }
+}
+
+BOOL CTraceEngine::IsRemembered(int page) const
+{
     for (INT_PTR i = 0; i < m_remembered.GetSize(); ++i) {
         if (m_remembered[i] == static_cast<UINT>(page))
-            return;
+            return TRUE;
     }
-    m_remembered.Add(static_cast<UINT>(page));
+    return FALSE;
 }
 
 int CTraceEngine::EnsurePageLoaded(int page, WORD bits, BOOL remember)
@@ -39,15 +113,33 @@ int CTraceEngine::EnsurePageLoaded(int page, WORD bits, BOOL remember)
     CTracePage* p = GetPage(page);
     if (!p)
         return 0;
+    if (m_bFilterDirty)
+        RecomputePageRelevance();
     if (p->GetTransfers()) {
         p->Lock(bits);
+        if (remember)
+            this->remember(page);
         return 1;
     }
     if (!m_pStore->LoadPage(page, bits) || !p->GetTransfers())
         return 0;
+    // Marks that the filter left for the page's load.
+    if (m_pViewFilter)
+        m_pStore->ApplyViewFilter(page);
     if (remember)
         this->remember(page);
     return 1;
+}
+
+int CTraceEngine::EnsureVisiblePageLoaded(int page, WORD bits)
+{
+    if (!GetPage(page))
+        return 0;
+    if (m_bFilterDirty)
+        RecomputePageRelevance();
+    if (!IsPageRelevant(page))
+        return 0;
+    return EnsurePageLoaded(page, bits, TRUE);
 }
 
 CTransferList* CTraceEngine::GetPageTransfers(int page, WORD bits, BOOL remember)
@@ -87,12 +179,12 @@ CUSBPacket* CTraceEngine::GetPacket(int page, int index, WORD bits)
 
 int CTraceEngine::GetPageTransferCount(int page)
 {
-    return EnsurePageLoaded(page, kBrowseBits, TRUE) ? m_pStore->GetTransferCount(page) : 0;
+    return EnsurePageLoaded(page, HoldBrowse, TRUE) ? m_pStore->GetTransferCount(page) : 0;
 }
 
 int CTraceEngine::GetPageSplitCount(int page)
 {
-    if (!EnsurePageLoaded(page, kBrowseBits, TRUE))
+    if (!EnsurePageLoaded(page, HoldBrowse, TRUE))
         return 0;
     if (CTransferList* list = m_pStore->GetPageTransfers(page))
         list->BuildSplitList();
@@ -101,16 +193,40 @@ int CTraceEngine::GetPageSplitCount(int page)
 
 int CTraceEngine::GetPageTransactionCount(int page)
 {
-    if (!EnsurePageLoaded(page, kBrowseBits, TRUE))
+    if (!EnsurePageLoaded(page, HoldBrowse, TRUE))
         return 0;
     if (CTransferList* list = m_pStore->GetPageTransfers(page))
         list->BuildTransactionList();
     return m_pStore->GetTransactionCount(page);
 }
 
+int CTraceEngine::GetPagePacketSpan(int page) const
+{
+    return m_pStore ? m_pStore->GetPacketCountOfPage(page) : 0;
+}
+
+int CTraceEngine::GetPageEventSpan(int page) const
+{
+    return m_pStore ? m_pStore->GetEventCountOfPage(page) : 0;
+}
+
 int CTraceEngine::GetPageRowCount(int page) const
 {
     return m_pStore ? m_pStore->GetItemCountOfPage(page) : 0;
+}
+
+BOOL CTraceEngine::releaseStorePage(int page)
+{
+    CTracePage* p = GetPage(page);
+    if (!p || p->IsLocked())
+        return FALSE;
+    // Edited items of a page written to the file cannot go back into the
+    // page's capture memories: such a page stays in memory (its edits are
+    // saved with the document) rather than being dropped and read back
+    // unedited.
+    if (p->IsModified() && p->GetTransfers() && p->m_nState == CTracePage::StateWritten)
+        return FALSE;
+    return m_pStore->ReleasePage(page);
 }
 
 BOOL CTraceEngine::ReleasePage(int page, WORD bits)
@@ -119,15 +235,35 @@ BOOL CTraceEngine::ReleasePage(int page, WORD bits)
     if (!p)
         return FALSE;
     p->Unlock(bits);
-    return m_pStore->ReleasePage(page);
+    if (p->IsLocked())
+        return FALSE;
+    const BOOL released = releaseStorePage(page);
+    if (released)
+        forget(page);
+    return released;
 }
 
-void CTraceEngine::ClearRememberedHolds(WORD bits)
+void CTraceEngine::HoldSearchPage(int page)
 {
-    for (INT_PTR i = 0; i < m_remembered.GetSize(); ++i) {
-        if (CTracePage* p = GetPage(static_cast<int>(m_remembered[i])))
-            p->Unlock(bits);
-    }
+    m_nSearchPage = page;
+    if (CTracePage* p = GetPage(page))
+        p->Lock(HoldSearch);
+}
+
+int CTraceEngine::ReleaseSearchPage()
+{
+    if (m_nSearchPage < 0)
+        return m_nSearchPage;
+    int result = 0;
+    if (m_nSearchPage < GetPageCount())
+        result = ReleasePage(m_nSearchPage, HoldSearch);
+    m_nSearchPage = -1;
+    return result;
+}
+
+BOOL CTraceEngine::IsTraceSaved() const
+{
+    return !m_pStore || m_pStore->AreAllPagesSaved();
 }
 
 void CTraceEngine::ReleaseUnheldPages()
@@ -141,7 +277,360 @@ void CTraceEngine::ReleaseUnheldPages()
         }
         if (p->IsLocked())
             continue;
-        m_pStore->ReleasePage(page);
+        releaseStorePage(page);
         m_remembered.RemoveAt(i);
     }
+}
+
+void CTraceEngine::ClearRememberedHolds(WORD bits)
+{
+    for (INT_PTR i = 0; i < m_remembered.GetSize(); ++i) {
+        if (CTracePage* p = GetPage(static_cast<int>(m_remembered[i])))
+            p->Unlock(bits);
+    }
+}
+
+void CTraceEngine::ClearHoldsEverywhere(WORD bits)
+{
+    for (INT_PTR i = 0; i < m_loadedZuv.GetSize(); ++i) {
+        CNCXTransfer* z = GetZuvPage(static_cast<int>(m_loadedZuv[i]));
+        if (!z)
+            continue;
+        z->Unlock(bits);
+        for (int s = z->m_nFirstStorePage; s >= 0 && s <= z->m_nLastStorePage; ++s) {
+            if (CTracePage* p = GetPage(s))
+                p->Unlock(bits);
+        }
+    }
+    ClearRememberedHolds(bits);
+}
+
+void CTraceEngine::ReleaseAllUnheld()
+{
+    for (INT_PTR i = m_loadedZuv.GetSize() - 1; i >= 0; --i) {
+        CNCXTransfer* z = GetZuvPage(static_cast<int>(m_loadedZuv[i]));
+        if (!z || z->DropIfFree() || !z->HasTransfers())
+            m_loadedZuv.RemoveAt(i);
+    }
+    ReleaseUnheldPages();
+}
+
+// --- the store's own operations -------------------------------------------------------------------
+
+void CTraceEngine::SetLevelFlagsByte(BYTE flags)
+{
+    if (m_pStore)
+        m_pStore->SetDisplayFlags(flags);
+}
+
+BYTE CTraceEngine::GetTopLevel() const
+{
+    return m_pStore ? m_pStore->GetViewLevelMask() : static_cast<BYTE>(kMaskTransfer);
+}
+
+void CTraceEngine::PrepareSplitLists()
+{
+    if (m_pStore)
+        m_pStore->SetSplitView();
+}
+
+void CTraceEngine::PrepareTransactionLists()
+{
+    if (m_pStore)
+        m_pStore->SetTransactionView();
+}
+
+void CTraceEngine::PreparePacketLists()
+{
+    if (m_pStore)
+        m_pStore->SetPacketView();
+}
+
+void CTraceEngine::ApplyToPositionLists(int kind, int bit, BOOL on)
+{
+    if (m_pStore)
+        m_pStore->SetFlagForKind(kind, bit, on);
+}
+
+void CTraceEngine::AddPage(CTracePage* page)
+{
+    m_nAllBuilt = -1;
+    if (m_pStore)
+        m_pStore->AddPage(page);
+}
+
+BOOL CTraceEngine::SaveTrace(CArchive* archive, DWORD* offset)
+{
+    return m_pStore ? m_pStore->SaveAll(archive, offset) : FALSE;
+}
+
+BOOL CTraceEngine::WriteCapturedPages(CArchive* archive, DWORD* offset)
+{
+    return m_pStore ? m_pStore->WritePages(archive, offset) : FALSE;
+}
+
+BOOL CTraceEngine::CopyPagesToFile(CArchive* archive, DWORD* offset, const char* workingFile)
+{
+    return m_pStore ? m_pStore->AppendDataFile(archive, offset, workingFile) : FALSE;
+}
+
+BOOL CTraceEngine::ReadPageTable(DWORD offset, CArchive* archive)
+{
+    if (!m_pStore)
+        return FALSE;
+    m_remembered.RemoveAll();
+    m_nSearchPage = -1;
+    m_bFilterDirty = TRUE;
+    m_nAllBuilt = -1;
+    return m_pStore->ReadPageTable(offset, archive);
+}
+
+BOOL CTraceEngine::SaveRamImage(const char* path)
+{
+    return m_pStore ? m_pStore->SaveRamFormat(path) : FALSE;
+}
+
+// --- view filter and page relevance ----------------------------------------------------------------
+
+BOOL CTraceEngine::filterHidesAnything() const
+{
+    if (!m_pViewFilter || !filterSwitchOn())
+        return FALSE;
+    // Asked for every page: answered once per filter copy.
+    if (m_nFilterHides < 0)
+        m_nFilterHides = m_filterCopy.HidesAnythingPresent(FALSE, GetInventory()) ? 1 : 0;
+    return m_nFilterHides ? TRUE : FALSE;
+}
+
+BOOL CTraceEngine::allPagesBuilt() const
+{
+    // Once every page is built the trace stays so until pages are added.
+    if (m_nAllBuilt != 1 || m_nAllBuiltPages != GetPageCount()) {
+        m_nAllBuilt = IsTraceSaved() ? 1 : 0;
+        m_nAllBuiltPages = GetPageCount();
+    }
+    return m_nAllBuilt == 1 ? TRUE : FALSE;
+}
+
+BOOL CTraceEngine::refreshFilterCopy()
+{
+    if (!m_bFilterDirty || !m_pViewFilter)
+        return FALSE;
+    const int mask = visibleMask();
+    bool maskChanged = false;
+    if (m_nVisibleMaskCopy == -1 || ((mask == 1 || m_nVisibleMaskCopy == 1) && mask != m_nVisibleMaskCopy)) {
+        maskChanged = true;
+        m_nVisibleMaskCopy = mask;
+    }
+    const int switchOn = filterSwitchOn();
+    if (!maskChanged && switchOn == m_nFilterSwitchCopy && !m_filterCopy.IsDifferent(*m_pViewFilter)) {
+        m_bFilterDirty = FALSE;
+        return FALSE;
+    }
+    m_nLastVisibleMask = -1;
+    m_bLastTransferCached = FALSE;
+    m_filterCopy = *m_pViewFilter;
+    m_nFilterSwitchCopy = switchOn;
+    m_nFilterHides = -1;
+
+    const int pages = GetPageCount();
+    const CTraceInventory* inventory = GetInventory();
+    if (filterHidesAnything()) {
+        const bool port1Hidden = m_filterCopy.IsPortFiltered(1) != 0;
+        const bool port2Hidden = m_filterCopy.IsPortFiltered(2) != 0;
+        const bool hasPort1 = !inventory || inventory->IsPortPresent(1);
+        const bool hasPort2 = !inventory || inventory->IsPortPresent(2);
+        if ((port1Hidden && port2Hidden) || (port1Hidden && !hasPort2) || (port2Hidden && !hasPort1)) {
+            for (int p = 0; p < pages; ++p)
+                m_pStore->SetFilterMatch(p, 0);
+        } else {
+            const bool unbuilt = !allPagesBuilt();
+            for (int p = 0; p < pages; ++p) {
+                m_pStore->InvalidateFilterMatch(p);
+                if (unbuilt && quickTest(p, &m_filterCopy))
+                    m_pStore->SetFilterMatch(p, 1);
+            }
+        }
+    } else {
+        for (int p = 0; p < pages; ++p)
+            m_pStore->SetFilterMatch(p, 1);
+    }
+    m_bFilterDirty = FALSE;
+    return TRUE;
+}
+
+void CTraceEngine::markPageFilter(int page, BOOL relevant)
+{
+    CTracePage* p = GetPage(page);
+    if (!p)
+        return;
+    if (relevant) {
+        if (p->GetTransfers()) {
+            p->GetTransfers()->ApplyFilter(m_pViewFilter, GetInventory());
+            m_pStore->SetFilterPending(page, FALSE);
+        } else {
+            m_pStore->SetFilterPending(page, TRUE);
+        }
+        m_pStore->SetVisibleItemCount(page, GetPageRowCount(page));
+    } else {
+        m_pStore->SetFilterPending(page, TRUE);
+        m_pStore->SetVisibleItemCount(page, 0);
+    }
+}
+
+void CTraceEngine::RecomputePageRelevance()
+{
+    if (!m_pStore)
+        return;
+    if (!refreshFilterCopy())
+        return;
+    const BOOL built = allPagesBuilt();
+    for (int p = 0; p < GetPageCount(); ++p)
+        markPageFilter(p, built ? builtPageTest(p) : generalTest(p));
+    if (IsZuvViewActive())
+        ReapplyFilterToZuvPages();
+}
+
+int CTraceEngine::IsPageRelevant(int page)
+{
+    if (!GetPage(page))
+        return 0;
+    if (m_bFilterDirty && m_pViewFilter)
+        RecomputePageRelevance();
+    if (allPagesBuilt())
+        return builtPageTest(page);
+    return generalTest(page);
+}
+
+int CTraceEngine::builtPageTest(int page)
+{
+    if (m_pStore->IsFilterMatchValid(page))
+        return m_pStore->GetFilterMatch(page);
+    CTracePage* p = GetPage(page);
+    int relevant = 1;
+    if (filterHidesAnything()) {
+        // The page's item words, when it has them, answer exactly; else its
+        // summary.
+        relevant = p->GetItemWordCount() > 0 ? (p->AnyVisible(m_filterCopy) ? 1 : 0) : summaryTest(page, &m_filterCopy);
+    }
+    m_pStore->SetFilterMatch(page, relevant);
+    return relevant;
+}
+
+int CTraceEngine::generalTest(int page)
+{
+    if (m_pStore->IsFilterMatchValid(page))
+        return m_pStore->GetFilterMatch(page);
+    if (!m_pStore->IsPageBuilt(page)) {
+        // Pages still in the analyzer's memory: what their summary says
+        // (the board's page descriptor filled it).
+        const int relevant = summaryTest(page, &m_filterCopy);
+        m_pStore->SetFilterMatch(page, relevant);
+        return relevant;
+    }
+    return builtPageTest(page);
+}
+
+int CTraceEngine::summaryTest(int page, const CSplitsFilterData* filter) const
+{
+    const CTracePage* p = GetPage(page);
+    if (!filter || !p)
+        return 1;
+    if (filter == &m_filterCopy && !filterHidesAnything())
+        return 1;
+    const CTraceContentSummary& sum = p->GetSummary();
+    const bool port1Hidden = filter->IsPortFiltered(1) != 0;
+    const bool port2Hidden = filter->IsPortFiltered(2) != 0;
+    const BYTE ports = sum.GetPorts();
+    if (port1Hidden && port2Hidden)
+        return 0;
+    if (ports != 0 && ((port1Hidden && !(ports & 2)) || (port2Hidden && !(ports & 1))))
+        return 0;
+    for (int code = 0; code < 16; ++code) {
+        if ((sum.GetEventMask() & (1u << code)) && !filter->IsBusEventFiltered(code))
+            return 1;
+    }
+    bool anySpeed = false;
+    bool anyShownSpeed = false;
+    bool anyPid = false;
+    for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+        const WORD pids = sum.GetPidMask(speed);
+        if (!(sum.GetSpeeds() & (1u << speed)) && pids == 0)
+            continue;
+        anySpeed = true;
+        if (filter->IsSpeedFiltered(static_cast<BYTE>(speed)))
+            continue;
+        anyShownSpeed = true;
+        for (int pid = 0; pid < 16; ++pid) {
+            if ((pids & (1u << pid)) && !filter->IsPacketFiltered(pid))
+                anyPid = true;
+        }
+    }
+    if (anySpeed && !anyShownSpeed)
+        return 0;
+    if (anySpeed && !anyPid)
+        return 0;
+    // What the summary cannot decide (addresses, transaction kinds) the
+    // page's items will: the page counts as relevant.
+    return 1;
+}
+
+int CTraceEngine::quickTest(int page, const CSplitsFilterData* filter) const
+{
+    const CTracePage* p = GetPage(page);
+    if (!filter || !p)
+        return 1;
+    const CTraceContentSummary& sum = p->GetSummary();
+    const bool sofHidden = filter->IsPacketFiltered(CUSBPacket::PidSof) != 0;
+    for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+        if (!sofHidden && (sum.GetPidMask(speed) & (1u << CUSBPacket::PidSof)) &&
+            !filter->IsSpeedFiltered(static_cast<BYTE>(speed)))
+            return 1;
+    }
+    const bool port1Hidden = filter->IsPortFiltered(1) != 0;
+    const bool port2Hidden = filter->IsPortFiltered(2) != 0;
+    const BYTE ports = sum.GetPorts();
+    if ((port1Hidden && port2Hidden) || (ports != 0 && ((port1Hidden && !(ports & 2)) || (port2Hidden && !(ports & 1)))))
+        return 0;
+    const DWORD events = sum.GetEventMask();
+    for (int code = 0; code < 32; ++code) {
+        if (!(events & (1u << code)))
+            continue;
+        if ((code != 7 && code != 12) || !filter->IsBusEventFiltered(code))
+            return 1;
+    }
+    return 0;
+}
+
+int CTraceEngine::GetVisibleRowTotal() const
+{
+    int total = 0;
+    for (int p = 0; p < GetPageCount(); ++p)
+        total += m_pStore->GetVisibleItemCount(p);
+    return total;
+}
+
+int CTraceEngine::VisibleRowToRow(int n) const
+{
+    int visible = 0;
+    int rows = 0;
+    for (int p = 0; p < GetPageCount(); ++p) {
+        const int v = m_pStore->GetVisibleItemCount(p);
+        if (visible + v > n)
+            return n + rows - visible;
+        visible += v;
+        rows += GetPageRowCount(p);
+    }
+    return 0;
+}
+
+int CTraceEngine::FindPageOfRow(int n) const
+{
+    int rows = 0;
+    for (int p = 0; p < GetPageCount(); ++p) {
+        rows += GetPageRowCount(p);
+        if (rows > n)
+            return p;
+    }
+    return 0;
 }

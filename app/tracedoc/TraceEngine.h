@@ -3,33 +3,119 @@
 //
 // A trace is kept as pages in the document's trace store; only the pages in
 // use have their items in memory. Each user of a page holds it with a bit
-// of its own (2 browsing, 4 searching, 8 statistics...) and lets it go
-// again; a page whose last holder let go may be released, so memory follows
-// the pages in use rather than the length of the trace. The engine
-// remembers which pages it loaded so that it can release them.
+// of its own (HoldBits) and lets it go again; a page whose last holder let
+// go may be released, so memory follows the pages in use rather than the
+// length of the trace. The engine remembers which pages it loaded so that
+// it can release them.
+//
+// On top of the pages it answers: which pages hold anything the view filter
+// lets through (page relevance, from the page's own summary before it is
+// ever built), item numbers and row numbers across the trace, positions of
+// one item under another level mask, the visible item before or after a
+// position, the rows of a screen of the viewer, page searches, and the
+// pages of the non-control transfer view (assembled transfers, level mask
+// 31 for their coordinates).
 #pragma once
 
+#include "app/exerciser/NCXTransfers.h"
+#include "app/model/TracePosition.h"
+#include "app/search/SplitsFilterData.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
+#include <memory>
+#include <vector>
+
+class CArchive;
+class CDisplaySettings;
+class CNCXTransfer;
+class CTraceInventory;
 class CTracePage;
+class CTraceStatistics;
 class CTraceStore;
 class CTransferList;
+class CTransfersDoc;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
 
+// What a device-transfer search of a class-level interpreter looks for.
+struct SUldCriteria
+{
+    int address = 0;
+    int direction = 1;
+    int endpoint = 0;
+    int secondEndpoint = 0;
+    BOOL stop = FALSE;
+};
+
+// A search definition of the viewer's search commands, as far as the page
+// search needs one: its direction and the page test it offers.
+class CTraceSearchDefinition
+{
+public:
+    virtual ~CTraceSearchDefinition() = default;
+    // TRUE: search towards the end of the trace.
+    virtual BOOL IsForward() const = 0;
+    // Whether page p of the store can hold a match (from its summary or
+    // item words, without building it).
+    virtual BOOL PageMayMatch(const CTraceStore& store, int page) const = 0;
+};
+
+// Rows (packets and bus events) of a transfer or split before the item a
+// position names below it, the item's packet index included.
+int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos);
+int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet);
+
 class CTraceEngine
 {
 public:
+    // Holder bits of the pages.
+    enum HoldBits : WORD
+    {
+        HoldSave = 0x0001,        // range or filtered save, export, import
+        HoldBrowse = 0x0002,      // viewer rows, walking, conversion, numbering
+        HoldSearch = 0x0004,      // searching and the last search hit
+        HoldStatistics = 0x0008,  // statistics
+        HoldZuvBuilder = 0x0010,  // the non-control transfer builder
+        HoldDataReport = 0x0020   // the data report
+    };
+    // Level masks of positions.
+    static constexpr DWORD kMaskPacket = 1;
+    static constexpr DWORD kMaskTransaction = 3;
+    static constexpr DWORD kMaskSplit = 7;
+    static constexpr DWORD kMaskTransfer = 15;
+    static constexpr DWORD kMaskZuv = 31;
+    // Trimming of loaded non-control pages.
+    static constexpr int kZuvSmallRowSpan = 100001;
+    static constexpr int kZuvNearPages = 1000;
+
+    // Takes the display settings and the view filter from the application
+    // when there is one; filter dirty.
     CTraceEngine();
     virtual ~CTraceEngine();
     CTraceEngine(const CTraceEngine&) = delete;
     CTraceEngine& operator=(const CTraceEngine&) = delete;
 
-    void SetStore(CTraceStore* store) { m_pStore = store; }
+    // --- links ----------------------------------------------------------------------
+
+    void SetStore(CTraceStore* store);
     CTraceStore* GetStore() const { return m_pStore; }
+    // The document: the store's links to it and its navigator.
+    void SetDocument(CTransfersDoc* doc);
+    CTransfersDoc* GetDocument() const { return m_pDocument; }
+    void SetStatistics(CTraceStatistics* statistics) { m_pStatistics = statistics; }
+    void SetDisplaySettings(CDisplaySettings* settings);
+    CDisplaySettings* GetDisplaySettings() const { return m_pSettings; }
+    // The view filter of the engine and the store; nullptr for none.
+    void SetViewFilter(const CSplitsFilterData* filter);
+    const CSplitsFilterData* GetViewFilter() const { return m_pViewFilter; }
+    void SetSearchDefinition(CTraceSearchDefinition* definition) { m_pSearchDefinition = definition; }
+    void SetSearchContext(void* context) { m_pSearchContext = context; }
+    CTraceInventory* GetInventory() const;
+
+    // --- page access ------------------------------------------------------------------
 
     int GetPageCount() const;
     CTracePage* GetPage(int page) const;
@@ -37,8 +123,12 @@ public:
     // Nonzero when the page's items are in memory afterwards: a page in
     // memory is held with bits; another is loaded by the store with bits
     // and, with remember, noted among the remembered pages (once). 0 for a
-    // page outside the table.
+    // page outside the table. Page relevance is brought up to date first
+    // when the filter is dirty.
     int EnsurePageLoaded(int page, WORD bits, BOOL remember);
+    // The same for pages the viewer shows: 0, and nothing loaded, for a
+    // page the view filter leaves empty. Always remembers.
+    int EnsureVisiblePageLoaded(int page, WORD bits);
     // The page's items after EnsurePageLoaded (page, bits, TRUE): transfer
     // index of the transfer list, or entry index of the time-ordered split,
     // transaction or packet list; nullptr out of range.
@@ -52,23 +142,228 @@ public:
     int GetPageTransferCount(int page);
     int GetPageSplitCount(int page);
     int GetPageTransactionCount(int page);
-    // Packet-level items of the page: its last minus its first item index,
-    // plus one (nothing is loaded).
+    // Last minus first packet (bus event) number of the page, plus one.
+    int GetPagePacketSpan(int page) const;
+    int GetPageEventSpan(int page) const;
+    // Rows of the page (one per packet or bus event; nothing is loaded).
     int GetPageRowCount(int page) const;
 
     // Clears bits on the page and asks the store to release it when no
-    // holder is left. The store's answer; FALSE out of range.
+    // holder is left. The store's answer; FALSE out of range. A page with
+    // edits that the page's memories cannot hold stays in memory.
     BOOL ReleasePage(int page, WORD bits);
-    // Clears bits on every remembered page.
-    void ClearRememberedHolds(WORD bits);
+    void HoldSearchPage(int page);
+    int ReleaseSearchPage();
+    int GetSearchPage() const { return m_nSearchPage; }
+    // Nonzero when no page lives only in the analyzer's memory.
+    BOOL IsTraceSaved() const;
     // Releases, from the last to the first, every remembered page that no
     // holder keeps, and forgets it.
     void ReleaseUnheldPages();
+    // Clears bits on every remembered page.
+    void ClearRememberedHolds(WORD bits);
+    // Clears bits on every loaded non-control page, the store pages they
+    // cover and every remembered page.
+    void ClearHoldsEverywhere(WORD bits);
+    // Drops the unheld loaded non-control pages, then the unheld remembered
+    // store pages.
+    void ReleaseAllUnheld();
     int GetRememberedCount() const { return static_cast<int>(m_remembered.GetSize()); }
+    BOOL IsRemembered(int page) const;
+
+    // --- the store's own operations, handed through ---------------------------------------
+
+    // The view-level flags given to every item the store hands out.
+    void SetLevelFlagsByte(BYTE flags);
+    // The top shown level (1, 3 or 7; 15 for transfers).
+    BYTE GetTopLevel() const;
+    // Build the time-ordered split, transaction or packet list of every
+    // page in memory and make that level the top one.
+    void PrepareSplitLists();
+    void PrepareTransactionLists();
+    void PreparePacketLists();
+    // Sets or clears a flag bit of every flagged position of an item kind.
+    void ApplyToPositionLists(int kind, int bit, BOOL on);
+    void AddPage(CTracePage* page);
+    BOOL SaveTrace(CArchive* archive, DWORD* offset);
+    BOOL WriteCapturedPages(CArchive* archive, DWORD* offset);
+    BOOL CopyPagesToFile(CArchive* archive, DWORD* offset, const char* workingFile);
+    BOOL ReadPageTable(DWORD offset, CArchive* archive);
+    BOOL SaveRamImage(const char* path);
+
+    // --- view filter and page relevance -----------------------------------------------
+
+    void SetFilterDirty(BOOL dirty) { m_bFilterDirty = dirty; }
+    BOOL IsFilterDirty() const { return m_bFilterDirty; }
+    void ResetVisibleMaskCopy() { m_nVisibleMaskCopy = -1; }
+    // Takes the view filter's changes into the filter copy and, when they
+    // matter, decides the relevance of every page again.
+    void RecomputePageRelevance();
+    // 1 when the page holds anything the view filter lets through.
+    int IsPageRelevant(int page);
+    // The sum of the pages' visible-row counts.
+    int GetVisibleRowTotal() const;
+    // The row number (unfiltered) of visible row n; 0 beyond the last page.
+    int VisibleRowToRow(int n) const;
+    // The first page whose cumulative row count exceeds n; 0 when none.
+    int FindPageOfRow(int n) const;
+
+    // --- item numbering and positions ------------------------------------------------------
+
+    void ConvertPosition(CTracePosition& out, const CTracePosition& pos, DWORD mask);
+    // Items of a level (0 bus events, 1 packets, 2 transactions, 3 splits,
+    // 4 transfers) in the whole trace.
+    int GetItemCount(int level);
+    void PositionFromNumber(CTracePosition& out, int level, int number, DWORD mask);
+    int GetRowNumber(const CTracePosition& pos, BOOL useZuv);
+    void PositionFromRowNumber(CTracePosition& out, int row, DWORD mask);
+    int GetTotalRows(DWORD mask);
+    int GetPreviousItemRow(DWORD mask, int page, int index, BOOL useZuv);
+    int GetNextItemRow(DWORD mask, int page, int index, BOOL useZuv);
+
+    // --- visible-item walking and viewer rows -----------------------------------------------
+
+    void NextVisibleItem(CTracePosition& out, DWORD mask, int page, int index);
+    void PreviousVisibleItem(CTracePosition& out, DWORD mask, int page, int index);
+    void GetLastVisibleItem(CTracePosition& out, DWORD mask);
+    void GetLastVisibleTransfer(CTracePosition& out);
+    // Prepares the window of rows that starts at row firstRow; the number
+    // of items the window covers.
+    int PrepareRows(int firstRow, int rowCount, int& packetCount, DWORD mask, BOOL lineFlag);
+    CUSBTransfer* GetTransferRow(int row, int& page, int& index);
+    CUSBSplit* GetSplitRow(int row, int& page, int& index);
+    CUSBTransaction* GetTransactionRow(int row, int& page, int& index);
+    CUSBPacket* GetPacketRow(int row, int& page, int& index);
+    const CTracePosition& GetFirstRowPosition() const { return m_firstRow; }
+    void NextPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask);
+    void PreviousPacketRow(CTracePosition& out, const CTracePosition& pos, DWORD mask);
+    // The item a position names under its mask (top level); nullptr.
+    void* ItemAt(DWORD mask, int page, int index, WORD bits);
+
+    // --- page search support -------------------------------------------------------------
+
+    int NextRelevantPage(int page);
+    int PreviousRelevantPage(int page);
+    // One byte per page: 1 when the page holds anything filter lets
+    // through.
+    void BuildRelevanceMap(const CSplitsFilterData* filter, CByteArray& map);
+    // The next or previous page (from pos's page, itself included) that
+    // may hold a match of the definition, loaded with bit 4; list and pos's
+    // page receive it. FALSE when none.
+    BOOL SearchPage(const CTraceSearchDefinition& definition, CTransferList*& list, CTracePosition& pos);
+    void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
+    void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
+    void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
+
+    // --- the non-control transfer view ---------------------------------------------------------
+
+    CNCXTransfers& GetZuvBuilder() { return m_zuvBuilder; }
+    void BuildZuvPages();
+    void AddZuvPage(CNCXTransfer* page);
+    void ClearZuvPages();
+    BOOL HasZuvPages() const { return m_zuvPages.GetSize() > 0; }
+    int GetZuvPageCount() const { return static_cast<int>(m_zuvPages.GetSize()); }
+    CNCXTransfer* GetZuvPage(int index) const;
+    void SetZuvViewEnabled(BOOL enabled) { m_bZuvViewEnabled = enabled; }
+    BOOL IsZuvViewActive() const;
+    CTransferList* LoadZuvPage(int index, WORD bits);
+    CTransferList* LoadZuvPageTransient(int index, WORD bits);
+    void UnloadZuvPage(int index, WORD bits);
+    void TrimZuvPages();
+    CUSBTransfer* GetZuvTransfer(int page, int index, WORD bits);
+    BOOL ZuvPageHasRelevantStorePage(int page);
+    void ReapplyFilterToZuvPages();
+    int GetLoadedZuvPageCount() const { return static_cast<int>(m_loadedZuv.GetSize()); }
+    void GetZuvTouchedRange(int& lowest, int& highest) const
+    {
+        lowest = m_nZuvLowest;
+        highest = m_nZuvHighest;
+    }
+    // The page table of the view in the sample file: u32 count, then each
+    // page's record. Loading adds to the pages present.
+    void SerializeZuvPages(CArchive& ar);
+
+    void ZuvToStorePosition(CTracePosition& out, const CTracePosition& pos);
+    void StoreToZuvPosition(CTracePosition& out, const CTracePosition& pos);
+    int FindZuvPageOfTransfer(int storePage, int transfer) const;
+    int FindZuvPageOfRow(int row) const;
+    int GetZuvTransferCount() const;
+    void ZuvPositionFromNumber(CTracePosition& out, int number);
+    void ZuvPositionFromRowNumber(CTracePosition& out, int row);
+    int GetZuvRowNumber(const CTracePosition& pos);
+    void NextVisibleZuvTransfer(CTracePosition& out, int page, int index);
+    void PreviousVisibleZuvTransfer(CTracePosition& out, int page, int index);
 
 private:
     void remember(int page);
+    void forget(int page);
+    // The store's release, unless the page holds edits its memories cannot
+    // hold.
+    BOOL releaseStorePage(int page);
+    // The view's visible-level mask; 15 without display settings.
+    int visibleMask() const;
+    BOOL filterSwitchOn() const;
+    // Refreshes the filter copy; TRUE when page relevance must be decided
+    // again.
+    BOOL refreshFilterCopy();
+    BOOL allPagesBuilt() const;
+    int builtPageTest(int page);
+    int generalTest(int page);
+    // Whether the page's summary lets anything through filter.
+    int summaryTest(int page, const CSplitsFilterData* filter) const;
+    // 1 when the page surely holds something filter lets through.
+    int quickTest(int page, const CSplitsFilterData* filter) const;
+    BOOL filterHidesAnything() const;
+    void markPageFilter(int page, BOOL relevant);
 
-    CTraceStore* m_pStore = nullptr;
+    // Number of top-level items of the mask on a loaded page.
+    int topCount(DWORD mask, int page);
+    BOOL isHiddenAt(DWORD mask, int page, int index);
+    static int packetsOf(DWORD mask, void* item);
+    int rowsBeforeInPage(const CTracePosition& pos);
+    int zuvTransferFirstNumber(const CNCXTransfer* page) const;
+    int zuvTransferEndNumber(const CNCXTransfer* page) const;
+    void assembleZuvPage(CNCXTransfer* page, WORD bits, BOOL transient);
+    void holdZuvStorePages(const CNCXTransfer* page, WORD bits);
+    void dropRowKeys();
+    // The next (previous) packet row in tree order.
+    void packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward);
+    // The first transfer of the device that answers the user-defined
+    // decoding's search, walking from pos forward or back.
+    void deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward);
+    template <typename T>
+    T* rowItem(int row, int& page, int& index, DWORD mask);
+
+    CDisplaySettings* m_pSettings = nullptr;
     CUIntArray m_remembered;
+    CNCXTransfers m_zuvBuilder;
+    CTypedPtrArray<CObArray, CNCXTransfer*> m_zuvPages;
+    CUIntArray m_loadedZuv;
+    std::vector<CUSBTransfer*> m_rowItems;
+    std::vector<std::unique_ptr<CTraceItemKey>> m_rowKeys;
+    CTraceStore* m_pStore = nullptr;
+    CTransfersDoc* m_pDocument = nullptr;
+    int m_nSearchPage = -1;
+    CSplitsFilterData m_filterCopy;
+    const CSplitsFilterData* m_pViewFilter = nullptr;
+    CTraceSearchDefinition* m_pSearchDefinition = nullptr;
+    CTracePosition m_firstRow;
+    CTracePosition m_currentRow;
+    BOOL m_bFilterDirty = TRUE;
+    int m_nFilterSwitchCopy = 1;
+    int m_nVisibleMaskCopy = -1;
+    // Whether the filter copy hides anything the trace holds; -1 unknown.
+    mutable int m_nFilterHides = -1;
+    // 1 once every page was found built; -1 to ask the store.
+    mutable int m_nAllBuilt = -1;
+    mutable int m_nAllBuiltPages = -1;
+    CTracePosition m_lastVisible;
+    int m_nLastVisibleMask = -1;
+    void* m_pSearchContext = nullptr;
+    CTraceStatistics* m_pStatistics = nullptr;
+    BOOL m_bLastTransferCached = FALSE;
+    CTracePosition m_lastTransfer;
+    int m_nZuvLowest = -1;
+    int m_nZuvHighest = -1;
+    BOOL m_bZuvViewEnabled = FALSE;
 };

@@ -4,7 +4,11 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 
 namespace {
 
@@ -99,9 +103,130 @@ bool placeInTransfers(CTraceEngine& engine, int page, Match match, CTracePositio
 
 } // namespace
 
-CTraceNavigator::CTraceNavigator() = default;
+CTraceNavigator::CTraceNavigator()
+{
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        m_pSettings = &app->GetSettings().GetDisplaySettings();
+        m_nAnalyzerSpeed = static_cast<BYTE>(app->GetSettings().GetAnalyzerSpeed());
+    }
+    if (m_pSettings) {
+        m_pSettings->m_nVisibleLevels = kMaskTransfer;
+        // The viewer's expand states: transfer (128), split (64),
+        // transaction (32), payload (16) and decoding rows (8); bit 4 data
+        // rows expanded, by the view mode.
+        const CDisplaySettings& d = *m_pSettings;
+        m_nViewFlags = static_cast<BYTE>((d.m_bTransferRowsExpanded ? 128 : 0) | (d.m_bPayloadRowsExpanded ? 16 : 0) |
+                                         (d.m_bSplitRowsExpanded ? 64 : 0) | (d.m_bTransactionRowsExpanded ? 32 : 0) |
+                                         (d.m_bDecodingRowsExpanded ? 8 : 0) | (d.m_nViewMode == 0 ? 4 : 0));
+    }
+}
 
 CTraceNavigator::~CTraceNavigator() = default;
+
+void CTraceNavigator::SetLevelMask(BYTE mask)
+{
+    m_nLevelMask = mask;
+    CTracePosition* cursors[] = {&m_xCursor, &m_yCursor, &m_triggerCursor};
+    const bool zuvPages = m_pEngine && m_pEngine->HasZuvPages();
+    if (mask == kMaskTransfer && zuvPages && m_triggerCursor.GetLevelMask() != kMaskTransfer) {
+        for (CTracePosition* cursor : cursors) {
+            CTracePosition out;
+            m_pEngine->ConvertPosition(out, *cursor, CTraceEngine::kMaskZuv);
+            out.SetLevelMask(kMaskTransfer);
+            *cursor = out;
+        }
+    } else {
+        if (m_triggerCursor.GetLevelMask() == kMaskTransfer && zuvPages && mask != kMaskTransfer) {
+            for (CTracePosition* cursor : cursors)
+                cursor->SetLevelMask(CTraceEngine::kMaskZuv);
+        }
+        for (CTracePosition* cursor : cursors) {
+            CTracePosition out;
+            if (m_pEngine)
+                m_pEngine->ConvertPosition(out, *cursor, mask);
+            else
+                out = *cursor;
+            out.SetLevelMask(mask);
+            *cursor = out;
+        }
+    }
+    if (m_pSettings)
+        m_pSettings->m_nVisibleLevels = mask;
+}
+
+void CTraceNavigator::Serialize(CArchive& ar)
+{
+    CTracePosition* positions[] = {&m_xCursor, &m_yCursor, &m_triggerCursor, &m_fourth, &m_fifth};
+    if (ar.IsStoring()) {
+        if (m_pEngine && m_pEngine->IsZuvViewActive()) {
+            for (int i = 0; i < 3; ++i) {
+                CTracePosition zuv = *positions[i];
+                zuv.SetLevelMask(CTraceEngine::kMaskZuv);
+                CTracePosition store;
+                m_pEngine->ZuvToStorePosition(store, zuv);
+                if (store.GetLevelMask() == CTraceEngine::kMaskZuv)
+                    store.SetLevelMask(kMaskTransfer);
+                *positions[i] = store;
+            }
+        }
+        ar << kVersion;
+        for (CTracePosition* pos : positions)
+            pos->Serialize(ar);
+        for (DWORD word : m_dwWords)
+            ar << word;
+        ar << m_nAnalyzerSpeed << m_nLevelMask << m_nViewFlags;
+        ar.Flush();
+        m_nOffsetPosition = ar.GetFile() ? static_cast<LONG>(ar.GetFile()->GetPosition()) : -1;
+        ar << static_cast<DWORD>(m_nPageTableOffset) << m_dwShowNonControl;
+        return;
+    }
+    DWORD version = 0;
+    ar >> version;
+    for (CTracePosition* pos : positions)
+        pos->Serialize(ar);
+    for (DWORD& word : m_dwWords)
+        ar >> word;
+    ar >> m_nAnalyzerSpeed >> m_nLevelMask >> m_nViewFlags;
+    ar.Flush();
+    m_nOffsetPosition = ar.GetFile() ? static_cast<LONG>(ar.GetFile()->GetPosition()) : -1;
+    DWORD offset = 0;
+    ar >> offset;
+    m_nPageTableOffset = static_cast<LONG>(offset);
+    if (m_pSettings)
+        m_pSettings->m_nVisibleLevels = m_nLevelMask;
+    if (version < 3)
+        m_nViewFlags = static_cast<BYTE>(m_nViewFlags | 4);
+    if (version > 3)
+        ar >> m_dwShowNonControl;
+}
+
+void CTraceNavigator::PatchPageTableOffset(LONG offset, CArchive& ar)
+{
+    m_nPageTableOffset = offset;
+    ar.Flush();
+    CFile* file = ar.GetFile();
+    if (!file || m_nOffsetPosition < 0)
+        return;
+    const ULONGLONG here = file->GetPosition();
+    file->Seek(m_nOffsetPosition, CFile::begin);
+    const DWORD value = static_cast<DWORD>(offset);
+    file->Write(&value, sizeof value);
+    file->Flush();
+    file->Seek(static_cast<LONGLONG>(here), CFile::begin);
+}
+
+void CTraceNavigator::Reset()
+{
+    m_nOffsetPosition = -1;
+    m_pEngine = nullptr;
+    m_bookmarks.RemoveAll();
+    for (CTracePosition* pos : {&m_xCursor, &m_yCursor, &m_triggerCursor, &m_fourth, &m_fifth})
+        pos->Reset();
+    for (DWORD& word : m_dwWords)
+        word = 0;
+    m_nPageTableOffset = -1;
+    m_nViewFlags = 4;
+}
 
 void CTraceNavigator::ConvertLevel(CTracePosition& out, const CTracePosition& pos, DWORD mask)
 {

@@ -9,9 +9,12 @@
 // builds the page when it is not in memory.
 #pragma once
 
+#include "app/model/BookmarkList.h"
 #include "app/model/TracePosition.h"
 #include "platform/Types.h"
 
+class CArchive;
+class CDisplaySettings;
 class CTraceEngine;
 class CUSBPacket;
 class CUSBSplit;
@@ -23,8 +26,55 @@ public:
     // Holder bit of the pages the navigator reads.
     static constexpr WORD kBrowseBits = 0x0002;
 
+    // The version of the navigator record.
+    static constexpr DWORD kVersion = 4;
+
+    // Bookmarks empty, the five positions at their defaults, level mask 15
+    // (also given to the display settings), the view flags taken from the
+    // display settings, the analyzer speed from the application's settings.
     CTraceNavigator();
     virtual ~CTraceNavigator();
+
+    // --- cursors, bookmarks and view values ---------------------------------------------
+
+    CTracePosition* GetXCursor() { return &m_xCursor; }
+    CTracePosition* GetYCursor() { return &m_yCursor; }
+    CTracePosition* GetTriggerCursor() { return &m_triggerCursor; }
+    void SetXCursor(const CTracePosition& pos) { m_xCursor = pos; }
+    void SetYCursor(const CTracePosition& pos) { m_yCursor = pos; }
+    void SetTriggerCursor(const CTracePosition& pos) { m_triggerCursor = pos; }
+    CBookmarkList* GetBookmarks() { return &m_bookmarks; }
+    void SetAnalyzerSpeed(BYTE speed) { m_nAnalyzerSpeed = speed; }
+    BYTE GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
+    BYTE GetViewFlags() const { return m_nViewFlags; }
+    void SetShowNonControlTransfers(DWORD show) { m_dwShowNonControl = show; }
+    DWORD GetShowNonControlTransfers() const { return m_dwShowNonControl; }
+    void SetDisplaySettings(CDisplaySettings* settings) { m_pSettings = settings; }
+
+    // Switches the viewer's level mask and expresses the three cursors
+    // under it (in the non-control view's coordinates while that view is
+    // shown at mask 15).
+    void SetLevelMask(BYTE mask);
+
+    // The navigator record of the sample file: version, the five positions,
+    // words 1 to 4, analyzer speed, level mask, view flags, page-table
+    // offset (its file position remembered), show-non-control flag (read
+    // only from records above version 3). Writing while the non-control
+    // view is shown stores the cursors in store coordinates.
+    void Serialize(CArchive& ar);
+    // Rewrites the page-table offset in the record written before and
+    // leaves the archive where it was.
+    void PatchPageTableOffset(LONG offset, CArchive& ar);
+    LONG GetOffsetPosition() const { return m_nOffsetPosition; }
+    // Back to an empty navigator.
+    void Reset();
+    DWORD GetWord(int i) const { return i >= 0 && i < 4 ? m_dwWords[i] : 0; }
+    void SetWord(int i, DWORD value)
+    {
+        if (i >= 0 && i < 4)
+            m_dwWords[i] = value;
+    }
+    CTracePosition* GetStoredPosition(int i) { return i == 0 ? &m_fourth : &m_fifth; }
     CTraceNavigator(const CTraceNavigator&) = delete;
     CTraceNavigator& operator=(const CTraceNavigator&) = delete;
 
@@ -80,7 +130,20 @@ private:
     // index -1; out is left as it is when the packet is not in the list.
     void setPacketRow(CTracePosition& out, int page, const CUSBPacket* packet);
 
-    CTraceEngine* m_pEngine = nullptr;
+    DWORD m_dwWords[4] = {};
+    BYTE m_nViewFlags = 4;
+    DWORD m_dwShowNonControl = 0;
     LONG m_nPageTableOffset = -1;
+    CDisplaySettings* m_pSettings = nullptr;
+    LONG m_nOffsetPosition = -1;
+    CTraceEngine* m_pEngine = nullptr;
+    CBookmarkList m_bookmarks;
+    CTracePosition m_xCursor;
+    CTracePosition m_yCursor;
+    CTracePosition m_triggerCursor;
+    CTracePosition m_fourth;
+    CTracePosition m_fifth;
+    DWORD m_dwVersion = kVersion;
+    BYTE m_nAnalyzerSpeed = 1;
     BYTE m_nLevelMask = 15;
 };

@@ -7,15 +7,131 @@
 #include "app/model/USBTransfer.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/shell/OstrelvaApp.h"
+#include "platform/Archive.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
 
-CTransferList::CTransferList() = default;
+CTransferList::CTransferList() : m_cursors(3)
+{
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        m_nSpeed = static_cast<BYTE>(app->GetSettings().GetAnalyzerSpeed());
+}
 
 CTransferList::~CTransferList()
 {
-    RemoveAll();
+    if (m_bBorrowed)
+        ReleaseBorrowed();
+    else
+        RemoveAll();
+}
+
+CTracePosition& CTransferList::GetCursor(int i)
+{
+    return m_cursors[static_cast<size_t>(std::clamp(i, 0, 2))];
+}
+
+void CTransferList::AddMade(CUSBTransfer* transfer)
+{
+    m_made.push_back(transfer);
+    m_transfers.Add(transfer);
+}
+
+void CTransferList::ReleaseBorrowed()
+{
+    RemoveTimeLists();
+    // Only the transfers made here are ours; their splits are the store's.
+    for (CUSBTransfer* transfer : m_made) {
+        transfer->DetachSplits();
+        delete transfer;
+    }
+    m_made.clear();
+    m_transfers.RemoveAll();
+}
+
+void CTransferList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        if (m_dwForm == kFormFull) {
+            for (const CTracePosition& cursor : m_cursors) {
+                CTracePosition shortForm = cursor;
+                shortForm.SetVersion(0);
+                shortForm.Serialize(ar);
+            }
+            ar << m_dwForm << static_cast<DWORD>(GetCount()) << m_nSpeed << m_dwOption << m_nLevelMask;
+        } else {
+            ar << m_dwForm << static_cast<DWORD>(GetCount());
+        }
+    } else {
+        DWORD count = 0;
+        if (m_dwForm == kFormFull) {
+            for (CTracePosition& cursor : m_cursors) {
+                cursor.SetVersion(0);
+                cursor.Serialize(ar);
+                cursor.SetVersion(1);
+            }
+            ar >> m_dwForm >> count >> m_nSpeed >> m_dwOption >> m_nLevelMask;
+            for (CTracePosition& cursor : m_cursors)
+                cursor.SetLevelMask(m_nLevelMask);
+        } else {
+            DWORD kept = 0;
+            ar >> kept >> count;
+        }
+        // A transfer's record takes more than a byte.
+        ar.RequireRemaining(count, 1);
+        AllocateTransfers(static_cast<int>(count));
+    }
+    for (int i = 0; i < GetCount(); ++i)
+        GetAt(i)->Serialize(ar);
+}
+
+int CTransferList::CheckLoops(BOOL report)
+{
+    int transfer = -1;
+    int split = -1;
+    int transaction = -1;
+    int packet = -1;
+    return CheckLoops(transfer, split, transaction, packet, report);
+}
+
+int CTransferList::CheckLoops(int& transfer, int& split, int& transaction, int& packet, BOOL report)
+{
+    int balance = 0;
+    int at[4] = {-1, -1, -1, -1};
+    int lastStart[4] = {-1, -1, -1, -1};
+    bool stop = false;
+    for (int t = 0; t < GetCount() && !stop; ++t) {
+        const CUSBTransfer* x = GetAt(t);
+        for (int s = 0; s < x->GetSplitCount() && !stop; ++s) {
+            const CUSBSplit* sp = x->GetSplitAt(s);
+            for (int r = 0; r < sp->GetTransactionCount() && !stop; ++r) {
+                const CUSBTransaction* tr = sp->GetTransactionAt(r);
+                for (int p = 0; p < tr->GetPacketCount() && !stop; ++p) {
+                    const CUSBPacket* packet = tr->GetPacketAt(p);
+                    if (packet->IsLoopStart()) {
+                        ++balance;
+                        lastStart[0] = t, lastStart[1] = s, lastStart[2] = r, lastStart[3] = p;
+                    }
+                    if (packet->IsLoopEnd()) {
+                        --balance;
+                        at[0] = t, at[1] = s, at[2] = r, at[3] = p;
+                    }
+                    stop = balance >= 2 || balance < 0;
+                }
+            }
+        }
+    }
+    const int* where = balance > 0 ? lastStart : balance < 0 ? at : nullptr;
+    if (where) {
+        transfer = where[0];
+        split = where[1];
+        transaction = where[2];
+        packet = where[3];
+    }
+    if (balance != 0 && report)
+        AfxMessageBox(kTextLoopError, MB_OK | MB_ICONSTOP);
+    return balance;
 }
 
 CUSBTransfer* CTransferList::GetAt(int i) const
@@ -535,9 +651,9 @@ int CTransferList::ProcessDataToggles(CTracePosition* position, BOOL fix, int mo
     auto report = [&](int transfer, int split, int transaction, int packet) {
         if (position) {
             position->SetTransferIndex(transfer);
-            position->SetSplitIndex(split & 0xFF);
-            position->SetTransactionIndex(transaction & 0xFF);
-            position->SetPacketIndex(packet & 0xFF);
+            position->SetSplitIndex(split);
+            position->SetTransactionIndex(transaction);
+            position->SetPacketIndex(packet);
         }
         return 0;
     };
@@ -556,11 +672,12 @@ int CTransferList::ProcessDataToggles(CTracePosition* position, BOOL fix, int mo
 
     for (int t = 0; t < GetCount(); ++t) {
         const CUSBTransfer* transfer = GetAt(t);
-        const int splits = transfer->GetSplitCount() % 256;
-        for (int s = 0; s < splits; ++s) {
+        // Every split is walked, however many the transfer holds.
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             const CUSBSplit* split = transfer->GetSplitAt(s);
             const int address = split->GetFieldValue(CUSBPacket::FieldAddress);
             const int endpoint = split->GetFieldValue(CUSBPacket::FieldEndpoint);
+            // The tables hold addresses 0 to 127 and endpoints 0 to 15 only.
             if (address < 0 || address >= kAddresses || endpoint < 0 || endpoint >= kEndpoints)
                 continue;
             if (mode == 2 && !seen[address][endpoint]) {

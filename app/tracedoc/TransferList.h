@@ -15,6 +15,7 @@
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
+#include "app/model/TracePosition.h"
 
 #include <vector>
 
@@ -29,9 +30,43 @@ class CUSBTransfer;
 class CTransferList : public CObject
 {
 public:
+    // Form words of the stream: the full form of the old single-list
+    // layout; any other value is the compact form.
+    static constexpr DWORD kFormFull = 1;
+    static constexpr DWORD kFormCompact = 3;
+    static constexpr const char* kTextLoopError = "Error in Loop(s) ";
+
     CTransferList();
-    // Deletes the transfers.
+    // Deletes the transfers; a borrowing list deletes only those it made.
     ~CTransferList() override;
+
+    // The stream of the list: the compact form (form word, count) or the
+    // full form (three cursors in their short form, form word, count,
+    // speed byte, option word, level mask), then every transfer. Loading
+    // the full form replaces the form word; loading the compact form keeps
+    // it. Counts are checked against what the archive still holds.
+    void Serialize(CArchive& ar) override;
+    DWORD GetForm() const { return m_dwForm; }
+    void SetForm(DWORD form) { m_dwForm = form; }
+    CTracePosition& GetCursor(int i);
+
+    // A list of the non-control view: its transfers' splits (and the store
+    // transfers it lists) belong to other lists. Such a list owns only the
+    // transfers it made itself (AddMade), whose borrowed splits are detached
+    // before they are deleted.
+    void SetBorrowed(BOOL borrowed) { m_bBorrowed = borrowed; }
+    BOOL IsBorrowed() const { return m_bBorrowed; }
+    void AddMade(CUSBTransfer* transfer);
+    // Deletes the transfers made for the list after detaching their splits,
+    // and empties the list without touching the transfers of others.
+    void ReleaseBorrowed();
+
+    // Loop markers of a program: the balance of loop starts and ends in
+    // tree order, stopping at 2 (a loop inside a loop) or below 0 (an end
+    // without start); with a position, the faulty marker's indices. With
+    // report, a balance other than 0 shows "Error in Loop(s) ".
+    int CheckLoops(BOOL report);
+    int CheckLoops(int& transfer, int& split, int& transaction, int& packet, BOOL report);
     CTransferList(const CTransferList&) = delete;
     CTransferList& operator=(const CTransferList&) = delete;
 
@@ -151,6 +186,14 @@ public:
     BOOL m_bAutoToggle = FALSE;
 
 private:
+    BOOL m_bBorrowed = FALSE;
+    std::vector<CUSBTransfer*> m_made;
+    DWORD m_dwForm = kFormCompact;
+    DWORD m_dwOption = 1;
+    BYTE m_nSpeed = 1;
+    BYTE m_nLevelMask = 15;
+    std::vector<CTracePosition> m_cursors;
+
     // Clamps a transfer range; FALSE when nothing is to be built.
     BOOL clampRange(int& from, int& to) const;
 

@@ -2,6 +2,8 @@
 
 #include "fileinfo/HdrHeaderFileInfo.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(CTransfersDoc, wxDocument);
+
 CTransfersDoc::CTransfersDoc()
 {
     // A trace captured without measurements: no VBus values, marking of all
@@ -15,6 +17,10 @@ CTransfersDoc::CTransfersDoc()
     m_captureConditions.m_strEndpointPattern = "XXXX";
 
     m_engine.SetStore(&m_store);
+    m_engine.SetDocument(this);
+    m_engine.SetStatistics(&m_statistics);
+    m_endpointConfig.SetInventory(&m_inventory);
+    m_engine.GetZuvBuilder().SetEndpointConfig(&m_endpointConfig);
     m_navigator.SetEngine(&m_engine);
     m_store.SetDocument(this);
     m_store.SetCaptureInfo(&m_captureConditions);
@@ -25,7 +31,10 @@ CTransfersDoc::CTransfersDoc()
 
 CTransfersDoc::~CTransfersDoc()
 {
-    // The store goes before the engine and navigator it refers to.
+    // The non-control view's pages refer to the store pages' items: they
+    // go first. The store goes before the engine and navigator it refers
+    // to.
+    m_engine.ClearZuvPages();
     m_store.SetSampleFile(nullptr);
     m_store.DeleteAllPages();
 }

@@ -6,26 +6,32 @@
 // that the trace builders read. Construction wires them to each other; the
 // sample file the pages are read from is kept open while the document
 // lives.
+//
+// It is a document of the framework's document/view model; views come with
+// the trace viewer.
 #pragma once
 
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
+#include "app/exerciser/EndpointConfig.h"
 #include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "platform/CString.h"
-#include "platform/Object.h"
 
 #include <memory>
+#include <wx/docview.h>
 
 class CArchive;
 class CFile;
 class CHdrHeaderFileInfo;
 struct SHeaderFillSources;
 
-class CTransfersDoc : public CObject
+class CTransfersDoc : public wxDocument
 {
+    wxDECLARE_DYNAMIC_CLASS(CTransfersDoc);
+
 public:
     CTransfersDoc();
     ~CTransfersDoc() override;
@@ -40,6 +46,9 @@ public:
     // The capture conditions (VBus values, sampling clock, data marking)
     // that the trace's builders read.
     SCaptureParameters& GetCaptureConditions() { return m_captureConditions; }
+    // The endpoints of the trace's devices, from which the non-control view
+    // is assembled.
+    CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
 
     // The open sample file the pages are read from (not owned here);
     // handed to the store. nullptr for none.
@@ -64,6 +73,7 @@ private:
     CTraceInventory m_inventory;
     CTraceStatistics m_statistics;
     SCaptureParameters m_captureConditions;
+    CEndpointConfig m_endpointConfig;
     CFile* m_pSampleFile = nullptr;
     std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
 };

@@ -45,10 +45,10 @@ const STrace& GetTrace(int pageRecords)
     if (it != traces.end())
         return it->second;
     const int distinct = std::max(2, std::min(16, 0x400000 / pageRecords));
-    const auto sources = capture_bench::MakePageSources(capture_bench::Traffic::FullSpeed, pageRecords, distinct);
     STrace t;
     t.path = capture_bench::TempPath(("ostrelva-chain-" + std::to_string(pageRecords)).c_str());
-    t.tableOffset = capture_bench::WriteSampleTrace(sources, pageRecords, kTracePackets, t.path);
+    t.tableOffset = capture_bench::WriteSampleFile(capture_test::ScriptFullSpeedTraffic, pageRecords, distinct,
+                                                   kTracePackets, t.path);
     static struct SRemover
     {
         ~SRemover()

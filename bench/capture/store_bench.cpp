@@ -62,9 +62,8 @@ void BM_WalkEveryPage(benchmark::State& state)
         const pid_t child = fork();
         if (child == 0) {
             const int distinct = std::max(2, std::min(8, 0x400000 / pageRecords));
-            const auto sources =
-                capture_bench::MakePageSources(capture_bench::Traffic::FullSpeed, pageRecords, distinct);
-            const DWORD offset = capture_bench::WriteSampleTrace(sources, pageRecords, kTracePackets, path);
+            const DWORD offset = capture_bench::WriteSampleFile(capture_test::ScriptFullSpeedTraffic, pageRecords,
+                                                                distinct, kTracePackets, path);
             std::ofstream(offsetPath) << offset;
             _exit(0);
         }
@@ -74,13 +73,13 @@ void BM_WalkEveryPage(benchmark::State& state)
         std::ifstream(offsetPath) >> tableOffset;
         fileMegabytes = static_cast<double>(std::filesystem::file_size(path)) / (1024.0 * 1024.0);
 
-        start = capture_bench::StatusMegabytes("VmRSS");
+        start = bench_support::StatusMegabytes("VmRSS");
         CTransfersDoc doc;
         CFile file;
         capture_bench::OpenSampleTrace(doc, file, path, tableOffset);
         CTraceStore& store = doc.GetStore();
         pages = store.GetPageCount();
-        before = capture_bench::StatusMegabytes("VmRSS");
+        before = bench_support::StatusMegabytes("VmRSS");
         peak = before;
         packets = 0.0;
         state.ResumeTiming();
@@ -91,7 +90,7 @@ void BM_WalkEveryPage(benchmark::State& state)
             list->BuildPacketList();
             packets += list->GetPacketLevelCount();
             store.GetPage(p)->Unlock(CTracePage::kLockNumbering);
-            peak = std::max(peak, capture_bench::StatusMegabytes("VmRSS"));
+            peak = std::max(peak, bench_support::StatusMegabytes("VmRSS"));
             store.ReleasePage(p);
         }
 
@@ -114,7 +113,7 @@ void BM_WalkEveryPage(benchmark::State& state)
     state.counters["page_table_MB"] = before - start;
     state.counters["rss_peak_MB"] = peak;
     state.counters["walk_growth_MB"] = peak - before;
-    state.counters["VmHWM_MB"] = capture_bench::StatusMegabytes("VmHWM");
+    state.counters["VmHWM_MB"] = bench_support::StatusMegabytes("VmHWM");
     state.counters["slabs_MB"] = slabMegabytes;
     state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
 }

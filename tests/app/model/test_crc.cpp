@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 
 namespace {
@@ -82,6 +84,41 @@ TEST(CRC5, BitCountLimits)
     EXPECT_EQ(crc.GetCRC5(value, 40), crc.GetCRC5(zeros, 40));
     EXPECT_EQ(crc.GetCRC5(value, 64), crc.GetCRC5(zeros, 64));
     EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST(CRC16, MatchesThePublishedCheckValue)
+{
+    // CRC-16/USB of the ASCII digits "123456789".
+    const BYTE digits[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+    EXPECT_EQ(CCRC(0x8005).GetCRC16(digits, 9), 0xB4C8);
+    EXPECT_EQ(CCRC(0x8005).GetCRC16(digits, 0), 0);
+    EXPECT_EQ(CCRC(0x8005).GetCRC16(nullptr, 4), 0);
+}
+
+TEST(CRC16, MatchesTheCrcBytesOfDataPacketsOnTheBus)
+{
+    // Data packets as they go on the bus: PID, payload, CRC16 low byte
+    // first. An empty payload carries 00 00; a payload followed by its own
+    // CRC leaves the USB residual 0xB001 in the register (0x4FFE inverted).
+    struct Case
+    {
+        const char* what;
+        std::vector<BYTE> wire;
+    };
+    const Case cases[] = {
+        {"empty DATA1", {0x4B, 0x00, 0x00}},
+        {"GET_DESCRIPTOR setup", {0xC3, 0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0xDD, 0x94}},
+        {"SET_ADDRESS setup", {0xC3, 0x00, 0x05, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xEB, 0x25}},
+        {"four bytes", {0xC3, 0x00, 0x01, 0x02, 0x03, 0xEF, 0x7A}},
+    };
+    CCRC crc(0x8005);
+    for (const Case& c : cases) {
+        const BYTE* payload = c.wire.data() + 1;
+        const UINT n = static_cast<UINT>(c.wire.size() - 3);
+        const WORD onWire = static_cast<WORD>(c.wire[c.wire.size() - 2] | (c.wire.back() << 8));
+        EXPECT_EQ(crc.GetCRC16(payload, n), onWire) << c.what;
+        EXPECT_EQ(crc.GetCRC16(payload, n + 2), 0x4FFE) << c.what;
+    }
 }
 
 } // namespace

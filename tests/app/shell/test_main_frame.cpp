@@ -1,17 +1,21 @@
 // The application shell under a display: start-up, the main frame drawing,
 // and a clean close.
 #include "app/shell/MainFrame.h"
+#include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TransfersDoc.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <wx/docview.h>
@@ -30,10 +34,7 @@ class ShellTest : public testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "ostrelva-shell-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_home = pattern;
-        setenv("XDG_CONFIG_HOME", m_home.c_str(), 1);
+        m_home = std::make_unique<testsupport::CTempHome>();
         m_app = COstrelvaWxApp::Get();
         ASSERT_NE(m_app, nullptr);
         ASSERT_TRUE(m_app->InitShell());
@@ -46,8 +47,7 @@ protected:
     {
         if (m_app)
             m_app->ExitShell();
-        std::error_code ec;
-        fs::remove_all(m_home, ec);
+        m_home.reset();
     }
 
     // Closes the frame and waits until it is gone.
@@ -58,7 +58,7 @@ protected:
         EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; })) << "the main frame was not destroyed";
     }
 
-    std::string m_home;
+    std::unique_ptr<testsupport::CTempHome> m_home;
     COstrelvaWxApp* m_app = nullptr;
 };
 
@@ -68,14 +68,14 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(m_app->GetTopWindow(), frame);
     EXPECT_EQ(frame->GetTitle(), "Ostrelva");
-    EXPECT_EQ(frame->GetDocumentManager(), m_app->GetDocManager());
+    EXPECT_EQ(frame->GetDocumentManager(), static_cast<wxDocManager*>(m_app->GetDocManager()));
 
     wxMenuBar* bar = frame->GetMenuBar();
     ASSERT_NE(bar, nullptr);
     std::vector<wxString> menus;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         menus.push_back(bar->GetMenuLabelText(i));
-    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Window", "Help"}));
+    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Tools", "Window", "Help"}));
     EXPECT_NE(bar->FindItem(wxID_OPEN), nullptr);
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);
@@ -123,17 +123,85 @@ TEST_F(ShellTest, ShellInstallsTheGuiSeamsAndExitPutsTheDefaultsBack)
     EXPECT_NE(dynamic_cast<platform::InProcessClipboard*>(&platform::GetClipboard()), nullptr);
     EXPECT_EQ(m_app->GetDocManager(), nullptr);
     // The settings (recent files) went to the user's configuration folder.
-    EXPECT_TRUE(platform::FileExists(platform::PathJoin(m_home, "ostrelva/ostrelva.conf")));
+    EXPECT_TRUE(fs::exists(m_home->ConfigHome() / "ostrelva/ostrelva.conf"));
 }
 
-TEST_F(ShellTest, AFileThatNoDocumentTypeOpensIsReportedAndRefused)
+TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
 {
+    // Each case: the file, whether its message says the kind cannot be
+    // opened yet (else it is an unknown type), and a text the message holds.
+    const struct
+    {
+        const char* file;
+        bool knownKind;
+        const char* says;
+    } cases[] = {
+        {"/nonexistent/trace.smp", true, "(Trace sample file)"},
+        {"/nonexistent/TRACE.SMP", true, "(Trace sample file)"},
+        {"/nonexistent/timing.tas", true, "(Timing analyzer document)"},
+        {"/nonexistent/device.ade", true, "(device emulation project)"},
+        // Upper case ADE is not the device-emulation command's: no template
+        // opens it.
+        {"/nonexistent/device.ADE", false, "Unknown file type"},
+        {"/nonexistent/notes.txt", false, "Unknown file type"},
+        {"/nonexistent/noextension", false, "Unknown file type"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        platform::ScriptedMessageBoxes boxes;
+        EXPECT_FALSE(m_app->OpenDocumentFile(c.file));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().caption, "Ostrelva");
+        EXPECT_NE(boxes.Last().text.find(c.file), std::string::npos);
+        EXPECT_NE(boxes.Last().text.find(c.says), std::string::npos) << boxes.Last().text;
+        EXPECT_EQ(boxes.Last().icon(), c.knownKind ? MB_ICONINFORMATION : MB_ICONEXCLAMATION);
+    }
+    // Nothing was opened, and nothing entered the recent-file list.
+    EXPECT_EQ(m_app->GetDocManager()->GetDocuments().GetCount(), 0u);
+    EXPECT_EQ(m_app->GetDocManager()->GetHistoryFilesCount(), 0u);
+}
+
+TEST_F(ShellTest, TheRecentFileListKeepsTenEntriesAndEachOneOpens)
+{
+    COstrelvaDocManager* manager = m_app->GetDocManager();
+    const fs::path folder = m_home->Root() / "traces";
+    fs::create_directories(folder);
+    for (int i = 1; i <= 12; ++i) {
+        const fs::path file = folder / ("t" + std::to_string(i) + ".smp");
+        std::ofstream(file) << "x";
+        manager->AddFileToHistory(wxString::FromUTF8(file.string()));
+    }
+    ASSERT_EQ(manager->GetHistoryFilesCount(), 10u);
+    CMainFrame* frame = m_app->CreateMainFrame();
+    // The tenth entry (the oldest kept, t3.smp) goes to its opener too.
     platform::ScriptedMessageBoxes boxes;
-    EXPECT_FALSE(m_app->OpenDocumentFile("/nonexistent/trace.smp"));
+    wxCommandEvent choose(wxEVT_MENU, wxID_FILE1 + 9);
+    choose.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(choose);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().caption, "Ostrelva");
-    EXPECT_NE(boxes.Last().text.find("/nonexistent/trace.smp"), std::string::npos);
-    EXPECT_EQ(boxes.Last().icon(), MB_ICONEXCLAMATION);
+    EXPECT_NE(boxes.Last().text.find("t3.smp"), std::string::npos) << boxes.Last().text;
+    CloseFrame(frame);
+}
+
+TEST_F(ShellTest, TheNineteenTemplatesAreRegisteredInTableOrder)
+{
+    COstrelvaDocManager* manager = m_app->GetDocManager();
+    ASSERT_EQ(manager->GetTemplates().GetCount(), 19u);
+    const auto& types = ostrelva::DocumentTypes();
+    for (size_t i = 0; i < types.size(); ++i) {
+        SCOPED_TRACE(types[i].documentClass);
+        COstrelvaDocTemplate* t = manager->GetTemplate(i);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(manager->GetTemplates().Item(i)->GetData(), t);
+        EXPECT_EQ(t->GetDocumentName(), types[i].documentClass);
+        // Only templates with a filter are offered by the Open dialog.
+        EXPECT_EQ(t->IsVisible(), *types[i].filterName != 0);
+    }
+    // The trace template carries the trace document; its view comes later.
+    EXPECT_EQ(manager->GetTemplate(ostrelva::TemplateTrace)->GetDocClassInfo(), wxCLASSINFO(CTransfersDoc));
+    EXPECT_EQ(manager->FindTemplateForPath("/x/a.smp"), manager->GetTemplate(ostrelva::TemplateTrace));
+    EXPECT_EQ(manager->FindTemplateForPath("/x/a.ecp"), manager->GetTemplate(ostrelva::TemplateEasyCapture));
+    EXPECT_EQ(manager->FindTemplateForPath("/x/a.atp"), nullptr);
 }
 
 } // namespace

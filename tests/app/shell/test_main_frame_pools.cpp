@@ -5,6 +5,7 @@
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,9 +22,7 @@ namespace fs = std::filesystem;
 
 TEST(MainFramePools, CreatedWithTheFrameAndReleasedWithItsWindow)
 {
-    std::string home = (fs::temp_directory_path() / "ostrelva-pools-XXXXXX").string();
-    ASSERT_NE(mkdtemp(home.data()), nullptr);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    testsupport::CTempHome home;
     COstrelvaWxApp* app = COstrelvaWxApp::Get();
     ASSERT_NE(app, nullptr);
     ASSERT_TRUE(app->InitShell());
@@ -41,8 +40,6 @@ TEST(MainFramePools, CreatedWithTheFrameAndReleasedWithItsWindow)
     EXPECT_FALSE(packets.HasArea());
 
     app->ExitShell();
-    std::error_code ec;
-    fs::remove_all(home, ec);
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// The application's display settings live in "Viewer.cfg": read when the
-// shell starts, written when it stops.
+// The application's display settings live in "Viewer.cfg" of the
+// configuration folder: read when the shell starts, written when it stops.
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/Paths.h"
+#include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,13 @@ namespace fs = std::filesystem;
 
 TEST(ViewerSettingsFile, WrittenAtShutDownAndReadAtStartUp)
 {
-    std::string home = (fs::temp_directory_path() / "ostrelva-viewer-XXXXXX").string();
-    ASSERT_NE(mkdtemp(home.data()), nullptr);
-    setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+    testsupport::CTempHome home;
     COstrelvaWxApp* app = COstrelvaWxApp::Get();
     ASSERT_NE(app, nullptr);
 
     ASSERT_TRUE(app->InitShell());
     const fs::path file = COstrelvaApp::Get()->GetSettings().GetDisplaySettingsPath().c_str();
-    EXPECT_EQ(file, fs::path(home) / "ostrelva" / "Viewer.cfg");
+    EXPECT_EQ(file, home.Cfg() / "Viewer.cfg");
     EXPECT_FALSE(fs::exists(file));
     CDisplaySettings& settings = COstrelvaApp::Get()->GetSettings().GetDisplaySettings();
     settings.m_nDataBytesPerRow = 16;
@@ -39,9 +38,6 @@ TEST(ViewerSettingsFile, WrittenAtShutDownAndReadAtStartUp)
     EXPECT_EQ(again.m_nDataBytesPerRow, 16);
     EXPECT_FALSE(again.GetPacketFieldCell(0)->m_bVisible);
     app->ExitShell();
-
-    std::error_code ec;
-    fs::remove_all(home, ec);
 }
 
 } // namespace

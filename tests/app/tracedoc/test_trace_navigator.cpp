@@ -2,6 +2,7 @@
 // from a capture is found again under every other mask, and the rows that
 // have no item of a lower level keep their indices.
 #include "app/tracedoc/TraceNavigator.h"
+#include "platform/Archive.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,115 @@ TEST_F(NavigatorTest, PositionsThatNameNothing)
     EXPECT_EQ(fresh.GetPageTableOffset(), -1);
     fresh.ConvertLevel(out, MakePosition(0, 1, -1, -1, -1, 0), 3);  // no engine: kept
     EXPECT_EQ(out.GetPacketIndex(), 0);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<BYTE> StoreRecord(CTraceNavigator& nav, CMemFile& file)
+{
+    {
+        CArchive ar(&file, CArchive::store);
+        nav.Serialize(ar);
+    }
+    return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
+}
+
+TEST(NavigatorRecord, StoredAndReadBack)
+{
+    CTraceNavigator nav;
+    CTracePosition x = MakePosition(3, 15, 1, 2, 3, 4);
+    nav.SetXCursor(x);
+    nav.GetTriggerCursor()->SetPage(7);
+    nav.GetStoredPosition(1)->SetPacketIndex(9);
+    nav.SetWord(2, 0xCAFE);
+    nav.SetAnalyzerSpeed(0);
+    nav.SetPageTableOffset(0x1234);
+    nav.SetShowNonControlTransfers(1);
+    CMemFile file;
+    const std::vector<BYTE> bytes = StoreRecord(nav, file);
+    // Version, five positions of 24 bytes, four words, three bytes, the
+    // offset and the show flag.
+    ASSERT_EQ(bytes.size(), 4u + 5 * 24 + 16 + 3 + 4 + 4);
+    EXPECT_EQ(bytes[0], 4);
+    EXPECT_EQ(nav.GetOffsetPosition(), static_cast<LONG>(bytes.size() - 8));
+
+    CTraceNavigator read;
+    file.SeekToBegin();
+    {
+        CArchive ar(&file, CArchive::load);
+        read.Serialize(ar);
+    }
+    EXPECT_FALSE(*read.GetXCursor() != x);
+    EXPECT_EQ(read.GetTriggerCursor()->GetPage(), 7);
+    EXPECT_EQ(read.GetStoredPosition(1)->GetPacketIndex(), 9);
+    EXPECT_EQ(read.GetWord(2), 0xCAFEu);
+    EXPECT_EQ(read.GetAnalyzerSpeed(), 0);
+    EXPECT_EQ(read.GetPageTableOffset(), 0x1234);
+    EXPECT_EQ(read.GetShowNonControlTransfers(), 1u);
+    EXPECT_EQ(read.GetOffsetPosition(), nav.GetOffsetPosition());
+
+    // A version-2 record has no show flag and gets the data-rows bit.
+    std::vector<BYTE> old(bytes.begin(), bytes.end() - 4);
+    old[0] = 2;
+    old[4 + 5 * 24 + 16 + 2] = 0;  // view flags stored without bit 4
+    CMemFile oldFile;
+    oldFile.Write(old.data(), static_cast<UINT>(old.size()));
+    oldFile.SeekToBegin();
+    CTraceNavigator older;
+    older.SetShowNonControlTransfers(5);
+    {
+        CArchive ar(&oldFile, CArchive::load);
+        older.Serialize(ar);
+    }
+    EXPECT_EQ(older.GetViewFlags() & 4, 4);
+    EXPECT_EQ(older.GetShowNonControlTransfers(), 5u);
+}
+
+TEST(NavigatorRecord, PatchingTheOffsetLeavesTheArchiveWhereItWas)
+{
+    CTraceNavigator nav;
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    nav.Serialize(ar);
+    const BYTE tail[3] = {7, 8, 9};
+    ar.Write(tail, 3);
+    nav.PatchPageTableOffset(0x01020304, ar);
+    ar.Flush();
+    const ULONGLONG end = file.GetPosition();
+    const BYTE more = 0x42;
+    ar.Write(&more, 1);
+    ar.Close();
+    EXPECT_EQ(file.GetLength(), end + 1);
+    const BYTE* data = file.GetData();
+    const LONG at = nav.GetOffsetPosition();
+    EXPECT_EQ(data[at], 0x04);
+    EXPECT_EQ(data[at + 3], 0x01);
+    EXPECT_EQ(data[end - 3], 7);
+    EXPECT_EQ(data[end], 0x42);
+}
+
+TEST_F(NavigatorTest, SwitchingLevelsCarriesTheCursors)
+{
+    CTraceNavigator& nav = m_doc->GetNavigator();
+    const CTracePosition start = MakePosition(0, 1, -1, -1, -1, 12);
+    CUSBPacket* packet = PacketAt(start);
+    ASSERT_NE(packet, nullptr);
+    nav.SetXCursor(start);
+    nav.SetYCursor(start);
+    nav.SetTriggerCursor(start);
+    for (BYTE mask : {3, 7, 15, 1}) {
+        nav.SetLevelMask(mask);
+        EXPECT_EQ(nav.GetLevelMask(), mask);
+        EXPECT_EQ(nav.GetXCursor()->GetLevelMask(), mask);
+        EXPECT_EQ(PacketAt(*nav.GetXCursor()), packet) << int(mask);
+        EXPECT_EQ(PacketAt(*nav.GetTriggerCursor()), packet) << int(mask);
+    }
+    nav.Reset();
+    EXPECT_EQ(nav.GetXCursor()->GetPacketIndex(), -1);
+    EXPECT_EQ(nav.GetPageTableOffset(), -1);
+    EXPECT_EQ(nav.GetViewFlags(), 4);
 }
 
 } // namespace

@@ -1,0 +1,87 @@
+// CEndpointConfig: what the program knows about the endpoints of a trace's
+// devices, so that the non-control transfers of the trace can be assembled:
+// per (device address, endpoint, direction) the endpoint's type (1
+// isochronous, 2 bulk, 3 interrupt), maximum packet size, whether each
+// interrupt transaction is a transfer of its own, and whether the entry
+// takes part in lookups; plus the devices whose transfers are not broken
+// by traffic on their other non-interrupt endpoints.
+//
+// Lookups use the first entry that matches address, endpoint and
+// direction; entries may repeat a key.
+#pragma once
+
+#include "platform/Collections.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+class CArchive;
+class CTraceInventory;
+
+class CEndpointConfig : public CObject
+{
+public:
+    static constexpr BYTE kTypeIsochronous = 1;
+    static constexpr BYTE kTypeBulk = 2;
+    static constexpr BYTE kTypeInterrupt = 3;
+    static constexpr BYTE kTypeNone = 255;
+    static constexpr WORD kSchemaVersion = 4;
+
+    CEndpointConfig() = default;
+    ~CEndpointConfig() override = default;
+    CEndpointConfig(const CEndpointConfig&) = delete;
+    CEndpointConfig& operator=(const CEndpointConfig&) = delete;
+
+    void RemoveAll();
+    void AddEntry(BYTE address, BYTE endpoint, BYTE direction, BYTE type, WORD maxPacketSize, BOOL single,
+                  BOOL active);
+    int GetCount() const { return static_cast<int>(m_addresses.GetSize()); }
+
+    // Type of the first matching active entry; 255 when none.
+    BYTE GetType(int address, int endpoint, int direction) const;
+    // Maximum packet size of the first matching active entry; 255 when none.
+    int GetMaxPacketSize(int address, int endpoint, int direction) const;
+    // Single-transaction flag of the first matching entry, active or not.
+    BOOL IsSingleTransaction(int address, int endpoint, int direction) const;
+
+    // On: appends the address (no duplicate test); off: removes every
+    // occurrence.
+    void SetNoBreakAddress(BYTE address, BOOL on);
+    BOOL IsNoBreakAddress(int address) const;
+
+    // The inventory whose endpoints decide which devices are complete (not
+    // owned).
+    void SetInventory(const CTraceInventory* inventory)
+    {
+        m_pInventory = inventory;
+        m_bCompleteValid = FALSE;
+    }
+    // An address is complete when the inventory holds at least one endpoint
+    // 1 to 15 of it in direction IN or OUT and each such endpoint has an
+    // active entry.
+    BOOL IsCompleteDevice(int address) const;
+    // Whether the address of any entry is complete; cached until a change.
+    BOOL HasCompleteDevice() const;
+
+    // Version 4: addresses, endpoints, types (byte arrays), maximum packet
+    // sizes (word array), single flags, no-break list, directions, active
+    // flags (byte arrays).
+    void Serialize(CArchive& ar) override;
+
+private:
+    // The first entry matching the key (only active ones with activeOnly);
+    // -1 when none.
+    int find(int address, int endpoint, int direction, bool activeOnly) const;
+    void changed() { m_bCompleteValid = FALSE; }
+
+    CByteArray m_addresses;
+    CByteArray m_endpoints;
+    CByteArray m_types;
+    CWordArray m_maxPacketSizes;
+    CByteArray m_single;
+    CByteArray m_directions;
+    CByteArray m_active;
+    CByteArray m_noBreak;
+    const CTraceInventory* m_pInventory = nullptr;
+    mutable BOOL m_bComplete = FALSE;
+    mutable BOOL m_bCompleteValid = FALSE;
+};

@@ -1,0 +1,284 @@
+#include "app/render/TraceRowRenderer.h"
+
+#include "app/render/DisplaySettings.h"
+#include "app/render/RowControls.h"
+#include "app/render/RowNameTables.h"
+#include "common/ResourceImages.h"
+
+#include <wx/dc.h>
+
+namespace {
+
+constexpr UINT kLoopStartIcon = 149;
+constexpr UINT kLoopEndIcon = 150;
+constexpr UINT kBookmarkIcon = 155;
+constexpr UINT kSelectionIcon = 628;
+// The band at the left of the owner window in which no edit starts.
+constexpr int kEditMargin = 28;
+
+void drawIconAt(wxDC& dc, UINT icon, const CPoint& at)
+{
+    const wxBitmap bitmap = framlet::LoadBitmapResource(icon, wxSize(16, 16));
+    if (bitmap.IsOk())
+        dc.DrawBitmap(bitmap, at.x, at.y, true);
+}
+
+} // namespace
+
+CTraceRowRenderer::CTraceRowRenderer()
+{
+    for (CCellEditor* cell : {&m_headerCell, &m_typeCell, &m_compactCell, &m_speedCell, &m_portCell})
+        cell->SetOwner(this);
+}
+
+CTraceRowRenderer::~CTraceRowRenderer() = default;
+
+CCellEditor* CTraceRowRenderer::AddCell(BOOL showHeader)
+{
+    m_cells.push_back(std::make_unique<CCellEditor>(this));
+    m_cells.back()->SetHasHeader(showHeader);
+    return m_cells.back().get();
+}
+
+CCellEditor* CTraceRowRenderer::FindOwnCell(int fieldId) const
+{
+    return FindCell(fieldId, CDisplayCell::PacketFieldFlag);
+}
+
+CCellEditor* CTraceRowRenderer::FindCell(int fieldId, int idFlags) const
+{
+    for (const auto& cell : m_cells)
+        if (cell->GetCell().GetId() == fieldId && cell->GetCell().GetIdFlags() == idFlags)
+            return cell.get();
+    return nullptr;
+}
+
+void CTraceRowRenderer::SetComboShown(BOOL shown)
+{
+    m_bListShown = shown;
+    if (m_pComboBox)
+        m_pComboBox->HideList();
+}
+
+int CTraceRowRenderer::Layout(int x, int y, BOOL)
+{
+    m_ptOrigin = CPoint(x, y);
+    return 0;
+}
+
+void CTraceRowRenderer::SetShowHeaders(BOOL show)
+{
+    m_bShowHeaders = show;
+    for (CCellEditor* cell : {&m_headerCell, &m_typeCell, &m_compactCell, &m_speedCell, &m_portCell})
+        cell->SetHasHeader(show);
+    for (auto& cell : m_cells)
+        cell->SetHasHeader(show);
+}
+
+CCellEditor* CTraceRowRenderer::fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const
+{
+    for (CCellEditor* cell : order)
+        if (cell->IsVisible() && cell->PtInCell(x, y))
+            return cell;
+    return nullptr;
+}
+
+BOOL CTraceRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
+{
+    m_nHitCode = 0;
+    m_strHitText.Empty();
+    m_nHitFlag = 0;
+    CRect occupied = m_rcRow;
+    const CCellEditor* last = nullptr;
+    for (const auto& cell : m_cells)
+        if (cell->IsVisible())
+            last = cell.get();
+    if (!last)
+        for (const CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell})
+            if (cell->IsVisible()) {
+                last = cell;
+                break;
+            }
+    if (last)
+        occupied.right = last->GetCellRect().right;
+    occupied.bottom = m_headerCell.GetCellRect().bottom;
+    if (::PtInRect(&occupied, CPoint(x, y))) {
+        renderer = this;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CTraceRowRenderer::ShowCellTip(UINT mouseFlags, int x, int y)
+{
+    if (CCellEditor* cell = fixedCellAt(x, y, {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell})) {
+        cell->ShowTip(mouseFlags, x, y);
+        return;
+    }
+    for (auto& cell : m_cells)
+        if (cell->IsVisible() && cell->PtInCell(x, y))
+            cell->ShowTip(mouseFlags, x, y);
+}
+
+BOOL CTraceRowRenderer::GetCellAt(int x, int y, CCellEditor*& found)
+{
+    for (auto& cell : m_cells)
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            found = cell.get();
+            return TRUE;
+        }
+    found = fixedCellAt(x, y, {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell});
+    return found ? TRUE : FALSE;
+}
+
+void CTraceRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
+{
+    if (!PtInRow(x, y))
+        return;
+    CRect area;
+    if (m_pOwnerWnd)
+        area = m_pOwnerWnd->GetClientRect();
+    area.left += kEditMargin;
+    CCellEditor* target = fixedCellAt(x, y, {&m_typeCell, &m_compactCell, &m_portCell, &m_speedCell});
+    if (!target)
+        for (auto& cell : m_cells)
+            if (cell->GetCell().GetId() != 7 && cell->IsVisible() && cell->PtInCell(x, y)) {
+                target = cell.get();
+                break;
+            }
+    if (!target)
+        return;
+    // Both corners of the value area must lie in the edit area (the bottom
+    // right one is the last pixel inside the value area).
+    const CRect& v = target->GetValueRect();
+    if (::PtInRect(&area, CPoint(v.left, v.top)) && ::PtInRect(&area, CPoint(v.right - 1, v.bottom - 1)))
+        target->BeginEdit(mouseFlags, x, y);
+}
+
+void CTraceRowRenderer::EndCellEdit(int x, int y)
+{
+    if (!PtInRow(x, y))
+        return;
+    if (CCellEditor* cell = fixedCellAt(x, y, {&m_typeCell, &m_compactCell, &m_portCell, &m_speedCell})) {
+        cell->EndEditAt(x, y);
+        return;
+    }
+    for (auto& cell : m_cells)
+        cell->EndEditAt(x, y);
+}
+
+BOOL CTraceRowRenderer::IntersectsRect(int left, int top, int right, int bottom) const
+{
+    return !(top > m_rcRow.bottom || bottom < m_rcRow.top || left > m_rcRow.right || right < m_rcRow.left);
+}
+
+int CTraceRowRenderer::GetAnchorPoint(const CTracePosition&, int& y)
+{
+    const int rowHeight = m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
+    y = m_rcRow.top + (m_bShowHeaders ? rowHeight / 2 : rowHeight / 4);
+    return 1;
+}
+
+BOOL CTraceRowRenderer::IsYInFirstCell(int, int y) const
+{
+    const CRect& r = m_headerCell.GetCellRect();
+    return y >= r.top && y <= r.bottom;
+}
+
+BOOL CTraceRowRenderer::IsYInRow(int, int y) const
+{
+    return y >= m_rcRow.top && y <= m_rcRow.bottom + 5;
+}
+
+BOOL CTraceRowRenderer::PtInRowHeader(int x, int y) const
+{
+    return m_headerCell.PtInCell(x, y) || m_typeCell.PtInCell(x, y) || m_compactCell.PtInCell(x, y);
+}
+
+COLORREF CTraceRowRenderer::GetValueColour(BOOL readOnly) const
+{
+    if (m_pSettings && !m_pSettings->IsTraceMode() && readOnly)
+        return m_pSettings->m_crReadOnly;
+    const CString& port = m_portCell.GetValueText();
+    if (m_pSettings && port == "1")
+        return m_pSettings->m_crPort1;
+    if (m_pSettings && port == "2")
+        return m_pSettings->m_crPort2;
+    return 0xFFFFFF;
+}
+
+void CTraceRowRenderer::LayoutExpandBox()
+{
+    const int rowHeight = m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
+    m_rcExpandBox.left = m_ptOrigin.x;
+    m_rcExpandBox.right = m_rcExpandBox.left + 13;
+    m_rcExpandBox.top = m_ptOrigin.y + (m_bShowHeaders ? rowHeight / 2 : rowHeight / 4) - 6;
+    m_rcExpandBox.bottom = m_rcExpandBox.top + 13;
+}
+
+void CTraceRowRenderer::drawBox(wxDC& dc, bool plus) const
+{
+    const wxBrush old = dc.GetBrush();
+    dc.SetBrush(CDisplaySettings::GetWhiteBrush());
+    const CRect& r = m_rcExpandBox;
+    dc.DrawRectangle(r.left, r.top, r.Width(), r.Height());
+    const int x = (r.left + r.right) / 2;
+    const int y = (r.top + r.bottom) / 2;
+    dc.DrawLine(x - 3, y, x + 4, y);
+    if (plus)
+        dc.DrawLine(x, y - 3, x, y + 4);
+    dc.SetBrush(old);
+}
+
+void CTraceRowRenderer::DrawPlusBox(wxDC& dc) const
+{
+    drawBox(dc, true);
+}
+
+void CTraceRowRenderer::DrawMinusBox(wxDC& dc) const
+{
+    drawBox(dc, false);
+}
+
+void CTraceRowRenderer::DrawLoopStartMark(wxDC& dc) const
+{
+    drawIconAt(dc, kLoopStartIcon, m_ptLoopStart);
+}
+
+void CTraceRowRenderer::DrawLoopEndMark(wxDC& dc) const
+{
+    drawIconAt(dc, kLoopEndIcon, m_ptLoopEnd);
+}
+
+void CTraceRowRenderer::DrawBookmarkMark(wxDC& dc) const
+{
+    drawIconAt(dc, kBookmarkIcon, m_ptBookmark);
+}
+
+void CTraceRowRenderer::DrawSelectionMark(wxDC& dc) const
+{
+    drawIconAt(dc, kSelectionIcon, m_ptSelectionMark);
+}
+
+void CTraceRowRenderer::DrawDirectionArrow(wxDC& dc, const CRect& rect, BOOL atRight)
+{
+    const int x = atRight ? rect.right : rect.left;
+    const int y = atRight ? rect.bottom : rect.top;
+    const int away = atRight ? -1 : 1;
+    const wxPoint points[5] = {{x + away * 6, y}, {x + away * 11, y - 5}, {x, y}, {x + away * 11, y + 5},
+                               {x + away * 6, y}};
+    const wxBrush old = dc.GetBrush();
+    dc.SetBrush(wxBrush(dc.GetPen().GetColour()));
+    dc.DrawPolygon(5, points);
+    dc.SetBrush(old);
+}
+
+const char* CTraceRowRenderer::GetRadixSuffix(int format)
+{
+    return FormatTag(format);
+}
+
+const char* CTraceRowRenderer::GetFormatNote(int format)
+{
+    return FormatNote(format);
+}

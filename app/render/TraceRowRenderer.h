@@ -1,0 +1,225 @@
+// CTraceRowRenderer: the base of the rows that lay out, draw, hit-test and
+// edit one row of the trace viewer or of a program editor. A row is a line
+// of cells: five fixed cells every row has (row number, type, compact-mode
+// icon, speed, port) and an array of further cells that the derived row
+// builds from its item and the display settings.
+//
+// The window that shows the rows lends them its controls (RowControls.h),
+// binds each row to its item, lays it out at a point and paints it; mouse
+// events reach the row through the virtual operations below.
+#pragma once
+
+#include "app/render/CellEditor.h"
+#include "platform/CString.h"
+#include "platform/Geometry.h"
+#include "platform/Object.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class wxDC;
+class CDataBlockList;
+class CDisplaySettings;
+class CPidFieldTable;
+class CRowEditControl;
+class CRowEditListener;
+class CRowToolTip;
+class CRowValueList;
+class CRowWindow;
+class CTracePosition;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
+class CUSBTransfer;
+
+class CTraceRowRenderer : public CObject
+{
+public:
+    // Level codes of GetRowLevel.
+    enum RowLevel
+    {
+        LevelTransfer = 0,
+        LevelSplit = 1,
+        LevelTransaction = 2,
+        LevelPacket = 3,
+        LevelEvent = 4
+    };
+
+    CTraceRowRenderer();
+    ~CTraceRowRenderer() override;
+    CTraceRowRenderer(const CTraceRowRenderer&) = delete;
+    CTraceRowRenderer& operator=(const CTraceRowRenderer&) = delete;
+
+    // --- what the derived rows define ------------------------------------------------
+
+    // The level of the first row that is not a wrapper, and its renderer.
+    virtual int GetRowLevel(CTraceRowRenderer*& renderer) = 0;
+    // Stores the full-height state in the item and applies it.
+    virtual void SetRowExpanded(BOOL expanded) = 0;
+    // Pixel height of the first `lines` lines of the row.
+    virtual int GetRowsHeight(int& lines, const CDisplaySettings* settings) = 0;
+    // The number of packets the row covers.
+    virtual int GetItemCount() = 0;
+
+    virtual int GetRowRight() { return 0; }
+    virtual BOOL EditLastCell() { return FALSE; }
+    virtual BOOL EditPreviousCell(int, int) { return FALSE; }
+    virtual BOOL EditFirstCell() { return FALSE; }
+    virtual BOOL EditNextCell(int, int) { return FALSE; }
+    // TRUE with this row when the point lies in the occupied part of the row.
+    virtual BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer);
+    virtual int OnSelectCommand(int) { return 0; }
+    virtual void SetComboBox(CRowValueList* list) { m_pComboBox = list; }
+    virtual void SetDataBlockList(CDataBlockList* list) { m_pDataBlocks = list; }
+    virtual CDataBlockList* GetDataBlockList() const { return m_pDataBlocks; }
+    virtual void SetComboShown(BOOL shown);
+    virtual void SetToolTip(CRowToolTip* tip) { m_pToolTip = tip; }
+    virtual void ShowCellTip(UINT mouseFlags, int x, int y);
+    virtual void OnRowDoubleClick(UINT, int, int) {}
+    virtual void BeginCellEdit(UINT mouseFlags, int x, int y);
+    virtual void EndCellEdit(int x, int y);
+    virtual void SetEditControl(CRowEditControl* edit) { m_pEditControl = edit; }
+    virtual void OnComboClosed() {}
+    virtual BOOL PtInRow(int x, int y) const { return ::PtInRect(&m_rcRow, CPoint(x, y)); }
+    virtual void SetDisplaySettings(CDisplaySettings* settings) { m_pSettings = settings; }
+    // Stores the origin; the derived rows place their cells from it.
+    virtual int Layout(int x, int y, BOOL indent = FALSE);
+    virtual void SetViewWnd(CRowWindow* window) { m_pViewWnd = window; }
+    virtual CRowWindow* GetViewWnd() const { return m_pViewWnd; }
+    virtual void DrawRow(wxDC&, BOOL /*connector*/ = FALSE, const CRect* /*clip*/ = nullptr) {}
+    virtual void Paint(wxDC&, const CRect* /*clip*/ = nullptr) {}
+    virtual void SetShowHeaders(BOOL show);
+    virtual BOOL GetCellAt(int x, int y, CCellEditor*& cell);
+    virtual void ExpandOrCollapse() {}
+    virtual CString GetDataText(int, int, BOOL) { return CString(); }
+    virtual BOOL IsDataFieldAt(int, int, BOOL) { return FALSE; }
+    virtual BOOL IntersectsRect(int left, int top, int right, int bottom) const;
+    virtual void PaintRows(wxDC&, int, int) {}
+    virtual void LayoutRows(int, int, int, int) {}
+    virtual void OnContextCommand(int, int, int) {}
+    virtual BOOL IsSelected() { return TRUE; }
+    // Flag 1 and the y of the row's middle line.
+    virtual int GetAnchorPoint(const CTracePosition& position, int& y);
+    virtual void GetPosition(int, int, CTracePosition&) {}
+    virtual void SetSelected(BOOL) {}
+    virtual void ToggleExpanded() {}
+    virtual void SetPidFieldTable(CPidFieldTable*) {}
+    virtual void SetTransfer(CUSBTransfer*) {}
+    virtual void SetSplit(CUSBSplit*) {}
+    virtual void SetTransaction(CUSBTransaction*) {}
+    virtual void SetPacket(CUSBPacket*) {}
+    virtual int GetRowCount() { return 1; }
+    virtual BOOL IsFilteredOut() { return FALSE; }
+    virtual void SetRowState(std::uintptr_t state) { m_nRowState = state; }
+    virtual BOOL IsYInFirstCell(int x, int y) const;
+    virtual BOOL IsYInRow(int x, int y) const;
+    virtual BOOL PtInRowHeader(int x, int y) const;
+    virtual void SetNotifyTarget(void* target) { m_pNotifyTarget = target; }
+    virtual CRowEditListener* GetEditListener() const { return m_pEditListener; }
+    virtual void SetEditListener(CRowEditListener* listener) { m_pEditListener = listener; }
+    virtual CRowWindow* GetOwnerWnd() const { return m_pOwnerWnd; }
+    virtual void SetOwnerWnd(CRowWindow* window) { m_pOwnerWnd = window; }
+
+    // --- cells ----------------------------------------------------------------------
+
+    // Appends a new cell owned by the row, with or without a header line.
+    CCellEditor* AddCell(BOOL showHeader);
+    void RemoveAllCells() { m_cells.clear(); }
+    CCellEditor* GetCell(int i) const
+    {
+        return i >= 0 && i < GetCellCount() ? m_cells[static_cast<size_t>(i)].get() : nullptr;
+    }
+    int GetCellCount() const { return static_cast<int>(m_cells.size()); }
+    // The first array cell of a packet field id (id flags 0x100); of an id
+    // with given flags.
+    CCellEditor* FindOwnCell(int fieldId) const;
+    CCellEditor* FindCell(int fieldId, int idFlags) const;
+
+    CCellEditor& GetHeaderCell() { return m_headerCell; }
+    CCellEditor* GetFieldEditor() { return &m_typeCell; }
+    CCellEditor& GetCompactCell() { return m_compactCell; }
+    CCellEditor& GetSpeedCell() { return m_speedCell; }
+    CCellEditor& GetPortCell() { return m_portCell; }
+    CRect GetRect() const { return m_rcRow; }
+    CPoint GetOrigin() const { return m_ptOrigin; }
+    const CRect& GetExpandBox() const { return m_rcExpandBox; }
+
+    // --- what the row borrows ------------------------------------------------------
+
+    CDisplaySettings* GetDisplaySettings() const { return m_pSettings; }
+    CRowEditControl* GetEditControl() const { return m_pEditControl; }
+    CRowValueList* GetComboBox() const { return m_pComboBox; }
+    CRowToolTip* GetToolTip() const { return m_pToolTip; }
+    void* GetNotifyTarget() const { return m_pNotifyTarget; }
+    std::uintptr_t GetRowState() const { return m_nRowState; }
+
+    void SetDataEditable(BOOL on) { m_bDataEditable = on; }
+    BOOL IsDataEditable() const { return m_bDataEditable; }
+    void SetEditMode(int mode) { m_nEditMode = mode; }
+    int GetEditMode() const { return m_nEditMode; }
+    BOOL GetShowHeaders() const { return m_bShowHeaders; }
+    int GetHitCode() const { return m_nHitCode; }
+    const CString& GetHitText() const { return m_strHitText; }
+    int GetHitFlag() const { return m_nHitFlag; }
+    int GetRebuildRequest() const { return m_nRebuildRequest; }
+    BOOL IsListShown() const { return m_bListShown; }
+
+    // The fill of a cell's value area: the read-only colour for read-only
+    // cells of the program editors, else the port colour of the row.
+    COLORREF GetValueColour(BOOL readOnly) const;
+
+    // --- drawing helpers -----------------------------------------------------------
+
+    void LayoutExpandBox();
+    void DrawPlusBox(wxDC& dc) const;
+    void DrawMinusBox(wxDC& dc) const;
+    void DrawLoopStartMark(wxDC& dc) const;
+    void DrawLoopEndMark(wxDC& dc) const;
+    void DrawBookmarkMark(wxDC& dc) const;
+    void DrawSelectionMark(wxDC& dc) const;
+    // A filled arrow head at the rectangle's left-top corner pointing left,
+    // or at its right-bottom corner pointing right.
+    static void DrawDirectionArrow(wxDC& dc, const CRect& rect, BOOL atRight);
+
+    // "(Dec)", "(Hex)", "(Bin)", "(ASCII)" and the "  (Format: ...)" notes.
+    static const char* GetRadixSuffix(int format);
+    static const char* GetFormatNote(int format);
+
+protected:
+    // The candidates of a click or commit among the fixed cells, in order.
+    CCellEditor* fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const;
+    void drawBox(wxDC& dc, bool plus) const;
+
+    CCellEditor m_headerCell;
+    CRowWindow* m_pViewWnd = nullptr;
+    CDisplaySettings* m_pSettings = nullptr;
+    CPoint m_ptOrigin;
+    CPoint m_ptSelectionMark;
+    std::uintptr_t m_nRowState = 0;
+    void* m_pNotifyTarget = nullptr;
+    CRowEditListener* m_pEditListener = nullptr;
+    CRowWindow* m_pOwnerWnd = nullptr;
+    CRowValueList* m_pComboBox = nullptr;
+    CRowEditControl* m_pEditControl = nullptr;
+    CRowToolTip* m_pToolTip = nullptr;
+    CDataBlockList* m_pDataBlocks = nullptr;
+    BOOL m_bListShown = FALSE;
+    CCellEditor m_typeCell;
+    CCellEditor m_compactCell;
+    CPoint m_ptBookmark;
+    CCellEditor m_speedCell;
+    CCellEditor m_portCell;
+    CRect m_rcExpandBox;
+    CPoint m_ptLoopEnd;
+    CPoint m_ptLoopStart;
+    std::vector<std::unique_ptr<CCellEditor>> m_cells;
+    CRect m_rcRow;
+    BOOL m_bShowHeaders = TRUE;
+    int m_nEditMode = 0;
+    int m_nHitCode = 0;
+    CString m_strHitText;
+    int m_nHitFlag = 0;
+    int m_nRebuildRequest = 0;
+    BOOL m_bDataEditable = FALSE;
+};

@@ -1,0 +1,77 @@
+// Check boxes inside lists and trees.
+//
+// CCheckListBoxEx: a check list box that records whether the user's last
+// click or space key really changed a check mark (the owner reads
+// m_bCheckChanged), and tells its parent of a space key as of a click.
+//
+// CCheckTreeCtrl: a tree whose item images are three-state check boxes
+// (0 unchecked, 1 checked, 2 partly checked). A click on an item's icon, or
+// the space bar on the selected item, toggles it (partly checked and checked
+// become unchecked, unchecked becomes checked) and sends the parent a
+// command event of id kToggleCommandId.
+#pragma once
+
+#include "platform/Types.h"
+
+#include <memory>
+#include <wx/checklst.h>
+#include <wx/treectrl.h>
+
+class wxImageList;
+
+class CCheckListBoxEx : public wxCheckListBox
+{
+public:
+    CCheckListBoxEx(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                    const wxSize& size = wxDefaultSize);
+
+    // TRUE when the last left click or space key changed the check state
+    // of an item.
+    BOOL m_bCheckChanged = FALSE;
+
+private:
+    void OnLeftDown(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnToggled(wxCommandEvent& event);
+
+    // The check states when the click or key began.
+    std::vector<bool> m_statesBefore;
+};
+
+// Sent to the parent of a check tree when an item was toggled.
+wxDECLARE_EVENT(EVT_CHECK_TREE_TOGGLE, wxCommandEvent);
+
+class CCheckTreeCtrl : public wxTreeCtrl
+{
+public:
+    static constexpr int kToggleCommandId = 1124;
+    enum ECheck : int { kUnchecked = 0, kChecked = 1, kPartlyChecked = 2 };
+
+    CCheckTreeCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                   const wxSize& size = wxDefaultSize, long style = wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT);
+    ~CCheckTreeCtrl() override;
+
+    // Inserts an unchecked item under parent (a top-level item when parent
+    // is not given), after insertAfter (last when not given).
+    wxTreeItemId InsertItem(const wxString& text, wxTreeItemId parent = wxTreeItemId(),
+                            wxTreeItemId insertAfter = wxTreeItemId());
+    using wxTreeCtrl::InsertItem;
+
+    void SetCheck(wxTreeItemId item, int state);
+    int GetCheck(wxTreeItemId item) const;
+    wxTreeItemId GetHitItem() const { return m_hitItem; }
+    // Toggles the hit item and tells the parent.
+    void ToggleCheck();
+
+    // Whether the check images have been given to the tree (on the first
+    // insertion).
+    bool AreImagesAttached() const { return !m_bImagesNotAttached; }
+
+private:
+    void OnLeftDown(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+
+    wxTreeItemId m_hitItem;
+    std::unique_ptr<wxImageList> m_checkImages;
+    BOOL m_bImagesNotAttached = TRUE;
+};

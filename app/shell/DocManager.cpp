@@ -1,0 +1,173 @@
+#include "app/shell/DocManager.h"
+
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
+
+#include <wx/config.h>
+#include <wx/filehistory.h>
+#include <wx/filename.h>
+
+namespace {
+
+void tell(const wxString& text, UINT icon)
+{
+    platform::ShowMessageBox(platform::wx::FromWx(text).c_str(), nullptr, MB_OK | icon);
+}
+
+// The classes the program has for a row of the document-type table.
+wxClassInfo* documentClassOf(size_t index)
+{
+    return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
+}
+
+std::string utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// What the user calls a file of the type: the kind of its extension, else
+// the template's filter name, else its document class.
+wxString kindOf(const ostrelva::SDocumentType& type, const wxString& path)
+{
+    const std::string ext = utf8(wxFileName(path).GetExt().Lower());
+    for (const ostrelva::SFileType& file : ostrelva::FileTypes()) {
+        if (ext == file.extension)
+            return wxString::FromUTF8(file.kind);
+    }
+    return wxString::FromUTF8(*type.filterName ? type.filterName : type.documentClass);
+}
+
+} // namespace
+
+wxString NotAvailableText(const wxString& what, const wxString& path)
+{
+    wxString text = "Ostrelva cannot open this kind of file yet (" + what + ").";
+    if (!path.empty())
+        text += "\n\n" + path;
+    return text;
+}
+
+// --- templates ----------------------------------------------------------------------
+
+COstrelvaDocTemplate::COstrelvaDocTemplate(wxDocManager* manager, size_t typeIndex, wxClassInfo* documentClass,
+                                           wxClassInfo* viewClass)
+    : wxDocTemplate(manager, wxString::FromUTF8(ostrelva::DocumentTypes()[typeIndex].filterName),
+                    *ostrelva::DocumentTypes()[typeIndex].extension
+                        ? wxString("*") + ostrelva::DocumentTypes()[typeIndex].extension
+                        : wxString(),
+                    wxString(),
+                    *ostrelva::DocumentTypes()[typeIndex].extension
+                        ? wxString(ostrelva::DocumentTypes()[typeIndex].extension + 1)
+                        : wxString(),
+                    ostrelva::DocumentTypes()[typeIndex].documentClass, ostrelva::DocumentTypes()[typeIndex].viewClass,
+                    documentClass, viewClass,
+                    *ostrelva::DocumentTypes()[typeIndex].filterName ? wxTEMPLATE_VISIBLE : wxTEMPLATE_INVISIBLE),
+      m_typeIndex(typeIndex)
+{
+}
+
+wxDocument* COstrelvaDocTemplate::CreateDocument(const wxString& path, long flags)
+{
+    if (!IsAvailable()) {
+        tell(NotAvailableText(kindOf(GetType(), path), path), MB_ICONINFORMATION);
+        return nullptr;
+    }
+    return wxDocTemplate::CreateDocument(path, flags);
+}
+
+// --- manager ------------------------------------------------------------------------
+
+COstrelvaDocManager::COstrelvaDocManager() : wxDocManager(0, false)
+{
+    // Initialized here, not by the base, so that the recent-file list is
+    // made by this class's OnCreateFileHistory.
+    Initialize();
+    Bind(wxEVT_MENU, &COstrelvaDocManager::onRecentFile, this, wxID_FILE1, wxID_FILE1 + kRecentFiles - 1);
+}
+
+void COstrelvaDocManager::AddTemplates()
+{
+    if (!m_templates.empty())
+        return;
+    const auto& types = ostrelva::DocumentTypes();
+    for (size_t i = 0; i < types.size(); ++i)
+        m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), nullptr));
+}
+
+COstrelvaDocTemplate* COstrelvaDocManager::GetTemplate(size_t typeIndex) const
+{
+    return typeIndex < m_templates.size() ? m_templates[typeIndex] : nullptr;
+}
+
+wxFileHistory* COstrelvaDocManager::OnCreateFileHistory()
+{
+    return new wxFileHistory(kRecentFiles);
+}
+
+wxDocTemplate* COstrelvaDocManager::FindTemplateForPath(const wxString& path)
+{
+    const auto index = ostrelva::TemplateForFile(utf8(wxFileName(path).GetFullName()));
+    return index ? GetTemplate(*index) : nullptr;
+}
+
+wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags)
+{
+    if (path.empty() || (flags & wxDOC_NEW))
+        return wxDocManager::CreateDocument(path, flags);
+
+    const std::string name = utf8(wxFileName(path).GetFullName());
+    switch (ostrelva::RouteOf(name)) {
+    case ostrelva::OpenRoute::AdvancedDeviceEmulation:
+    case ostrelva::OpenRoute::OtgDualRole:
+    case ostrelva::OpenRoute::EasyDeviceEmulation:
+        tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
+        return nullptr;
+    case ostrelva::OpenRoute::TimingAnalyzer:
+        if (COstrelvaDocTemplate* timing = GetTemplate(ostrelva::TemplateTimingAnalyzer))
+            return timing->CreateDocument(path, flags);
+        return nullptr;
+    case ostrelva::OpenRoute::ByExtension:
+        break;
+    }
+    if (!FindTemplateForPath(path)) {
+        tell("Unknown file type\n\n" + path, MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    return wxDocManager::CreateDocument(path, flags | wxDOC_SILENT);
+}
+
+void COstrelvaDocManager::onRecentFile(wxCommandEvent& event)
+{
+    const int n = event.GetId() - wxID_FILE1;
+    if (GetFileHistory() && n >= 0 && n < static_cast<int>(GetFileHistory()->GetCount()))
+        DoOpenMRUFile(static_cast<unsigned>(n));
+}
+
+void COstrelvaDocManager::CleanRecentFileList()
+{
+    wxFileHistory* history = GetFileHistory();
+    if (!history)
+        return;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < history->GetCount(); ++i)
+        names.push_back(utf8(history->GetHistoryFile(i)));
+    for (size_t index : ostrelva::RecentFilesToDrop(names))
+        history->RemoveFileFromHistory(index);
+}
+
+void COstrelvaDocManager::SaveRecentFileList(wxConfigBase& config)
+{
+    wxFileHistory* history = GetFileHistory();
+    if (!history)
+        return;
+    for (size_t i = 0; i < static_cast<size_t>(history->GetMaxFiles()); ++i) {
+        const wxString key = wxString::Format("file%d", static_cast<int>(i + 1));
+        const wxString entry = i < history->GetCount() ? history->GetHistoryFile(i) : wxString();
+        wxString stored;
+        if (!config.Read(key, &stored) || stored != entry) {
+            history->Save(config);
+            return;
+        }
+    }
+}

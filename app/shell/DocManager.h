@@ -1,0 +1,68 @@
+// The program's document manager and templates over wx's document/view.
+//
+// The nineteen templates are made from the document-type table, each with
+// the document and view classes the program has. A template whose classes
+// are not in the program yet is still registered: opening its file type
+// tells the user so. Every file given to the program, by the command line,
+// the recent-file list or the Open dialog, goes through CreateDocument,
+// which sends it by its extension to its opener.
+#pragma once
+
+#include "app/shell/DocumentTypes.h"
+
+#include <wx/docview.h>
+
+#include <vector>
+
+class COstrelvaDocTemplate : public wxDocTemplate
+{
+public:
+    COstrelvaDocTemplate(wxDocManager* manager, size_t typeIndex, wxClassInfo* documentClass,
+                         wxClassInfo* viewClass);
+
+    const ostrelva::SDocumentType& GetType() const { return ostrelva::DocumentTypes()[m_typeIndex]; }
+    size_t GetTypeIndex() const { return m_typeIndex; }
+    // Whether the program has the document and view classes of the type.
+    bool IsAvailable() const { return m_docClassInfo && m_viewClassInfo; }
+
+    // Refuses, with a message, while the type is not available.
+    wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
+
+private:
+    size_t m_typeIndex;
+};
+
+class COstrelvaDocManager : public wxDocManager
+{
+public:
+    // The recent-file list holds this many entries.
+    static constexpr int kRecentFiles = 10;
+
+    COstrelvaDocManager();
+
+    // Creates and adds the nineteen templates, in table order.
+    void AddTemplates();
+    // The template of a row of the document-type table (nullptr before
+    // AddTemplates).
+    COstrelvaDocTemplate* GetTemplate(size_t typeIndex) const;
+
+    wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
+    wxDocTemplate* FindTemplateForPath(const wxString& path) override;
+    wxFileHistory* OnCreateFileHistory() override;
+
+    // Drops the recent-file entries that must not be reopened (names
+    // without an extension, device-emulation projects, decoding scripts).
+    void CleanRecentFileList();
+    // Writes the recent-file list to the configuration when it differs from
+    // what the configuration holds, so a run that changed nothing leaves
+    // the configuration file as it was.
+    void SaveRecentFileList(wxConfigBase& config);
+
+private:
+    void onRecentFile(wxCommandEvent& event);
+
+    std::vector<COstrelvaDocTemplate*> m_templates;
+};
+
+// The message of a file whose kind the program cannot open yet.
+wxString NotAvailableText(const wxString& what, const wxString& path);

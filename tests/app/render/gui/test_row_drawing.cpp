@@ -1,0 +1,201 @@
+// Packet rows and the bit view drawn into a bitmap: fills, frames, texts and
+// waveforms where the layout put them. With OSTRELVA_TEST_CAPTURE_DIR set the
+// pictures are saved as PNG files to be looked at.
+#include "../RowTestSupport.h"
+
+#include "app/model/PidFieldTable.h"
+#include "app/render/PacketBitStream.h"
+#include "app/render/PacketRowRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+
+namespace {
+
+using namespace rowtest;
+
+wxColour colourOf(COLORREF c)
+{
+    return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+bool pixelIs(const wxImage& image, int x, int y, const wxColour& c)
+{
+    return image.GetRed(x, y) == c.Red() && image.GetGreen(x, y) == c.Green() && image.GetBlue(x, y) == c.Blue();
+}
+
+// Pixels inside a rectangle darker than mid grey: the strokes of its text.
+int darkPixels(const wxImage& image, const CRect& r)
+{
+    int n = 0;
+    for (int y = r.top + 2; y < r.bottom - 2; ++y)
+        for (int x = r.left + 2; x < r.right - 2; ++x)
+            if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100)
+                ++n;
+    return n;
+}
+
+void saveCapture(const wxImage& image, const char* name)
+{
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        image.SaveFile(wxString(dir) + "/" + name, wxBITMAP_TYPE_PNG);
+}
+
+class RowDrawingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        wxInitAllImageHandlers();
+        table.Build();
+        SetUpSettings(settings, 100);
+    }
+
+    CPacketRowRenderer& addRow(CUSBPacket& packet, int y)
+    {
+        auto row = std::make_unique<CPacketRowRenderer>();
+        row->SetViewWnd(&window);
+        row->SetDisplaySettings(&settings);
+        row->SetPidFieldTable(&table);
+        row->SetOwnerWnd(&window);
+        row->SetPacket(&packet);
+        row->Layout(10, y);
+        rows.push_back(std::move(row));
+        return *rows.back();
+    }
+
+    wxImage draw(int width, int height)
+    {
+        wxBitmap bitmap(width, height, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        for (auto& row : rows)
+            row->DrawRow(dc, TRUE);
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    }
+
+    CDisplaySettings settings;
+    CPidFieldTable table;
+    ScriptedWindow window;
+    std::vector<std::unique_ptr<CPacketRowRenderer>> rows;
+};
+
+TEST_F(RowDrawingTest, PacketRowsFillFrameAndWriteTheirCells)
+{
+    auto setup = WirePacket({0x2D, 0x00, 0x10});
+    setup->SetName("1");
+    setup->SetRowExpanded(TRUE);
+    auto data = WirePacket({0xC3, 0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0xDD, 0x94});
+    data->SetName("2");
+    data->SetRowExpanded(TRUE);
+    data->SetDataExpanded(TRUE);
+    data->SetHostPacket(TRUE);
+    auto ack = WirePacket({0xD2});
+    ack->SetHostPacket(FALSE);
+    ack->SetPort(2);
+    ack->SetName("3");
+    ack->AddErrors(1u << 5);
+    ack->SetRowExpanded(TRUE);
+
+    CPacketRowRenderer& setupRow = addRow(*setup, 10);
+    CPacketRowRenderer& dataRow = addRow(*data, 60);
+    CPacketRowRenderer& ackRow = addRow(*ack, 60 + dataRow.GetRect().Height() + 10);
+    const wxImage image = draw(1400, 260);
+    saveCapture(image, "packet-rows.png");
+
+    // The row-number cell's header in its colour, the type cell's header in
+    // the Packet Types grey, the value areas in the port colours.
+    const CRect& number = setupRow.GetHeaderCell().GetHeaderRect();
+    EXPECT_TRUE(pixelIs(image, number.left + 3, number.top + 3, colourOf(0x87C2C2)));
+    const CRect& typeHeader = setupRow.GetFieldEditor()->GetHeaderRect();
+    EXPECT_TRUE(pixelIs(image, typeHeader.left + 3, typeHeader.top + 3, colourOf(0xC0C0C0)));
+    const CRect& setupValue = setupRow.FindOwnCell(7) ? setupRow.FindOwnCell(7)->GetValueRect()
+                                                      : setupRow.GetCell(0)->GetValueRect();
+    EXPECT_TRUE(pixelIs(image, setupValue.left + 3, setupValue.top + 3, colourOf(settings.m_crPort1)));
+    const CRect& ackValue = ackRow.GetFieldEditor()->GetValueRect();
+    EXPECT_TRUE(pixelIs(image, ackValue.left + 3, ackValue.top + 3, colourOf(settings.m_crPort2)));
+    // The raised frame: light top-left, grey bottom-right.
+    EXPECT_TRUE(pixelIs(image, typeHeader.left + 1, typeHeader.top + 4, colourOf(0xE1E1E1)));
+    EXPECT_TRUE(pixelIs(image, typeHeader.right - 1, typeHeader.top + 4, colourOf(0x808080)));
+
+    // Texts are written where the cells are: type names, the payload's
+    // units, the error cell's name.
+    EXPECT_GT(darkPixels(image, setupRow.GetFieldEditor()->GetValueRect()), 10);
+    EXPECT_GT(darkPixels(image, dataRow.FindOwnCell(7)->GetValueRect()), 40);
+    ASSERT_NE(ackRow.FindOwnCell(22), nullptr);
+    EXPECT_GT(darkPixels(image, ackRow.FindOwnCell(22)->GetValueRect()), 40);
+    // A value wider than its cell widens the whole cell, both lines alike.
+    const CCellEditor* error = ackRow.FindOwnCell(22);
+    EXPECT_EQ(error->GetHeaderRect().right, error->GetValueRect().right);
+    EXPECT_EQ(error->GetCellRect().right, error->GetValueRect().right);
+
+    // The expanded payload's line is boxed and written below the row.
+    ASSERT_EQ(dataRow.GetDataLines().size(), 1u);
+    const int lineTop = dataRow.GetHeaderCell().GetCellRect().bottom + 5;
+    EXPECT_GT(darkPixels(image, CRect(40, lineTop, 400, lineTop + 18)), 40);
+
+    // The direction arrow: the host's packet points right, the device's
+    // answer left, on the connector line.
+    int onLine = 0;
+    const int mid = setupRow.GetRect().top + setupRow.GetRect().Height() / 2;
+    for (int y = mid - 2; y <= mid + 2; ++y)
+        onLine += pixelIs(image, 10 + 13 + 5, y, *wxBLACK) ? 1 : 0;
+    EXPECT_EQ(onLine, 1) << "a one-pixel connector line";
+}
+
+TEST_F(RowDrawingTest, BitViewDrawsRulerAndWaveforms)
+{
+    CPacketBitStream stream;
+    stream.SetDisplaySettings(&settings);
+    auto ack = WirePacket({0xD2});
+    stream.SetPacket(ack.get());
+    stream.m_nBitWidth = 20;
+    stream.m_nCharHeight = 14;
+
+    wxBitmap bitmap(260, 140, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    CBitFieldRuler ruler(stream);
+    ruler.m_nX = 10;
+    ruler.m_nY = 5;
+    ruler.m_nFirst = 0;
+    ruler.m_nLast = 8;
+    ruler.Draw(dc);
+    CSignalLine& dplus = stream.GetFirstLine();
+    dplus.m_crColour = 0x0000FF;
+    CSignalTrace trace(stream, dplus);
+    trace.m_nX = 10;
+    trace.m_nY = 50;
+    trace.m_nFirst = 0;
+    trace.m_nLast = 8;
+    trace.Draw(dc);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    saveCapture(image, "bit-view.png");
+
+    // Each bit's level is a horizontal stroke at the top (1) or 35 below (0).
+    const wxColour red(0xFF, 0, 0);
+    for (int i = 0; i < 8; ++i) {
+        const int x = 10 + i * 20 + 10;
+        const int y = dplus.GetLevel(i) ? 50 : 85;
+        EXPECT_TRUE(pixelIs(image, x, y, red)) << "bit " << i;
+        EXPECT_FALSE(pixelIs(image, x, y == 50 ? 85 : 50, red)) << "bit " << i;
+    }
+    // The ruler's base line and the segment boundary after the PID.
+    EXPECT_TRUE(pixelIs(image, 15, 5 + 25, *wxBLACK));
+    EXPECT_TRUE(pixelIs(image, 10 + 4 * 20, 5 + 2, *wxBLACK));
+    // The bit values are written in each bit's box.
+    EXPECT_GT(darkPixels(image, CRect(10, 5 + 12, 10 + 160, 5 + 27)), 20);
+}
+
+} // namespace

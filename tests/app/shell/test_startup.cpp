@@ -1,0 +1,227 @@
+// The program's start on a clean account and the starts after it: the
+// folders and files it makes, the recent-file list, a clean quit, and a
+// later start that finds everything in place and changes nothing.
+#include "app/shell/DocManager.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Seams.h"
+#include "support/TempHome.h"
+#include "support/UserDataFolder.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <grp.h>
+#include <map>
+#include <unistd.h>
+#include <wx/filehistory.h>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteText(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every file under a folder: its contents and time of last change.
+using Snapshot = std::map<std::string, std::pair<std::string, fs::file_time_type>>;
+Snapshot Take(const fs::path& root)
+{
+    Snapshot s;
+    if (!fs::exists(root))
+        return s;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        if (entry.is_directory())
+            s[relative + "/"] = {};
+        else
+            s[relative] = {testsupport::ReadFile(entry.path()), entry.last_write_time()};
+    }
+    return s;
+}
+
+// Records the message boxes of start-up and answers each with its default
+// button. Installed over the GUI's seams by each start; ending the shell
+// takes it away again.
+class CStartMessages : public platform::IMessageBoxHandler
+{
+public:
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        m_requests.push_back(request);
+        return platform::MessageBoxDefaultAnswer(request.type);
+    }
+    size_t Count() const { return m_requests.size(); }
+    const platform::MessageBoxRequest& Last() const { return m_requests.back(); }
+
+private:
+    std::vector<platform::MessageBoxRequest> m_requests;
+};
+
+class StartupTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A small installation: one shipped board file and one user file.
+        m_install = m_home.Root() / "usr/share/ostrelva";
+        WriteText(m_install / "SystemData/Inf/boards.inf", "boards");
+        WriteText(m_install / "UserData/Read me.txt", "shipped");
+        m_home.set("OSTRELVA_DATA_DIR", m_install.string());
+        m_app = COstrelvaWxApp::Get();
+        ASSERT_NE(m_app, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // A test that stopped half-way leaves nothing running.
+        m_app->ExitShell();
+        if (&platform::GetMessageBoxHandler() == &boxes)
+            platform::SetMessageBoxHandler(nullptr);
+    }
+
+    // Starts the shell as the program does and shows the main frame.
+    CMainFrame* Start()
+    {
+        EXPECT_TRUE(InitShell());
+        CMainFrame* frame = m_app->CreateMainFrame();
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return frame->IsShownOnScreen(); }));
+        return frame;
+    }
+
+    // The shell's start, its message boxes going to boxes.
+    bool InitShell()
+    {
+        platform::wx::InstallSeams();
+        platform::SetMessageBoxHandler(&boxes);
+        return m_app->InitShell();
+    }
+
+    // Closes the main frame as the user does, then ends the shell.
+    void Quit(CMainFrame* frame)
+    {
+        wxWeakRef<CMainFrame> ref(frame);
+        EXPECT_TRUE(frame->Close());
+        EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; })) << "the main frame was not destroyed";
+        m_app->ExitShell();
+        EXPECT_EQ(COstrelvaApp::Get(), nullptr);
+    }
+
+    // The labels of the recent-file entries of the File menu.
+    std::vector<wxString> RecentMenu(CMainFrame* frame)
+    {
+        std::vector<wxString> labels;
+        wxMenuBar* bar = frame->GetMenuBar();
+        for (int id = wxID_FILE1; id < wxID_FILE1 + COstrelvaDocManager::kRecentFiles; ++id) {
+            if (wxMenuItem* item = bar->FindItem(id))
+                labels.push_back(item->GetItemLabelText());
+        }
+        return labels;
+    }
+
+    testsupport::CTempHome m_home;
+    CStartMessages boxes;
+    fs::path m_install;
+    COstrelvaWxApp* m_app = nullptr;
+};
+
+TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
+{
+    const fs::path user = m_home.UserRoot();
+    const fs::path config = m_home.ConfigHome() / "ostrelva";
+    const fs::path trace = m_home.Root() / "traces/bus.smp";
+    WriteText(trace, "not opened yet");
+
+    // First start on a clean account.
+    CMainFrame* frame = Start();
+    for (const char* folder : {"UserData", "SystemData/Cfg", "SystemData/Simulation", "SystemData/ScanDescriptor",
+                               "SystemData/DeviceMode", "SystemData/EasyRun", "SystemData/LogFiles",
+                               "SystemData/UDD Cfg"})
+        EXPECT_TRUE(fs::is_directory(user / folder)) << folder;
+    EXPECT_EQ(testsupport::ReadFile(user / "SystemData/Inf/boards.inf"), "boards");
+    EXPECT_EQ(testsupport::ReadFile(user / "UserData/Read me.txt"), "shipped");
+    EXPECT_TRUE(RecentMenu(frame).empty());
+    // The user works with some files; some of them must not come back.
+    COstrelvaDocManager* manager = m_app->GetDocManager();
+    for (const char* name : {"/work/noextension", "/work/dev.ade", "/work/decode.asl"})
+        manager->AddFileToHistory(name);
+    manager->AddFileToHistory(wxString::FromUTF8(trace.string()));
+    Quit(frame);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(fs::exists(m_home.Cfg() / "USBSetting.cfg"));
+    EXPECT_EQ(fs::file_size(m_home.Cfg() / "ViewerFilter.cfg"), 8380u);
+    EXPECT_TRUE(fs::exists(config / "ostrelva.conf"));
+    // Starting registers no file type: that is asked for on its own.
+    EXPECT_FALSE(fs::exists(m_home.DataHome() / "applications"));
+    EXPECT_FALSE(fs::exists(m_home.DataHome() / "mime"));
+
+    // Second start: the recent-file list shows only what can be reopened,
+    // and choosing its entry sends the file to its opener.
+    frame = Start();
+    const std::vector<wxString> recent = RecentMenu(frame);
+    ASSERT_EQ(recent.size(), 1u);
+    EXPECT_TRUE(recent[0].EndsWith("bus.smp")) << recent[0];
+    wxCommandEvent choose(wxEVT_MENU, wxID_FILE1);
+    choose.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(choose);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet (Trace sample file)"), std::string::npos)
+        << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find(trace.string()), std::string::npos);
+    Quit(frame);
+
+    // A later start finds everything in place and changes nothing.
+    const Snapshot userBefore = Take(user);
+    const Snapshot configBefore = Take(config);
+    testsupport::PumpFor(20);  // a rewrite would show in the times
+    frame = Start();
+    Quit(frame);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_TRUE(Take(user) == userBefore) << "the start changed the user's folders";
+    EXPECT_TRUE(Take(config) == configBefore) << "the start changed the configuration";
+}
+
+TEST_F(StartupTest, DamagedSettingsFilesGiveTheDefaultsOneMessageAndAreKept)
+{
+    WriteText(m_home.Cfg() / "USBSetting.cfg", "USB");
+    WriteText(m_home.Cfg() / "ViewerFilter.cfg", std::string(100, '\x01'));
+    CMainFrame* frame = Start();
+    ASSERT_EQ(boxes.Count(), 1u);
+    const std::string text = boxes.Last().text;
+    EXPECT_NE(text.find("USBSetting.cfg (kept as USBSetting.cfg.bad)"), std::string::npos) << text;
+    EXPECT_NE(text.find("ViewerFilter.cfg (kept as ViewerFilter.cfg.bad)"), std::string::npos) << text;
+    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetAnalyzerSpeed(), 1);
+    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetViewFilter().GetHideSOFs(), 0u);
+    Quit(frame);
+    EXPECT_EQ(testsupport::ReadFile(m_home.Cfg() / "USBSetting.cfg.bad"), "USB");
+    EXPECT_EQ(testsupport::ReadFile(m_home.Cfg() / "ViewerFilter.cfg.bad"), std::string(100, '\x01'));
+    // The defaults were saved in their place, and the next start is quiet.
+    EXPECT_EQ(fs::file_size(m_home.Cfg() / "ViewerFilter.cfg"), 8380u);
+    frame = Start();
+    Quit(frame);
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(StartupTest, AMemberOfTheRestrictedGroupCannotStart)
+{
+    const struct group* own = getgrgid(getgid());
+    ASSERT_NE(own, nullptr);
+    WriteText(m_home.ConfigHome() / "ostrelva/ostrelva.conf",
+              std::string("[Security]\nRestrictedGroup=") + own->gr_name + "\n");
+    EXPECT_FALSE(InitShell());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "You don't have permission to run Ostrelva Suite by this account.");
+    EXPECT_EQ(COstrelvaApp::Get(), nullptr);
+    EXPECT_EQ(m_app->GetDocManager(), nullptr);
+}
+
+} // namespace

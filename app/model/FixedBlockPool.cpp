@@ -199,6 +199,11 @@ DWORD CFixedBlockPool::freeCountLocked() const
 void* CFixedBlockPool::Allocate(size_t size, size_t classSize)
 {
     std::lock_guard guard(m_lock);
+    return allocateLocked(size, classSize);
+}
+
+void* CFixedBlockPool::allocateLocked(size_t size, size_t classSize)
+{
     if (!m_pArea) {
         // First use before the main frame created the pool, or creating it
         // failed: try once more with the configured count.
@@ -284,6 +289,8 @@ void* CFixedBlockPool::slabBlockLocked()
         return p;
     }
     const size_t size = m_nBlockSize;
+    if (!m_bSlabGrowth)
+        return nullptr;
     if (m_nSlabs == 0 || m_pSlabNext + size > m_slabs[m_nSlabs - 1].end) {
         if (m_nSlabs == kMaxSlabs)
             return nullptr;
@@ -328,9 +335,11 @@ void CFixedBlockPool::releaseSlabsLocked()
     m_nSlabBytes = 0;
 }
 
-void* CFixedBlockPool::AllocateOverflow(size_t size)
+void* CFixedBlockPool::AllocateGrowing(size_t size, size_t classSize)
 {
     std::lock_guard guard(m_lock);
+    if (void* p = allocateLocked(size, classSize))
+        return p;
     if (!m_pArea || m_bRetiring || size != m_nBlockSize)
         return nullptr;
     return slabBlockLocked();
@@ -364,6 +373,12 @@ int CFixedBlockPool::AllocateBatch(size_t blockSize, void** blocks, int n, SRang
     for (int i = 0; i < m_nSlabs; ++i)
         ranges[(*nRanges)++] = m_slabs[i];
     return taken;
+}
+
+void CFixedBlockPool::SetSlabGrowth(BOOL on)
+{
+    std::lock_guard guard(m_lock);
+    m_bSlabGrowth = on != FALSE;
 }
 
 DWORD CFixedBlockPool::GetSlabUsedCount() const

@@ -21,7 +21,8 @@
 // Every operation of a pool takes the pool's lock, so items may be created
 // and deleted on any thread.
 //
-// A pool whose area is used up grows in slabs: further blocks of the
+// A pool whose area is used up can grow in slabs (SetSlabGrowth; off
+// unless turned on, then objects past the area come from the heap): further blocks of the
 // class's size come from slabs mapped as needed (each twice the one before,
 // up to kMaxSlabBytes), not from the heap one object at a time. Slab blocks
 // are not the area's: they have no bit in the bitmap and no place on the
@@ -38,6 +39,7 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -167,11 +169,11 @@ public:
     // and gives TRUE: it never came from the heap.
     BOOL FreeBlock(void* p);
 
-    // A block of blockSize bytes from the slabs, for an object of the
-    // class's size that the area cannot give (used up); nullptr when the
-    // pool has no area or retires, for another size, or when no slab can be
-    // mapped. FreeBlock takes slab blocks back.
-    void* AllocateOverflow(size_t size);
+    // Allocate, then, when the area is used up and the object is of the
+    // class's size, a block from the slabs, under one lock; nullptr when the
+    // object must come from the heap (no area, retiring, another size, or no
+    // slab can be mapped). FreeBlock takes slab blocks back.
+    void* AllocateGrowing(size_t size, size_t classSize);
     // Up to n blocks for objects of blockSize bytes, area blocks first, then
     // slab blocks, under one lock; how many were taken. ranges receives the
     // area's and the slabs' ranges (up to kMaxSlabs + 1), *nRanges their
@@ -180,6 +182,9 @@ public:
     // Returns n blocks (each as FreeBlock would) under one lock; blocks that
     // are not the pool's are left out and their count returned.
     int FreeBatch(void* const* blocks, int n);
+    // Turns growth in slabs on or off (off at first: objects past the area
+    // then come from the heap). Slabs already mapped stay until the area goes.
+    void SetSlabGrowth(BOOL on);
     // Slab blocks handed out, and the slabs' mapped bytes.
     DWORD GetSlabUsedCount() const;
     size_t GetSlabBytes() const;
@@ -200,6 +205,7 @@ private:
     int takeIndexLocked();
     BOOL putIndexLocked(DWORD index);
     DWORD freeCountLocked() const;
+    void* allocateLocked(size_t size, size_t classSize);
     // The index of the handed-out block at p, or -1.
     LONG blockIndexLocked(const void* p) const;
     // Blocks of the area and the slabs handed out.
@@ -235,6 +241,7 @@ private:
     void* m_pSlabFree = nullptr;
     DWORD m_nSlabUsed = 0;
     size_t m_nSlabBytes = 0;
+    bool m_bSlabGrowth = false;
 };
 
 // The heap memory of pooled objects that no pool block serves (out of line,
@@ -276,31 +283,35 @@ public:
 
     static void* operator new(size_t size)
     {
-        SBlockCache& cache = t_cache;
-        if (cache.enabled && size == sizeof(T)) {
-            if (cache.count == 0)
-                cache.count = s_pool.AllocateBatch(size, cache.blocks, SBlockCache::kCacheBatch, cache.ranges,
-                                                   &cache.nRanges);
-            if (cache.count > 0)
-                return cache.blocks[--cache.count];
+        // The thread-local cache is looked at only while some thread has one
+        // on: a thread-local lookup in a shared library is a call of its own.
+        if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
+            SBlockCache& cache = t_cache;
+            if (cache.enabled) {
+                if (cache.count == 0)
+                    cache.count = s_pool.AllocateBatch(size, cache.blocks, SBlockCache::kCacheBatch, cache.ranges,
+                                                       &cache.nRanges);
+                if (cache.count > 0)
+                    return cache.blocks[--cache.count];
+            }
         }
-        if (void* p = s_pool.Allocate(size, sizeof(T)))
-            return p;
-        if (void* p = s_pool.AllocateOverflow(size))
+        if (void* p = s_pool.AllocateGrowing(size, sizeof(T)))
             return p;
         return PoolHeapAllocate(size);
     }
     static void operator delete(void* p)
     {
-        SBlockCache& cache = t_cache;
-        if (p && cache.enabled && cache.knows(p)) {
-            if (cache.count == SBlockCache::kCacheBlocks) {
-                // Half the cache goes back to the pool.
-                cache.count -= SBlockCache::kCacheBatch;
-                s_pool.FreeBatch(cache.blocks + cache.count, SBlockCache::kCacheBatch);
+        if (p && s_nThreadCaches.load(std::memory_order_relaxed) != 0) {
+            SBlockCache& cache = t_cache;
+            if (cache.enabled && cache.knows(p)) {
+                if (cache.count == SBlockCache::kCacheBlocks) {
+                    // Half the cache goes back to the pool.
+                    cache.count -= SBlockCache::kCacheBatch;
+                    s_pool.FreeBatch(cache.blocks + cache.count, SBlockCache::kCacheBatch);
+                }
+                cache.blocks[cache.count++] = p;
+                return;
             }
-            cache.blocks[cache.count++] = p;
-            return;
         }
         if (!s_pool.FreeBlock(p))
             PoolHeapFree(p);
@@ -322,6 +333,8 @@ public:
             s_pool.FreeBatch(cache.blocks, cache.count);
         cache.count = 0;
         cache.nRanges = 0;
+        if (on != cache.enabled)
+            s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
         cache.enabled = on;
     }
 
@@ -331,4 +344,6 @@ protected:
 private:
     static inline CFixedBlockPool s_pool;
     static inline thread_local SBlockCache t_cache;
+    // Threads whose cache of T's blocks is on.
+    static inline std::atomic<int> s_nThreadCaches{0};
 };

@@ -200,6 +200,7 @@ protected:
     {
         EXPECT_EQ(ItemPool().GetUsedCount(), 0u) << "a test leaked pooled items";
         ItemPool().Destroy();
+        ItemPool().SetSlabGrowth(FALSE);
     }
 };
 
@@ -313,6 +314,7 @@ TEST_F(PooledObjectTest, ThreadsShareThePoolSafely)
 TEST_F(PooledObjectTest, ObjectsPastTheAreaComeFromSlabsThatTheAreaTakesAlong)
 {
     ASSERT_EQ(ItemPool().Create(2, sizeof(CPoolItem)), 1);
+    ItemPool().SetSlabGrowth(TRUE);
     std::vector<std::unique_ptr<CPoolItem>> items;
     for (int i = 0; i < 2; ++i)
         items.push_back(std::make_unique<CPoolItem>(i));
@@ -351,6 +353,7 @@ TEST_F(PooledObjectTest, ObjectsPastTheAreaComeFromSlabsThatTheAreaTakesAlong)
 TEST_F(PooledObjectTest, SlabsGrowTwiceAsLargeEachTime)
 {
     ASSERT_EQ(ItemPool().Create(1, sizeof(CPoolItem)), 1);
+    ItemPool().SetSlabGrowth(TRUE);
     auto inArea = std::make_unique<CPoolItem>();
     const size_t firstSlab = CFixedBlockPool::kFirstSlabBytes / sizeof(CPoolItem);
     std::vector<std::unique_ptr<CPoolItem>> items;
@@ -366,6 +369,7 @@ TEST_F(PooledObjectTest, AThreadCacheTakesAndReturnsBlocksInBatches)
 {
     constexpr int kBlocks = 3 * SBlockCache::kCacheBatch;
     ASSERT_EQ(ItemPool().Create(kBlocks, sizeof(CPoolItem)), 1);
+    ItemPool().SetSlabGrowth(TRUE);
     auto madeHere = std::make_unique<CPoolItem>(1);  // made without a cache
 
     std::vector<CPoolItem*> keep;

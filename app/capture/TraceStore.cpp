@@ -467,7 +467,9 @@ BOOL CTraceStore::BuildPage(CTracePage* page)
     const BYTE state = page->m_nState;
     const bool noItems = page->GetTransfers() == nullptr;
     if (state == CTracePage::StateRecorded || state == CTracePage::StateReleased ||
-        (state == CTracePage::StateWritten && noItems)) {
+        (state == CTracePage::StateWritten && noItems) || (m_nPageForm == kFormTransfers && noItems)) {
+        // (A page of transfer lists has no board memories: its list is
+        // always in the file.)
         // Written to the file: read back. (A written page whose items were
         // unloaded is read back as well, else it would stay empty.)
         LoadRawPage(page);

@@ -122,6 +122,14 @@ public:
     // The open sample file (not owned); nullptr when none.
     void SetSampleFile(CFile* file) { m_pSampleFile = file; }
     CFile* GetSampleFile() const { return m_pSampleFile; }
+    // What a page's data in the sample file are: the analyzer's memory
+    // records (kFormRecords, files of version "3") or one transfer list
+    // record (kFormTransfers, files of version "2": range and filtered
+    // saves).
+    static constexpr BYTE kFormTransfers = 0;
+    static constexpr BYTE kFormRecords = 1;
+    void SetPageForm(BYTE form) { m_nPageForm = form; }
+    BYTE GetPageForm() const { return m_nPageForm; }
     // The level flags handed to every item the store gives out.
     void SetDisplayFlags(BYTE flags) { m_nDisplayFlags = flags; }
     BYTE GetDisplayFlags() const { return m_nDisplayFlags; }
@@ -283,8 +291,9 @@ public:
     // sample file. TRUE when written or already written (states 7 and 8);
     // FALSE when neither an archive nor a sample file is at hand.
     BOOL WriteRawPage(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
-    // Reads the page's memories back from the sample file and builds its
-    // items. Damaged page data raises CArchiveException. TRUE.
+    // Reads the page's memories (or, in the transfer-list form, its list)
+    // back from the sample file and builds its items. Damaged page data
+    // raises CArchiveException. TRUE.
     BOOL LoadRawPage(CTracePage* page);
     // Reads the page's memories back into views and, when the user's log
     // folder exists, appends a hex dump of its port-1 bytes to
@@ -378,6 +387,11 @@ private:
     // Writes an unwritten page's memories; the memories of a fresh page are
     // read again first when the run engine's images no longer hold them.
     BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
+    // The page's data: its transfer list record, or its memories.
+    void writeTransferList(CTracePage* page, CArchive& ar);
+    void writeMemories(CTracePage* page, CArchive& ar);
+    // Reads the page's transfer list record from the sample file.
+    void loadTransferList(CTracePage* page);
     // Copies a written page's bytes from the sample file into the archive
     // at *offsetPtr; the page's data offset becomes that place. Data the
     // sample file does not hold raises CArchiveException.
@@ -417,6 +431,7 @@ private:
     int numberOnPage(int p, int level, BOOL last);
 
     BYTE m_nDisplayFlags = 0;
+    BYTE m_nPageForm = kFormRecords;
     BYTE m_nViewLevelMask = 15;
     CTraceNavigator* m_pNavigator = nullptr;
     CTransfersDoc* m_pDocument = nullptr;

@@ -174,13 +174,42 @@ BOOL CTraceStore::WriteRawPage(CTracePage* page, CArchive* archive, DWORD* offse
     }
 
     page->m_dwDataOffset = *offset;
+    if (m_nPageForm == kFormTransfers)
+        writeTransferList(page, *ar);
+    else
+        writeMemories(page, *ar);
+    ar->Flush();
+    *offset = static_cast<DWORD>(ar->GetFile()->GetPosition());
+    if (own)
+        own->Close();
+    page->SetModified(FALSE);
+    page->Build();
+    return TRUE;
+}
+
+void CTraceStore::writeTransferList(CTracePage* page, CArchive& ar)
+{
+    // A page of transfer lists keeps its list as its data.
+    CTransferList* list = page->GetTransfers();
+    if (!list) {
+        ar << CTransferList::kFormCompact << static_cast<DWORD>(0);
+        return;
+    }
+    const DWORD form = list->GetForm();
+    list->SetForm(CTransferList::kFormCompact);
+    list->Serialize(ar);
+    list->SetForm(form);
+}
+
+void CTraceStore::writeMemories(CTracePage* page, CArchive& ar)
+{
     if (const CSamplingRam* port1 = page->GetPort1Memory()) {
         page->m_dwPort1Bytes = static_cast<DWORD>(port1->GetUsedBytes());
-        ar->Write(port1->GetBuffer(), page->m_dwPort1Bytes);
+        ar.Write(port1->GetBuffer(), page->m_dwPort1Bytes);
     }
     if (const CSamplingRam* port2 = page->GetPort2Memory()) {
         page->m_dwPort2Bytes = static_cast<DWORD>(port2->GetUsedBytes());
-        ar->Write(port2->GetBuffer(), page->m_dwPort2Bytes);
+        ar.Write(port2->GetBuffer(), page->m_dwPort2Bytes);
     }
     if (const CProtocolErrorRam* errors = page->GetErrorMemory()) {
         page->m_dwErrorBytes = static_cast<DWORD>(errors->GetUsedBytes());
@@ -195,15 +224,8 @@ BOOL CTraceStore::WriteRawPage(CTracePage* page, CArchive* archive, DWORD* offse
         page->GetSummary().SetErrorMask(any);
         page->m_nHasErrors = any != 0 ? 1 : 0;
         if (any != 0)
-            ar->Write(words, page->m_dwErrorBytes);
+            ar.Write(words, page->m_dwErrorBytes);
     }
-    ar->Flush();
-    *offset = static_cast<DWORD>(ar->GetFile()->GetPosition());
-    if (own)
-        own->Close();
-    page->SetModified(FALSE);
-    page->Build();
-    return TRUE;
 }
 
 // --- reading back --------------------------------------------------------------------------------
@@ -313,8 +335,12 @@ BOOL CTraceStore::LoadRawPage(CTracePage* page)
 {
     if (!page)
         return FALSE;
-    loadRawMemories(page, kLoadViewDepth);
-    buildItems(page);
+    if (m_nPageForm == kFormTransfers) {
+        loadTransferList(page);
+    } else {
+        loadRawMemories(page, kLoadViewDepth);
+        buildItems(page);
+    }
     prepareReadList(*page, *page->GetTransfers());
     page->m_nPending = static_cast<BYTE>(page->m_nPending | CTracePage::kPendingViewFilter);
     return TRUE;
@@ -560,4 +586,21 @@ BOOL CTraceStore::SaveRamFormat(const char* path)
     progress.reset();
     file.Close();
     return TRUE;
+}
+
+void CTraceStore::loadTransferList(CTracePage* page)
+{
+    if (!m_pSampleFile)
+        AfxThrowFileException(CFileException::fileNotFound);
+    if (page->m_dwDataOffset == kNoData || page->m_dwDataOffset >= m_pSampleFile->GetLength())
+        AfxThrowArchiveException(CArchiveException::endOfFile, m_pSampleFile->GetFilePath());
+    m_pSampleFile->Seek(page->m_dwDataOffset, CFile::begin);
+    auto list = std::make_unique<CTransferList>();
+    list->SetForm(CTransferList::kFormCompact);
+    {
+        CArchive ar(m_pSampleFile, CArchive::load);
+        list->Serialize(ar);
+        ar.Close();
+    }
+    page->SetTransfers(list.release());
 }

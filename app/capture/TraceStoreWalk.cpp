@@ -30,8 +30,9 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
 {
-    // Workers open the file again by its path: only a file on disk.
-    if (!m_pSampleFile || !m_pSampleFile->IsOpen() || m_pSampleFile->GetFilePath().IsEmpty() || page.GetTransfers())
+    // Workers open the file again by its path: only a file on disk, and only
+    // pages kept as capture memories (a page of transfer lists is read whole).
+    if (m_nPageForm == kFormTransfers || !m_pSampleFile || !m_pSampleFile->IsOpen() || m_pSampleFile->GetFilePath().IsEmpty() || page.GetTransfers())
         return FALSE;
     const BYTE state = page.m_nState;
     return state == CTracePage::StateRecorded || state == CTracePage::StateReleased ||

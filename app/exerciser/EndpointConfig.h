@@ -35,6 +35,12 @@ public:
     void AddEntry(BYTE address, BYTE endpoint, BYTE direction, BYTE type, WORD maxPacketSize, BOOL single,
                   BOOL active);
     int GetCount() const { return static_cast<int>(m_addresses.GetSize()); }
+    // TRUE when entries exist but their directions were not stored (a
+    // configuration read from a record older than version 3).
+    BOOL LacksDirections() const
+    {
+        return m_addresses.GetSize() > 0 && m_directions.GetSize() == 0 ? TRUE : FALSE;
+    }
 
     // Type of the first matching active entry; 255 when none.
     BYTE GetType(int address, int endpoint, int direction) const;

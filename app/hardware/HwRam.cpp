@@ -2,6 +2,7 @@
 
 #include "app/hardware/HwInterface.h"
 #include "app/shell/OstrelvaApp.h"
+#include "platform/Archive.h"
 
 #include <algorithm>
 #include <cstring>
@@ -153,4 +154,23 @@ int CHwRam::SplitRange(int from, int to, SSegment* segments) const
         add(page, 0, p);
     add(endPage, 0, to % p + 1);
     return count;
+}
+
+void CHwRam::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        const DWORD used = static_cast<DWORD>(m_nUsedBytes);
+        ar << used;
+        if (used > 0)
+            ar.Write(GetBuffer(), used);
+        return;
+    }
+    DWORD used = 0;
+    ar >> used;
+    ar.RequireRemaining(used, 1);
+    if (used > static_cast<DWORD>(GetBufferBytes()))
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    if (used > 0)
+        ar.EnsureRead(GetBuffer(), used);
+    m_nUsedBytes = static_cast<int>(used);
 }

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+class CArchive;
+
 class CHwRam
 {
 public:
@@ -75,6 +77,11 @@ public:
     // through the application's hardware interface: 0, used bytes
     // unchanged, when either fails; count x width used bytes after a read.
     virtual BOOL ReadRange(int first, int count, DWORD unused = 0, BOOL busy = FALSE, const char* text = "");
+
+    // The image's stream: its used byte count (u32), then those bytes.
+    // Loading needs a buffer (Allocate) and refuses a count it cannot hold
+    // or that the archive does not have (CArchiveException).
+    void Serialize(CArchive& ar);
 
     CString GetName() const { return m_strName; }
     BYTE GetSelectCode() const { return m_nSelectCode; }

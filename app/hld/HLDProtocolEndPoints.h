@@ -8,8 +8,11 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+class CArchive;
+
 class CHLDProtocolEndPoints : public CObject
 {
+    DECLARE_SERIAL(CHLDProtocolEndPoints)
 public:
     // Protocol type of a user-defined ASL script.
     static constexpr int kUserDefined = -1;
@@ -34,6 +37,12 @@ public:
     // For a user-defined assignment: the ASL script that decodes the traffic.
     const CString& GetScriptPath() const { return m_strScriptPath; }
     void SetScriptPath(const CString& path) { m_strScriptPath = path; }
+
+    // The entry's record (object schema 3): protocol type, endpoints,
+    // script path, directions, endpoint identifiers. Records of older
+    // schemas lack the later fields: no script path (schema 0), every
+    // direction 0 (below 2), every identifier empty (below 3).
+    void Serialize(CArchive& ar) override;
 
 private:
     int m_nProtocolType = kUserDefined;

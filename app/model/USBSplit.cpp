@@ -677,7 +677,7 @@ void CUSBSplit::SetRowRenderer(CSplitRowRenderer* renderer)
 {
     m_pRowRenderer = renderer;
     for (int i = 0; i < GetTransactionCount(); ++i)
-        transactionAt(i)->SetRowRenderer(renderer ? renderer->GetSubRow(i) : nullptr);
+        transactionAt(i)->SetRowRenderer(renderer ? renderer->GetSubRowOf(i) : nullptr);
 }
 
 // --- protocol errors -----------------------------------------------------------------------------------

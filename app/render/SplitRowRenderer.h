@@ -5,24 +5,37 @@
 // The row owns its transaction sub-rows. The split keeps a pointer to the
 // row that shows it, hands each transaction the sub-row at its index, and
 // registers its decoding layout with the row; the layout stays the split's.
+//
+// A split of type 9 wraps one plain transaction: its row is transparent,
+// draws nothing of its own and passes every request to its sub-row. While
+// the settings hide the split level every split is drawn that way.
 #pragma once
 
 #include "app/render/TransactionRowRenderer.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CHLDFieldBlockList;
 class CUSBSplit;
 
-class CSplitRowRenderer
+class CSplitRowRenderer : public CTraceRowRenderer
 {
 public:
-    CSplitRowRenderer() = default;
-    virtual ~CSplitRowRenderer() = default;
+    enum Icon : UINT
+    {
+        IconSplit = 503,
+        IconCompactSplit = 878,
+        IconProtocolError = 718,
+        IconDataLength = 989
+    };
+    // Room for error codes: the row's cell, the error list.
+    static constexpr int kCellErrorRoom = 12;
+    static constexpr int kListErrorRoom = 14;
 
-    CSplitRowRenderer(const CSplitRowRenderer&) = delete;
-    CSplitRowRenderer& operator=(const CSplitRowRenderer&) = delete;
+    CSplitRowRenderer();
+    ~CSplitRowRenderer() override;
 
     // The split shown (not owned), or nullptr while unbound.
     CUSBSplit* GetSplit() const { return m_pSplit; }
@@ -33,10 +46,21 @@ public:
         return i >= 0 && i < GetSubRowCount() ? m_subRows[static_cast<size_t>(i)].get() : nullptr;
     }
     int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
-    // Appends a new sub-row and returns it (owned by the row).
+    // The sub-row that shows transaction i of the split; nullptr when it is
+    // filtered out or the split is collapsed.
+    CTransactionRowRenderer* GetSubRowOf(int transactionIndex) const
+    {
+        for (const auto& row : m_subRows)
+            if (row->GetRecordIndex() == transactionIndex)
+                return row.get();
+        return nullptr;
+    }
+    // Appends a new sub-row and returns it (owned by the row); it shows the
+    // transaction at its own position until told another index.
     CTransactionRowRenderer* AddSubRow()
     {
         m_subRows.push_back(std::make_unique<CTransactionRowRenderer>());
+        m_subRows.back()->SetRecordIndex(GetSubRowCount() - 1);
         return m_subRows.back().get();
     }
     void DeleteSubRows() { m_subRows.clear(); }
@@ -46,8 +70,107 @@ public:
     CHLDFieldBlockList* GetDecodedBlocks() const { return m_pDecodedBlocks; }
     void SetDecodedBlocks(CHLDFieldBlockList* blocks) { m_pDecodedBlocks = blocks; }
 
-protected:
-    CUSBSplit* m_pSplit = nullptr;
-    CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
+    // --- the base's operations -------------------------------------------------------
+
+    int GetRowLevel(CTraceRowRenderer*& renderer) override;
+    void SetRowExpanded(BOOL expanded) override;
+    int GetRowsHeight(int& lines, const CDisplaySettings* settings) override;
+    int GetRowRight() override { return m_rcRow.right; }
+    BOOL EditLastCell() override;
+    BOOL EditPreviousCell(int x, int y) override;
+    BOOL EditFirstCell() override;
+    BOOL EditNextCell(int x, int y) override;
+    BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
+    // The sub-rows' answer to a choice in the shared list (0: none).
+    int OnSelectCommand(int reason) override;
+    void OnComboClosed() override;
+    void OnRowDoubleClick(UINT mouseFlags, int x, int y) override;
+    // The command first, as every row takes it.
+    void OnContextCommand(int command, int x, int y) override;
+    // The x of the point where a cursor for the position is drawn (y out);
+    // (-20, -20) for a filtered-out transaction.
+    int GetAnchorPoint(const CTracePosition& position, int& y) override;
+    void GetPosition(int x, int y, CTracePosition& position) override;
+    void ShowCellTip(UINT mouseFlags, int x, int y) override;
+    void BeginCellEdit(UINT mouseFlags, int x, int y) override;
+    void EndCellEdit(int x, int y) override;
+    int Layout(int x, int y, BOOL indent = FALSE) override;
+    void Paint(wxDC& dc, const CRect* clip = nullptr) override;
+    void PaintRows(wxDC& dc, int first, int last) override;
+    void LayoutRows(int x, int y, int first, int last) override;
+    int GetItemCount() override;
+    void ExpandOrCollapse() override;
+    void ToggleExpanded() override;
+    CString GetDataText(int x, int y, BOOL check) override;
+    BOOL IsDataFieldAt(int x, int y, BOOL check) override;
+    BOOL IsSelected() override;
+    void SetSelected(BOOL selected) override;
+    void SetPidFieldTable(CPidFieldTable* table) override { m_pPidFieldTable = table; }
+    void SetSplit(CUSBSplit* split) override;
+    int GetRowCount() override;
+    BOOL IsFilteredOut() override;
+    void SetRowState(std::uintptr_t state) override;
+    BOOL PtInRowHeader(int x, int y) const override;
+    void SetToolTip(CRowToolTip* tip) override;
+    void SetComboBox(CRowValueList* list) override;
+    void SetDataBlockList(CDataBlockList* list) override;
+    virtual void ArrangeRowHeights();
+
+    // --- the split row's own operations ----------------------------------------------
+
+    void SetParentRow(CTraceRowRenderer* parent) { m_pParentRow = parent; }
+    CTraceRowRenderer* GetParentRow() const { return m_pParentRow; }
+    // The transfer type of the parent transfer row (-1 without one); the
+    // program editors name interrupt transactions by it.
+    void SetParentTransferType(int type) { m_nParentTransferType = type; }
+    int GetParentTransferType() const { return m_nParentTransferType; }
+    // Whether the parent transfer row shows a transfer (1 without parent).
+    void SetParentShowsItem(BOOL shows) { m_bParentShowsItem = shows; }
+    int GetShowEndpoint() const { return m_nShowEndpoint; }
+    void SetDecodedBlockList(CHLDFieldBlockList* list) { m_pDecodedBlocks = list; }
+    // Whether the row draws nothing of its own: type 9 always, any split
+    // while the settings hide the split level (`forDrawing`).
+    bool IsTransparent(bool forDrawing) const;
+    // Writes an edited field into the split's packets.
+    void SetFieldText(int fieldId, const CString& text);
+    // Takes the first sub-row's time stamp.
+    void UpdateTimeCell();
+    // The split's error codes in a room of `room` codes.
+    std::vector<WORD> GetErrorCodes(int room) const;
+
+    // The context commands to check for the own line.
+    std::vector<int> GetCheckedCommands() const;
+
+    std::function<void(int code, int value)> m_notifyOwner;
+    std::function<BOOL(CString& comment)> m_askBookmarkComment;
+    std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
+
+private:
+    int viewerKind() const;
+    bool traceViewer() const { return viewerKind() == 100; }
+    int rowHeight() const;
+    bool expanded() const;
+    void buildCells();
+    void addFieldCell(int id);
+    void CreateSubRows();
+    std::vector<CTransactionRowRenderer*> shownSubRows() const;
+    std::vector<int> subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const;
+    void drawOwnLine(wxDC& dc, bool print);
+    void drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print);
+    void placeCells(int x, int y, bool withCompact);
+    std::vector<SubRowEditing> editableSubRows() const;
+    void redraw();
+    void modified();
+
+    CTraceRowRenderer* m_pParentRow = nullptr;
+    int m_nShowEndpoint = 1;
     std::vector<std::unique_ptr<CTransactionRowRenderer>> m_subRows;
+    CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
+    CPidFieldTable* m_pPidFieldTable = nullptr;
+    CUSBSplit* m_pSplit = nullptr;
+    int m_nParentTransferType = -1;
+    BOOL m_bParentShowsItem = TRUE;
+    CRect m_rcLoopStart;
+    CRect m_rcLoopEnd;
+    CRect m_rcBookmark;
 };

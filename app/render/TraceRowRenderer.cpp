@@ -1,11 +1,15 @@
 #include "app/render/TraceRowRenderer.h"
 
 #include "app/render/DisplaySettings.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowNameTables.h"
 #include "common/ResourceImages.h"
 
 #include <wx/dc.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -281,4 +285,67 @@ const char* CTraceRowRenderer::GetRadixSuffix(int format)
 const char* CTraceRowRenderer::GetFormatNote(int format)
 {
     return FormatNote(format);
+}
+
+std::vector<CCellEditor*> CTraceRowRenderer::editableFurtherCells() const
+{
+    std::vector<CCellEditor*> cells;
+    CRect area = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect() : CRect(0, 0, INT_MAX / 2, INT_MAX / 2);
+    area.left += 28;
+    for (const auto& cell : m_cells) {
+        const CRect& v = cell->GetValueRect();
+        if (cell->IsVisible() && !cell->GetCell().m_bReadOnly && v.left >= area.left && v.top >= area.top &&
+            v.right <= area.right && v.bottom <= area.bottom)
+            cells.push_back(cell.get());
+    }
+    return cells;
+}
+
+
+void CTraceRowRenderer::fillSpeedCell(int speed)
+{
+    const CDisplayCell* def = m_pSettings ? m_pSettings->FindCell(18) : nullptr;
+    if (!def)
+        return;
+    static const char* const kLetters[] = {"H", "F", "L"};
+    static const char* const kWords[] = {"High", "Full", "Low"};
+    m_speedCell.SetCell(*def);
+    m_speedCell.SetHeaderText(def->m_strHeader);
+    if (speed >= 0 && speed <= 2) {
+        m_speedCell.SetValueText(kLetters[speed]);
+        m_speedCell.SetTipValue(def->m_strTip + kWords[speed]);
+    }
+}
+
+void CTraceRowRenderer::fillPortCell(int port)
+{
+    const CDisplayCell* def = m_pSettings ? m_pSettings->FindCell(16) : nullptr;
+    if (!def)
+        return;
+    const CString value = port == 1 ? "1" : "2";
+    m_portCell.SetCell(*def);
+    m_portCell.SetHeaderText(def->m_strHeader);
+    m_portCell.SetValueText(value);
+    m_portCell.SetTipValue(def->m_strTip + value);
+}
+
+int CTraceRowRenderer::SpeedFromText(const CString& text)
+{
+    return text == "H" ? 0 : text == "F" ? 1 : text == "L" ? 2 : -1;
+}
+
+void CTraceRowRenderer::addErrorCell(int level, const std::vector<WORD>& codes)
+{
+    const CDisplayCell* def = m_pSettings->GetProtocolErrorCell();
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    cell->GetCell().m_nDrawKind = 2;
+    constexpr UINT kProtocolErrorIcon = 718;
+    cell->SetIcon(kProtocolErrorIcon);
+    const CString value =
+        ProtocolErrorCellText(static_cast<ErrorLevel>(level), codes.data(), static_cast<int>(codes.size()));
+    if (codes.size() == 1 && cell->GetCell().m_nLength < value.GetLength() + 2)
+        cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
+    cell->SetValueText(value);
+    cell->SetTipValue(def->m_strTip + value);
 }

@@ -142,6 +142,12 @@ public:
     CCellEditor& GetSpeedCell() { return m_speedCell; }
     CCellEditor& GetPortCell() { return m_portCell; }
     CRect GetRect() const { return m_rcRow; }
+    // The index of the row's item within its parent item.
+    void SetRecordIndex(int index) { m_nRecordIndex = index; }
+    int GetRecordIndex() const { return m_nRecordIndex; }
+    // The page of the trace the row's item was loaded from.
+    void SetPage(int page) { m_nPage = page; }
+    int GetPage() const { return m_nPage; }
     CPoint GetOrigin() const { return m_ptOrigin; }
     const CRect& GetExpandBox() const { return m_rcExpandBox; }
 
@@ -187,6 +193,21 @@ public:
     static const char* GetFormatNote(int format);
 
 protected:
+    // The further cells that in-place editing may walk through: visible,
+    // editable and wholly inside the owner window's client area less a
+    // 28-pixel band at the left.
+    std::vector<CCellEditor*> editableFurtherCells() const;
+    // The speed and port cells of a row that sums up packets: "H", "F" or
+    // "L" with its word in the tip (left alone for other codes); "1" for
+    // port 1, else "2".
+    void fillSpeedCell(int speed);
+    void fillPortCell(int port);
+    // The speed code an edited speed text names: 0 "H", 1 "F", 2 "L", else -1.
+    static int SpeedFromText(const CString& text);
+    // Appends the protocol-error cell of a level's codes: one code with its
+    // name (the cell widened to fit), several as "#n" joined by ",".
+    void addErrorCell(int level, const std::vector<WORD>& codes);
+
     // The candidates of a click or commit among the fixed cells, in order.
     CCellEditor* fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const;
     void drawBox(wxDC& dc, bool plus) const;
@@ -222,4 +243,6 @@ protected:
     int m_nHitFlag = 0;
     int m_nRebuildRequest = 0;
     BOOL m_bDataEditable = FALSE;
+    int m_nRecordIndex = 0;
+    int m_nPage = 0;
 };

@@ -1,6 +1,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/model/ItemPools.h"
+#include "app/render/DisplaySettingDlg.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/OstrelvaApp.h"
@@ -21,6 +22,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     SetStatusText("Ready");
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, m_compareFilesId);
+    Bind(wxEVT_MENU, &CMainFrame::OnDisplaySetting, this, m_displaySettingId);
     // Context help of the main window: the default topic.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); },
          wxID_HELP);
@@ -49,6 +51,8 @@ void CMainFrame::BuildMenus()
     // Menu ids must stay below 32767, which the command's own id is not.
     m_compareFilesId = wxWindow::NewControlId();
     tools->Append(m_compareFilesId, "Compare &Files");
+    m_displaySettingId = wxWindow::NewControlId();
+    tools->Append(m_displaySettingId, "&Display Setting...");
 
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&Help Topics\tF1");
@@ -60,6 +64,21 @@ void CMainFrame::BuildMenus()
     bar->Append(help, "&Help");
     // The AUI parent frame adds its Window menu before Help.
     SetMenuBar(bar);
+}
+
+void CMainFrame::OnDisplaySetting(wxCommandEvent&)
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return;
+    CDisplaySettingDlg dialog(this);
+    dialog.Load(app->GetSettings().GetDisplaySettings());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    CUSBSetting& settings = app->GetSettings();
+    settings.GetDisplaySettings().Copy(dialog.GetSettings());
+    // Saved now, so that a crash later loses no change.
+    settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&)

@@ -25,5 +25,9 @@ private:
 
     // The menu id of Tools > Compare Files.
     int m_compareFilesId = wxID_ANY;
+    // The menu id of Tools > Display Setting.
+    int m_displaySettingId = wxID_ANY;
     void OnAbout(wxCommandEvent& event);
+    // Edits the application's display settings and saves them on OK.
+    void OnDisplaySetting(wxCommandEvent& event);
 };

@@ -49,6 +49,9 @@ public:
     DWORD GetForm() const { return m_dwForm; }
     void SetForm(DWORD form) { m_dwForm = form; }
     CTracePosition& GetCursor(int i);
+    // The full form's speed and level mask bytes.
+    BYTE GetSpeed() const { return m_nSpeed; }
+    BYTE GetStoredLevelMask() const { return m_nLevelMask; }
 
     // A list of the non-control view: its transfers' splits (and the store
     // transfers it lists) belong to other lists. Such a list owns only the

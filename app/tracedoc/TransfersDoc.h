@@ -1,59 +1,270 @@
-// CTransfersDoc: the document of one trace sample file.
+// CTransfersDoc: the document of one trace sample file (extension smp).
 //
 // It owns everything that describes the trace: the trace store with its
 // pages, the engine through which the views reach the items, the navigator,
-// the trace inventory, the per-page statistics and the capture conditions
-// that the trace builders read. Construction wires them to each other; the
-// sample file the pages are read from is kept open while the document
-// lives.
+// the trace inventory, the per-page statistics, the decoder assignments,
+// the copies of the capture settings and the information header. The
+// sample file the pages are read from stays open while the document lives:
+// exclusively for a saved trace, shared for an unsaved capture's working
+// file (the file name followed by "_", deleted when the document closes
+// without saving).
 //
-// It is a document of the framework's document/view model; views come with
-// the trace viewer.
+// Saving never loses what the user has: every save writes a new file beside
+// its target and puts it in place only when everything was written; a
+// failed save leaves the old file as it was, says so, and keeps the
+// document modified.
+//
+// The program's document template opens a file with OnOpenDocument (path)
+// and saves with SetSaveMode and OnSaveDocument (path); none of it needs a
+// window.
 #pragma once
 
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
 #include "app/exerciser/EndpointConfig.h"
+#include "app/hld/HLDAssginProtocolsData.h"
+#include "app/model/HeaderFile.h"
 #include "app/search/TraceStatistics.h"
+#include "app/sequencer/CapturePatternSettings.h"
+#include "app/tracedoc/DocumentCore.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransferList.h"
 #include "platform/CString.h"
 
 #include <memory>
-#include <wx/docview.h>
+#include <vector>
 
 class CArchive;
 class CFile;
+class CFileException;
+class CSplitsFilterData;
+class CUSBTransfer;
 class CHdrHeaderFileInfo;
 struct SHeaderFillSources;
 
-class CTransfersDoc : public wxDocument
+// A 16-byte identifier in the layout of a GUID: u32, u16, u16, 8 bytes.
+struct SRunIdentifier
+{
+    DWORD data1 = 0;
+    WORD data2 = 0;
+    WORD data3 = 0;
+    BYTE data4[8] = {};
+
+    void Serialize(CArchive& ar);
+    bool operator==(const SRunIdentifier& other) const;
+};
+
+class CTransfersDoc : public CDocumentCore
 {
     wxDECLARE_DYNAMIC_CLASS(CTransfersDoc);
 
 public:
+    // Signature header of sample files.
+    static constexpr const char* kType = "Transfers";
+    // Pages of the analyzer's memory records (what a capture writes).
+    static constexpr const char* kVersionRecords = "3";
+    // Pages of transfer lists (range and filtered saves).
+    static constexpr const char* kVersionTransfers = "2";
+    // The single-list layout of old files: read only.
+    static constexpr const char* kVersionOld = "1";
+    // The format revision written (the inventory record's first word).
+    static constexpr DWORD kRevision = 16;
+
+    // Save modes (SetSaveMode before OnSaveDocument).
+    enum SaveMode
+    {
+        SaveInPlace = 0,
+        SaveToOther = 1,
+        SaveFiltered = 2
+    };
+    // Range kinds of a save to another file.
+    enum RangeKind
+    {
+        RangeAll = 0,
+        RangeCursors = 1,
+        RangeNumbers = 2,
+        RangeSelected = 3
+    };
+
+    // Messages.
+    static constexpr const char* kTextAlreadyOpened = "File already opened.\r\n%s";
+    static constexpr const char* kTextOpenError = "Error in opening file.\r\n%s";
+    static constexpr const char* kTextCannotOverwrite = "File already opened and can not be overwritten..\r\n%s";
+    static constexpr const char* kTextCreateRetry = "%s\r\nPress Cancel to ignore this file.";
+    static constexpr const char* kTextLowDiskSpace = "Low Disk Space on ";
+    static constexpr const char* kTextLowDiskSpaceTail = "\r\rSample file may be corrupted. Do you want to continue?";
+    static constexpr const char* kTextAskSave = "Do you want to save samples to %s?";
+    static constexpr const char* kTextOldZuv =
+        "Old sample file, All Old None Ctrl Transfer will be removed and may change to new ZUV Setting.";
+    static constexpr const char* kTextSaveFailed = "The file was not saved; the previous file is unchanged.\r\n%s";
+    static constexpr const char* kTextNoFile = "The trace has no sample file to save.";
+    // Bytes of disk a saved packet-level record takes at most.
+    static constexpr ULONGLONG kBytesPerRecord = 184;
+
     CTransfersDoc();
     ~CTransfersDoc() override;
     CTransfersDoc(const CTransfersDoc&) = delete;
     CTransfersDoc& operator=(const CTransfersDoc&) = delete;
+
+    // --- the parts of the trace ---------------------------------------------------
 
     CTraceStore& GetStore() { return m_store; }
     CTraceEngine& GetEngine() { return m_engine; }
     CTraceNavigator& GetNavigator() { return m_navigator; }
     CTraceInventory& GetInventory() { return m_inventory; }
     CTraceStatistics& GetStatistics() { return m_statistics; }
+    CHLDAssginProtocolsData& GetDecoderAssignments() { return m_decoderAssignments; }
+    CCapturePatternSettings& GetCapturePatternSettings() { return m_capturePatterns; }
+    CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
+    ostrelva::CHeaderFile& GetHeader() { return m_header; }
+    // The transfers of an old single-list file.
+    CTransferList& GetTransferList() { return m_transferList; }
     // The capture conditions (VBus values, sampling clock, data marking)
     // that the trace's builders read.
     SCaptureParameters& GetCaptureConditions() { return m_captureConditions; }
-    // The endpoints of the trace's devices, from which the non-control view
-    // is assembled.
-    CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
 
-    // The open sample file the pages are read from (not owned here);
-    // handed to the store. nullptr for none.
+    // The open sample file the pages are read from; nullptr for none. A
+    // file handed in here is not owned (tests and the run engine's own
+    // files); the files the document opens itself are.
     void SetSampleFile(CFile* file);
     CFile* GetSampleFile() const { return m_pSampleFile; }
+
+    // --- the sample file ------------------------------------------------------------
+
+    // Reads or writes the whole file from its start (Store: the save mode
+    // decides what). Sets the save-succeeded flag; the load-complete flag is
+    // cleared while it runs.
+    void Serialize(CArchive& ar);
+    BOOL GetSaveSucceeded() const { return m_bSaveSucceeded; }
+    BOOL IsLoadComplete() const { return m_bLoadComplete; }
+    // Set when the file's format revision is below 11.
+    BOOL IsOldFile() const { return m_bOldFile; }
+
+    // Opens a sample file: refused while another opener holds it, or when
+    // its header is not a trace's; an unsaved capture's file is renamed to
+    // its working name. TRUE when the trace is open.
+    BOOL OnOpenDocument(const char* path);
+    // Saves by the save mode. FALSE after a range or filtered save even when
+    // it succeeded, so that the caller keeps the document's name.
+    BOOL OnSaveDocument(const char* path);
+    // A fresh capture's document: its sample file becomes the working file
+    // path + "_" (created, shared with everyone), path the document's name,
+    // and the document is modified. FALSE when the file cannot be made.
+    BOOL CreateWorkingFile(const char* path);
+    // Releases the sample file, then closes as every document does.
+    bool OnCloseDocument() override;
+    // The framework's hooks: opening and saving by path.
+    bool OnOpenDocument(const wxString& path) override;
+    bool OnSaveDocument(const wxString& path) override;
+    // Releases the open sample file: an unsaved trace's file is deleted, a
+    // saved trace's working name loses its "_".
+    void CloseSampleFile();
+    // When the document asks before closing: Yes saves, No discards, Cancel
+    // keeps it open (FALSE).
+    BOOL CanCloseFrame();
+
+    void SetSaveMode(int mode) { m_nSaveMode = mode; }
+    int GetSaveMode() const { return m_nSaveMode; }
+    void SetSaveRangeKind(int kind) { m_nSaveRangeKind = kind; }
+    int GetSaveRangeKind() const { return m_nSaveRangeKind; }
+    // TRUE when no page of the trace lives only on the board.
+    BOOL IsTraceSaved() const { return m_store.AreAllPagesSaved(); }
+
+    // The working file of a range, filtered or text save: "~$" and the
+    // file name in the user's temporary folder; while that exists the base
+    // name without its last four characters, a counter and ".smp".
+    static CString MakeTempSampleName(const char* path);
+    // The file name after the last separator without its last four
+    // characters.
+    static CString GetFileTitleWithoutExtension(const char* path);
+    // The user's temporary folder, with a trailing separator (created).
+    static CString GetTempDir();
+
+    // --- document values --------------------------------------------------------------
+
+    void SetAskSaveOnClose() { m_bAskOnClose = TRUE; }
+    int IsHeaderAvailable() const { return m_bHeaderAvailable; }
+    int GetShowTALinkMessage() const { return m_bShowLinkMessage; }
+    void SetShowTALinkMessage(int show) { m_bShowLinkMessage = show; }
+    void SetTALink(const SRunIdentifier& id)
+    {
+        m_taLink = id;
+        m_bHasTALink = TRUE;
+    }
+    void GetTALinkId(SRunIdentifier& id) const { id = m_taLink; }
+    int HasTALink() const { return m_bHasTALink; }
+    void SetRunId(const SRunIdentifier& id) { m_runId = id; }
+    const SRunIdentifier& GetRunId() const { return m_runId; }
+    void SerializeRunId(CArchive& ar) { m_runId.Serialize(ar); }
+    void SerializeTALink(CArchive& ar);
+    // Stores the flag; the application's default follows it.
+    void SetShowNonControlTransfers(int show);
+    void SetShowNonControlTransfersLocal(int show) { m_bShowNonControl = show; }
+    int GetShowNonControlTransfers() const { return m_bShowNonControl; }
+    // The item at the trigger cursor at packet level: 0x100 plus the PID of
+    // a packet, the event code of a bus event, 0 when there is none.
+    WORD GetTriggerItemCode();
+    // A summary of what the trace holds, for the program's status line and
+    // log: pages, packets, transactions, transfers.
+    CString DescribeContents();
+
+    // The trace's note and the time it was last changed.
+    CString m_strNote;
+    CString m_strNoteTime;
+    // Set by the rows when a command or an edit changed the rows.
+    int m_bRowChange = 0;
+    // Set when the user changed the endpoint configuration.
+    int m_bEndpointConfigChanged = 0;
+
+    // --- range and filtered saves (TransfersDocRange.cpp) -------------------------------
+
+    // The pages of a range or filtered save, made fresh for one save.
+    struct SFreshTrace
+    {
+        CTraceNavigator navigator;
+        CTraceEngine engine;
+        CTraceStore store;
+        CTraceInventory inventory;
+        CTraceStatistics statistics;
+    };
+    // The "From" and "To" choices of a range save: cursors (0 trigger,
+    // 1 X, 2 Y) or item numbers at a level (0 event to 4 transfer).
+    struct SRangeChoice
+    {
+        int fromCursor = 1;
+        int toCursor = 2;
+        int fromLevel = 4;
+        int fromNumber = 1;
+        int toLevel = 4;
+        int toNumber = 1;
+    };
+    SRangeChoice& GetRangeChoice() { return m_rangeChoice; }
+    // The rows the view has selected (page and row index at the shown top
+    // level), for "Selected Samples".
+    std::vector<std::pair<int, int>>& GetSelection() { return m_selection; }
+    // Options of the filtered save: they become the save filter.
+    struct SFilterOptions
+    {
+        BOOL hideKeepAlives = FALSE;
+        BOOL hideSofs = FALSE;
+        BOOL hideNaked = FALSE;
+        std::vector<BYTE> devices;
+    };
+    // The filtered save to path (".smp" appended unless the path has it).
+    BOOL SaveFilteredDataAs(const char* path, const SFilterOptions& options);
+
+    // Builds a range (kinds 1 to 3) into the fresh trace, its pages' lists
+    // written into the working file. FALSE with a message for hidden
+    // cursors or invalid numbers, or when the working file cannot be made.
+    BOOL SaveSelectedSamples(SFreshTrace& fresh, const char* workingFile);
+    // Builds what the save filter lets through. FALSE when nothing is left.
+    BOOL SaveFilteredData(SFreshTrace& fresh, const char* workingFile);
+    // Reduces a transfer of a filtered device to the split and transaction
+    // of the trigger (a transfer-level position; sourceIndex is the
+    // transfer's index in its page).
+    static void FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePosition& trigger, int sourceIndex);
 
     // The information header: null until filled or read.
     CHdrHeaderFileInfo* GetInformationHeader() const { return m_pInformationHeader.get(); }
@@ -65,15 +276,79 @@ public:
     // header is refused with the reason in error and FALSE; the document
     // keeps the filled header and everything read before it.
     BOOL ReadInformationHeader(CArchive& ar, const SHeaderFillSources& sources, CString* error);
+    // Why the last file read stopped at a damaged information header;
+    // empty when it did not.
+    const CString& GetHeaderError() const { return m_strHeaderError; }
 
 private:
+    struct SPageSnapshot;
+    // The open steps after the first test open.
+    BOOL openSampleFile(const char* path, const char* messagePrefix);
+    // Opens path as the document's own sample file; nullptr with error set
+    // when it cannot.
+    std::unique_ptr<CFile> openOwnFile(const char* path, UINT flags, CFileException* error);
+    void releaseSampleFile();
+    // Wires navigator, engine, store and file to each other and to the
+    // document.
+    void bind();
+    // Disk-space question before a save; FALSE when the user said No.
+    BOOL checkDiskSpace(const char* path);
+    // A whole-trace save of the open file into target (in place when the
+    // names are the same). TRUE when written and put in place.
+    BOOL saveWhole(const CString& target);
+    // A range or filtered save into target.
+    BOOL saveRange(const CString& target);
+    // Writes Serialize into file (a fresh file or a copy of the open one).
+    BOOL serializeInto(CFile& file, int bufferSize);
+    // The message of a failed save (shows it unless quiet).
+    void reportFileError(const CFileException& e, const char* format);
+    // Record 14: the information-header part of a file of revision R.
+    // false when a damaged stored header ended the reading.
+    bool serializeHeaderPart(CArchive& ar, DWORD revision);
+    void serializeCaptureConditions(CArchive& ar);
+    // Reading a version "1" file: the list becomes one page.
+    void convertOldList();
+    // Writing: the navigator record, page data, page table and the records
+    // after them, of the document's own parts or of a fresh trace.
+    void storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceStore& store, CTraceInventory& inventory,
+                    CTraceStatistics& statistics, const char* workingFile);
+    // Removes the transactions the filtered save's options hide (not the
+    // trigger's) and the splits left empty or led by a hidden lone item.
+    void filterTransactions(CUSBTransfer& transfer, const CTracePosition* trigger) const;
+    std::vector<SPageSnapshot> snapshotPages() const;
+    void restorePages(const std::vector<SPageSnapshot>& snapshot);
+
+    ostrelva::CHeaderFile m_header;
     CTraceEngine m_engine;
     CTraceStore m_store;
     CTraceNavigator m_navigator;
     CTraceInventory m_inventory;
     CTraceStatistics m_statistics;
-    SCaptureParameters m_captureConditions;
+    CHLDAssginProtocolsData m_decoderAssignments;
+    CCapturePatternSettings m_capturePatterns;
     CEndpointConfig m_endpointConfig;
+    BOOL m_bLoadComplete = TRUE;
+    SCaptureParameters m_captureConditions;
+    // The open sample file, and the same when the document opened it.
     CFile* m_pSampleFile = nullptr;
+    std::unique_ptr<CFile> m_ownFile;
+    BOOL m_bSaveSucceeded = FALSE;
+    BOOL m_bCreateCancelled = FALSE;
+    int m_nSaveMode = SaveInPlace;
+    std::unique_ptr<CSplitsFilterData> m_pSaveFilter;
+    SFilterOptions m_filterOptions;
+    BOOL m_bAskOnClose = FALSE;
+    BOOL m_bHeaderAvailable = FALSE;
+    BOOL m_bShowLinkMessage = TRUE;
+    SRunIdentifier m_taLink;
+    BOOL m_bHasTALink = FALSE;
+    SRunIdentifier m_runId;
+    BOOL m_bOldFile = FALSE;
+    BOOL m_bShowNonControl = FALSE;
+    int m_nSaveRangeKind = RangeAll;
+    SRangeChoice m_rangeChoice;
+    std::vector<std::pair<int, int>> m_selection;
+    CTransferList m_transferList;
     std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
+    CString m_strHeaderError;
 };

@@ -64,4 +64,8 @@ private:
 std::vector<std::unique_ptr<CTracePage>> MakeBoardPages(const CCaptureBuilder& b, const CBoardRunEngine& engine,
                                                         size_t recordsPerPage);
 
+// Copies what the board says of a page (its address range, item indices,
+// running totals, trigger, end-page flag and state) into a store page.
+void CopyBoardPage(const CTracePage& from, CTracePage& to);
+
 } // namespace capture_test

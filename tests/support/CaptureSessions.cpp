@@ -120,7 +120,165 @@ void transaction(CCaptureBuilder& b, int type, Write&& write, int split = -1, in
     b.EndTransaction();
 }
 
+// A high-speed control transfer without a data stage: SETUP, then the IN
+// status stage.
+void controlNoData(CCaptureBuilder& b, HighSpeedFrames& hs, int address, const std::vector<BYTE>& setup)
+{
+    const int transfer = b.ExpectTransfer(kControlTransfer);
+    transaction(b, kTypeSetup, [&] {
+        b.Token(kSetup, address, 0, kHigh);
+        b.Data(kData0, setup, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, transfer);
+    hs.Next();
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, address, 0, kHigh);
+        b.Data(kData1, {}, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, transfer);
+}
+
+// A high-speed control read of 64-byte packets.
+void controlReadHigh(CCaptureBuilder& b, HighSpeedFrames& hs, int address, const std::vector<BYTE>& setup,
+                     const std::vector<BYTE>& data)
+{
+    const int transfer = b.ExpectTransfer(kControlTransfer);
+    transaction(b, kTypeSetup, [&] {
+        b.Token(kSetup, address, 0, kHigh);
+        b.Data(kData0, setup, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, transfer);
+    BYTE toggle = kData1;
+    for (size_t at = 0; at < data.size(); at += 64) {
+        const size_t n = std::min<size_t>(64, data.size() - at);
+        hs.Next();
+        transaction(b, kTypeIn, [&] {
+            b.Token(kIn, address, 0, kHigh);
+            b.Data(toggle, slice(data, at, n), kHigh);
+            b.Handshake(kAck, kHigh);
+        }, -1, transfer);
+        toggle = toggle == kData1 ? kData0 : kData1;
+    }
+    hs.Next();
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, address, 0, kHigh);
+        b.Data(kData1, {}, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, transfer);
+}
+
 } // namespace
+
+void ScriptExampleSession(CCaptureBuilder& b)
+{
+    const std::vector<BYTE> device = {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x34,
+                                      0x12, 0x78, 0x56, 0x00, 0x01, 0x01, 0x02, 0x03, 0x01};
+    // Configuration: one interface with a bulk OUT (0x02), a bulk IN (0x81)
+    // and an interrupt IN (0x83) endpoint.
+    const std::vector<BYTE> config = {0x09, 0x02, 0x27, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32, 0x09, 0x04, 0x00, 0x00,
+                                      0x03, 0xFF, 0x00, 0x00, 0x00, 0x07, 0x05, 0x02, 0x02, 0x00, 0x02, 0x00, 0x07,
+                                      0x05, 0x81, 0x02, 0x00, 0x02, 0x00, 0x07, 0x05, 0x83, 0x03, 0x08, 0x00, 0x04};
+    b.SetPort(1);
+    b.Event(kKindConnect, 8, kFull, 2 * kMs);
+    transaction(b, kTypeResetRun, [&] {
+        b.Event(kKindReset, 0, kFull, 6000, false);
+        b.Event(kKindChirp, 1, kHigh, 2 * kMs, false);
+        for (int i = 0; i < 3; ++i) {
+            b.Event(kKindChirp, 1, kHigh, 3000, false);
+            b.Event(kKindChirp, 2, kHigh, 3000, false);
+        }
+        b.Event(kKindChirp, 4, kHigh, 8 * kMs);
+    });
+    HighSpeedFrames hs(b, 0x100);
+    hs.Next();
+
+    // Enumeration at address 0, then at address 3.
+    controlReadHigh(b, hs, 0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00}, device);
+    hs.Next();
+    controlNoData(b, hs, 0, {0x00, 0x05, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
+    hs.Next();
+    controlReadHigh(b, hs, 3, {0x80, 0x06, 0x00, 0x02, 0x00, 0x00, 0xFF, 0x00}, config);
+    hs.Next();
+    b.MarkTrigger();
+    controlNoData(b, hs, 3, {0x00, 0x09, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00});
+    hs.Next();
+
+    // Bulk OUT of two packets on endpoint 2, the second PINGed first.
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, 3, 2, kHigh);
+        b.Data(kData0, bytesFrom(11, 512), kHigh);
+        b.Handshake(kNyet, kHigh);
+    });
+    hs.Next();
+    transaction(b, kTypePing, [&] {
+        b.Token(kPing, 3, 2, kHigh);
+        b.Handshake(kAck, kHigh);
+    });
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, 3, 2, kHigh);
+        b.Data(kData1, bytesFrom(12, 100), kHigh);
+        b.Handshake(kAck, kHigh);
+    });
+    hs.Next();
+
+    // Interrupt IN polls on endpoint 3: two NAKs, then a report.
+    for (int i = 0; i < 2; ++i) {
+        transaction(b, kTypeIn, [&] {
+            b.Token(kIn, 3, 3, kHigh);
+            b.Handshake(kNak, kHigh);
+        });
+        hs.Next();
+    }
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 3, kHigh);
+        b.Data(kData0, {0x01, 0x00, 0x20, 0x00}, kHigh);
+        b.Handshake(kAck, kHigh);
+    });
+    hs.Next();
+
+    // Bulk IN on endpoint 1: NAKed once, then 512 and 64 bytes.
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 1, kHigh);
+        b.Handshake(kNak, kHigh);
+    });
+    hs.Next();
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 1, kHigh);
+        b.Data(kData0, bytesFrom(13, 512), kHigh);
+        b.Handshake(kAck, kHigh);
+    });
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 1, kHigh);
+        b.Data(kData1, bytesFrom(14, 64), kHigh);
+        b.Handshake(kAck, kHigh);
+    });
+    hs.Next();
+
+    // A bulk IN split transaction through the hub at address 1 (port 2) to
+    // the full-speed device at address 7: start, a NYET complete, and the
+    // complete with data.
+    const int bulkIn = b.ExpectSplit(kSplitBulkIn);
+    transaction(b, kTypeBulkInStart, [&] {
+        b.Split(1, false, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, bulkIn);
+    hs.Next();
+    transaction(b, kTypeBulkInComplete, [&] {
+        b.Split(1, true, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Handshake(kNyet, kHigh);
+    }, bulkIn);
+    hs.Next();
+    transaction(b, kTypeBulkInComplete, [&] {
+        b.Split(1, true, 2, 0, 0, 2);
+        b.Token(kIn, 7, 1, kHigh);
+        b.Data(kData0, bytesFrom(15, 32), kHigh);
+    }, bulkIn);
+    hs.Next();
+    hs.Next();
+    b.Finish();
+}
 
 void ScriptMixedSession(CCaptureBuilder& b)
 {

@@ -22,6 +22,14 @@ namespace capture_test {
 // expected grouping). Finish() has been called when it returns.
 void ScriptMixedSession(CCaptureBuilder& b);
 
+// The example trace of the program: a high-speed device is connected,
+// reset and enumerated (GET_DESCRIPTOR device and configuration,
+// SET_ADDRESS, SET_CONFIGURATION), then bulk OUT and IN traffic with PING
+// and NAKs, interrupt IN polls answered NAK and then with data, and a bulk
+// IN split transaction through a hub to a full-speed device. Finish() has
+// been called when it returns.
+void ScriptExampleSession(CCaptureBuilder& b);
+
 // Mixed traffic for the benchmarks on port 1 only (full-speed control
 // transfers, high-speed bulk with PING and NYET and with trailer runs,
 // split transactions, SOFs, isochronous data, events), as many records as

@@ -153,27 +153,7 @@ public:
         }
     }
 
-    static void CopyBoardValues(const CTracePage& from, CTracePage& to)
-    {
-        to.m_nPort1Start = from.m_nPort1Start;
-        to.m_nPort1End = from.m_nPort1End;
-        to.m_nFirstItemIndex = from.m_nFirstItemIndex;
-        to.m_nLastItemIndex = from.m_nLastItemIndex;
-        to.m_nPacketsBefore = from.m_nPacketsBefore;
-        to.m_nEventsBefore = from.m_nEventsBefore;
-        to.m_nTransactionsBefore = from.m_nTransactionsBefore;
-        to.m_nSplitsBefore = from.m_nSplitsBefore;
-        to.m_nTransfersBefore = from.m_nTransfersBefore;
-        to.m_nEndPacket = from.m_nEndPacket;
-        to.m_nEndEvent = from.m_nEndEvent;
-        to.m_nEndTransaction = from.m_nEndTransaction;
-        to.m_nEndSplit = from.m_nEndSplit;
-        to.m_nEndTransfer = from.m_nEndTransfer;
-        to.m_nPacketCount = from.m_nPacketCount;
-        to.m_nTrigger = from.m_nTrigger;
-        to.m_nEndPage = from.m_nEndPage;
-        to.m_nState = from.m_nState;
-    }
+    static void CopyBoardValues(const CTracePage& from, CTracePage& to) { CopyBoardPage(from, to); }
 
     std::vector<BYTE> FileBytes() const { return std::vector<BYTE>(m_file.GetData(), m_file.GetData() + m_file.GetLength()); }
 

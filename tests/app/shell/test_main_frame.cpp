@@ -1,6 +1,7 @@
 // The application shell under a display: start-up, the main frame drawing,
 // and a clean close.
 #include "app/shell/MainFrame.h"
+#include "app/render/DisplaySettingDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
+#include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/weakref.h>
 
@@ -110,6 +112,42 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
 
     CloseFrame(frame);
     EXPECT_EQ(m_app->GetMainFrame(), nullptr);
+}
+
+TEST_F(ShellTest, ToolsDisplaySettingEditsTheViewerSettingsAndSavesThemOnOk)
+{
+    CMainFrame* frame = m_app->CreateMainFrame();
+    ASSERT_NE(frame, nullptr);
+    const int id = frame->GetMenuBar()->FindMenuItem("Tools", "Display Setting...");
+    ASSERT_NE(id, wxNOT_FOUND);
+    CUSBSetting& settings = COstrelvaApp::Get()->GetSettings();
+    const std::string path = settings.GetDisplaySettingsPath().str();
+    ASSERT_EQ(settings.GetDisplaySettings().m_nDurationUnit, 0);
+
+    // The dialog opens on the application's settings; duration in bits, OK.
+    bool seen = false;
+    testsupport::Stepper stepper([&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CDisplaySettingDlg*>(w);
+            if (!dialog || !dialog->IsModal())
+                continue;
+            seen = true;
+            dynamic_cast<wxRadioButton*>(dialog->FindWindow(CDisplaySettingDlg::IDC_UNIT_BIT))->SetValue(true);
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog->FindWindow(wxID_OK));
+            dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+            return true;
+        }
+        return false;
+    });
+    wxCommandEvent menu(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(settings.GetDisplaySettings().m_nDurationUnit, 1);
+    CDisplaySettings saved;
+    ASSERT_TRUE(saved.LoadFromFile(path.c_str())) << path;
+    EXPECT_EQ(saved.m_nDurationUnit, 1);
+    CloseFrame(frame);
 }
 
 TEST_F(ShellTest, ShellInstallsTheGuiSeamsAndExitPutsTheDefaultsBack)

@@ -6,6 +6,9 @@
 #include "app/model/PidFieldTable.h"
 #include "app/render/PacketBitStream.h"
 #include "app/render/PacketRowRenderer.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/render/SplitRowRenderer.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +153,79 @@ TEST_F(RowDrawingTest, PacketRowsFillFrameAndWriteTheirCells)
     for (int y = mid - 2; y <= mid + 2; ++y)
         onLine += pixelIs(image, 10 + 13 + 5, y, *wxBLACK) ? 1 : 0;
     EXPECT_EQ(onLine, 1) << "a one-pixel connector line";
+}
+
+// An expanded split with an expanded transaction: the split's line, tree
+// lines down to its transaction rows, their own lines and packet rows.
+TEST_F(RowDrawingTest, SplitRowDrawsItsLineTreeAndSubRows)
+{
+    CUSBSplit split(0, TRUE);
+    split.SetCaption("7");
+    split.SetExpanded(TRUE);
+    split.SetFullHeight(TRUE);
+    ASSERT_GE(split.GetTransactionCount(), 2);
+    for (int i = 0; i < split.GetTransactionCount(); ++i) {
+        CString caption;
+        caption.Format("%d", 20 + i);
+        split.GetTransactionAt(i)->SetCaption(caption);
+        split.GetTransactionAt(i)->SetFullHeight(TRUE);
+    }
+    split.GetTransactionAt(0)->SetExpanded(TRUE);
+    CSplitRowRenderer row;
+    row.SetViewWnd(&window);
+    row.SetDisplaySettings(&settings);
+    row.SetPidFieldTable(&table);
+    row.SetOwnerWnd(&window);
+    row.SetSplit(&split);
+    row.Layout(10, 10);
+    CTransactionRowRenderer* first = row.GetSubRow(0);
+    CTransactionRowRenderer* second = row.GetSubRow(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_GT(first->GetSubRowCount(), 0);
+
+    const int height = row.GetRect().bottom + 20;
+    wxBitmap bitmap(1400, height, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    row.Paint(dc);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    saveCapture(image, "split-rows.png");
+
+    // The number cells' headers in the split's and the transaction's colours.
+    const CRect& splitNumber = row.GetHeaderCell().GetHeaderRect();
+    EXPECT_TRUE(pixelIs(image, splitNumber.left + 3, splitNumber.top + 3,
+                        colourOf(settings.GetSplitHeaderCell()->m_crBackground)));
+    const CRect& transactionNumber = first->GetHeaderCell().GetHeaderRect();
+    EXPECT_TRUE(pixelIs(image, transactionNumber.left + 3, transactionNumber.top + 3,
+                        colourOf(settings.GetTransactionHeaderCell()->m_crBackground)));
+    EXPECT_GT(darkPixels(image, row.GetFieldEditor()->GetValueRect()), 10) << "the split type's name";
+    EXPECT_GT(darkPixels(image, first->GetFieldEditor()->GetValueRect()), 10) << "IN";
+
+    // The tree line runs down from the split's box to the second
+    // transaction's middle, then right to its row.
+    const CRect& box = row.GetExpandBox();
+    const int cx = (box.left + box.right) / 2;
+    const int my = second->GetRect().top + settings.m_nRowHeight / 2;
+    for (int y = box.bottom + 2; y < my; y += 7)
+        EXPECT_LT(image.GetRed(cx, y), 100) << "vertical line at y " << y;
+    EXPECT_LT(image.GetRed((cx + second->GetRect().left) / 2, my), 100);
+
+    // The expanded transaction's packet rows hang off its own box.
+    const CRect& tbox = first->GetExpandBox();
+    const int tx = (tbox.left + tbox.right) / 2;
+    EXPECT_LT(image.GetRed(tx, tbox.bottom + 3), 100);
+    EXPECT_GT(darkPixels(image, first->GetSubRow(0)->GetFieldEditor()->GetValueRect()), 10) << "packet type";
+
+    // Both transactions draw their box, framed in black: the collapsed
+    // second a plus, the expanded first a minus (no vertical arm).
+    const CRect& sbox = second->GetExpandBox();
+    EXPECT_LT(image.GetRed(tbox.left, tbox.top + 4), 100);
+    EXPECT_LT(image.GetRed(sbox.left, sbox.top + 4), 100);
+    EXPECT_LT(image.GetRed((sbox.left + sbox.right) / 2, sbox.top + 4), 100);
+    EXPECT_GT(image.GetRed(tx, tbox.top + 4), 200);
 }
 
 TEST_F(RowDrawingTest, BitViewDrawsRulerAndWaveforms)

@@ -1,0 +1,132 @@
+#include "app/hld/HLDAssginProtocolsData.h"
+
+#include "platform/Archive.h"
+
+IMPLEMENT_SERIAL(CHLDDeviceProtocols, CObject, VERSIONABLE_SCHEMA | 0)
+IMPLEMENT_SERIAL(CHLDAssginProtocolsData, CObject, VERSIONABLE_SCHEMA | 0)
+
+namespace {
+
+// The objects of a record array: count, then one object record each. On
+// loading every object read must be of the element class; the array is
+// emptied (deleting what it held) first.
+template <class T>
+void serializeOwned(CArchive& ar, CTypedPtrArray<CObArray, T*>& items, const CRuntimeClass* itemClass)
+{
+    if (ar.IsStoring()) {
+        ar.WriteCount(static_cast<DWORD_PTR>(items.GetSize()));
+        for (INT_PTR i = 0; i < items.GetSize(); ++i)
+            ar.WriteObject(items[i]);
+        return;
+    }
+    for (INT_PTR i = 0; i < items.GetSize(); ++i)
+        delete items[i];
+    items.RemoveAll();
+    const DWORD_PTR count = ar.ReadCount();
+    // An object record takes at least two bytes (its tag).
+    ar.RequireRemaining(count, 2);
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        CObject* object = ar.ReadObject(itemClass);
+        if (object)
+            items.Add(static_cast<T*>(object));
+    }
+}
+
+} // namespace
+
+CHLDDeviceProtocols::CHLDDeviceProtocols() = default;
+
+CHLDDeviceProtocols::~CHLDDeviceProtocols()
+{
+    RemoveAll();
+}
+
+CHLDProtocolEndPoints* CHLDDeviceProtocols::GetProtocol(int i) const
+{
+    return i >= 0 && i < GetCount() ? m_entries[i] : nullptr;
+}
+
+void CHLDDeviceProtocols::Add(CHLDProtocolEndPoints* entry)
+{
+    m_entries.Add(entry);
+}
+
+void CHLDDeviceProtocols::RemoveAt(int i)
+{
+    if (i < 0 || i >= GetCount())
+        return;
+    delete m_entries[i];
+    m_entries.RemoveAt(i);
+}
+
+void CHLDDeviceProtocols::RemoveAll()
+{
+    for (INT_PTR i = 0; i < m_entries.GetSize(); ++i)
+        delete m_entries[i];
+    m_entries.RemoveAll();
+}
+
+void CHLDDeviceProtocols::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_nAddress;
+    else
+        ar >> m_nAddress;
+    serializeOwned(ar, m_entries, RUNTIME_CLASS(CHLDProtocolEndPoints));
+}
+
+CHLDAssginProtocolsData::CHLDAssginProtocolsData() = default;
+
+CHLDAssginProtocolsData::~CHLDAssginProtocolsData()
+{
+    RemoveAll();
+}
+
+CHLDDeviceProtocols* CHLDAssginProtocolsData::GetDevice(int i) const
+{
+    return i >= 0 && i < GetDeviceCount() ? m_devices[i] : nullptr;
+}
+
+CHLDProtocolEndPoints* CHLDAssginProtocolsData::AddProtocol(BYTE address, const CByteArray& endpoints,
+                                                            const CByteArray& directions, int type)
+{
+    CHLDDeviceProtocols* device = nullptr;
+    for (int i = 0; i < GetDeviceCount() && !device; ++i)
+        if (m_devices[i]->GetAddress() == address)
+            device = m_devices[i];
+    if (!device) {
+        device = new CHLDDeviceProtocols;
+        device->SetAddress(address);
+        m_devices.Add(device);
+    }
+    auto* entry = new CHLDProtocolEndPoints;
+    entry->SetProtocolType(type);
+    for (INT_PTR i = 0; i < endpoints.GetSize(); ++i)
+        entry->AddEndpoint(endpoints[i], i < directions.GetSize() ? directions[i] : 0);
+    device->Add(entry);
+    return entry;
+}
+
+void CHLDAssginProtocolsData::RemoveDevice(int i)
+{
+    if (i < 0 || i >= GetDeviceCount())
+        return;
+    delete m_devices[i];
+    m_devices.RemoveAt(i);
+}
+
+void CHLDAssginProtocolsData::RemoveAll()
+{
+    for (INT_PTR i = 0; i < m_devices.GetSize(); ++i)
+        delete m_devices[i];
+    m_devices.RemoveAll();
+}
+
+void CHLDAssginProtocolsData::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        ar << m_dwReserved;
+    else
+        ar >> m_dwReserved;
+    serializeOwned(ar, m_devices, RUNTIME_CLASS(CHLDDeviceProtocols));
+}

@@ -1,0 +1,70 @@
+// Decoder assignments: which high-level decoder interprets the traffic of
+// which device and endpoint. The set holds one record per device address
+// (CHLDDeviceProtocols), each device record its assignments
+// (CHLDProtocolEndPoints). Every record owns what it holds.
+#pragma once
+
+#include "app/hld/HLDProtocolEndPoints.h"
+#include "platform/Collections.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+class CArchive;
+
+class CHLDDeviceProtocols : public CObject
+{
+    DECLARE_SERIAL(CHLDDeviceProtocols)
+public:
+    // Address 0xFF (none), no entries.
+    CHLDDeviceProtocols();
+    ~CHLDDeviceProtocols() override;
+
+    BYTE GetAddress() const { return m_nAddress; }
+    void SetAddress(BYTE address) { m_nAddress = address; }
+    int GetCount() const { return static_cast<int>(m_entries.GetSize()); }
+    // Entry i; nullptr at or beyond the count.
+    CHLDProtocolEndPoints* GetProtocol(int i) const;
+    // Appends an entry, owned from then on.
+    void Add(CHLDProtocolEndPoints* entry);
+    // Deletes entry i; nothing outside the list.
+    void RemoveAt(int i);
+    void RemoveAll();
+
+    // Device address (u8), then the entries: count, one object record of
+    // class "CHLDProtocolEndPoints" each.
+    void Serialize(CArchive& ar) override;
+
+private:
+    BYTE m_nAddress = 0xFF;
+    CTypedPtrArray<CObArray, CHLDProtocolEndPoints*> m_entries;
+};
+
+class CHLDAssginProtocolsData : public CObject
+{
+    DECLARE_SERIAL(CHLDAssginProtocolsData)
+public:
+    CHLDAssginProtocolsData();
+    ~CHLDAssginProtocolsData() override;
+
+    int GetDeviceCount() const { return static_cast<int>(m_devices.GetSize()); }
+    // Device record i; nullptr at or beyond the count.
+    CHLDDeviceProtocols* GetDevice(int i) const;
+    // The new entry of a built-in decoder (protocol type) for the endpoints
+    // of a device; the first device record of that address takes it, or a
+    // new one appended.
+    CHLDProtocolEndPoints* AddProtocol(BYTE address, const CByteArray& endpoints, const CByteArray& directions,
+                                       int type);
+    // Deletes device record i; nothing outside the list.
+    void RemoveDevice(int i);
+    void RemoveAll();
+
+    // The reserved word (u32), then the devices: count, one object record
+    // of class "CHLDDeviceProtocols" each.
+    void Serialize(CArchive& ar) override;
+
+    // Nothing interprets it; it is kept and stored.
+    DWORD m_dwReserved = 0;
+
+private:
+    CTypedPtrArray<CObArray, CHLDDeviceProtocols*> m_devices;
+};

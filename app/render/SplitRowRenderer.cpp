@@ -1,0 +1,1072 @@
+#include "app/render/SplitRowRenderer.h"
+
+#include "app/model/TracePosition.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/ProtocolErrorTexts.h"
+#include "app/render/RowControls.h"
+#include "app/render/RowRanges.h"
+
+#include <wx/dc.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kStartTimeId = 20;
+constexpr int kDataLengthId = 31;
+constexpr int kErrorFieldId = 22;
+constexpr int kIndent = 51;
+constexpr int kSubIndent = 30;
+constexpr int kPlainSplitType = 9;
+
+bool isDataPid(int pid)
+{
+    return pid == 3 || pid == 11 || pid == 7 || pid == 15;
+}
+
+} // namespace
+
+CSplitRowRenderer::CSplitRowRenderer()
+{
+    m_headerCell.SetIcon(IconSplit);
+    m_typeCell.SetOwner(this);
+}
+
+CSplitRowRenderer::~CSplitRowRenderer() = default;
+
+int CSplitRowRenderer::viewerKind() const
+{
+    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
+}
+
+int CSplitRowRenderer::rowHeight() const
+{
+    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
+}
+
+bool CSplitRowRenderer::expanded() const
+{
+    return m_pSplit && m_pSplit->IsExpanded();
+}
+
+bool CSplitRowRenderer::IsTransparent(bool forDrawing) const
+{
+    if (!m_pSplit)
+        return false;
+    if (m_pSplit->GetType() == kPlainSplitType)
+        return true;
+    return forDrawing && m_pSettings && !m_pSettings->IsSplitLevelVisible();
+}
+
+std::vector<CTransactionRowRenderer*> CSplitRowRenderer::shownSubRows() const
+{
+    std::vector<CTransactionRowRenderer*> rows;
+    for (const auto& row : m_subRows) {
+        const CUSBTransaction* t = row->GetTransaction();
+        if (!t || row->IsFilteredOut())
+            continue;
+        const CDisplayCell* def = m_pSettings ? m_pSettings->FindTransactionTypeCell(t->GetType()) : nullptr;
+        if (def && !def->m_bVisible)
+            continue;
+        rows.push_back(row.get());
+    }
+    return rows;
+}
+
+std::vector<int> CSplitRowRenderer::subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const
+{
+    std::vector<int> counts;
+    for (CTransactionRowRenderer* row : rows)
+        counts.push_back(row->GetRowCount());
+    return counts;
+}
+
+void CSplitRowRenderer::redraw()
+{
+    if (m_pViewWnd)
+        m_pViewWnd->Invalidate();
+}
+
+void CSplitRowRenderer::modified()
+{
+    if (m_pEditListener)
+        m_pEditListener->OnRowEdited(TRUE);
+}
+
+std::vector<WORD> CSplitRowRenderer::GetErrorCodes(int room) const
+{
+    // The split appends at most `room` codes however many its transactions
+    // could produce.
+    std::vector<WORD> codes(static_cast<size_t>(std::max(room, 0)));
+    WORD count = 0;
+    if (m_pSplit && room > 0)
+        m_pSplit->GetErrorCodes(codes.data(), count, room);
+    codes.resize(std::min<size_t>(count, codes.size()));
+    return codes;
+}
+
+// --- binding and cells ---------------------------------------------------------------------
+
+void CSplitRowRenderer::SetSplit(CUSBSplit* split)
+{
+    if (!split) {
+        m_pSplit = nullptr;
+        for (auto& row : m_subRows)
+            row->SetTransaction(nullptr);
+        return;
+    }
+    m_nShowEndpoint = m_pParentRow ? (m_bParentShowsItem ? 1 : 0) : 1;
+    m_pSplit = split;
+    if (!IsTransparent(false)) {
+        SetShowHeaders(split->IsFullHeight());
+        DeleteSubRows();
+        if (m_pSettings)
+            buildCells();
+    } else {
+        DeleteSubRows();
+    }
+    if (IsTransparent(true) || split->IsExpanded())
+        CreateSubRows();
+}
+
+void CSplitRowRenderer::CreateSubRows()
+{
+    for (int i = 0; i < m_pSplit->GetTransactionCount(); ++i) {
+        CUSBTransaction* t = m_pSplit->GetTransactionAt(i);
+        if (!t || t->IsHidden())
+            continue;
+        CTransactionRowRenderer* row = AddSubRow();
+        row->SetViewWnd(m_pViewWnd);
+        row->SetParentRow(this);
+        row->SetDisplaySettings(m_pSettings);
+        row->SetPidFieldTable(m_pPidFieldTable);
+        row->SetEditControl(m_pEditControl);
+        row->SetToolTip(m_pToolTip);
+        row->SetOwnerWnd(m_pOwnerWnd);
+        row->SetDataBlockList(m_pDataBlocks);
+        row->SetEditListener(m_pEditListener);
+        row->SetNotifyTarget(m_pNotifyTarget);
+        row->SetTransaction(t);
+        row->SetRowState(m_nRowState);
+        row->SetComboBox(m_pComboBox);
+        row->SetRecordIndex(i);
+    }
+}
+
+void CSplitRowRenderer::buildCells()
+{
+    CDisplaySettings& s = *m_pSettings;
+    CUSBSplit& sp = *m_pSplit;
+    m_compactCell.GetCell().m_bVisible = FALSE;
+    if (s.m_nViewMode == 1) {
+        m_compactCell.SetCell(*s.GetCompactModeCell());
+        m_compactCell.GetCell().m_nDrawKind = 5;
+        m_compactCell.GetCell().m_crBackground = s.GetSplitHeaderCell()->m_crBackground;
+        m_compactCell.SetIcon(IconSplit);
+        m_compactCell.SetSecondIcon(IconCompactSplit);
+        m_compactCell.SetTipValue("Split Icon");
+    }
+    const CDisplayCell* number = s.GetSplitHeaderCell();
+    m_headerCell.SetCell(*number);
+    m_headerCell.GetCell().m_strHeader = "Split";
+    m_headerCell.SetIcon(IconSplit);
+    m_headerCell.SetHeaderText(number->m_strHeader);
+    m_headerCell.SetValueText(sp.GetCaption());
+    m_headerCell.SetTipValue(number->m_strTip + sp.GetCaption());
+
+    const CDisplayCell* type = s.FindSplitTypeCell(sp.GetType());
+    if (!type)
+        type = s.FindSplitTypeCell(kPlainSplitType);
+    if (type) {
+        m_typeCell.SetCell(*type);
+        m_typeCell.SetHeaderText("Split Type");
+        m_typeCell.SetValueText(type->m_strHeader);
+        m_typeCell.SetTipValue(type->m_strTip);
+    }
+    fillSpeedCell(sp.GetSpeed());
+    fillPortCell(sp.GetPort());
+
+    RemoveAllCells();
+    const CUSBTransaction* first = sp.GetTransactionAt(0);
+    if (first && first->GetPacketAt(0)) {
+        if (const CDisplayCell* def = s.FindCell(kStartTimeId)) {
+            CCellEditor* cell = AddCell(m_bShowHeaders);
+            cell->SetCell(*def);
+            const CString value = first->GetPacketAt(0)->FormatTime(TRUE);
+            cell->SetValueText(value);
+            cell->SetTipValue(def->m_strTip + value + "(Second)");
+        }
+    }
+    addFieldCell(CUSBPacket::FieldAddress);
+    if (m_nShowEndpoint)
+        addFieldCell(CUSBPacket::FieldEndpoint);
+
+    bool hasData = false;
+    for (int i = 0; i < sp.GetTransactionCount() && !hasData; ++i) {
+        const CUSBTransaction* t = sp.GetTransactionAt(i);
+        if (!t || t->IsHidden())
+            continue;
+        for (int j = 0; j < t->GetPacketCount() && !hasData; ++j) {
+            const CUSBPacket* p = t->GetPacketAt(j);
+            hasData = p && !p->IsHidden() && p->IsPacket() && isDataPid(p->GetPid()) &&
+                      (viewerKind() != 101 || p->IsHostPacket());
+        }
+    }
+    if (hasData) {
+        if (CDisplayCell* def = s.FindCell(kDataLengthId)) {
+            def->m_nDrawKind = 2;
+            CCellEditor* cell = AddCell(m_bShowHeaders);
+            cell->SetCell(*def);
+            CByteArray bytes;
+            sp.GetDataBytes(bytes, TRUE);
+            CString value;
+            value.Format("%i", static_cast<int>(bytes.GetSize()));
+            cell->SetIcon(IconDataLength);
+            cell->SetHeaderText("Data Length");
+            cell->SetValueText(value);
+            cell->SetTipValue(def->m_strTip + " : " + value);
+        }
+    }
+    const std::vector<WORD> codes = GetErrorCodes(kCellErrorRoom);
+    if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
+        addErrorCell(static_cast<int>(ErrorLevel::Split), codes);
+    }
+}
+
+void CSplitRowRenderer::addFieldCell(int id)
+{
+    const int index = m_pSplit->FindTransactionWithField(id);
+    const CDisplayCell* def = m_pSettings->FindCell(id);
+    const CUSBTransaction* t = index >= 0 ? m_pSplit->GetTransactionAt(index) : nullptr;
+    const int packet = t ? t->FindPacketWithField(id) : -1;
+    if (!def || packet < 0)
+        return;
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    const int fmt = def->m_nDataFormat;
+    const CString value = t->GetPacketAt(packet)->GetFieldText(id, fmt, def->m_nBitOrdering ? TRUE : FALSE);
+    cell->SetHeaderText(def->m_strHeader + GetRadixSuffix(fmt));
+    cell->SetValueText(value);
+    cell->SetTipValue(def->m_strTip + value + GetFormatNote(fmt));
+}
+
+// --- levels, counts, state ---------------------------------------------------------------------
+
+int CSplitRowRenderer::GetRowLevel(CTraceRowRenderer*& renderer)
+{
+    if (IsTransparent(false) && GetSubRow(0))
+        return GetSubRow(0)->GetRowLevel(renderer);
+    renderer = this;
+    return LevelSplit;
+}
+
+void CSplitRowRenderer::SetRowExpanded(BOOL on)
+{
+    if (!m_pSplit)
+        return;
+    m_pSplit->SetFullHeightExplicit(on);
+    if (on || !m_pSplit->IsFullHeight())
+        SetShowHeaders(on);
+    for (auto& row : m_subRows)
+        row->SetRowExpanded(on);
+}
+
+int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+{
+    return m_pSplit ? m_pSplit->GetRowsHeight(settings, 0, lines) : 0;
+}
+
+int CSplitRowRenderer::GetItemCount()
+{
+    return m_pSplit ? m_pSplit->GetPacketCount() : 0;
+}
+
+int CSplitRowRenderer::GetRowCount()
+{
+    if (!m_pSplit)
+        return 0;
+    int rows = IsTransparent(true) ? 0 : 1;
+    for (CTransactionRowRenderer* row : shownSubRows())
+        rows += row->GetRowCount();
+    return rows;
+}
+
+BOOL CSplitRowRenderer::IsFilteredOut()
+{
+    return m_pSplit && m_pSplit->IsHidden();
+}
+
+BOOL CSplitRowRenderer::IsSelected()
+{
+    if (IsTransparent(false))
+        return GetSubRow(0) ? GetSubRow(0)->IsSelected() : FALSE;
+    return m_pSplit && m_pSplit->IsSelected();
+}
+
+void CSplitRowRenderer::SetSelected(BOOL selected)
+{
+    if (IsTransparent(false)) {
+        if (GetSubRow(0))
+            GetSubRow(0)->SetSelected(selected);
+    } else if (m_pSplit) {
+        m_pSplit->SetSelected(selected);
+    }
+}
+
+void CSplitRowRenderer::SetRowState(std::uintptr_t state)
+{
+    CTraceRowRenderer::SetRowState(state);
+    for (auto& row : m_subRows)
+        row->SetRowState(state);
+}
+
+void CSplitRowRenderer::SetToolTip(CRowToolTip* tip)
+{
+    CTraceRowRenderer::SetToolTip(tip);
+    for (auto& row : m_subRows)
+        row->SetToolTip(tip);
+}
+
+void CSplitRowRenderer::SetComboBox(CRowValueList* list)
+{
+    CTraceRowRenderer::SetComboBox(list);
+    for (auto& row : m_subRows)
+        row->SetComboBox(list);
+}
+
+void CSplitRowRenderer::SetDataBlockList(CDataBlockList* list)
+{
+    CTraceRowRenderer::SetDataBlockList(list);
+    for (auto& row : m_subRows)
+        row->SetDataBlockList(list);
+}
+
+void CSplitRowRenderer::ArrangeRowHeights()
+{
+    const CTransactionRowRenderer* previous = nullptr;
+    for (auto& row : m_subRows) {
+        const BOOL full = !previous || (previous->GetTransaction() && previous->GetTransaction()->IsExpanded());
+        row->SetRowExpandedOnly(full);
+        row->ArrangeRowHeights();
+        previous = row.get();
+    }
+}
+
+void CSplitRowRenderer::ToggleExpanded()
+{
+    if (m_pSplit)
+        m_pSplit->SetExpanded(!m_pSplit->IsExpanded());
+}
+
+void CSplitRowRenderer::ExpandOrCollapse()
+{
+    if (!m_pSplit || m_pSplit->GetType() == kPlainSplitType)
+        return;
+    if (m_pEditListener)
+        m_pEditListener->SetRowChanged();
+    ToggleExpanded();
+    const BOOL now = m_pSplit->IsExpanded();
+    if (now) {
+        CreateSubRows();
+    } else {
+        DeleteSubRows();
+        if (m_pSplit->IsDecodingExpanded()) {
+            m_pSplit->SetDecodingExpanded(FALSE);
+            if (m_notifyOwner)
+                m_notifyOwner(CTransactionRowRenderer::NoteDecodingRows, 0);
+        }
+    }
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    redraw();
+    if (m_notifyOwner)
+        m_notifyOwner(CTransactionRowRenderer::NoteExpanded, now);
+}
+
+// --- layout and painting ------------------------------------------------------------------------
+
+void CSplitRowRenderer::placeCells(int x, int y, bool withCompact)
+{
+    int cursor = x + kIndent;
+    auto place = [&](CCellEditor& cell) {
+        if (!cell.IsVisible())
+            return;
+        cell.SetPosition(cursor, y);
+        cursor = cell.GetCellRect().right;
+        m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
+    };
+    place(m_portCell);
+    if (withCompact && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
+        place(m_compactCell);
+    place(m_headerCell);
+    place(m_typeCell);
+    place(m_speedCell);
+    for (auto& cell : m_cells)
+        place(*cell);
+}
+
+int CSplitRowRenderer::Layout(int x, int y, BOOL)
+{
+    CTraceRowRenderer::Layout(x, y);
+    if (!m_pSplit || !m_pSettings)
+        return y;
+    LayoutExpandBox();
+    const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
+    m_rcRow = CRect(x, y, x, y + h);
+    if (IsTransparent(true)) {
+        int ny = y;
+        for (CTransactionRowRenderer* row : shownSubRows()) {
+            const int bottom = row->Layout(x, ny);
+            m_rcRow.bottom = bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = bottom + 5;
+        }
+        return m_rcRow.bottom;
+    }
+    CUSBSplit& sp = *m_pSplit;
+    m_ptSelectionMark = CPoint(x, y);
+    placeCells(x, y, true);
+    const int ex = m_rcExpandBox.right;
+    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
+    if (!sp.IsExpanded()) {
+        if (sp.IsLoopStart())
+            m_rcLoopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
+        if (sp.IsLoopEnd())
+            m_rcLoopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
+    }
+    if (sp.HasBookmark())
+        m_rcBookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
+    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
+    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
+    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+
+    int ny = y + h + 5;
+    if (sp.IsExpanded()) {
+        for (CTransactionRowRenderer* row : shownSubRows()) {
+            if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+                row->SetConnectLine(TRUE);
+            const int bottom = row->Layout(x + kSubIndent, ny);
+            m_rcRow.bottom = bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = bottom + 5;
+        }
+    }
+    return m_rcRow.bottom;
+}
+
+void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
+{
+    CUSBSplit& sp = *m_pSplit;
+    // The boxes take the current pen: cells leave theirs behind.
+    dc.SetPen(*wxBLACK_PEN);
+    if (sp.IsExpanded()) {
+        DrawMinusBox(dc);
+    } else {
+        DrawPlusBox(dc);
+        if (sp.IsLoopStart())
+            DrawLoopStartMark(dc);
+        if (sp.IsLoopEnd())
+            DrawLoopEndMark(dc);
+    }
+    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+    const int ex = m_rcExpandBox.right;
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(ex, my, ex + kIndent, my);
+    DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), sp.IsHostDataType());
+    if (sp.HasBookmark())
+        DrawBookmarkMark(dc);
+    std::vector<CCellEditor*> cells = {&m_portCell};
+    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
+        cells.push_back(&m_compactCell);
+    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
+    for (auto& cell : m_cells)
+        cells.push_back(cell.get());
+    for (CCellEditor* cell : cells) {
+        if (!cell->IsVisible())
+            continue;
+        if (print)
+            cell->DrawPlain(dc);
+        else
+            cell->Draw(dc);
+    }
+}
+
+void CSplitRowRenderer::drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print)
+{
+    const int cx = (m_rcExpandBox.left + m_rcExpandBox.right) / 2;
+    const CRect r = row.GetRect();
+    const int my = r.top + (print || row.GetShowHeaders() ? rowHeight() / 2 : rowHeight() / 4);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(cx, m_rcExpandBox.bottom, cx, my);
+    dc.DrawLine(cx, my, r.left, my);
+}
+
+void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
+{
+    if (!m_pSplit || !m_pSettings)
+        return;
+    if (clip && m_rcRow.top > clip->bottom)
+        return;
+    if (IsTransparent(true)) {
+        for (CTransactionRowRenderer* row : shownSubRows())
+            row->Paint(dc, clip);
+        return;
+    }
+    drawOwnLine(dc, false);
+    if (m_pSplit->IsExpanded())
+        for (CTransactionRowRenderer* row : shownSubRows()) {
+            row->Paint(dc, clip);
+            drawTreeLine(dc, *row, false);
+        }
+    if (m_pSplit->IsSelected())
+        DrawSelectionMark(dc);
+}
+
+void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
+{
+    CTraceRowRenderer::Layout(x, y);
+    if (!m_pSplit || !m_pSettings || last < 0)
+        return;
+    first = std::max(first, 0);
+    LayoutExpandBox();
+    m_rcRow = CRect(x, y, x, y);
+    const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
+    const std::vector<int> counts = subRowCounts(rows);
+    if (IsTransparent(true)) {
+        int ny = y;
+        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
+            CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
+            row->LayoutRows(x, ny, part.first, part.last);
+            m_rcRow.bottom = row->GetRect().bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = row->GetRect().bottom + 25;
+        }
+        return;
+    }
+    const int h = rowHeight();
+    int p = y;
+    const bool ownRow = first == 0;
+    if (ownRow) {
+        m_rcRow.bottom = y + h;
+        placeCells(x, y, false);
+        const int ex = m_rcExpandBox.right;
+        const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+        m_rcLoopStart = CRect(ex + 2, my - 18, ex + 18, my - 2);
+        m_rcLoopEnd = CRect(ex + 2, my + 2, ex + 18, my + 18);
+        m_rcBookmark = CRect(ex + 20, my - 9, ex + 38, my + 9);
+        m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
+        m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
+        m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+        p = y + h + 25;
+    }
+    if (last <= 1 || !m_pSplit->IsExpanded())
+        return;
+    int ny = p + h + 5;
+    if (ownRow)
+        ny = y + h + 5;
+    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
+        if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+            row->SetConnectLine(TRUE);
+        row->LayoutRows(x + kSubIndent, ny, part.first, part.last);
+        m_rcRow.bottom = row->GetRect().bottom;
+        m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+        ny = row->GetRect().bottom + 25;
+    }
+}
+
+void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
+{
+    if (!m_pSplit || !m_pSettings || last < 0)
+        return;
+    first = std::max(first, 0);
+    const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
+    const std::vector<int> counts = subRowCounts(rows);
+    if (IsTransparent(true)) {
+        for (const SubRowRange& part : WalkRowRange(counts, 0, first, last))
+            rows[static_cast<size_t>(part.index)]->PaintRows(dc, part.first, part.last);
+        return;
+    }
+    const bool ownRow = first == 0;
+    if (ownRow)
+        drawOwnLine(dc, true);
+    if (last <= 1 || !m_pSplit->IsExpanded())
+        return;
+    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+        CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
+        row->PaintRows(dc, part.first, part.last);
+        drawTreeLine(dc, *row, true);
+    }
+}
+
+// --- interaction --------------------------------------------------------------------------------
+
+BOOL CSplitRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
+{
+    renderer = nullptr;
+    if (!m_pSplit || !PtInRow(x, y))
+        return FALSE;
+    if (!IsTransparent(false)) {
+        if (CTraceRowRenderer::HitTest(x, y, renderer) && renderer == this)
+            return TRUE;
+        m_strHitText.Empty();
+        m_nHitCode = 0;
+        if (!expanded())
+            return FALSE;
+    }
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->HitTest(x, y, renderer))
+            return TRUE;
+    renderer = nullptr;
+    return FALSE;
+}
+
+BOOL CSplitRowRenderer::PtInRowHeader(int x, int y) const
+{
+    if (!m_pSplit || !::PtInRect(&m_rcRow, CPoint(x, y)))
+        return FALSE;
+    if (!IsTransparent(false) && CTraceRowRenderer::PtInRowHeader(x, y))
+        return TRUE;
+    if (!IsTransparent(false) && !expanded())
+        return FALSE;
+    for (const auto& row : m_subRows)
+        if (row->PtInRowHeader(x, y))
+            return TRUE;
+    return FALSE;
+}
+
+void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (IsTransparent(false)) {
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->PtInRow(x, y))
+                row->ShowCellTip(flags, x, y);
+        return;
+    }
+    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
+        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
+            continue;
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(flags, x, y);
+            return;
+        }
+    }
+    const CPoint pt(x, y);
+    if (m_pToolTip && m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
+        m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pSplit->GetBookmarkComment());
+        return;
+    }
+    if (m_pToolTip && m_pSplit->IsLoopStart() && ::PtInRect(&m_rcLoopStart, pt)) {
+        m_pToolTip->ShowTipAt(x, y, "Start Loop");
+        return;
+    }
+    if (m_pToolTip && m_pSplit->IsLoopEnd() && ::PtInRect(&m_rcLoopEnd, pt)) {
+        m_pToolTip->ShowTipAt(x, y, "End Loop");
+        return;
+    }
+    for (auto& cell : m_cells)
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(flags, x, y);
+            return;
+        }
+    if (expanded())
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->PtInRow(x, y)) {
+                row->ShowCellTip(flags, x, y);
+                break;
+            }
+    CTraceRowRenderer::ShowCellTip(flags, x, y);
+}
+
+void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (!IsTransparent(false)) {
+        const int errorId = m_pSettings->GetProtocolErrorCell()->GetIdWord();
+        CCellEditor* errors = FindCell(errorId & 0xFF, errorId & 0xFF00);
+        if (errors && errors->IsVisible() && !m_pSettings->IsFieldHidden(kErrorFieldId) && errors->PtInCell(x, y)) {
+            // The list has room for more codes than the cell.
+            std::vector<WORD> indices = GetErrorCodes(kListErrorRoom);
+            for (WORD& c : indices)
+                c = static_cast<WORD>(c - 39);
+            if (m_showProtocolErrors)
+                m_showProtocolErrors(indices);
+            return;
+        }
+        CTraceRowRenderer::BeginCellEdit(flags, x, y);
+        if (::PtInRect(&m_rcExpandBox, CPoint(x, y))) {
+            ExpandOrCollapse();
+            return;
+        }
+        if (!expanded())
+            return;
+    }
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->PtInRow(x, y)) {
+            row->BeginCellEdit(flags, x, y);
+            return;
+        }
+}
+
+void CSplitRowRenderer::EndCellEdit(int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
+        if (!IsTransparent(false) && !expanded())
+            return;
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->PtInRow(x, y)) {
+                row->EndCellEdit(x, y);
+                return;
+            }
+        return;
+    }
+    const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
+    if (m_portCell.IsVisible() && m_portCell.PtInCell(x, y)) {
+        if (text != "1" && text != "2")
+            return;
+        m_pSplit->SetPort(text == "1" ? 1 : 2);
+        m_portCell.SetValueText(text);
+        redraw();
+        modified();
+        return;
+    }
+    if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
+        const int speed = SpeedFromText(text);
+        if (speed < 0)
+            return;
+        m_pSplit->SetSpeed(speed);
+        m_speedCell.SetValueText(text);
+        redraw();
+        modified();
+        return;
+    }
+    for (auto& cell : m_cells) {
+        if (!cell->IsVisible() || !cell->PtInCell(x, y))
+            continue;
+        cell->SetValueText(text);
+        const int id = cell->GetCell().GetId();
+        if (id == kStartTimeId) {
+            if (CTransactionRowRenderer* first = GetSubRow(0)) {
+                if (CCellEditor* own = first->FindOwnCell(kStartTimeId))
+                    own->SetValueText(text);
+                if (CPacketRowRenderer* packetRow = first->GetSubRow(0))
+                    if (CCellEditor* own = packetRow->FindOwnCell(kStartTimeId))
+                        own->SetValueText(text);
+            }
+            if (CUSBTransaction* t = m_pSplit->GetTransactionAt(0))
+                if (CUSBPacket* p = t->GetPacketAt(0))
+                    p->SetTimeText(text);
+        } else {
+            SetFieldText(id, text);
+        }
+        modified();
+        return;
+    }
+}
+
+void CSplitRowRenderer::SetFieldText(int fieldId, const CString& text)
+{
+    if (!m_pSplit || !m_pSettings)
+        return;
+    CCellEditor* own = FindOwnCell(fieldId);
+    if (own)
+        own->SetValueText(text);
+    const CDisplayCell* def = m_pSettings->FindCell(fieldId);
+    const int fmt = def ? def->m_nDataFormat : 2;
+    if (!IsTransparent(false) && !expanded()) {
+        for (int i = 0; i < m_pSplit->GetTransactionCount(); ++i) {
+            CUSBTransaction* t = m_pSplit->GetTransactionAt(i);
+            if (!t || t->GetType() == CUSBTransaction::TypeSingle)
+                continue;
+            const int index = t->FindPacketWithField(fieldId);
+            if (index < 0)
+                continue;
+            CUSBPacket* p = t->GetPacketAt(index);
+            p->SetFieldText(fieldId, text, fmt);
+            if (own)
+                own->SetValueText(p->GetFieldText(fieldId, fmt));
+            if (m_pNotifyTarget)
+                CPacketRowRenderer::UpdateCrc5(*p);
+        }
+        return;
+    }
+    for (auto& row : m_subRows) {
+        CUSBTransaction* t = row->GetTransaction();
+        if (!t || t->FindPacketWithField(fieldId) < 0)
+            continue;
+        row->ApplyFieldEdit(fieldId, text);
+        if (own)
+            if (const CCellEditor* cell = row->FindOwnCell(fieldId))
+                own->SetValueText(cell->GetValueText());
+    }
+}
+
+void CSplitRowRenderer::UpdateTimeCell()
+{
+    CTransactionRowRenderer* first = GetSubRow(0);
+    if (!first || !first->GetTransaction() || first->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+        return;
+    CCellEditor* own = FindOwnCell(kStartTimeId);
+    const CCellEditor* theirs = first->FindOwnCell(kStartTimeId);
+    if (own && theirs)
+        own->SetValueText(theirs->GetValueText());
+}
+
+CString CSplitRowRenderer::GetDataText(int x, int y, BOOL check)
+{
+    CString text;
+    if (!m_pSplit)
+        return text;
+    if (!IsTransparent(false)) {
+        if (check && !PtInRow(x, y))
+            return text;
+        if (IsYInFirstCell(x, y)) {
+            CTransactionRowRenderer probe;
+            probe.SetDisplaySettings(m_pSettings);
+            for (int i = 0; i < m_pSplit->GetTransactionCount(); ++i) {
+                CUSBTransaction* t = m_pSplit->GetTransactionAt(i);
+                if (!t || t->IsHidden())
+                    continue;
+                for (int j = 0; j < t->GetPacketCount(); ++j)
+                    if (const CUSBPacket* p = t->GetPacketAt(j); p && !p->IsHidden())
+                        text += probe.GetPacketDataText(*p);
+            }
+            return text;
+        }
+        if (!expanded())
+            return text;
+    }
+    for (auto& row : m_subRows)
+        text += row->GetDataText(x, y, check);
+    return text;
+}
+
+BOOL CSplitRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
+{
+    if (!m_pSplit)
+        return FALSE;
+    if (!IsTransparent(false)) {
+        if (check && !PtInRow(x, y))
+            return FALSE;
+        if (IsYInFirstCell(x, y))
+            return GetDataText(x, y, FALSE).IsEmpty() ? FALSE : TRUE;
+        if (!expanded())
+            return FALSE;
+    }
+    for (auto& row : m_subRows)
+        if (row->IsDataFieldAt(x, y, check))
+            return TRUE;
+    return FALSE;
+}
+
+// --- edit navigation, anchors, positions, menu ----------------------------------------------------
+
+std::vector<SubRowEditing> CSplitRowRenderer::editableSubRows() const
+{
+    std::vector<SubRowEditing> subs;
+    if (!IsTransparent(false) && !expanded())
+        return subs;
+    for (CTransactionRowRenderer* row : shownSubRows())
+        subs.push_back({[row](int x, int y) { return row->PtInRow(x, y) != FALSE; }, [row] { return row->EditFirstCell(); },
+                        [row] { return row->EditLastCell(); },
+                        [row](int x, int y) { return row->EditNextCell(x, y); },
+                        [row](int x, int y) { return row->EditPreviousCell(x, y); }});
+    return subs;
+}
+
+BOOL CSplitRowRenderer::EditFirstCell()
+{
+    return EditFirstAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                           editableSubRows());
+}
+
+BOOL CSplitRowRenderer::EditLastCell()
+{
+    return EditLastAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                          editableSubRows());
+}
+
+BOOL CSplitRowRenderer::EditNextCell(int x, int y)
+{
+    return EditNextAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                          editableSubRows(), x, y);
+}
+
+BOOL CSplitRowRenderer::EditPreviousCell(int x, int y)
+{
+    return EditPreviousAcross(IsTransparent(false) ? std::vector<CCellEditor*>() : editableFurtherCells(),
+                              editableSubRows(), x, y);
+}
+
+int CSplitRowRenderer::GetAnchorPoint(const CTracePosition& position, int& y)
+{
+    const CRect& number = m_headerCell.GetCellRect();
+    const int index = position.GetTransactionIndex();
+    auto centre = [&] {
+        y = (number.top + number.bottom) / 2;
+        return (number.left + number.right) / 2;
+    };
+    if (!m_pSplit) {
+        y = -20;
+        return -20;
+    }
+    if (IsTransparent(false)) {
+        CTransactionRowRenderer* row = GetSubRow(0);
+        if (!row)
+            return centre();
+        if (index != 0) {
+            y = -20;
+            return -20;
+        }
+        return row->GetAnchorPoint(position, y);
+    }
+    if (index < 0 || !expanded()) {
+        y = m_rcRow.top + (m_bShowHeaders ? rowHeight() / 2 : rowHeight() / 4);
+        return m_rcRow.left;
+    }
+    if (index >= m_pSplit->GetTransactionCount())
+        return centre();
+    if (m_pSplit->GetTransactionAt(index)->IsHidden()) {
+        y = -20;
+        return -20;
+    }
+    int shown = 0;
+    for (int i = 0; i <= index; ++i)
+        if (!m_pSplit->GetTransactionAt(i)->IsHidden())
+            ++shown;
+    CTransactionRowRenderer* row = GetSubRow(shown - 1);
+    if (!row || row->GetRecordIndex() != index) {
+        y = -20;
+        return -20;
+    }
+    return row->GetAnchorPoint(position, y);
+}
+
+void CSplitRowRenderer::GetPosition(int x, int y, CTracePosition& position)
+{
+    if (!m_pSplit)
+        return;
+    if (!IsTransparent(false) && IsYInFirstCell(x, y)) {
+        position.SetTransactionIndex(-1);
+        position.SetPacketIndex(-1);
+        return;
+    }
+    if (!IsTransparent(false) && !expanded())
+        return;
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->IsYInRow(x, y)) {
+            position.SetTransactionIndex(row->GetRecordIndex());
+            row->GetPosition(x, y, position);
+            position.SetPage(GetPage());
+            return;
+        }
+}
+
+std::vector<int> CSplitRowRenderer::GetCheckedCommands() const
+{
+    std::vector<int> commands;
+    if (!m_pSplit)
+        return commands;
+    if (m_pSplit->IsLoopStart())
+        commands.push_back(CTransactionRowRenderer::CmdStartLoop);
+    if (m_pSplit->IsLoopEnd())
+        commands.push_back(CTransactionRowRenderer::CmdEndLoop);
+    if (m_pSplit->HasBookmark())
+        commands.push_back(CTransactionRowRenderer::CmdBookmark);
+    return commands;
+}
+
+void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
+{
+    if (!m_pSplit || IsFilteredOut())
+        return;
+    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
+        if (!IsTransparent(false) && !expanded())
+            return;
+        for (CTransactionRowRenderer* row : shownSubRows())
+            if (row->IsYInRow(x, y)) {
+                row->OnContextCommand(command, x, y);
+                return;
+            }
+        return;
+    }
+    CUSBSplit& sp = *m_pSplit;
+    switch (command) {
+    case CTransactionRowRenderer::CmdStartLoop:
+        sp.SetLoopStart(!sp.IsLoopStart());
+        break;
+    case CTransactionRowRenderer::CmdEndLoop:
+        sp.SetLoopEnd(!sp.IsLoopEnd());
+        break;
+    case CTransactionRowRenderer::CmdBookmark:
+        if (sp.HasBookmark()) {
+            sp.SetBookmark(FALSE);
+        } else {
+            CString comment = sp.GetBookmarkComment();
+            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
+                return;
+            sp.SetBookmarkComment(comment);
+            sp.SetBookmark(TRUE);
+            if (m_pEditListener)
+                m_pEditListener->SetRowChanged();
+        }
+        break;
+    default:
+        return;
+    }
+    redraw();
+    modified();
+}
+
+void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
+{
+    if (!m_pSplit)
+        return;
+    if (!IsTransparent(false)) {
+        if (m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
+            CString comment = m_pSplit->GetBookmarkComment();
+            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
+                m_pSplit->SetBookmarkComment(comment);
+                modified();
+                if (m_pEditListener)
+                    m_pEditListener->SetRowChanged();
+            }
+            return;
+        }
+        if (m_headerCell.PtInCell(x, y)) {
+            ExpandOrCollapse();
+            return;
+        }
+        if (!expanded())
+            return;
+    }
+    for (CTransactionRowRenderer* row : shownSubRows())
+        if (row->IsYInRow(x, y)) {
+            row->OnRowDoubleClick(flags, x, y);
+            return;
+        }
+}
+
+int CSplitRowRenderer::OnSelectCommand(int reason)
+{
+    if (!(IsTransparent(false) || expanded()))
+        return 0;
+    for (auto& row : m_subRows)
+        if (const int answer = row->OnSelectCommand(reason))
+            return answer;
+    return 0;
+}
+
+void CSplitRowRenderer::OnComboClosed()
+{
+    for (auto& row : m_subRows)
+        row->OnComboClosed();
+}

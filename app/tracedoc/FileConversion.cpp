@@ -1,0 +1,104 @@
+#include "app/tracedoc/FileConversion.h"
+
+#include "app/capture/SplitTransferBuilder.h"
+#include "app/hardware/MemoryImages.h"
+#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/tracedoc/TxtViewerDoc.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "platform/Paths.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace file_conversion {
+
+std::vector<CString> FindFiles(const char* folder, const char* ext)
+{
+    std::vector<CString> files;
+    std::error_code error;
+    const CString wanted = CString(".") + ext;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (!entry.is_regular_file(error))
+            continue;
+        const std::string name = entry.path().string();
+        const CString extension(entry.path().extension().string().c_str());
+        if (extension.CompareNoCase(wanted) == 0)
+            files.emplace_back(name.c_str());
+    }
+    std::sort(files.begin(), files.end(), [](const CString& a, const CString& b) { return a.Compare(b) < 0; });
+    return files;
+}
+
+int UpdateArchives(const char* folder, const char* ext)
+{
+    int rewritten = 0;
+    for (const CString& path : FindFiles(folder, ext)) {
+        CTxtViewerDoc doc;
+        {
+            CFile in(path, CFile::modeRead | CFile::shareDenyWrite);
+            CArchive ar(&in, CArchive::load, 4096);
+            doc.Serialize(ar);
+            ar.Close();
+        }
+        CFile out(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive);
+        CArchive ar(&out, CArchive::store, 4096);
+        doc.Serialize(ar);
+        ar.Close();
+        ++rewritten;
+    }
+    return rewritten;
+}
+
+int ConvertRamSample(const char* source, const char* target)
+{
+    CTxtViewerDoc sample;
+    {
+        CFile in(source, CFile::modeRead | CFile::shareDenyWrite);
+        CArchive ar(&in, CArchive::load, 4096);
+        sample.Serialize(ar);
+        ar.Close();
+    }
+    CSampleRamImages& images = sample.GetImages();
+
+    CTransfersDoc trace;
+    trace.GetHeader().Initialize(CTransfersDoc::kType, CTransfersDoc::kVersionOld);
+    CTransferList& list = trace.GetTransferList();
+    if (sample.GetHeader().Check(CTxtViewerDoc::kType, CTxtViewerDoc::kVersion)) {
+        CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+        builder.BuildStored(nullptr, images.GetErrorImage(), images.GetFirstImage(), images.GetSecondImage());
+        const int count = static_cast<int>(builder.GetTransferCount());
+        list.AllocateTransfers(count);
+        for (int i = 0; i < count; ++i)
+            builder.GetTransfer(i, list.GetAt(i));
+        LONG transfer = -1;
+        LONG split = -1;
+        LONG transaction = -1;
+        LONG packet = -1;
+        if (builder.FindTrigger(transfer, split, transaction, packet)) {
+            CTracePosition* trigger = &list.GetCursor(2);
+            trigger->SetTransferIndex(transfer);
+            trigger->SetSplitIndex(split);
+            trigger->SetTransactionIndex(transaction);
+            trigger->SetPacketIndex(packet);
+        }
+    }
+    CFile out(target, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
+    CArchive ar(&out, CArchive::store, 4096);
+    trace.Serialize(ar);
+    ar.Close();
+    return list.GetCount();
+}
+
+CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder)
+{
+    const std::vector<CString> files = FindFiles(sourceFolder, "smp");
+    if (files.empty())
+        return CString();
+    const CString target(platform::PathJoin(targetFolder, platform::PathFileName(files.front())).c_str());
+    ConvertRamSample(files.front(), target);
+    return target;
+}
+
+} // namespace file_conversion

@@ -1,0 +1,39 @@
+// The file conversion tool's work, below its dialog: rewriting stored
+// RAM-image samples in the current layout, and turning a RAM-image sample
+// into a trace sample file.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+namespace file_conversion {
+
+// The file types the tool offers, in the order of its list (item data 1
+// to 6).
+inline constexpr const char* kFileTypes[] = {"ecp", "acp", "epp", "app", "atp", "smp"};
+
+// The files of a folder whose extension is ext (any case), sorted by name.
+std::vector<CString> FindFiles(const char* folder, const char* ext);
+
+// Reads every file of the folder with the extension into a RAM-image
+// sample document and stores it back over the file without truncating it:
+// a RAM-image sample is rewritten in the current layout, any other file is
+// written back up to its header only, that is, unchanged. The number of
+// files rewritten. File and archive errors propagate.
+int UpdateArchives(const char* folder, const char* ext);
+
+// Reads the RAM-image sample at source, builds its transfers from the
+// images (the first sampling image, its protocol-error image and, when
+// present, the second sampling image) and stores them as a trace sample
+// file of the single-list layout (version "1") at target, which opens as a
+// trace. The number of transfers; file and archive errors propagate.
+int ConvertRamSample(const char* source, const char* target);
+
+// The sample conversion of the tool's Convert button: the first file of
+// sourceFolder with the extension "smp" converted into targetFolder under
+// its own name. The target path, empty when the folder has no such file.
+CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder);
+
+} // namespace file_conversion

@@ -1,0 +1,162 @@
+// RAM-image samples: the board's memory images behind a "Sample" header,
+// read and written as the file layout says, and turned by the conversion
+// tool into a sample file that opens as a trace with the transfers a USB
+// engineer knows the session to hold.
+#include "app/hardware/MemoryImages.h"
+#include "app/tracedoc/FileConversion.h"
+#include "app/tracedoc/TxtViewerDoc.h"
+#include "platform/MessageBox.h"
+#include "support/ArchiveBytes.h"
+#include "app/capture/RawRecordDecoder.h"
+#include "support/ScriptedCapture.h"
+#include "support/TraceFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+using namespace capture_test;
+using testsupport::Bytes;
+using testsupport::Concat;
+using testsupport::Le32;
+namespace fs = std::filesystem;
+
+namespace {
+
+Bytes SampleHeader(const char* type = "Sample", const char* version = "1")
+{
+    Bytes b(208, 0);
+    std::memcpy(b.data(), "USB", 3);
+    std::memcpy(b.data() + 64, type, std::strlen(type));
+    std::memcpy(b.data() + 128, version, std::strlen(version));
+    return b;
+}
+
+void WriteFile(const CString& path, const Bytes& bytes)
+{
+    std::ofstream out(static_cast<const char*>(path), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+class RamImageTest : public ::testing::Test, public CTraceFiles
+{
+protected:
+    platform::ScriptedMessageBoxes m_boxes;
+};
+
+TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
+{
+    CTxtViewerDoc doc;
+    CSampleRamImages& images = doc.GetImages();
+    images.GetFirstImage()->Allocate();
+    images.GetFirstImage()->SetUsedBytes(8);
+    std::memcpy(images.GetFirstImage()->GetBuffer(), "\x01\x02\x03\x04\x05\x06\x07\x08", 8);
+    images.GetErrorImage()->Allocate();
+    images.GetErrorImage()->SetUsedBytes(4);
+    std::memcpy(images.GetErrorImage()->GetBuffer(), "\xAA\xBB\xCC\xDD", 4);
+    images.SetSecondImageWord(1);
+    images.GetSecondImage()->Allocate();
+    images.GetSecondImage()->SetUsedBytes(0);
+    ASSERT_TRUE(doc.OnSaveDocument(Path("one.smp")));
+    EXPECT_EQ(ReadAll(Path("one.smp")),
+              Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(4), {0xAA, 0xBB, 0xCC, 0xDD},
+                      Le32(0)}));
+
+    // Word 0: two images after the word, and no second image after reading.
+    WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(0)}));
+    CTxtViewerDoc read;
+    ASSERT_TRUE(read.OnOpenDocument(Path("two.smp")));
+    EXPECT_EQ(read.GetImages().GetSecondImage(), nullptr);
+    EXPECT_EQ(read.GetImages().GetFirstImage()->GetUsedBytes(), 2);
+    EXPECT_EQ(read.GetTitleText(), Path("two.smp"));
+}
+
+TEST_F(RamImageTest, AnotherKindOfFileIsReadAndWrittenUpToItsHeaderOnly)
+{
+    const Bytes project = Concat({SampleHeader("Capture Project", "5"), Bytes(40, 0x5A)});
+    WriteFile(Path("a.ecp"), project);
+    WriteFile(Path("b.ecp"), project);
+    EXPECT_EQ(file_conversion::UpdateArchives(Dir().string().c_str(), "ecp"), 2);
+    EXPECT_EQ(ReadAll(Path("a.ecp")), project);
+    EXPECT_EQ(ReadAll(Path("b.ecp")), project);
+    // Opened as a RAM-image sample, it is refused with the header's word.
+    CTxtViewerDoc doc;
+    EXPECT_FALSE(doc.OnOpenDocument(Path("a.ecp")));
+    EXPECT_EQ(m_boxes.Last().text, "Invalid file format.");
+}
+
+TEST_F(RamImageTest, OpeningASecondSampleClosesTheFirst)
+{
+    WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0)}));
+    std::vector<CTxtViewerDoc*> closed;
+    auto previous = CTxtViewerDoc::SetCloseHandler([&](CTxtViewerDoc* doc) { closed.push_back(doc); });
+    CTxtViewerDoc first;
+    CTxtViewerDoc second;
+    ASSERT_TRUE(first.OnOpenDocument(Path("x.smp")));
+    EXPECT_TRUE(closed.empty());
+    ASSERT_TRUE(second.OnOpenDocument(Path("x.smp")));
+    EXPECT_EQ(closed, std::vector<CTxtViewerDoc*>{&first});
+    CTxtViewerDoc::SetCloseHandler(previous);
+}
+
+TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
+{
+    // The board's images of a scripted session, stored as a RAM-image
+    // sample.
+    CScriptedCapture capture(ScriptExampleSession);
+    ASSERT_TRUE(capture.IsInstalled());
+    CTxtViewerDoc sample;
+    CSampleRamImages& images = sample.GetImages();
+    capture.script.Install(*images.GetFirstImage(), 1);
+    capture.script.InstallErrors(*images.GetErrorImage());
+    fs::create_directories(Dir() / "s1");
+    fs::create_directories(Dir() / "s2");
+    ASSERT_TRUE(sample.OnSaveDocument(Path("s1/board.smp")));
+
+    const CString target =
+        file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(), (Dir() / "s2").string().c_str());
+    EXPECT_EQ(target, Path("s2/board.smp"));
+
+    CTransfersDoc trace;
+    ASSERT_TRUE(trace.OnOpenDocument(target)) << (m_boxes.Count() ? m_boxes.Last().text : "");
+    ASSERT_EQ(trace.GetStore().GetPageCount(), 1);
+    const CTransferList* list = trace.GetStore().GetPageTransfers(0);
+    ASSERT_NE(list, nullptr);
+    // The transfers the trace builder makes of the board's memories,
+    // item for item.
+    CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+    ASSERT_EQ(capture.Build(builder), 1);
+    CTransferList built;
+    built.AllocateTransfers(static_cast<int>(builder.GetTransferCount()));
+    for (int i = 0; i < built.GetCount(); ++i)
+        builder.GetTransfer(i, built.GetAt(i));
+    EXPECT_EQ(Digest(list), Digest(&built));
+    // Among them the session's control transfers and its split transaction.
+    int controls = 0;
+    int splits = 0;
+    for (int t = 0; t < list->GetCount(); ++t) {
+        controls += CUSBTransfer::IsControlType(list->GetAt(t)->GetType()) ? 1 : 0;
+        for (int s = 0; s < list->GetAt(t)->GetSplitCount(); ++s)
+            splits += list->GetAt(t)->GetSplitAt(s)->GetType() != 9 ? 1 : 0;
+    }
+    EXPECT_EQ(controls, 4);
+    EXPECT_EQ(splits, 1);
+    // The old layout is saved again in the layout of today.
+    EXPECT_EQ(trace.GetHeader().GetVersion(), CString("2"));
+    const std::vector<std::string> before = Digests(trace);
+    ASSERT_TRUE(trace.OnSaveDocument(target));
+    trace.OnCloseDocument();
+    CTransfersDoc again;
+    ASSERT_TRUE(again.OnOpenDocument(target));
+    EXPECT_EQ(Digests(again), before);
+}
+
+TEST_F(RamImageTest, ConvertWithAnEmptySourceFolderDoesNothing)
+{
+    fs::create_directories(Dir() / "empty");
+    EXPECT_TRUE(file_conversion::ConvertFirstSample((Dir() / "empty").string().c_str(), Dir().string().c_str()).IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// Writes the program's example trace: the scripted example session (device
+// enumeration, bulk and interrupt traffic, a split transaction) as the
+// board records it, cut into pages and saved as a sample file through the
+// trace document, exactly as a capture is saved.
+//
+//   make_example_trace resources/examples/example.smp
+#include "app/capture/TracePage.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/MessageBox.h"
+#include "support/BoardMemory.h"
+#include "support/CaptureSessions.h"
+#include "support/ScriptedSystemFacts.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.smp\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path target = std::filesystem::absolute(argv[1]);
+    COstrelvaApp app;
+    app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+    // The header records a plain machine, not the one that made the file.
+    testsupport::CScriptedSystemFacts facts;
+    facts.cpuModel = "Example CPU";
+    facts.osDescription = "Linux";
+    facts.drives = {{"/", "ext4", 100ull << 30, 40ull << 30}};
+    facts.programPath = "/usr/bin/ostrelva";
+    platform::ConsoleMessageBoxes messages;
+    platform::SetMessageBoxHandler(&messages);
+
+    capture_test::CCaptureBuilder script;
+    capture_test::ScriptExampleSession(script);
+    capture_test::CBoardRunEngine engine;
+    engine.SetCapture(script, 0x100, 0x40000);
+    const auto boardPages = capture_test::MakeBoardPages(script, engine, 120);
+
+    CTransfersDoc doc;
+    for (const auto& board : boardPages) {
+        auto page = std::make_unique<CTracePage>();
+        capture_test::CopyBoardPage(*board, *page);
+        doc.GetStore().AddPage(page.release());
+    }
+    doc.GetStore().SetRunEngine(&engine);
+    doc.GetInventory().SetPageCount(doc.GetStore().GetPageCount());
+    doc.GetStatistics().Reset(doc.GetStore().GetPageCount());
+    doc.m_strNote = "Example trace: a high-speed device enumerated, bulk and interrupt traffic, a split transaction.";
+    std::filesystem::remove(target);
+    if (!doc.CreateWorkingFile(target.string().c_str()) || !doc.OnSaveDocument(target.string().c_str())) {
+        std::fprintf(stderr, "could not write %s\n", target.string().c_str());
+        return 1;
+    }
+    std::printf("%s: %s\n", target.string().c_str(), static_cast<const char*>(doc.DescribeContents()));
+    doc.OnCloseDocument();
+    platform::SetMessageBoxHandler(nullptr);
+    return 0;
+}

@@ -121,6 +121,10 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(workers));
     running = workers;
+    // Past the pools' areas, workers take items from slabs in batches rather
+    // than from the heap one object at a time, where they would contend.
+    if (workers > 0)
+        SetItemSlabGrowth(true);
     for (int w = 0; w < workers; ++w)
         pool.emplace_back(worker);
 
@@ -165,6 +169,8 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
     }
     for (std::thread& t : pool)
         t.join();
+    if (workers > 0)
+        SetItemSlabGrowth(false);
     if (error)
         std::rethrow_exception(error);
     return cancel ? FALSE : TRUE;

@@ -53,3 +53,9 @@ void SetItemThreadCaches(bool on)
     CPooledObject<CUSBSplit>::SetThreadCache(on);
     CPooledObject<CUSBTransfer>::SetThreadCache(on);
 }
+
+void SetItemSlabGrowth(bool on)
+{
+    for (const SItemPool& item : GetItemPools())
+        item.pool->SetSlabGrowth(on ? TRUE : FALSE);
+}

@@ -213,7 +213,11 @@ ULONGLONG CArchive::GetRemaining() const
 
 void CArchive::RequireRemaining(ULONGLONG count, ULONGLONG itemSize) const
 {
-    if (itemSize != 0 && count > GetRemaining() / itemSize)
+    // Counts the buffer already holds need no look at the file (two system
+    // calls each, which reading a page table would pay for every group).
+    if (itemSize == 0 || (IsLoading() && count <= static_cast<ULONGLONG>(m_max - m_cur) / itemSize))
+        return;
+    if (count > GetRemaining() / itemSize)
         AfxThrowArchiveException(CArchiveException::endOfFile, m_strFileName);
 }
 

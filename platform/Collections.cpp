@@ -30,9 +30,7 @@ void throwInvalid(const char* message)
 
 void checkStoredCount(CArchive& ar, DWORD_PTR count, ULONGLONG minSize)
 {
-    // count is at most 32 bits and minSize small: the product cannot overflow.
-    if (static_cast<ULONGLONG>(count) * minSize > ar.GetRemaining())
-        AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+    ar.RequireRemaining(count, minSize);
 }
 
 void writeRaw(CArchive& ar, const void* data, size_t bytes)

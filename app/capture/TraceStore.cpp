@@ -422,11 +422,8 @@ void CTraceStore::buildItems(CTracePage* page)
                                       static_cast<DWORD>(page->m_nTransactionsBefore),
                                       static_cast<DWORD>(page->m_nEventsBefore),
                                       static_cast<DWORD>(page->m_nPacketsBefore));
-        builder.BuildStored(m_pCaptureInfo, page->GetErrorMemory(), page->GetPort1Memory(), nullptr);
-        const int count = static_cast<int>(builder.GetTransferCount());
-        list->AllocateTransfers(count);
-        for (int i = 0; i < count; ++i)
-            builder.GetTransfer(i, list->GetAt(i));
+        buildTransfers(page->GetErrorMemory(), page->GetPort1Memory(), builder, *list);
+        const int count = list->GetCount();
         if (page->m_nTrigger) {
             if (count > 0) {
                 LONG transfer = m_triggerPosition.GetTransferIndex();
@@ -449,6 +446,16 @@ void CTraceStore::buildItems(CTracePage* page)
         m_triggerPosition.SetPage(-1);
     }
     page->SetTransfers(list.release());
+}
+
+void CTraceStore::buildTransfers(CProtocolErrorRam* errors, CSamplingRam* port1, CSplitTransferBuilder& builder,
+                                 CTransferList& list) const
+{
+    builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
+    const int count = static_cast<int>(builder.GetTransferCount());
+    list.AllocateTransfers(count);
+    for (int i = 0; i < count; ++i)
+        builder.GetTransfer(i, list.GetAt(i));
 }
 
 BOOL CTraceStore::BuildPage(CTracePage* page)

@@ -30,6 +30,7 @@
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <memory>
 
 class CArchive;
@@ -37,6 +38,7 @@ class CFile;
 class CProtocolErrorRam;
 class CRunEngine;
 class CSamplingRam;
+class CSplitTransferBuilder;
 class CSplitsFilterData;
 class CTraceContentSummary;
 class CTraceInventory;
@@ -312,6 +314,51 @@ public:
     int GetUploadFirst() const { return m_nUploadFirst; }
     int GetUploadLast() const { return m_nUploadLast; }
 
+    // --- walking the whole trace -----------------------------------------------------------
+
+    // The lock bit a walk holds on a page it visits on the calling thread.
+    static constexpr WORD kWalkLock = 0x0400;
+    // What a walk hands over for each page: its index and its transfers,
+    // built as LoadPage builds them.
+    using PageVisitor = std::function<void(int page, CTransferList& transfers)>;
+    // The progress of a walk: pages done, pages in all. FALSE cancels.
+    using WalkProgress = std::function<bool(int done, int total)>;
+    // Builds every page from first to last once, hands its transfers to
+    // visit and lets them go again. Pages read back from the sample file
+    // are independent of each other: they are built on `threads` worker
+    // threads (0: one per core), each with its own file handle, page images
+    // and item block caches, and visit runs on those threads, for different
+    // pages at the same time (it keeps what it learns per page; the pages
+    // themselves are left as they are). Pages whose items are in memory, and
+    // fresh pages still on the board, are visited on the calling thread. The
+    // calling thread waits, calling progress after pages finish and at least
+    // every 50 ms; when progress gives FALSE no page is started any more and
+    // WalkPages gives FALSE once the pages under way are done. An error of a
+    // page (damaged data) is raised on the calling thread once the workers
+    // stopped. TRUE when every page was visited.
+    BOOL WalkPages(int first, int last, int threads, const PageVisitor& visit, const WalkProgress& progress = {});
+
+    // The images a page's memories are read back into (port 1, protocol
+    // errors, and the older packed formats before they are expanded).
+    struct SPageImages
+    {
+        std::unique_ptr<CSamplingRam> port1;
+        std::unique_ptr<CProtocolErrorRam> errors;
+        std::unique_ptr<CProtocolErrorRam> errorConversion;
+        std::unique_ptr<CSamplingRam> recordConversion;
+        SPageImages();
+        ~SPageImages();
+        SPageImages(SPageImages&&) noexcept;
+    };
+    // Reads the page's memories from the file into the images (made, or
+    // deepened, as the page needs; at least viewDepth records). port1 and
+    // errors receive the images that hold them, as each is read (errors
+    // stays nullptr when the page has no error words). A page without
+    // port-1 bytes reads nothing. Damaged page data raises
+    // CArchiveException.
+    static void ReadPageMemories(CFile& file, const CTracePage& page, int viewDepth, SPageImages& images,
+                                 CSamplingRam*& port1, CProtocolErrorRam*& errors);
+
     // --- page statistics -----------------------------------------------------------------
 
     // Creates the page's content statistics and computes them from its
@@ -328,6 +375,15 @@ private:
     static void clearIdleFlag();
     // Builds the page's items from its port-1 and error memories.
     void buildItems(CTracePage* page);
+    // Builds the transfers of the page's memories into the list.
+    void buildTransfers(CProtocolErrorRam* errors, CSamplingRam* port1, CSplitTransferBuilder& builder,
+                        CTransferList& list) const;
+    // Numbers a list read back from the file starts with, and the
+    // time-ordered list of the view's level.
+    void prepareReadList(const CTracePage& page, CTransferList& list) const;
+    // A page the walk builds on a worker: from the file, without items in
+    // memory.
+    BOOL isWalkedFromFile(const CTracePage& page) const;
     // Writes an unwritten page's memories; the memories of a fresh page are
     // read again first when the run engine's images no longer hold them.
     BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);
@@ -387,10 +443,7 @@ private:
     const CSplitsFilterData* m_pViewSettings = nullptr;
     int m_nUploadFirst = -1;
     int m_nUploadLast = -1;
-    std::unique_ptr<CSamplingRam> m_pPort1View;
-    std::unique_ptr<CProtocolErrorRam> m_pErrorView;
-    std::unique_ptr<CProtocolErrorRam> m_pErrorConversion;
-    std::unique_ptr<CSamplingRam> m_pRecordConversion;
+    SPageImages m_images;
     const SCaptureParameters* m_pCaptureInfo = nullptr;
     // The page whose records the run engine's sampling images hold now.
     const CTracePage* m_pBoardPage = nullptr;

@@ -102,29 +102,29 @@ IMAGE& readImage(std::unique_ptr<IMAGE>& image, int depth, CFile& file, ULONGLON
 
 CSamplingRam& CTraceStore::ownedPort1View(int depth, ULONGLONG bytes)
 {
-    CSamplingRam& view = ownedImage(m_pPort1View, depth, bytes, kRecordBytes);
+    CSamplingRam& view = ownedImage(m_images.port1, depth, bytes, kRecordBytes);
     view.SetBaseRecord(0);
     return view;
 }
 
 CProtocolErrorRam& CTraceStore::ownedErrorView(int depth, ULONGLONG bytes)
 {
-    return ownedImage(m_pErrorView, depth, bytes, kErrorBytes);
+    return ownedImage(m_images.errors, depth, bytes, kErrorBytes);
 }
 
 void CTraceStore::deleteViews()
 {
     for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
         CTracePage* page = m_pages[i];
-        if (page->GetPort1Memory() && page->GetPort1Memory() == m_pPort1View.get())
+        if (page->GetPort1Memory() && page->GetPort1Memory() == m_images.port1.get())
             page->DetachPort1Memory();
-        if (page->GetErrorMemory() && page->GetErrorMemory() == m_pErrorView.get())
+        if (page->GetErrorMemory() && page->GetErrorMemory() == m_images.errors.get())
             page->DetachErrorMemory();
     }
-    m_pPort1View.reset();
-    m_pErrorView.reset();
-    m_pErrorConversion.reset();
-    m_pRecordConversion.reset();
+    m_images.port1.reset();
+    m_images.errors.reset();
+    m_images.errorConversion.reset();
+    m_images.recordConversion.reset();
 }
 
 void CTraceStore::releaseUploadMemories()
@@ -230,67 +230,96 @@ void CTraceStore::writeMemories(CTracePage* page, CArchive& ar)
 
 // --- reading back --------------------------------------------------------------------------------
 
+CTraceStore::SPageImages::SPageImages() = default;
+CTraceStore::SPageImages::~SPageImages() = default;
+CTraceStore::SPageImages::SPageImages(SPageImages&&) noexcept = default;
+
 BOOL CTraceStore::loadRawMemories(CTracePage* page, int viewDepth)
 {
     if (!m_pSampleFile || m_pSampleFile->GetFilePath().IsEmpty())
         return FALSE;
-    if (page->m_dwPort1Bytes == 0)
-        return TRUE;
-    CFile& file = *m_pSampleFile;
+    CSamplingRam* port1 = nullptr;
+    CProtocolErrorRam* errors = nullptr;
+    // The page refers to what was read, also when reading failed part way.
+    auto attach = [&] {
+        if (port1) {
+            page->SetPort1Memory(port1);
+            page->DeletePort2Memory();
+        }
+        if (errors)
+            page->SetErrorMemory(errors);
+    };
+    try {
+        ReadPageMemories(*m_pSampleFile, *page, viewDepth, m_images, port1, errors);
+    } catch (...) {
+        attach();
+        throw;
+    }
+    attach();
+    return TRUE;
+}
+
+void CTraceStore::ReadPageMemories(CFile& file, const CTracePage& page, int viewDepth, SPageImages& images,
+                                   CSamplingRam*& port1Out, CProtocolErrorRam*& errorsOut)
+{
+    port1Out = nullptr;
+    errorsOut = nullptr;
+    if (page.m_dwPort1Bytes == 0)
+        return;
     // Sizes are taken from the file: each is checked against what a board
     // delivers and what the file holds before anything is allocated or
     // read, so a damaged file gives a clear error and never an overflow.
-    const bool current = page->m_nRecordFormat != 0;
-    const ULONGLONG port1 = page->m_dwPort1Bytes;
-    const ULONGLONG port2 = page->m_dwPort2Bytes;
-    const ULONGLONG errors = page->m_dwErrorBytes;
+    const bool current = page.m_nRecordFormat != 0;
+    const ULONGLONG port1 = page.m_dwPort1Bytes;
+    const ULONGLONG port2 = page.m_dwPort2Bytes;
+    const ULONGLONG errors = page.m_dwErrorBytes;
     const ULONGLONG maxPort1 = static_cast<ULONGLONG>(kMaxPageRecords) * kRecordBytes;
-    if (page->m_dwDataOffset == kNoData)
+    if (page.m_dwDataOffset == kNoData)
         damaged(file);  // recorded before its memories were written
     if (port1 > maxPort1 || port2 > maxPort1 || errors > std::max(port1, kErrorWindowBytes))
         damaged(file);
     // An older-format page expands: each packed record or data unit gives
     // one 8-byte record, and one error entry per record.
-    const ULONGLONG port1Expanded = current ? port1 : page->m_dwPort1ExpandedSize;
-    const ULONGLONG errorExpanded = current ? errors : page->m_dwErrorExpandedSize;
+    const ULONGLONG port1Expanded = current ? port1 : page.m_dwPort1ExpandedSize;
+    const ULONGLONG errorExpanded = current ? errors : page.m_dwErrorExpandedSize;
     if (!current && (port1Expanded > std::min(maxPort1, port1 * 4 + kRecordBytes) ||
                      errorExpanded > std::max(port1Expanded / 2, kErrorWindowBytes)))
         damaged(file);
     file.Flush();
-    const ULONGLONG needed = port1 + port2 + (page->m_nHasErrors ? errors : 0);
-    if (static_cast<ULONGLONG>(page->m_dwDataOffset) + needed > file.GetLength())
+    const ULONGLONG needed = port1 + port2 + (page.m_nHasErrors ? errors : 0);
+    if (static_cast<ULONGLONG>(page.m_dwDataOffset) + needed > file.GetLength())
         AfxThrowArchiveException(CArchiveException::endOfFile, file.GetFilePath());
-    file.Seek(page->m_dwDataOffset, CFile::begin);
+    file.Seek(page.m_dwDataOffset, CFile::begin);
 
     // Port 1.
-    CSamplingRam& view = ownedPort1View(viewDepth, port1Expanded);
+    CSamplingRam& view = ownedImage(images.port1, viewDepth, port1Expanded, kRecordBytes);
+    view.SetBaseRecord(0);
     if (current) {
         readExact(file, view.GetBuffer(), port1);
         view.SetUsedBytes(static_cast<int>(port1));
     } else {
-        CSamplingRam& packed = readImage(m_pRecordConversion, viewDepth, file, port1, kRecordBytes);
+        CSamplingRam& packed = readImage(images.recordConversion, viewDepth, file, port1, kRecordBytes);
         CRunEngine::ExpandPacketRecords(view, packed, static_cast<int>(port1Expanded), static_cast<int>(port1));
     }
-    view.SetTriggerTime(page->GetStoredBaseTime());
-    view.SetTriggerRecord(page->m_nStartRecord);
-    page->SetPort1Memory(&view);
+    view.SetTriggerTime(page.GetStoredBaseTime());
+    view.SetTriggerRecord(page.m_nStartRecord);
+    port1Out = &view;
 
     // Port 2 is not read back; the file position moves past it.
-    page->DeletePort2Memory();
     file.Seek(static_cast<LONGLONG>(port2), CFile::current);
 
     // Protocol errors: read when one of them is set, else an all-clear
     // memory of the page's size.
     if (errors == 0)
-        return TRUE;
-    CProtocolErrorRam& errorView = ownedErrorView(viewDepth, std::max(errors, errorExpanded));
-    page->SetErrorMemory(&errorView);
-    if (page->m_nHasErrors) {
+        return;
+    CProtocolErrorRam& errorView = ownedImage(images.errors, viewDepth, std::max(errors, errorExpanded), kErrorBytes);
+    errorsOut = &errorView;
+    if (page.m_nHasErrors) {
         if (current) {
             readExact(file, errorView.GetBuffer(), errors);
             errorView.SetUsedBytes(static_cast<int>(errors));
         } else {
-            CProtocolErrorRam& packed = readImage(m_pErrorConversion, viewDepth, file, errors, kErrorBytes);
+            CProtocolErrorRam& packed = readImage(images.errorConversion, viewDepth, file, errors, kErrorBytes);
             std::memset(errorView.GetBuffer(), 0, static_cast<size_t>(errorExpanded));
             CRunEngine::ExpandWordPairs(errorView, packed, static_cast<int>(errorExpanded),
                                         static_cast<int>(errors / kPackedErrorBytes));
@@ -300,7 +329,6 @@ BOOL CTraceStore::loadRawMemories(CTracePage* page, int viewDepth)
         std::memset(errorView.GetBuffer(), 0, static_cast<size_t>(size));
         errorView.SetUsedBytes(static_cast<int>(size));
     }
-    return TRUE;
 }
 
 BOOL CTraceStore::LoadRawPage(CTracePage* page)
@@ -313,26 +341,30 @@ BOOL CTraceStore::LoadRawPage(CTracePage* page)
         loadRawMemories(page, kLoadViewDepth);
         buildItems(page);
     }
-    CTransferList* list = page->GetTransfers();
-    list->m_nFirstEvent = static_cast<DWORD>(page->m_nEventsBefore);
-    list->m_nFirstPacket = static_cast<DWORD>(page->m_nPacketsBefore);
-    list->m_nFirstSplit = static_cast<DWORD>(page->m_nSplitsBefore);
-    list->m_nFirstTransaction = static_cast<DWORD>(page->m_nTransactionsBefore);
+    prepareReadList(*page, *page->GetTransfers());
+    page->m_nPending = static_cast<BYTE>(page->m_nPending | CTracePage::kPendingViewFilter);
+    return TRUE;
+}
+
+void CTraceStore::prepareReadList(const CTracePage& page, CTransferList& list) const
+{
+    list.m_nFirstEvent = static_cast<DWORD>(page.m_nEventsBefore);
+    list.m_nFirstPacket = static_cast<DWORD>(page.m_nPacketsBefore);
+    list.m_nFirstSplit = static_cast<DWORD>(page.m_nSplitsBefore);
+    list.m_nFirstTransaction = static_cast<DWORD>(page.m_nTransactionsBefore);
     switch (m_nViewLevelMask) {
     case 1:
-        list->BuildPacketList();
+        list.BuildPacketList();
         break;
     case 3:
-        list->BuildTransactionList();
+        list.BuildTransactionList();
         break;
     case 7:
-        list->BuildSplitList();
+        list.BuildSplitList();
         break;
     default:
         break;
     }
-    page->m_nPending = static_cast<BYTE>(page->m_nPending | CTracePage::kPendingViewFilter);
-    return TRUE;
 }
 
 BOOL CTraceStore::ReloadRawPage(CTracePage* page)
@@ -446,12 +478,12 @@ BOOL CTraceStore::UploadPage(CTracePage* page)
             count += static_cast<LONGLONG>(size) + 1;
     }
 
-    if (!m_pPort1View)
-        m_pPort1View = std::make_unique<CSamplingRam>();
-    if (!m_pErrorView)
-        m_pErrorView = std::make_unique<CProtocolErrorRam>();
-    CSamplingRam& view = *m_pPort1View;
-    CProtocolErrorRam& errorView = *m_pErrorView;
+    if (!m_images.port1)
+        m_images.port1 = std::make_unique<CSamplingRam>();
+    if (!m_images.errors)
+        m_images.errors = std::make_unique<CProtocolErrorRam>();
+    CSamplingRam& view = *m_images.port1;
+    CProtocolErrorRam& errorView = *m_images.errors;
     view.SetSimulationMode(FALSE);
     errorView.SetSimulationMode(FALSE);
     view.SetTriggerRecord(-1);

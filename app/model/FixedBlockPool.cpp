@@ -1,5 +1,6 @@
 #include "app/model/FixedBlockPool.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <sys/mman.h>
@@ -93,7 +94,7 @@ int CFixedBlockPool::createLocked(DWORD nBlocks, DWORD blockSize)
 {
     if (m_pArea) {
         // Blocks of the present area still live in items: keep serving it.
-        if (freeCountLocked() != m_nBlocks || m_bRetiring)
+        if (outstandingLocked() != 0 || m_bRetiring)
             return 0;
         releaseAreaLocked();
     }
@@ -130,7 +131,7 @@ int CFixedBlockPool::createLocked(DWORD nBlocks, DWORD blockSize)
 void CFixedBlockPool::Destroy()
 {
     std::lock_guard guard(m_lock);
-    if (m_pArea && freeCountLocked() != m_nBlocks) {
+    if (m_pArea && outstandingLocked() != 0) {
         // Items still hold blocks: the area goes with the last of them (the
         // block count stays until then, so their blocks are recognised).
         m_bRetiring = true;
@@ -143,6 +144,7 @@ void CFixedBlockPool::Destroy()
 
 void CFixedBlockPool::releaseAreaLocked()
 {
+    releaseSlabsLocked();
     if (m_pArea)
         munmap(m_pArea, m_nAreaSize);
     m_bitmap.Free();
@@ -197,6 +199,11 @@ DWORD CFixedBlockPool::freeCountLocked() const
 void* CFixedBlockPool::Allocate(size_t size, size_t classSize)
 {
     std::lock_guard guard(m_lock);
+    return allocateLocked(size, classSize);
+}
+
+void* CFixedBlockPool::allocateLocked(size_t size, size_t classSize)
+{
     if (!m_pArea) {
         // First use before the main frame created the pool, or creating it
         // failed: try once more with the configured count.
@@ -226,24 +233,164 @@ LONG CFixedBlockPool::blockIndexLocked(const void* p) const
     return m_bitmap.GetBit(index) ? static_cast<LONG>(index) : -1;
 }
 
+BOOL CFixedBlockPool::freeAreaBlockLocked(void* p)
+{
+    const auto addr = reinterpret_cast<std::uintptr_t>(p);
+    const auto area = reinterpret_cast<std::uintptr_t>(m_pArea);
+    if (!m_pArea || addr < area || addr - area >= m_nAreaSize)
+        return freeSlabBlockLocked(p);
+    const LONG index = blockIndexLocked(p);
+    if (index >= 0)
+        putIndexLocked(static_cast<DWORD>(index));
+    // Otherwise inside the area but not a handed-out block: never the heap's.
+    return TRUE;
+}
+
 BOOL CFixedBlockPool::FreeBlock(void* p)
 {
     if (!p)
         return TRUE;
     std::lock_guard guard(m_lock);
-    const auto addr = reinterpret_cast<std::uintptr_t>(p);
-    const auto area = reinterpret_cast<std::uintptr_t>(m_pArea);
-    if (!m_pArea || addr < area || addr - area >= m_nAreaSize)
+    if (!freeAreaBlockLocked(p))
         return FALSE;
-    const LONG index = blockIndexLocked(p);
-    if (index < 0)
-        return TRUE;  // inside the area but not a handed-out block: never the heap's
-    putIndexLocked(static_cast<DWORD>(index));
-    if (m_bRetiring && freeCountLocked() == m_nBlocks) {
+    if (m_bRetiring && outstandingLocked() == 0) {
         releaseAreaLocked();
         m_nBlocks = 0;
     }
     return TRUE;
+}
+
+int CFixedBlockPool::FreeBatch(void* const* blocks, int n)
+{
+    int foreign = 0;
+    std::lock_guard guard(m_lock);
+    for (int i = 0; i < n; ++i) {
+        if (blocks[i] && !freeAreaBlockLocked(blocks[i]))
+            ++foreign;
+    }
+    if (m_pArea && m_bRetiring && outstandingLocked() == 0) {
+        releaseAreaLocked();
+        m_nBlocks = 0;
+    }
+    return foreign;
+}
+
+DWORD CFixedBlockPool::outstandingLocked() const
+{
+    return (m_pArea ? m_nBlocks - freeCountLocked() : 0) + m_nSlabUsed;
+}
+
+void* CFixedBlockPool::slabBlockLocked()
+{
+    if (m_pSlabFree) {
+        void* p = m_pSlabFree;
+        m_pSlabFree = *static_cast<void**>(p);
+        ++m_nSlabUsed;
+        return p;
+    }
+    const size_t size = m_nBlockSize;
+    if (!m_bSlabGrowth)
+        return nullptr;
+    if (m_nSlabs == 0 || m_pSlabNext + size > m_slabs[m_nSlabs - 1].end) {
+        if (m_nSlabs == kMaxSlabs)
+            return nullptr;
+        const size_t bytes =
+            std::max(size, m_nSlabs == 0 ? kFirstSlabBytes : std::min(kMaxSlabBytes, 2 * m_slabMapped[m_nSlabs - 1]));
+        void* slab = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (slab == MAP_FAILED)
+            return nullptr;
+        m_pSlabNext = static_cast<BYTE*>(slab);
+        m_slabMapped[m_nSlabs] = bytes;
+        m_slabs[m_nSlabs++] = {m_pSlabNext, m_pSlabNext + bytes / size * size};
+        m_nSlabBytes += bytes;
+    }
+    void* p = m_pSlabNext;
+    m_pSlabNext += size;
+    ++m_nSlabUsed;
+    return p;
+}
+
+BOOL CFixedBlockPool::freeSlabBlockLocked(void* p)
+{
+    const BYTE* b = static_cast<const BYTE*>(p);
+    for (int i = 0; i < m_nSlabs; ++i) {
+        if (b >= m_slabs[i].begin && b < m_slabs[i].end) {
+            *static_cast<void**>(p) = m_pSlabFree;
+            m_pSlabFree = p;
+            --m_nSlabUsed;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CFixedBlockPool::releaseSlabsLocked()
+{
+    for (int i = 0; i < m_nSlabs; ++i)
+        munmap(const_cast<BYTE*>(m_slabs[i].begin), m_slabMapped[i]);
+    m_nSlabs = 0;
+    m_pSlabNext = nullptr;
+    m_pSlabFree = nullptr;
+    m_nSlabUsed = 0;
+    m_nSlabBytes = 0;
+}
+
+void* CFixedBlockPool::AllocateGrowing(size_t size, size_t classSize)
+{
+    std::lock_guard guard(m_lock);
+    if (void* p = allocateLocked(size, classSize))
+        return p;
+    if (!m_pArea || m_bRetiring || size != m_nBlockSize)
+        return nullptr;
+    return slabBlockLocked();
+}
+
+int CFixedBlockPool::AllocateBatch(size_t blockSize, void** blocks, int n, SRange* ranges, int* nRanges)
+{
+    std::lock_guard guard(m_lock);
+    *nRanges = 0;
+    if (!m_pArea) {
+        // Created on first use, as Allocate does.
+        if (m_nBlocks == 0 || blockSize > 0xFFFFFFFFu || !createLocked(m_nBlocks, static_cast<DWORD>(blockSize)))
+            return 0;
+    }
+    if (m_bRetiring || blockSize != m_nBlockSize)
+        return 0;
+    int taken = 0;
+    for (; taken < n; ++taken) {
+        const int index = takeIndexLocked();
+        if (index < 0)
+            break;
+        blocks[taken] = m_pBlockBase + static_cast<size_t>(index) * m_nBlockSize;
+    }
+    for (; taken < n; ++taken) {
+        void* p = slabBlockLocked();
+        if (!p)
+            break;
+        blocks[taken] = p;
+    }
+    ranges[(*nRanges)++] = {m_pBlockBase, m_pBlockBase + static_cast<size_t>(m_nBlocks) * m_nBlockSize};
+    for (int i = 0; i < m_nSlabs; ++i)
+        ranges[(*nRanges)++] = m_slabs[i];
+    return taken;
+}
+
+void CFixedBlockPool::SetSlabGrowth(BOOL on)
+{
+    std::lock_guard guard(m_lock);
+    m_bSlabGrowth = on != FALSE;
+}
+
+DWORD CFixedBlockPool::GetSlabUsedCount() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nSlabUsed;
+}
+
+size_t CFixedBlockPool::GetSlabBytes() const
+{
+    std::lock_guard guard(m_lock);
+    return m_nSlabBytes;
 }
 
 BOOL CFixedBlockPool::HasArea() const
@@ -274,4 +421,14 @@ size_t CFixedBlockPool::GetAreaSize() const
 {
     std::lock_guard guard(m_lock);
     return m_nAreaSize;
+}
+
+void* PoolHeapAllocate(size_t size)
+{
+    return ::operator new(size);
+}
+
+void PoolHeapFree(void* p) noexcept
+{
+    ::operator delete(p);
 }

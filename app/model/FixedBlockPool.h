@@ -20,11 +20,26 @@
 //
 // Every operation of a pool takes the pool's lock, so items may be created
 // and deleted on any thread.
+//
+// A pool whose area is used up can grow in slabs (SetSlabGrowth; off
+// unless turned on, then objects past the area come from the heap): further blocks of the
+// class's size come from slabs mapped as needed (each twice the one before,
+// up to kMaxSlabBytes), not from the heap one object at a time. Slab blocks
+// are not the area's: they have no bit in the bitmap and no place on the
+// ring; a freed one is kept for the next object and the slabs go with the
+// area.
+//
+// A thread that makes and deletes many items at once (a worker building
+// trace pages) can hold a cache of blocks for each pooled class
+// (CPooledObject<T>::SetThreadCache): blocks then move between the pool
+// and the thread in batches of kCacheBatch under one lock, and most objects
+// are made and deleted without taking the lock at all.
 #pragma once
 
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -102,6 +117,17 @@ public:
 
     // The largest block count a pool takes (indices must fit a signed int).
     static constexpr DWORD kMaxBlocks = 0x7FFFFFFE;
+    // Slabs: at most this many, the first of kFirstSlabBytes, each next one
+    // twice as large up to kMaxSlabBytes.
+    static constexpr int kMaxSlabs = 48;
+    static constexpr size_t kFirstSlabBytes = size_t{1} << 20;
+    static constexpr size_t kMaxSlabBytes = size_t{64} << 20;
+    // A memory range of the pool: the area's blocks or a slab.
+    struct SRange
+    {
+        const BYTE* begin = nullptr;
+        const BYTE* end = nullptr;
+    };
 
     // The block count and size used when the pool has to create its area on
     // first use (Allocate). Create records its own arguments here too.
@@ -143,6 +169,26 @@ public:
     // and gives TRUE: it never came from the heap.
     BOOL FreeBlock(void* p);
 
+    // Allocate, then, when the area is used up and the object is of the
+    // class's size, a block from the slabs, under one lock; nullptr when the
+    // object must come from the heap (no area, retiring, another size, or no
+    // slab can be mapped). FreeBlock takes slab blocks back.
+    void* AllocateGrowing(size_t size, size_t classSize);
+    // Up to n blocks for objects of blockSize bytes, area blocks first, then
+    // slab blocks, under one lock; how many were taken. ranges receives the
+    // area's and the slabs' ranges (up to kMaxSlabs + 1), *nRanges their
+    // count, so the caller can tell the pool's blocks from heap memory.
+    int AllocateBatch(size_t blockSize, void** blocks, int n, SRange* ranges, int* nRanges);
+    // Returns n blocks (each as FreeBlock would) under one lock; blocks that
+    // are not the pool's are left out and their count returned.
+    int FreeBatch(void* const* blocks, int n);
+    // Turns growth in slabs on or off (off at first: objects past the area
+    // then come from the heap). Slabs already mapped stay until the area goes.
+    void SetSlabGrowth(BOOL on);
+    // Slab blocks handed out, and the slabs' mapped bytes.
+    DWORD GetSlabUsedCount() const;
+    size_t GetSlabBytes() const;
+
     // TRUE while the pool has an area.
     BOOL HasArea() const;
     // TRUE when p is a block of the area that is handed out.
@@ -159,8 +205,18 @@ private:
     int takeIndexLocked();
     BOOL putIndexLocked(DWORD index);
     DWORD freeCountLocked() const;
+    void* allocateLocked(size_t size, size_t classSize);
     // The index of the handed-out block at p, or -1.
     LONG blockIndexLocked(const void* p) const;
+    // Blocks of the area and the slabs handed out.
+    DWORD outstandingLocked() const;
+    // A slab block, nullptr when no slab can be had.
+    void* slabBlockLocked();
+    // TRUE when p lies in a slab (its block then goes back to the slabs).
+    BOOL freeSlabBlockLocked(void* p);
+    void releaseSlabsLocked();
+    // Takes the area's block at p back; FALSE when p is outside the area.
+    BOOL freeAreaBlockLocked(void* p);
 
     mutable std::mutex m_lock;
     DWORD m_nBlocks = 0;
@@ -176,6 +232,43 @@ private:
     // Set by Destroy while blocks are still handed out: the area goes when
     // the last one is returned, and nothing new is handed out.
     bool m_bRetiring = false;
+    // The slabs, the next block never handed out in the last one, and the
+    // freed slab blocks (a list through their first bytes).
+    SRange m_slabs[kMaxSlabs] = {};
+    size_t m_slabMapped[kMaxSlabs] = {};
+    int m_nSlabs = 0;
+    BYTE* m_pSlabNext = nullptr;
+    void* m_pSlabFree = nullptr;
+    DWORD m_nSlabUsed = 0;
+    size_t m_nSlabBytes = 0;
+    bool m_bSlabGrowth = false;
+};
+
+// The heap memory of pooled objects that no pool block serves (out of line,
+// so that the compiler pairs them only with each other).
+void* PoolHeapAllocate(size_t size);
+void PoolHeapFree(void* p) noexcept;
+
+// A thread's cache of the blocks of one pooled class.
+struct SBlockCache
+{
+    static constexpr int kCacheBatch = 256;
+    static constexpr int kCacheBlocks = 2 * kCacheBatch;
+    bool enabled = false;
+    int count = 0;
+    int nRanges = 0;
+    void* blocks[kCacheBlocks];
+    CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1];
+
+    // TRUE when p lies in the pool's memory as last seen.
+    bool knows(const void* p) const
+    {
+        const BYTE* b = static_cast<const BYTE*>(p);
+        for (int i = 0; i < nRanges; ++i)
+            if (b >= ranges[i].begin && b < ranges[i].end)
+                return true;
+        return false;
+    }
 };
 
 // The base of the pooled item classes: T's objects take their memory from
@@ -190,14 +283,38 @@ public:
 
     static void* operator new(size_t size)
     {
-        if (void* p = s_pool.Allocate(size, sizeof(T)))
+        // The thread-local cache is looked at only while some thread has one
+        // on: a thread-local lookup in a shared library is a call of its own.
+        if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
+            SBlockCache& cache = t_cache;
+            if (cache.enabled) {
+                if (cache.count == 0)
+                    cache.count = s_pool.AllocateBatch(size, cache.blocks, SBlockCache::kCacheBatch, cache.ranges,
+                                                       &cache.nRanges);
+                if (cache.count > 0)
+                    return cache.blocks[--cache.count];
+            }
+        }
+        if (void* p = s_pool.AllocateGrowing(size, sizeof(T)))
             return p;
-        return ::operator new(size);
+        return PoolHeapAllocate(size);
     }
     static void operator delete(void* p)
     {
+        if (p && s_nThreadCaches.load(std::memory_order_relaxed) != 0) {
+            SBlockCache& cache = t_cache;
+            if (cache.enabled && cache.knows(p)) {
+                if (cache.count == SBlockCache::kCacheBlocks) {
+                    // Half the cache goes back to the pool.
+                    cache.count -= SBlockCache::kCacheBatch;
+                    s_pool.FreeBatch(cache.blocks + cache.count, SBlockCache::kCacheBatch);
+                }
+                cache.blocks[cache.count++] = p;
+                return;
+            }
+        }
         if (!s_pool.FreeBlock(p))
-            ::operator delete(p);
+            PoolHeapFree(p);
     }
     // Construction in memory the caller provides.
     static void* operator new(size_t, void* where) noexcept { return where; }
@@ -206,9 +323,27 @@ public:
     // The pool of T.
     static CFixedBlockPool& GetPool() { return s_pool; }
 
+    // Starts or ends the calling thread's cache of T's blocks; ending it
+    // returns the blocks it holds to the pool. Objects of T made while the
+    // cache is on may be deleted on any thread.
+    static void SetThreadCache(bool on)
+    {
+        SBlockCache& cache = t_cache;
+        if (!on && cache.count > 0)
+            s_pool.FreeBatch(cache.blocks, cache.count);
+        cache.count = 0;
+        cache.nRanges = 0;
+        if (on != cache.enabled)
+            s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
+        cache.enabled = on;
+    }
+
 protected:
     CPooledObject() = default;
 
 private:
     static inline CFixedBlockPool s_pool;
+    static inline thread_local SBlockCache t_cache;
+    // Threads whose cache of T's blocks is on.
+    static inline std::atomic<int> s_nThreadCaches{0};
 };

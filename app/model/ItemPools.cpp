@@ -45,3 +45,17 @@ void ReleaseItemPools()
     for (const SItemPool& item : GetItemPools())
         item.pool->Destroy();
 }
+
+void SetItemThreadCaches(bool on)
+{
+    CPooledObject<CUSBPacket>::SetThreadCache(on);
+    CPooledObject<CUSBTransaction>::SetThreadCache(on);
+    CPooledObject<CUSBSplit>::SetThreadCache(on);
+    CPooledObject<CUSBTransfer>::SetThreadCache(on);
+}
+
+void SetItemSlabGrowth(bool on)
+{
+    for (const SItemPool& item : GetItemPools())
+        item.pool->SetSlabGrowth(on ? TRUE : FALSE);
+}

@@ -35,3 +35,10 @@ void CreateItemPools(int cacheSizeMB);
 
 // Releases the pools' areas (each when its last block comes back).
 void ReleaseItemPools();
+
+// Starts or ends the calling thread's block caches of every item class
+// (CPooledObject::SetThreadCache): for worker threads that build many items.
+void SetItemThreadCaches(bool on);
+// Turns growth in slabs of every item pool on or off (CFixedBlockPool::
+// SetSlabGrowth): on while worker threads build pages larger than the areas.
+void SetItemSlabGrowth(bool on);

@@ -619,4 +619,44 @@ void ScriptTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
     b.Finish();
 }
 
+void ScriptFullSpeedTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
+{
+    b.SetPort(1);
+    const std::vector<BYTE> payload64 = bytesFrom(seed, 64);
+    const std::vector<BYTE> getStatus = {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00};
+    // A frame writes at most about 1000 records.
+    constexpr size_t kFrameRecords = 1100;
+    FullSpeedFrames frames(b, static_cast<int>(seed & 0x7FF));
+    std::uint32_t x = seed * 2654435761u + 11;
+    BYTE toggle = kData0;
+    for (unsigned n = 0; b.Records(1).size() + kFrameRecords <= maxRecords; ++n) {
+        frames.Next();
+        x = x * 1664525u + 1013904223u;
+        // Firmware blocks going out: one 64-byte packet a frame, now and
+        // then NAKed while the device writes its flash.
+        if ((x >> 28) == 0) {
+            b.Transaction(kOut, 4, 2, toggle, payload64, kNak, kFull);
+        } else {
+            b.Transaction(kOut, 4, 2, toggle, payload64, kAck, kFull);
+            toggle = toggle == kData0 ? kData1 : kData0;
+        }
+        if (n % 32 == 5) {  // the host asks the device's status
+            b.Transaction(kSetup, 4, 0, kData0, getStatus, kAck, kFull);
+            b.Transaction(kIn, 4, 0, kData1, {0x01, 0x00}, kAck, kFull);
+            b.Transaction(kOut, 4, 0, kData1, {}, kAck, kFull);
+        }
+        if (n % 8 == 3) {  // a keyboard behind a hub
+            b.Pre();
+            b.Token(kIn, 6, 1, kLow);
+            b.Handshake(kNak, kLow);
+        }
+        // The rest of the frame: the host polls the device's status and
+        // interrupt endpoints, which have nothing to say.
+        const unsigned polls = 80 + ((x >> 20) & 31);
+        for (unsigned i = 0; i < polls; ++i)
+            b.Transaction(kIn, 4, (i & 1) ? 1 : 3, kNak, kFull);
+    }
+    b.Finish();
+}
+
 } // namespace capture_test

@@ -37,4 +37,13 @@ void ScriptExampleSession(CCaptureBuilder& b);
 // when it returns.
 void ScriptTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed);
 
+// Low- and full-speed traffic as a real capture of a device firmware
+// download shows it, on port 1 only, as many records as fit in maxRecords:
+// a SOF every millisecond, 64-byte bulk OUT data packets (some NAKed),
+// a busy host polling IN endpoints that NAK, now and then a control
+// transfer, and a low-speed device polled behind a hub (PRE). About 4.3
+// records a packet. Deterministic for a seed; Finish() has been called
+// when it returns.
+void ScriptFullSpeedTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed);
+
 } // namespace capture_test

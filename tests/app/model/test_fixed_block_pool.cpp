@@ -200,6 +200,7 @@ protected:
     {
         EXPECT_EQ(ItemPool().GetUsedCount(), 0u) << "a test leaked pooled items";
         ItemPool().Destroy();
+        ItemPool().SetSlabGrowth(FALSE);
     }
 };
 
@@ -306,6 +307,107 @@ TEST_F(PooledObjectTest, ThreadsShareThePoolSafely)
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(ItemPool().GetUsedCount(), 0u);
     EXPECT_EQ(ItemPool().GetFreeCount(), static_cast<DWORD>(kThreads * kHeld / 2));
+}
+
+// --- slabs and thread caches ---------------------------------------------------
+
+TEST_F(PooledObjectTest, ObjectsPastTheAreaComeFromSlabsThatTheAreaTakesAlong)
+{
+    ASSERT_EQ(ItemPool().Create(2, sizeof(CPoolItem)), 1);
+    ItemPool().SetSlabGrowth(TRUE);
+    std::vector<std::unique_ptr<CPoolItem>> items;
+    for (int i = 0; i < 2; ++i)
+        items.push_back(std::make_unique<CPoolItem>(i));
+    EXPECT_EQ(ItemPool().GetSlabBytes(), 0u) << "no slab while the area has blocks";
+
+    // Past the area: slab blocks, side by side, not the area's.
+    auto* first = new CPoolItem(10);
+    auto* second = new CPoolItem(11);
+    EXPECT_FALSE(ItemPool().IsHandedOut(first));
+    EXPECT_EQ(reinterpret_cast<BYTE*>(second) - reinterpret_cast<BYTE*>(first),
+              static_cast<ptrdiff_t>(sizeof(CPoolItem)));
+    EXPECT_EQ(ItemPool().GetSlabUsedCount(), 2u);
+    EXPECT_EQ(ItemPool().GetSlabBytes(), CFixedBlockPool::kFirstSlabBytes);
+    EXPECT_EQ(ItemPool().GetUsedCount(), 2u);
+
+    // A freed slab block serves the next object.
+    delete first;
+    EXPECT_EQ(ItemPool().GetSlabUsedCount(), 1u);
+    auto* again = new CPoolItem(12);
+    EXPECT_EQ(static_cast<void*>(again), static_cast<void*>(first));
+    delete again;
+
+    // Released while a slab block lives: the area and the slabs stay until
+    // it comes back, and new objects come from the heap.
+    items.clear();
+    ItemPool().Destroy();
+    EXPECT_TRUE(ItemPool().HasArea());
+    auto heap = std::make_unique<CPoolItem>(13);
+    EXPECT_EQ(ItemPool().GetSlabUsedCount(), 1u);
+    EXPECT_EQ(second->m_value, 11);
+    delete second;
+    EXPECT_FALSE(ItemPool().HasArea());
+    EXPECT_EQ(ItemPool().GetSlabBytes(), 0u);
+}
+
+TEST_F(PooledObjectTest, SlabsGrowTwiceAsLargeEachTime)
+{
+    ASSERT_EQ(ItemPool().Create(1, sizeof(CPoolItem)), 1);
+    ItemPool().SetSlabGrowth(TRUE);
+    auto inArea = std::make_unique<CPoolItem>();
+    const size_t firstSlab = CFixedBlockPool::kFirstSlabBytes / sizeof(CPoolItem);
+    std::vector<std::unique_ptr<CPoolItem>> items;
+    for (size_t i = 0; i < firstSlab + 1; ++i)
+        items.push_back(std::make_unique<CPoolItem>());
+    EXPECT_EQ(ItemPool().GetSlabBytes(), 3 * CFixedBlockPool::kFirstSlabBytes);
+    EXPECT_EQ(ItemPool().GetSlabUsedCount(), firstSlab + 1);
+    items.clear();
+    EXPECT_EQ(ItemPool().GetSlabUsedCount(), 0u);
+}
+
+TEST_F(PooledObjectTest, AThreadCacheTakesAndReturnsBlocksInBatches)
+{
+    constexpr int kBlocks = 3 * SBlockCache::kCacheBatch;
+    ASSERT_EQ(ItemPool().Create(kBlocks, sizeof(CPoolItem)), 1);
+    ItemPool().SetSlabGrowth(TRUE);
+    auto madeHere = std::make_unique<CPoolItem>(1);  // made without a cache
+
+    std::vector<CPoolItem*> keep;
+    std::thread worker([&] {
+        CPooledObject<CPoolItem>::SetThreadCache(true);
+        auto* one = new CPoolItem(2);
+        // One batch taken at once.
+        EXPECT_EQ(ItemPool().GetUsedCount(), static_cast<DWORD>(1 + SBlockCache::kCacheBatch));
+        EXPECT_TRUE(ItemPool().IsHandedOut(one));
+        std::vector<CPoolItem*> many;
+        for (int i = 0; i < kBlocks; ++i)  // past the area: slab blocks too
+            many.push_back(new CPoolItem(i));
+        EXPECT_GT(ItemPool().GetSlabUsedCount(), 0u);
+        for (CPoolItem* item : many)
+            delete item;
+        delete one;
+        // A block made elsewhere, deleted here.
+        madeHere.reset();
+        keep.push_back(new CPoolItem(3));  // deleted on another thread
+        CPooledObject<CPoolItem>::SetThreadCache(false);
+    });
+    worker.join();
+    // Every block back but the one kept; it goes back from this thread.
+    EXPECT_EQ(ItemPool().GetUsedCount() + ItemPool().GetSlabUsedCount(), 1u);
+    EXPECT_EQ(keep[0]->m_value, 3);
+    delete keep[0];
+    EXPECT_EQ(ItemPool().GetSlabUsedCount(), 0u);
+
+    // A larger derived class made on a cached thread still goes to the heap.
+    std::thread other([] {
+        CPooledObject<CPoolItem>::SetThreadCache(true);
+        delete new CPoolItem;
+        auto larger = std::make_unique<CLargerPoolItem>();
+        EXPECT_FALSE(ItemPool().IsHandedOut(larger.get()));
+        larger.reset();
+        CPooledObject<CPoolItem>::SetThreadCache(false);
+    });
+    other.join();
 }
 
 } // namespace

@@ -1,0 +1,177 @@
+// The trace store's walk over a whole trace: every page built once, its
+// transfers handed to a visitor and let go again, pages read back from the
+// sample file built on worker threads.
+#include "app/capture/SplitTransferBuilder.h"
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/hardware/MemoryImages.h"
+#include "app/model/ItemPools.h"
+#include "app/tracedoc/TransferList.h"
+#include "platform/File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// How long the calling thread waits for pages before it reports progress.
+constexpr auto kProgressInterval = std::chrono::milliseconds(50);
+
+} // namespace
+
+BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
+{
+    // Workers open the file again by its path: only a file on disk, and only
+    // pages kept as capture memories (a page of transfer lists is read whole).
+    if (m_nPageForm == kFormTransfers || !m_pSampleFile || !m_pSampleFile->IsOpen() || m_pSampleFile->GetFilePath().IsEmpty() || page.GetTransfers())
+        return FALSE;
+    const BYTE state = page.m_nState;
+    return state == CTracePage::StateRecorded || state == CTracePage::StateReleased ||
+           state == CTracePage::StateWritten;
+}
+
+BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor& visit, const WalkProgress& progress)
+{
+    first = std::max(first, 0);
+    last = std::min(last, GetPageCount() - 1);
+    if (first > last)
+        return TRUE;
+    const int total = last - first + 1;
+
+    // The pages the workers build; the others are visited here.
+    std::vector<int> filePages;
+    std::vector<int> ownPages;
+    for (int p = first; p <= last; ++p)
+        (isWalkedFromFile(*m_pages[p]) ? filePages : ownPages).push_back(p);
+
+    std::atomic<bool> cancel{false};
+    std::atomic<int> done{0};  // pages the workers visited
+    std::atomic<int> running{0};
+    std::atomic<size_t> next{0};
+    std::mutex lock;
+    std::condition_variable finished;
+    std::exception_ptr error;
+
+    auto worker = [&] {
+        SetItemThreadCaches(true);
+        try {
+            // A descriptor of the worker's own, so that its reads keep their
+            // own position; the document's open file already holds the
+            // file's share mode.
+            const CString path = m_pSampleFile->GetFilePath();
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                AfxThrowFileException(CFileException::OsErrorToException(errno), errno, path);
+            struct SCloser
+            {
+                int fd;
+                ~SCloser() { ::close(fd); }
+            } closer{fd};
+            CFile file(fd);
+            file.SetFilePath(path);
+            SPageImages images;
+            for (size_t i = next++; i < filePages.size() && !cancel; i = next++) {
+                const CTracePage& page = *m_pages[filePages[i]];
+                CSamplingRam* port1 = nullptr;
+                CProtocolErrorRam* errors = nullptr;
+                ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
+                CTransferList list;
+                if (port1) {
+                    CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
+                                                  static_cast<DWORD>(page.m_nSplitsBefore),
+                                                  static_cast<DWORD>(page.m_nTransactionsBefore),
+                                                  static_cast<DWORD>(page.m_nEventsBefore),
+                                                  static_cast<DWORD>(page.m_nPacketsBefore));
+                    buildTransfers(errors, port1, builder, list);
+                }
+                prepareReadList(page, list);
+                // A page read back waits for the view filter, which building
+                // it in the store applies at once.
+                list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
+                visit(filePages[i], list);
+                list.RemoveAll();
+                ++done;
+                finished.notify_all();
+            }
+        } catch (...) {
+            std::lock_guard guard(lock);
+            if (!error)
+                error = std::current_exception();
+            cancel = true;
+        }
+        SetItemThreadCaches(false);
+        {
+            std::lock_guard guard(lock);
+            --running;
+        }
+        finished.notify_all();
+    };
+
+    int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = std::min<int>(workers, static_cast<int>(filePages.size()));
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(workers));
+    running = workers;
+    // Past the pools' areas, workers take items from slabs in batches rather
+    // than from the heap one object at a time, where they would contend.
+    if (workers > 0)
+        SetItemSlabGrowth(true);
+    for (int w = 0; w < workers; ++w)
+        pool.emplace_back(worker);
+
+    // Pages in memory or on the board: here, one after the other.
+    int ownDone = 0;
+    auto report = [&] {
+        if (progress && !cancel && !progress(ownDone + done.load(), total))
+            cancel = true;
+    };
+    try {
+        for (int p : ownPages) {
+            if (cancel)
+                break;
+            CTracePage* page = m_pages[p];
+            const bool inMemory = page->GetTransfers() != nullptr;
+            LoadPage(p, kWalkLock);
+            if (CTransferList* list = page->GetTransfers())
+                visit(p, *list);
+            page->Unlock(kWalkLock);
+            if (!inMemory)
+                ReleasePage(p);
+            ++ownDone;
+            report();
+        }
+    } catch (...) {
+        std::lock_guard guard(lock);
+        if (!error)
+            error = std::current_exception();
+        cancel = true;
+    }
+
+    // Waits for the workers, reporting progress as their pages finish.
+    {
+        std::unique_lock guard(lock);
+        while (running > 0) {
+            const int before = done.load();
+            finished.wait_for(guard, kProgressInterval, [&] { return running == 0 || done.load() != before; });
+            guard.unlock();
+            report();
+            guard.lock();
+        }
+    }
+    for (std::thread& t : pool)
+        t.join();
+    if (workers > 0)
+        SetItemSlabGrowth(false);
+    if (error)
+        std::rethrow_exception(error);
+    return cancel ? FALSE : TRUE;
+}

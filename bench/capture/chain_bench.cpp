@@ -1,0 +1,149 @@
+// The whole capture chain on real low- and full-speed traffic: records of a
+// saved trace to complete transfers, through the trace store building every
+// page from the sample file and releasing it again, as a walk over the whole
+// trace does (statistics, inventory, search, saving).
+//
+// The traffic is a firmware download at full speed with its SOFs, polls,
+// control transfers and a low-speed device behind a hub: about 4.3 records
+// a packet, over five million packets. The figure a user feels comes first:
+// packets per second.
+//
+//   build/bin/chain_bench
+#include "SampleTrace.h"
+
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/model/ItemPools.h"
+#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/File.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <thread>
+
+namespace {
+
+constexpr double kTracePackets = 5.1e6;
+
+struct STrace
+{
+    std::string path;
+    DWORD tableOffset = 0;
+    double records = 0;
+};
+
+// One sample file per page size, written on first use and removed at exit.
+const STrace& GetTrace(int pageRecords)
+{
+    static std::map<int, STrace> traces;
+    auto it = traces.find(pageRecords);
+    if (it != traces.end())
+        return it->second;
+    const int distinct = std::max(2, std::min(16, 0x400000 / pageRecords));
+    STrace t;
+    t.path = capture_bench::TempPath(("ostrelva-chain-" + std::to_string(pageRecords)).c_str());
+    t.tableOffset = capture_bench::WriteSampleFile(capture_test::ScriptFullSpeedTraffic, pageRecords, distinct,
+                                                   kTracePackets, t.path);
+    static struct SRemover
+    {
+        ~SRemover()
+        {
+            for (const auto& [size, trace] : traces)
+                std::remove(trace.path.c_str());
+        }
+    } remover;
+    return traces.emplace(pageRecords, t).first->second;
+}
+
+// Processor time of the whole process, all threads.
+double processSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void report(benchmark::State& state, double packets, double records, int pages)
+{
+    state.counters["packets/s"] = benchmark::Counter(packets, benchmark::Counter::kIsRate);
+    state.counters["records/s"] = benchmark::Counter(records, benchmark::Counter::kIsRate);
+    state.counters["records/packet"] = packets > 0 ? records / packets : 0;
+    state.counters["packets"] = packets / static_cast<double>(state.iterations());
+    state.counters["pages"] = pages;
+}
+
+// Opens the trace of the benchmark's page size and walks it once an
+// iteration with walk(store); reports the trace's packets and records per
+// second, and per second of processor time of all threads together (what
+// one core gives, whatever else the machine runs).
+template <class Walk>
+void runWalks(benchmark::State& state, Walk&& walk)
+{
+    const STrace& trace = GetTrace(static_cast<int>(state.range(0)));
+    CreateItemPools(60);
+    double packets = 0;
+    double records = 0;
+    double cpu = 0;
+    int pages = 0;
+    {
+        CTransfersDoc doc;
+        CFile file;
+        capture_bench::OpenSampleTrace(doc, file, trace.path, trace.tableOffset);
+        CTraceStore& store = doc.GetStore();
+        pages = store.GetPageCount();
+        const double cpuStart = processSeconds();
+        for (auto _ : state) {
+            walk(store);
+            for (int p = 0; p < pages; ++p) {
+                const CTracePage* page = store.GetPage(p);
+                packets += page->m_nEndPacket - page->m_nPacketsBefore;
+                records += page->m_nPort1End - page->m_nPort1Start + 1;
+            }
+        }
+        cpu = processSeconds() - cpuStart;
+        doc.SetSampleFile(nullptr);
+    }
+    ReleaseItemPools();
+    report(state, packets, records, pages);
+    state.counters["packets/cpu_s"] = cpu > 0 ? packets / cpu : 0;
+}
+
+// Every page built from the file and released, one after the other.
+void BM_ChainSerial(benchmark::State& state)
+{
+    runWalks(state, [](CTraceStore& store) {
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            store.LoadPage(p, CTracePage::kLockNumbering);
+            CTracePage* page = store.GetPage(p);
+            benchmark::DoNotOptimize(page->GetTransfers()->GetCount());
+            page->Unlock(CTracePage::kLockNumbering);
+            store.ReleasePage(p);
+        }
+    });
+}
+BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond);
+
+// The same walk through the store's WalkPages: pages built on worker
+// threads (1, 2, 4, 8), each visited and let go.
+void BM_ChainWalk(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(1));
+    std::atomic<long> transfers{0};
+    runWalks(state, [&](CTraceStore& store) {
+        store.WalkPages(0, store.GetPageCount() - 1, threads,
+                        [&](int, CTransferList& list) { transfers += list.GetCount(); });
+    });
+    benchmark::DoNotOptimize(transfers.load());
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ChainWalk)
+    ->ArgsProduct({{0x10000, 0x100000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace

@@ -1,0 +1,161 @@
+// The trace store's walk over a whole trace: every page built once on
+// worker threads, each visited with the transfers LoadPage builds for it
+// and let go; pages in memory visited on the calling thread; progress and
+// cancel; an error of a page raised on the calling thread.
+#include "app/model/ItemPools.h"
+#include "platform/Exceptions.h"
+#include "support/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace capture_test;
+
+namespace {
+
+class TraceWalkTest : public ::testing::Test, public CStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        // Item pools as the program makes them (small): the workers take
+        // their blocks through their caches.
+        CreateItemPools(1);
+        Capture(30000, 5, 3000);
+        auto doc = FreshDocument();
+        CTraceStore& store = doc->GetStore();
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
+            m_digests.push_back(Digest(store.GetPageTransfers(p)));
+            store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
+            ASSERT_TRUE(store.ReleasePage(p));
+        }
+        m_tableOffset = *doc->GetNavigator().GetNextFreeDataOffset();
+        ASSERT_TRUE(store.WritePageTable(m_tableOffset, nullptr));
+        ASSERT_GE(m_digests.size(), 8u);
+
+        m_path = (std::filesystem::temp_directory_path() / ("ostrelva-walk-" + std::to_string(getpid()) + ".smp"))
+                     .string();
+        const std::vector<BYTE> bytes = FileBytes();
+        std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(m_disk.Open(m_path.c_str(), CFile::modeReadWrite));
+        m_doc = std::make_unique<CTransfersDoc>();
+        m_doc->SetSampleFile(&m_disk);
+        ASSERT_TRUE(m_doc->GetStore().ReadPageTable(m_tableOffset, nullptr));
+    }
+    void TearDown() override
+    {
+        m_doc.reset();
+        m_disk.Close();
+        std::remove(m_path.c_str());
+        ReleaseItemPools();
+    }
+
+    CTraceStore& Store() { return m_doc->GetStore(); }
+    int Pages() { return Store().GetPageCount(); }
+
+    // The digest of every page as a walk on threads visits it.
+    std::vector<std::string> Walk(int threads)
+    {
+        std::vector<std::string> seen(static_cast<size_t>(Pages()), "not visited");
+        std::vector<int> visits(static_cast<size_t>(Pages()), 0);
+        EXPECT_TRUE(Store().WalkPages(0, Pages() - 1, threads, [&](int p, CTransferList& list) {
+            seen[static_cast<size_t>(p)] = Digest(&list);
+            ++visits[static_cast<size_t>(p)];
+        }));
+        for (int p = 0; p < Pages(); ++p)
+            EXPECT_EQ(visits[static_cast<size_t>(p)], 1) << "page " << p;
+        return seen;
+    }
+
+    std::vector<std::string> m_digests;
+    DWORD m_tableOffset = 0;
+    std::string m_path;
+    CFile m_disk;
+    std::unique_ptr<CTransfersDoc> m_doc;
+};
+
+TEST_F(TraceWalkTest, EveryPageGivesTheTransfersLoadPageBuildsWhateverTheThreads)
+{
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        EXPECT_EQ(Walk(threads), m_digests);
+    }
+    // The pages themselves are left as they were, their items let go and
+    // every pool block back.
+    for (int p = 0; p < Pages(); ++p) {
+        EXPECT_EQ(Store().GetPage(p)->m_nState, CTracePage::StateReleased);
+        EXPECT_EQ(Store().GetPage(p)->GetTransfers(), nullptr);
+    }
+    EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
+    EXPECT_EQ(CUSBPacket::GetPool().GetSlabUsedCount(), 0u);
+    EXPECT_EQ(CUSBTransfer::GetPool().GetUsedCount(), 0u);
+}
+
+TEST_F(TraceWalkTest, PagesInMemoryAreVisitedHereAndKeepTheirItems)
+{
+    ASSERT_TRUE(Store().LoadPage(2, CTraceStore::kWalkLock));
+    const CTransferList* held = Store().GetPageTransfers(2);
+    const std::thread::id here = std::this_thread::get_id();
+    std::atomic<bool> elsewhere{false};
+    std::thread::id visitor2;
+    Store().WalkPages(0, Pages() - 1, 4, [&](int p, CTransferList&) {
+        if (p == 2)
+            visitor2 = std::this_thread::get_id();
+        else if (std::this_thread::get_id() != here)
+            elsewhere = true;
+    });
+    EXPECT_EQ(visitor2, here);
+    EXPECT_TRUE(elsewhere) << "pages from the file are built on workers";
+    EXPECT_EQ(Store().GetPageTransfers(2), held);
+    Store().GetPage(2)->Unlock(CTraceStore::kWalkLock);
+
+    // A sample file that is not on disk: every page here, the same trace.
+    auto inMemory = ReadDocument(m_tableOffset);
+    std::vector<std::string> seen(m_digests.size());
+    EXPECT_TRUE(inMemory->GetStore().WalkPages(0, static_cast<int>(m_digests.size()) - 1, 4,
+                                               [&](int p, CTransferList& list) {
+                                                   EXPECT_EQ(std::this_thread::get_id(), here);
+                                                   seen[static_cast<size_t>(p)] = Digest(&list);
+                                               }));
+    EXPECT_EQ(seen, m_digests);
+}
+
+TEST_F(TraceWalkTest, ProgressCountsThePagesAndCanCancel)
+{
+    std::vector<int> done;
+    EXPECT_TRUE(Store().WalkPages(0, Pages() - 1, 2, [](int, CTransferList&) {}, [&](int n, int total) {
+        EXPECT_EQ(total, Pages());
+        done.push_back(n);
+        return true;
+    }));
+    ASSERT_FALSE(done.empty());
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    EXPECT_EQ(done.back(), Pages());
+
+    // Cancelled at the first report: the pages under way finish, no others
+    // start.
+    std::atomic<int> visited{0};
+    EXPECT_FALSE(Store().WalkPages(
+        0, Pages() - 1, 1, [&](int, CTransferList&) { ++visited; }, [](int, int) { return false; }));
+    EXPECT_LT(visited.load(), Pages());
+    EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
+}
+
+TEST_F(TraceWalkTest, ADamagedPageIsReportedOnTheCallingThread)
+{
+    Store().GetPage(5)->m_dwPort1Bytes = 0xFFFFFFF0;
+    std::atomic<int> visited{0};
+    EXPECT_THROW(Store().WalkPages(0, Pages() - 1, 4, [&](int, CTransferList&) { ++visited; }), CArchiveException);
+    EXPECT_LT(visited.load(), Pages());
+    EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
+}
+
+} // namespace

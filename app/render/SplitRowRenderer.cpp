@@ -316,34 +316,6 @@ void CSplitRowRenderer::SetSelected(BOOL selected)
     }
 }
 
-void CSplitRowRenderer::SetRowState(std::uintptr_t state)
-{
-    CTraceRowRenderer::SetRowState(state);
-    for (auto& row : m_subRows)
-        row->SetRowState(state);
-}
-
-void CSplitRowRenderer::SetToolTip(CRowToolTip* tip)
-{
-    CTraceRowRenderer::SetToolTip(tip);
-    for (auto& row : m_subRows)
-        row->SetToolTip(tip);
-}
-
-void CSplitRowRenderer::SetComboBox(CRowValueList* list)
-{
-    CTraceRowRenderer::SetComboBox(list);
-    for (auto& row : m_subRows)
-        row->SetComboBox(list);
-}
-
-void CSplitRowRenderer::SetDataBlockList(CDataBlockList* list)
-{
-    CTraceRowRenderer::SetDataBlockList(list);
-    for (auto& row : m_subRows)
-        row->SetDataBlockList(list);
-}
-
 void CSplitRowRenderer::ArrangeRowHeights()
 {
     const CTransactionRowRenderer* previous = nullptr;

@@ -450,34 +450,6 @@ void CTransactionRowRenderer::SetSelected(BOOL selected)
         m_pTransaction->SetSelected(selected);
 }
 
-void CTransactionRowRenderer::SetRowState(std::uintptr_t state)
-{
-    CTraceRowRenderer::SetRowState(state);
-    for (auto& row : m_subRows)
-        row->SetRowState(state);
-}
-
-void CTransactionRowRenderer::SetToolTip(CRowToolTip* tip)
-{
-    CTraceRowRenderer::SetToolTip(tip);
-    for (auto& row : m_subRows)
-        row->SetToolTip(tip);
-}
-
-void CTransactionRowRenderer::SetComboBox(CRowValueList* list)
-{
-    CTraceRowRenderer::SetComboBox(list);
-    for (auto& row : m_subRows)
-        row->SetComboBox(list);
-}
-
-void CTransactionRowRenderer::SetDataBlockList(CDataBlockList* list)
-{
-    CTraceRowRenderer::SetDataBlockList(list);
-    for (auto& row : m_subRows)
-        row->SetDataBlockList(list);
-}
-
 void CTransactionRowRenderer::ArrangeRowHeights()
 {
     const CUSBPacket* previous = nullptr;

@@ -37,16 +37,6 @@ CSplitRowRenderer::CSplitRowRenderer()
 
 CSplitRowRenderer::~CSplitRowRenderer() = default;
 
-int CSplitRowRenderer::viewerKind() const
-{
-    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
-}
-
-int CSplitRowRenderer::rowHeight() const
-{
-    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
-}
-
 bool CSplitRowRenderer::expanded() const
 {
     return m_pSplit && m_pSplit->IsExpanded();
@@ -82,18 +72,6 @@ std::vector<int> CSplitRowRenderer::subRowCounts(const std::vector<CTransactionR
     for (CTransactionRowRenderer* row : rows)
         counts.push_back(row->GetRowCount());
     return counts;
-}
-
-void CSplitRowRenderer::redraw()
-{
-    if (m_pViewWnd)
-        m_pViewWnd->Invalidate();
-}
-
-void CSplitRowRenderer::modified()
-{
-    if (m_pEditListener)
-        m_pEditListener->OnRowEdited(TRUE);
 }
 
 std::vector<WORD> CSplitRowRenderer::GetErrorCodes(int room) const
@@ -1035,10 +1013,4 @@ int CSplitRowRenderer::OnSelectCommand(int reason)
         if (const int answer = row->OnSelectCommand(reason))
             return answer;
     return 0;
-}
-
-void CSplitRowRenderer::OnComboClosed()
-{
-    for (auto& row : m_subRows)
-        row->OnComboClosed();
 }

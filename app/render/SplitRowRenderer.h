@@ -77,7 +77,6 @@ public:
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
     // The sub-rows' answer to a choice in the shared list (0: none).
     int OnSelectCommand(int reason) override;
-    void OnComboClosed() override;
     void OnRowDoubleClick(UINT mouseFlags, int x, int y) override;
     // The command first, as every row takes it.
     void OnContextCommand(int command, int x, int y) override;
@@ -136,9 +135,6 @@ public:
     std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
 
 private:
-    int viewerKind() const;
-    bool traceViewer() const { return viewerKind() == 100; }
-    int rowHeight() const;
     bool expanded() const;
     void buildCells();
     void addFieldCell(int id);
@@ -149,8 +145,6 @@ private:
     void drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print);
     void placeCells(int x, int y, bool withCompact);
     std::vector<SubRowEditing> editableSubRows() const;
-    void redraw();
-    void modified();
 
     CTraceRowRenderer* m_pParentRow = nullptr;
     int m_nShowEndpoint = 1;

@@ -4,6 +4,7 @@
 // list and the data-block list down to every sub-row.
 #pragma once
 
+#include "app/render/RowControls.h"
 #include "app/render/TraceRowRenderer.h"
 
 #include <cstdint>
@@ -47,6 +48,19 @@ public:
             row->SetDataBlockList(list);
     }
 
+    void OnComboClosed() override
+    {
+        for (auto& row : m_subRows)
+            row->OnComboClosed();
+    }
+
 protected:
+    // Tells the edit listener that the row's record changed.
+    void modified()
+    {
+        if (m_pEditListener)
+            m_pEditListener->OnRowEdited(TRUE);
+    }
+
     std::vector<std::unique_ptr<SubRow>> m_subRows;
 };

@@ -349,3 +349,19 @@ void CTraceRowRenderer::addErrorCell(int level, const std::vector<WORD>& codes)
     cell->SetValueText(value);
     cell->SetTipValue(def->m_strTip + value);
 }
+
+int CTraceRowRenderer::viewerKind() const
+{
+    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
+}
+
+int CTraceRowRenderer::rowHeight() const
+{
+    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
+}
+
+void CTraceRowRenderer::redraw()
+{
+    if (m_pViewWnd)
+        m_pViewWnd->Invalidate();
+}

@@ -85,16 +85,6 @@ CTransactionRowRenderer::CTransactionRowRenderer()
 
 CTransactionRowRenderer::~CTransactionRowRenderer() = default;
 
-int CTransactionRowRenderer::viewerKind() const
-{
-    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
-}
-
-int CTransactionRowRenderer::rowHeight() const
-{
-    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
-}
-
 int CTransactionRowRenderer::charWidth() const
 {
     int cx = 2;
@@ -122,18 +112,6 @@ std::vector<CPacketRowRenderer*> CTransactionRowRenderer::shownSubRows() const
         if (!row->IsFilteredOut())
             rows.push_back(row.get());
     return rows;
-}
-
-void CTransactionRowRenderer::redraw()
-{
-    if (m_pViewWnd)
-        m_pViewWnd->Invalidate();
-}
-
-void CTransactionRowRenderer::modified()
-{
-    if (m_pEditListener)
-        m_pEditListener->OnRowEdited(TRUE);
 }
 
 void CTransactionRowRenderer::notify(int code, int value)
@@ -1226,10 +1204,4 @@ int CTransactionRowRenderer::OnSelectCommand(int reason)
         if (const int answer = row->OnSelectCommand(reason))
             return answer;
     return 0;
-}
-
-void CTransactionRowRenderer::OnComboClosed()
-{
-    for (auto& row : m_subRows)
-        row->OnComboClosed();
 }

@@ -104,7 +104,6 @@ public:
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
     // The sub-rows' answer to a choice in the shared list (0: none).
     int OnSelectCommand(int reason) override;
-    void OnComboClosed() override;
     // The x of the point where a cursor for the position is drawn (y out);
     // (-20, -20) for a hidden or unknown record.
     int GetAnchorPoint(const CTracePosition& position, int& y) override;
@@ -166,9 +165,6 @@ public:
     std::function<void(const std::vector<WORD>& codes)> m_showProtocolErrors;
 
 private:
-    int viewerKind() const;
-    bool traceViewer() const { return viewerKind() == 100; }
-    int rowHeight() const;
     int charWidth() const;
     bool expanded() const;
     void buildCells();
@@ -176,8 +172,6 @@ private:
     void CreateSubRows();
     std::vector<CPacketRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
-    void redraw();
-    void modified();
     void notify(int code, int value);
     void drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool print);
     void drawOwnLine(wxDC& dc, bool print);

@@ -625,11 +625,8 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
             return;
         }
     if (expanded())
-        for (CTransactionRowRenderer* row : shownSubRows())
-            if (row->PtInRow(x, y)) {
-                row->ShowCellTip(flags, x, y);
-                break;
-            }
+        if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y))
+            row->ShowCellTip(flags, x, y);
     CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
 
@@ -657,11 +654,10 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         if (!expanded())
             return;
     }
-    for (CTransactionRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->BeginCellEdit(flags, x, y);
-            return;
-        }
+    if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+        row->BeginCellEdit(flags, x, y);
+        return;
+    }
 }
 
 void CSplitRowRenderer::EndCellEdit(int x, int y)
@@ -671,11 +667,10 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
     if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
         if (!IsTransparent(false) && !expanded())
             return;
-        for (CTransactionRowRenderer* row : shownSubRows())
-            if (row->PtInRow(x, y)) {
-                row->EndCellEdit(x, y);
-                return;
-            }
+        if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+            row->EndCellEdit(x, y);
+            return;
+        }
         return;
     }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();

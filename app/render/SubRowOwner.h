@@ -55,6 +55,15 @@ public:
     }
 
 protected:
+    // The first of the rows that holds the point; nullptr when none does.
+    static SubRow* subRowAt(const std::vector<SubRow*>& rows, int x, int y)
+    {
+        for (SubRow* row : rows)
+            if (row->PtInRow(x, y))
+                return row;
+        return nullptr;
+    }
+
     // Tells the edit listener that the row's record changed.
     void modified()
     {

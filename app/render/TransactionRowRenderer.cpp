@@ -788,11 +788,8 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
             return;
         }
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->ShowCellTip(flags, x, y);
-            break;
-        }
+    if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y))
+        row->ShowCellTip(flags, x, y);
     if (HasOwnLine())
         CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
@@ -820,11 +817,10 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         if (!expanded())
             return;
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->BeginCellEdit(flags, x, y);
-            return;
-        }
+    if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+        row->BeginCellEdit(flags, x, y);
+        return;
+    }
 }
 
 void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
@@ -850,11 +846,10 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
         if (!expanded())
             return;
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->OnRowDoubleClick(flags, x, y);
-            return;
-        }
+    if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+        row->OnRowDoubleClick(flags, x, y);
+        return;
+    }
 }
 
 void CTransactionRowRenderer::OnContextCommand(int command, int x, int y)
@@ -910,11 +905,10 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
     if (!HasOwnLine() || !IsYInFirstCell(x, y)) {
         if (HasOwnLine() && !expanded())
             return;
-        for (CPacketRowRenderer* row : shownSubRows())
-            if (row->PtInRow(x, y)) {
-                row->EndCellEdit(x, y);
-                return;
-            }
+        if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+            row->EndCellEdit(x, y);
+            return;
+        }
         return;
     }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();

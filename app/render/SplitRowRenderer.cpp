@@ -428,20 +428,7 @@ void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
     DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), sp.IsHostDataType());
     if (sp.HasBookmark())
         DrawBookmarkMark(dc);
-    std::vector<CCellEditor*> cells = {&m_portCell};
-    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
-        cells.push_back(&m_compactCell);
-    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
-    for (auto& cell : m_cells)
-        cells.push_back(cell.get());
-    for (CCellEditor* cell : cells) {
-        if (!cell->IsVisible())
-            continue;
-        if (print)
-            cell->DrawPlain(dc);
-        else
-            cell->Draw(dc);
-    }
+    drawSummaryCells(dc, print);
 }
 
 void CSplitRowRenderer::drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print)

@@ -202,6 +202,10 @@ protected:
     int rowHeight() const;
     // Asks the owner window to draw again.
     void redraw();
+    // Draws the visible cells of a row that sums up sub-rows: port, the
+    // compact cell (on screen in compact view without headers), header,
+    // type, speed and the field cells; plain when printing.
+    void drawSummaryCells(wxDC& dc, bool print);
 
     // The further cells that in-place editing may walk through: visible,
     // editable and wholly inside the owner window's client area less a

@@ -561,20 +561,7 @@ void CTransactionRowRenderer::drawOwnLine(wxDC& dc, bool print)
                            t.IsHostDataType());
     if (t.HasBookmark())
         DrawBookmarkMark(dc);
-    std::vector<CCellEditor*> cells = {&m_portCell};
-    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
-        cells.push_back(&m_compactCell);
-    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
-    for (auto& cell : m_cells)
-        cells.push_back(cell.get());
-    for (CCellEditor* cell : cells) {
-        if (!cell->IsVisible())
-            continue;
-        if (print)
-            cell->DrawPlain(dc);
-        else
-            cell->Draw(dc);
-    }
+    drawSummaryCells(dc, print);
 }
 
 void CTransactionRowRenderer::drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool)

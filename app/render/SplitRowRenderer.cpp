@@ -991,8 +991,5 @@ int CSplitRowRenderer::OnSelectCommand(int reason)
 {
     if (!(IsTransparent(false) || expanded()))
         return 0;
-    for (auto& row : m_subRows)
-        if (const int answer = row->OnSelectCommand(reason))
-            return answer;
-    return 0;
+    return selectCommandInSubRows(reason);
 }

@@ -64,6 +64,16 @@ protected:
         return nullptr;
     }
 
+    // The first sub-row's non-zero answer to a list choice; 0 when none
+    // takes it.
+    int selectCommandInSubRows(int reason)
+    {
+        for (auto& row : m_subRows)
+            if (const int answer = row->OnSelectCommand(reason))
+                return answer;
+        return 0;
+    }
+
     // Tells the edit listener that the row's record changed.
     void modified()
     {

@@ -1181,8 +1181,5 @@ int CTransactionRowRenderer::OnSelectCommand(int reason)
 {
     if (!(!HasOwnLine() || expanded()))
         return 0;
-    for (auto& row : m_subRows)
-        if (const int answer = row->OnSelectCommand(reason))
-            return answer;
-    return 0;
+    return selectCommandInSubRows(reason);
 }

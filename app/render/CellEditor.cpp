@@ -1,5 +1,6 @@
 #include "app/render/CellEditor.h"
 
+#include "app/render/ColourRef.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
 #include "app/render/TraceRowRenderer.h"
@@ -36,11 +37,6 @@ int charsForBits(int bits, int format, bool binaryFormatsOnly)
     if (binaryFormatsOnly && (format < 4 || format > 7))
         return -1;
     return bits;
-}
-
-inline wxColour colourOf(COLORREF c)
-{
-    return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 inline wxRect wxRectOf(const CRect& r)
@@ -141,8 +137,8 @@ void CCellEditor::Draw(wxDC& dc)
     // The screen always draws with colours; printing without colours goes
     // through DrawPlain.
     CDisplaySettings* s = settings();
-    const wxColour text = colourOf(m_cell.m_crText);
-    const wxColour valueFill = colourOf(m_pOwner ? m_pOwner->GetValueColour(m_cell.m_bReadOnly) : 0xFFFFFF);
+    const wxColour text = ToWxColour(m_cell.m_crText);
+    const wxColour valueFill = ToWxColour(m_pOwner ? m_pOwner->GetValueColour(m_cell.m_bReadOnly) : 0xFFFFFF);
     dc.SetPen(*wxTRANSPARENT_PEN);
     // The cells draw in the viewer font; it stays selected for the next
     // cell, since selecting a font again costs as much as a text.
@@ -151,7 +147,7 @@ void CCellEditor::Draw(wxDC& dc)
 
     const BYTE kind = m_cell.m_nDrawKind;
     if (m_bHasHeader) {
-        dc.SetBrush(wxBrush(colourOf(m_cell.m_crBackground)));
+        dc.SetBrush(wxBrush(ToWxColour(m_cell.m_crBackground)));
         dc.DrawRectangle(wxRectOf(m_rcHeader));
         dc.SetTextForeground(text);
         CRect textRect = m_rcHeader;
@@ -205,7 +201,7 @@ void CCellEditor::Draw(wxDC& dc)
         drawIcon(dc, m_nIcon, m_rcValue.right - 17, m_rcValue.bottom - 17);
         break;
     case 5:
-        dc.SetBrush(wxBrush(colourOf(m_cell.m_crBackground)));
+        dc.SetBrush(wxBrush(ToWxColour(m_cell.m_crBackground)));
         dc.DrawRectangle(wxRectOf(CRect(m_rcValue.left + 1, m_rcValue.top + 1, m_rcValue.right - 1,
                                         m_rcValue.bottom - 1)));
         drawIcon(dc, m_nIcon, m_rcValue.left + 2, m_rcValue.top);

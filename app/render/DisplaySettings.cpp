@@ -5,6 +5,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/model/Vocabulary.h"
+#include "app/render/ColourRef.h"
 #include "app/render/DisplayDefaults.h"
 #include "app/search/SplitsFilterData.h"
 #include "platform/Archive.h"
@@ -107,12 +108,6 @@ LOGFONT loadFont(CArchive& ar)
     ar.EnsureRead(face, kStoredFaceSize);
     SetFaceName(f, face);
     return f;
-}
-
-wxColour toColour(COLORREF c)
-{
-    return wxColour(static_cast<unsigned char>(c & 0xFF), static_cast<unsigned char>((c >> 8) & 0xFF),
-                    static_cast<unsigned char>((c >> 16) & 0xFF));
 }
 
 } // namespace
@@ -522,25 +517,25 @@ const char* CDisplaySettings::GetOtherFieldName(int i)
 
 const wxPen& CDisplaySettings::GetLightPen()
 {
-    static const wxPen* pen = new wxPen(toColour(0xE1E1E1), 1, wxPENSTYLE_SOLID);  // kept to the end
+    static const wxPen* pen = new wxPen(ToWxColour(0xE1E1E1), 1, wxPENSTYLE_SOLID);  // kept to the end
     return *pen;
 }
 
 const wxPen& CDisplaySettings::GetGreyPen()
 {
-    static const wxPen* pen = new wxPen(toColour(0x808080), 1, wxPENSTYLE_SOLID);  // kept to the end
+    static const wxPen* pen = new wxPen(ToWxColour(0x808080), 1, wxPENSTYLE_SOLID);  // kept to the end
     return *pen;
 }
 
 const wxPen& CDisplaySettings::GetWhitePen()
 {
-    static const wxPen* pen = new wxPen(toColour(0xFFFFFF), 1, wxPENSTYLE_SOLID);  // kept to the end
+    static const wxPen* pen = new wxPen(ToWxColour(0xFFFFFF), 1, wxPENSTYLE_SOLID);  // kept to the end
     return *pen;
 }
 
 const wxBrush& CDisplaySettings::GetWhiteBrush()
 {
-    static const wxBrush* brush = new wxBrush(toColour(0xFFFFFF));  // kept to the end
+    static const wxBrush* brush = new wxBrush(ToWxColour(0xFFFFFF));  // kept to the end
     return *brush;
 }
 

@@ -1,6 +1,7 @@
 #include "app/render/PacketBitStream.h"
 
 #include "app/model/USBPacket.h"
+#include "app/render/ColourRef.h"
 #include "app/render/DisplaySettings.h"
 
 #include <algorithm>
@@ -46,11 +47,6 @@ CString byteName(const char* prefix, int digits, int i)
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%s%0*X", prefix, digits, i);
     return CString(buffer);
-}
-
-wxColour colourOf(COLORREF c)
-{
-    return wxColour(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 
 } // namespace
@@ -171,7 +167,7 @@ void CBitFieldRuler::Draw(wxDC& dc) const
         const int xe = xs + (end - start) * w;
         const wxString name(segment->m_strName.c_str());
         if (dc.GetTextExtent(name).GetWidth() < (xe - 1) - (xs + 1)) {
-            dc.SetTextForeground(colourOf(segment->m_crColour));
+            dc.SetTextForeground(ToWxColour(segment->m_crColour));
             dc.DrawLabel(name, wxRect(xs + 1, m_nY, xe - xs - 2, h), wxALIGN_CENTRE_HORIZONTAL | wxALIGN_TOP);
         }
         dc.SetPen(*wxBLACK_PEN);
@@ -199,7 +195,7 @@ void CSignalTrace::Draw(wxDC& dc) const
     auto yOf = [&](int level) { return level ? m_nY : m_nY + 35; };
     int previous = m_nFirst == 0 ? m_line.GetInvertedLevel(0) : m_line.GetLevel(m_nFirst - 1);
     int x = m_nX;
-    dc.SetPen(wxPen(colourOf(m_line.m_crColour)));
+    dc.SetPen(wxPen(ToWxColour(m_line.m_crColour)));
     const int last = std::min(m_nLast, m_line.GetCount());
     for (int i = m_nFirst; i < last; ++i, x += w) {
         const int level = m_line.GetLevel(i);

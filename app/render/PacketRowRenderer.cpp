@@ -164,11 +164,6 @@ CPacketRowRenderer::CPacketRowRenderer()
 
 CPacketRowRenderer::~CPacketRowRenderer() = default;
 
-int CPacketRowRenderer::viewerKind() const
-{
-    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
-}
-
 bool CPacketRowRenderer::traceMode() const
 {
     return m_pSettings && m_pSettings->IsTraceMode();
@@ -177,11 +172,6 @@ bool CPacketRowRenderer::traceMode() const
 bool CPacketRowRenderer::compactMode() const
 {
     return m_pSettings && m_pSettings->m_nViewMode == 1;
-}
-
-int CPacketRowRenderer::rowHeight() const
-{
-    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
 }
 
 int CPacketRowRenderer::charWidth() const
@@ -1098,12 +1088,6 @@ void CPacketRowRenderer::toldListener(BOOL changed)
 {
     if (m_pEditListener)
         m_pEditListener->OnRowEdited(changed);
-}
-
-void CPacketRowRenderer::redraw()
-{
-    if (m_pViewWnd)
-        m_pViewWnd->Invalidate();
 }
 
 bool CPacketRowRenderer::valueInView(const CCellEditor& cell) const

@@ -161,13 +161,10 @@ public:
 
 private:
     CDisplaySettings& settings() const { return *m_pSettings; }
-    int viewerKind() const;
-    bool traceViewer() const { return viewerKind() == 100; }
     bool programEditor() const { return viewerKind() == 101; }
     bool patternEditor() const { return viewerKind() == 102; }
     bool traceMode() const;
     bool compactMode() const;
-    int rowHeight() const;
     int charWidth() const;
     CCellEditor* dataCell() const { return FindOwnCell(7); }
 
@@ -192,7 +189,6 @@ private:
     BOOL editNeighbour(int x, int y, int step);
     bool valueInView(const CCellEditor& cell) const;
     void toldListener(BOOL changed);
-    void redraw();
     void toggleDataExpansion();
 
     CUSBPacket* m_pPacket = nullptr;

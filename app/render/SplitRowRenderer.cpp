@@ -37,16 +37,6 @@ CSplitRowRenderer::CSplitRowRenderer()
 
 CSplitRowRenderer::~CSplitRowRenderer() = default;
 
-int CSplitRowRenderer::viewerKind() const
-{
-    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
-}
-
-int CSplitRowRenderer::rowHeight() const
-{
-    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
-}
-
 bool CSplitRowRenderer::expanded() const
 {
     return m_pSplit && m_pSplit->IsExpanded();
@@ -82,18 +72,6 @@ std::vector<int> CSplitRowRenderer::subRowCounts(const std::vector<CTransactionR
     for (CTransactionRowRenderer* row : rows)
         counts.push_back(row->GetRowCount());
     return counts;
-}
-
-void CSplitRowRenderer::redraw()
-{
-    if (m_pViewWnd)
-        m_pViewWnd->Invalidate();
-}
-
-void CSplitRowRenderer::modified()
-{
-    if (m_pEditListener)
-        m_pEditListener->OnRowEdited(TRUE);
 }
 
 std::vector<WORD> CSplitRowRenderer::GetErrorCodes(int room) const
@@ -316,34 +294,6 @@ void CSplitRowRenderer::SetSelected(BOOL selected)
     }
 }
 
-void CSplitRowRenderer::SetRowState(std::uintptr_t state)
-{
-    CTraceRowRenderer::SetRowState(state);
-    for (auto& row : m_subRows)
-        row->SetRowState(state);
-}
-
-void CSplitRowRenderer::SetToolTip(CRowToolTip* tip)
-{
-    CTraceRowRenderer::SetToolTip(tip);
-    for (auto& row : m_subRows)
-        row->SetToolTip(tip);
-}
-
-void CSplitRowRenderer::SetComboBox(CRowValueList* list)
-{
-    CTraceRowRenderer::SetComboBox(list);
-    for (auto& row : m_subRows)
-        row->SetComboBox(list);
-}
-
-void CSplitRowRenderer::SetDataBlockList(CDataBlockList* list)
-{
-    CTraceRowRenderer::SetDataBlockList(list);
-    for (auto& row : m_subRows)
-        row->SetDataBlockList(list);
-}
-
 void CSplitRowRenderer::ArrangeRowHeights()
 {
     const CTransactionRowRenderer* previous = nullptr;
@@ -478,20 +428,7 @@ void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
     DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), sp.IsHostDataType());
     if (sp.HasBookmark())
         DrawBookmarkMark(dc);
-    std::vector<CCellEditor*> cells = {&m_portCell};
-    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
-        cells.push_back(&m_compactCell);
-    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
-    for (auto& cell : m_cells)
-        cells.push_back(cell.get());
-    for (CCellEditor* cell : cells) {
-        if (!cell->IsVisible())
-            continue;
-        if (print)
-            cell->DrawPlain(dc);
-        else
-            cell->Draw(dc);
-    }
+    drawSummaryCells(dc, print);
 }
 
 void CSplitRowRenderer::drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print)
@@ -675,11 +612,8 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
             return;
         }
     if (expanded())
-        for (CTransactionRowRenderer* row : shownSubRows())
-            if (row->PtInRow(x, y)) {
-                row->ShowCellTip(flags, x, y);
-                break;
-            }
+        if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y))
+            row->ShowCellTip(flags, x, y);
     CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
 
@@ -707,11 +641,10 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         if (!expanded())
             return;
     }
-    for (CTransactionRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->BeginCellEdit(flags, x, y);
-            return;
-        }
+    if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+        row->BeginCellEdit(flags, x, y);
+        return;
+    }
 }
 
 void CSplitRowRenderer::EndCellEdit(int x, int y)
@@ -721,11 +654,10 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
     if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
         if (!IsTransparent(false) && !expanded())
             return;
-        for (CTransactionRowRenderer* row : shownSubRows())
-            if (row->PtInRow(x, y)) {
-                row->EndCellEdit(x, y);
-                return;
-            }
+        if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+            row->EndCellEdit(x, y);
+            return;
+        }
         return;
     }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
@@ -1059,14 +991,5 @@ int CSplitRowRenderer::OnSelectCommand(int reason)
 {
     if (!(IsTransparent(false) || expanded()))
         return 0;
-    for (auto& row : m_subRows)
-        if (const int answer = row->OnSelectCommand(reason))
-            return answer;
-    return 0;
-}
-
-void CSplitRowRenderer::OnComboClosed()
-{
-    for (auto& row : m_subRows)
-        row->OnComboClosed();
+    return selectCommandInSubRows(reason);
 }

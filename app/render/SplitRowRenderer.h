@@ -11,6 +11,7 @@
 // the settings hide the split level every split is drawn that way.
 #pragma once
 
+#include "app/render/SubRowOwner.h"
 #include "app/render/TransactionRowRenderer.h"
 
 #include <functional>
@@ -20,7 +21,7 @@
 class CHLDFieldBlockList;
 class CUSBSplit;
 
-class CSplitRowRenderer : public CTraceRowRenderer
+class CSplitRowRenderer : public CSubRowOwner<CTransactionRowRenderer>
 {
 public:
     enum Icon : UINT
@@ -40,12 +41,6 @@ public:
     // The split shown (not owned), or nullptr while unbound.
     CUSBSplit* GetSplit() const { return m_pSplit; }
 
-    // The transaction sub-rows: sub-row i, or nullptr at or past the count.
-    CTransactionRowRenderer* GetSubRow(int i) const
-    {
-        return i >= 0 && i < GetSubRowCount() ? m_subRows[static_cast<size_t>(i)].get() : nullptr;
-    }
-    int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
     // The sub-row that shows transaction i of the split; nullptr when it is
     // filtered out or the split is collapsed.
     CTransactionRowRenderer* GetSubRowOf(int transactionIndex) const
@@ -63,7 +58,6 @@ public:
         m_subRows.back()->SetRecordIndex(GetSubRowCount() - 1);
         return m_subRows.back().get();
     }
-    void DeleteSubRows() { m_subRows.clear(); }
 
     // The high-level decoding blocks drawn in the decoding rows; the split
     // owns them and clears this pointer when it deletes them.
@@ -83,7 +77,6 @@ public:
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
     // The sub-rows' answer to a choice in the shared list (0: none).
     int OnSelectCommand(int reason) override;
-    void OnComboClosed() override;
     void OnRowDoubleClick(UINT mouseFlags, int x, int y) override;
     // The command first, as every row takes it.
     void OnContextCommand(int command, int x, int y) override;
@@ -109,11 +102,7 @@ public:
     void SetSplit(CUSBSplit* split) override;
     int GetRowCount() override;
     BOOL IsFilteredOut() override;
-    void SetRowState(std::uintptr_t state) override;
     BOOL PtInRowHeader(int x, int y) const override;
-    void SetToolTip(CRowToolTip* tip) override;
-    void SetComboBox(CRowValueList* list) override;
-    void SetDataBlockList(CDataBlockList* list) override;
     virtual void ArrangeRowHeights();
 
     // --- the split row's own operations ----------------------------------------------
@@ -146,9 +135,6 @@ public:
     std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
 
 private:
-    int viewerKind() const;
-    bool traceViewer() const { return viewerKind() == 100; }
-    int rowHeight() const;
     bool expanded() const;
     void buildCells();
     void addFieldCell(int id);
@@ -159,12 +145,9 @@ private:
     void drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print);
     void placeCells(int x, int y, bool withCompact);
     std::vector<SubRowEditing> editableSubRows() const;
-    void redraw();
-    void modified();
 
     CTraceRowRenderer* m_pParentRow = nullptr;
     int m_nShowEndpoint = 1;
-    std::vector<std::unique_ptr<CTransactionRowRenderer>> m_subRows;
     CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
     CPidFieldTable* m_pPidFieldTable = nullptr;
     CUSBSplit* m_pSplit = nullptr;

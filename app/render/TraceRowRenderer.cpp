@@ -349,3 +349,37 @@ void CTraceRowRenderer::addErrorCell(int level, const std::vector<WORD>& codes)
     cell->SetValueText(value);
     cell->SetTipValue(def->m_strTip + value);
 }
+
+int CTraceRowRenderer::viewerKind() const
+{
+    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
+}
+
+int CTraceRowRenderer::rowHeight() const
+{
+    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
+}
+
+void CTraceRowRenderer::redraw()
+{
+    if (m_pViewWnd)
+        m_pViewWnd->Invalidate();
+}
+
+void CTraceRowRenderer::drawSummaryCells(wxDC& dc, bool print)
+{
+    std::vector<CCellEditor*> cells = {&m_portCell};
+    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
+        cells.push_back(&m_compactCell);
+    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
+    for (auto& cell : m_cells)
+        cells.push_back(cell.get());
+    for (CCellEditor* cell : cells) {
+        if (!cell->IsVisible())
+            continue;
+        if (print)
+            cell->DrawPlain(dc);
+        else
+            cell->Draw(dc);
+    }
+}

@@ -193,6 +193,20 @@ public:
     static const char* GetFormatNote(int format);
 
 protected:
+    // The kind of window the row is drawn in (100 when no settings are
+    // bound): 100 the trace viewer, 101 the program editor, 102 the pattern
+    // editor.
+    int viewerKind() const;
+    bool traceViewer() const { return viewerKind() == 100; }
+    // The settings' row height; the least one without settings.
+    int rowHeight() const;
+    // Asks the owner window to draw again.
+    void redraw();
+    // Draws the visible cells of a row that sums up sub-rows: port, the
+    // compact cell (on screen in compact view without headers), header,
+    // type, speed and the field cells; plain when printing.
+    void drawSummaryCells(wxDC& dc, bool print);
+
     // The further cells that in-place editing may walk through: visible,
     // editable and wholly inside the owner window's client area less a
     // 28-pixel band at the left.

@@ -85,16 +85,6 @@ CTransactionRowRenderer::CTransactionRowRenderer()
 
 CTransactionRowRenderer::~CTransactionRowRenderer() = default;
 
-int CTransactionRowRenderer::viewerKind() const
-{
-    return m_pSettings ? m_pSettings->GetViewerKind() : 100;
-}
-
-int CTransactionRowRenderer::rowHeight() const
-{
-    return m_pSettings ? m_pSettings->m_nRowHeight : CDisplaySettings::kMinRowHeight;
-}
-
 int CTransactionRowRenderer::charWidth() const
 {
     int cx = 2;
@@ -122,18 +112,6 @@ std::vector<CPacketRowRenderer*> CTransactionRowRenderer::shownSubRows() const
         if (!row->IsFilteredOut())
             rows.push_back(row.get());
     return rows;
-}
-
-void CTransactionRowRenderer::redraw()
-{
-    if (m_pViewWnd)
-        m_pViewWnd->Invalidate();
-}
-
-void CTransactionRowRenderer::modified()
-{
-    if (m_pEditListener)
-        m_pEditListener->OnRowEdited(TRUE);
 }
 
 void CTransactionRowRenderer::notify(int code, int value)
@@ -450,34 +428,6 @@ void CTransactionRowRenderer::SetSelected(BOOL selected)
         m_pTransaction->SetSelected(selected);
 }
 
-void CTransactionRowRenderer::SetRowState(std::uintptr_t state)
-{
-    CTraceRowRenderer::SetRowState(state);
-    for (auto& row : m_subRows)
-        row->SetRowState(state);
-}
-
-void CTransactionRowRenderer::SetToolTip(CRowToolTip* tip)
-{
-    CTraceRowRenderer::SetToolTip(tip);
-    for (auto& row : m_subRows)
-        row->SetToolTip(tip);
-}
-
-void CTransactionRowRenderer::SetComboBox(CRowValueList* list)
-{
-    CTraceRowRenderer::SetComboBox(list);
-    for (auto& row : m_subRows)
-        row->SetComboBox(list);
-}
-
-void CTransactionRowRenderer::SetDataBlockList(CDataBlockList* list)
-{
-    CTraceRowRenderer::SetDataBlockList(list);
-    for (auto& row : m_subRows)
-        row->SetDataBlockList(list);
-}
-
 void CTransactionRowRenderer::ArrangeRowHeights()
 {
     const CUSBPacket* previous = nullptr;
@@ -611,20 +561,7 @@ void CTransactionRowRenderer::drawOwnLine(wxDC& dc, bool print)
                            t.IsHostDataType());
     if (t.HasBookmark())
         DrawBookmarkMark(dc);
-    std::vector<CCellEditor*> cells = {&m_portCell};
-    if (!print && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
-        cells.push_back(&m_compactCell);
-    cells.insert(cells.end(), {&m_headerCell, &m_typeCell, &m_speedCell});
-    for (auto& cell : m_cells)
-        cells.push_back(cell.get());
-    for (CCellEditor* cell : cells) {
-        if (!cell->IsVisible())
-            continue;
-        if (print)
-            cell->DrawPlain(dc);
-        else
-            cell->Draw(dc);
-    }
+    drawSummaryCells(dc, print);
 }
 
 void CTransactionRowRenderer::drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool)
@@ -838,11 +775,8 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
             return;
         }
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->ShowCellTip(flags, x, y);
-            break;
-        }
+    if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y))
+        row->ShowCellTip(flags, x, y);
     if (HasOwnLine())
         CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
@@ -870,11 +804,10 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         if (!expanded())
             return;
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->BeginCellEdit(flags, x, y);
-            return;
-        }
+    if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+        row->BeginCellEdit(flags, x, y);
+        return;
+    }
 }
 
 void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
@@ -900,11 +833,10 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
         if (!expanded())
             return;
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->PtInRow(x, y)) {
-            row->OnRowDoubleClick(flags, x, y);
-            return;
-        }
+    if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+        row->OnRowDoubleClick(flags, x, y);
+        return;
+    }
 }
 
 void CTransactionRowRenderer::OnContextCommand(int command, int x, int y)
@@ -960,11 +892,10 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
     if (!HasOwnLine() || !IsYInFirstCell(x, y)) {
         if (HasOwnLine() && !expanded())
             return;
-        for (CPacketRowRenderer* row : shownSubRows())
-            if (row->PtInRow(x, y)) {
-                row->EndCellEdit(x, y);
-                return;
-            }
+        if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
+            row->EndCellEdit(x, y);
+            return;
+        }
         return;
     }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
@@ -1250,14 +1181,5 @@ int CTransactionRowRenderer::OnSelectCommand(int reason)
 {
     if (!(!HasOwnLine() || expanded()))
         return 0;
-    for (auto& row : m_subRows)
-        if (const int answer = row->OnSelectCommand(reason))
-            return answer;
-    return 0;
-}
-
-void CTransactionRowRenderer::OnComboClosed()
-{
-    for (auto& row : m_subRows)
-        row->OnComboClosed();
+    return selectCommandInSubRows(reason);
 }

@@ -13,6 +13,7 @@
 
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/RowEditWalk.h"
+#include "app/render/SubRowOwner.h"
 #include "app/render/TraceRowRenderer.h"
 
 #include <functional>
@@ -50,7 +51,7 @@ struct TransactionFamilyStyle
 // transactions.
 const TransactionFamilyStyle& TransactionFamilyOf(int type);
 
-class CTransactionRowRenderer : public CTraceRowRenderer
+class CTransactionRowRenderer : public CSubRowOwner<CPacketRowRenderer>
 {
 public:
     enum Icon : UINT
@@ -103,7 +104,6 @@ public:
     BOOL HitTest(int x, int y, CTraceRowRenderer*& renderer) override;
     // The sub-rows' answer to a choice in the shared list (0: none).
     int OnSelectCommand(int reason) override;
-    void OnComboClosed() override;
     // The x of the point where a cursor for the position is drawn (y out);
     // (-20, -20) for a hidden or unknown record.
     int GetAnchorPoint(const CTracePosition& position, int& y) override;
@@ -129,11 +129,7 @@ public:
     void SetTransaction(CUSBTransaction* transaction) override;
     int GetRowCount() override;
     BOOL IsFilteredOut() override;
-    void SetRowState(std::uintptr_t state) override;
     BOOL PtInRowHeader(int x, int y) const override;
-    void SetToolTip(CRowToolTip* tip) override;
-    void SetComboBox(CRowValueList* list) override;
-    void SetDataBlockList(CDataBlockList* list) override;
     virtual void ArrangeRowHeights();
     virtual void SetRowExpandedOnly(BOOL expanded);
 
@@ -145,12 +141,6 @@ public:
     void SetConnectLine(BOOL on) { m_bConnectLine = on; }
     int GetShowEndpoint() const { return m_nShowEndpoint; }
 
-    CPacketRowRenderer* GetSubRow(int i) const
-    {
-        return i >= 0 && i < GetSubRowCount() ? m_subRows[static_cast<size_t>(i)].get() : nullptr;
-    }
-    int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
-    void DeleteSubRows() { m_subRows.clear(); }
 
     // Whether the row draws a line of its own (not type 20, level shown).
     bool HasOwnLine() const;
@@ -175,9 +165,6 @@ public:
     std::function<void(const std::vector<WORD>& codes)> m_showProtocolErrors;
 
 private:
-    int viewerKind() const;
-    bool traceViewer() const { return viewerKind() == 100; }
-    int rowHeight() const;
     int charWidth() const;
     bool expanded() const;
     void buildCells();
@@ -185,8 +172,6 @@ private:
     void CreateSubRows();
     std::vector<CPacketRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
-    void redraw();
-    void modified();
     void notify(int code, int value);
     void drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool print);
     void drawOwnLine(wxDC& dc, bool print);
@@ -195,7 +180,6 @@ private:
     CPidFieldTable* m_pPidFieldTable = nullptr;
     CUSBTransaction* m_pTransaction = nullptr;
     CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
-    std::vector<std::unique_ptr<CPacketRowRenderer>> m_subRows;
     int m_nShowEndpoint = 1;
     BOOL m_bConnectLine = FALSE;
     CRect m_rcLoopStart;

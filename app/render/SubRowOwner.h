@@ -1,0 +1,85 @@
+// CSubRowOwner: the part shared by the rows that own a list of sub-rows of
+// one kind (a split row's transaction rows, a transaction row's packet
+// rows): the list itself, and passing the row state, the tip, the value
+// list and the data-block list down to every sub-row.
+#pragma once
+
+#include "app/render/RowControls.h"
+#include "app/render/TraceRowRenderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+template <class SubRow>
+class CSubRowOwner : public CTraceRowRenderer
+{
+public:
+    // Sub-row i, or nullptr at or past the count.
+    SubRow* GetSubRow(int i) const
+    {
+        return i >= 0 && i < GetSubRowCount() ? m_subRows[static_cast<size_t>(i)].get() : nullptr;
+    }
+    int GetSubRowCount() const { return static_cast<int>(m_subRows.size()); }
+    void DeleteSubRows() { m_subRows.clear(); }
+
+    void SetRowState(std::uintptr_t state) override
+    {
+        CTraceRowRenderer::SetRowState(state);
+        for (auto& row : m_subRows)
+            row->SetRowState(state);
+    }
+    void SetToolTip(CRowToolTip* tip) override
+    {
+        CTraceRowRenderer::SetToolTip(tip);
+        for (auto& row : m_subRows)
+            row->SetToolTip(tip);
+    }
+    void SetComboBox(CRowValueList* list) override
+    {
+        CTraceRowRenderer::SetComboBox(list);
+        for (auto& row : m_subRows)
+            row->SetComboBox(list);
+    }
+    void SetDataBlockList(CDataBlockList* list) override
+    {
+        CTraceRowRenderer::SetDataBlockList(list);
+        for (auto& row : m_subRows)
+            row->SetDataBlockList(list);
+    }
+
+    void OnComboClosed() override
+    {
+        for (auto& row : m_subRows)
+            row->OnComboClosed();
+    }
+
+protected:
+    // The first of the rows that holds the point; nullptr when none does.
+    static SubRow* subRowAt(const std::vector<SubRow*>& rows, int x, int y)
+    {
+        for (SubRow* row : rows)
+            if (row->PtInRow(x, y))
+                return row;
+        return nullptr;
+    }
+
+    // The first sub-row's non-zero answer to a list choice; 0 when none
+    // takes it.
+    int selectCommandInSubRows(int reason)
+    {
+        for (auto& row : m_subRows)
+            if (const int answer = row->OnSelectCommand(reason))
+                return answer;
+        return 0;
+    }
+
+    // Tells the edit listener that the row's record changed.
+    void modified()
+    {
+        if (m_pEditListener)
+            m_pEditListener->OnRowEdited(TRUE);
+    }
+
+    std::vector<std::unique_ptr<SubRow>> m_subRows;
+};

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -141,11 +142,26 @@ TEST_F(TraceWalkTest, ProgressCountsThePagesAndCanCancel)
     EXPECT_EQ(done.back(), Pages());
 
     // Cancelled at the first report: the pages under way finish, no others
-    // start.
+    // start. The first page is held until the walk has asked whether to go
+    // on, so that a fast worker cannot finish every page before the first
+    // report.
     std::atomic<int> visited{0};
+    std::atomic<bool> asked{false};
     EXPECT_FALSE(Store().WalkPages(
-        0, Pages() - 1, 1, [&](int, CTransferList&) { ++visited; }, [](int, int) { return false; }));
-    EXPECT_LT(visited.load(), Pages());
+        0, Pages() - 1, 1,
+        [&](int, CTransferList&) {
+            ++visited;
+            for (int i = 0; i < 1000 && !asked; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // The walk takes the answer just after the callback returns.
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        },
+        [&](int, int) {
+            asked = true;
+            return false;
+        }));
+    EXPECT_TRUE(asked.load());
+    EXPECT_LE(visited.load(), 1);
     EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
 }
 

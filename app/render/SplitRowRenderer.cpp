@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kStartTimeId = 20;
 constexpr int kDataLengthId = 31;
-constexpr int kErrorFieldId = 22;
 constexpr int kIndent = 51;
 constexpr int kSubIndent = 30;
 constexpr int kPlainSplitType = 9;
@@ -622,23 +621,14 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (!m_pSplit)
         return;
     if (!IsTransparent(false)) {
-        const int errorId = m_pSettings->GetProtocolErrorCell()->GetIdWord();
-        CCellEditor* errors = FindCell(errorId & 0xFF, errorId & 0xFF00);
-        if (errors && errors->IsVisible() && !m_pSettings->IsFieldHidden(kErrorFieldId) && errors->PtInCell(x, y)) {
-            // The list has room for more codes than the cell.
-            std::vector<WORD> indices = GetErrorCodes(kListErrorRoom);
-            for (WORD& c : indices)
+        // The list has room for more codes than the cell.
+        auto indices = [this] {
+            std::vector<WORD> codes = GetErrorCodes(kListErrorRoom);
+            for (WORD& c : codes)
                 c = static_cast<WORD>(c - 39);
-            if (m_showProtocolErrors)
-                m_showProtocolErrors(indices);
-            return;
-        }
-        CTraceRowRenderer::BeginCellEdit(flags, x, y);
-        if (::PtInRect(&m_rcExpandBox, CPoint(x, y))) {
-            ExpandOrCollapse();
-            return;
-        }
-        if (!expanded())
+            return codes;
+        };
+        if (pressOwnLine(flags, x, y, indices, m_showProtocolErrors) || !expanded())
             return;
     }
     if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {

@@ -135,6 +135,26 @@ BOOL CTraceRowRenderer::GetCellAt(int x, int y, CCellEditor*& found)
     return found ? TRUE : FALSE;
 }
 
+bool CTraceRowRenderer::pressOwnLine(UINT mouseFlags, int x, int y,
+                                     const std::function<std::vector<WORD>()>& errors,
+                                     const std::function<void(const std::vector<WORD>&)>& show)
+{
+    const int errorId = m_pSettings->GetProtocolErrorCell()->GetIdWord();
+    CCellEditor* errorCell = FindCell(errorId & 0xFF, errorId & 0xFF00);
+    if (errorCell && errorCell->IsVisible() && !m_pSettings->IsFieldHidden(kErrorFieldId) &&
+        errorCell->PtInCell(x, y)) {
+        if (show)
+            show(errors());
+        return true;
+    }
+    CTraceRowRenderer::BeginCellEdit(mouseFlags, x, y);
+    if (::PtInRect(&m_rcExpandBox, CPoint(x, y))) {
+        ExpandOrCollapse();
+        return true;
+    }
+    return false;
+}
+
 void CTraceRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
 {
     if (!PtInRow(x, y))

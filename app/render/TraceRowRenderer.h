@@ -15,6 +15,7 @@
 #include "platform/Object.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -193,6 +194,16 @@ public:
     static const char* GetFormatNote(int format);
 
 protected:
+    // Field id of the protocol-error cell.
+    static constexpr int kErrorFieldId = 22;
+
+    // A press on the own line of a row that owns sub-rows: on the visible
+    // error cell the row's protocol errors go to `show`; on the expand box
+    // the row expands or collapses; elsewhere a cell edit starts. TRUE when
+    // the error cell or the expand box took the press.
+    bool pressOwnLine(UINT mouseFlags, int x, int y, const std::function<std::vector<WORD>()>& errors,
+                      const std::function<void(const std::vector<WORD>&)>& show);
+
     // The kind of window the row is drawn in (100 when no settings are
     // bound): 100 the trace viewer, 101 the program editor, 102 the pattern
     // editor.

@@ -20,7 +20,6 @@ constexpr int kStartTimeId = 20;
 constexpr int kDurationId = 21;
 constexpr int kDataLengthId = 31;
 constexpr int kHandshakeId = 24;
-constexpr int kErrorFieldId = 22;
 constexpr int kIndent = 51;
 
 using F = TransactionRowFamily;
@@ -786,22 +785,13 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine()) {
-        const int errorId = m_pSettings->GetProtocolErrorCell()->GetIdWord();
-        CCellEditor* errors = FindCell(errorId & 0xFF, errorId & 0xFF00);
-        if (errors && errors->IsVisible() && !m_pSettings->IsFieldHidden(kErrorFieldId) && errors->PtInCell(x, y)) {
+        auto indices = [this] {
             std::vector<WORD> codes = GetErrorCodes();
             for (WORD& c : codes)
                 c = static_cast<WORD>(c - 32);
-            if (m_showProtocolErrors)
-                m_showProtocolErrors(codes);
-            return;
-        }
-        CTraceRowRenderer::BeginCellEdit(flags, x, y);
-        if (::PtInRect(&m_rcExpandBox, CPoint(x, y))) {
-            ExpandOrCollapse();
-            return;
-        }
-        if (!expanded())
+            return codes;
+        };
+        if (pressOwnLine(flags, x, y, indices, m_showProtocolErrors) || !expanded())
             return;
     }
     if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {

@@ -127,8 +127,9 @@ TEST_F(LevelSwitchTest, EveryCommandKeepsTheCursorsOnTheirPackets)
         EXPECT_EQ(m_appSettings.m_nVisibleLevels, masks[i]);
         EXPECT_EQ(Nav().GetLevelMask(), masks[i]);
         // The store's flat lists of the new top level (transfers need none).
-        if (masks[i] != 15)
+        if (masks[i] != 15) {
             EXPECT_EQ(Engine().GetTopLevel(), masks[i]);
+        }
         EXPECT_EQ(Nav().GetXCursor()->GetLevelMask(), masks[i]);
         EXPECT_EQ(cursors.GetPacketAtPosition(*Nav().GetXCursor()), x) << "X after command " << i;
         EXPECT_EQ(cursors.GetPacketAtPosition(*Nav().GetYCursor()), y) << "Y after command " << i;

@@ -72,7 +72,7 @@ constexpr size_t optionIndex(int number)
 constexpr int CDisplaySettings::*kHeldWords[] = {
     &CDisplaySettings::m_nHeldWord,       &CDisplaySettings::m_bShowZuvAssignmentMessage,
     &CDisplaySettings::m_bShowNotifyExtraDescriptorMessage, &CDisplaySettings::m_nHeldWord2,
-    &CDisplaySettings::m_bShowVBusWarning, &CDisplaySettings::m_nVisibleLevels};
+    &CDisplaySettings::m_bShowVBusWarning, &CDisplaySettings::m_nVisibleLevels, &CDisplaySettings::m_nHeaderMode};
 
 // Bytes of the face name in the record.
 constexpr UINT kStoredFaceSize = 50;

@@ -336,6 +336,9 @@ public:
     int m_bShowVBusWarning = 1;
     // Which levels the view shows (LevelBits); set by the viewer.
     int m_nVisibleLevels = PacketLevel | TransactionLevel | SplitLevel | TransferLevel;
+    // Header rows of the viewer: 0 all shown, 1 all hidden, 2 repeated
+    // headers hidden.
+    int m_nHeaderMode = 0;
 
     // --- geometry (neither stored nor copied) -----------------------------------------
 

@@ -754,7 +754,9 @@ void CTraceEngine::packetRow(CTracePosition& out, const CTracePosition& pos, DWO
             at.SetSplitIndex(-1);
         if (mask == kMaskTransfer || mask == kMaskSplit)
             at.SetTransactionIndex(-1);
-        at.SetPacketIndex(-1);
+        // With packets only, the packet index is the item's own index.
+        if (mask != kMaskPacket)
+            at.SetPacketIndex(-1);
     }
 }
 

@@ -312,22 +312,34 @@ CUSBPacket* CTraceCursors::GetPacketAtPosition(const CTracePosition& pos)
     }
 }
 
+namespace {
+
+// The first packet of the item a position names: the negative indices
+// below the mask's top level become 0.
+CTracePosition firstPacketOf(const CTracePosition& pos, DWORD mask)
+{
+    CTracePosition p = pos;
+    if (mask == CTraceEngine::kMaskTransfer && p.GetSplitIndex() < 0)
+        p.SetSplitIndex(0);
+    if ((mask == CTraceEngine::kMaskTransfer || mask == CTraceEngine::kMaskSplit) && p.GetTransactionIndex() < 0)
+        p.SetTransactionIndex(0);
+    if (mask != CTraceEngine::kMaskPacket && p.GetPacketIndex() < 0)
+        p.SetPacketIndex(0);
+    return p;
+}
+
+} // namespace
+
 BOOL CTraceCursors::StepXCursor(BOOL forward)
 {
     const DWORD mask = GetVisibleMask();
     const BOOL filtered = IsFilterActive();
-    CTracePosition p = *m_navigator.GetXCursor();
-    if (p.GetSplitIndex() < 0)
-        p.SetSplitIndex(0);
-    if (p.GetTransactionIndex() < 0)
-        p.SetTransactionIndex(0);
-    if (p.GetPacketIndex() < 0)
-        p.SetPacketIndex(0);
+    CTracePosition p = firstPacketOf(*m_navigator.GetXCursor(), mask);
     if (filtered) {
         p.SetLevelMask(CTraceEngine::kMaskZuv);
         CTracePosition store;
         m_engine.ConvertPosition(store, p, CTraceEngine::kMaskTransfer);
-        p = store;
+        p = firstPacketOf(store, mask);
     }
     CTracePosition q;
     for (;;) {
@@ -335,6 +347,7 @@ BOOL CTraceCursors::StepXCursor(BOOL forward)
             m_engine.NextPacketRow(q, p, mask);
         else
             m_engine.PreviousPacketRow(q, p, mask);
+        q = firstPacketOf(q, mask);
         // The walk answers its start when nothing lies beyond it; an answer
         // on the wrong side has wrapped round the trace.
         if (forward ? !(p < q) : !(q < p))

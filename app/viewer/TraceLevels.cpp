@@ -118,13 +118,23 @@ BYTE CTraceLevelSwitch::Apply(int command)
     if (!FindLevelCommand(command))
         return old;
     const BYTE mask = NextLevelMask(command, old, IsNotHighSpeed());
-    m_settings.m_nVisibleLevels = mask;
-    if (m_pAppSettings)
-        m_pAppSettings->m_nVisibleLevels = mask;
     if (!IsCommandLevelShown(command, mask)) {
         m_doc.SetShowNonControlTransfers(FALSE);
         engine.SetZuvViewEnabled(FALSE);
     }
+    ApplyMask(mask);
+    return mask;
+}
+
+void CTraceLevelSwitch::ApplyMask(BYTE mask)
+{
+    using namespace tracelevels;
+    if (!IsLevelMask(mask))
+        return;
+    CTraceEngine& engine = m_doc.GetEngine();
+    m_settings.m_nVisibleLevels = mask;
+    if (m_pAppSettings)
+        m_pAppSettings->m_nVisibleLevels = mask;
     switch (mask) {
     case kSplits:
         engine.PrepareSplitLists();
@@ -138,11 +148,10 @@ BYTE CTraceLevelSwitch::Apply(int command)
     default:
         break;
     }
-    navigator.SetLevelMask(mask);
+    m_doc.GetNavigator().SetLevelMask(mask);
     // The navigator writes the mask into the settings it was given; keep
     // the viewer's own copy as well.
     m_settings.m_nVisibleLevels = mask;
-    return mask;
 }
 
 void CTraceLevelSwitch::ApplyExpandClose(tracelevels::ExpandClose operation, BYTE viewFlags)

@@ -127,6 +127,9 @@ public:
     // the mask and expresses the three cursors under it. Returns the new
     // mask (the old one for an unknown command).
     BYTE Apply(int command);
+    // Shows the levels of a mask (1, 3, 7 or 15) as a level command does,
+    // without the non-control transfer rule.
+    void ApplyMask(BYTE mask);
     // Forgets the hand-set marks of the operation's items and hands the
     // engine the view flags, so every item of the level follows them.
     void ApplyExpandClose(tracelevels::ExpandClose operation, BYTE viewFlags);

@@ -154,7 +154,7 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
         return;
     }
     const int first = viewer::ClampFirstItem(MapToViewNumber(GetFirstItem()), total);
-    m_pVScroll->SetScrollbar(first, 1, MapToTraceNumber(total - 1) + 1, std::max(1, fit - 1));
+    m_pVScroll->SetScrollbar(MapToTraceNumber(first), 1, MapToTraceNumber(total - 1) + 1, std::max(1, fit - 1));
 
     int estimate = 0;
     const int count = FindItems(first, fit, estimate, mask, FALSE);
@@ -251,6 +251,7 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
         m_nFirstRowOffset = viewer::FirstRowOffset(top.GetRowCount(), MapToViewNumber(GetFirstItem()),
                                                    ConvertPositionToView(topPosition), top.GetItemCount());
     }
+    afterRowsLoaded();
     if (redraw)
         RefreshRows();
 }

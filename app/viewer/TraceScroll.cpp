@@ -26,9 +26,11 @@ int CScrollBarScale::GetBarMaximum() const
 
 int CScrollBarScale::ToBar(LONGLONG item) const
 {
-    item = std::clamp<LONGLONG>(item, 0, m_last);
+    // One to one, whatever the range: a bar whose range is being changed
+    // still maps the values it holds.
     if (!IsScaled())
         return static_cast<int>(item);
+    item = std::clamp<LONGLONG>(item, 0, m_last);
     // long double holds every 64-bit product exactly enough to round.
     const long double bar = static_cast<long double>(item) * kBarLimit / static_cast<long double>(m_last);
     return static_cast<int>(bar + 0.5L);
@@ -36,10 +38,10 @@ int CScrollBarScale::ToBar(LONGLONG item) const
 
 LONGLONG CScrollBarScale::ToItem(int bar) const
 {
-    const int top = GetBarMaximum();
-    bar = std::clamp(bar, 0, top);
     if (!IsScaled())
         return bar;
+    const int top = GetBarMaximum();
+    bar = std::clamp(bar, 0, top);
     if (bar == top)
         return m_last;
     return static_cast<LONGLONG>(static_cast<long double>(bar) * static_cast<long double>(m_last) / kBarLimit);
@@ -49,7 +51,13 @@ LONGLONG CScrollBarScale::ToItem(int bar) const
 
 void CTraceScroller::UpdateRange()
 {
-    m_scale.SetLastItem(m_items.LastNumber());
+    SetRange(m_items.LastNumber());
+}
+
+void CTraceScroller::SetRange(LONGLONG last)
+{
+    m_bEmpty = last < 0 ? TRUE : FALSE;
+    m_scale.SetLastItem(last);
     SetPosition(m_position);
 }
 
@@ -66,7 +74,7 @@ BOOL CTraceScroller::sameItem(const CTracePosition& a, const CTracePosition& b) 
 CTraceScroller::SResult CTraceScroller::Scroll(int code, int windowHeight, BOOL hideRepeated, int barTrack,
                                                BOOL dragUnsaved)
 {
-    if (m_items.LastNumber() < 0)
+    if (m_bEmpty)
         return {};
     switch (code) {
     case kLineUp:

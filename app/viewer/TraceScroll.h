@@ -53,7 +53,8 @@ public:
     LONGLONG GetLastItem() const { return m_last; }
     int GetBarMaximum() const;
     BOOL IsScaled() const { return m_last > kBarLimit ? TRUE : FALSE; }
-    // Bar value of an item number (clamped to the range) and back.
+    // Bar value of an item number and back: one to one while not scaled,
+    // else clamped to the range.
     int ToBar(LONGLONG item) const;
     LONGLONG ToItem(int bar) const;
 
@@ -105,6 +106,8 @@ public:
     // Takes the trace's range again (after loading, filtering or a level
     // change); the position stays within it.
     void UpdateRange();
+    // The same with a last item number the caller already knows.
+    void SetRange(LONGLONG last);
     const CScrollBarScale& GetScale() const { return m_scale; }
 
     LONGLONG GetPosition() const { return m_position; }
@@ -135,6 +138,8 @@ private:
 
     CTraceScrollItems& m_items;
     CScrollBarScale m_scale;
+    // No range taken yet, or a trace without items.
+    BOOL m_bEmpty = TRUE;
     LONGLONG m_position = 0;
     int m_firstRowOffset = 0;
 };

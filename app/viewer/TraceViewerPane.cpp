@@ -12,6 +12,7 @@
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowLayout.h"
+#include "app/viewer/TraceLevels.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
 #include <wx/scrolbar.h>
@@ -209,73 +210,7 @@ void CTraceViewerPane::SetFirstItem(int item)
         m_pVScroll->SetThumbPosition(std::max(item, 0));
 }
 
-void CTraceViewerPane::ShowPosition(const CTracePosition& position, int)
-{
-    if (!m_pEngine || position.IsNull())
-        return;
-    CTracePosition shown = position;
-    const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
-    if (m_pNavigator && shown.GetLevelMask() != mask)
-        m_pNavigator->ConvertLevel(shown, position, mask);
-    // The top item of the position starts the window.
-    CTracePosition top;
-    top.Set(shown.GetPage(), viewer::TopIndexOf(shown, mask), mask);
-    SetFirstItem(m_pEngine->GetRowNumber(top, FALSE));
-    FillRows(TRUE, FALSE);
-}
-
-void CTraceViewerPane::OnRowsVScroll(wxEventType type, int position)
-{
-    if (!m_pVScroll)
-        return;
-    // Line steps move one top-level item, page steps one window of items;
-    // the positions are the engine's row numbers.
-    const int total = GetTotalRowCount();
-    if (total <= 0)
-        return;
-    int first = GetFirstItem();
-    const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
-    auto step = [&](bool forward) {
-        CTracePosition at;
-        m_pEngine->PositionFromRowNumber(at, first, mask);
-        CTracePosition next;
-        if (forward)
-            m_pEngine->NextVisibleItem(next, mask, at.GetPage(), at.GetIndex());
-        else
-            m_pEngine->PreviousVisibleItem(next, mask, at.GetPage(), at.GetIndex());
-        if (!next.IsNull())
-            first = m_pEngine->GetRowNumber(next, FALSE);
-    };
-    if (type == wxEVT_SCROLL_LINEDOWN) {
-        step(true);
-    } else if (type == wxEVT_SCROLL_LINEUP) {
-        step(false);
-    } else if (type == wxEVT_SCROLL_PAGEDOWN || type == wxEVT_SCROLL_PAGEUP) {
-        const int rows = std::max(1, static_cast<int>(m_rows.size()) - 1);
-        for (int i = 0; i < rows; ++i)
-            step(type == wxEVT_SCROLL_PAGEDOWN);
-    } else if (type == wxEVT_SCROLL_TOP) {
-        first = 0;
-    } else if (type == wxEVT_SCROLL_BOTTOM) {
-        first = total - 1;
-    } else if (type == wxEVT_SCROLL_THUMBRELEASE || type == wxEVT_SCROLL_THUMBTRACK) {
-        first = position;
-    }
-    SetFirstItem(viewer::ClampFirstItem(first, total));
-    FillRows(TRUE, FALSE);
-}
-
 // --- answers from the engine ---------------------------------------------------------------------
-
-int CTraceViewerPane::MapToViewNumber(int number)
-{
-    return number;
-}
-
-int CTraceViewerPane::MapToTraceNumber(int number)
-{
-    return number;
-}
 
 int CTraceViewerPane::GetTotalCount()
 {
@@ -378,7 +313,12 @@ void CTraceViewerPane::SetVisibleLevels(int mask)
 
 int CTraceViewerPane::GetTotalRowCount()
 {
-    return m_pEngine && m_pSettings ? m_pEngine->GetTotalRows(static_cast<DWORD>(m_pSettings->m_nVisibleLevels)) : 0;
+    const int total =
+        m_pEngine && m_pSettings ? m_pEngine->GetTotalRows(static_cast<DWORD>(m_pSettings->m_nVisibleLevels)) : 0;
+    // The scroll bar's numbering follows the trace's (TracePaneViewing.cpp).
+    if (CTraceScroller* s = GetScroller())
+        s->SetRange(static_cast<LONGLONG>(total) - 1);
+    return total;
 }
 
 void CTraceViewerPane::SetXCursor(const CTracePosition& position)
@@ -489,58 +429,6 @@ BOOL CTraceViewerPane::IsTransactionFilteredOut(const CUSBTransaction* item)
     return CDisplaySettings::IsFilteredOut(item);
 }
 
-BOOL CTraceViewerPane::IsPositionHidden(const CTracePosition& position, int, BOOL)
-{
-    if (!m_pEngine || position.IsNull())
-        return TRUE;
-    const DWORD mask = position.GetLevelMask() == 31 ? 15 : position.GetLevelMask();
-    void* top = m_pEngine->ItemAt(mask, position.GetPage(), position.GetIndex(), CTraceEngine::HoldBrowse);
-    if (!top)
-        return TRUE;
-    // Down the levels the position names: any item missing or hidden hides
-    // it.
-    CUSBSplit* split = nullptr;
-    CUSBTransaction* transaction = nullptr;
-    switch (mask) {
-    case 15: {
-        auto* x = static_cast<CUSBTransfer*>(top);
-        if (x->IsHidden())
-            return TRUE;
-        if (position.GetSplitIndex() == -1)
-            return FALSE;
-        split = x->GetSplitAt(position.GetSplitIndex());
-        if (!split)
-            return TRUE;
-        [[fallthrough]];
-    }
-    case 7:
-        if (!split)
-            split = static_cast<CUSBSplit*>(top);
-        if (split->IsHidden() && split->GetType() != CUSBSplit::TypePlain)
-            return TRUE;
-        if (position.GetTransactionIndex() == -1)
-            return FALSE;
-        transaction = split->GetTransactionAt(position.GetTransactionIndex());
-        if (!transaction)
-            return TRUE;
-        [[fallthrough]];
-    case 3:
-        if (!transaction)
-            transaction = static_cast<CUSBTransaction*>(top);
-        if (transaction->IsHidden())
-            return TRUE;
-        if (position.GetPacketIndex() == -1)
-            return FALSE;
-        if (CUSBPacket* packet = transaction->GetPacketAt(position.GetPacketIndex()))
-            return packet->IsHidden();
-        return TRUE;
-    case 1:
-        return static_cast<CUSBPacket*>(top)->IsHidden();
-    default:
-        return TRUE;
-    }
-}
-
 // --- expansion ------------------------------------------------------------------------------------
 
 BYTE CTraceViewerPane::GetExpandFlags()
@@ -573,26 +461,31 @@ void CTraceViewerPane::applyPendingExpand(BYTE pending)
 
 void CTraceViewerPane::ExpandCloseTransfers()
 {
+    expandClose(tracelevels::kExpandCloseTransfers);
     applyPendingExpand(CTracePage::kPendingTransferExpand);
 }
 
 void CTraceViewerPane::ExpandCloseSplits()
 {
+    expandClose(tracelevels::kExpandCloseSplits);
     applyPendingExpand(CTracePage::kPendingSplitExpand);
 }
 
 void CTraceViewerPane::ExpandCloseTransactions()
 {
+    expandClose(tracelevels::kExpandCloseTransactions);
     applyPendingExpand(CTracePage::kPendingTransactionExpand);
 }
 
 void CTraceViewerPane::ExpandCloseDataFields()
 {
+    expandClose(tracelevels::kExpandCloseDataFields);
     applyPendingExpand(CTracePage::kPendingPacketExpand);
 }
 
 void CTraceViewerPane::ExpandCloseInterpretedData()
 {
+    expandClose(tracelevels::kExpandCloseInterpretedData);
     applyPendingExpand(CTracePage::kPendingTransferDataExpand);
 }
 

@@ -5,7 +5,12 @@
 // loads the rows that fit the window (TraceRowLoading.cpp).
 #pragma once
 
+#include "app/viewer/TraceCursors.h"
+#include "app/viewer/TraceHeaderRows.h"
+#include "app/viewer/TraceScroll.h"
 #include "app/viewer/ViewerPane.h"
+
+#include <memory>
 
 class CTraceNavigator;
 class CTraceStore;
@@ -66,6 +71,35 @@ public:
     // The scroll position of the first row (an item number of the view).
     int GetFirstItem() const;
     void SetFirstItem(int item);
+
+    // --- levels, cursors, scrolling and header rows (TracePaneViewing.cpp) ----------------------
+
+    // The level commands (2583, 2572, 2574) and one applied by id.
+    void OnShowHideTransfers();
+    void OnShowHideSplits();
+    void OnShowHideTransactions();
+    void ApplyLevelCommand(int command);
+    // The three time-difference labels (X-T, Y-T, X-Y).
+    void UpdateCursorTexts();
+    void UpdateXTText();
+    void UpdateYTText();
+    void UpdateXYText();
+    // The X cursor to the next (previous) shown packet, shown; FALSE at the
+    // end (start) of the trace.
+    BOOL OnWaveFormNextPacket();
+    BOOL OnWaveFormPrevPacket();
+    // Stores a header mode (0, 1, 2) and applies it to the rows.
+    void SetHeaderMode(int mode);
+    void ApplyHeaderMode();
+    // Header mode 2: hides the headers that repeat the row above.
+    void MarkRepeatedHeaders();
+    // Header mode 2, one row at a time (printing), with state words that
+    // ResetPrintedHeaders puts back as at the top of a page.
+    void MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer);
+    void ResetPrintedHeaders() { m_printedHeaders.Reset(); }
+    // The scroll state; nullptr before the pane is initialised.
+    CTraceScroller* GetScroller();
+    CTraceCursors* GetCursors();
 
     // --- the pane's operations, answered from the engine -----------------------------------
 
@@ -133,6 +167,19 @@ private:
     // Marks every page to take the new expansion state of a level (pages
     // in memory at once, the others when they load).
     void applyPendingExpand(BYTE pending);
+    // The item metrics and scroll state over the pane's settings, made once
+    // the settings exist; the range taken from the trace.
+    CTraceScroller* scroller();
+    // After every load of the rows: the scroll state takes the window's
+    // place, and the rows their header state.
+    void afterRowsLoaded();
+    // Puts the header state of each row on screen for the header mode.
+    void applyHeaderRows();
+    void updateLevelButtons(BYTE mask);
+    void setLabel(int id, const CString& text);
+    void layOutLabels();
+    BOOL stepXCursor(BOOL forward);
+    void expandClose(int operation);
 
     CTransfersDoc* m_pTraceDoc = nullptr;
     CDisplaySettings* m_pAppSettings = nullptr;
@@ -144,4 +191,8 @@ private:
     BOOL m_bSearchMatch = FALSE;
     int m_nMatchFirst = -1;
     int m_nMatchLast = -1;
+    std::unique_ptr<CEngineScrollItems> m_pScrollItems;
+    std::unique_ptr<CTraceScroller> m_pScroller;
+    std::unique_ptr<CTraceCursors> m_pCursors;
+    headerrows::CRepeatedHeaderState m_printedHeaders;
 };

@@ -19,6 +19,9 @@ void CViewerTransfersBorder::AttachPane(CViewerPane* pane)
 void CViewerTransfersBorder::Redraw()
 {
     CViewerTransfers::Redraw();
+    // The time texts follow every cursor move, scroll and level change.
+    if (m_pTracePane)
+        m_pTracePane->UpdateCursorTexts();
 }
 
 void CViewerTransfersBorder::MarkItem(int flags, BOOL set, const CTracePosition* position)

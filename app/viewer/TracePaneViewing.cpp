@@ -1,0 +1,336 @@
+// What the trace pane shows of a trace beyond its rows: the visible
+// levels, the cursors and their time texts, the vertical scrolling and the
+// header rows. The rules live in plain components (TraceLevels,
+// TraceCursors, TraceScroll, TraceHeaderRows); this file hands them the
+// pane's document, settings and window.
+#include "app/render/TraceRowRenderer.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceLevels.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/ViewerTransfersBorder.h"
+
+#include <wx/scrolbar.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+using namespace tracescroll;
+
+// --- components -----------------------------------------------------------------------------------
+
+CTraceScroller* CTraceViewerPane::GetScroller()
+{
+    if (!m_pScroller && m_pEngine && m_pSettings) {
+        m_pScrollItems = std::make_unique<CEngineScrollItems>(*m_pEngine, *m_pSettings);
+        m_pScroller = std::make_unique<CTraceScroller>(*m_pScrollItems);
+    }
+    return m_pScroller.get();
+}
+
+CTraceScroller* CTraceViewerPane::scroller()
+{
+    // Counting the rows takes the range into the scroll state.
+    GetTotalRowCount();
+    return GetScroller();
+}
+
+CTraceCursors* CTraceViewerPane::GetCursors()
+{
+    if (!m_pCursors && m_pEngine && m_pNavigator && m_pSettings)
+        m_pCursors = std::make_unique<CTraceCursors>(*m_pEngine, *m_pNavigator, *m_pSettings);
+    return m_pCursors.get();
+}
+
+// --- scrolling -----------------------------------------------------------------------------------
+
+void CTraceViewerPane::OnRowsVScroll(wxEventType type, int position)
+{
+    int code = -1;
+    if (type == wxEVT_SCROLL_LINEUP)
+        code = kLineUp;
+    else if (type == wxEVT_SCROLL_LINEDOWN)
+        code = kLineDown;
+    else if (type == wxEVT_SCROLL_PAGEUP)
+        code = kPageUp;
+    else if (type == wxEVT_SCROLL_PAGEDOWN)
+        code = kPageDown;
+    else if (type == wxEVT_SCROLL_THUMBRELEASE)
+        code = kThumbPosition;
+    else if (type == wxEVT_SCROLL_THUMBTRACK)
+        code = kThumbTrack;
+    else if (type == wxEVT_SCROLL_TOP)
+        code = kTop;
+    else if (type == wxEVT_SCROLL_BOTTOM)
+        code = kBottom;
+    CTraceScroller* s = code >= 0 && m_pVScroll ? scroller() : nullptr;
+    if (!s)
+        return;
+    // The scroll bar moves its own thumb before it reports a line or a page;
+    // the scroll state, not the thumb, says where the window stands.
+    s->SetFirstRowOffset(m_nFirstRowOffset);
+    const BOOL dragging = code == kThumbTrack && wxGetMouseState().LeftIsDown() && !IsTraceSaved();
+    const BOOL hideRepeated = m_pSettings->m_nHeaderMode == headerrows::kHideRepeatedHeaders;
+    const CTraceScroller::SResult result = s->Scroll(code, m_rcRows.Height(), hideRepeated, position, dragging);
+    m_nFirstRowOffset = s->GetFirstRowOffset();
+    SetFirstItem(s->GetBarPosition());
+    if (!result.moved)
+        return;
+    if (result.reload) {
+        FillRows(FALSE, result.keepOffset);
+    } else {
+        MarkRepeatedHeaders();
+    }
+    RefreshRows();
+}
+
+void CTraceViewerPane::ShowPosition(const CTracePosition& position, int select)
+{
+    if (!m_pEngine || !m_pNavigator || !m_pSettings || position.GetPage() == -1 || position.IsNull())
+        return;
+    const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+    CTracePosition shown = position;
+    if (shown.GetLevelMask() != mask)
+        m_pNavigator->ConvertLevel(shown, position, mask);
+    CTracePosition top;
+    top.Set(shown.GetPage(), shown.GetIndex(), mask);
+    CTraceScroller* s = scroller();
+    if (!s || !s->ShowNumber(ConvertPositionToView(top), GetRowOffsetOfPosition(shown, select)))
+        return;
+    m_nFirstRowOffset = s->GetFirstRowOffset();
+    SetFirstItem(s->GetBarPosition());
+    FillRows(FALSE, TRUE);
+    RefreshRows();
+    Refresh();
+}
+
+int CTraceViewerPane::MapToViewNumber(int number)
+{
+    CTraceScroller* s = GetScroller();
+    return s ? static_cast<int>(s->GetScale().ToItem(number)) : number;
+}
+
+int CTraceViewerPane::MapToTraceNumber(int number)
+{
+    CTraceScroller* s = GetScroller();
+    return s ? s->GetScale().ToBar(number) : number;
+}
+
+void CTraceViewerPane::afterRowsLoaded()
+{
+    // A load may have moved the window (a position past the end, a new
+    // level): the scroll state follows the bar.
+    if (CTraceScroller* s = GetScroller(); s && m_pVScroll) {
+        const int bar = m_pVScroll->GetThumbPosition();
+        if (bar != s->GetBarPosition())
+            s->SetPosition(s->GetScale().ToItem(bar));
+        s->SetFirstRowOffset(m_nFirstRowOffset);
+    }
+    applyHeaderRows();
+}
+
+// --- levels --------------------------------------------------------------------------------------
+
+void CTraceViewerPane::OnShowHideTransfers()
+{
+    ApplyLevelCommand(tracelevels::kShowHideTransfers);
+}
+
+void CTraceViewerPane::OnShowHideSplits()
+{
+    ApplyLevelCommand(tracelevels::kShowHideSplits);
+}
+
+void CTraceViewerPane::OnShowHideTransactions()
+{
+    ApplyLevelCommand(tracelevels::kShowHideTransactions);
+}
+
+void CTraceViewerPane::ApplyLevelCommand(int command)
+{
+    if (!m_pTraceDoc || !m_pSettings || !tracelevels::FindLevelCommand(command))
+        return;
+    SetPageLoadMode(1);
+    m_bNextSearchEnabled = FALSE;
+    m_bPrevSearchEnabled = FALSE;
+    wxBusyCursor wait;
+    if (m_pRowWindow) {
+        while (m_pRowWindow->HasSelection())
+            m_pRowWindow->RemoveFromSelection(m_pRowWindow->GetSelection().front());
+    }
+    ClearRows();
+    if (m_pRowWindow)
+        m_pRowWindow->EndEditing();
+    CTraceLevelSwitch levels(*m_pTraceDoc, *m_pSettings, m_pAppSettings);
+    BYTE mask = levels.Apply(command);
+    // Without transfer rows the split level stands in for the transfers.
+    if (mask == tracelevels::kTransfers && !TransferRowsAvailable()) {
+        mask = tracelevels::kSplits;
+        levels.ApplyMask(mask);
+    }
+    updateLevelButtons(mask);
+    FillRows(TRUE, FALSE);
+    UpdateCursorTexts();
+}
+
+void CTraceViewerPane::updateLevelButtons(BYTE mask)
+{
+    for (const tracelevels::SLevelButtonState& state : tracelevels::LevelButtonStates(mask, IsNotHighSpeed(), FALSE)) {
+        wxWindow* dependent = GetControl(state.dependent);
+        if (dependent && state.dependentEnabled >= 0)
+            dependent->Enable(state.dependentEnabled != 0);
+    }
+}
+
+void CTraceViewerPane::expandClose(int operation)
+{
+    if (!m_pTraceDoc || !m_pSettings)
+        return;
+    CTraceLevelSwitch levels(*m_pTraceDoc, *m_pSettings, m_pAppSettings);
+    levels.ApplyExpandClose(static_cast<tracelevels::ExpandClose>(operation), GetExpandFlags());
+}
+
+// --- cursors -------------------------------------------------------------------------------------
+
+BOOL CTraceViewerPane::IsPositionHidden(const CTracePosition& position, int loadMode, BOOL useFilteredView)
+{
+    CTraceCursors* cursors = GetCursors();
+    return cursors ? cursors->IsPositionHidden(position, loadMode, useFilteredView) : TRUE;
+}
+
+void CTraceViewerPane::setLabel(int id, const CString& text)
+{
+    auto* label = dynamic_cast<wxStaticText*>(GetControl(id));
+    const wxString value(static_cast<const char*>(text));
+    if (label && label->GetLabel() != value)
+        label->SetLabel(value);
+}
+
+void CTraceViewerPane::layOutLabels()
+{
+    // One line at the top of the pane, each label at its own size.
+    wxWindow* yt = GetControl(IdLabelYT);
+    wxWindow* xt = GetControl(IdLabelXT);
+    wxWindow* xy = GetControl(IdLabelXY);
+    if (!yt || !xt || !xy)
+        return;
+    for (wxWindow* label : {yt, xt, xy})
+        label->SetSize(label->GetBestSize());
+    yt->Move(0, 0);
+    xt->Move(yt->GetSize().x + 2, 0);
+    xy->Move(yt->GetSize().x + xt->GetSize().x + 4, 0);
+}
+
+void CTraceViewerPane::UpdateXTText()
+{
+    if (CTraceCursors* cursors = GetCursors())
+        setLabel(IdLabelXT, cursors->GetXTText());
+}
+
+void CTraceViewerPane::UpdateYTText()
+{
+    if (CTraceCursors* cursors = GetCursors())
+        setLabel(IdLabelYT, cursors->GetYTText());
+}
+
+void CTraceViewerPane::UpdateXYText()
+{
+    if (CTraceCursors* cursors = GetCursors())
+        setLabel(IdLabelXY, cursors->GetXYText());
+}
+
+void CTraceViewerPane::UpdateCursorTexts()
+{
+    UpdateXYText();
+    UpdateXTText();
+    UpdateYTText();
+    layOutLabels();
+}
+
+BOOL CTraceViewerPane::stepXCursor(BOOL forward)
+{
+    CTraceCursors* cursors = GetCursors();
+    if (!cursors || !cursors->StepXCursor(forward))
+        return FALSE;
+    ShowPosition(*GetXCursor(), 0);
+    UpdateCursorTexts();
+    return TRUE;
+}
+
+BOOL CTraceViewerPane::OnWaveFormNextPacket()
+{
+    return stepXCursor(TRUE);
+}
+
+BOOL CTraceViewerPane::OnWaveFormPrevPacket()
+{
+    return stepXCursor(FALSE);
+}
+
+// --- header rows ---------------------------------------------------------------------------------
+
+void CTraceViewerPane::SetHeaderMode(int mode)
+{
+    if (!m_pSettings)
+        return;
+    m_pSettings->m_nHeaderMode = mode;
+    if (m_pAppSettings)
+        m_pAppSettings->m_nHeaderMode = mode;
+    ApplyHeaderMode();
+}
+
+void CTraceViewerPane::ApplyHeaderMode()
+{
+    if (!m_pSettings)
+        return;
+    wxBusyCursor wait;
+    SetExpandFlags(headerrows::ViewFlagsForHeaderMode(GetExpandFlags(), m_pSettings->m_nHeaderMode));
+    FillRows(TRUE, FALSE);
+}
+
+void CTraceViewerPane::applyHeaderRows()
+{
+    if (!m_pSettings)
+        return;
+    switch (m_pSettings->m_nHeaderMode) {
+    case headerrows::kShowAllHeaders:
+    case headerrows::kHideAllHeaders:
+        for (auto& row : m_rows)
+            if (row)
+                row->SetRowExpanded(m_pSettings->m_nHeaderMode == headerrows::kShowAllHeaders);
+        break;
+    case headerrows::kHideRepeatedHeaders:
+        MarkRepeatedHeaders();
+        break;
+    default:
+        break;
+    }
+}
+
+void CTraceViewerPane::MarkRepeatedHeaders()
+{
+    if (!m_pSettings || m_pSettings->m_nHeaderMode != headerrows::kHideRepeatedHeaders)
+        return;
+    std::vector<headerrows::SHeaderRowFacts> facts;
+    std::vector<CTraceRowRenderer*> reported;
+    for (auto& row : m_rows) {
+        if (!row)
+            continue;
+        CTraceRowRenderer* shownRow = nullptr;
+        facts.push_back(headerrows::DescribeRenderer(*row, shownRow));
+        reported.push_back(shownRow);
+    }
+    const std::vector<BOOL> shown = headerrows::MarkRepeatedHeaders(facts, m_nFirstRowOffset);
+    for (size_t i = 0; i < reported.size(); ++i)
+        reported[i]->SetShowHeaders(shown[i]);
+}
+
+void CTraceViewerPane::MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer)
+{
+    if (!renderer || m_rows.empty())
+        return;
+    CTraceRowRenderer* shownRow = nullptr;
+    const headerrows::SHeaderRowFacts facts = headerrows::DescribeRenderer(*renderer, shownRow);
+    shownRow->SetShowHeaders(m_printedHeaders.Judge(facts));
+    m_printedHeaders.Follow(facts);
+}

@@ -1,0 +1,220 @@
+// The trace pane over the example trace, on a display: it scrolls with its
+// scroll bar, switches levels, moves the X cursor where the user clicks and
+// shows the cursor times in its labels; what it draws changes with each.
+#include "app/render/PacketRowRenderer.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TraceRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/ViewerTransfers.h"
+#include "platform/MessageBox.h"
+#include "support/TraceFiles.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <wx/frame.h>
+#include <wx/scrolbar.h>
+#include <wx/stattext.h>
+
+namespace {
+
+class TracePaneTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* resources = std::getenv("OSTRELVA_RESOURCES");
+        ASSERT_NE(resources, nullptr);
+        m_doc = std::make_unique<CTransfersDoc>();
+        ASSERT_TRUE(m_doc->OnOpenDocument((std::string(resources) + "/examples/example.smp").c_str()));
+        m_frame = new wxFrame(nullptr, wxID_ANY, "trace", wxPoint(0, 0), wxSize(1100, 520));
+        m_pane = new CTraceViewerPane(m_doc.get(), &m_doc->GetNavigator(), &m_doc->GetStore(), &m_doc->GetEngine(),
+                                      &m_doc->m_strNote, &m_doc->m_strNoteTime, 0);
+        ASSERT_TRUE(m_pane->Create(592, m_frame));
+        m_pane->SetSize(m_frame->GetClientSize());
+        m_frame->Show();
+        testsupport::PumpFor(300);
+        m_pane->FillRows(TRUE, FALSE);
+        testsupport::PumpFor(200);
+    }
+
+    void TearDown() override
+    {
+        if (m_frame)
+            testsupport::DestroyAndWait(m_frame);
+        m_doc.reset();
+    }
+
+    std::string Label(int id)
+    {
+        auto* label = dynamic_cast<wxStaticText*>(m_pane->GetControl(id));
+        return label ? std::string(label->GetLabel().utf8_str()) : std::string("(none)");
+    }
+    int Bar() { return m_pane->GetVScrollBar()->GetThumbPosition(); }
+    // Page and index of the first row's item.
+    std::pair<int, int> FirstItem()
+    {
+        auto& rows = m_pane->GetRows();
+        if (rows.empty() || !rows.front())
+            return {-1, -1};
+        return {rows.front()->GetPage(), rows.front()->GetRecordIndex()};
+    }
+    void Scroll(wxEventType type, int position = 0)
+    {
+        m_pane->OnRowsVScroll(type, position);
+        testsupport::PumpFor(100);
+    }
+    // What the row window shows now.
+    wxImage Rows()
+    {
+        wxWindow* rows = m_pane->GetRowWindow();
+        rows->Refresh();
+        rows->Update();
+        testsupport::PumpFor(150);
+        const wxImage image =
+            testsupport::CaptureScreen(wxRect(rows->GetScreenPosition(), rows->GetClientSize()));
+        if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+            image.SaveFile(wxString::FromUTF8(dir) + "/trace-pane-" + std::to_string(++m_shots) + ".png",
+                           wxBITMAP_TYPE_PNG);
+        return image;
+    }
+    static bool Same(const wxImage& a, const wxImage& b)
+    {
+        return a.GetSize() == b.GetSize() &&
+               std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+    }
+
+    capture_test::CTraceFiles m_files;
+    platform::ScriptedMessageBoxes m_boxes;
+    std::unique_ptr<CTransfersDoc> m_doc;
+    wxFrame* m_frame = nullptr;
+    CTraceViewerPane* m_pane = nullptr;
+    int m_shots = 0;
+};
+
+TEST_F(TracePaneTest, TheScrollBarMovesTheRowsThroughTheTrace)
+{
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    const wxImage top = Rows();
+    EXPECT_GT(testsupport::CountColours(top).colours, 3u);
+    const auto first = FirstItem();
+    // A page down shows later items and moves the bar.
+    Scroll(wxEVT_SCROLL_PAGEDOWN);
+    EXPECT_GT(FirstItem(), first);
+    EXPECT_GT(Bar(), 0);
+    const wxImage paged = Rows();
+    EXPECT_FALSE(Same(top, paged));
+    // The bottom shows the last item; the top the first again.
+    Scroll(wxEVT_SCROLL_BOTTOM);
+    EXPECT_EQ(Bar(), m_pane->GetVScrollBar()->GetRange() - 1);
+    const auto last = FirstItem();
+    EXPECT_GT(last, FirstItem() == first ? first : std::make_pair(-1, -1));
+    Scroll(wxEVT_SCROLL_LINEDOWN);
+    EXPECT_EQ(FirstItem(), last);
+    Scroll(wxEVT_SCROLL_TOP);
+    EXPECT_EQ(FirstItem(), first);
+    EXPECT_EQ(Bar(), 0);
+    EXPECT_TRUE(Same(top, Rows()));
+    // Line steps walk item by item.
+    Scroll(wxEVT_SCROLL_LINEDOWN);
+    Scroll(wxEVT_SCROLL_LINEDOWN);
+    EXPECT_GT(FirstItem(), first);
+    Scroll(wxEVT_SCROLL_LINEUP);
+    Scroll(wxEVT_SCROLL_LINEUP);
+    EXPECT_EQ(FirstItem(), first);
+    // The thumb dropped half way lands half way.
+    const int range = m_pane->GetVScrollBar()->GetRange();
+    Scroll(wxEVT_SCROLL_THUMBRELEASE, range / 2);
+    EXPECT_GT(FirstItem(), first);
+    EXPECT_LT(FirstItem(), last);
+}
+
+TEST_F(TracePaneTest, LevelCommandsSwitchTheRowsBetweenLevels)
+{
+    CDisplaySettings* settings = m_pane->GetDisplaySettings();
+    const int start = settings->m_nVisibleLevels;
+    ASSERT_TRUE(start == 7 || start == 15);
+    const wxImage before = Rows();
+    // Packets only.
+    m_pane->OnShowHideTransactions();
+    testsupport::PumpFor(100);
+    EXPECT_EQ(settings->m_nVisibleLevels, 1);
+    EXPECT_EQ(m_doc->GetNavigator().GetLevelMask(), 1);
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    EXPECT_NE(dynamic_cast<CPacketRowRenderer*>(m_pane->GetRows().front().get()), nullptr);
+    EXPECT_FALSE(Same(before, Rows()));
+    // Transactions over their packets.
+    m_pane->OnShowHideTransactions();
+    EXPECT_EQ(settings->m_nVisibleLevels, 3);
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    EXPECT_NE(dynamic_cast<CTransactionRowRenderer*>(m_pane->GetRows().front().get()), nullptr);
+    // Splits over them.
+    m_pane->OnShowHideSplits();
+    EXPECT_EQ(settings->m_nVisibleLevels, 7);
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    EXPECT_NE(dynamic_cast<CSplitRowRenderer*>(m_pane->GetRows().front().get()), nullptr);
+    // Transfers: shown when transfer rows can be drawn, else the splits
+    // stand in.
+    m_pane->OnShowHideTransfers();
+    EXPECT_EQ(settings->m_nVisibleLevels, CViewerPane::TransferRowsAvailable() ? 15 : 7);
+    EXPECT_FALSE(m_pane->GetRows().empty());
+    // Scrolling works at every level.
+    m_pane->OnShowHideTransactions();
+    const auto first = FirstItem();
+    Scroll(wxEVT_SCROLL_PAGEDOWN);
+    EXPECT_GT(FirstItem(), first);
+}
+
+TEST_F(TracePaneTest, AClickMovesTheXCursorAndTheLabelsShowTheTimes)
+{
+    // Both cursors start on the trigger: no difference.
+    EXPECT_EQ(Label(CViewerPane::IdLabelXT), "X-T : 0.000 pS");
+    EXPECT_EQ(Label(CViewerPane::IdLabelXY), "X-Y : 0.000 pS");
+    EXPECT_EQ(Label(CViewerPane::IdLabelYT), "Y-T : 0.000 pS");
+    // A press on the fifth row puts the X cursor there.
+    auto& rows = m_pane->GetRows();
+    ASSERT_GE(rows.size(), 6u);
+    const CRect rect = rows[4]->GetRect();
+    wxMouseEvent press(wxEVT_LEFT_DOWN);
+    press.SetPosition(wxPoint(rect.left + 30, rect.top + 3));
+    press.SetEventObject(m_pane->GetRowWindow());
+    m_pane->GetRowWindow()->GetEventHandler()->ProcessEvent(press);
+    testsupport::PumpFor(100);
+    const CTracePosition x = *m_pane->GetXCursor();
+    EXPECT_EQ(x.GetPage(), rows[4]->GetPage());
+    const std::string xt = Label(CViewerPane::IdLabelXT);
+    EXPECT_EQ(xt.rfind("X-T : ", 0), 0u) << xt;
+    EXPECT_NE(xt, "X-T : 0.000 pS");
+    EXPECT_NE(xt, "X-T : ----");
+    EXPECT_EQ(xt, std::string(m_pane->GetCursors()->GetXTText()));
+    // X after the trigger: positive; X-Y the same difference.
+    EXPECT_NE(xt.substr(6, 1), "-");
+    EXPECT_EQ(Label(CViewerPane::IdLabelXY).substr(6), xt.substr(6));
+    EXPECT_EQ(Label(CViewerPane::IdLabelYT), "Y-T : 0.000 pS");
+    // The labels stand in one line, apart.
+    wxWindow* yt = m_pane->GetControl(CViewerPane::IdLabelYT);
+    wxWindow* xtLabel = m_pane->GetControl(CViewerPane::IdLabelXT);
+    EXPECT_EQ(yt->GetPosition().y, xtLabel->GetPosition().y);
+    EXPECT_GE(xtLabel->GetPosition().x, yt->GetPosition().x + yt->GetSize().x);
+    // The wave form's N button steps the X cursor on by one packet.
+    // The wave form's N button steps the X cursor on packet by packet;
+    // the label follows (close packets can read the same to the microsecond).
+    const CTracePosition clicked = *m_pane->GetXCursor();
+    ASSERT_TRUE(m_pane->OnWaveFormNextPacket());
+    EXPECT_TRUE(clicked < *m_pane->GetXCursor());
+    for (int i = 0; i < 20 && Label(CViewerPane::IdLabelXT) == xt; ++i)
+        ASSERT_TRUE(m_pane->OnWaveFormNextPacket());
+    EXPECT_NE(Label(CViewerPane::IdLabelXT), xt);
+    EXPECT_EQ(Label(CViewerPane::IdLabelXT), std::string(m_pane->GetCursors()->GetXTText()));
+    // The labels keep their texts across level changes.
+    m_pane->OnShowHideTransactions();
+    EXPECT_EQ(Label(CViewerPane::IdLabelXT).rfind("X-T : ", 0), 0u);
+    EXPECT_NE(Label(CViewerPane::IdLabelXT), "X-T : ----");
+}
+
+} // namespace

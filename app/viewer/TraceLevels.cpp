@@ -119,7 +119,9 @@ BYTE CTraceLevelSwitch::Apply(int command)
         return old;
     const BYTE mask = NextLevelMask(command, old, IsNotHighSpeed());
     if (!IsCommandLevelShown(command, mask)) {
-        m_doc.SetShowNonControlTransfers(FALSE);
+        // Only a change marks the document modified.
+        if (m_doc.GetShowNonControlTransfers())
+            m_doc.SetShowNonControlTransfers(FALSE);
         engine.SetZuvViewEnabled(FALSE);
     }
     ApplyMask(mask);

@@ -144,6 +144,11 @@ TEST_F(LevelSwitchTest, EveryCommandKeepsTheCursorsOnTheirPackets)
 TEST_F(LevelSwitchTest, HidingALevelSwitchesTheNonControlTransfersOff)
 {
     CTraceLevelSwitch levels(*m_doc, m_settings, nullptr);
+    // Nothing to switch off: the document stays unmodified.
+    m_doc->Modify(false);
+    levels.Apply(kShowHideTransactions);  // 15 -> 1
+    EXPECT_FALSE(m_doc->IsModified());
+    levels.Apply(kShowHideTransfers);  // 1 -> 15
     m_doc->SetShowNonControlTransfers(TRUE);
     levels.Apply(kShowHideSplits);  // 15 -> 3: splits hidden
     EXPECT_FALSE(m_doc->GetShowNonControlTransfers());

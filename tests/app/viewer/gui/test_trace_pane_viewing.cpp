@@ -1,27 +1,36 @@
-// The trace pane over the example trace, on a display: it scrolls with its
-// scroll bar, switches levels, moves the X cursor where the user clicks and
-// shows the cursor times in its labels; what it draws changes with each.
+// The trace pane over the example trace, opened from the shell as the user
+// opens it: it scrolls with its scroll bar and the mouse wheel, switches
+// levels, moves the X cursor where the user clicks and shows the cursor
+// times in its labels; what it draws changes with each. With
+// OSTRELVA_TEST_CAPTURE_DIR set the pictures are saved as PNG files.
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/MessageBox.h"
-#include "support/TraceFiles.h"
+#include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <wx/frame.h>
 #include <wx/scrolbar.h>
 #include <wx/stattext.h>
+#include <wx/weakref.h>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 class TracePaneTest : public testing::Test
 {
@@ -30,24 +39,39 @@ protected:
     {
         const char* resources = std::getenv("OSTRELVA_RESOURCES");
         ASSERT_NE(resources, nullptr);
-        m_doc = std::make_unique<CTransfersDoc>();
-        ASSERT_TRUE(m_doc->OnOpenDocument((std::string(resources) + "/examples/example.smp").c_str()));
-        m_frame = new wxFrame(nullptr, wxID_ANY, "trace", wxPoint(0, 0), wxSize(1100, 520));
-        m_pane = new CTraceViewerPane(m_doc.get(), &m_doc->GetNavigator(), &m_doc->GetStore(), &m_doc->GetEngine(),
-                                      &m_doc->m_strNote, &m_doc->m_strNoteTime, 0);
-        ASSERT_TRUE(m_pane->Create(592, m_frame));
-        m_pane->SetSize(m_frame->GetClientSize());
-        m_frame->Show();
+        m_home = std::make_unique<testsupport::CTempHome>();
+        fs::create_directories(m_home->DataHome());
+        m_app = COstrelvaWxApp::Get();
+        ASSERT_NE(m_app, nullptr);
+        ASSERT_TRUE(m_app->InitShell());
+        m_frame = m_app->CreateMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+        const fs::path trace = m_home->Root() / "example.smp";
+        fs::copy_file(fs::path(resources) / "examples/example.smp", trace);
+        ASSERT_TRUE(m_app->OpenDocumentFile(wxString::FromUTF8(trace.string())));
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* traceDoc = dynamic_cast<CTransfersDoc*>(doc)) {
+                m_doc = traceDoc;
+                if (auto* view = dynamic_cast<CTransfersView*>(doc->GetFirstView()))
+                    m_pane = view->GetPane();
+            }
+        ASSERT_NE(m_pane, nullptr);
+        wxWindow* rows = m_pane->GetRowWindow();
+        testsupport::PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetClientSize().y > 200; });
         testsupport::PumpFor(300);
-        m_pane->FillRows(TRUE, FALSE);
-        testsupport::PumpFor(200);
     }
 
     void TearDown() override
     {
-        if (m_frame)
-            testsupport::DestroyAndWait(m_frame);
-        m_doc.reset();
+        if (m_frame) {
+            wxWeakRef<CMainFrame> ref(m_frame);
+            m_frame->Close(true);
+            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
+        }
+        if (m_app)
+            m_app->ExitShell();
+        m_home.reset();
     }
 
     std::string Label(int id)
@@ -64,9 +88,13 @@ protected:
             return {-1, -1};
         return {rows.front()->GetPage(), rows.front()->GetRecordIndex()};
     }
+    // A request of the scroll bar, as the bar sends it.
     void Scroll(wxEventType type, int position = 0)
     {
-        m_pane->OnRowsVScroll(type, position);
+        wxScrollBar* bar = m_pane->GetVScrollBar();
+        wxScrollEvent event(type, bar->GetId(), position, wxVERTICAL);
+        event.SetEventObject(bar);
+        bar->GetEventHandler()->ProcessEvent(event);
         testsupport::PumpFor(100);
     }
     // What the row window shows now.
@@ -89,10 +117,10 @@ protected:
                std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
     }
 
-    capture_test::CTraceFiles m_files;
-    platform::ScriptedMessageBoxes m_boxes;
-    std::unique_ptr<CTransfersDoc> m_doc;
-    wxFrame* m_frame = nullptr;
+    std::unique_ptr<testsupport::CTempHome> m_home;
+    COstrelvaWxApp* m_app = nullptr;
+    CMainFrame* m_frame = nullptr;
+    CTransfersDoc* m_doc = nullptr;
     CTraceViewerPane* m_pane = nullptr;
     int m_shots = 0;
 };
@@ -163,11 +191,21 @@ TEST_F(TracePaneTest, LevelCommandsSwitchTheRowsBetweenLevels)
     m_pane->OnShowHideTransfers();
     EXPECT_EQ(settings->m_nVisibleLevels, CViewerPane::TransferRowsAvailable() ? 15 : 7);
     EXPECT_FALSE(m_pane->GetRows().empty());
-    // Scrolling works at every level.
+    // Scrolling works at every level, the mouse wheel's too.
     m_pane->OnShowHideTransactions();
     const auto first = FirstItem();
     Scroll(wxEVT_SCROLL_PAGEDOWN);
     EXPECT_GT(FirstItem(), first);
+    const auto paged = FirstItem();
+    wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+    wheel.m_wheelRotation = -3 * 120;
+    wheel.m_wheelDelta = 120;
+    wheel.m_linesPerAction = 3;
+    m_pane->GetEventHandler()->ProcessEvent(wheel);
+    testsupport::PumpFor(100);
+    EXPECT_GT(FirstItem(), paged);
+    // Looking at a trace another way changes nothing to save.
+    EXPECT_FALSE(m_doc->IsModified());
 }
 
 TEST_F(TracePaneTest, AClickMovesTheXCursorAndTheLabelsShowTheTimes)
@@ -196,6 +234,19 @@ TEST_F(TracePaneTest, AClickMovesTheXCursorAndTheLabelsShowTheTimes)
     EXPECT_NE(xt.substr(6, 1), "-");
     EXPECT_EQ(Label(CViewerPane::IdLabelXY).substr(6), xt.substr(6));
     EXPECT_EQ(Label(CViewerPane::IdLabelYT), "Y-T : 0.000 pS");
+    // The labels are drawn: blue text above the rows.
+    wxWindow* xtWindow = m_pane->GetControl(CViewerPane::IdLabelXT);
+    xtWindow->Update();
+    testsupport::PumpFor(150);
+    const wxImage labels = testsupport::CaptureScreen(xtWindow->GetScreenRect());
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        labels.SaveFile(wxString::FromUTF8(dir) + "/trace-pane-labels.png", wxBITMAP_TYPE_PNG);
+    int blue = 0;
+    for (int y = 0; y < labels.GetHeight(); ++y)
+        for (int x = 0; x < labels.GetWidth(); ++x)
+            if (labels.GetBlue(x, y) > 150 && labels.GetRed(x, y) < 100 && labels.GetGreen(x, y) < 100)
+                ++blue;
+    EXPECT_GT(blue, 20);
     // The labels stand in one line, apart.
     wxWindow* yt = m_pane->GetControl(CViewerPane::IdLabelYT);
     wxWindow* xtLabel = m_pane->GetControl(CViewerPane::IdLabelXT);

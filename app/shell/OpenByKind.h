@@ -45,6 +45,9 @@ const std::string& OpenFilter();
 constexpr int kOpenFilterIndex = 13;
 
 constexpr const char* kUnknownFileType = "Unknown file type";
+// The configuration key of the program that shows text files ("" or
+// missing: the desktop's default viewer).
+constexpr const char* kTextEditorKey = "/Tools/TextEditor";
 
 // How a text file is shown: the configured editor program when there is
 // one, else the desktop's default viewer ("xdg-open"). The path is always

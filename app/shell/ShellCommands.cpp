@@ -74,6 +74,8 @@ const std::vector<SCommand>& Commands()
         {ID_DEVICE_OPEN_EMULATION, "Open Device Emulation Dialog", ""},
         {ID_DEVICE_ACTIVATE_OTG, "Activate OTG Dual-Role Device", ""},
         {ID_DEVICE_ACTIVATE_EMULATION, "Activate Device Emulation", ""},
+        {ID_CACHE_MEMORY, "Cache &Memory...", ""},
+        {ID_COMPARE_FILES, "Compare &Files", ""},
     };
     return commands;
 }

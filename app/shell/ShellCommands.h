@@ -81,6 +81,9 @@ enum : int
     ID_DEVICE_ACTIVATE_OTG = 7,
     ID_DEVICE_OPEN_EMULATION = 8,
     ID_DEVICE_OPEN_OTG = 9,
+    // Commands of this program that carry no resource number.
+    ID_CACHE_MEMORY = -1001,
+    ID_COMPARE_FILES = -1002,
 };
 
 // One command: its number, its menu text (with '&' and "\t" accelerator)

@@ -272,6 +272,7 @@ void CDropMenuStatusBar::RepositionButton()
     if (index < 0 || !m_button)
         return;
     wxRect rect;
-    if (GetFieldRect(index, rect))
+    // A pane of no width (a board without emulation) has no place for it.
+    if (GetFieldRect(index, rect) && rect.width > 0 && rect.height > 0)
         m_button->SetSize(rect);
 }

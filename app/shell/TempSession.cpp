@@ -36,8 +36,19 @@ int lockFile(const fs::path& path, bool create)
 
 CTempSession::~CTempSession()
 {
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
+    if (m_lockFd < 0)
+        return;
+    // A run that ends normally takes its files with it; the lock file goes
+    // last, while still held.
+    std::error_code ec;
+    const fs::path folder(m_folder);
+    for (const fs::directory_entry& file : fs::directory_iterator(folder, ec)) {
+        if (file.path().filename() != kLockName && !file.is_directory(ec))
+            fs::remove(file.path(), ec);
+    }
+    fs::remove(folder / kLockName, ec);
+    ::close(m_lockFd);
+    fs::remove(folder, ec);
 }
 
 bool CTempSession::Open(const std::string& tempRoot)

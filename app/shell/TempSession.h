@@ -1,9 +1,10 @@
 // The program's temporary files: each running instance keeps them in a
 // folder of its own under the user's Temp folder ("run-" followed by a
 // unique part), with a lock file that the instance holds locked for its
-// whole run. At start the program removes what instances that have ended
-// left behind; the folders of instances still running keep their files,
-// and files in the Temp folder that no instance made are never touched.
+// whole run. A run removes its folder when it ends; at start the program
+// removes what instances that ended without doing so left behind. The
+// folders of instances still running keep their files, and files in the
+// Temp folder that no instance made are never touched.
 #pragma once
 
 #include <string>
@@ -15,8 +16,8 @@ public:
     static constexpr const char* kLockName = ".lock";
 
     CTempSession() = default;
-    // Releases the lock; the folder and its files stay until the next start
-    // of the program removes them.
+    // Removes the instance's files and folder and releases the lock (a run
+    // that crashes leaves them to the next start).
     ~CTempSession();
     CTempSession(const CTempSession&) = delete;
     CTempSession& operator=(const CTempSession&) = delete;

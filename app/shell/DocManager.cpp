@@ -144,6 +144,14 @@ wxDocument* COstrelvaDocManager::OpenWithTemplate(size_t typeIndex, const wxStri
     COstrelvaDocTemplate* temp = GetTemplate(typeIndex);
     if (!temp)
         return nullptr;
+    // A file already open comes to the front instead of opening twice.
+    if (!(flags & wxDOC_NEW)) {
+        if (wxDocument* open = FindDocumentByPath(path)) {
+            if (wxView* view = open->GetFirstView())
+                view->Activate(true);
+            return open;
+        }
+    }
     wxDocument* doc = temp->CreateDocument(path, flags);
     if (!doc)
         return nullptr;
@@ -157,6 +165,8 @@ wxDocument* COstrelvaDocManager::OpenWithTemplate(size_t typeIndex, const wxStri
     if (!(flags & wxDOC_NEW) && temp->GetViewClassInfo())
         AddFileToHistory(path);
     doc->Activate();
+    // The views get their first update once the file is read.
+    doc->UpdateAllViews();
     return doc;
 }
 

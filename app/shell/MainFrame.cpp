@@ -367,8 +367,37 @@ void CMainFrame::BuildMenus()
 void CMainFrame::UpdateModeMenus()
 {
     modes::UpdateModeMenus(*m_modeMenus, m_modes->GetMode());
+    if (IsTraceOpen())
+        InsertReportMenu();
+}
+
+void CMainFrame::InsertViewerMenu()
+{
+    InsertReportMenu();
+    for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
+        m_mgr.GetPane(m_bars[bar]).Show(true);
+    m_mgr.Update();
+}
+
+void CMainFrame::RemoveViewerMenu()
+{
+    // Called as a trace view goes: its document still counts.
+    if (CountTraces() > 1)
+        return;
+    if (wxMenuBar* bar = GetMenuBar()) {
+        const int report = bar->FindMenu("Re&port");
+        if (report != wxNOT_FOUND)
+            delete bar->Remove(report);
+    }
+    for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
+        m_mgr.GetPane(m_bars[bar]).Show(false);
+    m_mgr.Update();
+}
+
+void CMainFrame::InsertReportMenu()
+{
     wxMenuBar* bar = GetMenuBar();
-    if (!bar || !IsTraceOpen() || bar->FindMenu("Re&port") != wxNOT_FOUND)
+    if (!bar || bar->FindMenu("Re&port") != wxNOT_FOUND)
         return;
     const int configuration = bar->FindMenu("&Configuration");
     if (configuration == wxNOT_FOUND)
@@ -993,6 +1022,16 @@ bool CMainFrame::CloseProjects()
     for (wxDocument* doc : projects)
         docs->CloseDocument(doc, true);
     return true;
+}
+
+int CMainFrame::CountTraces() const
+{
+    int count = 0;
+    if (wxDocManager* docs = GetDocumentManager()) {
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            count += dynamic_cast<CTransfersDoc*>(doc) != nullptr;
+    }
+    return count;
 }
 
 bool CMainFrame::IsTraceOpen() const

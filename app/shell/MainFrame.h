@@ -74,6 +74,12 @@ public:
     // After a document template's menu replaced the menu bar: the mode's
     // entries back, and the Report menu while a trace is open.
     void UpdateModeMenus();
+    // The trace views' menu and toolbars: inserted by every trace view
+    // when it opens (the Report menu before Configuration, the Search,
+    // Viewer View and Filtering toolbars shown), removed when the last
+    // trace closes.
+    void InsertViewerMenu();
+    void RemoveViewerMenu();
 
     // --- opening and saving --------------------------------------------------------------
     // The dispatch of File > Open and of every file given to the program.
@@ -132,6 +138,8 @@ private:
     bool ProjectsOpen(modes::EMode mode) const;
     bool CloseProjects();
     bool IsTraceOpen() const;
+    int CountTraces() const;
+    void InsertReportMenu();
     wxDocument* OpenWithTemplate(int templateIndex, const std::string& path);
     bool OpenCustomProject(const std::string& path);
     bool Launch(const std::vector<std::string>& argv);

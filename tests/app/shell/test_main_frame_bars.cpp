@@ -248,6 +248,14 @@ TEST_F(FrameTest, TheReportMenuComesBeforeConfigurationWhileATraceIsOpen)
         reports += bar->GetMenuLabelText(i) == "Report";
     EXPECT_EQ(reports, 1);
     EXPECT_EQ(Labels("Report"), (std::vector<wxString>{"Statistical Report", "Data Report"}));
+    // The trace view's own insertion shows its toolbars; the last trace's
+    // view going takes menu and toolbars away.
+    frame->InsertViewerMenu();
+    EXPECT_TRUE(frame->IsBarShown(SearchBar));
+    EXPECT_TRUE(frame->IsBarShown(FilteringBar));
+    frame->RemoveViewerMenu();
+    EXPECT_EQ(bar->FindMenu("Report"), wxNOT_FOUND);
+    EXPECT_FALSE(frame->IsBarShown(ViewerViewBar));
     m_app->GetDocManager()->RemoveDocument(trace);
     delete trace;
 }

@@ -1,7 +1,9 @@
 // CSubRowOwner: the part shared by the rows that own a list of sub-rows of
 // one kind (a split row's transaction rows, a transaction row's packet
-// rows): the list itself, and passing the row state, the tip, the value
-// list and the data-block list down to every sub-row.
+// rows, a transfer row's split rows): the list itself, and passing the row
+// state, the tip, the value list and the data-block list down to every
+// sub-row. A slot may be empty (a transfer row keeps rows only for the
+// splits that can be on screen); empty slots are skipped.
 #pragma once
 
 #include "app/render/RowControls.h"
@@ -27,31 +29,36 @@ public:
     {
         CTraceRowRenderer::SetRowState(state);
         for (auto& row : m_subRows)
-            row->SetRowState(state);
+            if (row)
+                row->SetRowState(state);
     }
     void SetToolTip(CRowToolTip* tip) override
     {
         CTraceRowRenderer::SetToolTip(tip);
         for (auto& row : m_subRows)
-            row->SetToolTip(tip);
+            if (row)
+                row->SetToolTip(tip);
     }
     void SetComboBox(CRowValueList* list) override
     {
         CTraceRowRenderer::SetComboBox(list);
         for (auto& row : m_subRows)
-            row->SetComboBox(list);
+            if (row)
+                row->SetComboBox(list);
     }
     void SetDataBlockList(CDataBlockList* list) override
     {
         CTraceRowRenderer::SetDataBlockList(list);
         for (auto& row : m_subRows)
-            row->SetDataBlockList(list);
+            if (row)
+                row->SetDataBlockList(list);
     }
 
     void OnComboClosed() override
     {
         for (auto& row : m_subRows)
-            row->OnComboClosed();
+            if (row)
+                row->OnComboClosed();
     }
 
 protected:
@@ -69,7 +76,7 @@ protected:
     int selectCommandInSubRows(int reason)
     {
         for (auto& row : m_subRows)
-            if (const int answer = row->OnSelectCommand(reason))
+            if (const int answer = row ? row->OnSelectCommand(reason) : 0)
                 return answer;
         return 0;
     }

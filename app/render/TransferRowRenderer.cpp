@@ -996,12 +996,12 @@ void CTransferRowRenderer::drawOwnLine(wxDC& dc, bool print)
     dc.SetPen(*wxBLACK_PEN);
     dc.DrawLine(ex, my, ex + kIndent, my);
     // Host to device: a control transfer whose setup says so, any other
-    // transfer whose first split is OUT.
+    // transfer whose first split is OUT (a plain split by its transaction).
     bool toDevice = false;
     if (CUSBTransfer::IsControlType(t.GetType()))
         toDevice = t.GetSetupDirection() == 0;
     else if (const CUSBSplit* split = t.GetSplitAt(0))
-        toDevice = split->IsHostDataType() != FALSE;
+        toDevice = split->GetDirection() == 2;
     DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), toDevice ? TRUE : FALSE);
     if (t.HasBookmark())
         DrawBookmarkMark(dc);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/render/RowControls.h"
+#include "app/render/RowEditWalk.h"
 #include "app/render/TraceRowRenderer.h"
 
 #include <cstdint>
@@ -79,6 +80,18 @@ protected:
             if (const int answer = row ? row->OnSelectCommand(reason) : 0)
                 return answer;
         return 0;
+    }
+
+    // What in-place editing asks of each of the rows, in order.
+    static std::vector<SubRowEditing> editingOf(const std::vector<SubRow*>& rows)
+    {
+        std::vector<SubRowEditing> subs;
+        for (SubRow* row : rows)
+            subs.push_back({[row](int x, int y) { return row->PtInRow(x, y) != FALSE; },
+                            [row] { return row->EditFirstCell(); }, [row] { return row->EditLastCell(); },
+                            [row](int x, int y) { return row->EditNextCell(x, y); },
+                            [row](int x, int y) { return row->EditPreviousCell(x, y); }});
+        return subs;
     }
 
     // Tells the edit listener that the row's record changed.

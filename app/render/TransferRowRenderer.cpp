@@ -868,25 +868,6 @@ void CTransferRowRenderer::FillTransferDataCell(CCellEditor& cell)
 
 // --- layout and drawing ----------------------------------------------------------------------
 
-void CTransferRowRenderer::placeCells(int x, int y, bool withCompact)
-{
-    int cursor = x + kIndent;
-    auto place = [&](CCellEditor& cell) {
-        if (!cell.IsVisible())
-            return;
-        cell.SetPosition(cursor, y);
-        cursor = cell.GetCellRect().right;
-        m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
-    };
-    place(m_portCell);
-    if (withCompact && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
-        place(m_compactCell);
-    place(m_headerCell);
-    place(m_typeCell);
-    place(m_speedCell);
-    for (auto& cell : m_cells)
-        place(*cell);
-}
 
 int CTransferRowRenderer::decodingHeight()
 {
@@ -945,21 +926,9 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
     }
     CUSBTransfer& t = *m_pTransfer;
     m_ptSelectionMark = m_bShowHeaders ? CPoint(x, y) : CPoint(x + 11, y - 5);
-    placeCells(x, y, true);
-    const int ex = m_rcExpandBox.right;
-    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
-    if (!t.IsExpanded()) {
-        if (t.IsLoopStart())
-            m_rcLoopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
-        if (t.IsLoopEnd())
-            m_rcLoopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
-    }
-    if (t.HasBookmark())
-        m_rcBookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
-    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+    placeSummaryCells(x, y, true);
+    placeLineMarks({t.IsExpanded() != FALSE, t.IsLoopStart() != FALSE, t.IsLoopEnd() != FALSE, t.HasBookmark() != FALSE},
+                   m_rcLoopStart, m_rcLoopEnd, m_rcBookmark);
 
     m_rcRow.bottom += decodingHeight();
     if (!m_rcDecoding.IsRectEmpty())
@@ -981,20 +950,6 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
 void CTransferRowRenderer::drawOwnLine(wxDC& dc, bool print)
 {
     CUSBTransfer& t = *m_pTransfer;
-    dc.SetPen(*wxBLACK_PEN);
-    if (t.IsExpanded()) {
-        DrawMinusBox(dc);
-    } else {
-        DrawPlusBox(dc);
-        if (t.IsLoopStart())
-            DrawLoopStartMark(dc);
-        if (t.IsLoopEnd())
-            DrawLoopEndMark(dc);
-    }
-    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    const int ex = m_rcExpandBox.right;
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(ex, my, ex + kIndent, my);
     // Host to device: a control transfer whose setup says so, any other
     // transfer whose first split is OUT (a plain split by its transaction).
     bool toDevice = false;
@@ -1002,21 +957,10 @@ void CTransferRowRenderer::drawOwnLine(wxDC& dc, bool print)
         toDevice = t.GetSetupDirection() == 0;
     else if (const CUSBSplit* split = t.GetSplitAt(0))
         toDevice = split->GetDirection() == 2;
-    DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), toDevice ? TRUE : FALSE);
-    if (t.HasBookmark())
-        DrawBookmarkMark(dc);
-    drawSummaryCells(dc, print);
+    drawItemLine(dc, {t.IsExpanded() != FALSE, t.IsLoopStart() != FALSE, t.IsLoopEnd() != FALSE, t.HasBookmark() != FALSE},
+                 toDevice, print);
 }
 
-void CTransferRowRenderer::drawTreeLine(wxDC& dc, CSplitRowRenderer& row, bool print)
-{
-    const int cx = (m_rcExpandBox.left + m_rcExpandBox.right) / 2;
-    const CRect r = row.GetRect();
-    const int my = r.top + (print || row.GetShowHeaders() ? rowHeight() / 2 : rowHeight() / 4);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(cx, m_rcExpandBox.bottom, cx, my);
-    dc.DrawLine(cx, my, r.left, my);
-}
 
 void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
 {
@@ -1037,7 +981,7 @@ void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
             if (row->GetRect().bottom < top)
                 continue;
             row->Paint(dc, clip);
-            drawTreeLine(dc, *row, false);
+            drawTreeLineTo(dc, *row, false);
         }
     if (m_pTransfer->IsSelected())
         DrawSelectionMark(dc);
@@ -1062,7 +1006,7 @@ void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
     if (own && first == 0) {
         const int h = rowHeight();
         m_rcRow.bottom = y + h;
-        placeCells(x, y, false);
+        placeSummaryCells(x, y, false);
         m_rcRow.bottom += decodingHeight();
         ny = m_rcRow.bottom + 25;
     }
@@ -1095,7 +1039,7 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
         CSplitRowRenderer* row = rows[static_cast<size_t>(part.index)];
         row->PaintRows(dc, part.first, part.last);
         if (own)
-            drawTreeLine(dc, *row, true);
+            drawTreeLineTo(dc, *row, true);
     }
 }
 
@@ -1832,15 +1776,9 @@ BOOL CTransferRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 
 std::vector<SubRowEditing> CTransferRowRenderer::editableSubRows() const
 {
-    std::vector<SubRowEditing> subs;
     if (ownLineShown() && !expanded())
-        return subs;
-    for (CSplitRowRenderer* row : shownSubRows())
-        subs.push_back({[row](int x, int y) { return row->PtInRow(x, y) != FALSE; }, [row] { return row->EditFirstCell(); },
-                        [row] { return row->EditLastCell(); },
-                        [row](int x, int y) { return row->EditNextCell(x, y); },
-                        [row](int x, int y) { return row->EditPreviousCell(x, y); }});
-    return subs;
+        return {};
+    return editingOf(shownSubRows());
 }
 
 BOOL CTransferRowRenderer::EditFirstCell()

@@ -191,9 +191,7 @@ private:
     std::vector<CSplitRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
     CSplitRowRenderer* createSubRow(int index);
-    void placeCells(int x, int y, bool withCompact);
     void drawOwnLine(wxDC& dc, bool print);
-    void drawTreeLine(wxDC& dc, CSplitRowRenderer& row, bool print);
     void notify(int code, int value);
     std::vector<WORD> errorCodes() const;
 

@@ -858,29 +858,8 @@ void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
         return;
     }
     CUSBSplit& sp = *m_pSplit;
-    switch (command) {
-    case CTransactionRowRenderer::CmdStartLoop:
-        sp.SetLoopStart(!sp.IsLoopStart());
-        break;
-    case CTransactionRowRenderer::CmdEndLoop:
-        sp.SetLoopEnd(!sp.IsLoopEnd());
-        break;
-    case CTransactionRowRenderer::CmdBookmark:
-        if (sp.HasBookmark()) {
-            sp.SetBookmark(FALSE);
-        } else {
-            CString comment = sp.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
-                return;
-            sp.SetBookmarkComment(comment);
-            sp.SetBookmark(TRUE);
-            if (m_pEditListener)
-                m_pEditListener->SetRowChanged();
-        }
-        break;
-    default:
+    if (!applyMarkCommand(sp, command, m_askBookmarkComment))
         return;
-    }
     redraw();
     modified();
 }

@@ -11,6 +11,7 @@
 #include "app/render/TraceRowRenderer.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +93,39 @@ protected:
                             [row](int x, int y) { return row->EditNextCell(x, y); },
                             [row](int x, int y) { return row->EditPreviousCell(x, y); }});
         return subs;
+    }
+
+    // The loop-start (32773), loop-end (32774) and bookmark (32775) commands
+    // on an item's own line: the loop marks flip; the bookmark goes, or,
+    // when there is none, is set with the comment asked for (nothing when
+    // cancelled); a bookmark change marks the document's rows changed. TRUE
+    // when the item changed.
+    template <class Item>
+    bool applyMarkCommand(Item& item, int command, const std::function<BOOL(CString&)>& askComment)
+    {
+        switch (command) {
+        case 32773:
+            item.SetLoopStart(!item.IsLoopStart());
+            return true;
+        case 32774:
+            item.SetLoopEnd(!item.IsLoopEnd());
+            return true;
+        case 32775:
+            if (item.HasBookmark()) {
+                item.SetBookmark(FALSE);
+            } else {
+                CString comment = item.GetBookmarkComment();
+                if (!askComment || !askComment(comment))
+                    return false;
+                item.SetBookmarkComment(comment);
+                item.SetBookmark(TRUE);
+            }
+            if (m_pEditListener)
+                m_pEditListener->SetRowChanged();
+            return true;
+        default:
+            return false;
+        }
     }
 
     // Tells the edit listener that the row's record changed.

@@ -1626,29 +1626,8 @@ void CTransferRowRenderer::OnContextCommand(int command, int x, int y)
         return;
     }
     CUSBTransfer& t = *m_pTransfer;
-    switch (command) {
-    case CTransactionRowRenderer::CmdStartLoop:
-        t.SetLoopStart(!t.IsLoopStart());
-        break;
-    case CTransactionRowRenderer::CmdEndLoop:
-        t.SetLoopEnd(!t.IsLoopEnd());
-        break;
-    case CTransactionRowRenderer::CmdBookmark:
-        if (t.HasBookmark()) {
-            t.SetBookmark(FALSE);
-        } else {
-            CString comment = t.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
-                return;
-            t.SetBookmarkComment(comment);
-            t.SetBookmark(TRUE);
-        }
-        if (m_pEditListener)
-            m_pEditListener->SetRowChanged();
-        break;
-    default:
+    if (!applyMarkCommand(t, command, m_askBookmarkComment))
         return;
-    }
     redraw();
     modified();
 }

@@ -615,6 +615,7 @@ void CTransferRowRenderer::buildCells()
             const bool out = CUSBTransfer::IsOutProgramType(type) != FALSE;
             if (out && t.UsesDataBlock()) {
                 if (CCellEditor* cell = addTransferCell(IdBytesTransferred)) {
+                    cell->GetCell().m_bReadOnly = FALSE;
                     const int fmt = cell->GetCell().m_nDataFormat;
                     const unsigned length = static_cast<unsigned>(std::max(0, t.GetBytesTransferred()));
                     const CString value = radixText(length, radixOf(fmt));
@@ -623,6 +624,7 @@ void CTransferRowRenderer::buildCells()
                     cell->SetTipValue(cell->GetCell().m_strTip + value + GetFormatNote(fmt));
                 }
             } else if (CCellEditor* cell = addTransferCell(IdSplitCount)) {
+                cell->GetCell().m_bReadOnly = FALSE;
                 const int fmt = cell->GetCell().m_nDataFormat;
                 const CString value = FormatString("%d", t.GetSplitCount());
                 cell->SetValueText(value);
@@ -778,11 +780,14 @@ void CTransferRowRenderer::addSetupCell(int id)
     } else {
         tip = tip + value;
     }
+    // A list cell opens its list on a click; the others are typed into.
     if (list) {
         cell->SetIcon(IconList);
         def.m_nDrawKind = 3;
-    } else if (def.m_nDrawKind == 3) {
-        def.m_nDrawKind = 0;
+    } else {
+        if (def.m_nDrawKind == 3)
+            def.m_nDrawKind = 0;
+        def.m_bReadOnly = FALSE;
     }
     cell->SetHeaderText(caption);
     cell->SetValueText(value);

@@ -353,6 +353,11 @@ TEST_F(TransferRowTest, TypedSixteenBitFieldsReadBackAsTyped)
     platform::ScriptedMessageBoxes boxes;
     boxes.SetFallbackAnswer(IDYES);
     Control({0x00, 0x09, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}, {}, 101);
+    Click(*row.FindCell(40, kTransferFlag));
+    EXPECT_TRUE(edit.shown) << "wIndex is typed into";
+    Click(*row.FindCell(33, kTransferFlag));
+    EXPECT_TRUE(list.dropped) << "Dir opens its list";
+    row.OnComboClosed();
     Type(*row.FindCell(40, kTransferFlag), "1234");
     EXPECT_EQ(Setup(), "0009010034120000") << "wIndex goes out low byte first";
     EXPECT_EQ(Field(40), "1234");

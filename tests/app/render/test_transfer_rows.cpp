@@ -452,6 +452,18 @@ TEST_F(TransferRowTest, WrapperTransferShowsOnlyItsItem)
     EXPECT_EQ(hit, inner);
 }
 
+TEST_F(TransferRowTest, WithTheTransferLevelHiddenSplitRowsFollowOneAnother)
+{
+    transfer = BulkTransfer(CUSBTransfer::TypeBulkIn, {{1}, {2}, {3}}, CUSBTransaction::TypeAsyncIn);
+    settings.m_nVisibleLevels &= ~CDisplaySettings::TransferLevel;
+    Bind(100, *transfer);
+    ASSERT_NE(row.GetSubRow(2), nullptr) << "split rows are built for a collapsed transfer";
+    EXPECT_EQ(row.GetSubRow(0)->GetRect().top, 10);
+    for (int i = 1; i < 3; ++i)
+        EXPECT_EQ(row.GetSubRow(i)->GetRect().top, row.GetSubRow(i - 1)->GetRect().bottom + 5);
+    EXPECT_EQ(row.GetRect().bottom, row.GetSubRow(2)->GetRect().bottom);
+}
+
 // --- interaction -----------------------------------------------------------------------------
 
 TEST_F(TransferRowTest, BookmarkCommandAndDoubleClick)

@@ -282,82 +282,46 @@ void CMainFrame::StartTempFolder()
 
 void CMainFrame::BuildMenus()
 {
-    using namespace shellcmd;
-    auto* fileNew = new wxMenu;
-    append(fileNew, ID_FILE_NEW_DATABLOCKS);
-    auto* file = new wxMenu;
-    file->AppendSubMenu(fileNew, "&New");
-    append(file, ID_FILE_OPEN);
-    append(file, ID_FILE_SAVE);
-    append(file, ID_FILE_SAVE_AS);
-    append(file, ID_FILE_SAVE_RAM);
-    file->AppendSeparator();
-    // The document manager lists the recent files here, above Exit.
-    if (wxDocManager* manager = GetDocumentManager()) {
-        manager->FileHistoryUseMenu(file);
-        manager->FileHistoryAddFilesToMenu(file);
-    }
-    file->AppendSeparator();
-    append(file, ID_APP_EXIT);
-
-    auto* edit = new wxMenu;
-    append(edit, ID_EDIT_CUT);
-    append(edit, ID_EDIT_COPY);
-    append(edit, ID_EDIT_PASTE);
-
-    auto* view = new wxMenu;
-    append(view, ID_VIEW_SAMPLE_FILE);
-    append(view, ID_VIEW_TIMING_FILE);
-    append(view, ID_VIEW_INRUSH_FILE);
-    append(view, ID_VIEW_PLAY_FILE);
-    view->AppendSeparator();
-    auto* toolbars = new wxMenu;
-    append(toolbars, ID_VIEW_MAIN_TOOLBAR, wxITEM_CHECK);
-    view->AppendSubMenu(toolbars, "&Toolbars");
-
-    auto* run = new wxMenu;
-    append(run, ID_INRUSH_CURRENT);
-    append(run, ID_UNCONFIGURED_CURRENT);
-    append(run, ID_SUSPEND_CURRENT);
-    append(run, ID_OPERATING_CURRENT);
-    run->AppendSeparator();
-    append(run, ID_STOP);
-
-    auto* configuration = new wxMenu;
-    append(configuration, ID_EASY_MODE);
-    append(configuration, ID_ADVANCE_MODE);
-    append(configuration, ID_CUSTOM_MODE);
-    configuration->AppendSeparator();
-    append(configuration, ID_CACHE_MEMORY);
-
-    auto* setting = new wxMenu;
-    append(setting, ID_PROTOCOL_ERRORS);
-    append(setting, ID_DEFAULT_DATA_BLOCKS);
-    append(setting, ID_MNEMONICS);
-    append(setting, ID_VIEWER_CONFIG);
-
-    auto* tools = new wxMenu;
-    append(tools, ID_COMPARE_FILES);
-    append(tools, ID_DISPLAY_SETTING);
-    append(tools, ID_OPEN_USER_DATA);
-
-    auto* help = new wxMenu;
-    append(help, ID_HELP_FINDER);
-    append(help, ID_APP_ABOUT);
-
+    auto fill = [this](wxMenu* menu, const std::vector<int>& entries, auto& self) -> void {
+        for (int entry : entries) {
+            switch (entry) {
+            case MenuSeparator:
+                menu->AppendSeparator();
+                break;
+            case MenuRecentFiles:
+                // The document manager lists the recent files here.
+                if (wxDocManager* manager = GetDocumentManager()) {
+                    manager->FileHistoryUseMenu(menu);
+                    manager->FileHistoryAddFilesToMenu(menu);
+                }
+                break;
+            case MenuNew: {
+                auto* sub = new wxMenu;
+                self(sub, NewMenuEntries(), self);
+                menu->AppendSubMenu(sub, "&New");
+                break;
+            }
+            case MenuToolbars: {
+                auto* sub = new wxMenu;
+                self(sub, ToolbarsMenuEntries(), self);
+                menu->AppendSubMenu(sub, "&Toolbars");
+                break;
+            }
+            default:
+                append(menu, entry, entry == shellcmd::ID_VIEW_MAIN_TOOLBAR ? wxITEM_CHECK : wxITEM_NORMAL);
+                break;
+            }
+        }
+    };
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(edit, "&Edit");
-    bar->Append(view, "&View");
-    bar->Append(run, "&Run");
-    bar->Append(configuration, "&Configuration");
-    bar->Append(setting, "&Setting");
-    bar->Append(tools, "&Tools");
-    bar->Append(help, "&Help");
-
+    for (const SMenuSpec& spec : MainMenus()) {
+        auto* menu = new wxMenu;
+        fill(menu, spec.entries, fill);
+        bar->Append(menu, spec.title);
+    }
     // The AUI parent frame puts its Window menu before Help.
     auto* window = new wxMenu;
-    append(window, ID_WINDOW_CLOSE_ALL);
+    append(window, shellcmd::ID_WINDOW_CLOSE_ALL);
     window->Append(wxID_MDI_WINDOW_NEXT, "&Next");
     window->Append(wxID_MDI_WINDOW_PREV, "&Previous");
     SetWindowMenu(window);

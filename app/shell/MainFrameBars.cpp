@@ -136,6 +136,40 @@ bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach)
     return false;
 }
 
+const std::vector<SMenuSpec>& MainMenus()
+{
+    static const std::vector<SMenuSpec> menus = {
+        {"&File",
+         {MenuNew, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SAVE_RAM, MenuSeparator, MenuRecentFiles,
+          MenuSeparator, ID_APP_EXIT}},
+        {"&Edit", {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
+        {"&View",
+         {ID_VIEW_SAMPLE_FILE, ID_VIEW_TIMING_FILE, ID_VIEW_INRUSH_FILE, ID_VIEW_PLAY_FILE, MenuSeparator,
+          MenuToolbars}},
+        // Fourth, as the mode entries expect; they go above these.
+        {"&Run",
+         {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT, MenuSeparator,
+          ID_STOP}},
+        {"&Configuration", {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_CACHE_MEMORY}},
+        {"&Setting", {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG}},
+        {"&Tools", {ID_COMPARE_FILES, ID_DISPLAY_SETTING, ID_OPEN_USER_DATA}},
+        {"&Help", {ID_HELP_FINDER, ID_APP_ABOUT}},
+    };
+    return menus;
+}
+
+const std::vector<int>& NewMenuEntries()
+{
+    static const std::vector<int> entries = {ID_FILE_NEW_DATABLOCKS};
+    return entries;
+}
+
+const std::vector<int>& ToolbarsMenuEntries()
+{
+    static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR};
+    return entries;
+}
+
 const std::vector<SSpeedItem>& SpeedItems()
 {
     static const std::vector<SSpeedItem> items = {{"Full/Low Speed", 1}, {"High Speed", 0}};

@@ -73,6 +73,29 @@ const std::vector<int>& UnusedViewerViewButtons();
 // Whether a bar is visible after the frame's creation.
 bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach);
 
+// --- menus -----------------------------------------------------------------------------
+
+// Entries of a menu that are not commands.
+enum EMenuEntry : int
+{
+    MenuSeparator = 0,
+    MenuRecentFiles = -1,  // the recent-file list, between two separators
+    MenuNew = -2,          // the File > New submenu
+    MenuToolbars = -3,     // the View > Toolbars submenu
+};
+
+struct SMenuSpec
+{
+    const char* title;
+    std::vector<int> entries;  // command numbers and EMenuEntry values
+};
+
+// The main menu bar in order (the frame adds its Window menu before Help),
+// and the two submenus.
+const std::vector<SMenuSpec>& MainMenus();
+const std::vector<int>& NewMenuEntries();
+const std::vector<int>& ToolbarsMenuEntries();
+
 // --- speed combo ----------------------------------------------------------------------
 
 struct SSpeedItem

@@ -42,6 +42,24 @@ TEST(ShellCommands, EveryCommandHasOneRowAndAMenuIdWxAccepts)
     }
 }
 
+TEST(MainFrameBars, EveryMenuEntryIsACommandWithTextAndRunIsFourth)
+{
+    ASSERT_GE(MainMenus().size(), 4u);
+    EXPECT_STREQ(MainMenus()[3].title, "&Run");
+    std::vector<std::vector<int>> lists{NewMenuEntries(), ToolbarsMenuEntries()};
+    for (const SMenuSpec& menu : MainMenus())
+        lists.push_back(menu.entries);
+    for (const auto& entries : lists) {
+        for (int entry : entries) {
+            if (entry == MenuSeparator || entry == MenuRecentFiles || entry == MenuNew || entry == MenuToolbars)
+                continue;
+            const shellcmd::SCommand* row = shellcmd::FindCommand(entry);
+            ASSERT_NE(row, nullptr) << entry;
+            EXPECT_STRNE(row->menuText, "") << entry;
+        }
+    }
+}
+
 TEST(MainFrameBars, ToolbarsTheirOrderAndVisibilityAtStart)
 {
     std::vector<std::string> captions;

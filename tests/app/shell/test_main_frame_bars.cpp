@@ -1,5 +1,6 @@
 // The main frame's bars, modes, opening by kind and small windows under a
 // display.
+#include "app/projects/AutoHidePaneBar.h"
 #include "app/shell/BalloonTip.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/DocManager.h"
@@ -384,6 +385,98 @@ TEST_F(FrameTest, GridEditorStartsByItsFirstKeyAndReportsHowItEnded)
     EXPECT_EQ(ends[1].m_nLastKey, WXK_LEFT);
     EXPECT_EQ(ends[1].m_strText, "1F");
     testsupport::PumpFor(100);
+    top->Destroy();
+    testsupport::PumpFor(50);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, ReopeningTheLastProjectWalksTheModesAndSaysWhatIsMissing)
+{
+    Settings().m_nOperatingMode = modes::Custom;
+    Settings().m_strLastEasyCapture = "";
+    Frame();
+    platform::ScriptedMessageBoxes boxes;
+    // Custom -> Advanced -> Easy, then a new easy capture project: its
+    // kind is not in the program yet, which the user is told.
+    Command(shellcmd::ID_RUN_EASY_CAPTURE);
+    EXPECT_EQ(Settings().m_nOperatingMode, modes::Easy);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    EXPECT_FALSE(m_frame->GetProjectBar().IsShown());
+
+    // The last saved custom project: Easy -> Custom, then its message.
+    Command(shellcmd::ID_LAST_CUSTOM_PROJECT);
+    EXPECT_EQ(Settings().m_nOperatingMode, modes::Custom);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Last().text, "No last saved .cpr file.");
+}
+
+TEST_F(FrameTest, TheSpeedComboSetsTheAnalyzerSpeed)
+{
+    Settings().m_nBoardType = 0;
+    Settings().SetAnalyzerSpeed(1);
+    CMainFrame* frame = Frame();
+    wxChoice* combo = frame->GetSpeedCombo();
+    ASSERT_NE(combo, nullptr);
+    combo->SetSelection(1);
+    wxCommandEvent choose(wxEVT_CHOICE, combo->GetId());
+    choose.SetEventObject(combo);
+    choose.SetInt(1);
+    combo->GetEventHandler()->ProcessEvent(choose);
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+}
+
+TEST_F(FrameTest, TheProjectSideBarIgnoresShowWhileItsStateFlagIsSet)
+{
+    CMainFrame* frame = Frame();
+    CProjectPaneHolder& holder = frame->GetProjectBar();
+    ASSERT_NE(holder.GetPaneBar(), nullptr);
+    holder.GetPaneBar()->SetStateFlag(TRUE);
+    holder.Show(true);
+    EXPECT_FALSE(holder.IsShown());
+    holder.GetPaneBar()->SetStateFlag(FALSE);
+    holder.Show(true);
+    EXPECT_TRUE(holder.IsShown());
+    holder.GetPaneBar()->SetStateFlag(TRUE);
+    holder.Show(false);
+    EXPECT_FALSE(holder.IsShown());
+
+    // A bar that cannot be made says so, and the frame goes on.
+    platform::ScriptedMessageBoxes boxes;
+    CProjectPaneHolder orphan;
+    wxAuiManager manager;
+    EXPECT_EQ(orphan.Create(nullptr, manager, 132, 139, 1020), -1);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CProjectPaneHolder::kCreateFailed);
+}
+
+TEST_F(FrameTest, TheListCellEditorReportsItsTextOrNothingAfterEscape)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "list", wxDefaultPosition, wxSize(400, 200));
+    auto* owner = new wxPanel(top);
+    auto* list = new wxPanel(owner, 700);
+    top->Show();
+    std::vector<CInPlaceEditEvent> ends;
+    owner->Bind(EVT_LIST_END_LABEL_EDIT, [&](CInPlaceEditEvent& e) { ends.push_back(e); });
+    for (const int key : {WXK_RETURN, WXK_ESCAPE}) {
+        auto* edit = new CCellEdit(list, 701, wxRect(5, 5, 80, 22), 2, 3, "old");
+        edit->ChangeValue("new");
+        wxKeyEvent press(wxEVT_KEY_DOWN);
+        press.m_keyCode = key;
+        edit->GetEventHandler()->ProcessEvent(press);
+        testsupport::PumpFor(50);
+    }
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0].GetId(), 700);
+    EXPECT_EQ(ends[0].m_nRow, 2);
+    EXPECT_EQ(ends[0].m_nColumn, 3);
+    EXPECT_TRUE(ends[0].m_bHasText);
+    EXPECT_EQ(ends[0].m_strText, "new");
+    EXPECT_FALSE(ends[1].m_bHasText);
+    EXPECT_EQ(ends[1].m_strText, "");
     top->Destroy();
     testsupport::PumpFor(50);
 }

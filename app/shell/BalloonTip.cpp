@@ -73,6 +73,9 @@ bool CBalloonTipWnd::Create(wxWindow* parent)
     // Arial 14 bold; Liberation Sans has the same metrics.
     m_font = wxFont(wxFontInfo(wxSize(5, 14)).Family(wxFONTFAMILY_SWISS).FaceName("Liberation Sans").Bold());
     Bind(wxEVT_PAINT, &CBalloonTipWnd::OnPaint, this);
+    // The close button keeps its place: no filling of the window with its
+    // only child.
+    Bind(wxEVT_SIZE, [](wxSizeEvent&) {});
     Bind(wxEVT_TIMER, &CBalloonTipWnd::OnTimer, this, kRefreshTimer);
     Bind(wxEVT_BUTTON, &CBalloonTipWnd::OnCloseButton, this, IDC_CLOSE);
     return true;
@@ -158,7 +161,11 @@ void CBalloonTipWnd::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     const wxSize client = GetClientSize();
     const int right = client.x, bottom = client.y;
-    const wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+    // The desktop's tooltip colour, unless its theme makes tooltips dark:
+    // the lines' colours are chosen for a light background.
+    wxColour background = wxSystemSettings::GetColour(wxSYS_COLOUR_INFOBK);
+    if (background.GetLuminance() < 0.5)
+        background = wxColour(255, 255, 225);
     dc.SetFont(m_font);
     dc.SetBackground(wxBrush(background));
     dc.Clear();

@@ -4,6 +4,7 @@
 #include "app/shell/BalloonTip.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/DocManager.h"
+#include "app/shell/FilterAlertDlg.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/InPlaceEdits.h"
 #include "app/shell/MainFrame.h"
@@ -23,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <wx/aui/auibar.h>
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/config.h>
 #include <wx/frame.h>
@@ -339,6 +341,11 @@ TEST_F(FrameTest, BalloonTipHangsFromItsPointer)
     EXPECT_EQ(rect.GetRight() + 1, 700);
     EXPECT_EQ(rect.GetBottom() + 1, 500);
     EXPECT_EQ(rect.height, balloon->GetGeometry().lineHeight * 2 + 40);
+    // The close button sits in the top right corner.
+    const wxWindow* close = balloon->FindWindow(CBalloonTipWnd::IDC_CLOSE);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->GetPosition(), wxPoint(balloon->GetGeometry().width - 18, 3));
+    EXPECT_LE(close->GetSize().x, 20);
     // A second ShowAt while visible moves nothing.
     balloon->ShowAt(100, 100);
     EXPECT_EQ(balloon->GetScreenRect(), rect);
@@ -479,6 +486,33 @@ TEST_F(FrameTest, TheListCellEditorReportsItsTextOrNothingAfterEscape)
     EXPECT_EQ(ends[1].m_strText, "");
     top->Destroy();
     testsupport::PumpFor(50);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, TheFilterAlertsCheckBoxTurnsTheNoticeOffAndOnAgain)
+{
+    CMainFrame* frame = Frame();
+    COstrelvaApp* app = m_app->GetApplication();
+    CFilterAlertDlg dialog(frame);
+    auto* check = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CFilterAlertDlg::IDC_DONT_SHOW));
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->GetLabelText(), "Don't show this message again");
+    for (const bool ticked : {true, false}) {
+        check->SetValue(ticked);
+        wxCommandEvent click(wxEVT_CHECKBOX, CFilterAlertDlg::IDC_DONT_SHOW);
+        click.SetEventObject(check);
+        click.SetInt(ticked);
+        check->GetEventHandler()->ProcessEvent(click);
+        EXPECT_EQ(app->m_bShowFilterAlert, ticked ? FALSE : TRUE);
+    }
+    // Turned off, the frame shows no notice at all.
+    app->m_bShowFilterAlert = FALSE;
+    frame->ShowFilterAlert();
+    for (wxWindow* w : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<CFilterAlertDlg*>(w) != nullptr && w != &dialog && w->IsShown(), false);
 }
 
 } // namespace

@@ -739,7 +739,11 @@ public:
     bool Launch(const std::vector<std::string>& argv) override { return m_frame.Launch(argv); }
     bool LaunchDefault(const std::string& path) override
     {
-        return m_frame.Launch(openbykind::TextViewerCommand("", path));
+        if (m_frame.Launch(openbykind::TextViewerCommand("", path)))
+            return true;
+        tell("No program could be started to show the file.\n\n" + wxString::FromUTF8(path),
+             MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
     std::string TextEditor() const override
     {

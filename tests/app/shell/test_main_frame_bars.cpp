@@ -227,9 +227,15 @@ TEST_F(FrameTest, FilesOpenByKindTextGoesToAProgramAsOneArgument)
     EXPECT_EQ(frame->OpenDocumentByExtension("/x/a.ecp", "ecp", 1), nullptr);
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_NE(boxes.Last().text.find("Easy data capture project"), std::string::npos) << boxes.Last().text;
+    // No program to show it: the user hears of it.
+    wxConfigBase::Get()->DeleteEntry(openbykind::kTextEditorKey);
+    frame->SetLauncher([](const std::vector<std::string>&) { return false; });
+    frame->OpenDocumentByExtension(text, "txt", 1);
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_NE(boxes.Last().text.find(text), std::string::npos);
     // A cancelled dialog: nothing at all.
     EXPECT_EQ(frame->OpenDocumentByExtension("/x/a.txt", "txt", 0), nullptr);
-    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Count(), 3u);
     EXPECT_EQ(launched.size(), 2u);
 }
 

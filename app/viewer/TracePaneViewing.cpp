@@ -3,6 +3,7 @@
 // header rows. The rules live in plain components (TraceLevels,
 // TraceCursors, TraceScroll, TraceHeaderRows); this file hands them the
 // pane's document, settings and window.
+#include "app/render/BitViewDlg.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
@@ -10,6 +11,8 @@
 #include "app/viewer/TraceLevels.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfersBorder.h"
+
+#include "platform/wx/WindowMessage.h"
 
 #include <wx/scrolbar.h>
 #include <wx/stattext.h>
@@ -252,9 +255,104 @@ BOOL CTraceViewerPane::stepXCursor(BOOL forward)
     CTraceCursors* cursors = GetCursors();
     if (!cursors || !cursors->StepXCursor(forward))
         return FALSE;
+    loadWaveFormPacket();
+    if (m_pBitView && m_bWaveFormShown)
+        m_pBitView->Setup();
     ShowPosition(*GetXCursor(), 0);
     UpdateCursorTexts();
     return TRUE;
+}
+
+// --- the wave form and the keys ------------------------------------------------------------------
+
+void CTraceViewerPane::bindViewingEvents()
+{
+    Bind(wxEVT_CHAR_HOOK, &CTraceViewerPane::onCharHook, this);
+    Bind(EVT_WINDOW_MESSAGE, [this](CWindowMessageEvent& event) {
+        if (event.GetMessage() == CBitViewDlg::WM_BITVIEW_NEXT_PACKET)
+            OnWaveFormNextPacket();
+        else if (event.GetMessage() == CBitViewDlg::WM_BITVIEW_PREVIOUS_PACKET)
+            OnWaveFormPrevPacket();
+        else
+            event.Skip();
+    });
+}
+
+void CTraceViewerPane::onCharHook(wxKeyEvent& event)
+{
+    // Keys typed into the row window's editors go their own way.
+    if (event.GetEventObject() != m_pRowWindow && event.GetEventObject() != this) {
+        event.Skip();
+        return;
+    }
+    const bool traceViewer = m_pSettings && m_pSettings->GetViewerKind() == kTraceViewer;
+    const bool ctrl = event.ControlDown() && !event.AltDown();
+    switch (event.GetKeyCode()) {
+    case 'F':
+        // Ctrl+F would open the Filtering dialog, which this program does
+        // not have yet; F never reaches the pane's other keys.
+        return;
+    case 'W':
+        if (ctrl && traceViewer)
+            OnToggleWaveForm();
+        break;
+    default:
+        break;
+    }
+    event.Skip();
+}
+
+void CTraceViewerPane::OnToggleWaveForm()
+{
+    m_bWaveFormShown = m_bWaveFormShown ? FALSE : TRUE;
+    ShowWaveForm();
+}
+
+void CTraceViewerPane::loadWaveFormPacket()
+{
+    m_bitStream.SetDisplaySettings(m_pSettings);
+    CTraceCursors* cursors = GetCursors();
+    const CTracePosition* x = GetXCursor();
+    if (!cursors || !x || cursors->IsPositionHidden(*x, kLoadView, TRUE) || x->GetPage() == -1)
+        m_bitStream.Clear();
+    else if (const CUSBPacket* packet = cursors->GetPacketAtPosition(*x))
+        m_bitStream.SetPacket(packet);
+    else
+        m_bitStream.Clear();
+}
+
+void CTraceViewerPane::ShowWaveForm()
+{
+    if (m_bWaveFormShown && !m_pBitView && m_pSettings && m_pSettings->IsTraceMode()) {
+        m_pBitView = new CBitViewDlg(this, &m_bitStream, m_pSettings);
+        m_nWaveFormHeight = m_pBitView->GetSize().y;
+    }
+    if (!m_pBitView)
+        m_bWaveFormShown = FALSE;
+    CalcLayout();
+    MoveChildren();
+    if (m_pBitView) {
+        if (m_bWaveFormShown) {
+            loadWaveFormPacket();
+            // The wave form is a window of its own: it takes the panel
+            // below the rows in screen coordinates.
+            const wxPoint at = ClientToScreen(wxPoint(m_rcWaveForm.left, m_rcWaveForm.top));
+            m_pBitView->SetSize(at.x, at.y, std::max(m_rcWaveForm.Width(), 200), m_rcWaveForm.Height());
+            m_pBitView->Setup();
+            m_pBitView->Show();
+            m_pBitView->Refresh();
+        } else {
+            m_pBitView->Hide();
+        }
+    }
+    FillRows(TRUE, FALSE);
+}
+
+void CTraceViewerPane::destroyWaveForm()
+{
+    // The wave form reads the pane's bit decomposition: it goes first.
+    delete m_pBitView;
+    m_pBitView = nullptr;
 }
 
 BOOL CTraceViewerPane::OnWaveFormNextPacket()

@@ -43,6 +43,7 @@ CTraceViewerPane::CTraceViewerPane(CTransfersDoc* document, CTraceNavigator* nav
 
 CTraceViewerPane::~CTraceViewerPane()
 {
+    destroyWaveForm();
     // The rows go while the document's items still exist; the engine stops
     // reading the pane's settings.
     ClearRows();
@@ -126,6 +127,7 @@ bool CTraceViewerPane::OnInitDialog()
         FillRows(TRUE, FALSE);
     }
     m_bWaveFormShown = FALSE;
+    bindViewingEvents();
     return result;
 }
 

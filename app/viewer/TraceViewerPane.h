@@ -5,6 +5,7 @@
 // loads the rows that fit the window (TraceRowLoading.cpp).
 #pragma once
 
+#include "app/render/PacketBitStream.h"
 #include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
 #include "app/viewer/TraceScroll.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 
+class CBitViewDlg;
 class CTraceNavigator;
 class CTraceStore;
 class CTransfersDoc;
@@ -84,6 +86,12 @@ public:
     void UpdateXTText();
     void UpdateYTText();
     void UpdateXYText();
+    // The wave form of the packet at the X cursor (Ctrl+W): shown or hidden
+    // below the rows.
+    void OnToggleWaveForm();
+    void ShowWaveForm();
+    BOOL IsWaveFormShown() const { return m_bWaveFormShown; }
+    CBitViewDlg* GetWaveForm() const { return m_pBitView; }
     // The X cursor to the next (previous) shown packet, shown; FALSE at the
     // end (start) of the trace.
     BOOL OnWaveFormNextPacket();
@@ -179,6 +187,12 @@ private:
     void setLabel(int id, const CString& text);
     void layOutLabels();
     BOOL stepXCursor(BOOL forward);
+    // The keys of the trace pane and the wave form's N and P messages.
+    void bindViewingEvents();
+    void onCharHook(wxKeyEvent& event);
+    // The packet at the X cursor into the wave form.
+    void loadWaveFormPacket();
+    void destroyWaveForm();
     void expandClose(int operation);
 
     CTransfersDoc* m_pTraceDoc = nullptr;
@@ -195,4 +209,8 @@ private:
     std::unique_ptr<CTraceScroller> m_pScroller;
     std::unique_ptr<CTraceCursors> m_pCursors;
     headerrows::CRepeatedHeaderState m_printedHeaders;
+    // The wave form (a window of the pane's; nullptr until first shown) and
+    // the bit decomposition it draws.
+    CPacketBitStream m_bitStream;
+    CBitViewDlg* m_pBitView = nullptr;
 };

@@ -3,6 +3,8 @@
 // levels, moves the X cursor where the user clicks and shows the cursor
 // times in its labels; what it draws changes with each. With
 // OSTRELVA_TEST_CAPTURE_DIR set the pictures are saved as PNG files.
+#include "app/model/USBPacket.h"
+#include "app/render/BitViewDlg.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"
@@ -16,6 +18,7 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/MessageBox.h"
+#include "platform/wx/WindowMessage.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -266,6 +269,51 @@ TEST_F(TracePaneTest, AClickMovesTheXCursorAndTheLabelsShowTheTimes)
     m_pane->OnShowHideTransactions();
     EXPECT_EQ(Label(CViewerPane::IdLabelXT).rfind("X-T : ", 0), 0u);
     EXPECT_NE(Label(CViewerPane::IdLabelXT), "X-T : ----");
+}
+
+TEST_F(TracePaneTest, CtrlWShowsTheWaveFormOfTheXCursorsPacketAndItsButtonsStepIt)
+{
+    auto pressCtrlW = [&] {
+        wxKeyEvent key(wxEVT_CHAR_HOOK);
+        key.m_keyCode = 'W';
+        key.SetControlDown(true);
+        key.SetEventObject(m_pane->GetRowWindow());
+        m_pane->GetRowWindow()->GetEventHandler()->ProcessEvent(key);
+        testsupport::PumpFor(150);
+    };
+    const int rowsHeight = m_pane->GetRowsRect().Height();
+    pressCtrlW();
+    ASSERT_TRUE(m_pane->IsWaveFormShown());
+    CBitViewDlg* wave = m_pane->GetWaveForm();
+    ASSERT_NE(wave, nullptr);
+    EXPECT_TRUE(wave->IsShown());
+    // The rows make room for it.
+    EXPECT_LT(m_pane->GetRowsRect().Height(), rowsHeight);
+    // Its N button (the message it posts) moves the X cursor on.
+    const CTracePosition before = *m_pane->GetXCursor();
+    // Pages are built again as the window moves: packets are compared by
+    // their time stamps.
+    auto packetTime = [&](const CTracePosition& at) {
+        const CUSBPacket* packet = m_pane->GetCursors()->GetPacketAtPosition(at);
+        return packet ? packet->GetTime() : -1.0;
+    };
+    const double first = packetTime(before);
+    ASSERT_GE(first, 0.0);
+    auto press = [&](UINT message) {
+        platform::wx::PostWindowMessage(m_pane, message, 0, 0, wave);
+        testsupport::PumpFor(150);
+        return packetTime(*m_pane->GetXCursor());
+    };
+    const double next = press(CBitViewDlg::WM_BITVIEW_NEXT_PACKET);
+    EXPECT_GT(next, first);
+    EXPECT_GT(press(CBitViewDlg::WM_BITVIEW_NEXT_PACKET), next);
+    // P goes back the same way.
+    EXPECT_EQ(press(CBitViewDlg::WM_BITVIEW_PREVIOUS_PACKET), next);
+    // Ctrl+W again hides it and the rows take the room back.
+    pressCtrlW();
+    EXPECT_FALSE(m_pane->IsWaveFormShown());
+    EXPECT_FALSE(wave->IsShown());
+    EXPECT_EQ(m_pane->GetRowsRect().Height(), rowsHeight);
 }
 
 } // namespace

@@ -84,11 +84,8 @@ int CTraceItemAccess::GetTransactionCount(int page)
 
 int CTraceItemAccess::GetPacketCount(int page)
 {
-    CTransferList* list = m_engine.GetPageTransfers(page, CTraceEngine::HoldBrowse, TRUE);
-    if (!list)
-        return 0;
-    list->BuildPacketList();
-    return list->GetPacketLevelCount();
+    // One row a packet or bus event, known without building the page.
+    return m_engine.GetPageRowCount(page);
 }
 
 int CTraceItemAccess::GetPageFirstNumber(int page) const

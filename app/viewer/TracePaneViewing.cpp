@@ -45,6 +45,13 @@ CTraceCursors* CTraceViewerPane::GetCursors()
     return m_pCursors.get();
 }
 
+CTraceItemAccess* CTraceViewerPane::GetItemAccess()
+{
+    if (!m_pItemAccess && m_pEngine)
+        m_pItemAccess = std::make_unique<CTraceItemAccess>(*m_pEngine);
+    return m_pItemAccess.get();
+}
+
 // --- scrolling -----------------------------------------------------------------------------------
 
 void CTraceViewerPane::OnRowsVScroll(wxEventType type, int position)

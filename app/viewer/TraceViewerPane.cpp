@@ -335,80 +335,103 @@ void CTraceViewerPane::SetYCursor(const CTracePosition& position)
         m_pNavigator->SetYCursor(position);
 }
 
+// Item access goes through CTraceItemAccess (TraceItemAccess.cpp).
+
 int CTraceViewerPane::FindItems(int first, int rows, int& workEstimate, int mask, BOOL headersHidden)
 {
     workEstimate = 0;
-    return m_pEngine ? m_pEngine->PrepareRows(first, rows, workEstimate, static_cast<DWORD>(mask), headersHidden) : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->FindItems(first, rows, workEstimate, static_cast<DWORD>(mask), headersHidden) : 0;
 }
 
 CUSBTransfer* CTraceViewerPane::FindTransferAt(int i, int& page, int& index)
 {
-    return m_pEngine ? m_pEngine->GetTransferRow(i, page, index) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->FindTransferAt(i, page, index) : nullptr;
 }
 
 CUSBSplit* CTraceViewerPane::FindSplitAt(int i, int& page, int& index)
 {
-    return m_pEngine ? m_pEngine->GetSplitRow(i, page, index) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->FindSplitAt(i, page, index) : nullptr;
 }
 
 CUSBTransaction* CTraceViewerPane::FindTransactionAt(int i, int& page, int& index)
 {
-    return m_pEngine ? m_pEngine->GetTransactionRow(i, page, index) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->FindTransactionAt(i, page, index) : nullptr;
 }
 
 CUSBPacket* CTraceViewerPane::FindPacketAt(int i, int& page, int& index)
 {
-    return m_pEngine ? m_pEngine->GetPacketRow(i, page, index) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->FindPacketAt(i, page, index) : nullptr;
 }
 
 int CTraceViewerPane::ConvertPositionToView(const CTracePosition& position)
 {
-    return m_pEngine ? m_pEngine->GetRowNumber(position, FALSE) : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->ConvertPositionToView(position) : 0;
 }
 
-CUSBTransfer* CTraceViewerPane::GetTransfer(int page, int index, int)
+CUSBTransfer* CTraceViewerPane::GetTransfer(int page, int index, int loadMode)
 {
-    return m_pEngine ? m_pEngine->GetTransfer(page, index, CTraceEngine::HoldBrowse) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetTransfer(page, index, loadMode) : nullptr;
 }
 
-CUSBSplit* CTraceViewerPane::GetSplit(int page, int index, int)
+CUSBSplit* CTraceViewerPane::GetSplit(int page, int index, int loadMode)
 {
-    return m_pEngine ? m_pEngine->GetSplit(page, index, CTraceEngine::HoldBrowse) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetSplit(page, index, loadMode) : nullptr;
 }
 
-CUSBTransaction* CTraceViewerPane::GetTransaction(int page, int index, int)
+CUSBTransaction* CTraceViewerPane::GetTransaction(int page, int index, int loadMode)
 {
-    return m_pEngine ? m_pEngine->GetTransaction(page, index, CTraceEngine::HoldBrowse) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetTransaction(page, index, loadMode) : nullptr;
 }
 
-CUSBPacket* CTraceViewerPane::GetPacket(int page, int index, int)
+CUSBPacket* CTraceViewerPane::GetPacket(int page, int index, int loadMode)
 {
-    return m_pEngine ? m_pEngine->GetPacket(page, index, CTraceEngine::HoldBrowse) : nullptr;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetPacket(page, index, loadMode) : nullptr;
 }
 
 int CTraceViewerPane::GetPageCount()
 {
-    return m_pEngine ? m_pEngine->GetPageCount() : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetPageCount() : 0;
 }
 
 int CTraceViewerPane::GetTransferCount(int page)
 {
-    return m_pEngine ? m_pEngine->GetPageTransferCount(page) : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetTransferCount(page) : 0;
 }
 
 int CTraceViewerPane::GetSplitCount(int page)
 {
-    return m_pEngine ? m_pEngine->GetPageSplitCount(page) : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetSplitCount(page) : 0;
 }
 
 int CTraceViewerPane::GetTransactionCount(int page)
 {
-    return m_pEngine ? m_pEngine->GetPageTransactionCount(page) : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetTransactionCount(page) : 0;
 }
 
 int CTraceViewerPane::GetPacketCount(int page)
 {
-    return m_pEngine ? m_pEngine->GetPageRowCount(page) : 0;
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetPacketCount(page) : 0;
+}
+
+int CTraceViewerPane::GetPageFirstNumber(int page)
+{
+    CTraceItemAccess* a = GetItemAccess();
+    return a ? a->GetPageFirstNumber(page) : -1;
 }
 
 BOOL CTraceViewerPane::IsTransferFilteredOut(const CUSBTransfer* item)

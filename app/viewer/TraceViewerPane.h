@@ -8,6 +8,7 @@
 #include "app/render/PacketBitStream.h"
 #include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
+#include "app/viewer/TraceItemAccess.h"
 #include "app/viewer/TraceScroll.h"
 #include "app/viewer/ViewerPane.h"
 
@@ -108,6 +109,8 @@ public:
     // The scroll state; nullptr before the pane is initialised.
     CTraceScroller* GetScroller();
     CTraceCursors* GetCursors();
+    // Items by page, index and window; nullptr without an engine.
+    CTraceItemAccess* GetItemAccess();
 
     // --- the pane's operations, answered from the engine -----------------------------------
 
@@ -147,6 +150,7 @@ public:
     int GetSplitCount(int page) override;
     int GetTransactionCount(int page) override;
     int GetPacketCount(int page) override;
+    int GetPageFirstNumber(int page) override;
     void SetPageLoadMode(int) override {}
     BOOL IsTransferFilteredOut(const CUSBTransfer* item) override;
     BOOL IsPacketFilteredOut(const CUSBPacket* item) override;
@@ -208,6 +212,7 @@ private:
     std::unique_ptr<CEngineScrollItems> m_pScrollItems;
     std::unique_ptr<CTraceScroller> m_pScroller;
     std::unique_ptr<CTraceCursors> m_pCursors;
+    std::unique_ptr<CTraceItemAccess> m_pItemAccess;
     headerrows::CRepeatedHeaderState m_printedHeaders;
     // The wave form (a window of the pane's; nullptr until first shown) and
     // the bit decomposition it draws.

@@ -316,4 +316,39 @@ TEST_F(TracePaneTest, CtrlWShowsTheWaveFormOfTheXCursorsPacketAndItsButtonsStepI
     EXPECT_EQ(m_pane->GetRowsRect().Height(), rowsHeight);
 }
 
+TEST_F(TracePaneTest, HeaderModesShowHideOrThinOutTheHeaderRows)
+{
+    // Packets only: runs of SOFs and of tokens share their captions.
+    m_pane->OnShowHideTransactions();
+    ASSERT_EQ(m_pane->GetDisplaySettings()->m_nVisibleLevels, 1);
+    auto headers = [&] {
+        std::string marks;
+        for (auto& row : m_pane->GetRows())
+            marks += row->GetShowHeaders() ? 'H' : '-';
+        return marks;
+    };
+    m_pane->SetHeaderMode(2);
+    const std::string repeated = headers();
+    ASSERT_GE(repeated.size(), 4u);
+    EXPECT_EQ(repeated[0], 'H') << repeated;
+    EXPECT_NE(repeated.find('-'), std::string::npos) << repeated;
+    EXPECT_NE(repeated.find('H', 1), std::string::npos) << repeated;
+    const wxImage thin = Rows();
+    m_pane->SetHeaderMode(0);
+    EXPECT_EQ(headers(), std::string(headers().size(), 'H'));
+    EXPECT_TRUE(m_pane->GetExpandFlags() & headerrows::kHeaderRowsShown);
+    EXPECT_FALSE(Same(thin, Rows()));
+    m_pane->SetHeaderMode(1);
+    EXPECT_EQ(headers(), std::string(headers().size(), '-'));
+    EXPECT_FALSE(m_pane->GetExpandFlags() & headerrows::kHeaderRowsShown);
+    // A scrolled window judges its rows again, from a first row with its
+    // header.
+    m_pane->SetHeaderMode(2);
+    Scroll(wxEVT_SCROLL_PAGEDOWN);
+    const std::string scrolled = headers();
+    EXPECT_EQ(scrolled[0], 'H');
+    m_pane->ApplyHeaderMode();
+    EXPECT_EQ(headers(), scrolled);
+}
+
 } // namespace

@@ -95,26 +95,11 @@ bool CTraceViewerPane::OnInitDialog()
     }
 
     // The trigger on the first packet of the first transfer when the trace
-    // has none, the X and Y cursors on the trigger when they have no place.
+    // has none, the cursors carried into the filtered view when it is shown,
+    // the X and Y cursors on the trigger when they have no place.
     const int mask = m_pSettings->m_nVisibleLevels;
-    if (m_pNavigator && GetTriggerCursor()->IsNull() && GetTotalRowCount() != 0) {
-        CTracePosition first;
-        first.SetPage(0);
-        first.SetLevelMask(15);
-        first.SetTransferIndex(0);
-        first.SetSplitIndex(0);
-        first.SetTransactionIndex(0);
-        first.SetPacketIndex(0);
-        CTracePosition converted;
-        m_pNavigator->ConvertLevel(converted, first, static_cast<DWORD>(mask));
-        m_pNavigator->SetTriggerCursor(converted);
-    }
-    if (m_pNavigator) {
-        if (GetXCursor()->IsNull())
-            SetXCursor(*GetTriggerCursor());
-        if (GetYCursor()->IsNull())
-            SetYCursor(*GetTriggerCursor());
-    }
+    if (CTraceCursors* cursors = GetCursors())
+        cursors->PlaceOnOpen(GetTotalRowCount());
 
     CalcLayout();
     MoveChildren();

@@ -219,3 +219,9 @@ private:
     CPacketBitStream m_bitStream;
     CBitViewDlg* m_pBitView = nullptr;
 };
+
+class CTransfersView;
+// The trace view's level commands (Show/Hide Transfers, Splits, Transactions
+// and their View menu items) and header modes, handed to the view's pane
+// (TracePaneViewing.cpp).
+void BindTraceLevelCommands(CTransfersView& view);

@@ -22,6 +22,7 @@ CTransfersView::~CTransfersView()
 bool CTransfersView::OnCreate(wxDocument* doc, long)
 {
     m_pDoc = dynamic_cast<CTransfersDoc*>(doc);
+    BindTraceLevelCommands(*this);
     auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
     if (!parent)
         return false;

@@ -171,8 +171,11 @@ TEST_F(TracePaneTest, LevelCommandsSwitchTheRowsBetweenLevels)
     const int start = settings->m_nVisibleLevels;
     ASSERT_TRUE(start == 7 || start == 15);
     const wxImage before = Rows();
-    // Packets only.
-    m_pane->OnShowHideTransactions();
+    // Packets only: the Show/Hide Transactions button of the main frame's
+    // Filtering toolbar reaches the pane of the active trace view.
+    wxCommandEvent button(wxEVT_MENU, 33313);
+    button.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(button);
     testsupport::PumpFor(100);
     EXPECT_EQ(settings->m_nVisibleLevels, 1);
     EXPECT_EQ(m_doc->GetNavigator().GetLevelMask(), 1);
@@ -184,8 +187,10 @@ TEST_F(TracePaneTest, LevelCommandsSwitchTheRowsBetweenLevels)
     EXPECT_EQ(settings->m_nVisibleLevels, 3);
     ASSERT_FALSE(m_pane->GetRows().empty());
     EXPECT_NE(dynamic_cast<CTransactionRowRenderer*>(m_pane->GetRows().front().get()), nullptr);
-    // Splits over them.
-    m_pane->OnShowHideSplits();
+    // Splits over them (the View menu's "Hide Split Level" item).
+    wxCommandEvent item(wxEVT_MENU, 33379);
+    item.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(item);
     EXPECT_EQ(settings->m_nVisibleLevels, 7);
     ASSERT_FALSE(m_pane->GetRows().empty());
     EXPECT_NE(dynamic_cast<CSplitRowRenderer*>(m_pane->GetRows().front().get()), nullptr);

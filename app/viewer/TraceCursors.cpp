@@ -315,10 +315,18 @@ CUSBPacket* CTraceCursors::GetPacketAtPosition(const CTracePosition& pos)
 namespace {
 
 // The first packet of the item a position names: the negative indices
-// below the mask's top level become 0.
+// below the mask's top level become 0, and those above it -1 (a position
+// converted from another mask may still carry them), so that positions of
+// one mask compare by the levels they name.
 CTracePosition firstPacketOf(const CTracePosition& pos, DWORD mask)
 {
     CTracePosition p = pos;
+    if (mask != CTraceEngine::kMaskTransfer)
+        p.SetTransferIndex(-1);
+    if (mask == CTraceEngine::kMaskTransaction || mask == CTraceEngine::kMaskPacket)
+        p.SetSplitIndex(-1);
+    if (mask == CTraceEngine::kMaskPacket)
+        p.SetTransactionIndex(-1);
     if (mask == CTraceEngine::kMaskTransfer && p.GetSplitIndex() < 0)
         p.SetSplitIndex(0);
     if ((mask == CTraceEngine::kMaskTransfer || mask == CTraceEngine::kMaskSplit) && p.GetTransactionIndex() < 0)

@@ -139,7 +139,9 @@ TEST_F(CursorTest, PacketsOnlyCompareTheTimeStamps)
     EXPECT_EQ(Text(cursors.GetXTText()), Expected("X-T : ", p10, p3));
     EXPECT_EQ(cursors.GetPacketAtPosition(MakePosition(0, 1, -1, -1, -1, 10)),
               Engine().GetPacket(0, 10, CTraceEngine::HoldBrowse));
-    // The wave form's steps go packet by packet.
+    // The wave form's steps go packet by packet, also from a cursor that
+    // still carries the indices of another mask.
+    Nav().SetXCursor(MakePosition(0, 1, 0, 0, 0, 10));
     ASSERT_TRUE(cursors.StepXCursor(TRUE));
     EXPECT_EQ(Nav().GetXCursor()->GetPacketIndex(), 11);
     ASSERT_TRUE(cursors.StepXCursor(FALSE));

@@ -4,6 +4,7 @@
 // times in its labels; what it draws changes with each. With
 // OSTRELVA_TEST_CAPTURE_DIR set the pictures are saved as PNG files.
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransaction.h"
 #include "app/render/BitViewDlg.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
@@ -286,6 +287,9 @@ TEST_F(TracePaneTest, CtrlWShowsTheWaveFormOfTheXCursorsPacketAndItsButtonsStepI
         m_pane->GetRowWindow()->GetEventHandler()->ProcessEvent(key);
         testsupport::PumpFor(150);
     };
+    // Transactions over their packets (from transfers or splits alike).
+    m_pane->OnShowHideSplits();
+    ASSERT_EQ(m_pane->GetDisplaySettings()->m_nVisibleLevels, 3);
     const int rowsHeight = m_pane->GetRowsRect().Height();
     pressCtrlW();
     ASSERT_TRUE(m_pane->IsWaveFormShown());
@@ -294,7 +298,22 @@ TEST_F(TracePaneTest, CtrlWShowsTheWaveFormOfTheXCursorsPacketAndItsButtonsStepI
     EXPECT_TRUE(wave->IsShown());
     // The rows make room for it.
     EXPECT_LT(m_pane->GetRowsRect().Height(), rowsHeight);
-    // Its N button (the message it posts) moves the X cursor on.
+    // The cursors came from the transfer or split level: N moves on from
+    // the trigger all the same.
+    EXPECT_TRUE(m_pane->OnWaveFormNextPacket());
+    // From the first packet of a transaction of three packets, its N button
+    // (the message it posts) moves the X cursor on.
+    CTracePosition start;
+    for (auto& row : m_pane->GetRows()) {
+        auto* t = dynamic_cast<CTransactionRowRenderer*>(row.get());
+        if (t && t->GetTransaction() && t->GetTransaction()->GetPacketCount() >= 3) {
+            start.Set(row->GetPage(), row->GetRecordIndex(), 3);
+            start.SetPacketIndex(0);
+            break;
+        }
+    }
+    ASSERT_FALSE(start.IsNull());
+    m_pane->SetXCursor(start);
     const CTracePosition before = *m_pane->GetXCursor();
     // Pages are built again as the window moves: packets are compared by
     // their time stamps.

@@ -122,6 +122,9 @@ public:
     BOOL m_bHeaderFailure = FALSE;
     // Cleared by long storage operations.
     BOOL m_bIdle = FALSE;
+    // Set while the trace viewer loads a long window of rows (with its
+    // progress shown), cleared when the load ends.
+    BOOL m_bLongOperation = FALSE;
 
 private:
     CAnalyzerHardware m_hardware;

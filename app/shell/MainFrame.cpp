@@ -5,6 +5,7 @@
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/FileConversionDlg.h"
 #include "common/MorvenalHtmlHelp.h"
 
 #include <wx/aboutdlg.h>
@@ -53,6 +54,9 @@ void CMainFrame::BuildMenus()
     tools->Append(m_compareFilesId, "Compare &Files");
     m_displaySettingId = wxWindow::NewControlId();
     tools->Append(m_displaySettingId, "&Display Setting...");
+    const int fileConversionId = wxWindow::NewControlId();
+    tools->Append(fileConversionId, "File Con&version...");
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this); }, fileConversionId);
 
     auto* help = new wxMenu;
     help->Append(wxID_HELP, "&Help Topics\tF1");

@@ -16,6 +16,14 @@ CMorvenalFileDialog::CMorvenalFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefEx
 {
 }
 
+CMorvenalFileDialog::CMorvenalFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName,
+                                         DWORD dwFlags, LPCTSTR lpszFilter, wxWindow* pParentWnd, int nTemplateID)
+    : CXFileDialog(bOpenFileDialog, lpszDefExt, lpszFileName, dwFlags | OFN_EXPLORER, lpszFilter, pParentWnd,
+                   nTemplateID, GetRememberedFolder(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   static_cast<int>(GetRememberedFilterIndex()))
+{
+}
+
 CMorvenalFileDialog::~CMorvenalFileDialog() = default;
 
 CString CMorvenalFileDialog::GetLowerCasePathName() const

@@ -45,5 +45,10 @@ public:
     static void RememberChoice(const CString& path, DWORD filterIndex);
 
 protected:
+    // A dialog that adds the controls of a registered template (see
+    // CXFileDialog::RegisterTemplate).
+    CMorvenalFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                        LPCTSTR lpszFilter, wxWindow* pParentWnd, int nTemplateID);
+
     void OnFileNameOK(wxWindow* dialog) override;
 };

@@ -268,6 +268,19 @@ public:
     // transfer's index in its page).
     static void FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePosition& trigger, int sourceIndex);
 
+    // --- the save-as dialog step (TransfersDocText.cpp) ---------------------------------
+
+    // Runs the save-as dialog for a sample file (mode 0) or a text file
+    // (mode 1), offering what the trace has: its item counts, its cursors,
+    // and "Selected Samples" when rows are selected (for a sample file only
+    // outside the non-control view). Stores the range kind and choice;
+    // returns the chosen path (its case kept), "" when cancelled.
+    CString GetSaveFileName(int mode);
+    // Save As: the dialog, then a whole-trace or range save to the path.
+    bool SaveAs() override;
+    // The Save As Text command: the dialog in text mode, then the export.
+    BOOL ExportText();
+
     // --- text export (TransfersDocText.cpp) ---------------------------------------------
 
     static constexpr const char* kTextProgress = "Saving as Text is in Progress...";

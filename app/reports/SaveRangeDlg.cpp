@@ -88,22 +88,22 @@ wxWindow* CSaveRangeDlg::createControls(wxWindow* parent)
 
     auto* cursors = new wxRadioButton(panel, IDC_CURSORS, "From");
     grid->Add(cursors, 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(MakeChoice(panel, IDC_FROM_CURSOR, CSaveRangeDlg::kCursorNames, 3, choice.fromCursor));
+    grid->Add(MakeChoice(panel, IDC_FROM_CURSOR, SSaveRangeChoice::kCursorNames, 3, choice.fromCursor));
     grid->Add(new wxStaticText(panel, wxID_ANY, "To"), 0, wxALIGN_CENTER_VERTICAL);
-    grid->Add(MakeChoice(panel, IDC_TO_CURSOR, CSaveRangeDlg::kCursorNames, 3, choice.toCursor));
+    grid->Add(MakeChoice(panel, IDC_TO_CURSOR, SSaveRangeChoice::kCursorNames, 3, choice.toCursor));
     grid->AddSpacer(0);
 
     auto* numbers = new wxRadioButton(panel, IDC_NUMBERS, "From");
     grid->Add(numbers, 0, wxALIGN_CENTER_VERTICAL);
     auto* fromBox = new wxBoxSizer(wxHORIZONTAL);
-    fromBox->Add(MakeChoice(panel, IDC_FROM_LEVEL, CSaveRangeDlg::kLevelNames, 5, choice.fromLevel));
+    fromBox->Add(MakeChoice(panel, IDC_FROM_LEVEL, SSaveRangeChoice::kLevelNames, 5, choice.fromLevel));
     fromBox->Add(new wxSpinCtrl(panel, IDC_FROM_NUMBER, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
                                 INT_MAX, choice.fromNumber),
                  0, wxLEFT, 4);
     grid->Add(fromBox);
     grid->Add(new wxStaticText(panel, wxID_ANY, "To"), 0, wxALIGN_CENTER_VERTICAL);
     auto* toBox = new wxBoxSizer(wxHORIZONTAL);
-    toBox->Add(MakeChoice(panel, IDC_TO_LEVEL, CSaveRangeDlg::kLevelNames, 5, choice.toLevel));
+    toBox->Add(MakeChoice(panel, IDC_TO_LEVEL, SSaveRangeChoice::kLevelNames, 5, choice.toLevel));
     toBox->Add(new wxSpinCtrl(panel, IDC_TO_NUMBER, "", wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0, INT_MAX,
                               choice.toNumber),
                0, wxLEFT, 4);

@@ -2,39 +2,14 @@
 // of what to save or export: "All Samples", the items from one cursor to
 // another, from one item number to another, or the "Selected Samples".
 //
-// The choice and its checks live in SSaveRangeChoice, reachable without a
-// window; the dialog shows them below the file chooser.
+// The choice and its checks live in SSaveRangeChoice (SaveRangeChoice.h),
+// reachable without a window; the dialog shows them below the file chooser.
 #pragma once
 
+#include "app/reports/SaveRangeChoice.h"
 #include "app/shell/MorvenalFileDialog.h"
 
 #include <array>
-
-struct SSaveRangeChoice
-{
-    // Range kinds, in the order of the dialog's radio buttons.
-    enum Kind
-    {
-        AllSamples = 0,
-        Cursors = 1,
-        Numbers = 2,
-        SelectedSamples = 3
-    };
-    int kind = AllSamples;
-    // Cursors: 0 trigger, 1 X, 2 Y.
-    int fromCursor = 1;
-    int toCursor = 2;
-    // Levels: 0 Event, 1 Packet, 2 Transaction, 3 Split, 4 Transfer.
-    int fromLevel = 4;
-    int fromNumber = 1;
-    int toLevel = 4;
-    int toNumber = 1;
-
-    // "" when the numbers of a number range are within their levels' item
-    // counts, else "Enter a non zero number smaller than %d" with the first
-    // failing level's count plus one.
-    CString CheckNumbers(const std::array<int, 5>& itemCounts) const;
-};
 
 class CSaveRangeDlg : public CMorvenalFileDialog
 {
@@ -61,8 +36,6 @@ public:
         IDC_TO_LEVEL,
         IDC_TO_NUMBER
     };
-    static constexpr const char* kCursorNames[3] = {"T-Cursor", "X-Cursor", "Y-Cursor"};
-    static constexpr const char* kLevelNames[5] = {"Event", "Packet", "Transaction", "Split", "Transfer"};
 
     // A save dialog for the mode: default extension "smp" with
     // "Sample File (*.smp)|*.smp||", or "txt" with

@@ -174,19 +174,12 @@ CString CTransfersDoc::GetSaveFileName(int mode)
     dialog.m_nTopLevel = m_engine.GetTopLevel();
     dialog.m_bOfferSelected =
         !m_selection.empty() && (mode == CSaveRangeDlg::TextFile || !m_engine.IsZuvViewActive());
-    SSaveRangeChoice& choice = dialog.m_choice;
-    choice.kind = m_nSaveRangeKind;
-    choice.fromCursor = m_rangeChoice.fromCursor;
-    choice.toCursor = m_rangeChoice.toCursor;
-    choice.fromLevel = m_rangeChoice.fromLevel;
-    choice.fromNumber = m_rangeChoice.fromNumber;
-    choice.toLevel = m_rangeChoice.toLevel;
-    choice.toNumber = m_rangeChoice.toNumber;
+    dialog.m_choice = m_rangeChoice;
+    dialog.m_choice.kind = m_nSaveRangeKind;
     if (dialog.DoModal() != IDOK)
         return CString();
-    m_nSaveRangeKind = choice.kind;
-    m_rangeChoice = {choice.fromCursor, choice.toCursor, choice.fromLevel, choice.fromNumber, choice.toLevel,
-                     choice.toNumber};
+    m_rangeChoice = dialog.m_choice;
+    m_nSaveRangeKind = dialog.m_choice.kind;
     return dialog.GetPathName();
 }
 

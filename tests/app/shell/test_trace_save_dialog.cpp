@@ -6,6 +6,7 @@
 #include "app/shell/GuiApp.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
+#include "support/FileChooser.h"
 #include "support/SmallTrace.h"
 #include "support/StoreFixture.h"
 #include "support/TempHome.h"
@@ -51,37 +52,6 @@ protected:
         m_home.reset();
     }
 
-    // The open chooser the user has not answered yet, marked answered; or
-    // nullptr.
-    static GtkWidget* NextChooser()
-    {
-        GList* windows = gtk_window_list_toplevels();
-        GtkWidget* chooser = nullptr;
-        for (GList* node = windows; node && !chooser; node = node->next)
-            if (GTK_IS_FILE_CHOOSER_DIALOG(node->data) && gtk_widget_get_visible(GTK_WIDGET(node->data)) &&
-                !g_object_get_data(G_OBJECT(node->data), "answered"))
-                chooser = GTK_WIDGET(node->data);
-        g_list_free(windows);
-        if (chooser)
-            g_object_set_data(G_OBJECT(chooser), "answered", chooser);
-        return chooser;
-    }
-
-    // Runs the user's part once a chooser is open.
-    static void WhenOpen(std::function<void(GtkWidget*)> user, int attemptsLeft = 500)
-    {
-        wxTheApp->CallAfter([user, attemptsLeft] {
-            if (GtkWidget* chooser = NextChooser()) {
-                user(chooser);
-            } else if (attemptsLeft > 0) {
-                wxMilliSleep(10);
-                WhenOpen(user, attemptsLeft - 1);
-            } else {
-                ADD_FAILURE() << "no file chooser open";
-            }
-        });
-    }
-
     // A range control below the open chooser.
     template <typename Control>
     static Control* Find(int id)
@@ -104,14 +74,12 @@ TEST_F(TraceSaveDialog, TheCursorRangeChosenBelowTheChooserIsWhatTheTextHolds)
     m_doc->GetNavigator().SetXCursor(capture_test::MakePosition(0, 15, 1, 0, 0, 0));
     m_doc->GetNavigator().SetYCursor(capture_test::MakePosition(0, 15, 2, 0, 0, 0));
     bool selectedOffered = true;
-    WhenOpen([&](GtkWidget* chooser) {
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
         if (auto* selected = Find<wxRadioButton>(CSaveRangeDlg::IDC_SELECTED))
             selectedOffered = selected->IsEnabled();
         if (auto* cursors = Find<wxRadioButton>(CSaveRangeDlg::IDC_CURSORS))
             cursors->SetValue(true);
-        gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), m_folder.c_str());
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "part");
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+        testsupport::AcceptName(chooser, m_folder.string(), "part");
     });
     EXPECT_TRUE(m_doc->ExportText());
     EXPECT_FALSE(selectedOffered) << "no rows are selected";
@@ -134,7 +102,7 @@ TEST_F(TraceSaveDialog, AnInvalidNumberIsShownAndTheChooserOpensAgain)
     // Polled on a timer, so that the first chooser's loop can end between
     // the two answers.
     testsupport::Stepper user([&] {
-        GtkWidget* chooser = NextChooser();
+        GtkWidget* chooser = testsupport::NextFileChooser();
         if (!chooser)
             return false;
         ++opened;
@@ -143,9 +111,7 @@ TEST_F(TraceSaveDialog, AnInvalidNumberIsShownAndTheChooserOpensAgain)
                 selectedOffered = selected->IsEnabled();
             Find<wxRadioButton>(CSaveRangeDlg::IDC_NUMBERS)->SetValue(true);
             Find<wxSpinCtrl>(CSaveRangeDlg::IDC_FROM_NUMBER)->SetValue(0);
-            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), m_folder.c_str());
-            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), "bad");
-            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            testsupport::AcceptName(chooser, m_folder.string(), "bad");
             return false;
         }
         gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);

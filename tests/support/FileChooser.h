@@ -44,35 +44,78 @@ inline void WhenFileChooserOpen(std::function<void(GtkWidget*)> user, int attemp
     });
 }
 
-// Types a name into the chooser in a folder ("" keeps its folder) and
-// confirms it once the chooser has taken both: the chooser moves to a
-// folder while the event loop turns, and a confirmation before that would
-// be ignored.
-inline void AcceptName(GtkWidget* chooser, const std::string& folder, const std::string& name,
-                       int attemptsLeft = 500)
+namespace detail {
+
+// One answer to a chooser, retried on a GLib timer (20 ms) until the
+// chooser holds what the user chose, then confirmed. A timer, unlike a
+// queue of calls, leaves the loop idle in between, so the chooser can load
+// its folders.
+struct SChooserAnswer
 {
-    if (attemptsLeft == 500) {
-        if (!folder.empty())
-            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
-        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());
+    GtkWidget* chooser;
+    std::function<void(GtkFileChooser*)> choose;
+    std::function<bool(const std::string&)> holds;
+    int attemptsLeft = 250;
+
+    static gboolean Step(gpointer data)
+    {
+        auto* answer = static_cast<SChooserAnswer*>(data);
+        if (!gtk_widget_get_visible(answer->chooser)) {
+            g_object_unref(answer->chooser);
+            delete answer;
+            return G_SOURCE_REMOVE;
+        }
+        std::string chosen;
+        if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(answer->chooser))) {
+            chosen = path;
+            g_free(path);
+        }
+        if (answer->holds(chosen) || --answer->attemptsLeft <= 0) {
+            gtk_dialog_response(GTK_DIALOG(answer->chooser), GTK_RESPONSE_ACCEPT);
+            g_object_unref(answer->chooser);
+            delete answer;
+            return G_SOURCE_REMOVE;
+        }
+        answer->choose(GTK_FILE_CHOOSER(answer->chooser));
+        return G_SOURCE_CONTINUE;
     }
-    std::string chosen;
-    if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-        chosen = path;
-        g_free(path);
+
+    static void Start(GtkWidget* chooser, std::function<void(GtkFileChooser*)> choose,
+                      std::function<bool(const std::string&)> holds)
+    {
+        g_object_ref(chooser);
+        choose(GTK_FILE_CHOOSER(chooser));
+        g_timeout_add(20, &Step, new SChooserAnswer{chooser, std::move(choose), std::move(holds)});
     }
-    const bool ready = folder.empty() ? !chosen.empty() : chosen == folder + "/" + name;
-    if (ready || attemptsLeft == 0) {
-        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
-        return;
-    }
-    g_object_ref(chooser);
-    wxTheApp->CallAfter([chooser, folder, name, attemptsLeft] {
-        wxMilliSleep(10);
-        if (gtk_widget_get_visible(chooser))
-            AcceptName(chooser, folder, name, attemptsLeft - 1);
-        g_object_unref(chooser);
-    });
+};
+
+} // namespace detail
+
+// Types a name into a save chooser in a folder ("" keeps its folder) and
+// confirms it once the chooser has taken both. The chooser loads the folder
+// it opened in meanwhile, and that load can move it back from a folder set
+// early: the folder and name are set again until they hold.
+inline void AcceptName(GtkWidget* chooser, const std::string& folder, const std::string& name)
+{
+    detail::SChooserAnswer::Start(
+        chooser,
+        [folder, name](GtkFileChooser* c) {
+            if (!folder.empty())
+                gtk_file_chooser_set_current_folder(c, folder.c_str());
+            gtk_file_chooser_set_current_name(c, name.c_str());
+        },
+        [folder, name](const std::string& chosen) {
+            return folder.empty() ? !chosen.empty() : chosen == folder + "/" + name;
+        });
+}
+
+// Picks an existing file in an open chooser and confirms it once the
+// chooser has taken it.
+inline void AcceptFile(GtkWidget* chooser, const std::string& path)
+{
+    detail::SChooserAnswer::Start(
+        chooser, [path](GtkFileChooser* c) { gtk_file_chooser_select_filename(c, path.c_str()); },
+        [path](const std::string& chosen) { return chosen == path; });
 }
 
 } // namespace testsupport

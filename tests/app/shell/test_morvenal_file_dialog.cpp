@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtk/gtk.h>
 
@@ -127,6 +128,28 @@ TEST_F(ProgramFileDialog, TheConfirmedFolderAndFilterEntryOpenTheNextPromptOfAno
     EXPECT_EQ(third.folder, m_traces);
     EXPECT_EQ(third.filters, 1);
     EXPECT_EQ(third.filter, 0);
+}
+
+TEST_F(ProgramFileDialog, TheTextFormatDialogAddsItsFormatChoiceAndKeepsASCIIUntouched)
+{
+    const std::string file = m_traces + "/blocks.txt";
+    std::ofstream(file) << "00 11";
+    CTextFormatFileDialog dialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+    EXPECT_EQ(dialog.GetFlags() & (OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT), OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT);
+    std::string title;
+    bool formatChoice = false;
+    SChooserState seen;
+    WhenOpen(seen, [&](GtkWidget* chooser) {
+        title = gtk_window_get_title(GTK_WINDOW(chooser));
+        formatChoice = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(chooser)) != nullptr;
+        testsupport::AcceptFile(chooser, file);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(title, "Open");
+    EXPECT_TRUE(formatChoice) << "the Format group is below the chooser";
+    EXPECT_EQ(dialog.m_nFormat, 0) << "ASCII";
+    EXPECT_STREQ(dialog.GetPathName(), file.c_str());
+    EXPECT_STREQ(CMorvenalFileDialog::GetRememberedFolder(), (m_traces + "/").c_str());
 }
 
 } // namespace

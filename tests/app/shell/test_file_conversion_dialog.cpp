@@ -57,10 +57,10 @@ protected:
         m_home.reset();
     }
 
-    // Chooses Tools > File Conversion... and returns the dialog it opened.
+    // Chooses Tools > File Conversion and returns the dialog it opened.
     CFileConversionDlg* OpenFromMenu()
     {
-        const int id = m_frame->GetMenuBar()->FindMenuItem("Tools", "File Conversion...");
+        const int id = m_frame->GetMenuBar()->FindMenuItem("Tools", "File Conversion");
         EXPECT_NE(id, wxNOT_FOUND);
         wxCommandEvent choose(wxEVT_MENU, id);
         choose.SetEventObject(m_frame);

@@ -169,9 +169,12 @@ void CTransactionRecognizer::finishTransaction(CUSBTransaction* pTransaction, in
     // The type first: setting it spaces the times of packets already
     // held, which must keep the times they were captured with.
     pTransaction->SetType(type, FALSE);
+    // Grown once to its length, not packet by packet.
     CUSBPacketArray& array = pTransaction->GetPackets();
+    const INT_PTR held = array.GetSize();
+    array.SetSize(held + static_cast<INT_PTR>(count));
     for (size_t i = 0; i < count; ++i)
-        array.Add(packets[i]);
+        array.SetAt(held + static_cast<INT_PTR>(i), packets[i]);
     if (m_nDataMarkEnable)
         applyDataMark(pTransaction);
 }

@@ -182,6 +182,9 @@ public:
     // Returns n blocks (each as FreeBlock would) under one lock; blocks that
     // are not the pool's are left out and their count returned.
     int FreeBatch(void* const* blocks, int n);
+    // The area's and the slabs' ranges as AllocateBatch gives them (none
+    // without an area or while retiring).
+    void GetRanges(SRange* ranges, int* nRanges) const;
     // Turns growth in slabs on or off (off at first: objects past the area
     // then come from the heap). Slabs already mapped stay until the area goes.
     void SetSlabGrowth(BOOL on);
@@ -215,6 +218,7 @@ private:
     // TRUE when p lies in a slab (its block then goes back to the slabs).
     BOOL freeSlabBlockLocked(void* p);
     void releaseSlabsLocked();
+    void rangesLocked(SRange* ranges, int* nRanges) const;
     // Takes the area's block at p back; FALSE when p is outside the area.
     BOOL freeAreaBlockLocked(void* p);
 
@@ -329,21 +333,30 @@ public:
     static void SetThreadCache(bool on)
     {
         SBlockCache& cache = t_cache;
+        if (on == cache.enabled)
+            return;  // the blocks a cache holds stay with it
         if (!on && cache.count > 0)
             s_pool.FreeBatch(cache.blocks, cache.count);
         cache.count = 0;
         cache.nRanges = 0;
-        if (on != cache.enabled)
-            s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
+        // Known from the start, so that a thread that only deletes (a page
+        // let go) keeps the blocks too.
+        if (on)
+            s_pool.GetRanges(cache.ranges, &cache.nRanges);
+        s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
         cache.enabled = on;
     }
+    // TRUE while the calling thread's cache of T's blocks is on.
+    static bool HasThreadCache() { return t_cache.enabled; }
 
 protected:
     CPooledObject() = default;
 
 private:
     static inline CFixedBlockPool s_pool;
-    static inline thread_local SBlockCache t_cache;
+    // Initial-exec: the program links the library at start-up (nothing
+    // loads it later), so the cache is reached without a call.
+    [[gnu::tls_model("initial-exec")]] static inline thread_local SBlockCache t_cache;
     // Threads whose cache of T's blocks is on.
     static inline std::atomic<int> s_nThreadCaches{0};
 };

@@ -319,10 +319,14 @@ void CTransactionRecognizer::take(BOOL bHost)
     // transaction does.
     m_pPacket->SetHostPacket(bHost);
     if (m_bFacts) {
-        auto field = [&](int id) { return p.HasField(id) ? p.GetFieldValue(id) : kNoField; };
-        m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(), field(CUSBPacket::FieldAddress),
-                                field(CUSBPacket::FieldEndpoint), field(CUSBPacket::FieldS),
-                                field(CUSBPacket::FieldE)});
+        // A packet that has an address has an endpoint (a token), one that
+        // has the S field has the E field (a SPLIT).
+        const bool token = p.HasField(CUSBPacket::FieldAddress) != FALSE;
+        const bool split = p.HasField(CUSBPacket::FieldS) != FALSE;
+        auto field = [&](bool has, int id) { return has ? p.GetFieldValue(id) : kNoField; };
+        m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(),
+                                field(token, CUSBPacket::FieldAddress), field(token, CUSBPacket::FieldEndpoint),
+                                field(split, CUSBPacket::FieldS), field(split, CUSBPacket::FieldE)});
     }
     if (!m_pBuilding && !m_bKeeping)
         return;

@@ -261,8 +261,8 @@ struct SBlockCache
     bool enabled = false;
     int count = 0;
     int nRanges = 0;
-    void* blocks[kCacheBlocks];
-    CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1];
+    void* blocks[kCacheBlocks] = {};
+    CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1] = {};
 
     // TRUE when p lies in the pool's memory as last seen.
     bool knows(const void* p) const
@@ -354,9 +354,10 @@ protected:
 
 private:
     static inline CFixedBlockPool s_pool;
-    // Initial-exec: the program links the library at start-up (nothing
-    // loads it later), so the cache is reached without a call.
-    [[gnu::tls_model("initial-exec")]] static inline thread_local SBlockCache t_cache;
+    // Constant-initialised and initial-exec (the program links the library
+    // at start-up; nothing loads it later): the cache is reached without a
+    // call.
+    [[gnu::tls_model("initial-exec")]] static constinit inline thread_local SBlockCache t_cache{};
     // Threads whose cache of T's blocks is on.
     static inline std::atomic<int> s_nThreadCaches{0};
 };

@@ -260,6 +260,8 @@ struct SBlockCache
     static constexpr int kCacheBlocks = 2 * kCacheBatch;
     bool enabled = false;
     int count = 0;
+    // Objects still to take from the heap before the pool is asked again.
+    int heapRun = 0;
     int nRanges = 0;
     void* blocks[kCacheBlocks] = {};
     CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1] = {};
@@ -292,11 +294,18 @@ public:
         if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
             SBlockCache& cache = t_cache;
             if (cache.enabled) {
-                if (cache.count == 0)
+                if (cache.count == 0 && cache.heapRun == 0) {
                     cache.count = s_pool.AllocateBatch(size, cache.blocks, SBlockCache::kCacheBatch, cache.ranges,
                                                        &cache.nRanges);
+                    // A pool used up is asked again after a batch's worth
+                    // of objects from the heap, not before every one.
+                    if (cache.count == 0)
+                        cache.heapRun = SBlockCache::kCacheBatch;
+                }
                 if (cache.count > 0)
                     return cache.blocks[--cache.count];
+                --cache.heapRun;
+                return PoolHeapAllocate(size);
             }
         }
         if (void* p = s_pool.AllocateGrowing(size, sizeof(T)))
@@ -338,6 +347,7 @@ public:
         if (!on && cache.count > 0)
             s_pool.FreeBatch(cache.blocks, cache.count);
         cache.count = 0;
+        cache.heapRun = 0;
         cache.nRanges = 0;
         // Known from the start, so that a thread that only deletes (a page
         // let go) keeps the blocks too.

@@ -253,17 +253,25 @@ private:
 void* PoolHeapAllocate(size_t size);
 void PoolHeapFree(void* p) noexcept;
 
-// A thread's cache of the blocks of one pooled class.
+// A thread's cache of the blocks of one pooled class: a batch taken from
+// the pool, handed out in the pool's order, and the blocks freed since,
+// returned in the order they were freed. Blocks keep the pool's first-in
+// first-out order, so a page's items keep lying one after the other in
+// memory page after page.
 struct SBlockCache
 {
     static constexpr int kCacheBatch = 256;
     static constexpr int kCacheBlocks = 2 * kCacheBatch;
     bool enabled = false;
-    int count = 0;
+    // taken[next] to taken[end - 1] are still to hand out.
+    int next = 0;
+    int end = 0;
+    int freedCount = 0;
     // Objects still to take from the heap before the pool is asked again.
     int heapRun = 0;
     int nRanges = 0;
-    void* blocks[kCacheBlocks] = {};
+    void* taken[kCacheBatch] = {};
+    void* freed[kCacheBlocks] = {};
     CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1] = {};
 
     // TRUE when p lies in the pool's memory as last seen.
@@ -294,16 +302,17 @@ public:
         if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
             SBlockCache& cache = t_cache;
             if (cache.enabled) {
-                if (cache.count == 0 && cache.heapRun == 0) {
-                    cache.count = s_pool.AllocateBatch(size, cache.blocks, SBlockCache::kCacheBatch, cache.ranges,
-                                                       &cache.nRanges);
+                if (cache.next == cache.end && cache.heapRun == 0) {
+                    cache.next = 0;
+                    cache.end = s_pool.AllocateBatch(size, cache.taken, SBlockCache::kCacheBatch, cache.ranges,
+                                                     &cache.nRanges);
                     // A pool used up is asked again after a batch's worth
                     // of objects from the heap, not before every one.
-                    if (cache.count == 0)
+                    if (cache.end == 0)
                         cache.heapRun = SBlockCache::kCacheBatch;
                 }
-                if (cache.count > 0)
-                    return cache.blocks[--cache.count];
+                if (cache.next < cache.end)
+                    return cache.taken[cache.next++];
                 --cache.heapRun;
                 return PoolHeapAllocate(size);
             }
@@ -317,12 +326,11 @@ public:
         if (p && s_nThreadCaches.load(std::memory_order_relaxed) != 0) {
             SBlockCache& cache = t_cache;
             if (cache.enabled && cache.knows(p)) {
-                if (cache.count == SBlockCache::kCacheBlocks) {
-                    // Half the cache goes back to the pool.
-                    cache.count -= SBlockCache::kCacheBatch;
-                    s_pool.FreeBatch(cache.blocks + cache.count, SBlockCache::kCacheBatch);
+                if (cache.freedCount == SBlockCache::kCacheBlocks) {
+                    s_pool.FreeBatch(cache.freed, cache.freedCount);
+                    cache.freedCount = 0;
                 }
-                cache.blocks[cache.count++] = p;
+                cache.freed[cache.freedCount++] = p;
                 return;
             }
         }
@@ -344,9 +352,11 @@ public:
         SBlockCache& cache = t_cache;
         if (on == cache.enabled)
             return;  // the blocks a cache holds stay with it
-        if (!on && cache.count > 0)
-            s_pool.FreeBatch(cache.blocks, cache.count);
-        cache.count = 0;
+        if (!on && cache.end > cache.next)
+            s_pool.FreeBatch(cache.taken + cache.next, cache.end - cache.next);
+        if (!on && cache.freedCount > 0)
+            s_pool.FreeBatch(cache.freed, cache.freedCount);
+        cache.next = cache.end = cache.freedCount = 0;
         cache.heapRun = 0;
         cache.nRanges = 0;
         // Known from the start, so that a thread that only deletes (a page

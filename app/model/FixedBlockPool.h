@@ -298,7 +298,7 @@ public:
     static void* operator new(size_t size)
     {
         // The thread-local cache is looked at only while some thread has one
-        // on: a thread-local lookup in a shared library is a call of its own.
+        // on.
         if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
             SBlockCache& cache = t_cache;
             if (cache.enabled) {

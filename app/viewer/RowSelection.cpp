@@ -1,0 +1,85 @@
+#include "app/viewer/RowSelection.h"
+
+#include "app/model/TracePosition.h"
+
+#include <algorithm>
+
+void CRowSelection::Add(int index, int page)
+{
+    const SRowKey key{index, page};
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    if (at != m_keys.end() && *at == key)
+        return;
+    m_keys.insert(at, key);
+}
+
+void CRowSelection::Remove(int index, int page)
+{
+    const SRowKey key{index, page};
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    if (at != m_keys.end() && *at == key)
+        m_keys.erase(at);
+}
+
+bool CRowSelection::Contains(int index, int page) const
+{
+    return std::binary_search(m_keys.begin(), m_keys.end(), SRowKey{index, page});
+}
+
+int CRowSelection::Find(const CTracePosition& position) const
+{
+    int index = -1;
+    switch (position.GetLevelMask()) {
+    case 1:
+        index = position.GetPacketIndex();
+        break;
+    case 3:
+        index = position.GetTransactionIndex();
+        break;
+    case 7:
+        index = position.GetSplitIndex();
+        break;
+    case 15:
+        index = position.GetTransferIndex();
+        break;
+    default:
+        return -1;
+    }
+    if (index == -1)
+        return -1;
+    const SRowKey key{index, position.GetPage()};
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    if (at == m_keys.end() || !(*at == key))
+        return -1;
+    return static_cast<int>(at - m_keys.begin());
+}
+
+void CRowSelection::Assign(std::vector<SRowKey> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    m_keys = std::move(keys);
+}
+
+int CRowSelection::CountUpTo(const CTracePosition& position) const
+{
+    int count = 0;
+    for (const SRowKey& key : m_keys) {
+        if (key.index > position.GetTransferIndex() || key.page > position.GetPage())
+            break;
+        ++count;
+    }
+    return count;
+}
+
+void CRowSelection::CollectSelectedPages(CUIntArray& pages, const SRowKey& rangeStart, const SRowKey& rangeEnd) const
+{
+    for (const SRowKey& key : m_keys)
+        pages.Add(static_cast<UINT>(key.page));
+    if (!rangeStart.IsValid() || !rangeEnd.IsValid())
+        return;
+    const SRowKey& low = rangeEnd < rangeStart ? rangeEnd : rangeStart;
+    const SRowKey& high = rangeEnd < rangeStart ? rangeStart : rangeEnd;
+    for (int page = low.page; page <= high.page; ++page)
+        pages.Add(static_cast<UINT>(page));
+}

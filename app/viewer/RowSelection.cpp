@@ -83,3 +83,66 @@ void CRowSelection::CollectSelectedPages(CUIntArray& pages, const SRowKey& range
     for (int page = low.page; page <= high.page; ++page)
         pages.Add(static_cast<UINT>(page));
 }
+
+namespace rowselection {
+
+void ClearSelection(ISelectableRows& rows, CRowSelection& selection)
+{
+    for (const SRowKey& key : selection.Keys())
+        if (rows.IsSelected(key.page, key.index))
+            rows.SetSelected(key.page, key.index, false);
+    selection.Clear();
+}
+
+void ToggleItem(ISelectableRows& rows, CRowSelection& selection, const SRowKey& key)
+{
+    const std::optional<bool> selected = rows.IsSelected(key.page, key.index);
+    if (!selected)
+        return;
+    rows.SetSelected(key.page, key.index, !*selected);
+    if (!*selected)
+        selection.Add(key.index, key.page);
+    else
+        selection.Remove(key.index, key.page);
+}
+
+void SelectRange(ISelectableRows& rows, CRowSelection& selection, SRowKey start, SRowKey end)
+{
+    if (start.index == -1 || end.index == -1)
+        return;
+    if (end < start)
+        std::swap(start, end);
+    const int pages = rows.GetPageCount();
+    for (int page = std::max(0, start.page); page <= end.page && page < pages; ++page) {
+        if (!rows.IsPageReachable(page))
+            continue;
+        const int first = page == start.page ? start.index : 0;
+        const int last = page == end.page ? end.index : rows.GetItemCount(page) - 1;
+        for (int index = first; index <= last; ++index) {
+            if (!rows.IsSelected(page, index) || rows.IsFilteredOut(page, index))
+                continue;
+            ToggleItem(rows, selection, SRowKey{index, page});
+        }
+    }
+}
+
+bool IsClickRelease(int bandWidth, int bandHeight, bool ctrl)
+{
+    return !ctrl && bandWidth <= 10 && bandHeight <= 10;
+}
+
+SRowKey ReleaseEndKey(const SReleasePoint& r)
+{
+    SRowKey key;
+    if (r.y <= r.clientTop)
+        key = r.firstVisible;
+    else if (r.y >= r.clientBottom)
+        key = r.lastVisible;
+    if (!key.IsValid())
+        key = r.atPoint;
+    if (!key.IsValid())
+        key = r.nearPoint.IsValid() ? r.nearPoint : (r.draggingDown ? r.lastOfTrace : SRowKey{0, 0});
+    return key;
+}
+
+} // namespace rowselection

@@ -5,6 +5,7 @@
 
 #include "platform/Collections.h"
 
+#include <optional>
 #include <vector>
 
 class CTracePosition;
@@ -52,3 +53,51 @@ public:
 private:
     std::vector<SRowKey> m_keys;
 };
+
+// The items the selection toggles, at the highest shown level.
+class ISelectableRows
+{
+public:
+    virtual ~ISelectableRows() = default;
+    virtual int GetPageCount() = 0;
+    // Items of the highest shown level on a page (loading it).
+    virtual int GetItemCount(int page) = 0;
+    // Whether the engine can reach the page at all.
+    virtual bool IsPageReachable(int /*page*/) { return true; }
+    // The selection bit of an item; nothing when there is no item.
+    virtual std::optional<bool> IsSelected(int page, int index) = 0;
+    virtual void SetSelected(int page, int index, bool on) = 0;
+    // Whether the display filter hid the item (never selected by a range).
+    virtual bool IsFilteredOut(int page, int index) = 0;
+};
+
+namespace rowselection {
+
+// Clears every listed item's selection bit and empties the list.
+void ClearSelection(ISelectableRows& rows, CRowSelection& selection);
+// Toggles every shown item between two keys, both included (ordered by
+// page, then index); nothing when either index is -1.
+void SelectRange(ISelectableRows& rows, CRowSelection& selection, SRowKey start, SRowKey end);
+// Toggles one item (its bit and its list entry together).
+void ToggleItem(ISelectableRows& rows, CRowSelection& selection, const SRowKey& key);
+
+// Whether a left release ends a click rather than a rubber band: a band of
+// at most 10 by 10 pixels without Ctrl.
+bool IsClickRelease(int bandWidth, int bandHeight, bool ctrl);
+
+// What the end of a rubber band is, from where the button was released.
+struct SReleasePoint
+{
+    int y = 0;
+    int clientTop = 0;
+    int clientBottom = 0;
+    bool draggingDown = true;
+    SRowKey firstVisible;     // the first and last rows on screen
+    SRowKey lastVisible;
+    SRowKey atPoint;          // the row under the point
+    SRowKey nearPoint;        // the row 10 pixels towards the start
+    SRowKey lastOfTrace;      // the trace's last item
+};
+SRowKey ReleaseEndKey(const SReleasePoint& release);
+
+} // namespace rowselection

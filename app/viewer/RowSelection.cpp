@@ -4,10 +4,15 @@
 
 #include <algorithm>
 
+bool RowKeyLess(const SRowKey& a, const SRowKey& b)
+{
+    return a.page != b.page ? a.page < b.page : a.index < b.index;
+}
+
 void CRowSelection::Add(int index, int page)
 {
     const SRowKey key{index, page};
-    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, RowKeyLess);
     if (at != m_keys.end() && *at == key)
         return;
     m_keys.insert(at, key);
@@ -16,14 +21,14 @@ void CRowSelection::Add(int index, int page)
 void CRowSelection::Remove(int index, int page)
 {
     const SRowKey key{index, page};
-    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, RowKeyLess);
     if (at != m_keys.end() && *at == key)
         m_keys.erase(at);
 }
 
 bool CRowSelection::Contains(int index, int page) const
 {
-    return std::binary_search(m_keys.begin(), m_keys.end(), SRowKey{index, page});
+    return std::binary_search(m_keys.begin(), m_keys.end(), SRowKey{index, page}, RowKeyLess);
 }
 
 int CRowSelection::Find(const CTracePosition& position) const
@@ -48,7 +53,7 @@ int CRowSelection::Find(const CTracePosition& position) const
     if (index == -1)
         return -1;
     const SRowKey key{index, position.GetPage()};
-    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key, RowKeyLess);
     if (at == m_keys.end() || !(*at == key))
         return -1;
     return static_cast<int>(at - m_keys.begin());
@@ -56,7 +61,7 @@ int CRowSelection::Find(const CTracePosition& position) const
 
 void CRowSelection::Assign(std::vector<SRowKey> keys)
 {
-    std::sort(keys.begin(), keys.end());
+    std::sort(keys.begin(), keys.end(), RowKeyLess);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     m_keys = std::move(keys);
 }
@@ -76,10 +81,10 @@ void CRowSelection::CollectSelectedPages(CUIntArray& pages, const SRowKey& range
 {
     for (const SRowKey& key : m_keys)
         pages.Add(static_cast<UINT>(key.page));
-    if (!rangeStart.IsValid() || !rangeEnd.IsValid())
+    if (rangeStart.IsNone() || rangeEnd.IsNone())
         return;
-    const SRowKey& low = rangeEnd < rangeStart ? rangeEnd : rangeStart;
-    const SRowKey& high = rangeEnd < rangeStart ? rangeStart : rangeEnd;
+    const SRowKey& low = RowKeyLess(rangeEnd, rangeStart) ? rangeEnd : rangeStart;
+    const SRowKey& high = RowKeyLess(rangeEnd, rangeStart) ? rangeStart : rangeEnd;
     for (int page = low.page; page <= high.page; ++page)
         pages.Add(static_cast<UINT>(page));
 }
@@ -110,7 +115,7 @@ void SelectRange(ISelectableRows& rows, CRowSelection& selection, SRowKey start,
 {
     if (start.index == -1 || end.index == -1)
         return;
-    if (end < start)
+    if (RowKeyLess(end, start))
         std::swap(start, end);
     const int pages = rows.GetPageCount();
     for (int page = std::max(0, start.page); page <= end.page && page < pages; ++page) {
@@ -138,10 +143,10 @@ SRowKey ReleaseEndKey(const SReleasePoint& r)
         key = r.firstVisible;
     else if (r.y >= r.clientBottom)
         key = r.lastVisible;
-    if (!key.IsValid())
+    if (key.IsNone())
         key = r.atPoint;
-    if (!key.IsValid())
-        key = r.nearPoint.IsValid() ? r.nearPoint : (r.draggingDown ? r.lastOfTrace : SRowKey{0, 0});
+    if (key.IsNone())
+        key = !r.nearPoint.IsNone() ? r.nearPoint : (r.draggingDown ? r.lastOfTrace : SRowKey{0, 0});
     return key;
 }
 

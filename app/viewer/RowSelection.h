@@ -3,6 +3,7 @@
 // index counts items of the highest shown level within the page.
 #pragma once
 
+#include "app/viewer/RowLayout.h"
 #include "platform/Collections.h"
 
 #include <optional>
@@ -10,19 +11,10 @@
 
 class CTracePosition;
 
-struct SRowKey
-{
-    int index = -1;
-    int page = 0;
-
-    bool IsValid() const { return index != -1; }
-    bool operator==(const SRowKey& other) const { return index == other.index && page == other.page; }
-    // By page, then by index.
-    bool operator<(const SRowKey& other) const
-    {
-        return page != other.page ? page < other.page : index < other.index;
-    }
-};
+// Row keys are the row window's (viewer::SRowKey): {item index, page}.
+using SRowKey = viewer::SRowKey;
+// By page, then by index.
+bool RowKeyLess(const SRowKey& a, const SRowKey& b);
 
 class CRowSelection
 {

@@ -365,6 +365,36 @@ bool CanPaste(platform::IClipboard& clipboard)
 
 // --- reading ---------------------------------------------------------------------------
 
+namespace {
+
+// A copied packet carries the view's marks in its flags; what is read back
+// is neither selected nor hidden.
+void clearViewMarks(CUSBPacket& packet)
+{
+    packet.SetSelected(FALSE);
+    packet.SetHidden(FALSE);
+}
+
+void clearViewMarks(CUSBTransaction& transaction)
+{
+    for (int i = 0; i < transaction.GetPacketCount(); ++i)
+        clearViewMarks(*transaction.GetPacketAt(i));
+}
+
+void clearViewMarks(CUSBSplit& split)
+{
+    for (int i = 0; i < split.GetTransactionCount(); ++i)
+        clearViewMarks(*split.GetTransactionAt(i));
+}
+
+void clearViewMarks(CUSBTransfer& transfer)
+{
+    for (int i = 0; i < transfer.GetSplitCount(); ++i)
+        clearViewMarks(*transfer.GetSplitAt(i));
+}
+
+} // namespace
+
 SReadItem::SReadItem() = default;
 SReadItem::SReadItem(SReadItem&&) noexcept = default;
 SReadItem& SReadItem::operator=(SReadItem&&) noexcept = default;
@@ -439,6 +469,14 @@ SReadResult ReadItems(const BYTE* data, size_t size)
         }
         if (!read)
             return refuse(format("item %u is damaged.", i + 1));
+        if (item.packet)
+            clearViewMarks(*item.packet);
+        else if (item.transaction)
+            clearViewMarks(*item.transaction);
+        else if (item.split)
+            clearViewMarks(*item.split);
+        else
+            clearViewMarks(*item.transfer);
         result.items.push_back(std::move(item));
         offset += imageSize;
     }

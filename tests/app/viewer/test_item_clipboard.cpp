@@ -230,6 +230,13 @@ TEST(ItemClipboardRead, ReadsBackWhatWasWritten)
     EXPECT_EQ(result.items[3].transfer->GetType(), CUSBTransfer::TypeBulk);
     EXPECT_EQ(result.items[3].transfer->GetSplitCount(), 1);
 
+    // A copied row's selection mark does not come back with it.
+    CUSBPacket selected;
+    selected.SetSelected(TRUE);
+    CImageWriter marks;
+    marks.Add(selected);
+    EXPECT_FALSE(ReadItems(marks.Finish()).items.at(0).packet->IsSelected());
+
     // The packet editor's lone packet: its first word, the packet kind 0,
     // reads as a count of no items.
     CUSBPacket packet;

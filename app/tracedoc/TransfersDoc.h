@@ -24,6 +24,7 @@
 #include "app/capture/TraceStore.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/reports/SaveRangeChoice.h"
 #include "app/model/HeaderFile.h"
 #include "app/search/TraceStatistics.h"
 #include "app/sequencer/CapturePatternSettings.h"
@@ -33,6 +34,8 @@
 #include "app/tracedoc/TransferList.h"
 #include "platform/CString.h"
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -229,17 +232,9 @@ public:
         CTraceInventory inventory;
         CTraceStatistics statistics;
     };
-    // The "From" and "To" choices of a range save: cursors (0 trigger,
-    // 1 X, 2 Y) or item numbers at a level (0 event to 4 transfer).
-    struct SRangeChoice
-    {
-        int fromCursor = 1;
-        int toCursor = 2;
-        int fromLevel = 4;
-        int fromNumber = 1;
-        int toLevel = 4;
-        int toNumber = 1;
-    };
+    // The "From" and "To" choices of a range save: cursors or item numbers
+    // at a level (the kind is the save range kind).
+    using SRangeChoice = SSaveRangeChoice;
     SRangeChoice& GetRangeChoice() { return m_rangeChoice; }
     // The rows the view has selected (page and row index at the shown top
     // level), for "Selected Samples".
@@ -265,6 +260,36 @@ public:
     // of the trigger (a transfer-level position; sourceIndex is the
     // transfer's index in its page).
     static void FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePosition& trigger, int sourceIndex);
+
+    // --- the save-as dialog step (TransfersDocText.cpp) ---------------------------------
+
+    // Runs the save-as dialog for a sample file (mode 0) or a text file
+    // (mode 1), offering what the trace has: its item counts, its cursors,
+    // and "Selected Samples" when rows are selected (for a sample file only
+    // outside the non-control view). Stores the range kind and choice;
+    // returns the chosen path (its case kept), "" when cancelled.
+    CString GetSaveFileName(int mode);
+    // Save As: the dialog, then a whole-trace or range save to the path.
+    bool SaveAs() override;
+    // The Save As Text command: the dialog in text mode, then the export.
+    BOOL ExportText();
+
+    // --- text export (TransfersDocText.cpp) ---------------------------------------------
+
+    static constexpr const char* kTextProgress = "Saving as Text is in Progress...";
+    // The Save As Text command once the file is chosen: the whole trace,
+    // the range or the selected rows by the save range kind. FALSE, with a
+    // message, for hidden cursors, invalid numbers, an empty selection or a
+    // file that cannot be written; a cancelled export keeps what it wrote.
+    BOOL ExportTextTo(const char* path);
+    // Writes the blocks between two transfer-level positions (null: the
+    // whole trace, walking the non-control view's pages while that view is
+    // active) into path, created new with the file header or appended to.
+    // File errors propagate as CFileException.
+    BOOL WriteTextRange(const char* path, BOOL showProgress, BOOL append, const CTracePosition* start,
+                        const CTracePosition* end);
+    // The time the file header names; the clock by default.
+    void SetTextClock(std::function<std::time_t()> clock) { m_textClock = std::move(clock); }
 
     // The information header: null until filled or read.
     CHdrHeaderFileInfo* GetInformationHeader() const { return m_pInformationHeader.get(); }
@@ -302,6 +327,11 @@ private:
     BOOL serializeInto(CFile& file, int bufferSize);
     // The message of a failed save (shows it unless quiet).
     void reportFileError(const CFileException& e, const char* format);
+    // The two ends of a cursor or number range at transfer level, in order.
+    // FALSE, with the message shown, for hidden cursors or invalid numbers.
+    BOOL resolveRange(CTracePosition& from, CTracePosition& to);
+    // Writes the selected rows, each transfer once with the rows' items.
+    BOOL writeSelectedText(const char* path);
     // Record 14: the information-header part of a file of revision R.
     // false when a damaged stored header ended the reading.
     bool serializeHeaderPart(CArchive& ar, DWORD revision);
@@ -351,4 +381,5 @@ private:
     CTransferList m_transferList;
     std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
     CString m_strHeaderError;
+    std::function<std::time_t()> m_textClock;
 };

@@ -39,9 +39,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -91,24 +88,17 @@ void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
     b.Finish();
 }
 
-struct SSource
+// The distinct pages (seed 0, the stalled one, last), each with the summary
+// of what it holds.
+const std::vector<bench_support::SPageSource>& Sources()
 {
-    bench_support::SPageSource page;
-    CTraceContentSummary summary;
-};
-
-// The distinct pages (seed 0, the stalled one, last) with their summaries.
-const std::vector<SSource>& Sources()
-{
-    static const std::vector<SSource> sources = [] {
-        std::vector<SSource> out;
-        auto ordinary = bench_support::MakeSources(
+    static const std::vector<bench_support::SPageSource> sources = [] {
+        auto out = bench_support::MakeSources(
             [](CCaptureBuilder& b, size_t n, unsigned seed) { Script(b, n, seed); }, kDistinctPages, kPageRecords);
         auto stalled = bench_support::MakeSources(
             [](CCaptureBuilder& b, size_t n, unsigned) { Script(b, n, 0); }, 1, kPageRecords);
-        ordinary.push_back(std::move(stalled[0]));
-        for (auto& s : ordinary) {
-            SSource source;
+        out.push_back(std::move(stalled[0]));
+        for (auto& s : out) {
             // The page's items once, for its summary.
             CSplitTransferBuilder builder(0, 0, 0, 0, 0);
             builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
@@ -118,9 +108,8 @@ const std::vector<SSource>& Sources()
             CTraceContentStatistics stats;
             CTraceStatisticsBuilder statistics;
             statistics.Compute(&list, stats);
-            statistics.RefreshSummary(stats, source.summary);
-            source.page = std::move(s);
-            out.push_back(std::move(source));
+            s.summary.emplace();
+            statistics.RefreshSummary(stats, *s.summary);
         }
         return out;
     }();
@@ -131,62 +120,15 @@ const std::vector<SSource>& Sources()
 // last. The page table's offset.
 DWORD WriteTrace(const std::string& path, double packets)
 {
-    const std::vector<SSource>& sources = Sources();
+    const auto& sources = Sources();
     // Pages needed at the ordinary pages' mean packet count.
     double perPage = 0.0;
     for (int i = 0; i < kDistinctPages; ++i)
-        perPage += sources[static_cast<size_t>(i)].page.counts[4];
+        perPage += sources[static_cast<size_t>(i)].counts[4];
     const int pages = static_cast<int>(packets / (perPage / kDistinctPages)) + 1;
-    const std::string offsetPath = path + ".offset";
-    const pid_t child = fork();
-    if (child == 0) {
-        CTransfersDoc doc;
-        CFile file(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
-        CTraceStore& store = doc.GetStore();
-        DWORD numbers[5] = {};
-        DWORD offset = 0;
-        CArchive ar(&file, CArchive::store, 0x10000);
-        for (int p = 0; p < pages; ++p) {
-            const SSource& s = p == pages - 2 ? sources.back() : sources[static_cast<size_t>(p) % kDistinctPages];
-            auto* page = new CTracePage;
-            page->m_nTransfersBefore = static_cast<int>(numbers[0]);
-            page->m_nSplitsBefore = static_cast<int>(numbers[1]);
-            page->m_nTransactionsBefore = static_cast<int>(numbers[2]);
-            page->m_nEventsBefore = static_cast<int>(numbers[3]);
-            page->m_nPacketsBefore = static_cast<int>(numbers[4]);
-            for (int k = 0; k < 5; ++k)
-                numbers[k] += s.page.counts[k];
-            page->m_nEndTransfer = static_cast<int>(numbers[0]);
-            page->m_nEndSplit = static_cast<int>(numbers[1]);
-            page->m_nEndTransaction = static_cast<int>(numbers[2]);
-            page->m_nEndEvent = static_cast<int>(numbers[3]);
-            page->m_nEndPacket = static_cast<int>(numbers[4]);
-            page->m_nFirstItemIndex = page->m_nPacketsBefore + page->m_nEventsBefore;
-            page->m_nLastItemIndex = page->m_nEndPacket + page->m_nEndEvent - 1;
-            page->m_nPort1Start = p * kPageRecords;
-            page->m_nPort1End = page->m_nPort1Start + s.page.port1->GetRecordCount() - 1;
-            page->m_nState = CTracePage::StateReading;
-            page->GetSummary() = s.summary;
-            page->SetPort1Memory(s.page.port1.get());
-            page->SetErrorMemory(s.page.errors.get());
-            store.AddPage(page);
-            store.WriteRawPage(page, &ar, &offset);
-            page->m_nState = CTracePage::StateReleased;
-            page->DetachPort1Memory();
-            page->DetachErrorMemory();
-        }
-        store.WritePageTable(offset, &ar);
-        ar.Close();
-        file.Close();
-        std::ofstream(offsetPath) << offset;
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    DWORD tableOffset = 0;
-    std::ifstream(offsetPath) >> tableOffset;
-    std::remove(offsetPath.c_str());
-    return tableOffset;
+    return bench_support::WriteTraceInChild(path, packets, sources, kPageRecords, [pages](int p) {
+        return p == pages - 2 ? static_cast<size_t>(kDistinctPages) : static_cast<size_t>(p % kDistinctPages);
+    });
 }
 
 // Opens the trace, runs the search once from its start and reports.

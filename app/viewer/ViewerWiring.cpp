@@ -11,6 +11,9 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/capture/TraceInventory.h"
+#include "app/search/SplitsFilterData.h"
 #include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerPane.h"
@@ -745,8 +748,14 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
         state.view.notHighSpeed = m_pane.IsNotHighSpeed() != FALSE;
         state.view.expandFlags = m_pane.GetExpandFlags();
         state.view.levelMask = static_cast<int>(mask);
+        bool filteringOn = true;
         if (const CDisplaySettings* settings = m_pane.GetDisplaySettings())
-            state.filtering.filteringOn = settings->m_nViewerFiltering != 0;
+            filteringOn = settings->m_nViewerFiltering != 0;
+        if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane); trace && trace->GetTraceDocument())
+            state.filtering =
+                FilteringStateOf(trace->GetTraceDocument()->GetInventory(), m_pane.GetFilterSettings(), filteringOn);
+        else
+            state.filtering.filteringOn = filteringOn;
         state.hasSelection = selection;
         state.searchRunning = m_pane.IsSearchCommandRunning() != FALSE;
         state.nextSearchEnabled = pane && pane->GetSearch().IsNextEnabled();
@@ -851,6 +860,44 @@ bool CRowWindowController::RunCommand(int command)
     default:
         return false;
     }
+}
+
+// --- the filtering submenu ----------------------------------------------------------------------
+
+rowmenus::SFilteringState FilteringStateOf(const CTraceInventory& inventory, const CSplitsFilterData& filter,
+                                           bool filteringOn)
+{
+    constexpr int kKeepAliveEvent = 5;  // the inventory's event index of keep-alives
+    constexpr int kSofPid = 4;          // the inventory's PID index of SOF (PID minus one)
+    rowmenus::SFilteringState state;
+    state.filteringOn = filteringOn;
+    state.port1Traffic = inventory.IsPortPresent(1) != FALSE;
+    state.port2Traffic = inventory.IsPortPresent(2) != FALSE;
+    state.port1Hidden = filter.IsPortFiltered(1) != 0;
+    state.port2Hidden = filter.IsPortFiltered(2) != 0;
+    state.otherKindPresent = inventory.HasNakTransactions() != FALSE;
+    state.nakHidden = filter.GetHideNAKedTransactions() != 0;
+    state.keepAlivePresent = inventory.IsEventPresent(kKeepAliveEvent) != FALSE;
+    state.keepAliveHidden = filter.GetHideKeepAlives() != 0;
+    state.sofPresent = inventory.IsPidPresent(kSofPid) != FALSE;
+    state.sofHidden = filter.GetHideSOFs() != 0;
+    for (int address = 0; address < 128; ++address) {
+        if (!inventory.IsAddressPresent(address))
+            continue;
+        rowmenus::SFilteringState::SDevice device;
+        device.address = address;
+        for (int endpoint = 0; endpoint < 16; ++endpoint) {
+            if (!inventory.IsEndpointPresent(address, endpoint))
+                continue;
+            device.endpoints.push_back(endpoint);
+            if (filter.IsEndpointFiltered(static_cast<BYTE>(address), static_cast<BYTE>(endpoint)))
+                device.hiddenEndpoints.push_back(endpoint);
+        }
+        device.wholeDeviceHidden = filter.IsDeviceFiltered(static_cast<BYTE>(address), &inventory) != 0;
+        if (!device.endpoints.empty())
+            state.devices.push_back(std::move(device));
+    }
+    return state;
 }
 
 // --- attaching ---------------------------------------------------------------------------------

@@ -22,6 +22,8 @@
 #include <wx/clntdata.h>
 #include <wx/gdicmn.h>
 
+class CSplitsFilterData;
+class CTraceInventory;
 class CViewerPane;
 class CViewerTransfers;
 class wxCommandEvent;
@@ -170,6 +172,11 @@ private:
     wxPoint m_menuPoint;
     bool m_copySingle = false;
 };
+
+// What the Filtering submenu shows for a trace's inventory and the view's
+// filter settings.
+rowmenus::SFilteringState FilteringStateOf(const CTraceInventory& inventory, const CSplitsFilterData& filter,
+                                           bool filteringOn);
 
 // Attaches the controllers (called by the pane when its window and its row
 // window are made).

@@ -2,6 +2,7 @@
 // user meets them: rows selected with the mouse and keys, copied and read in
 // a second open trace, the cell popup's Copy, a data-pattern search with
 // Next Match, and the pane's keys and buttons.
+#include "app/capture/TraceInventory.h"
 #include "app/model/DataPattern.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
@@ -200,7 +201,7 @@ TEST_F(RowWindowCommands, CellPopupCopiesTheItemUnderTheMouse)
     CViewerTransfers* rows = view->GetPane()->GetRowWindow();
     viewerwiring::CRowWindowController* controller = viewerwiring::RowControllerOf(*rows);
     ASSERT_NE(controller, nullptr);
-    const std::vector<viewer::SRowBox> boxes = rows->GetRowBoxes();
+    std::vector<viewer::SRowBox> boxes = rows->GetRowBoxes();
     ASSERT_GE(boxes.size(), 3u);
     // A point on the third row's number cell.
     CTraceRowRenderer* row = rows->RowAt(Centre(boxes[2].rect).y);
@@ -228,12 +229,36 @@ TEST_F(RowWindowCommands, CellPopupCopiesTheItemUnderTheMouse)
     // Below the rows, right of the margin: the background popup with its
     // Copy grayed while nothing is selected.
     const wxSize client = rows->GetClientSize();
+    // The end of the trace, so that the rows stop above the window's bottom.
+    view->GetPane()->OnRowsVScroll(wxEVT_SCROLL_BOTTOM, 0);
+    testsupport::PumpFor(100);
+    boxes = rows->GetRowBoxes();
+    ASSERT_FALSE(boxes.empty());
     if (boxes.back().rect.bottom + 20 < client.y) {
         const int background =
             controller->PrepareContextMenu(wxPoint(client.x / 2 + 40, boxes.back().rect.bottom + 15), menu);
         EXPECT_EQ(background, rowmenus::kTraceBackgroundMenu);
         EXPECT_FALSE(menu.IsEnabled(rowmenus::kCopy));
         EXPECT_FALSE(menu.IsEnabled(rowmenus::kNextSearch));
+        // The Filtering submenu lists the devices the trace's inventory holds.
+        const rowmenus::SMenuItem* filtering = nullptr;
+        for (const rowmenus::SMenuItem& item : menu.Items())
+            if (item.popup && item.text == "&Filtering")
+                filtering = &item;
+        ASSERT_NE(filtering, nullptr);
+        int devices = 0;
+        for (const rowmenus::SMenuItem& item : filtering->children)
+            devices += item.popup && std::string(item.text.c_str()).rfind("Device (", 0) == 0 ? 1 : 0;
+        auto* doc = dynamic_cast<CTransfersDoc*>(view->GetPane()->GetDocument());
+        ASSERT_NE(doc, nullptr);
+        const CTraceInventory& inventory = doc->GetInventory();
+        int present = 0;
+        for (int address = 0; address < 128; ++address)
+            present += inventory.IsAddressPresent(address) && inventory.CountEndpoints(address) > 0 ? 1 : 0;
+        EXPECT_EQ(devices, present);
+        const bool filteringOn = view->GetPane()->GetDisplaySettings()->m_nViewerFiltering != 0;
+        EXPECT_EQ(rowmenus::CMenuModel(filtering->children).IsEnabled(rowmenus::kPort1),
+                  filteringOn && inventory.IsPortPresent(1));
     }
     // In the margin: no popup at all.
     EXPECT_EQ(controller->PrepareContextMenu(wxPoint(10, client.y - 5), menu), rowmenus::kNoMenu);

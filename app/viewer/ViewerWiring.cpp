@@ -23,6 +23,7 @@
 
 #include <chrono>
 #include <memory>
+#include <wx/dcclient.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/progdlg.h>
@@ -566,7 +567,46 @@ CRowWindowController::CRowWindowController(CViewerPane& pane, CViewerTransfers& 
     m_window.Bind(wxEVT_RIGHT_DOWN, &CRowWindowController::onRightDown, this);
     m_window.Bind(wxEVT_CONTEXT_MENU, &CRowWindowController::onContextMenu, this);
     m_window.Bind(wxEVT_KEY_DOWN, &CRowWindowController::onKeyDown, this);
-    m_window.Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_banding = false; });
+    m_window.Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        m_banding = false;
+        m_timer.Stop();
+        eraseBand();
+    });
+    m_timer.Bind(wxEVT_TIMER, &CRowWindowController::onAutoScroll, this);
+}
+
+void CRowWindowController::drawBand()
+{
+    wxClientDC dc(&m_window);
+    wxDCOverlay overlay(m_overlay, &dc);
+    overlay.Clear();
+    if (m_band.IsEmpty())
+        return;
+    dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(m_band);
+}
+
+void CRowWindowController::eraseBand()
+{
+    m_overlay.Reset();
+    m_window.Refresh(false);
+}
+
+void CRowWindowController::onAutoScroll(wxTimerEvent&)
+{
+    if (!m_banding || m_autoScroll == 0)
+        return;
+    const int rowHeight = m_pane.GetDisplaySettings() ? m_pane.GetDisplaySettings()->m_nRowHeight : 16;
+    // The band's start moves with the rows it began on.
+    if (m_autoScroll == 1) {
+        m_start.y += rowHeight;
+        m_pane.OnRowsVScroll(wxEVT_SCROLL_LINEUP, 0);
+    } else {
+        m_start.y -= rowHeight;
+        m_pane.OnRowsVScroll(wxEVT_SCROLL_LINEDOWN, 0);
+    }
+    m_overlay.Reset();
 }
 
 SRowKey CRowWindowController::keyAt(int x, int y) const
@@ -598,6 +638,10 @@ void CRowWindowController::onLeftDown(wxMouseEvent& event)
         m_start = point;
         m_dragDirection = 0;
         m_banding = true;
+        m_autoScroll = 0;
+        m_timer.Start(25);
+        if (!m_window.HasCapture())
+            m_window.CaptureMouse();
     }
 }
 
@@ -616,6 +660,9 @@ void CRowWindowController::onMotion(wxMouseEvent& event)
     m_band = wxRect(left, top, right - left, bottom - top);
     if (m_markStart.IsNone())
         m_markStart = keyAt(point.x, point.y);
+    const int height = m_window.GetClientSize().y;
+    m_autoScroll = point.y < 0 ? 1 : point.y > height ? 2 : 0;
+    drawBand();
 }
 
 void CRowWindowController::onLeftUp(wxMouseEvent& event)
@@ -624,8 +671,13 @@ void CRowWindowController::onLeftUp(wxMouseEvent& event)
     m_copySingle = true;
     const wxPoint point = event.GetPosition();
     CRowSelection& selection = m_window.GetRowSelection();
+    m_timer.Stop();
+    m_autoScroll = 0;
     if (m_banding) {
         m_banding = false;
+        if (m_window.HasCapture())
+            m_window.ReleaseMouse();
+        eraseBand();
         m_copySingle = false;
         m_pressOnSelection = true;
         rowselection::SReleasePoint release;

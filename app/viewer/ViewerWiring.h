@@ -21,6 +21,8 @@
 #include <memory>
 #include <wx/clntdata.h>
 #include <wx/gdicmn.h>
+#include <wx/overlay.h>
+#include <wx/timer.h>
 
 class CSplitsFilterData;
 class CTraceInventory;
@@ -158,6 +160,11 @@ private:
     SRowKey keyAt(int x, int y) const;
     bool isRowSelectedAt(const wxPoint& point) const;
     void copyData();
+    // The band drawn over the rows (the toolkit has no XOR drawing).
+    void drawBand();
+    void eraseBand();
+    // While the button is held above or below the window the rows scroll.
+    void onAutoScroll(wxTimerEvent& event);
 
     CViewerPane& m_pane;
     CViewerTransfers& m_window;
@@ -167,6 +174,9 @@ private:
     wxPoint m_start;
     wxRect m_band;
     int m_dragDirection = 0;
+    int m_autoScroll = 0;  // 1 up, 2 down
+    wxTimer m_timer;
+    wxOverlay m_overlay;
     SRowKey m_markStart;
     wxPoint m_rightClick;
     wxPoint m_menuPoint;

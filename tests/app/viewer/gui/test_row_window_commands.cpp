@@ -192,6 +192,24 @@ TEST_F(RowWindowCommands, RowsSelectedWithTheMouseAndKeysAreCopiedToAnotherTrace
     Mouse(rows, wxEVT_LEFT_DOWN, Centre(boxes[5].rect), true);
     Mouse(rows, wxEVT_LEFT_UP, Centre(boxes[5].rect), false);
     EXPECT_FALSE(rows->HasSelection());
+
+    // A band dragged below the window scrolls the rows while the button is
+    // held, and selects down to the last row on screen.
+    const int firstItem = pane->GetFirstItem();
+    const wxPoint below(Centre(boxes[1].rect).x + 40, rows->GetClientSize().y + 30);
+    Mouse(rows, wxEVT_LEFT_DOWN, Centre(boxes[1].rect), true);
+    Mouse(rows, wxEVT_MOTION, below, true);
+    EXPECT_FALSE(viewerwiring::RowControllerOf(*rows)->GetBand().IsEmpty());
+    testsupport::PumpFor(300);
+    EXPECT_GT(pane->GetFirstItem(), firstItem);
+    Mouse(rows, wxEVT_LEFT_UP, below, false);
+    viewer::SRowKey firstShown;
+    viewer::SRowKey lastShown;
+    rows->GetVisibleRowKeys(firstShown, lastShown);
+    ASSERT_TRUE(rows->HasSelection());
+    EXPECT_EQ(rows->GetSelection().front(), boxes[1].key);
+    EXPECT_EQ(rows->GetSelection().back(), lastShown);
+    EXPECT_FALSE(rows->HasCapture());
 }
 
 TEST_F(RowWindowCommands, CellPopupCopiesTheItemUnderTheMouse)

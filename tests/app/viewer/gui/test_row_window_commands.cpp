@@ -278,6 +278,11 @@ TEST_F(RowWindowCommands, CellPopupCopiesTheItemUnderTheMouse)
         EXPECT_EQ(rowmenus::CMenuModel(filtering->children).IsEnabled(rowmenus::kPort1),
                   filteringOn && inventory.IsPortPresent(1));
     }
+    // Copy Data below the rows copies nothing and leaves the clipboard.
+    Clipboard().SetText("kept");
+    Mouse(rows, wxEVT_RIGHT_DOWN, wxPoint(client.x / 2, client.y - 3), false);
+    EXPECT_TRUE(controller->RunCommand(rowmenus::kCopyData));
+    EXPECT_EQ(Clipboard().GetText().value_or(""), "kept");
     // In the margin: no popup at all.
     EXPECT_EQ(controller->PrepareContextMenu(wxPoint(10, client.y - 5), menu), rowmenus::kNoMenu);
 }

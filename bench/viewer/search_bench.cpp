@@ -15,7 +15,7 @@
 //     every page with data packets is loaded and walked to the end: the
 //     walking speed when the summaries cannot help.
 //
-//   build/bin/viewer_bench
+//   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TracePage.h"

@@ -76,7 +76,12 @@ CViewerTransfers::CViewerTransfers()
         m_pAppSettings = &app->GetSettings().GetDisplaySettings();
 }
 
-CViewerTransfers::~CViewerTransfers() = default;
+CViewerTransfers::~CViewerTransfers()
+{
+    // A window closed while a press still holds the mouse gives it back.
+    if (HasCapture())
+        wxWindow::ReleaseMouse();
+}
 
 bool CViewerTransfers::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
 {

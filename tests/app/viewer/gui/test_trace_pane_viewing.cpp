@@ -223,7 +223,7 @@ TEST_F(TracePaneTest, AClickMovesTheXCursorAndTheLabelsShowTheTimes)
     EXPECT_EQ(Label(CViewerPane::IdLabelXT), "X-T : 0.000 pS");
     EXPECT_EQ(Label(CViewerPane::IdLabelXY), "X-Y : 0.000 pS");
     EXPECT_EQ(Label(CViewerPane::IdLabelYT), "Y-T : 0.000 pS");
-    // A press on the fifth row puts the X cursor there.
+    // A click on the fifth row puts the X cursor there.
     auto& rows = m_pane->GetRows();
     ASSERT_GE(rows.size(), 6u);
     const CRect rect = rows[4]->GetRect();
@@ -231,6 +231,10 @@ TEST_F(TracePaneTest, AClickMovesTheXCursorAndTheLabelsShowTheTimes)
     press.SetPosition(wxPoint(rect.left + 30, rect.top + 3));
     press.SetEventObject(m_pane->GetRowWindow());
     m_pane->GetRowWindow()->GetEventHandler()->ProcessEvent(press);
+    wxMouseEvent release(wxEVT_LEFT_UP);
+    release.SetPosition(press.GetPosition());
+    release.SetEventObject(m_pane->GetRowWindow());
+    m_pane->GetRowWindow()->GetEventHandler()->ProcessEvent(release);
     testsupport::PumpFor(100);
     const CTracePosition x = *m_pane->GetXCursor();
     EXPECT_EQ(x.GetPage(), rows[4]->GetPage());

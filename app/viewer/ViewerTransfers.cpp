@@ -76,7 +76,13 @@ CViewerTransfers::CViewerTransfers()
         m_pAppSettings = &app->GetSettings().GetDisplaySettings();
 }
 
-CViewerTransfers::~CViewerTransfers() = default;
+CViewerTransfers::~CViewerTransfers()
+{
+    // A window closed while a button is held (a rubber band under way)
+    // still holds the mouse: give it back before the window goes.
+    if (HasCapture())
+        ReleaseMouse();
+}
 
 bool CViewerTransfers::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
 {

@@ -527,14 +527,8 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
                 row->ShowCellTip(flags, x, y);
         return;
     }
-    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
-        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
-            continue;
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(flags, x, y);
-            return;
-        }
-    }
+    if (showFixedCellTip(flags, x, y))
+        return;
     const CPoint pt(x, y);
     if (m_pToolTip && m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
         m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pSplit->GetBookmarkComment());

@@ -404,6 +404,19 @@ void CTraceRowRenderer::drawSummaryCells(wxDC& dc, bool print)
     }
 }
 
+bool CTraceRowRenderer::showFixedCellTip(UINT mouseFlags, int x, int y)
+{
+    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
+        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
+            continue;
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(mouseFlags, x, y);
+            return true;
+        }
+    }
+    return false;
+}
+
 void CTraceRowRenderer::placeSummaryCells(int x, int y, bool withCompact)
 {
     int cursor = x + 51;

@@ -257,6 +257,9 @@ protected:
     // name (the cell widened to fit), several as "#n" joined by ",".
     void addErrorCell(int level, const std::vector<WORD>& codes);
 
+    // Shows the tip of the visible fixed cell under the point (the compact
+    // cell not in view mode 2); TRUE when one held the point.
+    bool showFixedCellTip(UINT mouseFlags, int x, int y);
     // The candidates of a click or commit among the fixed cells, in order.
     CCellEditor* fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const;
     void drawBox(wxDC& dc, bool plus) const;

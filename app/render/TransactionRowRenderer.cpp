@@ -739,17 +739,7 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
         return;
     if (HasOwnLine()) {
         CUSBTransaction& t = *m_pTransaction;
-        bool fixed = false;
-        for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
-            if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
-                continue;
-            if (cell->IsVisible() && cell->PtInCell(x, y)) {
-                cell->ShowTip(flags, x, y);
-                fixed = true;
-                break;
-            }
-        }
-        if (!fixed) {
+        if (!showFixedCellTip(flags, x, y)) {
             const CPoint pt(x, y);
             if (m_pToolTip && t.HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
                 m_pToolTip->ShowTipAt(x, y, "Bookmark : " + t.GetBookmarkComment());

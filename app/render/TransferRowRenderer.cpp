@@ -1138,14 +1138,8 @@ void CTransferRowRenderer::ShowCellTip(UINT flags, int x, int y)
             row->ShowCellTip(flags, x, y);
         return;
     }
-    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
-        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
-            continue;
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(flags, x, y);
-            return;
-        }
-    }
+    if (showFixedCellTip(flags, x, y))
+        return;
     if (m_pToolTip && m_pTransfer->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
         m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pTransfer->GetBookmarkComment());
         return;

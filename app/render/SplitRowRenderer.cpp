@@ -65,14 +65,6 @@ std::vector<CTransactionRowRenderer*> CSplitRowRenderer::shownSubRows() const
     return rows;
 }
 
-std::vector<int> CSplitRowRenderer::subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const
-{
-    std::vector<int> counts;
-    for (CTransactionRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
-    return counts;
-}
-
 std::vector<WORD> CSplitRowRenderer::GetErrorCodes(int room) const
 {
     // The split appends at most `room` codes however many its transactions
@@ -413,7 +405,7 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     LayoutExpandBox();
     m_rcRow = CRect(x, y, x, y);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = subRowCounts(rows);
+    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
         int ny = y;
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
@@ -463,7 +455,7 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = subRowCounts(rows);
+    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last))
             rows[static_cast<size_t>(part.index)]->PaintRows(dc, part.first, part.last);

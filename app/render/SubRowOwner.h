@@ -83,6 +83,15 @@ protected:
         return 0;
     }
 
+    // The line count of each of the rows, in order.
+    static std::vector<int> rowCountsOf(const std::vector<SubRow*>& rows)
+    {
+        std::vector<int> counts;
+        for (SubRow* row : rows)
+            counts.push_back(row->GetRowCount());
+        return counts;
+    }
+
     // What in-place editing asks of each of the rows, in order.
     static std::vector<SubRowEditing> editingOf(const std::vector<SubRow*>& rows)
     {

@@ -620,9 +620,7 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
     m_rcRow = CRect(x, y, x, first < 1 ? y + rowHeight() : y);
     int ny = y;
     std::vector<CPacketRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CPacketRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     if (!HasOwnLine()) {
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
             const int bottom = rows[static_cast<size_t>(part.index)]->Layout(x, ny, FALSE);
@@ -673,9 +671,7 @@ void CTransactionRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     std::vector<CPacketRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CPacketRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     if (!HasOwnLine()) {
         if (m_bConnectLine) {
             const int mid = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;

@@ -1003,9 +1003,7 @@ void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
     if (!m_pTransfer->IsExpanded() || !ownLineShown())
         RebuildSubRows();
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CSplitRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     int ny = y;
     if (own && first == 0) {
@@ -1032,9 +1030,7 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CSplitRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     if (own && first == 0)
         drawOwnLine(dc, true);

@@ -833,50 +833,15 @@ void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pSplit || IsFilteredOut())
         return;
-    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
-        if (!IsTransparent(false) && !expanded())
-            return;
-        for (CTransactionRowRenderer* row : shownSubRows())
-            if (row->IsYInRow(x, y)) {
-                row->OnContextCommand(command, x, y);
-                return;
-            }
-        return;
-    }
-    CUSBSplit& sp = *m_pSplit;
-    if (!applyMarkCommand(sp, command, m_askBookmarkComment))
-        return;
-    redraw();
-    modified();
+    contextCommandAt(*m_pSplit, {!IsTransparent(false), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
 }
 
 void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
 {
     if (!m_pSplit)
         return;
-    if (!IsTransparent(false)) {
-        if (m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-            CString comment = m_pSplit->GetBookmarkComment();
-            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
-                m_pSplit->SetBookmarkComment(comment);
-                modified();
-                if (m_pEditListener)
-                    m_pEditListener->SetRowChanged();
-            }
-            return;
-        }
-        if (m_headerCell.PtInCell(x, y)) {
-            ExpandOrCollapse();
-            return;
-        }
-        if (!expanded())
-            return;
-    }
-    for (CTransactionRowRenderer* row : shownSubRows())
-        if (row->IsYInRow(x, y)) {
-            row->OnRowDoubleClick(flags, x, y);
-            return;
-        }
+    doubleClickAt(*m_pSplit, {!IsTransparent(false), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
+                  m_askBookmarkComment);
 }
 
 int CSplitRowRenderer::OnSelectCommand(int reason)

@@ -791,17 +791,8 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine()) {
-        CUSBTransaction& t = *m_pTransaction;
-        if (t.HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-            CString comment = t.GetBookmarkComment();
-            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
-                t.SetBookmarkComment(comment);
-                modified();
-                if (m_pEditListener)
-                    m_pEditListener->SetRowChanged();
-            }
+        if (editBookmarkComment(*m_pTransaction, m_rcBookmark, x, y, m_askBookmarkComment))
             return;
-        }
         if (::PtInRect(&m_headerCell.GetHeaderRect(), CPoint(x, y))) {
             ExpandOrCollapse();
             return;

@@ -1581,50 +1581,15 @@ void CTransferRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
 {
     if (!m_pTransfer)
         return;
-    if (ownLineShown()) {
-        if (m_pTransfer->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-            CString comment = m_pTransfer->GetBookmarkComment();
-            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
-                m_pTransfer->SetBookmarkComment(comment);
-                modified();
-                if (m_pEditListener)
-                    m_pEditListener->SetRowChanged();
-            }
-            return;
-        }
-        if (m_headerCell.PtInCell(x, y)) {
-            ExpandOrCollapse();
-            return;
-        }
-        if (!expanded())
-            return;
-    }
-    for (CSplitRowRenderer* row : shownSubRows())
-        if (row->IsYInRow(x, y)) {
-            row->OnRowDoubleClick(flags, x, y);
-            return;
-        }
+    doubleClickAt(*m_pTransfer, {ownLineShown(), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
+                  m_askBookmarkComment);
 }
 
 void CTransferRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pTransfer)
         return;
-    if (!ownLineShown() || !IsYInFirstCell(x, y)) {
-        if (ownLineShown() && !expanded())
-            return;
-        for (CSplitRowRenderer* row : shownSubRows())
-            if (row->IsYInRow(x, y)) {
-                row->OnContextCommand(command, x, y);
-                return;
-            }
-        return;
-    }
-    CUSBTransfer& t = *m_pTransfer;
-    if (!applyMarkCommand(t, command, m_askBookmarkComment))
-        return;
-    redraw();
-    modified();
+    contextCommandAt(*m_pTransfer, {ownLineShown(), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
 }
 
 std::vector<int> CTransferRowRenderer::GetCheckedCommands(int x, int y) const

@@ -426,14 +426,7 @@ void CPacketRowRenderer::buildPacketCells()
 
 void CPacketRowRenderer::addStartTimeCell()
 {
-    const CDisplayCell* def = settings().FindCell(kStartTimeId);
-    if (!def)
-        return;
-    CCellEditor* cell = AddCell(m_bShowHeaders);
-    cell->SetCell(*def);
-    const CString value = m_pPacket->FormatTime(TRUE);
-    cell->SetValueText(value);
-    cell->SetTipValue(def->m_strTip + value + "(Second)");
+    addPacketTimeCell(*m_pPacket);
 }
 
 CString CPacketRowRenderer::payloadSummary(int fmt) const

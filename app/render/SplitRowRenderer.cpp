@@ -160,15 +160,8 @@ void CSplitRowRenderer::buildCells()
 
     RemoveAllCells();
     const CUSBTransaction* first = sp.GetTransactionAt(0);
-    if (first && first->GetPacketAt(0)) {
-        if (const CDisplayCell* def = s.FindCell(kStartTimeId)) {
-            CCellEditor* cell = AddCell(m_bShowHeaders);
-            cell->SetCell(*def);
-            const CString value = first->GetPacketAt(0)->FormatTime(TRUE);
-            cell->SetValueText(value);
-            cell->SetTipValue(def->m_strTip + value + "(Second)");
-        }
-    }
+    if (first && first->GetPacketAt(0))
+        addPacketTimeCell(*first->GetPacketAt(0));
     addFieldCell(CUSBPacket::FieldAddress);
     if (m_nShowEndpoint)
         addFieldCell(CUSBPacket::FieldEndpoint);

@@ -1,5 +1,6 @@
 #include "app/render/TraceRowRenderer.h"
 
+#include "app/model/USBPacket.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
@@ -402,6 +403,18 @@ void CTraceRowRenderer::drawSummaryCells(wxDC& dc, bool print)
         else
             cell->Draw(dc);
     }
+}
+
+void CTraceRowRenderer::addPacketTimeCell(const CUSBPacket& packet)
+{
+    const CDisplayCell* def = m_pSettings->FindCell(kStartTimeFieldId);
+    if (!def)
+        return;
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    const CString value = packet.FormatTime(TRUE);
+    cell->SetValueText(value);
+    cell->SetTipValue(def->m_strTip + value + "(Second)");
 }
 
 bool CTraceRowRenderer::showFixedCellTip(UINT mouseFlags, int x, int y)

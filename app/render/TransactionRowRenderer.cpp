@@ -226,15 +226,8 @@ void CTransactionRowRenderer::buildCells()
 
     // Further cells.
     RemoveAllCells();
-    if (t.GetPacketCount() > 0) {
-        if (const CDisplayCell* def = s.FindCell(kStartTimeId)) {
-            CCellEditor* cell = AddCell(m_bShowHeaders);
-            cell->SetCell(*def);
-            const CString value = t.GetPacketAt(0)->FormatTime(TRUE);
-            cell->SetValueText(value);
-            cell->SetTipValue(def->m_strTip + value + "(Second)");
-        }
-    }
+    if (t.GetPacketCount() > 0)
+        addPacketTimeCell(*t.GetPacketAt(0));
     if (style.family != F::Hnp) {
         addFieldCell(CUSBPacket::FieldAddress);
         if (m_nShowEndpoint)

@@ -531,15 +531,8 @@ CCellEditor* CTransferRowRenderer::addTransferCell(int id)
 
 void CTransferRowRenderer::addStartTimeCell()
 {
-    const CUSBPacket* p = firstPacket(*m_pTransfer);
-    const CDisplayCell* def = m_pSettings->FindCell(IdStartTime);
-    if (!p || !def)
-        return;
-    CCellEditor* cell = AddCell(m_bShowHeaders);
-    cell->SetCell(*def);
-    const CString value = p->FormatTime(TRUE);
-    cell->SetValueText(value);
-    cell->SetTipValue(def->m_strTip + value + "(Second)");
+    if (const CUSBPacket* p = firstPacket(*m_pTransfer))
+        addPacketTimeCell(*p);
 }
 
 void CTransferRowRenderer::addPacketFieldCell(int id)

@@ -481,11 +481,7 @@ BOOL CSplitRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
         if (!expanded())
             return FALSE;
     }
-    for (CTransactionRowRenderer* row : shownSubRows())
-        if (row->HitTest(x, y, renderer))
-            return TRUE;
-    renderer = nullptr;
-    return FALSE;
+    return hitTestSubRows(shownSubRows(), x, y, renderer);
 }
 
 BOOL CSplitRowRenderer::PtInRowHeader(int x, int y) const

@@ -83,6 +83,17 @@ protected:
         return nullptr;
     }
 
+    // TRUE with the renderer of the first of the rows that the point hits;
+    // FALSE with no renderer when none does.
+    static BOOL hitTestSubRows(const std::vector<SubRow*>& rows, int x, int y, CTraceRowRenderer*& renderer)
+    {
+        for (SubRow* row : rows)
+            if (row->HitTest(x, y, renderer))
+                return TRUE;
+        renderer = nullptr;
+        return FALSE;
+    }
+
     // The first sub-row's non-zero answer to a list choice; 0 when none
     // takes it.
     int selectCommandInSubRows(int reason)

@@ -701,11 +701,7 @@ BOOL CTransactionRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer
         if (!expanded())
             return FALSE;
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->HitTest(x, y, renderer))
-            return TRUE;
-    renderer = nullptr;
-    return FALSE;
+    return hitTestSubRows(shownSubRows(), x, y, renderer);
 }
 
 BOOL CTransactionRowRenderer::PtInRowHeader(int x, int y) const

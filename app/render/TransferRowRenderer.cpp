@@ -1111,11 +1111,7 @@ BOOL CTransferRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
         if (!expanded())
             return FALSE;
     }
-    for (CSplitRowRenderer* row : shownSubRows())
-        if (row->HitTest(x, y, renderer))
-            return TRUE;
-    renderer = nullptr;
-    return FALSE;
+    return hitTestSubRows(shownSubRows(), x, y, renderer);
 }
 
 void CTransferRowRenderer::ShowCellTip(UINT flags, int x, int y)

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kStartTimeId = 20;
 constexpr int kDurationId = 21;
 constexpr int kEopDurationId = 25;
 constexpr int kVBusId = 28;
@@ -1276,7 +1275,7 @@ void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
     if (flags == CDisplayCell::EventTypeFlag && (id == 5 || id == 13 || id == 1 || id == 9)) {
         p.SetRawBytesText(text, fmt);
         cell.SetValueText(p.GetRawBytesText(fmt, FALSE));
-    } else if (id == kStartTimeId) {
+    } else if (id == kStartTimeFieldId) {
         CString t = text;
         t.Remove(' ');
         p.SetTimeText(t);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kStartTimeId = 20;
 constexpr int kDataLengthId = 31;
 constexpr int kIndent = 51;
 constexpr int kSubIndent = 30;
@@ -593,12 +592,12 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
             continue;
         cell->SetValueText(text);
         const int id = cell->GetCell().GetId();
-        if (id == kStartTimeId) {
+        if (id == kStartTimeFieldId) {
             if (CTransactionRowRenderer* first = GetSubRow(0)) {
-                if (CCellEditor* own = first->FindOwnCell(kStartTimeId))
+                if (CCellEditor* own = first->FindOwnCell(kStartTimeFieldId))
                     own->SetValueText(text);
                 if (CPacketRowRenderer* packetRow = first->GetSubRow(0))
-                    if (CCellEditor* own = packetRow->FindOwnCell(kStartTimeId))
+                    if (CCellEditor* own = packetRow->FindOwnCell(kStartTimeFieldId))
                         own->SetValueText(text);
             }
             if (CUSBTransaction* t = m_pSplit->GetTransactionAt(0))
@@ -654,8 +653,8 @@ void CSplitRowRenderer::UpdateTimeCell()
     CTransactionRowRenderer* first = GetSubRow(0);
     if (!first || !first->GetTransaction() || first->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
         return;
-    CCellEditor* own = FindOwnCell(kStartTimeId);
-    const CCellEditor* theirs = first->FindOwnCell(kStartTimeId);
+    CCellEditor* own = FindOwnCell(kStartTimeFieldId);
+    const CCellEditor* theirs = first->FindOwnCell(kStartTimeFieldId);
     if (own && theirs)
         own->SetValueText(theirs->GetValueText());
 }

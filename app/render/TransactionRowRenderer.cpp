@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kStartTimeId = 20;
 constexpr int kDurationId = 21;
 constexpr int kDataLengthId = 31;
 constexpr int kHandshakeId = 24;
@@ -880,9 +879,9 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
             continue;
         cell->SetValueText(text);
         const int id = cell->GetCell().GetId();
-        if (id == kStartTimeId) {
+        if (id == kStartTimeFieldId) {
             if (CPacketRowRenderer* first = GetSubRow(0)) {
-                if (CCellEditor* own = first->FindOwnCell(kStartTimeId))
+                if (CCellEditor* own = first->FindOwnCell(kStartTimeFieldId))
                     own->SetValueText(text);
             }
             if (CUSBPacket* p = t.GetPacketAt(0))
@@ -957,7 +956,7 @@ void CTransactionRowRenderer::RefreshTimeCell()
 {
     if (!HasOwnLine() || !GetSubRow(0))
         return;
-    if (CCellEditor* cell = FindOwnCell(kStartTimeId))
+    if (CCellEditor* cell = FindOwnCell(kStartTimeFieldId))
         if (const CUSBPacket* p = GetSubRow(0)->GetPacket())
             cell->SetValueText(p->FormatTime(TRUE));
 }

@@ -121,14 +121,18 @@ void GoToCursorPosition(IGoToView& view, GoToCursor cursor)
     view.ShowPosition(pos);
 }
 
-std::array<int, 5> GoToObjectCounts(IGoToView& view)
+std::array<int, 5> ObjectCountsForMask(int mask, const std::function<int(int kind)>& count)
 {
     std::array<int, 5> counts{};
-    const int mask = view.GetAppLevelMask();
     for (int kind = 0; kind < 5; ++kind)
         if (mask >= kOfferedFromMask[kind])
-            counts[static_cast<size_t>(kind)] = view.GetItemCount(kind);
+            counts[static_cast<size_t>(kind)] = count(kind);
     return counts;
+}
+
+std::array<int, 5> GoToObjectCounts(IGoToView& view)
+{
+    return ObjectCountsForMask(view.GetAppLevelMask(), [&](int kind) { return view.GetItemCount(kind); });
 }
 
 bool CanGoToObject(IGoToView& view)

@@ -70,6 +70,11 @@ struct SGoToTexts
 bool CanGoToCursor(IGoToView& view, GoToCursor cursor);
 void GoToCursorPosition(IGoToView& view, GoToCursor cursor);
 
+// The counts of the object kinds (0 events to 4 transfers) that a level
+// mask offers: events and packets always, transactions, splits and
+// transfers when the mask shows them (3, 7, 15); kinds not offered count 0.
+std::array<int, 5> ObjectCountsForMask(int mask, const std::function<int(int kind)>& count);
+
 // The object counts the Go To dialog offers, by kind (0 events to 4
 // transfers): events and packets always, transactions, splits and
 // transfers when the application's level mask shows them (3, 7, 15);

@@ -1,6 +1,7 @@
 #include "app/shell/DocManager.h"
 
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TransfersView.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -19,6 +20,12 @@ void tell(const wxString& text, UINT icon)
 wxClassInfo* documentClassOf(size_t index)
 {
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
+}
+
+// The view classes the program has for a row of the document-type table.
+wxClassInfo* viewClassOf(size_t index)
+{
+    return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
 std::string utf8(const wxString& text)
@@ -92,7 +99,7 @@ void COstrelvaDocManager::AddTemplates()
         return;
     const auto& types = ostrelva::DocumentTypes();
     for (size_t i = 0; i < types.size(); ++i)
-        m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), nullptr));
+        m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
 }
 
 COstrelvaDocTemplate* COstrelvaDocManager::GetTemplate(size_t typeIndex) const
@@ -134,7 +141,11 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
         tell("Unknown file type\n\n" + path, MB_ICONEXCLAMATION);
         return nullptr;
     }
-    return wxDocManager::CreateDocument(path, flags | wxDOC_SILENT);
+    wxDocument* doc = wxDocManager::CreateDocument(path, flags | wxDOC_SILENT);
+    // The views get their first update once the file is read.
+    if (doc)
+        doc->UpdateAllViews();
+    return doc;
 }
 
 void COstrelvaDocManager::onRecentFile(wxCommandEvent& event)

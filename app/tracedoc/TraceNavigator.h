@@ -47,6 +47,7 @@ public:
     void SetAnalyzerSpeed(BYTE speed) { m_nAnalyzerSpeed = speed; }
     BYTE GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
     BYTE GetViewFlags() const { return m_nViewFlags; }
+    void SetViewFlags(BYTE flags) { m_nViewFlags = flags; }
     void SetShowNonControlTransfers(DWORD show) { m_dwShowNonControl = show; }
     DWORD GetShowNonControlTransfers() const { return m_dwShowNonControl; }
     void SetDisplaySettings(CDisplaySettings* settings) { m_pSettings = settings; }

@@ -1,0 +1,407 @@
+// Row loading of the trace pane: the renderers of the rows that fit the
+// row window, built from the items the engine chooses for the window, never
+// from the whole trace, so that the cost follows the window's height and
+// not the trace's length.
+#include "app/viewer/TraceViewerPane.h"
+
+#include "app/model/BookmarkList.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TraceNavigator.h"
+#include "app/viewer/RowLayout.h"
+#include "app/viewer/ViewerTransfersBorder.h"
+
+#include <wx/scrolbar.h>
+
+namespace {
+
+// Shows progress while a long load runs and takes it down again on every
+// way out of the load, an exception's included, so that the application's
+// long-operation flag never stays set.
+class CProgressScope
+{
+public:
+    CProgressScope(CRowLoadingProgress* progress, int maximum) : m_pProgress(progress)
+    {
+        if (m_pProgress)
+            m_pProgress->Begin(maximum);
+    }
+    ~CProgressScope()
+    {
+        if (m_pProgress)
+            m_pProgress->End();
+    }
+    CProgressScope(const CProgressScope&) = delete;
+    CProgressScope& operator=(const CProgressScope&) = delete;
+    void Step()
+    {
+        if (m_pProgress)
+            m_pProgress->Step();
+    }
+
+private:
+    CRowLoadingProgress* m_pProgress;
+};
+
+// Packet records a transaction, split or transfer holds.
+template <class F>
+void forEachPacket(CUSBTransaction* t, F&& f)
+{
+    for (int p = 0; t && p < t->GetPacketCount(); ++p)
+        if (CUSBPacket* packet = t->GetPacketAt(p))
+            f(packet, p);
+}
+
+} // namespace
+
+void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
+{
+    // The bookmarks are put on the items they name before the rows are
+    // built from them.
+    if (CBookmarkList* bookmarks = GetBookmarks(); bookmarks && m_pNavigator) {
+        const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+        for (int i = 0; i < bookmarks->GetCount(); ++i) {
+            CTracePosition marked;
+            const CString comment = bookmarks->GetAt(i, marked);
+            CTracePosition at;
+            m_pNavigator->ConvertLevel(at, marked, mask);
+            const int page = at.GetPage();
+            CUSBTransfer* transfer = nullptr;
+            CUSBSplit* split = nullptr;
+            CUSBTransaction* transaction = nullptr;
+            CUSBPacket* packet = nullptr;
+            switch (mask) {
+            case 15:
+                transfer = GetTransfer(page, at.GetTransferIndex(), kLoadView);
+                split = transfer ? transfer->GetSplitAt(at.GetSplitIndex()) : nullptr;
+                break;
+            case 7:
+                split = GetSplit(page, at.GetSplitIndex(), kLoadView);
+                break;
+            case 3:
+                transaction = GetTransaction(page, at.GetTransactionIndex(), kLoadView);
+                break;
+            default:
+                packet = GetPacket(page, at.GetPacketIndex(), kLoadView);
+                break;
+            }
+            if (split && at.GetTransactionIndex() != -1)
+                transaction = split->GetTransactionAt(at.GetTransactionIndex());
+            if (transaction && at.GetPacketIndex() != -1 && mask != 1)
+                packet = transaction->GetPacketAt(at.GetPacketIndex());
+            switch (at.GetItemKind()) {
+            case kTraceKindTransfer:
+                if (transfer) {
+                    transfer->SetBookmarkComment(comment);
+                    bookmarks->SetHidden(i, transfer->IsHidden());
+                    transfer->SetBookmark(TRUE);
+                }
+                break;
+            case kTraceKindSplit:
+                if (split) {
+                    split->SetBookmarkComment(comment);
+                    bookmarks->SetHidden(i, split->IsHidden());
+                    split->SetBookmark(TRUE);
+                }
+                break;
+            case kTraceKindTransaction:
+                if (transaction) {
+                    transaction->SetBookmarkComment(comment);
+                    bookmarks->SetHidden(i, transaction->IsHidden());
+                    transaction->SetBookmark(TRUE);
+                }
+                break;
+            case kTraceKindPacket:
+                if (packet) {
+                    packet->SetBookmarkComment(comment);
+                    bookmarks->SetHidden(i, packet->IsHidden());
+                    packet->SetBookmark(TRUE);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    LoadRows(redraw, keepOffset, TRUE);
+}
+
+void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
+{
+    UpdateCellVisibility();
+    ClearRows();
+    if (!keepOffset)
+        m_nFirstRowOffset = 0;
+    CViewerTransfersBorder* window = GetTraceRowWindow();
+    if (!window || !m_pVScroll || !m_pSettings)
+        return;
+    CDisplaySettings& s = *m_pSettings;
+    const int mask = s.m_nVisibleLevels;
+
+    const int fit = viewer::RowsThatFit(window->GetClientSize().y, s.m_nRowHeight);
+    const int total = GetTotalRowCount();
+    if (total <= 0) {
+        m_pVScroll->SetScrollbar(0, 1, 1, 1);
+        if (redraw)
+            RefreshRows();
+        return;
+    }
+    const int first = viewer::ClampFirstItem(MapToViewNumber(GetFirstItem()), total);
+    m_pVScroll->SetScrollbar(first, 1, MapToTraceNumber(total - 1) + 1, std::max(1, fit - 1));
+
+    int estimate = 0;
+    const int count = FindItems(first, fit, estimate, mask, FALSE);
+    {
+        const bool progress = viewer::ShowsLoadingProgress(estimate);
+        CProgressScope scope(progress ? m_pProgress : nullptr, count + 2);
+        const BYTE levelFlags = GetExpandFlags();
+        const bool idleShown = !s.IsIdleTimeHidden();
+        for (int i = 0; i < count; ++i) {
+            scope.Step();
+            int page = -1;
+            int index = -1;
+            CUSBTransfer* transfer = nullptr;
+            CUSBSplit* split = nullptr;
+            CUSBTransaction* transaction = nullptr;
+            CUSBPacket* packet = nullptr;
+            switch (mask) {
+            case 15:
+                transfer = FindTransferAt(i, page, index);
+                break;
+            case 7:
+                split = FindSplitAt(i, page, index);
+                break;
+            case 3:
+                transaction = FindTransactionAt(i, page, index);
+                break;
+            default:
+                packet = FindPacketAt(i, page, index);
+                break;
+            }
+            if (!transfer && !split && !transaction && !packet)
+                continue;
+            CTracePosition position;
+            position.Set(page, index, static_cast<DWORD>(mask));
+            const BOOL selected = window->IsInSelection(position, mask);
+            BOOL filteredOut = FALSE;
+            if (transfer) {
+                transfer->SetSelected(selected);
+                transfer->SetLevelFlags(levelFlags);
+                filteredOut = IsTransferFilteredOut(transfer);
+            } else if (split) {
+                split->SetSelected(selected);
+                split->SetLevelFlags(levelFlags);
+                filteredOut = IsSplitFilteredOut(split);
+            } else if (transaction) {
+                transaction->SetSelected(selected);
+                transaction->SetLevelFlags(levelFlags);
+                filteredOut = IsTransactionFilteredOut(transaction);
+            } else {
+                packet->SetSelected(selected);
+                packet->SetLevelFlags(levelFlags);
+                filteredOut = IsPacketFilteredOut(packet);
+            }
+            if (idleShown)
+                LinkFollowingPackets(position);
+            if (filteredOut)
+                continue;
+
+            CTraceRowRenderer* row = CreateRowForMask(mask);
+            if (!row)
+                continue;
+            row->SetViewWnd(window->GetRowLink());
+            row->SetDisplaySettings(m_pSettings);
+            row->SetPidFieldTable(&m_pidFields);
+            row->SetOwnerWnd(window->GetRowLink());
+            row->SetRecordIndex(index);
+            row->SetPage(page);
+            if (transfer) {
+                row->SetTransfer(transfer);
+                transfer->AttachRowRenderer(dynamic_cast<CTransferRowRenderer*>(row));
+            } else if (split) {
+                row->SetSplit(split);
+                split->SetRowRenderer(static_cast<CSplitRowRenderer*>(row));
+            } else if (transaction) {
+                row->SetTransaction(transaction);
+                transaction->SetRowRenderer(static_cast<CTransactionRowRenderer*>(row));
+            } else {
+                row->SetPacket(packet);
+            }
+            if (m_bSearchMatch && !window->GetSearchHit().IsNull())
+                MarkSearchMatch(row);
+        }
+    }
+    if (count == 0)
+        m_pVScroll->SetScrollbar(0, 1, 1, 1);
+    m_bRedecodeOnce = FALSE;
+
+    // Lines of the first item that lie above the window when the scroll
+    // position falls inside it.
+    if (!keepOffset && !m_rows.empty() && m_rows.front()) {
+        CTraceRowRenderer& top = *m_rows.front();
+        CTracePosition topPosition;
+        topPosition.Set(top.GetPage(), top.GetRecordIndex(), static_cast<DWORD>(mask));
+        m_nFirstRowOffset = viewer::FirstRowOffset(top.GetRowCount(), MapToViewNumber(GetFirstItem()),
+                                                   ConvertPositionToView(topPosition), top.GetItemCount());
+    }
+    if (redraw)
+        RefreshRows();
+}
+
+void CTraceViewerPane::SetSearchMatch(BOOL found, int firstByte, int lastByte)
+{
+    m_bSearchMatch = found;
+    m_nMatchFirst = found ? firstByte : -1;
+    m_nMatchLast = found ? lastByte : -1;
+}
+
+void CTraceViewerPane::MarkSearchMatch(CTraceRowRenderer* renderer)
+{
+    CViewerTransfersBorder* window = GetTraceRowWindow();
+    if (!m_bSearchMatch || !renderer || !window || !m_pSettings)
+        return;
+    const CTracePosition& hit = window->GetSearchHit();
+    CPacketRowRenderer* row = nullptr;
+    auto inTransaction = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
+        auto* t = dynamic_cast<CTransactionRowRenderer*>(r);
+        return t ? t->GetSubRow(hit.GetPacketIndex()) : nullptr;
+    };
+    auto inSplit = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
+        auto* s = dynamic_cast<CSplitRowRenderer*>(r);
+        return s ? inTransaction(s->GetSubRowOf(hit.GetTransactionIndex())) : nullptr;
+    };
+    switch (m_pSettings->m_nVisibleLevels) {
+    case 1:
+        if (renderer->GetRecordIndex() == hit.GetPacketIndex())
+            row = dynamic_cast<CPacketRowRenderer*>(renderer);
+        break;
+    case 3:
+        if (renderer->GetRecordIndex() == hit.GetTransactionIndex())
+            row = inTransaction(renderer);
+        break;
+    case 7:
+        if (renderer->GetRecordIndex() == hit.GetSplitIndex())
+            row = inSplit(renderer);
+        break;
+    default:
+        break;
+    }
+    if (!row || m_nMatchFirst < 0 || m_nMatchLast < m_nMatchFirst)
+        return;
+    const int perRow = std::max(1, m_pSettings->m_nDataBytesPerRow);
+    row->SetHighlight(m_nMatchFirst % perRow, m_nMatchLast - m_nMatchFirst + 1, m_nMatchFirst / perRow);
+}
+
+// --- idle-time successors ---------------------------------------------------------------------------
+
+namespace {
+
+// A transfer of this many splits or more is chained as a whole.
+constexpr int kLongTransferSplits = 1000;
+constexpr int kTransferWrapper = 4;
+
+} // namespace
+
+void CTraceViewerPane::LinkFollowingPackets(const CTracePosition& position)
+{
+    if (!m_pEngine || !m_pSettings)
+        return;
+    const int page = position.GetPage();
+    // The packet record after the packet a position names (the same
+    // position at the packet level, one further, on the next page past the
+    // end of its page); nullptr at the end of the trace.
+    auto recordAfter = [&](const CTracePosition& at) -> const CUSBPacket* {
+        CTracePosition packetLevel;
+        m_pEngine->ConvertPosition(packetLevel, at, CTraceEngine::kMaskPacket);
+        int p = packetLevel.GetPage();
+        int i = packetLevel.GetPacketIndex() + 1;
+        if (i >= m_pEngine->GetPageRowCount(p)) {
+            ++p;
+            i = 0;
+        }
+        return m_pEngine->GetPacket(p, i, CTraceEngine::HoldBrowse);
+    };
+    switch (m_pSettings->m_nVisibleLevels) {
+    case 1: {
+        CUSBPacket* packet = GetPacket(page, position.GetPacketIndex(), kLoadView);
+        if (!packet)
+            return;
+        CTracePosition next;
+        m_pEngine->NextPacketRow(next, position, CTraceEngine::kMaskPacket);
+        const bool moved = next.GetPage() != position.GetPage() || next.GetPacketIndex() != position.GetPacketIndex();
+        packet->SetNextPacket(moved && !next.IsNull()
+                                  ? GetPacket(next.GetPage(), next.GetPacketIndex(), kLoadView)
+                                  : nullptr);
+        return;
+    }
+    case 3: {
+        CUSBTransaction* t = GetTransaction(page, position.GetTransactionIndex(), kLoadView);
+        if (!t || t->GetPacketCount() == 0)
+            return;
+        forEachPacket(t, [&](CUSBPacket* packet, int p) {
+            if (p + 1 < t->GetPacketCount())
+                packet->SetNextPacket(t->GetPacketAt(p + 1));
+        });
+        CTracePosition last = position;
+        last.SetPacketIndex(t->GetPacketCount() - 1);
+        t->GetPacketAt(t->GetPacketCount() - 1)->SetNextPacket(recordAfter(last));
+        return;
+    }
+    case 7: {
+        CUSBSplit* s = GetSplit(page, position.GetSplitIndex(), kLoadView);
+        if (!s)
+            return;
+        CUSBPacket* previous = nullptr;
+        CTracePosition last = position;
+        for (int r = 0; r < s->GetTransactionCount(); ++r)
+            forEachPacket(s->GetTransactionAt(r), [&](CUSBPacket* packet, int p) {
+                if (previous)
+                    previous->SetNextPacket(packet);
+                previous = packet;
+                last.SetTransactionIndex(r);
+                last.SetPacketIndex(p);
+            });
+        if (previous)
+            previous->SetNextPacket(recordAfter(last));
+        return;
+    }
+    case 15: {
+        CUSBTransfer* x = GetTransfer(page, position.GetTransferIndex(), kLoadView);
+        if (!x || (x->GetType() != kTransferWrapper && !x->IsExpanded()))
+            return;
+        const bool cutAfterTransactions = x->GetSplitCount() < kLongTransferSplits;
+        CUSBPacket* previous = nullptr;
+        CTracePosition last = position;
+        for (int si = 0; si < x->GetSplitCount(); ++si) {
+            CUSBSplit* s = x->GetSplitAt(si);
+            for (int r = 0; s && r < s->GetTransactionCount(); ++r) {
+                CUSBTransaction* t = s->GetTransactionAt(r);
+                forEachPacket(t, [&](CUSBPacket* packet, int p) {
+                    if (previous)
+                        previous->SetNextPacket(packet);
+                    previous = packet;
+                    last.SetSplitIndex(si);
+                    last.SetTransactionIndex(r);
+                    last.SetPacketIndex(p);
+                });
+                if (cutAfterTransactions && previous) {
+                    previous->SetNextPacket(recordAfter(last));
+                    previous = nullptr;
+                }
+            }
+        }
+        if (previous)
+            previous->SetNextPacket(recordAfter(last));
+        return;
+    }
+    default:
+        return;
+    }
+}

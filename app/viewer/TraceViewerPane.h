@@ -1,0 +1,147 @@
+// CTraceViewerPane: the viewer pane of a trace document. It answers the
+// pane's virtual operations from the document's trace engine, navigator
+// and trace store, which belong to the document and outlive the pane. It
+// creates its row window (CViewerTransfersBorder) when it initialises and
+// loads the rows that fit the window (TraceRowLoading.cpp).
+#pragma once
+
+#include "app/viewer/ViewerPane.h"
+
+class CTraceNavigator;
+class CTraceStore;
+class CTransfersDoc;
+class CViewerTransfersBorder;
+
+// What row loading reports while it works and the application flag it
+// raises: the status bar's progress control in the program, nothing in a
+// test that passes none.
+class CRowLoadingProgress
+{
+public:
+    virtual ~CRowLoadingProgress() = default;
+    // The long work begins: the application's long-operation flag is set and
+    // the progress shows "Loading Data..." with a maximum.
+    virtual void Begin(int maximum) = 0;
+    virtual void Step() = 0;
+    // The work is over: the progress hides and the flag is cleared.
+    virtual void End() = 0;
+};
+
+class CTraceViewerPane : public CViewerPane
+{
+public:
+    // The progress text of a long load.
+    static constexpr const char* kLoadingText = "Loading Data...";
+
+    CTraceViewerPane(CTransfersDoc* document, CTraceNavigator* navigator, CTraceStore* store, CTraceEngine* engine,
+                     CString* notes, CString* notesTime, int creation);
+    ~CTraceViewerPane() override;
+
+    CTransfersDoc* GetTraceDocument() const { return m_pTraceDoc; }
+    CTraceNavigator* GetNavigator() const { return m_pNavigator; }
+    CTraceStore* GetStore() const { return m_pStore; }
+    CViewerTransfersBorder* GetTraceRowWindow() const;
+    // The display settings of the application (the level commands write
+    // the visible levels into them too); nullptr without an application.
+    CDisplaySettings* GetAppDisplaySettings() const { return m_pAppSettings; }
+
+    // Puts the display settings and the controls into trace mode.
+    void SetUpTraceDisplay();
+
+    // --- row loading (TraceRowLoading.cpp) -------------------------------------------
+
+    void FillRows(BOOL redraw, BOOL keepOffset) override;
+    // Rebuilds the renderers of the rows that fit the window.
+    void LoadRows(BOOL redraw, BOOL keepOffset, BOOL headers);
+    // Gives the packets of the item at a position their successors (for the
+    // idle-time column).
+    void LinkFollowingPackets(const CTracePosition& position);
+    void MarkSearchMatch(CTraceRowRenderer* renderer) override;
+    void SetRedecodeOnce(BOOL on) { m_bRedecodeOnce = on; }
+    // The search match that MarkSearchMatch hands to the matched packet's
+    // row: first and last data byte, -1 when none.
+    void SetSearchMatch(BOOL found, int firstByte, int lastByte);
+    // The reporter of long loads (not owned; nullptr: none).
+    void SetLoadingProgress(CRowLoadingProgress* progress) { m_pProgress = progress; }
+    // The scroll position of the first row (an item number of the view).
+    int GetFirstItem() const;
+    void SetFirstItem(int item);
+
+    // --- the pane's operations, answered from the engine -----------------------------------
+
+    int MapToViewNumber(int number) override;
+    int MapToTraceNumber(int number) override;
+    int GetTotalCount() override;
+    CTracePosition GetNextVisiblePosition(const CTracePosition& position) override;
+    CTracePosition GetPrevVisiblePosition(const CTracePosition& position) override;
+    void UnloadCurrentPage() override;
+    int GetNumberBefore(int mask, int page, int index, BOOL useFilter) override;
+    int GetNumberAfter(int mask, int page, int index, BOOL useFilter) override;
+    int GetItemCountForMask(int mask) override;
+    CTracePosition GetLastPosition(int mask) override;
+    BOOL IsNotHighSpeed() override;
+    CTracePosition* GetTriggerCursor() override;
+    CTracePosition* GetXCursor() override;
+    CTracePosition* GetYCursor() override;
+    BYTE GetVisibleLevels() override;
+    void SetVisibleLevels(int mask) override;
+    int GetTotalRowCount() override;
+    void SetXCursor(const CTracePosition& position) override;
+    void SetYCursor(const CTracePosition& position) override;
+    int GetEditOption() override { return 0; }
+    void SetEditOption(int) override {}
+    int FindItems(int first, int rows, int& workEstimate, int mask, BOOL headersHidden) override;
+    CUSBTransfer* FindTransferAt(int i, int& page, int& index) override;
+    CUSBSplit* FindSplitAt(int i, int& page, int& index) override;
+    CUSBTransaction* FindTransactionAt(int i, int& page, int& index) override;
+    CUSBPacket* FindPacketAt(int i, int& page, int& index) override;
+    int ConvertPositionToView(const CTracePosition& position) override;
+    CUSBTransfer* GetTransfer(int page, int index, int loadMode) override;
+    CUSBSplit* GetSplit(int page, int index, int loadMode) override;
+    CUSBTransaction* GetTransaction(int page, int index, int loadMode) override;
+    CUSBPacket* GetPacket(int page, int index, int loadMode) override;
+    int GetPageCount() override;
+    int GetTransferCount(int page) override;
+    int GetSplitCount(int page) override;
+    int GetTransactionCount(int page) override;
+    int GetPacketCount(int page) override;
+    void SetPageLoadMode(int) override {}
+    BOOL IsTransferFilteredOut(const CUSBTransfer* item) override;
+    BOOL IsPacketFilteredOut(const CUSBPacket* item) override;
+    BOOL IsSplitFilteredOut(const CUSBSplit* item) override;
+    BOOL IsTransactionFilteredOut(const CUSBTransaction* item) override;
+    BOOL IsPositionHidden(const CTracePosition& position, int loadMode, BOOL useFilteredView) override;
+    void ShowPosition(const CTracePosition& position, int select) override;
+    void ExpandCloseTransfers() override;
+    void ExpandCloseSplits() override;
+    void ExpandCloseTransactions() override;
+    void ExpandCloseDataFields() override;
+    void ExpandCloseInterpretedData() override;
+    BYTE GetExpandFlags() override;
+    void SetExpandFlags(BYTE flags) override;
+    void PrepareSearchDialog(wxWindow*) override {}
+    BOOL IsTraceSaved() override;
+    void GetSearchSource(CSearchPattern* criterion, CTransferList*& list, CTracePosition& position) override;
+    CTraceEngine* GetTraceEngine() override { return m_pEngine; }
+    CBookmarkList* GetBookmarks() override;
+    void OnRowsVScroll(wxEventType type, int position) override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    // Marks every page to take the new expansion state of a level (pages
+    // in memory at once, the others when they load).
+    void applyPendingExpand(BYTE pending);
+
+    CTransfersDoc* m_pTraceDoc = nullptr;
+    CDisplaySettings* m_pAppSettings = nullptr;
+    CTraceNavigator* m_pNavigator = nullptr;
+    CTraceStore* m_pStore = nullptr;
+    CTraceEngine* m_pEngine = nullptr;
+    BOOL m_bRedecodeOnce = FALSE;
+    CRowLoadingProgress* m_pProgress = nullptr;
+    BOOL m_bSearchMatch = FALSE;
+    int m_nMatchFirst = -1;
+    int m_nMatchLast = -1;
+};

@@ -1,0 +1,140 @@
+#include "app/viewer/TransfersView.h"
+
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TransfersViewChildFrame.h"
+
+#include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/dcclient.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CTransfersView, wxView);
+
+CTransfersView::CTransfersView() = default;
+
+CTransfersView::~CTransfersView()
+{
+    // The pane goes while the document and its items are still there.
+    OnViewDestroy();
+    if (m_pWindow)
+        m_pWindow->DetachView();
+}
+
+bool CTransfersView::OnCreate(wxDocument* doc, long)
+{
+    m_pDoc = dynamic_cast<CTransfersDoc*>(doc);
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!parent)
+        return false;
+    auto* frame = new CTransfersViewChildFrame(doc, this, parent);
+    SetFrame(frame);
+    m_pWindow = dynamic_cast<CTransfersViewWindow*>(frame->GetViewWindow());
+    frame->Show(true);
+    return m_pWindow != nullptr;
+}
+
+void CTransfersView::OnUpdate(wxView*, wxObject*)
+{
+    if (!m_bInitialised) {
+        m_bInitialised = true;
+        OnInitialUpdate();
+        return;
+    }
+    if (m_pPane)
+        m_pPane->FillRows(TRUE, FALSE);
+}
+
+void CTransfersView::OnInitialUpdate()
+{
+    wxWindow* window = GetViewWindow();
+    if (!m_pDoc || !window || m_pPane)
+        return;
+    m_pPane = new CTraceViewerPane(m_pDoc, &m_pDoc->GetNavigator(), &m_pDoc->GetStore(), &m_pDoc->GetEngine(),
+                                   &m_pDoc->m_strNote, &m_pDoc->m_strNoteTime, 0);
+    CTraceViewerPane* pane = m_pPane.get();
+    if (!pane->Create(592, window)) {
+        m_pPane = nullptr;
+        delete pane;
+        return;
+    }
+    m_pPane->SetWindowStyle(m_pPane->GetWindowStyle() | wxCLIP_CHILDREN);
+    m_pPane->SetSize(window->GetClientSize());
+    m_pPane->SetFocus();
+}
+
+wxWindow* CTransfersView::GetViewWindow() const
+{
+    return m_pWindow.get();
+}
+
+CTransfersViewChildFrame* CTransfersView::GetChildFrame() const
+{
+    return dynamic_cast<CTransfersViewChildFrame*>(GetFrame());
+}
+
+BOOL CTransfersView::IsReportPaneShown() const
+{
+    CTransfersViewChildFrame* frame = GetChildFrame();
+    return frame ? frame->IsReportPaneShown() : FALSE;
+}
+
+void CTransfersView::OnViewSize(const wxSize& size)
+{
+    if (m_pPane)
+        m_pPane->SetSize(0, 0, size.x, size.y);
+}
+
+void CTransfersView::OnViewDestroy()
+{
+    if (CTraceViewerPane* pane = m_pPane.get()) {
+        m_pPane = nullptr;
+        pane->Destroy();
+    }
+}
+
+bool CTransfersView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow) {
+        OnViewDestroy();
+        if (wxWindow* frame = GetFrame()) {
+            SetFrame(nullptr);
+            frame->Destroy();
+        }
+    }
+    return true;
+}
+
+void CTransfersView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)
+{
+    if (m_pPane && activate)
+        m_pPane->SetFocus();
+    wxView::OnActivateView(activate, activeView, deactiveView);
+}
+
+// --- the view's window ----------------------------------------------------------------------
+
+CTransfersViewWindow::CTransfersViewWindow(wxWindow* parent, CTransfersView* view, int id)
+    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN | wxNO_BORDER), m_pView(view)
+{
+    // The pane covers the whole window: nothing to erase.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) { wxPaintDC dc(this); });
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        if (m_pView)
+            m_pView->OnViewSize(GetClientSize());
+    });
+    Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        if (m_pView && m_pView->GetPane())
+            m_pView->GetPane()->SetFocus();
+    });
+}
+
+CTransfersViewWindow::~CTransfersViewWindow()
+{
+    if (m_pView)
+        m_pView->OnViewDestroy();
+}

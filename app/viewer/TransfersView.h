@@ -1,0 +1,80 @@
+// CTransfersView: the view of a trace document. The trace template makes
+// it for every trace that opens; it makes the trace window's child frame
+// (CTransfersViewChildFrame), whose upper row is the view's window, and on
+// its first update builds one CTraceViewerPane over the document's
+// engine, navigator and store that fills that window and does all the
+// drawing, scrolling and navigation. The view itself draws nothing: it
+// keeps the pane the size of its window, gives it the focus and the keys
+// first, and takes it down when the view goes.
+#pragma once
+
+#include "app/viewer/TraceViewerPane.h"
+
+#include <memory>
+#include <wx/docview.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+class CTransfersDoc;
+class CTransfersViewChildFrame;
+class CTransfersView;
+
+// The view's window: the upper row of the trace frame's splitter. It
+// never erases its background (the pane covers it), keeps the pane its
+// size and hands it the focus.
+class CTransfersViewWindow : public wxWindow
+{
+public:
+    CTransfersViewWindow(wxWindow* parent, CTransfersView* view, int id);
+    ~CTransfersViewWindow() override;
+    CTransfersView* GetView() const { return m_pView; }
+    void DetachView() { m_pView = nullptr; }
+
+private:
+    CTransfersView* m_pView;
+};
+
+class CTransfersView : public wxView
+{
+    wxDECLARE_DYNAMIC_CLASS(CTransfersView);
+
+public:
+    CTransfersView();
+    ~CTransfersView() override;
+
+    // Makes the child frame with its splitter and the view's window.
+    bool OnCreate(wxDocument* doc, long flags) override;
+    // The first update builds the pane (once); later ones refill its rows.
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    void OnDraw(wxDC*) override {}
+    bool OnClose(bool deleteWindow) override;
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
+    // The pane is built here: constructed over the document's parts and
+    // created inside the view's window.
+    virtual void OnInitialUpdate();
+
+    CTraceViewerPane* GetPane() const { return m_pPane.get(); }
+    CTransfersDoc* GetTraceDocument() const { return m_pDoc; }
+    // The window in the frame's upper row that the pane fills.
+    wxWindow* GetViewWindow() const;
+    CTransfersViewChildFrame* GetChildFrame() const;
+    // TRUE while the frame shows its statistical-report row.
+    BOOL IsReportPaneShown() const;
+    // Whether a search of the pane runs (the frame refuses to close).
+    bool IsSearchBusy() const { return m_pPane && m_pPane->IsSearchCommandRunning(); }
+
+    // The view's window tells it its size and when it goes.
+    void OnViewSize(const wxSize& size);
+    void OnViewDestroy();
+
+private:
+    CTransfersDoc* m_pDoc = nullptr;
+    // The view's window in the frame's upper row.
+    wxWeakRef<CTransfersViewWindow> m_pWindow;
+    // The pane: a child window of the view's window, destroyed by
+    // OnViewDestroy before the document's items can go; empty before the
+    // first update and after.
+    wxWeakRef<CTraceViewerPane> m_pPane;
+    bool m_bInitialised = false;
+};

@@ -1,0 +1,95 @@
+#include "app/viewer/TransfersViewChildFrame.h"
+
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TransfersView.h"
+
+#include <wx/app.h>
+#include <wx/panel.h>
+#include <wx/stattext.h>
+
+namespace {
+
+// The text of the report row before a report is made.
+constexpr const char* kNoReportText = "No statistical report has been made for this trace.";
+
+} // namespace
+
+CTransfersViewChildFrame::CTransfersViewChildFrame(wxDocument* document, CTransfersView* view,
+                                                   wxAuiMDIParentFrame* parent)
+    : CChildFrame(document, view, parent, document ? document->GetUserReadableName() : wxString()), m_pView(view)
+{
+    wxSize size = GetClientSize();
+    if (size.y <= 0 && parent)
+        size = parent->GetClientSize();
+    OnCreateClient(size);
+    Bind(wxEVT_CLOSE_WINDOW, &CTransfersViewChildFrame::OnClose, this);
+}
+
+CTransfersViewChildFrame::~CTransfersViewChildFrame() = default;
+
+bool CTransfersViewChildFrame::OnCreateClient(const wxSize& size)
+{
+    m_pSplitter = new CSplitterWndEx;
+    if (!m_pSplitter->CreateStatic(this, 2, 1, 0, CSplitterRows::kFirstPaneId))
+        return false;
+    auto* viewWindow = new CTransfersViewWindow(m_pSplitter, m_pView, CSplitterRows::kFirstPaneId);
+    auto* report = new wxPanel(m_pSplitter, CSplitterRows::kFirstPaneId + 16);
+    new wxStaticText(report, wxID_ANY, kNoReportText, wxPoint(8, 8));
+    if (!m_pSplitter->CreateView(0, 0, viewWindow, ViewRowHeight(size.y)) ||
+        !m_pSplitter->CreateView(1, 0, report, ReportRowHeight(size.y)))
+        return false;
+    m_pSplitter->SetActivePane(0, 0);
+    m_pSplitter->HideRow(1);
+    m_bReportShown = FALSE;
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pSplitter, 1, wxEXPAND);
+    SetSizer(sizer);
+    return true;
+}
+
+wxWindow* CTransfersViewChildFrame::GetViewWindow() const
+{
+    return m_pSplitter ? m_pSplitter->GetPane(0, 0) : nullptr;
+}
+
+wxWindow* CTransfersViewChildFrame::GetReportWindow() const
+{
+    return m_pSplitter ? m_pSplitter->GetPane(1, 0) : nullptr;
+}
+
+void CTransfersViewChildFrame::ToggleReportPane()
+{
+    if (!m_pSplitter)
+        return;
+    m_pSplitter->SetActivePane(0, 0);
+    if (m_bReportShown) {
+        m_pSplitter->HideRow(1);
+        m_bReportShown = FALSE;
+    } else {
+        m_pSplitter->ShowRow(1);
+        m_bReportShown = TRUE;
+        m_pSplitter->SetActivePane(1, 0);
+    }
+}
+
+BOOL CTransfersViewChildFrame::NoTraceDocumentBusy()
+{
+    wxDocManager* manager = wxDocManager::GetDocumentManager();
+    if (!manager)
+        return TRUE;
+    for (wxDocument* doc : manager->GetDocumentsVector())
+        if (auto* trace = dynamic_cast<CTransfersDoc*>(doc); trace && !trace->IsLoadComplete())
+            return FALSE;
+    return TRUE;
+}
+
+void CTransfersViewChildFrame::OnClose(wxCloseEvent& event)
+{
+    // A close request while a trace reads or writes its sample file is
+    // ignored without a message.
+    if (!NoTraceDocumentBusy() && event.CanVeto()) {
+        event.Veto();
+        return;
+    }
+    event.Skip();
+}

@@ -1,0 +1,48 @@
+// CTransfersViewChildFrame: the child frame of a trace document. Its
+// client area is a splitter of two rows: the trace view's window above and
+// the statistical-report row below, hidden when the frame opens and shown
+// by the Statistical Report command. It refuses to close while a trace
+// document is busy reading or writing its sample file.
+#pragma once
+
+#include "app/shell/ChildFrame.h"
+#include "app/shell/SplitterWndEx.h"
+#include "platform/Types.h"
+
+class CTransfersView;
+
+class CTransfersViewChildFrame : public CChildFrame
+{
+public:
+    // The initial share of the view's row, in percent of the client height.
+    static constexpr int kViewPercent = 85;
+    static constexpr int kReportPercent = 15;
+
+    CTransfersViewChildFrame(wxDocument* document, CTransfersView* view, wxAuiMDIParentFrame* parent);
+    ~CTransfersViewChildFrame() override;
+
+    // Builds the splitter and both rows for a client area of size; false
+    // when the splitter or a row cannot be made.
+    bool OnCreateClient(const wxSize& size);
+    // The initial heights of the two rows for a client height (integer
+    // shares that drop the remainder).
+    static int ViewRowHeight(int clientHeight) { return clientHeight * kViewPercent / 100; }
+    static int ReportRowHeight(int clientHeight) { return clientHeight * kReportPercent / 100; }
+
+    // Shows the report row when hidden, hides it when shown.
+    void ToggleReportPane();
+    BOOL IsReportPaneShown() const { return m_bReportShown; }
+    CSplitterWndEx& GetSplitter() { return *m_pSplitter; }
+    // The view's window (row 0) and the report row's window (row 1).
+    wxWindow* GetViewWindow() const;
+    wxWindow* GetReportWindow() const;
+    // TRUE when no open trace document is busy with its sample file.
+    static BOOL NoTraceDocumentBusy();
+
+private:
+    void OnClose(wxCloseEvent& event);
+
+    CTransfersView* m_pView;
+    CSplitterWndEx* m_pSplitter = nullptr;
+    BOOL m_bReportShown = FALSE;
+};

@@ -1,0 +1,585 @@
+#include "app/viewer/ViewerTransfers.h"
+
+#include "app/render/ColourRef.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
+#include "app/render/TraceRowRenderer.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerPane.h"
+#include "common/ResourceImages.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/scrolbar.h>
+
+namespace {
+
+// The cursor marks: a small arrow pointing at the row, one colour a cursor.
+struct SCursorIconLook
+{
+    UINT id;
+    unsigned char r, g, b;
+};
+
+constexpr SCursorIconLook kCursorIcons[] = {
+    {viewer::IconYCursor, 0x00, 0x90, 0x00},
+    {viewer::IconXCursor, 0xE0, 0x00, 0x00},
+    {viewer::IconTriggerCursor, 0x00, 0x00, 0xE0},
+    {viewer::IconSearchHit, 0xF0, 0x90, 0x00},
+};
+
+// An arrow of 12 by 16 pixels pointing right, its tip on the middle line
+// (y 8), transparent around it.
+wxImage arrowImage(const SCursorIconLook& look)
+{
+    wxImage image(12, 16);
+    image.InitAlpha();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const int half = (12 - x) * 8 / 12;
+            const bool inside = y >= 8 - half && y <= 8 + half;
+            image.SetRGB(x, y, look.r, look.g, look.b);
+            image.SetAlpha(x, y, inside ? 255 : 0);
+        }
+    return image;
+}
+
+void registerCursorIcons()
+{
+    static const bool registered = [] {
+        for (const SCursorIconLook& look : kCursorIcons)
+            if (!framlet::LoadImageResource(look.id).IsOk())
+                framlet::RegisterImageResource(look.id, arrowImage(look));
+        return true;
+    }();
+    (void)registered;
+}
+
+int leftMarginOf(const CDisplaySettings* s)
+{
+    return s ? s->m_nLayoutWords[3] : viewer::kDefaultLeftMargin;
+}
+
+} // namespace
+
+CViewerTransfers::CViewerTransfers()
+{
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        m_pAppSettings = &app->GetSettings().GetDisplaySettings();
+}
+
+CViewerTransfers::~CViewerTransfers() = default;
+
+bool CViewerTransfers::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)
+{
+    // The window paints every pixel itself from its off-screen picture.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!wxWindow::Create(parent, id, pos, size, style | wxWANTS_CHARS))
+        return false;
+    Bind(wxEVT_PAINT, &CViewerTransfers::OnPaint, this);
+    Bind(wxEVT_SIZE, &CViewerTransfers::OnSizeEvent, this);
+    Bind(wxEVT_LEFT_DOWN, &CViewerTransfers::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CViewerTransfers::OnLeftDoubleClick, this);
+    Bind(wxEVT_KEY_DOWN, &CViewerTransfers::OnKeyDown, this);
+    return true;
+}
+
+void CViewerTransfers::AttachPane(CViewerPane* pane)
+{
+    m_pPane = pane;
+    m_pSettings = pane ? pane->GetDisplaySettings() : nullptr;
+    m_pDocument = pane ? pane->GetDocument() : nullptr;
+}
+
+void CViewerTransfers::CreateChildControls()
+{
+    registerCursorIcons();
+    m_searchHit = CTracePosition();
+    if (m_pSettings)
+        m_searchHit.SetLevelMask(static_cast<DWORD>(m_pSettings->m_nVisibleLevels));
+}
+
+// --- drawing --------------------------------------------------------------------------------
+
+void CViewerTransfers::Redraw()
+{
+    LayoutRows();
+    wxWindow::Refresh(false);
+    Update();
+}
+
+void CViewerTransfers::OnPaint(wxPaintEvent&)
+{
+    // Composed off screen and copied in one step, so that rows, margin and
+    // icons appear together without flicker.
+    const wxSize size = GetClientSize();
+    if (!m_buffer.IsOk() || m_buffer.GetWidth() < size.x || m_buffer.GetHeight() < size.y)
+        m_buffer = wxBitmap(std::max(size.x, 1), std::max(size.y, 1));
+    wxBufferedPaintDC dc(this, m_buffer);
+    DrawAll(dc, size);
+}
+
+void CViewerTransfers::OnSizeEvent(wxSizeEvent& event)
+{
+    event.Skip();
+    wxWindow::Refresh(false);
+}
+
+void CViewerTransfers::MeasureRows(wxDC& dc, int clientHeight)
+{
+    if (!m_pSettings)
+        return;
+    dc.SetFont(m_pSettings->GetFont());
+    const wxSize x = dc.GetTextExtent("X");
+    m_pSettings->SetCharSize(x.x, x.y);
+    m_pSettings->m_nRowHeight = viewer::RowHeightOf(x.y);
+    if (m_pAppSettings && m_pAppSettings != m_pSettings)
+        m_pAppSettings->SetCharSize(x.x, x.y);
+    if (m_pPane)
+        m_pPane->SetVisibleRowCount(viewer::VisibleRowCount(clientHeight, m_pSettings->m_nRowHeight));
+}
+
+void CViewerTransfers::DrawAll(wxDC& dc, const wxSize& size)
+{
+    m_rcClient = CRect(0, 0, size.x, size.y);
+    MeasureRows(dc, size.y);
+    dc.SetBackground(wxBrush(ToWxColour(m_crBackground)));
+    dc.Clear();
+    dc.SetPen(CDisplaySettings::GetGreyPen());
+    DrawRows(dc);
+    DrawMargin(dc);
+    DrawCursors(dc);
+}
+
+void CViewerTransfers::LayoutRows()
+{
+    if (!m_pPane)
+        return;
+    const int hpos = m_pPane->GetHScrollBar() ? m_pPane->GetHScrollBar()->GetThumbPosition() : 0;
+    const int x0 = viewer::RowOriginX(leftMarginOf(m_pSettings), hpos);
+    int y = 1;
+    bool first = true;
+    for (auto& row : m_pPane->GetRows()) {
+        if (!row)
+            continue;
+        if (first) {
+            int lines = m_pPane->GetFirstRowOffset();
+            y = 1 - (lines > 0 ? row->GetRowsHeight(lines, m_pSettings) : 0);
+            first = false;
+        }
+        row->Layout(x0, y);
+        y = viewer::NextRowTop(y, row->GetRect());
+    }
+}
+
+void CViewerTransfers::DrawRows(wxDC& dc)
+{
+    if (!m_pPane || !m_pSettings)
+        return;
+    LayoutRows();
+    const CRect clip = m_rcClient;
+    const bool packets = m_pSettings->m_nVisibleLevels == 1;
+    for (auto& row : m_pPane->GetRows()) {
+        if (!row)
+            continue;
+        if (!m_searchHit.IsNull())
+            m_pPane->MarkSearchMatch(row.get());
+        if (row->GetRect().top > clip.bottom)
+            break;
+        if (packets)
+            row->DrawRow(dc, TRUE, &clip);
+        else
+            row->Paint(dc, &clip);
+    }
+}
+
+void CViewerTransfers::DrawMargin(wxDC& dc)
+{
+    if (!m_pPane)
+        return;
+    const CRect& band = m_pPane->GetLeftMarginRect();
+    dc.SetBrush(wxBrush(ToWxColour(kMarginFill)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(band.left, band.top, band.Width(), std::max(0, m_rcClient.Height() - band.top));
+    dc.SetPen(CDisplaySettings::GetGreyPen());
+    dc.DrawLine(band.right, band.top, band.right, m_rcClient.bottom);
+}
+
+void CViewerTransfers::DrawCursors(wxDC& dc)
+{
+    if (!m_pPane || !m_pSettings)
+        return;
+    const bool traceMode = m_pSettings->IsTraceMode() != FALSE;
+    CTracePosition* trigger = GetTriggerCursor();
+    CTracePosition* x = GetXCursor();
+    CTracePosition* y = GetYCursor();
+    CTracePosition hit = m_searchHit;
+    if (!hit.IsNull() && m_pPane->IsPositionHidden(hit, 2, TRUE))
+        hit = CTracePosition();
+    const CPoint off(viewer::kOffScreenPoint.x, viewer::kOffScreenPoint.y);
+    m_ptY = traceMode && y ? GetCursorPoint(*y) : off;
+    m_ptX = x ? GetCursorPoint(*x) : off;
+    m_ptTrigger = trigger ? GetCursorPoint(*trigger) : off;
+    m_ptHit = hit.IsNull() ? off : GetCursorPoint(hit);
+
+    viewer::SCursorMarks marks;
+    marks.y = m_ptY;
+    marks.x = m_ptX;
+    marks.trigger = m_ptTrigger;
+    marks.hit = m_ptHit;
+    marks.traceMode = traceMode;
+    marks.traceViewer = m_pSettings->GetViewerKind() == CViewerPane::kTraceViewer;
+    auto same = [](const CTracePosition* a, const CTracePosition* b) {
+        return a && b && !a->IsNull() && a->IsSameItem(*b);
+    };
+    marks.yIsX = same(y, x);
+    marks.yIsTrigger = same(y, trigger);
+    marks.yIsHit = same(y, &hit);
+    marks.xIsTriggerObject = x && x == trigger;
+    marks.xIsHit = same(x, &hit);
+    marks.triggerIsHit = same(trigger, &hit);
+    for (const viewer::SIconPlacement& icon : viewer::PlaceCursorIcons(marks)) {
+        if (icon.topLeft.y + 16 < 0)
+            continue;
+        const wxBitmap bitmap = framlet::LoadBitmapResource(icon.icon);
+        if (bitmap.IsOk())
+            dc.DrawBitmap(bitmap, icon.topLeft.x, icon.topLeft.y, true);
+    }
+}
+
+std::vector<viewer::SRowBox> CViewerTransfers::GetRowBoxes() const
+{
+    std::vector<viewer::SRowBox> boxes;
+    if (!m_pPane)
+        return boxes;
+    for (const auto& row : m_pPane->GetRows())
+        if (row)
+            boxes.push_back({viewer::SRowKey{row->GetRecordIndex(), row->GetPage()}, row->GetRect()});
+    return boxes;
+}
+
+// --- geometry -------------------------------------------------------------------------------
+
+viewer::SRowKey CViewerTransfers::RowKeyAt(int, int y) const
+{
+    return viewer::RowKeyAt(GetRowBoxes(), y);
+}
+
+void CViewerTransfers::GetVisibleRowKeys(viewer::SRowKey& first, viewer::SRowKey& last) const
+{
+    viewer::VisibleRowKeys(GetRowBoxes(), m_rcClient.Height() > 0 ? m_rcClient.Height() : GetClientSize().y, first,
+                           last);
+}
+
+CTraceRowRenderer* CViewerTransfers::RowAt(int y) const
+{
+    if (!m_pPane)
+        return nullptr;
+    for (const auto& row : m_pPane->GetRows())
+        if (row && viewer::HitTestY(row->GetRect(), y))
+            return row.get();
+    return nullptr;
+}
+
+CPoint CViewerTransfers::GetCursorPoint(const CTracePosition& position) const
+{
+    const CPoint off(viewer::kOffScreenPoint.x, viewer::kOffScreenPoint.y);
+    if (!m_pPane || !m_pSettings)
+        return off;
+    const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+    if (mask != 1 && mask != 3 && mask != 7 && mask != 15)
+        return off;
+    const viewer::SRowKey key = viewer::KeyOfPosition(position, mask);
+    for (const auto& row : m_pPane->GetRows()) {
+        if (!row || row->GetRecordIndex() != key.index || row->GetPage() != key.page)
+            continue;
+        int y = 0;
+        if (row->GetAnchorPoint(position, y) < 0)
+            return off;
+        return CPoint(1, y);
+    }
+    return off;
+}
+
+CTracePosition CViewerTransfers::PositionAt(int x, int y) const
+{
+    CTracePosition position;
+    if (!m_pSettings)
+        return position;
+    const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+    position.SetLevelMask(mask);
+    CTraceRowRenderer* row = RowAt(y);
+    if (!row)
+        return position;
+    switch (mask) {
+    case 1:
+        position.SetPage(row->GetPage());
+        position.SetPacketIndex(row->GetRecordIndex());
+        break;
+    case 3:
+    case 7:
+    case 15:
+        position.Set(row->GetPage(), row->GetRecordIndex(), mask);
+        row->GetPosition(x, y, position);
+        break;
+    default:
+        break;
+    }
+    return position;
+}
+
+// --- cursors --------------------------------------------------------------------------------
+
+CTracePosition* CViewerTransfers::GetTriggerCursor() const
+{
+    return m_pPane ? m_pPane->GetTriggerCursor() : nullptr;
+}
+
+CTracePosition* CViewerTransfers::GetXCursor() const
+{
+    return m_pPane ? m_pPane->GetXCursor() : nullptr;
+}
+
+CTracePosition* CViewerTransfers::GetYCursor() const
+{
+    return m_pPane ? m_pPane->GetYCursor() : nullptr;
+}
+
+void CViewerTransfers::SetXCursor(const CTracePosition& position)
+{
+    if (m_pPane)
+        m_pPane->SetXCursor(position);
+}
+
+void CViewerTransfers::SetYCursor(const CTracePosition& position)
+{
+    if (m_pPane)
+        m_pPane->SetYCursor(position);
+}
+
+// --- selection ------------------------------------------------------------------------------
+
+namespace {
+
+bool keyLess(const viewer::SRowKey& a, const viewer::SRowKey& b)
+{
+    return a.page != b.page ? a.page < b.page : a.index < b.index;
+}
+
+} // namespace
+
+void CViewerTransfers::AddToSelection(const viewer::SRowKey& key)
+{
+    const auto it = std::lower_bound(m_selection.begin(), m_selection.end(), key, keyLess);
+    if (it == m_selection.end() || !(*it == key))
+        m_selection.insert(it, key);
+}
+
+void CViewerTransfers::RemoveFromSelection(const viewer::SRowKey& key)
+{
+    const auto it = std::lower_bound(m_selection.begin(), m_selection.end(), key, keyLess);
+    if (it != m_selection.end() && *it == key)
+        m_selection.erase(it);
+}
+
+BOOL CViewerTransfers::IsInSelection(const CTracePosition& position, int levelMask) const
+{
+    const viewer::SRowKey key = viewer::KeyOfPosition(position, static_cast<DWORD>(levelMask));
+    return std::binary_search(m_selection.begin(), m_selection.end(), key, keyLess) ? TRUE : FALSE;
+}
+
+// --- mouse and keys -------------------------------------------------------------------------
+
+UINT CViewerTransfers::MouseFlags(const wxMouseEvent& event)
+{
+    UINT flags = 0;
+    if (event.LeftIsDown() || event.LeftDown() || event.LeftDClick())
+        flags |= viewer::kMouseLeft;
+    if (event.ControlDown())
+        flags |= viewer::kMouseControl;
+    if (event.ShiftDown())
+        flags |= viewer::kMouseShift;
+    return flags;
+}
+
+int CViewerTransfers::TotalRowLines() const
+{
+    int lines = 0;
+    if (m_pPane)
+        for (const auto& row : m_pPane->GetRows())
+            if (row)
+                lines += row->GetRowCount();
+    return lines;
+}
+
+void CViewerTransfers::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    SetFocus();
+    if (!m_pPane)
+        return;
+    const int x = event.GetX();
+    const int y = event.GetY();
+    CTraceRowRenderer* row = RowAt(y);
+    if (!row)
+        return;
+    // The item under the press becomes the X cursor and the current
+    // position.
+    const CTracePosition position = PositionAt(x, y);
+    SetXCursor(position);
+    m_current = position;
+    const UINT flags = MouseFlags(event);
+    bool redraw = false;
+    if (const CPoint point = GetCursorPoint(position); point != m_ptX) {
+        m_ptX = point;
+        redraw = true;
+    }
+    if (!(flags & viewer::kMouseControl)) {
+        // The row reacts (its expand box, its fields); a change of its lines
+        // rebuilds the rows.
+        const int before = TotalRowLines();
+        row->BeginCellEdit(flags, x, y);
+        if (TotalRowLines() != before) {
+            m_pPane->FillRows(TRUE, TRUE);
+            return;
+        }
+    }
+    if (redraw)
+        Redraw();
+}
+
+void CViewerTransfers::OnLeftDoubleClick(wxMouseEvent& event)
+{
+    OnDoubleClick(MouseFlags(event), CPoint(event.GetX(), event.GetY()));
+}
+
+void CViewerTransfers::OnKeyDown(wxKeyEvent& event)
+{
+    if (OnExpandKey(event.GetKeyCode(), event.ControlDown()))
+        return;
+    event.Skip();
+}
+
+namespace {
+
+// The split sub-row i of a transfer row, while transfer rows are trace rows.
+template <class Row>
+CTraceRowRenderer* splitSubRowOf(CTraceRowRenderer* row, int i)
+{
+    if constexpr (std::is_base_of_v<CTraceRowRenderer, Row>) {
+        auto* transfer = dynamic_cast<Row*>(row);
+        return transfer ? transfer->GetSubRow(i) : nullptr;
+    } else {
+        (void)row;
+        (void)i;
+        return nullptr;
+    }
+}
+
+bool isExpanded(CTraceRowRenderer* row)
+{
+    if (auto* t = dynamic_cast<CTransactionRowRenderer*>(row))
+        return t->GetTransaction() && t->GetTransaction()->IsExpanded();
+    if (auto* s = dynamic_cast<CSplitRowRenderer*>(row))
+        return s->GetSplit() && s->GetSplit()->IsExpanded();
+    if (auto* x = dynamic_cast<CTransferRowRenderer*>(row))
+        return x->GetTransfer() && x->GetTransfer()->IsExpanded();
+    return false;
+}
+
+} // namespace
+
+CTraceRowRenderer* CViewerTransfers::RowOfCursorItem(CTraceRowRenderer* row, const CTracePosition& position,
+                                                      DWORD mask)
+{
+    // Down from the top item to the item the position names; a packet is
+    // opened and closed through its transaction.
+    CTraceRowRenderer* r = row;
+    if (mask == 15) {
+        if (position.GetSplitIndex() == -1 || !isExpanded(r))
+            return r;
+        CTraceRowRenderer* split = splitSubRowOf<CTransferRowRenderer>(r, position.GetSplitIndex());
+        if (!split)
+            return r;
+        r = split;
+        mask = 7;
+    }
+    if (mask == 7) {
+        auto* split = dynamic_cast<CSplitRowRenderer*>(r);
+        if (!split || position.GetTransactionIndex() == -1)
+            return r;
+        const bool wrapper = split->IsTransparent(false);
+        if (!wrapper && !isExpanded(r))
+            return r;
+        if (CTransactionRowRenderer* t = split->GetSubRowOf(position.GetTransactionIndex()))
+            r = t;
+    }
+    return r;
+}
+
+BOOL CViewerTransfers::OnExpandKey(int keyCode, bool ctrl)
+{
+    const viewer::ExpandKey key = viewer::ExpandKeyOf(keyCode, ctrl);
+    if (key == viewer::ExpandKey::None || !m_pPane || !m_pSettings)
+        return FALSE;
+    CTracePosition* x = GetXCursor();
+    if (!x)
+        return TRUE;
+    const DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+    const viewer::SRowKey cursorKey = viewer::KeyOfPosition(*x, mask);
+    for (auto& row : m_pPane->GetRows()) {
+        if (!row || row->GetRecordIndex() != cursorKey.index || row->GetPage() != cursorKey.page)
+            continue;
+        CTraceRowRenderer* target = RowOfCursorItem(row.get(), *x, mask);
+        if (!viewer::KeyChangesExpansion(key, isExpanded(target)))
+            return TRUE;
+        target->ExpandOrCollapse();
+        m_pPane->FillRows(TRUE, TRUE);
+        return TRUE;
+    }
+    return TRUE;
+}
+
+// --- what the rows borrow -------------------------------------------------------------------
+
+CRect CViewerTransfers::CLink::GetClientRect() const
+{
+    const wxSize size = m_window.GetClientSize();
+    return CRect(0, 0, size.x, size.y);
+}
+
+void CViewerTransfers::CLink::Invalidate()
+{
+    m_window.wxWindow::Refresh(false);
+}
+
+void CViewerTransfers::CLink::CaptureMouse()
+{
+    if (!m_window.HasCapture())
+        m_window.wxWindow::CaptureMouse();
+}
+
+void CViewerTransfers::CLink::ReleaseMouse()
+{
+    if (m_window.HasCapture())
+        m_window.wxWindow::ReleaseMouse();
+}
+
+void CViewerTransfers::CLink::Post(Message)
+{
+    // The trigger-match and duration messages reach the trace pane's view
+    // commands, which are not part of the row window.
+}
+
+void CViewerTransfers::CLink::RelayoutRows()
+{
+    m_window.Redraw();
+}

@@ -8,8 +8,8 @@
 
 CChildFrame::CChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title,
                          const wxPoint& pos, const wxSize& size, long style)
-    : CChildFrameBase(document, view, parent, wxID_ANY, title, pos, size, style)
 {
+    Create(document, view, parent, wxID_ANY, title, pos, size, style);
     // Bound after the document frame's own close handling, so it runs first.
     Bind(wxEVT_CLOSE_WINDOW, &CChildFrame::OnCloseWindow, this);
 }
@@ -36,8 +36,8 @@ void CChildFrame::OnCloseWindow(wxCloseEvent& event)
 
 CDevEmChildFrame::CDevEmChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent,
                                    const wxString& title)
-    : CChildFrameBase(document, view, parent, wxID_ANY, title)
 {
+    Create(document, view, parent, wxID_ANY, title);
     Bind(wxEVT_CLOSE_WINDOW, &CDevEmChildFrame::OnCloseWindow, this);
 }
 

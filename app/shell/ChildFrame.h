@@ -15,9 +15,21 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
-using CChildFrameBase = wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>;
+// The document child frame of an AUI MDI parent. It is made in two steps
+// (construction, then Create in the derived constructor's body) so that
+// its own realize step below is in force when the window is made.
+class CMdiChildFrame : public wxDocChildFrameAny<wxAuiMDIChildFrame, wxAuiMDIParentFrame>
+{
+public:
+#ifdef __WXGTK__
+    // An AUI child frame is a child widget of its parent's notebook, not a
+    // GTK window: it skips the top-level window's realize step, which would
+    // treat its widget as one.
+    void GTKHandleRealized() override { wxWindow::GTKHandleRealized(); }
+#endif
+};
 
-class CChildFrame : public CChildFrameBase
+class CChildFrame : public CMdiChildFrame
 {
 public:
     CChildFrame(wxDocument* document, wxView* view, wxAuiMDIParentFrame* parent, const wxString& title,
@@ -34,7 +46,7 @@ protected:
     void OnCloseWindow(wxCloseEvent& event);
 };
 
-class CDevEmChildFrame : public CChildFrameBase
+class CDevEmChildFrame : public CMdiChildFrame
 {
 public:
     // The question asked when a modified document's window closes.

@@ -92,7 +92,11 @@ bool CSplitterWndEx::CreateStatic(wxWindow* parent, int rows, int columns, long 
 {
     if (rows < 1 || rows > 2 || columns != 1)
         return false;
-    if (!wxSplitterWindow::Create(parent, id, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
+    // The pane identifiers of the splitter's places are above the range of
+    // toolkit window ids; they are kept in the rows' bookkeeping
+    // (CSplitterRows::PaneId) and the windows take ids of their own.
+    (void)id;
+    if (!wxSplitterWindow::Create(parent, wxID_ANY, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
                                   style | wxSP_LIVE_UPDATE | wxSP_3DSASH | wxCLIP_CHILDREN))
         return false;
     SetMinimumPaneSize(1);
@@ -159,11 +163,6 @@ void CSplitterWndEx::ShowRow(int row)
 
 void CSplitterWndEx::renumber()
 {
-    for (int logical = 0; logical < m_rows.MaxRows(); ++logical) {
-        const int actual = m_rows.ActualRow(logical);
-        if (wxWindow* pane = GetPane(actual, 0))
-            pane->SetId(CSplitterRows::kFirstPaneId + 16 * logical);
-    }
     // Two panes shown: split at the upper row's height; one: it alone.
     std::vector<wxWindow*> shown;
     for (int logical = 0; logical < m_rows.RowCount(); ++logical)

@@ -73,7 +73,9 @@ public:
     CSplitterWndEx();
     ~CSplitterWndEx() override;
 
-    // A static splitter of rows (1 or 2) by one column under parent.
+    // A static splitter of rows (1 or 2) by one column under parent. The
+    // identifier is the splitter's place in its frame (59648); the window
+    // takes a toolkit id of its own.
     bool CreateStatic(wxWindow* parent, int rows, int columns, long style, int id);
     // Puts a pane's window into an actual row, with its initial height.
     bool CreateView(int row, int column, wxWindow* pane, int height);
@@ -85,10 +87,11 @@ public:
     void HideRow(int row);
     void ShowRow(int row);
     const CSplitterRows& GetRows() const { return m_rows; }
+    // The identifier of the pane at an actual place (its logical place's).
+    int GetPaneId(int row, int column) const { return m_rows.PaneId(row, column); }
 
 private:
-    // Lays the shown panes out again and gives each pane the identifier of
-    // its logical place; hidden panes are hidden.
+    // Lays the shown panes out again; hidden panes are hidden.
     void renumber();
     // The height of a shown row now.
     int rowHeight(int row) const;

@@ -145,6 +145,7 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
     CDisplaySettings& s = *m_pSettings;
     const int mask = s.m_nVisibleLevels;
 
+    window->MeasureRows();
     const int fit = viewer::RowsThatFit(window->GetClientSize().y, s.m_nRowHeight);
     const int total = GetTotalRowCount();
     if (total <= 0) {

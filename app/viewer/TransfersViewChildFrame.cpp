@@ -32,8 +32,8 @@ bool CTransfersViewChildFrame::OnCreateClient(const wxSize& size)
     m_pSplitter = new CSplitterWndEx;
     if (!m_pSplitter->CreateStatic(this, 2, 1, 0, CSplitterRows::kFirstPaneId))
         return false;
-    auto* viewWindow = new CTransfersViewWindow(m_pSplitter, m_pView, CSplitterRows::kFirstPaneId);
-    auto* report = new wxPanel(m_pSplitter, CSplitterRows::kFirstPaneId + 16);
+    auto* viewWindow = new CTransfersViewWindow(m_pSplitter, m_pView, wxID_ANY);
+    auto* report = new wxPanel(m_pSplitter, wxID_ANY);
     new wxStaticText(report, wxID_ANY, kNoReportText, wxPoint(8, 8));
     if (!m_pSplitter->CreateView(0, 0, viewWindow, ViewRowHeight(size.y)) ||
         !m_pSplitter->CreateView(1, 0, report, ReportRowHeight(size.y)))

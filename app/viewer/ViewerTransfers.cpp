@@ -147,6 +147,13 @@ void CViewerTransfers::MeasureRows(wxDC& dc, int clientHeight)
         m_pPane->SetVisibleRowCount(viewer::VisibleRowCount(clientHeight, m_pSettings->m_nRowHeight));
 }
 
+void CViewerTransfers::MeasureRows()
+{
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    MeasureRows(dc, GetClientSize().y);
+}
+
 void CViewerTransfers::DrawAll(wxDC& dc, const wxSize& size)
 {
     m_rcClient = CRect(0, 0, size.x, size.y);

@@ -72,6 +72,9 @@ public:
     // Measures "X" with the settings' font and sets the character size,
     // the row height and the pane's visible-row count.
     void MeasureRows(wxDC& dc, int clientHeight);
+    // The same without a paint: what row loading needs before it counts the
+    // rows that fit.
+    void MeasureRows();
     // Places the rows from the top (without drawing).
     void LayoutRows();
     // The rows as laid out last: keys and rectangles.

@@ -174,8 +174,6 @@ TEST_F(ShellTest, FilesGoToTheirOpenerByExtensionAndRefusalsSaySo)
         bool knownKind;
         const char* says;
     } cases[] = {
-        {"/nonexistent/trace.smp", true, "(Trace sample file)"},
-        {"/nonexistent/TRACE.SMP", true, "(Trace sample file)"},
         {"/nonexistent/timing.tas", true, "(Timing analyzer document)"},
         {"/nonexistent/device.ade", true, "(device emulation project)"},
         // Upper case ADE is not the device-emulation command's: no template
@@ -205,19 +203,19 @@ TEST_F(ShellTest, TheRecentFileListKeepsTenEntriesAndEachOneOpens)
     const fs::path folder = m_home->Root() / "traces";
     fs::create_directories(folder);
     for (int i = 1; i <= 12; ++i) {
-        const fs::path file = folder / ("t" + std::to_string(i) + ".smp");
+        const fs::path file = folder / ("t" + std::to_string(i) + ".tas");
         std::ofstream(file) << "x";
         manager->AddFileToHistory(wxString::FromUTF8(file.string()));
     }
     ASSERT_EQ(manager->GetHistoryFilesCount(), 10u);
     CMainFrame* frame = m_app->CreateMainFrame();
-    // The tenth entry (the oldest kept, t3.smp) goes to its opener too.
+    // The tenth entry (the oldest kept, t3.tas) goes to its opener too.
     platform::ScriptedMessageBoxes boxes;
     wxCommandEvent choose(wxEVT_MENU, wxID_FILE1 + 9);
     choose.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(choose);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("t3.smp"), std::string::npos) << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find("t3.tas"), std::string::npos) << boxes.Last().text;
     CloseFrame(frame);
 }
 

@@ -138,7 +138,7 @@ TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
 {
     const fs::path user = m_home.UserRoot();
     const fs::path config = m_home.ConfigHome() / "ostrelva";
-    const fs::path trace = m_home.Root() / "traces/bus.smp";
+    const fs::path trace = m_home.Root() / "traces/bus.tas";
     WriteText(trace, "not opened yet");
 
     // First start on a clean account.
@@ -169,12 +169,12 @@ TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
     frame = Start();
     const std::vector<wxString> recent = RecentMenu(frame);
     ASSERT_EQ(recent.size(), 1u);
-    EXPECT_TRUE(recent[0].EndsWith("bus.smp")) << recent[0];
+    EXPECT_TRUE(recent[0].EndsWith("bus.tas")) << recent[0];
     wxCommandEvent choose(wxEVT_MENU, wxID_FILE1);
     choose.SetEventObject(frame);
     frame->GetEventHandler()->ProcessEvent(choose);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet (Trace sample file)"), std::string::npos)
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet (Timing analyzer document)"), std::string::npos)
         << boxes.Last().text;
     EXPECT_NE(boxes.Last().text.find(trace.string()), std::string::npos);
     Quit(frame);

@@ -1,8 +1,10 @@
 // The GUI test program of the trace viewer windows: the tests run inside the
-// toolkit's event loop.
+// toolkit's event loop of the program's own application class, which starts
+// nothing until a test starts the shell.
+#include "app/shell/GuiApp.h"
 #include "support/WxTestSupport.h"
 
 int main(int argc, char** argv)
 {
-    return testsupport::RunGuiTests<wxApp>(argc, argv);
+    return testsupport::RunGuiTests<COstrelvaWxApp>(argc, argv);
 }

@@ -1,0 +1,327 @@
+// The trace window under a display: the example trace opens from the shell
+// in its child frame, its rows are read back from the screen (pixels) and
+// from the rows (texts), and an item opens down to its packets and closes
+// again by click and by key. With OSTRELVA_TEST_CAPTURE_DIR set the
+// pictures are saved as PNG files.
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/render/ColourRef.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/TransfersViewChildFrame.h"
+#include "app/viewer/ViewerTransfersBorder.h"
+#include "platform/MessageBox.h"
+#include "support/TempHome.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <wx/scrolbar.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path exampleTrace()
+{
+    const char* resources = std::getenv("OSTRELVA_RESOURCES");
+    return fs::path(resources ? resources : "resources") / "examples/example.smp";
+}
+
+void saveCapture(const wxImage& image, const char* name)
+{
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        image.SaveFile(wxString::FromUTF8(dir) + "/" + name, wxBITMAP_TYPE_PNG);
+}
+
+bool pixelIs(const wxImage& image, int x, int y, COLORREF c)
+{
+    return image.GetRed(x, y) == GetRValue(c) && image.GetGreen(x, y) == GetGValue(c) &&
+           image.GetBlue(x, y) == GetBValue(c);
+}
+
+// Pixels darker than mid grey inside a rectangle: the strokes of texts.
+int darkPixels(const wxImage& image, const CRect& r)
+{
+    int n = 0;
+    for (int y = std::max(0, static_cast<int>(r.top)); y < std::min(image.GetHeight(), static_cast<int>(r.bottom)); ++y)
+        for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(image.GetWidth(), static_cast<int>(r.right));
+             ++x)
+            if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100)
+                ++n;
+    return n;
+}
+
+class TraceWindowTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = std::make_unique<testsupport::CTempHome>();
+        fs::create_directories(m_home->DataHome());
+        m_app = COstrelvaWxApp::Get();
+        ASSERT_NE(m_app, nullptr);
+        ASSERT_TRUE(m_app->InitShell());
+        m_frame = m_app->CreateMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+        // A copy, so the trace is opened from a folder of the test's own.
+        m_trace = m_home->Root() / "example.smp";
+        fs::copy_file(exampleTrace(), m_trace);
+    }
+
+    void TearDown() override
+    {
+        if (m_frame) {
+            wxWeakRef<CMainFrame> ref(m_frame);
+            m_frame->Close(true);
+            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
+        }
+        if (m_app)
+            m_app->ExitShell();
+        m_home.reset();
+    }
+
+    // Opens the trace and waits until its rows are on screen.
+    CTransfersView* Open()
+    {
+        if (!m_app->OpenDocumentFile(wxString::FromUTF8(m_trace.string())))
+            return nullptr;
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CTransfersDoc*>(doc))
+                m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+        if (!m_view || !m_view->GetPane())
+            return nullptr;
+        CViewerTransfers* rows = Rows();
+        testsupport::PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetClientSize().y > 200; });
+        testsupport::PumpFor(300);
+        return m_view;
+    }
+
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+    CViewerTransfers* Rows() const { return Pane()->GetRowWindow(); }
+
+    wxImage Capture(const char* name)
+    {
+        Rows()->Redraw();
+        testsupport::PumpFor(150);
+        const wxImage image = testsupport::CaptureScreen(Rows()->GetScreenRect());
+        saveCapture(image, name);
+        return image;
+    }
+
+    void Click(const CRect& r)
+    {
+        wxMouseEvent press(wxEVT_LEFT_DOWN);
+        press.SetPosition(wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+        press.SetLeftDown(true);
+        press.SetEventObject(Rows());
+        Rows()->GetEventHandler()->ProcessEvent(press);
+        testsupport::PumpFor(50);
+    }
+
+    void Key(int code)
+    {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = code;
+        key.SetEventObject(Rows());
+        Rows()->GetEventHandler()->ProcessEvent(key);
+        testsupport::PumpFor(50);
+    }
+
+    // The first top row that passes a test.
+    CTraceRowRenderer* FindRow(const std::function<bool(CTraceRowRenderer&)>& test) const
+    {
+        for (auto& row : Pane()->GetRows())
+            if (row && test(*row))
+                return row.get();
+        return nullptr;
+    }
+
+    CTraceRowRenderer* RowOf(int page, int index) const
+    {
+        return FindRow([&](CTraceRowRenderer& r) { return r.GetPage() == page && r.GetRecordIndex() == index; });
+    }
+
+    std::unique_ptr<testsupport::CTempHome> m_home;
+    COstrelvaWxApp* m_app = nullptr;
+    CMainFrame* m_frame = nullptr;
+    CTransfersView* m_view = nullptr;
+    fs::path m_trace;
+};
+
+TEST_F(TraceWindowTest, TheTraceOpensInItsFrameAndItsRowsAreDrawn)
+{
+    ASSERT_NE(Open(), nullptr);
+    // The frame: a child of the main frame, its splitter with the report row
+    // hidden and the view's window shown, the pane filling that window.
+    auto* frame = m_view->GetChildFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetParent() != nullptr, true);
+    EXPECT_FALSE(frame->IsReportPaneShown());
+    EXPECT_FALSE(frame->GetReportWindow()->IsShown());
+    EXPECT_TRUE(frame->GetViewWindow()->IsShown());
+    EXPECT_EQ(Pane()->GetSize(), frame->GetViewWindow()->GetClientSize());
+    EXPECT_EQ(frame->GetSplitter().GetPaneId(0, 0), 59648);
+
+    // Rows were loaded for the window only, each laid out under the last.
+    ASSERT_FALSE(Pane()->GetRows().empty());
+    EXPECT_LE(static_cast<int>(Pane()->GetRows().size()), Pane()->GetVisibleRowCount() + 2);
+    const std::vector<viewer::SRowBox> boxes = Rows()->GetRowBoxes();
+    ASSERT_GE(boxes.size(), 3u);
+    for (size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i].rect.top, boxes[i - 1].rect.bottom + viewer::kRowGap) << i;
+    // Rows start right of the margin: 30 + 1 at horizontal position 0.
+    EXPECT_EQ(Pane()->GetRows().front()->GetOrigin().x, 31);
+
+    const wxImage image = Capture("trace-window.png");
+    ASSERT_TRUE(image.IsOk());
+    // The margin band (right of the cursor icons) and its grey line, the
+    // background under the last row when the rows end above the bottom.
+    const int bandY = boxes[1].rect.top + 3;
+    EXPECT_TRUE(pixelIs(image, 22, bandY, CViewerTransfers::kMarginFill));
+    EXPECT_TRUE(pixelIs(image, viewer::kMarginBandRight, bandY, 0x808080));
+    // The cursors of the trace: the trigger, X and Y cursors all start on
+    // the first packet, drawn as icons on the band at its row.
+    const CPoint cursor = Rows()->GetCursorPoint(*Pane()->GetXCursor());
+    ASSERT_EQ(cursor.x, 1);
+    int iconPixels = 0;
+    for (int y = cursor.y - 8; y < cursor.y + 8; ++y)
+        for (int x = 1; x < 20; ++x)
+            iconPixels += pixelIs(image, x, y, CViewerTransfers::kMarginFill) ? 0 : 1;
+    EXPECT_GT(iconPixels, 20);
+
+    // Texts: every row shows its number and its type; what the cells hold
+    // is drawn where they lie.
+    int checked = 0;
+    for (auto& row : Pane()->GetRows()) {
+        // The row that draws the cells: a wrapper passes to its one sub-row.
+        CTraceRowRenderer* shown = row.get();
+        if (auto* split = dynamic_cast<CSplitRowRenderer*>(shown); split && split->IsTransparent(true))
+            shown = split->GetSubRow(0);
+        if (auto* t = dynamic_cast<CTransactionRowRenderer*>(shown); t && !t->HasOwnLine())
+            shown = t->GetSubRow(0);
+        if (!shown || shown->GetRect().bottom >= image.GetHeight())
+            continue;
+        const CCellEditor& number = shown->GetHeaderCell();
+        EXPECT_FALSE(number.GetValueText().IsEmpty());
+        EXPECT_GT(darkPixels(image, number.GetValueRect()), 5) << number.GetValueText().c_str();
+        EXPECT_GT(darkPixels(image, shown->GetFieldEditor()->GetValueRect()), 5);
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
+}
+
+TEST_F(TraceWindowTest, AnItemOpensDownToItsPacketsAndClosesAgain)
+{
+    ASSERT_NE(Open(), nullptr);
+    // The split transaction of the example: a split row with a line of its
+    // own, closed.
+    auto splitRow = [&]() -> CSplitRowRenderer* {
+        return static_cast<CSplitRowRenderer*>(FindRow([](CTraceRowRenderer& r) {
+            auto* s = dynamic_cast<CSplitRowRenderer*>(&r);
+            return s && !s->IsTransparent(false);
+        }));
+    };
+    for (int i = 0; i < 40 && !splitRow(); ++i)
+        Pane()->OnRowsVScroll(wxEVT_SCROLL_PAGEDOWN, 0);
+    CSplitRowRenderer* split = splitRow();
+    ASSERT_NE(split, nullptr) << "no split transaction on screen";
+    const int page = split->GetPage();
+    const int index = split->GetRecordIndex();
+    ASSERT_EQ(split->GetRowCount(), 1);
+    const size_t rowsBefore = Pane()->GetRows().size();
+
+    // A click on its expand box opens it to its transactions.
+    Click(split->GetExpandBox());
+    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(split->GetSplit()->IsExpanded());
+    ASSERT_GT(split->GetRowCount(), 1);
+    CTransactionRowRenderer* transaction = split->GetSubRow(0);
+    ASSERT_NE(transaction, nullptr);
+    ASSERT_TRUE(transaction->HasOwnLine());
+    EXPECT_EQ(transaction->GetSubRowCount(), 0);
+
+    // A click on the transaction's box opens it to its packets, which are
+    // drawn below it.
+    Click(transaction->GetExpandBox());
+    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
+    ASSERT_NE(split, nullptr);
+    transaction = split->GetSubRow(0);
+    ASSERT_NE(transaction, nullptr);
+    ASSERT_TRUE(transaction->GetTransaction()->IsExpanded());
+    ASSERT_GT(transaction->GetSubRowCount(), 0);
+    CPacketRowRenderer* packet = transaction->GetSubRow(0);
+    ASSERT_NE(packet, nullptr);
+    EXPECT_GT(packet->GetRect().top, transaction->GetRect().top);
+    EXPECT_FALSE(packet->GetHeaderCell().GetValueText().IsEmpty());
+    const wxImage open = Capture("trace-opened.png");
+    if (packet->GetRect().bottom < open.GetHeight()) {
+        EXPECT_GT(darkPixels(open, packet->GetFieldEditor()->GetValueRect()), 5);
+    }
+    // The X cursor went to the transaction clicked.
+    EXPECT_EQ(Pane()->GetXCursor()->GetSplitIndex(), index);
+    EXPECT_EQ(Pane()->GetXCursor()->GetTransactionIndex(), 0);
+
+    // "-" closes the transaction at the X cursor, a second click the split.
+    Key('-');
+    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->GetSubRow(0)->GetTransaction()->IsExpanded());
+    EXPECT_EQ(split->GetSubRow(0)->GetSubRowCount(), 0);
+    Click(split->GetExpandBox());
+    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
+    ASSERT_NE(split, nullptr);
+    EXPECT_FALSE(split->GetSplit()->IsExpanded());
+    EXPECT_EQ(split->GetRowCount(), 1);
+    EXPECT_EQ(Pane()->GetRows().size(), rowsBefore);
+    // "+" opens it again.
+    Key('+');
+    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
+    ASSERT_NE(split, nullptr);
+    EXPECT_TRUE(split->GetSplit()->IsExpanded());
+}
+
+TEST_F(TraceWindowTest, TheReportRowShowsAndHidesWithItsHeight)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersViewChildFrame* frame = m_view->GetChildFrame();
+    wxWindow* report = frame->GetReportWindow();
+    frame->ToggleReportPane();
+    testsupport::PumpFor(100);
+    EXPECT_TRUE(frame->IsReportPaneShown());
+    EXPECT_TRUE(report->IsShown());
+    const int height = report->GetSize().y;
+    EXPECT_GT(height, 0);
+    frame->ToggleReportPane();
+    testsupport::PumpFor(100);
+    EXPECT_FALSE(report->IsShown());
+    EXPECT_EQ(Pane()->GetSize(), frame->GetViewWindow()->GetClientSize());
+    frame->ToggleReportPane();
+    testsupport::PumpFor(100);
+    EXPECT_EQ(report->GetSize().y, height);
+}
+
+TEST_F(TraceWindowTest, ClosingTheWindowClosesTheTrace)
+{
+    ASSERT_NE(Open(), nullptr);
+    wxWeakRef<wxWindow> frame(m_view->GetChildFrame());
+    ASSERT_TRUE(frame);
+    frame->Close();
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !frame; }));
+    EXPECT_EQ(m_app->GetDocManager()->GetDocumentsVector().size(), 0u);
+    m_view = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+// The trace commands on the main frame's menus: the Trace menu comes with
+// an active trace view and goes with it, its items follow the update rules,
+// and its commands run: File Information writes the header text beside the
+// sample file, the go-to commands show the cursor's item, Save As RAM
+// Format stays off for a trace read from a file.
+#include "app/shell/DocManager.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TransfersView.h"
+#include "fileinfo/HdrHeaderFileInfo.h"
+#include "platform/MessageBox.h"
+#include "support/TempHome.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <wx/menu.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceMenusTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = std::make_unique<testsupport::CTempHome>();
+        fs::create_directories(m_home->DataHome());
+        m_app = COstrelvaWxApp::Get();
+        ASSERT_NE(m_app, nullptr);
+        ASSERT_TRUE(m_app->InitShell());
+        m_frame = m_app->CreateMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+        const char* resources = std::getenv("OSTRELVA_RESOURCES");
+        m_trace = m_home->Root() / "run1.smp";
+        fs::copy_file(fs::path(resources ? resources : "resources") / "examples/example.smp", m_trace);
+    }
+
+    void TearDown() override
+    {
+        if (m_frame) {
+            wxWeakRef<CMainFrame> ref(m_frame);
+            m_frame->Close(true);
+            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
+        }
+        if (m_app)
+            m_app->ExitShell();
+        m_home.reset();
+    }
+
+    CTransfersView* Open()
+    {
+        if (!m_app->OpenDocumentFile(wxString::FromUTF8(m_trace.string())))
+            return nullptr;
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CTransfersDoc*>(doc))
+                m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+        testsupport::PumpFor(300);
+        return m_view && m_view->GetPane() ? m_view : nullptr;
+    }
+
+    // The item of a command in the main frame's menu bar; nullptr.
+    wxMenuItem* Item(int command) const
+    {
+        return m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(command));
+    }
+
+    // The state the menu shows after an idle update.
+    void Update()
+    {
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        testsupport::PumpFor(50);
+    }
+
+    std::unique_ptr<testsupport::CTempHome> m_home;
+    COstrelvaWxApp* m_app = nullptr;
+    CMainFrame* m_frame = nullptr;
+    CTransfersView* m_view = nullptr;
+    fs::path m_trace;
+};
+
+} // namespace
+
+TEST_F(TraceMenusTest, TheTraceMenuComesWithTheTraceAndItsItemsFollowTheRules)
+{
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    EXPECT_EQ(bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle), wxNOT_FOUND);
+    ASSERT_NE(Open(), nullptr);
+    const int at = bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle);
+    ASSERT_NE(at, wxNOT_FOUND);
+    EXPECT_LT(at, bar->FindMenu("&Help"));
+
+    for (int command : {57607, 57609, 33604, 33690, 33609, 33448, 33449, 33450, 33294})
+        EXPECT_NE(Item(command), nullptr) << command;
+    EXPECT_EQ(Item(33448)->GetItemLabelText(), "To X- Cursor");
+    EXPECT_EQ(Item(57607)->GetId(), wxID_PRINT);
+
+    viewer::CTraceViewMenus* menus = m_view->GetMenus();
+    ASSERT_NE(menus, nullptr);
+    const viewer::STraceViewState state = menus->GatherState();
+    EXPECT_TRUE(state.xCursorSet);  // the cursors start on the first packet
+    EXPECT_FALSE(state.canSaveRamFormat);
+    EXPECT_FALSE(state.hasNrziExporter);
+    // The idle update asks the view: a trace from a file has no RAM image,
+    // and no NRZI exporter is in the program yet.
+    m_frame->SetFocus();
+    wxUpdateUIEvent ram(viewer::MenuIdOfCommand(33690));
+    ram.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(ram);
+    EXPECT_TRUE(ram.GetSetEnabled());
+    EXPECT_FALSE(ram.GetEnabled());
+    EXPECT_FALSE(menus->Execute(33690));
+    EXPECT_FALSE(menus->Execute(33604));
+    wxUpdateUIEvent print(wxID_PRINT);
+    print.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(print);
+    EXPECT_TRUE(print.GetEnabled());
+
+    // The menu leaves with the trace.
+    m_view->GetDocument()->GetDocumentManager()->CloseDocuments(true);
+    testsupport::PumpFor(200);
+    m_view = nullptr;
+    EXPECT_EQ(bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle), wxNOT_FOUND);
+}
+
+TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
+{
+    ASSERT_NE(Open(), nullptr);
+    std::vector<CString> opened;
+    const auto launcher = garnice::SetDocumentLauncher([&](const CString& path) { opened.push_back(path); });
+    platform::ScriptedMessageBoxes boxes;
+
+    // File Information through the menu's command event.
+    wxCommandEvent info(wxEVT_MENU, viewer::MenuIdOfCommand(33609));
+    info.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(info);
+    const fs::path text = m_home->Root() / "run1HeaderInfo.txt";
+    EXPECT_TRUE(fs::exists(text));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::string(opened[0].c_str()), text.string());
+
+    // Go to the X cursor: its item is shown; an unset Y cursor is not
+    // offered.
+    CTraceViewerPane* pane = m_view->GetPane();
+    CTracePosition y;
+    y.Reset();
+    y.SetLevelMask(pane->GetVisibleLevels());
+    pane->SetYCursor(y);
+    EXPECT_TRUE(m_view->GetMenus()->Execute(33448));
+    EXPECT_FALSE(m_view->GetMenus()->Execute(33449));
+    EXPECT_EQ(boxes.Count(), 0u);
+    garnice::SetDocumentLauncher(launcher);
+}

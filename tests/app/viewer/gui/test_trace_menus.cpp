@@ -7,6 +7,7 @@
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TransfersView.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <wx/menu.h>
+#include <wx/print.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -157,4 +159,34 @@ TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
     EXPECT_FALSE(m_view->GetMenus()->Execute(33449));
     EXPECT_EQ(boxes.Count(), 0u);
     garnice::SetDocumentLauncher(launcher);
+}
+
+TEST_F(TraceMenusTest, ThePrintPreviewShowsEveryPageOfTheChosenRange)
+{
+    ASSERT_NE(Open(), nullptr);
+    viewer::SPrintRangeChoice all;
+    const auto range = m_view->GetMenus()->ResolveRange(all);
+    ASSERT_TRUE(range);
+    // The preview window as the Print Preview command opens it, at the
+    // printer's scale and fitted to the page.
+    auto open = [&](bool fit, wxPrintPreview*& preview) {
+        preview = new wxPrintPreview(new viewer::CTracePrintout(m_view->GetPane(), *range, fit, "run1.smp"),
+                                     new viewer::CTracePrintout(m_view->GetPane(), *range, fit, "run1.smp"));
+        auto* window = new wxPreviewFrame(preview, m_frame, "Print Preview");
+        window->Initialize();
+        window->Show();
+        testsupport::PumpFor(200);
+        return window;
+    };
+    wxPrintPreview* actual = nullptr;
+    wxPreviewFrame* actualWindow = open(false, actual);
+    wxPrintPreview* fitted = nullptr;
+    wxPreviewFrame* fittedWindow = open(true, fitted);
+    EXPECT_GT(actual->GetMaxPage(), 1);
+    // Fit to page prints a screen pixel at half its size: fewer pages.
+    EXPECT_GT(fitted->GetMaxPage(), 0);
+    EXPECT_LT(fitted->GetMaxPage(), actual->GetMaxPage());
+    EXPECT_TRUE(actual->RenderPage(actual->GetMaxPage()));
+    testsupport::DestroyAndWait(fittedWindow);
+    testsupport::DestroyAndWait(actualWindow);
 }

@@ -336,25 +336,6 @@ void CSplitRowRenderer::ExpandOrCollapse()
 
 // --- layout and painting ------------------------------------------------------------------------
 
-void CSplitRowRenderer::placeCells(int x, int y, bool withCompact)
-{
-    int cursor = x + kIndent;
-    auto place = [&](CCellEditor& cell) {
-        if (!cell.IsVisible())
-            return;
-        cell.SetPosition(cursor, y);
-        cursor = cell.GetCellRect().right;
-        m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
-    };
-    place(m_portCell);
-    if (withCompact && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
-        place(m_compactCell);
-    place(m_headerCell);
-    place(m_typeCell);
-    place(m_speedCell);
-    for (auto& cell : m_cells)
-        place(*cell);
-}
 
 int CSplitRowRenderer::Layout(int x, int y, BOOL)
 {
@@ -376,21 +357,9 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
     }
     CUSBSplit& sp = *m_pSplit;
     m_ptSelectionMark = CPoint(x, y);
-    placeCells(x, y, true);
-    const int ex = m_rcExpandBox.right;
-    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
-    if (!sp.IsExpanded()) {
-        if (sp.IsLoopStart())
-            m_rcLoopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
-        if (sp.IsLoopEnd())
-            m_rcLoopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
-    }
-    if (sp.HasBookmark())
-        m_rcBookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
-    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+    placeSummaryCells(x, y, true);
+    placeLineMarks({sp.IsExpanded() != FALSE, sp.IsLoopStart() != FALSE, sp.IsLoopEnd() != FALSE, sp.HasBookmark() != FALSE},
+                   m_rcLoopStart, m_rcLoopEnd, m_rcBookmark);
 
     int ny = y + h + 5;
     if (sp.IsExpanded()) {
@@ -409,36 +378,10 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
 void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
 {
     CUSBSplit& sp = *m_pSplit;
-    // The boxes take the current pen: cells leave theirs behind.
-    dc.SetPen(*wxBLACK_PEN);
-    if (sp.IsExpanded()) {
-        DrawMinusBox(dc);
-    } else {
-        DrawPlusBox(dc);
-        if (sp.IsLoopStart())
-            DrawLoopStartMark(dc);
-        if (sp.IsLoopEnd())
-            DrawLoopEndMark(dc);
-    }
-    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    const int ex = m_rcExpandBox.right;
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(ex, my, ex + kIndent, my);
-    DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), sp.IsHostDataType());
-    if (sp.HasBookmark())
-        DrawBookmarkMark(dc);
-    drawSummaryCells(dc, print);
+    drawItemLine(dc, {sp.IsExpanded() != FALSE, sp.IsLoopStart() != FALSE, sp.IsLoopEnd() != FALSE, sp.HasBookmark() != FALSE},
+                 sp.IsHostDataType() != FALSE, print);
 }
 
-void CSplitRowRenderer::drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print)
-{
-    const int cx = (m_rcExpandBox.left + m_rcExpandBox.right) / 2;
-    const CRect r = row.GetRect();
-    const int my = r.top + (print || row.GetShowHeaders() ? rowHeight() / 2 : rowHeight() / 4);
-    dc.SetPen(*wxBLACK_PEN);
-    dc.DrawLine(cx, m_rcExpandBox.bottom, cx, my);
-    dc.DrawLine(cx, my, r.left, my);
-}
 
 void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
 {
@@ -455,7 +398,7 @@ void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
     if (m_pSplit->IsExpanded())
         for (CTransactionRowRenderer* row : shownSubRows()) {
             row->Paint(dc, clip);
-            drawTreeLine(dc, *row, false);
+            drawTreeLineTo(dc, *row, false);
         }
     if (m_pSplit->IsSelected())
         DrawSelectionMark(dc);
@@ -487,7 +430,7 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     const bool ownRow = first == 0;
     if (ownRow) {
         m_rcRow.bottom = y + h;
-        placeCells(x, y, false);
+        placeSummaryCells(x, y, false);
         const int ex = m_rcExpandBox.right;
         const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
         m_rcLoopStart = CRect(ex + 2, my - 18, ex + 18, my - 2);
@@ -534,7 +477,7 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
     for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         row->PaintRows(dc, part.first, part.last);
-        drawTreeLine(dc, *row, true);
+        drawTreeLineTo(dc, *row, true);
     }
 }
 
@@ -793,15 +736,9 @@ BOOL CSplitRowRenderer::IsDataFieldAt(int x, int y, BOOL check)
 
 std::vector<SubRowEditing> CSplitRowRenderer::editableSubRows() const
 {
-    std::vector<SubRowEditing> subs;
     if (!IsTransparent(false) && !expanded())
-        return subs;
-    for (CTransactionRowRenderer* row : shownSubRows())
-        subs.push_back({[row](int x, int y) { return row->PtInRow(x, y) != FALSE; }, [row] { return row->EditFirstCell(); },
-                        [row] { return row->EditLastCell(); },
-                        [row](int x, int y) { return row->EditNextCell(x, y); },
-                        [row](int x, int y) { return row->EditPreviousCell(x, y); }});
-    return subs;
+        return {};
+    return editingOf(shownSubRows());
 }
 
 BOOL CSplitRowRenderer::EditFirstCell()
@@ -921,29 +858,8 @@ void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
         return;
     }
     CUSBSplit& sp = *m_pSplit;
-    switch (command) {
-    case CTransactionRowRenderer::CmdStartLoop:
-        sp.SetLoopStart(!sp.IsLoopStart());
-        break;
-    case CTransactionRowRenderer::CmdEndLoop:
-        sp.SetLoopEnd(!sp.IsLoopEnd());
-        break;
-    case CTransactionRowRenderer::CmdBookmark:
-        if (sp.HasBookmark()) {
-            sp.SetBookmark(FALSE);
-        } else {
-            CString comment = sp.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
-                return;
-            sp.SetBookmarkComment(comment);
-            sp.SetBookmark(TRUE);
-            if (m_pEditListener)
-                m_pEditListener->SetRowChanged();
-        }
-        break;
-    default:
+    if (!applyMarkCommand(sp, command, m_askBookmarkComment))
         return;
-    }
     redraw();
     modified();
 }

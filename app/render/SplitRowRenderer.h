@@ -142,8 +142,6 @@ private:
     std::vector<CTransactionRowRenderer*> shownSubRows() const;
     std::vector<int> subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const;
     void drawOwnLine(wxDC& dc, bool print);
-    void drawTreeLine(wxDC& dc, CTransactionRowRenderer& row, bool print);
-    void placeCells(int x, int y, bool withCompact);
     std::vector<SubRowEditing> editableSubRows() const;
 
     CTraceRowRenderer* m_pParentRow = nullptr;

@@ -403,3 +403,74 @@ void CTraceRowRenderer::drawSummaryCells(wxDC& dc, bool print)
             cell->Draw(dc);
     }
 }
+
+void CTraceRowRenderer::placeSummaryCells(int x, int y, bool withCompact)
+{
+    int cursor = x + 51;
+    auto place = [&](CCellEditor& cell) {
+        if (!cell.IsVisible())
+            return;
+        cell.SetPosition(cursor, y);
+        cursor = cell.GetCellRect().right;
+        m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
+    };
+    place(m_portCell);
+    if (withCompact && m_pSettings->m_nViewMode == 1 && !m_bShowHeaders)
+        place(m_compactCell);
+    place(m_headerCell);
+    place(m_typeCell);
+    place(m_speedCell);
+    for (auto& cell : m_cells)
+        place(*cell);
+}
+
+void CTraceRowRenderer::drawTreeLineTo(wxDC& dc, const CTraceRowRenderer& row, bool print) const
+{
+    const int cx = (m_rcExpandBox.left + m_rcExpandBox.right) / 2;
+    const CRect r = row.GetRect();
+    const int my = r.top + (print || row.GetShowHeaders() ? rowHeight() / 2 : rowHeight() / 4);
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(cx, m_rcExpandBox.bottom, cx, my);
+    dc.DrawLine(cx, my, r.left, my);
+}
+
+void CTraceRowRenderer::placeLineMarks(const LineMarks& marks, CRect& loopStart, CRect& loopEnd, CRect& bookmark)
+{
+    const int ex = m_rcExpandBox.right;
+    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+    loopStart = loopEnd = bookmark = CRect();
+    if (!marks.expanded) {
+        if (marks.loopStart)
+            loopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
+        if (marks.loopEnd)
+            loopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
+    }
+    if (marks.bookmark)
+        bookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
+    m_ptLoopStart = CPoint(loopStart.left, loopStart.top);
+    m_ptLoopEnd = CPoint(loopEnd.left, loopEnd.top);
+    m_ptBookmark = CPoint(bookmark.left, bookmark.top);
+}
+
+void CTraceRowRenderer::drawItemLine(wxDC& dc, const LineMarks& marks, bool toDevice, bool print)
+{
+    // The boxes take the current pen: cells leave theirs behind.
+    dc.SetPen(*wxBLACK_PEN);
+    if (marks.expanded) {
+        DrawMinusBox(dc);
+    } else {
+        DrawPlusBox(dc);
+        if (marks.loopStart)
+            DrawLoopStartMark(dc);
+        if (marks.loopEnd)
+            DrawLoopEndMark(dc);
+    }
+    const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
+    const int ex = m_rcExpandBox.right;
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(ex, my, ex + 51, my);
+    DrawDirectionArrow(dc, CRect(ex, my, ex + 38, my), toDevice ? TRUE : FALSE);
+    if (marks.bookmark)
+        DrawBookmarkMark(dc);
+    drawSummaryCells(dc, print);
+}

@@ -217,6 +217,30 @@ protected:
     // compact cell (on screen in compact view without headers), header,
     // type, speed and the field cells; plain when printing.
     void drawSummaryCells(wxDC& dc, bool print);
+    // Places the same cells one after another from 51 pixels right of x on
+    // the row's top line (the compact cell only when asked, in compact view
+    // without headers); the row's right edge follows the last one.
+    void placeSummaryCells(int x, int y, bool withCompact);
+    // Which marks a row's own line carries.
+    struct LineMarks
+    {
+        bool expanded;
+        bool loopStart;
+        bool loopEnd;
+        bool bookmark;
+    };
+    // Places the loop icons (a collapsed row only) and the bookmark icon
+    // beside the expand box; a mark the row does not carry gets an empty
+    // rectangle.
+    void placeLineMarks(const LineMarks& marks, CRect& loopStart, CRect& loopEnd, CRect& bookmark);
+    // Draws a row's own line: the expand box (a minus when expanded, else a
+    // plus with the loop icons), the line from the box with its direction
+    // arrow (pointing right for host to device), the bookmark icon and the
+    // summary cells.
+    void drawItemLine(wxDC& dc, const LineMarks& marks, bool toDevice, bool print);
+    // The tree line from the middle of the expand box down to a sub-row's
+    // first line and right to its left edge.
+    void drawTreeLineTo(wxDC& dc, const CTraceRowRenderer& row, bool print) const;
 
     // The further cells that in-place editing may walk through: visible,
     // editable and wholly inside the owner window's client area less a

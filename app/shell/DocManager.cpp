@@ -137,6 +137,8 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     case ostrelva::OpenRoute::ByExtension:
         break;
     }
+    if (m_openHandler)
+        return m_openHandler(path);
     if (!FindTemplateForPath(path)) {
         tell("Unknown file type\n\n" + path, MB_ICONEXCLAMATION);
         return nullptr;
@@ -145,6 +147,37 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
     // The views get their first update once the file is read.
     if (doc)
         doc->UpdateAllViews();
+    return doc;
+}
+
+wxDocument* COstrelvaDocManager::OpenWithTemplate(size_t typeIndex, const wxString& path, long flags)
+{
+    COstrelvaDocTemplate* temp = GetTemplate(typeIndex);
+    if (!temp)
+        return nullptr;
+    // A file already open comes to the front instead of opening twice.
+    if (!(flags & wxDOC_NEW)) {
+        if (wxDocument* open = FindDocumentByPath(path)) {
+            if (wxView* view = open->GetFirstView())
+                view->Activate(true);
+            return open;
+        }
+    }
+    wxDocument* doc = temp->CreateDocument(path, flags);
+    if (!doc)
+        return nullptr;
+    doc->SetDocumentName(temp->GetDocumentName());
+    doc->SetDocumentTemplate(temp);
+    const bool ok = (flags & wxDOC_NEW) ? doc->OnNewDocument() : doc->OnOpenDocument(path);
+    if (!ok) {
+        doc->DeleteAllViews();
+        return nullptr;
+    }
+    if (!(flags & wxDOC_NEW) && temp->GetViewClassInfo())
+        AddFileToHistory(path);
+    doc->Activate();
+    // The views get their first update once the file is read.
+    doc->UpdateAllViews();
     return doc;
 }
 

@@ -12,6 +12,7 @@
 
 #include <wx/docview.h>
 
+#include <functional>
 #include <vector>
 
 class COstrelvaDocTemplate : public wxDocTemplate
@@ -47,6 +48,13 @@ public:
     COstrelvaDocTemplate* GetTemplate(size_t typeIndex) const;
 
     wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
+    // Opens a file (or, with wxDOC_NEW, a new document) with the template
+    // of a row of the document-type table, as CreateDocument does with the
+    // template it finds; nullptr when none resulted.
+    wxDocument* OpenWithTemplate(size_t typeIndex, const wxString& path, long flags);
+    // The main frame's opener by extension: files that no device-emulation
+    // or timing route takes go to it while it is set.
+    void SetOpenHandler(std::function<wxDocument*(const wxString& path)> handler) { m_openHandler = std::move(handler); }
     wxDocTemplate* FindTemplateForPath(const wxString& path) override;
     wxFileHistory* OnCreateFileHistory() override;
 
@@ -62,6 +70,7 @@ private:
     void onRecentFile(wxCommandEvent& event);
 
     std::vector<COstrelvaDocTemplate*> m_templates;
+    std::function<wxDocument*(const wxString& path)> m_openHandler;
 };
 
 // The message of a file whose kind the program cannot open yet.

@@ -2,68 +2,1086 @@
 
 #include "app/model/ItemPools.h"
 #include "app/render/DisplaySettingDlg.h"
+#include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/DocumentTypes.h"
+#include "app/shell/FilterAlertDlg.h"
 #include "app/shell/HelpTopics.h"
+#include "app/shell/InPlaceEdits.h"
+#include "app/shell/MorvenalFileDialog.h"
+#include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProjectConversion.h"
+#include "app/shell/ShellCommands.h"
+#include "app/tracedoc/TransfersDoc.h"
 #include "common/MorvenalHtmlHelp.h"
+#include "common/MorvenalProgressCtrl.h"
+#include "common/XDropMenu.h"
+#include "platform/MessageBox.h"
+#include "platform/Paths.h"
+#include "platform/wx/Text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <wx/aboutdlg.h>
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/choice.h>
+#include <wx/config.h>
+#include <wx/dcmemory.h>
+#include <wx/filename.h>
 #include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+using namespace mainframe;
+using shellcmd::WxId;
+
+namespace {
+
+std::string utf8(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+void tell(const wxString& text, UINT type = MB_OK | MB_ICONINFORMATION)
+{
+    platform::ShowMessageBox(platform::wx::FromWx(text).c_str(), nullptr, type);
+}
+
+// The menu text of a command from the command table.
+wxString menuText(int command)
+{
+    const shellcmd::SCommand* row = shellcmd::FindCommand(command);
+    return row ? wxString::FromUTF8(row->menuText) : wxString();
+}
+
+wxMenuItem* append(wxMenu* menu, int command, wxItemKind kind = wxITEM_NORMAL)
+{
+    const shellcmd::SCommand* row = shellcmd::FindCommand(command);
+    return menu->Append(WxId(command), menuText(command), row ? wxString::FromUTF8(row->tip) : wxString(), kind);
+}
+
+// Tool images: the desktop's own where one fits, else the tip's initials.
+wxBitmap toolBitmap(int command, const char* tip)
+{
+    using namespace shellcmd;
+    struct SArt
+    {
+        int command;
+        const char* art;
+    };
+    static const SArt arts[] = {
+        {ID_NEW_PROJECT, wxART_NEW},         {ID_FILE_OPEN, wxART_FILE_OPEN},
+        {ID_VIEW_SAMPLE_FILE, wxART_REPORT_VIEW}, {ID_FILE_SAVE, wxART_FILE_SAVE},
+        {ID_EDIT_CUT, wxART_CUT},            {ID_EDIT_COPY, wxART_COPY},
+        {ID_EDIT_PASTE, wxART_PASTE},        {ID_LAST_CUSTOM_PROJECT, wxART_FILE_SAVE_AS},
+        {ID_RUN_DEFAULT_PROJECT, wxART_GO_FORWARD}, {ID_STOP, wxART_CROSS_MARK},
+        {ID_OPEN_USER_DATA, wxART_FOLDER_OPEN}, {ID_HELP_FINDER, wxART_HELP},
+        {33286, wxART_FIND},                 {33287, wxART_GO_DOWN},
+        {33288, wxART_GO_UP},                {33307, wxART_PLUS},
+        {33308, wxART_MINUS},                {32772, wxART_PLUS},
+        {32774, wxART_MINUS},                {33550, wxART_PLUS},
+        {33551, wxART_MINUS},
+    };
+    for (const SArt& art : arts) {
+        if (art.command == command) {
+            const wxBitmap bitmap = wxArtProvider::GetBitmap(art.art, wxART_TOOLBAR, wxSize(16, 16));
+            if (bitmap.IsOk())
+                return bitmap;
+        }
+    }
+    // Up to two initials of the tip on a small tile.
+    wxString initials;
+    bool start = true;
+    for (const char* p = tip; *p && initials.length() < 2; ++p) {
+        if (start && std::isalnum(static_cast<unsigned char>(*p)))
+            initials += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+        start = *p == ' ' || *p == '/' || *p == '-';
+    }
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxColour(0xE8, 0xEE, 0xF6)));
+    dc.Clear();
+    dc.SetPen(wxPen(wxColour(0x50, 0x70, 0xA0)));
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, 16, 16);
+    dc.SetFont(wxFont(wxFontInfo(6).Family(wxFONTFAMILY_SWISS).Bold()));
+    dc.SetTextForeground(wxColour(0x20, 0x30, 0x60));
+    const wxSize extent = dc.GetTextExtent(initials);
+    dc.DrawText(initials, (16 - extent.x) / 2, (16 - extent.y) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// The templates whose documents a mode's step closes.
+std::vector<int> projectTemplatesOf(modes::EMode mode)
+{
+    switch (mode) {
+    case modes::Easy:
+        return {ostrelva::TemplateEasyCapture, ostrelva::TemplateEasyPerformance};
+    case modes::Advanced:
+        return {ostrelva::TemplateAdvancedCapture, ostrelva::TemplateAdvancedPerformance};
+    case modes::Custom:
+        break;
+    }
+    return {ostrelva::TemplateCustomProject};
+}
+
+COstrelvaDocManager* docManagerOf(wxDocManager* manager)
+{
+    return dynamic_cast<COstrelvaDocManager*>(manager);
+}
+
+} // namespace
+
+wxString CMainFrame::NotAvailableYet(const wxString& what)
+{
+    return "This part of Ostrelva is not available yet (" + what + ").";
+}
+
+// --- the mode menus over the frame's menu bar -------------------------------------------
+
+class CMainFrame::CModeMenus : public modes::IModeMenus
+{
+public:
+    explicit CModeMenus(CMainFrame& frame) : m_frame(frame) {}
+
+    wxMenu* MenuOf(modes::EModeMenu which) const
+    {
+        wxMenuBar* bar = m_frame.GetMenuBar();
+        if (!bar)
+            return nullptr;
+        if (which == modes::RunMenu) {
+            int index = bar->FindMenu("&Run");
+            if (index == wxNOT_FOUND && bar->GetMenuCount() > 3)
+                index = 3;
+            return index == wxNOT_FOUND ? nullptr : bar->GetMenu(index);
+        }
+        int index = bar->FindMenu("&File");
+        if (index == wxNOT_FOUND)
+            index = 0;
+        wxMenu* file = bar->GetMenuCount() ? bar->GetMenu(index) : nullptr;
+        if (!file || !file->GetMenuItemCount())
+            return nullptr;
+        return file->FindItemByPosition(0)->GetSubMenu();
+    }
+
+    bool HasMenu(modes::EModeMenu menu) const override { return MenuOf(menu) != nullptr; }
+
+    void Insert(modes::EModeMenu which, size_t position, const modes::SModeEntry& entry) override
+    {
+        if (wxMenu* menu = MenuOf(which))
+            menu->Insert(std::min(position, menu->GetMenuItemCount()), WxId(entry.command),
+                         wxString::FromUTF8(entry.text));
+    }
+
+    void Delete(modes::EModeMenu which, int command) override
+    {
+        wxMenu* menu = MenuOf(which);
+        if (!menu)
+            return;
+        while (wxMenuItem* item = menu->FindChildItem(WxId(command)))
+            menu->Destroy(item);
+    }
+
+    void ShowLastProjectButton(bool show) override
+    {
+        if (m_frame.m_bShowLastProject == show && m_frame.m_bars[StandardBar])
+            return;
+        m_frame.m_bShowLastProject = show;
+        m_frame.FillToolBar(StandardBar);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+// --- construction -----------------------------------------------------------------------
 
 CMainFrame::CMainFrame(wxDocManager* manager)
-    : CMainFrameBase(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720))
+    : CMainFrameBase(manager, nullptr, wxID_ANY, kTitle, wxDefaultPosition, wxSize(1024, 720)),
+      m_pApp(COstrelvaApp::Get())
 {
     // The pools keep this size for the whole run; a changed cache setting
     // takes effect at the next start.
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        CreateItemPools(app->GetSettings().m_nCacheSizeAtStart);
+    if (m_pApp)
+        CreateItemPools(m_pApp->GetSettings().m_nCacheSizeAtStart);
+    StartTempFolder();
+
+    m_mgr.SetManagedWindow(this);
+    m_mgr.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
     BuildMenus();
-    CreateStatusBar();
-    SetStatusText("Ready");
-    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, m_compareFilesId);
-    Bind(wxEVT_MENU, &CMainFrame::OnDisplaySetting, this, m_displaySettingId);
-    // Context help of the main window: the default topic.
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); },
-         wxID_HELP);
+    BuildBars();
+
+    m_modeMenus = std::make_unique<CModeMenus>(*this);
+    int fallbackMode = modes::Advanced;
+    int& mode = m_pApp ? m_pApp->GetSettings().m_nOperatingMode : fallbackMode;
+    if (mode < modes::Advanced || mode > modes::Custom)
+        mode = modes::Advanced;
+    m_modes = std::make_unique<modes::COperatingModes>(
+        mode, modes::COperatingModes::SHooks{
+                  [this](modes::EMode m) { return ProjectsOpen(m); }, [this] { return CloseProjects(); },
+                  [this](bool show) { m_projectBar.Show(show); },
+                  [this](modes::EMode to) {
+                      modes::RebuildModeMenus(*m_modeMenus, to);
+                      // The speed combo stays over its button.
+                      m_mgr.Update();
+                  }});
+    // The mode's menus: the RAM-format save is offered by the trace's own
+    // menu only.
+    if (wxMenuItem* ram = GetMenuBar()->FindItem(WxId(shellcmd::ID_FILE_SAVE_RAM)))
+        ram->GetMenu()->Destroy(ram);
+    modes::InitModeMenus(*m_modeMenus, m_modes->GetMode());
+    if (m_modes->GetMode() == modes::Custom)
+        m_projectBar.Show(true);
+    m_mgr.Update();
+
+    BindCommands();
+    if (m_pApp) {
+        m_pApp->SetCloseProjectsHandler([this] { return CloseProjects() ? TRUE : FALSE; });
+    }
+    if (COstrelvaDocManager* docs = docManagerOf(manager)) {
+        docs->SetOpenHandler([this](const wxString& path) {
+            const wxFileName name(path);
+            return OpenDocumentByExtension(utf8(path), utf8(name.GetExt()), 1);
+        });
+    }
 }
 
 CMainFrame::~CMainFrame()
 {
+    m_bNormalScreen = FALSE;
+    if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()))
+        docs->SetOpenHandler(nullptr);
+    if (m_pApp) {
+        m_pApp->SetCloseProjectsHandler(nullptr);
+        m_pApp->GetSettings().SetTempSessionDir("");
+    }
+    m_mgr.UnInit();
     ReleaseItemPools();
     ReleaseApplicationHelp();
 }
 
+void CMainFrame::StartTempFolder()
+{
+    if (!m_pApp)
+        return;
+    CUSBSetting& settings = m_pApp->GetSettings();
+    const std::string root = settings.GetTempRootDir().str();
+    // What ended runs left behind goes; running instances keep theirs.
+    CTempSession::RemoveEndedSessions(root);
+    if (m_tempSession.Open(root))
+        settings.SetTempSessionDir(m_tempSession.Folder());
+}
+
+// --- menus --------------------------------------------------------------------------------
+
 void CMainFrame::BuildMenus()
 {
-    auto* file = new wxMenu;
-    file->Append(wxID_OPEN, "&Open...\tCtrl+O");
-    file->AppendSeparator();
-    // The document manager lists the recent files here, above Exit.
-    if (wxDocManager* manager = GetDocumentManager()) {
-        manager->FileHistoryUseMenu(file);
-        manager->FileHistoryAddFilesToMenu(file);
-    }
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, "E&xit");
-
-    auto* tools = new wxMenu;
-    // Menu ids must stay below 32767, which the command's own id is not.
-    m_compareFilesId = wxWindow::NewControlId();
-    tools->Append(m_compareFilesId, "Compare &Files");
-    m_displaySettingId = wxWindow::NewControlId();
-    tools->Append(m_displaySettingId, "&Display Setting...");
-
-    auto* help = new wxMenu;
-    help->Append(wxID_HELP, "&Help Topics\tF1");
-    help->Append(wxID_ABOUT, "&About Ostrelva...");
-
+    auto fill = [this](wxMenu* menu, const std::vector<int>& entries, auto& self) -> void {
+        for (int entry : entries) {
+            switch (entry) {
+            case MenuSeparator:
+                menu->AppendSeparator();
+                break;
+            case MenuRecentFiles:
+                // The document manager lists the recent files here.
+                if (wxDocManager* manager = GetDocumentManager()) {
+                    manager->FileHistoryUseMenu(menu);
+                    manager->FileHistoryAddFilesToMenu(menu);
+                }
+                break;
+            case MenuNew: {
+                auto* sub = new wxMenu;
+                self(sub, NewMenuEntries(), self);
+                menu->AppendSubMenu(sub, "&New");
+                break;
+            }
+            case MenuToolbars: {
+                auto* sub = new wxMenu;
+                self(sub, ToolbarsMenuEntries(), self);
+                menu->AppendSubMenu(sub, "&Toolbars");
+                break;
+            }
+            default:
+                append(menu, entry, entry == shellcmd::ID_VIEW_MAIN_TOOLBAR ? wxITEM_CHECK : wxITEM_NORMAL);
+                break;
+            }
+        }
+    };
     auto* bar = new wxMenuBar;
-    bar->Append(file, "&File");
-    bar->Append(tools, "&Tools");
-    bar->Append(help, "&Help");
-    // The AUI parent frame adds its Window menu before Help.
+    for (const SMenuSpec& spec : MainMenus()) {
+        auto* menu = new wxMenu;
+        fill(menu, spec.entries, fill);
+        bar->Append(menu, spec.title);
+    }
+    // The AUI parent frame puts its Window menu before Help.
+    auto* window = new wxMenu;
+    append(window, shellcmd::ID_WINDOW_CLOSE_ALL);
+    window->Append(wxID_MDI_WINDOW_NEXT, "&Next");
+    window->Append(wxID_MDI_WINDOW_PREV, "&Previous");
+    SetWindowMenu(window);
     SetMenuBar(bar);
+}
+
+void CMainFrame::UpdateModeMenus()
+{
+    modes::UpdateModeMenus(*m_modeMenus, m_modes->GetMode());
+    if (IsTraceOpen())
+        InsertReportMenu();
+}
+
+void CMainFrame::InsertViewerMenu()
+{
+    InsertReportMenu();
+    for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
+        m_mgr.GetPane(m_bars[bar]).Show(true);
+    m_mgr.Update();
+}
+
+void CMainFrame::RemoveViewerMenu()
+{
+    // Called as a trace view goes: its document still counts.
+    if (CountTraces() > 1)
+        return;
+    if (wxMenuBar* bar = GetMenuBar()) {
+        const int report = bar->FindMenu("Re&port");
+        if (report != wxNOT_FOUND)
+            delete bar->Remove(report);
+    }
+    for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
+        m_mgr.GetPane(m_bars[bar]).Show(false);
+    m_mgr.Update();
+}
+
+void CMainFrame::InsertReportMenu()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!bar || bar->FindMenu("Re&port") != wxNOT_FOUND)
+        return;
+    const int configuration = bar->FindMenu("&Configuration");
+    if (configuration == wxNOT_FOUND)
+        return;
+    auto* report = new wxMenu;
+    append(report, shellcmd::ID_STATISTICAL_REPORT);
+    append(report, shellcmd::ID_DATA_REPORT);
+    bar->Insert(configuration, report, "Re&port");
+    bar->Refresh();
+}
+
+// --- bars ---------------------------------------------------------------------------------
+
+void CMainFrame::FillToolBar(EBar which)
+{
+    wxAuiToolBar* bar = m_bars[which];
+    if (!bar)
+        return;
+    bar->Clear();
+    for (const SToolButton& button : ToolBar(which).buttons) {
+        const wxString tip = wxString::FromUTF8(button.tip);
+        switch (button.kind) {
+        case EButton::ReadOut: {
+            auto* box = dynamic_cast<wxControl*>(bar->FindWindow(button.command));
+            if (!box)
+                box = new wxTextCtrl(bar, button.command, wxString(), wxDefaultPosition, wxSize(button.width, -1),
+                                     wxTE_READONLY);
+            bar->AddControl(box);
+            break;
+        }
+        case EButton::Combo:
+            // Only on boards whose speed the user chooses.
+            if (m_speedCombo)
+                bar->AddControl(m_speedCombo);
+            break;
+        case EButton::Check:
+            bar->AddTool(WxId(button.command), tip, toolBitmap(button.command, button.tip), tip, wxITEM_CHECK);
+            break;
+        case EButton::DropDown:
+        case EButton::Normal:
+            // "Last saved project" is a button of Custom mode only.
+            if (button.command == shellcmd::ID_LAST_CUSTOM_PROJECT && !m_bShowLastProject)
+                break;
+            bar->AddTool(WxId(button.command), tip, toolBitmap(button.command, button.tip), tip);
+            if (button.kind == EButton::DropDown)
+                bar->SetToolDropDown(WxId(button.command), true);
+            break;
+        }
+    }
+    bar->Realize();
+    wxAuiPaneInfo& pane = m_mgr.GetPane(bar);
+    if (pane.IsOk()) {
+        pane.BestSize(bar->GetBestSize());
+        m_mgr.Update();
+    }
+}
+
+wxAuiToolBar* CMainFrame::BuildToolBar(const SToolBarSpec& spec)
+{
+    auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_HORZ_LAYOUT);
+    bar->SetName(spec.caption);
+    m_bars[spec.bar] = bar;
+    if (spec.bar == StandardBar && m_pApp && m_pApp->GetSettings().IsFixedSpeedBoard())
+        BuildSpeedCombo();
+    FillToolBar(spec.bar);
+    // Toolbars dock at the top, right or bottom edge, never the left.
+    m_mgr.AddPane(bar, wxAuiPaneInfo()
+                           .Name(spec.caption)
+                           .Caption(spec.caption)
+                           .ToolbarPane()
+                           .Top()
+                           .LeftDockable(false)
+                           .Row(spec.bar <= AttachDetachBar ? 0 : 1));
+    return bar;
+}
+
+void CMainFrame::BuildBars()
+{
+    for (const SToolBarSpec& spec : ToolBars())
+        BuildToolBar(spec);
+    BuildStatusBar();
+
+    m_projectBar.Create(this, m_mgr, 132, 139, 1020);
+    m_projectBar.Show(false);
+
+    const bool standard = !m_pApp || m_pApp->GetSettings().m_bShowStandardToolbar;
+    const bool attach = m_pApp && m_pApp->GetSettings().m_bShowAttachDetachToolbar;
+    for (const SToolBarSpec& spec : ToolBars())
+        m_mgr.GetPane(m_bars[spec.bar]).Show(ShownAtStart(spec.bar, standard, attach));
+}
+
+void CMainFrame::BuildSpeedCombo()
+{
+    wxAuiToolBar* bar = m_bars[StandardBar];
+    m_speedCombo = new wxChoice(bar, WxId(shellcmd::ID_SPEED_COMBO), wxDefaultPosition, wxSize(kSpeedComboWidth, -1));
+    m_speedCombo->SetFont(wxFont(wxFontInfo(wxSize(0, SpeedComboFontHeight(0.0))).Family(wxFONTFAMILY_SWISS).Bold()));
+    FillSpeedCombo(m_pApp->GetSettings().GetAnalyzerSpeed());
+    m_speedCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+        const int selection = m_speedCombo->GetSelection();
+        if (selection != wxNOT_FOUND && m_pApp)
+            m_pApp->GetSettings().SetAnalyzerSpeed(SpeedItems()[selection].data);
+    });
+}
+
+void CMainFrame::FillSpeedCombo(int speed)
+{
+    if (!m_speedCombo)
+        return;
+    m_speedCombo->Clear();
+    for (const SSpeedItem& item : SpeedItems())
+        m_speedCombo->Append(item.text);
+    m_speedCombo->SetSelection(SpeedSelection(speed));
+}
+
+mainframe::SConnection CMainFrame::GetConnection() const
+{
+    SConnection connection;
+    if (m_pApp) {
+        connection.simulation = m_pApp->GetAnalyzerHardware().IsSimulationMode();
+        connection.portType = m_pApp->GetPortType();
+        connection.address = m_pApp->GetDeviceIdText();
+        connection.parallelPort = m_pApp->GetPortNumber();
+    }
+    return connection;
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    m_statusBar = new CDropMenuStatusBar(kPaneDeviceButton);
+    m_statusBar->Create(this, wxID_ANY);
+    SetStatusBar(m_statusBar);
+    const int boardType = m_pApp ? m_pApp->GetSettings().m_nBoardType : 3;
+    const SConnection connection = GetConnection();
+    const std::vector<SStatusPane> panes = StatusPanes(boardType, connection);
+    std::vector<int> ids, widths;
+    for (const SStatusPane& pane : panes) {
+        ids.push_back(pane.id);
+        // The desktop's font is wider than the one the widths were made
+        // for: a pane that shows at all is at least as wide as its text.
+        int width = pane.width;
+        if (width > 0)
+            width = std::max(width, m_statusBar->GetTextExtent(platform::wx::ToWx(pane.text)).x + 16);
+        if (width > 0 && pane.id == kPaneDeviceButton)
+            width = std::max(width, m_statusBar->GetTextExtent(kDeviceButtonCaption).x + 40);
+        widths.push_back(width);
+    }
+    m_statusBar->SetIndicators(ids, widths);
+    for (size_t i = 0; i < panes.size(); ++i)
+        m_statusBar->SetStatusText(platform::wx::ToWx(panes[i].text), static_cast<int>(i));
+    m_lastPortText = panes[3].text;
+
+    // The device button and its menu.
+    CXDropMenuBtn* button = m_statusBar->GetButton();
+    button->InitButtonCtrl(kDeviceButtonCaption, 0, 0, 0, 0, 0, 0);
+    button->SetSize(std::max(70, m_statusBar->GetTextExtent(kDeviceButtonCaption).x + 30), 16);
+    auto* menu = new wxMenu;
+    menu->SetTitle(kDeviceMenuTitle);
+    for (const SDeviceMenuItem& item : DeviceMenuItems()) {
+        if (!item.command) {
+            menu->AppendSeparator();
+            continue;
+        }
+        wxMenuItem* entry = menu->Append(WxId(item.command), wxString::FromUTF8(item.text));
+        if (item.simulationOnly)
+            entry->Enable(connection.simulation);
+    }
+    m_deviceMenu = button->InitMenuCtrl(menu);
+    if (boardType < 2)
+        button->Hide();
+    m_statusBar->RepositionButton();
+
+    m_statusText = new wxStaticText(m_statusBar, 1002, wxString(), wxPoint(201, 1), wxSize(400, 17),
+                                    wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
+    m_progress = new CMorvenalProgressCtrl(m_statusBar, 1001, wxPoint(1, 1), wxSize(200, 16));
+    m_progress->m_pText = m_statusText;
+    m_progress->SetMinMax(0, 20);
+    m_progress->Show(false);
+    SetStatusText("Ready");
+}
+
+void CMainFrame::ShowBar(EBar bar, bool show)
+{
+    if (!m_bars[bar])
+        return;
+    m_mgr.GetPane(m_bars[bar]).Show(show);
+    m_mgr.Update();
+}
+
+bool CMainFrame::IsBarShown(EBar bar) const
+{
+    return m_bars[bar] && const_cast<wxAuiManager&>(m_mgr).GetPane(m_bars[bar]).IsShown();
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+void CMainFrame::OnCommandRange(int command, std::function<void()> handler)
+{
+    Bind(wxEVT_MENU, [handler](wxCommandEvent&) { handler(); }, WxId(command));
+    Bind(wxEVT_TOOL, [handler](wxCommandEvent&) { handler(); }, WxId(command));
+}
+
+void CMainFrame::BindCommands()
+{
+    using namespace shellcmd;
+    Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
+    Bind(wxEVT_IDLE, &CMainFrame::OnIdleUpdate, this);
+    Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_MENU, &CMainFrame::OnDisplaySetting, this, WxId(ID_DISPLAY_SETTING));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, WxId(shellcmd::ID_COMPARE_FILES));
+    // Context help of the main window: the default topic.
+    auto help = [this] { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); };
+    OnCommandRange(ID_HELP_FINDER, help);
+
+    OnCommandRange(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    OnCommandRange(ID_FILE_SAVE, [this] {
+        wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+        SaveDocument(doc ? utf8(doc->GetFilename()) : std::string());
+    });
+    OnCommandRange(ID_FILE_SAVE_AS, [this] { SaveDocument(std::string()); });
+    OnCommandRange(ID_VIEW_SAMPLE_FILE, [this] { OnViewFile("Sample File (*.smp)|*.smp|", ostrelva::TemplateTrace); });
+    OnCommandRange(ID_VIEW_TIMING_FILE,
+                   [this] { OnViewFile("Timing Analyzer File (*.tas)|*.tas|", ostrelva::TemplateTimingAnalyzer); });
+    OnCommandRange(ID_VIEW_INRUSH_FILE,
+                   [this] { OnViewFile("Inrush Current File (*.irc)|*.irc|", ostrelva::TemplateCurve); });
+    OnCommandRange(ID_VIEW_PLAY_FILE, [] { tell(NotAvailableYet("Performance Analyzer Review")); });
+    OnCommandRange(ID_FILE_NEW_DATABLOCKS, [this] {
+        if (auto* docs = docManagerOf(GetDocumentManager()))
+            docs->OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString(), wxDOC_NEW);
+    });
+    OnCommandRange(ID_DEFAULT_DATA_BLOCKS, [this] {
+        if (m_pApp)
+            OpenWithTemplate(ostrelva::TemplateDataBlocks, m_pApp->GetSettings().GetDataBlocksFilePath().str());
+    });
+    OnCommandRange(ID_OPEN_USER_DATA, [this] {
+        if (m_pApp)
+            wxLaunchDefaultApplication(platform::wx::ToWx(m_pApp->GetUserDataDir()));
+    });
+    OnCommandRange(ID_VIEW_MAIN_TOOLBAR, [this] {
+        const bool show = !IsBarShown(StandardBar);
+        ShowBar(StandardBar, show);
+        if (m_pApp)
+            m_pApp->GetSettings().m_bShowStandardToolbar = show ? TRUE : FALSE;
+    });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(IsBarShown(StandardBar)); },
+         WxId(ID_VIEW_MAIN_TOOLBAR));
+
+    // Modes.
+    OnCommandRange(ID_EASY_MODE, [this] { m_modes->SwitchTo(modes::Easy); });
+    OnCommandRange(ID_ADVANCE_MODE, [this] { m_modes->SwitchTo(modes::Advanced); });
+    OnCommandRange(ID_CUSTOM_MODE, [this] { m_modes->SwitchTo(modes::Custom); });
+    OnCommandRange(ID_EASY_TO_CUSTOM, [this] { m_modes->SwitchEasyToCustom(); });
+    OnCommandRange(ID_CUSTOM_TO_ADVANCED, [this] { m_modes->SwitchCustomToAdvanced(); });
+    OnCommandRange(ID_ADVANCED_TO_EASY, [this] { m_modes->SwitchAdvancedToEasy(); });
+
+    // Projects.
+    auto last = [this](int which) -> CString {
+        if (!m_pApp)
+            return CString();
+        CUSBSetting& s = m_pApp->GetSettings();
+        switch (which) {
+        case ostrelva::TemplateAdvancedCapture:
+            return s.m_strLastAdvancedCapture;
+        case ostrelva::TemplateEasyCapture:
+            return s.m_strLastEasyCapture;
+        case ostrelva::TemplateAdvancedPerformance:
+            return s.m_strLastAdvancedPerformance;
+        default:
+            return s.m_strLastEasyPerformance;
+        }
+    };
+    OnCommandRange(ID_RUN_ADVANCED_CAPTURE, [this, last] {
+        OnReopenLastProject(modes::Advanced, ostrelva::TemplateAdvancedCapture, last(ostrelva::TemplateAdvancedCapture));
+    });
+    OnCommandRange(ID_RUN_EASY_CAPTURE, [this, last] {
+        OnReopenLastProject(modes::Easy, ostrelva::TemplateEasyCapture, last(ostrelva::TemplateEasyCapture));
+    });
+    OnCommandRange(ID_RUN_ADVANCED_PERFORMANCE, [this, last] {
+        OnReopenLastProject(modes::Advanced, ostrelva::TemplateAdvancedPerformance,
+                            last(ostrelva::TemplateAdvancedPerformance));
+    });
+    OnCommandRange(ID_RUN_EASY_PERFORMANCE, [this, last] {
+        OnReopenLastProject(modes::Easy, ostrelva::TemplateEasyPerformance, last(ostrelva::TemplateEasyPerformance));
+    });
+    OnCommandRange(ID_LAST_CUSTOM_PROJECT, [this] { OnReopenLastCustomProject(); });
+    OnCommandRange(ID_NEW_PROJECT, [this] { m_projectBar.Show(true); });
+    OnCommandRange(ID_SHOW_PROJECT_BAR, [this] { m_projectBar.Show(true); });
+    const std::pair<int, int> newProjects[] = {
+        {ID_NEW_EASY_CAPTURE, ostrelva::TemplateEasyCapture},
+        {ID_NEW_EASY_PERFORMANCE, ostrelva::TemplateEasyPerformance},
+        {ID_NEW_ADVANCED_CAPTURE, ostrelva::TemplateAdvancedCapture},
+        {ID_NEW_ADVANCED_PERFORMANCE, ostrelva::TemplateAdvancedPerformance},
+    };
+    for (const auto& [command, templateIndex] : newProjects) {
+        const int index = templateIndex;
+        OnCommandRange(command, [this, index] {
+            if (auto* docs = docManagerOf(GetDocumentManager()))
+                docs->OpenWithTemplate(index, wxString(), wxDOC_NEW);
+        });
+    }
+    for (int command : {ID_RUN_EASY_EMULATION, ID_RUN_ADVANCED_EMULATION, ID_NEW_EASY_EMULATION,
+                        ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG,
+                        ID_DEVICE_ACTIVATE_EMULATION, ID_DEVICE_ACTIVATE_OTG})
+        OnCommandRange(command, [] { tell(NotAvailableYet("device emulation")); });
+    OnCommandRange(ID_RUN_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Run Default project")); });
+
+    // Measurements and tools whose windows come with their subsystems.
+    const std::pair<int, const char*> later[] = {
+        {ID_INRUSH_CURRENT, "Inrush Current Measurement"},
+        {ID_UNCONFIGURED_CURRENT, "UnConfigured Current Measurement"},
+        {ID_SUSPEND_CURRENT, "Suspend Current Measurement"},
+        {ID_OPERATING_CURRENT, "Operating Current Measurement"},
+        {ID_PROTOCOL_ERRORS, "Protocol Errors"},
+        {ID_MNEMONICS, "Mnemonics"},
+        {ID_VIEWER_CONFIG, "Viewer Config"},
+        {ID_DETACH_DEVICE, "Detach Device"},
+        {ID_ATTACH_DEVICE, "Attach Device"},
+        {ID_DETACH_AND_ATTACH, "Detach And Attach"},
+    };
+    for (const auto& [command, what] : later) {
+        const wxString name = what;
+        OnCommandRange(command, [name] { tell(NotAvailableYet(name)); });
+    }
+    for (int command : {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT,
+                        ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE}) {
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
+             WxId(command));
+    }
+
+    // Stop: the running operation polls the lock.
+    OnCommandRange(ID_STOP, [this] {
+        if (m_pApp)
+            m_pApp->LockOperation();
+    });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetBusyCount() > 0); },
+         WxId(ID_STOP));
+    OnCommandRange(ID_WINDOW_CLOSE_ALL, [this] { OnCloseAll(); });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); },
+         WxId(ID_WINDOW_CLOSE_ALL));
+    OnCommandRange(shellcmd::ID_CACHE_MEMORY, [this] { OnCacheMemory(); });
+}
+
+// --- opening ----------------------------------------------------------------------------
+
+class CMainFrame::COpeners : public openbykind::IOpeners
+{
+public:
+    explicit COpeners(CMainFrame& frame) : m_frame(frame) {}
+    wxDocument* opened = nullptr;
+
+    bool OpenWithTemplate(int templateIndex, const std::string& path) override
+    {
+        opened = m_frame.OpenWithTemplate(templateIndex, path);
+        return opened != nullptr;
+    }
+    std::optional<std::string> ConvertProject(openbykind::EOldProject kind, const std::string& path) override
+    {
+        if (!m_frame.m_projectFiles || !m_frame.m_questions) {
+            std::string ext = platform::PathExtension(path);
+            std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+            wxString kind = "project";
+            for (const ostrelva::SFileType& type : ostrelva::FileTypes()) {
+                if (ext == type.extension)
+                    kind = wxString::FromUTF8(type.kind);
+            }
+            tell(NotAvailableText(kind, wxString::FromUTF8(path)));
+            return std::nullopt;
+        }
+        projectconversion::SConversionContext context;
+        context.userChosenSpeed = m_frame.m_pApp && m_frame.m_pApp->GetSettings().IsFixedSpeedBoard();
+        context.tempFolder = m_frame.m_pApp ? m_frame.m_pApp->GetSettings().GetTempDir().str() : std::string();
+        return projectconversion::ConvertProject(kind, path, context, *m_frame.m_projectFiles, *m_frame.m_questions);
+    }
+    bool OpenCustomProject(const std::string& path) override { return m_frame.OpenCustomProject(path); }
+    bool Launch(const std::vector<std::string>& argv) override { return m_frame.Launch(argv); }
+    bool LaunchDefault(const std::string& path) override
+    {
+        if (m_frame.Launch(openbykind::TextViewerCommand("", path)))
+            return true;
+        tell("No program could be started to show the file.\n\n" + wxString::FromUTF8(path),
+             MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    std::string TextEditor() const override
+    {
+        wxConfigBase* config = wxConfigBase::Get(false);
+        return config ? utf8(config->Read(openbykind::kTextEditorKey, wxString())) : std::string();
+    }
+    void SetScriptTempFolder() override {}
+    void AfterSampleOpened() override { m_frame.UpdateModeMenus(); }
+    void ReportUnknown(const std::string&) override
+    {
+        platform::ShowMessageBox(openbykind::kUnknownFileType, "Error", MB_OK | MB_ICONSTOP);
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+wxDocument* CMainFrame::OpenWithTemplate(int templateIndex, const std::string& path)
+{
+    COstrelvaDocManager* docs = docManagerOf(GetDocumentManager());
+    if (!docs)
+        return nullptr;
+    return docs->OpenWithTemplate(static_cast<size_t>(templateIndex), wxString::FromUTF8(path), wxDOC_SILENT);
+}
+
+bool CMainFrame::OpenCustomProject(const std::string& path)
+{
+    if (!platform::FileExists(path))
+        return false;
+    return OpenWithTemplate(ostrelva::TemplateCustomProject, path) != nullptr;
+}
+
+bool CMainFrame::Launch(const std::vector<std::string>& argv)
+{
+    if (m_launcher)
+        return m_launcher(argv);
+    if (argv.empty())
+        return false;
+    // An argument array: no shell sees the path.
+    std::vector<wxString> args;
+    for (const std::string& a : argv)
+        args.push_back(wxString::FromUTF8(a));
+    std::vector<const wxChar*> pointers;
+    for (const wxString& a : args)
+        pointers.push_back(a.wc_str());
+    pointers.push_back(nullptr);
+    return wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC) != 0;
+}
+
+wxDocument* CMainFrame::OpenDocumentByExtension(const std::string& path, const std::string& extension, int result)
+{
+    COpeners openers(*this);
+    openbykind::OpenDocumentByExtension(path, extension, result, openers);
+    return openers.opened;
+}
+
+wxDocument* CMainFrame::OpenSampleFile(const wxString& path)
+{
+    wxDocument* doc = OpenWithTemplate(ostrelva::TemplateTrace, utf8(path));
+    if (doc)
+        UpdateModeMenus();
+    return doc;
+}
+
+void CMainFrame::OnFileOpen()
+{
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, openbykind::OpenFilter().c_str(), this);
+    const INT_PTR result = dialog.DoModal();
+    const std::string path = dialog.GetPathName().str();
+    OpenDocumentByExtension(path, platform::PathExtension(path), result == IDOK ? 1 : 0);
+}
+
+void CMainFrame::OnViewFile(const char* filter, int templateIndex)
+{
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, filter, this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (templateIndex == ostrelva::TemplateTrace)
+        OpenSampleFile(platform::wx::ToWx(dialog.GetPathName()));
+    else
+        OpenWithTemplate(templateIndex, dialog.GetPathName().str());
+}
+
+void CMainFrame::OnReopenLastProject(modes::EMode mode, int templateIndex, const CString& path)
+{
+    if (!m_modes->SwitchTo(mode))
+        return;
+    COstrelvaDocManager* docs = docManagerOf(GetDocumentManager());
+    COstrelvaDocTemplate* temp = docs ? docs->GetTemplate(templateIndex) : nullptr;
+    if (!temp)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        if (doc->GetDocumentTemplate() == temp) {
+            if (wxView* view = doc->GetFirstView())
+                view->Activate(true);
+            return;
+        }
+    }
+    if (path.IsEmpty() || !platform::FileExists(path.c_str()))
+        docs->OpenWithTemplate(templateIndex, wxString(), wxDOC_NEW);
+    else
+        docs->OpenWithTemplate(templateIndex, platform::wx::ToWx(path), wxDOC_SILENT);
+}
+
+void CMainFrame::OnReopenLastCustomProject()
+{
+    if (!m_modes->SwitchTo(modes::Custom))
+        return;
+    const CString path = m_pApp ? m_pApp->GetSettings().m_strLastCustomProject : CString();
+    if (path.IsEmpty() || !platform::FileExists(path.c_str())) {
+        AfxMessageBox("No last saved .cpr file.", MB_OK);
+        return;
+    }
+    OpenCustomProject(path.str());
+}
+
+// --- saving -----------------------------------------------------------------------------
+
+class CMainFrame::CSaveDocument : public saving::ISaveDocument
+{
+public:
+    CSaveDocument(CMainFrame& frame, wxDocument* doc) : m_frame(frame), m_doc(doc) {}
+
+    std::vector<std::string> ClassChain() const override
+    {
+        std::vector<std::string> chain;
+        for (const wxClassInfo* info = m_doc->GetClassInfo(); info; info = info->GetBaseClass1())
+            chain.push_back(utf8(info->GetClassName()));
+        return chain;
+    }
+    std::string GetPathName() const override { return utf8(m_doc->GetFilename()); }
+    bool IsTrace() const override { return trace() != nullptr; }
+    void SetTraceSaveMode(int mode) override
+    {
+        if (CTransfersDoc* t = trace())
+            t->SetSaveMode(mode);
+    }
+    int GetTraceSaveMode() const override { return trace() ? trace()->GetSaveMode() : 0; }
+    std::string AskTracePath() override
+    {
+        CMorvenalFileDialog dialog(FALSE, "smp", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                                   "Sample Files (*.smp)|*.smp|", &m_frame);
+        return dialog.DoModal() == IDOK ? dialog.GetPathName().str() : std::string();
+    }
+    bool SaveTo(const std::string& path) override
+    {
+        if (CTransfersDoc* t = trace())
+            return t->OnSaveDocument(path.c_str()) != FALSE;
+        return m_doc->OnSaveDocument(wxString::FromUTF8(path));
+    }
+    void SetPathName(const std::string& path) override
+    {
+        m_doc->SetFilename(wxString::FromUTF8(path), true);
+        if (wxDocManager* manager = m_doc->GetDocumentManager())
+            manager->AddFileToHistory(wxString::FromUTF8(path));
+    }
+    void SetModified(bool modified) override { m_doc->Modify(modified); }
+    void AfterSave() override { m_doc->SetTitle(wxFileName(m_doc->GetFilename()).GetName()); }
+
+private:
+    CTransfersDoc* trace() const { return dynamic_cast<CTransfersDoc*>(m_doc); }
+    CMainFrame& m_frame;
+    wxDocument* m_doc;
+};
+
+class CMainFrame::CSaveHost : public saving::ISaveHost
+{
+public:
+    explicit CSaveHost(CMainFrame& frame) : m_frame(frame) {}
+    std::optional<std::string> AskSavePath(const std::string& filter, const std::string& extension) override
+    {
+        CMorvenalFileDialog dialog(FALSE, extension.empty() ? nullptr : extension.c_str(), "New",
+                                   OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), &m_frame);
+        if (dialog.DoModal() != IDOK)
+            return std::nullopt;
+        return dialog.GetPathName().str();
+    }
+    void CommitEdits() override
+    {
+        // An edit in progress is committed when it loses the focus.
+        if (wxWindow* focus = wxWindow::FindFocus()) {
+            wxFocusEvent lose(wxEVT_KILL_FOCUS, focus->GetId());
+            lose.SetEventObject(focus);
+            focus->GetEventHandler()->ProcessEvent(lose);
+        }
+    }
+    bool IsSimulation() const override
+    {
+        return !m_frame.m_pApp || m_frame.m_pApp->GetAnalyzerHardware().IsSimulationMode();
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+bool CMainFrame::SaveDocument(const std::string& path)
+{
+    wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+    CSaveHost host(*this);
+    if (!doc) {
+        std::unique_ptr<CSaveDocument> none;
+        return m_saver.SaveDocument(nullptr, path, host);
+    }
+    CSaveDocument document(*this, doc);
+    return m_saver.SaveDocument(&document, path, host);
+}
+
+// --- projects and closing -----------------------------------------------------------
+
+bool CMainFrame::ProjectsOpen(modes::EMode mode) const
+{
+    COstrelvaDocManager* docs = docManagerOf(GetDocumentManager());
+    if (!docs)
+        return false;
+    for (int index : projectTemplatesOf(mode)) {
+        wxDocTemplate* temp = docs->GetTemplate(index);
+        for (wxDocument* doc : docs->GetDocumentsVector()) {
+            if (temp && doc->GetDocumentTemplate() == temp)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool CMainFrame::CloseProjects()
+{
+    COstrelvaDocManager* docs = docManagerOf(GetDocumentManager());
+    if (!docs)
+        return true;
+    std::vector<wxDocument*> projects;
+    for (modes::EMode mode : {modes::Easy, modes::Advanced, modes::Custom}) {
+        for (int index : projectTemplatesOf(mode)) {
+            for (wxDocument* doc : docs->GetDocumentsVector()) {
+                if (doc->GetDocumentTemplate() == docs->GetTemplate(index))
+                    projects.push_back(doc);
+            }
+        }
+    }
+    // Every question first: Cancel leaves every project open.
+    for (wxDocument* doc : projects) {
+        if (!doc->OnSaveModified())
+            return false;
+    }
+    for (wxDocument* doc : projects)
+        docs->CloseDocument(doc, true);
+    return true;
+}
+
+int CMainFrame::CountTraces() const
+{
+    int count = 0;
+    if (wxDocManager* docs = GetDocumentManager()) {
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            count += dynamic_cast<CTransfersDoc*>(doc) != nullptr;
+    }
+    return count;
+}
+
+bool CMainFrame::IsTraceOpen() const
+{
+    wxDocManager* docs = GetDocumentManager();
+    if (!docs)
+        return false;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        if (dynamic_cast<CTransfersDoc*>(doc))
+            return true;
+    }
+    return false;
+}
+
+void CMainFrame::OnCloseAll()
+{
+    wxDocManager* docs = GetDocumentManager();
+    if (!docs)
+        return;
+    // Every question first: Cancel keeps every document open.
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        if (!doc->OnSaveModified())
+            return;
+    }
+    docs->CloseDocuments(true);
+}
+
+void CMainFrame::MinimizeAllChildFrames(BOOL minimize)
+{
+    // Documents are tabs of one notebook here: the run's windows come to
+    // the front by themselves, nothing is minimised.
+    (void)minimize;
+}
+
+void CMainFrame::OnClose(wxCloseEvent& event)
+{
+    m_bPrintPreview = FALSE;
+    // The framework's close: save questions, then destruction.
+    event.Skip();
+}
+
+void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
+{
+    event.Skip();
+    if (!m_statusBar)
+        return;
+    const CString text = PortPaneText(GetConnection());
+    if (text != m_lastPortText) {
+        m_lastPortText = text;
+        m_statusBar->SetStatusText(platform::wx::ToWx(text), 3);
+    }
+}
+
+void CMainFrame::ShowFilterAlert()
+{
+    if (m_pApp && !m_pApp->m_bShowFilterAlert)
+        return;
+    CFilterAlertDlg dialog(this);
+    m_filterAlert = &dialog;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (m_filterAlert)
+            m_filterAlert->Close();
+    });
+    timer.StartOnce(4000);
+    dialog.ShowModal();
+    timer.Stop();
+    m_filterAlert = nullptr;
+}
+
+void CMainFrame::OnCacheMemory()
+{
+    if (!m_pApp)
+        return;
+    CUSBSetting& settings = m_pApp->GetSettings();
+    CCacheMemoryDlg dialog(this);
+    dialog.SetCurrentSize(settings.m_nCacheSizeAtStart);
+    dialog.SetSelectedSize(settings.m_nCacheSizeNextStart);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    settings.m_nCacheSizeNextStart = dialog.GetSelectedSize();
+    AfxMessageBox(kCacheRestart, MB_OKCANCEL);
 }
 
 void CMainFrame::OnDisplaySetting(wxCommandEvent&)

@@ -1,13 +1,41 @@
-// The main frame: an AUI MDI parent frame under the document manager, with
-// the File, Window and Help menus and a status bar. It sets up the trace
-// item pools from the cache-memory setting when it is constructed and
-// releases them when its window is destroyed.
+// The main frame: an AUI MDI parent frame under the document manager. It
+// builds its toolbars, status bar and menus from the shell's tables
+// (MainFrameBars.h, ShellCommands.h), switches the operating modes, opens
+// every document kind by its extension, saves the active document and
+// closes in order. It sets up the trace item pools from the cache-memory
+// setting when it is constructed and releases them when it is destroyed,
+// and keeps its temporary files in a folder of its own.
 #pragma once
 
 #include <wx/defs.h>  // before the AUI header, which tests the build options
 
+#include "app/shell/DocumentSaving.h"
+#include "app/shell/MainFrameBars.h"
+#include "app/shell/OperatingModes.h"
+#include "app/shell/PaneHolder.h"
+#include "app/shell/TempSession.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include <wx/aui/framemanager.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
+
+class CDropMenuStatusBar;
+class CMorvenalProgressCtrl;
+class COstrelvaApp;
+class CFilterAlertDlg;
+class wxAuiToolBar;
+class wxChoice;
+class wxStaticText;
+
+namespace projectconversion {
+class IProjectFiles;
+class IConversionQuestions;
+} // namespace projectconversion
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
@@ -19,15 +47,125 @@ public:
 
     // The title of the main window.
     static constexpr const char* kTitle = "Ostrelva";
+    // The question after a new cache size was chosen.
+    static constexpr const char* kCacheRestart = "To affecting the cash Memory you have to restart the Application";
+    // The message of a command whose part of the program is not built yet.
+    static wxString NotAvailableYet(const wxString& what);
+
+    // --- bars ---------------------------------------------------------------------------
+    wxAuiManager& GetAuiManager() { return m_mgr; }
+    wxAuiToolBar* GetBar(mainframe::EBar bar) const { return m_bars[bar]; }
+    void ShowBar(mainframe::EBar bar, bool show);
+    bool IsBarShown(mainframe::EBar bar) const;
+    CDropMenuStatusBar* GetDropMenuStatusBar() const { return m_statusBar; }
+    CMorvenalProgressCtrl* GetProgress() const { return m_progress; }
+    wxStaticText* GetStatusTextControl() const { return m_statusText; }
+    // The analyzer-speed combo (nullptr on boards that choose their speed).
+    wxChoice* GetSpeedCombo() const { return m_speedCombo; }
+    // Empties the combo and fills it; selects the item of the speed.
+    void FillSpeedCombo(int speed);
+    CProjectPaneHolder& GetProjectBar() { return m_projectBar; }
+    wxMenu* GetDeviceMenu() const { return m_deviceMenu; }
+    // The connection of the status bar's port pane.
+    mainframe::SConnection GetConnection() const;
+
+    // --- modes ----------------------------------------------------------------------------
+    modes::COperatingModes& GetModes() { return *m_modes; }
+    // After a document template's menu replaced the menu bar: the mode's
+    // entries back, and the Report menu while a trace is open.
+    void UpdateModeMenus();
+    // The trace views' menu and toolbars: inserted by every trace view
+    // when it opens (the Report menu before Configuration, the Search,
+    // Viewer View and Filtering toolbars shown), removed when the last
+    // trace closes.
+    void InsertViewerMenu();
+    void RemoveViewerMenu();
+
+    // --- opening and saving --------------------------------------------------------------
+    // The dispatch of File > Open and of every file given to the program.
+    // Returns the document opened (nullptr when none, or when the file
+    // went to another program).
+    wxDocument* OpenDocumentByExtension(const std::string& path, const std::string& extension, int result);
+    wxDocument* OpenSampleFile(const wxString& path);
+    // Saves the active document ("" asks for a path).
+    bool SaveDocument(const std::string& path);
+    bool IsSaving() const { return m_saver.IsSaving(); }
+    // The project subsystem's reader and writer of project files (none
+    // yet: older projects cannot be converted).
+    void SetProjectFiles(projectconversion::IProjectFiles* files) { m_projectFiles = files; }
+    void SetConversionQuestions(projectconversion::IConversionQuestions* questions) { m_questions = questions; }
+    // Starts a program with arguments, never through a shell (tests
+    // replace it).
+    using Launcher = std::function<bool(const std::vector<std::string>& argv)>;
+    void SetLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
+
+    // --- windows ---------------------------------------------------------------------------
+    void MinimizeAllChildFrames(BOOL minimize);
+    // Shows the Filter Alert notice, closed by itself after four seconds.
+    void ShowFilterAlert();
+    // The temporary folder of this run.
+    const CTempSession& GetTempSession() const { return m_tempSession; }
 
 private:
-    void BuildMenus();
+    class CModeMenus;
+    class COpeners;
+    class CSaveDocument;
+    class CSaveHost;
 
-    // The menu id of Tools > Compare Files.
-    int m_compareFilesId = wxID_ANY;
-    // The menu id of Tools > Display Setting.
-    int m_displaySettingId = wxID_ANY;
+    void StartTempFolder();
+    void BuildMenus();
+    void BuildBars();
+    wxAuiToolBar* BuildToolBar(const mainframe::SToolBarSpec& spec);
+    // (Re)fills a toolbar's tools from its table row.
+    void FillToolBar(mainframe::EBar bar);
+    void BuildStatusBar();
+    void BuildSpeedCombo();
+    void BindCommands();
+    void OnCommandRange(int command, std::function<void()> handler);
+
+    // Handlers.
+    void OnFileOpen();
+    void OnViewFile(const char* filter, int templateIndex);
+    void OnCacheMemory();
+    void OnCloseAll();
+    void OnReopenLastProject(modes::EMode mode, int templateIndex, const CString& path);
+    void OnReopenLastCustomProject();
+    void OnClose(wxCloseEvent& event);
+    void OnIdleUpdate(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
-    // Edits the application's display settings and saves them on OK.
     void OnDisplaySetting(wxCommandEvent& event);
+
+    bool ProjectsOpen(modes::EMode mode) const;
+    bool CloseProjects();
+    bool IsTraceOpen() const;
+    int CountTraces() const;
+    void InsertReportMenu();
+    wxDocument* OpenWithTemplate(int templateIndex, const std::string& path);
+    bool OpenCustomProject(const std::string& path);
+    bool Launch(const std::vector<std::string>& argv);
+
+    COstrelvaApp* m_pApp = nullptr;
+    wxAuiManager m_mgr;
+    std::array<wxAuiToolBar*, mainframe::BarCount> m_bars{};
+    CDropMenuStatusBar* m_statusBar = nullptr;
+    CMorvenalProgressCtrl* m_progress = nullptr;
+    wxStaticText* m_statusText = nullptr;
+    wxChoice* m_speedCombo = nullptr;
+    wxMenu* m_deviceMenu = nullptr;  // owned by the status bar's button
+    CProjectPaneHolder m_projectBar;
+    CFilterAlertDlg* m_filterAlert = nullptr;
+    std::unique_ptr<CModeMenus> m_modeMenus;
+    std::unique_ptr<modes::COperatingModes> m_modes;
+    saving::CDocumentSaver m_saver;
+    CTempSession m_tempSession;
+    projectconversion::IProjectFiles* m_projectFiles = nullptr;
+    projectconversion::IConversionQuestions* m_questions = nullptr;
+    Launcher m_launcher;
+    CString m_lastPortText;
+    bool m_bShowLastProject = false;
+    BOOL m_bPrintPreview = FALSE;
+    BOOL m_bEmulationInactive = TRUE;
+    BOOL m_bNormalScreen = TRUE;
+    BOOL m_bSelfTestEnabled = TRUE;
+    int m_nDeviceStatusPeriod = 5000;
 };

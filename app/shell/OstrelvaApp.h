@@ -122,6 +122,9 @@ public:
     BOOL m_bHeaderFailure = FALSE;
     // Cleared by long storage operations.
     BOOL m_bIdle = FALSE;
+    // The Filter Alert notice is shown after a filtered trace opens only
+    // while this is set; its "Don't show this message again" clears it.
+    BOOL m_bShowFilterAlert = TRUE;
 
 private:
     CAnalyzerHardware m_hardware;

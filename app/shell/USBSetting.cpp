@@ -298,7 +298,13 @@ void CUSBSetting::SetLastDir(const char* folder)
 CString CUSBSetting::GetInstallDir() const { return text(m_installRoot); }
 CString CUSBSetting::GetUserDataRoot() const { return text(m_userRoot.empty() ? m_userRoot : made(m_userRoot)); }
 CString CUSBSetting::GetUserDataDir() const { return text(made(userFolder("UserData/"))); }
-CString CUSBSetting::GetTempDir() const { return text(made(userFolder("Temp/"))); }
+CString CUSBSetting::GetTempDir() const
+{
+    if (!m_tempSessionDir.empty())
+        return text(made(m_tempSessionDir));
+    return GetTempRootDir();
+}
+CString CUSBSetting::GetTempRootDir() const { return text(made(userFolder("Temp/"))); }
 CString CUSBSetting::GetInstallSystemDataDir() const { return text(installFolder("SystemData/")); }
 CString CUSBSetting::GetUserSystemDataDir() const { return text(userFolder("SystemData/")); }
 CString CUSBSetting::GetCfgDir() const { return text(userFolder("SystemData/Cfg/")); }

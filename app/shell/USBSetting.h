@@ -138,7 +138,11 @@ public:
     CString GetInstallDir() const;
     CString GetUserDataRoot() const;
     CString GetUserDataDir() const;         // user root + "UserData/", created
-    CString GetTempDir() const;             // user root + "Temp/", created
+    // The folder of this run's temporary files: the run's own folder when
+    // the main frame set one, else the Temp folder itself (created).
+    CString GetTempDir() const;
+    CString GetTempRootDir() const;         // user root + "Temp/", created
+    void SetTempSessionDir(const std::string& folder) { m_tempSessionDir = folder; }
     CString GetInstallSystemDataDir() const;
     CString GetUserSystemDataDir() const;
     CString GetCfgDir() const;
@@ -230,6 +234,9 @@ public:
     int m_nBoardVariant = 0;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
     int m_nOperatingMode = 0;
+    // Whether the Standard and Attach-Detach toolbars show at start.
+    BOOL m_bShowStandardToolbar = TRUE;
+    BOOL m_bShowAttachDetachToolbar = FALSE;
     // Set while the default project is in use.
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.
@@ -266,6 +273,7 @@ private:
     DWORD m_dwProgramming = 0;
     DWORD m_dwRunFlag = 0;
     std::string m_lastDir;
+    std::string m_tempSessionDir;
     BOOL m_bDebugLog = FALSE;
 
     CDataBlockList m_dataBlocks;

@@ -33,6 +33,8 @@
 #include "app/tracedoc/TransferList.h"
 #include "platform/CString.h"
 
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -266,6 +268,23 @@ public:
     // transfer's index in its page).
     static void FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePosition& trigger, int sourceIndex);
 
+    // --- text export (TransfersDocText.cpp) ---------------------------------------------
+
+    static constexpr const char* kTextProgress = "Saving as Text is in Progress...";
+    // The Save As Text command once the file is chosen: the whole trace,
+    // the range or the selected rows by the save range kind. FALSE, with a
+    // message, for hidden cursors, invalid numbers, an empty selection or a
+    // file that cannot be written; a cancelled export keeps what it wrote.
+    BOOL ExportTextTo(const char* path);
+    // Writes the blocks between two transfer-level positions (null: the
+    // whole trace, walking the non-control view's pages while that view is
+    // active) into path, created new with the file header or appended to.
+    // File errors propagate as CFileException.
+    BOOL WriteTextRange(const char* path, BOOL showProgress, BOOL append, const CTracePosition* start,
+                        const CTracePosition* end);
+    // The time the file header names; the clock by default.
+    void SetTextClock(std::function<std::time_t()> clock) { m_textClock = std::move(clock); }
+
     // The information header: null until filled or read.
     CHdrHeaderFileInfo* GetInformationHeader() const { return m_pInformationHeader.get(); }
     // Creates the header when there is none and fills it from the sources
@@ -302,6 +321,11 @@ private:
     BOOL serializeInto(CFile& file, int bufferSize);
     // The message of a failed save (shows it unless quiet).
     void reportFileError(const CFileException& e, const char* format);
+    // The two ends of a cursor or number range at transfer level, in order.
+    // FALSE, with the message shown, for hidden cursors or invalid numbers.
+    BOOL resolveRange(CTracePosition& from, CTracePosition& to);
+    // Writes the selected rows, each transfer once with the rows' items.
+    BOOL writeSelectedText(const char* path);
     // Record 14: the information-header part of a file of revision R.
     // false when a damaged stored header ended the reading.
     bool serializeHeaderPart(CArchive& ar, DWORD revision);
@@ -351,4 +375,5 @@ private:
     CTransferList m_transferList;
     std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
     CString m_strHeaderError;
+    std::function<std::time_t()> m_textClock;
 };

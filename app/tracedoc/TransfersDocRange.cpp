@@ -175,43 +175,8 @@ bool startFreshTrace(CTransfersDoc::SFreshTrace& fresh, CFile& working, const ch
 
 } // namespace
 
-BOOL CTransfersDoc::SaveSelectedSamples(SFreshTrace& fresh, const char* workingFile)
+BOOL CTransfersDoc::resolveRange(CTracePosition& from, CTracePosition& to)
 {
-    CFile working;
-    if (!startFreshTrace(fresh, working, workingFile))
-        return FALSE;
-    COutputPages out(fresh, working);
-
-    if (m_nSaveRangeKind == RangeSelected) {
-        const int rows = static_cast<int>(m_selection.size());
-        const int chunks = (rows + kChunkRows - 1) / kChunkRows;
-        CBuildProgress progress(chunks, "Saving Selected Samples ...");
-        for (int c = 0; c < chunks; ++c) {
-            out.Begin();
-            // A transfer is taken once per chunk, however many of its rows
-            // are selected.
-            std::set<std::pair<int, int>> taken;
-            for (int r = c * kChunkRows; r < std::min(rows, (c + 1) * kChunkRows); ++r) {
-                const auto [page, index] = m_selection[static_cast<size_t>(r)];
-                CTracePosition row;
-                row.Set(page, index, m_navigator.GetLevelMask());
-                CTracePosition pos;
-                m_navigator.ConvertLevel(pos, row, kMaskTransfer);
-                if (pos.GetTransferIndex() < 0 || !taken.insert({pos.GetPage(), pos.GetTransferIndex()}).second)
-                    continue;
-                if (const CUSBTransfer* t = m_engine.GetTransfer(pos.GetPage(), pos.GetTransferIndex(), kSaveBits))
-                    out.Add(*t);
-                m_engine.ReleasePage(pos.GetPage(), kSaveBits);
-            }
-            out.Finish();
-            if (progress.Step(c))
-                return FALSE;
-        }
-        return TRUE;
-    }
-
-    CTracePosition from;
-    CTracePosition to;
     if (m_nSaveRangeKind == RangeCursors) {
         const int fromChoice = std::clamp(m_rangeChoice.fromCursor, 0, 2);
         const int toChoice = std::clamp(m_rangeChoice.toCursor, 0, 2);
@@ -250,6 +215,48 @@ BOOL CTransfersDoc::SaveSelectedSamples(SFreshTrace& fresh, const char* workingF
     }
     if (to < from)
         std::swap(from, to);
+    return TRUE;
+}
+
+BOOL CTransfersDoc::SaveSelectedSamples(SFreshTrace& fresh, const char* workingFile)
+{
+    CFile working;
+    if (!startFreshTrace(fresh, working, workingFile))
+        return FALSE;
+    COutputPages out(fresh, working);
+
+    if (m_nSaveRangeKind == RangeSelected) {
+        const int rows = static_cast<int>(m_selection.size());
+        const int chunks = (rows + kChunkRows - 1) / kChunkRows;
+        CBuildProgress progress(chunks, "Saving Selected Samples ...");
+        // A transfer is taken once, however many of its rows are selected
+        // and in whichever chunks they fall.
+        std::set<std::pair<int, int>> taken;
+        for (int c = 0; c < chunks; ++c) {
+            out.Begin();
+            for (int r = c * kChunkRows; r < std::min(rows, (c + 1) * kChunkRows); ++r) {
+                const auto [page, index] = m_selection[static_cast<size_t>(r)];
+                CTracePosition row;
+                row.Set(page, index, m_navigator.GetLevelMask());
+                CTracePosition pos;
+                m_navigator.ConvertLevel(pos, row, kMaskTransfer);
+                if (pos.GetTransferIndex() < 0 || !taken.insert({pos.GetPage(), pos.GetTransferIndex()}).second)
+                    continue;
+                if (const CUSBTransfer* t = m_engine.GetTransfer(pos.GetPage(), pos.GetTransferIndex(), kSaveBits))
+                    out.Add(*t);
+                m_engine.ReleasePage(pos.GetPage(), kSaveBits);
+            }
+            out.Finish();
+            if (progress.Step(c))
+                return FALSE;
+        }
+        return TRUE;
+    }
+
+    CTracePosition from;
+    CTracePosition to;
+    if (!resolveRange(from, to))
+        return FALSE;
 
     const int first = from.GetPage();
     const int last = to.GetPage();

@@ -5,6 +5,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
@@ -77,8 +78,9 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
     std::vector<wxString> menus;
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         menus.push_back(bar->GetMenuLabelText(i));
-    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Tools", "Window", "Help"}));
-    EXPECT_NE(bar->FindItem(wxID_OPEN), nullptr);
+    EXPECT_EQ(menus, (std::vector<wxString>{"File", "Edit", "View", "Run", "Configuration", "Setting", "Tools",
+                                            "Window", "Help"}));
+    EXPECT_NE(bar->FindItem(shellcmd::WxId(shellcmd::ID_FILE_OPEN)), nullptr);
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);
     ASSERT_NE(frame->GetStatusBar(), nullptr);

@@ -268,12 +268,15 @@ TEST_F(RangeSaveTest, HiddenCursorsAndInvalidNumbersSaveNothing)
     EXPECT_FALSE(fs::exists(Dir() / "none.smp"));
 }
 
-TEST_F(RangeSaveTest, SelectedRowsOfOneTransferSaveItOncePerChunk)
+TEST_F(RangeSaveTest, SelectedRowsOfOneTransferSaveItOnce)
 {
     auto doc = SavedCapture("source.smp");
     ASSERT_TRUE(doc);
-    // Three rows of transfer 0 of page 0 and one of transfer 1.
+    // Rows of transfer 0 of page 0 and of transfer 1; transfer 0 again in
+    // the second hundred rows, which the build takes as a chunk of its own.
     doc->GetSelection() = {{0, 0}, {0, 0}, {0, 1}, {0, 0}};
+    doc->GetSelection().resize(100, {0, 1});
+    doc->GetSelection().push_back({0, 0});
     doc->SetSaveRangeKind(CTransfersDoc::RangeSelected);
     doc->SetSaveMode(CTransfersDoc::SaveToOther);
     doc->OnSaveDocument(Path("picked.smp"));

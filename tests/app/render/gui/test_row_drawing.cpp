@@ -9,6 +9,8 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/SplitRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
+#include "support/TransferFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +228,91 @@ TEST_F(RowDrawingTest, SplitRowDrawsItsLineTreeAndSubRows)
     EXPECT_LT(image.GetRed(sbox.left, sbox.top + 4), 100);
     EXPECT_LT(image.GetRed((sbox.left + sbox.right) / 2, sbox.top + 4), 100);
     EXPECT_GT(image.GetRed(tx, tbox.top + 4), 200);
+}
+
+TEST_F(RowDrawingTest, TransferRowsDrawTheirRequestArrowAndSplits)
+{
+    // A GET_DESCRIPTOR (device to host) expanded into its three stages, and
+    // a bulk OUT transfer (host to device) under it, collapsed.
+    auto control = testsupport::MakeControlTransfer({0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00},
+                                                    std::vector<BYTE>(18, 0x11));
+    control->SetDefaultName("1");
+    control->SetFullHeight(TRUE);
+    control->SetExpanded(TRUE);
+    auto bulk = std::make_unique<CUSBTransfer>();
+    testsupport::AppendPlain(*bulk, CUSBTransaction::TypeAsyncOut, {1, 2, 3});
+    bulk->SetType(CUSBTransfer::TypeBulkOut, FALSE);
+    bulk->SetDefaultName("2");
+    bulk->SetFullHeight(TRUE);
+    window.client = CRect(0, 0, 1400, 600);
+
+    CTransferRowRenderer first;
+    CTransferRowRenderer second;
+    for (CTransferRowRenderer* row : {&first, &second}) {
+        row->SetViewWnd(&window);
+        row->SetDisplaySettings(&settings);
+        row->SetPidFieldTable(&table);
+        row->SetOwnerWnd(&window);
+    }
+    first.SetTransfer(control.get());
+    const int firstBottom = first.Layout(10, 10);
+    second.SetTransfer(bulk.get());
+    second.Layout(10, firstBottom + 10);
+    ASSERT_NE(first.GetSubRow(2), nullptr);
+
+    wxBitmap bitmap(1400, second.GetRect().bottom + 20, 24);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    first.Paint(dc);
+    second.Paint(dc);
+    dc.SelectObject(wxNullBitmap);
+    const wxImage image = bitmap.ConvertToImage();
+    saveCapture(image, "transfer-rows.png");
+
+    // The number cells' headers in the transfer's colour; the request name,
+    // the decoded descriptor type and index written in their cells.
+    const CRect& number = first.GetHeaderCell().GetHeaderRect();
+    EXPECT_TRUE(pixelIs(image, number.left + 3, number.top + 3,
+                        colourOf(settings.GetTransferHeaderCell()->m_crBackground)));
+    EXPECT_EQ(first.GetFieldEditor()->GetValueText(), "Get Descriptor");
+    EXPECT_GT(darkPixels(image, first.GetFieldEditor()->GetValueRect()), 10);
+    const CCellEditor* descType = first.FindCell(2, CDisplayCell::TransferFieldFlag);
+    ASSERT_NE(descType, nullptr);
+    EXPECT_GT(darkPixels(image, descType->GetValueRect()), 10) << "Device";
+    EXPECT_GT(darkPixels(image, first.FindCell(3, CDisplayCell::TransferFieldFlag)->GetValueRect()), 3);
+
+    // The direction arrow: its head at the box for the IN request, 38
+    // pixels right of it for the OUT transfer.
+    auto headAt = [&](const CTransferRowRenderer& row, int dx) {
+        const CRect& box = row.GetExpandBox();
+        const int my = (box.top + box.bottom) / 2;
+        int dark = 0;
+        for (int x = box.right + dx - 4; x <= box.right + dx + 4; ++x)
+            for (int y = my - 3; y <= my + 3; ++y)
+                dark += image.GetRed(x, y) < 100 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(headAt(first, 7), headAt(first, 31)) << "device to host points left";
+    EXPECT_GT(headAt(second, 31), headAt(second, 7)) << "host to device points right";
+
+    // The tree line runs from the transfer's box down to the last stage's
+    // middle and right to its row, which draws its own cells.
+    CSplitRowRenderer* status = first.GetSubRow(2);
+    const CRect& box = first.GetExpandBox();
+    const int cx = (box.left + box.right) / 2;
+    const int my = status->GetRect().top + settings.m_nRowHeight / 2;
+    for (int y = box.bottom + 2; y < my; y += 9)
+        EXPECT_LT(image.GetRed(cx, y), 100) << "vertical line at y " << y;
+    EXPECT_LT(image.GetRed((cx + status->GetRect().left) / 2, my), 100);
+    CTraceRowRenderer* inner = nullptr;
+    status->GetRowLevel(inner);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_GT(darkPixels(image, inner->GetFieldEditor()->GetValueRect()), 10) << "the status stage's type";
+    // The collapsed bulk transfer draws a plus in its box and no sub-rows.
+    const CRect& sbox = second.GetExpandBox();
+    EXPECT_LT(image.GetRed((sbox.left + sbox.right) / 2, sbox.top + 4), 100);
+    EXPECT_EQ(second.GetSubRowCount(), 0);
 }
 
 TEST_F(RowDrawingTest, BitViewDrawsRulerAndWaveforms)

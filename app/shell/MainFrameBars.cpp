@@ -1,0 +1,257 @@
+#include "app/shell/MainFrameBars.h"
+
+#include "app/shell/ShellCommands.h"
+
+namespace mainframe {
+
+using namespace shellcmd;
+
+const std::vector<SToolBarSpec>& ToolBars()
+{
+    static const std::vector<SToolBarSpec> bars = {
+        {StandardBar, 127, "Standard", EStartShown::StandardFlag,
+         {
+             {ID_NEW_PROJECT, EButton::DropDown, "New Project"},
+             {ID_FILE_OPEN, EButton::Normal, "Open"},
+             {ID_VIEW_SAMPLE_FILE, EButton::Normal, "Open Sample File"},
+             {ID_FILE_SAVE, EButton::Normal, "Save"},
+             {ID_EDIT_CUT, EButton::Normal, "Cut"},
+             {ID_EDIT_COPY, EButton::Normal, "Copy"},
+             {ID_EDIT_PASTE, EButton::Normal, "Paste"},
+             {ID_LAST_CUSTOM_PROJECT, EButton::Normal, "Last saved project"},
+             {ID_RUN_DEFAULT_PROJECT, EButton::DropDown, "Run Default project"},
+             {ID_STOP, EButton::Normal, "Stop"},
+             {ID_SPEED_COMBO, EButton::Combo, "", kSpeedComboWidth},
+             {ID_DEFAULT_DATA_BLOCKS, EButton::Normal, "Default Data Blocks"},
+             {ID_MNEMONICS, EButton::Normal, "Mnemonics"},
+             {ID_PROTOCOL_ERRORS, EButton::Normal, "protocol errors"},
+             {ID_OPEN_USER_DATA, EButton::Normal, "Open User Data Folder"},
+             {ID_HELP_FINDER, EButton::Normal, "Help"},
+         }},
+        {AttachDetachBar, 689, "Attach-Detach", EStartShown::AttachDetachFlag,
+         {
+             {ID_DETACH_DEVICE, EButton::Normal, "Detach Device"},
+             {ID_ATTACH_DEVICE, EButton::Normal, "Attach Device"},
+             {ID_DETACH_AND_ATTACH, EButton::Normal, "Detach And Attach after 5 s"},
+         }},
+        {SearchBar, 702, "Search", EStartShown::Hidden,
+         {
+             {33286, EButton::Normal, "Search"},
+             {33287, EButton::Normal, "Search Next"},
+             {33288, EButton::Normal, "Search Previous"},
+             {33282, EButton::Normal, "Search For Bookmark"},
+             {33455, EButton::Normal, "Go to pointers or object number"},
+         }},
+        {FilteringBar, 715, "Filtering", EStartShown::Hidden,
+         {
+             {33327, EButton::Normal, "Filtering Dialog"},
+             {33357, EButton::Normal, "Enable/Disable Filtering"},
+             {33646, EButton::Normal, "Show/Hide Non-Control Transfers"},
+             {33311, EButton::Normal, "Show/Hide Transfers"},
+             {33312, EButton::Normal, "Show/Hide Splits"},
+             {33313, EButton::Normal, "Show/Hide Transactions"},
+             {33328, EButton::Normal, "Filter All SOF Packets"},
+             {33329, EButton::Normal, "Filter all Nak Transactions"},
+             {33330, EButton::Normal, "Filter All Keep Alive Events"},
+             {33338, EButton::Normal, "Filter by Device Address"},
+             {33512, EButton::Normal, "Show/Hide Idle Time"},
+         }},
+        {ViewerViewBar, 707, "Viewer View", EStartShown::Hidden,
+         {
+             {33295, EButton::Normal, "Expand/Close Transfers"},
+             {33297, EButton::Normal, "Expand/Close Splits"},
+             {33296, EButton::Normal, "Expand/Close Transactions"},
+             {33310, EButton::Normal, "Expand/Close Packets"},
+             {33410, EButton::Normal, "Open/Close Interpret Data"},
+             {33501, EButton::DropDown, "Show/Hide Headers"},
+             {33307, EButton::Normal, "Zoom In"},
+             {33308, EButton::Normal, "Zoom Out"},
+             {33353, EButton::Normal, "Full Screen"},
+             {ID_STATISTICAL_REPORT, EButton::Normal, "Statistical Report"},
+             {33306, EButton::Normal, "Show/Hide Wave Form"},
+             {33495, EButton::Normal, "Assignment Dialog"},
+             {33302, EButton::Normal, "Note To SMP"},
+             {33219, EButton::Normal, "Display Setting"},
+         }},
+        {InrushBar, 191, "Inrush Current", EStartShown::Hidden,
+         {
+             {112, EButton::ReadOut, "", 150},
+             {113, EButton::ReadOut, "", 150},
+             {114, EButton::ReadOut, "", 200},
+             {32772, EButton::Normal, "Zoom In"},
+             {32774, EButton::Normal, "Zoom Out"},
+             {32785, EButton::Normal, "Best Fit"},
+             {32781, EButton::Check, "Cursor"},
+             {33134, EButton::Normal, "Grids"},
+             {33177, EButton::Normal, "Show/Hide Curve Information"},
+         }},
+        {VBusDroopBar, 919, "VBus Droop Measurement", EStartShown::Hidden,
+         {
+             {112, EButton::ReadOut, "", 150},
+             {113, EButton::ReadOut, "", 150},
+             {33550, EButton::Normal, "Zoom In"},
+             {33551, EButton::Normal, "Zoom Out"},
+             {33552, EButton::Normal, "Best Fit"},
+             {33553, EButton::Check, "Cursor"},
+             {33554, EButton::Normal, "Grids"},
+             {33555, EButton::Normal, "Show/Hide Curve Information"},
+         }},
+        {DataReportBar, 0, "Data Report", EStartShown::Hidden, {}},
+        {PacketsViewerBar, 193, "Packets Viewer", EStartShown::Hidden, {}},
+    };
+    return bars;
+}
+
+const SToolBarSpec& ToolBar(EBar bar)
+{
+    for (const SToolBarSpec& spec : ToolBars()) {
+        if (spec.bar == bar)
+            return spec;
+    }
+    return ToolBars().front();
+}
+
+const std::vector<int>& UnusedFilteringButtons()
+{
+    static const std::vector<int> ids = {33644, 33346, 33344, 33345, 33347, 33348, 33349, 33511, 33358};
+    return ids;
+}
+
+const std::vector<int>& UnusedViewerViewButtons()
+{
+    static const std::vector<int> ids = {33290, 33292, 33291, 33294, 33409};
+    return ids;
+}
+
+bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach)
+{
+    switch (ToolBar(bar).shown) {
+    case EStartShown::StandardFlag:
+        return showStandard;
+    case EStartShown::AttachDetachFlag:
+        return showAttachDetach;
+    case EStartShown::Hidden:
+        break;
+    }
+    return false;
+}
+
+const std::vector<SMenuSpec>& MainMenus()
+{
+    static const std::vector<SMenuSpec> menus = {
+        {"&File",
+         {MenuNew, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_FILE_SAVE_RAM, MenuSeparator, MenuRecentFiles,
+          MenuSeparator, ID_APP_EXIT}},
+        {"&Edit", {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
+        {"&View",
+         {ID_VIEW_SAMPLE_FILE, ID_VIEW_TIMING_FILE, ID_VIEW_INRUSH_FILE, ID_VIEW_PLAY_FILE, MenuSeparator,
+          MenuToolbars}},
+        // Fourth, as the mode entries expect; they go above these.
+        {"&Run",
+         {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT, MenuSeparator,
+          ID_STOP}},
+        {"&Configuration", {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_CACHE_MEMORY}},
+        {"&Setting", {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG}},
+        {"&Tools", {ID_COMPARE_FILES, ID_DISPLAY_SETTING, ID_OPEN_USER_DATA}},
+        {"&Help", {ID_HELP_FINDER, ID_APP_ABOUT}},
+    };
+    return menus;
+}
+
+const std::vector<int>& NewMenuEntries()
+{
+    static const std::vector<int> entries = {ID_FILE_NEW_DATABLOCKS};
+    return entries;
+}
+
+const std::vector<int>& ToolbarsMenuEntries()
+{
+    static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR};
+    return entries;
+}
+
+const std::vector<SSpeedItem>& SpeedItems()
+{
+    static const std::vector<SSpeedItem> items = {{"Full/Low Speed", 1}, {"High Speed", 0}};
+    return items;
+}
+
+int SpeedSelection(int speed)
+{
+    if (speed == 0)
+        return 1;
+    if (speed == 1 || speed == 2)
+        return 0;
+    return -1;
+}
+
+int SpeedComboFontHeight(double verticalCorrection)
+{
+    return static_cast<int>(12.0 * (1.0 - verticalCorrection));
+}
+
+// --- status bar --------------------------------------------------------------------------
+
+namespace {
+
+struct SPortText
+{
+    int width;
+    CString text;
+};
+
+// The connection pane's width and text at set-up (atSetUp) or at the idle
+// updates; width -1: unchanged.
+SPortText portText(const SConnection& c, bool atSetUp)
+{
+    if (c.simulation)
+        return {92, "Simulation Mode"};
+    CString text;
+    switch (c.portType) {
+    case 2:
+        return {50, "   USB"};
+    case 4:
+        text.Format(atSetUp ? "Ethernet: 0x%s" : " Ethernet: 0x%s", c.address.c_str());
+        return {153, text};
+    case 8:
+        text.Format("LPT%d", c.parallelPort);
+        return {25, text};
+    default:
+        return {-1, "Simulation mode"};
+    }
+}
+
+} // namespace
+
+std::vector<SStatusPane> StatusPanes(int boardType, const SConnection& connection)
+{
+    const bool emulationBoard = boardType >= 2;
+    const SPortText port = portText(connection, true);
+    return {
+        {0, -1, ""},
+        {kPaneDeviceState, 180, emulationBoard ? "Tarvenel B_Device:   Inactive" : "Device Emulation: N/A"},
+        {kPaneDeviceButton, emulationBoard ? 65 : 0, emulationBoard ? "" : "------"},
+        // An unknown port keeps the pane's width from the resources.
+        {kPanePort, port.width < 0 ? 92 : port.width, port.text},
+        {0, 0, ""},
+    };
+}
+
+CString PortPaneText(const SConnection& connection)
+{
+    return portText(connection, false).text;
+}
+
+const std::vector<SDeviceMenuItem>& DeviceMenuItems()
+{
+    static const std::vector<SDeviceMenuItem> items = {
+        {ID_DEVICE_OPEN_OTG, "Open OTG Dual-Role Device Dialog", 907, false},
+        {ID_DEVICE_OPEN_EMULATION, "Open Device Emulation Dialog", 911, false},
+        {0, "", 0, false},
+        {ID_DEVICE_ACTIVATE_OTG, "Activate OTG Dual-Role Device", 449, true},
+        {ID_DEVICE_ACTIVATE_EMULATION, "Activate Device Emulation", 449, true},
+    };
+    return items;
+}
+
+} // namespace mainframe

@@ -1,0 +1,160 @@
+// The main frame's bars as data: its toolbars with their buttons, the
+// status bar's panes, the analyzer-speed combo and the status bar's
+// connection pane and device pop-up menu. The frame builds its windows from
+// these tables; the rules here run without a display.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <vector>
+
+namespace mainframe {
+
+// --- toolbars --------------------------------------------------------------------------
+
+enum class EButton
+{
+    Normal,
+    DropDown,
+    Check,
+    Combo,    // the speed combo stands on it
+    ReadOut,  // a read-only text box
+};
+
+struct SToolButton
+{
+    int command;
+    EButton kind;
+    const char* tip;
+    int width = 0;  // read-out boxes: pixels
+};
+
+enum EBar : int
+{
+    StandardBar,
+    AttachDetachBar,
+    SearchBar,
+    FilteringBar,
+    ViewerViewBar,
+    InrushBar,
+    VBusDroopBar,
+    DataReportBar,
+    PacketsViewerBar,
+    BarCount
+};
+
+// Whether a bar is shown at start: by a settings flag or always hidden.
+enum class EStartShown
+{
+    StandardFlag,
+    AttachDetachFlag,
+    Hidden,
+};
+
+struct SToolBarSpec
+{
+    EBar bar;
+    int resource;
+    const char* caption;
+    EStartShown shown;
+    std::vector<SToolButton> buttons;
+};
+
+// The toolbars in the order the frame creates them, with the buttons the
+// program offers (the unused buttons of the Filtering and Viewer View
+// resources are left out).
+const std::vector<SToolBarSpec>& ToolBars();
+const SToolBarSpec& ToolBar(EBar bar);
+// The buttons the resources carry that the program no longer offers.
+const std::vector<int>& UnusedFilteringButtons();
+const std::vector<int>& UnusedViewerViewButtons();
+
+// Whether a bar is visible after the frame's creation.
+bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach);
+
+// --- menus -----------------------------------------------------------------------------
+
+// Entries of a menu that are not commands.
+enum EMenuEntry : int
+{
+    MenuSeparator = 0,
+    MenuRecentFiles = -1,  // the recent-file list, between two separators
+    MenuNew = -2,          // the File > New submenu
+    MenuToolbars = -3,     // the View > Toolbars submenu
+};
+
+struct SMenuSpec
+{
+    const char* title;
+    std::vector<int> entries;  // command numbers and EMenuEntry values
+};
+
+// The main menu bar in order (the frame adds its Window menu before Help),
+// and the two submenus.
+const std::vector<SMenuSpec>& MainMenus();
+const std::vector<int>& NewMenuEntries();
+const std::vector<int>& ToolbarsMenuEntries();
+
+// --- speed combo ----------------------------------------------------------------------
+
+struct SSpeedItem
+{
+    const char* text;
+    int data;
+};
+// "Full/Low Speed" (1), "High Speed" (0).
+const std::vector<SSpeedItem>& SpeedItems();
+// The item selected for an analyzer speed: "High Speed" for 0,
+// "Full/Low Speed" for 1 and 2, none (-1) otherwise.
+int SpeedSelection(int speed);
+// The combo font's height in pixels for a vertical correction factor:
+// 12 x (1 - factor), truncated toward zero.
+int SpeedComboFontHeight(double verticalCorrection);
+constexpr int kSpeedComboWidth = 117;
+constexpr int kSpeedComboDropHeight = 220;
+
+// --- status bar --------------------------------------------------------------------------
+
+constexpr int kPaneDeviceState = 59141;
+constexpr int kPaneDeviceButton = 59142;
+constexpr int kPanePort = 59139;
+
+// What the frame knows of the connection.
+struct SConnection
+{
+    bool simulation = true;
+    int portType = 0;          // 2 USB, 4 Ethernet, 8 parallel port
+    CString address;           // Ethernet: the board's address text
+    int parallelPort = 0;
+};
+
+// One status pane: its id (0 for a separator), width (-1 stretches) and
+// text.
+struct SStatusPane
+{
+    int id;
+    int width;
+    CString text;
+};
+
+// The five panes right after the frame set them up, for a board type.
+std::vector<SStatusPane> StatusPanes(int boardType, const SConnection& connection);
+// The connection pane's text at the idle updates (its width stays).
+CString PortPaneText(const SConnection& connection);
+
+// The device pop-up menu: its side-bar title and items (command 0 is a
+// separator).
+constexpr const char* kDeviceMenuTitle = "Device";
+constexpr const char* kDeviceButtonCaption = "Device >>";
+struct SDeviceMenuItem
+{
+    int command;
+    const char* text;
+    int icon;
+    // The Activate items start enabled in simulation mode only.
+    bool simulationOnly;
+};
+const std::vector<SDeviceMenuItem>& DeviceMenuItems();
+
+} // namespace mainframe

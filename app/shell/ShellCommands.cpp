@@ -1,0 +1,142 @@
+#include "app/shell/ShellCommands.h"
+
+#include <map>
+#include <wx/defs.h>
+#include <wx/window.h>
+
+namespace shellcmd {
+
+const std::vector<SCommand>& Commands()
+{
+    static const std::vector<SCommand> commands = {
+        {ID_FILE_NEW_DATABLOCKS, "&Data Blocks", "New Data Blocks"},
+        {ID_FILE_OPEN, "&Open...\tCtrl+O", "Open"},
+        {ID_FILE_SAVE, "&Save\tCtrl+S", "Save"},
+        {ID_FILE_SAVE_AS, "Save &As...", "Save As"},
+        {ID_FILE_SAVE_RAM, "Save As RAM Format", ""},
+        {ID_APP_EXIT, "E&xit", ""},
+        {ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut"},
+        {ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy"},
+        {ID_EDIT_PASTE, "&Paste\tCtrl+V", "Paste"},
+        {ID_HELP_FINDER, "&Help Topics\tF1", "Help"},
+        {ID_APP_ABOUT, "&About Ostrelva...", ""},
+        {ID_VIEW_SAMPLE_FILE, "Sample &File", "Open Sample File"},
+        {ID_VIEW_TIMING_FILE, "Timing &Analyzer File", ""},
+        {ID_VIEW_INRUSH_FILE, "&Inrush Current File", ""},
+        {ID_VIEW_PLAY_FILE, "&Performance Analyzer Review", ""},
+        {ID_VIEW_MAIN_TOOLBAR, "&Main Toolbar", ""},
+        {ID_NEW_PROJECT, "New Project",
+         "Create New  Project, Right side popup will create project based on your latest setting."},
+        {ID_SHOW_PROJECT_BAR, "", ""},
+        {ID_LAST_CUSTOM_PROJECT, "Last saved project", "Open Last saved Analyzer/Host Exerciser Project."},
+        {ID_RUN_DEFAULT_PROJECT, "Run Default project", "Run Default project"},
+        {ID_STOP, "Stop", "Stop"},
+        {ID_SPEED_COMBO, "", ""},
+        {ID_DEFAULT_DATA_BLOCKS, "&Data Blocks", "Default Data Blocks"},
+        {ID_MNEMONICS, "Mnemonics", "Mnemonics"},
+        {ID_PROTOCOL_ERRORS, "&Protocol Errors", "protocol errors"},
+        {ID_OPEN_USER_DATA, "Open User Data Folder", "Open User Data Folder"},
+        {ID_SYSTEM_SETTINGS, "System Settings", ""},
+        {ID_VIEWER_CONFIG, "Viewer Config", "Viewer Config"},
+        {ID_DISPLAY_SETTING, "&Display Setting...", "Display Setting"},
+        {ID_HARDWARE_PANEL, "HardWare Panel", ""},
+        {ID_FILE_CONVERSION, "File Conversion", ""},
+        {ID_INRUSH_CURRENT, "&Inrush Current Measurement", ""},
+        {ID_UNCONFIGURED_CURRENT, "&UnConfigured Current Measurement", ""},
+        {ID_SUSPEND_CURRENT, "&Suspend Current Measurement", ""},
+        {ID_OPERATING_CURRENT, "&Operating Current Measurement", ""},
+        {ID_WINDOW_CLOSE_ALL, "Close &All", ""},
+        {ID_EASY_MODE, "&Easy Mode", ""},
+        {ID_ADVANCE_MODE, "&Advance Mode", ""},
+        {ID_CUSTOM_MODE, "Custom Mode", ""},
+        {ID_EASY_TO_CUSTOM, "Easy Mode-Switch to Custom Mode", ""},
+        {ID_CUSTOM_TO_ADVANCED, "Custom Mode-Switch to Advanced Mode", ""},
+        {ID_ADVANCED_TO_EASY, "Advanced Mode-Switch to Easy Mode", ""},
+        {ID_RUN_EASY_CAPTURE, "Easy &Data Capture Project", ""},
+        {ID_RUN_EASY_PERFORMANCE, "Easy &Performance Analyzer Project", ""},
+        {ID_RUN_EASY_EMULATION, "Easy Device &Emulation", ""},
+        {ID_RUN_ADVANCED_CAPTURE, "Advanced &Data Capture Project", "Open last Advanced Data Capture Project"},
+        {ID_RUN_ADVANCED_PERFORMANCE, "Advanced &Performance Analyzer Project",
+         "Open last Advanced Performance Analyzer Project"},
+        {ID_RUN_ADVANCED_EMULATION, "Advanced Device &Emulation", ""},
+        {ID_NEW_EASY_CAPTURE, "Easy &Data Capture Project\tAlt+F1", ""},
+        {ID_NEW_EASY_PERFORMANCE, "Easy &Performance Analyzer Project\tAlt+F2", ""},
+        {ID_NEW_EASY_EMULATION, "Easy Device &Emulation\tAlt+F3", ""},
+        {ID_NEW_ADVANCED_CAPTURE, "Advanced &Data Capture Project\tAlt+F9", ""},
+        {ID_NEW_ADVANCED_PERFORMANCE, "Advanced &Performance Analyzer Project\tAlt+F10", ""},
+        {ID_NEW_ADVANCED_EMULATION, "Advanced Device &Emulation\tAlt+F12", ""},
+        {ID_STATISTICAL_REPORT, "&Statistical Report", "Statistical Report"},
+        {ID_DATA_REPORT, "&Data Report", "Data Report"},
+        {ID_DETACH_DEVICE, "Detach Device", "Detach Device"},
+        {ID_ATTACH_DEVICE, "Attach Device", "Attach Device"},
+        {ID_DETACH_AND_ATTACH, "Detach And Attach", "Detach And Attach after 5 s"},
+        {ID_DEVICE_OPEN_OTG, "Open OTG Dual-Role Device Dialog", ""},
+        {ID_DEVICE_OPEN_EMULATION, "Open Device Emulation Dialog", ""},
+        {ID_DEVICE_ACTIVATE_OTG, "Activate OTG Dual-Role Device", ""},
+        {ID_DEVICE_ACTIVATE_EMULATION, "Activate Device Emulation", ""},
+        {ID_CACHE_MEMORY, "Cache &Memory...", ""},
+        {ID_COMPARE_FILES, "Compare &Files", ""},
+    };
+    return commands;
+}
+
+const SCommand* FindCommand(int id)
+{
+    for (const SCommand& command : Commands()) {
+        if (command.id == id)
+            return &command;
+    }
+    return nullptr;
+}
+
+namespace {
+
+struct SIdTable
+{
+    std::map<int, int> toWx;
+    std::map<int, int> toCommand;
+};
+
+SIdTable& idTable()
+{
+    static SIdTable table = [] {
+        SIdTable t;
+        // The standard commands keep wx's ids, so that text controls and
+        // stock labels know them.
+        const std::pair<int, int> standard[] = {
+            {ID_EDIT_CUT, wxID_CUT}, {ID_EDIT_COPY, wxID_COPY}, {ID_EDIT_PASTE, wxID_PASTE},
+            {ID_HELP_FINDER, wxID_HELP}, {ID_APP_EXIT, wxID_EXIT}, {ID_APP_ABOUT, wxID_ABOUT},
+        };
+        for (const auto& [command, id] : standard) {
+            t.toWx[command] = id;
+            t.toCommand[id] = command;
+        }
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+int WxId(int command)
+{
+    SIdTable& table = idTable();
+    const auto found = table.toWx.find(command);
+    if (found != table.toWx.end())
+        return found->second;
+    // Small numbers (the device menu's 6 to 9) would clash with wx's own
+    // ids as well: every number goes through the allocator.
+    const int id = wxWindow::NewControlId();
+    table.toWx[command] = id;
+    table.toCommand[id] = command;
+    return id;
+}
+
+int CommandOf(int wxId)
+{
+    const SIdTable& table = idTable();
+    const auto found = table.toCommand.find(wxId);
+    return found == table.toCommand.end() ? 0 : found->second;
+}
+
+} // namespace shellcmd

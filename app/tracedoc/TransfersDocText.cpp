@@ -1,0 +1,164 @@
+// The text export of a trace: the whole trace, a range of it or the
+// selected rows, as labelled blocks (TraceTextWriter.h).
+#include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TraceTextWriter.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/Progress.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr WORD kTextBits = CTraceEngine::HoldSave;
+
+// The application's display settings name the fields; a document without
+// the program (a tool, a test) uses the defaults.
+const CDisplaySettings& TextSettings()
+{
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        return app->GetSettings().GetDisplaySettings();
+    static const CDisplaySettings defaults;
+    return defaults;
+}
+
+// A transfer-level position's path below its transfer, as the first (-1
+// read as 0) or last (-1 read as the last item) path of a span.
+std::array<int, 3> PathOf(const CTracePosition& pos, bool asEnd)
+{
+    auto at = [asEnd](int index) { return index >= 0 ? index : (asEnd ? STextSpan::kLast : 0); };
+    return {at(pos.GetSplitIndex()), at(pos.GetTransactionIndex()), at(pos.GetPacketIndex())};
+}
+
+class CTextFile
+{
+public:
+    CTextFile(const char* path, BOOL append)
+        : m_file(path, append ? CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate
+                              : CFile::modeWrite | CFile::modeCreate)
+    {
+        if (append)
+            m_file.SeekToEnd();
+    }
+    void Write(const std::string& text)
+    {
+        if (!text.empty())
+            m_file.Write(text.data(), static_cast<UINT>(text.size()));
+    }
+    void Close() { m_file.Close(); }
+
+private:
+    CFile m_file;
+};
+
+} // namespace
+
+BOOL CTransfersDoc::WriteTextRange(const char* path, BOOL showProgress, BOOL append, const CTracePosition* start,
+                                   const CTracePosition* end)
+{
+    const bool whole = (!start || start->IsNull()) && (!end || end->IsNull());
+    const bool zuv = whole && m_engine.IsZuvViewActive();
+    const int first = whole ? 0 : start->GetPage();
+    const int last = whole ? (zuv ? m_engine.GetZuvPageCount() : m_store.GetPageCount()) - 1 : end->GetPage();
+
+    CTextFile file(path, append);
+    if (!append)
+        file.Write(CTraceTextWriter::FileHeader(m_textClock ? m_textClock() : std::time(nullptr)));
+    const CTraceTextWriter writer(TextSettings());
+
+    std::unique_ptr<platform::IProgress> progress;
+    if (showProgress && last >= first)
+        progress = platform::OpenProgress({kTextProgress, static_cast<UINT>(last - first + 1), TRUE});
+    for (int p = first; p <= last; ++p) {
+        if (progress) {
+            progress->SetPos(static_cast<UINT>(p - first));
+            platform::PumpBusy();
+            if (progress->IsCancelled())
+                break;
+        }
+        CTransferList* list = zuv ? m_engine.LoadZuvPage(p, kTextBits) : m_engine.GetPageTransfers(p, kTextBits, FALSE);
+        const int count = list ? list->GetCount() : 0;
+        const int from = !whole && p == first ? std::max(0, start->GetTransferIndex()) : 0;
+        const int to = !whole && p == last && end->GetTransferIndex() >= 0 ? std::min(count - 1, end->GetTransferIndex())
+                                                                            : count - 1;
+        for (int t = from; t <= to; ++t) {
+            STextSpan span;
+            if (!whole && p == first && t == start->GetTransferIndex())
+                span.from = PathOf(*start, false);
+            if (!whole && p == last && t == end->GetTransferIndex())
+                span.to = PathOf(*end, true);
+            if (CUSBTransfer* transfer = list->GetAt(t))
+                file.Write(writer.TransferBlocks(*transfer, {span}));
+        }
+        if (zuv)
+            m_engine.UnloadZuvPage(p, kTextBits);
+        else
+            m_engine.ReleasePage(p, kTextBits);
+    }
+    file.Close();
+    return TRUE;
+}
+
+BOOL CTransfersDoc::writeSelectedText(const char* path)
+{
+    // The rows grouped by their transfer, in trace order: a transfer is
+    // written once with the items of all its selected rows.
+    std::map<std::pair<int, int>, std::vector<STextSpan>> transfers;
+    for (const auto& [page, index] : m_selection) {
+        CTracePosition row;
+        row.Set(page, index, m_navigator.GetLevelMask());
+        CTracePosition pos;
+        m_navigator.ConvertLevel(pos, row, CTraceEngine::kMaskTransfer);
+        if (pos.IsNull() || pos.GetTransferIndex() < 0)
+            continue;
+        transfers[{pos.GetPage(), pos.GetTransferIndex()}].push_back({PathOf(pos, false), PathOf(pos, true)});
+    }
+
+    CTextFile file(path, FALSE);
+    file.Write(CTraceTextWriter::FileHeader(m_textClock ? m_textClock() : std::time(nullptr)));
+    const CTraceTextWriter writer(TextSettings());
+    auto progress = platform::OpenProgress({kTextProgress, static_cast<UINT>(transfers.size()), TRUE});
+    UINT step = 0;
+    for (const auto& [at, spans] : transfers) {
+        progress->SetPos(step++);
+        platform::PumpBusy();
+        if (progress->IsCancelled())
+            break;
+        if (CUSBTransfer* transfer = m_engine.GetTransfer(at.first, at.second, kTextBits))
+            file.Write(writer.TransferBlocks(*transfer, spans));
+        m_engine.ReleasePage(at.first, kTextBits);
+    }
+    file.Close();
+    return TRUE;
+}
+
+BOOL CTransfersDoc::ExportTextTo(const char* path)
+{
+    try {
+        switch (m_nSaveRangeKind) {
+        case RangeCursors:
+        case RangeNumbers: {
+            CTracePosition from;
+            CTracePosition to;
+            if (!resolveRange(from, to))
+                return FALSE;
+            return WriteTextRange(path, TRUE, FALSE, &from, &to);
+        }
+        case RangeSelected:
+            return m_selection.empty() ? FALSE : writeSelectedText(path);
+        default:
+            return WriteTextRange(path, TRUE, FALSE, nullptr, nullptr);
+        }
+    } catch (CFileException& e) {
+        CString text;
+        text.Format("The text file could not be written.\r\n%s", path);
+        platform::ShowMessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
+        (void)e;
+        return FALSE;
+    }
+}

@@ -3,89 +3,32 @@
 // and its commands run: File Information writes the header text beside the
 // sample file, the go-to commands show the cursor's item, Save As RAM
 // Format stays off for a trace read from a file.
-#include "app/shell/DocManager.h"
-#include "app/shell/GuiApp.h"
-#include "app/shell/MainFrame.h"
-#include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewMenus.h"
-#include "app/viewer/TransfersView.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
-#include "support/TempHome.h"
-#include "support/WxTestSupport.h"
+#include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <wx/menu.h>
 #include <wx/print.h>
-#include <wx/weakref.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TraceMenusTest : public testing::Test
+class TraceMenusTest : public testsupport::CTraceShellTest
 {
 protected:
-    void SetUp() override
-    {
-        m_home = std::make_unique<testsupport::CTempHome>();
-        fs::create_directories(m_home->DataHome());
-        m_app = COstrelvaWxApp::Get();
-        ASSERT_NE(m_app, nullptr);
-        ASSERT_TRUE(m_app->InitShell());
-        m_frame = m_app->CreateMainFrame();
-        ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
-        const char* resources = std::getenv("OSTRELVA_RESOURCES");
-        m_trace = m_home->Root() / "run1.smp";
-        fs::copy_file(fs::path(resources ? resources : "resources") / "examples/example.smp", m_trace);
-    }
-
-    void TearDown() override
-    {
-        if (m_frame) {
-            wxWeakRef<CMainFrame> ref(m_frame);
-            m_frame->Close(true);
-            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
-        }
-        if (m_app)
-            m_app->ExitShell();
-        m_home.reset();
-    }
-
-    CTransfersView* Open()
-    {
-        if (!m_app->OpenDocumentFile(wxString::FromUTF8(m_trace.string())))
-            return nullptr;
-        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-            if (dynamic_cast<CTransfersDoc*>(doc))
-                m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
-        testsupport::PumpFor(300);
-        return m_view && m_view->GetPane() ? m_view : nullptr;
-    }
+    TraceMenusTest() : CTraceShellTest("run1.smp") {}
 
     // The item of a command in the main frame's menu bar; nullptr.
     wxMenuItem* Item(int command) const
     {
         return m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(command));
     }
-
-    // The state the menu shows after an idle update.
-    void Update()
-    {
-        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-        testsupport::PumpFor(50);
-    }
-
-    std::unique_ptr<testsupport::CTempHome> m_home;
-    COstrelvaWxApp* m_app = nullptr;
-    CMainFrame* m_frame = nullptr;
-    CTransfersView* m_view = nullptr;
-    fs::path m_trace;
 };
 
 } // namespace

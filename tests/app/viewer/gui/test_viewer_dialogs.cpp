@@ -1,6 +1,6 @@
 // The print-range and Cell Insert dialogs on a display: what they offer,
 // what they hand back, and that Cancel changes nothing.
-#include "support/WxTestSupport.h"
+#include "support/DialogTestSupport.h"
 
 #include "app/viewer/CellInsertDlg.h"
 #include "app/viewer/PrintSetupDlg.h"
@@ -10,42 +10,18 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/imagpng.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
-#include <cstdlib>
+#include <functional>
 
 namespace {
 
-template <typename T>
-T* child(wxWindow* parent, int id)
-{
-    auto* w = dynamic_cast<T*>(parent->FindWindow(id));
-    EXPECT_NE(w, nullptr) << id;
-    return w;
-}
-
-void send(wxWindow* control, wxEventType type, int selection = 0)
-{
-    wxCommandEvent event(type, control->GetId());
-    event.SetEventObject(control);
-    event.SetInt(selection);
-    control->GetEventHandler()->ProcessEvent(event);
-}
-
-void saveCapture(wxWindow* window, const char* name)
-{
-    const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR");
-    if (!dir)
-        return;
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    testsupport::PumpFor(200);
-    testsupport::CaptureScreen(window->GetScreenRect()).SaveFile(wxString(dir) + "/" + name, wxBITMAP_TYPE_PNG);
-}
+using testsupport::FindChild;
+using testsupport::SaveWindowCapture;
+using testsupport::SendCommand;
 
 // Ends the modal dialog that shows next with a button, after a look.
 void endWith(wxDialog& dialog, int button, const std::function<void()>& look)
@@ -75,23 +51,23 @@ TEST(PrintRangeDialog, OffersTheShownKindsAndHandsBackTheChoice)
 
     viewer::SPrintRangeChoice got;
     endWith(dialog, wxID_OK, [&] {
-        auto* selected = child<wxRadioButton>(&dialog, CPrintRangeDlg::IDC_SELECTED_SAMPLES);
+        auto* selected = FindChild<wxRadioButton>(&dialog, CPrintRangeDlg::IDC_SELECTED_SAMPLES);
         EXPECT_FALSE(selected->IsEnabled());
-        EXPECT_TRUE(child<wxRadioButton>(&dialog, CPrintRangeDlg::IDC_ALL_SAMPLES)->GetValue());
-        auto* kinds = child<wxChoice>(&dialog, CPrintRangeDlg::IDC_FROM_KIND);
+        EXPECT_TRUE(FindChild<wxRadioButton>(&dialog, CPrintRangeDlg::IDC_ALL_SAMPLES)->GetValue());
+        auto* kinds = FindChild<wxChoice>(&dialog, CPrintRangeDlg::IDC_FROM_KIND);
         ASSERT_EQ(kinds->GetCount(), 2u);
         EXPECT_EQ(kinds->GetString(0), "Event");
         EXPECT_EQ(kinds->GetString(1), "Packet");
         EXPECT_FALSE(kinds->IsEnabled());
-        auto* numbers = child<wxRadioButton>(&dialog, CPrintRangeDlg::IDC_NUMBER_RANGE);
+        auto* numbers = FindChild<wxRadioButton>(&dialog, CPrintRangeDlg::IDC_NUMBER_RANGE);
         numbers->SetValue(true);
-        send(numbers, wxEVT_RADIOBUTTON);
+        SendCommand(numbers, wxEVT_RADIOBUTTON);
         EXPECT_TRUE(kinds->IsEnabled());
         kinds->SetSelection(0);
-        child<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_FROM_NUMBER)->SetValue(2);
-        child<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_TO_NUMBER)->SetValue(40);
-        child<wxCheckBox>(&dialog, CPrintRangeDlg::IDC_FIT_TO_PAGE)->SetValue(true);
-        saveCapture(&dialog, "print-range.png");
+        FindChild<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_FROM_NUMBER)->SetValue(2);
+        FindChild<wxSpinCtrl>(&dialog, CPrintRangeDlg::IDC_TO_NUMBER)->SetValue(40);
+        FindChild<wxCheckBox>(&dialog, CPrintRangeDlg::IDC_FIT_TO_PAGE)->SetValue(true);
+        SaveWindowCapture(&dialog, "print-range.png");
         got = dialog.GetChoice();
     });
     EXPECT_EQ(got.kind, viewer::SPrintRangeChoice::NumberRange);
@@ -106,7 +82,7 @@ TEST(PrintRangeDialog, OffersTheShownKindsAndHandsBackTheChoice)
     printing.EnableSelectedSamples(true);
     printing.SetChoice(start);
     printing.TransferDataToWindow();
-    EXPECT_TRUE(child<wxRadioButton>(&printing, CPrintRangeDlg::IDC_SELECTED_SAMPLES)->GetValue());
+    EXPECT_TRUE(FindChild<wxRadioButton>(&printing, CPrintRangeDlg::IDC_SELECTED_SAMPLES)->GetValue());
     EXPECT_EQ(printing.GetChoice().kind, viewer::SPrintRangeChoice::SelectedSamples);
 }
 
@@ -121,8 +97,8 @@ TEST(CellInsertDialog, OkCopiesTheEditedCellsBackAndCancelDiscardsThem)
         CCellInsertDlg dialog(nullptr);
         dialog.GetSettings().Copy(application);
         endWith(dialog, wxID_CANCEL, [&] {
-            child<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_HEADER)->SetValue("Edited");
-            send(child<wxButton>(&dialog, CCellInsertDlg::IDC_EDIT), wxEVT_BUTTON);
+            FindChild<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_HEADER)->SetValue("Edited");
+            SendCommand(FindChild<wxButton>(&dialog, CCellInsertDlg::IDC_EDIT), wxEVT_BUTTON);
             EXPECT_EQ(dialog.GetSettings().GetPacketFieldCell(0)->m_strHeader, CString("Edited"));
         });
     }
@@ -133,22 +109,22 @@ TEST(CellInsertDialog, OkCopiesTheEditedCellsBackAndCancelDiscardsThem)
     EXPECT_EQ(dialog.GetTitle(), "Cell Insert");
     dialog.GetSettings().Copy(application);
     endWith(dialog, wxID_OK, [&] {
-        auto* list = child<wxListBox>(&dialog, CCellInsertDlg::IDC_CELLS);
+        auto* list = FindChild<wxListBox>(&dialog, CCellInsertDlg::IDC_CELLS);
         EXPECT_EQ(list->GetString(0), wxString(firstHeader.c_str()));
-        auto* other = child<wxRadioButton>(&dialog, CCellInsertDlg::IDC_OTHER_TYPES);
+        auto* other = FindChild<wxRadioButton>(&dialog, CCellInsertDlg::IDC_OTHER_TYPES);
         other->SetValue(true);
-        send(other, wxEVT_RADIOBUTTON);
+        SendCommand(other, wxEVT_RADIOBUTTON);
         ASSERT_EQ(list->GetCount(), 5u);
         EXPECT_EQ(list->GetString(4), "High Speed EOP");
         list->SetSelection(3);
-        send(list, wxEVT_LISTBOX, 3);
-        EXPECT_EQ(child<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_HEADER)->GetValue(),
+        SendCommand(list, wxEVT_LISTBOX, 3);
+        EXPECT_EQ(FindChild<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_HEADER)->GetValue(),
                   wxString(application.GetSplitHeaderCell()->m_strHeader.c_str()));
-        child<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_HEADER)->SetValue("Split No");
-        child<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_GAP_SIZE)->SetValue("300");
-        send(child<wxButton>(&dialog, CCellInsertDlg::IDC_EDIT), wxEVT_BUTTON);
+        FindChild<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_HEADER)->SetValue("Split No");
+        FindChild<wxTextCtrl>(&dialog, CCellInsertDlg::IDC_GAP_SIZE)->SetValue("300");
+        SendCommand(FindChild<wxButton>(&dialog, CCellInsertDlg::IDC_EDIT), wxEVT_BUTTON);
         EXPECT_EQ(list->GetString(3), "Split Header");
-        saveCapture(&dialog, "cell-insert.png");
+        SaveWindowCapture(&dialog, "cell-insert.png");
     });
     application.Copy(dialog.GetSettings());
     EXPECT_EQ(application.GetSplitHeaderCell()->m_strHeader, CString("Split No"));

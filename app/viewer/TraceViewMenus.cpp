@@ -1,6 +1,7 @@
 #include "app/viewer/TraceViewMenus.h"
 
 #include "app/model/USBTransfer.h"
+#include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/TracePrintout.h"
@@ -19,12 +20,10 @@ namespace viewer {
 
 namespace {
 
-// The framework's ids of the standard commands.
-constexpr std::pair<int, int> kStandardIds[] = {
-    {57607, wxID_PRINT}, {57609, wxID_PREVIEW}, {57634, wxID_COPY},
-    {57642, wxID_SELECTALL}, {57635, wxID_CUT},  {57637, wxID_PASTE},
-};
-constexpr int kMenuIdOffset = 20000;
+// The framework's ids of print and print preview (its document manager
+// knows them); every other command takes the main frame's id of its
+// number, so that the frame's menus and tool bars reach the same handlers.
+constexpr std::pair<int, int> kStandardIds[] = {{57607, wxID_PRINT}, {57609, wxID_PREVIEW}};
 
 // The print set-up the program keeps between print jobs (printer, paper).
 wxPrintDialogData& printDialogData()
@@ -44,7 +43,7 @@ int MenuIdOfCommand(int commandId)
     for (const auto& [command, menu] : kStandardIds)
         if (command == commandId)
             return menu;
-    return commandId >= 32767 ? commandId - kMenuIdOffset : commandId;
+    return shellcmd::WxId(commandId);
 }
 
 int CommandOfMenuId(int menuId)
@@ -52,10 +51,8 @@ int CommandOfMenuId(int menuId)
     for (const auto& [command, menu] : kStandardIds)
         if (menu == menuId)
             return command;
-    const int command = menuId + kMenuIdOffset;
-    if (FindTraceViewCommand(command))
-        return command;
-    return FindTraceViewCommand(menuId) ? menuId : 0;
+    const int command = shellcmd::CommandOf(menuId);
+    return FindTraceViewCommand(command) ? command : 0;
 }
 
 // What going to an item and the print range read of the pane and engine.

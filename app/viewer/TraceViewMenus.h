@@ -25,10 +25,10 @@ class wxUpdateUIEvent;
 
 namespace viewer {
 
-// The menu id of a command id: the framework's own ids for the standard
-// commands (print, copy, ...), the command id less 20000 for the trace
-// commands (menu ids stay below 32767); the reverse gives 0 for an id that
-// is no trace command.
+// The menu id of a command id: the framework's own ids for print and print
+// preview, the main frame's id of the number for every other command (menu
+// ids stay below 32767); the reverse gives 0 for an id that is no trace
+// command.
 int MenuIdOfCommand(int commandId);
 int CommandOfMenuId(int menuId);
 

@@ -3,6 +3,8 @@
 // and its commands run: File Information writes the header text beside the
 // sample file, the go-to commands show the cursor's item, Save As RAM
 // Format stays off for a trace read from a file.
+#include "app/shell/ShellCommands.h"
+#include "app/viewer/CellInsertDlg.h"
 #include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <wx/menu.h>
 #include <wx/print.h>
+#include <wx/toplevel.h>
 
 namespace {
 
@@ -132,4 +135,27 @@ TEST_F(TraceMenusTest, ThePrintPreviewShowsEveryPageOfTheChosenRange)
     EXPECT_TRUE(actual->RenderPage(actual->GetMaxPage()));
     testsupport::DestroyAndWait(fittedWindow);
     testsupport::DestroyAndWait(actualWindow);
+}
+
+TEST_F(TraceMenusTest, ViewerConfigOpensTheCellInsertDialogOverTheViewerSettings)
+{
+    const int id = shellcmd::WxId(shellcmd::ID_VIEWER_CONFIG);
+    ASSERT_NE(m_frame->GetMenuBar()->FindItem(id), nullptr);
+    wxString title;
+    testsupport::Stepper stepper([&] {
+        viewer::CCellInsertDlg* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<viewer::CCellInsertDlg*>(window))
+                dialog = found;
+        if (!dialog || !dialog->IsModal())
+            return false;
+        title = dialog->GetTitle();
+        dialog->EndModal(wxID_CANCEL);
+        return true;
+    });
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(command);
+    EXPECT_TRUE(stepper.Done());
+    EXPECT_EQ(title, "Cell Insert");
 }

@@ -221,6 +221,30 @@ CString CTraceExports::ShowFileInformation()
     return target;
 }
 
+// --- text ---------------------------------------------------------------------------------
+
+CString CTraceExports::ExportToText()
+{
+    if (!m_pDoc)
+        return CString();
+    const CString samplePath = m_pDoc->GetPathName();
+    CString name = nameOf(samplePath);
+    if (name.GetLength() > 4 && name.Right(4).CompareNoCase(".smp") == 0)
+        name = name.Left(name.GetLength() - 4);
+    SSavePrompt prompt;
+    prompt.title = kTextTitle;
+    prompt.filter = kTextFilter;
+    prompt.defaultExtension = "txt";
+    prompt.initialName = (name.IsEmpty() ? CString("New") : name) + ".txt";
+    prompt.initialFolder = folderOf(samplePath);
+    prompt.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    CString path;
+    if (!ChooseSavePath(prompt, path) || path.IsEmpty())
+        return CString();
+    m_pDoc->SetSaveRangeKind(CTransfersDoc::RangeAll);
+    return m_pDoc->ExportTextTo(path.c_str()) ? path : CString();
+}
+
 // --- NRZI --------------------------------------------------------------------------------
 
 SNrziExportRequest CTraceExports::MakeNrziRequest(int selectionCount) const

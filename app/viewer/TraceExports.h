@@ -93,6 +93,8 @@ public:
     static constexpr const char* kHeaderFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
     static constexpr const char* kHeaderTitle = "File Information";
     static constexpr const char* kStampFormat = "%A, %B %d, %Y , %I:%M%p";
+    static constexpr const char* kTextFilter = "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||";
+    static constexpr const char* kTextTitle = "Export To Text";
     static constexpr const char* kNrziFilter = "Text File (*.txt)|*.txt|Binary File (*.bin)|*.bin|";
 
     explicit CTraceExports(CTransfersDoc* doc) : m_pDoc(doc) {}
@@ -110,6 +112,11 @@ public:
     // it as text and opens the text. Returns the file written; empty when
     // nothing was written.
     CString ShowFileInformation();
+
+    // Export To Text: asks for a text file (named after the trace) and
+    // writes the whole trace into it as text. Returns the file written;
+    // empty when nothing was written.
+    CString ExportToText();
 
     // Save As NRZI through the registered exporter; nothing without one.
     void SaveAsNrzi();

@@ -33,7 +33,7 @@ wxPrintDialogData& printDialogData()
 }
 
 // The items of the Trace menu, in order; 0 is a separator.
-constexpr int kMenuItems[] = {57607, 57609, 0, 33604, 33690, 33609, 0, 33448, 33449, 33450, 0,
+constexpr int kMenuItems[] = {57607, 57609, 0, 1003, 33604, 33690, 33609, 0, 33448, 33449, 33450, 0,
                               33294, 33291, 33292, 33290, 33410};
 
 } // namespace
@@ -237,6 +237,7 @@ bool CTraceViewMenus::handles(TraceAction action) const
     switch (action) {
     case TraceAction::Print:
     case TraceAction::PrintPreview:
+    case TraceAction::ExportToText:
     case TraceAction::SaveAsNrzi:
     case TraceAction::SaveAsRamFormat:
     case TraceAction::FileInformation:
@@ -308,6 +309,9 @@ bool CTraceViewMenus::Execute(int commandId)
         return true;
     case TraceAction::PrintPreview:
         print(true);
+        return true;
+    case TraceAction::ExportToText:
+        m_exports.ExportToText();
         return true;
     case TraceAction::SaveAsNrzi:
         m_exports.SaveAsNrzi();

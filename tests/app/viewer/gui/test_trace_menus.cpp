@@ -105,6 +105,18 @@ TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
     EXPECT_FALSE(m_view->GetMenus()->Execute(33449));
     EXPECT_EQ(boxes.Count(), 0u);
     garnice::SetDocumentLauncher(launcher);
+
+    // Export To Text: the user names the file; the whole trace goes into it.
+    const fs::path exported = m_home->Root() / "chosen.txt";
+    const auto chooser = viewer::SetSavePathChooser([&](const viewer::SSavePrompt& prompt, CString& path) {
+        EXPECT_EQ(prompt.initialName, CString("run1.txt"));
+        path = exported.string().c_str();
+        return true;
+    });
+    EXPECT_TRUE(m_view->GetMenus()->Execute(1003));
+    viewer::SetSavePathChooser(chooser);
+    EXPECT_GT(fs::file_size(exported), 1000u);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(TraceMenusTest, ThePrintPreviewShowsEveryPageOfTheChosenRange)

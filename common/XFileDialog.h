@@ -81,6 +81,8 @@ public:
     DWORD GetSelectedFilter() const { return m_nFilterIndex; }
 
     DWORD GetFlags() const { return m_dwFlags; }
+    // The chooser's title ("" the system's).
+    void SetTitle(const char* title) { m_title = title; }
     // The caller's text for a label control (kLookInLabel, ...) or button
     // (IDOK, IDCANCEL); nothing when none was given.
     std::optional<CString> GetLabelText(int controlId) const;

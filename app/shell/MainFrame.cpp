@@ -2,7 +2,7 @@
 
 #include "app/model/ItemPools.h"
 #include "app/render/DisplaySettingDlg.h"
-#include "app/viewer/CellInsertDlg.h"
+#include "app/reports/SaveRangeDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/DocManager.h"
@@ -15,7 +15,9 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectConversion.h"
 #include "app/shell/ShellCommands.h"
+#include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/CellInsertDlg.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "common/XDropMenu.h"
@@ -573,6 +575,7 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnDisplaySetting, this, WxId(ID_DISPLAY_SETTING));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, WxId(shellcmd::ID_COMPARE_FILES));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this); }, WxId(shellcmd::ID_FILE_CONVERSION));
     // Context help of the main window: the default topic.
     auto help = [this] { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); };
     OnCommandRange(ID_HELP_FINDER, help);
@@ -892,31 +895,43 @@ public:
             t->SetSaveMode(mode);
     }
     int GetTraceSaveMode() const override { return trace() ? trace()->GetSaveMode() : 0; }
+    // The trace's own save-as dialog, which also asks what part to save.
     std::string AskTracePath() override
     {
-        CMorvenalFileDialog dialog(FALSE, "smp", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                                   "Sample Files (*.smp)|*.smp|", &m_frame);
-        return dialog.DoModal() == IDOK ? dialog.GetPathName().str() : std::string();
+        CTransfersDoc* t = trace();
+        return t ? t->GetSaveFileName(CSaveRangeDlg::SampleFile).str() : std::string();
     }
     bool SaveTo(const std::string& path) override
     {
-        if (CTransfersDoc* t = trace())
-            return t->OnSaveDocument(path.c_str()) != FALSE;
+        if (CTransfersDoc* t = trace()) {
+            // A range save writes another file and the document keeps its
+            // name and state; it answers FALSE even when it succeeded.
+            const bool whole = t->OnSaveDocument(path.c_str()) != FALSE;
+            m_bRangeSaved = !whole && t->GetSaveSucceeded();
+            return whole || m_bRangeSaved;
+        }
         return m_doc->OnSaveDocument(wxString::FromUTF8(path));
     }
     void SetPathName(const std::string& path) override
     {
+        if (m_bRangeSaved)
+            return;
         m_doc->SetFilename(wxString::FromUTF8(path), true);
         if (wxDocManager* manager = m_doc->GetDocumentManager())
             manager->AddFileToHistory(wxString::FromUTF8(path));
     }
-    void SetModified(bool modified) override { m_doc->Modify(modified); }
+    void SetModified(bool modified) override
+    {
+        if (!m_bRangeSaved)
+            m_doc->Modify(modified);
+    }
     void AfterSave() override { m_doc->SetTitle(wxFileName(m_doc->GetFilename()).GetName()); }
 
 private:
     CTransfersDoc* trace() const { return dynamic_cast<CTransfersDoc*>(m_doc); }
     CMainFrame& m_frame;
     wxDocument* m_doc;
+    bool m_bRangeSaved = false;
 };
 
 class CMainFrame::CSaveHost : public saving::ISaveHost

@@ -152,7 +152,7 @@ const std::vector<SMenuSpec>& MainMenus()
           ID_STOP}},
         {"&Configuration", {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_CACHE_MEMORY}},
         {"&Setting", {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG}},
-        {"&Tools", {ID_COMPARE_FILES, ID_DISPLAY_SETTING, ID_OPEN_USER_DATA}},
+        {"&Tools", {ID_COMPARE_FILES, ID_DISPLAY_SETTING, ID_OPEN_USER_DATA, ID_FILE_CONVERSION}},
         {"&Help", {ID_HELP_FINDER, ID_APP_ABOUT}},
     };
     return menus;

@@ -45,5 +45,39 @@ public:
     static void RememberChoice(const CString& path, DWORD filterIndex);
 
 protected:
+    // A dialog that adds the controls of a registered template (see
+    // CXFileDialog::RegisterTemplate).
+    CMorvenalFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                        LPCTSTR lpszFilter, wxWindow* pParentWnd, int nTemplateID);
+
     void OnFileNameOK(wxWindow* dialog) override;
+};
+
+// The program's file dialog with a choice of the data format of a text
+// file below the chooser: "ASCII", "Bin" or "Hex" (m_nFormat 0, 1, 2; 0
+// until the user picks another). Titled "Open".
+class CTextFormatFileDialog : public CMorvenalFileDialog
+{
+    DECLARE_DYNAMIC(CTextFormatFileDialog)
+public:
+    static constexpr int kTemplateId = 1545;
+    enum
+    {
+        IDC_FORMAT_GROUP = 3129,
+        IDC_FORMAT_ASCII = 3132,
+        IDC_FORMAT_BIN = 3133,
+        IDC_FORMAT_HEX = 3134
+    };
+
+    CTextFormatFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr,
+                          DWORD dwFlags = OFN_HIDEREADONLY, LPCTSTR lpszFilter = nullptr,
+                          wxWindow* pParentWnd = nullptr);
+
+    int m_nFormat = 0;
+
+protected:
+    void OnFileNameOK(wxWindow* dialog) override;
+
+private:
+    static wxWindow* createControls(wxWindow* parent);
 };

@@ -42,6 +42,11 @@ int UpdateArchives(const char* folder, const char* ext)
             doc.Serialize(ar);
             ar.Close();
         }
+        // Only a RAM-image sample has anything to rewrite; writing back the
+        // header of any other file could only damage it (a file whose header
+        // could not be read would get the sample's).
+        if (!doc.HoldsImages())
+            continue;
         CFile out(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive);
         CArchive ar(&out, CArchive::store, 4096);
         doc.Serialize(ar);
@@ -99,6 +104,15 @@ CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder)
     const CString target(platform::PathJoin(targetFolder, platform::PathFileName(files.front())).c_str());
     ConvertRamSample(files.front(), target);
     return target;
+}
+
+void LoadSamplingImage(const char* path)
+{
+    CFile in(path, CFile::modeRead | CFile::shareDenyWrite);
+    CArchive ar(&in, CArchive::load, 4096);
+    CSamplingRam image;
+    image.Serialize(ar);
+    ar.Close();
 }
 
 } // namespace file_conversion

@@ -18,10 +18,9 @@ inline constexpr const char* kFileTypes[] = {"ecp", "acp", "epp", "app", "atp", 
 std::vector<CString> FindFiles(const char* folder, const char* ext);
 
 // Reads every file of the folder with the extension into a RAM-image
-// sample document and stores it back over the file without truncating it:
-// a RAM-image sample is rewritten in the current layout, any other file is
-// written back up to its header only, that is, unchanged. The number of
-// files rewritten. File and archive errors propagate.
+// sample document and stores each RAM-image sample back over its file, in
+// the current layout, without truncating it; any other file is left as it
+// is. The number of files rewritten. File and archive errors propagate.
 int UpdateArchives(const char* folder, const char* ext);
 
 // Reads the RAM-image sample at source, builds its transfers from the
@@ -35,5 +34,9 @@ int ConvertRamSample(const char* source, const char* target);
 // sourceFolder with the extension "smp" converted into targetFolder under
 // its own name. The target path, empty when the folder has no such file.
 CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder);
+
+// The load test of a sampling image file: reads one sampling image from
+// path and discards it. File and archive errors propagate.
+void LoadSamplingImage(const char* path);
 
 } // namespace file_conversion

@@ -24,6 +24,7 @@
 #include "app/capture/TraceStore.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/reports/SaveRangeChoice.h"
 #include "app/model/HeaderFile.h"
 #include "app/search/TraceStatistics.h"
 #include "app/sequencer/CapturePatternSettings.h"
@@ -231,17 +232,9 @@ public:
         CTraceInventory inventory;
         CTraceStatistics statistics;
     };
-    // The "From" and "To" choices of a range save: cursors (0 trigger,
-    // 1 X, 2 Y) or item numbers at a level (0 event to 4 transfer).
-    struct SRangeChoice
-    {
-        int fromCursor = 1;
-        int toCursor = 2;
-        int fromLevel = 4;
-        int fromNumber = 1;
-        int toLevel = 4;
-        int toNumber = 1;
-    };
+    // The "From" and "To" choices of a range save: cursors or item numbers
+    // at a level (the kind is the save range kind).
+    using SRangeChoice = SSaveRangeChoice;
     SRangeChoice& GetRangeChoice() { return m_rangeChoice; }
     // The rows the view has selected (page and row index at the shown top
     // level), for "Selected Samples".
@@ -267,6 +260,19 @@ public:
     // of the trigger (a transfer-level position; sourceIndex is the
     // transfer's index in its page).
     static void FilterTriggerTransfer(CUSBTransfer& transfer, const CTracePosition& trigger, int sourceIndex);
+
+    // --- the save-as dialog step (TransfersDocText.cpp) ---------------------------------
+
+    // Runs the save-as dialog for a sample file (mode 0) or a text file
+    // (mode 1), offering what the trace has: its item counts, its cursors,
+    // and "Selected Samples" when rows are selected (for a sample file only
+    // outside the non-control view). Stores the range kind and choice;
+    // returns the chosen path (its case kept), "" when cancelled.
+    CString GetSaveFileName(int mode);
+    // Save As: the dialog, then a whole-trace or range save to the path.
+    bool SaveAs() override;
+    // The Save As Text command: the dialog in text mode, then the export.
+    BOOL ExportText();
 
     // --- text export (TransfersDocText.cpp) ---------------------------------------------
 

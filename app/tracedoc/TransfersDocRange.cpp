@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr const char* kCursorNames[3] = {"T-Cursor", "X-Cursor", "Y-Cursor"};
-constexpr const char* kLevelNames[5] = {"Event", "Packet", "Transaction", "Split", "Transfer"};
+constexpr const auto& kCursorNames = SSaveRangeChoice::kCursorNames;
+constexpr const auto& kLevelNames = SSaveRangeChoice::kLevelNames;
 constexpr DWORD kMaskTransfer = 15;
 // Rows of a selection that make one output page.
 constexpr int kChunkRows = 100;

@@ -1,6 +1,7 @@
 // The text export of a trace: the whole trace, a range of it or the
 // selected rows, as labelled blocks (TraceTextWriter.h).
 #include "app/model/USBTransfer.h"
+#include "app/reports/SaveRangeDlg.h"
 #include "app/render/DisplaySettings.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceTextWriter.h"
@@ -161,4 +162,39 @@ BOOL CTransfersDoc::ExportTextTo(const char* path)
         (void)e;
         return FALSE;
     }
+}
+
+CString CTransfersDoc::GetSaveFileName(int mode)
+{
+    CSaveRangeDlg dialog(mode);
+    for (int level = 0; level < 5; ++level)
+        dialog.m_itemCounts[static_cast<size_t>(level)] = m_engine.GetItemCount(level);
+    dialog.m_cursorSet = {!m_navigator.GetTriggerCursor()->IsNull(), !m_navigator.GetXCursor()->IsNull(),
+                          !m_navigator.GetYCursor()->IsNull()};
+    dialog.m_nTopLevel = m_engine.GetTopLevel();
+    dialog.m_bOfferSelected =
+        !m_selection.empty() && (mode == CSaveRangeDlg::TextFile || !m_engine.IsZuvViewActive());
+    dialog.m_choice = m_rangeChoice;
+    dialog.m_choice.kind = m_nSaveRangeKind;
+    if (dialog.DoModal() != IDOK)
+        return CString();
+    m_rangeChoice = dialog.m_choice;
+    m_nSaveRangeKind = dialog.m_choice.kind;
+    return dialog.GetPathName();
+}
+
+bool CTransfersDoc::SaveAs()
+{
+    const CString path = GetSaveFileName(CSaveRangeDlg::SampleFile);
+    if (path.IsEmpty())
+        return false;
+    SetSaveMode(SaveToOther);
+    OnSaveDocument(path.c_str());
+    return GetSaveSucceeded() != FALSE;
+}
+
+BOOL CTransfersDoc::ExportText()
+{
+    const CString path = GetSaveFileName(CSaveRangeDlg::TextFile);
+    return path.IsEmpty() ? FALSE : ExportTextTo(path);
 }

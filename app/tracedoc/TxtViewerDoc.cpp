@@ -79,10 +79,13 @@ CTxtViewerDoc::~CTxtViewerDoc()
 
 void CTxtViewerDoc::Serialize(CArchive& ar)
 {
+    m_bHoldsImages = FALSE;
     if (!m_header.Serialize(ar))
         return;
-    if (m_header.Check(kType, kVersion))
+    if (m_header.Check(kType, kVersion)) {
         m_images.Serialize(ar);
+        m_bHoldsImages = TRUE;
+    }
 }
 
 BOOL CTxtViewerDoc::OnOpenDocument(const char* path)

@@ -66,6 +66,9 @@ public:
     // storing) is a "Sample" of version 1 or lower, the images. A file of
     // another kind is read and written up to its header only.
     void Serialize(CArchive& ar);
+    // Whether the last Serialize read or wrote the images: FALSE for a file
+    // of another kind or one whose header could not be read.
+    BOOL HoldsImages() const { return m_bHoldsImages; }
     // Reads the file (CFileException and CArchiveException propagate to
     // the caller's report); refuses a header of another kind or a newer
     // version with the header's message. On success the path becomes the
@@ -89,4 +92,5 @@ public:
 private:
     CSampleRamImages m_images;
     ostrelva::CHeaderFile m_header;
+    BOOL m_bHoldsImages = FALSE;
 };

@@ -5,6 +5,7 @@
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
+#include "support/FileChooser.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtk/gtk.h>
 
@@ -48,26 +50,11 @@ protected:
         m_home.reset();
     }
 
-    // Runs the user's part once the chooser is open (it may take a few
-    // turns of the event loop to appear); records what it showed first.
-    static void WhenOpen(SChooserState& seen, std::function<void(GtkWidget*)> user, int attemptsLeft = 500)
+    // Runs the user's part once the chooser is open; records what it
+    // showed first.
+    static void WhenOpen(SChooserState& seen, std::function<void(GtkWidget*)> user)
     {
-        wxTheApp->CallAfter([&seen, user, attemptsLeft] {
-            GList* windows = gtk_window_list_toplevels();
-            GtkWidget* chooser = nullptr;
-            for (GList* node = windows; node && !chooser; node = node->next)
-                if (GTK_IS_FILE_CHOOSER_DIALOG(node->data) && gtk_widget_get_visible(GTK_WIDGET(node->data)))
-                    chooser = GTK_WIDGET(node->data);
-            g_list_free(windows);
-            if (!chooser) {
-                if (attemptsLeft > 0) {
-                    wxMilliSleep(10);
-                    WhenOpen(seen, user, attemptsLeft - 1);
-                } else {
-                    ADD_FAILURE() << "no file chooser open";
-                }
-                return;
-            }
+        testsupport::WhenFileChooserOpen([&seen, user](GtkWidget* chooser) {
             if (gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) {
                 seen.folder = folder;
                 g_free(folder);
@@ -88,9 +75,7 @@ protected:
             if (auto* f = static_cast<GtkFileFilter*>(g_slist_nth_data(filters, static_cast<guint>(filter))))
                 gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), f);
             g_slist_free(filters);
-            gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), folder.c_str());
-            gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(chooser), name.c_str());
-            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_ACCEPT);
+            testsupport::AcceptName(chooser, folder, name);
         };
     }
 
@@ -143,6 +128,28 @@ TEST_F(ProgramFileDialog, TheConfirmedFolderAndFilterEntryOpenTheNextPromptOfAno
     EXPECT_EQ(third.folder, m_traces);
     EXPECT_EQ(third.filters, 1);
     EXPECT_EQ(third.filter, 0);
+}
+
+TEST_F(ProgramFileDialog, TheTextFormatDialogAddsItsFormatChoiceAndKeepsASCIIUntouched)
+{
+    const std::string file = m_traces + "/blocks.txt";
+    std::ofstream(file) << "00 11";
+    CTextFormatFileDialog dialog(TRUE, "txt", nullptr, OFN_HIDEREADONLY, "Text Files (*.txt)|*.txt|All Files (*.*)|*.*||");
+    EXPECT_EQ(dialog.GetFlags() & (OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT), OFN_ENABLETEMPLATE | OFN_OVERWRITEPROMPT);
+    std::string title;
+    bool formatChoice = false;
+    SChooserState seen;
+    WhenOpen(seen, [&](GtkWidget* chooser) {
+        title = gtk_window_get_title(GTK_WINDOW(chooser));
+        formatChoice = gtk_file_chooser_get_extra_widget(GTK_FILE_CHOOSER(chooser)) != nullptr;
+        testsupport::AcceptFile(chooser, file);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(title, "Open");
+    EXPECT_TRUE(formatChoice) << "the Format group is below the chooser";
+    EXPECT_EQ(dialog.m_nFormat, 0) << "ASCII";
+    EXPECT_STREQ(dialog.GetPathName(), file.c_str());
+    EXPECT_STREQ(CMorvenalFileDialog::GetRememberedFolder(), (m_traces + "/").c_str());
 }
 
 } // namespace

@@ -73,14 +73,18 @@ TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
     EXPECT_EQ(read.GetTitleText(), Path("two.smp"));
 }
 
-TEST_F(RamImageTest, AnotherKindOfFileIsReadAndWrittenUpToItsHeaderOnly)
+TEST_F(RamImageTest, AnotherKindOfFileIsLeftAsItIs)
 {
     const Bytes project = Concat({SampleHeader("Capture Project", "5"), Bytes(40, 0x5A)});
     WriteFile(Path("a.ecp"), project);
     WriteFile(Path("b.ecp"), project);
-    EXPECT_EQ(file_conversion::UpdateArchives(Dir().string().c_str(), "ecp"), 2);
+    // Too short for a header: read, refused, and not written.
+    const Bytes scrap = {'n', 'o', 't'};
+    WriteFile(Path("c.ecp"), scrap);
+    EXPECT_EQ(file_conversion::UpdateArchives(Dir().string().c_str(), "ecp"), 0);
     EXPECT_EQ(ReadAll(Path("a.ecp")), project);
     EXPECT_EQ(ReadAll(Path("b.ecp")), project);
+    EXPECT_EQ(ReadAll(Path("c.ecp")), scrap);
     // Opened as a RAM-image sample, it is refused with the header's word.
     CTxtViewerDoc doc;
     EXPECT_FALSE(doc.OnOpenDocument(Path("a.ecp")));

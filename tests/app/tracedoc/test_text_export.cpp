@@ -7,10 +7,12 @@
 #include "app/model/USBTransfer.h"
 #include "app/capture/TracePage.h"
 #include "app/render/DisplaySettings.h"
+#include "app/reports/SaveRangeDlg.h"
 #include "app/tracedoc/TraceTextWriter.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 #include "support/StoreFixture.h"
+#include "support/SmallTrace.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,57 +27,6 @@ namespace {
 
 // The moment the golden text names: Monday, March 02, 2026 at 09:05:07 UTC.
 constexpr std::time_t kExportTime = 1772442307;
-
-CUSBPacket* AddWirePacket(CUSBTransaction& transaction, std::initializer_list<BYTE> bytes, int speed, double time,
-                          const char* name, bool eop)
-{
-    transaction.AddPacket(CUSBPacket::PidAck, TRUE);
-    CUSBPacket* p = transaction.GetPacketAt(transaction.GetPacketCount() - 1);
-    const std::vector<BYTE> wire(bytes);
-    p->SetWireBytes(wire.data(), static_cast<int>(wire.size()), speed);
-    p->SetTime(time);
-    p->SetName(name);
-    p->SetEOP(eop ? TRUE : FALSE);
-    return p;
-}
-
-// Three transfers: a bulk IN at full speed (IN, DATA0 with two bytes and an
-// EOP, ACK), a lone SOF and a lone keep-alive.
-std::unique_ptr<CTransferList> SmallTrace()
-{
-    auto list = std::make_unique<CTransferList>();
-
-    CUSBTransfer* bulk = list->AddNew();
-    bulk->SetType(CUSBTransfer::TypeBulkIn, FALSE);
-    bulk->SetDefaultName("1");
-    bulk->SetBytesTransferred(2);
-    CUSBSplit* split = bulk->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
-    split->AddTransaction(CUSBTransaction::TypeAsyncIn, FALSE);
-    CUSBTransaction* in = split->GetTransactionAt(0);
-    in->SetCaption("1");
-    AddWirePacket(*in, {0x69, 0x83, 0xA0}, CUSBPacket::SpeedFull, 0.001, "1", false);
-    CUSBPacket* data = AddWirePacket(*in, {0xC3, 0x12, 0x34, 0xAB, 0xCD}, CUSBPacket::SpeedFull, 0.001001, "2", true);
-    data->SetEOPLength(83333);
-    AddWirePacket(*in, {0xD2}, CUSBPacket::SpeedFull, 0.001003, "3", false);
-
-    CUSBTransfer* sof = list->AddNew();
-    sof->SetType(CUSBTransfer::TypeNone, FALSE);
-    CUSBSplit* sofSplit = sof->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
-    sofSplit->AddTransaction(CUSBTransaction::TypeSingle, FALSE);
-    AddWirePacket(*sofSplit->GetTransactionAt(0), {0xA5, 0x23, 0xF9}, CUSBPacket::SpeedFull, 0.002, "4", false);
-
-    CUSBTransfer* idle = list->AddNew();
-    idle->SetType(CUSBTransfer::TypeNone, FALSE);
-    CUSBSplit* idleSplit = idle->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
-    idleSplit->AddTransaction(CUSBTransaction::TypeSingle, FALSE);
-    CUSBTransaction* lone = idleSplit->GetTransactionAt(0);
-    lone->AddPacket(12, FALSE);
-    CUSBPacket* keepAlive = lone->GetPacketAt(0);
-    keepAlive->SetTime(0.003);
-    keepAlive->SetDuration(0.000000250);
-    keepAlive->SetName("5");
-    return list;
-}
 
 std::string ReadText(const std::string& path)
 {
@@ -103,7 +54,7 @@ protected:
         ASSERT_TRUE(m_folder.IsOk());
         auto page = std::make_unique<CTracePage>();
         page->m_nState = CTracePage::StateBuilt;
-        page->SetTransfers(SmallTrace().release());
+        page->SetTransfers(testsupport::SmallTrace().release());
         m_doc.GetStore().AddPage(page.release());
         m_doc.GetInventory().SetPageCount(1);
         m_doc.SetTextClock([] { return kExportTime; });
@@ -194,6 +145,37 @@ TEST(TextExportNames, ShortLabelsTakeTwoTabsButTheDataLineOne)
     data.GetPayload().SetBytes(bytes, 1);
     EXPECT_EQ(writer.PacketFieldText(data, CUSBPacket::FieldData), "D(Hex)\t : AB\r\n");
     EXPECT_EQ(writer.PacketFieldText(data, CUSBPacket::FieldPid), "PID(Bin)\t\t : 0011\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SaveRangeChoice, NumbersMustLieWithinTheirLevelsCounts)
+{
+    const std::array<int, 5> counts = {2, 40, 12, 10, 5};  // events ... transfers
+    SSaveRangeChoice choice;
+    choice.kind = SSaveRangeChoice::Numbers;
+    const struct
+    {
+        int fromLevel, fromNumber, toLevel, toNumber;
+        const char* message;
+    } cases[] = {
+        {1, 1, 1, 40, ""},
+        {1, 0, 1, 40, "Enter a non zero number smaller than 41"},
+        {4, 6, 1, 3, "Enter a non zero number smaller than 6"},
+        {1, 3, 0, 3, "Enter a non zero number smaller than 3"},
+    };
+    for (const auto& c : cases) {
+        choice.fromLevel = c.fromLevel;
+        choice.fromNumber = c.fromNumber;
+        choice.toLevel = c.toLevel;
+        choice.toNumber = c.toNumber;
+        EXPECT_STREQ(choice.CheckNumbers(counts), c.message) << c.fromNumber << " " << c.toNumber;
+    }
+    // Other kinds have no numbers to check.
+    choice.kind = SSaveRangeChoice::Cursors;
+    EXPECT_STREQ(choice.CheckNumbers(counts), "");
 }
 
 } // namespace

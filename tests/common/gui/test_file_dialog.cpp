@@ -3,6 +3,7 @@
 // and the parent's notice.
 #include "common/XFileDialog.h"
 #include "platform/MessageBox.h"
+#include "support/FileChooser.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -42,27 +43,7 @@ protected:
         fs::remove_all(m_folder, ec);
     }
 
-    // Runs what the user does once the chooser is open. The chooser may take
-    // a few turns of the event loop to appear, so look again until it does.
-    static void WhenOpen(std::function<void(GtkWidget*)> user, int attemptsLeft = 500)
-    {
-        wxTheApp->CallAfter([user, attemptsLeft] {
-            GList* windows = gtk_window_list_toplevels();
-            GtkWidget* chooser = nullptr;
-            for (GList* node = windows; node && !chooser; node = node->next)
-                if (GTK_IS_FILE_CHOOSER_DIALOG(node->data) && gtk_widget_get_visible(GTK_WIDGET(node->data)))
-                    chooser = GTK_WIDGET(node->data);
-            g_list_free(windows);
-            if (chooser) {
-                user(chooser);
-            } else if (attemptsLeft > 0) {
-                wxMilliSleep(10);
-                WhenOpen(user, attemptsLeft - 1);
-            } else {
-                ADD_FAILURE() << "no file chooser open";
-            }
-        });
-    }
+    static void WhenOpen(std::function<void(GtkWidget*)> user) { testsupport::WhenFileChooserOpen(std::move(user)); }
 
     static std::string ButtonLabel(GtkWidget* chooser, int response)
     {

@@ -1,0 +1,181 @@
+#include "app/tracedoc/FileConversionDlg.h"
+
+#include "app/capture/TracePage.h"
+#include "app/shell/MorvenalFileDialog.h"
+#include "app/tracedoc/FileConversion.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include <iterator>
+#include <memory>
+
+namespace {
+
+wxString FromPath(const CString& path)
+{
+    return wxString::FromUTF8(path.c_str());
+}
+
+std::string ToPath(const wxString& text)
+{
+    return std::string(text.utf8_str());
+}
+
+// Runs a step and says in the status line what went wrong when a file or
+// archive error ends it.
+template <typename Step>
+bool Guarded(Step step, wxString& failure)
+{
+    try {
+        step();
+        return true;
+    } catch (CFileException& e) {
+        failure = FromPath(e.GetErrorMessage());
+    } catch (CArchiveException& e) {
+        failure = FromPath(e.GetErrorMessage());
+    }
+    return false;
+}
+
+} // namespace
+
+CFileConversionDlg::CFileConversionDlg(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "File Conversion", wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
+    grid->AddGrowableCol(1);
+    auto row = [&](const char* label, wxWindow* control) {
+        grid->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(control, 1, wxEXPAND);
+    };
+    m_path = new wxTextCtrl(this, IDC_PATH, "", wxDefaultPosition, wxSize(320, -1));
+    row("Path", m_path);
+    m_fileType = new wxComboBox(this, IDC_FILE_TYPE, "", wxDefaultPosition, wxDefaultSize, 0, nullptr, wxCB_READONLY);
+    for (size_t i = 0; i < std::size(file_conversion::kFileTypes); ++i)
+        m_fileType->Append(file_conversion::kFileTypes[i], reinterpret_cast<void*>(i + 1));
+    row("File Type", m_fileType);
+    m_source = new wxTextCtrl(this, IDC_SOURCE_FOLDER, "");
+    row("Source folder", m_source);
+    m_target = new wxTextCtrl(this, IDC_TARGET_FOLDER, "");
+    row("Target folder", m_target);
+
+    auto* tools = new wxBoxSizer(wxHORIZONTAL);
+    tools->Add(new wxButton(this, IDC_CONVERT, "Convert"), 0, wxRIGHT, 6);
+    tools->Add(new wxButton(this, IDC_LOAD_IMAGE, "Load  *.smp_"), 0, wxRIGHT, 6);
+    tools->Add(new wxButton(this, IDC_DUMP_PAGE, "Dump Page"));
+
+    m_status = new wxStaticText(this, wxID_ANY, "");
+    auto* buttons = new wxStdDialogButtonSizer;
+    buttons->AddButton(new wxButton(this, wxID_OK, "OK"));
+    buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+    buttons->Realize();
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(grid, 0, wxEXPAND | wxALL, 10);
+    top->Add(tools, 0, wxLEFT | wxRIGHT, 10);
+    top->Add(m_status, 0, wxEXPAND | wxALL, 10);
+    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    SetSizerAndFit(top);
+
+    Bind(wxEVT_BUTTON, &CFileConversionDlg::OnUpdateArchives, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &CFileConversionDlg::OnCancel, this, wxID_CANCEL);
+    Bind(wxEVT_BUTTON, &CFileConversionDlg::OnConvert, this, IDC_CONVERT);
+    Bind(wxEVT_BUTTON, &CFileConversionDlg::OnLoadImage, this, IDC_LOAD_IMAGE);
+    Bind(wxEVT_BUTTON, &CFileConversionDlg::OnDumpPage, this, IDC_DUMP_PAGE);
+}
+
+wxString CFileConversionDlg::GetStatusText() const
+{
+    return m_status->GetLabel();
+}
+
+void CFileConversionDlg::setStatus(const wxString& text)
+{
+    m_status->SetLabel(text);
+    Layout();
+}
+
+void CFileConversionDlg::OnUpdateArchives(wxCommandEvent&)
+{
+    const int selected = m_fileType->GetSelection();
+    if (selected == wxNOT_FOUND)
+        return;
+    const char* ext = file_conversion::kFileTypes[selected];
+    int rewritten = 0;
+    wxString failure;
+    if (!Guarded([&] { rewritten = file_conversion::UpdateArchives(ToPath(m_path->GetValue()).c_str(), ext); },
+                 failure)) {
+        // The dialog stays, so that the user sees which file stopped it.
+        setStatus(failure);
+        return;
+    }
+    setStatus(wxString::Format("%d file(s) rewritten", rewritten));
+    Destroy();
+}
+
+void CFileConversionDlg::OnConvert(wxCommandEvent&)
+{
+    CString target;
+    wxString failure;
+    if (!Guarded(
+            [&] {
+                target = file_conversion::ConvertFirstSample(ToPath(m_source->GetValue()).c_str(),
+                                                             ToPath(m_target->GetValue()).c_str());
+            },
+            failure)) {
+        setStatus(failure);
+        return;
+    }
+    setStatus(target.IsEmpty() ? wxString("No sample file (*.smp) in the source folder.")
+                               : "Converted into " + FromPath(target));
+}
+
+void CFileConversionDlg::OnLoadImage(wxCommandEvent&)
+{
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
+                               "Sampling Images (*.smp_)|*.smp_|All Files (*.*)|*.*||", this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    wxString failure;
+    if (Guarded([&] { file_conversion::LoadSamplingImage(dialog.GetPathName()); }, failure))
+        setStatus("Sampling image read: " + FromPath(dialog.GetPathName()));
+    else
+        setStatus(failure);
+}
+
+void CFileConversionDlg::OnDumpPage(wxCommandEvent&)
+{
+    // The page test: a trace document and two pages made and dropped.
+    {
+        CTransfersDoc doc;
+        auto first = std::make_unique<CTracePage>();
+        auto second = std::make_unique<CTracePage>();
+    }
+    setStatus("Page test done.");
+}
+
+void CFileConversionDlg::OnCancel(wxCommandEvent&)
+{
+    Destroy();
+}
+
+CFileConversionDlg* ShowFileConversionDialog(wxWindow* parent)
+{
+    static wxWeakRef<CFileConversionDlg> open;
+    if (open)
+        open->Destroy();
+    auto* dialog = new CFileConversionDlg(parent);
+    open = dialog;
+    dialog->Show();
+    return dialog;
+}

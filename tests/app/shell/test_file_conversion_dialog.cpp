@@ -1,0 +1,161 @@
+// The "File Conversion" dialog, opened from the main frame's Tools menu: its
+// controls, OK without a file type, the rewrite of a folder's files and the
+// conversion of a RAM-image sample into a trace.
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
+#include "app/tracedoc/FileConversionDlg.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/tracedoc/TxtViewerDoc.h"
+#include "platform/MessageBox.h"
+#include "support/TempHome.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FileConversionDialog : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_home = std::make_unique<testsupport::CTempHome>();
+        m_app = COstrelvaWxApp::Get();
+        ASSERT_TRUE(m_app->InitShell());
+        m_frame = m_app->CreateMainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_source = m_home->Root() / "samples";
+        m_target = m_home->Root() / "converted";
+        fs::create_directories(m_source);
+        fs::create_directories(m_target);
+    }
+    void TearDown() override
+    {
+        wxWeakRef<CMainFrame> frame(m_frame);
+        m_frame->Close(true);
+        testsupport::PumpUntil([&] { return !frame; });
+        m_app->ExitShell();
+        m_home.reset();
+    }
+
+    // Chooses Tools > File Conversion and returns the dialog it opened.
+    CFileConversionDlg* OpenFromMenu()
+    {
+        const int id = m_frame->GetMenuBar()->FindMenuItem("Tools", "File Conversion");
+        EXPECT_NE(id, wxNOT_FOUND);
+        wxCommandEvent choose(wxEVT_MENU, id);
+        choose.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(choose);
+        CFileConversionDlg* found = nullptr;
+        for (wxWindow* window : m_frame->GetChildren())
+            if (auto* dialog = dynamic_cast<CFileConversionDlg*>(window); dialog && !dialog->IsBeingDeleted())
+                found = dialog;
+        return found;
+    }
+
+    static void Click(wxWindow* dialog, int id)
+    {
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(dialog->FindWindow(id));
+        dialog->GetEventHandler()->ProcessEvent(click);
+    }
+    static void Type(wxWindow* dialog, int id, const fs::path& value)
+    {
+        static_cast<wxTextCtrl*>(dialog->FindWindow(id))->SetValue(wxString::FromUTF8(value.string()));
+    }
+
+    std::unique_ptr<testsupport::CTempHome> m_home;
+    COstrelvaWxApp* m_app = nullptr;
+    CMainFrame* m_frame = nullptr;
+    fs::path m_source;
+    fs::path m_target;
+};
+
+TEST_F(FileConversionDialog, OpensFromTheToolsMenuRewritesByTypeAndConvertsASample)
+{
+    std::ofstream(m_source / "capture.ecp", std::ios::binary) << "not a sample";
+    CTxtViewerDoc sample;
+    ASSERT_TRUE(sample.OnSaveDocument((m_source / "board.smp").string().c_str()));
+    const std::string projectBytes = Bytes(m_source / "capture.ecp");
+    platform::ScriptedMessageBoxes boxes;
+
+    wxWeakRef<CFileConversionDlg> dialog(OpenFromMenu());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    EXPECT_EQ(dialog->GetTitle(), "File Conversion");
+    auto* types = dynamic_cast<wxComboBox*>(dialog->FindWindow(CFileConversionDlg::IDC_FILE_TYPE));
+    ASSERT_NE(types, nullptr);
+    std::vector<wxString> entries;
+    for (unsigned i = 0; i < types->GetCount(); ++i)
+        entries.push_back(types->GetString(i));
+    EXPECT_EQ(entries, (std::vector<wxString>{"ecp", "acp", "epp", "app", "atp", "smp"}));
+    for (int id : {int(CFileConversionDlg::IDC_PATH), int(CFileConversionDlg::IDC_CONVERT), int(CFileConversionDlg::IDC_LOAD_IMAGE),
+                   int(CFileConversionDlg::IDC_DUMP_PAGE), int(wxID_OK), int(wxID_CANCEL)})
+        EXPECT_NE(dialog->FindWindow(id), nullptr) << id;
+
+    // A conversion: the first sample of the source folder becomes a trace.
+    Type(dialog, CFileConversionDlg::IDC_SOURCE_FOLDER, m_source);
+    Type(dialog, CFileConversionDlg::IDC_TARGET_FOLDER, m_target);
+    Click(dialog, CFileConversionDlg::IDC_CONVERT);
+    EXPECT_EQ(dialog->GetStatusText(), "Converted into " + wxString::FromUTF8((m_target / "board.smp").string()));
+    {
+        CTransfersDoc trace;
+        EXPECT_TRUE(trace.OnOpenDocument((m_target / "board.smp").string().c_str()));
+        EXPECT_EQ(trace.GetStore().GetPageCount(), 1) << "the single list of the converted file is one page";
+    }
+
+    // An empty source folder converts nothing, and says so.
+    Type(dialog, CFileConversionDlg::IDC_SOURCE_FOLDER, m_home->Root() / "nothing");
+    Click(dialog, CFileConversionDlg::IDC_CONVERT);
+    EXPECT_EQ(dialog->GetStatusText(), "No sample file (*.smp) in the source folder.");
+
+    // OK without a file type does nothing and keeps the dialog.
+    Type(dialog, CFileConversionDlg::IDC_PATH, m_source);
+    Click(dialog, wxID_OK);
+    testsupport::PumpFor(20);
+    ASSERT_TRUE(dialog);
+
+    // With "ecp" the file of that type is read and left unchanged, and the
+    // dialog closes.
+    types->SetSelection(0);
+    Click(dialog, wxID_OK);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !dialog; }));
+    EXPECT_EQ(Bytes(m_source / "capture.ecp"), projectBytes);
+    // The file was not a sample: its header could not be read, which the
+    // user is told, and it was not written.
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Invalid file format.");
+}
+
+TEST_F(FileConversionDialog, TheMenuKeepsOneDialogOpen)
+{
+    wxWeakRef<CFileConversionDlg> first(OpenFromMenu());
+    ASSERT_TRUE(first);
+    wxWeakRef<CFileConversionDlg> second(OpenFromMenu());
+    ASSERT_TRUE(second);
+    EXPECT_NE(first.get(), second.get());
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !first; })) << "the earlier dialog closes";
+    Click(second, wxID_CANCEL);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !second; }));
+}
+
+} // namespace

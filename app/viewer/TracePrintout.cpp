@@ -84,6 +84,8 @@ public:
         row->SetRecordIndex(pos.GetIndex());
         // An item keeps a link to the row that shows it: the link to the
         // screen's row is put back once the item is printed.
+        CUSBTransfer* transfer = nullptr;
+        CTransferRowRenderer* transferRow = nullptr;
         CUSBSplit* split = nullptr;
         CSplitRowRenderer* splitRow = nullptr;
         CUSBTransaction* transaction = nullptr;
@@ -112,10 +114,12 @@ public:
             split->SetRowRenderer(static_cast<CSplitRowRenderer*>(row.get()));
             break;
         default:
-            if (CUSBTransfer* transfer = m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2))
-                row->SetTransfer(transfer);
-            else
+            transfer = m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+            if (!transfer)
                 return;
+            transferRow = transfer->GetRowRenderer();
+            row->SetTransfer(transfer);
+            transfer->AttachRowRenderer(dynamic_cast<CTransferRowRenderer*>(row.get()));
             break;
         }
         row->Layout(x, y);
@@ -128,6 +132,8 @@ public:
             else
                 row->Paint(*m_pDC, nullptr);
         }
+        if (transfer)
+            transfer->AttachRowRenderer(transferRow);
         if (transaction)
             transaction->SetRowRenderer(transactionRow);
         if (split)

@@ -6,6 +6,7 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/ViewerTransfers.h"
 
 #include <gtest/gtest.h>
 
@@ -183,5 +184,43 @@ TEST(TracePrint, TheExampleTracePrintsToPdfWithItsHeaderFooterAndEveryPage)
     const std::string lastPage = pdfText(pdf, pages, pages);
     EXPECT_NE(lastPage.find("Page " + std::to_string(pages)), std::string::npos) << lastPage;
 
+    testsupport::DestroyAndWait(frame);
+}
+
+TEST(TracePrint, TheSelectedRowsPrintFromTheFirstShownOneToTheLast)
+{
+    testsupport::TempFolder folder;
+    CTransfersDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(examplePath().c_str()));
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "trace", wxDefaultPosition, wxSize(900, 600));
+    auto* pane = new CTraceViewerPane(&doc, &doc.GetNavigator(), &doc.GetStore(), &doc.GetEngine(), nullptr, nullptr,
+                                      0);
+    ASSERT_TRUE(pane->Create(592, frame));
+    frame->Show();
+    testsupport::PumpFor(100);
+    CViewerTransfers* rows = pane->GetRowWindow();
+    ASSERT_NE(rows, nullptr);
+    // Two rows of the first page, chosen out of order.
+    rows->AddToSelection(viewer::SRowKey{5, 0});
+    rows->AddToSelection(viewer::SRowKey{2, 0});
+
+    viewer::SPrintRange range;
+    range.start.Reset();
+    range.end.Reset();
+    range.selection = true;
+    viewer::CTracePrintout printout(pane, range, false, "example.smp");
+    const std::string pdf = folder.Path("selection.pdf");
+    ASSERT_TRUE(printToPdf(printout, pdf));
+    EXPECT_EQ(printout.GetStart().GetIndex(), 2);
+    EXPECT_EQ(printout.GetEnd().GetIndex(), 5);
+    EXPECT_EQ(printout.GetPageCount(), pdfPages(pdf));
+    EXPECT_NE(pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
+
+    // Nothing selected: nothing to print.
+    rows->RemoveFromSelection(viewer::SRowKey{5, 0});
+    rows->RemoveFromSelection(viewer::SRowKey{2, 0});
+    viewer::CTracePrintout empty(pane, range, false, "example.smp");
+    printToPdf(empty, folder.Path("empty.pdf"));
+    EXPECT_EQ(empty.GetPageCount(), 0);
     testsupport::DestroyAndWait(frame);
 }

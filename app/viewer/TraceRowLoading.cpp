@@ -18,37 +18,13 @@
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
+#include "app/shell/OstrelvaApp.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/scrolbar.h>
 
 namespace {
-
-// Shows progress while a long load runs and takes it down again on every
-// way out of the load, an exception's included, so that the application's
-// long-operation flag never stays set.
-class CProgressScope
-{
-public:
-    CProgressScope(CRowLoadingProgress* progress, int maximum) : m_pProgress(progress)
-    {
-        if (m_pProgress)
-            m_pProgress->Begin(maximum);
-    }
-    ~CProgressScope()
-    {
-        if (m_pProgress)
-            m_pProgress->End();
-    }
-    CProgressScope(const CProgressScope&) = delete;
-    CProgressScope& operator=(const CProgressScope&) = delete;
-    void Step()
-    {
-        if (m_pProgress)
-            m_pProgress->Step();
-    }
-
-private:
-    CRowLoadingProgress* m_pProgress;
-};
 
 // Packet records a transaction, split or transfer holds.
 template <class F>
@@ -60,6 +36,43 @@ void forEachPacket(CUSBTransaction* t, F&& f)
 }
 
 } // namespace
+
+// --- the program's progress of long loads -------------------------------------------------------
+
+namespace {
+
+wxFrame* statusFrame()
+{
+    return wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), wxFrame) : nullptr;
+}
+
+} // namespace
+
+void CAppLoadingProgress::Begin(int maximum)
+{
+    m_nPosition = 0;
+    m_nMaximum = maximum;
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        app->m_bLongOperation = TRUE;
+    if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar())
+        frame->SetStatusText(CTraceViewerPane::kLoadingText);
+    Step();
+}
+
+void CAppLoadingProgress::Step()
+{
+    if (m_nPosition < m_nMaximum)
+        ++m_nPosition;
+}
+
+void CAppLoadingProgress::End()
+{
+    Step();
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        app->m_bLongOperation = FALSE;
+    if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar())
+        frame->SetStatusText(wxEmptyString);
+}
 
 void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
 {
@@ -161,7 +174,7 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
     const int count = FindItems(first, fit, estimate, mask, FALSE);
     {
         const bool progress = viewer::ShowsLoadingProgress(estimate);
-        CProgressScope scope(progress ? m_pProgress : nullptr, count + 2);
+        CRowLoadingScope scope(progress ? m_pProgress : nullptr, count + 2);
         const BYTE levelFlags = GetExpandFlags();
         const bool idleShown = !s.IsIdleTimeHidden();
         for (int i = 0; i < count; ++i) {

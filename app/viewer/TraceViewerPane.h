@@ -27,6 +27,51 @@ public:
     virtual void End() = 0;
 };
 
+// Shows a long load's progress for its whole length: Begin when made (with
+// a reporter), End when it goes, on every way out of the load, an
+// exception's included.
+class CRowLoadingScope
+{
+public:
+    CRowLoadingScope(CRowLoadingProgress* progress, int maximum) : m_pProgress(progress)
+    {
+        if (m_pProgress)
+            m_pProgress->Begin(maximum);
+    }
+    ~CRowLoadingScope()
+    {
+        if (m_pProgress)
+            m_pProgress->End();
+    }
+    CRowLoadingScope(const CRowLoadingScope&) = delete;
+    CRowLoadingScope& operator=(const CRowLoadingScope&) = delete;
+    void Step()
+    {
+        if (m_pProgress)
+            m_pProgress->Step();
+    }
+
+private:
+    CRowLoadingProgress* m_pProgress;
+};
+
+// The program's reporter: the application's long-operation flag and the
+// main window's status line ("Loading Data..." while the load runs).
+class CAppLoadingProgress : public CRowLoadingProgress
+{
+public:
+    void Begin(int maximum) override;
+    void Step() override;
+    void End() override;
+    // Steps taken of the maximum (what a progress control would show).
+    int GetPosition() const { return m_nPosition; }
+    int GetMaximum() const { return m_nMaximum; }
+
+private:
+    int m_nPosition = 0;
+    int m_nMaximum = 0;
+};
+
 class CTraceViewerPane : public CViewerPane
 {
 public:
@@ -61,7 +106,8 @@ public:
     // The search match that MarkSearchMatch hands to the matched packet's
     // row: first and last data byte, -1 when none.
     void SetSearchMatch(BOOL found, int firstByte, int lastByte);
-    // The reporter of long loads (not owned; nullptr: none).
+    // The reporter of long loads (not owned; nullptr: none). The program's
+    // own reporter by default.
     void SetLoadingProgress(CRowLoadingProgress* progress) { m_pProgress = progress; }
     // The scroll position of the first row (an item number of the view).
     int GetFirstItem() const;
@@ -140,7 +186,8 @@ private:
     CTraceStore* m_pStore = nullptr;
     CTraceEngine* m_pEngine = nullptr;
     BOOL m_bRedecodeOnce = FALSE;
-    CRowLoadingProgress* m_pProgress = nullptr;
+    CAppLoadingProgress m_appProgress;
+    CRowLoadingProgress* m_pProgress = &m_appProgress;
     BOOL m_bSearchMatch = FALSE;
     int m_nMatchFirst = -1;
     int m_nMatchLast = -1;

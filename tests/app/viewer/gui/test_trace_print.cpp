@@ -140,20 +140,35 @@ bool printToPdf(wxPrintout& printout, const std::string& path)
     return ok;
 }
 
-} // namespace
-
-TEST(TracePrint, TheExampleTracePrintsToPdfWithItsHeaderFooterAndEveryPage)
+// The example trace in a trace pane of a frame of its own.
+class TracePrint : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(doc.OnOpenDocument(examplePath().c_str()));
+        frame = new wxFrame(nullptr, wxID_ANY, "trace", wxDefaultPosition, wxSize(900, 600));
+        pane = new CTraceViewerPane(&doc, &doc.GetNavigator(), &doc.GetStore(), &doc.GetEngine(), nullptr, nullptr, 0);
+        ASSERT_TRUE(pane->Create(592, frame));
+        frame->Show();
+        testsupport::PumpFor(100);
+    }
+    void TearDown() override
+    {
+        if (frame)
+            testsupport::DestroyAndWait(frame);
+    }
+
     testsupport::TempFolder folder;
     CTransfersDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(examplePath().c_str()));
+    wxFrame* frame = nullptr;
+    CTraceViewerPane* pane = nullptr;
+};
 
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "trace", wxDefaultPosition, wxSize(900, 600));
-    auto* pane = new CTraceViewerPane(&doc, &doc.GetNavigator(), &doc.GetStore(), &doc.GetEngine(), nullptr, nullptr,
-                                      0);
-    ASSERT_TRUE(pane->Create(592, frame));
-    frame->Show();
-    testsupport::PumpFor(100);
+} // namespace
+
+TEST_F(TracePrint, TheExampleTracePrintsToPdfWithItsHeaderFooterAndEveryPage)
+{
 
     const CTracePosition first = doc.GetEngine().GetItemCount(1) > 0 ? [&] {
         CTracePosition p;
@@ -183,21 +198,10 @@ TEST(TracePrint, TheExampleTracePrintsToPdfWithItsHeaderFooterAndEveryPage)
     EXPECT_NE(firstPage.find("SOF"), std::string::npos);
     const std::string lastPage = pdfText(pdf, pages, pages);
     EXPECT_NE(lastPage.find("Page " + std::to_string(pages)), std::string::npos) << lastPage;
-
-    testsupport::DestroyAndWait(frame);
 }
 
-TEST(TracePrint, TheSelectedRowsPrintFromTheFirstShownOneToTheLast)
+TEST_F(TracePrint, TheSelectedRowsPrintFromTheFirstShownOneToTheLast)
 {
-    testsupport::TempFolder folder;
-    CTransfersDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument(examplePath().c_str()));
-    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "trace", wxDefaultPosition, wxSize(900, 600));
-    auto* pane = new CTraceViewerPane(&doc, &doc.GetNavigator(), &doc.GetStore(), &doc.GetEngine(), nullptr, nullptr,
-                                      0);
-    ASSERT_TRUE(pane->Create(592, frame));
-    frame->Show();
-    testsupport::PumpFor(100);
     CViewerTransfers* rows = pane->GetRowWindow();
     ASSERT_NE(rows, nullptr);
     // Two rows of the first page, chosen out of order.
@@ -222,5 +226,4 @@ TEST(TracePrint, TheSelectedRowsPrintFromTheFirstShownOneToTheLast)
     viewer::CTracePrintout empty(pane, range, false, "example.smp");
     printToPdf(empty, folder.Path("empty.pdf"));
     EXPECT_EQ(empty.GetPageCount(), 0);
-    testsupport::DestroyAndWait(frame);
 }

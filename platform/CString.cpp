@@ -87,9 +87,8 @@ std::string vformat(const char* format, va_list args)
 } // namespace
 
 CString::CString(const char* text, int length)
+    : m_str(text && length > 0 ? std::string_view(text, static_cast<size_t>(length)) : std::string_view())
 {
-    if (text && length > 0)
-        m_str.assign(text, static_cast<size_t>(length));
 }
 
 CString::CString(char ch, int repeat)

@@ -53,6 +53,9 @@ CSplitTransferBuilder::CSplitTransferBuilder(DWORD transfersBefore, DWORD splits
     : m_nNextControl(transfersBefore), m_nNextSplit(splitsBefore), m_nNextPacket(packetsBefore),
       m_nNextTransaction(transactionsBefore), m_nNextEvent(eventsBefore)
 {
+    // Every transfer is handed out, so every transaction is built once: the
+    // packets the recognizer decoded for its table go into them as they are.
+    m_helper.GetRecognizer().SetKeepPackets(TRUE);
 }
 
 CSplitTransferBuilder::~CSplitTransferBuilder() = default;

@@ -4,6 +4,7 @@
 #include "app/capture/TracePositionList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/model/ItemPools.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
@@ -94,6 +95,7 @@ BOOL CTracePage::Unload()
 void CTracePage::ReleaseTransfers()
 {
     if (m_pTransfers) {
+        const CItemBlockCaches caches;
         m_pTransfers->RemoveAll();
         delete m_pTransfers;
         m_pTransfers = nullptr;

@@ -9,6 +9,7 @@
 #include "app/capture/TracePositionList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -451,6 +452,7 @@ void CTraceStore::buildItems(CTracePage* page)
 void CTraceStore::buildTransfers(CProtocolErrorRam* errors, CSamplingRam* port1, CSplitTransferBuilder& builder,
                                  CTransferList& list) const
 {
+    const CItemBlockCaches caches;
     builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
     const int count = static_cast<int>(builder.GetTransferCount());
     list.AllocateTransfers(count);

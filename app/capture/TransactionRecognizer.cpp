@@ -71,6 +71,7 @@ CTransactionRecognizer::~CTransactionRecognizer()
 {
     for (CUSBPacket* packet : m_taken)
         delete packet;
+    freeKept();
     delete m_pPacket;
     delete m_pAhead1;
     delete m_pAhead2;
@@ -136,6 +137,46 @@ void CTransactionRecognizer::freeTable()
     m_list1.clear();
     m_list2.clear();
     m_nTransactions = m_nTransactions1 = m_nTransactions2 = 0;
+    freeKept();
+}
+
+void CTransactionRecognizer::freeKept()
+{
+    for (CUSBPacket* packet : m_kept)
+        delete packet;
+    m_kept.clear();
+    m_keptStart.clear();
+    m_keptType.clear();
+}
+
+BOOL CTransactionRecognizer::takeKept(DWORD n, CUSBTransaction* pTransaction)
+{
+    if (n >= m_keptStart.size())
+        return FALSE;
+    const size_t start = m_keptStart[n];
+    const size_t end = n + 1 < m_keptStart.size() ? m_keptStart[n + 1] : m_kept.size();
+    if (start == end || !m_kept[start])
+        return FALSE;
+    finishTransaction(pTransaction, m_keptType[n], m_kept.data() + start, end - start);
+    std::fill(m_kept.begin() + static_cast<std::ptrdiff_t>(start), m_kept.begin() + static_cast<std::ptrdiff_t>(end),
+              nullptr);
+    return TRUE;
+}
+
+void CTransactionRecognizer::finishTransaction(CUSBTransaction* pTransaction, int type, CUSBPacket* const* packets,
+                                               size_t count) const
+{
+    // The type first: setting it spaces the times of packets already
+    // held, which must keep the times they were captured with.
+    pTransaction->SetType(type, FALSE);
+    // Grown once to its length, not packet by packet.
+    CUSBPacketArray& array = pTransaction->GetPackets();
+    const INT_PTR held = array.GetSize();
+    array.SetSize(held + static_cast<INT_PTR>(count));
+    for (size_t i = 0; i < count; ++i)
+        array.SetAt(held + static_cast<INT_PTR>(i), packets[i]);
+    if (m_nDataMarkEnable)
+        applyDataMark(pTransaction);
 }
 
 int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector<SFacts>* pFacts2)
@@ -157,6 +198,7 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
     m_nItems = m_nItems1 + m_nItems2;
     m_pBuilding = nullptr;
     m_nHeldPort = 0;
+    m_bKeeping = m_bKeepPackets;
 
     // One walk over both ports merged by time: the port whose next item
     // starts first goes first, port 2 on equal times. The look-ahead
@@ -191,6 +233,12 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
                 facts->emplace_back();
                 makeFacts(port, facts->back());
             }
+            if (m_bKeeping) {
+                m_keptStart.push_back(static_cast<DWORD>(m_kept.size()));
+                m_keptType.push_back(static_cast<BYTE>(m_nType));
+                m_kept.insert(m_kept.end(), m_taken.begin(), m_taken.end());
+                m_taken.clear();
+            }
             (port == 1 ? m_list1 : m_list2).push_back(static_cast<DWORD>(m_table.size()));
             m_table.push_back({next, static_cast<BYTE>(port)});
             next += step.count > 0 ? static_cast<DWORD>(step.count) : 1;
@@ -205,11 +253,11 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
             }
         }
     } catch (const std::bad_alloc&) {
-        m_bFacts = false;
+        m_bFacts = m_bKeeping = false;
         clear();
         return 0;
     }
-    m_bFacts = false;
+    m_bFacts = m_bKeeping = false;
     m_nTransactions1 = static_cast<DWORD>(m_list1.size());
     m_nTransactions2 = static_cast<DWORD>(m_list2.size());
     m_nTransactions = m_nTransactions1 + m_nTransactions2;
@@ -240,7 +288,8 @@ int CTransactionRecognizer::GetTransaction(LONG n, CUSBTransaction* pTransaction
         return 0;
     const DWORD merged = (port == 1 || port == 2) ? static_cast<DWORD>(GetMergedNumber(static_cast<DWORD>(n), port))
                                                   : static_cast<DWORD>(n);
-    Recognize(merged, pTransaction, kMergedPort, FALSE);
+    if (!takeKept(merged, pTransaction))
+        Recognize(merged, pTransaction, kMergedPort, FALSE);
     return 1;
 }
 
@@ -270,12 +319,16 @@ void CTransactionRecognizer::take(BOOL bHost)
     // transaction does.
     m_pPacket->SetHostPacket(bHost);
     if (m_bFacts) {
-        auto field = [&](int id) { return p.HasField(id) ? p.GetFieldValue(id) : kNoField; };
-        m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(), field(CUSBPacket::FieldAddress),
-                                field(CUSBPacket::FieldEndpoint), field(CUSBPacket::FieldS),
-                                field(CUSBPacket::FieldE)});
+        // A packet that has an address has an endpoint (a token), one that
+        // has the S field has the E field (a SPLIT).
+        const bool token = p.HasField(CUSBPacket::FieldAddress) != FALSE;
+        const bool split = p.HasField(CUSBPacket::FieldS) != FALSE;
+        auto field = [&](bool has, int id) { return has ? p.GetFieldValue(id) : kNoField; };
+        m_takenItems.push_back({p.GetTime(), p.GetEndTime(), pid, p.GetSpeed(),
+                                field(token, CUSBPacket::FieldAddress), field(token, CUSBPacket::FieldEndpoint),
+                                field(split, CUSBPacket::FieldS), field(split, CUSBPacket::FieldE)});
     }
-    if (!m_pBuilding)
+    if (!m_pBuilding && !m_bKeeping)
         return;
     m_taken.push_back(m_pPacket);
     m_pPacket = new CUSBPacket;
@@ -286,7 +339,7 @@ void CTransactionRecognizer::dropLast()
 {
     if (m_bFacts && !m_takenItems.empty())
         m_takenItems.pop_back();
-    if (!m_pBuilding || m_taken.empty())
+    if ((!m_pBuilding && !m_bKeeping) || m_taken.empty())
         return;
     delete m_taken.back();
     m_taken.pop_back();
@@ -363,15 +416,8 @@ CTransactionRecognizer::SStep CTransactionRecognizer::Recognize(DWORD n, CUSBTra
     const LONG count = m_pPacket->IsPacket() ? packetStep(n, port) : eventStep(n, port);
 
     if (m_pBuilding) {
-        // The type first: setting it spaces the times of packets already
-        // held, which must keep the times they were captured with.
-        m_pBuilding->SetType(m_nType, FALSE);
-        CUSBPacketArray& packets = m_pBuilding->GetPackets();
-        for (CUSBPacket* packet : m_taken)
-            packets.Add(packet);
+        finishTransaction(m_pBuilding, m_nType, m_taken.data(), m_taken.size());
         m_taken.clear();
-        if (m_nDataMarkEnable)
-            applyDataMark(m_pBuilding);
         m_pBuilding = nullptr;
     }
     return {n, count};

@@ -87,6 +87,14 @@ public:
     // transactions in order.
     int BuildTable(std::vector<SFacts>* pFacts1 = nullptr, std::vector<SFacts>* pFacts2 = nullptr);
 
+    // With keeping on, BuildTable keeps the packets it decoded for each
+    // transaction, and the first GetTransaction of a transaction hands them
+    // over instead of decoding its items again (later ones rebuild it from
+    // the capture). For callers that build every transaction once, as the
+    // transfer builder does; packets not handed over are held until the
+    // next table or the recognizer goes. Off by default.
+    void SetKeepPackets(BOOL bKeep) { m_bKeepPackets = bKeep != FALSE; }
+
     // Transactions of port 1 for 1, of port 2 for 2, all otherwise.
     DWORD GetTransactionCount(int port) const;
     // Empties the caller's transaction and rebuilds transaction n of port 1
@@ -122,6 +130,14 @@ private:
     };
 
     void freeTable();
+    // Deletes the packets kept and not handed over.
+    void freeKept();
+    // Hands the packets kept for merged transaction n to the caller's
+    // emptied transaction: FALSE when none are kept for it.
+    BOOL takeKept(DWORD n, CUSBTransaction* pTransaction);
+    // Sets the type found by the step, gives the transaction the packets
+    // taken and marks its data.
+    void finishTransaction(CUSBTransaction* pTransaction, int type, CUSBPacket* const* packets, size_t count) const;
     // Reads an item into the work packet (nothing when it holds it
     // already); FALSE past the port's items.
     BOOL read(DWORD item, int port);
@@ -179,6 +195,14 @@ private:
     CUSBPacket* m_pAhead1 = nullptr;
     CUSBPacket* m_pAhead2 = nullptr;
     std::vector<STableEntry> m_table;
+    // Keeping: per merged transaction its type and where its packets start
+    // in m_kept (the next entry's start ends them); a packet handed over is
+    // nulled.
+    bool m_bKeepPackets = false;
+    bool m_bKeeping = false;
+    std::vector<CUSBPacket*> m_kept;
+    std::vector<DWORD> m_keptStart;
+    std::vector<BYTE> m_keptType;
     CAnalPrjSettings* m_pSettings = nullptr;
     DWORD m_nTimeCounter = 1;
     CAnalyzerHardware* m_pHardware = nullptr;

@@ -369,10 +369,24 @@ int CFixedBlockPool::AllocateBatch(size_t blockSize, void** blocks, int n, SRang
             break;
         blocks[taken] = p;
     }
+    rangesLocked(ranges, nRanges);
+    return taken;
+}
+
+void CFixedBlockPool::GetRanges(SRange* ranges, int* nRanges) const
+{
+    std::lock_guard guard(m_lock);
+    rangesLocked(ranges, nRanges);
+}
+
+void CFixedBlockPool::rangesLocked(SRange* ranges, int* nRanges) const
+{
+    *nRanges = 0;
+    if (!m_pArea || m_bRetiring)
+        return;
     ranges[(*nRanges)++] = {m_pBlockBase, m_pBlockBase + static_cast<size_t>(m_nBlocks) * m_nBlockSize};
     for (int i = 0; i < m_nSlabs; ++i)
         ranges[(*nRanges)++] = m_slabs[i];
-    return taken;
 }
 
 void CFixedBlockPool::SetSlabGrowth(BOOL on)

@@ -182,6 +182,9 @@ public:
     // Returns n blocks (each as FreeBlock would) under one lock; blocks that
     // are not the pool's are left out and their count returned.
     int FreeBatch(void* const* blocks, int n);
+    // The area's and the slabs' ranges as AllocateBatch gives them (none
+    // without an area or while retiring).
+    void GetRanges(SRange* ranges, int* nRanges) const;
     // Turns growth in slabs on or off (off at first: objects past the area
     // then come from the heap). Slabs already mapped stay until the area goes.
     void SetSlabGrowth(BOOL on);
@@ -215,6 +218,7 @@ private:
     // TRUE when p lies in a slab (its block then goes back to the slabs).
     BOOL freeSlabBlockLocked(void* p);
     void releaseSlabsLocked();
+    void rangesLocked(SRange* ranges, int* nRanges) const;
     // Takes the area's block at p back; FALSE when p is outside the area.
     BOOL freeAreaBlockLocked(void* p);
 
@@ -249,16 +253,26 @@ private:
 void* PoolHeapAllocate(size_t size);
 void PoolHeapFree(void* p) noexcept;
 
-// A thread's cache of the blocks of one pooled class.
+// A thread's cache of the blocks of one pooled class: a batch taken from
+// the pool, handed out in the pool's order, and the blocks freed since,
+// returned in the order they were freed. Blocks keep the pool's first-in
+// first-out order, so a page's items keep lying one after the other in
+// memory page after page.
 struct SBlockCache
 {
     static constexpr int kCacheBatch = 256;
     static constexpr int kCacheBlocks = 2 * kCacheBatch;
     bool enabled = false;
-    int count = 0;
+    // taken[next] to taken[end - 1] are still to hand out.
+    int next = 0;
+    int end = 0;
+    int freedCount = 0;
+    // Objects still to take from the heap before the pool is asked again.
+    int heapRun = 0;
     int nRanges = 0;
-    void* blocks[kCacheBlocks];
-    CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1];
+    void* taken[kCacheBatch] = {};
+    void* freed[kCacheBlocks] = {};
+    CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1] = {};
 
     // TRUE when p lies in the pool's memory as last seen.
     bool knows(const void* p) const
@@ -284,15 +298,23 @@ public:
     static void* operator new(size_t size)
     {
         // The thread-local cache is looked at only while some thread has one
-        // on: a thread-local lookup in a shared library is a call of its own.
+        // on.
         if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
             SBlockCache& cache = t_cache;
             if (cache.enabled) {
-                if (cache.count == 0)
-                    cache.count = s_pool.AllocateBatch(size, cache.blocks, SBlockCache::kCacheBatch, cache.ranges,
-                                                       &cache.nRanges);
-                if (cache.count > 0)
-                    return cache.blocks[--cache.count];
+                if (cache.next == cache.end && cache.heapRun == 0) {
+                    cache.next = 0;
+                    cache.end = s_pool.AllocateBatch(size, cache.taken, SBlockCache::kCacheBatch, cache.ranges,
+                                                     &cache.nRanges);
+                    // A pool used up is asked again after a batch's worth
+                    // of objects from the heap, not before every one.
+                    if (cache.end == 0)
+                        cache.heapRun = SBlockCache::kCacheBatch;
+                }
+                if (cache.next < cache.end)
+                    return cache.taken[cache.next++];
+                --cache.heapRun;
+                return PoolHeapAllocate(size);
             }
         }
         if (void* p = s_pool.AllocateGrowing(size, sizeof(T)))
@@ -304,12 +326,11 @@ public:
         if (p && s_nThreadCaches.load(std::memory_order_relaxed) != 0) {
             SBlockCache& cache = t_cache;
             if (cache.enabled && cache.knows(p)) {
-                if (cache.count == SBlockCache::kCacheBlocks) {
-                    // Half the cache goes back to the pool.
-                    cache.count -= SBlockCache::kCacheBatch;
-                    s_pool.FreeBatch(cache.blocks + cache.count, SBlockCache::kCacheBatch);
+                if (cache.freedCount == SBlockCache::kCacheBlocks) {
+                    s_pool.FreeBatch(cache.freed, cache.freedCount);
+                    cache.freedCount = 0;
                 }
-                cache.blocks[cache.count++] = p;
+                cache.freed[cache.freedCount++] = p;
                 return;
             }
         }
@@ -329,21 +350,34 @@ public:
     static void SetThreadCache(bool on)
     {
         SBlockCache& cache = t_cache;
-        if (!on && cache.count > 0)
-            s_pool.FreeBatch(cache.blocks, cache.count);
-        cache.count = 0;
+        if (on == cache.enabled)
+            return;  // the blocks a cache holds stay with it
+        if (!on && cache.end > cache.next)
+            s_pool.FreeBatch(cache.taken + cache.next, cache.end - cache.next);
+        if (!on && cache.freedCount > 0)
+            s_pool.FreeBatch(cache.freed, cache.freedCount);
+        cache.next = cache.end = cache.freedCount = 0;
+        cache.heapRun = 0;
         cache.nRanges = 0;
-        if (on != cache.enabled)
-            s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
+        // Known from the start, so that a thread that only deletes (a page
+        // let go) keeps the blocks too.
+        if (on)
+            s_pool.GetRanges(cache.ranges, &cache.nRanges);
+        s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
         cache.enabled = on;
     }
+    // TRUE while the calling thread's cache of T's blocks is on.
+    static bool HasThreadCache() { return t_cache.enabled; }
 
 protected:
     CPooledObject() = default;
 
 private:
     static inline CFixedBlockPool s_pool;
-    static inline thread_local SBlockCache t_cache;
+    // Constant-initialised and initial-exec (the program links the library
+    // at start-up; nothing loads it later): the cache is reached without a
+    // call.
+    [[gnu::tls_model("initial-exec")]] static constinit inline thread_local SBlockCache t_cache{};
     // Threads whose cache of T's blocks is on.
     static inline std::atomic<int> s_nThreadCaches{0};
 };

@@ -59,3 +59,15 @@ void SetItemSlabGrowth(bool on)
     for (const SItemPool& item : GetItemPools())
         item.pool->SetSlabGrowth(on ? TRUE : FALSE);
 }
+
+CItemBlockCaches::CItemBlockCaches() : m_bTurnedOn(!CPooledObject<CUSBPacket>::HasThreadCache())
+{
+    if (m_bTurnedOn)
+        SetItemThreadCaches(true);
+}
+
+CItemBlockCaches::~CItemBlockCaches()
+{
+    if (m_bTurnedOn)
+        SetItemThreadCaches(false);
+}

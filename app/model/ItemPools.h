@@ -42,3 +42,20 @@ void SetItemThreadCaches(bool on);
 // Turns growth in slabs of every item pool on or off (CFixedBlockPool::
 // SetSlabGrowth): on while worker threads build pages larger than the areas.
 void SetItemSlabGrowth(bool on);
+
+// The calling thread's block caches of every item class, on while the
+// object lives unless they were on already (a walk's worker): building or
+// letting go a page's items then takes each pool's lock once a batch of
+// blocks instead of once an item. The blocks still cached go back to the
+// pools when it goes.
+class CItemBlockCaches
+{
+public:
+    CItemBlockCaches();
+    ~CItemBlockCaches();
+    CItemBlockCaches(const CItemBlockCaches&) = delete;
+    CItemBlockCaches& operator=(const CItemBlockCaches&) = delete;
+
+private:
+    bool m_bTurnedOn = false;
+};

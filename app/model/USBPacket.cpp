@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 
 #include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -93,7 +94,13 @@ DWORD reverseBits(DWORD value, int width)
 
 LONGLONG ticksToPs(LONGLONG ticks, DWORD clock)
 {
-    return static_cast<LONGLONG>(static_cast<__int128>(ticks) * 1000000000000LL / clock);
+    // Lengths and short times fit 64 bits with their picoseconds (the same
+    // quotient, without a 128-bit division).
+    constexpr LONGLONG kPsPerSecondTicks = 1000000000000LL;
+    constexpr LONGLONG kFits = INT64_MAX / kPsPerSecondTicks;
+    if (ticks >= -kFits && ticks <= kFits)
+        return ticks * kPsPerSecondTicks / static_cast<LONGLONG>(clock);
+    return static_cast<LONGLONG>(static_cast<__int128>(ticks) * kPsPerSecondTicks / clock);
 }
 
 } // namespace

@@ -122,12 +122,12 @@ public:
     BOOL m_bHeaderFailure = FALSE;
     // Cleared by long storage operations.
     BOOL m_bIdle = FALSE;
-    // The Filter Alert notice is shown after a filtered trace opens only
-    // while this is set; its "Don't show this message again" clears it.
-    BOOL m_bShowFilterAlert = TRUE;
     // Set while the trace viewer loads a long window of rows (with its
     // progress shown), cleared when the load ends.
     BOOL m_bLongOperation = FALSE;
+    // The Filter Alert notice is shown after a filtered trace opens only
+    // while this is set; its "Don't show this message again" clears it.
+    BOOL m_bShowFilterAlert = TRUE;
 
 private:
     CAnalyzerHardware m_hardware;

@@ -35,6 +35,18 @@ void forEachPacket(CUSBTransaction* t, F&& f)
             f(packet, p);
 }
 
+// A bookmark's comment and mark on the item it names; the bookmark is
+// hidden while the item is filtered out.
+template <class Item>
+void markBookmark(Item* item, const CString& comment, CBookmarkList& bookmarks, int i)
+{
+    if (!item)
+        return;
+    item->SetBookmarkComment(comment);
+    bookmarks.SetHidden(i, item->IsHidden());
+    item->SetBookmark(TRUE);
+}
+
 } // namespace
 
 // --- the program's progress of long loads -------------------------------------------------------
@@ -111,32 +123,16 @@ void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
                 packet = transaction->GetPacketAt(at.GetPacketIndex());
             switch (at.GetItemKind()) {
             case kTraceKindTransfer:
-                if (transfer) {
-                    transfer->SetBookmarkComment(comment);
-                    bookmarks->SetHidden(i, transfer->IsHidden());
-                    transfer->SetBookmark(TRUE);
-                }
+                markBookmark(transfer, comment, *bookmarks, i);
                 break;
             case kTraceKindSplit:
-                if (split) {
-                    split->SetBookmarkComment(comment);
-                    bookmarks->SetHidden(i, split->IsHidden());
-                    split->SetBookmark(TRUE);
-                }
+                markBookmark(split, comment, *bookmarks, i);
                 break;
             case kTraceKindTransaction:
-                if (transaction) {
-                    transaction->SetBookmarkComment(comment);
-                    bookmarks->SetHidden(i, transaction->IsHidden());
-                    transaction->SetBookmark(TRUE);
-                }
+                markBookmark(transaction, comment, *bookmarks, i);
                 break;
             case kTraceKindPacket:
-                if (packet) {
-                    packet->SetBookmarkComment(comment);
-                    bookmarks->SetHidden(i, packet->IsHidden());
-                    packet->SetBookmark(TRUE);
-                }
+                markBookmark(packet, comment, *bookmarks, i);
                 break;
             default:
                 break;
@@ -204,22 +200,24 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
             CTracePosition position;
             position.Set(page, index, static_cast<DWORD>(mask));
             const BOOL selected = window->IsInSelection(position, mask);
+            // The item takes its selection from the row window and its view
+            // flags from the pane.
+            auto prepare = [&](auto* item) {
+                item->SetSelected(selected);
+                item->SetLevelFlags(levelFlags);
+            };
             BOOL filteredOut = FALSE;
             if (transfer) {
-                transfer->SetSelected(selected);
-                transfer->SetLevelFlags(levelFlags);
+                prepare(transfer);
                 filteredOut = IsTransferFilteredOut(transfer);
             } else if (split) {
-                split->SetSelected(selected);
-                split->SetLevelFlags(levelFlags);
+                prepare(split);
                 filteredOut = IsSplitFilteredOut(split);
             } else if (transaction) {
-                transaction->SetSelected(selected);
-                transaction->SetLevelFlags(levelFlags);
+                prepare(transaction);
                 filteredOut = IsTransactionFilteredOut(transaction);
             } else {
-                packet->SetSelected(selected);
-                packet->SetLevelFlags(levelFlags);
+                prepare(packet);
                 filteredOut = IsPacketFilteredOut(packet);
             }
             if (idleShown)

@@ -10,6 +10,7 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/viewer/RowLayout.h"
+#include "app/viewer/ViewerCommands.h"
 #include "app/viewer/ViewerTransfers.h"
 
 #include <algorithm>
@@ -103,6 +104,8 @@ bool CViewerPane::Create(int, wxWindow* parent)
     Bind(wxEVT_SIZE, &CViewerPane::OnSize, this);
     Bind(wxEVT_MOUSEWHEEL, &CViewerPane::OnMouseWheel, this);
     Bind(wxEVT_BUTTON, &CViewerPane::OnButton, this);
+    // View > Full Screen.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleFullScreen(); }, viewer::CommandWxId(kFullScreenCommand));
     return OnInitDialog();
 }
 

@@ -72,6 +72,8 @@ public:
     // Viewer kinds (the display settings' word).
     static constexpr int kTraceViewer = 100;
     static constexpr int kProgramEditor = 101;
+    // View > Full Screen.
+    static constexpr int kFullScreenCommand = 33103;
     // Load mode of an ordinary item request for viewing.
     static constexpr int kLoadView = 2;
 

@@ -9,6 +9,9 @@
 // packets per second.
 //
 //   build/bin/chain_bench
+//
+// OSTRELVA_CHAIN_PACKETS sets a smaller trace for runs under a profiler
+// (valgrind --tool=callgrind counts instructions whatever the machine's load).
 #include "SampleTrace.h"
 
 #include "app/capture/TracePage.h"
@@ -22,13 +25,19 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <thread>
 
 namespace {
 
-constexpr double kTracePackets = 5.1e6;
+double tracePackets()
+{
+    const char* text = std::getenv("OSTRELVA_CHAIN_PACKETS");
+    const double packets = text ? std::strtod(text, nullptr) : 0;
+    return packets > 0 ? packets : 5.1e6;
+}
 
 struct STrace
 {
@@ -48,7 +57,7 @@ const STrace& GetTrace(int pageRecords)
     STrace t;
     t.path = capture_bench::TempPath(("ostrelva-chain-" + std::to_string(pageRecords)).c_str());
     t.tableOffset = capture_bench::WriteSampleFile(capture_test::ScriptFullSpeedTraffic, pageRecords, distinct,
-                                                   kTracePackets, t.path);
+                                                   tracePackets(), t.path);
     static struct SRemover
     {
         ~SRemover()

@@ -15,8 +15,8 @@
 //     peak, the growth beyond the table).
 //   BM_ScreenAnywhere/<mask>: one screen of 60 rows anywhere in the trace
 //     (a new place every iteration): the rows loaded from the engine, laid
-//     out and painted into a bitmap, at the packet (1), transaction (3) and
-//     split (7) levels. Aim: under 5 ms. The first visit of a place also
+//     out and painted into a bitmap, at the transaction (3), split (7),
+//     transfer (15) and packet (1) levels. Aim: under 5 ms. The first visit of a place also
 //     builds its page from the sample file; that time is the counter
 //     first_visit_ms.
 //
@@ -199,7 +199,7 @@ void BM_OpenAndBrowse(benchmark::State& state)
         table = bench_support::StatusMegabytes("VmRSS");
 
         auto t0 = std::chrono::steady_clock::now();
-        SWindow window(trace.doc, 25, 3);
+        SWindow window(trace.doc, 25, 15);
         firstRows = Seconds(t0);
         shown = window.pane->GetRows().size();
 
@@ -271,7 +271,7 @@ void BM_ScreenAnywhere(benchmark::State& state)
     }
     ReleaseItemPools();
 }
-BENCHMARK(BM_ScreenAnywhere)->Arg(1)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_ScreenAnywhere)->Arg(3)->Arg(7)->Arg(15)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
 } // namespace
 

@@ -29,14 +29,22 @@ struct Case
     CScriptedCapture::Script script;
 };
 
+// Every transaction as scripted: rebuilt from the capture, and handed the
+// packets the table's walk kept (the first time; a second time rebuilds it).
 void ExpectRecognizedAsScripted(const Case& c)
 {
     SCOPED_TRACE(c.what);
     CScriptedCapture capture(c.script);
     ASSERT_TRUE(capture.IsInstalled());
-    CTransactionRecognizer r;
-    ASSERT_EQ(capture.Recognize(r), 1);
-    ExpectTransactions(capture.script, MakeExpectedTree(capture.script), r);
+    for (const BOOL keep : {FALSE, TRUE}) {
+        SCOPED_TRACE(keep ? "kept packets, then rebuilt" : "rebuilt");
+        CTransactionRecognizer r;
+        r.SetKeepPackets(keep);
+        ASSERT_EQ(capture.Recognize(r), 1);
+        ExpectTransactions(capture.script, MakeExpectedTree(capture.script), r);
+        if (keep)
+            ExpectTransactions(capture.script, MakeExpectedTree(capture.script), r);
+    }
 }
 
 constexpr int kFs = kFull;
@@ -387,10 +395,13 @@ TEST(TransactionRecognizer, DataMarkingByModeAndPatterns)
         params.m_nDataMarkMode = c.mode;
         params.m_strAddressPattern = c.address;
         params.m_strEndpointPattern = c.endpoint;
-        CTransactionRecognizer r;
-        ASSERT_EQ(capture.Recognize(r, &params), 1);
-        EXPECT_EQ(Marked(r), c.marked) << "mode " << c.mode << " address " << c.address << " endpoint "
-                                       << c.endpoint;
+        for (const BOOL keep : {FALSE, TRUE}) {
+            CTransactionRecognizer r;
+            r.SetKeepPackets(keep);
+            ASSERT_EQ(capture.Recognize(r, &params), 1);
+            EXPECT_EQ(Marked(r), c.marked) << "mode " << c.mode << " address " << c.address << " endpoint "
+                                           << c.endpoint << (keep ? " kept" : "");
+        }
     }
 }
 

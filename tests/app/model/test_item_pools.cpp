@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,39 @@ TEST(ItemPools, CreatedFromTheCacheSizeAndReleased)
     EXPECT_FALSE(packets.HasArea());
     auto another = std::make_unique<CUSBPacket>();
     EXPECT_FALSE(packets.IsHandedOut(another.get()));
+    ReleaseItemPools();
+}
+
+TEST(ItemPools, ScopedBlockCachesNestAndGiveEveryBlockBack)
+{
+    CreateItemPools(2);
+    CFixedBlockPool& packets = CUSBPacket::GetPool();
+    std::vector<CUSBPacket*> made;
+    {
+        const CItemBlockCaches outer;
+        EXPECT_TRUE(CUSBPacket::HasThreadCache());
+        made.push_back(new CUSBPacket);
+        // A batch taken at once: more handed out than made.
+        EXPECT_GT(packets.GetUsedCount(), 1u);
+        {
+            const CItemBlockCaches inner;  // already on: leaves the cache as it is
+            for (int i = 0; i < 3 * SBlockCache::kCacheBatch; ++i)
+                made.push_back(new CUSBPacket);
+        }
+        EXPECT_TRUE(CUSBPacket::HasThreadCache()) << "the inner scope does not end the outer one's cache";
+    }
+    EXPECT_FALSE(CUSBPacket::HasThreadCache());
+    EXPECT_EQ(packets.GetUsedCount(), made.size()) << "the blocks the cache held went back";
+
+    // Letting go only, as a page's items are: the blocks are known from the
+    // start and go back in batches, all of them by the end.
+    {
+        const CItemBlockCaches release;
+        for (CUSBPacket* packet : made)
+            delete packet;
+        EXPECT_GE(packets.GetUsedCount(), 1u) << "some kept by the cache";
+    }
+    EXPECT_EQ(packets.GetUsedCount(), 0u);
     ReleaseItemPools();
 }
 

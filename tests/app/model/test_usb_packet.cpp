@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -408,6 +410,17 @@ TEST(USBPacket, TickSettersNeedAClock)
     // A 40-bit tick count does not overflow.
     p.SetTimeTicks(0xFFFFFFFFFFLL);
     EXPECT_EQ(p.GetTimePs(), 18325193796250000LL);
+    // Either side of the largest count whose picoseconds fit 64 bits,
+    // truncated toward zero both ways.
+    const std::pair<LONGLONG, LONGLONG> edges[] = {{9223372, 153722866666LL},
+                                                   {9223373, 153722883333LL},
+                                                   {-9223372, -153722866666LL},
+                                                   {-9223373, -153722883333LL}};
+    for (const auto& [ticks, ps] : edges) {
+        p.SetTimeTicks(ticks);
+        EXPECT_EQ(p.GetTimePs(), ps) << ticks << " ticks";
+    }
+    p.SetTimeTicks(0xFFFFFFFFFFLL);
     // The duration runs to the end of the end-of-packet already.
     EXPECT_DOUBLE_EQ(p.GetEndTimeWithEOP(), (18325193796250000LL + 116666) / 1e12);
 }

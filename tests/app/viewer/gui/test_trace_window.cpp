@@ -5,10 +5,12 @@
 // pictures are saved as PNG files.
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
 #include "app/render/ColourRef.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
@@ -207,6 +209,9 @@ TEST_F(TraceWindowTest, TheTraceOpensInItsFrameAndItsRowsAreDrawn)
     for (auto& row : Pane()->GetRows()) {
         // The row that draws the cells: a wrapper passes to its one sub-row.
         CTraceRowRenderer* shown = row.get();
+        if (auto* transfer = dynamic_cast<CTransferRowRenderer*>(shown);
+            transfer && transfer->GetTransfer()->GetType() == CUSBTransfer::TypeNone)
+            shown = transfer->GetSubRow(0);
         if (auto* split = dynamic_cast<CSplitRowRenderer*>(shown); split && split->IsTransparent(true))
             shown = split->GetSubRow(0);
         if (auto* t = dynamic_cast<CTransactionRowRenderer*>(shown); t && !t->HasOwnLine())
@@ -222,75 +227,78 @@ TEST_F(TraceWindowTest, TheTraceOpensInItsFrameAndItsRowsAreDrawn)
     EXPECT_GE(checked, 3);
 }
 
-TEST_F(TraceWindowTest, AnItemOpensDownToItsPacketsAndClosesAgain)
+TEST_F(TraceWindowTest, ATransferOpensDownToItsPacketsAndClosesAgain)
 {
     ASSERT_NE(Open(), nullptr);
-    // The split transaction of the example: a split row with a line of its
-    // own, closed.
-    auto splitRow = [&]() -> CSplitRowRenderer* {
-        return static_cast<CSplitRowRenderer*>(FindRow([](CTraceRowRenderer& r) {
-            auto* s = dynamic_cast<CSplitRowRenderer*>(&r);
-            return s && !s->IsTransparent(false);
-        }));
-    };
-    for (int i = 0; i < 40 && !splitRow(); ++i)
-        Pane()->OnRowsVScroll(wxEVT_SCROLL_PAGEDOWN, 0);
-    CSplitRowRenderer* split = splitRow();
-    ASSERT_NE(split, nullptr) << "no split transaction on screen";
-    const int page = split->GetPage();
-    const int index = split->GetRecordIndex();
-    ASSERT_EQ(split->GetRowCount(), 1);
+    ASSERT_EQ(Pane()->GetDisplaySettings()->m_nVisibleLevels, 15) << "the trace opens at the transfer level";
+    // The first control transfer on screen (the enumeration's Get
+    // Descriptor), closed.
+    auto* transfer = static_cast<CTransferRowRenderer*>(FindRow([](CTraceRowRenderer& r) {
+        auto* t = dynamic_cast<CTransferRowRenderer*>(&r);
+        return t && t->GetTransfer() && t->GetTransfer()->GetType() == CUSBTransfer::TypeControl;
+    }));
+    ASSERT_NE(transfer, nullptr) << "no control transfer on screen";
+    const int page = transfer->GetPage();
+    const int index = transfer->GetRecordIndex();
+    ASSERT_FALSE(transfer->GetTransfer()->IsExpanded());
+    ASSERT_EQ(transfer->GetRowCount(), 1);
     const size_t rowsBefore = Pane()->GetRows().size();
+    auto again = [&] { return static_cast<CTransferRowRenderer*>(RowOf(page, index)); };
 
-    // A click on its expand box opens it to its transactions.
-    Click(split->GetExpandBox());
-    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
+    // A click on its expand box opens it: its setup, data and status
+    // transactions show under it.
+    Click(transfer->GetExpandBox());
+    transfer = again();
+    ASSERT_NE(transfer, nullptr);
+    ASSERT_TRUE(transfer->GetTransfer()->IsExpanded());
+    ASSERT_GT(transfer->GetRowCount(), 1);
+    CSplitRowRenderer* split = transfer->GetSubRow(0);
     ASSERT_NE(split, nullptr);
-    ASSERT_TRUE(split->GetSplit()->IsExpanded());
-    ASSERT_GT(split->GetRowCount(), 1);
-    CTransactionRowRenderer* transaction = split->GetSubRow(0);
-    ASSERT_NE(transaction, nullptr);
-    ASSERT_TRUE(transaction->HasOwnLine());
-    EXPECT_EQ(transaction->GetSubRowCount(), 0);
+    CTransactionRowRenderer* setup = split->GetSubRow(0);
+    ASSERT_NE(setup, nullptr);
+    ASSERT_TRUE(setup->HasOwnLine());
+    EXPECT_EQ(setup->GetSubRowCount(), 0);
+    EXPECT_GT(setup->GetRect().top, transfer->GetRect().top);
 
-    // A click on the transaction's box opens it to its packets, which are
-    // drawn below it.
-    Click(transaction->GetExpandBox());
-    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
-    ASSERT_NE(split, nullptr);
-    transaction = split->GetSubRow(0);
-    ASSERT_NE(transaction, nullptr);
-    ASSERT_TRUE(transaction->GetTransaction()->IsExpanded());
-    ASSERT_GT(transaction->GetSubRowCount(), 0);
-    CPacketRowRenderer* packet = transaction->GetSubRow(0);
+    // A click on the setup transaction's box opens it to its packets, drawn
+    // below it.
+    Click(setup->GetExpandBox());
+    transfer = again();
+    ASSERT_NE(transfer, nullptr);
+    setup = transfer->GetSubRow(0)->GetSubRow(0);
+    ASSERT_TRUE(setup->GetTransaction()->IsExpanded());
+    ASSERT_GT(setup->GetSubRowCount(), 0);
+    CPacketRowRenderer* packet = setup->GetSubRow(0);
     ASSERT_NE(packet, nullptr);
-    EXPECT_GT(packet->GetRect().top, transaction->GetRect().top);
+    EXPECT_GT(packet->GetRect().top, setup->GetRect().top);
     EXPECT_FALSE(packet->GetHeaderCell().GetValueText().IsEmpty());
     const wxImage open = Capture("trace-opened.png");
     if (packet->GetRect().bottom < open.GetHeight()) {
         EXPECT_GT(darkPixels(open, packet->GetFieldEditor()->GetValueRect()), 5);
     }
     // The X cursor went to the transaction clicked.
-    EXPECT_EQ(Pane()->GetXCursor()->GetSplitIndex(), index);
+    EXPECT_EQ(Pane()->GetXCursor()->GetTransferIndex(), index);
     EXPECT_EQ(Pane()->GetXCursor()->GetTransactionIndex(), 0);
 
-    // "-" closes the transaction at the X cursor, a second click the split.
+    // "-" closes the transaction at the X cursor, a second click the
+    // transfer: the window shows what it showed before.
     Key('-');
-    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
-    ASSERT_NE(split, nullptr);
-    EXPECT_FALSE(split->GetSubRow(0)->GetTransaction()->IsExpanded());
-    EXPECT_EQ(split->GetSubRow(0)->GetSubRowCount(), 0);
-    Click(split->GetExpandBox());
-    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
-    ASSERT_NE(split, nullptr);
-    EXPECT_FALSE(split->GetSplit()->IsExpanded());
-    EXPECT_EQ(split->GetRowCount(), 1);
+    transfer = again();
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_FALSE(transfer->GetSubRow(0)->GetSubRow(0)->GetTransaction()->IsExpanded());
+    EXPECT_EQ(transfer->GetSubRow(0)->GetSubRow(0)->GetSubRowCount(), 0);
+    Click(transfer->GetExpandBox());
+    transfer = again();
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_FALSE(transfer->GetTransfer()->IsExpanded());
+    EXPECT_EQ(transfer->GetRowCount(), 1);
     EXPECT_EQ(Pane()->GetRows().size(), rowsBefore);
-    // "+" opens it again.
+    // "+" opens the transfer at the X cursor again.
+    Click(transfer->GetHeaderCell().GetValueRect());
     Key('+');
-    split = static_cast<CSplitRowRenderer*>(RowOf(page, index));
-    ASSERT_NE(split, nullptr);
-    EXPECT_TRUE(split->GetSplit()->IsExpanded());
+    transfer = again();
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_TRUE(transfer->GetTransfer()->IsExpanded());
 }
 
 TEST_F(TraceWindowTest, TheReportRowShowsAndHidesWithItsHeight)

@@ -1,4 +1,5 @@
 #include "app/viewer/ViewerPane.h"
+#include "app/viewer/ViewerWiring.h"
 
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -169,7 +170,17 @@ bool CViewerPane::OnInitDialog()
 
     Show();
     m_bInitialised = TRUE;
+    // Search, notes, bookmarks, zoom and the pane's keys.
+    viewerwiring::AttachPane(*this);
     return true;
+}
+
+void CViewerPane::SetRowWindow(CViewerTransfers* window)
+{
+    m_pRowWindow = window;
+    // Selection, copy, popups and their commands.
+    if (window)
+        viewerwiring::AttachRowWindow(*this, *window);
 }
 
 wxWindow* CViewerPane::GetControl(int id) const

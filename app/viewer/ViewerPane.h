@@ -120,6 +120,10 @@ public:
     const CRect& GetRowsRect() const { return m_rcRows; }
     const CRect& GetLeftMarginRect() const { return m_rcLeftMargin; }
     BOOL IsSearchCommandRunning() const { return m_bSearchRunning; }
+    // The document's notes text and its time stamp (nullptr in the program
+    // editor).
+    CString* GetNotes() const { return m_pNotes; }
+    CString* GetNotesTime() const { return m_pNotesTime; }
     void SetSearchCommandRunning(BOOL running) { m_bSearchRunning = running; }
     BOOL IsInitialised() const { return m_bInitialised; }
     void SetResizeRefresh(BOOL on) { m_bResizeRefresh = on; }
@@ -242,7 +246,7 @@ protected:
     // rectangles of CalcLayout.
     void MoveChildren();
     // The row window of the derived pane, created and attached by it.
-    void SetRowWindow(CViewerTransfers* window) { m_pRowWindow = window; }
+    void SetRowWindow(CViewerTransfers* window);
     // Gives an expand/close button the icon of its state.
     void SetExpandButtonState(int command, bool expanded);
 

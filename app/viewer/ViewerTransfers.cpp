@@ -374,33 +374,20 @@ void CViewerTransfers::SetYCursor(const CTracePosition& position)
 
 // --- selection ------------------------------------------------------------------------------
 
-namespace {
-
-bool keyLess(const viewer::SRowKey& a, const viewer::SRowKey& b)
-{
-    return a.page != b.page ? a.page < b.page : a.index < b.index;
-}
-
-} // namespace
-
 void CViewerTransfers::AddToSelection(const viewer::SRowKey& key)
 {
-    const auto it = std::lower_bound(m_selection.begin(), m_selection.end(), key, keyLess);
-    if (it == m_selection.end() || !(*it == key))
-        m_selection.insert(it, key);
+    m_selection.Add(key.index, key.page);
 }
 
 void CViewerTransfers::RemoveFromSelection(const viewer::SRowKey& key)
 {
-    const auto it = std::lower_bound(m_selection.begin(), m_selection.end(), key, keyLess);
-    if (it != m_selection.end() && *it == key)
-        m_selection.erase(it);
+    m_selection.Remove(key.index, key.page);
 }
 
 BOOL CViewerTransfers::IsInSelection(const CTracePosition& position, int levelMask) const
 {
     const viewer::SRowKey key = viewer::KeyOfPosition(position, static_cast<DWORD>(levelMask));
-    return std::binary_search(m_selection.begin(), m_selection.end(), key, keyLess) ? TRUE : FALSE;
+    return m_selection.Contains(key.index, key.page) ? TRUE : FALSE;
 }
 
 // --- mouse and keys -------------------------------------------------------------------------

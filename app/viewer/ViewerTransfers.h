@@ -14,6 +14,7 @@
 #include "app/model/TracePosition.h"
 #include "app/render/RowControls.h"
 #include "app/viewer/RowLayout.h"
+#include "app/viewer/RowSelection.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
 
@@ -105,12 +106,13 @@ public:
 
     // --- selection ------------------------------------------------------------------------
 
-    const std::vector<viewer::SRowKey>& GetSelection() const { return m_selection; }
+    const std::vector<viewer::SRowKey>& GetSelection() const { return m_selection.Keys(); }
+    CRowSelection& GetRowSelection() { return m_selection; }
     // Adds or removes a key, keeping the list sorted by page then index.
     void AddToSelection(const viewer::SRowKey& key);
     void RemoveFromSelection(const viewer::SRowKey& key);
     BOOL IsInSelection(const CTracePosition& position, int levelMask) const;
-    BOOL HasSelection() const { return !m_selection.empty(); }
+    BOOL HasSelection() const { return m_selection.HasSelection() ? TRUE : FALSE; }
 
     // --- editing (the in-place editors) ----------------------------------------------------
 
@@ -165,7 +167,7 @@ protected:
     };
 
     CLink m_link{*this};
-    std::vector<viewer::SRowKey> m_selection;
+    CRowSelection m_selection;
     CTracePosition m_searchHit;
     wxDocument* m_pDocument = nullptr;
     CDisplaySettings* m_pSettings = nullptr;

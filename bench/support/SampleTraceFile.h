@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,7 +51,13 @@ struct SPageSource
     // How far the page moves each running number: transfers, splits,
     // transactions, events, packets.
     DWORD counts[5] = {};
+    // What the page holds, as a saved trace keeps it with the page (none:
+    // the page's summary stays empty).
+    std::optional<CTraceContentSummary> summary;
 };
+
+// Which source writes page p (the default: the sources in turn).
+using PagePicker = std::function<size_t(int page)>;
 
 // A script of at most a number of records, for a seed.
 using Script = std::function<void(capture_test::CCaptureBuilder&, size_t, unsigned)>;
@@ -86,14 +93,14 @@ inline std::vector<SPageSource> MakeSources(const Script& script, int count, int
 // page pageRecords apart in the ring: the page data, then the page table.
 // The table's offset.
 inline DWORD WriteTrace(CTransfersDoc& doc, CFile& file, double packets, const std::vector<SPageSource>& sources,
-                        int pageRecords)
+                        int pageRecords, const PagePicker& pick = {})
 {
     CTraceStore& store = doc.GetStore();
     DWORD numbers[5] = {};
     DWORD offset = 0;
     CArchive ar(&file, CArchive::store, 0x10000);
     for (int p = 0; numbers[4] < packets; ++p) {
-        const SPageSource& s = sources[static_cast<size_t>(p) % sources.size()];
+        const SPageSource& s = sources[(pick ? pick(p) : static_cast<size_t>(p)) % sources.size()];
         auto* page = new CTracePage;
         page->m_nTransfersBefore = static_cast<int>(numbers[0]);
         page->m_nSplitsBefore = static_cast<int>(numbers[1]);
@@ -112,6 +119,8 @@ inline DWORD WriteTrace(CTransfersDoc& doc, CFile& file, double packets, const s
         page->m_nPort1Start = p * pageRecords;
         page->m_nPort1End = page->m_nPort1Start + s.port1->GetRecordCount() - 1;
         page->m_nState = CTracePage::StateReading;
+        if (s.summary)
+            page->GetSummary() = *s.summary;
         page->SetPort1Memory(s.port1.get());
         page->SetErrorMemory(s.errors.get());
         store.AddPage(page);
@@ -138,14 +147,14 @@ inline std::string TemporaryTracePath(const std::string& name)
 // one: the child creates the file at path and hands the table's offset back
 // through path + ".offset", which is removed after it is read.
 inline DWORD WriteTraceInChild(const std::string& path, double packets, const std::vector<SPageSource>& sources,
-                               int pageRecords)
+                               int pageRecords, const PagePicker& pick = {})
 {
     const std::string offsetPath = path + ".offset";
     const pid_t child = fork();
     if (child == 0) {
         CTransfersDoc writer;
         CFile out(path.c_str(), CFile::modeCreate | CFile::modeReadWrite);
-        const DWORD offset = WriteTrace(writer, out, packets, sources, pageRecords);
+        const DWORD offset = WriteTrace(writer, out, packets, sources, pageRecords, pick);
         out.Close();
         std::ofstream(offsetPath) << offset;
         _exit(0);

@@ -1,0 +1,494 @@
+#include "app/search/TraceSearcher.h"
+
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/model/DataPattern.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/tracedoc/TransferList.h"
+#include "common/ConvertBases.h"
+
+#include <cctype>
+
+namespace {
+
+// Display formats of the field texts compared with the criterion's texts.
+constexpr int kFormatHex = 3;
+constexpr int kFormatBinary = 5;
+constexpr int kFieldAddress = 4;
+constexpr int kFieldEndpoint = 5;
+constexpr int kFieldFrame = 6;
+// The HNP slot of the OTG events and the transaction type it reports.
+constexpr int kEventHnp = 29;
+constexpr int kTransactionRepeated = 28;
+
+bool isDataPid(int pid)
+{
+    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
+           pid == CUSBPacket::PidMData;
+}
+
+bool isTokenPid(int pid)
+{
+    return pid == CUSBPacket::PidOut || pid == CUSBPacket::PidPing || pid == CUSBPacket::PidIn ||
+           pid == CUSBPacket::PidSetup;
+}
+
+// A pattern text of nothing but X (or empty) matches every text.
+bool matchesAnything(const CString& pattern)
+{
+    for (char c : pattern.str())
+        if (c != 'X' && c != 'x')
+            return false;
+    return true;
+}
+
+} // namespace
+
+// --- criterion --------------------------------------------------------------------------
+
+CSearchPattern::CSearchPattern()
+{
+    m_pidSlots.fill(-1);
+    m_eventSlots.fill(-1);
+    m_otgSlots.fill(-1);
+    m_transactionTypeSlots.fill(-1);
+    m_splitTypeSlots.fill(-1);
+    m_packetErrors.fill(FALSE);
+}
+
+CSearchPattern::CSearchPattern(const CSearchPattern& other)
+{
+    copyFrom(other);
+    m_nLastFoundOffset = other.m_nLastFoundOffset;
+}
+
+CSearchPattern& CSearchPattern::operator=(const CSearchPattern& other)
+{
+    if (this != &other)
+        copyFrom(other);
+    return *this;
+}
+
+void CSearchPattern::copyFrom(const CSearchPattern& o)
+{
+    const int lastFound = m_nLastFoundOffset;
+    m_strAddress = o.m_strAddress;
+    m_strEndpoint = o.m_strEndpoint;
+    m_strFrame = o.m_strFrame;
+    m_strPattern = o.m_strPattern;
+    m_nOption = o.m_nOption;
+    m_nKind = o.m_nKind;
+    m_bSplitTypes = o.m_bSplitTypes;
+    m_bTransactionTypes = o.m_bTransactionTypes;
+    m_bEvents = o.m_bEvents;
+    m_bPids = o.m_bPids;
+    m_bForward = o.m_bForward;
+    m_bPort1 = o.m_bPort1;
+    m_bPort2 = o.m_bPort2;
+    m_speeds = o.m_speeds;
+    m_nSearchFrom = o.m_nSearchFrom;
+    m_bPacketErrors = o.m_bPacketErrors;
+    m_bDataPattern = o.m_bDataPattern;
+    m_nLevelMask = o.m_nLevelMask;
+    m_pidSlots = o.m_pidSlots;
+    m_eventSlots = o.m_eventSlots;
+    m_otgSlots = o.m_otgSlots;
+    m_transactionTypeSlots = o.m_transactionTypeSlots;
+    m_splitTypeSlots = o.m_splitTypeSlots;
+    m_packetErrors = o.m_packetErrors;
+    m_pPage = o.m_pPage;
+    m_value = o.m_value;
+    m_mask = o.m_mask;
+    m_nLastFoundOffset = lastFound;
+}
+
+void CSearchPattern::SetDataPatternHex(const CString& hex)
+{
+    CString digits = hex;
+    if (digits.GetLength() % 2)
+        digits = "0" + digits;
+    const size_t n = static_cast<size_t>(digits.GetLength() / 2);
+    m_value.assign(n, 0);
+    m_mask.assign(n, 0);
+    if (n)
+        CConvertBases::HexToByte(digits, m_value.data(), m_mask.data());
+    m_strPattern = hex;
+    m_bDataPattern = TRUE;
+}
+
+// --- searcher --------------------------------------------------------------------------
+
+CTraceSearcher::CTraceSearcher() = default;
+
+BOOL CTraceSearcher::MatchMaskedText(const CString& pattern, const CString& text)
+{
+    const int n = std::min(pattern.GetLength(), text.GetLength());
+    for (int i = 0; i < n; ++i) {
+        const char p = static_cast<char>(std::toupper(static_cast<unsigned char>(pattern.GetAt(i))));
+        if (p == 'X')
+            continue;
+        if (p != std::toupper(static_cast<unsigned char>(text.GetAt(i))))
+            return FALSE;
+    }
+    return TRUE;
+}
+
+bool CTraceSearcher::speedOn(int speed) const
+{
+    return speed >= 0 && speed < 3 && m_criterion.m_speeds[static_cast<size_t>(speed)];
+}
+
+bool CTraceSearcher::portOn(int port) const
+{
+    return port == 2 ? m_criterion.m_bPort2 != FALSE : m_criterion.m_bPort1 != FALSE;
+}
+
+bool CTraceSearcher::packetCriteria() const
+{
+    return m_criterion.m_bPids || m_criterion.m_bEvents || m_criterion.m_bPacketErrors || m_criterion.m_bDataPattern;
+}
+
+BOOL CTraceSearcher::MatchPayload(const CDataPattern& payload)
+{
+    CSearchPattern& c = m_criterion;
+    int start = 0;
+    if (c.m_bForward)
+        start = c.m_nLastFoundOffset == -1 ? 0 : c.m_nLastFoundOffset + 1;
+    else
+        start = c.m_nLastFoundOffset == -1 ? payload.GetLength() - 1 : c.m_nLastFoundOffset - 1;
+    if (c.m_value.empty() || (!c.m_bForward && start < 0)) {
+        c.m_nLastFoundOffset = -1;
+        return FALSE;
+    }
+    c.m_nLastFoundOffset = payload.Find(start, c.m_value.data(), c.m_mask.data(), static_cast<int>(c.m_value.size()),
+                                        c.m_bForward);
+    return c.m_nLastFoundOffset != -1;
+}
+
+CTraceSearcher::EHit CTraceSearcher::matchPacket(const CUSBPacket* packet, const CUSBTransaction* transaction,
+                                                  bool currentPacket, bool currentTransaction)
+{
+    const CSearchPattern& c = m_criterion;
+    m_bContinue = currentPacket && c.m_nLastFoundOffset != -1;
+    if (!packet || !speedOn(packet->GetSpeed()))
+        return EHit::None;
+    const bool isPacket = packet->IsPacket() != FALSE;
+    if (c.m_bPacketErrors && isPacket && !currentPacket) {
+        for (int n = 0; n < 32; ++n)
+            if (c.m_packetErrors[static_cast<size_t>(n)] && packet->HasError(n))
+                return EHit::Item;
+    }
+    if ((c.m_bPids || c.m_bDataPattern) && isPacket) {
+        const int pid = packet->GetPid();
+        if (isDataPid(pid)) {
+            if (c.m_bPids && !currentPacket) {
+                for (int slot : c.m_pidSlots)
+                    if (slot == pid)
+                        return EHit::Item;
+            }
+            if (c.m_bDataPattern && MatchPayload(packet->GetPayload()))
+                return EHit::Item;
+        } else if (c.m_bPids && !currentPacket) {
+            for (int slot : c.m_pidSlots) {
+                if (slot != pid)
+                    continue;
+                if (isTokenPid(pid)) {
+                    if ((matchesAnything(c.m_strAddress) ||
+                         MatchMaskedText(c.m_strAddress, packet->GetFieldText(kFieldAddress, kFormatHex))) &&
+                        (matchesAnything(c.m_strEndpoint) ||
+                         MatchMaskedText(c.m_strEndpoint, packet->GetFieldText(kFieldEndpoint, kFormatBinary))))
+                        return EHit::Item;
+                } else if (pid == CUSBPacket::PidSof) {
+                    if (matchesAnything(c.m_strFrame) ||
+                        MatchMaskedText(c.m_strFrame, packet->GetFieldText(kFieldFrame, kFormatHex)))
+                        return EHit::Item;
+                } else {
+                    return EHit::Item;
+                }
+            }
+        }
+    }
+    if (c.m_bEvents && !isPacket) {
+        int code = packet->GetEventCode();
+        if (code == 26 || code == 27 || code == 28)
+            code = 7;
+        if (!currentPacket) {
+            for (int slot : c.m_eventSlots)
+                if (slot != -1 && slot == code)
+                    return EHit::Item;
+        }
+        for (int slot : c.m_otgSlots) {
+            if (slot == -1)
+                continue;
+            if (slot == kEventHnp) {
+                if (transaction && transaction->GetType() == kTransactionRepeated && !currentTransaction)
+                    return EHit::Parent;
+            } else if (slot == code && !currentPacket) {
+                return EHit::Item;
+            }
+        }
+    }
+    return EHit::None;
+}
+
+bool CTraceSearcher::matchTransaction(const CUSBTransaction* transaction) const
+{
+    const CSearchPattern& c = m_criterion;
+    const int type = transaction->GetType();
+    for (int slot : c.m_transactionTypeSlots) {
+        if (slot != type)
+            continue;
+        CString text;
+        if (!matchesAnything(c.m_strAddress)) {
+            transaction->GetFieldText(text, kFieldAddress, kFormatHex);
+            if (!MatchMaskedText(c.m_strAddress, text))
+                continue;
+        }
+        if (!matchesAnything(c.m_strEndpoint)) {
+            transaction->GetFieldText(text, kFieldEndpoint, kFormatBinary);
+            if (!MatchMaskedText(c.m_strEndpoint, text))
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool CTraceSearcher::matchSplit(const CUSBSplit* split) const
+{
+    for (int slot : m_criterion.m_splitTypeSlots)
+        if (slot != -1 && slot == split->GetType())
+            return true;
+    return false;
+}
+
+int CTraceSearcher::childStart(int c, int n, bool& first) const
+{
+    if (m_criterion.m_bForward)
+        return (first && c >= 0) ? c : 0;
+    if (!first)
+        return n - 1;
+    return c >= 0 ? c : c - 1;
+}
+
+bool CTraceSearcher::walkTransaction(const CUSBTransaction* transaction, bool first, bool /*current*/,
+                                     const CTracePosition& start, int& packetOut, bool& parentHit)
+{
+    const CSearchPattern& c = m_criterion;
+    const int step = c.m_bForward ? 1 : -1;
+    const int n = transaction->GetPacketCount();
+    const int own = start.GetPacketIndex();
+    int i = 0;
+    if (first)
+        i = c.m_bDataPattern ? own : own + step;
+    else
+        i = c.m_bForward ? 0 : n - 1;
+    for (; c.m_bForward ? i < n : i >= 0; i += step) {
+        if (i < 0)
+            continue;
+        const bool currentPacket = first && i == own;
+        const EHit hit = matchPacket(transaction->GetPacketAt(i), transaction, currentPacket, first);
+        if (hit == EHit::Item) {
+            packetOut = i;
+            return true;
+        }
+        if (hit == EHit::Parent) {
+            parentHit = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CTraceSearcher::walkSplit(const CUSBSplit* split, bool first, bool current, const CTracePosition& start,
+                               int& transactionOut, int& packetOut)
+{
+    const CSearchPattern& c = m_criterion;
+    const int step = c.m_bForward ? 1 : -1;
+    const int n = split->GetTransactionCount();
+    const int own = start.GetTransactionIndex();
+    for (int i = childStart(own, n, first); c.m_bForward ? i < n : i >= 0; i += step) {
+        if (i < 0)
+            continue;
+        const CUSBTransaction* transaction = split->GetTransactionAt(i);
+        if (!transaction)
+            continue;
+        const bool childCurrent = current && i == own;
+        if (c.m_bTransactionTypes) {
+            if (!speedOn(transaction->GetSpeed()))
+                continue;
+            if (!childCurrent && matchTransaction(transaction)) {
+                transactionOut = i;
+                packetOut = -1;
+                return true;
+            }
+        }
+        if (packetCriteria()) {
+            bool parent = false;
+            int packet = -1;
+            if (walkTransaction(transaction, childCurrent, childCurrent, start, packet, parent)) {
+                transactionOut = i;
+                packetOut = parent ? -1 : packet;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, const CTracePosition& start,
+                                  int& splitOut, int& transactionOut, int& packetOut)
+{
+    const CSearchPattern& c = m_criterion;
+    if (!portOn(transfer->GetPort()))
+        return false;
+    const int step = c.m_bForward ? 1 : -1;
+    const int n = transfer->GetSplitCount();
+    const int own = start.GetSplitIndex();
+    for (int i = childStart(own, n, first); c.m_bForward ? i < n : i >= 0; i += step) {
+        if (i < 0)
+            continue;
+        const CUSBSplit* split = transfer->GetSplitAt(i);
+        if (!split || !portOn(split->GetPort()))
+            continue;
+        const bool childCurrent = first && i == own;
+        if (c.m_bSplitTypes) {
+            if (!speedOn(split->GetSpeed()))
+                continue;
+            if (!childCurrent && matchSplit(split)) {
+                splitOut = i;
+                transactionOut = -1;
+                packetOut = -1;
+                return true;
+            }
+        }
+        if (walkSplit(split, childCurrent, childCurrent, start, transactionOut, packetOut)) {
+            splitOut = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+BOOL CTraceSearcher::MatchItem(CTracePosition& position)
+{
+    const CTransferList* list = m_criterion.m_pPage;
+    if (!list)
+        return FALSE;
+    switch (m_criterion.m_nLevelMask) {
+    case 1:
+    case 3:
+    case 7:
+    case 15:
+        break;
+    default:
+        return FALSE;
+    }
+    const int step = m_criterion.m_bForward ? 1 : -1;
+    const int n = list->GetCount();
+    const int own = position.GetTransferIndex();
+    for (int t = own; m_criterion.m_bForward ? t < n : t >= 0; t += step) {
+        if (t < 0)
+            continue;
+        const CUSBTransfer* transfer = list->GetAt(t);
+        if (!transfer)
+            continue;
+        int split = -1;
+        int transaction = -1;
+        int packet = -1;
+        if (walkTransfer(transfer, t == own, position, split, transaction, packet)) {
+            position.SetTransferIndex(t);
+            position.SetSplitIndex(split);
+            position.SetTransactionIndex(transaction);
+            position.SetPacketIndex(packet);
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+// --- page tests ---------------------------------------------------------------------------
+
+BOOL CTraceSearcher::PageMayMatch(const CTraceStore& store, int page) const
+{
+    const CTracePage* p = store.GetPage(page);
+    return p ? SummaryMayMatch(p->GetSummary()) : FALSE;
+}
+
+BOOL CTraceSearcher::SummaryMayMatch(const CTraceContentSummary& sum) const
+{
+    const CSearchPattern& c = m_criterion;
+    const BYTE ports = sum.GetPorts();
+    WORD anyPids = 0;
+    for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed)
+        anyPids = static_cast<WORD>(anyPids | sum.GetPidMask(speed) | sum.GetErrantMask(speed));
+    // A summary that was never filled cannot rule the page out.
+    if (ports == 0 && sum.GetSpeeds() == 0 && anyPids == 0 && sum.GetEventMask() == 0)
+        return TRUE;
+    if (ports != 0) {
+        if (c.m_bPort1 && !c.m_bPort2 && !(ports & 1))
+            return FALSE;
+        if (!c.m_bPort1 && (!c.m_bPort2 || !(ports & 2)))
+            return FALSE;
+    }
+    if (c.m_bEvents) {
+        for (int slot : c.m_eventSlots)
+            if (slot >= 0 && slot < 32 && (sum.GetEventMask() & (1u << slot)))
+                return TRUE;
+        // Chirps are found by the Chirp\SE0 slot.
+        for (int slot : c.m_eventSlots)
+            if (slot == 7 && (sum.GetEventMask() & ((1u << 26) | (1u << 27) | (1u << 28))))
+                return TRUE;
+        for (int slot : c.m_otgSlots)
+            if (slot >= 0 && slot < 32 && (sum.GetEventMask() & (1u << slot)))
+                return TRUE;
+        // Host negotiation is reported on runs of repeated packets.
+        for (int slot : c.m_otgSlots)
+            if (slot == kEventHnp)
+                return TRUE;
+    }
+    if (c.m_bPacketErrors) {
+        for (int n = 0; n < 32; ++n)
+            if (c.m_packetErrors[static_cast<size_t>(n)] && (sum.GetErrorMask() & (1u << n)))
+                return TRUE;
+    }
+    auto speedPresent = [&](int speed) {
+        return speedOn(speed) && ((sum.GetSpeeds() & (1u << speed)) || sum.GetPidMask(speed) || sum.GetErrantMask(speed));
+    };
+    if (c.m_bPids) {
+        for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+            if (!speedPresent(speed))
+                continue;
+            const WORD pids = static_cast<WORD>(sum.GetPidMask(speed) | sum.GetErrantMask(speed));
+            for (int slot : c.m_pidSlots)
+                if (slot > 0 && slot < 16 && (pids & (1u << slot)))
+                    return TRUE;
+        }
+    }
+    if (c.m_bDataPattern) {
+        for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+            if (!speedPresent(speed))
+                continue;
+            const WORD pids = static_cast<WORD>(sum.GetPidMask(speed) | sum.GetErrantMask(speed));
+            for (int pid : {3, 7, 11, 15})
+                if (pids & (1u << pid))
+                    return TRUE;
+        }
+    }
+    if (c.m_bTransactionTypes) {
+        for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+            if (!speedPresent(speed))
+                continue;
+            for (int slot : c.m_transactionTypeSlots)
+                if (slot >= 0 && slot < 32 && (sum.GetTypeMask(speed) & (1u << slot)))
+                    return TRUE;
+        }
+    }
+    if (c.m_bSplitTypes)
+        return TRUE;  // the summary does not tell split types apart
+    return FALSE;
+}

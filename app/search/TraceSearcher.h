@@ -1,0 +1,139 @@
+// The search criterion and the searcher that walks one loaded trace page for
+// the next (or previous) item that satisfies it.
+//
+// CSearchPattern carries what the Search dialog and the Search For Data
+// Pattern command ask for; CTraceSearcher holds one and tests the items of
+// the page its criterion points at, in time order forward or in reverse,
+// transfers, then their splits, transactions and packets. Its page test
+// (PageMayMatch) lets the trace engine skip a page whose summary shows that
+// nothing asked for can occur on it, without building the page.
+//
+// Built so far: the port and speed filters, PIDs with device address,
+// endpoint and frame number texts (wildcard X), bus and OTG events,
+// transaction types, packet errors, and data patterns (found again and
+// again in one payload). Mnemonics and the transaction, split and transfer
+// error flags are not searched yet.
+#pragma once
+
+#include "app/model/TracePosition.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <array>
+#include <vector>
+
+class CDataPattern;
+class CTraceContentSummary;
+class CTransferList;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
+class CUSBTransfer;
+
+class CSearchPattern
+{
+public:
+    CSearchPattern();
+    // Copies every field but the last found offset, which keeps its value.
+    CSearchPattern& operator=(const CSearchPattern& other);
+    CSearchPattern(const CSearchPattern& other);
+
+    // Sets the payload criterion from hexadecimal digits ('X' for a
+    // don't-care digit) and switches the data pattern on.
+    void SetDataPatternHex(const CString& hex);
+    int GetPatternByteCount() const { return static_cast<int>(m_value.size()); }
+
+    CString m_strAddress = "XX";      // hex digits of the device address, X any digit
+    CString m_strEndpoint = "XXXX";   // binary digits of the endpoint
+    CString m_strFrame = "XXX";       // hex digits of the SOF frame number
+    CString m_strPattern;             // the data pattern's text as entered
+    BYTE m_nOption = 0;               // the data pattern's option byte
+    BYTE m_nKind = 0;                 // 1: a data-pattern search
+    BOOL m_bSplitTypes = FALSE;
+    BOOL m_bTransactionTypes = FALSE;
+    BOOL m_bEvents = FALSE;
+    BOOL m_bPids = FALSE;
+    BOOL m_bForward = TRUE;
+    BOOL m_bPort1 = TRUE;
+    BOOL m_bPort2 = TRUE;
+    std::array<BOOL, 3> m_speeds = {TRUE, TRUE, TRUE};  // high, full, low
+    int m_nSearchFrom = 0;            // 0 start or end, 1 trigger, 2 X, 3 Y cursor
+    BOOL m_bPacketErrors = FALSE;
+    BOOL m_bDataPattern = FALSE;
+    BYTE m_nLevelMask = 15;
+    int m_nLastFoundOffset = -1;      // offset of the last payload hit, -1 none
+    std::array<int, 16> m_pidSlots;
+    std::array<int, 12> m_eventSlots;
+    std::array<int, 9> m_otgSlots;
+    std::array<int, 32> m_transactionTypeSlots;
+    std::array<int, 10> m_splitTypeSlots;
+    std::array<BOOL, 32> m_packetErrors;
+    CTransferList* m_pPage = nullptr;  // the loaded page walked (not owned)
+
+private:
+    void copyFrom(const CSearchPattern& other);
+
+    std::vector<BYTE> m_value;
+    std::vector<BYTE> m_mask;
+    friend class CTraceSearcher;
+};
+
+class CTraceSearcher : public CTraceSearchDefinition
+{
+public:
+    CTraceSearcher();
+
+    CSearchPattern& GetCriterion() { return m_criterion; }
+    const CSearchPattern& GetCriterion() const { return m_criterion; }
+    void SetCriterion(const CSearchPattern& criterion) { m_criterion = criterion; }
+
+    // Moves a full position of the criterion's page to the next match in
+    // the search direction; FALSE, the position unchanged, when the page
+    // holds none after (before) it.
+    BOOL MatchItem(CTracePosition& position);
+    // The payload criterion on one payload; updates the last found offset.
+    BOOL MatchPayload(const CDataPattern& payload);
+
+    // Wildcard comparison over the shorter length, case-insensitive; an X
+    // in the pattern matches anything.
+    static BOOL MatchMaskedText(const CString& pattern, const CString& text);
+
+    // CTraceSearchDefinition.
+    BOOL IsForward() const override { return m_criterion.m_bForward; }
+    BOOL PageMayMatch(const CTraceStore& store, int page) const override;
+    // The same test on a summary.
+    BOOL SummaryMayMatch(const CTraceContentSummary& summary) const;
+
+    // State the viewer's search keeps in the searcher.
+    int m_nStartPoint = 0;
+    BOOL m_bLastPage = FALSE;
+    BOOL m_bBeginningReached = FALSE;
+    int m_nLastHitLevel = -1;
+
+private:
+    enum class EHit
+    {
+        None,
+        Item,      // the item examined
+        Parent     // the transaction holding it (HNP)
+    };
+
+    bool speedOn(int speed) const;
+    bool portOn(int port) const;
+    bool packetCriteria() const;
+    EHit matchPacket(const CUSBPacket* packet, const CUSBTransaction* transaction, bool currentPacket,
+                     bool currentTransaction);
+    bool matchTransaction(const CUSBTransaction* transaction) const;
+    bool matchSplit(const CUSBSplit* split) const;
+    bool walkTransaction(const CUSBTransaction* transaction, bool first, bool current, const CTracePosition& start,
+                         int& packetOut, bool& parentHit);
+    bool walkSplit(const CUSBSplit* split, bool first, bool current, const CTracePosition& start, int& transactionOut,
+                   int& packetOut);
+    bool walkTransfer(const CUSBTransfer* transfer, bool first, const CTracePosition& start, int& splitOut,
+                      int& transactionOut, int& packetOut);
+    int childStart(int c, int n, bool& first) const;
+
+    CSearchPattern m_criterion;
+    BOOL m_bContinue = FALSE;
+};

@@ -1,0 +1,205 @@
+// The viewer's search over a trace of ten million packets: what a user
+// feels is the time from Search to the hit near the end of the trace.
+//
+// A sample file of at least 10 million packets of full-speed traffic (SOFs,
+// control reads, interrupt INs polled and NAKed, short bulk OUTs: about
+// four capture records a packet) is written once per run by a child
+// process, through the trace store; one page near the end also holds a
+// transaction that a device answers with STALL. Each page carries the
+// summary of what it holds, as a saved trace does.
+//
+//   BM_SearchStallNearEnd: Search for the STALL handshake from the start
+//     of the trace. Pages whose summary shows no STALL are neither loaded
+//     nor walked; the figure is the trace's packets over the search time.
+//   BM_SearchAbsentPattern: a data pattern that no payload holds, so that
+//     every page with data packets is loaded and walked to the end: the
+//     walking speed when the summaries cannot help.
+//
+//   build/bin/search_bench
+#include "app/capture/SplitTransferBuilder.h"
+#include "app/capture/TraceContentStatistics.h"
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/hardware/MemoryImages.h"
+#include "app/model/ItemPools.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/SplitsFilterData.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/ViewerSearch.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "support/CaptureBuilder.h"
+#include "support/SampleTraceFile.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+using namespace capture_test;
+
+constexpr int kPageRecords = 0x10000;
+constexpr int kDistinctPages = 8;
+constexpr BYTE kIn = 0x69, kOut = 0xE1, kSetup = 0x2D, kData0 = 0xC3, kData1 = 0x4B, kAck = 0xD2, kNak = 0x5A,
+               kStall = 0x1E;
+
+// Full-speed traffic; the seed 0 page also holds one stalled IN to
+// address 0x2A.
+void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
+{
+    b.SetPort(1);
+    const std::vector<BYTE> setup = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
+    std::uint32_t x = seed * 2654435761u + 7;
+    int frame = static_cast<int>(seed & 0x7FF);
+    bool stalled = seed != 0;
+    while (b.Records(1).size() + 64 <= maxRecords) {
+        x = x * 1664525u + 1013904223u;
+        b.Sof(frame, kFull);
+        frame = (frame + 1) & 0x7FF;
+        if (!stalled && b.Records(1).size() > maxRecords / 2) {
+            b.Transaction(kIn, 0x2A, 1, kStall, kFull);
+            stalled = true;
+        }
+        switch ((x >> 24) % 6) {
+        case 0:
+            b.Transaction(kSetup, 3, 0, kData0, setup, kAck, kFull);
+            b.Transaction(kIn, 3, 0, kData1, {0x12, 0x01}, kAck, kFull);
+            b.Transaction(kOut, 3, 0, kData1, {}, kAck, kFull);
+            break;
+        case 1:
+        case 2:
+            b.Transaction(kIn, 4, 1, kNak, kFull);
+            b.Transaction(kIn, 4, 1, kNak, kFull);
+            break;
+        case 3:
+            b.Transaction(kIn, 4, 1, (x & 1) ? kData1 : kData0, {static_cast<BYTE>(x), 0, 0}, kAck, kFull);
+            break;
+        default:
+            b.Transaction(kOut, 5, 2, (x & 2) ? kData1 : kData0, {static_cast<BYTE>(x >> 8)}, kAck, kFull);
+            break;
+        }
+    }
+    b.Finish();
+}
+
+// The distinct pages (seed 0, the stalled one, last), each with the summary
+// of what it holds.
+const std::vector<bench_support::SPageSource>& Sources()
+{
+    static const std::vector<bench_support::SPageSource> sources = [] {
+        auto out = bench_support::MakeSources(
+            [](CCaptureBuilder& b, size_t n, unsigned seed) { Script(b, n, seed); }, kDistinctPages, kPageRecords);
+        auto stalled = bench_support::MakeSources(
+            [](CCaptureBuilder& b, size_t n, unsigned) { Script(b, n, 0); }, 1, kPageRecords);
+        out.push_back(std::move(stalled[0]));
+        for (auto& s : out) {
+            // The page's items once, for its summary.
+            CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+            builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
+            CTransferList list;
+            for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
+                builder.GetTransfer(static_cast<LONG>(t), list.AddNew());
+            CTraceContentStatistics stats;
+            CTraceStatisticsBuilder statistics;
+            statistics.Compute(&list, stats);
+            s.summary.emplace();
+            statistics.RefreshSummary(stats, *s.summary);
+        }
+        return out;
+    }();
+    return sources;
+}
+
+// Writes the trace: the ordinary pages in turn, the stalled page second to
+// last. The page table's offset.
+DWORD WriteTrace(const std::string& path, double packets)
+{
+    const auto& sources = Sources();
+    // Pages needed at the ordinary pages' mean packet count.
+    double perPage = 0.0;
+    for (int i = 0; i < kDistinctPages; ++i)
+        perPage += sources[static_cast<size_t>(i)].counts[4];
+    const int pages = static_cast<int>(packets / (perPage / kDistinctPages)) + 1;
+    return bench_support::WriteTraceInChild(path, packets, sources, kPageRecords, [pages](int p) {
+        return p == pages - 2 ? static_cast<size_t>(kDistinctPages) : static_cast<size_t>(p % kDistinctPages);
+    });
+}
+
+// Opens the trace, runs the search once from its start and reports.
+void RunSearch(benchmark::State& state, const std::function<void(viewersearch::CViewerSearch&)>& ask, bool expectHit)
+{
+    CreateItemPools(60);
+    Sources();
+    const std::string path = bench_support::TemporaryTracePath("search");
+    const DWORD tableOffset = WriteTrace(path, static_cast<double>(state.range(0)) * 1e6);
+    double packets = 0.0;
+    double seconds = 0.0;
+    int pages = 0;
+    int searched = 0;
+    int result = 0;
+    for (auto _ : state) {
+        CFile file(path.c_str(), CFile::modeReadWrite);
+        CSplitsFilterData filter;
+        CDisplaySettings settings;
+        {
+            CTransfersDoc doc;
+            doc.SetSampleFile(&file);
+            CTraceStore& store = doc.GetStore();
+            store.ReadPageTable(tableOffset, nullptr);
+            CTraceEngine& engine = doc.GetEngine();
+            engine.SetViewFilter(&filter);
+            engine.SetDisplaySettings(&settings);
+            pages = store.GetPageCount();
+            packets = store.GetPage(pages - 1)->m_nEndPacket;
+
+            viewersearch::CEngineSearchView view(engine, 15);
+            viewersearch::CViewerSearch search(view);
+            ask(search);
+            const auto t0 = std::chrono::steady_clock::now();
+            result = search.Start(viewersearch::kFromEnd, nullptr, nullptr, nullptr);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            searched = search.GetPagesSearched();
+            state.SetIterationTime(seconds);
+            doc.SetSampleFile(nullptr);
+        }
+        file.Close();
+    }
+    std::remove(path.c_str());
+    ReleaseItemPools();
+    if ((result == viewersearch::kFoundForward) != expectHit)
+        state.SkipWithError("the search did not end as expected");
+    state.counters["packets"] = packets;
+    state.counters["pages"] = pages;
+    state.counters["pages_searched"] = searched;
+    state.counters["search_s"] = seconds;
+    state.counters["Mpackets_per_s"] = seconds > 0 ? packets / seconds / 1e6 : 0.0;
+}
+
+void BM_SearchStallNearEnd(benchmark::State& state)
+{
+    RunSearch(
+        state,
+        [](viewersearch::CViewerSearch& search) {
+            CSearchPattern& c = search.GetDialogCriterion();
+            c.m_bPids = TRUE;
+            c.m_pidSlots[0] = CUSBPacket::PidStall;
+        },
+        true);
+}
+BENCHMARK(BM_SearchStallNearEnd)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+void BM_SearchAbsentPattern(benchmark::State& state)
+{
+    RunSearch(
+        state, [](viewersearch::CViewerSearch& search) { search.GetDialogCriterion().SetDataPatternHex("DEADBEEF"); },
+        false);
+}
+BENCHMARK(BM_SearchAbsentPattern)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+} // namespace

@@ -1,0 +1,293 @@
+// The viewer's search over a trace of several pages: every hit in order
+// forward and backward without wrapping, the pages without a candidate left
+// unbuilt, hidden hits passed over, cancellation, data patterns found again
+// inside one payload, and the flags of Next Search and Previous Search.
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/SplitsFilterData.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TransferList.h"
+#include "app/viewer/ViewerSearch.h"
+#include "support/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using namespace capture_test;
+using namespace viewersearch;
+
+using Hit = std::tuple<int, int, int, int, int>;  // page, transfer, split, transaction, packet
+
+Hit HitOf(const CTracePosition& p)
+{
+    return {p.GetPage(), p.GetTransferIndex(), p.GetSplitIndex(), p.GetTransactionIndex(), p.GetPacketIndex()};
+}
+
+// A view over the engine that records what the search did to it.
+class RecordingView : public CEngineSearchView
+{
+public:
+    using CEngineSearchView::CEngineSearchView;
+    int noMatch = 0;
+    std::vector<Hit> shown;
+    int betweenPages = 0;
+    int cancelAfterPages = -1;  // cancels once this many pages were passed
+    std::function<bool(const CTracePosition&)> hidden;
+
+    void ReportNoMatch() override { ++noMatch; }
+    void ShowHit(const CTracePosition& position, int) override { shown.push_back(HitOf(position)); }
+    void BetweenPages() override { ++betweenPages; }
+    bool IsCancelled() override { return cancelAfterPages >= 0 && betweenPages >= cancelAfterPages; }
+    bool IsPositionHidden(const CTracePosition& position) override { return hidden && hidden(position); }
+};
+
+class ViewerSearchTest : public ::testing::Test, public CStoreFixture
+{
+protected:
+    // Full-speed frames of IN transactions to address 3 and OUT with data
+    // to address 5; a STALL from address 0x2A only in the frames listed.
+    void Open(int frames, std::vector<int> stallFrames, size_t perPage)
+    {
+        CCaptureBuilder& b = m_script;
+        b.SetPort(1);
+        for (int f = 0; f < frames; ++f) {
+            b.Sof(f & 0x7FF, kFull);
+            b.Transaction(kIn, 3, 1, kNak, kFull);
+            b.Transaction(kOut, 5, 2, (f & 1) ? kData1 : kData0,
+                          {static_cast<BYTE>(f), 0xCA, 0xFE, 0xCA, 0xFE}, kAck, kFull);
+            for (int s : stallFrames)
+                if (s == f)
+                    b.Transaction(kIn, 0x2A, 1, kStall, kFull);
+            b.Wait(50);
+        }
+        b.Finish();
+        Place(perPage);
+        m_doc = FreshDocument();
+        Engine().SetViewFilter(&m_filter);
+        Engine().SetDisplaySettings(&m_settings);
+        // The pages' summaries as the capture leaves them, then every page
+        // out of memory again.
+        CTraceStore& store = m_doc->GetStore();
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, 2));
+            store.ComputePageStatistics(p);
+            store.RefreshPageSummary(p);
+            store.GetPage(p)->Unlock(2);
+            store.ReleasePage(p);
+        }
+    }
+    CTraceEngine& Engine() { return m_doc->GetEngine(); }
+
+    // Every packet of a PID in tree order, by brute force over the pages.
+    std::vector<Hit> AllPackets(int pid)
+    {
+        std::vector<Hit> hits;
+        for (int p = 0; p < Engine().GetPageCount(); ++p) {
+            CTransferList* list = Engine().GetPageTransfers(p, CTraceEngine::HoldBrowse, TRUE);
+            for (int t = 0; list && t < list->GetCount(); ++t) {
+                const CUSBTransfer* transfer = list->GetAt(t);
+                for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                    const CUSBSplit* split = transfer->GetSplitAt(s);
+                    for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                        const CUSBTransaction* tr = split->GetTransactionAt(x);
+                        for (int k = 0; k < tr->GetPacketCount(); ++k)
+                            if (tr->GetPacketAt(k)->IsPacket() && tr->GetPacketAt(k)->GetPid() == pid)
+                                hits.emplace_back(p, t, s, x, k);
+                    }
+                }
+            }
+            Engine().ReleasePage(p, CTraceEngine::HoldBrowse);
+        }
+        return hits;
+    }
+
+    int LoadedPages()
+    {
+        int n = 0;
+        for (int p = 0; p < Engine().GetPageCount(); ++p)
+            n += m_doc->GetStore().GetPage(p)->GetTransfers() ? 1 : 0;
+        return n;
+    }
+
+    static void AskForPid(CSearchPattern& criterion, int pid, bool forward = true)
+    {
+        criterion.m_bPids = TRUE;
+        criterion.m_pidSlots[0] = pid;
+        criterion.m_bForward = forward ? TRUE : FALSE;
+    }
+
+    CSplitsFilterData m_filter;
+    CDisplaySettings m_settings;
+    std::unique_ptr<CTransfersDoc> m_doc;
+};
+
+TEST_F(ViewerSearchTest, VisitsEveryHitInOrderBothWaysWithoutWrapping)
+{
+    Open(300, {}, 400);
+    ASSERT_GT(Engine().GetPageCount(), 3);
+    const std::vector<Hit> expected = AllPackets(CUSBPacket::PidIn);
+    ASSERT_EQ(expected.size(), 300u);
+
+    RecordingView view(Engine(), 15);
+    CViewerSearch search(view);
+    AskForPid(search.GetDialogCriterion(), CUSBPacket::PidIn);
+    EXPECT_EQ(search.OnNextKey(), -1) << "F3 does nothing before the first search";
+    EXPECT_EQ(search.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundForward);
+    EXPECT_TRUE(search.IsNextEnabled());
+    EXPECT_FALSE(search.IsPreviousEnabled());
+    while (search.OnNextKey() == kFoundForward) {
+    }
+    EXPECT_EQ(view.shown, expected);
+    EXPECT_EQ(view.noMatch, 1);
+    EXPECT_FALSE(search.IsNextEnabled());
+    EXPECT_EQ(search.GetSearchPosition().GetPage(), Engine().GetPageCount() - 1)
+        << "the walk ends on the last page, not back at the first";
+
+    // Backward from the end of the trace: the same hits in reverse.
+    RecordingView back(Engine(), 15);
+    CViewerSearch backward(back);
+    AskForPid(backward.GetDialogCriterion(), CUSBPacket::PidIn, false);
+    EXPECT_EQ(backward.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundBackward);
+    while (backward.Previous() == kFoundBackward) {
+    }
+    EXPECT_EQ(back.shown, std::vector<Hit>(expected.rbegin(), expected.rend()));
+    EXPECT_TRUE(backward.GetSearcher().m_bBeginningReached);
+    EXPECT_FALSE(backward.IsPreviousEnabled());
+}
+
+TEST_F(ViewerSearchTest, PagesWithoutACandidateAreNotBuilt)
+{
+    Open(300, {290}, 400);
+    const int pages = Engine().GetPageCount();
+    ASSERT_EQ(LoadedPages(), 0);
+    RecordingView view(Engine(), 15);
+    CViewerSearch search(view);
+    AskForPid(search.GetDialogCriterion(), CUSBPacket::PidStall);
+    EXPECT_EQ(search.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundForward);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0], AllPackets(CUSBPacket::PidStall).at(0));
+    EXPECT_EQ(search.GetPagesSearched(), 1);
+    ASSERT_GT(pages, 10);
+    EXPECT_LE(LoadedPages(), 1);
+    EXPECT_EQ(search.Next(), kNothingForward);
+    EXPECT_EQ(view.noMatch, 1);
+}
+
+TEST_F(ViewerSearchTest, AddressTextNarrowsTheTokens)
+{
+    Open(40, {5, 30}, 400);
+    RecordingView view(Engine(), 15);
+    CViewerSearch search(view);
+    CSearchPattern& c = search.GetDialogCriterion();
+    AskForPid(c, CUSBPacket::PidIn);
+    c.m_strAddress = "2X";  // only 0x20 to 0x2F: the stalled IN tokens
+    EXPECT_EQ(search.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundForward);
+    EXPECT_EQ(search.Next(), kFoundForward);
+    EXPECT_EQ(search.Next(), kNothingForward);
+    ASSERT_EQ(view.shown.size(), 2u);
+    const std::vector<Hit> stalls = AllPackets(CUSBPacket::PidStall);
+    ASSERT_EQ(stalls.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        // The token just before its stall handshake.
+        Hit token = stalls[static_cast<size_t>(i)];
+        std::get<4>(token) -= 1;
+        EXPECT_EQ(view.shown[static_cast<size_t>(i)], token);
+    }
+}
+
+TEST_F(ViewerSearchTest, HiddenHitsArePassedOver)
+{
+    Open(60, {}, 400);
+    const std::vector<Hit> all = AllPackets(CUSBPacket::PidIn);
+    RecordingView view(Engine(), 15);
+    // The view hides the first three hits.
+    view.hidden = [&](const CTracePosition& p) {
+        const Hit h = HitOf(p);
+        return h == all[0] || h == all[1] || h == all[2];
+    };
+    CViewerSearch search(view);
+    AskForPid(search.GetDialogCriterion(), CUSBPacket::PidIn);
+    EXPECT_EQ(search.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundForward);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0], all[3]);
+}
+
+TEST_F(ViewerSearchTest, CancelLeavesTheFlagsAsTheyWere)
+{
+    Open(300, {299}, 400);
+    RecordingView view(Engine(), 15);
+    CViewerSearch search(view);
+    AskForPid(search.GetDialogCriterion(), CUSBPacket::PidIn);
+    ASSERT_EQ(search.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundForward);
+    const bool next = search.IsNextEnabled();
+    const bool previous = search.IsPreviousEnabled();
+    // Now a pattern no payload holds, so that every page is walked; the
+    // user cancels after the second page.
+    CSearchPattern& criterion = search.GetSearcher().GetCriterion();
+    criterion.m_bPids = FALSE;
+    criterion.SetDataPatternHex("0102030405");
+    view.cancelAfterPages = view.betweenPages + 2;
+    view.shown.clear();
+    EXPECT_EQ(search.Next(), kCancelled);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(view.noMatch, 0);
+    EXPECT_EQ(search.IsNextEnabled(), next);
+    EXPECT_EQ(search.IsPreviousEnabled(), previous);
+}
+
+TEST_F(ViewerSearchTest, DataPatternFoundAgainInTheSamePayload)
+{
+    Open(20, {}, 400);
+    RecordingView view(Engine(), 15);
+    CViewerSearch search(view);
+    // CA FE occurs twice in every OUT payload (offsets 1 and 3).
+    EXPECT_EQ(search.StartDataPattern("CAFE", 0), kFoundForward);
+    EXPECT_EQ(search.GetSearcher().GetCriterion().m_nLastFoundOffset, 1);
+    EXPECT_FALSE(search.IsPreviousEnabled());
+    EXPECT_TRUE(search.IsNextEnabled());
+    EXPECT_EQ(search.Next(), kFoundForward);
+    EXPECT_EQ(search.GetSearcher().GetCriterion().m_nLastFoundOffset, 3);
+    EXPECT_EQ(search.Next(), kFoundForward);
+    EXPECT_EQ(search.GetSearcher().GetCriterion().m_nLastFoundOffset, 1);
+    ASSERT_EQ(view.shown.size(), 3u);
+    EXPECT_EQ(view.shown[0], view.shown[1]);
+    EXPECT_NE(view.shown[1], view.shown[2]);
+    EXPECT_TRUE(search.IsPreviousEnabled());
+
+    // A pattern with a don't-care digit.
+    RecordingView masked(Engine(), 15);
+    CViewerSearch other(masked);
+    EXPECT_EQ(other.StartDataPattern("XAFE", 0), kFoundForward);
+    EXPECT_EQ(other.GetSearcher().GetCriterion().m_nLastFoundOffset, 1);
+    EXPECT_EQ(other.StartDataPattern("0102", 0), kNothingForward);
+    EXPECT_EQ(masked.noMatch, 1);
+}
+
+TEST_F(ViewerSearchTest, SearchFromTheXCursor)
+{
+    Open(60, {}, 400);
+    const std::vector<Hit> all = AllPackets(CUSBPacket::PidIn);
+    RecordingView view(Engine(), 15);
+    CViewerSearch search(view);
+    AskForPid(search.GetDialogCriterion(), CUSBPacket::PidIn);
+    const Hit& from = all[10];
+    CTracePosition x = MakePosition(std::get<0>(from), 15, std::get<1>(from), std::get<2>(from), std::get<3>(from),
+                                    std::get<4>(from));
+    EXPECT_EQ(search.Start(kFromX, nullptr, &x, nullptr), kFoundForward);
+    ASSERT_EQ(view.shown.size(), 1u);
+    EXPECT_EQ(view.shown[0], all[11]) << "the cursor's own item is not reported";
+    EXPECT_TRUE(search.IsNextEnabled());
+    EXPECT_TRUE(search.IsPreviousEnabled()) << "a search from a cursor can go back";
+    // No Y cursor: nothing to start from.
+    EXPECT_EQ(search.Start(kFromY, nullptr, &x, nullptr), kNothingForward);
+}
+
+} // namespace

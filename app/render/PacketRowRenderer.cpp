@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kStartTimeId = 20;
 constexpr int kDurationId = 21;
 constexpr int kEopDurationId = 25;
 constexpr int kVBusId = 28;
@@ -426,14 +425,7 @@ void CPacketRowRenderer::buildPacketCells()
 
 void CPacketRowRenderer::addStartTimeCell()
 {
-    const CDisplayCell* def = settings().FindCell(kStartTimeId);
-    if (!def)
-        return;
-    CCellEditor* cell = AddCell(m_bShowHeaders);
-    cell->SetCell(*def);
-    const CString value = m_pPacket->FormatTime(TRUE);
-    cell->SetValueText(value);
-    cell->SetTipValue(def->m_strTip + value + "(Second)");
+    addPacketTimeCell(*m_pPacket);
 }
 
 CString CPacketRowRenderer::payloadSummary(int fmt) const
@@ -1283,7 +1275,7 @@ void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
     if (flags == CDisplayCell::EventTypeFlag && (id == 5 || id == 13 || id == 1 || id == 9)) {
         p.SetRawBytesText(text, fmt);
         cell.SetValueText(p.GetRawBytesText(fmt, FALSE));
-    } else if (id == kStartTimeId) {
+    } else if (id == kStartTimeFieldId) {
         CString t = text;
         t.Remove(' ');
         p.SetTimeText(t);

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kStartTimeId = 20;
 constexpr int kDataLengthId = 31;
 constexpr int kIndent = 51;
 constexpr int kSubIndent = 30;
@@ -63,14 +62,6 @@ std::vector<CTransactionRowRenderer*> CSplitRowRenderer::shownSubRows() const
         rows.push_back(row.get());
     }
     return rows;
-}
-
-std::vector<int> CSplitRowRenderer::subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const
-{
-    std::vector<int> counts;
-    for (CTransactionRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
-    return counts;
 }
 
 std::vector<WORD> CSplitRowRenderer::GetErrorCodes(int room) const
@@ -168,15 +159,8 @@ void CSplitRowRenderer::buildCells()
 
     RemoveAllCells();
     const CUSBTransaction* first = sp.GetTransactionAt(0);
-    if (first && first->GetPacketAt(0)) {
-        if (const CDisplayCell* def = s.FindCell(kStartTimeId)) {
-            CCellEditor* cell = AddCell(m_bShowHeaders);
-            cell->SetCell(*def);
-            const CString value = first->GetPacketAt(0)->FormatTime(TRUE);
-            cell->SetValueText(value);
-            cell->SetTipValue(def->m_strTip + value + "(Second)");
-        }
-    }
+    if (first && first->GetPacketAt(0))
+        addPacketTimeCell(*first->GetPacketAt(0));
     addFieldCell(CUSBPacket::FieldAddress);
     if (m_nShowEndpoint)
         addFieldCell(CUSBPacket::FieldEndpoint);
@@ -413,7 +397,7 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
     LayoutExpandBox();
     m_rcRow = CRect(x, y, x, y);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = subRowCounts(rows);
+    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
         int ny = y;
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
@@ -463,7 +447,7 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
-    const std::vector<int> counts = subRowCounts(rows);
+    const std::vector<int> counts = rowCountsOf(rows);
     if (IsTransparent(true)) {
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last))
             rows[static_cast<size_t>(part.index)]->PaintRows(dc, part.first, part.last);
@@ -496,11 +480,7 @@ BOOL CSplitRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
         if (!expanded())
             return FALSE;
     }
-    for (CTransactionRowRenderer* row : shownSubRows())
-        if (row->HitTest(x, y, renderer))
-            return TRUE;
-    renderer = nullptr;
-    return FALSE;
+    return hitTestSubRows(shownSubRows(), x, y, renderer);
 }
 
 BOOL CSplitRowRenderer::PtInRowHeader(int x, int y) const
@@ -527,14 +507,8 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
                 row->ShowCellTip(flags, x, y);
         return;
     }
-    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
-        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
-            continue;
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(flags, x, y);
-            return;
-        }
-    }
+    if (showFixedCellTip(flags, x, y))
+        return;
     const CPoint pt(x, y);
     if (m_pToolTip && m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
         m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pSplit->GetBookmarkComment());
@@ -618,12 +592,12 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
             continue;
         cell->SetValueText(text);
         const int id = cell->GetCell().GetId();
-        if (id == kStartTimeId) {
+        if (id == kStartTimeFieldId) {
             if (CTransactionRowRenderer* first = GetSubRow(0)) {
-                if (CCellEditor* own = first->FindOwnCell(kStartTimeId))
+                if (CCellEditor* own = first->FindOwnCell(kStartTimeFieldId))
                     own->SetValueText(text);
                 if (CPacketRowRenderer* packetRow = first->GetSubRow(0))
-                    if (CCellEditor* own = packetRow->FindOwnCell(kStartTimeId))
+                    if (CCellEditor* own = packetRow->FindOwnCell(kStartTimeFieldId))
                         own->SetValueText(text);
             }
             if (CUSBTransaction* t = m_pSplit->GetTransactionAt(0))
@@ -679,8 +653,8 @@ void CSplitRowRenderer::UpdateTimeCell()
     CTransactionRowRenderer* first = GetSubRow(0);
     if (!first || !first->GetTransaction() || first->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
         return;
-    CCellEditor* own = FindOwnCell(kStartTimeId);
-    const CCellEditor* theirs = first->FindOwnCell(kStartTimeId);
+    CCellEditor* own = FindOwnCell(kStartTimeFieldId);
+    const CCellEditor* theirs = first->FindOwnCell(kStartTimeFieldId);
     if (own && theirs)
         own->SetValueText(theirs->GetValueText());
 }
@@ -847,50 +821,15 @@ void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pSplit || IsFilteredOut())
         return;
-    if (IsTransparent(false) || !IsYInFirstCell(x, y)) {
-        if (!IsTransparent(false) && !expanded())
-            return;
-        for (CTransactionRowRenderer* row : shownSubRows())
-            if (row->IsYInRow(x, y)) {
-                row->OnContextCommand(command, x, y);
-                return;
-            }
-        return;
-    }
-    CUSBSplit& sp = *m_pSplit;
-    if (!applyMarkCommand(sp, command, m_askBookmarkComment))
-        return;
-    redraw();
-    modified();
+    contextCommandAt(*m_pSplit, {!IsTransparent(false), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
 }
 
 void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
 {
     if (!m_pSplit)
         return;
-    if (!IsTransparent(false)) {
-        if (m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-            CString comment = m_pSplit->GetBookmarkComment();
-            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
-                m_pSplit->SetBookmarkComment(comment);
-                modified();
-                if (m_pEditListener)
-                    m_pEditListener->SetRowChanged();
-            }
-            return;
-        }
-        if (m_headerCell.PtInCell(x, y)) {
-            ExpandOrCollapse();
-            return;
-        }
-        if (!expanded())
-            return;
-    }
-    for (CTransactionRowRenderer* row : shownSubRows())
-        if (row->IsYInRow(x, y)) {
-            row->OnRowDoubleClick(flags, x, y);
-            return;
-        }
+    doubleClickAt(*m_pSplit, {!IsTransparent(false), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
+                  m_askBookmarkComment);
 }
 
 int CSplitRowRenderer::OnSelectCommand(int reason)

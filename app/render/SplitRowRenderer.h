@@ -140,7 +140,6 @@ private:
     void addFieldCell(int id);
     void CreateSubRows();
     std::vector<CTransactionRowRenderer*> shownSubRows() const;
-    std::vector<int> subRowCounts(const std::vector<CTransactionRowRenderer*>& rows) const;
     void drawOwnLine(wxDC& dc, bool print);
     std::vector<SubRowEditing> editableSubRows() const;
 

@@ -73,6 +73,27 @@ protected:
         return nullptr;
     }
 
+    // The first of the rows whose lines hold the point; nullptr when none
+    // does.
+    static SubRow* subRowOnLine(const std::vector<SubRow*>& rows, int x, int y)
+    {
+        for (SubRow* row : rows)
+            if (row->IsYInRow(x, y))
+                return row;
+        return nullptr;
+    }
+
+    // TRUE with the renderer of the first of the rows that the point hits;
+    // FALSE with no renderer when none does.
+    static BOOL hitTestSubRows(const std::vector<SubRow*>& rows, int x, int y, CTraceRowRenderer*& renderer)
+    {
+        for (SubRow* row : rows)
+            if (row->HitTest(x, y, renderer))
+                return TRUE;
+        renderer = nullptr;
+        return FALSE;
+    }
+
     // The first sub-row's non-zero answer to a list choice; 0 when none
     // takes it.
     int selectCommandInSubRows(int reason)
@@ -81,6 +102,15 @@ protected:
             if (const int answer = row ? row->OnSelectCommand(reason) : 0)
                 return answer;
         return 0;
+    }
+
+    // The line count of each of the rows, in order.
+    static std::vector<int> rowCountsOf(const std::vector<SubRow*>& rows)
+    {
+        std::vector<int> counts;
+        for (SubRow* row : rows)
+            counts.push_back(row->GetRowCount());
+        return counts;
     }
 
     // What in-place editing asks of each of the rows, in order.
@@ -126,6 +156,74 @@ protected:
         default:
             return false;
         }
+    }
+
+    // A double click on the bookmark icon of a bookmarked item asks for its
+    // comment again; a new comment marks the row edited and the document's
+    // rows changed. TRUE when the icon held the point.
+    template <class Item>
+    bool editBookmarkComment(Item& item, const CRect& icon, int x, int y,
+                             const std::function<BOOL(CString&)>& askComment)
+    {
+        if (!item.HasBookmark() || !::PtInRect(&icon, CPoint(x, y)))
+            return false;
+        CString comment = item.GetBookmarkComment();
+        if (askComment && askComment(comment)) {
+            item.SetBookmarkComment(comment);
+            modified();
+            if (m_pEditListener)
+                m_pEditListener->SetRowChanged();
+        }
+        return true;
+    }
+
+    // Whether a row shows its own line (a row wrapping its sub-rows does
+    // not) and whether it is expanded.
+    struct LineState
+    {
+        bool ownLine;
+        bool expanded;
+    };
+    // A double click of a row with the sub-rows given: on its own line the
+    // bookmark icon edits the comment and the header cell expands or
+    // collapses the row; below it, while expanded, the sub-row whose lines
+    // hold the point takes the click.
+    template <class Item>
+    void doubleClickAt(Item& item, const LineState& line, const CRect& bookmark, UINT mouseFlags, int x, int y,
+                       const std::vector<SubRow*>& rows, const std::function<BOOL(CString&)>& askComment)
+    {
+        if (line.ownLine) {
+            if (editBookmarkComment(item, bookmark, x, y, askComment))
+                return;
+            if (m_headerCell.PtInCell(x, y)) {
+                ExpandOrCollapse();
+                return;
+            }
+            if (!line.expanded)
+                return;
+        }
+        if (SubRow* row = subRowOnLine(rows, x, y))
+            row->OnRowDoubleClick(mouseFlags, x, y);
+    }
+    // A context command of a row with the sub-rows given: on the first line
+    // of its own line it goes to the item's marks, and a change is drawn and
+    // reported as an edit; below it, while expanded, to the sub-row whose
+    // lines hold the point.
+    template <class Item>
+    void contextCommandAt(Item& item, const LineState& line, int command, int x, int y,
+                          const std::vector<SubRow*>& rows, const std::function<BOOL(CString&)>& askComment)
+    {
+        if (!line.ownLine || !IsYInFirstCell(x, y)) {
+            if (line.ownLine && !line.expanded)
+                return;
+            if (SubRow* row = subRowOnLine(rows, x, y))
+                row->OnContextCommand(command, x, y);
+            return;
+        }
+        if (!applyMarkCommand(item, command, askComment))
+            return;
+        redraw();
+        modified();
     }
 
     // Tells the edit listener that the row's record changed.

@@ -1,5 +1,6 @@
 #include "app/render/TraceRowRenderer.h"
 
+#include "app/model/USBPacket.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
@@ -402,6 +403,31 @@ void CTraceRowRenderer::drawSummaryCells(wxDC& dc, bool print)
         else
             cell->Draw(dc);
     }
+}
+
+void CTraceRowRenderer::addPacketTimeCell(const CUSBPacket& packet)
+{
+    const CDisplayCell* def = m_pSettings->FindCell(kStartTimeFieldId);
+    if (!def)
+        return;
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    const CString value = packet.FormatTime(TRUE);
+    cell->SetValueText(value);
+    cell->SetTipValue(def->m_strTip + value + "(Second)");
+}
+
+bool CTraceRowRenderer::showFixedCellTip(UINT mouseFlags, int x, int y)
+{
+    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
+        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
+            continue;
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(mouseFlags, x, y);
+            return true;
+        }
+    }
+    return false;
 }
 
 void CTraceRowRenderer::placeSummaryCells(int x, int y, bool withCompact)

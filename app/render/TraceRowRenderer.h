@@ -196,6 +196,8 @@ public:
 protected:
     // Field id of the protocol-error cell.
     static constexpr int kErrorFieldId = 22;
+    // Field id of the start-time cell.
+    static constexpr int kStartTimeFieldId = 20;
 
     // A press on the own line of a row that owns sub-rows: on the visible
     // error cell the row's protocol errors go to `show`; on the expand box
@@ -256,7 +258,13 @@ protected:
     // Appends the protocol-error cell of a level's codes: one code with its
     // name (the cell widened to fit), several as "#n" joined by ",".
     void addErrorCell(int level, const std::vector<WORD>& codes);
+    // Appends the start-time cell with the packet's time, when the settings
+    // define the cell.
+    void addPacketTimeCell(const CUSBPacket& packet);
 
+    // Shows the tip of the visible fixed cell under the point (the compact
+    // cell not in view mode 2); TRUE when one held the point.
+    bool showFixedCellTip(UINT mouseFlags, int x, int y);
     // The candidates of a click or commit among the fixed cells, in order.
     CCellEditor* fixedCellAt(int x, int y, std::initializer_list<CCellEditor*> order) const;
     void drawBox(wxDC& dc, bool plus) const;

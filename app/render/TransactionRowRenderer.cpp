@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kStartTimeId = 20;
 constexpr int kDurationId = 21;
 constexpr int kDataLengthId = 31;
 constexpr int kHandshakeId = 24;
@@ -226,15 +225,8 @@ void CTransactionRowRenderer::buildCells()
 
     // Further cells.
     RemoveAllCells();
-    if (t.GetPacketCount() > 0) {
-        if (const CDisplayCell* def = s.FindCell(kStartTimeId)) {
-            CCellEditor* cell = AddCell(m_bShowHeaders);
-            cell->SetCell(*def);
-            const CString value = t.GetPacketAt(0)->FormatTime(TRUE);
-            cell->SetValueText(value);
-            cell->SetTipValue(def->m_strTip + value + "(Second)");
-        }
-    }
+    if (t.GetPacketCount() > 0)
+        addPacketTimeCell(*t.GetPacketAt(0));
     if (style.family != F::Hnp) {
         addFieldCell(CUSBPacket::FieldAddress);
         if (m_nShowEndpoint)
@@ -620,9 +612,7 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
     m_rcRow = CRect(x, y, x, first < 1 ? y + rowHeight() : y);
     int ny = y;
     std::vector<CPacketRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CPacketRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     if (!HasOwnLine()) {
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
             const int bottom = rows[static_cast<size_t>(part.index)]->Layout(x, ny, FALSE);
@@ -673,9 +663,7 @@ void CTransactionRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     std::vector<CPacketRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CPacketRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     if (!HasOwnLine()) {
         if (m_bConnectLine) {
             const int mid = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
@@ -712,11 +700,7 @@ BOOL CTransactionRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer
         if (!expanded())
             return FALSE;
     }
-    for (CPacketRowRenderer* row : shownSubRows())
-        if (row->HitTest(x, y, renderer))
-            return TRUE;
-    renderer = nullptr;
-    return FALSE;
+    return hitTestSubRows(shownSubRows(), x, y, renderer);
 }
 
 BOOL CTransactionRowRenderer::PtInRowHeader(int x, int y) const
@@ -739,17 +723,7 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
         return;
     if (HasOwnLine()) {
         CUSBTransaction& t = *m_pTransaction;
-        bool fixed = false;
-        for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
-            if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
-                continue;
-            if (cell->IsVisible() && cell->PtInCell(x, y)) {
-                cell->ShowTip(flags, x, y);
-                fixed = true;
-                break;
-            }
-        }
-        if (!fixed) {
+        if (!showFixedCellTip(flags, x, y)) {
             const CPoint pt(x, y);
             if (m_pToolTip && t.HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
                 m_pToolTip->ShowTipAt(x, y, "Bookmark : " + t.GetBookmarkComment());
@@ -805,17 +779,8 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine()) {
-        CUSBTransaction& t = *m_pTransaction;
-        if (t.HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-            CString comment = t.GetBookmarkComment();
-            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
-                t.SetBookmarkComment(comment);
-                modified();
-                if (m_pEditListener)
-                    m_pEditListener->SetRowChanged();
-            }
+        if (editBookmarkComment(*m_pTransaction, m_rcBookmark, x, y, m_askBookmarkComment))
             return;
-        }
         if (::PtInRect(&m_headerCell.GetHeaderRect(), CPoint(x, y))) {
             ExpandOrCollapse();
             return;
@@ -914,9 +879,9 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
             continue;
         cell->SetValueText(text);
         const int id = cell->GetCell().GetId();
-        if (id == kStartTimeId) {
+        if (id == kStartTimeFieldId) {
             if (CPacketRowRenderer* first = GetSubRow(0)) {
-                if (CCellEditor* own = first->FindOwnCell(kStartTimeId))
+                if (CCellEditor* own = first->FindOwnCell(kStartTimeFieldId))
                     own->SetValueText(text);
             }
             if (CUSBPacket* p = t.GetPacketAt(0))
@@ -991,7 +956,7 @@ void CTransactionRowRenderer::RefreshTimeCell()
 {
     if (!HasOwnLine() || !GetSubRow(0))
         return;
-    if (CCellEditor* cell = FindOwnCell(kStartTimeId))
+    if (CCellEditor* cell = FindOwnCell(kStartTimeFieldId))
         if (const CUSBPacket* p = GetSubRow(0)->GetPacket())
             cell->SetValueText(p->FormatTime(TRUE));
 }

@@ -531,15 +531,8 @@ CCellEditor* CTransferRowRenderer::addTransferCell(int id)
 
 void CTransferRowRenderer::addStartTimeCell()
 {
-    const CUSBPacket* p = firstPacket(*m_pTransfer);
-    const CDisplayCell* def = m_pSettings->FindCell(IdStartTime);
-    if (!p || !def)
-        return;
-    CCellEditor* cell = AddCell(m_bShowHeaders);
-    cell->SetCell(*def);
-    const CString value = p->FormatTime(TRUE);
-    cell->SetValueText(value);
-    cell->SetTipValue(def->m_strTip + value + "(Second)");
+    if (const CUSBPacket* p = firstPacket(*m_pTransfer))
+        addPacketTimeCell(*p);
 }
 
 void CTransferRowRenderer::addPacketFieldCell(int id)
@@ -1003,9 +996,7 @@ void CTransferRowRenderer::LayoutRows(int x, int y, int first, int last)
     if (!m_pTransfer->IsExpanded() || !ownLineShown())
         RebuildSubRows();
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CSplitRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     int ny = y;
     if (own && first == 0) {
@@ -1032,9 +1023,7 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     first = std::max(first, 0);
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
-    std::vector<int> counts;
-    for (CSplitRowRenderer* row : rows)
-        counts.push_back(row->GetRowCount());
+    const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
     if (own && first == 0)
         drawOwnLine(dc, true);
@@ -1122,11 +1111,7 @@ BOOL CTransferRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
         if (!expanded())
             return FALSE;
     }
-    for (CSplitRowRenderer* row : shownSubRows())
-        if (row->HitTest(x, y, renderer))
-            return TRUE;
-    renderer = nullptr;
-    return FALSE;
+    return hitTestSubRows(shownSubRows(), x, y, renderer);
 }
 
 void CTransferRowRenderer::ShowCellTip(UINT flags, int x, int y)
@@ -1138,14 +1123,8 @@ void CTransferRowRenderer::ShowCellTip(UINT flags, int x, int y)
             row->ShowCellTip(flags, x, y);
         return;
     }
-    for (CCellEditor* cell : {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell}) {
-        if (cell == &m_compactCell && m_pSettings->m_nViewMode == 2)
-            continue;
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(flags, x, y);
-            return;
-        }
-    }
+    if (showFixedCellTip(flags, x, y))
+        return;
     if (m_pToolTip && m_pTransfer->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
         m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pTransfer->GetBookmarkComment());
         return;
@@ -1591,50 +1570,15 @@ void CTransferRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
 {
     if (!m_pTransfer)
         return;
-    if (ownLineShown()) {
-        if (m_pTransfer->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-            CString comment = m_pTransfer->GetBookmarkComment();
-            if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
-                m_pTransfer->SetBookmarkComment(comment);
-                modified();
-                if (m_pEditListener)
-                    m_pEditListener->SetRowChanged();
-            }
-            return;
-        }
-        if (m_headerCell.PtInCell(x, y)) {
-            ExpandOrCollapse();
-            return;
-        }
-        if (!expanded())
-            return;
-    }
-    for (CSplitRowRenderer* row : shownSubRows())
-        if (row->IsYInRow(x, y)) {
-            row->OnRowDoubleClick(flags, x, y);
-            return;
-        }
+    doubleClickAt(*m_pTransfer, {ownLineShown(), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
+                  m_askBookmarkComment);
 }
 
 void CTransferRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pTransfer)
         return;
-    if (!ownLineShown() || !IsYInFirstCell(x, y)) {
-        if (ownLineShown() && !expanded())
-            return;
-        for (CSplitRowRenderer* row : shownSubRows())
-            if (row->IsYInRow(x, y)) {
-                row->OnContextCommand(command, x, y);
-                return;
-            }
-        return;
-    }
-    CUSBTransfer& t = *m_pTransfer;
-    if (!applyMarkCommand(t, command, m_askBookmarkComment))
-        return;
-    redraw();
-    modified();
+    contextCommandAt(*m_pTransfer, {ownLineShown(), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
 }
 
 std::vector<int> CTransferRowRenderer::GetCheckedCommands(int x, int y) const

@@ -17,6 +17,7 @@
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/CellInsertDlg.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "common/XDropMenu.h"
@@ -679,7 +680,6 @@ void CMainFrame::BindCommands()
         {ID_OPERATING_CURRENT, "Operating Current Measurement"},
         {ID_PROTOCOL_ERRORS, "Protocol Errors"},
         {ID_MNEMONICS, "Mnemonics"},
-        {ID_VIEWER_CONFIG, "Viewer Config"},
         {ID_DETACH_DEVICE, "Detach Device"},
         {ID_ATTACH_DEVICE, "Attach Device"},
         {ID_DETACH_AND_ATTACH, "Detach And Attach"},
@@ -693,6 +693,16 @@ void CMainFrame::BindCommands()
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
              WxId(command));
     }
+
+    // Viewer Config: the Cell Insert dialog over the viewer's display
+    // settings, saved after OK.
+    OnCommandRange(ID_VIEWER_CONFIG, [this] {
+        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+            CUSBSetting& settings = app->GetSettings();
+            if (viewer::RunCellInsertDialog(this, settings.GetDisplaySettings()))
+                settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
+        }
+    });
 
     // Stop: the running operation polls the lock.
     OnCommandRange(ID_STOP, [this] {

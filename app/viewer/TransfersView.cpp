@@ -1,6 +1,7 @@
 #include "app/viewer/TransfersView.h"
 
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TransfersViewChildFrame.h"
 
 #include <wx/app.h>
@@ -29,6 +30,8 @@ bool CTransfersView::OnCreate(wxDocument* doc, long)
     auto* frame = new CTransfersViewChildFrame(doc, this, parent);
     SetFrame(frame);
     m_pWindow = dynamic_cast<CTransfersViewWindow*>(frame->GetViewWindow());
+    m_pMenus = std::make_unique<viewer::CTraceViewMenus>(this);
+    m_pMenus->Install(parent->GetMenuBar());
     frame->Show(true);
     return m_pWindow != nullptr;
 }
@@ -111,6 +114,13 @@ void CTransfersView::OnActivateView(bool activate, wxView* activeView, wxView* d
 {
     if (m_pPane && activate)
         m_pPane->SetFocus();
+    if (m_pMenus) {
+        auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxFrame);
+        if (activate && parent)
+            m_pMenus->Install(parent->GetMenuBar());
+        else if (!activate)
+            m_pMenus->Uninstall();
+    }
     wxView::OnActivateView(activate, activeView, deactiveView);
 }
 

@@ -18,6 +18,9 @@
 class CTransfersDoc;
 class CTransfersViewChildFrame;
 class CTransfersView;
+namespace viewer {
+class CTraceViewMenus;
+}
 
 // The view's window: the upper row of the trace frame's splitter. It
 // never erases its background (the pane covers it), keeps the pane its
@@ -64,6 +67,10 @@ public:
     // Whether a search of the pane runs (the frame refuses to close).
     bool IsSearchBusy() const { return m_pPane && m_pPane->IsSearchCommandRunning(); }
 
+    // The trace commands of the main frame's menus (in the menu bar while
+    // the view is active).
+    viewer::CTraceViewMenus* GetMenus() const { return m_pMenus.get(); }
+
     // The view's window tells it its size and when it goes.
     void OnViewSize(const wxSize& size);
     void OnViewDestroy();
@@ -77,4 +84,5 @@ private:
     // first update and after.
     wxWeakRef<CTraceViewerPane> m_pPane;
     bool m_bInitialised = false;
+    std::unique_ptr<viewer::CTraceViewMenus> m_pMenus;
 };

@@ -78,9 +78,10 @@ CViewerTransfers::CViewerTransfers()
 
 CViewerTransfers::~CViewerTransfers()
 {
-    // A window closed while a press still holds the mouse gives it back.
+    // A window closed while a button is held (a rubber band under way)
+    // still holds the mouse: give it back before the window goes.
     if (HasCapture())
-        wxWindow::ReleaseMouse();
+        ReleaseMouse();
 }
 
 bool CViewerTransfers::Create(wxWindow* parent, int id, const wxPoint& pos, const wxSize& size, long style)

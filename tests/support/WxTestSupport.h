@@ -160,6 +160,16 @@ public:
         return m_result;
     }
 
+    // A failed toolkit assertion fails the running test: the toolkit's own
+    // answer, a modal dialog, would wait until the test program times out.
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func,
+                         const wxChar* cond, const wxChar* msg) override
+    {
+        ADD_FAILURE() << "toolkit assertion \"" << wxString(cond) << "\" failed in "
+                      << wxString(func) << " (" << wxString(file) << ":" << line
+                      << "): " << wxString(msg);
+    }
+
 private:
     int m_result = 1;
 };

@@ -129,6 +129,10 @@ protected:
         press.SetLeftDown(true);
         press.SetEventObject(Rows());
         Rows()->GetEventHandler()->ProcessEvent(press);
+        wxMouseEvent release(wxEVT_LEFT_UP);
+        release.SetPosition(press.GetPosition());
+        release.SetEventObject(Rows());
+        Rows()->GetEventHandler()->ProcessEvent(release);
         testsupport::PumpFor(50);
     }
 

@@ -1,0 +1,173 @@
+// The trace commands on the main frame's menus: the Trace menu comes with
+// an active trace view and goes with it, its items follow the update rules,
+// and its commands run: File Information writes the header text beside the
+// sample file, the go-to commands show the cursor's item, Save As RAM
+// Format stays off for a trace read from a file.
+#include "app/shell/ShellCommands.h"
+#include "app/viewer/CellInsertDlg.h"
+#include "app/viewer/TracePrintout.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "fileinfo/HdrHeaderFileInfo.h"
+#include "platform/MessageBox.h"
+#include "support/TraceShellFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <wx/menu.h>
+#include <wx/print.h>
+#include <wx/toplevel.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class TraceMenusTest : public testsupport::CTraceShellTest
+{
+protected:
+    TraceMenusTest() : CTraceShellTest("run1.smp") {}
+
+    // The item of a command in the main frame's menu bar; nullptr.
+    wxMenuItem* Item(int command) const
+    {
+        return m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(command));
+    }
+};
+
+} // namespace
+
+TEST_F(TraceMenusTest, TheTraceMenuComesWithTheTraceAndItsItemsFollowTheRules)
+{
+    wxMenuBar* bar = m_frame->GetMenuBar();
+    EXPECT_EQ(bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle), wxNOT_FOUND);
+    ASSERT_NE(Open(), nullptr);
+    const int at = bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle);
+    ASSERT_NE(at, wxNOT_FOUND);
+    EXPECT_LT(at, bar->FindMenu("&Help"));
+
+    for (int command : {57607, 57609, 33604, 33690, 33609, 33448, 33449, 33450, 33294})
+        EXPECT_NE(Item(command), nullptr) << command;
+    EXPECT_EQ(Item(33448)->GetItemLabelText(), "To X- Cursor");
+    EXPECT_EQ(Item(57607)->GetId(), wxID_PRINT);
+
+    viewer::CTraceViewMenus* menus = m_view->GetMenus();
+    ASSERT_NE(menus, nullptr);
+    const viewer::STraceViewState state = menus->GatherState();
+    EXPECT_TRUE(state.xCursorSet);  // the cursors start on the first packet
+    EXPECT_FALSE(state.canSaveRamFormat);
+    EXPECT_FALSE(state.hasNrziExporter);
+    // The idle update asks the view: a trace from a file has no RAM image,
+    // and no NRZI exporter is in the program yet.
+    m_frame->SetFocus();
+    wxUpdateUIEvent ram(viewer::MenuIdOfCommand(33690));
+    ram.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(ram);
+    EXPECT_TRUE(ram.GetSetEnabled());
+    EXPECT_FALSE(ram.GetEnabled());
+    EXPECT_FALSE(menus->Execute(33690));
+    EXPECT_FALSE(menus->Execute(33604));
+    wxUpdateUIEvent print(wxID_PRINT);
+    print.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(print);
+    EXPECT_TRUE(print.GetEnabled());
+
+    // The menu leaves with the trace.
+    m_view->GetDocument()->GetDocumentManager()->CloseDocuments(true);
+    testsupport::PumpFor(200);
+    m_view = nullptr;
+    EXPECT_EQ(bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle), wxNOT_FOUND);
+}
+
+TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
+{
+    ASSERT_NE(Open(), nullptr);
+    std::vector<CString> opened;
+    const auto launcher = garnice::SetDocumentLauncher([&](const CString& path) { opened.push_back(path); });
+    platform::ScriptedMessageBoxes boxes;
+
+    // File Information through the menu's command event.
+    wxCommandEvent info(wxEVT_MENU, viewer::MenuIdOfCommand(33609));
+    info.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(info);
+    const fs::path text = m_home->Root() / "run1HeaderInfo.txt";
+    EXPECT_TRUE(fs::exists(text));
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(std::string(opened[0].c_str()), text.string());
+
+    // Go to the X cursor: its item is shown; an unset Y cursor is not
+    // offered.
+    CTraceViewerPane* pane = m_view->GetPane();
+    CTracePosition y;
+    y.Reset();
+    y.SetLevelMask(pane->GetVisibleLevels());
+    pane->SetYCursor(y);
+    EXPECT_TRUE(m_view->GetMenus()->Execute(33448));
+    EXPECT_FALSE(m_view->GetMenus()->Execute(33449));
+    EXPECT_EQ(boxes.Count(), 0u);
+    garnice::SetDocumentLauncher(launcher);
+
+    // Export To Text: the user names the file; the whole trace goes into it.
+    const fs::path exported = m_home->Root() / "chosen.txt";
+    const auto chooser = viewer::SetSavePathChooser([&](const viewer::SSavePrompt& prompt, CString& path) {
+        EXPECT_EQ(prompt.initialName, CString("run1.txt"));
+        path = exported.string().c_str();
+        return true;
+    });
+    EXPECT_TRUE(m_view->GetMenus()->Execute(1003));
+    viewer::SetSavePathChooser(chooser);
+    EXPECT_GT(fs::file_size(exported), 1000u);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(TraceMenusTest, ThePrintPreviewShowsEveryPageOfTheChosenRange)
+{
+    ASSERT_NE(Open(), nullptr);
+    viewer::SPrintRangeChoice all;
+    const auto range = m_view->GetMenus()->ResolveRange(all);
+    ASSERT_TRUE(range);
+    // The preview window as the Print Preview command opens it, at the
+    // printer's scale and fitted to the page.
+    auto open = [&](bool fit, wxPrintPreview*& preview) {
+        preview = new wxPrintPreview(new viewer::CTracePrintout(m_view->GetPane(), *range, fit, "run1.smp"),
+                                     new viewer::CTracePrintout(m_view->GetPane(), *range, fit, "run1.smp"));
+        auto* window = new wxPreviewFrame(preview, m_frame, "Print Preview");
+        window->Initialize();
+        window->Show();
+        testsupport::PumpFor(200);
+        return window;
+    };
+    wxPrintPreview* actual = nullptr;
+    wxPreviewFrame* actualWindow = open(false, actual);
+    wxPrintPreview* fitted = nullptr;
+    wxPreviewFrame* fittedWindow = open(true, fitted);
+    EXPECT_GT(actual->GetMaxPage(), 1);
+    // Fit to page prints a screen pixel at half its size: fewer pages.
+    EXPECT_GT(fitted->GetMaxPage(), 0);
+    EXPECT_LT(fitted->GetMaxPage(), actual->GetMaxPage());
+    EXPECT_TRUE(actual->RenderPage(actual->GetMaxPage()));
+    testsupport::DestroyAndWait(fittedWindow);
+    testsupport::DestroyAndWait(actualWindow);
+}
+
+TEST_F(TraceMenusTest, ViewerConfigOpensTheCellInsertDialogOverTheViewerSettings)
+{
+    const int id = shellcmd::WxId(shellcmd::ID_VIEWER_CONFIG);
+    ASSERT_NE(m_frame->GetMenuBar()->FindItem(id), nullptr);
+    wxString title;
+    testsupport::Stepper stepper([&] {
+        viewer::CCellInsertDlg* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<viewer::CCellInsertDlg*>(window))
+                dialog = found;
+        if (!dialog || !dialog->IsModal())
+            return false;
+        title = dialog->GetTitle();
+        dialog->EndModal(wxID_CANCEL);
+        return true;
+    });
+    wxCommandEvent command(wxEVT_MENU, id);
+    command.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(command);
+    EXPECT_TRUE(stepper.Done());
+    EXPECT_EQ(title, "Cell Insert");
+}

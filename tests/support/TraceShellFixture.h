@@ -8,7 +8,9 @@
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerTransfers.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -38,34 +40,64 @@ protected:
         m_frame = m_app->CreateMainFrame();
         ASSERT_NE(m_frame, nullptr);
         ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
-        const char* resources = std::getenv("OSTRELVA_RESOURCES");
-        m_trace = m_home->Root() / m_traceName;
-        std::filesystem::copy_file(
-            std::filesystem::path(resources ? resources : "resources") / "examples/example.smp", m_trace);
+        m_trace = CopyExample(m_traceName);
     }
 
     void TearDown() override
     {
-        if (m_frame) {
-            wxWeakRef<CMainFrame> ref(m_frame);
-            m_frame->Close(true);
-            EXPECT_TRUE(PumpUntil([&] { return !ref; }));
-        }
+        CloseFrame();
         if (m_app)
             m_app->ExitShell();
         m_home.reset();
     }
 
-    // Opens the trace from the shell; its view once the pane is built.
+    // Closes the main frame (and with it every open trace) and waits until
+    // it is gone.
+    void CloseFrame()
+    {
+        if (m_frame) {
+            wxWeakRef<CMainFrame> ref(m_frame);
+            m_frame->Close(true);
+            EXPECT_TRUE(PumpUntil([&] { return !ref; }));
+            m_frame = nullptr;
+        }
+    }
+
+    // A copy of the example trace under a name in the test's home, so the
+    // trace is opened from a folder of the test's own.
+    std::filesystem::path CopyExample(const std::string& name)
+    {
+        const char* resources = std::getenv("OSTRELVA_RESOURCES");
+        const std::filesystem::path target = m_home->Root() / name;
+        std::filesystem::copy_file(
+            std::filesystem::path(resources ? resources : "resources") / "examples/example.smp", target);
+        return target;
+    }
+
+    // Opens the trace from the shell; its view once the pane's rows are on
+    // screen.
     CTransfersView* Open()
     {
-        if (!m_app->OpenDocumentFile(wxString::FromUTF8(m_trace.string())))
+        m_view = Open(m_trace);
+        return m_view;
+    }
+
+    // Opens a trace file from the shell and waits for its rows.
+    CTransfersView* Open(const std::filesystem::path& path)
+    {
+        const wxString name = wxString::FromUTF8(path.string());
+        if (!m_app->OpenDocumentFile(name))
             return nullptr;
+        CTransfersView* view = nullptr;
         for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-            if (dynamic_cast<CTransfersDoc*>(doc))
-                m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+            if (dynamic_cast<CTransfersDoc*>(doc) && doc->GetFilename() == name)
+                view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+        if (!view || !view->GetPane())
+            return nullptr;
+        wxWindow* rows = view->GetPane()->GetRowWindow();
+        PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetClientSize().y > 200; });
         PumpFor(300);
-        return m_view && m_view->GetPane() ? m_view : nullptr;
+        return view;
     }
 
     std::string m_traceName;

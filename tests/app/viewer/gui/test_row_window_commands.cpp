@@ -24,7 +24,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
-#include "support/TempHome.h"
+#include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -40,57 +40,29 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::Stepper;
 
-class RowWindowCommands : public testing::Test
+class RowWindowCommands : public testsupport::CTraceShellTest
 {
 protected:
     void SetUp() override
     {
-        m_home = std::make_unique<testsupport::CTempHome>();
-        fs::create_directories(m_home->DataHome());
-        m_app = COstrelvaWxApp::Get();
-        ASSERT_NE(m_app, nullptr);
-        ASSERT_TRUE(m_app->InitShell());
-        m_frame = m_app->CreateMainFrame();
-        ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+        CTraceShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // The clipboard of the test, in place of the system's.
         m_scoped.emplace();
-        const char* resources = std::getenv("OSTRELVA_RESOURCES");
-        const fs::path example = fs::path(resources ? resources : "resources") / "examples/example.smp";
         for (const char* name : {"first.smp", "second.smp"})
-            fs::copy_file(example, m_home->Root() / name);
+            CopyExample(name);
     }
 
     void TearDown() override
     {
-        if (m_frame) {
-            wxWeakRef<CMainFrame> ref(m_frame);
-            m_frame->Close(true);
-            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
-        }
+        CloseFrame();
         m_scoped.reset();
-        if (m_app)
-            m_app->ExitShell();
-        m_home.reset();
+        CTraceShellTest::TearDown();
     }
 
     // Opens a copy of the example trace and waits for its rows.
-    CTransfersView* Open(const char* name)
-    {
-        const fs::path path = m_home->Root() / name;
-        if (!m_app->OpenDocumentFile(wxString::FromUTF8(path.string())))
-            return nullptr;
-        CTransfersView* view = nullptr;
-        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-            if (doc->GetFilename() == wxString::FromUTF8(path.string()))
-                view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
-        if (!view || !view->GetPane())
-            return nullptr;
-        CViewerTransfers* rows = view->GetPane()->GetRowWindow();
-        testsupport::PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetClientSize().y > 200; });
-        testsupport::PumpFor(200);
-        return view;
-    }
+    CTransfersView* Open(const char* name) { return CTraceShellTest::Open(m_home->Root() / name); }
 
     static void Mouse(CViewerTransfers* rows, wxEventType type, const wxPoint& at, bool left, bool ctrl = false)
     {
@@ -105,9 +77,6 @@ protected:
 
     static wxPoint Centre(const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
-    std::unique_ptr<testsupport::CTempHome> m_home;
-    COstrelvaWxApp* m_app = nullptr;
-    CMainFrame* m_frame = nullptr;
     std::optional<platform::ScopedClipboard> m_scoped;
     platform::InProcessClipboard& Clipboard() { return m_scoped->Get(); }
 };

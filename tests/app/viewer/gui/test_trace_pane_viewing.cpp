@@ -20,7 +20,7 @@
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/WindowMessage.h"
-#include "support/TempHome.h"
+#include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,46 +36,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TracePaneTest : public testing::Test
+class TracePaneTest : public testsupport::CTraceShellTest
 {
 protected:
     void SetUp() override
     {
-        const char* resources = std::getenv("OSTRELVA_RESOURCES");
-        ASSERT_NE(resources, nullptr);
-        m_home = std::make_unique<testsupport::CTempHome>();
-        fs::create_directories(m_home->DataHome());
-        m_app = COstrelvaWxApp::Get();
-        ASSERT_NE(m_app, nullptr);
-        ASSERT_TRUE(m_app->InitShell());
-        m_frame = m_app->CreateMainFrame();
-        ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
-        const fs::path trace = m_home->Root() / "example.smp";
-        fs::copy_file(fs::path(resources) / "examples/example.smp", trace);
-        ASSERT_TRUE(m_app->OpenDocumentFile(wxString::FromUTF8(trace.string())));
-        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-            if (auto* traceDoc = dynamic_cast<CTransfersDoc*>(doc)) {
-                m_doc = traceDoc;
-                if (auto* view = dynamic_cast<CTransfersView*>(doc->GetFirstView()))
-                    m_pane = view->GetPane();
-            }
-        ASSERT_NE(m_pane, nullptr);
-        wxWindow* rows = m_pane->GetRowWindow();
-        testsupport::PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetClientSize().y > 200; });
-        testsupport::PumpFor(300);
-    }
-
-    void TearDown() override
-    {
-        if (m_frame) {
-            wxWeakRef<CMainFrame> ref(m_frame);
-            m_frame->Close(true);
-            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
-        }
-        if (m_app)
-            m_app->ExitShell();
-        m_home.reset();
+        ASSERT_NE(std::getenv("OSTRELVA_RESOURCES"), nullptr);
+        CTraceShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_NE(Open(), nullptr);
+        m_doc = dynamic_cast<CTransfersDoc*>(m_view->GetDocument());
+        m_pane = m_view->GetPane();
+        ASSERT_NE(m_doc, nullptr);
     }
 
     std::string Label(int id)
@@ -121,9 +94,6 @@ protected:
                std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
     }
 
-    std::unique_ptr<testsupport::CTempHome> m_home;
-    COstrelvaWxApp* m_app = nullptr;
-    CMainFrame* m_frame = nullptr;
     CTransfersDoc* m_doc = nullptr;
     CTraceViewerPane* m_pane = nullptr;
     int m_shots = 0;

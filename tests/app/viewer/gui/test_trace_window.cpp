@@ -19,7 +19,7 @@
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 #include "platform/MessageBox.h"
-#include "support/TempHome.h"
+#include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,12 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-fs::path exampleTrace()
-{
-    const char* resources = std::getenv("OSTRELVA_RESOURCES");
-    return fs::path(resources ? resources : "resources") / "examples/example.smp";
-}
 
 void saveCapture(const wxImage& image, const char* name)
 {
@@ -64,52 +58,9 @@ int darkPixels(const wxImage& image, const CRect& r)
     return n;
 }
 
-class TraceWindowTest : public testing::Test
+class TraceWindowTest : public testsupport::CTraceShellTest
 {
 protected:
-    void SetUp() override
-    {
-        m_home = std::make_unique<testsupport::CTempHome>();
-        fs::create_directories(m_home->DataHome());
-        m_app = COstrelvaWxApp::Get();
-        ASSERT_NE(m_app, nullptr);
-        ASSERT_TRUE(m_app->InitShell());
-        m_frame = m_app->CreateMainFrame();
-        ASSERT_NE(m_frame, nullptr);
-        ASSERT_TRUE(testsupport::PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
-        // A copy, so the trace is opened from a folder of the test's own.
-        m_trace = m_home->Root() / "example.smp";
-        fs::copy_file(exampleTrace(), m_trace);
-    }
-
-    void TearDown() override
-    {
-        if (m_frame) {
-            wxWeakRef<CMainFrame> ref(m_frame);
-            m_frame->Close(true);
-            EXPECT_TRUE(testsupport::PumpUntil([&] { return !ref; }));
-        }
-        if (m_app)
-            m_app->ExitShell();
-        m_home.reset();
-    }
-
-    // Opens the trace and waits until its rows are on screen.
-    CTransfersView* Open()
-    {
-        if (!m_app->OpenDocumentFile(wxString::FromUTF8(m_trace.string())))
-            return nullptr;
-        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
-            if (dynamic_cast<CTransfersDoc*>(doc))
-                m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
-        if (!m_view || !m_view->GetPane())
-            return nullptr;
-        CViewerTransfers* rows = Rows();
-        testsupport::PumpUntil([&] { return rows->IsShownOnScreen() && rows->GetClientSize().y > 200; });
-        testsupport::PumpFor(300);
-        return m_view;
-    }
-
     CTraceViewerPane* Pane() const { return m_view->GetPane(); }
     CViewerTransfers* Rows() const { return Pane()->GetRowWindow(); }
 
@@ -159,11 +110,6 @@ protected:
         return FindRow([&](CTraceRowRenderer& r) { return r.GetPage() == page && r.GetRecordIndex() == index; });
     }
 
-    std::unique_ptr<testsupport::CTempHome> m_home;
-    COstrelvaWxApp* m_app = nullptr;
-    CMainFrame* m_frame = nullptr;
-    CTransfersView* m_view = nullptr;
-    fs::path m_trace;
 };
 
 TEST_F(TraceWindowTest, TheTraceOpensInItsFrameAndItsRowsAreDrawn)

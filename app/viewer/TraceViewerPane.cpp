@@ -113,6 +113,7 @@ bool CTraceViewerPane::OnInitDialog()
     }
     m_bWaveFormShown = FALSE;
     bindViewingEvents();
+    bindFilteringEvents();
     return result;
 }
 

@@ -238,15 +238,73 @@ void CTraceViewerPane::PrepareNonControlTransfersAfterCapture()
         host, {m_pTraceDoc->GetEndpointConfig(), &m_pTraceDoc->GetInventory(), *m_pAppSettings});
 }
 
+namespace {
+
+// The view is about to go: the cursors, which name items of the view while
+// it shows, name the same items of the whole trace again.
+void leaveView(CTraceEngine& engine, CTraceNavigator& navigator)
+{
+    if (!engine.IsZuvViewActive())
+        return;
+    auto back = [&](const CTracePosition* cursor) {
+        if (cursor->IsNull())
+            return *cursor;
+        CTracePosition marked = *cursor;
+        marked.SetLevelMask(CTraceEngine::kMaskZuv);
+        CTracePosition whole;
+        engine.ConvertPosition(whole, marked, CTraceEngine::kMaskTransfer);
+        return whole;
+    };
+    const CTracePosition trigger = back(navigator.GetTriggerCursor());
+    const CTracePosition x = back(navigator.GetXCursor());
+    const CTracePosition y = back(navigator.GetYCursor());
+    navigator.SetTriggerCursor(trigger);
+    navigator.SetXCursor(x);
+    navigator.SetYCursor(y);
+}
+
+// The view has just come: the X and Y cursors name the same items of the
+// view (the trigger cursor was moved with the view).
+void enterView(CTraceEngine& engine, CTraceNavigator& navigator)
+{
+    auto into = [&](const CTracePosition* cursor) {
+        if (cursor->IsNull())
+            return *cursor;
+        CTracePosition view;
+        engine.ConvertPosition(view, *cursor, CTraceEngine::kMaskZuv);
+        view.SetLevelMask(CTraceEngine::kMaskTransfer);
+        return view;
+    };
+    const CTracePosition x = into(navigator.GetXCursor());
+    const CTracePosition y = into(navigator.GetYCursor());
+    navigator.SetXCursor(x);
+    navigator.SetYCursor(y);
+}
+
+} // namespace
+
+void CTraceViewerPane::applyAndFollow()
+{
+    const BOOL wasShown = m_pEngine && m_pEngine->IsZuvViewActive();
+    ApplyNonControlTransfers();
+    if (!wasShown && m_pEngine && m_pNavigator && m_pEngine->IsZuvViewActive())
+        enterView(*m_pEngine, *m_pNavigator);
+}
+
 void CTraceViewerPane::OnToggleNonControlTransfers()
 {
     if (!m_pTraceDoc)
         return;
-    m_pTraceDoc->SetShowNonControlTransfers(m_pTraceDoc->GetShowNonControlTransfers() ? FALSE : TRUE);
+    const BOOL show = m_pTraceDoc->GetShowNonControlTransfers() ? FALSE : TRUE;
+    if (!show && m_pEngine && m_pNavigator) {
+        ClearRows();
+        leaveView(*m_pEngine, *m_pNavigator);
+    }
+    m_pTraceDoc->SetShowNonControlTransfers(show);
     // Switched on, the view is built afresh from the configuration.
     if (m_pTraceDoc->GetShowNonControlTransfers())
         m_pTraceDoc->m_bEndpointConfigChanged = 1;
-    ApplyNonControlTransfers();
+    applyAndFollow();
     FillRows(TRUE, FALSE);
     RefreshRows();
     UpdateCursorTexts();
@@ -272,12 +330,14 @@ void CTraceViewerPane::OnAssignmentDialog()
     if (taken.configChanged)
         m_pTraceDoc->m_bEndpointConfigChanged = 1;
     const BOOL show = dialog.GetShowNonControl();
+    if (!show && m_pEngine && m_pNavigator) {
+        ClearRows();
+        leaveView(*m_pEngine, *m_pNavigator);
+    }
     if (show != (m_pTraceDoc->GetShowNonControlTransfers() ? TRUE : FALSE))
         m_pTraceDoc->SetShowNonControlTransfers(show);
     if (show)
-        ApplyNonControlTransfers();
-    else if (m_pEngine)
-        m_pEngine->SetZuvViewEnabled(FALSE);
+        applyAndFollow();
     if (taken.assignmentsChanged) {
         // The rows decode their transfers again as they are built.
         SetRedecodeOnce(TRUE);

@@ -265,6 +265,9 @@ private:
     void destroyWaveForm();
     void expandClose(int operation);
     void bindFilteringEvents();
+    // ApplyNonControlTransfers, with the X and Y cursors taken into the view
+    // when it came.
+    void applyAndFollow();
 
     CTransfersDoc* m_pTraceDoc = nullptr;
     CDisplaySettings* m_pAppSettings = nullptr;

@@ -68,7 +68,8 @@ void CEndpointAssignment::Collect(const CTraceInventory* inventory)
                 continue;
             if (e != 0)
                 device.hasData = true;
-            for (int kind = 1; kind <= 3; ++kind)
+            // Kind 1 (control) belongs to endpoint 0 alone.
+            for (int kind = e == 0 ? 1 : 2; kind <= 3; ++kind)
                 m_seen[static_cast<size_t>(a)][static_cast<size_t>(e)][static_cast<size_t>(kind)] =
                     inventory->IsEndpointDirectionPresent(a, e, kind) != FALSE;
             // The inventory keeps no handshakes: endpoints are proposed as

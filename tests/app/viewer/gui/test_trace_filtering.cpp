@@ -1,0 +1,198 @@
+// The trace pane's view switches in the running shell: the filtering
+// switch from the pane's button and the Trace menu (the rows and buttons
+// change and change back), the idle-time column of every open trace view,
+// and the endpoint and decoder assignment dialog opened from the menu.
+#include "app/hld/EndpointHLDAssignmentDlg.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/SplitsFilterData.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/TracePaneFiltering.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/TraceShellFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+namespace {
+
+class TraceFilteringTest : public testsupport::CTraceShellTest
+{
+protected:
+    TraceFilteringTest() : CTraceShellTest("filtering.smp") {}
+
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+    CSplitsFilterData& AppFilter() { return COstrelvaApp::Get()->GetSettings().GetViewFilter(); }
+    // A packet field the rows show (not the sync fields the trace viewer
+    // never shows); -1 when none.
+    int ShownField() const
+    {
+        const CDisplaySettings* s = Pane()->GetDisplaySettings();
+        for (int i = 0; i < s->GetPacketFieldCellCount(); ++i) {
+            const CDisplayCell* field = s->GetPacketFieldCell(i);
+            if (field && field->GetId() > 1 && field->m_bVisible)
+                return field->GetId();
+        }
+        return -1;
+    }
+    bool FieldShown(int id) const
+    {
+        const CDisplayCell* cell = Pane()->GetDisplaySettings()->FindCell(id);
+        return cell && cell->m_bVisible;
+    }
+    void Command(int command)
+    {
+        wxCommandEvent event(wxEVT_MENU, viewer::MenuIdOfCommand(command));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+        testsupport::PumpFor(150);
+    }
+    wxImage Rows() const { return testsupport::CaptureScreen(Pane()->GetRowWindow()->GetScreenRect()); }
+};
+
+bool SameImage(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
+}
+
+} // namespace
+
+TEST_F(TraceFilteringTest, ThePaneButtonSwitchesFilteringOffAndTheMenuOnAgain)
+{
+    ASSERT_NE(Open(), nullptr);
+    // The filter hides a packet field while filtering is on.
+    const int field = ShownField();
+    ASSERT_GE(field, 0);
+    AppFilter().SetFieldHidden(field, 1);
+    Pane()->RefreshAfterFilterChange();
+    testsupport::PumpFor(200);
+    EXPECT_FALSE(FieldShown(field));
+    EXPECT_EQ(Pane()->GetFilteringIcon(), viewer::kFilteringOnIcon);
+    EXPECT_TRUE(Pane()->GetControl(viewer::kFilteringDialogButton)->IsEnabled());
+    const wxImage filtered = Rows();
+
+    // The pane's switch: button 2567.
+    auto* button = dynamic_cast<wxButton*>(Pane()->GetControl(viewer::kFilteringSwitchButton));
+    ASSERT_NE(button, nullptr);
+    testsupport::SendCommand(button, wxEVT_BUTTON);
+    testsupport::PumpFor(200);
+    EXPECT_EQ(Pane()->GetDisplaySettings()->m_nViewerFiltering, 0);
+    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetDisplaySettings().m_nViewerFiltering, 0);
+    EXPECT_EQ(Pane()->GetFilteringIcon(), viewer::kFilteringOffIcon);
+    EXPECT_FALSE(Pane()->GetControl(viewer::kFilteringDialogButton)->IsEnabled());
+    EXPECT_TRUE(FieldShown(field));
+    const wxImage unfiltered = Rows();
+    EXPECT_FALSE(SameImage(filtered, unfiltered)) << "the rows look the same with filtering off";
+
+    // The Trace menu's check item shows the state and switches it back.
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(33377));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->IsCheckable());
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    m_view->GetMenus()->GetMenu()->UpdateUI(m_view);
+    EXPECT_TRUE(item->IsChecked());
+    Command(33377);
+    EXPECT_EQ(Pane()->GetDisplaySettings()->m_nViewerFiltering, 1);
+    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetDisplaySettings().m_nViewerFiltering, 1);
+    EXPECT_EQ(Pane()->GetFilteringIcon(), viewer::kFilteringOnIcon);
+    EXPECT_TRUE(Pane()->GetControl(viewer::kFilteringDialogButton)->IsEnabled());
+    EXPECT_FALSE(FieldShown(field));
+    testsupport::PumpFor(200);
+    EXPECT_TRUE(SameImage(filtered, Rows()));
+    AppFilter().SetFieldHidden(field, 0);
+}
+
+TEST_F(TraceFilteringTest, IdleTimeFromOneViewChangesEveryOpenTrace)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersView* first = m_view;
+    CTransfersView* second = Open(CopyExample("second.smp"));
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(first, second);
+    const bool hiddenBefore = first->GetPane()->GetFilterSettings().IsFieldHidden(viewer::kIdleTimeField) != 0;
+
+    m_view = first;
+    first->GetFrame()->Raise();
+    first->Activate(true);
+    testsupport::PumpFor(150);
+    first->GetPane()->OnToggleIdleTime();
+    testsupport::PumpFor(200);
+    for (CTransfersView* view : {first, second})
+        EXPECT_EQ(view->GetPane()->GetFilterSettings().IsFieldHidden(viewer::kIdleTimeField) != 0, !hiddenBefore);
+    EXPECT_EQ(AppFilter().IsFieldHidden(viewer::kIdleTimeField) != 0, !hiddenBefore);
+    // And back, through the view's command.
+    Command(33512);
+    for (CTransfersView* view : {first, second})
+        EXPECT_EQ(view->GetPane()->GetFilterSettings().IsFieldHidden(viewer::kIdleTimeField) != 0, hiddenBefore);
+}
+
+TEST_F(TraceFilteringTest, TheAssignmentDialogOpensFromTheMenuAndCancelChangesNothing)
+{
+    ASSERT_NE(Open(), nullptr);
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(33495));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText(), "Endpoint and High Level Interpretation Assignment Dialog");
+    CTransfersDoc* doc = m_view->GetTraceDocument();
+    const int entriesBefore = doc->GetEndpointConfig().GetCount();
+    const int devicesInTrace = [&] {
+        int n = 0;
+        for (int a = 0; a < 128; ++a)
+            n += doc->GetInventory().IsAddressPresent(a) ? 1 : 0;
+        return n;
+    }();
+
+    wxString caption;
+    int deviceRows = -1;
+    int protocolRows = -1;
+    wxString firstProtocol;
+    wxString firstAddress;
+    bool drawn = false;
+    testsupport::Stepper stepper([&] {
+        CEndpointHLDAssignmentDlg* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CEndpointHLDAssignmentDlg*>(window))
+                dialog = found;
+        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen())
+            return false;
+        testsupport::PumpFor(150);
+        caption = dialog->GetTitle();
+        auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+        auto* protocols = dynamic_cast<wxListCtrl*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
+        if (devices) {
+            deviceRows = devices->GetNumberRows();
+            if (deviceRows > 0)
+                firstAddress = devices->GetCellValue(0, 1);
+        }
+        if (protocols) {
+            protocolRows = protocols->GetItemCount();
+            firstProtocol = protocols->GetItemText(0);
+            // The list is on screen: its area is not one flat colour.
+            const wxImage image = testsupport::CaptureScreen(protocols->GetScreenRect());
+            const unsigned char* p = image.GetData();
+            for (int i = 3; i < image.GetWidth() * image.GetHeight() * 3 && !drawn; i += 3)
+                drawn = p[i] != p[0] || p[i + 1] != p[1] || p[i + 2] != p[2];
+        }
+        testsupport::SaveWindowCapture(dialog, "assignment_dialog.png");
+        dialog->EndModal(wxID_CANCEL);
+        return true;
+    });
+    Command(33495);
+    EXPECT_TRUE(stepper.Done());
+    EXPECT_EQ(caption, CEndpointHLDAssignmentDlg::kCaption);
+    EXPECT_EQ(deviceRows, devicesInTrace);
+    if (devicesInTrace > 0) {
+        EXPECT_TRUE(firstAddress.StartsWith("0x"));
+    }
+    EXPECT_EQ(protocolRows, 15);
+    EXPECT_EQ(firstProtocol, "Mass Storage - SCSI (SPC-2)");
+    EXPECT_TRUE(drawn);
+    // Cancel hands nothing back.
+    EXPECT_EQ(doc->GetEndpointConfig().GetCount(), entriesBefore);
+    EXPECT_FALSE(doc->GetShowNonControlTransfers());
+}

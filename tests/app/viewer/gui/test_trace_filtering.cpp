@@ -2,10 +2,14 @@
 // switch from the pane's button and the Trace menu (the rows and buttons
 // change and change back), the idle-time column of every open trace view,
 // and the endpoint and decoder assignment dialog opened from the menu.
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TraceInventory.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBSetting.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/TracePaneFiltering.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "platform/MessageBox.h"
@@ -195,4 +199,69 @@ TEST_F(TraceFilteringTest, TheAssignmentDialogOpensFromTheMenuAndCancelChangesNo
     // Cancel hands nothing back.
     EXPECT_EQ(doc->GetEndpointConfig().GetCount(), entriesBefore);
     EXPECT_FALSE(doc->GetShowNonControlTransfers());
+}
+
+TEST_F(TraceFilteringTest, MarkingADeviceInTheAssignmentDialogShowsItsNonControlTransfers)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersDoc* doc = m_view->GetTraceDocument();
+    // The trace's inventory names device 5 with a bulk IN endpoint 1.
+    CTraceInventory& inventory = doc->GetInventory();
+    CTraceContentSummary summary;
+    summary.SetAddress(5);
+    summary.SetSpeeds(0x02);
+    inventory.SetPageCount(2);
+    inventory.MergePageSummary(summary);
+    std::vector<BYTE> table(4096, 0);
+    table[(5 * 2 + 1) * 16 + 0] = 1;
+    table[(5 * 2 + 1) * 16 + 1] = 1;
+    inventory.BuildEndpointLists(table.data());
+    if (!inventory.IsAddressPresent(5))
+        GTEST_SKIP() << "the trace's statistics answer for the inventory";
+
+    wxString endpointLabel;
+    wxString zuvBefore;
+    testsupport::Stepper stepper([&] {
+        CEndpointHLDAssignmentDlg* dialog = nullptr;
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CEndpointHLDAssignmentDlg*>(window))
+                dialog = found;
+        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen())
+            return false;
+        auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+        auto* endpoints = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));
+        if (devices && endpoints && devices->GetNumberRows() == 1 && endpoints->GetNumberRows() == 2) {
+            endpointLabel = endpoints->GetCellValue(1, 0);
+            zuvBefore = devices->GetCellValue(0, 0);
+            // The user ticks the device's ZUV mark.
+            devices->SetCellValue(0, 0, "1");
+            wxGridEvent changed(devices->GetId(), wxEVT_GRID_CELL_CHANGED, devices, 0, 0);
+            devices->GetEventHandler()->ProcessEvent(changed);
+        }
+        testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
+        return true;
+    });
+    platform::ScriptedMessageBoxes boxes;
+    Command(33495);
+    ASSERT_TRUE(stepper.Done());
+    EXPECT_EQ(endpointLabel, "0x01(IN)");
+    EXPECT_EQ(zuvBefore, "");
+    // The device is complete: no warning, the view is built and shown.
+    EXPECT_TRUE(boxes.Requests().empty());
+    EXPECT_TRUE(doc->GetShowNonControlTransfers());
+    EXPECT_EQ(doc->GetEndpointConfig().GetType(5, 1, 1), CEndpointConfig::kTypeBulk);
+    EXPECT_TRUE(doc->GetEngine().HasZuvPages());
+    EXPECT_TRUE(doc->IsModified());
+    // Later traces take the configuration.
+    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetEndpointConfig().GetType(5, 1, 1), CEndpointConfig::kTypeBulk);
+    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetEndpointConfig().GetInventory(), nullptr);
+
+    // Switched off from the view's command, the rows come back whole.
+    Command(33646);
+    EXPECT_FALSE(doc->GetShowNonControlTransfers());
+    EXPECT_FALSE(doc->GetEngine().IsZuvViewActive());
+    EXPECT_FALSE(Pane()->GetRows().empty());
+    COstrelvaApp::Get()->GetSettings().GetEndpointConfig().RemoveAll();
+    // Closing asks nothing: the changes are left unsaved.
+    doc->Modify(false);
 }

@@ -4,6 +4,7 @@
 // and the endpoint and decoder assignment dialog opened from the menu.
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TraceInventory.h"
+#include "app/exerciser/NCXDialogs.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
@@ -18,7 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
@@ -264,4 +268,86 @@ TEST_F(TraceFilteringTest, MarkingADeviceInTheAssignmentDialogShowsItsNonControl
     COstrelvaApp::Get()->GetSettings().GetEndpointConfig().RemoveAll();
     // Closing asks nothing: the changes are left unsaved.
     doc->Modify(false);
+}
+
+namespace {
+
+// Runs the dialog modally, looks at it and ends it with the control's
+// command (a button, or the close box for wxID_NONE).
+void runDialog(wxDialog& dialog, const std::function<void()>& look, int endWith)
+{
+    testsupport::Stepper stepper([&] {
+        if (!dialog.IsModal() || !dialog.IsShownOnScreen())
+            return false;
+        look();
+        if (endWith == wxID_NONE)
+            dialog.Close();
+        else
+            testsupport::SendCommand(dialog.FindWindow(endWith), wxEVT_BUTTON);
+        return true;
+    });
+    dialog.ShowModal();
+    EXPECT_TRUE(stepper.Done());
+}
+
+} // namespace
+
+TEST(NonControlQuestions, SaveConfirmTiesItsTwoCheckBoxes)
+{
+    CNCXSaveConfirmDlg dialog(nullptr);
+    EXPECT_EQ(dialog.GetTitle(), CNCXSaveConfirmDlg::kCaption);
+    wxString text;
+    runDialog(dialog, [&] {
+        auto* dontShow = testsupport::FindChild<wxCheckBox>(&dialog, CNCXSaveConfirmDlg::IDC_DONT_SHOW);
+        auto* always = testsupport::FindChild<wxCheckBox>(&dialog, CNCXSaveConfirmDlg::IDC_ALWAYS_SAVE);
+        always->SetValue(true);
+        testsupport::SendCommand(always, wxEVT_CHECKBOX, 1);
+        EXPECT_TRUE(dontShow->GetValue());
+        dontShow->SetValue(false);
+        testsupport::SendCommand(dontShow, wxEVT_CHECKBOX, 0);
+        EXPECT_FALSE(always->GetValue());
+        // Don't-show alone leaves always-save as it was.
+        dontShow->SetValue(true);
+        testsupport::SendCommand(dontShow, wxEVT_CHECKBOX, 1);
+        EXPECT_FALSE(always->GetValue());
+    }, wxID_YES);
+    EXPECT_EQ(dialog.GetReturnCode(), wxID_YES);
+    EXPECT_TRUE(dialog.GetDontShow());
+    EXPECT_FALSE(dialog.GetAlwaysSave());
+
+    // The close box answers No.
+    CNCXSaveConfirmDlg closed(nullptr);
+    runDialog(closed, [] {}, wxID_NONE);
+    EXPECT_EQ(closed.GetReturnCode(), wxID_NO);
+}
+
+TEST(NonControlQuestions, TheWarningListsAddressesInHexadecimal)
+{
+    CByteArray addresses;
+    CByteArray complete;
+    addresses.Add(5);
+    complete.Add(1);
+    addresses.Add(10);
+    complete.Add(0);
+    CNCXAssignWarningDlg dialog(nullptr);
+    dialog.SetData(&addresses, &complete);
+    std::vector<wxString> cells;
+    runDialog(dialog, [&] {
+        auto* list = testsupport::FindChild<wxListCtrl>(&dialog, CNCXAssignWarningDlg::IDC_LIST);
+        for (long row = 0; row < list->GetItemCount(); ++row)
+            for (int column : {1, 2})
+                cells.push_back(list->GetItemText(row, column));
+        auto* dontShow = testsupport::FindChild<wxCheckBox>(&dialog, CNCXAssignWarningDlg::IDC_DONT_SHOW);
+        dontShow->SetValue(true);
+        testsupport::SendCommand(dontShow, wxEVT_CHECKBOX, 1);
+    }, wxID_OK);
+    EXPECT_EQ(cells, (std::vector<wxString>{"0x05 ", "Ok", "0x0A ", "Endpoint(s) are not defined completely"}));
+    EXPECT_TRUE(dialog.GetDontShow());
+
+    CByteArray none;
+    CNCXAssignWarningDlg empty(nullptr);
+    empty.SetData(&none, &none);
+    wxString label;
+    runDialog(empty, [&] { label = empty.FindWindow(CNCXAssignWarningDlg::IDC_LABEL)->GetLabel(); }, wxID_OK);
+    EXPECT_EQ(label, CNCXAssignWarningDlg::kTextNone);
 }

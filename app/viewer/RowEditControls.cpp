@@ -3,6 +3,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/shell/NumericEdit.h"
+#include "app/viewer/ViewerCommands.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "common/MorvenalEdit.h"
@@ -38,7 +39,7 @@ void CRowEditBox::Create(wxWindow* parent)
 {
     // Several lines, so that a long payload can be typed over its field;
     // Tab and Enter reach the row window's key hook.
-    m_pEdit = new CNumericEdit(parent, kControlId, wxEmptyString, wxPoint(0, 0), wxSize(10, 10),
+    m_pEdit = new CNumericEdit(parent, viewer::CommandWxId(kControlId), wxEmptyString, wxPoint(0, 0), wxSize(10, 10),
                                wxTE_MULTILINE | wxTE_NO_VSCROLL | wxTE_PROCESS_TAB | wxBORDER_SIMPLE);
     m_pEdit->Hide();
     // Letters typed while the field asks for capitals become capitals.
@@ -106,6 +107,13 @@ void CRowEditBox::ShowAndFocus()
     m_pEdit->SetFocus();
     m_pEdit->SelectAll();
     m_pEdit->ShowPosition(0);
+    // The press that opened the box may still hand the focus to the row
+    // window when the toolkit finishes it.
+    CNumericEdit* edit = m_pEdit;
+    edit->CallAfter([edit] {
+        if (edit->IsShown() && !edit->HasFocus())
+            edit->SetFocus();
+    });
 }
 
 void CRowEditBox::Hide()

@@ -22,6 +22,45 @@ namespace {
 
 using testsupport::CEditableTestRow;
 
+// A program row with a further field right of the others whose value, the
+// transfer's comment, is chosen from the drop-down list.
+class CChoiceTestRow : public CEditableTestRow
+{
+public:
+    using CEditableTestRow::CEditableTestRow;
+    CRect ChoiceRect() const
+    {
+        const CRect last = FieldRect(kFields - 1);
+        return CRect(last.right + 20, last.top, last.right + 140, last.bottom);
+    }
+    void BeginCellEdit(UINT flags, int x, int y) override
+    {
+        CRowValueList* list = GetComboBox();
+        if (!list || !ChoiceRect().PtInRect(CPoint(x, y))) {
+            CEditableTestRow::BeginCellEdit(flags, x, y);
+            return;
+        }
+        m_before = GetTransfer()->GetBookmarkComment().str();
+        list->Clear();
+        list->Add("Setup", 1);
+        list->Add("Status", 2);
+        list->SelectData(-1);
+        list->Place(ChoiceRect(), FALSE);
+    }
+    int OnSelectCommand(int mode) override
+    {
+        CEditableTestRow::OnSelectCommand(mode);
+        if (mode == 0)
+            GetTransfer()->SetBookmarkComment(GetComboBox()->GetSelectedText());
+        else if (mode == 1)
+            GetTransfer()->SetBookmarkComment(CString(m_before.c_str()));
+        return 1;
+    }
+
+private:
+    std::string m_before;
+};
+
 // The row window of a program editor: it keeps the program's history.
 class CHistoryRows : public CViewerTransfers
 {
@@ -41,7 +80,7 @@ public:
     ~CProgramPane() override { ClearRows(); }
 
     CHistoryRows* Rows() const { return static_cast<CHistoryRows*>(m_pRowWindow); }
-    CEditableTestRow& Row(int i) { return static_cast<CEditableTestRow&>(*m_rows[static_cast<size_t>(i)]); }
+    CChoiceTestRow& Row(int i) { return static_cast<CChoiceTestRow&>(*m_rows[static_cast<size_t>(i)]); }
     CTransferList m_program;
     int m_nFills = 0;
 
@@ -133,7 +172,7 @@ protected:
             m_program.GetAt(i)->SetBytesTransferred(10 * (i + 1));
         rows->m_history.Attach(&m_program);
         for (int i = 0; i < 3; ++i) {
-            auto row = std::make_unique<CEditableTestRow>(m_program.GetAt(i), i);
+            auto row = std::make_unique<CChoiceTestRow>(m_program.GetAt(i), i);
             row->SetDisplaySettings(m_pSettings);
             row->SetEditControl(rows->GetEditControl());
             row->SetComboBox(rows->GetValueList());
@@ -265,6 +304,34 @@ TEST_F(RowInPlaceEditWindow, FieldEditedInPlaceIsCommittedByTabAndClickAndRecord
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !Box().IsShown(); }));
     EXPECT_EQ(m_pane->m_program.GetAt(2)->GetBytesTransferred(), 7);
     EXPECT_EQ(history.GetUndoCount(), 2);
+}
+
+TEST_F(RowInPlaceEditWindow, ChoiceFromTheListIsAppliedAndEndedByAClickElsewhere)
+{
+    Open(CViewerPane::kProgramEditor);
+    CRowComboList& list = Rows().GetComboList();
+    const CRect choice = m_pane->Row(0).ChoiceRect();
+    Click(CPoint((choice.left + choice.right) / 2, (choice.top + choice.bottom) / 2));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return list.IsShown(); }));
+    EXPECT_EQ(list.GetRect().TopLeft(), choice.TopLeft());
+    EXPECT_EQ(list.GetControl()->GetId(), CRowComboList::kControlId);
+
+    // A choice is applied at once (the list reports it as the user's).
+    list.GetControl()->SetSelection(1);
+    wxCommandEvent chosen(wxEVT_COMBOBOX, list.GetControl()->GetId());
+    chosen.SetEventObject(list.GetControl());
+    chosen.SetInt(1);
+    list.GetControl()->ProcessWindowEvent(chosen);
+    EXPECT_EQ(m_pane->m_program.GetAt(0)->GetBookmarkComment().str(), "Status");
+    EXPECT_EQ(m_pane->Row(0).m_choices, std::vector<int>{rowedit::ChoiceChanged});
+
+    // A click on the rows ends it: the final choice, the list hidden.
+    Click(CPoint(20, 300));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !list.IsShown(); }));
+    EXPECT_EQ(m_pane->Row(0).m_choices.back(), rowedit::ChoiceFinal);
+    EXPECT_EQ(m_pane->Row(0).m_nComboClosed, 1);
+    EXPECT_EQ(m_pane->m_program.GetAt(0)->GetBookmarkComment().str(), "Status");
+    EXPECT_TRUE(m_pane->Row(1).m_choices.empty());
 }
 
 TEST_F(RowInPlaceEditWindow, TraceViewerOpensNoFieldOnTab)

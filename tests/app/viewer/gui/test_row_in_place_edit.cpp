@@ -2,7 +2,9 @@
 // edit box over a field of a program row, typed text goes in, Tab commits
 // it and opens the next field, a click elsewhere (or Enter) commits the
 // last one, which the program's edit history records as one step and which
-// enables the pane's Undo button. The trace viewer opens no field on Tab.
+// enables the pane's Undo button; Escape leaves the field as it was. A
+// drop-down choice is applied at once and ended by a click on the rows. The
+// trace viewer opens no field on Tab.
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
@@ -302,6 +304,16 @@ TEST_F(RowInPlaceEditWindow, FieldEditedInPlaceIsCommittedByTabAndClickAndRecord
     ASSERT_TRUE(Type("7", "7"));
     Key(WXK_RETURN);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !Box().IsShown(); }));
+    EXPECT_EQ(m_pane->m_program.GetAt(2)->GetBytesTransferred(), 7);
+    EXPECT_EQ(history.GetUndoCount(), 2);
+
+    // Escape leaves the field as it was.
+    Click(m_pane->Row(2).FieldCentre(0));
+    ASSERT_TRUE(BoxOver(2, 0));
+    ASSERT_TRUE(Type("99", "99"));
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return !Box().IsShown(); }));
+    Click(CPoint(20, 300));
     EXPECT_EQ(m_pane->m_program.GetAt(2)->GetBytesTransferred(), 7);
     EXPECT_EQ(history.GetUndoCount(), 2);
 }

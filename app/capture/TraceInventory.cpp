@@ -2,6 +2,7 @@
 
 #include "app/capture/PageMemoryDecoder.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
 #include "app/model/EndpointTable.h"
 #include "app/search/StatisticsCollection.h"
 #include "app/search/TraceStatistics.h"
@@ -405,6 +406,68 @@ void CTraceInventory::BuildEndpointLists(const BYTE* table)
                 m_endpointLists[address].Add(static_cast<BYTE>(ep | kEndpointIn));
             if (out)
                 m_endpointLists[address].Add(static_cast<BYTE>(ep));
+        }
+    }
+}
+
+void CTraceInventory::FillFromPages(CTraceStore& store)
+{
+    const int pages = store.GetPageCount();
+    bool listsEmpty = true;
+    for (const CByteArray& list : m_endpointLists)
+        listsEmpty = listsEmpty && list.IsEmpty();
+    if (listsEmpty) {
+        for (int p = 0; p < pages; ++p) {
+            const CTracePage* page = store.GetPage(p);
+            for (int n = 0; page && n < page->GetItemWordCount(); ++n) {
+                ULONGLONG word = 0;
+                if (page->GetItemWord(n, word) != CPageMemoryDecoder::ClassTransaction)
+                    continue;
+                const int wordType = CPageMemoryDecoder::WordType(word);
+                if (wordType >= CPageMemoryDecoder::kTypeSofRun)
+                    continue;
+                const int address = CPageMemoryDecoder::WordAddress(word);
+                const bool in = std::find(std::begin(kInTypes), std::end(kInTypes), wordType) != std::end(kInTypes);
+                const auto entry = static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word) | (in ? kEndpointIn : 0));
+                CByteArray& list = m_endpointLists[address];
+                if (std::find(list.begin(), list.end(), entry) == list.end())
+                    list.Add(entry);
+            }
+        }
+    }
+
+    // An inventory that knows its trace keeps what it knows.
+    if (readyDelegate())
+        return;
+    for (DWORD flag : m_pageFlags)
+        if (flag)
+            return;
+    for (int a = 0; a < kAddressCount; ++a)
+        if (m_summary.IsAddressSet(a))
+            return;
+    // Statistics are held while a page is looked at.
+    constexpr WORD kHold = 0x0008;
+    SetPageCount(pages);
+    for (int p = 0; p < pages; ++p) {
+        CTracePage* page = store.GetPage(p);
+        if (!page)
+            continue;
+        const bool inMemory = page->GetTransfers() != nullptr;
+        try {
+            if (!inMemory && !store.LoadPage(p, kHold))
+                continue;
+        } catch (const CException&) {
+            page->Unlock(kHold);
+            continue;
+        }
+        store.ComputePageStatistics(p);
+        store.RefreshPageSummary(p);
+        MergePageSummary(page->GetSummary());
+        if (const CTraceContentStatistics* stats = page->GetStatistics())
+            MergePageStatistics(*stats);
+        if (!inMemory) {
+            page->Unlock(kHold);
+            store.ReleasePage(p);
         }
     }
 }

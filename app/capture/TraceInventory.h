@@ -18,6 +18,7 @@
 class CArchive;
 class CEndpointTable;
 class CTraceEngine;
+class CTraceStore;
 class CStatisticsCollection;
 class CTraceStatistics;
 
@@ -127,6 +128,13 @@ public:
     // records, then fills the lists from a 4096-byte table indexed by
     // ((address x 2 + direction) x 16 + endpoint), direction 1 for IN.
     void BuildEndpointLists(const BYTE* table);
+    // Fills what the inventory of an opened trace lacks from the trace's
+    // pages: the endpoint lists from the transaction words each page keeps
+    // (no page is built), and, when the inventory knows nothing of the
+    // trace (a file written without it), the summary and statistics of
+    // every page, built one at a time and released again. A page whose
+    // data cannot be read is left out.
+    void FillFromPages(CTraceStore& store);
     // The endpoint list of an address; an empty list outside 0 to 127.
     const CByteArray& GetEndpointList(int address) const;
 

@@ -312,58 +312,65 @@ SPositionItem ItemAtPosition(itemclipboard::IItemSource& items, const CTracePosi
     return r;
 }
 
-bool HasHeader(const SPositionItem& item)
+namespace {
+
+// The header flag of each item class: a packet's full-height row flag, the
+// always-full-height state of the others.
+BOOL headerOf(const CUSBPacket& packet)
+{
+    return packet.IsRowFullHeight();
+}
+template <class Item>
+BOOL headerOf(const Item& item)
+{
+    return item.IsAlwaysFullHeight();
+}
+void setHeader(CUSBPacket& packet, BOOL on)
+{
+    packet.SetRowFullHeight(on);
+}
+template <class Item>
+void setHeader(Item& item, BOOL on)
+{
+    item.SetAlwaysFullHeight(on);
+}
+
+// Calls fn on the item of the position's level; false when none was found.
+template <class Fn>
+bool onItem(const SPositionItem& item, Fn fn)
 {
     if (!item.found)
         return false;
     switch (item.level) {
     case 1:
-        return item.packet->IsRowFullHeight() != FALSE;
+        return fn(*item.packet);
     case 3:
-        return item.transaction->IsAlwaysFullHeight() != FALSE;
+        return fn(*item.transaction);
     case 7:
-        return item.split->IsAlwaysFullHeight() != FALSE;
+        return fn(*item.split);
     default:
-        return item.transfer->IsAlwaysFullHeight() != FALSE;
+        return fn(*item.transfer);
     }
+}
+
+} // namespace
+
+bool HasHeader(const SPositionItem& item)
+{
+    return onItem(item, [](auto& x) { return headerOf(x) != FALSE; });
 }
 
 bool HasBookmark(const SPositionItem& item)
 {
-    if (!item.found)
-        return false;
-    switch (item.level) {
-    case 1:
-        return item.packet->HasBookmark() != FALSE;
-    case 3:
-        return item.transaction->HasBookmark() != FALSE;
-    case 7:
-        return item.split->HasBookmark() != FALSE;
-    default:
-        return item.transfer->HasBookmark() != FALSE;
-    }
+    return onItem(item, [](auto& x) { return x.HasBookmark() != FALSE; });
 }
 
 bool ToggleHeader(SPositionItem& item)
 {
-    if (!item.found)
-        return false;
-    const BOOL on = HasHeader(item) ? FALSE : TRUE;
-    switch (item.level) {
-    case 1:
-        item.packet->SetRowFullHeight(on);
-        break;
-    case 3:
-        item.transaction->SetAlwaysFullHeight(on);
-        break;
-    case 7:
-        item.split->SetAlwaysFullHeight(on);
-        break;
-    default:
-        item.transfer->SetAlwaysFullHeight(on);
-        break;
-    }
-    return true;
+    return onItem(item, [](auto& x) {
+        setHeader(x, headerOf(x) ? FALSE : TRUE);
+        return true;
+    });
 }
 
 void SClickState::Clear()

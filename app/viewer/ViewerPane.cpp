@@ -118,8 +118,11 @@ void CViewerPane::ReloadDisplaySettings()
     const BOOL traceMode = m_pSettings->IsTraceMode();
     m_ownSettings.Copy(app->GetSettings().GetDisplaySettings());
     m_pSettings = &m_ownSettings;
-    if (m_pRowWindow)
+    if (m_pRowWindow) {
+        // The character size of the (perhaps new) font.
+        m_pRowWindow->MeasureRows();
         m_pRowWindow->EndEditing();
+    }
     if (traceMode)
         SetUpDisplay();
     FillRows(TRUE, FALSE);

@@ -38,6 +38,22 @@ protected:
     }
 
     static std::string Text(const CString& text) { return static_cast<const char*>(text); }
+
+    // Opens the trace: its pane, row window and the row window's controller.
+    void OpenRows()
+    {
+        CTransfersView* view = Open();
+        ASSERT_NE(view, nullptr);
+        m_pane = view->GetPane();
+        m_rows = m_pane->GetRowWindow();
+        m_controller = viewerwiring::RowControllerOf(*m_rows);
+        ASSERT_NE(m_controller, nullptr);
+        ASSERT_FALSE(m_pane->GetRows().empty());
+    }
+
+    CTraceViewerPane* m_pane = nullptr;
+    CViewerTransfers* m_rows = nullptr;
+    viewerwiring::CRowWindowController* m_controller = nullptr;
 };
 
 TEST_F(RowDisplayCommandsGui, AFormatCommandOnACellChangesTheRowsOfEveryOpenTrace)
@@ -94,51 +110,42 @@ TEST_F(RowDisplayCommandsGui, AFormatCommandOnACellChangesTheRowsOfEveryOpenTrac
 
 TEST_F(RowDisplayCommandsGui, HideAllHeadersFromTheBackgroundPopupTakesTheCaptionsOffTheRows)
 {
-    CTransfersView* view = Open();
-    ASSERT_NE(view, nullptr);
-    CTraceViewerPane* pane = view->GetPane();
-    CViewerTransfers* rows = pane->GetRowWindow();
-    auto* controller = viewerwiring::RowControllerOf(*rows);
-    ASSERT_NE(controller, nullptr);
-    ASSERT_FALSE(pane->GetRows().empty());
-    const CRect first = pane->GetRows().front()->GetRect();
+    OpenRows();
+    ASSERT_FALSE(HasFatalFailure());
+    const CRect first = m_pane->GetRows().front()->GetRect();
     const int heightBefore = first.Height();
-    ASSERT_TRUE(pane->GetRows().front()->GetShowHeaders());
+    ASSERT_TRUE(m_pane->GetRows().front()->GetShowHeaders());
 
     // Right of the rows' cells, in the right half: the background popup.
-    const wxPoint point(rows->GetClientSize().x - 20, first.top + 5);
+    const wxPoint point(m_rows->GetClientSize().x - 20, first.top + 5);
     CMenuModel menu;
-    ASSERT_EQ(controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
+    ASSERT_EQ(m_controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
     EXPECT_TRUE(menu.IsChecked(kShowAllHeaders));
-    controller->m_chooseCommand = [](const CMenuModel&) { return int(kHideAllHeaders); };
-    controller->ShowContextMenu(point);
+    m_controller->m_chooseCommand = [](const CMenuModel&) { return int(kHideAllHeaders); };
+    m_controller->ShowContextMenu(point);
     testsupport::PumpFor(200);
 
-    EXPECT_EQ(pane->GetDisplaySettings()->m_nHeaderMode, 1);
-    ASSERT_FALSE(pane->GetRows().empty());
-    EXPECT_FALSE(pane->GetRows().front()->GetShowHeaders());
-    EXPECT_LT(pane->GetRows().front()->GetRect().Height(), heightBefore);
-    ASSERT_EQ(controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
+    EXPECT_EQ(m_pane->GetDisplaySettings()->m_nHeaderMode, 1);
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    EXPECT_FALSE(m_pane->GetRows().front()->GetShowHeaders());
+    EXPECT_LT(m_pane->GetRows().front()->GetRect().Height(), heightBefore);
+    ASSERT_EQ(m_controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
     EXPECT_TRUE(menu.IsChecked(kHideAllHeaders));
 
-    controller->m_chooseCommand = [](const CMenuModel&) { return int(kShowAllHeaders); };
-    controller->ShowContextMenu(point);
+    m_controller->m_chooseCommand = [](const CMenuModel&) { return int(kShowAllHeaders); };
+    m_controller->ShowContextMenu(point);
     testsupport::PumpFor(200);
-    EXPECT_TRUE(pane->GetRows().front()->GetShowHeaders());
-    EXPECT_EQ(pane->GetRows().front()->GetRect().Height(), heightBefore);
+    EXPECT_TRUE(m_pane->GetRows().front()->GetShowHeaders());
+    EXPECT_EQ(m_pane->GetRows().front()->GetRect().Height(), heightBefore);
 }
 
 TEST_F(RowDisplayCommandsGui, TheFilteringSubmenuListsTheTracesDevicesAndItsItemsHideThem)
 {
-    CTransfersView* view = Open();
-    ASSERT_NE(view, nullptr);
-    CTraceViewerPane* pane = view->GetPane();
-    CViewerTransfers* rows = pane->GetRowWindow();
-    auto* controller = viewerwiring::RowControllerOf(*rows);
-    ASSERT_NE(controller, nullptr);
+    OpenRows();
+    ASSERT_FALSE(HasFatalFailure());
     auto addresses = [&] {
         std::string shown;
-        for (const auto& row : pane->GetRows())
+        for (const auto& row : m_pane->GetRows())
             for (int i = 0; row && i < row->GetCellCount(); ++i)
                 if (row->GetCell(i)->GetCell().GetIdWord() == (CDisplayCell::PacketFieldFlag | 4))
                     shown += Text(row->GetCell(i)->GetValueText()) + " ";
@@ -146,25 +153,25 @@ TEST_F(RowDisplayCommandsGui, TheFilteringSubmenuListsTheTracesDevicesAndItsItem
     };
     ASSERT_NE(addresses().find("03"), std::string::npos);
 
-    const wxPoint point(rows->GetClientSize().x - 20, pane->GetRows().front()->GetRect().top + 5);
+    const wxPoint point(m_rows->GetClientSize().x - 20, m_pane->GetRows().front()->GetRect().top + 5);
     CMenuModel menu;
-    ASSERT_EQ(controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
+    ASSERT_EQ(m_controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
     const SMenuItem* device = menu.FindPopup("Device (003) Transactions");
     ASSERT_NE(device, nullptr) << "the devices of a trace opened from a file are listed";
     ASSERT_NE(menu.Find(EndpointFilterId(3, 16)), nullptr) << "device 3 has several endpoints";
     EXPECT_NE(menu.FindPopup("Device (000) Transactions"), nullptr);
 
     // All Endpoints of device 3.
-    controller->m_chooseCommand = [](const CMenuModel&) { return EndpointFilterId(3, 16); };
-    controller->ShowContextMenu(point);
+    m_controller->m_chooseCommand = [](const CMenuModel&) { return EndpointFilterId(3, 16); };
+    m_controller->ShowContextMenu(point);
     testsupport::PumpFor(200);
-    EXPECT_NE(pane->GetFilterSettings().IsDeviceFiltered(3, nullptr), 0u);
+    EXPECT_NE(m_pane->GetFilterSettings().IsDeviceFiltered(3, nullptr), 0u);
     EXPECT_NE(COstrelvaApp::Get()->GetSettings().GetViewFilter().IsDeviceFiltered(3, nullptr), 0u);
     EXPECT_EQ(addresses().find("03"), std::string::npos) << addresses();
-    ASSERT_EQ(controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
+    ASSERT_EQ(m_controller->PrepareContextMenu(point, menu), kTraceBackgroundMenu);
     EXPECT_TRUE(menu.IsChecked(EndpointFilterId(3, 16)));
 
-    controller->ShowContextMenu(point);
+    m_controller->ShowContextMenu(point);
     testsupport::PumpFor(200);
     EXPECT_NE(addresses().find("03"), std::string::npos) << "shown again";
 }

@@ -413,9 +413,7 @@ void CTraceInventory::BuildEndpointLists(const BYTE* table)
 void CTraceInventory::FillFromPages(CTraceStore& store)
 {
     const int pages = store.GetPageCount();
-    bool listsEmpty = true;
-    for (const CByteArray& list : m_endpointLists)
-        listsEmpty = listsEmpty && list.IsEmpty();
+    const bool listsEmpty = !anyEndpointListed();
     if (listsEmpty) {
         for (int p = 0; p < pages; ++p) {
             const CTracePage* page = store.GetPage(p);
@@ -423,53 +421,76 @@ void CTraceInventory::FillFromPages(CTraceStore& store)
                 ULONGLONG word = 0;
                 if (page->GetItemWord(n, word) != CPageMemoryDecoder::ClassTransaction)
                     continue;
-                const int wordType = CPageMemoryDecoder::WordType(word);
-                if (wordType >= CPageMemoryDecoder::kTypeSofRun)
-                    continue;
-                const int address = CPageMemoryDecoder::WordAddress(word);
-                const bool in = std::find(std::begin(kInTypes), std::end(kInTypes), wordType) != std::end(kInTypes);
-                const auto entry = static_cast<BYTE>(CPageMemoryDecoder::WordEndpoint(word) | (in ? kEndpointIn : 0));
-                CByteArray& list = m_endpointLists[address];
-                if (std::find(list.begin(), list.end(), entry) == list.end())
-                    list.Add(entry);
+                const int type = CPageMemoryDecoder::WordType(word);
+                if (type < CPageMemoryDecoder::kTypeSofRun)
+                    listEndpoint(CPageMemoryDecoder::WordAddress(word), CPageMemoryDecoder::WordEndpoint(word), type);
             }
         }
     }
 
     // An inventory that knows its trace keeps what it knows.
-    if (readyDelegate())
-        return;
+    bool known = readyDelegate() != nullptr;
     for (DWORD flag : m_pageFlags)
-        if (flag)
-            return;
-    for (int a = 0; a < kAddressCount; ++a)
-        if (m_summary.IsAddressSet(a))
-            return;
-    // Statistics are held while a page is looked at.
-    constexpr WORD kHold = 0x0008;
-    SetPageCount(pages);
-    for (int p = 0; p < pages; ++p) {
-        CTracePage* page = store.GetPage(p);
-        if (!page)
-            continue;
-        const bool inMemory = page->GetTransfers() != nullptr;
-        try {
-            if (!inMemory && !store.LoadPage(p, kHold))
+        known = known || flag != 0;
+    for (int a = 0; a < kAddressCount && !known; ++a)
+        known = m_summary.IsAddressSet(a) != FALSE;
+    if (!known) {
+        // Statistics are held while a page is looked at.
+        constexpr WORD kHold = 0x0008;
+        SetPageCount(pages);
+        for (int p = 0; p < pages; ++p) {
+            CTracePage* page = store.GetPage(p);
+            if (!page)
                 continue;
-        } catch (const CException&) {
-            page->Unlock(kHold);
-            continue;
-        }
-        store.ComputePageStatistics(p);
-        store.RefreshPageSummary(p);
-        MergePageSummary(page->GetSummary());
-        if (const CTraceContentStatistics* stats = page->GetStatistics())
-            MergePageStatistics(*stats);
-        if (!inMemory) {
-            page->Unlock(kHold);
-            store.ReleasePage(p);
+            const bool inMemory = page->GetTransfers() != nullptr;
+            try {
+                if (!inMemory && !store.LoadPage(p, kHold))
+                    continue;
+            } catch (const CException&) {
+                page->Unlock(kHold);
+                continue;
+            }
+            store.ComputePageStatistics(p);
+            store.RefreshPageSummary(p);
+            MergePageSummary(page->GetSummary());
+            if (const CTraceContentStatistics* stats = page->GetStatistics())
+                MergePageStatistics(*stats);
+            if (!inMemory) {
+                page->Unlock(kHold);
+                store.ReleasePage(p);
+            }
         }
     }
+
+    // Pages without item words (a trace of the oldest layout): the
+    // transactions the statistics counted.
+    if (listsEmpty && !anyEndpointListed()) {
+        for (const CTraceDeviceStatistics* device : m_statistics.GetDevices(CTraceDeviceStatistics::KindTransaction))
+            for (int type = 0; type < CTraceDeviceStatistics::kTypeCount; ++type)
+                for (int speed = 0; speed < CTraceDeviceStatistics::kSpeedCount; ++speed)
+                    for (int h = 0; h < CTraceDeviceStatistics::kHandshakeClassCount; ++h)
+                        if (device->GetTransactionCount(type, speed, h))
+                            listEndpoint(device->GetAddress(), device->GetEndpoint(), type);
+    }
+}
+
+bool CTraceInventory::anyEndpointListed() const
+{
+    for (const CByteArray& list : m_endpointLists)
+        if (!list.IsEmpty())
+            return true;
+    return false;
+}
+
+void CTraceInventory::listEndpoint(int address, int endpoint, int transactionType)
+{
+    if (address < 0 || address >= kAddressCount)
+        return;
+    const bool in = std::find(std::begin(kInTypes), std::end(kInTypes), transactionType) != std::end(kInTypes);
+    const auto entry = static_cast<BYTE>((endpoint & 0x0F) | (in ? kEndpointIn : 0));
+    CByteArray& list = m_endpointLists[address];
+    if (std::find(list.begin(), list.end(), entry) == list.end())
+        list.Add(entry);
 }
 
 const CByteArray& CTraceInventory::GetEndpointList(int address) const

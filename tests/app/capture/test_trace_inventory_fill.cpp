@@ -54,7 +54,13 @@ protected:
 TEST_F(InventoryFill, AnInventoryThatKnowsNothingIsFilledFromEveryPageAndThePagesAreLetGo)
 {
     ASSERT_GT(Store().GetPageCount(), 2);
-    ASSERT_GT(Store().GetPage(0)->GetItemWordCount(), 0);
+    // Pages looked at once keep their transaction words.
+    for (int p = 0; p < Store().GetPageCount(); ++p) {
+        ASSERT_TRUE(Store().LoadPage(p, 2));
+        Store().GetPage(p)->Unlock(2);
+        Store().ReleasePage(p);
+        ASSERT_GT(Store().GetPage(p)->GetItemWordCount(), 0);
+    }
     Inventory().FillFromPages(Store());
     EXPECT_TRUE(Inventory().HasCompleteStatistics());
     const auto counted = Counted();

@@ -428,13 +428,23 @@ void CTraceInventory::FillFromPages(CTraceStore& store)
         }
     }
 
-    // An inventory that knows its trace keeps what it knows.
-    bool known = readyDelegate() != nullptr;
-    for (DWORD flag : m_pageFlags)
-        known = known || flag != 0;
-    for (int a = 0; a < kAddressCount && !known; ++a)
-        known = m_summary.IsAddressSet(a) != FALSE;
-    if (!known) {
+    // An inventory that knows its trace keeps what it knows. One that
+    // does not first takes the summaries the page records carry, which
+    // costs no page build; pages are built only when those are empty too.
+    const auto knowsTrace = [this] {
+        bool known = readyDelegate() != nullptr;
+        for (DWORD flag : m_pageFlags)
+            known = known || flag != 0;
+        for (int a = 0; a < kAddressCount && !known; ++a)
+            known = m_summary.IsAddressSet(a) != FALSE;
+        return known;
+    };
+    if (!knowsTrace()) {
+        for (int p = 0; p < pages; ++p)
+            if (const CTracePage* page = store.GetPage(p))
+                MergePageSummary(page->GetSummary());
+    }
+    if (!knowsTrace()) {
         // Statistics are held while a page is looked at.
         constexpr WORD kHold = 0x0008;
         SetPageCount(pages);

@@ -49,6 +49,12 @@ public:
     int BuildStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,
                     CSamplingRam* pPort2);
 
+    // Keeps the packets the table pass decoded for the first transactions
+    // only, up to about this many, for a caller that takes the transfers a
+    // window at a time (the others are decoded again as they are handed
+    // out). Set before building.
+    void LimitKeptPackets(size_t packets) { m_helper.GetRecognizer().LimitKeptPackets(packets); }
+
     DWORD GetTransferCount() const { return m_nTransfers; }
     // Empties the caller's transfer and fills it with transfer n, numbering
     // its items: 1, or 0 when n is not below the transfer count.

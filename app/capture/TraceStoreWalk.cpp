@@ -1,6 +1,6 @@
 // The trace store's walk over a whole trace: every page built once, its
-// transfers handed to a visitor and let go again, pages read back from the
-// sample file built on worker threads.
+// transfers handed to a visitor (whole, or a window at a time) and let go
+// again, pages read back from the sample file built on worker threads.
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -28,18 +28,125 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 } // namespace
 
-BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
+BOOL CTraceStore::isReadBack(const CTracePage& page) const
 {
-    // Workers open the file again by its path: only a file on disk, and only
-    // pages kept as capture memories (a page of transfer lists is read whole).
-    if (m_nPageForm == kFormTransfers || !m_pSampleFile || !m_pSampleFile->IsOpen() || m_pSampleFile->GetFilePath().IsEmpty() || page.GetTransfers())
+    // A page of transfer lists is read whole from its record.
+    if (m_nPageForm == kFormTransfers || !m_pSampleFile || page.GetTransfers())
         return FALSE;
     const BYTE state = page.m_nState;
     return state == CTracePage::StateRecorded || state == CTracePage::StateReleased ||
            state == CTracePage::StateWritten;
 }
 
+BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
+{
+    // Workers open the file again by its path: only a file on disk.
+    return isReadBack(page) && m_pSampleFile->IsOpen() && !m_pSampleFile->GetFilePath().IsEmpty();
+}
+
 BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor& visit, const WalkProgress& progress)
+{
+    auto fromFile = [&](int p, CFile& file, SPageImages& images) {
+        const CTracePage& page = *m_pages[p];
+        CSamplingRam* port1 = nullptr;
+        CProtocolErrorRam* errors = nullptr;
+        ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
+        CTransferList list;
+        if (port1) {
+            CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
+                                          static_cast<DWORD>(page.m_nSplitsBefore),
+                                          static_cast<DWORD>(page.m_nTransactionsBefore),
+                                          static_cast<DWORD>(page.m_nEventsBefore),
+                                          static_cast<DWORD>(page.m_nPacketsBefore));
+            buildTransfers(errors, port1, builder, list);
+        }
+        prepareReadList(page, list);
+        // A page read back waits for the view filter, which building it in
+        // the store applies at once.
+        list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
+        visit(p, list);
+        list.RemoveAll();
+    };
+    auto own = [&](int p) {
+        CTracePage* page = m_pages[p];
+        const bool inMemory = page->GetTransfers() != nullptr;
+        LoadPage(p, kWalkLock);
+        if (CTransferList* list = page->GetTransfers())
+            visit(p, *list);
+        page->Unlock(kWalkLock);
+        if (!inMemory)
+            ReleasePage(p);
+    };
+    return walk(first, last, threads, fromFile, own, progress);
+}
+
+BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,
+                                  const WalkProgress& progress, int windowPackets)
+{
+    windowPackets = std::max(windowPackets, 1);
+    auto fromFile = [&](int p, CFile& file, SPageImages& images) { visitWindows(p, file, images, windowPackets, visit); };
+    SPageImages ownImages;
+    auto own = [&](int p) {
+        CTracePage* page = m_pages[p];
+        if (isReadBack(*page)) {
+            // A sample file that is not on disk: read here, a window at a
+            // time all the same.
+            visitWindows(p, *m_pSampleFile, ownImages, windowPackets, visit);
+            return;
+        }
+        const bool inMemory = page->GetTransfers() != nullptr;
+        LoadPage(p, kWalkLock);
+        if (CTransferList* list = page->GetTransfers())
+            visit(SPageWindow{p, 0, TRUE}, *list);
+        page->Unlock(kWalkLock);
+        if (!inMemory)
+            ReleasePage(p);
+    };
+    return walk(first, last, threads, fromFile, own, progress);
+}
+
+void CTraceStore::visitWindows(int p, CFile& file, SPageImages& images, int windowPackets,
+                               const WindowVisitor& visit) const
+{
+    const CTracePage& page = *m_pages[p];
+    CSamplingRam* port1 = nullptr;
+    CProtocolErrorRam* errors = nullptr;
+    ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
+    const CItemBlockCaches caches;
+    CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
+                                  static_cast<DWORD>(page.m_nSplitsBefore),
+                                  static_cast<DWORD>(page.m_nTransactionsBefore),
+                                  static_cast<DWORD>(page.m_nEventsBefore), static_cast<DWORD>(page.m_nPacketsBefore));
+    // The packets the grouping pass decoded are kept for the first window
+    // only: kept for the whole page they would be the page's item tree again.
+    builder.LimitKeptPackets(static_cast<size_t>(windowPackets));
+    LONG count = 0;
+    if (port1) {
+        builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
+        count = static_cast<LONG>(builder.GetTransferCount());
+    }
+    auto items = [&] { return builder.GetNextPacketNumber() + builder.GetNextEventNumber(); };
+    CTransferList list;
+    SPageWindow window{p, 0, FALSE};
+    while (!window.last) {
+        list.m_nFirstPacket = builder.GetNextPacketNumber();
+        list.m_nFirstEvent = builder.GetNextEventNumber();
+        list.m_nFirstTransaction = builder.GetNextTransactionNumber();
+        list.m_nFirstSplit = builder.GetNextSplitNumber();
+        const DWORD start = items();
+        LONG next = window.first;
+        while (next < count && items() - start < static_cast<DWORD>(windowPackets))
+            builder.GetTransfer(next++, list.AddNew());
+        window.last = next >= count;
+        list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
+        visit(window, list);
+        list.RemoveAll();
+        window.first = static_cast<int>(next);
+    }
+}
+
+BOOL CTraceStore::walk(int first, int last, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
+                       const WalkProgress& progress)
 {
     first = std::max(first, 0);
     last = std::min(last, GetPageCount() - 1);
@@ -80,25 +187,7 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
             file.SetFilePath(path);
             SPageImages images;
             for (size_t i = next++; i < filePages.size() && !cancel; i = next++) {
-                const CTracePage& page = *m_pages[filePages[i]];
-                CSamplingRam* port1 = nullptr;
-                CProtocolErrorRam* errors = nullptr;
-                ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
-                CTransferList list;
-                if (port1) {
-                    CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
-                                                  static_cast<DWORD>(page.m_nSplitsBefore),
-                                                  static_cast<DWORD>(page.m_nTransactionsBefore),
-                                                  static_cast<DWORD>(page.m_nEventsBefore),
-                                                  static_cast<DWORD>(page.m_nPacketsBefore));
-                    buildTransfers(errors, port1, builder, list);
-                }
-                prepareReadList(page, list);
-                // A page read back waits for the view filter, which building
-                // it in the store applies at once.
-                list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
-                visit(filePages[i], list);
-                list.RemoveAll();
+                fromFile(filePages[i], file, images);
                 ++done;
                 finished.notify_all();
             }
@@ -138,14 +227,7 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         for (int p : ownPages) {
             if (cancel)
                 break;
-            CTracePage* page = m_pages[p];
-            const bool inMemory = page->GetTransfers() != nullptr;
-            LoadPage(p, kWalkLock);
-            if (CTransferList* list = page->GetTransfers())
-                visit(p, *list);
-            page->Unlock(kWalkLock);
-            if (!inMemory)
-                ReleasePage(p);
+            own(p);
             ++ownDone;
             report();
         }

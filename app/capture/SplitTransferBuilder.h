@@ -38,6 +38,10 @@ public:
     CSplitTransferBuilder(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore, DWORD eventsBefore,
                           DWORD packetsBefore);
     ~CSplitTransferBuilder() override;
+    // Starts the running numbers again, for a builder used on another page
+    // (its tables keep their memory from one page to the next).
+    void SetNumbersBefore(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore, DWORD eventsBefore,
+                          DWORD packetsBefore);
     CSplitTransferBuilder(const CSplitTransferBuilder&) = delete;
     CSplitTransferBuilder& operator=(const CSplitTransferBuilder&) = delete;
 

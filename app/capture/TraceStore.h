@@ -417,16 +417,22 @@ private:
     // A page read back from the sample file's capture memories, without
     // items in memory (on disk or not).
     BOOL isReadBack(const CTracePage& page) const;
-    // The walk of WalkPages and WalkPageWindows: fromFile(p, file, images)
-    // runs on the workers for the pages isWalkedFromFile takes, with the
-    // worker's own file and images; own(p) runs here for the others.
-    using FilePageWalk = std::function<void(int p, CFile& file, SPageImages& images)>;
+    // What a walk's thread reads pages with, kept from page to page: the
+    // file, the page images and a transfer builder (whose tables keep their
+    // memory).
+    struct SWalkWorker;
+    // The walk of WalkPages and WalkPageWindows: fromFile(p, worker) runs on
+    // the workers for the pages isWalkedFromFile takes, own(p) here for the
+    // others.
+    using FilePageWalk = std::function<void(int p, SWalkWorker& worker)>;
     using OwnPageWalk = std::function<void(int p)>;
     BOOL walk(int first, int last, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
               const WalkProgress& progress);
-    // Reads page p's memories from file and visits its transfers a window
-    // at a time.
-    void visitWindows(int p, CFile& file, SPageImages& images, int windowPackets, const WindowVisitor& visit) const;
+    // Reads page p's memories and groups its transfers with the worker: the
+    // port-1 memory read (nullptr when the page has none).
+    CSamplingRam* groupPage(int p, SWalkWorker& worker, size_t keptPackets) const;
+    // Visits page p's transfers a window at a time.
+    void visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const;
     // Writes an unwritten page's memories; the memories of a fresh page are
     // read again first when the run engine's images no longer hold them.
     BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);

@@ -44,21 +44,41 @@ BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
     return isReadBack(page) && m_pSampleFile->IsOpen() && !m_pSampleFile->GetFilePath().IsEmpty();
 }
 
+struct CTraceStore::SWalkWorker
+{
+    explicit SWalkWorker(CFile& f) : file(f) {}
+    CFile& file;
+    SPageImages images;
+    CSplitTransferBuilder builder{0, 0, 0, 0, 0};
+};
+
+CSamplingRam* CTraceStore::groupPage(int p, SWalkWorker& worker, size_t keptPackets) const
+{
+    const CTracePage& page = *m_pages[p];
+    CSamplingRam* port1 = nullptr;
+    CProtocolErrorRam* errors = nullptr;
+    ReadPageMemories(worker.file, page, kLoadViewDepth, worker.images, port1, errors);
+    CSplitTransferBuilder& builder = worker.builder;
+    builder.SetNumbersBefore(static_cast<DWORD>(page.m_nTransfersBefore), static_cast<DWORD>(page.m_nSplitsBefore),
+                             static_cast<DWORD>(page.m_nTransactionsBefore), static_cast<DWORD>(page.m_nEventsBefore),
+                             static_cast<DWORD>(page.m_nPacketsBefore));
+    builder.LimitKeptPackets(keptPackets);
+    if (port1)
+        builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
+    return port1;
+}
+
 BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor& visit, const WalkProgress& progress)
 {
-    auto fromFile = [&](int p, CFile& file, SPageImages& images) {
+    auto fromFile = [&](int p, SWalkWorker& worker) {
         const CTracePage& page = *m_pages[p];
-        CSamplingRam* port1 = nullptr;
-        CProtocolErrorRam* errors = nullptr;
-        ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
+        const CItemBlockCaches caches;
         CTransferList list;
-        if (port1) {
-            CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
-                                          static_cast<DWORD>(page.m_nSplitsBefore),
-                                          static_cast<DWORD>(page.m_nTransactionsBefore),
-                                          static_cast<DWORD>(page.m_nEventsBefore),
-                                          static_cast<DWORD>(page.m_nPacketsBefore));
-            buildTransfers(errors, port1, builder, list);
+        if (groupPage(p, worker, static_cast<size_t>(-1))) {
+            const int count = static_cast<int>(worker.builder.GetTransferCount());
+            list.AllocateTransfers(count);
+            for (int i = 0; i < count; ++i)
+                worker.builder.GetTransfer(i, list.GetAt(i));
         }
         prepareReadList(page, list);
         // A page read back waits for the view filter, which building it in
@@ -84,14 +104,16 @@ BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const Window
                                   const WalkProgress& progress, int windowPackets)
 {
     windowPackets = std::max(windowPackets, 1);
-    auto fromFile = [&](int p, CFile& file, SPageImages& images) { visitWindows(p, file, images, windowPackets, visit); };
-    SPageImages ownImages;
+    auto fromFile = [&](int p, SWalkWorker& worker) { visitWindows(p, worker, windowPackets, visit); };
+    std::unique_ptr<SWalkWorker> here;
     auto own = [&](int p) {
         CTracePage* page = m_pages[p];
         if (isReadBack(*page)) {
             // A sample file that is not on disk: read here, a window at a
             // time all the same.
-            visitWindows(p, *m_pSampleFile, ownImages, windowPackets, visit);
+            if (!here)
+                here = std::make_unique<SWalkWorker>(*m_pSampleFile);
+            visitWindows(p, *here, windowPackets, visit);
             return;
         }
         const bool inMemory = page->GetTransfers() != nullptr;
@@ -105,26 +127,15 @@ BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const Window
     return walk(first, last, threads, fromFile, own, progress);
 }
 
-void CTraceStore::visitWindows(int p, CFile& file, SPageImages& images, int windowPackets,
-                               const WindowVisitor& visit) const
+void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const
 {
-    const CTracePage& page = *m_pages[p];
-    CSamplingRam* port1 = nullptr;
-    CProtocolErrorRam* errors = nullptr;
-    ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
     const CItemBlockCaches caches;
-    CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
-                                  static_cast<DWORD>(page.m_nSplitsBefore),
-                                  static_cast<DWORD>(page.m_nTransactionsBefore),
-                                  static_cast<DWORD>(page.m_nEventsBefore), static_cast<DWORD>(page.m_nPacketsBefore));
     // The packets the grouping pass decoded are kept for the first window
     // only: kept for the whole page they would be the page's item tree again.
-    builder.LimitKeptPackets(static_cast<size_t>(windowPackets));
-    LONG count = 0;
-    if (port1) {
-        builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
-        count = static_cast<LONG>(builder.GetTransferCount());
-    }
+    CSplitTransferBuilder& builder = worker.builder;
+    const LONG count = groupPage(p, worker, static_cast<size_t>(windowPackets))
+                           ? static_cast<LONG>(builder.GetTransferCount())
+                           : 0;
     auto items = [&] { return builder.GetNextPacketNumber() + builder.GetNextEventNumber(); };
     CTransferList list;
     SPageWindow window{p, 0, FALSE};
@@ -185,9 +196,9 @@ BOOL CTraceStore::walk(int first, int last, int threads, const FilePageWalk& fro
             } closer{fd};
             CFile file(fd);
             file.SetFilePath(path);
-            SPageImages images;
+            SWalkWorker state(file);
             for (size_t i = next++; i < filePages.size() && !cancel; i = next++) {
-                fromFile(filePages[i], file, images);
+                fromFile(filePages[i], state);
                 ++done;
                 finished.notify_all();
             }

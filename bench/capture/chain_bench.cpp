@@ -177,7 +177,9 @@ void BM_ChainWindows(benchmark::State& state)
     std::atomic<long> transfers{0};
     runWalks(state, [&](CTraceStore& store) {
         store.WalkPageWindows(0, store.GetPageCount() - 1, threads,
-                              [&](const CTraceStore::SPageWindow&, CTransferList& list) { transfers += list.GetCount(); });
+                              [&](const CTraceStore::SPageWindow&, CTransferList& list) {
+                                  transfers += list.GetCount();
+                              });
     });
     benchmark::DoNotOptimize(transfers.load());
     state.counters["threads"] = threads;

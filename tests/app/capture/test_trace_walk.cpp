@@ -120,7 +120,8 @@ protected:
                 lastSeen[p] += window.last ? 1 : 0;
                 seen[p] += digest;
                 marks[p] += hidden;
-            }));
+            },
+            {}, windowPackets));
         for (size_t p = 0; p < seen.size(); ++p) {
             EXPECT_EQ(lastSeen[p], 1) << "page " << p;
             seen[p] += "|" + marks[p];

@@ -8,6 +8,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/viewer/ItemClipboard.h"
+#include "app/viewer/TracePaneFiltering.h"
 #include "platform/MessageBox.h"
 
 #include <functional>
@@ -167,10 +168,7 @@ void runIdleColour(IDisplayHost& host)
 
 void runFilterIdleTime(IDisplayHost& host)
 {
-    const DWORD hide = host.PaneFilter().IsFieldHidden(CDisplaySettings::IdleTimeId) ? 0 : 1;
-    host.PaneFilter().SetFieldHidden(CDisplaySettings::IdleTimeId, hide);
-    if (CSplitsFilterData* global = host.GlobalFilter(); global && global != &host.PaneFilter())
-        global->SetFieldHidden(CDisplaySettings::IdleTimeId, hide);
+    viewer::ToggleIdleTimeColumn(host.PaneFilter(), host.GlobalFilter());
     host.RefreshAllTraceViews();
 }
 

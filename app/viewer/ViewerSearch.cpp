@@ -36,7 +36,20 @@ bool IsFilterActive(CTraceEngine& engine)
 bool IsFilterEffective(CTraceEngine& engine)
 {
     const CSplitsFilterData* filter = engine.GetViewFilter();
-    return filter && filter->HidesAnythingPresent(FALSE, engine.GetInventory()) != 0;
+    if (!filter)
+        return false;
+    const CTraceInventory* inventory = engine.GetInventory();
+    const bool known = inventory && (inventory->IsPortPresent(1) || inventory->IsPortPresent(2) ||
+                                     inventory->IsSpeedPresent(0) || inventory->IsSpeedPresent(1) ||
+                                     inventory->IsSpeedPresent(2));
+    if (known)
+        return filter->HidesAnythingPresent(FALSE, inventory) != 0;
+    // Without an inventory of the trace: whether the filter hides items at
+    // all (hidden columns hide none).
+    CSplitsFilterData items = *filter;
+    for (int field = 0; field < 64; ++field)
+        items.SetFieldHidden(field, 0);
+    return items.IsDifferent(CSplitsFilterData()) != FALSE;
 }
 
 void ToWholeTrace(CTraceEngine& engine, CTracePosition& position)

@@ -382,14 +382,18 @@ TEST_F(ViewerSearchTest, FilteredSamplesWarningAndItsAnswers)
         }
     }
 
-    // Over the engine: a view filter that hides the SOF packets the trace
-    // holds is in effect while filtering is on.
+    // Over the engine. While the trace's inventory is unknown, any hidden
+    // item counts (a hidden column does not).
+    CEngineSearchView plain(Engine(), 15);
+    EXPECT_FALSE(plain.IsFilterEffective());
+    m_filter.SetFieldHidden(27, TRUE);
+    EXPECT_FALSE(plain.IsFilterEffective()) << "the idle-time column hides no item";
+    m_filter.SetHideKeepAlives(TRUE);
+    EXPECT_TRUE(plain.IsFilterEffective());
+    // Known: only what the trace holds counts.
     m_doc->GetInventory().SetPageCount(Engine().GetPageCount());
     for (int p = 0; p < Engine().GetPageCount(); ++p)
         m_doc->GetInventory().MergePageSummary(m_doc->GetStore().GetPage(p)->GetSummary());
-    CEngineSearchView plain(Engine(), 15);
-    EXPECT_FALSE(plain.IsFilterEffective());
-    m_filter.SetHideKeepAlives(TRUE);
     EXPECT_FALSE(plain.IsFilterEffective()) << "the trace holds no keep-alive";
     m_filter.SetHideSOFs(TRUE);
     Engine().SetFilterDirty(TRUE);

@@ -378,23 +378,15 @@ bool CTraceSearcher::walkSplit(const CUSBSplit* split, bool first, bool current,
         if (!transaction)
             continue;
         const bool childCurrent = current && i == own;
-        if (c.m_bTransactionTypes) {
-            if (!speedOn(transaction->GetSpeed()))
-                continue;
-            if (!childCurrent && matchTransaction(transaction)) {
-                transactionOut = i;
-                packetOut = -1;
-                return true;
-            }
-        }
-        if (c.m_bTransactionErrors) {
-            if (!speedOn(transaction->GetSpeed()))
-                continue;
-            if (!childCurrent && matchTransactionErrors(transaction)) {
-                transactionOut = i;
-                packetOut = -1;
-                return true;
-            }
+        // A transaction of a speed switched off is passed over with its
+        // packets.
+        if ((c.m_bTransactionTypes || c.m_bTransactionErrors) && !speedOn(transaction->GetSpeed()))
+            continue;
+        if (!childCurrent && ((c.m_bTransactionTypes && matchTransaction(transaction)) ||
+                              (c.m_bTransactionErrors && matchTransactionErrors(transaction)))) {
+            transactionOut = i;
+            packetOut = -1;
+            return true;
         }
         if (packetCriteria()) {
             bool parent = false;
@@ -435,25 +427,15 @@ bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, cons
         if (!split || !portOn(split->GetPort()))
             continue;
         const bool childCurrent = first && i == own;
-        if (c.m_bSplitTypes) {
-            if (!speedOn(split->GetSpeed()))
-                continue;
-            if (!childCurrent && matchSplit(split)) {
-                splitOut = i;
-                transactionOut = -1;
-                packetOut = -1;
-                return true;
-            }
-        }
-        if (c.m_bSplitErrors) {
-            if (!speedOn(split->GetSpeed()))
-                continue;
-            if (!childCurrent && matchSplitErrors(split)) {
-                splitOut = i;
-                transactionOut = -1;
-                packetOut = -1;
-                return true;
-            }
+        // A split of a speed switched off is passed over, its children too.
+        if ((c.m_bSplitTypes || c.m_bSplitErrors) && !speedOn(split->GetSpeed()))
+            continue;
+        if (!childCurrent &&
+            ((c.m_bSplitTypes && matchSplit(split)) || (c.m_bSplitErrors && matchSplitErrors(split)))) {
+            splitOut = i;
+            transactionOut = -1;
+            packetOut = -1;
+            return true;
         }
         if (walkSplit(split, childCurrent, childCurrent, start, transactionOut, packetOut)) {
             splitOut = i;

@@ -122,6 +122,19 @@ public:
     virtual CRowWindow* GetOwnerWnd() const { return m_pOwnerWnd; }
     virtual void SetOwnerWnd(CRowWindow* window) { m_pOwnerWnd = window; }
 
+    // --- after an in-place edit (the row window asks) ---------------------------------
+
+    // The transfer the row shows; nullptr for rows of other items, whose
+    // edits no program history records.
+    virtual CUSBTransfer* GetTransfer() const { return nullptr; }
+    // Whether the rows must be rebuilt after the row's last reaction (its
+    // rebuild request).
+    virtual BOOL IsModified() const { return m_nRebuildRequest != 0 ? TRUE : FALSE; }
+    // Drops what the row built from its item, and builds it again from a
+    // transfer; rows that show no transfer keep what they have.
+    virtual void Reset() {}
+    virtual void RebuildFromTransfer(CUSBTransfer*) {}
+
     // --- cells ----------------------------------------------------------------------
 
     // Appends a new cell owned by the row, with or without a header line.

@@ -53,7 +53,7 @@ public:
     ~CTransferRowRenderer() override;
 
     // The transfer shown (not owned), or nullptr while unbound.
-    CUSBTransfer* GetTransfer() const { return m_pTransfer; }
+    CUSBTransfer* GetTransfer() const override { return m_pTransfer; }
 
     // Appends a new sub-row and returns it (owned by the row); it shows the
     // split at its own index.
@@ -121,7 +121,9 @@ public:
 
     // Deletes the sub-rows and clears the rectangle, the window, the line
     // offset and the descriptor table.
-    void Reset();
+    void Reset() override;
+    // Binds the transfer again and rebuilds the cells and sub-rows from it.
+    void RebuildFromTransfer(CUSBTransfer* transfer) override { SetTransfer(transfer); }
     // Rebuilds the sub-row window from the line offset.
     void RebuildSubRows();
     // Viewer lines of the transfer scrolled above the owner's client area

@@ -12,6 +12,9 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerPane.h"
+#include "app/viewer/RowInPlaceEdit.h"
+#include "app/shell/NumericEdit.h"
+#include "common/MorvenalEdit.h"
 #include "common/ResourceImages.h"
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
+#include <wx/combobox.h>
 #include <wx/scrolbar.h>
 
 namespace {
@@ -96,6 +100,7 @@ bool CViewerTransfers::Create(wxWindow* parent, int id, const wxPoint& pos, cons
     Bind(wxEVT_LEFT_DOWN, &CViewerTransfers::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CViewerTransfers::OnLeftDoubleClick, this);
     Bind(wxEVT_KEY_DOWN, &CViewerTransfers::OnKeyDown, this);
+    Bind(wxEVT_CHAR_HOOK, &CViewerTransfers::OnEditKeys, this);
     return true;
 }
 
@@ -109,6 +114,14 @@ void CViewerTransfers::AttachPane(CViewerPane* pane)
 void CViewerTransfers::CreateChildControls()
 {
     registerCursorIcons();
+    if (!m_editBox.GetControl()) {
+        m_editBox.Create(this);
+        m_comboList.Create(this, [this](CMorvenalComboBox& combo) { BindComboEvents(combo); });
+        if (m_pSettings) {
+            m_editBox.GetControl()->SetFont(m_pSettings->GetFont());
+            m_comboList.GetControl()->SetFont(m_pSettings->GetFont());
+        }
+    }
     m_searchHit = CTracePosition();
     if (m_pSettings)
         m_searchHit.SetLevelMask(static_cast<DWORD>(m_pSettings->m_nVisibleLevels));
@@ -165,6 +178,9 @@ void CViewerTransfers::DrawAll(wxDC& dc, const wxSize& size)
 {
     m_rcClient = CRect(0, 0, size.x, size.y);
     MeasureRows(dc, size.y);
+    // An open edit box follows font changes.
+    if (CNumericEdit* edit = m_editBox.GetControl(); edit && m_pSettings && edit->GetFont() != m_pSettings->GetFont())
+        edit->SetFont(m_pSettings->GetFont());
     dc.SetBackground(wxBrush(ToWxColour(m_crBackground)));
     dc.Clear();
     dc.SetPen(CDisplaySettings::GetGreyPen());
@@ -424,9 +440,9 @@ int CViewerTransfers::TotalRowLines() const
 void CViewerTransfers::OnLeftDown(wxMouseEvent& event)
 {
     event.Skip();
-    SetFocus();
-    if (!m_pPane)
+    if (!m_pPane || EndEditsOnPress(event.GetPosition()))
         return;
+    SetFocus();
     const int x = event.GetX();
     const int y = event.GetY();
     CTraceRowRenderer* row = RowAt(y);

@@ -13,6 +13,7 @@
 
 #include "app/model/TracePosition.h"
 #include "app/render/RowControls.h"
+#include "app/viewer/RowEditControls.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/RowSelection.h"
 #include "platform/Geometry.h"
@@ -23,6 +24,7 @@
 #include <wx/window.h>
 
 class CDisplaySettings;
+class CExrEditHistory;
 class CTraceRowRenderer;
 class CViewerPane;
 class wxDC;
@@ -116,15 +118,35 @@ public:
 
     // --- editing (the in-place editors) ----------------------------------------------------
 
-    virtual void EndTextEdit() {}
-    virtual void EndComboEdit() {}
-    // Ends any in-place edit.
-    void EndEditing()
-    {
-        EndTextEdit();
-        EndComboEdit();
-    }
-    void HideDropDown() {}
+    // Commits and hides the edit box (a read-only one is only hidden).
+    virtual void EndTextEdit();
+    // The drop-down list's selection changed.
+    virtual void ApplyComboSelection();
+    // Commits the drop-down list's choice and hides it.
+    virtual void EndComboEdit();
+    virtual void OnComboFocus() {}
+    // The drop-down list closed without a choice.
+    void CancelComboSelection();
+    // The row under a point takes the edit box's text; a change of its
+    // transfer becomes one step of the edit history. TRUE when recorded.
+    BOOL CommitEditAtPoint(int x, int y);
+    // Commits whichever editor is open; called before rows change.
+    void EndEditing();
+    // Tab and Shift+Tab outside the trace viewer: TRUE when a field opened.
+    BOOL NextField();
+    BOOL PreviousField();
+    // Hides an open drop-down list; its last choice stays applied.
+    void HideDropDown();
+    // The program editor's edit history; nullptr where edits are not
+    // recorded.
+    virtual CExrEditHistory* GetEditHistory() { return nullptr; }
+    CRowEditBox& GetEditBox() { return m_editBox; }
+    const CRowEditBox& GetEditBox() const { return m_editBox; }
+    CRowComboList& GetComboList() { return m_comboList; }
+    const CRowComboList& GetComboList() const { return m_comboList; }
+    // What the rows borrow of the editors.
+    CRowEditControl* GetEditControl() { return &m_editBox; }
+    CRowValueList* GetValueList() { return &m_comboList; }
 
     // --- what the derived windows add -------------------------------------------------------
 
@@ -144,6 +166,12 @@ protected:
     void OnLeftDown(wxMouseEvent& event);
     void OnLeftDoubleClick(wxMouseEvent& event);
     void OnKeyDown(wxKeyEvent& event);
+    // Tab, Shift+Tab, and Enter and Escape in the edit box.
+    void OnEditKeys(wxKeyEvent& event);
+    // A press on the window while an editor is open ends the edit first;
+    // true when the press belongs to the edit box.
+    bool EndEditsOnPress(const wxPoint& point);
+    void BindComboEvents(CMorvenalComboBox& combo);
     // Flags of a mouse event as the rows read them (viewer::kMouseLeft,
     // kMouseControl, kMouseShift).
     static UINT MouseFlags(const wxMouseEvent& event);
@@ -187,4 +215,10 @@ protected:
     viewer::SRowKey m_markEnd;
     // The off-screen picture, kept between paints and remade on resizes.
     wxBitmap m_buffer;
+    // The in-place editors and the editing's view of this window.
+    CRowEditBox m_editBox;
+    CRowComboList m_comboList;
+    CRowWindowEditHost m_editHost{*this};
+    // Whether a choice was made since the list last dropped down.
+    bool m_bComboChosen = false;
 };

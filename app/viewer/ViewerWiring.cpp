@@ -905,6 +905,8 @@ void CRowWindowController::ShowContextMenu(const wxPoint& point)
 bool CRowWindowController::RunCommand(int command)
 {
     using namespace rowmenus;
+    // An open drop-down list closes; its last choice stays applied.
+    m_window.HideDropDown();
     CPaneController* pane = PaneControllerOf(m_pane);
     if (command == kEditCopy)
         return Copy();

@@ -63,6 +63,118 @@ BOOL CEndpointConfig::IsSingleTransaction(int address, int endpoint, int directi
     return i >= 0 && m_single[i] ? TRUE : FALSE;
 }
 
+BOOL CEndpointConfig::Contains(int address, int endpoint, int direction) const
+{
+    return find(address, endpoint, direction, false) >= 0 ? TRUE : FALSE;
+}
+
+BOOL CEndpointConfig::IsActive(int address, int endpoint, int direction) const
+{
+    const int i = find(address, endpoint, direction, false);
+    return i >= 0 && m_active[i] ? TRUE : FALSE;
+}
+
+int CEndpointConfig::FindType(int address, int endpoint, int direction) const
+{
+    const int i = find(address, endpoint, direction, false);
+    return i < 0 ? -1 : m_types[i];
+}
+
+int CEndpointConfig::FindMaxPacketSize(int address, int endpoint, int direction) const
+{
+    const int i = find(address, endpoint, direction, false);
+    return i < 0 ? 255 : m_maxPacketSizes[i];
+}
+
+BOOL CEndpointConfig::SetType(int address, int endpoint, int direction, BYTE type)
+{
+    const int i = find(address, endpoint, direction, false);
+    if (i < 0)
+        return FALSE;
+    m_types[i] = type;
+    changed();
+    return TRUE;
+}
+
+BOOL CEndpointConfig::SetMaxPacketSize(int address, int endpoint, int direction, WORD size)
+{
+    const int i = find(address, endpoint, direction, false);
+    if (i < 0)
+        return FALSE;
+    m_maxPacketSizes[i] = size;
+    changed();
+    return TRUE;
+}
+
+BOOL CEndpointConfig::SetSingleTransaction(int address, int endpoint, int direction, BOOL single)
+{
+    const int i = find(address, endpoint, direction, false);
+    if (i < 0)
+        return FALSE;
+    m_single[i] = single ? 1 : 0;
+    changed();
+    return TRUE;
+}
+
+int CEndpointConfig::SetActiveForAddress(int address, BOOL active)
+{
+    for (INT_PTR i = 0; i < m_addresses.GetSize() && i < m_active.GetSize(); ++i) {
+        if (m_addresses[i] == address)
+            m_active[i] = active ? 1 : 0;
+    }
+    changed();
+    return GetCount();
+}
+
+void CEndpointConfig::RemoveAt(int i)
+{
+    if (i < 0 || i >= GetCount())
+        return;
+    for (CByteArray* a : {&m_addresses, &m_endpoints, &m_types, &m_single, &m_directions, &m_active}) {
+        if (i < a->GetSize())
+            a->RemoveAt(i);
+    }
+    if (i < m_maxPacketSizes.GetSize())
+        m_maxPacketSizes.RemoveAt(i);
+    changed();
+}
+
+void CEndpointConfig::CopyFrom(const CEndpointConfig& other)
+{
+    if (&other == this)
+        return;
+    m_addresses.Copy(other.m_addresses);
+    m_endpoints.Copy(other.m_endpoints);
+    m_types.Copy(other.m_types);
+    m_maxPacketSizes.Copy(other.m_maxPacketSizes);
+    m_single.Copy(other.m_single);
+    m_directions.Copy(other.m_directions);
+    m_active.Copy(other.m_active);
+    m_noBreak.Copy(other.m_noBreak);
+    m_pInventory = other.m_pInventory;
+    changed();
+}
+
+BOOL CEndpointConfig::Compare(const CEndpointConfig& other) const
+{
+    if (GetCount() != other.GetCount() || m_noBreak.GetSize() != other.m_noBreak.GetSize())
+        return FALSE;
+    for (int i = 0; i < other.GetCount() && i < other.m_directions.GetSize(); ++i) {
+        const int a = other.m_addresses[i];
+        const int e = other.m_endpoints[i];
+        const int d = other.m_directions[i];
+        if (GetType(a, e, d) != other.GetType(a, e, d) || GetMaxPacketSize(a, e, d) != other.GetMaxPacketSize(a, e, d) ||
+            IsSingleTransaction(a, e, d) != other.IsSingleTransaction(a, e, d) ||
+            IsActive(a, e, d) != other.IsActive(a, e, d) || !Contains(a, e, d))
+            return FALSE;
+    }
+    for (INT_PTR i = 0; i < other.m_noBreak.GetSize(); ++i) {
+        if (!IsNoBreakAddress(other.m_noBreak[i]))
+            return FALSE;
+    }
+    return TRUE;
+}
+
 void CEndpointConfig::SetNoBreakAddress(BYTE address, BOOL on)
 {
     if (on) {
@@ -112,6 +224,31 @@ BOOL CEndpointConfig::HasCompleteDevice() const
         m_bCompleteValid = TRUE;
     }
     return m_bComplete;
+}
+
+BOOL CEndpointConfig::CheckAddresses(const CByteArray& addresses, CByteArray& complete) const
+{
+    BOOL any = FALSE;
+    for (INT_PTR i = 0; i < addresses.GetSize(); ++i) {
+        const BOOL ok = IsCompleteDevice(addresses[i]);
+        complete.Add(ok ? 1 : 0);
+        any = any || ok;
+    }
+    return any;
+}
+
+void CEndpointConfig::RemoveAbsentEndpoints()
+{
+    if (!m_pInventory)
+        return;
+    for (int i = GetCount() - 1; i >= 0; --i) {
+        if (i >= m_directions.GetSize())
+            continue;
+        // The inventory's kinds: 2 IN, 3 OUT.
+        const int kind = m_directions[i] == 1 ? 2 : 3;
+        if (!m_pInventory->IsEndpointDirectionPresent(m_addresses[i], m_endpoints[i], kind))
+            RemoveAt(i);
+    }
 }
 
 void CEndpointConfig::Serialize(CArchive& ar)

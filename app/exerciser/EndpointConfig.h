@@ -48,6 +48,32 @@ public:
     int GetMaxPacketSize(int address, int endpoint, int direction) const;
     // Single-transaction flag of the first matching entry, active or not.
     BOOL IsSingleTransaction(int address, int endpoint, int direction) const;
+    // Whether any entry, active or not, matches the key.
+    BOOL Contains(int address, int endpoint, int direction) const;
+    // Active flag of the first matching entry; FALSE when none.
+    BOOL IsActive(int address, int endpoint, int direction) const;
+    // Type of the first matching entry, active or not; -1 when none.
+    int FindType(int address, int endpoint, int direction) const;
+    // Maximum packet size of the first matching entry, active or not; 255
+    // when none.
+    int FindMaxPacketSize(int address, int endpoint, int direction) const;
+    // Set the field of the first matching entry; TRUE when one was found.
+    BOOL SetType(int address, int endpoint, int direction, BYTE type);
+    BOOL SetMaxPacketSize(int address, int endpoint, int direction, WORD size);
+    BOOL SetSingleTransaction(int address, int endpoint, int direction, BOOL single);
+    // Sets the active flag of every entry of the address; the entry count.
+    int SetActiveForAddress(int address, BOOL active);
+    // Removes entry i (the no-break list stays); nothing out of range.
+    void RemoveAt(int i);
+
+    // Replaces every array by a copy of the other configuration's and takes
+    // over its inventory.
+    void CopyFrom(const CEndpointConfig& other);
+    // TRUE when both hold the same entries (same count; every entry of
+    // other finds here the same type and size among the active entries and
+    // the same single and active flags) and the same no-break addresses.
+    BOOL Compare(const CEndpointConfig& other) const;
+    BOOL IsDifferent(const CEndpointConfig& other) const { return Compare(other) ? FALSE : TRUE; }
 
     // On: appends the address (no duplicate test); off: removes every
     // occurrence.
@@ -61,12 +87,19 @@ public:
         m_pInventory = inventory;
         m_bCompleteValid = FALSE;
     }
+    const CTraceInventory* GetInventory() const { return m_pInventory; }
     // An address is complete when the inventory holds at least one endpoint
     // 1 to 15 of it in direction IN or OUT and each such endpoint has an
     // active entry.
     BOOL IsCompleteDevice(int address) const;
     // Whether the address of any entry is complete; cached until a change.
     BOOL HasCompleteDevice() const;
+    // For each address of the list appends 1 when it is complete, else 0;
+    // TRUE when at least one is complete (FALSE for an empty list).
+    BOOL CheckAddresses(const CByteArray& addresses, CByteArray& complete) const;
+    // Removes, last entry first, every entry whose endpoint the inventory
+    // does not hold in the entry's direction.
+    void RemoveAbsentEndpoints();
 
     // Version 4: addresses, endpoints, types (byte arrays), maximum packet
     // sizes (word array), single flags, no-break list, directions, active

@@ -66,6 +66,39 @@ void CHLDDeviceProtocols::RemoveAll()
     m_entries.RemoveAll();
 }
 
+void CHLDDeviceProtocols::CopyFrom(const CHLDDeviceProtocols& other)
+{
+    if (&other == this)
+        return;
+    RemoveAll();
+    m_nAddress = other.m_nAddress;
+    for (int i = 0; i < other.GetCount(); ++i) {
+        auto* copy = new CHLDProtocolEndPoints;
+        copy->CopyFrom(*other.GetProtocol(i));
+        m_entries.Add(copy);
+    }
+}
+
+BOOL CHLDDeviceProtocols::IsEqual(const CHLDDeviceProtocols& other) const
+{
+    if (m_nAddress != other.m_nAddress || GetCount() != other.GetCount())
+        return FALSE;
+    for (int i = 0; i < GetCount(); ++i)
+        if (!GetProtocol(i)->IsEqual(*other.GetProtocol(i)))
+            return FALSE;
+    return TRUE;
+}
+
+void CHLDDeviceProtocols::RemoveMatching(const CHLDProtocolEndPoints& entry)
+{
+    // The entry may be one of those removed: compare with a copy.
+    CHLDProtocolEndPoints wanted;
+    wanted.CopyFrom(entry);
+    for (int i = GetCount() - 1; i >= 0; --i)
+        if (GetProtocol(i)->IsEqual(wanted))
+            RemoveAt(i);
+}
+
 void CHLDDeviceProtocols::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
@@ -148,4 +181,36 @@ void CHLDAssginProtocolsData::Serialize(CArchive& ar)
     else
         ar >> m_dwReserved;
     serializeOwned(ar, m_devices, RUNTIME_CLASS(CHLDDeviceProtocols));
+}
+
+void CHLDAssginProtocolsData::CopyFrom(const CHLDAssginProtocolsData& other)
+{
+    if (&other == this)
+        return;
+    RemoveAll();
+    for (int i = 0; i < other.GetDeviceCount(); ++i) {
+        auto* copy = new CHLDDeviceProtocols;
+        copy->CopyFrom(*other.GetDevice(i));
+        m_devices.Add(copy);
+    }
+    m_dwReserved = other.m_dwReserved;
+}
+
+BOOL CHLDAssginProtocolsData::IsEqual(const CHLDAssginProtocolsData& other) const
+{
+    if (GetDeviceCount() != other.GetDeviceCount())
+        return FALSE;
+    for (int i = 0; i < GetDeviceCount(); ++i)
+        if (!GetDevice(i)->IsEqual(*other.GetDevice(i)))
+            return FALSE;
+    return TRUE;
+}
+
+void CHLDAssginProtocolsData::RemoveProtocol(BYTE address, const CHLDProtocolEndPoints& entry)
+{
+    CHLDProtocolEndPoints wanted;
+    wanted.CopyFrom(entry);
+    for (int i = GetDeviceCount() - 1; i >= 0; --i)
+        if (GetDevice(i)->GetAddress() == address)
+            GetDevice(i)->RemoveMatching(wanted);
 }

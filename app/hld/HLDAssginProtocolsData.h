@@ -31,6 +31,11 @@ public:
     // Deletes entry i; nothing outside the list.
     void RemoveAt(int i);
     void RemoveAll();
+    // Address and deep copies of the other device's entries.
+    void CopyFrom(const CHLDDeviceProtocols& other);
+    BOOL IsEqual(const CHLDDeviceProtocols& other) const;
+    // Deletes every entry equal to the given one (as it was on entry).
+    void RemoveMatching(const CHLDProtocolEndPoints& entry);
 
     // Device address (u8), then the entries: count, one object record of
     // class "CHLDProtocolEndPoints" each.
@@ -63,6 +68,14 @@ public:
     // answers false for its path), then every device left without entries.
     // The number of entries removed.
     int PurgeScriptAssignments(const std::function<bool(const CString& scriptPath)>& usable);
+    // Deep copies of the other set's devices and its reserved word.
+    void CopyFrom(const CHLDAssginProtocolsData& other);
+    // Same devices in the same order (the reserved word is not compared).
+    BOOL IsEqual(const CHLDAssginProtocolsData& other) const;
+    bool operator!=(const CHLDAssginProtocolsData& other) const { return !IsEqual(other); }
+    // Every device of the address loses the entries equal to the given
+    // one; devices left empty stay.
+    void RemoveProtocol(BYTE address, const CHLDProtocolEndPoints& entry);
 
     // The reserved word (u32), then the devices: count, one object record
     // of class "CHLDDeviceProtocols" each.

@@ -20,6 +20,51 @@ void CHLDProtocolEndPoints::AddEndpoint(BYTE endpoint, BYTE direction, const CSt
     m_endpointIds.Add(identifier);
 }
 
+void CHLDProtocolEndPoints::CopyFrom(const CHLDProtocolEndPoints& other)
+{
+    if (&other == this)
+        return;
+    m_nProtocolType = other.m_nProtocolType;
+    m_endpoints.Copy(other.m_endpoints);
+    m_directions.Copy(other.m_directions);
+    m_endpointIds.RemoveAll();
+    if (m_nProtocolType == kUserDefined)
+        m_endpointIds.Copy(other.m_endpointIds);
+    m_strScriptPath = other.m_strScriptPath;
+}
+
+BOOL CHLDProtocolEndPoints::IsEqual(const CHLDProtocolEndPoints& other) const
+{
+    if (m_nProtocolType != other.m_nProtocolType || m_endpoints.GetSize() != other.m_endpoints.GetSize() ||
+        m_directions.GetSize() != other.m_directions.GetSize() || m_strScriptPath != other.m_strScriptPath)
+        return FALSE;
+    for (INT_PTR i = 0; i < m_endpoints.GetSize(); ++i)
+        if (m_endpoints[i] != other.m_endpoints[i])
+            return FALSE;
+    for (INT_PTR i = 0; i < m_directions.GetSize(); ++i)
+        if (m_directions[i] != other.m_directions[i])
+            return FALSE;
+    if (m_nProtocolType == kUserDefined) {
+        if (m_endpointIds.GetSize() != other.m_endpointIds.GetSize())
+            return FALSE;
+        for (INT_PTR i = 0; i < m_endpointIds.GetSize(); ++i)
+            if (m_endpointIds[i] != other.m_endpointIds[i])
+                return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CHLDProtocolEndPoints::IsEndpointAssigned(BYTE endpoint, BYTE direction) const
+{
+    if (m_directions.GetSize() == 0)
+        return FALSE;
+    for (INT_PTR i = 0; i < m_endpoints.GetSize() && i < m_directions.GetSize(); ++i) {
+        if (m_endpoints[i] == endpoint && (m_directions[i] == 0 || direction == 0 || m_directions[i] == direction))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 void CHLDProtocolEndPoints::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

@@ -38,6 +38,15 @@ public:
     const CString& GetScriptPath() const { return m_strScriptPath; }
     void SetScriptPath(const CString& path) { m_strScriptPath = path; }
 
+    // Type, endpoints, directions and script path; the identifiers only for
+    // a user-defined entry.
+    void CopyFrom(const CHLDProtocolEndPoints& other);
+    // Same type, endpoints, directions and script path; for a user-defined
+    // entry also the same identifiers.
+    BOOL IsEqual(const CHLDProtocolEndPoints& other) const;
+    // Whether the entry decodes the endpoint in the direction (0: either).
+    BOOL IsEndpointAssigned(BYTE endpoint, BYTE direction) const;
+
     // The entry's record (object schema 3): protocol type, endpoints,
     // script path, directions, endpoint identifiers. Records of older
     // schemas lack the later fields: no script path (schema 0), every

@@ -330,7 +330,13 @@ public:
     // --- view options held but not stored -------------------------------------------
 
     int m_nHeldWord = 0;
+    // Set: the non-control assignment warning is not shown again (the View
+    // menu's switch shows it while the word is clear).
     int m_bShowZuvAssignmentMessage = 0;
+    // The non-control save question: the answer "Yes" of its last run, and
+    // whether an unsaved trace is saved without asking.
+    int m_bZuvSaveNow = 0;
+    int m_bZuvAlwaysSave = 0;
     int m_bShowNotifyExtraDescriptorMessage = 0;
     int m_nHeldWord2 = 0;
     int m_bShowVBusWarning = 1;

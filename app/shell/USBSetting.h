@@ -16,6 +16,8 @@
 // to the user-data root.
 #pragma once
 
+#include "app/exerciser/EndpointConfig.h"
+#include "app/hld/HLDAssginProtocolsData.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
 #include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
@@ -89,6 +91,10 @@ public:
     CString GetDisplaySettingsPath() const;
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
+    // The endpoint configuration and decoder assignments that a trace
+    // takes when its own are empty (the last ones the user confirmed).
+    CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
+    CHLDAssginProtocolsData& GetDecoderAssignments() { return m_decoderAssignments; }
 
     // The two record lists of the settings file: the user templates and the
     // records of the project-selection pane.
@@ -279,6 +285,8 @@ private:
     CDataBlockList m_dataBlocks;
     CDisplaySettings m_displaySettings;
     CSplitsFilterData m_viewFilter;
+    CEndpointConfig m_endpointConfig;
+    CHLDAssginProtocolsData m_decoderAssignments;
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>> m_userTemplates;
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>> m_selectionRecords;
 };

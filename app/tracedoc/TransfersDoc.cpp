@@ -220,6 +220,7 @@ void CTransfersDoc::bind()
 void CTransfersDoc::SetShowNonControlTransfers(int show)
 {
     m_bShowNonControl = show;
+    m_engine.SetZuvViewEnabled(show ? TRUE : FALSE);
     SetModifiedFlag(TRUE);
 }
 
@@ -362,6 +363,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
     m_store.SetPageForm(version == 2 ? CTraceStore::kFormTransfers : CTraceStore::kFormRecords);
     m_navigator.Serialize(ar);
     m_bShowNonControl = m_navigator.GetShowNonControlTransfers() != 0 ? TRUE : FALSE;
+    m_engine.SetZuvViewEnabled(m_bShowNonControl);
     m_store.ReadPageTable(static_cast<DWORD>(m_navigator.GetPageTableOffset()), &ar);
     ar >> m_strNote >> m_strNoteTime;
     m_inventory.Serialize(ar);

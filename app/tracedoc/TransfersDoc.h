@@ -202,7 +202,8 @@ public:
     const SRunIdentifier& GetRunId() const { return m_runId; }
     void SerializeRunId(CArchive& ar) { m_runId.Serialize(ar); }
     void SerializeTALink(CArchive& ar);
-    // Stores the flag; the application's default follows it.
+    // Stores the flag, switches the engine's non-control view with it and
+    // marks the document modified.
     void SetShowNonControlTransfers(int show);
     void SetShowNonControlTransfersLocal(int show) { m_bShowNonControl = show; }
     int GetShowNonControlTransfers() const { return m_bShowNonControl; }

@@ -115,6 +115,7 @@ bool CTraceViewerPane::OnInitDialog()
     }
     m_bWaveFormShown = FALSE;
     bindViewingEvents();
+    bindFilteringEvents();
     return result;
 }
 

@@ -162,6 +162,26 @@ public:
     // (TriggeringTransactions.cpp); nullptr before the pane is initialised.
     CTracePaneTriggers* GetTriggers() const { return m_pTriggers.get(); }
 
+    // --- filtering, idle time, non-control transfers (TracePaneFiltering.cpp) --------------
+
+    // Filtering on or off (button 2567, view commands 33357 and 33377).
+    void OnToggleFiltering();
+    // The idle-time column shown or hidden in every trace view (33512).
+    void OnToggleIdleTime();
+    // The non-control transfers view built, kept or dropped after its
+    // switch, the endpoint configuration or the level changed.
+    void ApplyNonControlTransfers();
+    // After a capture: save first, then build the view (or switch it off).
+    void PrepareNonControlTransfersAfterCapture();
+    // The document's switch inverted, then applied (33646).
+    void OnToggleNonControlTransfers();
+    // The endpoint and decoder assignment dialog (33495).
+    void OnAssignmentDialog();
+    // Takes the application's filter again and rebuilds the rows.
+    void RefreshAfterFilterChange();
+    // The icon that button 2567 shows (662 filtering on, 663 off).
+    int GetFilteringIcon() const { return m_nFilteringIcon; }
+
     // --- the pane's operations, answered from the engine -----------------------------------
 
     int MapToViewNumber(int number) override;
@@ -248,6 +268,10 @@ private:
     void loadWaveFormPacket();
     void destroyWaveForm();
     void expandClose(int operation);
+    void bindFilteringEvents();
+    // ApplyNonControlTransfers, with the X and Y cursors taken into the view
+    // when it came.
+    void applyAndFollow();
 
     CTransfersDoc* m_pTraceDoc = nullptr;
     CDisplaySettings* m_pAppSettings = nullptr;
@@ -270,6 +294,7 @@ private:
     CPacketBitStream m_bitStream;
     CBitViewDlg* m_pBitView = nullptr;
     std::unique_ptr<CTracePaneTriggers> m_pTriggers;
+    int m_nFilteringIcon = 662;
 };
 
 class CTransfersView;
@@ -277,3 +302,8 @@ class CTransfersView;
 // and their View menu items) and header modes, handed to the view's pane
 // (TracePaneViewing.cpp).
 void BindTraceLevelCommands(CTransfersView& view);
+// The filtering, idle-time, non-control and assignment commands of the
+// trace view, with their Trace menu items (TracePaneFiltering.cpp).
+void BindTraceFilteringCommands(CTransfersView& view);
+// Every trace view of every open trace takes the filter again.
+void RefreshAllTraceViews();

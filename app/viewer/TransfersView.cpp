@@ -31,6 +31,7 @@ bool CTransfersView::OnCreate(wxDocument* doc, long)
     SetFrame(frame);
     m_pWindow = dynamic_cast<CTransfersViewWindow*>(frame->GetViewWindow());
     m_pMenus = std::make_unique<viewer::CTraceViewMenus>(this);
+    BindTraceFilteringCommands(*this);
     m_pMenus->Install(parent->GetMenuBar());
     frame->Show(true);
     return m_pWindow != nullptr;

@@ -1,0 +1,295 @@
+#include "app/hld/EndpointAssignment.h"
+
+#include "app/capture/TraceInventory.h"
+#include "app/model/Vocabulary.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace hldassign {
+
+namespace {
+
+// The kind (1 SETUP, 2 IN, 3 OUT) of a row's direction code.
+int kindOf(int direction)
+{
+    return direction == kDirIn ? 2 : direction == kDirOut ? 3 : 1;
+}
+
+// Sizes proposed from the largest payload seen when the endpoint answered
+// with handshakes.
+int roundUp(int payload, int above64)
+{
+    if (payload <= 8)
+        return 8;
+    if (payload <= 16)
+        return 16;
+    if (payload <= 32)
+        return 32;
+    if (payload <= 64 || above64 == 64)
+        return 64;
+    return above64;
+}
+
+} // namespace
+
+CString CEndpointAssignment::ProtocolName(int type)
+{
+    if (type < 0 || type >= static_cast<int>(std::size(g_szClassDecoders)))
+        return CString();
+    return g_szClassDecoders[type];
+}
+
+int CEndpointAssignment::ProposedMaxPacketSize(int largestPayload, bool handshakeSeen, bool highSpeed, bool fullSpeed)
+{
+    if (highSpeed)
+        return handshakeSeen ? roundUp(largestPayload, 512) : 1024;
+    if (fullSpeed)
+        return handshakeSeen ? roundUp(largestPayload, 64) : 1023;
+    return 8;
+}
+
+void CEndpointAssignment::Collect(const CTraceInventory* inventory)
+{
+    m_devices.clear();
+    m_seen = {};
+    m_maxPacket = {};
+    if (!inventory)
+        return;
+    const bool high = inventory->IsSpeedPresent(0) != FALSE;
+    const bool full = inventory->IsSpeedPresent(1) != FALSE;
+    for (int a = 0; a < 128; ++a) {
+        if (!inventory->IsAddressPresent(a))
+            continue;
+        SDevice device;
+        device.address = static_cast<BYTE>(a);
+        for (int e = 0; e < 16; ++e) {
+            if (!inventory->IsEndpointPresent(a, e))
+                continue;
+            if (e != 0)
+                device.hasData = true;
+            // Kind 1 (control) belongs to endpoint 0 alone.
+            for (int kind = e == 0 ? 1 : 2; kind <= 3; ++kind)
+                m_seen[static_cast<size_t>(a)][static_cast<size_t>(e)][static_cast<size_t>(kind)] =
+                    inventory->IsEndpointDirectionPresent(a, e, kind) != FALSE;
+            // The inventory keeps no handshakes: endpoints are proposed as
+            // answering with them (bulk), which the user may change.
+            const int largest = inventory->GetMaxOverTables(static_cast<BYTE>(a), static_cast<BYTE>(e));
+            m_maxPacket[static_cast<size_t>(a)][static_cast<size_t>(e)] =
+                static_cast<WORD>(ProposedMaxPacketSize(std::max(largest, 0), true, high, full));
+        }
+        m_devices.push_back(device);
+    }
+}
+
+BYTE CEndpointAssignment::GetDeviceAddress(int device) const
+{
+    return device >= 0 && device < GetDeviceCount() ? m_devices[static_cast<size_t>(device)].address : 0xFF;
+}
+
+bool CEndpointAssignment::HasDataEndpoints(int device) const
+{
+    return device >= 0 && device < GetDeviceCount() && m_devices[static_cast<size_t>(device)].hasData;
+}
+
+int CEndpointAssignment::GetZuvMark(int device) const
+{
+    if (!HasDataEndpoints(device))
+        return kMarkNone;
+    const int a = GetDeviceAddress(device);
+    bool any = false;
+    for (int e = 1; e < 16; ++e) {
+        for (int direction : {kDirIn, kDirOut}) {
+            if (!seen(a, e, kindOf(direction)))
+                continue;
+            any = true;
+            if (!m_config.Contains(a, e, direction) || !m_config.IsActive(a, e, direction))
+                return kMarkOff;
+        }
+    }
+    return any ? kMarkOn : kMarkOff;
+}
+
+void CEndpointAssignment::SetZuvMark(int device, bool on)
+{
+    if (!HasDataEndpoints(device))
+        return;
+    EndpointRows(device);
+    m_config.SetActiveForAddress(GetDeviceAddress(device), on ? TRUE : FALSE);
+}
+
+bool CEndpointAssignment::IsNoBreak(int device) const
+{
+    return m_config.IsNoBreakAddress(GetDeviceAddress(device)) != FALSE;
+}
+
+void CEndpointAssignment::SetNoBreak(int device, bool on)
+{
+    if (!HasDataEndpoints(device))
+        return;
+    m_config.SetNoBreakAddress(GetDeviceAddress(device), on ? TRUE : FALSE);
+}
+
+bool CEndpointAssignment::GetZuvSummary() const
+{
+    for (int d = 0; d < GetDeviceCount(); ++d)
+        if (GetZuvMark(d) == kMarkOn)
+            return true;
+    return false;
+}
+
+std::vector<SEndpointRow> CEndpointAssignment::EndpointRows(int device)
+{
+    std::vector<SEndpointRow> rows;
+    if (device < 0 || device >= GetDeviceCount())
+        return rows;
+    const BYTE a = GetDeviceAddress(device);
+    for (int e = 0; e < 16; ++e) {
+        for (int direction : {kDirSetup, kDirIn, kDirOut}) {
+            if (!seen(a, e, kindOf(direction)))
+                continue;
+            SEndpointRow row;
+            row.endpoint = e;
+            row.direction = direction;
+            if (e == 0) {
+                row.direction = direction;
+                row.label = "0x00(CTRL)";
+                rows.push_back(row);
+                break;
+            }
+            row.label.Format("0x%.2X(%s)", e, direction == kDirIn ? "IN" : direction == kDirOut ? "OUT" : "SETUP");
+            if (direction != kDirSetup && !m_config.Contains(a, e, direction))
+                m_config.AddEntry(a, static_cast<BYTE>(e), static_cast<BYTE>(direction), CEndpointConfig::kTypeBulk,
+                                  m_maxPacket[a][static_cast<size_t>(e)], FALSE, FALSE);
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+void CEndpointAssignment::SetEndpointType(int device, const SEndpointRow& row, int type)
+{
+    if (row.endpoint != 0 && type >= 1 && type <= 3)
+        m_config.SetType(GetDeviceAddress(device), row.endpoint, row.direction, static_cast<BYTE>(type));
+}
+
+void CEndpointAssignment::SetEndpointMaxPacketSize(int device, const SEndpointRow& row, int size)
+{
+    if (row.endpoint != 0 && size >= 0 && size <= 9999)
+        m_config.SetMaxPacketSize(GetDeviceAddress(device), row.endpoint, row.direction, static_cast<WORD>(size));
+}
+
+void CEndpointAssignment::SetEndpointIntXfer(int device, const SEndpointRow& row, int multiple)
+{
+    if (row.endpoint != 0)
+        m_config.SetSingleTransaction(GetDeviceAddress(device), row.endpoint, row.direction, multiple ? FALSE : TRUE);
+}
+
+CString CEndpointAssignment::AssignPreDefined(int device, int type, const std::vector<SEndpointRow>& selected)
+{
+    if (device < 0 || device >= GetDeviceCount())
+        return SMessages::kNoDevice;
+    if (type < 0 || type > 14)
+        return SMessages::kNoProtocol;
+    if (selected.empty())
+        return SMessages::kNoEndpoint;
+    CByteArray endpoints;
+    for (const SEndpointRow& row : selected) {
+        bool known = false;
+        for (INT_PTR i = 0; i < endpoints.GetSize(); ++i)
+            known = known || endpoints[i] == row.endpoint;
+        if (!known)
+            endpoints.Add(static_cast<BYTE>(row.endpoint));
+    }
+    const bool zeroAmong = std::any_of(selected.begin(), selected.end(), [](const SEndpointRow& r) { return r.endpoint == 0; });
+    switch (type) {
+    case 2: case 4: case 5: case 7: case 8: case 13:
+        if (selected.size() != 1 || selected[0].endpoint != 0)
+            return SMessages::kOnlyZero;
+        break;
+    case 9: case 10: case 11: case 12:
+        if (selected.size() != 1)
+            return SMessages::kSelectOne;
+        break;
+    default:
+        if (zeroAmong)
+            return SMessages::kZeroNotSuitable;
+        break;
+    }
+    const BYTE address = GetDeviceAddress(device);
+    int taken = -1;
+    for (int d = 0; d < m_assignments.GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* held = m_assignments.GetDevice(d);
+        if (held->GetAddress() != address)
+            continue;
+        for (int i = 0; i < held->GetCount(); ++i) {
+            for (INT_PTR k = 0; k < endpoints.GetSize(); ++k) {
+                if (held->GetProtocol(i)->IsEndpointAssigned(endpoints[k], 0)) {
+                    taken = endpoints[k];
+                    break;
+                }
+            }
+        }
+    }
+    if (taken >= 0) {
+        CString message;
+        message.Format(SMessages::kAssigned, taken);
+        return message;
+    }
+    CByteArray directions;
+    for (INT_PTR k = 0; k < endpoints.GetSize(); ++k)
+        directions.Add(0);
+    addRow(address, m_assignments.AddProtocol(address, endpoints, directions, type));
+    return CString();
+}
+
+void CEndpointAssignment::addRow(BYTE address, CHLDProtocolEndPoints* entry)
+{
+    if (!entry)
+        return;
+    SAssignedRow row;
+    row.address = address;
+    row.entry = entry;
+    row.addressText.Format("0x%.2X", address);
+    CByteArray& endpoints = entry->GetEndpoints();
+    for (INT_PTR i = 0; i < endpoints.GetSize(); ++i) {
+        CString one;
+        one.Format(i ? ", 0x%.2X" : "0x%.2X", endpoints[i]);
+        row.endpointsText += one;
+    }
+    row.protocol = ProtocolName(entry->GetProtocolType());
+    row.kind = "Pre-Def";
+    m_rows.push_back(row);
+}
+
+void CEndpointAssignment::RebuildAssignedRows()
+{
+    m_rows.clear();
+    for (int d = 0; d < m_assignments.GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* device = m_assignments.GetDevice(d);
+        for (int i = 0; i < device->GetCount(); ++i)
+            if (device->GetProtocol(i)->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined)
+                addRow(device->GetAddress(), device->GetProtocol(i));
+    }
+}
+
+void CEndpointAssignment::RemoveAssignedRow(int row)
+{
+    if (row < 0 || row >= static_cast<int>(m_rows.size()))
+        return;
+    const SAssignedRow removed = m_rows[static_cast<size_t>(row)];
+    m_assignments.RemoveProtocol(removed.address, *removed.entry);
+    // Entries equal to the removed one went with it: the rows are taken
+    // afresh from what is left.
+    RebuildAssignedRows();
+}
+
+void CEndpointAssignment::RemoveAllAssignments()
+{
+    if (m_assignments.GetDeviceCount() == 0)
+        return;
+    m_assignments.RemoveAll();
+    m_rows.clear();
+}
+
+} // namespace hldassign

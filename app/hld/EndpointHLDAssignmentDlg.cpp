@@ -1,0 +1,320 @@
+#include "app/hld/EndpointHLDAssignmentDlg.h"
+
+#include "platform/MessageBox.h"
+
+#include <initializer_list>
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+using namespace hldassign;
+
+namespace {
+
+constexpr int kZuvColumn = 0;
+constexpr int kAddressColumn = 1;
+constexpr int kBreakColumn = 2;
+constexpr int kTypeColumn = 1;
+constexpr int kSizeColumn = 2;
+constexpr int kIntXferColumn = 3;
+
+wxGrid* makeGrid(wxWindow* parent, int id, const std::vector<std::pair<const char*, int>>& columns)
+{
+    auto* grid = new wxGrid(parent, id, wxDefaultPosition, wxSize(300, 180));
+    grid->CreateGrid(0, static_cast<int>(columns.size()), wxGrid::wxGridSelectRows);
+    grid->HideRowLabels();
+    grid->EnableGridLines(false);
+    grid->DisableDragColSize();
+    for (size_t c = 0; c < columns.size(); ++c) {
+        grid->SetColLabelValue(static_cast<int>(c), columns[c].first);
+        grid->SetColSize(static_cast<int>(c), columns[c].second);
+    }
+    grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    return grid;
+}
+
+wxListCtrl* makeList(wxWindow* parent, int id, const std::vector<std::pair<const char*, int>>& columns)
+{
+    auto* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(300, 150), wxLC_REPORT | wxLC_SINGLE_SEL);
+    for (const auto& [title, width] : columns)
+        list->AppendColumn(title, wxLIST_FORMAT_LEFT, width);
+    return list;
+}
+
+wxArrayString choices(std::initializer_list<const char*> texts)
+{
+    wxArrayString out;
+    for (const char* text : texts)
+        out.Add(text);
+    return out;
+}
+
+wxSizer* group(wxWindow* parent, const char* title, wxWindow* content)
+{
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, parent, title);
+    box->Add(content, 1, wxEXPAND | wxALL, 4);
+    return box;
+}
+
+} // namespace
+
+CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
+    : wxDialog(parent, IDD, kCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+{
+    m_pDevices = makeGrid(this, IDC_DEVICE_GRID, {{"ZUV", 40}, {"No.", 50}, {"BreakOnNoneInt", 110}});
+    m_pEndpoints = makeGrid(this, IDC_ENDPOINT_GRID,
+                            {{"EP No.", 90}, {"Type", 80}, {"Max Pkt. Size", 95}, {"Int Xfer", 70}});
+    m_pProtocols = makeList(this, IDC_PROTOCOL_LIST, {{"Protocol Name", 220}, {"Type", 60}, {"Status", 47}});
+    m_pAssigned = makeList(this, IDC_ASSIGNED_LIST,
+                           {{"Device Address", 90}, {"Endpoint(s)", 150}, {"Protocol(s)", 240}, {"Type", 70}});
+
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* upper = new wxBoxSizer(wxHORIZONTAL);
+    upper->Add(group(this, "Device Addr.(s)", m_pDevices), 0, wxEXPAND | wxALL, 4);
+    upper->Add(group(this, "Endpoint(s)", m_pEndpoints), 1, wxEXPAND | wxALL, 4);
+    auto* protocols = new wxBoxSizer(wxVERTICAL);
+    protocols->Add(group(this, "Protocol(s)", m_pProtocols), 1, wxEXPAND);
+    protocols->Add(new wxButton(this, IDC_ADD_TO_ASSIGNED, "Add To Assigned List"), 0, wxEXPAND | wxTOP, 4);
+    upper->Add(protocols, 1, wxEXPAND | wxALL, 4);
+    top->Add(upper, 1, wxEXPAND);
+    auto* lower = new wxBoxSizer(wxHORIZONTAL);
+    lower->Add(group(this, "Assigned Protocol(s)", m_pAssigned), 1, wxEXPAND | wxALL, 4);
+    auto* side = new wxBoxSizer(wxVERTICAL);
+    side->Add(new wxButton(this, IDC_REMOVE, "Remove"), 0, wxEXPAND | wxBOTTOM, 4);
+    side->Add(new wxButton(this, IDC_REMOVE_ALL, "Remove All"), 0, wxEXPAND);
+    lower->Add(side, 0, wxALL, 8);
+    top->Add(lower, 1, wxEXPAND);
+    top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
+    SetSizerAndFit(top);
+
+    for (int i = 0; i < static_cast<int>(std::size(kProtocolOrder)); ++i) {
+        const int type = kProtocolOrder[i];
+        const long row = m_pProtocols->InsertItem(i, CEndpointAssignment::ProtocolName(type).c_str());
+        m_pProtocols->SetItem(row, 1, "Pre-Def");
+        m_pProtocols->SetItem(row, 2, "Ok");
+        m_pProtocols->SetItemData(row, type);
+    }
+    m_pProtocols->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+
+    m_pDevices->Bind(wxEVT_GRID_SELECT_CELL, &CEndpointHLDAssignmentDlg::onDeviceChanged, this);
+    m_pDevices->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onDeviceCell, this);
+    m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onEndpointCell, this);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        const CString refusal = AddToAssignedList();
+        if (!refusal.IsEmpty())
+            platform::ShowMessageBox(refusal);
+    }, IDC_ADD_TO_ASSIGNED);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        const long row = m_pAssigned->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+        if (row < 0)
+            return;
+        m_model.RemoveAssignedRow(static_cast<int>(row));
+        fillAssignedList();
+        const long count = m_pAssigned->GetItemCount();
+        if (count > 0)
+            m_pAssigned->SetItemState(std::min(row, count - 1), wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    }, IDC_REMOVE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+        m_model.RemoveAllAssignments();
+        fillAssignedList();
+    }, IDC_REMOVE_ALL);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onOk(); }, wxID_OK);
+}
+
+void CEndpointHLDAssignmentDlg::SetAssignments(const CHLDAssginProtocolsData& assignments)
+{
+    m_model.GetAssignments().CopyFrom(assignments);
+}
+
+bool CEndpointHLDAssignmentDlg::TransferDataToWindow()
+{
+    m_model.Collect(m_pInventory);
+    fillDeviceGrid();
+    fillEndpointGrid();
+    m_model.RebuildAssignedRows();
+    fillAssignedList();
+    return wxDialog::TransferDataToWindow();
+}
+
+int CEndpointHLDAssignmentDlg::GetCurrentDevice() const
+{
+    const int row = m_pDevices->GetGridCursorRow();
+    return row >= 0 && row < m_model.GetDeviceCount() ? row : -1;
+}
+
+void CEndpointHLDAssignmentDlg::SelectDevice(int device)
+{
+    if (device < 0 || device >= m_model.GetDeviceCount())
+        return;
+    m_pDevices->SetGridCursor(device, kAddressColumn);
+    m_pDevices->SelectRow(device);
+    fillEndpointGrid();
+}
+
+void CEndpointHLDAssignmentDlg::fillDeviceGrid()
+{
+    if (m_pDevices->GetNumberRows() > 0)
+        m_pDevices->DeleteRows(0, m_pDevices->GetNumberRows());
+    const int count = m_model.GetDeviceCount();
+    m_pDevices->AppendRows(count);
+    for (int d = 0; d < count; ++d) {
+        const int mark = m_model.GetZuvMark(d);
+        if (mark == kMarkNone) {
+            m_pDevices->SetReadOnly(d, kZuvColumn);
+        } else {
+            m_pDevices->SetCellRenderer(d, kZuvColumn, new wxGridCellBoolRenderer);
+            m_pDevices->SetCellEditor(d, kZuvColumn, new wxGridCellBoolEditor);
+            m_pDevices->SetCellValue(d, kZuvColumn, mark == kMarkOn ? "1" : "");
+        }
+        CString address;
+        address.Format("0x%.2X", m_model.GetDeviceAddress(d));
+        m_pDevices->SetCellValue(d, kAddressColumn, address.c_str());
+        m_pDevices->SetReadOnly(d, kAddressColumn);
+        if (m_model.HasDataEndpoints(d)) {
+            m_pDevices->SetCellEditor(d, kBreakColumn, new wxGridCellChoiceEditor(choices({"Yes", "No"})));
+            m_pDevices->SetCellValue(d, kBreakColumn, m_model.IsNoBreak(d) ? "Yes" : "No");
+        } else {
+            m_pDevices->SetCellValue(d, kBreakColumn, "---");
+            m_pDevices->SetReadOnly(d, kBreakColumn);
+        }
+    }
+    if (count > 0) {
+        m_pDevices->SetGridCursor(0, kAddressColumn);
+        m_pDevices->SelectRow(0);
+    }
+}
+
+void CEndpointHLDAssignmentDlg::fillEndpointGrid()
+{
+    if (m_pEndpoints->GetNumberRows() > 0)
+        m_pEndpoints->DeleteRows(0, m_pEndpoints->GetNumberRows());
+    const int device = GetCurrentDevice();
+    m_endpointRows = m_model.EndpointRows(device);
+    m_pEndpoints->Enable(!m_endpointRows.empty());
+    if (m_endpointRows.empty())
+        return;
+    m_pEndpoints->AppendRows(static_cast<int>(m_endpointRows.size()));
+    CEndpointConfig& config = m_model.GetConfig();
+    const int address = m_model.GetDeviceAddress(device);
+    const wxArrayString types = choices({kTypeNames[1], kTypeNames[2], kTypeNames[3]});
+    for (int r = 0; r < static_cast<int>(m_endpointRows.size()); ++r) {
+        const SEndpointRow& row = m_endpointRows[static_cast<size_t>(r)];
+        m_pEndpoints->SetCellValue(r, 0, row.label.c_str());
+        m_pEndpoints->SetCellAlignment(r, 0, wxALIGN_LEFT, wxALIGN_CENTRE);
+        m_pEndpoints->SetReadOnly(r, 0);
+        if (row.endpoint == 0) {
+            m_pEndpoints->SetCellValue(r, kTypeColumn, kTypeNames[0]);
+            m_pEndpoints->SetCellValue(r, kSizeColumn, "---");
+            m_pEndpoints->SetCellValue(r, kIntXferColumn, "---");
+            for (int c = 1; c < 4; ++c)
+                m_pEndpoints->SetReadOnly(r, c);
+            continue;
+        }
+        const int type = config.FindType(address, row.endpoint, row.direction);
+        m_pEndpoints->SetCellEditor(r, kTypeColumn, new wxGridCellChoiceEditor(types));
+        m_pEndpoints->SetCellValue(r, kTypeColumn, type >= 0 && type <= 3 ? kTypeNames[type] : "");
+        m_pEndpoints->SetCellEditor(r, kSizeColumn, new wxGridCellNumberEditor(0, 9999));
+        m_pEndpoints->SetCellValue(r, kSizeColumn,
+                                   wxString::Format("%d", config.FindMaxPacketSize(address, row.endpoint, row.direction)));
+        if (type == CEndpointConfig::kTypeInterrupt) {
+            m_pEndpoints->SetCellEditor(r, kIntXferColumn,
+                                        new wxGridCellChoiceEditor(choices({kIntXferNames[0], kIntXferNames[1]})));
+            m_pEndpoints->SetCellValue(
+                r, kIntXferColumn,
+                kIntXferNames[config.IsSingleTransaction(address, row.endpoint, row.direction) ? 0 : 1]);
+        } else {
+            m_pEndpoints->SetCellValue(r, kIntXferColumn, "---");
+            m_pEndpoints->SetReadOnly(r, kIntXferColumn);
+        }
+    }
+}
+
+void CEndpointHLDAssignmentDlg::fillAssignedList()
+{
+    m_pAssigned->DeleteAllItems();
+    const std::vector<SAssignedRow>& rows = m_model.GetAssignedRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const long row = m_pAssigned->InsertItem(static_cast<long>(i), rows[i].addressText.c_str());
+        m_pAssigned->SetItem(row, 1, rows[i].endpointsText.c_str());
+        m_pAssigned->SetItem(row, 2, rows[i].protocol.c_str());
+        m_pAssigned->SetItem(row, 3, rows[i].kind.c_str());
+    }
+    if (!rows.empty())
+        m_pAssigned->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+void CEndpointHLDAssignmentDlg::onDeviceChanged(wxGridEvent& event)
+{
+    event.Skip();
+    if (event.GetRow() == m_pDevices->GetGridCursorRow())
+        return;
+    CallAfter([this] { fillEndpointGrid(); });
+}
+
+void CEndpointHLDAssignmentDlg::onDeviceCell(wxGridEvent& event)
+{
+    const int device = event.GetRow();
+    if (event.GetCol() == kZuvColumn) {
+        m_model.SetZuvMark(device, m_pDevices->GetCellValue(device, kZuvColumn) == "1");
+        if (device == GetCurrentDevice())
+            fillEndpointGrid();
+    } else if (event.GetCol() == kBreakColumn) {
+        m_model.SetNoBreak(device, m_pDevices->GetCellValue(device, kBreakColumn) == "Yes");
+    }
+}
+
+void CEndpointHLDAssignmentDlg::onEndpointCell(wxGridEvent& event)
+{
+    const int r = event.GetRow();
+    const int device = GetCurrentDevice();
+    if (r < 0 || r >= static_cast<int>(m_endpointRows.size()) || device < 0)
+        return;
+    const SEndpointRow& row = m_endpointRows[static_cast<size_t>(r)];
+    const wxString value = m_pEndpoints->GetCellValue(r, event.GetCol());
+    switch (event.GetCol()) {
+    case kTypeColumn:
+        for (int type = 1; type <= 3; ++type)
+            if (value == kTypeNames[type])
+                m_model.SetEndpointType(device, row, type);
+        CallAfter([this] { fillEndpointGrid(); });
+        break;
+    case kSizeColumn: {
+        long size = 0;
+        if (value.ToLong(&size))
+            m_model.SetEndpointMaxPacketSize(device, row, static_cast<int>(size));
+        break;
+    }
+    case kIntXferColumn:
+        m_model.SetEndpointIntXfer(device, row, value == kIntXferNames[1] ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+}
+
+CString CEndpointHLDAssignmentDlg::AddToAssignedList()
+{
+    const long row = m_pProtocols->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    const int type = row < 0 ? -1 : static_cast<int>(m_pProtocols->GetItemData(row));
+    std::vector<SEndpointRow> selected;
+    for (int r : m_pEndpoints->GetSelectedRows())
+        if (r >= 0 && r < static_cast<int>(m_endpointRows.size()))
+            selected.push_back(m_endpointRows[static_cast<size_t>(r)]);
+    const CString refusal = m_model.AssignPreDefined(GetCurrentDevice(), type, selected);
+    if (refusal.IsEmpty())
+        fillAssignedList();
+    return refusal;
+}
+
+void CEndpointHLDAssignmentDlg::onOk()
+{
+    if (m_pDevices->IsCellEditControlEnabled())
+        m_pDevices->SaveEditControlValue();
+    if (m_pEndpoints->IsCellEditControlEnabled())
+        m_pEndpoints->SaveEditControlValue();
+    m_bShowNonControl = m_model.GetZuvSummary() ? TRUE : FALSE;
+    EndModal(wxID_OK);
+}

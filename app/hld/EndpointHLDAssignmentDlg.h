@@ -1,0 +1,77 @@
+// The "Endpoint & High Level Interpretation Assignment" dialog of a trace:
+// the device grid (ZUV mark, address, BreakOnNoneInt), the endpoint grid
+// of the current device (type, maximum packet size, interrupt transfers),
+// the built-in decoders and the assigned list. It works on copies (the
+// opener copies the trace's endpoint configuration in and hands it the
+// decoder assignments); only OK hands them back. The rules are those of
+// hldassign::CEndpointAssignment.
+#pragma once
+
+#include "app/hld/EndpointAssignment.h"
+
+#include <vector>
+#include <wx/dialog.h>
+
+class CTraceInventory;
+class CTransfersDoc;
+class wxGrid;
+class wxGridEvent;
+class wxListCtrl;
+
+class CEndpointHLDAssignmentDlg : public wxDialog
+{
+public:
+    enum
+    {
+        IDD = 1034,
+        IDC_DEVICE_GRID = 3222,
+        IDC_ENDPOINT_GRID = 1041,
+        IDC_PROTOCOL_LIST = 1003,
+        IDC_ADD_TO_ASSIGNED = 3223,
+        IDC_ASSIGNED_LIST = 3011,
+        IDC_REMOVE = 3013,
+        IDC_REMOVE_ALL = 2632
+    };
+    static constexpr const char* kCaption = "Endpoint & High Level Interpretation Assignment";
+
+    explicit CEndpointHLDAssignmentDlg(wxWindow* parent);
+
+    // Set-up before the dialog runs.
+    void SetAssignments(const CHLDAssginProtocolsData& assignments);
+    void SetTraceInventory(const CTraceInventory* inventory) { m_pInventory = inventory; }
+    void SetTraceDocument(CTransfersDoc* document) { m_pDocument = document; }
+    // The dialog's configuration: the opener copies the trace's in before,
+    // and reads it after OK.
+    CEndpointConfig& GetEndpointConfig() { return m_model.GetConfig(); }
+    const CHLDAssginProtocolsData& GetAssignments() { return m_model.GetAssignments(); }
+    // After OK: whether any device's ZUV mark is on.
+    BOOL GetShowNonControl() const { return m_bShowNonControl; }
+
+    bool TransferDataToWindow() override;
+    hldassign::CEndpointAssignment& GetModel() { return m_model; }
+    // The device of the device grid's current row (-1 for none).
+    int GetCurrentDevice() const;
+    void SelectDevice(int device);
+    // Runs "Add To Assigned List" as the button does; the refusal's text
+    // (empty when assigned).
+    CString AddToAssignedList();
+
+private:
+    void fillDeviceGrid();
+    void fillEndpointGrid();
+    void fillAssignedList();
+    void onDeviceCell(wxGridEvent& event);
+    void onDeviceChanged(wxGridEvent& event);
+    void onEndpointCell(wxGridEvent& event);
+    void onOk();
+
+    hldassign::CEndpointAssignment m_model;
+    const CTraceInventory* m_pInventory = nullptr;
+    CTransfersDoc* m_pDocument = nullptr;
+    BOOL m_bShowNonControl = FALSE;
+    std::vector<hldassign::SEndpointRow> m_endpointRows;
+    wxGrid* m_pDevices = nullptr;
+    wxGrid* m_pEndpoints = nullptr;
+    wxListCtrl* m_pProtocols = nullptr;
+    wxListCtrl* m_pAssigned = nullptr;
+};

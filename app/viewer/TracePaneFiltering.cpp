@@ -1,0 +1,430 @@
+// The trace pane's view switches: filtering on or off, the idle-time
+// column, the non-control transfers view and the endpoint and decoder
+// assignment dialog, with the trace view's commands that reach them. The
+// decisions are in TracePaneNonControl and the helpers of
+// TracePaneFiltering.h; this file hands them the pane, its document and
+// the engine.
+#include "app/viewer/TracePaneFiltering.h"
+
+#include "app/exerciser/EndpointConfig.h"
+#include "app/exerciser/NCXDialogs.h"
+#include "app/hld/EndpointHLDAssignmentDlg.h"
+#include "app/render/BitViewDlg.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/SplitsFilterData.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBSetting.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TracePaneNonControl.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerTransfers.h"
+
+#include <wx/button.h>
+#include <wx/docview.h>
+#include <wx/menu.h>
+#include <wx/utils.h>
+
+namespace viewer {
+
+SFilteringLook FilteringLook(bool filtering)
+{
+    SFilteringLook look;
+    look.filtering = filtering;
+    look.dialogButtonEnabled = filtering;
+    look.icon = filtering ? kFilteringOnIcon : kFilteringOffIcon;
+    return look;
+}
+
+SFilteringLook ToggleFiltering(CDisplaySettings& pane, CDisplaySettings* app)
+{
+    if (app && app != &pane)
+        app->m_nViewerFiltering = app->m_nViewerFiltering ? 0 : 1;
+    pane.m_nViewerFiltering = pane.m_nViewerFiltering ? 0 : 1;
+    return FilteringLook(pane.m_nViewerFiltering != 0);
+}
+
+bool ToggleIdleTimeColumn(CSplitsFilterData& pane, CSplitsFilterData* app)
+{
+    const DWORD hide = pane.IsFieldHidden(kIdleTimeField) ? 0 : 1;
+    pane.SetFieldHidden(kIdleTimeField, hide);
+    if (app && app != &pane)
+        app->SetFieldHidden(kIdleTimeField, hide);
+    return hide != 0;
+}
+
+} // namespace viewer
+
+namespace {
+
+COstrelvaApp* application()
+{
+    return COstrelvaApp::Get();
+}
+
+// The pane, its document and engine as the non-control decisions see
+// them; the two questions are the exerciser's dialogs.
+class CPaneNonControlHost : public noncontrol::INonControlHost
+{
+public:
+    CPaneNonControlHost(CTraceViewerPane& pane, CTransfersDoc& doc, CTraceEngine& engine)
+        : m_pane(pane), m_doc(doc), m_engine(engine)
+    {
+    }
+
+    void ClearRows() override { m_pane.ClearRows(); }
+    void FillRows() override { m_pane.FillRows(TRUE, FALSE); }
+    void ShowTransfers() override { m_pane.OnShowHideTransfers(); }
+    CTracePosition GetTriggerCursor() override
+    {
+        const CTracePosition* trigger = m_pane.GetTriggerCursor();
+        return trigger ? *trigger : CTracePosition();
+    }
+    void SetTriggerCursor(const CTracePosition& position) override
+    {
+        m_doc.GetNavigator().SetTriggerCursor(position);
+    }
+
+    BOOL HasViewPages() override { return m_engine.HasZuvPages(); }
+    void ClearViewPages() override { m_engine.ClearZuvPages(); }
+    void BuildViewPages() override
+    {
+        wxBusyCursor wait;
+        m_engine.BuildZuvPages();
+    }
+    BOOL IsViewActive() override { return m_engine.IsZuvViewActive(); }
+    void ConvertPosition(CTracePosition& out, const CTracePosition& position, DWORD mask) override
+    {
+        m_engine.ConvertPosition(out, position, mask);
+    }
+    BOOL IsTraceSaved() override { return m_engine.IsTraceSaved(); }
+
+    BOOL IsShown() override { return m_doc.GetShowNonControlTransfers() ? TRUE : FALSE; }
+    void SetShown(BOOL shown, BOOL asDefault) override
+    {
+        m_doc.SetShowNonControlTransfers(shown);
+        if (asDefault && application())
+            application()->GetSettings().GetDisplaySettings().m_bShowNonControlTransfers = shown ? 1 : 0;
+    }
+    BOOL IsConfigChanged() override { return m_doc.m_bEndpointConfigChanged ? TRUE : FALSE; }
+    void SetConfigChanged(BOOL changed) override { m_doc.m_bEndpointConfigChanged = changed ? 1 : 0; }
+    void SetModified() override { m_doc.SetModifiedFlag(TRUE); }
+    BOOL SaveTrace() override
+    {
+        const wxString path = m_doc.GetFilename();
+        return !path.empty() && m_doc.OnSaveDocument(path) ? TRUE : FALSE;
+    }
+
+    BOOL WarnIncomplete(const CByteArray& addresses, const CByteArray& complete) override
+    {
+        CNCXAssignWarningDlg dialog(&m_pane);
+        dialog.SetData(&addresses, &complete);
+        dialog.ShowModal();
+        return dialog.GetDontShow() ? TRUE : FALSE;
+    }
+    noncontrol::SSaveAnswer AskSave() override
+    {
+        CNCXSaveConfirmDlg dialog(&m_pane);
+        noncontrol::SSaveAnswer answer;
+        answer.yes = dialog.ShowModal() == wxID_YES;
+        answer.dontShowAgain = dialog.GetDontShow() != FALSE;
+        answer.alwaysSave = dialog.GetAlwaysSave() != FALSE;
+        return answer;
+    }
+
+private:
+    CTraceViewerPane& m_pane;
+    CTransfersDoc& m_doc;
+    CTraceEngine& m_engine;
+};
+
+} // namespace
+
+// --- filtering and idle time ----------------------------------------------------------------------
+
+void CTraceViewerPane::OnToggleFiltering()
+{
+    if (!m_pSettings)
+        return;
+    m_bNextSearchEnabled = FALSE;
+    m_bPrevSearchEnabled = FALSE;
+    const viewer::SFilteringLook look = viewer::ToggleFiltering(*m_pSettings, m_pAppSettings);
+    UpdateCellVisibility();
+    SetPageLoadMode(1);
+    if (wxWindow* dialogButton = GetControl(viewer::kFilteringDialogButton))
+        dialogButton->Enable(look.dialogButtonEnabled);
+    m_nFilteringIcon = look.icon;
+    if (auto* button = dynamic_cast<wxButton*>(GetControl(viewer::kFilteringSwitchButton)))
+        button->SetLabel(look.filtering ? "F" : "-");
+    wxBusyCursor wait;
+    if (look.filtering) {
+        RefreshAllTraceViews();
+        return;
+    }
+    if (m_pEngine) {
+        m_pEngine->SetFilterDirty(TRUE);
+        m_pEngine->ResetVisibleMaskCopy();
+    }
+    FillRows(TRUE, FALSE);
+    RefreshRows();
+    if (m_bWaveFormShown && m_pBitView) {
+        loadWaveFormPacket();
+        m_pBitView->Refresh();
+    }
+}
+
+void CTraceViewerPane::OnToggleIdleTime()
+{
+    COstrelvaApp* app = application();
+    viewer::ToggleIdleTimeColumn(m_filter, app ? &app->GetSettings().GetViewFilter() : nullptr);
+    RefreshAllTraceViews();
+    // Without a main frame (a pane of its own) this pane at least follows.
+    if (!COstrelvaWxApp::Get() || !COstrelvaWxApp::Get()->GetDocManager())
+        RefreshAfterFilterChange();
+}
+
+void CTraceViewerPane::RefreshAfterFilterChange()
+{
+    if (COstrelvaApp* app = application())
+        m_filter = app->GetSettings().GetViewFilter();
+    if (m_pSettings)
+        m_pSettings->SetFilterData(&m_filter);
+    if (m_pEngine) {
+        m_pEngine->SetFilterDirty(TRUE);
+        m_pEngine->ResetVisibleMaskCopy();
+    }
+    UpdateCellVisibility();
+    FillRows(TRUE, FALSE);
+    RefreshRows();
+}
+
+void RefreshAllTraceViews()
+{
+    COstrelvaWxApp* app = COstrelvaWxApp::Get();
+    wxDocManager* docs = app ? app->GetDocManager() : nullptr;
+    if (!docs)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        if (!dynamic_cast<CTransfersDoc*>(doc))
+            continue;
+        for (wxView* view : doc->GetViewsVector())
+            if (auto* trace = dynamic_cast<CTransfersView*>(view); trace && trace->GetPane())
+                trace->GetPane()->RefreshAfterFilterChange();
+    }
+}
+
+// --- non-control transfers ------------------------------------------------------------------------
+
+void CTraceViewerPane::ApplyNonControlTransfers()
+{
+    if (!m_pTraceDoc || !m_pEngine || !m_pAppSettings)
+        return;
+    CPaneNonControlHost host(*this, *m_pTraceDoc, *m_pEngine);
+    noncontrol::ApplyNonControlTransfers(
+        host, {m_pTraceDoc->GetEndpointConfig(), &m_pTraceDoc->GetInventory(), *m_pAppSettings});
+}
+
+void CTraceViewerPane::PrepareNonControlTransfersAfterCapture()
+{
+    if (!m_pTraceDoc || !m_pEngine || !m_pAppSettings)
+        return;
+    CPaneNonControlHost host(*this, *m_pTraceDoc, *m_pEngine);
+    noncontrol::PrepareNonControlTransfersAfterCapture(
+        host, {m_pTraceDoc->GetEndpointConfig(), &m_pTraceDoc->GetInventory(), *m_pAppSettings});
+}
+
+namespace {
+
+// The view is about to go: the cursors, which name items of the view while
+// it shows, name the same items of the whole trace again.
+void leaveView(CTraceEngine& engine, CTraceNavigator& navigator)
+{
+    if (!engine.IsZuvViewActive())
+        return;
+    auto back = [&](const CTracePosition* cursor) {
+        if (cursor->IsNull())
+            return *cursor;
+        CTracePosition marked = *cursor;
+        marked.SetLevelMask(CTraceEngine::kMaskZuv);
+        CTracePosition whole;
+        engine.ConvertPosition(whole, marked, CTraceEngine::kMaskTransfer);
+        return whole;
+    };
+    const CTracePosition trigger = back(navigator.GetTriggerCursor());
+    const CTracePosition x = back(navigator.GetXCursor());
+    const CTracePosition y = back(navigator.GetYCursor());
+    navigator.SetTriggerCursor(trigger);
+    navigator.SetXCursor(x);
+    navigator.SetYCursor(y);
+}
+
+// The view has just come: the X and Y cursors name the same items of the
+// view (the trigger cursor was moved with the view).
+void enterView(CTraceEngine& engine, CTraceNavigator& navigator)
+{
+    auto into = [&](const CTracePosition* cursor) {
+        if (cursor->IsNull())
+            return *cursor;
+        CTracePosition view;
+        engine.ConvertPosition(view, *cursor, CTraceEngine::kMaskZuv);
+        view.SetLevelMask(CTraceEngine::kMaskTransfer);
+        return view;
+    };
+    const CTracePosition x = into(navigator.GetXCursor());
+    const CTracePosition y = into(navigator.GetYCursor());
+    navigator.SetXCursor(x);
+    navigator.SetYCursor(y);
+}
+
+} // namespace
+
+void CTraceViewerPane::applyAndFollow()
+{
+    const BOOL wasShown = m_pEngine && m_pEngine->IsZuvViewActive();
+    ApplyNonControlTransfers();
+    if (!wasShown && m_pEngine && m_pNavigator && m_pEngine->IsZuvViewActive())
+        enterView(*m_pEngine, *m_pNavigator);
+}
+
+void CTraceViewerPane::OnToggleNonControlTransfers()
+{
+    if (!m_pTraceDoc)
+        return;
+    const BOOL show = m_pTraceDoc->GetShowNonControlTransfers() ? FALSE : TRUE;
+    if (!show && m_pEngine && m_pNavigator) {
+        ClearRows();
+        leaveView(*m_pEngine, *m_pNavigator);
+    }
+    m_pTraceDoc->SetShowNonControlTransfers(show);
+    // Switched on, the view is built afresh from the configuration.
+    if (m_pTraceDoc->GetShowNonControlTransfers())
+        m_pTraceDoc->m_bEndpointConfigChanged = 1;
+    applyAndFollow();
+    FillRows(TRUE, FALSE);
+    RefreshRows();
+    UpdateCursorTexts();
+}
+
+void CTraceViewerPane::OnAssignmentDialog()
+{
+    if (!m_pTraceDoc)
+        return;
+    CEndpointHLDAssignmentDlg dialog(wxGetTopLevelParent(this));
+    dialog.SetAssignments(m_pTraceDoc->GetDecoderAssignments());
+    dialog.SetTraceInventory(&m_pTraceDoc->GetInventory());
+    dialog.SetTraceDocument(m_pTraceDoc);
+    dialog.GetEndpointConfig().CopyFrom(m_pTraceDoc->GetEndpointConfig());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+
+    COstrelvaApp* app = application();
+    const noncontrol::SAssignmentTaken taken = noncontrol::TakeAssignment(
+        dialog.GetEndpointConfig(), dialog.GetAssignments(), m_pTraceDoc->GetEndpointConfig(),
+        m_pTraceDoc->GetDecoderAssignments(), app ? &app->GetSettings().GetEndpointConfig() : nullptr,
+        app ? &app->GetSettings().GetDecoderAssignments() : nullptr);
+    if (taken.configChanged)
+        m_pTraceDoc->m_bEndpointConfigChanged = 1;
+    const BOOL show = dialog.GetShowNonControl();
+    if (!show && m_pEngine && m_pNavigator) {
+        ClearRows();
+        leaveView(*m_pEngine, *m_pNavigator);
+    }
+    if (show != (m_pTraceDoc->GetShowNonControlTransfers() ? TRUE : FALSE))
+        m_pTraceDoc->SetShowNonControlTransfers(show);
+    if (show)
+        applyAndFollow();
+    if (taken.assignmentsChanged) {
+        // The rows decode their transfers again as they are built.
+        SetRedecodeOnce(TRUE);
+    }
+    FillRows(TRUE, FALSE);
+    RefreshRows();
+    m_pTraceDoc->SetModifiedFlag(TRUE);
+}
+
+// --- the view's commands --------------------------------------------------------------------------
+
+void CTraceViewerPane::bindFilteringEvents()
+{
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToggleFiltering(); }, viewer::kFilteringSwitchButton);
+    const viewer::SFilteringLook look = viewer::FilteringLook(!m_pSettings || m_pSettings->m_nViewerFiltering != 0);
+    m_nFilteringIcon = look.icon;
+    if (auto* button = dynamic_cast<wxButton*>(GetControl(viewer::kFilteringSwitchButton)))
+        button->SetLabel(look.filtering ? "F" : "-");
+    if (wxWindow* dialogButton = GetControl(viewer::kFilteringDialogButton))
+        dialogButton->Enable(look.dialogButtonEnabled);
+}
+
+namespace {
+
+struct SFilteringCommand
+{
+    int id;
+    void (CTraceViewerPane::*run)();
+    // A check item of the Trace menu; 0: not on the menu (tool bar only).
+    int onMenu;
+};
+
+constexpr SFilteringCommand kFilteringCommands[] = {
+    {33357, &CTraceViewerPane::OnToggleFiltering, 0},
+    {33377, &CTraceViewerPane::OnToggleFiltering, 2},
+    {33512, &CTraceViewerPane::OnToggleIdleTime, 1},
+    {33646, &CTraceViewerPane::OnToggleNonControlTransfers, 1},
+    {33495, &CTraceViewerPane::OnAssignmentDialog, 1},
+};
+
+// The state the commands' rules read, beyond what the Trace menu gathers.
+viewer::STraceViewState filteringState(CTransfersView& view)
+{
+    viewer::STraceViewState state;
+    if (viewer::CTraceViewMenus* menus = view.GetMenus())
+        state = menus->GatherState();
+    CTraceViewerPane* pane = view.GetPane();
+    state.hasPane = pane != nullptr;
+    if (pane) {
+        state.filteringEnabled = pane->GetDisplaySettings() && pane->GetDisplaySettings()->m_nViewerFiltering != 0;
+        state.idleTimeShown = !pane->GetFilterSettings().IsFieldHidden(viewer::kIdleTimeField);
+    }
+    if (CTransfersDoc* doc = view.GetTraceDocument())
+        state.nonControlShown = doc->GetShowNonControlTransfers() != 0;
+    return state;
+}
+
+} // namespace
+
+void BindTraceFilteringCommands(CTransfersView& view)
+{
+    wxMenu* menu = view.GetMenus() ? view.GetMenus()->GetMenu() : nullptr;
+    if (menu)
+        menu->AppendSeparator();
+    for (const SFilteringCommand& c : kFilteringCommands) {
+        const int menuId = viewer::MenuIdOfCommand(c.id);
+        const viewer::STraceViewCommand* row = viewer::FindTraceViewCommand(c.id);
+        if (menu && row && c.onMenu == 1)
+            menu->Append(menuId, wxString::FromUTF8(row->text));
+        else if (menu && row && c.onMenu == 2)
+            menu->AppendCheckItem(menuId, wxString::FromUTF8(row->text));
+        view.Bind(
+            wxEVT_MENU,
+            [&view, run = c.run](wxCommandEvent&) {
+                if (CTraceViewerPane* pane = view.GetPane())
+                    (pane->*run)();
+            },
+            menuId);
+        view.Bind(
+            wxEVT_UPDATE_UI,
+            [&view, id = c.id, checkItem = c.onMenu == 2](wxUpdateUIEvent& event) {
+                const viewer::STraceViewState state = filteringState(view);
+                const viewer::SCommandUi ui = viewer::UpdateTraceViewCommand(id, state);
+                event.Enable(state.hasPane && ui.enabled);
+                if (checkItem && ui.checked >= 0)
+                    event.Check(ui.checked == 1);
+            },
+            menuId);
+    }
+}

@@ -1,0 +1,196 @@
+// The assignment dialog's rules without its window: devices and endpoint
+// rows learnt from the trace, the proposed sizes, the ZUV marks and their
+// summary, built-in decoders assigned to endpoints (and refused), and the
+// assignment set's copies and comparisons.
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TraceInventory.h"
+#include "app/hld/EndpointAssignment.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace hldassign;
+
+namespace {
+
+// Devices 3 (endpoint 0 only) and 5 (control, bulk IN 1, OUT 2, IN 10).
+struct STrace
+{
+    CTraceInventory inventory;
+    STrace()
+    {
+        CTraceContentSummary summary;
+        summary.SetAddress(3);
+        summary.SetAddress(5);
+        summary.SetSpeeds(0x02);
+        inventory.SetPageCount(2);
+        inventory.MergePageSummary(summary);
+        std::vector<BYTE> table(4096, 0);
+        auto set = [&](int a, int e, bool in) { table[static_cast<size_t>((a * 2 + (in ? 1 : 0)) * 16 + e)] = 1; };
+        set(3, 0, true);
+        set(5, 0, false);
+        set(5, 0, true);
+        set(5, 1, true);
+        set(5, 2, false);
+        set(5, 10, true);
+        inventory.BuildEndpointLists(table.data());
+    }
+};
+
+class EndpointAssignmentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_model.GetConfig().SetInventory(&m.inventory);
+        m_model.Collect(&m.inventory);
+        ASSERT_EQ(m_model.GetDeviceCount(), 2);
+    }
+    std::vector<SEndpointRow> Rows(std::initializer_list<int> endpoints)
+    {
+        std::vector<SEndpointRow> all = m_model.EndpointRows(1);
+        std::vector<SEndpointRow> chosen;
+        for (int e : endpoints)
+            for (const SEndpointRow& r : all)
+                if (r.endpoint == e) {
+                    chosen.push_back(r);
+                    break;
+                }
+        return chosen;
+    }
+
+    STrace m;
+    CEndpointAssignment m_model;
+};
+
+TEST_F(EndpointAssignmentTest, EndpointRowsAreLabelledAndProposedEntriesAdded)
+{
+    EXPECT_EQ(m_model.GetZuvMark(0), kMarkNone);
+    EXPECT_TRUE(m_model.EndpointRows(0).size() == 1);
+    const std::vector<SEndpointRow> rows = m_model.EndpointRows(1);
+    std::vector<std::string> labels;
+    for (const SEndpointRow& r : rows)
+        labels.emplace_back(r.label.c_str());
+    EXPECT_EQ(labels, (std::vector<std::string>{"0x00(CTRL)", "0x01(IN)", "0x02(OUT)", "0x0A(IN)"}));
+    // Showing the device added an entry per data endpoint, not yet defined:
+    // the mark stays off until the user sets it.
+    CEndpointConfig& config = m_model.GetConfig();
+    EXPECT_EQ(config.GetCount(), 3);
+    EXPECT_EQ(config.FindType(5, 2, kDirOut), CEndpointConfig::kTypeBulk);
+    EXPECT_EQ(config.FindMaxPacketSize(5, 1, kDirIn), 8);
+    EXPECT_EQ(m_model.GetZuvMark(1), kMarkOff);
+    EXPECT_FALSE(m_model.GetZuvSummary());
+    // A second look adds nothing.
+    m_model.EndpointRows(1);
+    EXPECT_EQ(config.GetCount(), 3);
+
+    m_model.SetZuvMark(1, true);
+    EXPECT_EQ(m_model.GetZuvMark(1), kMarkOn);
+    EXPECT_TRUE(m_model.GetZuvSummary());
+    EXPECT_TRUE(config.HasCompleteDevice());
+    m_model.SetEndpointType(1, rows[1], CEndpointConfig::kTypeInterrupt);
+    m_model.SetEndpointIntXfer(1, rows[1], 1);
+    EXPECT_EQ(config.GetType(5, 1, kDirIn), CEndpointConfig::kTypeInterrupt);
+    EXPECT_FALSE(config.IsSingleTransaction(5, 1, kDirIn));
+    m_model.SetZuvMark(1, false);
+    EXPECT_FALSE(m_model.GetZuvSummary());
+}
+
+TEST(EndpointAssignmentSizes, ProposedFromPayloadHandshakesAndSpeed)
+{
+    struct SCase
+    {
+        int payload;
+        bool handshake;
+        bool high;
+        bool full;
+        int size;
+    };
+    const SCase cases[] = {
+        {40, true, true, false, 64},  {100, true, true, false, 512}, {0, false, true, false, 1024},
+        {40, true, false, true, 64},  {100, true, false, true, 64},  {0, false, false, true, 1023},
+        {12, true, false, true, 16},  {5, true, false, false, 8},    {300, false, false, false, 8},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(CEndpointAssignment::ProposedMaxPacketSize(c.payload, c.handshake, c.high, c.full), c.size)
+            << c.payload << " " << c.handshake << " " << c.high << " " << c.full;
+}
+
+TEST_F(EndpointAssignmentTest, BuiltInDecodersTakeTheEndpointsTheirClassUses)
+{
+    struct SCase
+    {
+        int type;
+        std::initializer_list<int> endpoints;
+        const char* refusal;
+    };
+    const SCase cases[] = {
+        {0, {0, 2}, SMessages::kZeroNotSuitable},
+        {0, {2, 0}, SMessages::kZeroNotSuitable},
+        {13, {0, 1}, SMessages::kOnlyZero},
+        {13, {1}, SMessages::kOnlyZero},
+        {9, {0, 1}, SMessages::kSelectOne},
+        {13, {}, SMessages::kNoEndpoint},
+        {13, {0}, ""},
+        {9, {1}, ""},
+        {0, {2, 10}, ""},
+    };
+    for (const SCase& c : cases)
+        EXPECT_STREQ(m_model.AssignPreDefined(1, c.type, Rows(c.endpoints)).c_str(), c.refusal) << c.type;
+    EXPECT_STREQ(m_model.AssignPreDefined(-1, 13, Rows({0})).c_str(), SMessages::kNoDevice);
+    EXPECT_STREQ(m_model.AssignPreDefined(1, -1, Rows({0})).c_str(), SMessages::kNoProtocol);
+    // Endpoint 2 already decodes mass storage: any other protocol on it is
+    // refused with its number.
+    EXPECT_STREQ(m_model.AssignPreDefined(1, 3, Rows({2})).c_str(),
+                 "Endpoint number 0x02 is assigned to another protocol, remove it, then add.");
+
+    const std::vector<SAssignedRow>& rows = m_model.GetAssignedRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_STREQ(rows[2].addressText.c_str(), "0x05");
+    EXPECT_STREQ(rows[2].endpointsText.c_str(), "0x02, 0x0A");
+    EXPECT_STREQ(rows[2].protocol.c_str(), "Mass Storage - SCSI (SPC-2)");
+    EXPECT_STREQ(rows[2].kind.c_str(), "Pre-Def");
+
+    m_model.RemoveAssignedRow(0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[0].protocol.c_str(), "Bluetooth HCI Command");
+    m_model.RemoveAssignedRow(5);
+    EXPECT_EQ(rows.size(), 2u);
+    m_model.RemoveAllAssignments();
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(m_model.GetAssignments().GetDeviceCount(), 0);
+}
+
+TEST(DecoderAssignmentSet, CopiesCompareEqualAndRemovalMatchesEntries)
+{
+    CHLDAssginProtocolsData set;
+    CByteArray endpoints;
+    CByteArray directions;
+    endpoints.Add(1);
+    directions.Add(2);
+    set.AddProtocol(4, endpoints, directions, 0);
+    CHLDProtocolEndPoints* script = set.AddProtocol(4, endpoints, directions, CHLDProtocolEndPoints::kUserDefined);
+    script->GetEndpointIds().Add("EP_OUT");
+    script->SetScriptPath("/scripts/a.asl");
+
+    CHLDAssginProtocolsData copy;
+    copy.CopyFrom(set);
+    EXPECT_TRUE(copy.IsEqual(set));
+    EXPECT_FALSE(copy != set);
+    copy.GetDevice(0)->GetProtocol(1)->GetEndpointIds()[0] = "EP_IN";
+    EXPECT_TRUE(copy != set);
+
+    // Directions: 0 matches any; a stored direction only itself.
+    EXPECT_TRUE(script->IsEndpointAssigned(1, 0));
+    EXPECT_TRUE(script->IsEndpointAssigned(1, 2));
+    EXPECT_FALSE(script->IsEndpointAssigned(1, 1));
+
+    set.RemoveProtocol(4, *set.GetDevice(0)->GetProtocol(0));
+    ASSERT_EQ(set.GetDeviceCount(), 1);
+    ASSERT_EQ(set.GetDevice(0)->GetCount(), 1);
+    EXPECT_EQ(set.GetDevice(0)->GetProtocol(0)->GetProtocolType(), CHLDProtocolEndPoints::kUserDefined);
+}
+
+} // namespace

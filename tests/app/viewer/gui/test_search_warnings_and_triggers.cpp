@@ -66,8 +66,11 @@ protected:
 
     void TearDown() override
     {
-        if (COstrelvaApp* app = COstrelvaApp::Get())
+        // The application's filter and its switch as the next test expects.
+        if (COstrelvaApp* app = COstrelvaApp::Get()) {
             app->GetSettings().GetViewFilter() = CSplitsFilterData();
+            app->GetSettings().GetDisplaySettings().m_nViewerFiltering = 1;
+        }
         CTraceShellTest::TearDown();
     }
 
@@ -196,9 +199,15 @@ TEST_F(SearchWarningsAndTriggers, ASearchWhileTheFilterHidesItemsWarnsFirst)
     answer = AnswerPattern(pattern);
     EXPECT_NE(controller->OnSearchDataPattern(), viewersearch::kCancelled);
     EXPECT_EQ(toggles, 1);
+    EXPECT_EQ(m_pane->GetDisplaySettings()->m_nViewerFiltering, 0) << "the search ran with filtering off";
     m_pane->Unbind(wxEVT_BUTTON, count, viewersearch::kFilteringToggleCommand);
 
-    // With nothing hidden there is no question.
+    // With filtering off, or nothing hidden, there is no question.
+    boxes.Clear();
+    answer = AnswerPattern(pattern);
+    EXPECT_EQ(controller->OnSearchDataPattern(), viewersearch::kFoundForward);
+    EXPECT_EQ(boxes.Count(), 0u);
+    m_pane->GetDisplaySettings()->m_nViewerFiltering = 1;
     filter = CSplitsFilterData();
     m_engine->SetFilterDirty(TRUE);
     boxes.Clear();

@@ -70,8 +70,11 @@ bool CTracePaneTriggers::ShowTriggeringTransactions()
         return false;
     CTracePosition trigger = *cursor;
     viewersearch::engineview::ToWholeTrace(*engine, trigger);
+    // The capture marks the page that holds its trigger; the pages of a
+    // trace read from its file carry no such mark, and there the trigger
+    // cursor stands where the capture put it.
     const CTracePage* page = engine->GetPage(trigger.GetPage());
-    if (!page || !page->m_nTrigger)
+    if (!page || (!page->m_nTrigger && !engine->IsTraceSaved()))
         return false;
 
     m_transactionNumbers.RemoveAll();

@@ -310,13 +310,26 @@ TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAn
     EXPECT_EQ(x.GetPacketIndex(), expected.GetPacketIndex());
 }
 
-TEST_F(SearchWarningsAndTriggers, WithoutATriggerOnItsPageNothingIsShown)
+TEST_F(SearchWarningsAndTriggers, WithoutADataTriggerNothingIsShown)
 {
-    for (int p = 0; p < m_engine->GetPageCount(); ++p)
-        m_engine->GetPage(p)->m_nTrigger = 0;
-    m_doc->GetCapturePatternSettings().m_strTriggerPattern = "0101";
+    // The example trace's capture had no data trigger: the trigger mark
+    // shows nothing.
+    ASSERT_TRUE(m_doc->GetCapturePatternSettings().m_strTriggerPattern.IsEmpty());
     CTracePaneTriggers* triggers = m_pane->GetTriggers();
     ASSERT_NE(triggers, nullptr);
+    EXPECT_FALSE(triggers->ShowTriggeringTransactions());
+    EXPECT_EQ(triggers->GetDialog(), nullptr);
+    // Nor does a pattern that the packets of the device up to the trigger
+    // do not carry.
+    const CUSBTransaction* transaction = nullptr;
+    const CUSBPacket* packet = nullptr;
+    ASSERT_FALSE(FirstDataPacket(transaction, packet).IsNull());
+    CCapturePatternSettings& trigger = m_doc->GetCapturePatternSettings();
+    transaction->GetFieldText(trigger.m_strTriggerAddress, CUSBPacket::FieldAddress, 4);
+    transaction->GetFieldText(trigger.m_strTriggerEndpoint, CUSBPacket::FieldEndpoint, 4);
+    trigger.m_nTriggerTransactionType = 1;
+    trigger.m_nTriggerDataType = 4;
+    trigger.m_strTriggerPattern = "1111000011110000101010100101010111001100";
     EXPECT_FALSE(triggers->ShowTriggeringTransactions());
     EXPECT_EQ(triggers->GetDialog(), nullptr);
 }

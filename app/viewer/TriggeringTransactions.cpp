@@ -11,7 +11,10 @@
 #include "app/viewer/ViewerSearch.h"
 #include "app/viewer/ViewerWiring.h"
 
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <wx/progdlg.h>
 #include <wx/utils.h>
 
 wxDEFINE_EVENT(EVT_SHOW_TRIGGERING_TRANSACTIONS, wxCommandEvent);
@@ -82,12 +85,21 @@ bool CTracePaneTriggers::ShowTriggeringTransactions()
     m_packetTypes.RemoveAll();
     const CCapturePatternSettings& trig = doc->GetCapturePatternSettings();
     {
+        // A long walk shows its progress after two seconds, with Cancel.
         wxBusyCursor wait;
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<wxProgressDialog> progress;
+        auto cancelled = [&] {
+            if (!progress && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2000))
+                progress = std::make_unique<wxProgressDialog>("Search", "Please wait while preparing Trig information",
+                                                              100, &m_pane, wxPD_APP_MODAL | wxPD_CAN_ABORT);
+            return progress && !progress->Pulse();
+        };
         viewerwiring::CPaneController* controller = viewerwiring::PaneControllerOf(m_pane);
         CTraceSearcher local;
         CTraceSearcher& searcher = controller ? controller->GetSearch().GetSearcher() : local;
         searcher.CollectTriggeringTransactions(trigger, m_transactionNumbers, m_packetNumbers, m_packetTypes, trig,
-                                               *engine);
+                                               *engine, cancelled);
     }
     if (m_transactionNumbers.GetSize() == 0)
         return false;

@@ -140,6 +140,15 @@ TEST_F(TriggerInformationTest, ThePacketsFromWhereThePatternBeginsUpToTheTrigger
     m_settings.m_strTriggerPattern = Bits({0xA3, f1, 0xA1, 0xA2, 0xA3, f0});
     EXPECT_EQ(Collect(trigger), std::vector<UINT>({NameNumber(outs[F - 2]), NameNumber(outs[F - 1]), NameNumber(outs[F])}));
 
+    // Cancelled after the first page: nothing is listed.
+    {
+        CTraceSearcher searcher;
+        CUIntArray transactions, packets, types;
+        searcher.CollectTriggeringTransactions(trigger, transactions, packets, types, m_settings, Engine(),
+                                               [] { return true; });
+        EXPECT_EQ(packets.GetSize(), 0);
+    }
+
     // Don't-care bits match anything.
     m_settings.m_strTriggerPattern = CString("XXXXXXXX") + Bits({0xA1, 0xA2, 0xA3, f0});
     EXPECT_EQ(Collect(trigger), std::vector<UINT>({NameNumber(outs[F - 1]), NameNumber(outs[F])}));

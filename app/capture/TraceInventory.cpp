@@ -2,6 +2,7 @@
 
 #include "app/capture/PageMemoryDecoder.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
 #include "app/model/EndpointTable.h"
 #include "app/search/StatisticsCollection.h"
 #include "app/search/TraceStatistics.h"
@@ -407,6 +408,99 @@ void CTraceInventory::BuildEndpointLists(const BYTE* table)
                 m_endpointLists[address].Add(static_cast<BYTE>(ep));
         }
     }
+}
+
+void CTraceInventory::FillFromPages(CTraceStore& store)
+{
+    const int pages = store.GetPageCount();
+    const bool listsEmpty = !anyEndpointListed();
+    if (listsEmpty) {
+        for (int p = 0; p < pages; ++p) {
+            const CTracePage* page = store.GetPage(p);
+            for (int n = 0; page && n < page->GetItemWordCount(); ++n) {
+                ULONGLONG word = 0;
+                if (page->GetItemWord(n, word) != CPageMemoryDecoder::ClassTransaction)
+                    continue;
+                const int type = CPageMemoryDecoder::WordType(word);
+                if (type < CPageMemoryDecoder::kTypeSofRun)
+                    listEndpoint(CPageMemoryDecoder::WordAddress(word), CPageMemoryDecoder::WordEndpoint(word), type);
+            }
+        }
+    }
+
+    // An inventory that knows its trace keeps what it knows. One that
+    // does not first takes the summaries the page records carry, which
+    // costs no page build; pages are built only when those are empty too.
+    const auto knowsTrace = [this] {
+        bool known = readyDelegate() != nullptr;
+        for (DWORD flag : m_pageFlags)
+            known = known || flag != 0;
+        for (int a = 0; a < kAddressCount && !known; ++a)
+            known = m_summary.IsAddressSet(a) != FALSE;
+        return known;
+    };
+    if (!knowsTrace()) {
+        for (int p = 0; p < pages; ++p)
+            if (const CTracePage* page = store.GetPage(p))
+                MergePageSummary(page->GetSummary());
+    }
+    if (!knowsTrace()) {
+        // Statistics are held while a page is looked at.
+        constexpr WORD kHold = 0x0008;
+        SetPageCount(pages);
+        for (int p = 0; p < pages; ++p) {
+            CTracePage* page = store.GetPage(p);
+            if (!page)
+                continue;
+            const bool inMemory = page->GetTransfers() != nullptr;
+            try {
+                if (!inMemory && !store.LoadPage(p, kHold))
+                    continue;
+            } catch (const CException&) {
+                page->Unlock(kHold);
+                continue;
+            }
+            store.ComputePageStatistics(p);
+            store.RefreshPageSummary(p);
+            MergePageSummary(page->GetSummary());
+            if (const CTraceContentStatistics* stats = page->GetStatistics())
+                MergePageStatistics(*stats);
+            if (!inMemory) {
+                page->Unlock(kHold);
+                store.ReleasePage(p);
+            }
+        }
+    }
+
+    // Pages without item words (a trace of the oldest layout): the
+    // transactions the statistics counted.
+    if (listsEmpty && !anyEndpointListed()) {
+        for (const CTraceDeviceStatistics* device : m_statistics.GetDevices(CTraceDeviceStatistics::KindTransaction))
+            for (int type = 0; type < CTraceDeviceStatistics::kTypeCount; ++type)
+                for (int speed = 0; speed < CTraceDeviceStatistics::kSpeedCount; ++speed)
+                    for (int h = 0; h < CTraceDeviceStatistics::kHandshakeClassCount; ++h)
+                        if (device->GetTransactionCount(type, speed, h))
+                            listEndpoint(device->GetAddress(), device->GetEndpoint(), type);
+    }
+}
+
+bool CTraceInventory::anyEndpointListed() const
+{
+    for (const CByteArray& list : m_endpointLists)
+        if (!list.IsEmpty())
+            return true;
+    return false;
+}
+
+void CTraceInventory::listEndpoint(int address, int endpoint, int transactionType)
+{
+    if (address < 0 || address >= kAddressCount)
+        return;
+    const bool in = std::find(std::begin(kInTypes), std::end(kInTypes), transactionType) != std::end(kInTypes);
+    const auto entry = static_cast<BYTE>((endpoint & 0x0F) | (in ? kEndpointIn : 0));
+    CByteArray& list = m_endpointLists[address];
+    if (std::find(list.begin(), list.end(), entry) == list.end())
+        list.Add(entry);
 }
 
 const CByteArray& CTraceInventory::GetEndpointList(int address) const

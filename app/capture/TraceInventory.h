@@ -18,6 +18,7 @@
 class CArchive;
 class CEndpointTable;
 class CTraceEngine;
+class CTraceStore;
 class CStatisticsCollection;
 class CTraceStatistics;
 
@@ -127,6 +128,14 @@ public:
     // records, then fills the lists from a 4096-byte table indexed by
     // ((address x 2 + direction) x 16 + endpoint), direction 1 for IN.
     void BuildEndpointLists(const BYTE* table);
+    // Fills what the inventory of an opened trace lacks from the trace's
+    // pages: the endpoint lists from the transaction words each page keeps
+    // (no page is built), and, when the inventory knows nothing of the
+    // trace (a file written without it), the summary and statistics of
+    // every page, built one at a time and released again; pages without
+    // transaction words give their endpoints through the statistics. A page
+    // whose data cannot be read is left out.
+    void FillFromPages(CTraceStore& store);
     // The endpoint list of an address; an empty list outside 0 to 127.
     const CByteArray& GetEndpointList(int address) const;
 
@@ -148,6 +157,10 @@ private:
     // The delegate, when it is set and its statistics are complete.
     const CStatisticsCollection* readyDelegate() const;
     BOOL anyTypePresent(const int* types, int n) const;
+    bool anyEndpointListed() const;
+    // Adds an endpoint to an address's list once, in the direction of a
+    // transaction type.
+    void listEndpoint(int address, int endpoint, int transactionType);
 
     DWORD m_dwVersion = kCurrentVersion;
     CTraceContentStatistics m_statistics;

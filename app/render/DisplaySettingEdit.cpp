@@ -273,18 +273,8 @@ void CDisplaySettingEdit::SetForeground(COLORREF colour)
     m_pCell->m_crText = colour;
     // The transaction types that show only one kind of packet or event
     // take its colour.
-    int follower = -1;
-    if (m_pCell->GetIdFlags() == CDisplayCell::PacketTypeFlag && m_pCell->GetId() == 5)
-        follower = 29;
-    else if (m_pCell->GetIdFlags() == CDisplayCell::EventTypeFlag && m_pCell->GetId() == 12)
-        follower = 30;
-    else if (m_pCell->GetIdFlags() == CDisplayCell::EventTypeFlag && m_pCell->GetId() == 6)
-        follower = 31;
-    if (follower < 0)
-        return;
-    CDisplayCell* cell = m_settings.FindTransactionTypeCell(follower);
-    if (cell && cell->GetId() == follower)
-        cell->m_crText = colour;
+    if (CDisplayCell* linked = m_settings.FindLinkedTransactionTypeCell(*m_pCell))
+        linked->m_crText = colour;
 }
 
 void CDisplaySettingEdit::SetBackground(COLORREF colour)

@@ -241,6 +241,21 @@ const CDisplayCell* CDisplaySettings::FindCell(int id) const
     }
 }
 
+CDisplayCell* CDisplaySettings::FindLinkedTransactionTypeCell(const CDisplayCell& cell) const
+{
+    int linked = -1;
+    if (cell.GetIdFlags() == CDisplayCell::PacketTypeFlag && cell.GetId() == 5)
+        linked = 29;
+    else if (cell.GetIdFlags() == CDisplayCell::EventTypeFlag && cell.GetId() == 12)
+        linked = 30;
+    else if (cell.GetIdFlags() == CDisplayCell::EventTypeFlag && cell.GetId() == 6)
+        linked = 31;
+    if (linked < 0)
+        return nullptr;
+    CDisplayCell* found = FindTransactionTypeCell(linked);
+    return found && found->GetId() == linked ? found : nullptr;
+}
+
 CDisplayCell* CDisplaySettings::GetPacketFieldCell(int i) const
 {
     return CellAt(m_packetFields, i);

@@ -127,6 +127,11 @@ public:
     // nullptr for other codes.
     CDisplayCell* FindTransferTypeCell(int transferType) const;
 
+    // The transaction-type cell that shows only one kind of packet or event
+    // and so takes the text colour of that kind's cell (the SOF packet type,
+    // the Keep_Alive and Reset events); nullptr for any other cell.
+    CDisplayCell* FindLinkedTransactionTypeCell(const CDisplayCell& cell) const;
+
     // The row-number cells of the five levels.
     CDisplayCell* GetPacketHeaderCell() { return &m_packetNumber; }
     CDisplayCell* GetEventHeaderCell() { return &m_eventNumber; }

@@ -1122,6 +1122,7 @@ void CMainFrame::OnDisplaySetting(wxCommandEvent&)
     settings.GetDisplaySettings().Copy(dialog.GetSettings());
     // Saved now, so that a crash later loses no change.
     settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
+    ApplyDisplaySettings(nullptr);
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&)

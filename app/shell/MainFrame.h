@@ -24,6 +24,7 @@
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
 
+class CDisplaySettings;
 class CDropMenuStatusBar;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
@@ -80,6 +81,13 @@ public:
     // trace closes.
     void InsertViewerMenu();
     void RemoveViewerMenu();
+    // Makes a copy of the settings the application's display settings
+    // (nullptr: they already are) and has every open trace pane take them
+    // again (MainFrameViewers.cpp).
+    void ApplyDisplaySettings(const CDisplaySettings* settings);
+    // Every open trace view filters again and rebuilds its rows, after a
+    // filter setting or a column changed.
+    void RefreshAllTraceViews();
 
     // --- opening and saving --------------------------------------------------------------
     // The dispatch of File > Open and of every file given to the program.

@@ -538,6 +538,8 @@ BOOL CTransfersDoc::OnOpenDocument(const char* path)
 {
     if (!openSampleFile(path, ""))
         return FALSE;
+    // The filter menus list the devices and endpoints the trace holds.
+    m_inventory.FillFromPages(m_store);
     if (m_endpointConfig.LacksDirections()) {
         tell(kTextOldZuv, MB_OK);
         m_endpointConfig.RemoveAll();

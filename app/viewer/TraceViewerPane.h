@@ -244,6 +244,7 @@ public:
 
 protected:
     bool OnInitDialog() override;
+    void SetUpDisplay() override { SetUpTraceDisplay(); }
 
 private:
     // Marks every page to take the new expansion state of a level (pages

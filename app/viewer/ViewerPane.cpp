@@ -110,6 +110,24 @@ bool CViewerPane::Create(int, wxWindow* parent)
     return OnInitDialog();
 }
 
+void CViewerPane::ReloadDisplaySettings()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app || !m_pSettings)
+        return;
+    const BOOL traceMode = m_pSettings->IsTraceMode();
+    m_ownSettings.Copy(app->GetSettings().GetDisplaySettings());
+    m_pSettings = &m_ownSettings;
+    if (m_pRowWindow) {
+        // The character size of the (perhaps new) font.
+        m_pRowWindow->MeasureRows();
+        m_pRowWindow->EndEditing();
+    }
+    if (traceMode)
+        SetUpDisplay();
+    FillRows(TRUE, FALSE);
+}
+
 bool CViewerPane::OnInitDialog()
 {
     Hide();

@@ -132,6 +132,9 @@ public:
 
     // Detaches every item from its renderer and deletes the renderers.
     virtual void ClearRows();
+    // Takes the application's display settings again (after they changed)
+    // and rebuilds the rows.
+    virtual void ReloadDisplaySettings();
     // The cells' visibility from the filter, then the row window's drawing.
     void RefreshRows();
     void UpdateCellVisibility();
@@ -240,6 +243,8 @@ protected:
     // The pane's initialisation after its window exists; the derived pane
     // extends it (its row window, its settings) and calls this first.
     virtual bool OnInitDialog();
+    // The derived pane's set-up of settings in trace mode (after a reload).
+    virtual void SetUpDisplay() {}
     // Computes the rows rectangle and the margin band from the client size.
     void CalcLayout();
     // Moves the scroll bars, the row window and the wave form onto the

@@ -607,7 +607,7 @@ void CPaneController::onCharHook(wxKeyEvent& event)
 // --- the row window -------------------------------------------------------------------------------
 
 CRowWindowController::CRowWindowController(CViewerPane& pane, CViewerTransfers& window)
-    : m_pane(pane), m_window(window), m_items(pane)
+    : m_pane(pane), m_window(window), m_items(pane), m_display(pane, m_items, &window)
 {
     m_window.Bind(wxEVT_LEFT_DOWN, &CRowWindowController::onLeftDown, this);
     m_window.Bind(wxEVT_MOTION, &CRowWindowController::onMotion, this);
@@ -829,6 +829,13 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
     click.rowItemHit = row && row->HitTest(point.x, point.y, hit);
     CCellEditor* cell = nullptr;
     click.elementHit = click.rowItemHit && row->GetCellAt(point.x, point.y, cell);
+    m_click.Clear();
+    m_click.position = current;
+    if (click.elementHit && cell) {
+        m_click.elementClicked = true;
+        m_click.elementIsHeader = cell == &row->GetHeaderCell() || (hit && cell == &hit->GetHeaderCell());
+        m_click.SetClickedCell(cell->GetCell());
+    }
     click.nearRows = m_window.RowAt(point.y - 10) && m_window.RowAt(point.y + 10);
     const SClickOutcome outcome = ChooseContextMenu(click);
     if (outcome.moveYCursor) {
@@ -848,6 +855,8 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
         state.view.notHighSpeed = m_pane.IsNotHighSpeed() != FALSE;
         state.view.expandFlags = m_pane.GetExpandFlags();
         state.view.levelMask = static_cast<int>(mask);
+        if (const CDisplaySettings* settings = m_pane.GetDisplaySettings())
+            state.view.headerMode = settings->m_nHeaderMode;
         bool filteringOn = true;
         if (const CDisplaySettings* settings = m_pane.GetDisplaySettings())
             filteringOn = settings->m_nViewerFiltering != 0;
@@ -864,16 +873,15 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
         break;
     }
     case kTraceCellMenu: {
-        SCellState state;
+        SCellState state = rowdisplay::CellMenuState(m_click, m_display);
         state.canCopyData = row && row->IsDataFieldAt(point.x, point.y, TRUE);
         state.canCopyItem = itemclipboard::CanCopyItem(m_items, current);
         state.hasSelection = selection;
-        state.format.cellFormat = 6;  // the cells' formats are not chosen here yet
         PrepareCellMenu(menu, state);
         break;
     }
     case kDecodedFieldMenu:
-        PrepareFieldFormatMenu(menu, {});
+        PrepareFieldFormatMenu(menu, rowdisplay::FieldFormatState(m_click.field));
         break;
     default:
         break;
@@ -910,6 +918,17 @@ bool CRowWindowController::RunCommand(int command)
     CPaneController* pane = PaneControllerOf(m_pane);
     if (command == kEditCopy)
         return Copy();
+    if (rowdisplay::RunDisplayCommand(command, m_click, m_display)) {
+        m_window.Refresh(false);
+        return true;
+    }
+    if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
+        trace && rowdisplay::RunFilterCommand(command, m_display,
+                                              trace->GetTraceDocument() ? &trace->GetTraceDocument()->GetInventory()
+                                                                        : nullptr)) {
+        m_window.Refresh(false);
+        return true;
+    }
     const SHookEntry entry = LookupHook(static_cast<UINT>(command));
     switch (entry.action) {
     case EHookAction::Copy:

@@ -12,6 +12,7 @@
 
 #include "app/viewer/ItemClipboard.h"
 #include "app/viewer/PaneCommands.h"
+#include "app/viewer/RowDisplayHost.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/RowSelection.h"
 #include "app/viewer/ViewerSearch.h"
@@ -157,6 +158,10 @@ public:
     const wxRect& GetBand() const { return m_band; }
     // The command a popup shows instead of running (tests answer it).
     std::function<int(const rowmenus::CMenuModel&)> m_chooseCommand;
+    // What the last right click hit, for the display commands, and what
+    // those commands reach.
+    rowdisplay::SClickState& GetClickState() { return m_click; }
+    CPaneDisplayHost& GetDisplayHost() { return m_display; }
 
 private:
     void onLeftDown(wxMouseEvent& event);
@@ -189,6 +194,8 @@ private:
     wxPoint m_rightClick;
     wxPoint m_menuPoint;
     bool m_copySingle = false;
+    rowdisplay::SClickState m_click;
+    CPaneDisplayHost m_display;
 };
 
 // What the Filtering submenu shows for a trace's inventory and the view's

@@ -88,32 +88,17 @@ int CEndpointConfig::FindMaxPacketSize(int address, int endpoint, int direction)
 
 BOOL CEndpointConfig::SetType(int address, int endpoint, int direction, BYTE type)
 {
-    const int i = find(address, endpoint, direction, false);
-    if (i < 0)
-        return FALSE;
-    m_types[i] = type;
-    changed();
-    return TRUE;
+    return setField(find(address, endpoint, direction, false), m_types, type);
 }
 
 BOOL CEndpointConfig::SetMaxPacketSize(int address, int endpoint, int direction, WORD size)
 {
-    const int i = find(address, endpoint, direction, false);
-    if (i < 0)
-        return FALSE;
-    m_maxPacketSizes[i] = size;
-    changed();
-    return TRUE;
+    return setField(find(address, endpoint, direction, false), m_maxPacketSizes, size);
 }
 
 BOOL CEndpointConfig::SetSingleTransaction(int address, int endpoint, int direction, BOOL single)
 {
-    const int i = find(address, endpoint, direction, false);
-    if (i < 0)
-        return FALSE;
-    m_single[i] = single ? 1 : 0;
-    changed();
-    return TRUE;
+    return setField(find(address, endpoint, direction, false), m_single, static_cast<BYTE>(single ? 1 : 0));
 }
 
 int CEndpointConfig::SetActiveForAddress(int address, BOOL active)

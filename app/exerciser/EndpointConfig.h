@@ -111,6 +111,16 @@ private:
     // -1 when none.
     int find(int address, int endpoint, int direction, bool activeOnly) const;
     void changed() { m_bCompleteValid = FALSE; }
+    // Sets entry i of one of the entry arrays; FALSE for no entry.
+    template <typename Array, typename Value>
+    BOOL setField(int i, Array& values, Value value)
+    {
+        if (i < 0)
+            return FALSE;
+        values[i] = value;
+        changed();
+        return TRUE;
+    }
 
     CByteArray m_addresses;
     CByteArray m_endpoints;

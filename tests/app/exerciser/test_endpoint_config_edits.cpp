@@ -1,9 +1,8 @@
 // The endpoint configuration as the assignment dialog and the non-control
 // view use it: copies and their comparison, the coverage of a list of
 // device addresses, and the entries a trace does not hold dropped.
-#include "app/capture/TraceContentSummary.h"
-#include "app/capture/TraceInventory.h"
 #include "app/exerciser/EndpointConfig.h"
+#include "support/InventoryFill.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,7 @@ namespace {
 struct STrace
 {
     CTraceInventory inventory;
-    STrace()
-    {
-        CTraceContentSummary summary;
-        for (int a : {3, 5, 9})
-            summary.SetAddress(a);
-        inventory.SetPageCount(2);
-        inventory.MergePageSummary(summary);
-        std::vector<BYTE> table(4096, 0);
-        auto set = [&](int a, int e, bool in) { table[static_cast<size_t>((a * 2 + (in ? 1 : 0)) * 16 + e)] = 1; };
-        set(3, 0, true);
-        set(5, 1, true);
-        set(5, 2, false);
-        set(9, 1, true);
-        inventory.BuildEndpointLists(table.data());
-    }
+    STrace() { testsupport::FillInventory(inventory, {{3, 0, true}, {5, 1, true}, {5, 2, false}, {9, 1, true}}); }
 };
 
 TEST(EndpointConfigEdits, CopiesCompareAndDifferOnEveryField)

@@ -2,9 +2,8 @@
 // rows learnt from the trace, the proposed sizes, the ZUV marks and their
 // summary, built-in decoders assigned to endpoints (and refused), and the
 // assignment set's copies and comparisons.
-#include "app/capture/TraceContentSummary.h"
-#include "app/capture/TraceInventory.h"
 #include "app/hld/EndpointAssignment.h"
+#include "support/InventoryFill.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +20,8 @@ struct STrace
     CTraceInventory inventory;
     STrace()
     {
-        CTraceContentSummary summary;
-        summary.SetAddress(3);
-        summary.SetAddress(5);
-        summary.SetSpeeds(0x02);
-        inventory.SetPageCount(2);
-        inventory.MergePageSummary(summary);
-        std::vector<BYTE> table(4096, 0);
-        auto set = [&](int a, int e, bool in) { table[static_cast<size_t>((a * 2 + (in ? 1 : 0)) * 16 + e)] = 1; };
-        set(3, 0, true);
-        set(5, 0, false);
-        set(5, 0, true);
-        set(5, 1, true);
-        set(5, 2, false);
-        set(5, 10, true);
-        inventory.BuildEndpointLists(table.data());
+        testsupport::FillInventory(inventory,
+                                   {{3, 0, true}, {5, 0, false}, {5, 0, true}, {5, 1, true}, {5, 2, false}, {5, 10, true}});
     }
 };
 

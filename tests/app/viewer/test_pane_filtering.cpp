@@ -2,14 +2,13 @@
 // its buttons, the idle-time column, and the decisions of the non-control
 // transfers view (when it is built, kept or dropped, what is asked, where
 // the trigger cursor goes) over a recording host.
-#include "app/capture/TraceContentSummary.h"
-#include "app/capture/TraceInventory.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/viewer/TracePaneFiltering.h"
 #include "app/viewer/TracePaneNonControl.h"
+#include "support/InventoryFill.h"
 
 #include <gtest/gtest.h>
 
@@ -69,20 +68,8 @@ struct STraceDevices
     CTraceInventory inventory;
     STraceDevices()
     {
-        CTraceContentSummary summary;
-        for (int a : {3, 5, 9})
-            summary.SetAddress(a);
-        inventory.SetPageCount(2);
-        inventory.MergePageSummary(summary);
-        std::vector<BYTE> table(4096, 0);
-        auto set = [&](int a, int e, bool in) { table[static_cast<size_t>((a * 2 + (in ? 1 : 0)) * 16 + e)] = 1; };
-        set(3, 0, false);
-        set(3, 0, true);
-        set(5, 0, false);
-        set(5, 1, true);
-        set(5, 2, false);
-        set(9, 1, true);
-        inventory.BuildEndpointLists(table.data());
+        testsupport::FillInventory(inventory,
+                                   {{3, 0, false}, {3, 0, true}, {5, 0, false}, {5, 1, true}, {5, 2, false}, {9, 1, true}});
     }
 };
 

@@ -2,8 +2,6 @@
 // switch from the pane's button and the Trace menu (the rows and buttons
 // change and change back), the idle-time column of every open trace view,
 // and the endpoint and decoder assignment dialog opened from the menu.
-#include "app/capture/TraceContentSummary.h"
-#include "app/capture/TraceInventory.h"
 #include "app/exerciser/NCXDialogs.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/render/DisplaySettings.h"
@@ -15,6 +13,7 @@
 #include "app/viewer/TraceViewMenus.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/InventoryFill.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +61,16 @@ protected:
     }
     wxImage Rows() const { return testsupport::CaptureScreen(Pane()->GetRowWindow()->GetScreenRect()); }
 };
+
+// The assignment dialog once it runs on screen; nullptr before.
+CEndpointHLDAssignmentDlg* ShownDialog()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<CEndpointHLDAssignmentDlg*>(window); found && found->IsModal() &&
+                                                                            found->IsShownOnScreen())
+            return found;
+    return nullptr;
+}
 
 bool SameImage(const wxImage& a, const wxImage& b)
 {
@@ -162,11 +171,8 @@ TEST_F(TraceFilteringTest, TheAssignmentDialogOpensFromTheMenuAndCancelChangesNo
     wxString firstAddress;
     bool drawn = false;
     testsupport::Stepper stepper([&] {
-        CEndpointHLDAssignmentDlg* dialog = nullptr;
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<CEndpointHLDAssignmentDlg*>(window))
-                dialog = found;
-        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen())
+        CEndpointHLDAssignmentDlg* dialog = ShownDialog();
+        if (!dialog)
             return false;
         testsupport::PumpFor(150);
         caption = dialog->GetTitle();
@@ -211,26 +217,15 @@ TEST_F(TraceFilteringTest, MarkingADeviceInTheAssignmentDialogShowsItsNonControl
     CTransfersDoc* doc = m_view->GetTraceDocument();
     // The trace's inventory names device 5 with a bulk IN endpoint 1.
     CTraceInventory& inventory = doc->GetInventory();
-    CTraceContentSummary summary;
-    summary.SetAddress(5);
-    summary.SetSpeeds(0x02);
-    inventory.SetPageCount(2);
-    inventory.MergePageSummary(summary);
-    std::vector<BYTE> table(4096, 0);
-    table[(5 * 2 + 1) * 16 + 0] = 1;
-    table[(5 * 2 + 1) * 16 + 1] = 1;
-    inventory.BuildEndpointLists(table.data());
+    testsupport::FillInventory(inventory, {{5, 0, true}, {5, 1, true}});
     if (!inventory.IsAddressPresent(5))
         GTEST_SKIP() << "the trace's statistics answer for the inventory";
 
     wxString endpointLabel;
     wxString zuvBefore;
     testsupport::Stepper stepper([&] {
-        CEndpointHLDAssignmentDlg* dialog = nullptr;
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<CEndpointHLDAssignmentDlg*>(window))
-                dialog = found;
-        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen())
+        CEndpointHLDAssignmentDlg* dialog = ShownDialog();
+        if (!dialog)
             return false;
         auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
         auto* endpoints = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));

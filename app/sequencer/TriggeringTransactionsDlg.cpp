@@ -168,9 +168,9 @@ void CTriggeringTransactionsDlg::ChooseRow(long row)
 
 void CTriggeringTransactionsDlg::onSelected(wxListEvent& event)
 {
-    ChooseRow(m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) >= 0
-                  ? m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)
-                  : event.GetIndex());
+    // The first selected row; the clicked one when none is selected.
+    const long selected = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    ChooseRow(selected >= 0 ? selected : event.GetIndex());
 }
 
 void CTriggeringTransactionsDlg::onFormat(wxCommandEvent& event)

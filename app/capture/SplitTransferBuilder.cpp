@@ -60,6 +60,16 @@ CSplitTransferBuilder::CSplitTransferBuilder(DWORD transfersBefore, DWORD splits
 
 CSplitTransferBuilder::~CSplitTransferBuilder() = default;
 
+void CSplitTransferBuilder::SetNumbersBefore(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore,
+                                             DWORD eventsBefore, DWORD packetsBefore)
+{
+    m_nNextControl = transfersBefore;
+    m_nNextSplit = splitsBefore;
+    m_nNextTransaction = transactionsBefore;
+    m_nNextEvent = eventsBefore;
+    m_nNextPacket = packetsBefore;
+}
+
 void CSplitTransferBuilder::clear()
 {
     m_next.clear();

@@ -38,6 +38,10 @@ public:
     CSplitTransferBuilder(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore, DWORD eventsBefore,
                           DWORD packetsBefore);
     ~CSplitTransferBuilder() override;
+    // Starts the running numbers again, for a builder used on another page
+    // (its tables keep their memory from one page to the next).
+    void SetNumbersBefore(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore, DWORD eventsBefore,
+                          DWORD packetsBefore);
     CSplitTransferBuilder(const CSplitTransferBuilder&) = delete;
     CSplitTransferBuilder& operator=(const CSplitTransferBuilder&) = delete;
 
@@ -48,6 +52,12 @@ public:
     // The same for a stored trace with its capture parameters.
     int BuildStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,
                     CSamplingRam* pPort2);
+
+    // Keeps the packets the table pass decoded for the first transactions
+    // only, up to about this many, for a caller that takes the transfers a
+    // window at a time (the others are decoded again as they are handed
+    // out). Set before building.
+    void LimitKeptPackets(size_t packets) { m_helper.GetRecognizer().LimitKeptPackets(packets); }
 
     DWORD GetTransferCount() const { return m_nTransfers; }
     // Empties the caller's transfer and fills it with transfer n, numbering

@@ -338,6 +338,36 @@ public:
     // stopped. TRUE when every page was visited.
     BOOL WalkPages(int first, int last, int threads, const PageVisitor& visit, const WalkProgress& progress = {});
 
+    // Where a window of a page's transfers lies in the page.
+    struct SPageWindow
+    {
+        int page = 0;
+        // The page's index of the window's first transfer.
+        int first = 0;
+        // The page's last window.
+        BOOL last = FALSE;
+    };
+    // What a windowed walk hands over: a window of a page's transfers, in
+    // order, numbered and filtered as LoadPage builds them; the list's
+    // first numbers are those of the window. Its time-ordered lists are not
+    // built.
+    using WindowVisitor = std::function<void(const SPageWindow& window, CTransferList& transfers)>;
+    // The packets (and bus events) a window holds: a window ends with the
+    // transfer that reaches them.
+    static constexpr int kWalkWindowPackets = 4096;
+    // The walk of WalkPages, a window at a time: every page read back from
+    // the sample file is grouped once (its tables, which follow its
+    // records), then its transfers are built a window of about
+    // windowPackets packets at a time, visited and let go, so that the
+    // memory of a walk does not grow with the page size. Every page gives at
+    // least one window (an empty one when it has no transfers). Pages whose
+    // items are in memory are visited whole as one window; fresh pages on
+    // the board and pages kept as transfer lists are built whole through
+    // LoadPage, visited as one window and released. Threads, progress,
+    // cancel and errors as WalkPages.
+    BOOL WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,
+                         const WalkProgress& progress = {}, int windowPackets = kWalkWindowPackets);
+
     // The images a page's memories are read back into (port 1, protocol
     // errors, and the older packed formats before they are expanded).
     struct SPageImages
@@ -384,6 +414,25 @@ private:
     // A page the walk builds on a worker: from the file, without items in
     // memory.
     BOOL isWalkedFromFile(const CTracePage& page) const;
+    // A page read back from the sample file's capture memories, without
+    // items in memory (on disk or not).
+    BOOL isReadBack(const CTracePage& page) const;
+    // What a walk's thread reads pages with, kept from page to page: the
+    // file, the page images and a transfer builder (whose tables keep their
+    // memory).
+    struct SWalkWorker;
+    // The walk of WalkPages and WalkPageWindows: fromFile(p, worker) runs on
+    // the workers for the pages isWalkedFromFile takes, own(p) here for the
+    // others.
+    using FilePageWalk = std::function<void(int p, SWalkWorker& worker)>;
+    using OwnPageWalk = std::function<void(int p)>;
+    BOOL walk(int first, int last, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
+              const WalkProgress& progress);
+    // Reads page p's memories and groups its transfers with the worker: the
+    // port-1 memory read (nullptr when the page has none).
+    CSamplingRam* groupPage(int p, SWalkWorker& worker, size_t keptPackets) const;
+    // Visits page p's transfers a window at a time.
+    void visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const;
     // Writes an unwritten page's memories; the memories of a fresh page are
     // read again first when the run engine's images no longer hold them.
     BOOL writeUnwritten(CTracePage* page, CArchive* archive, DWORD* offsetPtr);

@@ -1,6 +1,6 @@
 // The trace store's walk over a whole trace: every page built once, its
-// transfers handed to a visitor and let go again, pages read back from the
-// sample file built on worker threads.
+// transfers handed to a visitor (whole, or a window at a time) and let go
+// again, pages read back from the sample file built on worker threads.
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -28,18 +28,136 @@ constexpr auto kProgressInterval = std::chrono::milliseconds(50);
 
 } // namespace
 
-BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
+BOOL CTraceStore::isReadBack(const CTracePage& page) const
 {
-    // Workers open the file again by its path: only a file on disk, and only
-    // pages kept as capture memories (a page of transfer lists is read whole).
-    if (m_nPageForm == kFormTransfers || !m_pSampleFile || !m_pSampleFile->IsOpen() || m_pSampleFile->GetFilePath().IsEmpty() || page.GetTransfers())
+    // A page of transfer lists is read whole from its record.
+    if (m_nPageForm == kFormTransfers || !m_pSampleFile || page.GetTransfers())
         return FALSE;
     const BYTE state = page.m_nState;
     return state == CTracePage::StateRecorded || state == CTracePage::StateReleased ||
            state == CTracePage::StateWritten;
 }
 
+BOOL CTraceStore::isWalkedFromFile(const CTracePage& page) const
+{
+    // Workers open the file again by its path: only a file on disk.
+    return isReadBack(page) && m_pSampleFile->IsOpen() && !m_pSampleFile->GetFilePath().IsEmpty();
+}
+
+struct CTraceStore::SWalkWorker
+{
+    explicit SWalkWorker(CFile& f) : file(f) {}
+    CFile& file;
+    SPageImages images;
+    CSplitTransferBuilder builder{0, 0, 0, 0, 0};
+};
+
+CSamplingRam* CTraceStore::groupPage(int p, SWalkWorker& worker, size_t keptPackets) const
+{
+    const CTracePage& page = *m_pages[p];
+    CSamplingRam* port1 = nullptr;
+    CProtocolErrorRam* errors = nullptr;
+    ReadPageMemories(worker.file, page, kLoadViewDepth, worker.images, port1, errors);
+    CSplitTransferBuilder& builder = worker.builder;
+    builder.SetNumbersBefore(static_cast<DWORD>(page.m_nTransfersBefore), static_cast<DWORD>(page.m_nSplitsBefore),
+                             static_cast<DWORD>(page.m_nTransactionsBefore), static_cast<DWORD>(page.m_nEventsBefore),
+                             static_cast<DWORD>(page.m_nPacketsBefore));
+    builder.LimitKeptPackets(keptPackets);
+    if (port1)
+        builder.BuildStored(m_pCaptureInfo, errors, port1, nullptr);
+    return port1;
+}
+
 BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor& visit, const WalkProgress& progress)
+{
+    auto fromFile = [&](int p, SWalkWorker& worker) {
+        const CTracePage& page = *m_pages[p];
+        const CItemBlockCaches caches;
+        CTransferList list;
+        if (groupPage(p, worker, static_cast<size_t>(-1))) {
+            const int count = static_cast<int>(worker.builder.GetTransferCount());
+            list.AllocateTransfers(count);
+            for (int i = 0; i < count; ++i)
+                worker.builder.GetTransfer(i, list.GetAt(i));
+        }
+        prepareReadList(page, list);
+        // A page read back waits for the view filter, which building it in
+        // the store applies at once.
+        list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
+        visit(p, list);
+        list.RemoveAll();
+    };
+    auto own = [&](int p) {
+        CTracePage* page = m_pages[p];
+        const bool inMemory = page->GetTransfers() != nullptr;
+        LoadPage(p, kWalkLock);
+        if (CTransferList* list = page->GetTransfers())
+            visit(p, *list);
+        page->Unlock(kWalkLock);
+        if (!inMemory)
+            ReleasePage(p);
+    };
+    return walk(first, last, threads, fromFile, own, progress);
+}
+
+BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,
+                                  const WalkProgress& progress, int windowPackets)
+{
+    windowPackets = std::max(windowPackets, 1);
+    auto fromFile = [&](int p, SWalkWorker& worker) { visitWindows(p, worker, windowPackets, visit); };
+    std::unique_ptr<SWalkWorker> here;
+    auto own = [&](int p) {
+        CTracePage* page = m_pages[p];
+        if (isReadBack(*page)) {
+            // A sample file that is not on disk: read here, a window at a
+            // time all the same.
+            if (!here)
+                here = std::make_unique<SWalkWorker>(*m_pSampleFile);
+            visitWindows(p, *here, windowPackets, visit);
+            return;
+        }
+        const bool inMemory = page->GetTransfers() != nullptr;
+        LoadPage(p, kWalkLock);
+        if (CTransferList* list = page->GetTransfers())
+            visit(SPageWindow{p, 0, TRUE}, *list);
+        page->Unlock(kWalkLock);
+        if (!inMemory)
+            ReleasePage(p);
+    };
+    return walk(first, last, threads, fromFile, own, progress);
+}
+
+void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const
+{
+    const CItemBlockCaches caches;
+    // The packets the grouping pass decoded are kept for the first window
+    // only: kept for the whole page they would be the page's item tree again.
+    CSplitTransferBuilder& builder = worker.builder;
+    const LONG count = groupPage(p, worker, static_cast<size_t>(windowPackets))
+                           ? static_cast<LONG>(builder.GetTransferCount())
+                           : 0;
+    auto items = [&] { return builder.GetNextPacketNumber() + builder.GetNextEventNumber(); };
+    CTransferList list;
+    SPageWindow window{p, 0, FALSE};
+    while (!window.last) {
+        list.m_nFirstPacket = builder.GetNextPacketNumber();
+        list.m_nFirstEvent = builder.GetNextEventNumber();
+        list.m_nFirstTransaction = builder.GetNextTransactionNumber();
+        list.m_nFirstSplit = builder.GetNextSplitNumber();
+        const DWORD start = items();
+        LONG next = window.first;
+        while (next < count && items() - start < static_cast<DWORD>(windowPackets))
+            builder.GetTransfer(next++, list.AddNew());
+        window.last = next >= count;
+        list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
+        visit(window, list);
+        list.RemoveAll();
+        window.first = static_cast<int>(next);
+    }
+}
+
+BOOL CTraceStore::walk(int first, int last, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
+                       const WalkProgress& progress)
 {
     first = std::max(first, 0);
     last = std::min(last, GetPageCount() - 1);
@@ -78,27 +196,9 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
             } closer{fd};
             CFile file(fd);
             file.SetFilePath(path);
-            SPageImages images;
+            SWalkWorker state(file);
             for (size_t i = next++; i < filePages.size() && !cancel; i = next++) {
-                const CTracePage& page = *m_pages[filePages[i]];
-                CSamplingRam* port1 = nullptr;
-                CProtocolErrorRam* errors = nullptr;
-                ReadPageMemories(file, page, kLoadViewDepth, images, port1, errors);
-                CTransferList list;
-                if (port1) {
-                    CSplitTransferBuilder builder(static_cast<DWORD>(page.m_nTransfersBefore),
-                                                  static_cast<DWORD>(page.m_nSplitsBefore),
-                                                  static_cast<DWORD>(page.m_nTransactionsBefore),
-                                                  static_cast<DWORD>(page.m_nEventsBefore),
-                                                  static_cast<DWORD>(page.m_nPacketsBefore));
-                    buildTransfers(errors, port1, builder, list);
-                }
-                prepareReadList(page, list);
-                // A page read back waits for the view filter, which building
-                // it in the store applies at once.
-                list.ApplyFilter(m_pViewSettings, GetViewFilterSource());
-                visit(filePages[i], list);
-                list.RemoveAll();
+                fromFile(filePages[i], state);
                 ++done;
                 finished.notify_all();
             }
@@ -138,14 +238,7 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         for (int p : ownPages) {
             if (cancel)
                 break;
-            CTracePage* page = m_pages[p];
-            const bool inMemory = page->GetTransfers() != nullptr;
-            LoadPage(p, kWalkLock);
-            if (CTransferList* list = page->GetTransfers())
-                visit(p, *list);
-            page->Unlock(kWalkLock);
-            if (!inMemory)
-                ReleasePage(p);
+            own(p);
             ++ownDone;
             report();
         }

@@ -238,6 +238,7 @@ int CTransactionRecognizer::BuildTable(std::vector<SFacts>* pFacts1, std::vector
                 m_keptType.push_back(static_cast<BYTE>(m_nType));
                 m_kept.insert(m_kept.end(), m_taken.begin(), m_taken.end());
                 m_taken.clear();
+                m_bKeeping = m_kept.size() < m_nKeepLimit;
             }
             (port == 1 ? m_list1 : m_list2).push_back(static_cast<DWORD>(m_table.size()));
             m_table.push_back({next, static_cast<BYTE>(port)});

@@ -94,6 +94,12 @@ public:
     // transfer builder does; packets not handed over are held until the
     // next table or the recognizer goes. Off by default.
     void SetKeepPackets(BOOL bKeep) { m_bKeepPackets = bKeep != FALSE; }
+    // With keeping on, BuildTable stops keeping once this many packets are
+    // kept (after the transaction that reaches it); the transactions after
+    // it are rebuilt from the capture. For callers that hand out a large
+    // table a window at a time and hold only a window's items. No limit by
+    // default.
+    void LimitKeptPackets(size_t packets) { m_nKeepLimit = packets; }
 
     // Transactions of port 1 for 1, of port 2 for 2, all otherwise.
     DWORD GetTransactionCount(int port) const;
@@ -200,6 +206,7 @@ private:
     // nulled.
     bool m_bKeepPackets = false;
     bool m_bKeeping = false;
+    size_t m_nKeepLimit = static_cast<size_t>(-1);
     std::vector<CUSBPacket*> m_kept;
     std::vector<DWORD> m_keptStart;
     std::vector<BYTE> m_keptType;

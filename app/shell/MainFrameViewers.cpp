@@ -39,9 +39,7 @@ void CMainFrame::ApplyDisplaySettings(const CDisplaySettings* settings)
 
 void CMainFrame::RefreshAllTraceViews()
 {
-    forEachTracePane(GetDocumentManager(), [](CTraceViewerPane& pane) {
-        if (CTraceEngine* engine = pane.GetTraceEngine())
-            engine->SetFilterDirty(TRUE);
-        pane.FillRows(TRUE, FALSE);
-    });
+    // Each pane takes the application's filter again, so a change made
+    // from one view (idle time, devices) reaches every view.
+    forEachTracePane(GetDocumentManager(), [](CTraceViewerPane& pane) { pane.RefreshAfterFilterChange(); });
 }

@@ -12,8 +12,8 @@
 #include "app/render/BitViewDlg.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
-#include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TraceEngine.h"
@@ -163,7 +163,7 @@ void CTraceViewerPane::OnToggleFiltering()
         button->SetLabel(look.filtering ? "F" : "-");
     wxBusyCursor wait;
     if (look.filtering) {
-        RefreshAllTraceViews();
+        refreshAllTraceViews();
         return;
     }
     if (m_pEngine) {
@@ -182,10 +182,16 @@ void CTraceViewerPane::OnToggleIdleTime()
 {
     COstrelvaApp* app = application();
     viewer::ToggleIdleTimeColumn(m_filter, app ? &app->GetSettings().GetViewFilter() : nullptr);
-    RefreshAllTraceViews();
-    // Without a main frame (a pane of its own) this pane at least follows.
-    if (!COstrelvaWxApp::Get() || !COstrelvaWxApp::Get()->GetDocManager())
-        RefreshAfterFilterChange();
+    refreshAllTraceViews();
+}
+
+void CTraceViewerPane::refreshAllTraceViews()
+{
+    COstrelvaWxApp* app = COstrelvaWxApp::Get();
+    if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr)
+        frame->RefreshAllTraceViews();
+    else
+        RefreshAfterFilterChange();  // a pane without the program's frame
 }
 
 void CTraceViewerPane::RefreshAfterFilterChange()
@@ -201,21 +207,6 @@ void CTraceViewerPane::RefreshAfterFilterChange()
     UpdateCellVisibility();
     FillRows(TRUE, FALSE);
     RefreshRows();
-}
-
-void RefreshAllTraceViews()
-{
-    COstrelvaWxApp* app = COstrelvaWxApp::Get();
-    wxDocManager* docs = app ? app->GetDocManager() : nullptr;
-    if (!docs)
-        return;
-    for (wxDocument* doc : docs->GetDocumentsVector()) {
-        if (!dynamic_cast<CTransfersDoc*>(doc))
-            continue;
-        for (wxView* view : doc->GetViewsVector())
-            if (auto* trace = dynamic_cast<CTransfersView*>(view); trace && trace->GetPane())
-                trace->GetPane()->RefreshAfterFilterChange();
-    }
 }
 
 // --- non-control transfers ------------------------------------------------------------------------

@@ -273,6 +273,8 @@ private:
     // ApplyNonControlTransfers, with the X and Y cursors taken into the view
     // when it came.
     void applyAndFollow();
+    // Every trace view takes the filter again (the main frame's refresh).
+    void refreshAllTraceViews();
 
     CTransfersDoc* m_pTraceDoc = nullptr;
     CDisplaySettings* m_pAppSettings = nullptr;
@@ -306,5 +308,3 @@ void BindTraceLevelCommands(CTransfersView& view);
 // The filtering, idle-time, non-control and assignment commands of the
 // trace view, with their Trace menu items (TracePaneFiltering.cpp).
 void BindTraceFilteringCommands(CTransfersView& view);
-// Every trace view of every open trace takes the filter again.
-void RefreshAllTraceViews();

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <sys/resource.h>
 #include <thread>
 
 namespace {
@@ -69,6 +70,14 @@ const STrace& GetTrace(int pageRecords)
     return traces.emplace(pageRecords, t).first->second;
 }
 
+// Page faults of the whole process so far (memory first touched).
+double pageFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt + usage.ru_majflt);
+}
+
 // Processor time of the whole process, all threads.
 double processSeconds()
 {
@@ -89,7 +98,8 @@ void report(benchmark::State& state, double packets, double records, int pages)
 // Opens the trace of the benchmark's page size and walks it once an
 // iteration with walk(store); reports the trace's packets and records per
 // second, and per second of processor time of all threads together (what
-// one core gives, whatever else the machine runs).
+// one core gives, whatever else the machine runs), and the page faults of
+// a walk (memory touched for the first time).
 template <class Walk>
 void runWalks(benchmark::State& state, Walk&& walk)
 {
@@ -98,6 +108,7 @@ void runWalks(benchmark::State& state, Walk&& walk)
     double packets = 0;
     double records = 0;
     double cpu = 0;
+    double faults = 0;
     int pages = 0;
     {
         CTransfersDoc doc;
@@ -106,6 +117,7 @@ void runWalks(benchmark::State& state, Walk&& walk)
         CTraceStore& store = doc.GetStore();
         pages = store.GetPageCount();
         const double cpuStart = processSeconds();
+        const double faultsStart = pageFaults();
         for (auto _ : state) {
             walk(store);
             for (int p = 0; p < pages; ++p) {
@@ -115,11 +127,13 @@ void runWalks(benchmark::State& state, Walk&& walk)
             }
         }
         cpu = processSeconds() - cpuStart;
+        faults = (pageFaults() - faultsStart) / static_cast<double>(state.iterations());
         doc.SetSampleFile(nullptr);
     }
     ReleaseItemPools();
     report(state, packets, records, pages);
     state.counters["packets/cpu_s"] = cpu > 0 ? packets / cpu : 0;
+    state.counters["page_faults"] = faults;
 }
 
 // Every page built from the file and released, one after the other.
@@ -135,7 +149,7 @@ void BM_ChainSerial(benchmark::State& state)
         }
     });
 }
-BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChainSerial)->Arg(0x10000)->Arg(0x100000)->Arg(0x400000)->Unit(benchmark::kMillisecond);
 
 // The same walk through the store's WalkPages: pages built on worker
 // threads (1, 2, 4, 8), each visited and let go.
@@ -152,6 +166,26 @@ void BM_ChainWalk(benchmark::State& state)
 }
 BENCHMARK(BM_ChainWalk)
     ->ArgsProduct({{0x10000, 0x100000}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The walk a window of transfers at a time (WalkPageWindows), whose memory
+// does not grow with the page size; pages up to 0x400000 records.
+void BM_ChainWindows(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(1));
+    std::atomic<long> transfers{0};
+    runWalks(state, [&](CTraceStore& store) {
+        store.WalkPageWindows(0, store.GetPageCount() - 1, threads,
+                              [&](const CTraceStore::SPageWindow&, CTransferList& list) {
+                                  transfers += list.GetCount();
+                              });
+    });
+    benchmark::DoNotOptimize(transfers.load());
+    state.counters["threads"] = threads;
+}
+BENCHMARK(BM_ChainWindows)
+    ->ArgsProduct({{0x10000, 0x100000, 0x400000}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

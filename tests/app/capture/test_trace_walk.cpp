@@ -1,8 +1,12 @@
 // The trace store's walk over a whole trace: every page built once on
 // worker threads, each visited with the transfers LoadPage builds for it
 // and let go; pages in memory visited on the calling thread; progress and
-// cancel; an error of a page raised on the calling thread.
+// cancel; an error of a page raised on the calling thread. The windowed walk
+// gives the same transfers, numbers and filter marks a window at a time.
 #include "app/model/ItemPools.h"
+#include "app/capture/TraceContentSummary.h"
+#include "app/capture/TraceInventory.h"
+#include "app/search/SplitsFilterData.h"
 #include "platform/Exceptions.h"
 #include "support/StoreFixture.h"
 
@@ -12,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <fstream>
 #include <thread>
 #include <unistd.h>
@@ -76,6 +81,89 @@ protected:
         return seen;
     }
 
+    // The digest of every page as a windowed walk on threads visits it, the
+    // windows of a page put together in order, with the items the filter
+    // hides. Checks that each page's windows follow each other, end with
+    // one marked last, hold about windowPackets packets each and start
+    // their numbers where the window before ended.
+    std::vector<std::string> WalkWindows(CTraceStore& store, int threads, int windowPackets)
+    {
+        std::vector<std::string> seen(static_cast<size_t>(store.GetPageCount()));
+        std::vector<std::string> marks(seen.size());
+        std::vector<int> nextFirst(seen.size(), 0);
+        std::vector<int> lastSeen(seen.size(), 0);
+        std::vector<DWORD> nextPacket(seen.size(), 0);
+        std::mutex lock;
+        EXPECT_TRUE(store.WalkPageWindows(
+            0, store.GetPageCount() - 1, threads,
+            [&](const CTraceStore::SPageWindow& window, CTransferList& list) {
+                const auto p = static_cast<size_t>(window.page);
+                int packets = 0;
+                int items = 0;
+                ForEachItem(list, [&](const CUSBPacket* packet) {
+                    ++items;
+                    packets += packet->IsPacket() ? 1 : 0;
+                });
+                const std::string digest = Digest(&list);
+                const std::string hidden = HiddenMarks(list);
+                std::lock_guard guard(lock);
+                EXPECT_EQ(window.first, nextFirst[p]) << "page " << p;
+                EXPECT_EQ(lastSeen[p], 0) << "page " << p << ": a window after the last";
+                if (window.first > 0) {
+                    EXPECT_EQ(list.m_nFirstPacket, nextPacket[p]) << "page " << p;
+                }
+                if (!window.last && windowPackets > 1) {
+                    EXPECT_GE(items, windowPackets) << "page " << p;
+                }
+                nextFirst[p] = window.first + list.GetCount();
+                nextPacket[p] = list.m_nFirstPacket + static_cast<DWORD>(packets);
+                lastSeen[p] += window.last ? 1 : 0;
+                seen[p] += digest;
+                marks[p] += hidden;
+            },
+            {}, windowPackets));
+        for (size_t p = 0; p < seen.size(); ++p) {
+            EXPECT_EQ(lastSeen[p], 1) << "page " << p;
+            seen[p] += "|" + marks[p];
+        }
+        return seen;
+    }
+    template <class Visit>
+    static void ForEachItem(const CTransferList& list, Visit&& visit)
+    {
+        for (int t = 0; t < list.GetCount(); ++t) {
+            const CUSBTransfer* transfer = list.GetAt(t);
+            for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                const CUSBSplit* split = transfer->GetSplitAt(s);
+                for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                    const CUSBTransaction* transaction = split->GetTransactionAt(r);
+                    for (int i = 0; i < transaction->GetPacketCount(); ++i)
+                        visit(transaction->GetPacketAt(i));
+                }
+            }
+        }
+    }
+    // The hidden marks of every transfer, split, transaction and packet.
+    static std::string HiddenMarks(const CTransferList& list)
+    {
+        std::string marks;
+        for (int t = 0; t < list.GetCount(); ++t) {
+            const CUSBTransfer* transfer = list.GetAt(t);
+            marks += transfer->IsHidden() ? 'T' : 't';
+            for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                const CUSBSplit* split = transfer->GetSplitAt(s);
+                marks += split->IsHidden() ? 'S' : 's';
+                for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                    const CUSBTransaction* transaction = split->GetTransactionAt(r);
+                    marks += transaction->IsHidden() ? 'R' : 'r';
+                    for (int i = 0; i < transaction->GetPacketCount(); ++i)
+                        marks += transaction->GetPacketAt(i)->IsHidden() ? 'P' : 'p';
+                }
+            }
+        }
+        return marks;
+    }
+
     std::vector<std::string> m_digests;
     DWORD m_tableOffset = 0;
     std::string m_path;
@@ -98,6 +186,47 @@ TEST_F(TraceWalkTest, EveryPageGivesTheTransfersLoadPageBuildsWhateverTheThreads
     EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
     EXPECT_EQ(CUSBPacket::GetPool().GetSlabUsedCount(), 0u);
     EXPECT_EQ(CUSBTransfer::GetPool().GetUsedCount(), 0u);
+}
+
+TEST_F(TraceWalkTest, WindowsGiveThePagesTransfersNumbersAndFilterMarks)
+{
+    // Packets other than data hidden, in a trace that holds them: the marks
+    // a window gets are those its transfers get in the whole page.
+    CTraceInventory& inventory = m_doc->GetInventory();
+    inventory.SetPageCount(2);
+    CTraceContentSummary summary;
+    summary.SetPidMask(1, 0xFFFF);
+    inventory.MergePageSummary(summary);
+    m_app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 1;
+    CSplitsFilterData filter;
+    filter.SetHideNonDataPackets(1);
+    Store().SetViewSettings(&filter);
+    std::vector<std::string> whole(static_cast<size_t>(Pages()));
+    EXPECT_TRUE(Store().WalkPages(0, Pages() - 1, 2, [&](int p, CTransferList& list) {
+        whole[static_cast<size_t>(p)] = Digest(&list) + "|" + HiddenMarks(list);
+    }));
+    ASSERT_NE(whole[1].find('P', whole[1].find('|')), std::string::npos) << "the filter hides something";
+    for (int threads : {1, 3, 8}) {
+        for (int window : {1, 97, CTraceStore::kWalkWindowPackets}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, windows of " << window);
+            EXPECT_EQ(WalkWindows(Store(), threads, window), whole);
+        }
+    }
+    Store().SetViewSettings(nullptr);
+    EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
+    EXPECT_EQ(CUSBTransfer::GetPool().GetUsedCount(), 0u);
+
+    // A sample file that is not on disk: the pages are read here, a window
+    // at a time all the same; a page in memory is one window.
+    auto inMemory = ReadDocument(m_tableOffset);
+    CTraceStore& store = inMemory->GetStore();
+    ASSERT_TRUE(store.LoadPage(3, CTraceStore::kWalkLock));
+    std::vector<std::string> seen = WalkWindows(store, 4, 50);
+    ASSERT_EQ(seen.size(), m_digests.size());
+    for (size_t p = 0; p < seen.size(); ++p)
+        EXPECT_EQ(seen[p].substr(0, seen[p].find('|')), m_digests[p]) << "page " << p;
+    EXPECT_NE(store.GetPageTransfers(3), nullptr) << "a page in memory keeps its items";
+    store.GetPage(3)->Unlock(CTraceStore::kWalkLock);
 }
 
 TEST_F(TraceWalkTest, PagesInMemoryAreVisitedHereAndKeepTheirItems)

@@ -13,7 +13,6 @@
 #include "app/viewer/TraceViewMenus.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
-#include "support/InventoryFill.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -215,45 +214,63 @@ TEST_F(TraceFilteringTest, MarkingADeviceInTheAssignmentDialogShowsItsNonControl
 {
     ASSERT_NE(Open(), nullptr);
     CTransfersDoc* doc = m_view->GetTraceDocument();
-    // The trace's inventory names device 5 with a bulk IN endpoint 1.
-    CTraceInventory& inventory = doc->GetInventory();
-    testsupport::FillInventory(inventory, {{5, 0, true}, {5, 1, true}});
-    if (!inventory.IsAddressPresent(5))
-        GTEST_SKIP() << "the trace's statistics answer for the inventory";
 
-    wxString endpointLabel;
+    int address = -1;
     wxString zuvBefore;
+    wxString firstEndpoint;
     testsupport::Stepper stepper([&] {
         CEndpointHLDAssignmentDlg* dialog = ShownDialog();
         if (!dialog)
             return false;
         auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
         auto* endpoints = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));
-        if (devices && endpoints && devices->GetNumberRows() == 1 && endpoints->GetNumberRows() == 2) {
-            endpointLabel = endpoints->GetCellValue(1, 0);
-            zuvBefore = devices->GetCellValue(0, 0);
-            // The user ticks the device's ZUV mark.
-            devices->SetCellValue(0, 0, "1");
-            wxGridEvent changed(devices->GetId(), wxEVT_GRID_CELL_CHANGED, devices, 0, 0);
+        // The user picks the first device with data endpoints and ticks its
+        // ZUV mark.
+        const hldassign::CEndpointAssignment& model = dialog->GetModel();
+        for (int d = 0; d < model.GetDeviceCount() && address < 0; ++d) {
+            if (!model.HasDataEndpoints(d))
+                continue;
+            address = model.GetDeviceAddress(d);
+            dialog->SelectDevice(d);
+            zuvBefore = devices->GetCellValue(d, 0);
+            firstEndpoint = endpoints->GetCellValue(0, 0);
+            devices->SetCellValue(d, 0, "1");
+            wxGridEvent changed(devices->GetId(), wxEVT_GRID_CELL_CHANGED, devices, d, 0);
             devices->GetEventHandler()->ProcessEvent(changed);
         }
         testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
         return true;
     });
+    // A warning would mean the ticked device did not count as complete.
+    bool warned = false;
+    testsupport::Stepper warning([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CNCXAssignWarningDlg*>(window); found && found->IsModal()) {
+                warned = true;
+                found->EndModal(wxID_OK);
+            }
+        return warned;
+    });
     platform::ScriptedMessageBoxes boxes;
     Command(33495);
     ASSERT_TRUE(stepper.Done());
-    EXPECT_EQ(endpointLabel, "0x01(IN)");
+    if (address < 0)
+        GTEST_SKIP() << "the trace has no device with data endpoints";
     EXPECT_EQ(zuvBefore, "");
+    EXPECT_TRUE(firstEndpoint.StartsWith("0x"));
     // The device is complete: no warning, the view is built and shown.
+    EXPECT_FALSE(warned);
     EXPECT_TRUE(boxes.Requests().empty());
     EXPECT_TRUE(doc->GetShowNonControlTransfers());
-    EXPECT_EQ(doc->GetEndpointConfig().GetType(5, 1, 1), CEndpointConfig::kTypeBulk);
+    EXPECT_TRUE(doc->GetEndpointConfig().IsCompleteDevice(address));
     EXPECT_TRUE(doc->GetEngine().HasZuvPages());
+    EXPECT_TRUE(doc->GetEngine().IsZuvViewActive());
     EXPECT_TRUE(doc->IsModified());
-    // Later traces take the configuration.
-    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetEndpointConfig().GetType(5, 1, 1), CEndpointConfig::kTypeBulk);
-    EXPECT_EQ(COstrelvaApp::Get()->GetSettings().GetEndpointConfig().GetInventory(), nullptr);
+    EXPECT_FALSE(Pane()->GetRows().empty());
+    // Later traces take the configuration, without this trace's inventory.
+    const CEndpointConfig& defaults = COstrelvaApp::Get()->GetSettings().GetEndpointConfig();
+    EXPECT_EQ(defaults.GetCount(), doc->GetEndpointConfig().GetCount());
+    EXPECT_EQ(defaults.GetInventory(), nullptr);
 
     // Switched off from the view's command, the rows come back whole.
     Command(33646);

@@ -148,6 +148,25 @@ void CHLDAssginProtocolsData::RemoveDevice(int i)
     m_devices.RemoveAt(i);
 }
 
+int CHLDAssginProtocolsData::PurgeScriptAssignments(const std::function<bool(const CString& scriptPath)>& usable)
+{
+    int removed = 0;
+    for (int d = GetDeviceCount() - 1; d >= 0; --d) {
+        CHLDDeviceProtocols* device = GetDevice(d);
+        for (int e = device->GetCount() - 1; e >= 0; --e) {
+            const CHLDProtocolEndPoints* entry = device->GetProtocol(e);
+            if (entry && entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined &&
+                !usable(entry->GetScriptPath())) {
+                device->RemoveAt(e);
+                ++removed;
+            }
+        }
+        if (device->GetCount() == 0)
+            RemoveDevice(d);
+    }
+    return removed;
+}
+
 void CHLDAssginProtocolsData::RemoveAll()
 {
     for (INT_PTR i = 0; i < m_devices.GetSize(); ++i)

@@ -9,6 +9,8 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <functional>
+
 class CArchive;
 
 class CHLDDeviceProtocols : public CObject
@@ -62,6 +64,10 @@ public:
     // Deletes device record i; nothing outside the list.
     void RemoveDevice(int i);
     void RemoveAll();
+    // Removes every user-defined entry whose script cannot be used (usable
+    // answers false for its path), then every device left without entries.
+    // The number of entries removed.
+    int PurgeScriptAssignments(const std::function<bool(const CString& scriptPath)>& usable);
     // Deep copies of the other set's devices and its reserved word.
     void CopyFrom(const CHLDAssginProtocolsData& other);
     // Same devices in the same order (the reserved word is not compared).

@@ -58,6 +58,10 @@ CSearchPattern::CSearchPattern()
     m_transactionTypeSlots.fill(-1);
     m_splitTypeSlots.fill(-1);
     m_packetErrors.fill(FALSE);
+    m_mnemonicSlots.fill(nullptr);
+    m_transactionErrors.fill(FALSE);
+    m_splitErrors.fill(FALSE);
+    m_transferErrors.fill(FALSE);
 }
 
 CSearchPattern::CSearchPattern(const CSearchPattern& other)
@@ -86,6 +90,7 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_bTransactionTypes = o.m_bTransactionTypes;
     m_bEvents = o.m_bEvents;
     m_bPids = o.m_bPids;
+    m_bMnemonics = o.m_bMnemonics;
     m_bForward = o.m_bForward;
     m_bPort1 = o.m_bPort1;
     m_bPort2 = o.m_bPort2;
@@ -100,6 +105,13 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_transactionTypeSlots = o.m_transactionTypeSlots;
     m_splitTypeSlots = o.m_splitTypeSlots;
     m_packetErrors = o.m_packetErrors;
+    m_mnemonicSlots = o.m_mnemonicSlots;
+    m_bTransactionErrors = o.m_bTransactionErrors;
+    m_bSplitErrors = o.m_bSplitErrors;
+    m_bTransferErrors = o.m_bTransferErrors;
+    m_transactionErrors = o.m_transactionErrors;
+    m_splitErrors = o.m_splitErrors;
+    m_transferErrors = o.m_transferErrors;
     m_pPage = o.m_pPage;
     m_value = o.m_value;
     m_mask = o.m_mask;
@@ -149,7 +161,53 @@ bool CTraceSearcher::portOn(int port) const
 
 bool CTraceSearcher::packetCriteria() const
 {
-    return m_criterion.m_bPids || m_criterion.m_bEvents || m_criterion.m_bPacketErrors || m_criterion.m_bDataPattern;
+    return m_criterion.m_bPids || m_criterion.m_bEvents || m_criterion.m_bPacketErrors || m_criterion.m_bDataPattern ||
+           m_criterion.m_bMnemonics;
+}
+
+BOOL CTraceSearcher::MatchMnemonics(const CUSBPacket* packet) const
+{
+    if (!packet)
+        return FALSE;
+    for (const CUSBPacket* pattern : m_criterion.m_mnemonicSlots)
+        if (pattern && packet->MatchesPattern(*pattern))
+            return TRUE;
+    return FALSE;
+}
+
+template <size_t N>
+bool CTraceSearcher::matchErrorCodes(const WORD* codes, int count, const std::array<BOOL, N>& flags, int first)
+{
+    for (int i = 0; i < count; ++i) {
+        const int flag = static_cast<int>(codes[i]) - first;
+        if (flag >= 0 && flag < static_cast<int>(N) && flags[static_cast<size_t>(flag)])
+            return true;
+    }
+    return false;
+}
+
+bool CTraceSearcher::matchTransactionErrors(const CUSBTransaction* transaction) const
+{
+    WORD codes[CUSBTransaction::kMaxErrorCodes] = {};
+    WORD count = 0;
+    transaction->GetErrorCodes(codes, count);
+    return matchErrorCodes(codes, count, m_criterion.m_transactionErrors, CSearchPattern::kFirstTransactionError);
+}
+
+bool CTraceSearcher::matchSplitErrors(const CUSBSplit* split) const
+{
+    std::vector<WORD> codes(static_cast<size_t>(std::max(split->GetMaxErrorCodeCount(), 1)));
+    WORD count = 0;
+    split->GetErrorCodes(codes.data(), count, static_cast<int>(codes.size()));
+    return matchErrorCodes(codes.data(), count, m_criterion.m_splitErrors, CSearchPattern::kFirstSplitError);
+}
+
+bool CTraceSearcher::matchTransferErrors(const CUSBTransfer* transfer) const
+{
+    WORD codes[CUSBTransfer::kMaxErrorCodes] = {};
+    WORD count = 0;
+    transfer->GetErrorCodes(codes, count);
+    return matchErrorCodes(codes, count, m_criterion.m_transferErrors, CSearchPattern::kFirstTransferError);
 }
 
 BOOL CTraceSearcher::MatchPayload(const CDataPattern& payload)
@@ -177,6 +235,8 @@ CTraceSearcher::EHit CTraceSearcher::matchPacket(const CUSBPacket* packet, const
     if (!packet || !speedOn(packet->GetSpeed()))
         return EHit::None;
     const bool isPacket = packet->IsPacket() != FALSE;
+    if (c.m_bMnemonics && isPacket && !currentPacket && MatchMnemonics(packet))
+        return EHit::Item;
     if (c.m_bPacketErrors && isPacket && !currentPacket) {
         for (int n = 0; n < 32; ++n)
             if (c.m_packetErrors[static_cast<size_t>(n)] && packet->HasError(n))
@@ -318,14 +378,15 @@ bool CTraceSearcher::walkSplit(const CUSBSplit* split, bool first, bool current,
         if (!transaction)
             continue;
         const bool childCurrent = current && i == own;
-        if (c.m_bTransactionTypes) {
-            if (!speedOn(transaction->GetSpeed()))
-                continue;
-            if (!childCurrent && matchTransaction(transaction)) {
-                transactionOut = i;
-                packetOut = -1;
-                return true;
-            }
+        // A transaction of a speed switched off is passed over with its
+        // packets.
+        if ((c.m_bTransactionTypes || c.m_bTransactionErrors) && !speedOn(transaction->GetSpeed()))
+            continue;
+        if (!childCurrent && ((c.m_bTransactionTypes && matchTransaction(transaction)) ||
+                              (c.m_bTransactionErrors && matchTransactionErrors(transaction)))) {
+            transactionOut = i;
+            packetOut = -1;
+            return true;
         }
         if (packetCriteria()) {
             bool parent = false;
@@ -346,6 +407,16 @@ bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, cons
     const CSearchPattern& c = m_criterion;
     if (!portOn(transfer->GetPort()))
         return false;
+    if (c.m_bTransferErrors) {
+        if (!speedOn(transfer->GetSpeed()))
+            return false;
+        if (!first && matchTransferErrors(transfer)) {
+            splitOut = -1;
+            transactionOut = -1;
+            packetOut = -1;
+            return true;
+        }
+    }
     const int step = c.m_bForward ? 1 : -1;
     const int n = transfer->GetSplitCount();
     const int own = start.GetSplitIndex();
@@ -356,15 +427,15 @@ bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, cons
         if (!split || !portOn(split->GetPort()))
             continue;
         const bool childCurrent = first && i == own;
-        if (c.m_bSplitTypes) {
-            if (!speedOn(split->GetSpeed()))
-                continue;
-            if (!childCurrent && matchSplit(split)) {
-                splitOut = i;
-                transactionOut = -1;
-                packetOut = -1;
-                return true;
-            }
+        // A split of a speed switched off is passed over, its children too.
+        if ((c.m_bSplitTypes || c.m_bSplitErrors) && !speedOn(split->GetSpeed()))
+            continue;
+        if (!childCurrent &&
+            ((c.m_bSplitTypes && matchSplit(split)) || (c.m_bSplitErrors && matchSplitErrors(split)))) {
+            splitOut = i;
+            transactionOut = -1;
+            packetOut = -1;
+            return true;
         }
         if (walkSplit(split, childCurrent, childCurrent, start, transactionOut, packetOut)) {
             splitOut = i;
@@ -459,14 +530,28 @@ BOOL CTraceSearcher::SummaryMayMatch(const CTraceContentSummary& sum) const
     auto speedPresent = [&](int speed) {
         return speedOn(speed) && ((sum.GetSpeeds() & (1u << speed)) || sum.GetPidMask(speed) || sum.GetErrantMask(speed));
     };
-    if (c.m_bPids) {
+    // The summary keeps no protocol errors above the packets.
+    if (c.IsOtherLevelErrorSelected())
+        return TRUE;
+    if (c.m_bPids || c.m_bMnemonics) {
         for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
             if (!speedPresent(speed))
                 continue;
             const WORD pids = static_cast<WORD>(sum.GetPidMask(speed) | sum.GetErrantMask(speed));
-            for (int slot : c.m_pidSlots)
-                if (slot > 0 && slot < 16 && (pids & (1u << slot)))
-                    return TRUE;
+            if (c.m_bPids)
+                for (int slot : c.m_pidSlots)
+                    if (slot > 0 && slot < 16 && (pids & (1u << slot)))
+                        return TRUE;
+            if (c.m_bMnemonics)
+                for (const CUSBPacket* pattern : c.m_mnemonicSlots) {
+                    if (!pattern)
+                        continue;
+                    const int pid = pattern->GetPid();
+                    // A bus event or non-standard pattern: the PID bits
+                    // cannot rule it out.
+                    if (pid < 0 || pid > 15 || (pids & (1u << pid)))
+                        return TRUE;
+                }
         }
     }
     if (c.m_bDataPattern) {

@@ -8,11 +8,14 @@
 // (PageMayMatch) lets the trace engine skip a page whose summary shows that
 // nothing asked for can occur on it, without building the page.
 //
-// Built so far: the port and speed filters, PIDs with device address,
-// endpoint and frame number texts (wildcard X), bus and OTG events,
-// transaction types, packet errors, and data patterns (found again and
-// again in one payload). Mnemonics and the transaction, split and transfer
-// error flags are not searched yet.
+// The criterion covers the port and speed filters, PIDs with device
+// address, endpoint and frame number texts (wildcard X), bus and OTG
+// events, transaction and split types, mnemonics (packet patterns), the
+// protocol errors of packets, transactions, splits and transfers, and data
+// patterns (found again and again in one payload).
+//
+// The searcher also finds the packets that carried a capture's data
+// trigger (CollectTriggeringTransactions).
 #pragma once
 
 #include "app/model/TracePosition.h"
@@ -21,8 +24,10 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
+class CCapturePatternSettings;
 class CDataPattern;
 class CTraceContentSummary;
 class CTransferList;
@@ -54,6 +59,7 @@ public:
     BOOL m_bTransactionTypes = FALSE;
     BOOL m_bEvents = FALSE;
     BOOL m_bPids = FALSE;
+    BOOL m_bMnemonics = FALSE;
     BOOL m_bForward = TRUE;
     BOOL m_bPort1 = TRUE;
     BOOL m_bPort2 = TRUE;
@@ -69,7 +75,28 @@ public:
     std::array<int, 32> m_transactionTypeSlots;
     std::array<int, 10> m_splitTypeSlots;
     std::array<BOOL, 32> m_packetErrors;
+    // The packet patterns of the selected mnemonics (owned by the mnemonic
+    // set, not by the criterion); nullptr for an empty slot.
+    std::array<const CUSBPacket*, 8> m_mnemonicSlots;
+    // Protocol errors above the packets: flag i stands for the level's
+    // error code first + i (transactions 32 to 38, splits 39 to 42,
+    // transfers 43 to 47).
+    BOOL m_bTransactionErrors = FALSE;
+    BOOL m_bSplitErrors = FALSE;
+    BOOL m_bTransferErrors = FALSE;
+    std::array<BOOL, 7> m_transactionErrors;
+    std::array<BOOL, 4> m_splitErrors;
+    std::array<BOOL, 5> m_transferErrors;
     CTransferList* m_pPage = nullptr;  // the loaded page walked (not owned)
+
+    static constexpr int kFirstTransactionError = 32;
+    static constexpr int kFirstSplitError = 39;
+    static constexpr int kFirstTransferError = 43;
+    // Whether any of the three level-error groups takes part.
+    BOOL IsOtherLevelErrorSelected() const
+    {
+        return m_bTransactionErrors || m_bSplitErrors || m_bTransferErrors;
+    }
 
 private:
     void copyFrom(const CSearchPattern& other);
@@ -94,6 +121,22 @@ public:
     BOOL MatchItem(CTracePosition& position);
     // The payload criterion on one payload; updates the last found offset.
     BOOL MatchPayload(const CDataPattern& payload);
+    // Whether a non-empty mnemonic slot, in slot order, matches the packet;
+    // FALSE for nullptr.
+    BOOL MatchMnemonics(const CUSBPacket* packet) const;
+
+    // The packets that carried the data pattern of a capture's trigger,
+    // from the one in which the pattern begins up to the trigger item (a
+    // full position of the whole trace): per packet the number its
+    // transaction's caption shows, the number its name shows and its PID,
+    // appended to the three arrays in trace order. Nothing is listed
+    // without a pattern, when the pattern is not found on a byte boundary
+    // of the packets' data, or when cancelled() (asked after each page)
+    // answers true.
+    void CollectTriggeringTransactions(const CTracePosition& trigger, CUIntArray& transactionNumbers,
+                                       CUIntArray& packetNumbers, CUIntArray& packetTypes,
+                                       const CCapturePatternSettings& settings, CTraceEngine& engine,
+                                       const std::function<bool()>& cancelled = {});
 
     // Wildcard comparison over the shorter length, case-insensitive; an X
     // in the pattern matches anything.
@@ -125,6 +168,11 @@ private:
     EHit matchPacket(const CUSBPacket* packet, const CUSBTransaction* transaction, bool currentPacket,
                      bool currentTransaction);
     bool matchTransaction(const CUSBTransaction* transaction) const;
+    template <size_t N>
+    static bool matchErrorCodes(const WORD* codes, int count, const std::array<BOOL, N>& flags, int first);
+    bool matchTransactionErrors(const CUSBTransaction* transaction) const;
+    bool matchSplitErrors(const CUSBSplit* split) const;
+    bool matchTransferErrors(const CUSBTransfer* transfer) const;
     bool matchSplit(const CUSBSplit* split) const;
     bool walkTransaction(const CUSBTransaction* transaction, bool first, bool current, const CTracePosition& start,
                          int& packetOut, bool& parentHit);

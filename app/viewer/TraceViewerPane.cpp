@@ -13,6 +13,7 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/TraceLevels.h"
+#include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
 #include <wx/scrolbar.h>
@@ -86,6 +87,7 @@ bool CTraceViewerPane::OnInitDialog()
     }
     SetResizeRefresh(TRUE);
     SetUpTraceDisplay();
+    m_pTriggers = std::make_unique<CTracePaneTriggers>(*this);
 
     // The view filter: the application's viewer filter, the pane's own copy
     // without an application.

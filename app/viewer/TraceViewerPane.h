@@ -15,6 +15,7 @@
 #include <memory>
 
 class CBitViewDlg;
+class CTracePaneTriggers;
 class CTraceNavigator;
 class CTraceStore;
 class CTransfersDoc;
@@ -157,6 +158,9 @@ public:
     CTraceCursors* GetCursors();
     // Items by page, index and window; nullptr without an engine.
     CTraceItemAccess* GetItemAccess();
+    // The triggering transactions, go-to-item-number and purge messages
+    // (TriggeringTransactions.cpp); nullptr before the pane is initialised.
+    CTracePaneTriggers* GetTriggers() const { return m_pTriggers.get(); }
 
     // --- filtering, idle time, non-control transfers (TracePaneFiltering.cpp) --------------
 
@@ -292,6 +296,7 @@ private:
     // the bit decomposition it draws.
     CPacketBitStream m_bitStream;
     CBitViewDlg* m_pBitView = nullptr;
+    std::unique_ptr<CTracePaneTriggers> m_pTriggers;
     int m_nFilteringIcon = 662;
 };
 

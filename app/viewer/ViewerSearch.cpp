@@ -1,10 +1,15 @@
 #include "app/viewer/ViewerSearch.h"
 
+#include "app/capture/TraceInventory.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/HwSearchLimits.h"
+#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"
+#include "platform/MessageBox.h"
 
 namespace viewersearch {
 
@@ -14,7 +19,104 @@ constexpr int kBeforeFirst = -5;
 
 } // namespace
 
+bool ShouldWarnFilteredSamples(bool hasEngine, bool filterEffective, bool filteringOn)
+{
+    return hasEngine && filterEffective && filteringOn;
+}
+
+// --- what the engine tells ------------------------------------------------------------
+
+namespace engineview {
+
+bool IsFilterActive(CTraceEngine& engine)
+{
+    return engine.IsZuvViewActive() != FALSE;
+}
+
+bool IsFilterEffective(CTraceEngine& engine)
+{
+    const CSplitsFilterData* filter = engine.GetViewFilter();
+    if (!filter)
+        return false;
+    const CTraceInventory* inventory = engine.GetInventory();
+    const bool known = inventory && (inventory->IsPortPresent(1) || inventory->IsPortPresent(2) ||
+                                     inventory->IsSpeedPresent(0) || inventory->IsSpeedPresent(1) ||
+                                     inventory->IsSpeedPresent(2));
+    if (known)
+        return filter->HidesAnythingPresent(FALSE, inventory) != 0;
+    // Without an inventory of the trace: whether the filter hides items at
+    // all (hidden columns hide none).
+    CSplitsFilterData items = *filter;
+    for (int field = 0; field < 64; ++field)
+        items.SetFieldHidden(field, 0);
+    return items.IsDifferent(CSplitsFilterData()) != FALSE;
+}
+
+void ToWholeTrace(CTraceEngine& engine, CTracePosition& position)
+{
+    if (position.IsNull())
+        return;
+    CTracePosition from = position;
+    if (IsFilterActive(engine)) {
+        // A position of the filtered view carries the view's mark.
+        from.SetLevelMask(CTraceEngine::kMaskZuv);
+    } else if (from.GetLevelMask() == CTraceEngine::kMaskZuv || from.GetLevelMask() == CTraceEngine::kMaskTransfer) {
+        // A full position of the trace already.
+        position.SetLevelMask(CTraceEngine::kMaskTransfer);
+        return;
+    }
+    CTracePosition whole;
+    engine.ConvertPosition(whole, from, CTraceEngine::kMaskTransfer);
+    whole.SetLevelMask(CTraceEngine::kMaskTransfer);
+    position = whole;
+}
+
+void ToFilteredView(CTraceEngine& engine, CTracePosition& position)
+{
+    if (position.IsNull() || !IsFilterActive(engine))
+        return;
+    CTracePosition whole = position;
+    whole.SetLevelMask(CTraceEngine::kMaskTransfer);
+    CTracePosition view;
+    engine.ConvertPosition(view, whole, CTraceEngine::kMaskZuv);
+    view.SetLevelMask(CTraceEngine::kMaskTransfer);
+    position = view;
+}
+
+} // namespace engineview
+
 // --- over the engine --------------------------------------------------------------------
+
+bool CEngineSearchView::IsFilterActive()
+{
+    return engineview::IsFilterActive(m_engine);
+}
+
+void CEngineSearchView::ToWholeTrace(CTracePosition& position)
+{
+    engineview::ToWholeTrace(m_engine, position);
+}
+
+void CEngineSearchView::ToFilteredView(CTracePosition& position)
+{
+    engineview::ToFilteredView(m_engine, position);
+}
+
+bool CEngineSearchView::IsTraceSaved()
+{
+    return m_engine.IsTraceSaved() != FALSE;
+}
+
+bool CEngineSearchView::IsFilterEffective()
+{
+    return engineview::IsFilterEffective(m_engine);
+}
+
+bool CEngineSearchView::IsFilteringOn()
+{
+    const CDisplaySettings* settings = m_engine.GetDisplaySettings();
+    return !settings || settings->m_nViewerFiltering != 0;
+}
 
 int CEngineSearchView::GetPageCount()
 {
@@ -89,6 +191,9 @@ int CViewerSearch::Start(int startPoint, const CTracePosition* trigger, const CT
                          const CTracePosition* y)
 {
     m_bBeganFiltered = false;
+    m_view.EndEditing();
+    if (!ConfirmFilteredSamples())
+        return kCancelled;
     m_bNextEnabled = false;
     m_bPreviousEnabled = false;
     m_searcher.SetCriterion(m_dialogCriterion);
@@ -98,6 +203,7 @@ int CViewerSearch::Start(int startPoint, const CTracePosition* trigger, const CT
     const bool forward = m_searcher.GetCriterion().m_bForward != FALSE;
     bool startIsNull = true;
     if (startPoint == kFromEnd) {
+        m_bViewPosition = false;
         if (forward) {
             m_position = CTracePosition();
             m_position.SetPage(0);
@@ -119,13 +225,32 @@ int CViewerSearch::Start(int startPoint, const CTracePosition* trigger, const CT
             m_view.ReportNoMatch();
             return forward ? kNothingForward : kNothingBackward;
         }
+        // The cursor is a position of the view: the step converts it.
         m_position = *cursor;
+        m_bViewPosition = true;
         startIsNull = false;
     }
     m_searcher.m_nLastHitLevel = -1;
     const int result = forward ? Next() : Previous();
     applyFlags(result, startIsNull);
     return result;
+}
+
+bool CViewerSearch::ConfirmFilteredSamples()
+{
+    if (!ShouldWarnFilteredSamples(m_view.HasEngine(), m_view.IsFilterEffective(), m_view.IsFilteringOn()))
+        return true;
+    switch (platform::ShowMessageBox(kFilteredSamplesText, kFilteredSamplesCaption, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDCANCEL:
+        return false;
+    case IDYES:
+        // Next and Previous belong to a search with the filter on.
+        ClearFlags();
+        m_view.SwitchFilteringOff();
+        return true;
+    default:
+        return true;
+    }
 }
 
 int CViewerSearch::StartDataPattern(const CString& hexPattern, BYTE option)
@@ -136,11 +261,26 @@ int CViewerSearch::StartDataPattern(const CString& hexPattern, BYTE option)
     m_dataCriterion.m_nOption = option;
     m_dataCriterion.m_nKind = 1;
     m_dataCriterion.m_bForward = forward ? TRUE : FALSE;
+    if (!ConfirmFilteredSamples())
+        return kCancelled;
+    if (m_view.HasEngine() && !m_view.IsTraceSaved()) {
+        // The analyzer searches a trace it still holds.
+        CSearchPattern check;
+        check.SetDataPatternHex(hexPattern);
+        check.m_nOption = option;
+        check.m_nKind = 1;
+        if (!hwsearch::FitsDataSearch(check)) {
+            AfxMessageBox(kHardwareSearchText, MB_ICONEXCLAMATION);
+            m_bPreviousEnabled = false;
+            return kCancelled;
+        }
+    }
     m_searcher.SetCriterion(m_dataCriterion);
     m_searcher.m_nLastHitLevel = -1;
     m_position = CTracePosition();
     m_position.SetPage(0);
     beforeFirstItem(m_position);
+    m_bViewPosition = false;
     const int result = forward ? Next() : Previous();
     m_bButtonsEnabled = true;
     m_bPreviousEnabled = false;
@@ -177,8 +317,13 @@ int CViewerSearch::step(bool forward)
 {
     m_nPagesSearched = 0;
     m_view.BeginProgress();
-    if (m_view.IsFilterActive())
+    const bool filtered = m_view.IsFilterActive();
+    // A position of the view becomes a whole-trace one; one the search made
+    // itself (a search that began filtered from the end among them) is one
+    // already.
+    if (m_bViewPosition)
         m_view.ToWholeTrace(m_position);
+    m_bViewPosition = false;
     m_view.EndEditing();
     int result = forward ? kNothingForward : kNothingBackward;
     CSearchPattern& criterion = m_searcher.GetCriterion();
@@ -215,10 +360,13 @@ int CViewerSearch::step(bool forward)
             shown.SetLevelMask(m_view.GetLevelMask());
             if (m_view.IsPositionHidden(m_position) || m_view.IsPositionHidden(shown))
                 continue;
-            CTracePosition hit = m_position;
-            if (m_view.IsFilterActive())
-                m_view.ToFilteredView(hit);
-            m_view.ShowHit(hit, m_searcher.m_nLastHitLevel);
+            // The hit, shown where the filtered view has it, is the next
+            // step's start.
+            if (filtered) {
+                m_view.ToFilteredView(m_position);
+                m_bViewPosition = true;
+            }
+            m_view.ShowHit(m_position, m_searcher.m_nLastHitLevel);
             found = true;
             break;
         }

@@ -6,6 +6,18 @@
 // Only one page is loaded for the search at a time; the trace engine skips
 // pages whose summary rules a match out without building them. The search
 // reads the viewer through ISearchView, so that it runs without a window.
+//
+// Before a search from the dialogs, the user is warned when the view filter
+// hides part of the trace (hits on hidden items are passed over) and may
+// switch filtering off; a data pattern the analyzer's own search cannot
+// take is refused while the trace still lives in the analyzer's memory.
+//
+// Positions: the walk runs in whole-trace positions with all four indices.
+// A position of the view (a cursor, the last hit shown) is converted to one
+// before the walk, from the filtered view when it is active, and a hit is
+// shown at its place in the filtered view. A position the search made
+// itself (the start or end of the trace, the place where nothing more was
+// found) is a whole-trace one already and is not converted again.
 #pragma once
 
 #include "app/model/TracePosition.h"
@@ -52,11 +64,23 @@ public:
     virtual bool IsPageUsable(int /*page*/) { return true; }
     // Whether the view hides the item at a full position.
     virtual bool IsPositionHidden(const CTracePosition& /*position*/) { return false; }
-    // The filtered view: whether it is active and the conversions between
-    // its positions and the whole trace's.
+    // The filtered view: whether it is active. The conversion of a view
+    // position (of any level mask; from the filtered view when it is
+    // active) to a full whole-trace position, and of a whole-trace hit to
+    // its place in the filtered view.
     virtual bool IsFilterActive() { return false; }
     virtual void ToWholeTrace(CTracePosition& /*position*/) {}
     virtual void ToFilteredView(CTracePosition& /*position*/) {}
+    // What the warnings read: whether a trace engine stands behind the
+    // view, whether every page of its trace is in the sample file, whether
+    // the view filter hides anything the trace holds and whether filtering
+    // is switched on.
+    virtual bool HasEngine() { return false; }
+    virtual bool IsTraceSaved() { return true; }
+    virtual bool IsFilterEffective() { return false; }
+    virtual bool IsFilteringOn() { return false; }
+    // Switches filtering off, as the pane's filtering on/off command does.
+    virtual void SwitchFilteringOff() {}
     // Shows a hit (opening its data field at the hit level when not -1).
     virtual void ShowHit(const CTracePosition& /*position*/, int /*hitLevel*/) {}
     // Between pages: lets the user interface run (the progress dialog's
@@ -75,6 +99,31 @@ public:
     virtual void RefillRows() {}
 };
 
+// The warning before a search when filtering hides part of the trace.
+constexpr const char* kFilteredSamplesText =
+    "Some Samples are filtered. Searching may take long time. Do you want to disable filtering?";
+constexpr const char* kFilteredSamplesCaption = "Warning";
+// The refusal of a data pattern the analyzer's search cannot take.
+constexpr const char* kHardwareSearchText = "Required packet count for checked search items\n is more than 8 packet.";
+
+// The pane's filtering on/off command, which switches filtering off when
+// the user answers Yes to the warning.
+constexpr int kFilteringToggleCommand = 2567;
+
+// Whether a search warns about filtered samples: with a trace engine, while
+// filtering is on and the filter hides something the trace holds.
+bool ShouldWarnFilteredSamples(bool hasEngine, bool filterEffective, bool filteringOn);
+
+// What the engine tells the search (the pane and the display-free view
+// share them).
+namespace engineview {
+bool IsFilterActive(CTraceEngine& engine);
+// Whether the engine's view filter hides anything its trace holds.
+bool IsFilterEffective(CTraceEngine& engine);
+void ToWholeTrace(CTraceEngine& engine, CTracePosition& position);
+void ToFilteredView(CTraceEngine& engine, CTracePosition& position);
+} // namespace engineview
+
 // The search over a trace engine's pages, without a window.
 class CEngineSearchView : public ISearchView
 {
@@ -84,6 +133,13 @@ public:
     void SetLevelMask(DWORD mask) { m_nLevelMask = mask; }
     int GetPageCount() override;
     CTransferList* GetSearchSource(CTraceSearcher& searcher, CTracePosition& position) override;
+    bool IsFilterActive() override;
+    void ToWholeTrace(CTracePosition& position) override;
+    void ToFilteredView(CTracePosition& position) override;
+    bool HasEngine() override { return true; }
+    bool IsTraceSaved() override;
+    bool IsFilterEffective() override;
+    bool IsFilteringOn() override;
     CTraceEngine& GetEngine() { return m_engine; }
 
 private:
@@ -106,11 +162,18 @@ public:
 
     // A search after the Search dialog's OK: from the start point in the
     // searcher's direction, with the dialog's criterion; the cursors that
-    // exist (nullptr for one that does not).
+    // exist (nullptr for one that does not). The filtered-samples warning
+    // first: Cancel ends with kCancelled and searches nothing.
     int Start(int startPoint, const CTracePosition* trigger, const CTracePosition* x, const CTracePosition* y);
     // A data-pattern search from the beginning of the trace (forward) or
     // its start page (backward), with the pattern as hexadecimal digits.
+    // The filtered-samples warning first, then, for a trace still in the
+    // analyzer's memory, the check that its search can take the pattern;
+    // kCancelled when either ends the command.
     int StartDataPattern(const CString& hexPattern, BYTE option);
+    // The filtered-samples warning, when it applies: false when the user
+    // cancelled; Yes switches filtering off.
+    bool ConfirmFilteredSamples();
     // Next Match and Previous Match.
     int Next();
     int Previous();
@@ -120,6 +183,9 @@ public:
     // The Next Match and Previous Match buttons: disabled until a hit.
     bool AreMatchButtonsEnabled() const { return m_bButtonsEnabled; }
     bool BeganFiltered() const { return m_bBeganFiltered; }
+    // Whether the search position is a position of the view (converted to
+    // the whole trace before the next step) rather than one the search made.
+    bool IsViewPosition() const { return m_bViewPosition; }
     // F3 and F4: a step only while its button is enabled; -1 otherwise.
     int OnNextKey() { return m_bButtonsEnabled ? Next() : -1; }
     int OnPreviousKey() { return m_bButtonsEnabled ? Previous() : -1; }
@@ -148,6 +214,7 @@ private:
     bool m_bPreviousEnabled = false;
     bool m_bButtonsEnabled = false;
     bool m_bBeganFiltered = false;
+    bool m_bViewPosition = false;
     int m_nPagesSearched = 0;
 };
 

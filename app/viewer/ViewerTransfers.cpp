@@ -10,6 +10,7 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/RowInPlaceEdit.h"
 #include "app/shell/NumericEdit.h"
@@ -589,10 +590,12 @@ void CViewerTransfers::CLink::ReleaseMouse()
         m_window.wxWindow::ReleaseMouse();
 }
 
-void CViewerTransfers::CLink::Post(Message)
+void CViewerTransfers::CLink::Post(Message message)
 {
-    // The trigger-match and duration messages reach the trace pane's view
-    // commands, which are not part of the row window.
+    // The trigger-pattern mark: the pane shows the triggering transactions.
+    // The duration message reaches the program editor, not built here.
+    if (message == ShowTriggerTransactions && m_window.GetParent())
+        wxQueueEvent(m_window.GetParent()->GetEventHandler(), new wxCommandEvent(EVT_SHOW_TRIGGERING_TRANSACTIONS));
 }
 
 void CViewerTransfers::CLink::RelayoutRows()

@@ -254,6 +254,54 @@ void CPaneSearchView::ReportNoMatch()
     AfxMessageBox("No match found", MB_ICONEXCLAMATION);
 }
 
+bool CPaneSearchView::IsFilterActive()
+{
+    CTraceEngine* engine = m_pane.GetTraceEngine();
+    return engine && viewersearch::engineview::IsFilterActive(*engine);
+}
+
+void CPaneSearchView::ToWholeTrace(CTracePosition& position)
+{
+    if (CTraceEngine* engine = m_pane.GetTraceEngine())
+        viewersearch::engineview::ToWholeTrace(*engine, position);
+}
+
+void CPaneSearchView::ToFilteredView(CTracePosition& position)
+{
+    if (CTraceEngine* engine = m_pane.GetTraceEngine())
+        viewersearch::engineview::ToFilteredView(*engine, position);
+}
+
+bool CPaneSearchView::HasEngine()
+{
+    return m_pane.GetTraceEngine() != nullptr;
+}
+
+bool CPaneSearchView::IsTraceSaved()
+{
+    return m_pane.IsTraceSaved() != FALSE;
+}
+
+bool CPaneSearchView::IsFilterEffective()
+{
+    CTraceEngine* engine = m_pane.GetTraceEngine();
+    return engine && viewersearch::engineview::IsFilterEffective(*engine);
+}
+
+bool CPaneSearchView::IsFilteringOn()
+{
+    const CDisplaySettings* settings = m_pane.GetDisplaySettings();
+    return settings && settings->m_nViewerFiltering != 0;
+}
+
+void CPaneSearchView::SwitchFilteringOff()
+{
+    // The pane's filtering on/off button (2567) carries the switch out.
+    wxCommandEvent toggle(wxEVT_BUTTON, viewersearch::kFilteringToggleCommand);
+    toggle.SetEventObject(&m_pane);
+    m_pane.GetEventHandler()->ProcessEvent(toggle);
+}
+
 void CPaneSearchView::EndEditing()
 {
     if (CViewerTransfers* window = m_pane.GetRowWindow())

@@ -79,6 +79,14 @@ public:
     void RefillRows() override;
     void BeginProgress() override;
     void EndProgress() override;
+    bool IsFilterActive() override;
+    void ToWholeTrace(CTracePosition& position) override;
+    void ToFilteredView(CTracePosition& position) override;
+    bool HasEngine() override;
+    bool IsTraceSaved() override;
+    bool IsFilterEffective() override;
+    bool IsFilteringOn() override;
+    void SwitchFilteringOff() override;
     void Cancel() { m_bCancelled = true; }
 
 private:

@@ -11,6 +11,7 @@
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/viewer/ViewerSearch.h"
+#include "platform/MessageBox.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,51 @@ public:
     void BetweenPages() override { ++betweenPages; }
     bool IsCancelled() override { return cancelAfterPages >= 0 && betweenPages >= cancelAfterPages; }
     bool IsPositionHidden(const CTracePosition& position) override { return hidden && hidden(position); }
+};
+
+// A view whose filtered view numbers its pages from 1000: a position of the
+// view lies 1000 pages after the same item of the whole trace.
+class ShiftedView : public RecordingView
+{
+public:
+    using RecordingView::RecordingView;
+    static constexpr int kShift = 1000;
+    bool filterActive = true;
+    int toWhole = 0;
+    int toView = 0;
+    bool IsFilterActive() override { return filterActive; }
+    void ToWholeTrace(CTracePosition& position) override
+    {
+        ++toWhole;
+        if (filterActive)
+            position.SetPage(position.GetPage() - kShift);
+    }
+    void ToFilteredView(CTracePosition& position) override
+    {
+        ++toView;
+        position.SetPage(position.GetPage() + kShift);
+    }
+};
+
+// A view with what the warnings read set by the test.
+class WarningView : public RecordingView
+{
+public:
+    using RecordingView::RecordingView;
+    bool engine = true;
+    bool saved = true;
+    bool effective = true;
+    bool filteringOn = true;
+    int switchedOff = 0;
+    bool HasEngine() override { return engine; }
+    bool IsTraceSaved() override { return saved; }
+    bool IsFilterEffective() override { return effective; }
+    bool IsFilteringOn() override { return filteringOn; }
+    void SwitchFilteringOff() override
+    {
+        ++switchedOff;
+        filteringOn = false;
+    }
 };
 
 class ViewerSearchTest : public ::testing::Test, public CStoreFixture
@@ -288,6 +334,159 @@ TEST_F(ViewerSearchTest, SearchFromTheXCursor)
     EXPECT_TRUE(search.IsPreviousEnabled()) << "a search from a cursor can go back";
     // No Y cursor: nothing to start from.
     EXPECT_EQ(search.Start(kFromY, nullptr, &x, nullptr), kNothingForward);
+}
+
+TEST_F(ViewerSearchTest, FilteredSamplesWarningAndItsAnswers)
+{
+    Open(20, {}, 400);
+    struct SCase
+    {
+        const char* what;
+        bool engine, effective, filteringOn;
+        int answer;  // 0: no box expected
+        int result;
+        int switchedOff;
+    };
+    const SCase cases[] = {
+        {"no filter in effect", true, false, true, 0, kFoundForward, 0},
+        {"filtering switched off", true, true, false, 0, kFoundForward, 0},
+        {"no engine behind the view", false, true, true, 0, kFoundForward, 0},
+        {"No: search with the filter", true, true, true, IDNO, kFoundForward, 0},
+        {"Yes: filtering off, then search", true, true, true, IDYES, kFoundForward, 1},
+        {"Cancel: nothing searched", true, true, true, IDCANCEL, kCancelled, 0},
+    };
+    for (const SCase& c : cases) {
+        for (bool dataPattern : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (dataPattern ? " (data pattern)" : " (search)"));
+            WarningView view(Engine(), 15);
+            view.engine = c.engine;
+            view.effective = c.effective;
+            view.filteringOn = c.filteringOn;
+            CViewerSearch search(view);
+            AskForPid(search.GetDialogCriterion(), CUSBPacket::PidIn);
+            platform::ScriptedMessageBoxes boxes;
+            if (c.answer)
+                boxes.Answer(c.answer);
+            const int result = dataPattern ? search.StartDataPattern("CAFE", 2)
+                                           : search.Start(kFromEnd, nullptr, nullptr, nullptr);
+            EXPECT_EQ(result, c.result);
+            ASSERT_EQ(boxes.Count(), c.answer ? 1u : 0u);
+            if (c.answer) {
+                EXPECT_EQ(boxes.Last().text, kFilteredSamplesText);
+                EXPECT_EQ(boxes.Last().caption, "Warning");
+                EXPECT_EQ(boxes.Last().buttons(), MB_YESNOCANCEL);
+                EXPECT_EQ(boxes.Last().icon(), MB_ICONQUESTION);
+            }
+            EXPECT_EQ(view.switchedOff, c.switchedOff);
+            EXPECT_EQ(view.shown.empty(), c.result == kCancelled);
+        }
+    }
+
+    // Over the engine. While the trace's inventory is unknown, any hidden
+    // item counts (a hidden column does not).
+    CEngineSearchView plain(Engine(), 15);
+    EXPECT_FALSE(plain.IsFilterEffective());
+    m_filter.SetFieldHidden(27, TRUE);
+    EXPECT_FALSE(plain.IsFilterEffective()) << "the idle-time column hides no item";
+    m_filter.SetHideKeepAlives(TRUE);
+    EXPECT_TRUE(plain.IsFilterEffective());
+    // Known: only what the trace holds counts.
+    m_doc->GetInventory().SetPageCount(Engine().GetPageCount());
+    for (int p = 0; p < Engine().GetPageCount(); ++p)
+        m_doc->GetInventory().MergePageSummary(m_doc->GetStore().GetPage(p)->GetSummary());
+    EXPECT_FALSE(plain.IsFilterEffective()) << "the trace holds no keep-alive";
+    m_filter.SetHideSOFs(TRUE);
+    Engine().SetFilterDirty(TRUE);
+    EXPECT_TRUE(plain.IsFilterEffective());
+    EXPECT_TRUE(plain.IsFilteringOn());
+    m_settings.m_nViewerFiltering = 0;
+    EXPECT_FALSE(plain.IsFilteringOn());
+}
+
+TEST_F(ViewerSearchTest, TheAnalyzersSearchRefusesAPatternItCannotTake)
+{
+    Open(20, {}, 400);
+    const CString tooLong(std::string(1026 * 2, 'A').c_str());
+    WarningView view(Engine(), 15);
+    view.effective = false;
+    view.saved = false;
+    CViewerSearch search(view);
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_EQ(search.StartDataPattern(tooLong, 2), kCancelled);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Required packet count for checked search items\n is more than 8 packet.");
+    EXPECT_EQ(boxes.Last().icon(), MB_ICONEXCLAMATION);
+    EXPECT_EQ(view.noMatch, 0) << "refused, not searched";
+    EXPECT_FALSE(search.IsPreviousEnabled());
+    // A pattern that fits is searched.
+    EXPECT_EQ(search.StartDataPattern("CAFE", 2), kFoundForward);
+    EXPECT_EQ(boxes.Count(), 1u);
+    // A saved trace is searched by the program whatever the length.
+    view.saved = true;
+    EXPECT_EQ(search.StartDataPattern(tooLong, 2), kNothingForward);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(view.noMatch, 1);
+}
+
+TEST_F(ViewerSearchTest, ViewPositionsAreConvertedOnceAndHitsShownInTheFilteredView)
+{
+    Open(60, {}, 400);
+    std::vector<Hit> all = AllPackets(CUSBPacket::PidIn);
+    auto inView = [](Hit h) {
+        std::get<0>(h) += ShiftedView::kShift;
+        return h;
+    };
+
+    // From the X cursor, a position of the filtered view.
+    ShiftedView view(Engine(), 15);
+    CViewerSearch search(view);
+    AskForPid(search.GetDialogCriterion(), CUSBPacket::PidIn);
+    const Hit from = inView(all[10]);
+    CTracePosition x = MakePosition(std::get<0>(from), 15, std::get<1>(from), std::get<2>(from), std::get<3>(from),
+                                    std::get<4>(from));
+    ASSERT_EQ(search.Start(kFromX, nullptr, &x, nullptr), kFoundForward);
+    EXPECT_EQ(search.Next(), kFoundForward);
+    EXPECT_EQ(search.Previous(), kFoundBackward);
+    EXPECT_EQ(view.shown, std::vector<Hit>({inView(all[11]), inView(all[12]), inView(all[11])}));
+    EXPECT_EQ(view.toWhole, 3) << "the cursor and each hit shown, converted once each";
+    EXPECT_TRUE(search.IsViewPosition());
+    EXPECT_FALSE(search.BeganFiltered());
+
+    // Backward from the end while filtered: the search's own position is a
+    // whole-trace one from the start.
+    ShiftedView back(Engine(), 15);
+    CViewerSearch backward(back);
+    AskForPid(backward.GetDialogCriterion(), CUSBPacket::PidIn, false);
+    ASSERT_EQ(backward.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundBackward);
+    EXPECT_TRUE(backward.BeganFiltered());
+    EXPECT_EQ(back.toWhole, 0);
+    ASSERT_EQ(back.shown.size(), 1u);
+    EXPECT_EQ(back.shown[0], inView(all.back()));
+
+    // A data-pattern search starts at the trace's first page, not at a
+    // page of the view; after "No match found" the position is the
+    // search's own again.
+    ShiftedView data(Engine(), 15);
+    CViewerSearch pattern(data);
+    ASSERT_EQ(pattern.StartDataPattern("CAFE", 2), kFoundForward);
+    EXPECT_EQ(data.toWhole, 0);
+    EXPECT_EQ(std::get<0>(data.shown.at(0)), ShiftedView::kShift);
+    while (pattern.Next() == kFoundForward) {
+    }
+    EXPECT_EQ(data.noMatch, 1);
+    EXPECT_FALSE(pattern.IsViewPosition());
+    const int converted = data.toWhole;
+    EXPECT_EQ(pattern.Previous(), kFoundBackward);
+    EXPECT_EQ(data.toWhole, converted);
+
+    // Without the filtered view nothing is shifted.
+    ShiftedView whole(Engine(), 15);
+    whole.filterActive = false;
+    CViewerSearch unfiltered(whole);
+    AskForPid(unfiltered.GetDialogCriterion(), CUSBPacket::PidIn);
+    ASSERT_EQ(unfiltered.Start(kFromEnd, nullptr, nullptr, nullptr), kFoundForward);
+    EXPECT_EQ(whole.shown, std::vector<Hit>({all[0]}));
+    EXPECT_EQ(whole.toView, 0);
 }
 
 } // namespace

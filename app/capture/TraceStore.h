@@ -32,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class CArchive;
 class CFile;
@@ -367,6 +368,10 @@ public:
     // cancel and errors as WalkPages.
     BOOL WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,
                          const WalkProgress& progress = {}, int windowPackets = kWalkWindowPackets);
+    // The same over the pages listed, the workers taking them in the
+    // list's order (a search walks the pages ahead of it first).
+    BOOL WalkPageWindows(const std::vector<int>& pages, int threads, const WindowVisitor& visit,
+                         const WalkProgress& progress = {}, int windowPackets = kWalkWindowPackets);
 
     // The images a page's memories are read back into (port 1, protocol
     // errors, and the older packed formats before they are expanded).
@@ -426,8 +431,10 @@ private:
     // others.
     using FilePageWalk = std::function<void(int p, SWalkWorker& worker)>;
     using OwnPageWalk = std::function<void(int p)>;
-    BOOL walk(int first, int last, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
+    BOOL walk(const std::vector<int>& pages, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
               const WalkProgress& progress);
+    // The pages from first to last that the store holds.
+    std::vector<int> pageRange(int first, int last) const;
     // Reads page p's memories and groups its transfers with the worker: the
     // port-1 memory read (nullptr when the page has none).
     CSamplingRam* groupPage(int p, SWalkWorker& worker, size_t keptPackets) const;

@@ -97,10 +97,16 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         if (!inMemory)
             ReleasePage(p);
     };
-    return walk(first, last, threads, fromFile, own, progress);
+    return walk(pageRange(first, last), threads, fromFile, own, progress);
 }
 
 BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const WindowVisitor& visit,
+                                  const WalkProgress& progress, int windowPackets)
+{
+    return WalkPageWindows(pageRange(first, last), threads, visit, progress, windowPackets);
+}
+
+BOOL CTraceStore::WalkPageWindows(const std::vector<int>& pages, int threads, const WindowVisitor& visit,
                                   const WalkProgress& progress, int windowPackets)
 {
     windowPackets = std::max(windowPackets, 1);
@@ -124,7 +130,7 @@ BOOL CTraceStore::WalkPageWindows(int first, int last, int threads, const Window
         if (!inMemory)
             ReleasePage(p);
     };
-    return walk(first, last, threads, fromFile, own, progress);
+    return walk(pages, threads, fromFile, own, progress);
 }
 
 void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, const WindowVisitor& visit) const
@@ -156,20 +162,30 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
     }
 }
 
-BOOL CTraceStore::walk(int first, int last, int threads, const FilePageWalk& fromFile, const OwnPageWalk& own,
-                       const WalkProgress& progress)
+std::vector<int> CTraceStore::pageRange(int first, int last) const
 {
     first = std::max(first, 0);
     last = std::min(last, GetPageCount() - 1);
-    if (first > last)
-        return TRUE;
-    const int total = last - first + 1;
+    std::vector<int> pages;
+    for (int p = first; p <= last; ++p)
+        pages.push_back(p);
+    return pages;
+}
 
-    // The pages the workers build; the others are visited here.
+BOOL CTraceStore::walk(const std::vector<int>& pages, int threads, const FilePageWalk& fromFile,
+                       const OwnPageWalk& own, const WalkProgress& progress)
+{
+    // The pages the workers build, in the order given; the others are
+    // visited here.
     std::vector<int> filePages;
     std::vector<int> ownPages;
-    for (int p = first; p <= last; ++p)
-        (isWalkedFromFile(*m_pages[p]) ? filePages : ownPages).push_back(p);
+    for (int p : pages) {
+        if (p >= 0 && p < GetPageCount())
+            (isWalkedFromFile(*m_pages[p]) ? filePages : ownPages).push_back(p);
+    }
+    const int total = static_cast<int>(filePages.size() + ownPages.size());
+    if (total == 0)
+        return TRUE;
 
     std::atomic<bool> cancel{false};
     std::atomic<int> done{0};  // pages the workers visited

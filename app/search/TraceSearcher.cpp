@@ -490,6 +490,32 @@ BOOL CTraceSearcher::PageMayMatch(const CTraceStore& store, int page) const
     return p ? SummaryMayMatch(p->GetSummary()) : FALSE;
 }
 
+BOOL CTraceSearcher::MaySkipUnmatchedPages(const CTracePosition& pos) const
+{
+    if (m_criterion.m_nLastFoundOffset != -1)
+        return FALSE;
+    // A negative transfer index going forward, one past any page's count
+    // going back: the whole page is searched.
+    return m_criterion.m_bForward ? pos.GetTransferIndex() < 0 : pos.GetTransferIndex() == 0x7FFFFFFF;
+}
+
+BOOL CTraceSearcher::WindowMayMatch(const CTransferList& window) const
+{
+    // A searcher of its own: windows are tested on several threads at once.
+    CTraceSearcher probe;
+    probe.m_criterion = m_criterion;
+    probe.m_criterion.m_nLastFoundOffset = -1;
+    probe.m_criterion.m_bForward = TRUE;
+    probe.m_criterion.m_pPage = const_cast<CTransferList*>(&window);
+    CTracePosition from;
+    from.SetLevelMask(0x1f);
+    from.SetTransferIndex(-1);
+    from.SetSplitIndex(-1);
+    from.SetTransactionIndex(-1);
+    from.SetPacketIndex(-1);
+    return probe.MatchItem(from);
+}
+
 BOOL CTraceSearcher::SummaryMayMatch(const CTraceContentSummary& sum) const
 {
     const CSearchPattern& c = m_criterion;

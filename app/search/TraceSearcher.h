@@ -145,6 +145,12 @@ public:
     // CTraceSearchDefinition.
     BOOL IsForward() const override { return m_criterion.m_bForward; }
     BOOL PageMayMatch(const CTraceStore& store, int page) const override;
+    // From the page's first item going forward, from past its last going
+    // back, with no payload hit of the last step carried over.
+    BOOL MaySkipUnmatchedPages(const CTracePosition& pos) const override;
+    // Whether any item of the window matches the criterion (the direction
+    // does not change whether one does).
+    BOOL WindowMayMatch(const CTransferList& window) const override;
     // The same test on a summary.
     BOOL SummaryMayMatch(const CTraceContentSummary& summary) const;
 

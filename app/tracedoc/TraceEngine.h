@@ -23,6 +23,7 @@
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,16 @@ public:
     // Whether page p of the store can hold a match (from its summary or
     // item words, without building it).
     virtual BOOL PageMayMatch(const CTraceStore& store, int page) const = 0;
+    // Whether a search from pos may pass over a page that holds no match at
+    // all without searching it: pos names the edge of its page where a
+    // search in its direction begins, and nothing of an earlier hit carries
+    // over to the next page searched. FALSE: every candidate page is built
+    // and searched whole.
+    virtual BOOL MaySkipUnmatchedPages(const CTracePosition& /*pos*/) const { return FALSE; }
+    // Whether a window of a page's transfers (in trace order, numbered and
+    // filtered as the page is) holds a match, hidden or not. Called on the
+    // walk's worker threads, for several windows at a time.
+    virtual BOOL WindowMayMatch(const CTransferList& /*window*/) const { return TRUE; }
 };
 
 // Rows (packets and bus events) of a transfer or split before the item a
@@ -250,7 +261,22 @@ public:
     // The next or previous page (from pos's page, itself included) that
     // may hold a match of the definition, loaded with bit 4; list and pos's
     // page receive it. FALSE when none.
-    BOOL SearchPage(const CTraceSearchDefinition& definition, CTransferList*& list, CTracePosition& pos);
+    // Where the definition allows it, the candidate pages that have to be
+    // built are first tested a window at a time on worker threads
+    // (SetSearchThreads), and only the first page in the search's direction
+    // that holds a match is built whole (or the last candidate, where the
+    // search ends). progress runs on the calling thread while the workers
+    // build pages (at least every 50 ms); FALSE cancels the search, and
+    // SearchPage gives FALSE.
+    BOOL SearchPage(const CTraceSearchDefinition& definition, CTransferList*& list, CTracePosition& pos,
+                    const std::function<bool()>& progress = {});
+    // Worker threads of the search's page walk (0: one per core);
+    // kSearchPageByPage builds and searches every candidate page in turn.
+    static constexpr int kSearchPageByPage = -1;
+    void SetSearchThreads(int threads) { m_nSearchThreads = threads; }
+    int GetSearchThreads() const { return m_nSearchThreads; }
+    // Packets a window of the walk holds (0: the store's own size).
+    void SetSearchWindowPackets(int packets) { m_nSearchWindowPackets = packets; }
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
     void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
@@ -315,6 +341,11 @@ private:
     int quickTest(int page, const CSplitsFilterData* filter) const;
     BOOL filterHidesAnything() const;
     void markPageFilter(int page, BOOL relevant);
+    // The first of the candidate pages (in the search's order) whose
+    // windows hold a match of definition, walked on the search's threads;
+    // -1 when none does, -2 when progress cancelled.
+    int firstMatchingPage(const CTraceSearchDefinition& definition, const std::vector<int>& candidates,
+                          const std::function<bool()>& progress);
 
     // Number of top-level items of the mask on a loaded page.
     int topCount(DWORD mask, int page);
@@ -346,6 +377,8 @@ private:
     CTraceStore* m_pStore = nullptr;
     CTransfersDoc* m_pDocument = nullptr;
     int m_nSearchPage = -1;
+    int m_nSearchThreads = 0;
+    int m_nSearchWindowPackets = 0;
     CSplitsFilterData m_filterCopy;
     const CSplitsFilterData* m_pViewFilter = nullptr;
     CTraceSearchDefinition* m_pSearchDefinition = nullptr;

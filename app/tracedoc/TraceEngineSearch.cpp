@@ -4,6 +4,11 @@
 //
 // Pages still in the analyzer's memory of a fresh capture are judged by
 // the summary the board delivered for them.
+//
+// A search that has to build pages tests the pages ahead of it a window at
+// a time on the store's walk (memory flat in the page size, all cores) and
+// builds whole only the first page that holds a match, so that it finds
+// the hit the page-by-page search finds.
 #include "app/tracedoc/TraceEngine.h"
 
 #include "app/capture/TracePage.h"
@@ -14,6 +19,7 @@
 #include "app/tracedoc/TransferList.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -22,6 +28,9 @@ constexpr int kPidStall = 14;
 constexpr int kTransactionPing = 5;
 // The transfer index that stands for a whole page in the device walks.
 constexpr int kWholePage = -2;
+// What the search's walk of the pages ahead gives besides a page.
+constexpr int kWalkCancelled = -2;
+constexpr int kWalkFailed = -3;
 
 } // namespace
 
@@ -62,15 +71,53 @@ void CTraceEngine::BuildRelevanceMap(const CSplitsFilterData* filter, CByteArray
     }
 }
 
-BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransferList*& list, CTracePosition& pos)
+BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransferList*& list, CTracePosition& pos,
+                              const std::function<bool()>& progress)
 {
     list = nullptr;
     const int step = definition.IsForward() ? 1 : -1;
-    for (int p = pos.GetPage(); p >= 0 && p < GetPageCount(); p += step) {
-        if (!definition.PageMayMatch(*m_pStore, p))
+    bool walkAhead = m_nSearchThreads != kSearchPageByPage && definition.MaySkipUnmatchedPages(pos);
+    int p = pos.GetPage();
+    while (p >= 0 && p < GetPageCount()) {
+        if (!definition.PageMayMatch(*m_pStore, p)) {
+            p += step;
             continue;
-        if (!EnsurePageLoaded(p, HoldSearch, TRUE))
+        }
+        if (walkAhead && !m_pStore->GetPageTransfers(p)) {
+            // The candidates to build, up to the next page in memory (searched
+            // as it is) or the end of the trace.
+            std::vector<int> candidates;
+            int q = p;
+            for (; q >= 0 && q < GetPageCount() && !m_pStore->GetPageTransfers(q); q += step) {
+                if (definition.PageMayMatch(*m_pStore, q))
+                    candidates.push_back(q);
+            }
+            // Where the search runs to the end of the trace its last
+            // candidate is searched whole all the same: how the search ends
+            // follows from the last page it searched.
+            const bool toEnd = q < 0 || q >= GetPageCount();
+            const int last = toEnd ? candidates.back() : -1;
+            if (toEnd)
+                candidates.pop_back();
+            const int found = firstMatchingPage(definition, candidates, progress);
+            if (found == kWalkCancelled)
+                return FALSE;
+            if (found == kWalkFailed) {
+                // A page the workers could not build: page by page, as the
+                // search meets it.
+                walkAhead = false;
+                continue;
+            }
+            if (found < 0 && !toEnd) {
+                p = q;
+                continue;
+            }
+            p = found >= 0 ? found : last;
+        }
+        if (!EnsurePageLoaded(p, HoldSearch, TRUE)) {
+            p += step;
             continue;
+        }
         list = m_pStore->GetPageTransfers(p);
         pos.SetPage(p);
         if (m_nSearchPage >= 0 && m_nSearchPage != p)
@@ -79,6 +126,54 @@ BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransfe
         return TRUE;
     }
     return FALSE;
+}
+
+int CTraceEngine::firstMatchingPage(const CTraceSearchDefinition& definition, const std::vector<int>& candidates,
+                                    const std::function<bool()>& progress)
+{
+    const size_t count = candidates.size();
+    if (count == 0)
+        return -1;
+    std::vector<int> order(static_cast<size_t>(GetPageCount()), -1);
+    for (size_t i = 0; i < count; ++i)
+        order[static_cast<size_t>(candidates[i])] = static_cast<int>(i);
+    // Per candidate: its last window visited; the first candidate (in the
+    // search's order) known to hold a match.
+    std::vector<std::atomic<bool>> done(count);
+    std::atomic<size_t> first{count};
+    auto visit = [&](const CTraceStore::SPageWindow& window, CTransferList& transfers) {
+        const size_t i = static_cast<size_t>(order[static_cast<size_t>(window.page)]);
+        // A page after a known match cannot be the first one any more.
+        if (i < first.load() && definition.WindowMayMatch(transfers)) {
+            size_t known = first.load();
+            while (i < known && !first.compare_exchange_weak(known, i)) {
+            }
+        }
+        if (window.last)
+            done[i] = true;
+    };
+    // The walk stops once every candidate before the first match is done.
+    bool cancelled = false;
+    size_t finished = 0;
+    auto report = [&](int, int) {
+        if (progress && !progress()) {
+            cancelled = true;
+            return false;
+        }
+        while (finished < count && done[finished])
+            ++finished;
+        return finished < first.load();
+    };
+    try {
+        const int window = m_nSearchWindowPackets > 0 ? m_nSearchWindowPackets : CTraceStore::kWalkWindowPackets;
+        m_pStore->WalkPageWindows(candidates, m_nSearchThreads, visit, report, window);
+    } catch (...) {
+        return kWalkFailed;
+    }
+    if (cancelled)
+        return kWalkCancelled;
+    const size_t found = first.load();
+    return found < count ? candidates[found] : -1;
 }
 
 void CTraceEngine::FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos,

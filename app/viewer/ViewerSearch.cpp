@@ -126,7 +126,12 @@ int CEngineSearchView::GetPageCount()
 CTransferList* CEngineSearchView::GetSearchSource(CTraceSearcher& searcher, CTracePosition& position)
 {
     CTransferList* list = nullptr;
-    if (!m_engine.SearchPage(searcher, list, position))
+    // While the engine builds pages ahead, the user interface runs.
+    const auto progress = [this] {
+        BetweenPages();
+        return !IsCancelled();
+    };
+    if (!m_engine.SearchPage(searcher, list, position, progress))
         return nullptr;
     return list;
 }
@@ -340,6 +345,11 @@ int CViewerSearch::step(bool forward)
     if (list && pastEnd)
         pastLastItem(list, m_position);
     while (true) {
+        if (!list && m_view.IsCancelled()) {
+            // Cancelled while the engine walked the pages ahead.
+            m_view.EndProgress();
+            return kCancelled;
+        }
         if (!list || m_position.GetPage() < 0 || m_position.GetPage() >= pageCount) {
             beforeFirstItem(m_position);
             m_view.EndProgress();

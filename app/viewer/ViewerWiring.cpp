@@ -191,8 +191,13 @@ CTransferList* CPaneSearchView::GetSearchSource(CTraceSearcher& searcher, CTrace
 {
     CTransferList* list = nullptr;
     if (CTraceEngine* engine = m_pane.GetTraceEngine()) {
-        // The engine passes over the pages whose summary rules a match out.
-        if (!engine->SearchPage(searcher, list, position))
+        // The engine passes over the pages whose summary rules a match out;
+        // while it builds pages ahead, the progress dialog runs.
+        const auto progress = [this] {
+            BetweenPages();
+            return !IsCancelled();
+        };
+        if (!engine->SearchPage(searcher, list, position, progress))
             return nullptr;
         return list;
     }

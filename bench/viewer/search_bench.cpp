@@ -14,6 +14,11 @@
 //   BM_SearchAbsentPattern: a data pattern that no payload holds, so that
 //     every page with data packets is loaded and walked to the end: the
 //     walking speed when the summaries cannot help.
+//   BM_SearchPatternNearEnd: a data pattern only the page near the end
+//     holds: every page before it is walked, then the hit is shown.
+//
+// The second argument is the search's threads (-1 page by page, 0 one per
+// core).
 //
 //   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
@@ -50,7 +55,7 @@ constexpr BYTE kIn = 0x69, kOut = 0xE1, kSetup = 0x2D, kData0 = 0xC3, kData1 = 0
                kStall = 0x1E;
 
 // Full-speed traffic; the seed 0 page also holds one stalled IN to
-// address 0x2A.
+// address 0x2A and the only OUT payload 5E A7 C4 11.
 void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
 {
     b.SetPort(1);
@@ -64,6 +69,7 @@ void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
         frame = (frame + 1) & 0x7FF;
         if (!stalled && b.Records(1).size() > maxRecords / 2) {
             b.Transaction(kIn, 0x2A, 1, kStall, kFull);
+            b.Transaction(kOut, 5, 2, kData0, {0x5E, 0xA7, 0xC4, 0x11}, kAck, kFull);
             stalled = true;
         }
         switch ((x >> 24) % 6) {
@@ -155,6 +161,8 @@ void RunSearch(benchmark::State& state, const std::function<void(viewersearch::C
             CTraceEngine& engine = doc.GetEngine();
             engine.SetViewFilter(&filter);
             engine.SetDisplaySettings(&settings);
+            if (state.range(1) != 0)
+                engine.SetSearchThreads(static_cast<int>(state.range(1)));
             pages = store.GetPageCount();
             packets = store.GetPage(pages - 1)->m_nEndPacket;
 
@@ -192,7 +200,7 @@ void BM_SearchStallNearEnd(benchmark::State& state)
         },
         true);
 }
-BENCHMARK(BM_SearchStallNearEnd)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_SearchStallNearEnd)->Args({10, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 void BM_SearchAbsentPattern(benchmark::State& state)
 {
@@ -200,6 +208,26 @@ void BM_SearchAbsentPattern(benchmark::State& state)
         state, [](viewersearch::CViewerSearch& search) { search.GetDialogCriterion().SetDataPatternHex("DEADBEEF"); },
         false);
 }
-BENCHMARK(BM_SearchAbsentPattern)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_SearchAbsentPattern)
+    ->Args({10, -1})
+    ->Args({10, 1})
+    ->Args({10, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+void BM_SearchPatternNearEnd(benchmark::State& state)
+{
+    RunSearch(
+        state, [](viewersearch::CViewerSearch& search) { search.GetDialogCriterion().SetDataPatternHex("5EA7C411"); },
+        true);
+}
+BENCHMARK(BM_SearchPatternNearEnd)
+    ->Args({10, -1})
+    ->Args({10, 1})
+    ->Args({10, 8})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 } // namespace

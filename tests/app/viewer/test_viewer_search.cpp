@@ -2,6 +2,7 @@
 // forward and backward without wrapping, the pages without a candidate left
 // unbuilt, hidden hits passed over, cancellation, data patterns found again
 // inside one payload, and the flags of Next Search and Previous Search.
+#include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -16,8 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <tuple>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -490,3 +497,132 @@ TEST_F(ViewerSearchTest, ViewPositionsAreConvertedOnceAndHitsShownInTheFilteredV
 }
 
 } // namespace
+
+// The search that tests the pages ahead a window at a time on the store's
+// walk, over a sample file on disk (so that worker threads build them),
+// against the page-by-page search on the same trace.
+class WalkedSearchTest : public ViewerSearchTest
+{
+protected:
+    void SetUp() override { CreateItemPools(1); }
+    void TearDown() override
+    {
+        m_doc.reset();
+        m_disk.Close();
+        std::remove(m_path.c_str());
+        ReleaseItemPools();
+    }
+
+    // Open, then the trace saved and read back from a file on disk.
+    void OpenOnDisk(int frames)
+    {
+        Open(frames, {}, 400);
+        const DWORD table = *m_doc->GetNavigator().GetNextFreeDataOffset();
+        ASSERT_TRUE(m_doc->GetStore().WritePageTable(table, nullptr));
+        m_doc.reset();
+        m_path = (std::filesystem::temp_directory_path() /
+                  ("ostrelva-search-" + std::to_string(getpid()) + ".smp"))
+                     .string();
+        const std::vector<BYTE> bytes = FileBytes();
+        std::ofstream(m_path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(m_disk.Open(m_path.c_str(), CFile::modeReadWrite));
+        m_doc = std::make_unique<CTransfersDoc>();
+        m_doc->SetSampleFile(&m_disk);
+        ASSERT_TRUE(m_doc->GetStore().ReadPageTable(table, nullptr));
+        Engine().SetViewFilter(&m_filter);
+        Engine().SetDisplaySettings(&m_settings);
+    }
+
+    // What a user sees of a search run to its end: every step's result,
+    // hit, flags and where the search stands, the pages it built.
+    struct SRun
+    {
+        std::vector<std::tuple<int, Hit, bool, bool, Hit, int>> steps;
+        int noMatch = 0;
+        bool beginningReached = false;
+        int pagesSearched = 0;
+    };
+    SRun Run(int threads, const CString& pattern, bool forward, const std::function<bool(const Hit&)>& hidden = {},
+             int windowPackets = 0)
+    {
+        // Every page out of memory, as a fresh search finds them.
+        for (int p = 0; p < Engine().GetPageCount(); ++p)
+            m_doc->GetStore().ReleasePage(p);
+        Engine().ReleaseSearchPage();
+        Engine().SetSearchThreads(threads);
+        Engine().SetSearchWindowPackets(windowPackets);
+        RecordingView view(Engine(), 15);
+        if (hidden)
+            view.hidden = [&](const CTracePosition& p) { return hidden(HitOf(p)); };
+        CViewerSearch search(view);
+        CSearchPattern& criterion = search.GetDialogCriterion();
+        criterion.SetDataPatternHex(pattern);
+        criterion.m_bForward = forward ? TRUE : FALSE;
+        SRun run;
+        int result = search.Start(kFromEnd, nullptr, nullptr, nullptr);
+        for (;;) {
+            run.pagesSearched += search.GetPagesSearched();
+            run.steps.emplace_back(result, view.shown.empty() ? Hit{} : view.shown.back(), search.IsNextEnabled(),
+                                   search.IsPreviousEnabled(), HitOf(search.GetSearchPosition()),
+                                   search.GetSearcher().GetCriterion().m_nLastFoundOffset);
+            if (result != kFoundForward && result != kFoundBackward)
+                break;
+            result = forward ? search.Next() : search.Previous();
+        }
+        run.noMatch = view.noMatch;
+        run.beginningReached = search.GetSearcher().m_bBeginningReached != FALSE;
+        return run;
+    }
+
+    std::string m_path;
+    CFile m_disk;
+};
+
+TEST_F(WalkedSearchTest, FindsThePageByPageHitsBothWaysOnAnyThreads)
+{
+    // The OUT payloads start with the frame's low byte: 10 CA FE in frames
+    // 16, 272 and 528, pages apart, with data packets on every page between.
+    OpenOnDisk(600);
+    ASSERT_GT(Engine().GetPageCount(), 8);
+    const std::function<bool(const Hit&)> none;
+    for (bool forward : {true, false}) {
+        const SRun serial = Run(CTraceEngine::kSearchPageByPage, "10CAFE", forward);
+        ASSERT_EQ(serial.steps.size(), 4u) << "three hits, then the end";
+        const Hit first = std::get<1>(serial.steps[0]);
+        const auto hideFirst = [first](const Hit& h) { return h == first; };
+        const SRun serialHidden = Run(CTraceEngine::kSearchPageByPage, "10CAFE", forward, hideFirst);
+        ASSERT_EQ(serialHidden.steps.size(), 3u);
+        const SRun serialAbsent = Run(CTraceEngine::kSearchPageByPage, "0102CAFE", forward);
+        // Whole pages a window, and windows of a few packets.
+        for (auto [threads, window] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{3, 7}}) {
+            SCOPED_TRACE(testing::Message() << (forward ? "forward" : "backward") << ", threads " << threads
+                                            << ", window " << window);
+            const SRun walked = Run(threads, "10CAFE", forward, none, window);
+            EXPECT_EQ(walked.steps, serial.steps);
+            EXPECT_EQ(walked.noMatch, serial.noMatch);
+            EXPECT_EQ(walked.beginningReached, serial.beginningReached);
+            EXPECT_LT(walked.pagesSearched, serial.pagesSearched) << "pages without a match are not built whole";
+            const SRun hidden = Run(threads, "10CAFE", forward, hideFirst, window);
+            EXPECT_EQ(hidden.steps, serialHidden.steps);
+            const SRun absent = Run(threads, "0102CAFE", forward, none, window);
+            EXPECT_EQ(absent.steps, serialAbsent.steps);
+            EXPECT_EQ(absent.noMatch, 1);
+            EXPECT_EQ(absent.beginningReached, serialAbsent.beginningReached);
+            EXPECT_EQ(absent.pagesSearched, 1) << "only the last page is searched whole";
+        }
+    }
+}
+
+TEST_F(WalkedSearchTest, CancelWhileThePagesAheadAreWalked)
+{
+    OpenOnDisk(600);
+    Engine().SetSearchThreads(1);
+    RecordingView view(Engine(), 15);
+    view.cancelAfterPages = 1;
+    CViewerSearch search(view);
+    EXPECT_EQ(search.StartDataPattern("0102CAFE", 0), kCancelled);
+    EXPECT_EQ(view.noMatch, 0);
+    EXPECT_TRUE(view.shown.empty());
+    EXPECT_EQ(search.GetPagesSearched(), 0);
+}

@@ -202,32 +202,28 @@ void BM_SearchStallNearEnd(benchmark::State& state)
 }
 BENCHMARK(BM_SearchStallNearEnd)->Args({10, 0})->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// A data-pattern search over every page, page by page and walked on 1
+// and 8 threads.
+void SearchPattern(benchmark::State& state, const char* hex, bool expectHit)
+{
+    RunSearch(state, [hex](viewersearch::CViewerSearch& search) { search.GetDialogCriterion().SetDataPatternHex(hex); },
+              expectHit);
+}
+void EveryPage(benchmark::internal::Benchmark* b)
+{
+    b->Args({10, -1})->Args({10, 1})->Args({10, 8})->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+}
+
 void BM_SearchAbsentPattern(benchmark::State& state)
 {
-    RunSearch(
-        state, [](viewersearch::CViewerSearch& search) { search.GetDialogCriterion().SetDataPatternHex("DEADBEEF"); },
-        false);
+    SearchPattern(state, "DEADBEEF", false);
 }
-BENCHMARK(BM_SearchAbsentPattern)
-    ->Args({10, -1})
-    ->Args({10, 1})
-    ->Args({10, 8})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
+BENCHMARK(BM_SearchAbsentPattern)->Apply(EveryPage);
 
 void BM_SearchPatternNearEnd(benchmark::State& state)
 {
-    RunSearch(
-        state, [](viewersearch::CViewerSearch& search) { search.GetDialogCriterion().SetDataPatternHex("5EA7C411"); },
-        true);
+    SearchPattern(state, "5EA7C411", true);
 }
-BENCHMARK(BM_SearchPatternNearEnd)
-    ->Args({10, -1})
-    ->Args({10, 1})
-    ->Args({10, 8})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->UseManualTime();
+BENCHMARK(BM_SearchPatternNearEnd)->Apply(EveryPage);
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
+#include "support/ExampleTrace.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -67,11 +68,7 @@ protected:
     // trace is opened from a folder of the test's own.
     std::filesystem::path CopyExample(const std::string& name)
     {
-        const char* resources = std::getenv("OSTRELVA_RESOURCES");
-        const std::filesystem::path target = m_home->Root() / name;
-        std::filesystem::copy_file(
-            std::filesystem::path(resources ? resources : "resources") / "examples/example.smp", target);
-        return target;
+        return CopyExampleTrace(m_home->Root(), name);
     }
 
     // Opens the trace from the shell; its view once the pane's rows are on

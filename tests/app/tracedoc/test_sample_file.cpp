@@ -9,6 +9,7 @@
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
 #include "support/ArchiveBytes.h"
+#include "support/ExampleTrace.h"
 #include "support/KeptInputs.h"
 #include "support/SampleFileReader.h"
 #include "support/TraceFiles.h"
@@ -17,6 +18,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 using namespace capture_test;
 using testsupport::Bytes;
@@ -301,10 +303,11 @@ TEST(SampleFileFormat, TheExampleTraceOpens)
 {
     capture_test::CTraceFiles files;
     platform::ScriptedMessageBoxes boxes;
-    const char* resources = std::getenv("OSTRELVA_RESOURCES");
-    ASSERT_NE(resources, nullptr);
+    ASSERT_NE(std::getenv("OSTRELVA_RESOURCES"), nullptr);
+    const std::filesystem::path example = testsupport::CopyExampleTrace(files.Dir());
+    ASSERT_FALSE(example.empty());
     CTransfersDoc doc;
-    ASSERT_TRUE(doc.OnOpenDocument((std::string(resources) + "/examples/example.smp").c_str()));
+    ASSERT_TRUE(doc.OnOpenDocument(example.c_str()));
     EXPECT_EQ(doc.GetHeader().GetVersion(), CString("3"));
     EXPECT_NE(doc.GetInformationHeader(), nullptr);
     const std::vector<std::string> pages = capture_test::CTraceFiles::Digests(doc);

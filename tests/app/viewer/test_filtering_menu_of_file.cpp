@@ -8,10 +8,13 @@
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/ViewerWiring.h"
 #include "platform/MessageBox.h"
+#include "support/ExampleTrace.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -23,12 +26,15 @@ class FilteringMenuOfFile : public testing::Test
 protected:
     void SetUp() override
     {
-        const char* resources = std::getenv("OSTRELVA_RESOURCES");
-        ASSERT_NE(resources, nullptr);
-        ASSERT_TRUE(m_doc.OnOpenDocument((std::string(resources) + "/examples/example.smp").c_str()));
+        ASSERT_NE(std::getenv("OSTRELVA_RESOURCES"), nullptr);
+        ASSERT_TRUE(m_folder.IsOk());
+        const std::filesystem::path example = testsupport::CopyExampleTrace(m_folder.Root());
+        ASSERT_FALSE(example.empty());
+        ASSERT_TRUE(m_doc.OnOpenDocument(example.c_str()));
     }
     void TearDown() override { m_doc.OnCloseDocument(); }
 
+    testsupport::TempFolder m_folder;
     platform::ScriptedMessageBoxes m_boxes;
     CTransfersDoc m_doc;
 };

@@ -1,6 +1,7 @@
 // Printing the example trace to a PDF file through the toolkit's printing
 // framework: the page count, and the texts of the first and last page.
 #include "support/WxTestSupport.h"
+#include "support/ExampleTrace.h"
 #include "support/TempFolder.h"
 
 #include "app/tracedoc/TransfersDoc.h"
@@ -20,17 +21,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 namespace {
-
-std::string examplePath()
-{
-    const char* resources = std::getenv("OSTRELVA_RESOURCES");
-    return std::string(resources ? resources : "resources") + "/examples/example.smp";
-}
 
 // The text of a PDF's pages through pdftotext; empty when it failed.
 std::string pdfText(const std::string& pdf, int first = 0, int last = 0)
@@ -146,7 +142,10 @@ class TracePrint : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(doc.OnOpenDocument(examplePath().c_str()));
+        ASSERT_TRUE(folder.IsOk());
+        const std::filesystem::path example = testsupport::CopyExampleTrace(folder.Root());
+        ASSERT_FALSE(example.empty());
+        ASSERT_TRUE(doc.OnOpenDocument(example.c_str()));
         frame = new wxFrame(nullptr, wxID_ANY, "trace", wxDefaultPosition, wxSize(900, 600));
         pane = new CTraceViewerPane(&doc, &doc.GetNavigator(), &doc.GetStore(), &doc.GetEngine(), nullptr, nullptr, 0);
         ASSERT_TRUE(pane->Create(592, frame));

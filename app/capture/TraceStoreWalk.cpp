@@ -246,8 +246,10 @@ BOOL CTraceStore::walk(const std::vector<int>& pages, int threads, const FilePag
 
     // Pages in memory or on the board: here, one after the other.
     int ownDone = 0;
+    int reported = 0;
     auto report = [&] {
-        if (progress && !cancel && !progress(ownDone + done.load(), total))
+        reported = ownDone + done.load();
+        if (progress && !cancel && !progress(reported, total))
             cancel = true;
     };
     try {
@@ -280,6 +282,10 @@ BOOL CTraceStore::walk(const std::vector<int>& pages, int threads, const FilePag
         t.join();
     if (workers > 0)
         SetItemSlabGrowth(false);
+    // Workers that finish before the wait above starts leave their pages
+    // unreported; the caller's progress still has to reach the total.
+    if (!error && reported < ownDone + done.load())
+        report();
     if (error)
         std::rethrow_exception(error);
     return cancel ? FALSE : TRUE;

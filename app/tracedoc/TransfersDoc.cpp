@@ -591,8 +591,10 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
     if (!m_strHeaderError.IsEmpty())
         tell(m_strHeaderError + "\r\nThe trace itself was read; what the file holds behind the header keeps its defaults.");
 
-    // Writable from now on, for the saves in place.
-    ::chmod(path, 0644 | S_IWUSR);
+    // Writable by its owner from now on, for the saves in place; the other
+    // permission bits stay as the user set them (a private trace stays private).
+    if (struct stat st {}; ::stat(path, &st) == 0 && !(st.st_mode & S_IWUSR))
+        ::chmod(path, (st.st_mode & 07777) | S_IWUSR);
 
     CFileException error;
     std::unique_ptr<CFile> file = openOwnFile(path, CFile::modeReadWrite | CFile::shareExclusive, &error);

@@ -324,4 +324,34 @@ TEST(SampleFileFormat, TheExampleTraceOpens)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// Opening a trace makes it writable by its owner for the saves in place and
+// leaves the other permission bits alone: a private trace stays private.
+TEST(SampleFileFormat, OpeningKeepsTheFilesPermissionsAndAddsOnlyTheOwnersWrite)
+{
+    capture_test::CTraceFiles files;
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_NE(std::getenv("OSTRELVA_RESOURCES"), nullptr);
+    const struct
+    {
+        std::filesystem::perms before, after;
+    } cases[] = {
+        {std::filesystem::perms(0600), std::filesystem::perms(0600)},
+        {std::filesystem::perms(0400), std::filesystem::perms(0600)},
+        {std::filesystem::perms(0640), std::filesystem::perms(0640)},
+        {std::filesystem::perms(0664), std::filesystem::perms(0664)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::filesystem::path trace = testsupport::CopyExampleTrace(files.Dir(), "perm" + std::to_string(n++) + ".smp");
+        ASSERT_FALSE(trace.empty());
+        std::filesystem::permissions(trace, c.before);
+        {
+            CTransfersDoc doc;
+            ASSERT_TRUE(doc.OnOpenDocument(trace.c_str()));
+        }
+        EXPECT_EQ(std::filesystem::status(trace).permissions(), c.after) << std::oct << static_cast<int>(c.before);
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 } // namespace

@@ -381,41 +381,6 @@ void SClickState::Clear()
 
 // --- the commands ------------------------------------------------------------------------------
 
-bool IsDisplayCommand(int id)
-{
-    switch (id) {
-    case kColor:
-    case kFormatBinary:
-    case kFormatHex:
-    case kFormatDecimal:
-    case kFormatAscii:
-    case kFormatBit:
-    case kFormatTime:
-    case kIdleFormatBit:
-    case kIdleFormatTime:
-    case kShowHeader:
-    case kFilterIdleTime:
-    case kIdleColor:
-    case kShowAllHeaders:
-    case kHideAllHeaders:
-    case kHideRepeatedHeaders:
-    case kBitOrderMsb:
-    case kBitOrderLsb:
-    case kBitOrderAllMsb:
-    case kBitOrderAllLsb:
-    case kFieldFormatBinary:
-    case kFieldFormatHex:
-    case kFieldFormatDecimal:
-    case kFieldFormatAscii:
-    case kFieldFormatUnicode:
-    case kByteOrderMsb:
-    case kByteOrderLsb:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool RunDisplayCommand(int id, SClickState& click, IDisplayHost& host)
 {
     if (const SFormatCommand* c = findFormat(std::begin(kCellFormats), std::end(kCellFormats), id)) {

@@ -124,8 +124,6 @@ public:
 
 // --- the commands ------------------------------------------------------------------------------
 
-// Whether the row window's message map carries the command out here.
-bool IsDisplayCommand(int id);
 // Carries a display command out on what the click left; false for a
 // command that is not one of these. A command whose cell or field is
 // missing does nothing.

@@ -134,6 +134,14 @@ inline DWORD WriteTrace(CTransfersDoc& doc, CFile& file, double packets, const s
     return offset;
 }
 
+// Hands an open sample file to a document and reads the file's page table,
+// as opening the trace does.
+inline void AttachSampleFile(CTransfersDoc& doc, CFile& file, DWORD tableOffset)
+{
+    doc.SetSampleFile(&file);
+    doc.GetStore().ReadPageTable(tableOffset, nullptr);
+}
+
 // A sample file's path in the temporary folder, named for the benchmark and
 // this process.
 inline std::string TemporaryTracePath(const std::string& name)

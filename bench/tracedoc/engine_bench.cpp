@@ -138,9 +138,8 @@ void BM_FirstAndLastScreen(benchmark::State& state)
         CDisplaySettings settings;
         {
             CTransfersDoc doc;
-            doc.SetSampleFile(&file);
+            bench_support::AttachSampleFile(doc, file, tableOffset);
             CTraceStore& store = doc.GetStore();
-            store.ReadPageTable(tableOffset, nullptr);
             CTraceEngine& engine = doc.GetEngine();
             engine.SetViewFilter(&filter);
             engine.SetDisplaySettings(&settings);

@@ -155,9 +155,8 @@ void RunSearch(benchmark::State& state, const std::function<void(viewersearch::C
         CDisplaySettings settings;
         {
             CTransfersDoc doc;
-            doc.SetSampleFile(&file);
+            bench_support::AttachSampleFile(doc, file, tableOffset);
             CTraceStore& store = doc.GetStore();
-            store.ReadPageTable(tableOffset, nullptr);
             CTraceEngine& engine = doc.GetEngine();
             engine.SetViewFilter(&filter);
             engine.SetDisplaySettings(&settings);

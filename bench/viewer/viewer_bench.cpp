@@ -149,8 +149,7 @@ struct SOpenTrace
 
     SOpenTrace() : file(TraceFile().path.c_str(), CFile::modeReadWrite)
     {
-        doc.SetSampleFile(&file);
-        doc.GetStore().ReadPageTable(TraceFile().tableOffset, nullptr);
+        bench_support::AttachSampleFile(doc, file, TraceFile().tableOffset);
     }
     ~SOpenTrace() { doc.SetSampleFile(nullptr); }
 };

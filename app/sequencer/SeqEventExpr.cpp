@@ -1,5 +1,6 @@
 #include "app/sequencer/SeqEventExpr.h"
 
+#include "app/sequencer/SeqImageBytes.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -62,18 +63,6 @@ constexpr SCodeText kUnitEventNames[] = {
     {CSeqEventExpr::codeCounter2Zero, "Counter2_Zero"},
     {CSeqEventExpr::codeTimeout, "Timeout"},
 };
-
-void putLe32(BYTE* out, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = static_cast<BYTE>(v >> (8 * i));
-}
-
-DWORD getLe32(const BYTE* in)
-{
-    return static_cast<DWORD>(in[0]) | static_cast<DWORD>(in[1]) << 8 | static_cast<DWORD>(in[2]) << 16 |
-           static_cast<DWORD>(in[3]) << 24;
-}
 
 // The code a typed name stands for; -1 when it names nothing.
 int codeOfName(const CString& name, const CSeqEventExpr::PatternNames& names, BOOL withUnitEvents)
@@ -334,12 +323,12 @@ BOOL CSeqEventExpr::Parse(const char* text, const PatternNames& names, BOOL with
 
 void CSeqEventExpr::WriteImage(BYTE* out) const
 {
-    putLe32(out, m_word);
+    seqimage::PutLe32(out, m_word);
     std::memcpy(out + 4, m_codes.data(), kCodeBytes);
 }
 
 void CSeqEventExpr::ReadImage(const BYTE* in)
 {
-    m_word = getLe32(in);
+    m_word = seqimage::GetLe32(in);
     std::memcpy(m_codes.data(), in + 4, kCodeBytes);
 }

@@ -1,5 +1,6 @@
 #include "app/sequencer/Sequencer.h"
 
+#include "app/sequencer/SeqImageBytes.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -42,10 +43,11 @@ CString readCountedText(CArchive& ar)
     return CString(bytes, static_cast<int>(strnlen(bytes, count)));
 }
 
+// Writes a value and moves on.
 void putLe32(BYTE*& out, DWORD v)
 {
-    for (int i = 0; i < 4; ++i)
-        *out++ = static_cast<BYTE>(v >> (8 * i));
+    seqimage::PutLe32(out, v);
+    out += 4;
 }
 
 void putText(BYTE*& out, const CString& text)
@@ -112,18 +114,15 @@ void CSeqStatement::WriteImage(BYTE* out) const
 
 BOOL CSeqStatement::ReadImage(const BYTE* in)
 {
-    auto le32 = [](const BYTE* p) {
-        return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-               static_cast<DWORD>(p[3]) << 24;
-    };
-    if (le32(in) != CSeqEventExpr::kImageSize)
+    using seqimage::GetLe32;
+    if (GetLe32(in) != CSeqEventExpr::kImageSize)
         return FALSE;
     in += 4;
     m_condition.ReadImage(in);
     in += CSeqEventExpr::kImageSize;
-    m_word = le32(in);
-    m_tagEvent = le32(in + 4);
-    m_discard = le32(in + 8);
+    m_word = GetLe32(in);
+    m_tagEvent = GetLe32(in + 4);
+    m_discard = GetLe32(in + 8);
     m_nextState = in[12];
     return TRUE;
 }
@@ -144,10 +143,7 @@ public:
     DWORD u32()
     {
         const BYTE* p = take(4);
-        if (!p)
-            return 0;
-        return static_cast<DWORD>(p[0]) | static_cast<DWORD>(p[1]) << 8 | static_cast<DWORD>(p[2]) << 16 |
-               static_cast<DWORD>(p[3]) << 24;
+        return p ? seqimage::GetLe32(p) : 0;
     }
     BYTE u8()
     {

@@ -1,12 +1,14 @@
 // The viewer's search over a trace of ten million packets: what a user
 // feels is the time from Search to the hit near the end of the trace.
 //
-// A sample file of at least 10 million packets of full-speed traffic (SOFs,
-// control reads, interrupt INs polled and NAKed, short bulk OUTs: about
-// four capture records a packet) is written once per run by a child
-// process, through the trace store; one page near the end also holds a
-// transaction that a device answers with STALL. Each page carries the
-// summary of what it holds, as a saved trace does.
+// The trace is a sample file of realistic mixed traffic (a high-speed bus
+// with a hub: split transactions to full-speed devices, a disk, control
+// reads; about 4.8 capture records a packet) written by the test capture
+// builder and saved through the trace document after its first open, kept
+// between runs in the benchmark data folder (support/DocumentTrace.h), and
+// opened through the document as the program opens it. One page at 97 %
+// of the trace holds its only STALL (to device 0x2A) and its only OUT
+// payload 5E A7 C4 11; every page carries the summary of what it holds.
 //
 //   BM_SearchStallNearEnd: Search for the STALL handshake from the start
 //     of the trace. Pages whose summary shows no STALL are neither loaded
@@ -15,7 +17,8 @@
 //     every page with data packets is loaded and walked to the end: the
 //     walking speed when the summaries cannot help.
 //   BM_SearchPatternNearEnd: a data pattern only the page near the end
-//     holds: every page before it is walked, then the hit is shown.
+//     holds: every page before it is walked, then the hit is shown. Aim:
+//     10 M packets/s on 8 cores, page building included.
 //
 // The second argument is the search's threads (-1 page by page, 0 one per
 // core).
@@ -37,7 +40,7 @@
 #include "app/viewer/ViewerSearch.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
-#include "support/CaptureBuilder.h"
+#include "support/DocumentTrace.h"
 #include "support/SampleTraceFile.h"
 
 #include <benchmark/benchmark.h>
@@ -47,137 +50,44 @@
 
 namespace {
 
-using namespace capture_test;
-
-constexpr int kPageRecords = 0x10000;
-constexpr int kDistinctPages = 8;
-constexpr BYTE kIn = 0x69, kOut = 0xE1, kSetup = 0x2D, kData0 = 0xC3, kData1 = 0x4B, kAck = 0xD2, kNak = 0x5A,
-               kStall = 0x1E;
-
-// Full-speed traffic; the seed 0 page also holds one stalled IN to
-// address 0x2A and the only OUT payload 5E A7 C4 11.
-void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
-{
-    b.SetPort(1);
-    const std::vector<BYTE> setup = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
-    std::uint32_t x = seed * 2654435761u + 7;
-    int frame = static_cast<int>(seed & 0x7FF);
-    bool stalled = seed != 0;
-    while (b.Records(1).size() + 64 <= maxRecords) {
-        x = x * 1664525u + 1013904223u;
-        b.Sof(frame, kFull);
-        frame = (frame + 1) & 0x7FF;
-        if (!stalled && b.Records(1).size() > maxRecords / 2) {
-            b.Transaction(kIn, 0x2A, 1, kStall, kFull);
-            b.Transaction(kOut, 5, 2, kData0, {0x5E, 0xA7, 0xC4, 0x11}, kAck, kFull);
-            stalled = true;
-        }
-        switch ((x >> 24) % 6) {
-        case 0:
-            b.Transaction(kSetup, 3, 0, kData0, setup, kAck, kFull);
-            b.Transaction(kIn, 3, 0, kData1, {0x12, 0x01}, kAck, kFull);
-            b.Transaction(kOut, 3, 0, kData1, {}, kAck, kFull);
-            break;
-        case 1:
-        case 2:
-            b.Transaction(kIn, 4, 1, kNak, kFull);
-            b.Transaction(kIn, 4, 1, kNak, kFull);
-            break;
-        case 3:
-            b.Transaction(kIn, 4, 1, (x & 1) ? kData1 : kData0, {static_cast<BYTE>(x), 0, 0}, kAck, kFull);
-            break;
-        default:
-            b.Transaction(kOut, 5, 2, (x & 2) ? kData1 : kData0, {static_cast<BYTE>(x >> 8)}, kAck, kFull);
-            break;
-        }
-    }
-    b.Finish();
-}
-
-// The distinct pages (seed 0, the stalled one, last), each with the summary
-// of what it holds.
-const std::vector<bench_support::SPageSource>& Sources()
-{
-    static const std::vector<bench_support::SPageSource> sources = [] {
-        auto out = bench_support::MakeSources(
-            [](CCaptureBuilder& b, size_t n, unsigned seed) { Script(b, n, seed); }, kDistinctPages, kPageRecords);
-        auto stalled = bench_support::MakeSources(
-            [](CCaptureBuilder& b, size_t n, unsigned) { Script(b, n, 0); }, 1, kPageRecords);
-        out.push_back(std::move(stalled[0]));
-        for (auto& s : out) {
-            // The page's items once, for its summary.
-            CSplitTransferBuilder builder(0, 0, 0, 0, 0);
-            builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
-            CTransferList list;
-            for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
-                builder.GetTransfer(static_cast<LONG>(t), list.AddNew());
-            CTraceContentStatistics stats;
-            CTraceStatisticsBuilder statistics;
-            statistics.Compute(&list, stats);
-            s.summary.emplace();
-            statistics.RefreshSummary(stats, *s.summary);
-        }
-        return out;
-    }();
-    return sources;
-}
-
-// Writes the trace: the ordinary pages in turn, the stalled page second to
-// last. The page table's offset.
-DWORD WriteTrace(const std::string& path, double packets)
-{
-    const auto& sources = Sources();
-    // Pages needed at the ordinary pages' mean packet count.
-    double perPage = 0.0;
-    for (int i = 0; i < kDistinctPages; ++i)
-        perPage += sources[static_cast<size_t>(i)].counts[4];
-    const int pages = static_cast<int>(packets / (perPage / kDistinctPages)) + 1;
-    return bench_support::WriteTraceInChild(path, packets, sources, kPageRecords, [pages](int p) {
-        return p == pages - 2 ? static_cast<size_t>(kDistinctPages) : static_cast<size_t>(p % kDistinctPages);
-    });
-}
-
 // Opens the trace, runs the search once from its start and reports.
 void RunSearch(benchmark::State& state, const std::function<void(viewersearch::CViewerSearch&)>& ask, bool expectHit)
 {
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
     CreateItemPools(60);
-    Sources();
-    const std::string path = bench_support::TemporaryTracePath("search");
-    const DWORD tableOffset = WriteTrace(path, static_cast<double>(state.range(0)) * 1e6);
     double packets = 0.0;
     double seconds = 0.0;
     int pages = 0;
     int searched = 0;
     int result = 0;
     for (auto _ : state) {
-        CFile file(path.c_str(), CFile::modeReadWrite);
         CSplitsFilterData filter;
         CDisplaySettings settings;
-        {
-            CTransfersDoc doc;
-            bench_support::AttachSampleFile(doc, file, tableOffset);
-            CTraceStore& store = doc.GetStore();
-            CTraceEngine& engine = doc.GetEngine();
-            engine.SetViewFilter(&filter);
-            engine.SetDisplaySettings(&settings);
-            if (state.range(1) != 0)
-                engine.SetSearchThreads(static_cast<int>(state.range(1)));
-            pages = store.GetPageCount();
-            packets = store.GetPage(pages - 1)->m_nEndPacket;
-
-            viewersearch::CEngineSearchView view(engine, 15);
-            viewersearch::CViewerSearch search(view);
-            ask(search);
-            const auto t0 = std::chrono::steady_clock::now();
-            result = search.Start(viewersearch::kFromEnd, nullptr, nullptr, nullptr);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            searched = search.GetPagesSearched();
-            state.SetIterationTime(seconds);
-            doc.SetSampleFile(nullptr);
+        CTransfersDoc doc;
+        if (!doc.OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            break;
         }
-        file.Close();
+        CTraceStore& store = doc.GetStore();
+        CTraceEngine& engine = doc.GetEngine();
+        engine.SetViewFilter(&filter);
+        engine.SetDisplaySettings(&settings);
+        if (state.range(1) != 0)
+            engine.SetSearchThreads(static_cast<int>(state.range(1)));
+        pages = store.GetPageCount();
+        packets = store.GetPage(pages - 1)->m_nEndPacket;
+
+        viewersearch::CEngineSearchView view(engine, 15);
+        viewersearch::CViewerSearch search(view);
+        ask(search);
+        const auto t0 = std::chrono::steady_clock::now();
+        result = search.Start(viewersearch::kFromEnd, nullptr, nullptr, nullptr);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        searched = search.GetPagesSearched();
+        state.SetIterationTime(seconds);
+        doc.CloseSampleFile();
     }
-    std::remove(path.c_str());
     ReleaseItemPools();
     if ((result == viewersearch::kFoundForward) != expectHit)
         state.SkipWithError("the search did not end as expected");

@@ -123,6 +123,11 @@ public:
     // The open sample file (not owned); nullptr when none.
     void SetSampleFile(CFile* file) { m_pSampleFile = file; }
     CFile* GetSampleFile() const { return m_pSampleFile; }
+    // The file whose page table the pages' item words kept in the file are
+    // read back from (not owned); nullptr: the sample file. The document
+    // names its own file, which a save leaves alone while it writes the new
+    // one.
+    void SetWordsFile(CFile* file) { m_pWordsFile = file; }
     // What a page's data in the sample file are: the analyzer's memory
     // records (kFormRecords, files of version "3") or one transfer list
     // record (kFormTransfers, files of version "2": range and filtered
@@ -279,8 +284,21 @@ public:
     // Without an archive one is made over the sample file. FALSE on cancel.
     BOOL WritePageTable(DWORD offset, CArchive* archive);
     // Reads the page table at offset, replacing the table. A count or page
-    // index the file cannot hold raises CArchiveException.
+    // index the file cannot hold raises CArchiveException. The pages keep
+    // their item words and groups in the file (CTracePage::KeepWordsInFile):
+    // the table in memory costs a few kilobytes a page.
     BOOL ReadPageTable(DWORD offset, CArchive* archive);
+    // The page table last written is the one the pages' words are read from
+    // now (after the document made the file it was written into its own):
+    // every page takes the place its words were written at, and keeps them
+    // in the file from then on.
+    void UseWrittenPageTable();
+    // Brings page p's item words and groups into memory from the file (TRUE
+    // when they are in memory then; FALSE when the page or its file is not
+    // there); ReleasePageWords lets them go again while the file keeps them.
+    // Damaged bytes raise CArchiveException.
+    BOOL HoldPageWords(int p);
+    void ReleasePageWords(int p);
     // Appends the working data file at path to the archive, moving every
     // page's data offset by *offsetPtr. FALSE when the file cannot be read.
     BOOL AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char* path);
@@ -480,6 +498,8 @@ private:
     // caller's, flushed first, or else one of the store's own on the sample
     // file, held by own; nullptr without either.
     CArchive* tableArchive(DWORD offset, CArchive* archive, UINT mode, std::unique_ptr<CArchive>& own);
+    // The file the pages' words kept in the file are read from.
+    CFile* wordsFile() const { return m_pWordsFile ? m_pWordsFile : m_pSampleFile; }
     // The page's number of a level: before and end.
     static int beforeNumber(const CTracePage& page, int level);
     static int endNumber(const CTracePage& page, int level);
@@ -492,6 +512,7 @@ private:
     CTraceNavigator* m_pNavigator = nullptr;
     CTransfersDoc* m_pDocument = nullptr;
     CFile* m_pSampleFile = nullptr;
+    CFile* m_pWordsFile = nullptr;
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
     CRunEngine* m_pRunEngine = nullptr;

@@ -30,6 +30,9 @@ constexpr WORD kOldListHold = 0x8000;
 // Buffer sizes of the archives of an in-place save and of other saves.
 constexpr int kInPlaceBuffer = 5242880;
 constexpr int kOtherBuffer = 4096;
+// Opening reads through a large buffer: a long trace's page table is read in
+// few large blocks.
+constexpr int kOpenBuffer = 0x100000;
 // The suffix of the file a save writes before it replaces its target.
 constexpr const char* kPartSuffix = ".part";
 
@@ -196,6 +199,7 @@ CTransfersDoc::~CTransfersDoc()
     // to.
     m_engine.ClearZuvPages();
     m_store.SetSampleFile(nullptr);
+    m_store.SetWordsFile(nullptr);
     m_store.DeleteAllPages();
     m_pSampleFile = nullptr;
     m_ownFile.reset();
@@ -207,6 +211,7 @@ void CTransfersDoc::SetSampleFile(CFile* file)
         m_ownFile.reset();
     m_pSampleFile = file;
     m_store.SetSampleFile(file);
+    m_store.SetWordsFile(nullptr);
 }
 
 void CTransfersDoc::bind()
@@ -214,6 +219,7 @@ void CTransfersDoc::bind()
     m_navigator.SetEngine(&m_engine);
     m_engine.SetStore(&m_store);
     m_store.SetSampleFile(m_pSampleFile);
+    m_store.SetWordsFile(m_pSampleFile);
     m_store.SetDocument(this);
 }
 
@@ -538,8 +544,10 @@ BOOL CTransfersDoc::OnOpenDocument(const char* path)
 {
     if (!openSampleFile(path, ""))
         return FALSE;
-    // The filter menus list the devices and endpoints the trace holds.
-    m_inventory.FillFromPages(m_store);
+    // The filter menus list the devices and endpoints the trace holds. A
+    // file saved without them has every page built for them, on all cores;
+    // cancelled, the trace opens without (searches then walk its pages).
+    m_inventory.FillFromPages(m_store, kTextUpdating);
     if (m_endpointConfig.LacksDirections()) {
         tell(kTextOldZuv, MB_OK);
         m_endpointConfig.RemoveAll();
@@ -550,7 +558,9 @@ BOOL CTransfersDoc::OnOpenDocument(const char* path)
     if (!m_bHeaderAvailable && m_engine.EnsurePageLoaded(0, CTraceNavigator::kBrowseBits, TRUE)) {
         const CUSBPacket* first = m_store.GetPacket(0, 0);
         m_bHeaderAvailable = first && first->GetVersion() > 4 ? TRUE : FALSE;
-        m_engine.ReleasePage(0, CTraceNavigator::kBrowseBits);
+        // The first screen shows this page: it stays built for it, in the
+        // engine's care like any page it built.
+        m_store.GetPage(0)->Unlock(CTraceNavigator::kBrowseBits);
     }
     return TRUE;
 }
@@ -576,7 +586,7 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
 
     try {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
-        CArchive ar(&file, CArchive::load);
+        CArchive ar(&file, CArchive::load, kOpenBuffer);
         Serialize(ar);
         ar.Close();
     } catch (const CFileException& e) {
@@ -662,6 +672,7 @@ BOOL CTransfersDoc::CreateWorkingFile(const char* path)
 void CTransfersDoc::releaseSampleFile()
 {
     m_store.SetSampleFile(nullptr);
+    m_store.SetWordsFile(nullptr);
     m_pSampleFile = nullptr;
     m_ownFile.reset();
 }
@@ -709,6 +720,7 @@ void CTransfersDoc::CloseSampleFile()
     }
     m_pSampleFile = nullptr;
     m_store.SetSampleFile(nullptr);
+    m_store.SetWordsFile(nullptr);
 }
 
 BOOL CTransfersDoc::CanCloseFrame()
@@ -930,6 +942,8 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
         reportFileError(error, kTextOpenError);
         return FALSE;
     }
+    // The pages' words are read from the new file's page table from now on.
+    m_store.UseWrittenPageTable();
     SetPathName(finalPath);
     SetModifiedFlag(FALSE);
     return TRUE;

@@ -76,7 +76,12 @@ const EppBoard* FindBoard(const EppBoard (&table)[N], BYTE boardId)
 
 CZEMEppDevice::CZEMEppDevice() = default;
 
-CZEMEppDevice::~CZEMEppDevice() = default;
+CZEMEppDevice::~CZEMEppDevice()
+{
+    // A port still claimed is given back.
+    if (m_port)
+        DetachPort();
+}
 
 void CZEMEppDevice::SetDriverLibraryName(const char* name)
 {

@@ -95,7 +95,12 @@ constexpr SizeColumn kHighSpeed{512, 510, 0x800000, 0x7F8000};
 
 CZEMUsbDevice::CZEMUsbDevice() = default;
 
-CZEMUsbDevice::~CZEMUsbDevice() = default;
+CZEMUsbDevice::~CZEMUsbDevice()
+{
+    // A board still held is given back, not left claimed for the process.
+    if (m_device)
+        DetachPort();
+}
 
 void CZEMUsbDevice::SetDriverLibraryName(const char* name)
 {

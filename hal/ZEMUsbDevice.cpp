@@ -252,13 +252,12 @@ DWORD CZEMUsbDevice::GetSpartanVerFX2Chip(DWORD* version)
     return m_device && g_quasko.fx2ChipXilinxVersion(m_device, version) ? 0 : ZEM_USB_E_FPGA_VERSION;
 }
 
-int CZEMUsbDevice::MatchesDeviceHandle(DWORD deviceHandle) const
+DWORD CZEMUsbDevice::GetDeviceHandle() const
 {
-    if (!m_device)
-        return 0;
     DWORD held = 0;
-    std::memcpy(&held, m_device, sizeof held);
-    return held == deviceHandle ? 1 : 0;
+    if (m_device)
+        std::memcpy(&held, m_device, sizeof held);
+    return held;
 }
 
 int CZEMUsbDevice::LoadUSBFirmware(char* file, ZemProgressFunction progress)

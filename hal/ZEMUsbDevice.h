@@ -49,9 +49,10 @@ public:
     int InterfaceIsUSB2() const { return m_usb2; }
     int InterfaceIsFX2Chip();
     DWORD GetSpartanVerFX2Chip(DWORD* version);
-    // 1 when the attached board's device record carries the handle that a
-    // device notification names.
-    int MatchesDeviceHandle(DWORD deviceHandle) const;
+    // The handle that device notifications of the attached board name (the
+    // first 32-bit field of the library's device record); 0 when none.
+    DWORD GetDeviceHandle() const;
+    int MatchesDeviceHandle(DWORD deviceHandle) const { return m_device && GetDeviceHandle() == deviceHandle; }
 
     // The USB scanner's calls into the library; 0 (or failure) while unbound.
     static int LibrarySearch();

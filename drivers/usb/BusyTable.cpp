@@ -26,6 +26,7 @@ constexpr size_t kSegmentSize = kHeaderSize + BusyTable::kEntries * BusyTable::k
 constexpr int kInUse = 0;
 constexpr int kPath = 1;
 constexpr int kMac = 1025;
+constexpr int kPublished = 1031;
 constexpr int kValue = 1032;
 constexpr int kOwnerPid = 1036;
 constexpr int kOwnerStartLow = 1040;
@@ -261,7 +262,7 @@ bool BusyTable::Release(const std::string& path)
             continue;
         entry[kInUse] = 0;
         std::memset(entry + kPath, 0, kPathSize);
-        std::memset(entry + kMac, 0, 6);
+        std::memset(entry + kMac, 0, 7);
         std::memset(entry + kValue, 0, 2);
         break;
     }
@@ -276,7 +277,7 @@ bool BusyTable::Get(const std::string& path, BYTE mac[6], WORD* value)
     if (!guard.Locked())
         return false;
     const int index = FindClaimed(path);
-    if (index < 0)
+    if (index < 0 || Entry(index)[kPublished] != 1)
         return false;
     const BYTE* entry = Entry(index);
     if (mac)
@@ -301,6 +302,7 @@ bool BusyTable::Set(const std::string& path, const BYTE* mac, WORD value)
         std::memcpy(entry + kMac, mac, 6);
     entry[kValue] = static_cast<BYTE>(value);
     entry[kValue + 1] = static_cast<BYTE>(value >> 8);
+    entry[kPublished] = 1;
     Stamp(entry);
     return true;
 }

@@ -7,6 +7,7 @@
 //   0     1     in use (0 free, 1 claimed)
 //   1     1024  device path, NUL-terminated, compared without regard to case
 //   1025  6     caller data (the board's MAC address)
+//   1031  1     1 once the holder has published its data
 //   1032  2     caller value (the board's USB product id)
 //   1036  4     owner process id
 //   1040  8     owner process start time (clock ticks after boot), low word first
@@ -45,7 +46,8 @@ public:
     bool Claim(const std::string& path);
     // Clears the first entry holding the path; true also when none holds it.
     bool Release(const std::string& path);
-    // The data published for a path held by a living process.
+    // The data published for a path held by a living process (false while
+    // the holder has published none).
     bool Get(const std::string& path, BYTE mac[6], WORD* value);
     // Publishes data on the claimed entry of the path and stamps the caller
     // as its owner; mac may be null.

@@ -31,30 +31,6 @@ std::string BusPortPath(libusb_device* device)
     return path;
 }
 
-// Orders "1-4.2" by bus, then port by port as numbers.
-bool PathBefore(const std::string& a, const std::string& b)
-{
-    auto numbers = [](const std::string& p) {
-        std::vector<long> out;
-        long value = 0;
-        bool any = false;
-        for (char c : p) {
-            if (c >= '0' && c <= '9') {
-                value = value * 10 + (c - '0');
-                any = true;
-            } else if (any) {
-                out.push_back(value);
-                value = 0;
-                any = false;
-            }
-        }
-        if (any)
-            out.push_back(value);
-        return out;
-    };
-    return numbers(a) < numbers(b);
-}
-
 class LibusbBackend final : public UsbBackend
 {
 public:
@@ -94,8 +70,6 @@ public:
         }
         if (count >= 0)
             libusb_free_device_list(list, 1);
-        std::sort(entries.begin(), entries.end(),
-                  [](const UsbDeviceEntry& a, const UsbDeviceEntry& b) { return PathBefore(a.path, b.path); });
         return entries;
     }
 

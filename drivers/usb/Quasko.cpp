@@ -135,10 +135,38 @@ bool IsOwnEntry(const UsbDeviceEntry& e)
     return e.vendorId == QUASKO_VENDOR_ID && e.bcdUSB < 0x0200;
 }
 
+// Orders "1-4.2" by bus, then port by port, as numbers.
+bool PathBefore(const std::string& a, const std::string& b)
+{
+    auto numbers = [](const std::string& path) {
+        std::vector<unsigned long> out;
+        unsigned long value = 0;
+        bool any = false;
+        for (char c : path) {
+            if (c >= '0' && c <= '9') {
+                value = value * 10 + static_cast<unsigned long>(c - '0');
+                any = true;
+            } else if (any) {
+                out.push_back(value);
+                value = 0;
+                any = false;
+            }
+        }
+        if (any)
+            out.push_back(value);
+        return out;
+    };
+    const auto na = numbers(a), nb = numbers(b);
+    return na != nb ? na < nb : a < b;
+}
+
 // The boards of each kind, in bus-port order.
 void ListBoards(std::vector<std::string>& fx2, std::vector<std::string>& own)
 {
-    for (const UsbDeviceEntry& e : Backend().Enumerate()) {
+    std::vector<UsbDeviceEntry> present = Backend().Enumerate();
+    std::sort(present.begin(), present.end(),
+              [](const UsbDeviceEntry& a, const UsbDeviceEntry& b) { return PathBefore(a.path, b.path); });
+    for (const UsbDeviceEntry& e : present) {
         if (IsFx2Entry(e))
             fx2.push_back(e.path);
         else if (IsOwnEntry(e))

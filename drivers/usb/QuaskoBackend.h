@@ -38,7 +38,7 @@ class UsbBackend
 public:
     virtual ~UsbBackend() = default;
 
-    // The devices present, in bus-port order.
+    // The devices present, in any order.
     virtual std::vector<UsbDeviceEntry> Enumerate() = 0;
     // Opens the device at `path` and claims its first interface; 0 when it is
     // missing or held elsewhere.

@@ -14,6 +14,13 @@ void* LoadDriverLibrary(const char* name);
 bool FreeDriverLibrary(void* module);
 // The address of an entry point, or null.
 void* DriverEntry(void* module, const char* name);
+// Binds one entry point to a typed slot; false when it is missing.
+template <typename T>
+bool BindEntry(void* module, const char* name, T& slot)
+{
+    slot = reinterpret_cast<T>(DriverEntry(module, name));
+    return slot != nullptr;
+}
 // The file a loaded library came from, "" when unknown.
 std::string DriverFileOf(void* entry);
 // The folder of libvantrel.so.

@@ -89,11 +89,6 @@ DWORD CVantrel::CheckPort()
     return 0;
 }
 
-void CVantrel::LogFailure(const char* text, DWORD code)
-{
-    m_log->AddErrorCode(text, code);
-}
-
 DWORD CVantrel::AttachPort()
 {
     if (!m_initialized)
@@ -141,34 +136,30 @@ int CVantrel::IsZEMDevice()
     return m_initialized ? Port()->IsZEMDevice() : 0;
 }
 
-DWORD CVantrel::Read(BYTE* buffer, DWORD length, DWORD* done)
+template <typename Operation>
+DWORD CVantrel::Logged(const char* text, Operation operation)
 {
     DWORD result = CheckPort();
     if (result == 0)
-        result = Port()->Read(buffer, length, done);
+        result = operation(*Port());
     if (result != 0)
-        LogFailure("HAL::Read", result);
+        m_log->AddErrorCode(text, result);
     return result;
+}
+
+DWORD CVantrel::Read(BYTE* buffer, DWORD length, DWORD* done)
+{
+    return Logged("HAL::Read", [&](CZEMPortControl& port) { return port.Read(buffer, length, done); });
 }
 
 DWORD CVantrel::Write(BYTE* buffer, DWORD length, DWORD* done)
 {
-    DWORD result = CheckPort();
-    if (result == 0)
-        result = Port()->Write(buffer, length, done);
-    if (result != 0)
-        LogFailure("HAL::Write", result);
-    return result;
+    return Logged("HAL::Write", [&](CZEMPortControl& port) { return port.Write(buffer, length, done); });
 }
 
 DWORD CVantrel::ForceAck()
 {
-    DWORD result = CheckPort();
-    if (result == 0)
-        result = Port()->ForceAck();
-    if (result != 0)
-        LogFailure("HAL::ForceAck", result);
-    return result;
+    return Logged("HAL::ForceAck", [](CZEMPortControl& port) { return port.ForceAck(); });
 }
 
 DWORD CVantrel::IsLocked()

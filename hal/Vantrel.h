@@ -124,7 +124,10 @@ private:
     // The transport, after the removals that arrived for it were handled.
     CZEMPortControl* Port();
     DWORD CheckPort();
-    void LogFailure(const char* text, DWORD code);
+    // A raw-data operation of the port: its failure, and a port not
+    // usable, logged with the text and code.
+    template <typename Operation>
+    DWORD Logged(const char* text, Operation operation);
 
     int m_initialized = 0;
     std::unique_ptr<CZEMPortControl> m_transport;

@@ -30,15 +30,10 @@ struct PlinvoBinding
 PlinvoBinding g_plinvo;
 std::string g_libraryName = "libplinvo.so";
 
-template <typename T>
-bool BindEntry(void* module, const char* name, T& slot)
-{
-    slot = reinterpret_cast<T>(vantrel::DriverEntry(module, name));
-    return slot != nullptr;
-}
-
+// Binds every entry point in order; false when one is missing.
 bool BindAll(void* module, PlinvoBinding& b)
 {
+    using vantrel::BindEntry;
     return BindEntry(module, "PlinvoOpen", b.open) && BindEntry(module, "PlinvoClose", b.close) &&
            BindEntry(module, "PlinvoAttach", b.attach) && BindEntry(module, "PlinvoDetach", b.detach) &&
            BindEntry(module, "PlinvoRead", b.read) && BindEntry(module, "PlinvoWrite", b.write) &&

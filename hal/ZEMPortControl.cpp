@@ -213,7 +213,7 @@ int CZEMPortControl::SetSEEPROM(const BYTE* buffer, int length)
     return WriteSEEPROMImage() == 0 ? 1 : 0;
 }
 
-int CZEMPortControl::GetMacAddress(BYTE mac[6])
+int CZEMPortControl::EnsureIdentity(bool rereadImage)
 {
     if (EnsureAttached() != 0)
         return 0;
@@ -221,7 +221,16 @@ int CZEMPortControl::GetMacAddress(BYTE mac[6])
         if (ReadIdentity() != 0)
             return 0;
         m_identityValid = 1;
+        if (rereadImage)
+            GetBoardId();
     }
+    return 1;
+}
+
+int CZEMPortControl::GetMacAddress(BYTE mac[6])
+{
+    if (!EnsureIdentity(false))
+        return 0;
     std::memcpy(mac, m_identity + 2, 6);
     std::memcpy(m_offlineMac, m_identity + 2, 6);
     return 1;
@@ -245,14 +254,8 @@ int CZEMPortControl::SetMacAddress(const BYTE mac[6])
 
 int CZEMPortControl::GetAliasName(BYTE alias[20])
 {
-    if (EnsureAttached() != 0)
+    if (!EnsureIdentity(true))
         return 0;
-    if (!m_identityValid) {
-        if (ReadIdentity() != 0)
-            return 0;
-        m_identityValid = 1;
-        GetBoardId();
-    }
     std::memcpy(alias, m_seeprom + kAliasOffset, kAliasSize);
     return 1;
 }

@@ -107,6 +107,9 @@ protected:
     // Attaches the port when needed and reads the identity and EEPROM image
     // (through GetBoardId). 0 on success, else the attach failure.
     DWORD EnsureAttached();
+    // EnsureAttached, then the identity read when it is not current (and,
+    // with rereadImage, the EEPROM image after it). 1 on success.
+    int EnsureIdentity(bool rereadImage);
     // Receive packets of n bytes that carry the 128 EEPROM bytes.
     static DWORD PacketsFor(DWORD packetSize);
 

@@ -43,15 +43,9 @@ QuaskoBinding g_quasko;
 std::string g_libraryName = "libquasko.so";
 
 // Binds every entry point in order; false when one is missing.
-template <typename T>
-bool BindEntry(void* module, const char* name, T& slot)
-{
-    slot = reinterpret_cast<T>(vantrel::DriverEntry(module, name));
-    return slot != nullptr;
-}
-
 bool BindAll(void* module, QuaskoBinding& b)
 {
+    using vantrel::BindEntry;
     return BindEntry(module, "QuaskoSearch", b.search) && BindEntry(module, "QuaskoAttach", b.attach) &&
            BindEntry(module, "QuaskoAttachDevice", b.attachDevice) && BindEntry(module, "QuaskoDetach", b.detach) &&
            BindEntry(module, "QuaskoReadDeviceStatus", b.readDeviceStatus) &&
@@ -347,6 +341,11 @@ int CZEMUsbDevice::WriteProductIdToBoard(WORD productId)
         const BYTE request[4] = {kOpProductId, 0x02, low, high};
         return PipeWrite(kControllerCommandPipe, request, sizeof request) ? 1 : 0;
     }
+    return WriteProductIdCommands(low, high);
+}
+
+int CZEMUsbDevice::WriteProductIdCommands(BYTE low, BYTE high)
+{
     const BYTE begin[2] = {kOpProductId, 0x01};
     const BYTE set[4] = {kOpProductId, 0x02, low, high};
     const BYTE end[2] = {kOpProductId, 0x03};
@@ -360,15 +359,8 @@ int CZEMUsbDevice::PatchBootImageProductId(WORD productId)
 {
     const BYTE low = static_cast<BYTE>(productId);
     const BYTE high = static_cast<BYTE>(productId >> 8);
-    if (!InterfaceIsFX2Chip()) {
-        const BYTE begin[2] = {kOpProductId, 0x01};
-        const BYTE set[4] = {kOpProductId, 0x02, low, high};
-        const BYTE end[2] = {kOpProductId, 0x03};
-        return PipeWrite(kCommandDataPipe, begin, 2) && PipeWrite(kCommandDataPipe, set, 4) &&
-                       PipeWrite(kCommandDataPipe, end, 2)
-                   ? 1
-                   : 0;
-    }
+    if (!InterfaceIsFX2Chip())
+        return WriteProductIdCommands(low, high);
     // The controller's boot EEPROM holds the USB descriptors: read it whole.
     std::vector<BYTE> image(kBootBlock * kBootBlocks, 0xFF);
     for (DWORD block = 0; block < kBootBlocks; ++block) {

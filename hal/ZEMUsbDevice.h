@@ -71,6 +71,8 @@ private:
     void SetBufferSizes(int highSpeed);
     int WriteProductIdToBoard(WORD productId);
     int PatchBootImageProductId(WORD productId);
+    // The three product-id commands on the data pipe: begin, value, end.
+    int WriteProductIdCommands(BYTE low, BYTE high);
     // One whole transfer on a pipe of the library.
     bool PipeWrite(int pipe, const BYTE* data, DWORD length);
     bool PipeRead(int pipe, BYTE* data, DWORD length, DWORD* done);

@@ -269,7 +269,8 @@ bool BusyTable::Release(const std::string& path)
     return true;
 }
 
-bool BusyTable::Get(const std::string& path, BYTE mac[6], WORD* value)
+template <typename Action>
+bool BusyTable::OnLiveEntry(const std::string& path, Action action)
 {
     if (path.empty() || !IsMapped())
         return false;
@@ -277,34 +278,33 @@ bool BusyTable::Get(const std::string& path, BYTE mac[6], WORD* value)
     if (!guard.Locked())
         return false;
     const int index = FindClaimed(path);
-    if (index < 0 || Entry(index)[kPublished] != 1)
-        return false;
-    const BYTE* entry = Entry(index);
-    if (mac)
-        std::memcpy(mac, entry + kMac, 6);
-    if (value)
-        *value = static_cast<WORD>(entry[kValue] | entry[kValue + 1] << 8);
-    return true;
+    return index >= 0 && action(Entry(index));
+}
+
+bool BusyTable::Get(const std::string& path, BYTE mac[6], WORD* value)
+{
+    return OnLiveEntry(path, [&](const BYTE* entry) {
+        if (entry[kPublished] != 1)
+            return false;
+        if (mac)
+            std::memcpy(mac, entry + kMac, 6);
+        if (value)
+            *value = static_cast<WORD>(entry[kValue] | entry[kValue + 1] << 8);
+        return true;
+    });
 }
 
 bool BusyTable::Set(const std::string& path, const BYTE* mac, WORD value)
 {
-    if (path.empty() || !IsMapped())
-        return false;
-    Guard guard(m_header);
-    if (!guard.Locked())
-        return false;
-    const int index = FindClaimed(path);
-    if (index < 0)
-        return false;
-    BYTE* entry = Entry(index);
-    if (mac)
-        std::memcpy(entry + kMac, mac, 6);
-    entry[kValue] = static_cast<BYTE>(value);
-    entry[kValue + 1] = static_cast<BYTE>(value >> 8);
-    entry[kPublished] = 1;
-    Stamp(entry);
-    return true;
+    return OnLiveEntry(path, [&](BYTE* entry) {
+        if (mac)
+            std::memcpy(entry + kMac, mac, 6);
+        entry[kValue] = static_cast<BYTE>(value);
+        entry[kValue + 1] = static_cast<BYTE>(value >> 8);
+        entry[kPublished] = 1;
+        Stamp(entry);
+        return true;
+    });
 }
 
 } // namespace quasko

@@ -65,6 +65,10 @@ private:
     class Guard;
     BYTE* Entry(int index) const;
     int FindClaimed(const std::string& path);  // after clearing stale owners
+    // Runs action(entry) on the entry of a living holder of the path, under
+    // the lock; false when there is none.
+    template <typename Action>
+    bool OnLiveEntry(const std::string& path, Action action);
     void Stamp(BYTE* entry) const;
 
     BYTE* m_base = nullptr;

@@ -190,7 +190,8 @@ void SimBoard::Reply(std::deque<std::vector<std::uint8_t>>& queue, std::vector<s
     if (m_silent)
         return;
     if (m_short > 0) {
-        bytes.resize(bytes.size() > static_cast<size_t>(m_short) ? bytes.size() - static_cast<size_t>(m_short) : 0);
+        const size_t missing = std::min(bytes.size(), static_cast<size_t>(m_short));
+        bytes.erase(bytes.end() - static_cast<long>(missing), bytes.end());
         m_short = 0;
     }
     size_t at = 0;
@@ -285,11 +286,12 @@ void SimBoard::OnDataPacket(const std::uint8_t* packet, int length)
         if (flag != 2)
             Error("EEPROM read with flag " + Hex(flag));
         std::vector<std::uint8_t> reply;
-        for (int at = 0; at < 128; at += size - 2) {
+        const size_t data = static_cast<size_t>(size - 2);
+        for (size_t at = 0; at < m_spec.eeprom.size(); at += data) {
             reply.push_back(kOpEepromRead);
             reply.push_back(0x00);
-            const int chunk = std::min(size - 2, 128 - at);
-            reply.insert(reply.end(), m_spec.eeprom.begin() + at, m_spec.eeprom.begin() + at + chunk);
+            const size_t chunk = std::min(data, m_spec.eeprom.size() - at);
+            reply.insert(reply.end(), m_spec.eeprom.data() + at, m_spec.eeprom.data() + at + chunk);
         }
         Reply(m_dataIn, reply);
         break;

@@ -291,7 +291,7 @@ std::string Text(const std::vector<BYTE>& codes)
 TEST(SeqTermOracle, CompiledBlocksMatchTheSetsOfRandomExpressions)
 {
     CExpressionMaker maker(20240611);
-    int longest = 0;
+    int longest = 0, partial = 0, withNot = 0;
     for (int round = 0; round < 160; ++round) {
         const std::vector<BYTE> capture = maker.Make(), ifCodes = maker.Make(), elseCodes = maker.Make();
         longest = std::max({longest, static_cast<int>(capture.size()), static_cast<int>(ifCodes.size())});
@@ -319,6 +319,8 @@ TEST(SeqTermOracle, CompiledBlocksMatchTheSetsOfRandomExpressions)
             const Addresses stored = COracle(capture, boardType).Evaluate();
             const Addresses ifSet = COracle(ifCodes, boardType).Evaluate();
             const Addresses elseSet = COracle(elseCodes, boardType).Evaluate();
+            partial += stored.any() && !stored.all();
+            withNot += std::count(capture.begin(), capture.end(), 166) > 0;
             for (int lowBits = 0; lowBits < 8; ++lowBits) {
                 // The bits above bit 2 mean nothing; every mask value comes
                 // round over the rounds.
@@ -359,7 +361,11 @@ TEST(SeqTermOracle, CompiledBlocksMatchTheSetsOfRandomExpressions)
             }
         }
     }
-    EXPECT_GT(longest, 100);  // the maker reaches long expressions
+    // The maker reaches long expressions, complements and sets that are
+    // neither empty nor whole.
+    EXPECT_GT(longest, 100);
+    EXPECT_GT(partial, 160);  // of 320 capture sets
+    EXPECT_GT(withNot, 160);
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // timer/counter tables, the state memory and the event memory. The goal: a
 // whole compile in under 50 ms on one core.
 //
-// The second benchmark builds the terms of the longest expressions the
-// editor takes (127 codes), complements of large groups among them.
+// The second benchmark builds the terms of expressions as long as the
+// editor takes (127 codes), each the complement of one large group.
 #include "app/hardware/MemoryImages.h"
 #include "app/sequencer/SeqCompiler.h"
 #include "app/sequencer/SeqTermBuilder.h"
@@ -102,8 +102,8 @@ void BM_CompileSequencer32States(benchmark::State& st)
 }
 BENCHMARK(BM_CompileSequencer32States)->Unit(benchmark::kMillisecond);
 
-// Expressions of 127 codes: complements of long ORs of ANDs of patterns
-// and their misses (the shape whose complement has the most terms).
+// Expressions of 127 codes: the complement of a long OR of ANDs, each of a
+// pattern and the miss of another.
 std::vector<CSeqEventExpr> LongExpressions()
 {
     std::vector<CSeqEventExpr> expressions;

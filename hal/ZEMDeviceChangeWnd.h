@@ -41,7 +41,7 @@ public:
     struct Shared;
 
 private:
-    void* m_parent;
+    [[maybe_unused]] void* m_parent;  // kept as given; the receiver is never shown
     CZEMUsbDevice* m_transport = nullptr;
     std::shared_ptr<Shared> m_shared;
     platform::ThreadCallTarget m_owner;

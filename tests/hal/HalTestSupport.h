@@ -7,6 +7,7 @@
 #include "hal/ZEMDeviceManager.h"
 #include "hal/ZEMLog.h"
 #include "hal/ZEMMAL.h"
+#include "hal/ZEMMessages.h"
 #include "support/TempFolder.h"
 #include "support/boardsim/SimParallelPort.h"
 #include "support/boardsim/SimUsbBus.h"
@@ -172,6 +173,7 @@ protected:
     ManagerFixture() : m_usbScope(m_bus), m_portScope(m_ports)
     {
         CZEMLog::SetDataRoot(m_temp.Root().c_str());
+        CZEMMessageTable::KillInstance();  // read afresh from this test's file
         m_temp.Write("Quasko.inf", BoardTypesFile());
         m_temp.Write("EMessages.cfg", MessagesFile());
     }
@@ -198,6 +200,15 @@ protected:
         auto board = std::make_shared<SimBoard>(spec);
         m_bus.Plug(path, board);
         return board;
+    }
+
+    // The data the busy table holds for a path (1 when a living process
+    // published it).
+    int BusyData(const std::string& path, BYTE mac[6], WORD* productId)
+    {
+        auto get = reinterpret_cast<int (*)(const char*, BYTE*, WORD*)>(
+            dlsym(m_usbScope.Library(), "QuaskoGetBusyDeviceData"));
+        return get(path.c_str(), mac, productId);
     }
 
     // A command layer bound to the board at `index`, attached, with its log

@@ -442,6 +442,11 @@ std::vector<Row> Rows()
     };
 }
 
+void PrintTo(const Row& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
 class Catalogue : public ManagerFixture, public ::testing::WithParamInterface<Row>
 {
 };

@@ -134,6 +134,11 @@ struct StageCase
     DWORD result;
 };
 
+void PrintTo(const StageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CommandStages : public CommandLayer, public ::testing::WithParamInterface<StageCase>
 {
 };
@@ -228,6 +233,11 @@ struct FailureCase
     std::function<void(SimBoard&)> fault;
     DWORD result;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ExchangeFailures : public CommandLayer, public ::testing::WithParamInterface<FailureCase>
 {

@@ -104,6 +104,11 @@ struct CutCase
     std::vector<std::vector<std::pair<size_t, BYTE>>> buffers;  // packets (size, flag) of each write
 };
 
+void PrintTo(const CutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class CommandCuts : public ::testing::TestWithParam<CutCase>
 {
 };

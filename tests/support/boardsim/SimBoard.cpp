@@ -412,8 +412,8 @@ TransferStatus SimBoard::Out(std::uint8_t endpoint, const std::uint8_t* data, in
     std::lock_guard<std::mutex> lock(m_mutex);
     if (TakeFault())
         return TransferStatus::Failed;
-    m_log.push_back(
-        Transfer{endpoint, m_keepLog ? std::vector<std::uint8_t>(data, data + length) : std::vector<std::uint8_t>()});
+    if (m_keepLog)
+        m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(data, data + length)});
     if (endpoint == kDataOut) {
         if (m_rawLoad) {
             m_loaded.insert(m_loaded.end(), data, data + length);
@@ -462,8 +462,8 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     }
     const std::size_t n = std::min(remaining, want);
     front.CopyWire(m_spec, packet, front.from, n, buffer);
-    m_log.push_back(Transfer{endpoint, m_keepLog ? std::vector<std::uint8_t>(buffer, buffer + n)
-                                                 : std::vector<std::uint8_t>()});
+    if (m_keepLog)
+        m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(buffer, buffer + n)});
     front.from += n;
     if (front.from == front.to)
         queue->erase(queue->begin());
@@ -543,7 +543,8 @@ void SimBoard::OnDataPacket(const std::uint8_t* packet, int length)
 
 void SimBoard::OnCommand(std::uint8_t op, const std::vector<std::uint8_t>& data)
 {
-    m_commands.push_back(Command{op, m_keepLog ? data : std::vector<std::uint8_t>()});
+    if (m_keepLog)
+        m_commands.push_back(Command{op, data});
     const OpcodeRule* rule = RuleOf(op);
     if (!rule) {
         Error("unknown opcode " + Hex(op));

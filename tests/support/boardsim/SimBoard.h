@@ -146,8 +146,8 @@ public:
     std::vector<std::uint8_t> LoadedBytes() const;
     // Forgets the transfers, commands and protocol errors seen so far.
     void ClearLog();
-    // Keep every transfer's bytes in the log (on by default); off for long
-    // runs.
+    // Keep every transfer and command in the log (on by default); off for
+    // long runs, which then allocate nothing per command.
     void KeepLog(bool keep);
 
     // The board sends these bytes on its data pipe (as one reply).

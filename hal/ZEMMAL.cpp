@@ -193,25 +193,21 @@ void CZEMMAL::ShutDown()
 
 int CZEMMAL::SetBufferSize()
 {
-    m_sendPacketBufferSize = m_hal.GetSendPacketBufferSize();
-    m_sendPacketDataSize = m_hal.GetSendPacketDataSize();
-    m_sendBufferSize = m_hal.GetSendBufferSize();
-    m_sendDataSize = m_hal.GetSendDataSize();
-    m_recvPacketBufferSize = m_hal.GetRecvPacketBufferSize();
-    m_recvPacketDataSize = m_hal.GetRecvPacketDataSize();
-    m_recvBufferSize = m_hal.GetRecvBufferSize();
-    m_recvDataSize = m_hal.GetRecvDataSize();
-    if (m_sendBufferSize == 0 || m_recvBufferSize == 0)
+    m_send = {m_hal.GetSendPacketBufferSize(), m_hal.GetSendPacketDataSize(), m_hal.GetSendBufferSize(),
+              m_hal.GetSendDataSize()};
+    m_recv = {m_hal.GetRecvPacketBufferSize(), m_hal.GetRecvPacketDataSize(), m_hal.GetRecvBufferSize(),
+              m_hal.GetRecvDataSize()};
+    if (m_send.buffer == 0 || m_recv.buffer == 0)
         return 0;
     // Buffers of the right size are kept: a command that re-attaches its
     // board has already handed them to the packet layer.
-    if (m_sendCapacity != m_sendBufferSize) {
-        m_sendBuffer.reset(new (std::nothrow) BYTE[m_sendBufferSize]);
-        m_sendCapacity = m_sendBuffer ? m_sendBufferSize : 0;
+    if (m_sendCapacity != m_send.buffer) {
+        m_sendBuffer.reset(new (std::nothrow) BYTE[m_send.buffer]);
+        m_sendCapacity = m_sendBuffer ? m_send.buffer : 0;
     }
-    if (m_recvCapacity != m_recvBufferSize) {
-        m_recvBuffer.reset(new (std::nothrow) BYTE[m_recvBufferSize]);
-        m_recvCapacity = m_recvBuffer ? m_recvBufferSize : 0;
+    if (m_recvCapacity != m_recv.buffer) {
+        m_recvBuffer.reset(new (std::nothrow) BYTE[m_recv.buffer]);
+        m_recvCapacity = m_recvBuffer ? m_recv.buffer : 0;
     }
     if (!m_writeScratch)
         m_writeScratch.reset(new (std::nothrow) BYTE[kScratchSize]);
@@ -219,15 +215,15 @@ int CZEMMAL::SetBufferSize()
         m_readScratch.reset(new (std::nothrow) BYTE[kScratchSize]);
     if (!m_sendBuffer || !m_recvBuffer || !m_writeScratch || !m_readScratch)
         return 0;
-    m_commands->SetSendSizes(m_sendPacketBufferSize, m_sendPacketDataSize, m_sendBufferSize, m_sendDataSize);
-    m_commands->SetRecvSizes(m_recvPacketBufferSize, m_recvPacketDataSize, m_recvBufferSize, m_recvDataSize);
+    m_commands->SetSendSizes(m_send.packet, m_send.packetData, m_send.buffer, m_send.data);
+    m_commands->SetRecvSizes(m_recv.packet, m_recv.packetData, m_recv.buffer, m_recv.data);
     return 1;
 }
 
 void CZEMMAL::ResetBufferSize()
 {
-    m_sendPacketBufferSize = m_sendPacketDataSize = m_sendBufferSize = m_sendDataSize = 0;
-    m_recvPacketBufferSize = m_recvPacketDataSize = m_recvBufferSize = m_recvDataSize = 0;
+    m_send = {};
+    m_recv = {};
 }
 
 DWORD CZEMMAL::AttachOrMonitor(int checkBoard, bool monitor)
@@ -475,7 +471,7 @@ DWORD CZEMMAL::SendRecvPackets()
     if (again != 0)
         return again;
     // A port without transfer sizes carries no command packets.
-    if (m_sendBufferSize == 0 || m_recvBufferSize == 0 || m_recvDataSize == 0 || m_recvPacketDataSize == 0)
+    if (m_send.buffer == 0 || m_recv.buffer == 0 || m_recv.data == 0 || m_recv.packetData == 0)
         return ZEM_MAL_STAGE_WRITE | ZEM_MAL_E_NO_BUFFERS;
     BYTE* send = m_sendBuffer.get();
     for (DWORD n = m_commands->BuildSendPackets(1, send); n > 0; n = m_commands->BuildSendPackets(0, send)) {
@@ -491,26 +487,26 @@ DWORD CZEMMAL::SendRecvPackets()
         return 0;
     BYTE* receive = m_recvBuffer.get();
     ULONGLONG bytesRead = 0;
-    const DWORD fullBuffers = total / m_recvDataSize;
+    const DWORD fullBuffers = total / m_recv.data;
     for (DWORD k = 0; k < fullBuffers; ++k) {
         DWORD done = 0;
-        const DWORD r = m_hal.Read(receive, m_recvBufferSize, &done);
+        const DWORD r = m_hal.Read(receive, m_recv.buffer, &done);
         bytesRead += done;
         if (r != 0)
             return ReadFailure(r, bytesRead);
         // Every length from the board is checked before it is used.
-        if (done != m_recvBufferSize)
+        if (done != m_recv.buffer)
             return ReadFailure(ZEM_MAL_E_REPLY_LENGTH, bytesRead);
         if (m_commands->IsForceAck())
             m_hal.ForceAck();
-        const DWORD parsed = m_commands->ParseRecvPackets(receive, m_recvBufferSize);
+        const DWORD parsed = m_commands->ParseRecvPackets(receive, m_recv.buffer);
         if (parsed != 0)
             return GiveUp(parsed | ZEM_MAL_STAGE_PARSE);
     }
-    const DWORD rest = total - fullBuffers * m_recvDataSize;
+    const DWORD rest = total - fullBuffers * m_recv.data;
     if (rest == 0)
         return 0;
-    const DWORD wanted = rest + 2 * ((rest + m_recvPacketDataSize - 1) / m_recvPacketDataSize);
+    const DWORD wanted = rest + 2 * ((rest + m_recv.packetData - 1) / m_recv.packetData);
     DWORD done = 0;
     const DWORD r = m_hal.Read(receive, wanted, &done);
     bytesRead += done;
@@ -559,21 +555,28 @@ DWORD CZEMMAL::Simple(const char* name, const Exchange& x)
     return Command(name, name, nullptr, [&] { return Run(x); });
 }
 
+template <typename Done>
+DWORD CZEMMAL::Ask(const char* name, BYTE opcode, BYTE* reply, Done done)
+{
+    return Command(name, name, nullptr, [&] {
+        const DWORD r = Run({opcode, 0, nullptr, 0, reply, false});
+        if (r == 0)
+            done();
+        return r;
+    });
+}
+
 // --- commands ------------------------------------------------------------------------------------------------
 
 DWORD CZEMMAL::StartupRequest(BYTE* boardId, CString* mac)
 {
-    return Command("StartupRequest", "StartupRequest", nullptr, [&] {
-        const DWORD r = Run({ZEM_OP_STARTUP_REQUEST, 0, nullptr, 0, m_startupInfo, false});
-        if (r == 0) {
-            if (boardId)
-                *boardId = m_startupInfo[1];
-            if (mac) {
-                const BYTE* m = m_startupInfo + 2;
-                *mac = FormatString("%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
-            }
+    return Ask("StartupRequest", ZEM_OP_STARTUP_REQUEST, m_startupInfo, [&] {
+        if (boardId)
+            *boardId = m_startupInfo[1];
+        if (mac) {
+            const BYTE* m = m_startupInfo + 2;
+            *mac = FormatString("%02X%02X%02X%02X%02X%02X", m[0], m[1], m[2], m[3], m[4], m[5]);
         }
-        return r;
     });
 }
 
@@ -664,39 +667,29 @@ DWORD CZEMMAL::ResetDevice()
 
 DWORD CZEMMAL::GetDeviceStatus(int* a, int* b)
 {
-    return Command("GetDeviceStatus", "GetDeviceStatus", nullptr, [&] {
-        const DWORD r = Run({ZEM_OP_GET_DEVICE_STATUS, 0, nullptr, 0, m_deviceStatus, false});
-        if (r == 0) {
-            if (a)
-                *a = m_deviceStatus[0] & 1;
-            if (b)
-                *b = (m_deviceStatus[0] >> 1) & 1;
-        }
-        return r;
+    return Ask("GetDeviceStatus", ZEM_OP_GET_DEVICE_STATUS, m_deviceStatus, [&] {
+        if (a)
+            *a = m_deviceStatus[0] & 1;
+        if (b)
+            *b = (m_deviceStatus[0] >> 1) & 1;
     });
 }
 
 DWORD CZEMMAL::GetDeviceStatus(WORD* status)
 {
-    return Command("GetDeviceStatus", "GetDeviceStatus", nullptr, [&] {
-        const DWORD r = Run({ZEM_OP_GET_DEVICE_STATUS, 0, nullptr, 0, m_deviceStatus, false});
-        if (r == 0 && status)
+    return Ask("GetDeviceStatus", ZEM_OP_GET_DEVICE_STATUS, m_deviceStatus, [&] {
+        if (status)
             *status = Le16(m_deviceStatus);
-        return r;
     });
 }
 
 DWORD CZEMMAL::GetDeviceConfig(WORD* config, BYTE* data)
 {
-    return Command("GetDeviceConfig", "GetDeviceConfig", nullptr, [&] {
-        const DWORD r = Run({ZEM_OP_GET_DEVICE_CONFIG, 0, nullptr, 0, m_deviceConfig, false});
-        if (r == 0) {
-            if (config)
-                *config = Le16(m_deviceConfig);
-            if (data)
-                std::memcpy(data, m_deviceConfig + 2, 8);
-        }
-        return r;
+    return Ask("GetDeviceConfig", ZEM_OP_GET_DEVICE_CONFIG, m_deviceConfig, [&] {
+        if (config)
+            *config = Le16(m_deviceConfig);
+        if (data)
+            std::memcpy(data, m_deviceConfig + 2, 8);
     });
 }
 
@@ -721,11 +714,9 @@ DWORD CZEMMAL::SetMemorySetting(DWORD bufferSize, DWORD postTriggerSize)
 
 DWORD CZEMMAL::GetSeepromData(BYTE* out, BYTE length)
 {
-    return Command("GetSeepromData", "GetSeepromData", nullptr, [&] {
-        const DWORD r = Run({ZEM_OP_GET_SEEPROM, 0, nullptr, 0, m_seeprom, false});
-        if (r == 0 && out)
+    return Ask("GetSeepromData", ZEM_OP_GET_SEEPROM, m_seeprom, [&] {
+        if (out)
             std::memcpy(out, m_seeprom, std::min<DWORD>(length, sizeof m_seeprom));
-        return r;
     });
 }
 
@@ -782,11 +773,9 @@ DWORD CZEMMAL::GetRamStatus(BYTE selector, DWORD* a, DWORD* b, DWORD* c, DWORD* 
 
 DWORD CZEMMAL::PAGetStream(BYTE opcode, const char* name, BYTE* out)
 {
-    return Command(name, name, nullptr, [&] {
-        const DWORD r = Run({opcode, 0, nullptr, 0, m_streamData, false});
-        if (r == 0 && out)
+    return Ask(name, opcode, m_streamData, [&] {
+        if (out)
             std::memcpy(out, m_streamData, sizeof m_streamData);
-        return r;
     });
 }
 
@@ -810,15 +799,11 @@ DWORD CZEMMAL::PASetCtrlReg(WORD value)
 
 DWORD CZEMMAL::PAGetCtrlReg(WORD* value)
 {
-    return Command("PAGetCtrlReg", "PAGetCtrlReg", nullptr, [&] {
-        BYTE reply[2] = {};
-        const DWORD r = Run({ZEM_OP_PA_GET_CTRL_REG, 0, nullptr, 0, reply, false});
-        if (r == 0) {
-            m_analysisControl = Le16(reply);
-            if (value)
-                *value = m_analysisControl;
-        }
-        return r;
+    BYTE reply[2] = {};
+    return Ask("PAGetCtrlReg", ZEM_OP_PA_GET_CTRL_REG, reply, [&] {
+        m_analysisControl = Le16(reply);
+        if (value)
+            *value = m_analysisControl;
     });
 }
 
@@ -986,29 +971,23 @@ DWORD CZEMMAL::SetPtrnGenSetting(WORD addressA, WORD addressB, WORD option)
 
 DWORD CZEMMAL::GetPtrnGenSetting(WORD* addressA, WORD* addressB, WORD* option)
 {
-    return Command("GetPtrnGenSetting", "GetPtrnGenSetting", nullptr, [&] {
-        BYTE reply[6] = {};
-        const DWORD r = Run({ZEM_OP_GET_PTRN_GEN_SETTING, 0, nullptr, 0, reply, false});
-        if (r == 0) {
-            WORD* outs[3] = {addressA, addressB, option};
-            for (int i = 0; i < 3; ++i) {
-                m_ptrnGenSetting[i] = Le16(reply + 2 * i);
-                if (outs[i])
-                    *outs[i] = m_ptrnGenSetting[i];
-            }
+    BYTE reply[6] = {};
+    return Ask("GetPtrnGenSetting", ZEM_OP_GET_PTRN_GEN_SETTING, reply, [&] {
+        WORD* outs[3] = {addressA, addressB, option};
+        for (int i = 0; i < 3; ++i) {
+            m_ptrnGenSetting[i] = Le16(reply + 2 * i);
+            if (outs[i])
+                *outs[i] = m_ptrnGenSetting[i];
         }
-        return r;
     });
 }
 
 DWORD CZEMMAL::GetPtrnGenStatus(WORD* status)
 {
-    return Command("GetPtrnGenStatus", "GetPtrnGenStatus", nullptr, [&] {
-        BYTE reply[2] = {};
-        const DWORD r = Run({ZEM_OP_GET_PTRN_GEN_STATUS, 0, nullptr, 0, reply, false});
-        if (r == 0 && status)
+    BYTE reply[2] = {};
+    return Ask("GetPtrnGenStatus", ZEM_OP_GET_PTRN_GEN_STATUS, reply, [&] {
+        if (status)
             *status = Le16(reply);
-        return r;
     });
 }
 
@@ -1170,11 +1149,9 @@ DWORD CZEMMAL::DumpMemory(CFile* file, DWORD start, DWORD end, int realSize, int
 
 DWORD CZEMMAL::GetAnalyzerInfo(BYTE* out)
 {
-    return Command("GetAnalyzerInfo", "GetAnalyzerInfo", nullptr, [&] {
-        const DWORD r = Run({ZEM_OP_GET_ANALYZER_INFO, 0, nullptr, 0, m_analyzerInfo, false});
-        if (r == 0 && out)
+    return Ask("GetAnalyzerInfo", ZEM_OP_GET_ANALYZER_INFO, m_analyzerInfo, [&] {
+        if (out)
             std::memcpy(out, m_analyzerInfo, sizeof m_analyzerInfo);
-        return r;
     });
 }
 
@@ -1221,15 +1198,11 @@ DWORD CZEMMAL::GeneralWrite(const BYTE* request, const BYTE* data, DWORD size)
 
 DWORD CZEMMAL::GetAnalyzerBusInfo(DWORD* info)
 {
-    return Command("GetAnalyzerBusInfo", "GetAnalyzerBusInfo", nullptr, [&] {
-        BYTE reply[4] = {};
-        const DWORD r = Run({ZEM_OP_GET_ANALYZER_BUS_INFO, 0, nullptr, 0, reply, false});
-        if (r == 0) {
-            m_busInfo = Le32(reply);
-            if (info)
-                *info = m_busInfo;
-        }
-        return r;
+    BYTE reply[4] = {};
+    return Ask("GetAnalyzerBusInfo", ZEM_OP_GET_ANALYZER_BUS_INFO, reply, [&] {
+        m_busInfo = Le32(reply);
+        if (info)
+            *info = m_busInfo;
     });
 }
 

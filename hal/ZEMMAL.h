@@ -176,6 +176,10 @@ private:
     DWORD Command(const char* entry, const char* shortName, const char* errorText, Body body);
     // A command of one exchange.
     DWORD Simple(const char* name, const Exchange& x);
+    // A command that only asks: its reply into `reply`, then `done` on
+    // success.
+    template <typename Done>
+    DWORD Ask(const char* name, BYTE opcode, BYTE* reply, Done done);
 
     DWORD Lock();
     DWORD UnLock();
@@ -209,14 +213,16 @@ private:
     int m_dedicatedAccess = 0;
     DWORD m_lockTimeout = 5000;
     BYTE m_ethernetMode = 0;
-    DWORD m_sendPacketBufferSize = 0;
-    DWORD m_sendPacketDataSize = 0;
-    DWORD m_sendBufferSize = 0;
-    DWORD m_sendDataSize = 0;
-    DWORD m_recvPacketBufferSize = 0;
-    DWORD m_recvPacketDataSize = 0;
-    DWORD m_recvBufferSize = 0;
-    DWORD m_recvDataSize = 0;
+    // The transfer sizes of each direction, from the HAL object at attach.
+    struct TransferSizes
+    {
+        DWORD packet = 0;      // packet size the packets are cut to
+        DWORD packetData = 0;  // data bytes in a packet
+        DWORD buffer = 0;      // bytes of one transport write or read
+        DWORD data = 0;        // data bytes in a full buffer
+    };
+    TransferSizes m_send;
+    TransferSizes m_recv;
     std::unique_ptr<BYTE[]> m_sendBuffer;
     std::unique_ptr<BYTE[]> m_recvBuffer;
     std::unique_ptr<BYTE[]> m_writeScratch;

@@ -16,6 +16,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -46,6 +48,31 @@ inline BoardSpec OtherBoard()
     spec.bcdUSB = 0x0110;
     spec.bcdDevice = 0x0100;
     return spec;
+}
+
+// A high-speed board of the product with this MAC, board id 0x21 in its
+// EEPROM and the alias "Bench board".
+inline BoardSpec ScanBoard(WORD productId, std::array<std::uint8_t, 6> mac)
+{
+    BoardSpec spec = Fx2Board(true);
+    spec.productId = productId;
+    spec.mac = mac;
+    spec.eeprom[121] = 0x21;
+    const char alias[] = "Bench board";
+    std::copy(alias, alias + sizeof alias, spec.eeprom.begin() + 90);
+    return spec;
+}
+
+// The 14-byte request of a general read or write: kind 0, the target
+// (address << 8) + group, the parameter, a reserved 0; little-endian.
+inline std::vector<std::uint8_t> GeneralRequest(DWORD group, DWORD address, DWORD parameter)
+{
+    std::vector<std::uint8_t> r = {0, 0};
+    for (DWORD v : {(address << 8) + group, parameter, DWORD(0)}) {
+        for (int i = 0; i < 4; ++i)
+            r.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    }
+    return r;
 }
 
 // Records the layer's pauses instead of waiting.

@@ -14,16 +14,6 @@ namespace {
 using namespace haltest;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes Request(DWORD group, DWORD address, DWORD parameter)
-{
-    Bytes r = {0, 0};
-    for (DWORD v : {(address << 8) + group, parameter, DWORD(0)}) {
-        for (int i = 0; i < 4; ++i)
-            r.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    return r;
-}
-
 // The device manager as the analyzer hardware control sets it up.
 CZEMDeviceManager* SetUpManager(const std::string& folder, BYTE searchPortType)
 {
@@ -66,9 +56,9 @@ TEST_F(BoardRoad, AUsbBoardFromTheScanToItsLastCommand)
     // What the main program asks of a board: registers, its EEPROM, a run,
     // its memory.
     const BYTE value = 0x5A;
-    ASSERT_EQ(mal->GeneralWrite(Request(11, 2, 1).data(), &value, 1), 0u);
+    ASSERT_EQ(mal->GeneralWrite(GeneralRequest(11, 2, 1).data(), &value, 1), 0u);
     BYTE back[2] = {};
-    ASSERT_EQ(mal->GeneralRead(Request(11, 2, 2).data(), back, 1), 0u);
+    ASSERT_EQ(mal->GeneralRead(GeneralRequest(11, 2, 2).data(), back, 1), 0u);
     EXPECT_EQ(back[0], 0x5A);
     BYTE image[64] = {};
     ASSERT_EQ(mal->GetSeepromData(image, 64), 0u);
@@ -132,7 +122,7 @@ TEST_F(BoardRoad, AParallelPortBoardFromTheScanToItsDetach)
     // driven onto the data lines, and the board stays attached.
     m_ports.ClearLog();
     BYTE out[2];
-    EXPECT_EQ(mal.GeneralRead(Request(11, 2, 2).data(), out, 1), ZEM_MAL_STAGE_WRITE | ZEM_MAL_E_NO_BUFFERS);
+    EXPECT_EQ(mal.GeneralRead(GeneralRequest(11, 2, 2).data(), out, 1), ZEM_MAL_STAGE_WRITE | ZEM_MAL_E_NO_BUFFERS);
     EXPECT_TRUE(m_ports.DataWrites(2).empty());
     EXPECT_EQ(dm->IsConnectable(index), 1);
 

@@ -111,16 +111,6 @@ Bytes Memory(std::uint64_t from, size_t count, std::uint8_t flip = 0)
 }
 
 // A general request: kind 0, target (address << 8) + group, parameter.
-Bytes Request(DWORD group, DWORD address, DWORD parameter)
-{
-    Bytes r = {0, 0};
-    for (DWORD v : {(address << 8) + group, parameter, DWORD(0)}) {
-        const Bytes b = Le32(v);
-        r.insert(r.end(), b.begin(), b.end());
-    }
-    return r;
-}
-
 Bytes Out(const Outputs& o, size_t n)
 {
     return Bytes(o.b, o.b + n);
@@ -415,8 +405,8 @@ std::vector<Row> Rows()
          "GetAnalyzerInfo", "GetAnalyzerInfo"},
         // A register read: parameter 2, one byte asked, two read.
         {"GeneralRead",
-         [](CZEMMAL& m, Outputs& o) { return m.GeneralRead(Request(11, 2, 2).data(), o.b, 1); },
-         {{0x5D, Request(11, 2, 2)}},
+         [](CZEMMAL& m, Outputs& o) { return m.GeneralRead(GeneralRequest(11, 2, 2).data(), o.b, 1); },
+         {{0x5D, GeneralRequest(11, 2, 2)}},
          [](const BoardSpec&, Outputs& o, CZEMMAL&) {
              EXPECT_EQ(Out(o, 2), Bytes({SimBoard::GeneralByte(11, 2), 0xCD}));
          },
@@ -425,9 +415,9 @@ std::vector<Row> Rows()
         {"GeneralWrite",
          [](CZEMMAL& m, Outputs&) {
              const BYTE value = 0x77;
-             return m.GeneralWrite(Request(11, 8, 1).data(), &value, 1);
+             return m.GeneralWrite(GeneralRequest(11, 8, 1).data(), &value, 1);
          },
-         {{0x5F, Request(11, 8, 1)}, {0x5F, {0x77, 0x00}}},
+         {{0x5F, GeneralRequest(11, 8, 1)}, {0x5F, {0x77, 0x00}}},
          [](const BoardSpec& b, Outputs&, CZEMMAL&) {
              EXPECT_EQ(b.general.at(11).at(8), 0x77);
              EXPECT_EQ(b.general.at(11).size(), 9u);

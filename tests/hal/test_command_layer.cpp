@@ -28,16 +28,6 @@ BoardSpec Board(bool highSpeed = true)
     return s;
 }
 
-Bytes Request(DWORD group, DWORD address, DWORD parameter)
-{
-    Bytes r = {0, 0};
-    for (DWORD v : {(address << 8) + group, parameter, DWORD(0)}) {
-        for (int i = 0; i < 4; ++i)
-            r.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
-    return r;
-}
-
 std::vector<std::uint8_t> Opcodes(const SimBoard& board)
 {
     std::vector<std::uint8_t> ops;
@@ -106,7 +96,7 @@ TEST_F(CommandLayer, ASimulatedBoardAnswersEveryCommandWithoutHardware)
     WORD status = 0x1234;
     EXPECT_EQ(mal.GetDeviceStatus(&status), 0u);
     EXPECT_EQ(status, 0x1234);
-    EXPECT_EQ(mal.GeneralRead(Request(1, 2, 2).data(), nullptr, 5000000), 0u);
+    EXPECT_EQ(mal.GeneralRead(GeneralRequest(1, 2, 2).data(), nullptr, 5000000), 0u);
     EXPECT_EQ(mal.DumpMemory(static_cast<std::ostream*>(nullptr), 5, 4, 0, 0), 0u);
     mal.ShutDown();
 }
@@ -182,19 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
         StageCase{"GeneralReadAbove2MB",
                   [](CZEMMAL& m) {
                       std::vector<BYTE> out(2097153);
-                      return m.GeneralRead(Request(1, 0, 2097153).data(), out.data(), 2097153);
+                      return m.GeneralRead(GeneralRequest(1, 0, 2097153).data(), out.data(), 2097153);
                   },
                   ZEM_MAL_STAGE_ARGUMENT},
         StageCase{"GeneralReadOfNothing",
                   [](CZEMMAL& m) {
                       BYTE out[2];
-                      return m.GeneralRead(Request(1, 0, 0).data(), out, 0);
+                      return m.GeneralRead(GeneralRequest(1, 0, 0).data(), out, 0);
                   },
                   ZEM_MAL_STAGE_ARGUMENT},
         StageCase{"GeneralWriteAbove2MB",
                   [](CZEMMAL& m) {
                       std::vector<BYTE> data(2097153);
-                      return m.GeneralWrite(Request(1, 0, 2097153).data(), data.data(), 2097153);
+                      return m.GeneralWrite(GeneralRequest(1, 0, 2097153).data(), data.data(), 2097153);
                   },
                   ZEM_MAL_STAGE_ARGUMENT},
         StageCase{"PatternRowsAbove64Bytes",
@@ -215,13 +205,13 @@ TEST_F(CommandLayer, TheLargestGeneralTransfersPass)
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<BYTE>(i * 7 + (i >> 9));
     // A memory select of its own, written and read back whole.
-    ASSERT_EQ(mal->GeneralWrite(Request(50, 0, 2097152).data(), data.data(), 2097152), 0u);
+    ASSERT_EQ(mal->GeneralWrite(GeneralRequest(50, 0, 2097152).data(), data.data(), 2097152), 0u);
     std::vector<BYTE> back(2097152);
-    ASSERT_EQ(mal->GeneralRead(Request(50, 0, 2097152).data(), back.data(), 2097152), 0u);
+    ASSERT_EQ(mal->GeneralRead(GeneralRequest(50, 0, 2097152).data(), back.data(), 2097152), 0u);
     EXPECT_TRUE(back == data);
     // An odd size asks one byte more and gives the caller only its own.
     std::vector<BYTE> odd(3, 0xEE);
-    ASSERT_EQ(mal->GeneralRead(Request(50, 8, 3).data(), odd.data(), 3), 0u);
+    ASSERT_EQ(mal->GeneralRead(GeneralRequest(50, 8, 3).data(), odd.data(), 3), 0u);
     EXPECT_EQ(odd, Bytes(data.begin() + 8, data.begin() + 11));
     EXPECT_EQ(m_board->ProtocolErrors(), std::vector<std::string>());
     mal->ShutDown();
@@ -252,14 +242,14 @@ TEST_P(ExchangeFailures, DetachTheBoardUntilTheNextCommand)
     c.fault(*m_board);
     BYTE out[10];
     std::memset(out, 0x5A, sizeof out);
-    EXPECT_EQ(mal->GeneralRead(Request(11, 2, 6).data(), out, 6), c.result);
+    EXPECT_EQ(mal->GeneralRead(GeneralRequest(11, 2, 6).data(), out, 6), c.result);
     EXPECT_EQ(Bytes(out, out + 10), Bytes(10, 0x5A));  // nothing reached the caller
     EXPECT_EQ(mal->GetHAL()->IsAttached(), 0);
     EXPECT_EQ(m_dm->IsConnectable(0), 0);
     m_board->GoSilent(false);
 
     m_pauses.Clear();
-    ASSERT_EQ(mal->GeneralRead(Request(11, 2, 6).data(), out, 6), 0u);
+    ASSERT_EQ(mal->GeneralRead(GeneralRequest(11, 2, 6).data(), out, 6), 0u);
     EXPECT_EQ(Bytes(out, out + 6), m_board->General(11, 2, 6));
     EXPECT_EQ(out[6], 0x5A);
     EXPECT_EQ(mal->GetHAL()->IsAttached(), 1);
@@ -291,7 +281,7 @@ TEST_F(CommandLayer, ALongerReplyNeverWritesPastTheCallersBuffer)
         ASSERT_EQ(mal->GetDeviceStatus(&status), 0u);  // attached (again)
         auto exact = std::make_unique<BYTE[]>(130);  // a heap block the reply must stay inside
         m_board->AnswerLong(extra);
-        const DWORD r = mal->GeneralRead(Request(11, 0, 130).data(), exact.get(), 130);
+        const DWORD r = mal->GeneralRead(GeneralRequest(11, 0, 130).data(), exact.get(), 130);
         EXPECT_EQ(r & 0xFFFF0000, ZEM_MAL_STAGE_READ);
         EXPECT_EQ(mal->GetHAL()->IsAttached(), 0);
         m_board->ClearLog();
@@ -574,7 +564,7 @@ TEST_F(CommandLayer, CommandsFromTwoThreadsTakeTurnsUnderTheLock)
         DWORD r = 0;
         for (int i = 0; i < 20 && r == 0; ++i) {
             BYTE out[6];
-            r = mal->GeneralRead(Request(11, 0, 6).data(), out, 6);
+            r = mal->GeneralRead(GeneralRequest(11, 0, 6).data(), out, 6);
         }
         results[static_cast<size_t>(who)] = r;
     };

@@ -20,17 +20,6 @@ using boardsim::Handshake;
 using Bytes = std::vector<std::uint8_t>;
 using Mac = std::array<std::uint8_t, 6>;
 
-BoardSpec UsbBoard(WORD productId, Mac mac)
-{
-    BoardSpec spec = Fx2Board(true);
-    spec.productId = productId;
-    spec.mac = mac;
-    spec.eeprom[121] = 0x21;
-    const char alias[] = "Bench board";
-    std::memcpy(spec.eeprom.data() + 90, alias, sizeof alias);
-    return spec;
-}
-
 LONGLONG Id(BYTE portType, const Mac& mac)
 {
     return CZEMDeviceManager::MakeDeviceId(portType, mac.data());
@@ -77,8 +66,8 @@ TEST(DeviceIds, ThePortTypeStandsAboveTheMacBytes)
 TEST_F(DeviceManager, ScansMergeIntoOneListWhoseIndexesStay)
 {
     m_ports.Connect(2, EppBoardSpec{0xA8, Handshake::First});
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
-    auto plain = Plug("1-2", UsbBoard(kPlainBoard, kMacB));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
+    auto plain = Plug("1-2", ScanBoard(kPlainBoard, kMacB));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB | ZEM_PORT_EPP);
     ASSERT_EQ(dm->ScanDevices(), 5);
 
@@ -120,7 +109,7 @@ TEST_F(DeviceManager, ScansMergeIntoOneListWhoseIndexesStay)
     // comes back at another port keeps its index and takes the new port.
     m_bus.Unplug("1-2");
     m_bus.Unplug("1-1");
-    Plug("1-3", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-3", ScanBoard(kAnalyzer, kMacA));
     ASSERT_EQ(dm->ScanDevices(), 5);
     EXPECT_EQ(dm->IsFreshScanned(4), 0);
     EXPECT_EQ(dm->IsFreshScanned(3), 1);
@@ -135,7 +124,7 @@ TEST_F(DeviceManager, ScansMergeIntoOneListWhoseIndexesStay)
     // A new board is appended; the board without identity reads is known
     // again while its scan index is what it was.
     m_bus.Plug("1-4", plain);
-    Plug("1-5", UsbBoard(kOtherGroup, kMacDual));
+    Plug("1-5", ScanBoard(kOtherGroup, kMacDual));
     ASSERT_EQ(dm->ScanDevices(), 6);
     EXPECT_EQ(dm->GetDeviceId(5), Id(ZEM_PORT_USB, kMacDual));
     EXPECT_EQ(dm->IsFreshScanned(4), 1);
@@ -143,9 +132,9 @@ TEST_F(DeviceManager, ScansMergeIntoOneListWhoseIndexesStay)
 
 TEST_F(DeviceManager, TheTypeFilterDecidesWhatIsOfferedAndGrouped)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));       // group 1
-    Plug("1-2", UsbBoard(kDualBoard, kMacDual));   // group 2
-    Plug("1-3", UsbBoard(kUnlisted, kMacB));       // in no group
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));       // group 1
+    Plug("1-2", ScanBoard(kDualBoard, kMacDual));   // group 2
+    Plug("1-3", ScanBoard(kUnlisted, kMacB));       // in no group
     struct
     {
         DWORD filter;
@@ -169,8 +158,8 @@ TEST_F(DeviceManager, TheTypeFilterDecidesWhatIsOfferedAndGrouped)
 
 TEST_F(DeviceManager, GroupsAreRebuiltByEveryScan)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
-    Plug("1-2", UsbBoard(kAnalyzer, kMacB));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
+    Plug("1-2", ScanBoard(kAnalyzer, kMacB));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 2);
     const LONGLONG a = Id(ZEM_PORT_USB, kMacA);
@@ -257,7 +246,7 @@ TEST_F(DeviceManager, AnInvalidIndexOrUnknownIdGivesTheFailureValues)
 
 TEST_F(DeviceManager, ABoardsMacAliasAndPortAreReadFromItsRecord)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 1);
     CString text;
@@ -344,7 +333,7 @@ TEST_F(DeviceManager, RecordsGivenByTheCallerAnswerByTheirPortType)
 
 TEST_F(DeviceManager, PreparingALocalBoardLetsItSettle)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 1);
     m_pauses.Clear();
@@ -360,9 +349,9 @@ TEST_F(DeviceManager, PreparingALocalBoardLetsItSettle)
 
 TEST_F(DeviceManager, ADualBoardWithoutItsSecondIsListedAlone)
 {
-    Plug("1-1", UsbBoard(kDualBoard, kMacDual));
-    Plug("1-2", UsbBoard(kAnalyzer, kMacDualSecond));
-    Plug("1-3", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-1", ScanBoard(kDualBoard, kMacDual));
+    Plug("1-2", ScanBoard(kAnalyzer, kMacDualSecond));
+    Plug("1-3", ScanBoard(kAnalyzer, kMacA));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 3);
     CArray<LONGLONG, LONGLONG> masters;
@@ -395,7 +384,7 @@ TEST_F(DeviceManager, ASimulatedSearchGivesOneBoardWithoutHardware)
 
 TEST_F(DeviceManager, BindingGivesTheBoardsProductToItsObjects)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 1);
     CZEMMAL mal;
@@ -411,7 +400,7 @@ TEST_F(DeviceManager, BindingGivesTheBoardsProductToItsObjects)
 
 TEST_F(DeviceManager, ACommandLayerThatGoesUnbindsItself)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 1);
     {
@@ -504,7 +493,7 @@ TEST_F(DeviceManager, MessagesAndBoardTypesAreAtHand)
 
 TEST_F(DeviceManager, TheUsbLibraryMustBeVersionEightOrLater)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     ASSERT_EQ(dm->ScanDevices(), 1);
     DWORD v[4] = {9, 9, 9, 9};
@@ -532,8 +521,8 @@ TEST_F(DeviceManager, TheUsbLibraryMustBeVersionEightOrLater)
 
 TEST_F(DeviceManager, TheListCanBeReadWhileItIsScanned)
 {
-    Plug("1-1", UsbBoard(kAnalyzer, kMacA));
-    Plug("1-2", UsbBoard(kPlainBoard, kMacB));
+    Plug("1-1", ScanBoard(kAnalyzer, kMacA));
+    Plug("1-2", ScanBoard(kPlainBoard, kMacB));
     CZEMDeviceManager* dm = Manager(ZEM_PORT_USB);
     std::atomic<bool> done{false};
     std::atomic<int> oddSizes{0};

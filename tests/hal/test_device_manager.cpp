@@ -502,6 +502,10 @@ TEST_F(DeviceManager, TheUsbLibraryMustBeVersionEightOrLater)
     EXPECT_EQ(dm->CheckUSBDriverVersion(), 1);
 
     // Three numbers: the last goes to d.
+    struct RealLibraryAgain
+    {
+        ~RealLibraryAgain() { CZEMUsbDevice::SetDriverLibraryName("libquasko.so"); }
+    } restore;
     CZEMUsbDevice::SetDriverLibraryName("libquasko_old.so");
     ASSERT_EQ(dm->GetUSBDriverVersion(&v[0], &v[1], &v[2], &v[3]), 0u);
     EXPECT_EQ(std::vector<DWORD>(v, v + 4), std::vector<DWORD>({7, 3, 0, 1}));
@@ -516,7 +520,6 @@ TEST_F(DeviceManager, TheUsbLibraryMustBeVersionEightOrLater)
     EXPECT_EQ(std::vector<DWORD>(v, v + 4), std::vector<DWORD>({0, 0, 0, 0}));
     EXPECT_EQ(dm->CheckUSBDriverVersion(), 0);
     EXPECT_EQ(dm->GetLastErrorMessage(), "The USB library has no version.");
-    CZEMUsbDevice::SetDriverLibraryName("libquasko.so");
 }
 
 TEST_F(DeviceManager, TheListCanBeReadWhileItIsScanned)

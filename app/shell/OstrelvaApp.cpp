@@ -11,9 +11,16 @@
 
 COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
 {
+    // The newest application object is the model's host, as it is the
+    // current application object.
+    m_previousModelHost = modelhost::Install(this);
 }
 
-COstrelvaApp::~COstrelvaApp() = default;
+COstrelvaApp::~COstrelvaApp()
+{
+    if (modelhost::Get() == this)
+        modelhost::Install(m_previousModelHost);
+}
 
 COstrelvaApp* COstrelvaApp::Get()
 {

@@ -2,10 +2,15 @@
 // its whole run. It holds no window, so the logic that reads it runs in
 // tests without a display; the wx application (GuiApp.h) creates and drives
 // it in the program.
+//
+// The layers below the shell never ask it for anything: they are handed
+// what they read when they are made. For the traffic model's program-wide
+// fallbacks it is the model host (ModelHost.h), installed for its lifetime.
 #pragma once
 
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
+#include "app/model/ModelHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
@@ -14,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class COstrelvaApp : public CWinApp
+class COstrelvaApp : public CWinApp, public IModelHost
 {
 public:
     // Texts of the program.
@@ -113,6 +118,13 @@ public:
     void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
     std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
+    // --- the model host ----------------------------------------------------------
+
+    CDataBlockList* GetProgramDataBlocks() override { return &GetDataBlocks(); }
+    const CDisplaySettings& GetProgramDisplaySettings() override { return m_settings.GetDisplaySettings(); }
+    bool IsQuiet() const override { return m_bQuiet != FALSE; }
+    void NoteHeaderFailure() override { m_bHeaderFailure = 1; }
+
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
     // Nonzero while the program must not open message boxes.
@@ -144,4 +156,6 @@ private:
     std::string m_restrictedGroup;
     std::function<void()> m_onBusyChange;
     std::function<BOOL()> m_closeProjects;
+    // The model host installed before this object, put back when it goes.
+    IModelHost* m_previousModelHost = nullptr;
 };

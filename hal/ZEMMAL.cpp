@@ -737,14 +737,18 @@ DWORD CZEMMAL::UpdateMemoryStatus()
 
 DWORD CZEMMAL::GetRamStatus(BYTE selector, DWORD* a, DWORD* b, DWORD* c, DWORD* d, WORD* e, LONGLONG* f)
 {
-    return GetRamStatus(selector, a, b, c, d, e, f, nullptr);
+    return RamStatus(selector, 24, a, b, c, d, e, f, nullptr);
 }
 
 DWORD CZEMMAL::GetRamStatus(BYTE selector, DWORD* a, DWORD* b, DWORD* c, DWORD* d, WORD* e, LONGLONG* f,
                             LONGLONG* g)
 {
-    // The short form asks for the reply without its last value.
-    const DWORD size = g ? 32 : 24;
+    return RamStatus(selector, 32, a, b, c, d, e, f, g);
+}
+
+DWORD CZEMMAL::RamStatus(BYTE selector, DWORD size, DWORD* a, DWORD* b, DWORD* c, DWORD* d, WORD* e, LONGLONG* f,
+                         LONGLONG* g)
+{
     return Command("GetRamStatus", "GetRamStatus", nullptr, [&]() -> DWORD {
         BYTE opcode;
         if (selector == 'R' || selector == 'r')
@@ -765,7 +769,7 @@ DWORD CZEMMAL::GetRamStatus(BYTE selector, DWORD* a, DWORD* b, DWORD* c, DWORD* 
             *e = Le16(m_ramStatus + 16);
         if (f)
             *f = static_cast<LONGLONG>(LeN(m_ramStatus + 18, 6));
-        if (g)
+        if (g && size == 32)
             *g = static_cast<LONGLONG>(LeN(m_ramStatus + 24, 8));
         return 0;
     });

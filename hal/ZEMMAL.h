@@ -199,6 +199,9 @@ private:
                              BYTE rowSize);
     DWORD DumpPtrnGenBlock(BYTE opcode, DWORD start, DWORD end, BYTE rowSize);
     DWORD PAGetStream(BYTE opcode, const char* name, BYTE* out);
+    // The RAM status reply of 24 or 32 bytes.
+    DWORD RamStatus(BYTE selector, DWORD size, DWORD* a, DWORD* b, DWORD* c, DWORD* d, WORD* e, LONGLONG* f,
+                    LONGLONG* g);
     DWORD LoadData(BYTE opcode, const CString& entry, const char* shortName, const BYTE* data, DWORD size);
 
     bool Logging() const;

@@ -92,6 +92,7 @@ public:
     CMnemonicSet& GetMnemonics() { return m_mnemonics; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    const CDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
     // "Viewer.cfg" in the configuration folder: the display settings read
     // at start and written at exit with the other configuration files.
     CString GetDisplaySettingsPath() const;

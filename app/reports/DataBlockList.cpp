@@ -6,6 +6,8 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 
+#include <filesystem>
+
 CDataBlockList::~CDataBlockList() = default;
 
 CDataBlockList& CDataBlockList::operator=(const CDataBlockList& other)
@@ -65,8 +67,12 @@ BOOL CDataBlockList::readFile(const char* path, bool report)
         }
         return FALSE;
     };
+    // The path may come from a project file: only a plain file is opened,
+    // never a pipe or a device that would keep the reader waiting.
+    std::error_code ec;
     CFile file;
-    if (!path || !*path || !file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+    if (!path || !*path || !std::filesystem::is_regular_file(path, ec) ||
+        !file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
         return cannotLoad();
     try {
         CArchive ar(&file, CArchive::load, 4096);

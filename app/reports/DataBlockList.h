@@ -41,8 +41,9 @@ public:
     void SerializeFile(CArchive& ar);
 
     // Reads a data-blocks file (4096-byte archive buffer) into the list.
-    // FALSE, and the list as it was, when the file cannot be opened, its
-    // header is refused or its content is damaged. LoadFile tells the user
+    // FALSE, and the list as it was, when the path names no plain file (a
+    // folder, a pipe or a device is not opened), its header is refused or
+    // its content is damaged. LoadFile tells the user
     // why (the header's own message, else "Could not load the following
     // DataBloack file:" and the path); ReadFile shows nothing.
     BOOL LoadFile(const char* path);

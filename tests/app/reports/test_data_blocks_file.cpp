@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,12 +99,14 @@ TEST(DataBlocksFile, AFileThatCannotBeReadLeavesTheListAsItWas)
     struct Case
     {
         const char* what;
-        Bytes bytes;        // empty: no file at all
+        Bytes bytes;        // empty: no file at all; "/" a folder, "|" a pipe
         const char* shown;  // what LoadFile tells the user
     };
     const char* const cannotLoad = "Could not load the following DataBloack file:\r\n";
     const Case cases[] = {
         {"no file", {}, cannotLoad},
+        {"a folder", {'/'}, cannotLoad},
+        {"a pipe", {'|'}, cannotLoad},
         {"another type", Concat({Header("Mnemonics"), TwoBlocks()}), "Invalid file format."},
         {"another family", Concat({Header("Data Blocks", "3", "PCI"), TwoBlocks()}), "Invalid file format."},
         {"a newer version", Concat({Header("Data Blocks", "4"), TwoBlocks()}), "Invalid file version."},
@@ -114,8 +117,13 @@ TEST(DataBlocksFile, AFileThatCannotBeReadLeavesTheListAsItWas)
         {"the second block cut short", Concat({Header(), Le32(1), Le32(2), Block("a", "1"), Le32(1)}), cannotLoad},
     };
     for (const Case& c : cases) {
-        const std::string path =
-            c.bytes.empty() ? folder.Path("missing.dat") : folder.Write("bad.dat", Text(c.bytes));
+        std::string path = folder.Path("missing.dat");
+        if (c.bytes == Bytes{'/'})
+            path = folder.Root();
+        else if (c.bytes == Bytes{'|'})
+            ::mkfifo((path = folder.Path("pipe.dat")).c_str(), 0644);
+        else if (!c.bytes.empty())
+            path = folder.Write("bad.dat", Text(c.bytes));
         for (const bool quiet : {true, false}) {
             CDataBlockList list;
             list.AddEmpty(1);

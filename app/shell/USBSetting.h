@@ -256,9 +256,14 @@ public:
     int m_nBoardVariant = 0;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
     int m_nOperatingMode = 0;
-    // Whether the Standard and Attach-Detach toolbars show at start.
+    // Whether the Standard and Attach-Detach toolbars show at start, and
+    // the Search, Viewer View and Filtering toolbars while a trace is open
+    // (the main frame keeps them in the program's configuration).
     BOOL m_bShowStandardToolbar = TRUE;
     BOOL m_bShowAttachDetachToolbar = FALSE;
+    BOOL m_bShowSearchToolbar = TRUE;
+    BOOL m_bShowViewerViewToolbar = TRUE;
+    BOOL m_bShowFilteringToolbar = TRUE;
     // Set while the default project is in use.
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.

@@ -236,6 +236,8 @@ TEST_F(StoreSavingTest, ASilentSaveDoesTheWholeWorkAndShowsNothing)
     ASSERT_TRUE(store.SaveAll(nullptr, nullptr));
     EXPECT_EQ(progress.OpenCount(), 0u);
     EXPECT_EQ(boxes.Count(), 0u);
+    // The save told the program it is not idle.
+    EXPECT_EQ(m_host.idleClears, 1);
     EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateWritten);
     for (int p = 2; p < store.GetPageCount(); ++p)
         EXPECT_EQ(store.GetPage(p)->m_nState, CTracePage::StateReleased);

@@ -106,15 +106,14 @@ bool inChild(Write write)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The program's surroundings a document needs: the application (no board,
-// in simulation) and message boxes that only print.
+// What a writing process needs: the program around the documents, message
+// boxes that only print, the item pools.
 struct SProgram
 {
-    COstrelvaApp app;
     platform::ConsoleMessageBoxes messages;
     SProgram()
     {
-        app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        ProgramHost();
         platform::SetMessageBoxHandler(&messages);
         CreateItemPools(60);
     }
@@ -150,7 +149,7 @@ bool writeCapture(const std::string& path, double packets)
     const int pages = static_cast<int>(std::ceil(packets / perPage));
     const int stallPage = pages * 97 / 100;
     std::vector<size_t> order;
-    CTransfersDoc doc;
+    CTransfersDoc doc(&ProgramHost());
     DWORD numbers[5] = {};  // transfers, splits, transactions, events, packets
     for (int p = 0; p < pages; ++p) {
         const size_t source = p == stallPage ? stallSource : static_cast<size_t>(p) % kDistinctPages;
@@ -198,7 +197,7 @@ bool writeCapture(const std::string& path, double packets)
 bool writeSaved(const std::string& capture, const std::string& path)
 {
     SProgram program;
-    CTransfersDoc doc;
+    CTransfersDoc doc(&ProgramHost());
     // A copy is opened: the capture's file stays as it was written.
     const std::string part = path + ".part";
     std::filesystem::copy_file(capture, part, std::filesystem::copy_options::overwrite_existing);
@@ -210,6 +209,16 @@ bool writeSaved(const std::string& capture, const std::string& path)
 }
 
 } // namespace
+
+ITraceDocumentHost& ProgramHost()
+{
+    static COstrelvaApp* app = [] {
+        auto* made = new COstrelvaApp;
+        made->GetAnalyzerHardware().SetSimulationMode(TRUE);
+        return made;
+    }();
+    return *app;
+}
 
 std::string BenchDataFolder()
 {

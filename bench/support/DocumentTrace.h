@@ -22,6 +22,8 @@
 
 #include <string>
 
+class ITraceDocumentHost;
+
 namespace bench_support {
 
 enum class TraceKind
@@ -44,5 +46,10 @@ STraceFacts BenchTrace(int millionPackets, TraceKind kind);
 
 // The benchmark data folder (made when missing).
 std::string BenchDataFolder();
+
+// The program around the documents of this process, as the program hands it
+// to a document it opens: its application object (no board, in
+// simulation).
+ITraceDocumentHost& ProgramHost();
 
 } // namespace bench_support

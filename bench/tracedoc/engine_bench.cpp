@@ -117,7 +117,7 @@ void BM_BuildOnOpen(benchmark::State& state)
         ResetPeakMemory();
         const auto t0 = std::chrono::steady_clock::now();
         {
-            CTransfersDoc doc;
+            CTransfersDoc doc(&bench_support::ProgramHost());
             if (!doc.OnOpenDocument(copy.c_str()))
                 state.SkipWithError("the trace did not open");
             seconds = Seconds(t0);
@@ -148,13 +148,11 @@ void BM_FirstAndLastScreen(benchmark::State& state)
     double open = 0, firstScreen = 0, lastScreen = 0, start = 0, opened = 0, peak = 0;
     int shown = 0;
     for (auto _ : state) {
-        CSplitsFilterData filter;
-        CDisplaySettings settings;
         start = bench_support::StatusMegabytes("VmRSS");
         ResetPeakMemory();
         auto t0 = std::chrono::steady_clock::now();
         {
-            CTransfersDoc doc;
+            CTransfersDoc doc(&bench_support::ProgramHost());
             if (!doc.OnOpenDocument(trace.path.c_str())) {
                 state.SkipWithError("the trace did not open");
                 break;
@@ -162,8 +160,6 @@ void BM_FirstAndLastScreen(benchmark::State& state)
             open = Seconds(t0);
             opened = bench_support::StatusMegabytes("VmRSS");
             CTraceEngine& engine = doc.GetEngine();
-            engine.SetViewFilter(&filter);
-            engine.SetDisplaySettings(&settings);
 
             shown = ShowScreen(engine, 0);
             firstScreen = Seconds(t0);

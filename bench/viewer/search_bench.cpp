@@ -62,17 +62,13 @@ void RunSearch(benchmark::State& state, const std::function<void(viewersearch::C
     int searched = 0;
     int result = 0;
     for (auto _ : state) {
-        CSplitsFilterData filter;
-        CDisplaySettings settings;
-        CTransfersDoc doc;
+        CTransfersDoc doc(&bench_support::ProgramHost());
         if (!doc.OnOpenDocument(trace.path.c_str())) {
             state.SkipWithError("the trace did not open");
             break;
         }
         CTraceStore& store = doc.GetStore();
         CTraceEngine& engine = doc.GetEngine();
-        engine.SetViewFilter(&filter);
-        engine.SetDisplaySettings(&settings);
         if (state.range(1) != 0)
             engine.SetSearchThreads(static_cast<int>(state.range(1)));
         pages = store.GetPageCount();

@@ -77,7 +77,7 @@ double Seconds(std::chrono::steady_clock::time_point since)
 // program opens it.
 struct SOpenTrace
 {
-    CTransfersDoc doc;
+    CTransfersDoc doc{&bench_support::ProgramHost()};
     bool opened = false;
 
     explicit SOpenTrace(const std::string& path = TraceFile().path) { opened = doc.OnOpenDocument(path.c_str()) != FALSE; }

@@ -452,9 +452,12 @@ void CTransfersDoc::storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceS
     navigator.SetShowNonControlTransfers(static_cast<DWORD>(m_bShowNonControl));
     navigator.Serialize(ar);
     ar.Flush();
+    // The offset is a 32-bit place in the file: only -1 means none (a table
+    // beyond 2 GB reads as negative and must stay where it is, or the new
+    // table would go over the page data).
     const LONG stored = navigator.GetPageTableOffset();
-    DWORD offset = stored < 0 || workingFile ? static_cast<DWORD>(ar.GetFile()->GetPosition())
-                                             : static_cast<DWORD>(stored);
+    DWORD offset = stored == -1 || workingFile ? static_cast<DWORD>(ar.GetFile()->GetPosition())
+                                               : static_cast<DWORD>(stored);
     const BOOL written = workingFile ? store.AppendDataFile(&ar, &offset, workingFile) : store.SaveAll(&ar, &offset);
     store.WritePageTable(offset, &ar);
     navigator.PatchPageTableOffset(static_cast<LONG>(offset), ar);

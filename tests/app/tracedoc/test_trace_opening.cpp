@@ -209,4 +209,24 @@ TEST_F(TraceOpening, SavesWriteTheWordsTheTraceHadWhereverTheTablePutsThem)
     EXPECT_EQ(m_boxes.Count(), 0u);
 }
 
+TEST_F(TraceOpening, APageTableBeyondTwoGigabytesStaysWhereItIsWhenSavedInPlace)
+{
+    SaveCapture("far.smp");
+    CTransfersDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Path("far.smp")));
+    const std::vector<std::string> digests = Digests(doc);
+    // The table's place is a 32-bit value; one past 2 GB reads as negative.
+    // (The file is sparse: the gap takes no room.)
+    constexpr DWORD kFar = 0x80000100;
+    doc.GetNavigator().SetPageTableOffset(static_cast<LONG>(kFar));
+    ASSERT_TRUE(doc.OnSaveDocument(Path("far.smp")));
+    EXPECT_EQ(static_cast<DWORD>(doc.GetNavigator().GetPageTableOffset()), kFar);
+    doc.OnCloseDocument();
+
+    CTransfersDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("far.smp")));
+    EXPECT_EQ(Digests(reopened), digests) << "the page data was not written over";
+    EXPECT_EQ(m_boxes.Count(), 0u);
+}
+
 } // namespace

@@ -28,6 +28,7 @@ namespace {
 std::mutex g_sourceMutex;
 CZemIpHlpApi::AdapterSource g_source;
 CString g_configFolder;
+CZemIpHlpApi::AddressProbe g_probe;
 
 using Clock = std::chrono::steady_clock;
 
@@ -69,6 +70,12 @@ void CZemIpHlpApi::SetAdapterSource(AdapterSource source)
 {
     std::lock_guard<std::mutex> lock(g_sourceMutex);
     g_source = std::move(source);
+}
+
+void CZemIpHlpApi::SetAddressProbe(AddressProbe probe)
+{
+    std::lock_guard<std::mutex> lock(g_sourceMutex);
+    g_probe = std::move(probe);
 }
 
 void CZemIpHlpApi::SetConfigFolder(const CString& folder)
@@ -316,8 +323,20 @@ DWORD CZemIpHlpApi::ZemSendARP(DWORD dest, DWORD src, BYTE* mac, ULONG* length)
 {
     if (!mac || !length || *length < 6)
         return ZEM_IPH_E_NO_ANSWER;
-    const int ifIndex = GetSelectedAdapterIndex();
     BYTE answer[6] = {};
+    AddressProbe probe;
+    {
+        std::lock_guard<std::mutex> lock(g_sourceMutex);
+        probe = g_probe;
+    }
+    if (probe) {
+        if (probe(dest, answer) != 0)
+            return ZEM_IPH_E_NO_ANSWER;
+        std::memcpy(mac, answer, 6);
+        *length = 6;
+        return 0;
+    }
+    const int ifIndex = GetSelectedAdapterIndex();
     int result = ProbeWithArp(dest, src, ifIndex, answer);
     if (result < 0)
         result = ProbeWithNeighbour(dest, src, ifIndex, answer);

@@ -98,6 +98,11 @@ public:
     // Asks who holds dest: 0 and the 6-byte answer, or 31 when nobody
     // answered in time (or the probe could not be made).
     DWORD ZemSendARP(DWORD dest, DWORD src, BYTE* mac, ULONG* length);
+    // Who answers for an address: 0 and the MAC, or non-zero when nobody
+    // does. Tests hand in their own; an empty function restores the probe of
+    // the network.
+    using AddressProbe = std::function<DWORD(DWORD ip, BYTE mac[6])>;
+    static void SetAddressProbe(AddressProbe probe);
     // How long an address probe waits for its answer (1000 ms).
     void SetProbeTimeout(DWORD ms) { m_probeTimeoutMs = ms; }
 

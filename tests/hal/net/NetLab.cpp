@@ -180,6 +180,7 @@ DhcpServer::DhcpServer(std::vector<std::string> extra)
                                      "--user=root",
                                      "--group=root",
                                      "--dhcp-authoritative",
+                                     "--no-ping",
                                      "--dhcp-range=192.0.2.100,192.0.2.150,255.255.255.0,2m",
                                      "--dhcp-leasefile=" + m_folder + "/leases",
                                      "--pid-file=" + m_folder + "/pid"};

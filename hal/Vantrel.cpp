@@ -4,6 +4,7 @@
 #include "hal/ZEMEEPROM.h"
 #include "hal/ZEMEppDevice.h"
 #include "hal/ZEMLog.h"
+#include "hal/ZEMRemoteDevice.h"
 #include "hal/ZEMTcpDevice.h"
 #include "hal/ZEMUsbDevice.h"
 
@@ -46,6 +47,9 @@ DWORD CVantrel::Initialize(BYTE portType, int notifyWindow, CString serverName, 
         break;
     case ZEM_PORT_EPP:
         transport = std::make_unique<CZEMEppDevice>();
+        break;
+    case ZEM_PORT_REMOTE:
+        transport = std::make_unique<CZEMRemoteDevice>();
         break;
     default:
         return ZEM_HAL_E_NO_TRANSPORT;

@@ -320,7 +320,7 @@ namespace {
 
 // The sequence holds the placeholder and at most 254 fields; field numbers
 // go up to 255.
-constexpr INT_PTR kMaxSequence = 255;
+constexpr INT_PTR kMaxSequence = CAdvAnlzPacket::MaxFields + 1;
 constexpr INT_PTR kMaxFieldNumber = 255;
 
 } // namespace

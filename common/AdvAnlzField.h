@@ -136,6 +136,9 @@ protected:
 class CAdvAnlzPacket : public CObject
 {
 public:
+    // The most fields a packet holds (sequence positions 1..254).
+    static constexpr int MaxFields = 254;
+
     CAdvAnlzPacket();
     // Clone every field of the source into the same slot.
     CAdvAnlzPacket(const CAdvAnlzPacket& other);

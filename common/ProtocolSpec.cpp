@@ -1,5 +1,6 @@
 #include "common/ProtocolSpec.h"
 
+#include "common/AdvAnlzTools.h"
 #include "common/ProtocolPacket.h"
 #include "common/StreamString.h"
 #include "platform/Archive.h"
@@ -198,18 +199,15 @@ SFieldOptionList::~SFieldOptionList()
         delete option;
 }
 
-SFieldOption* SFieldOptionList::Add(const CString& name, WORD optionId, const CAdvAnlzData& value,
-                                    const CString& abbr)
+int SFieldOptionList::AddOptionRange(const CString& name, WORD optionId, const CAdvAnlzData& lowest,
+                                     const CAdvAnlzData& highest, const CString& abbr)
 {
-    return Add(name, optionId, value, value, abbr);
+    return static_cast<int>(m_Options.Add(new SFieldOption(name, optionId, lowest, highest, abbr)));
 }
 
-SFieldOption* SFieldOptionList::Add(const CString& name, WORD optionId, const CAdvAnlzData& lowest,
-                                    const CAdvAnlzData& highest, const CString& abbr)
+int SFieldOptionList::AddOption(const CString& name, WORD optionId, const CAdvAnlzData& value, const CString& abbr)
 {
-    auto* option = new SFieldOption(name, optionId, lowest, highest, abbr);
-    m_Options.Add(option);
-    return option;
+    return AddOptionRange(name, optionId, value, value, abbr);
 }
 
 // --- CProtocolSpec ------------------------------------------------------------------
@@ -346,19 +344,32 @@ void CProtocolSpec::InitDirections()
 
 const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& attr)
 {
-    INT_PTR at = 0;
-    for (; at < m_FieldRefs.GetSize(); ++at) {
-        const SSpecFieldAttr* kept = m_FieldRefs[at];
-        if (*kept == attr)
+    return KeepFieldReference(attr, attr.m_dwStartBit, attr.m_dwLength);
+}
+
+const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length)
+{
+    // The kept copies are ordered by descending id: the copies of this id
+    // start at the first whose id is not greater, and a new copy goes after
+    // the last of them.
+    const WORD id = attr.m_wFieldId;
+    SSpecFieldAttr* const* at = std::partition_point(
+        m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId > id; });
+    for (; at != m_FieldRefs.end() && (*at)->m_wFieldId == id; ++at) {
+        const SSpecFieldAttr* kept = *at;
+        if (kept->m_dwStartBit == startBit && kept->m_dwLength == length && kept->m_dwMinLength == attr.m_dwMinLength &&
+            kept->m_dwMaxLength == attr.m_dwMaxLength)
             return kept;
-        if (kept->m_wFieldId < attr.m_wFieldId)
-            break;
     }
+    const INT_PTR index = at - m_FieldRefs.begin();
     // Nothing is entered when memory runs out, so every kept entry is a
     // real copy.
     auto* copy = new (std::nothrow) SSpecFieldAttr(attr);
-    if (copy)
-        m_FieldRefs.InsertAt(at, copy);
+    if (copy) {
+        copy->m_dwStartBit = startBit;
+        copy->m_dwLength = length;
+        m_FieldRefs.InsertAt(index, copy);
+    }
     return copy;
 }
 
@@ -372,19 +383,40 @@ void CProtocolSpec::Clean()
     m_OptionLists.RemoveAll();
 }
 
-BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId)
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId,
+                                 FieldByteOrder order, CAdvAnlzData* value)
 {
     const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
-    return defaults ? AddNextField(data, packet, fieldId, defaults->m_dwLength) : 0;
+    if (!defaults) {
+        if (value)
+            value->Clean();
+        return 0;
+    }
+    return AddNextField(data, packet, fieldId, defaults->m_dwLength, order, value);
 }
 
-BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length)
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length,
+                                 FieldByteOrder order, CAdvAnlzData* value)
 {
     const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
-    if (!defaults)
+    // A packet holds at most CAdvAnlzPacket::MaxFields fields: a field it
+    // cannot take is not read.
+    if (!defaults || packet.GetNumberOfFields() >= CAdvAnlzPacket::MaxFields) {
+        if (value)
+            value->Clean();
         return 0;
-    SSpecFieldAttr attr(*defaults);
-    attr.m_dwStartBit = packet.GetPacketLength();
-    const CAdvAnlzData bits = data.GetBits(attr.m_dwStartBit, length);
-    return packet.AddField(bits, GetFieldReference(attr));
+    }
+    const DWORD startBit = packet.GetPacketLength();
+    CAdvAnlzData bits = data.GetBits(startBit, length);
+    const DWORD taken = bits.GetLength();
+    if (order == FieldBytesReversed && taken > 8)
+        bits = CAdvAnlzTools().RevertByteOrder(bits);
+    const BYTE position = packet.AddField(bits, KeepFieldReference(*defaults, startBit, taken));
+    if (value) {
+        if (position)
+            *value = bits;
+        else
+            value->Clean();
+    }
+    return position;
 }

@@ -171,8 +171,8 @@ TEST(ProtocolSpec, OptionOfAValueByNumber)
 {
     CBareSpec spec;
     auto* list = new SFieldOptionList(100);
-    list->Add("Low", 1, CAdvAnlzData(0, 8), CAdvAnlzData(3, 8));
-    list->Add("High", 2, CAdvAnlzData(4, 8), CAdvAnlzData(0xFF, 8), "HI");
+    EXPECT_EQ(0, list->AddOptionRange("Low", 1, CAdvAnlzData(0, 8), CAdvAnlzData(3, 8)));
+    EXPECT_EQ(1, list->AddOptionRange("High", 2, CAdvAnlzData(4, 8), CAdvAnlzData(0xFF, 8), "HI"));
     spec.AddFieldOptionList(list);
 
     EXPECT_STREQ("Low", spec.GetFieldOptionName(100, CAdvAnlzData(2, 8)));
@@ -188,7 +188,7 @@ TEST(ProtocolSpec, OptionOfAValueByNumber)
     // A second list for the same field: its match wins; values it does not
     // hold still find the first list's.
     auto* more = new SFieldOptionList(100);
-    more->Add("Two", 3, CAdvAnlzData(2, 8));
+    EXPECT_EQ(0, more->AddOption("Two", 3, CAdvAnlzData(2, 8)));
     spec.AddFieldOptionList(more);
     EXPECT_STREQ("Two", spec.GetFieldOptionName(100, CAdvAnlzData(2, 8)));
     EXPECT_STREQ("Low", spec.GetFieldOptionName(100, CAdvAnlzData(1, 8)));
@@ -287,6 +287,77 @@ TEST(ProtocolSpec, GenericFieldsOfTheBase)
     EXPECT_STREQ("Payload bytes that follow", spec.GetFieldDescription(testdecoder::kLengthId, nullptr));
     ASSERT_EQ(4, spec.GetNumberOfLayerFields());
     EXPECT_STREQ("Status", spec.GetLayerFieldName(spec.GetLayerFieldId(2)));
+}
+
+// The field reader over a spec of two fields: a 16-bit word and an 8-bit
+// byte.
+class CReaderSpec : public CBareSpec
+{
+public:
+    static constexpr WORD kWordId = 32000;
+    static constexpr WORD kByteId = 32001;
+
+    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override
+    {
+        static const SSpecFieldAttr word(kWordId, "Word", "w", "", 0, 16);
+        static const SSpecFieldAttr byte(kByteId, "Byte", "b", "", 0, 8);
+        if (fieldId == kWordId)
+            return &word;
+        if (fieldId == kByteId)
+            return &byte;
+        return CProtocolSpec::GetDefaultFieldAttr(fieldId);
+    }
+
+    using CProtocolSpec::AddNextField;
+};
+
+TEST(FieldReader, FieldsLieEndToEndAndRecordTheBitsTaken)
+{
+    CReaderSpec spec;
+    CProtocolPacket packet;
+    const CAdvAnlzData data(0x00BB'AA34'12ULL, 40);  // 12 34 AA BB 00
+    CAdvAnlzData value;
+    ASSERT_EQ(1, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesAsCaptured, &value));
+    EXPECT_EQ(0x3412u, value.Cast16Bits());
+    ASSERT_EQ(2, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesReversed, &value));
+    EXPECT_EQ(0xAABBu, value.Cast16Bits());  // sent most significant byte first
+    // Eight bits are never reversed; the reader follows the packet's length.
+    ASSERT_EQ(3, spec.AddNextField(data, packet, CReaderSpec::kByteId, FieldBytesReversed, &value));
+    EXPECT_EQ(8u, value.GetLength());
+    // Past the end: an empty field whose attribute says 0 bits.
+    ASSERT_EQ(4, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesAsCaptured, &value));
+    EXPECT_TRUE(value.IsClean());
+
+    const DWORD starts[] = {0, 16, 32, 40};
+    const DWORD lengths[] = {16, 16, 8, 0};
+    for (BYTE n = 1; n <= 4; ++n) {
+        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
+        ASSERT_NE(nullptr, attr);
+        EXPECT_EQ(starts[n - 1], attr->m_dwStartBit) << int(n);
+        EXPECT_EQ(lengths[n - 1], attr->m_dwLength) << int(n);
+        EXPECT_STREQ(n == 3 ? "Byte" : "Word", attr->m_strName);
+    }
+    // A field cut short by the end of the data: as many bits as remain.
+    CProtocolPacket cut;
+    spec.AddNextField(CAdvAnlzData(0x0102, 12), cut, CReaderSpec::kWordId, FieldBytesAsCaptured, &value);
+    EXPECT_EQ(12u, cut.GetFieldExtraAttr(1)->m_dwLength);
+    // An id without an attribute adds nothing.
+    EXPECT_EQ(0, spec.AddNextField(data, cut, 4242, FieldBytesAsCaptured, &value));
+    EXPECT_EQ(1, cut.GetNumberOfFields());
+}
+
+TEST(FieldReader, AFullPacketTakesNoMoreFields)
+{
+    CReaderSpec spec;
+    CProtocolPacket packet;
+    const CAdvAnlzData data(CByteArray(), 0);
+    for (int i = 0; i < CAdvAnlzPacket::MaxFields; ++i)
+        ASSERT_NE(0, spec.AddNextField(data, packet, CReaderSpec::kByteId));
+    CAdvAnlzData value(0xFF, 8);
+    EXPECT_EQ(0, spec.AddNextField(CAdvAnlzData(0xFFFF, 16), packet, CReaderSpec::kWordId, FieldBytesAsCaptured,
+                                   &value));
+    EXPECT_TRUE(value.IsClean());
+    EXPECT_EQ(CAdvAnlzPacket::MaxFields, packet.GetNumberOfFields());
 }
 
 class CCountedSpec : public CSingleProtocolSpec<CCountedSpec>

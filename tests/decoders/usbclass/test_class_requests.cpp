@@ -100,6 +100,17 @@ TEST(ClassRequest, CodesWithoutARowTakeTheReservedRow)
     }
 }
 
+TEST(ClassRequest, RequestsWithoutADataStageReadNoneOfTheData)
+{
+    for (BYTE code : {0x04, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x22, 0x23, 0x32, 0x39, 0x43, 0x50}) {
+        const CCommunicationClassPacket packet = Decode(ClassSetup(code, 1, 2), {0x01, 0x02});
+        EXPECT_EQ(0, packet.GetNumberOfResponseFields()) << int(code);
+        EXPECT_EQ(0, packet.GetHasResponse()) << int(code);
+        EXPECT_STREQ("", packet.GetResponseName()) << int(code);
+        EXPECT_EQ(64u, packet.GetPacketLength()) << int(code);
+    }
+}
+
 TEST(ClassRequest, FeatureSelectorChoosesTheDataStage)
 {
     struct Case

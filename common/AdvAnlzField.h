@@ -32,6 +32,8 @@ public:
     CAdvAnlzField(const CAdvAnlzField& other);
     CAdvAnlzField(const CByteArray& bytes, DWORD bits, const void* attr = nullptr);
     explicit CAdvAnlzField(const CAdvAnlzData& data, const void* attr = nullptr);
+    // Takes the data's bits without copying them.
+    explicit CAdvAnlzField(CAdvAnlzData&& data, const void* attr = nullptr);
     ~CAdvAnlzField() override;
 
     // Copies data, attribute and stream version.
@@ -149,6 +151,8 @@ public:
     // sequence position (0, or at or past the end, appends). Returns the
     // position used, 0 when no field could be added.
     virtual BYTE AddField(const CAdvAnlzData& data, const void* attr, BYTE position = 0);
+    // The same, the field taking the data's bits without copying them.
+    virtual BYTE AddField(CAdvAnlzData&& data, const void* attr, BYTE position = 0);
     // Sets the field's data (the field's SetData); the new bit count, 0
     // when there is no such field.
     virtual DWORD SetFieldData(BYTE fieldNumber, const CAdvAnlzData& data);
@@ -210,6 +214,7 @@ public:
 
     // Adds a masked field, all don't-care.
     BYTE AddField(const CAdvAnlzData& data, const void* attr, BYTE position = 0) override;
+    BYTE AddField(CAdvAnlzData&& data, const void* attr, BYTE position = 0) override;
 
     // The field's SetMask result; 0 when there is no such field.
     virtual DWORD SetFieldMask(BYTE fieldNumber, const CAdvAnlzData& mask);

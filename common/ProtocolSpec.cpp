@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <utility>
 #include <new>
 
 namespace {
@@ -349,17 +350,25 @@ const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& att
 
 const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length)
 {
+    const WORD id = attr.m_wFieldId;
+    const auto same = [&](const SSpecFieldAttr* kept) {
+        return kept->m_wFieldId == id && kept->m_dwStartBit == startBit && kept->m_dwLength == length &&
+               kept->m_dwMinLength == attr.m_dwMinLength && kept->m_dwMaxLength == attr.m_dwMaxLength;
+    };
+    const size_t slot = (id * 31u + startBit * 7u + length) % m_RecentRefs.size();
+    if (m_RecentRefs[slot] && same(m_RecentRefs[slot]))
+        return m_RecentRefs[slot];
+
     // The kept copies are ordered by descending id: the copies of this id
     // start at the first whose id is not greater, and a new copy goes after
     // the last of them.
-    const WORD id = attr.m_wFieldId;
     SSpecFieldAttr* const* at = std::partition_point(
         m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId > id; });
     for (; at != m_FieldRefs.end() && (*at)->m_wFieldId == id; ++at) {
-        const SSpecFieldAttr* kept = *at;
-        if (kept->m_dwStartBit == startBit && kept->m_dwLength == length && kept->m_dwMinLength == attr.m_dwMinLength &&
-            kept->m_dwMaxLength == attr.m_dwMaxLength)
-            return kept;
+        if (same(*at)) {
+            m_RecentRefs[slot] = *at;
+            return *at;
+        }
     }
     const INT_PTR index = at - m_FieldRefs.begin();
     // Nothing is entered when memory runs out, so every kept entry is a
@@ -369,12 +378,14 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
         copy->m_dwStartBit = startBit;
         copy->m_dwLength = length;
         m_FieldRefs.InsertAt(index, copy);
+        m_RecentRefs[slot] = copy;
     }
     return copy;
 }
 
 void CProtocolSpec::Clean()
 {
+    m_RecentRefs.fill(nullptr);
     for (SSpecFieldAttr* attr : m_FieldRefs)
         delete attr;
     m_FieldRefs.RemoveAll();
@@ -383,40 +394,61 @@ void CProtocolSpec::Clean()
     m_OptionLists.RemoveAll();
 }
 
-BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId,
-                                 FieldByteOrder order, CAdvAnlzData* value)
+SFieldCursor::SFieldCursor(const CAdvAnlzData& data, CProtocolPacket& packet)
+    : data(data), packet(packet), startBit(packet.GetPacketLength())
 {
-    const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
-    if (!defaults) {
-        if (value)
-            value->Clean();
-        return 0;
-    }
-    return AddNextField(data, packet, fieldId, defaults->m_dwLength, order, value);
+}
+
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId,
+                                 FieldByteOrder order, ULONGLONG* number)
+{
+    SFieldCursor cursor(data, packet);
+    return ReadNextField(cursor, fieldId, order, number);
 }
 
 BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length,
-                                 FieldByteOrder order, CAdvAnlzData* value)
+                                 FieldByteOrder order, ULONGLONG* number)
 {
+    SFieldCursor cursor(data, packet);
+    return ReadNextField(cursor, fieldId, length, order, number);
+}
+
+BYTE CProtocolSpec::ReadNextField(SFieldCursor& cursor, WORD fieldId, FieldByteOrder order, ULONGLONG* number)
+{
+    if (number)
+        *number = 0;
     const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
+    return defaults ? ReadField(cursor, *defaults, defaults->m_dwLength, order, number) : 0;
+}
+
+BYTE CProtocolSpec::ReadNextField(SFieldCursor& cursor, WORD fieldId, DWORD length, FieldByteOrder order,
+                                  ULONGLONG* number)
+{
+    if (number)
+        *number = 0;
+    const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
+    return defaults ? ReadField(cursor, *defaults, length, order, number) : 0;
+}
+
+BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length,
+                              FieldByteOrder order, ULONGLONG* number)
+{
     // A packet holds at most CAdvAnlzPacket::MaxFields fields: a field it
     // cannot take is not read.
-    if (!defaults || packet.GetNumberOfFields() >= CAdvAnlzPacket::MaxFields) {
-        if (value)
-            value->Clean();
+    if (cursor.packet.GetNumberOfFields() >= CAdvAnlzPacket::MaxFields)
         return 0;
-    }
-    const DWORD startBit = packet.GetPacketLength();
-    CAdvAnlzData bits = data.GetBits(startBit, length);
+    const DWORD startBit = cursor.startBit;
+    CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
     const DWORD taken = bits.GetLength();
     if (order == FieldBytesReversed && taken > 8)
         bits = CAdvAnlzTools().RevertByteOrder(bits);
-    const BYTE position = packet.AddField(bits, KeepFieldReference(*defaults, startBit, taken));
-    if (value) {
-        if (position)
-            *value = bits;
-        else
-            value->Clean();
+    const DWORD stored = bits.GetLength();
+    const ULONGLONG value = number ? bits.Cast64Bits() : 0;
+    const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken));
+    if (position) {
+        cursor.startBit += stored;
+        if (number)
+            *number = value;
     }
     return position;
 }

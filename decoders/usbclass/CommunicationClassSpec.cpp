@@ -132,8 +132,9 @@ DWORD ScaledLength(WORD count, DWORD unitBits)
     return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
 }
 
-// The length to read a data-stage field with; 0 for its default length.
-DWORD LengthOf(const SRead& read, WORD requestLength, const CAdvAnlzData& previous)
+// The length to read a data-stage field with, given wLength and the value
+// of the field before; 0 for its default length.
+DWORD LengthOf(const SRead& read, WORD requestLength, WORD previous)
 {
     switch (read.rule) {
     case Length::Default:
@@ -145,7 +146,7 @@ DWORD LengthOf(const SRead& read, WORD requestLength, const CAdvAnlzData& previo
     case Length::RequestAddresses:
         return ScaledLength(requestLength, 48);
     case Length::MaskBytes:
-        return ScaledLength(previous.Cast16Bits(), 8);
+        return ScaledLength(previous, 8);
     case Length::Rest:
         return CProtocolSpec::RestOfData;
     }
@@ -220,60 +221,57 @@ CString CCommunicationClassSpec::GetLayerFieldName(WORD fieldId) const
     return kFieldBlock.NameOf(fieldId);
 }
 
-DWORD CCommunicationClassSpec::ReadField(const CAdvAnlzData& data, CReqRespProtocolPacket& packet, WORD fieldId,
-                                         CAdvAnlzData& value, DWORD length)
+BYTE CCommunicationClassSpec::ReadField(SFieldCursor& cursor, WORD fieldId, ULONGLONG* number, DWORD length)
 {
-    if (length == 0)
-        AddNextField(data, packet, fieldId, FieldBytesAsCaptured, &value);
-    else
-        AddNextField(data, packet, fieldId, length, FieldBytesAsCaptured, &value);
-    return value.GetLength();
+    return length == 0 ? ReadNextField(cursor, fieldId, FieldBytesAsCaptured, number)
+                       : ReadNextField(cursor, fieldId, length, FieldBytesAsCaptured, number);
 }
 
 DWORD CCommunicationClassSpec::ReadRequestFields(const CAdvAnlzData& data, CReqRespProtocolPacket& packet)
 {
     const int before = packet.GetNumberOfFields();
+    SFieldCursor cursor(data, packet);
+    const DWORD startBit = cursor.startBit;
     if (data.GetLength() == 0) {
         packet.SetNumberOfRequestFields(0);
         packet.SetNumberOfResponseFields(0);
         return 0;
     }
-    DWORD bits = 0;
-    CAdvAnlzData value;
     // bmRequestType low bits first, then bRequest.
-    for (WORD id : {CdcRecipient, CdcType, CdcDirection, CdcRequest})
-        bits += ReadField(data, packet, id, value);
-    const SRequestRow& row = RequestRow(value.Cast8Bits());
+    ULONGLONG request = 0;
+    ReadField(cursor, CdcRecipient);
+    ReadField(cursor, CdcType);
+    ReadField(cursor, CdcDirection);
+    ReadField(cursor, CdcRequest, &request);
+    const SRequestRow& row = RequestRow(static_cast<BYTE>(request));
 
-    CAdvAnlzData selector;
+    ULONGLONG selector = 0;
     for (WORD id : row.value) {
         if (id == 0)
             break;
-        bits += ReadField(data, packet, id, value);
-        if (id == CdcFeatureSelector)
-            selector = value;
+        ReadField(cursor, id, id == CdcFeatureSelector ? &selector : nullptr);
     }
-    bits += ReadField(data, packet, CdcInterface, value);
-    bits += ReadField(data, packet, row.lengthField, value);
-    const WORD requestLength = value.Cast16Bits();
+    ULONGLONG length = 0;
+    ReadField(cursor, CdcInterface);
+    ReadField(cursor, row.lengthField, &length);
     const int requestFields = packet.GetNumberOfFields() - before;
 
     switch (row.stage) {
     case Stage::Fields: {
-        CAdvAnlzData previous;
+        ULONGLONG previous = 0;
         for (const SRead& read : row.data) {
             if (read.id == 0)
                 break;
-            bits += ReadField(data, packet, read.id, value, LengthOf(read, requestLength, previous));
-            previous = value;
+            const DWORD bits = LengthOf(read, static_cast<WORD>(length), static_cast<WORD>(previous));
+            ReadField(cursor, read.id, &previous, bits);
         }
         break;
     }
     case Stage::ByFeatureSelector:
-        bits += ReadCommFeatureFields(data, packet, selector.Cast8Bits());
+        ReadCommFeatureFields(cursor, static_cast<BYTE>(selector));
         break;
     case Stage::LineStatus:
-        bits += ReadLineParamFields(data, packet);
+        ReadLineParamFields(cursor);
         break;
     }
 
@@ -285,47 +283,37 @@ DWORD CCommunicationClassSpec::ReadRequestFields(const CAdvAnlzData& data, CReqR
     if (responseFields > 0 && row.responseName)
         packet.SetResponseName(row.responseName);
     packet.SetRequestName(row.requestName);
-    return bits;
+    return cursor.startBit - startBit;
 }
 
-DWORD CCommunicationClassSpec::ReadCommFeatureFields(const CAdvAnlzData& data, CReqRespProtocolPacket& packet,
-                                                     BYTE selector)
+void CCommunicationClassSpec::ReadCommFeatureFields(SFieldCursor& cursor, BYTE selector)
 {
-    DWORD bits = 0;
-    CAdvAnlzData value;
     if (selector == kAbstractState) {
         for (WORD id : {CdcIdleSetting, CdcDataMultiplexed, CdcAbstractStateReserved})
-            bits += ReadField(data, packet, id, value);
+            ReadField(cursor, id);
     } else if (selector == kCountrySetting) {
-        bits += ReadField(data, packet, CdcCountryCode, value);
+        ReadField(cursor, CdcCountryCode);
     }
-    return bits;
 }
 
-DWORD CCommunicationClassSpec::ReadLineParamFields(const CAdvAnlzData& data, CReqRespProtocolPacket& packet)
+void CCommunicationClassSpec::ReadLineParamFields(SFieldCursor& cursor)
 {
-    DWORD bits = 0;
-    CAdvAnlzData value;
-    WORD structureLength = 0;
-    for (WORD id : kLineStatusFields) {
-        bits += ReadField(data, packet, id, value);
-        if (id == CdcLineStatusLength)
-            structureLength = value.Cast16Bits();
-    }
+    ULONGLONG structureLength = 0;
+    for (WORD id : kLineStatusFields)
+        ReadField(cursor, id, id == CdcLineStatusLength ? &structureLength : nullptr);
     // The call states the structure's length announces, four bytes each,
     // a part of one counting whole. They are read while data remains and a
     // whole call state fits in the packet: a length that runs past the data
     // makes no empty entries.
-    const int16_t extra = static_cast<int16_t>(structureLength - kLineStatusBytes);
+    const int16_t extra = static_cast<int16_t>(static_cast<WORD>(structureLength) - kLineStatusBytes);
     int callStates = extra > 0 ? (extra + 3) / 4 : 0;
     for (; callStates > 0; --callStates) {
-        if (packet.GetPacketLength() >= data.GetLength() ||
-            packet.GetNumberOfFields() + static_cast<int>(std::size(kCallStateFields)) > CAdvAnlzPacket::MaxFields)
+        if (!cursor.DataRemains() ||
+            cursor.packet.GetNumberOfFields() + static_cast<int>(std::size(kCallStateFields)) > CAdvAnlzPacket::MaxFields)
             break;
         for (WORD id : kCallStateFields)
-            bits += ReadField(data, packet, id, value);
+            ReadField(cursor, id);
     }
-    return bits;
 }
 
 // --- CCommunicationClassPacket ----------------------------------------------------------

@@ -135,15 +135,14 @@ private:
     // Appends the option lists of the spec's fields.
     void InitOptions();
     // Reads one field of the default length, or of length bits when length
-    // is not 0; returns the bits taken and sets value to the field's value.
-    DWORD ReadField(const CAdvAnlzData& data, CReqRespProtocolPacket& packet, WORD fieldId, CAdvAnlzData& value,
-                    DWORD length = 0);
+    // is not 0; number, when given, receives the field's value. The field's
+    // sequence position, 0 when the packet holds no more.
+    BYTE ReadField(SFieldCursor& cursor, WORD fieldId, ULONGLONG* number = nullptr, DWORD length = 0);
     // The data stage of GET_COMM_FEATURE and SET_COMM_FEATURE, chosen by
     // the feature selector; and of GET_LINE_PARMS, the line status with its
     // call states.
-    // Both return the bits read.
-    DWORD ReadCommFeatureFields(const CAdvAnlzData& data, CReqRespProtocolPacket& packet, BYTE selector);
-    DWORD ReadLineParamFields(const CAdvAnlzData& data, CReqRespProtocolPacket& packet);
+    void ReadCommFeatureFields(SFieldCursor& cursor, BYTE selector);
+    void ReadLineParamFields(SFieldCursor& cursor);
 };
 
 class CCommunicationClassPacket : public CReqRespProtocolPacket

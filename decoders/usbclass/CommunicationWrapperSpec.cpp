@@ -63,27 +63,28 @@ DWORD CCommunicationWrapperSpec::ReadElements(const CAdvAnlzData& data, CReqResp
     if (data.GetLength() == 0)
         return 0;
     packet.SetRequestName("CommunicationWrapper");
-    const auto remains = [&] { return packet.GetPacketLength() < data.GetLength(); };
+    SFieldCursor cursor(data, packet);
+    const DWORD startBit = cursor.startBit;
 
-    CAdvAnlzData size;
-    AddNextField(data, packet, WrapperSize, FieldBytesAsCaptured, &size);
-    if (!remains())
-        return packet.GetPacketLength();
-    const WORD sizeBytes = size.Cast16Bits();
+    ULONGLONG size = 0;
+    ReadNextField(cursor, WrapperSize, FieldBytesAsCaptured, &size);
+    if (!cursor.DataRemains())
+        return cursor.startBit - startBit;
+    const WORD sizeBytes = static_cast<WORD>(size);
     const DWORD payloadBits = sizeBytes >= kHeaderBytes ? 8u * (sizeBytes - kHeaderBytes) : 0;
 
-    AddNextField(data, packet, WrapperDestination);
-    if (!remains())
-        return packet.GetPacketLength();
-    AddNextField(data, packet, WrapperSource);
-    if (!remains())
-        return packet.GetPacketLength();
+    ReadNextField(cursor, WrapperDestination);
+    if (!cursor.DataRemains())
+        return cursor.startBit - startBit;
+    ReadNextField(cursor, WrapperSource);
+    if (!cursor.DataRemains())
+        return cursor.startBit - startBit;
     // A payload of no announced length takes the field's default.
     if (payloadBits)
-        AddNextField(data, packet, WrapperData, payloadBits);
+        ReadNextField(cursor, WrapperData, payloadBits);
     else
-        AddNextField(data, packet, WrapperData);
-    return packet.GetPacketLength();
+        ReadNextField(cursor, WrapperData);
+    return cursor.startBit - startBit;
 }
 
 // --- CCommunicationWrapperPacket ----------------------------------------------------------

@@ -60,9 +60,9 @@ public:
         AddNextField(data, packet, kCodeId);
 
         // The length arrives most significant byte first.
-        CAdvAnlzData lengthValue;
+        ULONGLONG lengthValue = 0;
         AddNextField(data, packet, kLengthId, FieldBytesReversed, &lengthValue);
-        const WORD length = lengthValue.Cast16Bits();
+        const WORD length = static_cast<WORD>(lengthValue);
 
         AddNextField(data, packet, kStatusId);
         const DWORD payloadBits = 8u * length;

@@ -316,17 +316,20 @@ TEST(FieldReader, FieldsLieEndToEndAndRecordTheBitsTaken)
     CReaderSpec spec;
     CProtocolPacket packet;
     const CAdvAnlzData data(0x00BB'AA34'12ULL, 40);  // 12 34 AA BB 00
+    ULONGLONG number = 1;
+    ASSERT_EQ(1, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesAsCaptured, &number));
+    EXPECT_EQ(0x3412u, number);
+    ASSERT_EQ(2, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesReversed, &number));
+    EXPECT_EQ(0xAABBu, number);  // sent most significant byte first
     CAdvAnlzData value;
-    ASSERT_EQ(1, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesAsCaptured, &value));
-    EXPECT_EQ(0x3412u, value.Cast16Bits());
-    ASSERT_EQ(2, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesReversed, &value));
-    EXPECT_EQ(0xAABBu, value.Cast16Bits());  // sent most significant byte first
+    packet.GetFieldData(2, value);
+    EXPECT_EQ(0xAABBu, value.Cast16Bits());
     // Eight bits are never reversed; the reader follows the packet's length.
-    ASSERT_EQ(3, spec.AddNextField(data, packet, CReaderSpec::kByteId, FieldBytesReversed, &value));
-    EXPECT_EQ(8u, value.GetLength());
+    ASSERT_EQ(3, spec.AddNextField(data, packet, CReaderSpec::kByteId, FieldBytesReversed, &number));
+    EXPECT_EQ(0u, number);
     // Past the end: an empty field whose attribute says 0 bits.
-    ASSERT_EQ(4, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesAsCaptured, &value));
-    EXPECT_TRUE(value.IsClean());
+    ASSERT_EQ(4, spec.AddNextField(data, packet, CReaderSpec::kWordId));
+    EXPECT_EQ(0u, packet.GetFieldLength(4));
 
     const DWORD starts[] = {0, 16, 32, 40};
     const DWORD lengths[] = {16, 16, 8, 0};
@@ -339,10 +342,10 @@ TEST(FieldReader, FieldsLieEndToEndAndRecordTheBitsTaken)
     }
     // A field cut short by the end of the data: as many bits as remain.
     CProtocolPacket cut;
-    spec.AddNextField(CAdvAnlzData(0x0102, 12), cut, CReaderSpec::kWordId, FieldBytesAsCaptured, &value);
+    spec.AddNextField(CAdvAnlzData(0x0102, 12), cut, CReaderSpec::kWordId, FieldBytesReversed, &number);
     EXPECT_EQ(12u, cut.GetFieldExtraAttr(1)->m_dwLength);
     // An id without an attribute adds nothing.
-    EXPECT_EQ(0, spec.AddNextField(data, cut, 4242, FieldBytesAsCaptured, &value));
+    EXPECT_EQ(0, spec.AddNextField(data, cut, 4242, FieldBytesAsCaptured, &number));
     EXPECT_EQ(1, cut.GetNumberOfFields());
 }
 
@@ -353,10 +356,10 @@ TEST(FieldReader, AFullPacketTakesNoMoreFields)
     const CAdvAnlzData data(CByteArray(), 0);
     for (int i = 0; i < CAdvAnlzPacket::MaxFields; ++i)
         ASSERT_NE(0, spec.AddNextField(data, packet, CReaderSpec::kByteId));
-    CAdvAnlzData value(0xFF, 8);
+    ULONGLONG number = 1;
     EXPECT_EQ(0, spec.AddNextField(CAdvAnlzData(0xFFFF, 16), packet, CReaderSpec::kWordId, FieldBytesAsCaptured,
-                                   &value));
-    EXPECT_TRUE(value.IsClean());
+                                   &number));
+    EXPECT_EQ(0u, number);
     EXPECT_EQ(CAdvAnlzPacket::MaxFields, packet.GetNumberOfFields());
 }
 

@@ -222,6 +222,33 @@ TEST(ProtocolSpec, FieldReferencesAreKeptOncePerAttribute)
         EXPECT_GE(spec.KeptReferenceId(i - 1), spec.KeptReferenceId(i));
 }
 
+TEST(ProtocolSpec, EveryAttributeFindsItsOwnKeptCopy)
+{
+    // Many attributes, asked for in turns: each answer is a copy with the
+    // numbers asked for, and the same copy every time.
+    CBareSpec spec;
+    std::vector<const SSpecFieldAttr*> first;
+    for (int round = 0; round < 3; ++round) {
+        size_t i = 0;
+        for (WORD id = 100; id < 140; ++id) {
+            for (DWORD start = 0; start < 96; start += 8) {
+                for (DWORD length : {0u, 1u, 8u, 16u}) {
+                    const SSpecFieldAttr* kept = spec.GetFieldReference(SSpecFieldAttr(id, "", "", "", start, length));
+                    ASSERT_NE(nullptr, kept);
+                    ASSERT_EQ(id, kept->m_wFieldId);
+                    ASSERT_EQ(start, kept->m_dwStartBit);
+                    ASSERT_EQ(length, kept->m_dwLength);
+                    if (round == 0)
+                        first.push_back(kept);
+                    else
+                        ASSERT_EQ(first[i], kept) << id << " " << start << " " << length;
+                    ++i;
+                }
+            }
+        }
+    }
+}
+
 TEST(ProtocolSpec, FormatsAndDirections)
 {
     CBareSpec spec;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "common/ProtocolPacket.h"
+#include "decoders/usbclass/CommunicationClassSpec.h"
+#include "decoders/usbclass/CommunicationWrapperSpec.h"
 
 #include <string>
 
@@ -42,6 +44,31 @@ inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvA
     if (!(joined == data.GetBits(0, at)))
         return "the fields are not the front of the data";
     return {};
+}
+
+// Decodes the input as a class request and as a wrapper, whole and cut to a
+// bit count that is not a whole number of bytes (the first byte's low three
+// bits say how many bits to drop) decoded again into the same packets; the
+// first broken rule, or empty.
+inline std::string InputFault(const BYTE* bytes, size_t size)
+{
+    CByteArray array;
+    array.SetSize(static_cast<INT_PTR>(size));
+    for (size_t i = 0; i < size; ++i)
+        array[static_cast<INT_PTR>(i)] = bytes[i];
+    const CAdvAnlzData whole(array);
+    CCommunicationClassPacket request(array);
+    CCommunicationWrapperPacket wrapper(array);
+    std::string fault = PacketFault(request, whole);
+    if (fault.empty())
+        fault = PacketFault(wrapper, whole);
+    if (!fault.empty() || size == 0 || (bytes[0] & 7) == 0)
+        return fault;
+    const CAdvAnlzData cut(array, static_cast<DWORD>(size * 8 - (bytes[0] & 7)));
+    request.RestructBy(cut);
+    wrapper.RestructBy(cut);
+    fault = PacketFault(request, cut);
+    return fault.empty() ? PacketFault(wrapper, cut) : fault;
 }
 
 } // namespace kelvadectest

@@ -79,3 +79,24 @@ public:
 private:
     int m_nDemoNumber = 1;
 };
+
+// The packet-recognition memory of port 1: 0x80000 one-byte records, one
+// bit per packet pattern; the address is the byte position (upper 12 bits)
+// and the byte value (lower 8 bits), so 2048 rows of 256 entries.
+class CPort1PacketRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 0x80000;
+
+    CPort1PacketRam() { SetGeometry(kDefaultDepth, 1, 19, "Packet", 1); }
+};
+
+// The packet-recognition memory of the second analyzer port: 0x20000
+// one-byte records, 512 rows of 256 entries.
+class CPort2PacketRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 0x20000;
+
+    CPort2PacketRam() { SetGeometry(kDefaultDepth, 1, 17, "Analyzer2 Packets", 6); }
+};

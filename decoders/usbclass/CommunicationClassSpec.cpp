@@ -128,7 +128,7 @@ const SRequestRow& RequestRow(BYTE code)
 // remains.
 DWORD ScaledLength(WORD count, DWORD unitBits)
 {
-    const long bits = static_cast<long>(static_cast<int16_t>(count)) * static_cast<long>(unitBits);
+    const int64_t bits = static_cast<int64_t>(static_cast<int16_t>(count)) * unitBits;
     return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
 }
 

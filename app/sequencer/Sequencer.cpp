@@ -5,6 +5,9 @@
 #include "platform/Exceptions.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +21,43 @@ constexpr ULONGLONG kMinStateRecordSize = 132 + kRuleRecordSize + 4 + 4 + 4 + 4 
 
 // The longest text a counted text of a record holds (without its NUL).
 constexpr int kMaxTextLength = static_cast<int>(CSeqState::kMaxCountedText) - 1;
+
+// The timer units: board ticks (16.66 ns each) per unit. Bit-time values
+// are whole numbers.
+struct STimerUnit
+{
+    const char* text;
+    bool wholeNumber;
+    double ticksPerUnit;
+};
+constexpr STimerUnit kTimerUnits[] = {
+    {"HS Bit Time", true, 0.125},
+    {"FS Bit Time", true, 5},
+    {"LS Bit Time", true, 40},
+    {"sec", false, 60024009.603841536},
+    {"ms", false, 60024.009603841536},
+    {"us", false, 60.024009603841534},
+    {"ns", false, 0.060024009603841535},
+};
+
+// The number at the start of a text (after blanks and a plus sign), read
+// the same way whatever the program's locale: the nearest double, or the
+// leading whole number; 0 when there is none.
+double leadingNumber(const CString& text, bool wholeNumber)
+{
+    const char* p = text.c_str();
+    const char* end = p + text.GetLength();
+    while (p < end && std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    if (p < end && *p == '+')
+        ++p;
+    if (wholeNumber)
+        return static_cast<double>(std::strtoll(p, nullptr, 10));
+    double value = 0;
+    if (std::from_chars(p, end, value).ec != std::errc())
+        return 0;
+    return value;
+}
 
 CString cut(const CString& text)
 {
@@ -233,6 +273,20 @@ LONG CSeqState::GetCounterValue(int unit) const
 {
     long long value = std::strtoll(m_counterText[index(unit)].c_str(), nullptr, 10);
     return static_cast<LONG>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+DWORD CSeqState::GetTimerTicks(int unit) const
+{
+    const CString& unitText = m_timerUnit[index(unit)];
+    for (const STimerUnit& row : kTimerUnits) {
+        if (unitText != row.text)
+            continue;
+        const double ticks = std::trunc(leadingNumber(m_timerValue[index(unit)], row.wholeNumber) * row.ticksPerUnit);
+        if (!(ticks > 0))
+            return 0;
+        return ticks >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<DWORD>(ticks);
+    }
+    return 0;
 }
 
 CSeqStatement* CSeqState::GetStatement(int index) const

@@ -130,6 +130,12 @@ public:
     // The counter's initial value: its text read as a leading decimal
     // integer.
     LONG GetCounterValue(int unit) const;
+    // The timer's initial value in board ticks of 16.66 ns, from its value
+    // and unit texts ("ns", "us", "ms", "sec", or "HS Bit Time", "FS Bit
+    // Time", "LS Bit Time" for a whole number of bit times); 0 for another
+    // unit. Cut toward zero; a value beyond the 32 bits of the board's timer
+    // gives 0 when negative, 0xFFFFFFFF when too large.
+    DWORD GetTimerTicks(int unit) const;
 
     CSeqEventExpr& GetCaptureCondition() { return m_capture; }
     const CSeqEventExpr& GetCaptureCondition() const { return m_capture; }

@@ -92,6 +92,7 @@ public:
     CMnemonicSet& GetMnemonics() { return m_mnemonics; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    const CDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
     // "Viewer.cfg" in the configuration folder: the display settings read
     // at start and written at exit with the other configuration files.
     CString GetDisplaySettingsPath() const;
@@ -246,9 +247,14 @@ public:
     int m_nBoardVariant = 0;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
     int m_nOperatingMode = 0;
-    // Whether the Standard and Attach-Detach toolbars show at start.
+    // Whether the Standard and Attach-Detach toolbars show at start, and
+    // the Search, Viewer View and Filtering toolbars while a trace is open
+    // (the main frame keeps them in the program's configuration).
     BOOL m_bShowStandardToolbar = TRUE;
     BOOL m_bShowAttachDetachToolbar = FALSE;
+    BOOL m_bShowSearchToolbar = TRUE;
+    BOOL m_bShowViewerViewToolbar = TRUE;
+    BOOL m_bShowFilteringToolbar = TRUE;
     // Set while the default project is in use.
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.

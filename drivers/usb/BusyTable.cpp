@@ -260,13 +260,34 @@ bool BusyTable::Release(const std::string& path)
         BYTE* entry = Entry(i);
         if (!SamePath(entry, path))
             continue;
-        entry[kInUse] = 0;
-        std::memset(entry + kPath, 0, kPathSize);
-        std::memset(entry + kMac, 0, 7);
-        std::memset(entry + kValue, 0, 2);
+        Clear(entry);
         break;
     }
     return true;
+}
+
+bool BusyTable::ReleaseEnded()
+{
+    if (!IsMapped())
+        return false;
+    Guard guard(m_header);
+    if (!guard.Locked())
+        return false;
+    for (int i = 0; i < kEntries; ++i) {
+        BYTE* entry = Entry(i);
+        if (entry[kInUse] == 1 && !OwnerAlive(entry))
+            Clear(entry);
+    }
+    return true;
+}
+
+void BusyTable::Clear(BYTE* entry)
+{
+    // The owner fields stay: a free entry's owner is never asked.
+    entry[kInUse] = 0;
+    std::memset(entry + kPath, 0, kPathSize);
+    std::memset(entry + kMac, 0, 7);
+    std::memset(entry + kValue, 0, 2);
 }
 
 template <typename Action>

@@ -1,6 +1,7 @@
 // A simulated board on USB, as the board simulator models it: its identity,
-// its 128-byte serial EEPROM, its device descriptor and, on boards with the
-// USB 2.0 controller, the controller's boot EEPROM. It answers the command
+// its 128-byte serial EEPROM, its USB controller (descriptors, requests on
+// endpoint 0 and RAM, SimController.h) and, on boards with the USB 2.0
+// controller, the controller's 8,192-byte boot EEPROM. It answers the command
 // packets it receives on its data pipe and the controller's commands on its
 // command pipe, checks what it receives, and logs every transfer.
 //
@@ -9,6 +10,7 @@
 #pragma once
 
 #include "drivers/usb/QuaskoBackend.h"
+#include "support/boardsim/SimController.h"
 
 #include <array>
 #include <cstdint>
@@ -28,6 +30,8 @@ struct BoardSpec
     // pipe); earlier: a full-speed board of the other controller.
     std::uint16_t bcdUSB = 0x0200;
     bool highSpeed = true;
+    EndpointLayout layout = EndpointLayout::Pipes;
+    std::uint16_t deviceStatus = 0x0000;  // the GET_STATUS word
     std::uint8_t featureByte = 0;
     std::uint8_t boardId = 0x21;
     std::array<std::uint8_t, 6> mac{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
@@ -71,6 +75,13 @@ public:
     int ClockManagerResets() const;
     // The bytes a raw load delivered.
     std::vector<std::uint8_t> LoadedBytes() const;
+    // The controller: its RAM, whether its CPU is held, the values written
+    // to its CPU-reset register, the requests on endpoint 0.
+    std::vector<std::uint8_t> Ram() const;
+    bool CpuHeld() const;
+    std::vector<std::uint8_t> CpuResetWrites() const;
+    std::vector<ControlRequest> ControlLog() const;
+    // Empties the transfer and request logs.
     void ClearLog();
 
     // The board sends these bytes on its data pipe (as one reply).
@@ -83,7 +94,8 @@ public:
     void AnswerShort(int missing);
     // No reply comes at all (reads time out).
     void GoSilent(bool silent);
-    // The n-th transfer from now (1 the next) fails.
+    // The n-th transfer from now (1 the next) fails: bulk transfers and
+    // requests on endpoint 0 other than GET_DESCRIPTOR count.
     void FailTransfer(int n);
     // Every write on the data pipe is load data, each answered by a 2-byte
     // word (0 acknowledges).
@@ -94,6 +106,9 @@ public:
     std::vector<std::uint8_t> ConfigurationDescriptor() const;
     quasko::TransferStatus Out(std::uint8_t endpoint, const std::uint8_t* data, int length);
     quasko::TransferStatus In(std::uint8_t endpoint, std::uint8_t* buffer, int length, int* done);
+    int GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint8_t* buffer, int length);
+    int Control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                std::uint8_t* data, std::uint16_t length);
 
 private:
     bool TakeFault();
@@ -121,6 +136,7 @@ private:
     bool m_rawLoad = false;
     std::uint16_t m_rawAnswer = 0;
     std::vector<std::uint8_t> m_loaded;
+    SimController m_controller;
 };
 
 } // namespace boardsim

@@ -129,19 +129,19 @@ protected:
     }
 
     // Plugs a board at `path` and attaches it; the board is detached and
-    // unplugged when the test ends.
+    // unplugged when the test ends (the test leaves *device attached).
     std::shared_ptr<SimBoard> PlugAttached(const std::string& path, const BoardSpec& spec, void** device)
     {
         auto board = Plug(path, spec);
         EXPECT_EQ(q.AttachDevice(device, path.c_str(), nullptr), 1) << path;
-        m_attached.push_back({path, device});
+        m_attached.push_back({path, *device});
         return board;
     }
 
     void TearDown() override
     {
         for (auto& [path, device] : m_attached) {
-            q.Detach(device);
+            q.Detach(&device);
             m_bus.Unplug(path);
         }
     }
@@ -149,7 +149,7 @@ protected:
     boardsim::SimUsbBus m_bus;
     boardsim::UsbSimulatorScope m_scope;
     Api q;
-    std::vector<std::pair<std::string, void**>> m_attached;
+    std::vector<std::pair<std::string, void*>> m_attached;
 };
 
 } // namespace quaskotest

@@ -360,6 +360,7 @@ TEST_F(Quasko, TransferStatisticsGoToTheDebugLogWhenTheLibraryUnloads)
     const std::string out = temp.Path("stdout.txt");
     BYTE mac[6];
     q.GetBusyDeviceData("map-the-table-before-forking", mac, nullptr);
+    std::fflush(stdout);  // nothing of the parent's is printed by the child
     const pid_t child = fork();
     if (child == 0) {
         // The child's standard output goes to a file; the library writes

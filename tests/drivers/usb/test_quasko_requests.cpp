@@ -25,7 +25,7 @@ TEST_P(QuaskoDescriptors, TheSpeedAndChipTestsReadTheDescriptorsAsTheControllerK
 {
     const DescriptorCase& c = GetParam();
     BoardSpec spec = BoardOf(c.set);
-    spec.deviceStatus = 0x0001;
+    spec.usbStatus = 0x0001;
     void* device = nullptr;
     auto board = PlugAttached("2-3", spec, &device);
     const bool fx2 = spec.Fx2();

@@ -49,7 +49,7 @@ struct BoardSpec
     std::uint16_t bcdUSB = 0x0200;
     bool highSpeed = true;
     EndpointLayout layout = EndpointLayout::Pipes;
-    std::uint16_t deviceStatus = 0x0000;  // the GET_STATUS word
+    std::uint16_t usbStatus = 0x0000;  // the controller's GET_STATUS word
     std::uint8_t featureByte = 0;
     std::uint8_t boardId = 0x21;
     std::array<std::uint8_t, 6> mac{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};

@@ -132,7 +132,7 @@ int SimController::Control(const BoardSpec& spec, std::uint8_t requestType, std:
     m_log.push_back(ControlRequest{requestType, request, value, index, length,
                                    in ? std::vector<std::uint8_t>() : std::vector<std::uint8_t>(data, data + length)});
     if (requestType == 0x80 && request == kGetStatus && value == 0 && index == 0) {
-        const std::uint8_t status[2] = {Low(spec.deviceStatus), High(spec.deviceStatus)};
+        const std::uint8_t status[2] = {Low(spec.usbStatus), High(spec.usbStatus)};
         const int n = std::min<int>(length, 2);
         std::copy(status, status + n, data);
         return n;

@@ -68,6 +68,10 @@ private:
     class Guard;
     BYTE* Entry(int index) const;
     int FindClaimed(const std::string& path);  // after clearing stale owners
+    // Runs action() under the table's lock; false when the table is not
+    // mapped or the lock cannot be had.
+    template <typename Action>
+    bool UnderLock(Action action);
     // Runs action(entry) on the entry of a living holder of the path, under
     // the lock; false when there is none.
     template <typename Action>

@@ -4,7 +4,9 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -12,6 +14,11 @@ namespace {
 constexpr BYTE kCommandStop = 165;
 
 } // namespace
+
+void CHwRam::SBufferFree::operator()(BYTE* p) const
+{
+    std::free(p);
+}
 
 CHwRam::CHwRam() = default;
 
@@ -42,9 +49,13 @@ BOOL CHwRam::Allocate()
     }
     m_nUsedBytes = GetMemorySize();
     if (!m_pBuffer && GetMemorySize() > 0) {
-        // Value-initialised: a fresh image holds zeros, never stray memory.
-        m_pBuffer = std::make_unique<BYTE[]>(static_cast<size_t>(GetMemorySize()) +
-                                             static_cast<size_t>(kSlackRecords) * m_nRecordWidth);
+        // A fresh image holds zeros, never stray memory.
+        BYTE* buffer = static_cast<BYTE*>(std::calloc(static_cast<size_t>(GetMemorySize()) +
+                                                          static_cast<size_t>(kSlackRecords) * m_nRecordWidth,
+                                                      1));
+        if (!buffer)
+            throw std::bad_alloc();
+        m_pBuffer.reset(buffer);
     }
     return IsAllocated();
 }

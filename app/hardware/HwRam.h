@@ -124,7 +124,13 @@ protected:
     // Geometry and identity, set by the derived constructors.
     void SetGeometry(int depth, int recordWidth, int addressBits, const char* name, BYTE selectCode);
 
-    std::unique_ptr<BYTE[]> m_pBuffer;
+    // Zeroed by the system as its pages are first touched: an image that
+    // is never filled all through costs no time or memory for the rest.
+    struct SBufferFree
+    {
+        void operator()(BYTE* p) const;
+    };
+    std::unique_ptr<BYTE[], SBufferFree> m_pBuffer;
     CHwInterface* m_pInterface = nullptr;
     // The viewed bytes of a view (not owned) and how many there are.
     BYTE* m_pView = nullptr;

@@ -5,7 +5,8 @@
 // loads, status and configuration, memory settings, memory and RAM status,
 // memory dumps, the performance-analysis registers, the exerciser's single
 // and burst data (echoing the address), the pattern generator and the
-// general register and memory reads and writes.
+// general register and memory reads and writes, which reach the analyzer
+// board core (BoardCore.h): its registers, commands, status and memories.
 //
 // Commands arrive as packets {opcode, position flag, data} on the data pipe
 // (flag 2 the last or only packet, 0 the first of several, 1 a middle one),
@@ -24,11 +25,12 @@
 #pragma once
 
 #include "drivers/usb/QuaskoBackend.h"
+#include "support/boardsim/BoardCore.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -85,9 +87,6 @@ struct BoardSpec
     bool running = false;
     int resets = 0;
     std::array<std::uint8_t, 256> exerciserMemory{};
-    // General space: bytes by group (register group or memory select) and
-    // address; a byte never written reads GeneralByte(group, address).
-    std::map<std::uint32_t, std::vector<std::uint8_t>> general;
 
     bool Fx2() const { return bcdUSB >= 0x0200; }
     int PacketSize() const { return highSpeed ? 512 : 64; }
@@ -103,13 +102,18 @@ constexpr std::uint8_t kDataInOther = 0x82;
 class SimBoard
 {
 public:
-    explicit SimBoard(BoardSpec spec = {});
+    explicit SimBoard(BoardSpec spec = {}, CoreSpec core = {});
 
     // The byte of the board's memory at a byte offset (entry x 16 + byte):
     // what a dump returns; a debug dump returns it XOR 0xA5.
     static std::uint8_t MemoryByte(std::uint64_t offset);
     // A byte of the general space never written.
-    static std::uint8_t GeneralByte(std::uint32_t group, std::uint32_t address);
+    static std::uint8_t GeneralByte(std::uint32_t group, std::uint32_t address)
+    {
+        return BoardCore::FreshByte(group, address);
+    }
+    // The analyzer board core that the general reads and writes reach.
+    BoardCore& Core() { return *m_core; }
 
     // --- what the board is and what it received -------------------------------
     BoardSpec Spec() const;
@@ -118,7 +122,7 @@ public:
     std::array<std::uint8_t, 6> Mac() const;
     // Changes the board (its answers or its state) under its lock.
     void Edit(const std::function<void(BoardSpec&)>& change);
-    // Bytes of the general space.
+    // Bytes of the general space, as a general read gives them.
     std::vector<std::uint8_t> General(std::uint32_t group, std::uint32_t address, std::size_t count) const;
 
     struct Transfer
@@ -144,7 +148,8 @@ public:
     int ClockManagerResets() const;
     // The bytes a raw load delivered.
     std::vector<std::uint8_t> LoadedBytes() const;
-    // Forgets the transfers, commands and protocol errors seen so far.
+    // Forgets the transfers, commands and protocol errors seen so far, and
+    // the core's accesses.
     void ClearLog();
     // Keep every transfer and command in the log (on by default); off for
     // long runs, which then allocate nothing per command.
@@ -194,6 +199,7 @@ private:
         std::vector<std::uint8_t> bytes;  // Bytes
         std::uint64_t base = 0;           // Memory: first byte offset; General: first address
         std::uint32_t group = 0;          // General
+        const BoardCore* core = nullptr;  // General
         std::size_t size = 0;             // data bytes, with any extra ones
         std::size_t real = 0;             // data bytes the command asks for
         // Bytes i to i + n - 1 into out.
@@ -218,12 +224,17 @@ private:
     void OnDataPacket(const std::uint8_t* packet, int length);
     void OnCommand(std::uint8_t opcode, const std::vector<std::uint8_t>& data);
     void OnGeneralWrite(const std::vector<std::uint8_t>& data);
+    // What the core answered to an access: a failure fails the transfer that
+    // carried it, a board that does not answer lets it time out.
+    void OnCoreAnswer(BoardCore::Answer answer);
     void OnControllerCommand(const std::uint8_t* data, int length);
-    std::vector<std::uint8_t>& GeneralBlock(std::uint32_t group, std::size_t end);
     void Error(const std::string& text) { m_errors.push_back(text); }
 
     mutable std::mutex m_mutex;
     BoardSpec m_spec;
+    std::unique_ptr<BoardCore> m_core;
+    // The answer of the core to the access of the transfer being handled.
+    BoardCore::Answer m_coreAnswer = BoardCore::Answer::Done;
     std::vector<Reply> m_dataIn;
     std::vector<Reply> m_responseIn;
     std::vector<Transfer> m_log;

@@ -16,6 +16,10 @@ COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
     // The newest application object is the model's host, as it is the
     // current application object.
     m_previousModelHost = modelhost::Install(this);
+    // The interface reaches the board over the hardware access layer once
+    // the attach hands that back-end a command layer; the direct back-ends
+    // come with start-up detection.
+    m_interface.BindPorts(nullptr, nullptr, &m_halPort);
 }
 
 COstrelvaApp::~COstrelvaApp()
@@ -60,7 +64,36 @@ void COstrelvaApp::FillHeaderSources(SHeaderFillSources& s)
     s.interfaceKind = m_interface.GetKind();
     s.lptNumber = m_interface.GetLptNumber();
     m_interface.GetMemoryModules(s.moduleCount, s.moduleSizeMB, s.moduleTotalMB);
-    s.lastFpgaFile = m_interface.m_strLastFpgaFile;
+    s.lastFpgaFile = m_strLastBitstream;
+}
+
+// --- the host of the hardware interface ----------------------------------------------------
+
+void COstrelvaApp::SetHardwareFrameHandlers(std::function<void(const CString&)> closeSampleFile,
+                                            std::function<void(const char*)> showProgress,
+                                            std::function<void()> hideProgress)
+{
+    m_closeSampleFile = std::move(closeSampleFile);
+    m_showProgress = std::move(showProgress);
+    m_hideProgress = std::move(hideProgress);
+}
+
+void COstrelvaApp::CloseSampleFileBeforeProgramming(const CString& path)
+{
+    if (m_closeSampleFile)
+        m_closeSampleFile(path);
+}
+
+void COstrelvaApp::ShowProgress(const char* text)
+{
+    if (m_showProgress)
+        m_showProgress(text);
+}
+
+void COstrelvaApp::HideProgress()
+{
+    if (m_hideProgress)
+        m_hideProgress();
 }
 
 BOOL COstrelvaApp::InitInstance()

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,5 +125,9 @@ struct Backend
     std::function<std::unique_ptr<BoardConnection>(const boardsim::CoreSpec&)> connect;
 };
 std::vector<Backend> Backends();
+inline void PrintTo(const Backend& backend, std::ostream* os)
+{
+    *os << backend.name;
+}
 
 } // namespace hwtest

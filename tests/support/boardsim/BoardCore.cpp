@@ -324,6 +324,12 @@ void BoardCore::Peek(std::uint8_t group, std::uint32_t address, std::uint8_t* ou
     PeekLocked(group, address, out, count);
 }
 
+void BoardCore::Poke(std::uint8_t group, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    StoreRun(group, address, bytes.data(), bytes.size());
+}
+
 std::uint8_t BoardCore::IdentityByte() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

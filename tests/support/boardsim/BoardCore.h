@@ -121,6 +121,9 @@ public:
     Answer Command(std::uint8_t command);
     // The bytes a read of (group, address) on gives; nothing is logged.
     void Peek(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const;
+    // Puts bytes at (group, address) on as a write would, but unlogged and
+    // never failing: a test's set-up of registers.
+    void Poke(std::uint8_t group, std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     std::uint8_t IdentityByte() const;
 
     // --- what the board holds -------------------------------------------------------

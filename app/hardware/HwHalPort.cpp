@@ -122,6 +122,8 @@ BOOL CHwHalPort::WriteRegister(BYTE group, DWORD address, BYTE value)
 
 BOOL CHwHalPort::WriteRegisters(BYTE group, DWORD first, const BYTE* data, int count)
 {
+    if (!m_pLayer)
+        return Result(kNoCommandLayer);
     if (count < 0)
         return Result(kArgumentRefused);
     Clock().Wait(kRegisterPause);
@@ -130,6 +132,8 @@ BOOL CHwHalPort::WriteRegisters(BYTE group, DWORD first, const BYTE* data, int c
 
 BOOL CHwHalPort::ReadRegister(BYTE group, DWORD address, BYTE& value)
 {
+    if (!m_pLayer)
+        return Result(kNoCommandLayer);
     Clock().Wait(kRegisterPause);
     return Read(group, address, kRegisterRead, &value, 1);
 }

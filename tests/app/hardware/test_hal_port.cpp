@@ -403,6 +403,20 @@ TEST_F(HalBitstreams, LoadCodesOfWhatGoesWrong)
     }
 }
 
+TEST_F(HalBitstreams, EachLoadChecksItsOwnConfiguredBit)
+{
+    ASSERT_TRUE(board.Ready());
+    const std::string path = File("a.bpf", 16);
+    board.Core().RefuseBitstreams(true);
+    // The board bitstream is configured (0x10): a refused expansion load
+    // leaves only 0x40 clear, and fails.
+    board.Core().Edit([](CoreSpec& s) { s.status = 0x10; });
+    EXPECT_EQ(board.Interface().LoadExpansionFpga(path.c_str()), kLoadStatusError);
+    board.Core().Edit([](CoreSpec& s) { s.status = 0x40; });
+    EXPECT_EQ(board.Interface().LoadFpga(path.c_str()), kLoadStatusError);
+    EXPECT_EQ(board.Core().BitstreamLoads(), 2);
+}
+
 TEST_F(HalBitstreams, AMissingFileIsReportedUnlessInAutomation)
 {
     ASSERT_TRUE(board.Ready());

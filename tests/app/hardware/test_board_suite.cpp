@@ -280,6 +280,34 @@ TEST_P(BoardSuite, StatusIdentityAndCaptureInformation)
         EXPECT_EQ(record[k], 3 * k + 1) << k;
 }
 
+// The serial EEPROM's words show at (129, i) and (137, i) only once its
+// three select commands came in a row, and until the next command.
+TEST_P(BoardSuite, SerialEepromWordsAfterTheirSelectCommands)
+{
+    CoreSpec core;
+    for (int i = 0; i < 128; ++i)
+        core.eeprom[static_cast<size_t>(i)] = static_cast<std::uint8_t>(0xC0 ^ i);
+    auto board = Connect(core);
+    CHwInterface& hw = board->Interface();
+    auto select = [&hw](std::initializer_list<BYTE> commands) {
+        for (BYTE c : commands)
+            ASSERT_TRUE(hw.WriteCommand(c));
+    };
+    BYTE high = 0;
+    BYTE low = 0;
+    select({150, 165, 120});
+    ASSERT_TRUE(hw.ReadRegister(129, 5, high));
+    ASSERT_TRUE(hw.ReadRegister(137, 5, low));
+    EXPECT_EQ(high, core.eeprom[11]);
+    EXPECT_EQ(low, core.eeprom[10]);
+    // Another command ends the selection; out of order selects nothing.
+    for (auto commands : {std::initializer_list<BYTE>{150, 165, 120, 0x6D}, {165, 150, 120}, {150, 120, 165}}) {
+        select(commands);
+        ASSERT_TRUE(hw.ReadRegister(129, 5, high));
+        EXPECT_EQ(high, BoardCore::FreshByte(129, 5));
+    }
+}
+
 TEST_P(BoardSuite, ABoardBitstreamReachesTheBoardWhole)
 {
     auto board = Connect();
@@ -321,6 +349,36 @@ TEST_P(BoardSuite, AFailedAccessOrABoardThatStopsAnsweringReachesTheCaller)
 
     board->Core().StopAnswering(false);
     EXPECT_TRUE(analyzer.TestBoardAccess());
+}
+
+// The data lines of a wire without addresses: the identity byte while
+// command 225 is in force, the status byte (or the configuration state
+// under 135) otherwise; every read is logged.
+TEST(BoardCoreDataLines, IdentityUnderCommand225)
+{
+    CoreSpec spec;
+    spec.boardType = 2;
+    spec.boardVariant = 1;
+    spec.status = 0x12;
+    spec.configState = 0x20;
+    BoardCore core(spec);
+    const struct
+    {
+        std::vector<std::uint8_t> commands;
+        std::uint8_t lines;
+    } cases[] = {
+        {{}, 0x12}, {{225}, 0x67}, {{225, 180}, 0x67}, {{225, 0}, 0x12}, {{135}, 0x20}, {{135, 225}, 0x67},
+    };
+    for (const auto& c : cases) {
+        core.Command(0);
+        for (std::uint8_t command : c.commands)
+            core.Command(command);
+        EXPECT_EQ(core.ReadDataLines(), BoardCore::Answer::Done);
+        EXPECT_EQ(core.DataLines(), c.lines) << ::testing::PrintToString(c.commands);
+    }
+    EXPECT_EQ(core.LogText().back(), "data lines");
+    core.StopAnswering(true);
+    EXPECT_EQ(core.ReadDataLines(), BoardCore::Answer::Unanswered);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BoardSuite, ::testing::ValuesIn(Backends()),

@@ -202,6 +202,11 @@ void BoardCore::PeekLocked(std::uint8_t group, std::uint32_t address, std::uint8
             };
             special(kControlGroup, kStatusAddress, StatusByte());
             special(kModuleGroup, kModuleAddress, static_cast<std::uint8_t>(m_spec.moduleCode & 3));
+            if (m_view == View::Eeprom && (group == kEepromHighGroup || group == kEepromLowGroup)) {
+                const int high = group == kEepromHighGroup ? 1 : 0;
+                for (std::uint64_t word = at; word < at + run && word < m_spec.eeprom.size() / 2; ++word)
+                    out[word - at] = m_spec.eeprom[static_cast<size_t>(2 * word + high)];
+            }
         } else if (!m_faults[static_cast<size_t>(place.memory)].Any()) {
             Load(kMemorySpaces + static_cast<std::uint32_t>(place.memory), place.offset, out, run);
         } else {
@@ -265,9 +270,22 @@ void BoardCore::Note(Op op, std::uint8_t group, std::uint32_t address, std::size
 
 void BoardCore::OnCommand(std::uint8_t command)
 {
+    // The EEPROM is selected by its three commands in a row.
+    static constexpr std::uint8_t kEepromSelect[] = {150, 165, 120};
+    if (command == kEepromSelect[m_eepromSteps]) {
+        if (++m_eepromSteps == 3) {
+            m_view = View::Eeprom;
+            m_eepromSteps = 0;
+        }
+        return;
+    }
+    m_eepromSteps = command == kEepromSelect[0] ? 1 : 0;
+    if (m_view == View::Eeprom)
+        m_view = View::Plain;
     switch (command) {
-    case 0: m_configView = false; break;
-    case 135: m_configView = true; break;
+    case 0: m_view = View::Plain; break;
+    case 135: m_view = View::Config; break;
+    case 225: m_view = View::Identity; break;
     case 180: Store(kCaptureInfoGroup, 0, m_spec.captureInfo.data(), m_spec.captureInfo.size()); break;
     default: break;
     }
@@ -318,6 +336,20 @@ BoardCore::Answer BoardCore::Command(std::uint8_t command)
     return Write(kControlGroup, kCommandAddress, &command, 1);
 }
 
+BoardCore::Answer BoardCore::ReadDataLines()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Answer answer = Admit();
+    Note(Op::DataLines, 0, 0, 1, nullptr, answer);
+    return answer;
+}
+
+std::uint8_t BoardCore::DataLines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_view == View::Identity ? IdentityByte(m_spec.boardType, m_spec.boardVariant) : StatusByte();
+}
+
 void BoardCore::Peek(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -353,7 +385,7 @@ void BoardCore::Edit(const std::function<void(CoreSpec&)>& change)
 
 std::uint8_t BoardCore::StatusByte() const
 {
-    return m_configView ? m_spec.configState : m_spec.status;
+    return m_view == View::Config ? m_spec.configState : m_spec.status;
 }
 
 std::vector<std::uint8_t> BoardCore::Memory(std::uint8_t select, std::uint64_t offset, std::size_t count) const
@@ -426,6 +458,7 @@ std::string BoardCore::Describe(const Access& a)
         break;
     case Op::BoardBitstream: text = "board bitstream " + std::to_string(a.count) + " bytes"; break;
     case Op::ExpansionBitstream: text = "expansion bitstream " + std::to_string(a.count) + " bytes"; break;
+    case Op::DataLines: text = "data lines"; break;
     }
     if (a.answer == Answer::Failed)
         text += " failed";

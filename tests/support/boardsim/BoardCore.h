@@ -13,9 +13,12 @@
 //   page holding the records of its page size from address 0 on; the pages
 //   and page size follow the memory-module code. A byte never written reads
 //   FreshByte(select code, byte offset in the memory).
-// - (40, 0) takes command bytes: 0 ends what 135 started (the status byte
-//   reads the configuration state while 135 is in force), 180 latches the
-//   live capture information into registers (24, 0) to (24, 63).
+// - (40, 0) takes command bytes: 135 makes the status byte read the
+//   configuration state and 225 puts the identity byte on the data lines
+//   until command 0; 150, 165 and 120 in this order select the serial
+//   EEPROM, whose word i then reads at (129, i) (high byte) and (137, i)
+//   (low byte) until another command; 180 latches the live capture
+//   information into registers (24, 0) to (24, 63).
 // - (40, 2) reads the status byte. (41, 0) and (42, 0) take the board and the
 //   expansion-memory bitstreams: their bytes are kept, and the status byte
 //   gets 0x10 or 0x40 (configured), unless the board refuses bitstreams.
@@ -58,6 +61,9 @@ struct CoreSpec
     std::uint8_t configState = 0;
     // The live capture information, latched by command 180.
     std::array<std::uint8_t, 64> captureInfo{};
+    // The serial EEPROM as its register words show it, word i in bytes 2i
+    // (low) and 2i + 1 (high).
+    std::array<std::uint8_t, 128> eeprom{};
 };
 
 class BoardCore
@@ -75,6 +81,8 @@ public:
     static constexpr std::uint8_t kExpansionConfigured = 0x40;
     static constexpr std::uint8_t kSamplingSelect = 0;
     static constexpr std::uint8_t kErrorSelect = 12;
+    static constexpr std::uint8_t kEepromHighGroup = 129;
+    static constexpr std::uint8_t kEepromLowGroup = 137;
 
     // One memory of the board.
     struct MemoryInfo
@@ -119,6 +127,12 @@ public:
     // the board).
     Answer Read(std::uint8_t group, std::uint32_t address, std::size_t count);
     Answer Command(std::uint8_t command);
+    // A read of the data lines without an address (the parallel port's):
+    // logged, and decided; the byte comes from DataLines.
+    Answer ReadDataLines();
+    // What the board drives onto its data lines: the identity byte while
+    // command 225 is in force, the status byte otherwise.
+    std::uint8_t DataLines() const;
     // The bytes a read of (group, address) on gives; nothing is logged.
     void Peek(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const;
     // Puts bytes at (group, address) on as a write would, but unlogged and
@@ -149,6 +163,7 @@ public:
         Status,
         BoardBitstream,
         ExpansionBitstream,
+        DataLines,
     };
     struct Access
     {
@@ -162,7 +177,7 @@ public:
     std::vector<Access> Log() const;
     // The log as text, one access a line: "command 135", "status",
     // "read (4, 150) 2", "write (11, 2) 5A", "write (3, 0) 4096 bytes",
-    // "board bitstream 1000 bytes"; " failed" or " unanswered" behind an
+    // "board bitstream 1000 bytes", "data lines"; " failed" or " unanswered" behind an
     // access that did not go through.
     std::vector<std::string> LogText() const;
     static std::string Describe(const Access& access);
@@ -224,7 +239,16 @@ private:
     std::vector<MemoryInfo> m_memories;
     std::vector<Fault> m_faults;
     std::unordered_map<std::uint64_t, std::unique_ptr<std::uint8_t[]>> m_chunks;
-    bool m_configView = false;
+    // What command bytes put in force.
+    enum class View
+    {
+        Plain,
+        Config,    // 135
+        Identity,  // 225
+        Eeprom,    // 150, 165, 120
+    };
+    View m_view = View::Plain;
+    int m_eepromSteps = 0;  // how much of 150, 165, 120 came in order
     std::vector<std::uint8_t> m_boardBitstream;
     std::vector<std::uint8_t> m_expansionBitstream;
     int m_loads = 0;

@@ -3,6 +3,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/wx/Seams.h"
@@ -81,6 +82,21 @@ bool COstrelvaWxApp::InitShell()
     m_application = std::make_unique<COstrelvaApp>();
     m_application->GetSettings().Start(platform::InstalledDataDir(), platform::UserDataDir());
     m_application->SetRestrictedGroup(platform::wx::FromWx(config->Read(kRestrictedGroupKey, wxString())));
+    // The board operations show their progress on the main frame's
+    // status bar.
+    m_application->SetHardwareFrameHandlers(
+        nullptr,
+        [this](const char* text) {
+            if (CMorvenalProgressCtrl* progress = m_mainFrame ? m_mainFrame->GetProgress() : nullptr) {
+                progress->Clear();
+                progress->SetText(text);
+                progress->Show();
+            }
+        },
+        [this] {
+            if (CMorvenalProgressCtrl* progress = m_mainFrame ? m_mainFrame->GetProgress() : nullptr)
+                progress->Show(false);
+        });
     m_application->SetBusyChangeHandler([this] {
         if (m_mainFrame)
             m_mainFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);

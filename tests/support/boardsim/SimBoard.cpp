@@ -259,6 +259,12 @@ void SimBoard::SendData(std::vector<std::uint8_t> bytes)
     ReplyBytes(m_dataIn, std::move(bytes));
 }
 
+int SimBoard::RepliesEnded() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_repliesEnded;
+}
+
 std::optional<std::size_t> SimBoard::CommandDataSize(std::uint8_t opcode) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -396,6 +402,7 @@ void SimBoard::Queue(std::vector<Reply>& queue, Reply reply)
         Reply part = reply;
         part.from = at;
         part.to = end;
+        part.last = end == reply.to;
         queue.push_back(std::move(part));
         at = end;
     }
@@ -487,8 +494,11 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     if (m_keepLog)
         m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(buffer, buffer + n)});
     front.from += n;
-    if (front.from == front.to)
+    if (front.from == front.to) {
+        if (front.last && queue == &m_dataIn)
+            ++m_repliesEnded;
         queue->erase(queue->begin());
+    }
     *done = static_cast<int>(n);
     return TransferStatus::Ok;
 }

@@ -175,6 +175,8 @@ public:
 
     // The board sends these bytes on its data pipe (as one reply).
     void SendData(std::vector<std::uint8_t> bytes);
+    // Replies on the data pipe read to their end so far.
+    int RepliesEnded() const;
     // The data bytes a command of this opcode carries when the protocol
     // fixes them (the opcode's size, or the data a general write request
     // announced); nothing for loads, whose size only their packets tell.
@@ -235,6 +237,7 @@ private:
     {
         Payload payload;
         bool packets = false;  // data cut into packets with heads
+        bool last = true;      // the reply's last piece
         std::uint8_t opcode = 0;
         std::size_t from = 0;  // bytes on the wire of this piece
         std::size_t to = 0;
@@ -285,6 +288,7 @@ private:
     bool m_wrongEcho = false;
     bool m_silent = false;
     int m_failIn = 0;
+    int m_repliesEnded = 0;
     bool m_rawLoad = false;
     std::uint16_t m_rawAnswer = 0;
     std::vector<std::uint8_t> m_loaded;

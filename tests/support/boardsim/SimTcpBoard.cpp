@@ -90,8 +90,19 @@ std::vector<std::string> SimTcpBoard::Errors() const
 
 void SimTcpBoard::DropConnection()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_drop = true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_drop = true;
+    }
+    // Returns once the connection is closed.
+    for (int i = 0; i < 400; ++i) {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!m_drop)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 void SimTcpBoard::CloseConnection()
@@ -200,15 +211,16 @@ void SimTcpBoard::SendReplies()
     while (!m_awaitingAck) {
         int done = 0;
         const int want = static_cast<int>(buffer - m_sentInBuffer);
-        if (m_board->In(spec.DataIn(), bytes.data(), want, &done) != quasko::TransferStatus::Ok || done == 0) {
-            // The reply is over: the next one counts its buffers afresh.
-            m_sentInBuffer = 0;
+        const int ended = m_board->RepliesEnded();
+        if (m_board->In(spec.DataIn(), bytes.data(), want, &done) != quasko::TransferStatus::Ok || done == 0)
             return;
-        }
         if (!SendAll(bytes.data(), static_cast<std::size_t>(done)))
             return;
         m_sentInBuffer += static_cast<std::size_t>(done);
-        m_awaitingAck = m_sentInBuffer == buffer;
+        if (m_sentInBuffer == buffer)
+            m_awaitingAck = true;
+        else if (m_board->RepliesEnded() != ended)
+            m_sentInBuffer = 0;  // the next reply counts its buffers afresh
     }
 }
 

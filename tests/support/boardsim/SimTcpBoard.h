@@ -57,7 +57,7 @@ public:
     // Departures from the stream's rules ("packet of 0x0B while an
     // acknowledgement is due").
     std::vector<std::string> Errors() const;
-    // The board closes the connection (its link goes).
+    // The board closes the connection (its link goes); returns once it did.
     void DropConnection();
 
 private:

@@ -8,6 +8,7 @@
 //   SOptionRow       one named value, or range of values, of a field
 //   SOptionListRows  the rows of one field's option list
 //   NewOptionList    the SFieldOptionList of such rows
+//   ScaledLength     a field length counted by an earlier field
 //   StartDecoding    a packet emptied for a new decoding
 //
 // A decoder keeps its texts as data, one row per field id and one row per
@@ -25,6 +26,7 @@ struct SFieldRow
 {
     WORD id;
     const char* name;
+    // Null when the abbreviation is the name.
     const char* abbr;
     const char* description;
     // The default start bit; a decoded field carries where it was read.
@@ -78,8 +80,21 @@ struct SOptionListRows
 // added with AddOption, ranges with AddOptionRange.
 SFieldOptionList* NewOptionList(const SOptionListRows& list);
 
+// The length in bits of a field that holds count units of unitBits bits,
+// count being a 16-bit field read as a signed number: 0 (the field keeps its
+// default length) for a count of 0, all that remains
+// (CProtocolSpec::RestOfData) for a negative one.
+DWORD ScaledLength(WORD count, DWORD unitBits);
+
+// What a new decoding leaves of a packet's earlier names and response flag.
+enum class EarlierNames : BYTE
+{
+    Cleared,  // a packet decoded again shows nothing of its earlier decoding
+    Kept      // the names and the flag the new decoding does not write stay
+};
+
 // Cleans the packet (no fields, no protocol errors) and, for a
-// request/response packet, empties its names, counts and response flag, so
-// that a packet decoded again shows nothing of its earlier decoding. Returns
-// the request/response packet, or null when the packet is not one.
-CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet);
+// request/response packet, sets its counts to 0 and clears or keeps its
+// names and response flag. Returns the request/response packet, or null
+// when the packet is not one.
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names = EarlierNames::Cleared);

@@ -123,15 +123,6 @@ const SRequestRow& RequestRow(BYTE code)
     return *rows[code];
 }
 
-// count units of unitBits bits, count read as a signed 16-bit number: 0
-// keeps the field's default length, a negative count takes all that
-// remains.
-DWORD ScaledLength(WORD count, DWORD unitBits)
-{
-    const int64_t bits = static_cast<int64_t>(static_cast<int16_t>(count)) * unitBits;
-    return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
-}
-
 // The length to read a data-stage field with, given wLength and the value
 // of the field before; 0 for its default length.
 DWORD LengthOf(const SRead& read, WORD requestLength, WORD previous)

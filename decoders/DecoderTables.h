@@ -98,3 +98,37 @@ enum class EarlierNames : BYTE
 // names and response flag. Returns the request/response packet, or null
 // when the packet is not one.
 CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names = EarlierNames::Cleared);
+
+// The single spec of a decoder whose fields are one block of ids: it
+// answers the attribute and layer questions from the block, suggests no
+// packets and finds no protocol errors.
+//   class CMySpec : public CFieldBlockSpec<CMySpec> { ... };
+//   CMySpec::CMySpec() : CFieldBlockSpec(kFieldBlock) { ... }
+template <class TSpec>
+class CFieldBlockSpec : public CSingleProtocolSpec<TSpec>
+{
+public:
+    // 0: the packet stays as it is.
+    int GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/) override { return 0; }
+    // The protocol error of a decoded packet: always 0, none.
+    BYTE CheckProtocol(const CReqRespProtocolPacket& /*packet*/) const { return 0; }
+
+    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override
+    {
+        const SSpecFieldAttr* attr = m_Block.Find(fieldId);
+        return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
+    }
+    // The block's ids in order, and their field names.
+    int GetNumberOfLayerFields() const override { return m_Block.Count(); }
+    WORD GetLayerFieldId(int index) const override { return m_Block.IdAt(index); }
+    CString GetLayerFieldName(WORD fieldId) const override { return m_Block.NameOf(fieldId); }
+
+protected:
+    // The block outlives the spec.
+    explicit CFieldBlockSpec(const CFieldBlock& block) : m_Block(block) {}
+
+    const CFieldBlock& Block() const { return m_Block; }
+
+private:
+    const CFieldBlock& m_Block;
+};

@@ -159,7 +159,7 @@ constexpr BYTE kCountrySetting = 2;
 
 // --- CCommunicationClassSpec ------------------------------------------------------------
 
-CCommunicationClassSpec::CCommunicationClassSpec()
+CCommunicationClassSpec::CCommunicationClassSpec() : CFieldBlockSpec(kFieldBlock)
 {
     InitOptions();
 }
@@ -179,37 +179,6 @@ int CCommunicationClassSpec::InterpretPacketData(const CAdvAnlzData& data, CProt
         return 0;
     ReadRequestFields(data, *request);
     return CheckProtocol(*request) == 0 ? 1 : 0;
-}
-
-int CCommunicationClassSpec::GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/)
-{
-    return 0;
-}
-
-BYTE CCommunicationClassSpec::CheckProtocol(const CReqRespProtocolPacket& /*packet*/) const
-{
-    return 0;
-}
-
-const SSpecFieldAttr* CCommunicationClassSpec::GetDefaultFieldAttr(WORD fieldId) const
-{
-    const SSpecFieldAttr* attr = kFieldBlock.Find(fieldId);
-    return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
-}
-
-int CCommunicationClassSpec::GetNumberOfLayerFields() const
-{
-    return kFieldBlock.Count();
-}
-
-WORD CCommunicationClassSpec::GetLayerFieldId(int index) const
-{
-    return kFieldBlock.IdAt(index);
-}
-
-CString CCommunicationClassSpec::GetLayerFieldName(WORD fieldId) const
-{
-    return kFieldBlock.NameOf(fieldId);
 }
 
 BYTE CCommunicationClassSpec::ReadField(SFieldCursor& cursor, WORD fieldId, ULONGLONG* number, DWORD length)

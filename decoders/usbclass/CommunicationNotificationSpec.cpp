@@ -80,7 +80,7 @@ const SCallStateData kCallStateData[] = {
 
 // --- CCommunicationNotificationSpec -----------------------------------------------------
 
-CCommunicationNotificationSpec::CCommunicationNotificationSpec()
+CCommunicationNotificationSpec::CCommunicationNotificationSpec() : CFieldBlockSpec(kFieldBlock)
 {
     InitOptions();
 }
@@ -101,37 +101,6 @@ int CCommunicationNotificationSpec::InterpretPacketData(const CAdvAnlzData& data
         return 0;
     ReadRequestFields(data, *notification);
     return CheckProtocol(*notification) == 0 ? 1 : 0;
-}
-
-int CCommunicationNotificationSpec::GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/)
-{
-    return 0;
-}
-
-BYTE CCommunicationNotificationSpec::CheckProtocol(const CReqRespProtocolPacket& /*packet*/) const
-{
-    return 0;
-}
-
-const SSpecFieldAttr* CCommunicationNotificationSpec::GetDefaultFieldAttr(WORD fieldId) const
-{
-    const SSpecFieldAttr* attr = kFieldBlock.Find(fieldId);
-    return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
-}
-
-int CCommunicationNotificationSpec::GetNumberOfLayerFields() const
-{
-    return kFieldBlock.Count();
-}
-
-WORD CCommunicationNotificationSpec::GetLayerFieldId(int index) const
-{
-    return kFieldBlock.IdAt(index);
-}
-
-CString CCommunicationNotificationSpec::GetLayerFieldName(WORD fieldId) const
-{
-    return kFieldBlock.NameOf(fieldId);
 }
 
 DWORD CCommunicationNotificationSpec::ReadRequestFields(const CAdvAnlzData& data, CReqRespProtocolPacket& packet)

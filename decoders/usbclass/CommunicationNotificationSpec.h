@@ -25,6 +25,7 @@
 
 #include "common/ProtocolPacket.h"
 #include "common/ProtocolSpec.h"
+#include "decoders/DecoderTables.h"
 
 // The spec's field ids.
 enum CommunicationNotificationField : WORD
@@ -64,7 +65,7 @@ enum CommunicationNotificationField : WORD
     NotifyLastField = NotifyCallingNameSize
 };
 
-class CCommunicationNotificationSpec : public CSingleProtocolSpec<CCommunicationNotificationSpec>
+class CCommunicationNotificationSpec : public CFieldBlockSpec<CCommunicationNotificationSpec>
 {
 public:
     ~CCommunicationNotificationSpec() override;
@@ -73,16 +74,6 @@ public:
     // Decodes the notification into the packet (see the top of this file);
     // the int is not used. Always 1: the decoder finds no protocol errors.
     int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
-    // 0: the packet stays as it is.
-    int GetSuggestedPacket(BYTE format, CProtocolPacket& packet) override;
-    // The protocol error of a decoded packet: always 0, none.
-    BYTE CheckProtocol(const CReqRespProtocolPacket& packet) const;
-
-    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override;
-    // The 31 ids 27500 to 27530 in order, and their field names.
-    int GetNumberOfLayerFields() const override;
-    WORD GetLayerFieldId(int index) const override;
-    CString GetLayerFieldName(WORD fieldId) const override;
 
     // The header's fields and, by the notification code, the data's; sets
     // the counts, and the names and response flag the code gives. The

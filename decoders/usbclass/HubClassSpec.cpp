@@ -153,7 +153,7 @@ struct CHubClassSpec::SPortBitmap
 
 // --- CHubClassSpec ----------------------------------------------------------------------
 
-CHubClassSpec::CHubClassSpec()
+CHubClassSpec::CHubClassSpec() : CFieldBlockSpec(kFieldBlock)
 {
     InitOptions();
 }
@@ -173,37 +173,6 @@ int CHubClassSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket
         return 0;
     ReadElements(data, *request);
     return CheckProtocol(*request) == 0 ? 1 : 0;
-}
-
-int CHubClassSpec::GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/)
-{
-    return 0;
-}
-
-BYTE CHubClassSpec::CheckProtocol(const CReqRespProtocolPacket& /*packet*/) const
-{
-    return 0;
-}
-
-const SSpecFieldAttr* CHubClassSpec::GetDefaultFieldAttr(WORD fieldId) const
-{
-    const SSpecFieldAttr* attr = kFieldBlock.Find(fieldId);
-    return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
-}
-
-int CHubClassSpec::GetNumberOfLayerFields() const
-{
-    return kFieldBlock.Count();
-}
-
-WORD CHubClassSpec::GetLayerFieldId(int index) const
-{
-    return kFieldBlock.IdAt(index);
-}
-
-CString CHubClassSpec::GetLayerFieldName(WORD fieldId) const
-{
-    return kFieldBlock.NameOf(fieldId);
 }
 
 bool CHubClassSpec::Read(SDecoding& decoding, const SSpecFieldAttr& attr, ULONGLONG* number, DWORD length)

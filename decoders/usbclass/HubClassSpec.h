@@ -28,6 +28,7 @@
 
 #include "common/ProtocolPacket.h"
 #include "common/ProtocolSpec.h"
+#include "decoders/DecoderTables.h"
 
 #include <memory>
 #include <vector>
@@ -96,7 +97,7 @@ enum HubClassField : WORD
     HubLastField = HubTtState
 };
 
-class CHubClassSpec : public CSingleProtocolSpec<CHubClassSpec>
+class CHubClassSpec : public CFieldBlockSpec<CHubClassSpec>
 {
 public:
     ~CHubClassSpec() override;
@@ -105,16 +106,6 @@ public:
     // Decodes the request into the packet (see the top of this file); the
     // int is not used. Always 1: the decoder finds no protocol errors.
     int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
-    // 0: the packet stays as it is.
-    int GetSuggestedPacket(BYTE format, CProtocolPacket& packet) override;
-    // The protocol error of a decoded packet: always 0, none.
-    BYTE CheckProtocol(const CReqRespProtocolPacket& packet) const;
-
-    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override;
-    // The 57 ids 23000 to 23056 in order, and their field names.
-    int GetNumberOfLayerFields() const override;
-    WORD GetLayerFieldId(int index) const override;
-    CString GetLayerFieldName(WORD fieldId) const override;
 
 private:
     friend class CSingleProtocolSpec<CHubClassSpec>;

@@ -5,6 +5,10 @@
 #include "hal/ZEMDeviceGroup.h"
 #include "hal/ZEMEEPROM.h"
 #include "hal/ZEMEppScanner.h"
+#include "hal/ZEMEthernetScanner.h"
+#include "hal/ZEMIpAddressProvider.h"
+#include "hal/ZEMRemoteScanner.h"
+#include "hal/ZemIpHlpApi.h"
 #include "hal/ZEMFileVersionInfo.h"
 #include "hal/ZEMLog.h"
 #include "hal/ZEMMAL.h"
@@ -61,6 +65,8 @@ CZEMDeviceManager::CZEMDeviceManager()
     : m_log(std::make_unique<CZEMLog>("DM_LOG.txt", kLogLines)),
       m_usbScanner(std::make_unique<CZEMUsbScanner>()),
       m_eppScanner(std::make_unique<CZEMEppScanner>()),
+      m_ethernetScanner(std::make_unique<CZEMEthernetScanner>()),
+      m_remoteScanner(std::make_unique<CZEMRemoteScanner>()),
       m_boardTypes(std::make_unique<CZEMBoardTypes>())
 {
     CZEMMessageTable::GetInstance();
@@ -68,8 +74,11 @@ CZEMDeviceManager::CZEMDeviceManager()
 
 CZEMDeviceManager::~CZEMDeviceManager()
 {
+    StopHourlyTimer();
     m_eppScanner.reset();
     m_usbScanner.reset();
+    m_ethernetScanner.reset();
+    m_remoteScanner.reset();
     CZEMMessageTable::KillInstance();
     DeleteAllZEMGroups();
     m_log->Save();
@@ -117,6 +126,9 @@ void CZEMDeviceManager::SetEMessageFilePath(const CString& folder)
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_messagePath = folder;
+    // adapter.cfg and IpTable.cfg live beside the messages file.
+    CZemIpHlpApi::SetConfigFolder(folder);
+    CZEMIpAddressProvider::SetTableFolder(folder);
     CZEMMessageTable& table = CZEMMessageTable::GetInstance();
     table.SetFilePath(folder);
     if (table.GetCount() == 0)
@@ -171,13 +183,12 @@ DWORD CZEMDeviceManager::Initialize()
         }
     }
     if (m_searchPortType & ZEM_PORT_ETHERNET) {
+        // Reports its own failures.
         const DWORD code = OpenEthernet();
-        if (code == 0) {
+        if (code == 0)
             opened = 1;
-        } else {
-            Report("IDE_TCP_OPENING", "TCP-Initialize", code);
+        else
             result = code;
-        }
     }
     if (m_searchPortType & ZEM_PORT_EPP) {
         const DWORD code = m_eppScanner->Open();
@@ -205,6 +216,7 @@ DWORD CZEMDeviceManager::ShutDown()
 {
     std::lock_guard<std::recursive_mutex> lock(m_mutex);
     m_initialized = 0;
+    StopHourlyTimer();
     m_devices.RemoveAll();
     m_lastError.Empty();
     DWORD result = 0;
@@ -218,8 +230,17 @@ DWORD CZEMDeviceManager::ShutDown()
         if (result != 0)
             m_lastError = MessageText("IDE_USB_CLOSING");
     }
-    // The Ethernet and remote families are never opened in this build:
-    // there is nothing of theirs to close.
+    StopHourlyTimer();
+    if (result == 0 && (m_searchPortType & ZEM_PORT_ETHERNET)) {
+        result = m_ethernetScanner->Close();
+        if (result != 0)
+            m_lastError = MessageText("IDE_TCP_CLOSING");
+    }
+    if (result == 0 && m_searchPortType == ZEM_PORT_REMOTE && m_remoteScanner->IsConnected()) {
+        result = m_remoteScanner->Close();
+        if (result != 0)
+            m_lastError = MessageText("IDE_REMOTE_CLOSING");
+    }
     DeleteAllZEMGroups();
     return result;
 }
@@ -232,12 +253,94 @@ int CZEMDeviceManager::IsInitialized() const
 
 DWORD CZEMDeviceManager::OpenEthernet()
 {
-    return ZEM_HAL_E_NO_TRANSPORT;
+    StartHourlyTimer();
+    CZEMIpAddressProvider* provider = CZEMIpAddressProvider::GetInstance();
+    m_lastEthernetOpen = provider->Init();
+    if (m_lastEthernetOpen != 0) {
+        m_log->AddErrorCode("TCP-Initialize->[An old error code]", m_lastEthernetOpen);
+        m_lastEthernetOpen = provider->Init();
+    }
+    if (m_lastEthernetOpen != 0) {
+        Report("IDE_ERROR_READ_ADAPTER_INFO", "TCP-Initialize", ZEM_IPA_E_ADAPTER);
+        return ZEM_IPA_E_ADAPTER;
+    }
+    const DWORD result = m_ethernetScanner->Open();
+    m_addressNote = provider->GetNote();
+    if (!m_addressNote.IsEmpty())
+        m_log->AddText(m_addressNote.c_str(), CZEMLog::kLine);
+    if (result != 0)
+        Report("IDE_TCP_OPENING", "TCP-Initialize", result);
+    return result;
 }
 
 DWORD CZEMDeviceManager::OpenRemote()
 {
-    return ZEM_HAL_E_NO_TRANSPORT;
+    return m_remoteScanner->Open(m_serverName, m_serverPort, m_securityCode, m_remoteOption);
+}
+
+void CZEMDeviceManager::SetEthernetSearchMode(BYTE mode)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    m_ethernetScanner->SetEthernetSearchMode(mode);
+}
+
+BYTE CZEMDeviceManager::GetEthernetSearchMode() const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    return m_ethernetScanner->GetEthernetSearchMode();
+}
+
+void CZEMDeviceManager::SetRemoteScanMode(int mode)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (m_remoteScanner->IsConnected())
+        m_remoteScanner->SetScanMode(mode);
+}
+
+void CZEMDeviceManager::StartHourlyTimer()
+{
+    std::lock_guard<std::mutex> lock(m_timerMutex);
+    if (m_timer.joinable())
+        return;
+    m_timerStop = false;
+    m_timer = std::thread([this] {
+        std::unique_lock<std::mutex> wait(m_timerMutex);
+        while (!m_timerStop) {
+            if (m_timerWake.wait_for(wait, std::chrono::hours(1), [this] { return m_timerStop; }))
+                break;
+            wait.unlock();
+            RefreshDHCPIPs();
+            wait.lock();
+        }
+    });
+}
+
+void CZEMDeviceManager::StopHourlyTimer()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_timerMutex);
+        m_timerStop = true;
+    }
+    m_timerWake.notify_all();
+    if (m_timer.joinable() && m_timer.get_id() != std::this_thread::get_id())
+        m_timer.join();
+}
+
+void CZEMDeviceManager::RefreshDHCPIPs()
+{
+    std::vector<SDeviceManager> leased;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        for (INT_PTR i = 0; i < m_devices.GetSize(); ++i)
+            if (m_devices[i].portType == ZEM_PORT_ETHERNET && m_devices[i].ipAddress != 0 && m_devices[i].leased)
+                leased.push_back(m_devices[i]);
+    }
+    CZEMDhcpClient* dhcp = CZEMIpAddressProvider::GetInstance()->GetDhcpClient();
+    if (!dhcp)
+        return;
+    // Not under the list's lock: each renewal waits for the server.
+    for (const SDeviceManager& d : leased)
+        dhcp->Renew(d.mac);
 }
 
 // --- scanning ---------------------------------------------------------------------------------------
@@ -257,9 +360,59 @@ int CZEMDeviceManager::ScanDevices()
             ScanEpp();
         if (m_searchPortType & ZEM_PORT_USB)
             ScanUsb();
-        // No Ethernet or remote family in this build: nothing to scan there.
+        if (m_searchPortType & ZEM_PORT_ETHERNET)
+            ScanEthernet();
+        if (m_searchPortType == ZEM_PORT_REMOTE) {
+            m_remoteScanner->SetSearchPortType(m_remoteSearchPortType);
+            ScanRemote();
+        }
     }
     return static_cast<int>(m_devices.GetSize());
+}
+
+void CZEMDeviceManager::ScanEthernet()
+{
+    if (!m_ethernetScanner->IsOpen() || m_ethernetScanner->Search() != 0)
+        return;
+    for (int i = 0; i < m_ethernetScanner->GetCount(); ++i) {
+        SDeviceManager record{};
+        record.portType = ZEM_PORT_ETHERNET;
+        record.portNumber = static_cast<BYTE>(i);
+        record.busy = m_ethernetScanner->IsBusy(i);
+        record.connectable = 1;
+        record.ownBoard = 1;
+        record.boardId = 0xFF;
+        m_ethernetScanner->GetMacAddress(i, record.mac);
+        m_ethernetScanner->GetAliasName(i, record.alias);
+        record.productId = m_ethernetScanner->GetProductId(i);
+        record.deviceId = MakeDeviceId(record.portType, record.mac);
+        record.filtered = MatchesDeviceTypeFilter(record.productId) ? 0 : 1;
+        UpdateList(record);
+    }
+}
+
+void CZEMDeviceManager::ScanRemote()
+{
+    m_devices.RemoveAll();
+    if (!m_remoteScanner->IsConnected() || m_remoteScanner->Search() != 0)
+        return;
+    const int count = m_remoteScanner->GetCount();
+    for (int i = 0; i < count; ++i) {
+        SDeviceManager record{};
+        record.portType = ZEM_PORT_REMOTE;
+        record.portNumber = static_cast<BYTE>(i);
+        record.remotePortType = m_remoteScanner->GetRemotePortType(i);
+        record.busy = m_remoteScanner->IsBusy(i);
+        record.connectable = 1;
+        record.ownBoard = 1;
+        record.boardId = 0xFF;
+        m_remoteScanner->GetMacAddress(i, record.mac);
+        record.productId = m_remoteScanner->GetProductId(i);
+        record.readyForMonitoring = m_remoteScanner->IsReadyForMonitoring(i);
+        record.deviceId = MakeDeviceId(record.portType, record.mac);
+        record.filtered = MatchesDeviceTypeFilter(record.productId) ? 0 : 1;
+        UpdateList(record);
+    }
 }
 
 void CZEMDeviceManager::ScanEpp()
@@ -962,11 +1115,81 @@ int CZEMDeviceManager::PrepareDevice(LONGLONG id, int unused)
     return PrepareDevice(index, unused);
 }
 
-DWORD CZEMDeviceManager::PrepareEthernetDevice(int)
+DWORD CZEMDeviceManager::PrepareEthernetDevice(int index)
 {
-    // No address-assignment provider in this build: no address can be had.
-    SetLastError(MessageText("IDE_GET_FREE_IP_REQUEST"));
-    return ZEM_HAL_E_NO_TRANSPORT;
+    SDeviceManager record;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        record = *At(index);
+    }
+    DWORD ip = record.ipAddress;
+    int leased = 0;
+    DWORD server = 0;
+    if (m_ethernetScanner->GetEthernetSearchMode() != 0) {
+        // Not under the list's lock: a DHCP exchange waits for the server.
+        const DWORD code = CZEMIpAddressProvider::GetInstance()->GetAddress(&ip, record.mac, &leased, &server);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_mutex);
+            if (SDeviceManager* d = At(index)) {
+                d->leased = leased;
+                d->leaseServer = server;
+            }
+        }
+        if (code == ZEM_IPA_E_IN_USE) {
+            SetLastError(FillPlaceholders(MessageText("IDE_CONFLICT_AUTOIP"),
+                                          {CZemIpHlpApi::IpToString(ip).c_str()}));
+            return code;
+        }
+        if (code != 0) {
+            SetLastError(MessageText("IDE_GET_FREE_IP_REQUEST"));
+            return code;
+        }
+    }
+    if (CZemIpHlpApi::GetInstance()->IsIpValid(ip) && m_ethernetScanner->SetIpAddress(record.portNumber, ip) == 0) {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (SDeviceManager* d = At(index)) {
+            d->ipAddress = ip;
+            if (d->hal)
+                d->hal->SetPortIdentity(MakePortId(ip));
+        }
+        m_lastError.Empty();
+        return 0;
+    }
+    CString mac;
+    GetMacAddress(index, mac);
+    SetLastError(FillPlaceholders(MessageText("IDE_IP_ASSIGNING_ERROR"),
+                                  {CZemIpHlpApi::IpToString(ip).c_str(), mac.c_str()}));
+    return ZEM_ETH_E_SHORT_SEND;
+}
+
+DWORD CZEMDeviceManager::SetManuallyIP(int index, DWORD ip)
+{
+    CZemIpHlpApi* helper = CZemIpHlpApi::GetInstance();
+    if (!helper->IsIpValid(ip))
+        return 17;
+    if (!helper->IsIpInAValidSubnet(ip, 0))
+        return 20;
+    SDeviceManager record;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_mutex);
+        if (!At(index))
+            return 4;
+        record = *At(index);
+    }
+    if (helper->HasIpConflict(ip, record.mac) > 0)
+        return ZEM_IPA_E_IN_USE;
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (SDeviceManager* d = At(index))
+        d->ipAddress = ip;
+    return 0;
+}
+
+DWORD CZEMDeviceManager::SetManuallyIP(LONGLONG id, DWORD ip)
+{
+    const int index = GetDeviceIndex(id);
+    if (index < 0)
+        return 15;
+    return SetManuallyIP(index, ip);
 }
 
 DWORD CZEMDeviceManager::ReleaseDevice(int index)
@@ -984,10 +1207,10 @@ DWORD CZEMDeviceManager::ReleaseDevice(LONGLONG id)
     return ReleaseDevice(IndexOf(id));
 }
 
-DWORD CZEMDeviceManager::ReleaseLease(const SDeviceManager&)
+DWORD CZEMDeviceManager::ReleaseLease(const SDeviceManager& record)
 {
-    // No lease can be held in this build.
-    return 0;
+    CZEMDhcpClient* dhcp = CZEMIpAddressProvider::GetInstance()->GetDhcpClient();
+    return dhcp ? static_cast<DWORD>(dhcp->Release(record.ipAddress, record.mac, record.leaseServer)) : 0;
 }
 
 // --- groups ------------------------------------------------------------------------------------------------

@@ -9,11 +9,10 @@
 // Call order: GetInstance, the search settings and file paths, Initialize,
 // ScanDevices, per-board calls, ShutDown, KillInstance.
 //
-// Port families of this build: USB and the parallel ports (EPP), and the
-// simulated boards (port types 1 and 16). The Ethernet and remote families
-// (discovery, address assignment, the remote server) are not in it: asked
-// for, they are reported as not opened and scan nothing, and an Ethernet
-// board cannot be prepared.
+// Port families: USB, the parallel ports (EPP), Ethernet (discovery and
+// address assignment; an hourly thread of the library renews the boards'
+// DHCP leases), a remote board server, and the simulated boards (port types
+// 1 and 16).
 //
 // One lock guards the device list, its groups and the last error text, so
 // that a command layer on another thread may ask about its board while the
@@ -24,13 +23,17 @@
 #include "platform/CString.h"
 #include "platform/Collections.h"
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 class CVantrel;
 class CZEMBoardTypes;
 class CZEMDeviceGroup;
 class CZEMEppScanner;
+class CZEMEthernetScanner;
+class CZEMRemoteScanner;
 class CZEMLog;
 class CZEMMAL;
 class CZEMUsbScanner;
@@ -97,6 +100,18 @@ public:
     CString GetServerName() const { return m_serverName; }
     LONG GetTCPPortNumber() const { return m_serverPort; }
     CString GetSecurityCode() const { return m_securityCode; }
+    // The port type the remote server is asked to search.
+    void SetRemoteSearchPortType(BYTE type) { m_remoteSearchPortType = type; }
+    // How Ethernet boards get their addresses (0 manual, 1, 2, 4, 8).
+    void SetEthernetSearchMode(BYTE mode);
+    BYTE GetEthernetSearchMode() const;
+    // Stored as the remote scanner's scan mode while it is connected.
+    void SetRemoteScanMode(int mode);
+    // A note for the user about address assignment (the DHCP ports not
+    // allowed); empty when there is none.
+    CString GetAddressAssignmentNote() const { return m_addressNote; }
+    // Renews the DHCP leases held for Ethernet boards (hourly).
+    void RefreshDHCPIPs();
 
     DWORD Initialize();
     DWORD ShutDown();
@@ -212,6 +227,11 @@ public:
     // error message set.
     int PrepareDevice(int index, int unused);
     int PrepareDevice(LONGLONG id, int unused);
+    // A manual address for an Ethernet board: 0, 17 (not valid), 20 (in no
+    // subnet of the adapter), 4 (invalid index), 18 (another station holds it);
+    // by id 15 for an unknown id.
+    DWORD SetManuallyIP(int index, DWORD ip);
+    DWORD SetManuallyIP(LONGLONG id, DWORD ip);
     // Gives back what preparing took (an Ethernet board's lease); 0 when
     // there was nothing to give back.
     DWORD ReleaseDevice(int index);
@@ -264,11 +284,14 @@ private:
     void FillDeviceGroupList();
     void GiveProductId(const SDeviceManager& record, CVantrel* hal) const;
 
-    // The Ethernet and remote families: not in this build.
     DWORD OpenEthernet();
     DWORD OpenRemote();
+    void ScanEthernet();
+    void ScanRemote();
     DWORD PrepareEthernetDevice(int index);
     DWORD ReleaseLease(const SDeviceManager& record);
+    void StartHourlyTimer();
+    void StopHourlyTimer();
 
     mutable std::recursive_mutex m_mutex;
     CString m_serverName;
@@ -281,6 +304,16 @@ private:
     DWORD m_deviceTypeFilter = 0xFFFFFFFF;
     std::unique_ptr<CZEMUsbScanner> m_usbScanner;
     std::unique_ptr<CZEMEppScanner> m_eppScanner;
+    std::unique_ptr<CZEMEthernetScanner> m_ethernetScanner;
+    std::unique_ptr<CZEMRemoteScanner> m_remoteScanner;
+    BYTE m_remoteSearchPortType = 0;
+    DWORD m_lastEthernetOpen = 0;
+    CString m_addressNote;
+    // The hourly lease renewal.
+    std::thread m_timer;
+    std::mutex m_timerMutex;
+    std::condition_variable m_timerWake;
+    bool m_timerStop = false;
     CArray<SDeviceManager, const SDeviceManager&> m_devices;
     std::unique_ptr<CZEMBoardTypes> m_boardTypes;
     CString m_infPath;

@@ -182,6 +182,9 @@ inline std::string MessagesFile()
         {"IDE_REMOTE_OPENING", "The remote server cannot be reached."},
         {"IDE_BOARD_WAS_NOT_DETECTED", "Board %04X%08X was not detected."},
         {"IDE_GET_FREE_IP_REQUEST", "No free address for the board."},
+        {"IDE_ERROR_READ_ADAPTER_INFO", "The network adapters cannot be read."},
+        {"IDE_CONFLICT_AUTOIP", "Address %s is used by another station."},
+        {"IDE_IP_ASSIGNING_ERROR", "Address %s could not be given to board %s."},
         {"IDE_USB_GET_DRIVER_VERSION_FAILED", "The USB library has no version."},
         {"IDE_USB_WRONG_DRIVER_VERSION", "The USB library is too old."},
     };

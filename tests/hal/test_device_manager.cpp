@@ -1,4 +1,7 @@
 #include "hal/ZEMDeviceManager.h"
+#include "hal/ZEMIpAddressProvider.h"
+#include "hal/ZEMRemoteScanner.h"
+#include "hal/ZemIpHlpApi.h"
 
 #include "hal/ZEMBoardTypes.h"
 #include "hal/ZEMDeviceGroup.h"
@@ -315,10 +318,12 @@ TEST_F(DeviceManager, RecordsGivenByTheCallerAnswerByTheirPortType)
     EXPECT_EQ(dm->IsConnectable(2) + dm->IsConnectable(3), 2);
     EXPECT_EQ(dm->IsBusy(3), 1);
 
-    // An Ethernet board cannot be prepared in this build; releasing it
-    // gives nothing back.
-    EXPECT_EQ(dm->PrepareDevice(0, 0), 0);
-    EXPECT_EQ(dm->GetLastErrorMessage(), "No free address for the board.");
+    // With manual addresses an Ethernet board keeps its record's address
+    // (discovery is not open here, so nothing is sent); an address not
+    // leased gives nothing back.
+    EXPECT_EQ(dm->PrepareDevice(0, 0), 1);
+    EXPECT_EQ(dm->GetLastErrorMessage(), "");
+    EXPECT_EQ(dm->GetIP(0), 0x0A00A8C0u);
     EXPECT_EQ(dm->ReleaseDevice(0), 0u);
 
     dm->RemoveDevice(negative);
@@ -446,8 +451,16 @@ TEST_P(DeviceManagerInitialize, OpensTheFamiliesAskedAndReportsTheOthers)
     dm->SetInfFilePath(m_temp.Root().c_str());
     dm->SetEMessageFilePath(m_temp.Root().c_str());
     dm->SetSearchPortType(c.searchPortType);
+    dm->SetRemoteServerInfo("127.0.0.1", 1, "code", 0);
     dm->GetLogObject()->EnableLog(1);
+    // A computer without a network adapter.
+    CZemIpHlpApi::SetAdapterSource([](std::vector<SZemAdapter>& out) {
+        out.clear();
+        return true;
+    });
     EXPECT_EQ(dm->Initialize(), c.result);
+    CZemIpHlpApi::SetAdapterSource(nullptr);
+    CZemIpHlpApi::KillInstance();
     CZEMUsbDevice::SetDriverLibraryName("libquasko.so");
     EXPECT_EQ(dm->IsInitialized(), c.initialized);
     EXPECT_EQ(dm->GetLastErrorMessage(), c.lastError);
@@ -462,9 +475,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "USB boards cannot be reached."},
         InitializeCase{"UsbMissingEppOpened", ZEM_PORT_USB | ZEM_PORT_EPP, true, false, false, 0, 1,
                        "USB boards cannot be reached."},
-        InitializeCase{"Ethernet", ZEM_PORT_ETHERNET, false, false, false, ZEM_HAL_E_NO_TRANSPORT, 1,
-                       "Ethernet boards cannot be reached."},
-        InitializeCase{"Remote", ZEM_PORT_REMOTE, false, false, false, ZEM_HAL_E_NO_TRANSPORT, 1,
+        InitializeCase{"EthernetWithoutAdapter", ZEM_PORT_ETHERNET, false, false, false, ZEM_IPA_E_ADAPTER, 1,
+                       "The network adapters cannot be read."},
+        InitializeCase{"RemoteWithoutServer", ZEM_PORT_REMOTE, false, false, false, ZEM_REMOTE_E_NO_SERVER, 1,
                        "The remote server cannot be reached."},
         InitializeCase{"NoMessages", ZEM_PORT_USB, false, true, false, 0xFFFFFFFF, 0,
                        "Incorrect Messages file name or path."},

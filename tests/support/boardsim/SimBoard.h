@@ -27,6 +27,7 @@
 
 #include "drivers/usb/QuaskoBackend.h"
 #include "support/boardsim/SimController.h"
+#include "support/boardsim/SimJtag.h"
 
 #include <array>
 #include <cstdint>
@@ -162,6 +163,12 @@ public:
     // long runs, which then allocate nothing per command.
     void KeepLog(bool keep);
 
+    // The USB 2.0 controller's JTAG firmware (SimJtag.h), which takes the
+    // JTAG byte code and the version query on the command pipe: a copy of it,
+    // and changes to it under the board's lock.
+    Fx2JtagFirmware Jtag() const;
+    void EditJtag(const std::function<void(Fx2JtagFirmware&)>& change);
+
     // The board sends these bytes on its data pipe (as one reply).
     void SendData(std::vector<std::uint8_t> bytes);
 
@@ -274,6 +281,7 @@ private:
     std::uint16_t m_rawAnswer = 0;
     std::vector<std::uint8_t> m_loaded;
     SimController m_controller;
+    Fx2JtagFirmware m_jtag;
 };
 
 } // namespace boardsim

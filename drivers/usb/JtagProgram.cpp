@@ -1,9 +1,9 @@
 #include "drivers/usb/JtagProgram.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <initializer_list>
-#include <iterator>
 
 namespace quasko {
 
@@ -188,7 +188,9 @@ private:
     void Reversed(std::size_t count)
     {
         const BYTE* first = m_in + m_at;
-        m_out.insert(m_out.end(), std::make_reverse_iterator(first + count), std::make_reverse_iterator(first));
+        const std::size_t at = m_out.size();
+        m_out.resize(at + count);
+        std::reverse_copy(first, first + count, m_out.data() + at);
         m_at += count;
     }
 

@@ -254,6 +254,15 @@ void Fx2JtagFirmware::Receive(const std::uint8_t* data, int length, std::vector<
             m_received.push_back(byte);
         if (m_operandLeft == 0) {
             Command(byte, replies, errors);
+        } else if ((m_operandOf == kShift || m_operandOf == kShiftExit) && !m_record && m_operandLeft > 1 &&
+                   IsShift(m_tap.State())) {
+            // Whole bytes before the last one, nothing recorded: the TAP
+            // stays in its shift state.
+            const std::uint64_t run = std::min<std::uint64_t>(m_operandLeft - 1, static_cast<std::uint64_t>(length - i));
+            m_tap.ShiftUnrecorded(8 * run);
+            m_bitsLeft -= 8 * run;
+            m_operandLeft -= run;
+            i += static_cast<int>(run) - 1;
         } else if (m_operandOf == kShift || m_operandOf == kShiftExit) {
             --m_operandLeft;
             ShiftByte(byte);

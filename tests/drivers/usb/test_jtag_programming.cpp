@@ -96,6 +96,23 @@ TEST_F(JtagProgramming, TheChainGetsTheScansOfTheFile)
     EXPECT_FALSE(std::filesystem::exists(m_temp.Path("jtag.hex")));
 }
 
+TEST_F(JtagProgramming, LongPathsAndLongShiftsHaveNoLimit)
+{
+    void* device = nullptr;
+    auto board = PlugAttached("1-1", Board(true), &device);
+    const std::string folder = "release." + std::string(150, 'f');
+    std::filesystem::create_directories(m_temp.Path(folder));
+    // 100,000 bits in one shift.
+    const XsvfWriter w = CoveringXsvf(false, 12500);
+    const std::string path = WriteXsvf(w, folder + "/" + std::string(120, 'd') + ".xsvf");
+    ASSERT_EQ(q.Fx2ChipXilinxProgram(device, path.c_str(), nullptr), 1);
+    EXPECT_TRUE(std::filesystem::exists(m_temp.Path(folder + "/" + std::string(120, 'd') + ".hex")));
+    const auto scans = board->Jtag().Tap().Scans();
+    ASSERT_FALSE(scans.empty());
+    EXPECT_EQ(scans.back().bits, 100000u);
+    EXPECT_EQ(Described(scans), Described(w.Scans()));
+}
+
 // The clocks in run-test/idle after each shift follow the run-test value:
 // R / 20 + 20 after an XSDR, R after an XSDRTDO, none after an XSIR (its
 // wait is 35 TMS-low commands for R = 150).

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <string>
@@ -805,8 +806,11 @@ int QuaskoFx2ChipXilinxProgram(void* device, const char* file, QuaskoProgressFn 
             return 0;
         // The translation file is a by-product beside the input; the board
         // gets the program from memory, so a folder that refuses it stops
-        // nothing.
-        quasko::WriteTranslationFile(quasko::TranslationPathOf(file), program);
+        // nothing. An input named like its translation (".hex") is kept.
+        const std::string translation = quasko::TranslationPathOf(file);
+        std::error_code error;
+        if (translation != file && !std::filesystem::equivalent(translation, file, error))
+            quasko::WriteTranslationFile(translation, program);
         return StreamJtagProgram(*OpenRecord(device), program, progress) ? 1 : 0;
     } catch (const std::bad_alloc&) {
         return 0;

@@ -96,6 +96,25 @@ TEST_F(JtagProgramming, TheChainGetsTheScansOfTheFile)
     EXPECT_FALSE(std::filesystem::exists(m_temp.Path("jtag.hex")));
 }
 
+// After a stream broke off, the caller reprograms the board once it has
+// attached it anew.
+TEST_F(JtagProgramming, ABrokenStreamIsRepeatedAfterANewAttach)
+{
+    void* device = nullptr;
+    auto board = PlugAttached("1-1", Board(true), &device);
+    const XsvfWriter w = CoveringXsvf(false, 5000);
+    const std::string path = WriteXsvf(w);
+    board->FailTransfer(2);
+    ASSERT_EQ(q.Fx2ChipXilinxProgram(device, path.c_str(), nullptr), 0);
+    ASSERT_EQ(q.Detach(&device), 1);
+    ASSERT_EQ(q.AttachDevice(&device, "1-1", nullptr), 1);
+    m_attached.back().second = device;
+    board->EditJtag([](boardsim::Fx2JtagFirmware& f) { f.Clear(); });
+    ASSERT_EQ(q.Fx2ChipXilinxProgram(device, path.c_str(), nullptr), 1);
+    EXPECT_EQ(Described(board->Jtag().Tap().Scans()), Described(w.Scans()));
+    EXPECT_EQ(board->ProtocolErrors(), std::vector<std::string>());
+}
+
 TEST_F(JtagProgramming, LongPathsAndLongShiftsHaveNoLimit)
 {
     void* device = nullptr;
@@ -175,6 +194,16 @@ TEST_F(JtagProgramming, FailuresAnswerZero)
             EXPECT_TRUE(board->Writes(kCommandOut).empty());
             EXPECT_FALSE(std::filesystem::exists(m_temp.Path(std::string("jtag.v2/") + c.name + ".hex")));
         }
+    }
+    // An input named like its translation is not overwritten by it.
+    {
+        void* device = nullptr;
+        PlugAttached("2-99", Board(true), &device);
+        XsvfWriter w;
+        w.State(1).Sir(6, 0x01).Complete();
+        const std::string file = WriteXsvf(w, "jtag.v2/design.hex");
+        EXPECT_EQ(q.Fx2ChipXilinxProgram(device, file.c_str(), nullptr), 1);
+        EXPECT_EQ(ReadFile(file), w.Text());
     }
     // A null record or path.
     EXPECT_EQ(q.Fx2ChipXilinxProgram(nullptr, "x.xsvf", nullptr), 0);

@@ -311,6 +311,7 @@ void SimBoard::OnOpened()
     m_openData.clear();
     m_generalPending = false;
     m_realAsked = false;
+    m_jtag.Abandon();
 }
 
 std::vector<std::uint8_t> SimBoard::DeviceDescriptor() const

@@ -152,6 +152,12 @@ public:
     const std::vector<std::uint8_t>& Received() const { return m_received; }
     std::uint32_t RunTestCount() const { return m_runTest; }
     void Clear();
+    // The board was opened anew: a program cut off before its end is dropped.
+    void Abandon()
+    {
+        m_inProgram = false;
+        m_operandLeft = 0;
+    }
 
     // The version block for a version word: bits 0 to 31 of the word at byte
     // 8 bit 7, byte 7 bits 7 to 0, byte 6, byte 5, byte 4 bits 7 to 1.

@@ -56,9 +56,18 @@ public:
     XsvfWriter& SdrBegin(const Bytes& tdi) { return Op(12).Data(tdi).PieceDr(tdi, true, false); }
     XsvfWriter& SdrContinue(const Bytes& tdi) { return Op(13).Data(tdi).PieceDr(tdi, false, false); }
     XsvfWriter& SdrEnd(const Bytes& tdi) { return Op(14).Data(tdi).PieceDr(tdi, false, true); }
-    XsvfWriter& SdrTdoBegin(const Bytes& tdi, const Bytes& tdo) { return Op(15).Data(tdi).Exact(tdo).PieceDr(tdi, true, false); }
-    XsvfWriter& SdrTdoContinue(const Bytes& tdi, const Bytes& tdo) { return Op(16).Data(tdi).Exact(tdo).PieceDr(tdi, false, false); }
-    XsvfWriter& SdrTdoEnd(const Bytes& tdi, const Bytes& tdo) { return Op(17).Data(tdi).Exact(tdo).PieceDr(tdi, false, true); }
+    XsvfWriter& SdrTdoBegin(const Bytes& tdi, const Bytes& tdo)
+    {
+        return Op(15).Data(tdi).Exact(tdo).PieceDr(tdi, true, false);
+    }
+    XsvfWriter& SdrTdoContinue(const Bytes& tdi, const Bytes& tdo)
+    {
+        return Op(16).Data(tdi).Exact(tdo).PieceDr(tdi, false, false);
+    }
+    XsvfWriter& SdrTdoEnd(const Bytes& tdi, const Bytes& tdo)
+    {
+        return Op(17).Data(tdi).Exact(tdo).PieceDr(tdi, false, true);
+    }
     XsvfWriter& State(std::uint8_t state) { return Op(18).Byte(state); }
     XsvfWriter& EndIr(std::uint8_t state) { return Op(19).Byte(state); }
     XsvfWriter& EndDr(std::uint8_t state) { return Op(20).Byte(state); }

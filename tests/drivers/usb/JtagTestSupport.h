@@ -28,7 +28,9 @@ inline XsvfWriter CoveringXsvf(bool everything, std::size_t longScan = 0)
     w.RunTest(0).Sir(13, 0x1FDF).SdrSize(9).TdoMask(XsvfWriter::Value(0, 2)).Sdr(XsvfWriter::Value(0x1FF, 2));
     if (everything) {
         w.SdrSize(12).SetSdrMasks(XsvfWriter::Value(0xF, 2), XsvfWriter::Value(0xF, 2));
-        w.SdrBegin(XsvfWriter::Value(0xABC, 2)).SdrContinue(XsvfWriter::Value(0x123, 2)).SdrEnd(XsvfWriter::Value(0x456, 2));
+        w.SdrBegin(XsvfWriter::Value(0xABC, 2))
+            .SdrContinue(XsvfWriter::Value(0x123, 2))
+            .SdrEnd(XsvfWriter::Value(0x456, 2));
         w.SdrTdoBegin(XsvfWriter::Value(0x789, 2), XsvfWriter::Value(0, 2))
             .SdrTdoContinue(XsvfWriter::Value(0xDEF, 2), XsvfWriter::Value(0, 2))
             .SdrTdoEnd(XsvfWriter::Value(0x0F0, 2), XsvfWriter::Value(0, 2));

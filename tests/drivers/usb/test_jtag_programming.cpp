@@ -240,7 +240,8 @@ TEST_F(JtagProgramming, AVersionThatCannotBeReadAnswersZero)
         std::function<void(SimBoard&)> fault;
     };
     const Case cases[] = {
-        {"shortAnswer", [](SimBoard& b) { b.EditJtag([](boardsim::Fx2JtagFirmware& f) { f.SetVersionAnswerSize(8); }); }},
+        {"shortAnswer",
+         [](SimBoard& b) { b.EditJtag([](boardsim::Fx2JtagFirmware& f) { f.SetVersionAnswerSize(8); }); }},
         {"wrongAcknowledgement",
          [](SimBoard& b) { b.EditJtag([](boardsim::Fx2JtagFirmware& f) { f.AcknowledgeWrongly(true); }); }},
         {"programFails", [](SimBoard& b) { b.FailTransfer(1); }},

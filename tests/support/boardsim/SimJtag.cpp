@@ -258,7 +258,8 @@ void Fx2JtagFirmware::Receive(const std::uint8_t* data, int length, std::vector<
                    IsShift(m_tap.State())) {
             // Whole bytes before the last one, nothing recorded: the TAP
             // stays in its shift state.
-            const std::uint64_t run = std::min<std::uint64_t>(m_operandLeft - 1, static_cast<std::uint64_t>(length - i));
+            const std::uint64_t run =
+                std::min<std::uint64_t>(m_operandLeft - 1, static_cast<std::uint64_t>(length - i));
             m_tap.ShiftUnrecorded(8 * run);
             m_bitsLeft -= 8 * run;
             m_operandLeft -= run;

@@ -108,7 +108,10 @@ private:
 class JtagWaveform
 {
 public:
-    void Sample(bool tms, bool tdi, bool tdo) { m_samples.push_back(static_cast<std::uint8_t>(tms | tdi << 1 | tdo << 2)); }
+    void Sample(bool tms, bool tdi, bool tdo)
+    {
+        m_samples.push_back(static_cast<std::uint8_t>(tms | tdi << 1 | tdo << 2));
+    }
     std::size_t Size() const { return m_samples.size(); }
     void Clear() { m_samples.clear(); }
     std::string Vcd() const;

@@ -328,6 +328,7 @@ void SimBoard::OnOpened()
     m_openData.clear();
     m_generalPending = false;
     m_realAsked = false;
+    m_jtag.Abandon();
 }
 
 std::vector<std::uint8_t> SimBoard::DeviceDescriptor() const
@@ -774,8 +775,27 @@ void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
     m_generalPending = m_generalCount > 0;
 }
 
+Fx2JtagFirmware SimBoard::Jtag() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_jtag;
+}
+
+void SimBoard::EditJtag(const std::function<void(Fx2JtagFirmware&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_jtag);
+}
+
 void SimBoard::OnControllerCommand(const std::uint8_t* data, int length)
 {
+    if (m_jtag.Takes(data, length)) {
+        std::vector<std::vector<std::uint8_t>> replies;
+        m_jtag.Receive(data, length, replies, m_errors);
+        for (auto& reply : replies)
+            ReplyBytes(m_responseIn, std::move(reply));
+        return;
+    }
     if (length >= 4 && data[0] == kOpProductId && data[1] == 0x02) {
         m_programmed.push_back(static_cast<std::uint16_t>(data[2] | data[3] << 8));
         return;

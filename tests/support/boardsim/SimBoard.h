@@ -27,6 +27,7 @@
 
 #include "drivers/usb/QuaskoBackend.h"
 #include "support/boardsim/SimController.h"
+#include "support/boardsim/SimJtag.h"
 
 #include <array>
 #include <cstdint>
@@ -173,6 +174,12 @@ public:
     // long runs, which then allocate nothing per command.
     void KeepLog(bool keep);
 
+    // The USB 2.0 controller's JTAG firmware (SimJtag.h), which takes the
+    // JTAG byte code and the version query on the command pipe: a copy of it,
+    // and changes to it under the board's lock.
+    Fx2JtagFirmware Jtag() const;
+    void EditJtag(const std::function<void(Fx2JtagFirmware&)>& change);
+
     // The board sends these bytes on its data pipe (as one reply).
     void SendData(std::vector<std::uint8_t> bytes);
     // Replies on the data pipe read to their end so far.
@@ -293,6 +300,7 @@ private:
     std::uint16_t m_rawAnswer = 0;
     std::vector<std::uint8_t> m_loaded;
     SimController m_controller;
+    Fx2JtagFirmware m_jtag;
 };
 
 } // namespace boardsim

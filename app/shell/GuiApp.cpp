@@ -103,6 +103,8 @@ CMainFrame* COstrelvaWxApp::CreateMainFrame()
     m_docManager->CleanRecentFileList();
     if (wxConfigBase* config = wxConfigBase::Get(false))
         m_docManager->SaveRecentFileList(*config);
+    // The main window opens maximised.
+    frame->Maximize();
     frame->Show();
     return frame;
 }

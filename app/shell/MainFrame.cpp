@@ -18,6 +18,9 @@
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/CellInsertDlg.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/TransfersViewChildFrame.h"
+#include "app/viewer/ViewerSearch.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "common/XDropMenu.h"
@@ -778,6 +781,10 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); },
          WxId(ID_WINDOW_CLOSE_ALL));
     OnCommandRange(shellcmd::ID_CACHE_MEMORY, [this] { OnCacheMemory(); });
+
+    // The Report menu's commands, while no trace view carries them out.
+    OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
+    OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
 }
 
 // --- opening ----------------------------------------------------------------------------
@@ -827,7 +834,7 @@ public:
         return config ? utf8(config->Read(openbykind::kTextEditorKey, wxString())) : std::string();
     }
     void SetScriptTempFolder() override {}
-    void AfterSampleOpened() override { m_frame.UpdateModeMenus(); }
+    void AfterSampleOpened() override { m_frame.AfterSampleOpened(opened); }
     void ReportUnknown(const std::string&) override
     {
         platform::ShowMessageBox(openbykind::kUnknownFileType, "Error", MB_OK | MB_ICONSTOP);
@@ -880,8 +887,20 @@ wxDocument* CMainFrame::OpenSampleFile(const wxString& path)
 {
     wxDocument* doc = OpenWithTemplate(ostrelva::TemplateTrace, utf8(path));
     if (doc)
-        UpdateModeMenus();
+        AfterSampleOpened(doc);
     return doc;
+}
+
+void CMainFrame::AfterSampleOpened(wxDocument* doc)
+{
+    UpdateModeMenus();
+    // A trace shown filtered says so, and the notice goes by itself.
+    auto* trace = dynamic_cast<CTransfersDoc*>(doc);
+    if (!trace || !m_pApp || !m_pApp->m_bShowFilterAlert)
+        return;
+    if (m_pApp->GetSettings().GetDisplaySettings().m_nViewerFiltering &&
+        viewersearch::engineview::IsFilterEffective(trace->GetEngine()))
+        ShowFilterAlert();
 }
 
 void CMainFrame::OnFileOpen()
@@ -1122,8 +1141,28 @@ void CMainFrame::MinimizeAllChildFrames(BOOL minimize)
     (void)minimize;
 }
 
+bool CMainFrame::IsTraceBusy() const
+{
+    // A trace reading or writing its file, or a trace view searching while
+    // it pumps the event loop, must not be closed under its feet.
+    if (!CTransfersViewChildFrame::NoTraceDocumentBusy())
+        return true;
+    if (wxDocManager* docs = GetDocumentManager()) {
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            for (wxView* view : doc->GetViewsVector())
+                if (auto* trace = dynamic_cast<CTransfersView*>(view); trace && trace->IsSearchBusy())
+                    return true;
+    }
+    return false;
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    // A busy trace: the close is ignored, without a message.
+    if (event.CanVeto() && IsTraceBusy()) {
+        event.Veto();
+        return;
+    }
     m_bPrintPreview = FALSE;
     // The framework's close: save questions, then destruction.
     event.Skip();
@@ -1134,6 +1173,18 @@ void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
     event.Skip();
     if (!m_statusBar)
         return;
+    // The message line tells what the active trace holds, and "Ready"
+    // once no trace is active; it changes only when the active document
+    // does, so that menu tips and progress texts stay.
+    wxDocument* active = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+    // (A document that went leaves the reference empty: the line then
+    // still shows it until "Ready" replaces it.)
+    if (active != m_statusDocument.get() || (!active && m_bStatusShowsDocument)) {
+        m_statusDocument = active;
+        m_bStatusShowsDocument = active != nullptr;
+        auto* trace = dynamic_cast<CTransfersDoc*>(active);
+        SetStatusText(trace ? platform::wx::ToWx(trace->DescribeContents()) : wxString("Ready"));
+    }
     const CString text = PortPaneText(GetConnection());
     if (text != m_lastPortText) {
         m_lastPortText = text;

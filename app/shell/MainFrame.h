@@ -23,6 +23,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
+#include <wx/weakref.h>
 
 class CDisplaySettings;
 class CDropMenuStatusBar;
@@ -97,6 +98,9 @@ public:
     // went to another program).
     wxDocument* OpenDocumentByExtension(const std::string& path, const std::string& extension, int result);
     wxDocument* OpenSampleFile(const wxString& path);
+    // After a sample file opened: the mode menus, and the Filter Alert when
+    // the trace is shown filtered.
+    void AfterSampleOpened(wxDocument* doc);
     // Saves the active document ("" asks for a path).
     bool SaveDocument(const std::string& path);
     bool IsSaving() const { return m_saver.IsSaving(); }
@@ -152,6 +156,9 @@ private:
     bool ProjectsOpen(modes::EMode mode) const;
     bool CloseProjects();
     bool IsTraceOpen() const;
+    // Whether a trace document reads or writes its file, or a trace view
+    // searches: the frame does not close then.
+    bool IsTraceBusy() const;
     int CountTraces() const;
     void InsertReportMenu();
     wxDocument* OpenWithTemplate(int templateIndex, const std::string& path);
@@ -168,6 +175,9 @@ private:
     wxMenu* m_deviceMenu = nullptr;  // owned by the status bar's button
     CProjectPaneHolder m_projectBar;
     CFilterAlertDlg* m_filterAlert = nullptr;
+    // The document whose contents the message line shows.
+    wxWeakRef<wxDocument> m_statusDocument;
+    bool m_bStatusShowsDocument = false;
     std::unique_ptr<CModeMenus> m_modeMenus;
     std::unique_ptr<modes::COperatingModes> m_modes;
     saving::CDocumentSaver m_saver;

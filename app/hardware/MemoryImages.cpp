@@ -3,6 +3,8 @@
 #include "app/hardware/HwInterface.h"
 #include "app/shell/OstrelvaApp.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -168,5 +170,18 @@ BOOL CProtocolErrorRam::ReadCapture(int first, int count, DWORD, BOOL busy)
                       [](int page) { return static_cast<BYTE>((page << 4) | 0x0C); }))
         return FALSE;
     m_nUsedBytes = count * 4;
+    return TRUE;
+}
+
+// --- sequencer ------------------------------------------------------------------
+
+BOOL CSequencerEventRam::Clear()
+{
+    if (!CHwRam::Clear())
+        return FALSE;
+    BYTE* buffer = GetBuffer();
+    const int blocks = std::min(GetMemorySize(), GetBufferBytes()) / kBlockEntries;
+    for (int s = 0; s < blocks && s < kBlocks; ++s)
+        std::memset(buffer + static_cast<size_t>(s) * kBlockEntries, s << kNextStateShift, kBlockEntries);
     return TRUE;
 }

@@ -23,6 +23,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/sequencer/MnemonicSet.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -84,6 +85,11 @@ public:
     // The program-wide data blocks: payloads and patterns that refer to a
     // block by index and have no collection of their own take it from here.
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
+    // The program-wide mnemonics, bound to the data blocks: read from
+    // "Mnemonics.cfg" in the configuration folder at start (a file that
+    // cannot be read to its end leaves the defaults and is kept beside as
+    // Mnemonics.cfg.bad) and written back only by the mnemonics editor.
+    CMnemonicSet& GetMnemonics() { return m_mnemonics; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
     // "Viewer.cfg" in the configuration folder: the display settings read
@@ -288,6 +294,7 @@ private:
     BOOL m_bDebugLog = FALSE;
 
     CDataBlockList m_dataBlocks;
+    CMnemonicSet m_mnemonics;
     CDisplaySettings m_displaySettings;
     CSplitsFilterData m_viewFilter;
     CEndpointConfig m_endpointConfig;

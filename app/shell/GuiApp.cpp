@@ -1,8 +1,11 @@
 #include "app/shell/GuiApp.h"
 
+#include "app/shell/ContextHelp.h"
 #include "app/shell/DocManager.h"
+#include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "common/MorvenalHtmlHelp.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/wx/Seams.h"
@@ -12,6 +15,7 @@
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/window.h>
 
 COstrelvaWxApp::COstrelvaWxApp() = default;
 
@@ -85,6 +89,20 @@ bool COstrelvaWxApp::InitShell()
         if (m_mainFrame)
             m_mainFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     });
+    m_application->SetProgressProvider([this] { return m_mainFrame ? m_mainFrame->GetProgress() : nullptr; });
+    m_application->SetRunButtonsHandler([](BOOL enable) {
+        // No project view with Run buttons is in the program yet: the start
+        // buttons of the active window (the measurement and self-test
+        // dialogs) follow.
+        wxWindow* active = wxGetActiveWindow();
+        for (int id : {1001, 1002, 1003}) {
+            if (wxWindow* button = active ? active->FindWindow(id) : nullptr) {
+                button->Enable(enable != FALSE);
+                button->SetFocus();
+            }
+        }
+    });
+    installContextHelp();
     if (!m_application->InitInstance() || !m_application->ConnectHardware()) {
         ExitShell();
         return false;
@@ -118,11 +136,30 @@ bool COstrelvaWxApp::OpenDocumentFile(const wxString& path)
     return m_docManager->CreateDocument(name.GetFullPath(), wxDOC_SILENT) != nullptr;
 }
 
+void COstrelvaWxApp::installContextHelp()
+{
+    m_application->SetActiveViewProbe([this] {
+        return m_docManager && m_docManager->GetCurrentView() ? contexthelp::EView::Other : contexthelp::EView::None;
+    });
+    m_application->SetHelpHandler([](DWORD id) {
+        const std::string book = DefaultHtmlHelpBookPath();
+        if (!platform::FileExists(book)) {
+            CString text;
+            text.Format("The help file did not found!\r\n\r\n%s", book.c_str());
+            AfxMessageBox(text, MB_OK);
+            return;
+        }
+        GetApplicationHelp().MorvenalHtmlHelpContext(nullptr, id, HH_HELP_CONTEXT);
+    });
+    m_helpKeys = std::make_unique<contexthelp::CContextHelpKeys>();
+}
+
 void COstrelvaWxApp::ExitShell()
 {
     if (!m_shellStarted)
         return;
     m_shellStarted = false;
+    m_helpKeys.reset();
     if (m_application) {
         m_application->ExitInstance();
         m_application.reset();

@@ -41,6 +41,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 using namespace mainframe;
@@ -141,6 +142,27 @@ COstrelvaDocManager* docManagerOf(wxDocManager* manager)
 {
     return dynamic_cast<COstrelvaDocManager*>(manager);
 }
+
+// The application marked busy for the scope's life (nested scopes count).
+class CBusyScope
+{
+public:
+    explicit CBusyScope(COstrelvaApp* app) : m_pApp(app)
+    {
+        if (m_pApp)
+            m_pApp->BeginBusy();
+    }
+    ~CBusyScope()
+    {
+        if (m_pApp)
+            m_pApp->EndBusy();
+    }
+    CBusyScope(const CBusyScope&) = delete;
+    CBusyScope& operator=(const CBusyScope&) = delete;
+
+private:
+    COstrelvaApp* m_pApp;
+};
 
 } // namespace
 
@@ -492,6 +514,7 @@ wxAuiToolBar* CMainFrame::BuildToolBar(const SToolBarSpec& spec)
 {
     auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_HORZ_LAYOUT);
+    bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
     bar->SetName(spec.caption);
     m_bars[spec.bar] = bar;
     if (spec.bar == StandardBar && m_pApp && m_pApp->GetSettings().IsFixedSpeedBoard())
@@ -612,6 +635,25 @@ void CMainFrame::BuildStatusBar()
     SetStatusText("Ready");
 }
 
+void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
+{
+    auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
+    const std::vector<int>& items = DropDownMenu(shellcmd::CommandOf(event.GetId()));
+    if (!bar || !event.IsDropDownClicked() || items.empty()) {
+        event.Skip();
+        return;
+    }
+    // The button's menu just below its arrow; the button stays down while
+    // the menu is open.
+    wxMenu menu;
+    for (int command : items)
+        append(&menu, command);
+    const wxRect rect = bar->GetToolRect(event.GetId());
+    bar->SetToolSticky(event.GetId(), true);
+    bar->PopupMenu(&menu, rect.GetBottomLeft() + wxPoint(0, 1));
+    bar->SetToolSticky(event.GetId(), false);
+}
+
 void CMainFrame::ShowBar(EBar bar, bool show)
 {
     if (!m_bars[bar])
@@ -668,7 +710,7 @@ void CMainFrame::BindCommands()
     });
     OnCommandRange(ID_OPEN_USER_DATA, [this] {
         if (m_pApp)
-            wxLaunchDefaultApplication(platform::wx::ToWx(m_pApp->GetUserDataDir()));
+            ShowWithDesktop(m_pApp->GetUserDataDir().str());
     });
     OnCommandRange(ID_VIEW_MAIN_TOOLBAR, [this] {
         const bool show = !IsBarShown(StandardBar);
@@ -754,8 +796,10 @@ void CMainFrame::BindCommands()
         const wxString name = what;
         OnCommandRange(command, [name] { tell(NotAvailableYet(name)); });
     }
+    // Commands that start work wait while a long operation runs.
     for (int command : {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT,
-                        ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE}) {
+                        ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE, ID_RUN_ADVANCED_CAPTURE,
+                        ID_RUN_EASY_CAPTURE, ID_FILE_OPEN, ID_RUN_DEFAULT_PROJECT, ID_LAST_CUSTOM_PROJECT}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
              WxId(command));
     }
@@ -781,6 +825,23 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); },
          WxId(ID_WINDOW_CLOSE_ALL));
     OnCommandRange(shellcmd::ID_CACHE_MEMORY, [this] { OnCacheMemory(); });
+
+    // The Standard bar's drop-down menus.
+    OnCommandRange(ID_ANALYZER_PROJECT, [] { tell(NotAvailableYet("Analyzer/Host Exerciser Project")); });
+    OnCommandRange(ID_OTG_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
+         WxId(ID_OTG_PROJECT));
+    // A custom project can be made the default project; there are none yet.
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) {
+             wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+             auto* docs = docManagerOf(GetDocumentManager());
+             e.Enable(doc && docs && doc->GetDocumentTemplate() == docs->GetTemplate(ostrelva::TemplateCustomProject));
+         },
+         WxId(ID_SET_DEFAULT_PROJECT));
+    OnCommandRange(ID_SET_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Set As Default Project")); });
+    OnCommandRange(ID_CHECK_UPDATES, [] { tell(kNoUpdateCheck); });
 
     // The Report menu's commands, while no trace view carries them out.
     OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
@@ -859,6 +920,33 @@ bool CMainFrame::OpenCustomProject(const std::string& path)
     return OpenWithTemplate(ostrelva::TemplateCustomProject, path) != nullptr;
 }
 
+namespace {
+
+// Watches a started program: one that ends with an error (xdg-open finding
+// nothing to show a file with, an editor that cannot open it) is told to
+// the user instead of failing silently.
+class CLaunchWatch : public wxProcess
+{
+public:
+    CLaunchWatch(wxString program, wxString subject) : m_program(std::move(program)), m_subject(std::move(subject))
+    {
+    }
+    void OnTerminate(int, int status) override
+    {
+        if (status != 0)
+            tell(wxString::Format("\"%s\" ended with an error (exit status %d) and did not show:\n\n%s", m_program,
+                                  status, m_subject),
+                 MB_OK | MB_ICONEXCLAMATION);
+        delete this;
+    }
+
+private:
+    wxString m_program;
+    wxString m_subject;
+};
+
+} // namespace
+
 bool CMainFrame::Launch(const std::vector<std::string>& argv)
 {
     if (m_launcher)
@@ -873,11 +961,25 @@ bool CMainFrame::Launch(const std::vector<std::string>& argv)
     for (const wxString& a : args)
         pointers.push_back(a.wc_str());
     pointers.push_back(nullptr);
-    return wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC) != 0;
+    auto* watch = new CLaunchWatch(args.front(), args.back());
+    if (wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC, watch) == 0) {
+        delete watch;
+        return false;
+    }
+    return true;
+}
+
+void CMainFrame::ShowWithDesktop(const std::string& path)
+{
+    if (!Launch({"xdg-open", path}))
+        tell("No program could be started to show the folder.\n\n" + wxString::FromUTF8(path),
+             MB_OK | MB_ICONEXCLAMATION);
 }
 
 wxDocument* CMainFrame::OpenDocumentByExtension(const std::string& path, const std::string& extension, int result)
 {
+    // Loading is a long operation: the application is busy meanwhile.
+    CBusyScope busy(m_pApp);
     COpeners openers(*this);
     openbykind::OpenDocumentByExtension(path, extension, result, openers);
     return openers.opened;
@@ -885,6 +987,7 @@ wxDocument* CMainFrame::OpenDocumentByExtension(const std::string& path, const s
 
 wxDocument* CMainFrame::OpenSampleFile(const wxString& path)
 {
+    CBusyScope busy(m_pApp);
     wxDocument* doc = OpenWithTemplate(ostrelva::TemplateTrace, utf8(path));
     if (doc)
         AfterSampleOpened(doc);
@@ -1048,6 +1151,8 @@ private:
 
 bool CMainFrame::SaveDocument(const std::string& path)
 {
+    // Saving is a long operation: the application is busy meanwhile.
+    CBusyScope busy(m_pApp);
     wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
     CSaveHost host(*this);
     if (!doc) {
@@ -1215,6 +1320,7 @@ void CMainFrame::OnCacheMemory()
         return;
     CUSBSetting& settings = m_pApp->GetSettings();
     CCacheMemoryDlg dialog(this);
+    dialog.UseItemPools();
     dialog.SetCurrentSize(settings.m_nCacheSizeAtStart);
     dialog.SetSelectedSize(settings.m_nCacheSizeNextStart);
     if (dialog.ShowModal() != wxID_OK)
@@ -1243,9 +1349,6 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 {
     wxAboutDialogInfo info;
     info.SetName(kTitle);
-#ifdef OSTRELVA_VERSION
-    info.SetVersion(OSTRELVA_VERSION);
-#endif
     wxString description = "USB protocol analyzer suite";
     if (COstrelvaApp* app = COstrelvaApp::Get())
         description += "\n\n" + wxString::FromUTF8(app->GetAboutInformation().c_str());

@@ -31,6 +31,7 @@ class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
 class wxAuiToolBar;
+class wxAuiToolBarEvent;
 class wxChoice;
 class wxStaticText;
 
@@ -51,6 +52,11 @@ public:
     static constexpr const char* kTitle = "Ostrelva";
     // The question after a new cache size was chosen.
     static constexpr const char* kCacheRestart = "To affecting the cash Memory you have to restart the Application";
+    // What Help > Check for updates says: the program does not look for
+    // newer versions itself.
+    static constexpr const char* kNoUpdateCheck =
+        "Ostrelva does not look for newer versions itself. Your system's package manager, or the place you "
+        "got Ostrelva from, tells you when a newer version is there.";
     // The message of a command whose part of the program is not built yet.
     static wxString NotAvailableYet(const wxString& what);
 
@@ -138,6 +144,8 @@ private:
     void FillToolBar(mainframe::EBar bar);
     void BuildStatusBar();
     void BuildSpeedCombo();
+    // The menu of a drop-down button's arrow.
+    void OnToolDropDown(wxAuiToolBarEvent& event);
     void BindCommands();
     void OnCommandRange(int command, std::function<void()> handler);
 
@@ -163,7 +171,11 @@ private:
     void InsertReportMenu();
     wxDocument* OpenWithTemplate(int templateIndex, const std::string& path);
     bool OpenCustomProject(const std::string& path);
+    // Starts a program; one that cannot start returns false, one that ends
+    // with an error is told to the user.
     bool Launch(const std::vector<std::string>& argv);
+    // Shows a folder through the desktop; a failure is told.
+    void ShowWithDesktop(const std::string& path);
 
     COstrelvaApp* m_pApp = nullptr;
     wxAuiManager m_mgr;

@@ -135,7 +135,7 @@ public:
                 return Event_Skip;
             leaveHelpMode();
             const wxPoint point = static_cast<wxMouseEvent&>(event).GetPosition();
-            if (auto* bar = wxDynamicCast(window, wxAuiToolBar))
+            if (auto* bar = dynamic_cast<wxAuiToolBar*>(window))
                 showHelp(toolbarHelpId(bar, point));
             else
                 showHelp(WindowHelpId(window));

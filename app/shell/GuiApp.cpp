@@ -15,7 +15,31 @@
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/aui/auibar.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
+
+namespace {
+
+// A control of a window by its id, not looking into status bars and
+// toolbars, whose own controls (the main frame's progress bar) take such
+// ids too, nor into other top-level windows.
+wxWindow* findStartControl(wxWindow* window, int id)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel() || dynamic_cast<wxStatusBar*>(child) || dynamic_cast<wxToolBarBase*>(child) ||
+            dynamic_cast<wxAuiToolBar*>(child))
+            continue;
+        if (child->GetId() == id)
+            return child;
+        if (wxWindow* found = findStartControl(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 COstrelvaWxApp::COstrelvaWxApp() = default;
 
@@ -94,9 +118,13 @@ bool COstrelvaWxApp::InitShell()
         // No project view with Run buttons is in the program yet: the start
         // buttons of the active window (the measurement and self-test
         // dialogs) follow.
-        wxWindow* active = wxGetActiveWindow();
+        // The window the user works in: the one with the keyboard focus (a
+        // desktop without a window manager has no active window).
+        wxWindow* active = wxWindow::FindFocus() ? wxGetTopLevelParent(wxWindow::FindFocus()) : nullptr;
+        if (!active)
+            active = wxGetActiveWindow();
         for (int id : {1001, 1002, 1003}) {
-            if (wxWindow* button = active ? active->FindWindow(id) : nullptr) {
+            if (wxWindow* button = active ? findStartControl(active, id) : nullptr) {
                 button->Enable(enable != FALSE);
                 button->SetFocus();
             }

@@ -11,6 +11,8 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/viewer/TracePaneFiltering.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "common/MorvenalProgressCtrl.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "common/MorvenalSliderCtrl.h"
 #include "platform/MessageBox.h"
@@ -27,7 +29,9 @@
 #include <fstream>
 #include <set>
 #include <wx/aui/auibar.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/config.h>
 
 namespace {
@@ -510,6 +514,47 @@ TEST(ContextHelpIds, RewritesByBoardAndActiveViewAndTheWindowsOwnIds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(RewriteHelpId(c.data, c.board, c.view), c.shown) << std::hex << c.data << " " << c.board;
+}
+
+TEST_F(FrameAsUser, ALongRowLoadShowsTheStatusBarsProgressUntilItEnds)
+{
+    // The trace pane's reporter of a load of more than 5000 rows (a large
+    // trace's window) through the application's progress control.
+    CMorvenalProgressCtrl* bar = m_frame->GetProgress();
+    ASSERT_EQ(m_app->GetApplication()->GetProgressCtrl(), bar);
+    EXPECT_FALSE(bar->IsShown());
+    CAppLoadingProgress loading;
+    {
+        CRowLoadingScope scope(&loading, 5002);
+        EXPECT_TRUE(bar->IsShown());
+        EXPECT_EQ(bar->GetText(), CString(CTraceViewerPane::kLoadingText));
+        EXPECT_EQ(bar->GetStepCount(), 5002);
+        EXPECT_EQ(bar->GetStep(), 1);
+        scope.Step();
+        EXPECT_EQ(bar->GetStep(), 2);
+        EXPECT_TRUE(m_app->GetApplication()->m_bLongOperation);
+    }
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_FALSE(m_app->GetApplication()->m_bLongOperation);
+}
+
+TEST_F(FrameAsUser, TheRunEngineEnablesTheStartButtonsOfTheActiveWindow)
+{
+    // A measurement dialog's start buttons (their caller, the run engine,
+    // comes with the projects).
+    auto* dialog = new wxDialog(m_frame, wxID_ANY, "Measurement");
+    for (int id : {1001, 1002, 1003})
+        new wxButton(dialog, id, "Start", wxPoint(10, 10 + 40 * (id - 1001)));
+    dialog->Show();
+    dialog->FindWindow(1002)->SetFocus();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == dialog; }));
+    m_app->GetApplication()->EnableRunButtons(FALSE);
+    for (int id : {1001, 1002, 1003})
+        EXPECT_FALSE(dialog->FindWindow(id)->IsEnabled()) << id;
+    m_app->GetApplication()->EnableRunButtons(TRUE);
+    for (int id : {1001, 1002, 1003})
+        EXPECT_TRUE(dialog->FindWindow(id)->IsEnabled()) << id;
+    testsupport::DestroyAndWait(dialog);
 }
 
 } // namespace

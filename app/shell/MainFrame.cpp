@@ -683,7 +683,7 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnDisplaySetting, this, WxId(ID_DISPLAY_SETTING));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, WxId(shellcmd::ID_COMPARE_FILES));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this); }, WxId(shellcmd::ID_FILE_CONVERSION));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this, m_pApp); }, WxId(shellcmd::ID_FILE_CONVERSION));
     // Context help of the main window: the default topic.
     auto help = [this] { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); };
     OnCommandRange(ID_HELP_FINDER, help);

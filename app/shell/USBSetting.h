@@ -19,6 +19,7 @@
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
+#include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
@@ -84,6 +85,9 @@ public:
 
     // The program-wide data blocks: payloads and patterns that refer to a
     // block by index and have no collection of their own take it from here.
+    // Read from "DataBlocks.dat" in the user's system-data folder at start
+    // (a file that cannot be read leaves none and is kept beside as
+    // DataBlocks.dat.bad); written only by the data-blocks editor.
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The program-wide mnemonics, bound to the data blocks: read from
     // "Mnemonics.cfg" in the configuration folder at start (a file that
@@ -92,6 +96,7 @@ public:
     CMnemonicSet& GetMnemonics() { return m_mnemonics; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    const CDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
     // "Viewer.cfg" in the configuration folder: the display settings read
     // at start and written at exit with the other configuration files.
     CString GetDisplaySettingsPath() const;
@@ -108,6 +113,11 @@ public:
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>>& GetProjectSelectionRecords() { return m_selectionRecords; }
     void ClearUserTemplates() { m_userTemplates.clear(); }
     void ClearProjectSelectionRecords() { m_selectionRecords.clear(); }
+
+    // What a new project's settings take from the program: the analyzer
+    // speed, the board kind, the user-data root and folder and the default
+    // data-block file (the folders only once Start placed them).
+    SProjectEnvironment GetProjectEnvironment() const;
 
     // --- settings -------------------------------------------------------------------
 

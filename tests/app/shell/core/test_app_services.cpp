@@ -62,7 +62,7 @@ TEST(AppServices, ProductTitleAndAboutTextFollowTheBoard)
     EXPECT_STREQ(app.GetAboutInformation(), "Version 7.45 Build 19\nProduct Name: Simulated Device\n");
     // The one version text goes into the information header of the traces
     // the program writes, too.
-    EXPECT_STREQ(CollectHeaderFillSources("/tmp/t.smp", FALSE).versionText, COstrelvaApp::GetVersionText());
+    EXPECT_STREQ(CollectHeaderFillSources(&app, "/tmp/t.smp", FALSE).versionText, COstrelvaApp::GetVersionText());
 }
 
 TEST(AppServices, AProjectOfAnotherSpeedAsksFirst)

@@ -915,9 +915,24 @@ wxDocument* CMainFrame::OpenWithTemplate(int templateIndex, const std::string& p
 
 bool CMainFrame::OpenCustomProject(const std::string& path)
 {
+    return OpenProjectAtItsSpeed(ostrelva::TemplateCustomProject, path);
+}
+
+bool CMainFrame::OpenProjectAtItsSpeed(int templateIndex, const std::string& path)
+{
     if (!platform::FileExists(path))
         return false;
-    return OpenWithTemplate(ostrelva::TemplateCustomProject, path) != nullptr;
+    // Boards that choose their speed open any project as it is.
+    if (!m_pApp || !m_pApp->GetSettings().IsFixedSpeedBoard() || !m_projectFiles)
+        return OpenWithTemplate(templateIndex, path) != nullptr;
+    const std::optional<int> speed = m_projectFiles->ReadAnalyzerSpeed(templateIndex, path);
+    if (!speed)
+        return false;
+    if (m_pApp->CheckProjectSpeed(*speed) != 1)
+        return false;
+    OpenWithTemplate(templateIndex, path);
+    FillSpeedCombo(m_pApp->GetSettings().GetAnalyzerSpeed());
+    return true;
 }
 
 namespace {
@@ -1043,7 +1058,7 @@ void CMainFrame::OnReopenLastProject(modes::EMode mode, int templateIndex, const
     if (path.IsEmpty() || !platform::FileExists(path.c_str()))
         docs->OpenWithTemplate(templateIndex, wxString(), wxDOC_NEW);
     else
-        docs->OpenWithTemplate(templateIndex, platform::wx::ToWx(path), wxDOC_SILENT);
+        OpenProjectAtItsSpeed(templateIndex, path.str());
 }
 
 void CMainFrame::OnReopenLastCustomProject()

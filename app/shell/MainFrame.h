@@ -171,6 +171,11 @@ private:
     void InsertReportMenu();
     wxDocument* OpenWithTemplate(int templateIndex, const std::string& path);
     bool OpenCustomProject(const std::string& path);
+    // Opens a project with its template; on a board whose speed the user
+    // chooses, the project's speed is matched first (the user may change
+    // the program's speed or stop). False when the file cannot be read or
+    // the user stopped.
+    bool OpenProjectAtItsSpeed(int templateIndex, const std::string& path);
     // Starts a program; one that cannot start returns false, one that ends
     // with an error is told to the user.
     bool Launch(const std::vector<std::string>& argv);

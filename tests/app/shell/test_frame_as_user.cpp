@@ -9,6 +9,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProjectConversion.h"
 #include "app/shell/ShellCommands.h"
 #include "app/viewer/TracePaneFiltering.h"
 #include "app/viewer/TraceViewerPane.h"
@@ -408,6 +409,79 @@ TEST_F(FrameAsUser, FoldersAndTextFilesShowThroughTheDesktopOrSayWhyNot)
     ASSERT_TRUE(testsupport::PumpUntil([&] { return boxes.Count() == 2; })) << "the failed editor went unnoticed";
     EXPECT_NE(boxes.Last().text.find("/bin/false"), std::string::npos) << boxes.Last().text;
     EXPECT_NE(boxes.Last().text.find(notes.string()), std::string::npos) << boxes.Last().text;
+}
+
+// Projects whose file holds only their analyzer speed.
+struct SpeedOnlyProjects : projectconversion::IProjectFiles
+{
+    std::unique_ptr<projectconversion::IOldProject> Load(openbykind::EOldProject, const std::string&) override
+    {
+        return nullptr;
+    }
+    bool Store(const projectconversion::IOldProject&, const std::string&) override { return false; }
+    bool WriteCustomProject(openbykind::EOldProject, const projectconversion::IOldProject&,
+                            const CCustomPrjTemplateInfo&, const std::string&) override
+    {
+        return false;
+    }
+    std::optional<int> ReadAnalyzerSpeed(int, const std::string& path) override
+    {
+        int speed = 0;
+        std::ifstream in(path);
+        if (!(in >> speed))
+            return std::nullopt;
+        return speed;
+    }
+};
+
+TEST_F(FrameAsUser, AProjectOfAnotherSpeedAsksBeforeItOpens)
+{
+    // A board whose speed the user chooses, now at full/low speed.
+    Settings().m_nBoardType = 0;
+    Settings().SetAnalyzerSpeed(1);
+    SpeedOnlyProjects projects;
+    m_frame->SetProjectFiles(&projects);
+    const fs::path custom = m_home->UserRoot() / "high.cpr";
+    std::ofstream(custom) << 0;
+    Settings().m_strLastCustomProject = custom.string().c_str();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Custom Mode"}));
+    wxAuiToolBar* standard = m_frame->GetBar(StandardBar);
+    const int lastSaved = shellcmd::WxId(shellcmd::ID_LAST_CUSTOM_PROJECT);
+
+    platform::ScriptedMessageBoxes boxes;
+    // Cancel: the speed stays and nothing opens.
+    boxes.Answer(IDCANCEL);
+    ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "High Speed project!\nChange speed and open the project.");
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 1);
+    // OK: the program goes to high speed and the project
+    // is opened (its window comes with the projects, which the user is told).
+    boxes.Answer(IDOK);
+    ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Requests()[1].text, "High Speed project!\nChange speed and open the project.");
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+
+    // The last advanced capture project, stored in automatic speed mode:
+    // the refusal alone, nothing opened.
+    const fs::path automatic = m_home->UserRoot() / "auto.acp";
+    std::ofstream(automatic) << 3;
+    Settings().m_strLastAdvancedCapture = automatic.string().c_str();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
+    ASSERT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Last().text, projectconversion::kAutoSpeedRefusal);
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+
+    // A board that chooses its own speed opens the project without a word
+    // about speed.
+    Settings().m_nBoardType = 2;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
+    ASSERT_EQ(boxes.Count(), 5u);
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    m_frame->SetProjectFiles(nullptr);
 }
 
 TEST_F(FrameAsUser, CheckForUpdatesSaysThatTheProgramDoesNotLookItself)

@@ -1,6 +1,7 @@
 #include "app/shell/OstrelvaApp.h"
 
 #include "app/tracedoc/InformationHeaderFill.h"
+#include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -69,15 +70,6 @@ void COstrelvaApp::FillHeaderSources(SHeaderFillSources& s)
 
 // --- the host of the hardware interface ----------------------------------------------------
 
-void COstrelvaApp::SetHardwareFrameHandlers(std::function<void(const CString&)> closeSampleFile,
-                                            std::function<void(const char*)> showProgress,
-                                            std::function<void()> hideProgress)
-{
-    m_closeSampleFile = std::move(closeSampleFile);
-    m_showProgress = std::move(showProgress);
-    m_hideProgress = std::move(hideProgress);
-}
-
 void COstrelvaApp::CloseSampleFileBeforeProgramming(const CString& path)
 {
     if (m_closeSampleFile)
@@ -86,14 +78,17 @@ void COstrelvaApp::CloseSampleFileBeforeProgramming(const CString& path)
 
 void COstrelvaApp::ShowProgress(const char* text)
 {
-    if (m_showProgress)
-        m_showProgress(text);
+    if (CMorvenalProgressCtrl* progress = GetProgressCtrl()) {
+        progress->Clear();
+        progress->SetText(text);
+        progress->Show();
+    }
 }
 
 void COstrelvaApp::HideProgress()
 {
-    if (m_hideProgress)
-        m_hideProgress();
+    if (CMorvenalProgressCtrl* progress = GetProgressCtrl())
+        progress->Show(false);
 }
 
 BOOL COstrelvaApp::InitInstance()
@@ -171,6 +166,16 @@ BYTE COstrelvaApp::LockOperation()
     const BYTE previous = m_bOperationLock;
     m_bOperationLock = 1;
     return previous;
+}
+
+// --- context help -------------------------------------------------------------------
+
+void COstrelvaApp::WinHelp(DWORD data, UINT)
+{
+    const contexthelp::EView view = m_activeView ? m_activeView() : contexthelp::EView::None;
+    const DWORD id = contexthelp::RewriteHelpId(data, m_settings.m_nBoardType, view);
+    if (m_showHelp)
+        m_showHelp(id);
 }
 
 // --- texts --------------------------------------------------------------------------

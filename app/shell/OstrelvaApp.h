@@ -16,6 +16,7 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/model/ModelHost.h"
+#include "app/shell/ContextHelp.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
@@ -25,11 +26,13 @@
 #include <string>
 #include <vector>
 
+class CMorvenalProgressCtrl;
+
 class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost, public IHwHost
 {
 public:
     // Texts of the program.
-    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static constexpr const char* kVersionText = CUSBSetting::kVersionText;
     static constexpr const char* kGuestRefusal = "You don't have permission to run Ostrelva Suite by this account.";
 
     COstrelvaApp();
@@ -72,6 +75,33 @@ public:
     BYTE LockOperation();
     BYTE IsOperationLocked() const { return m_bOperationLock; }
     void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
+
+    // --- windows of the GUI ------------------------------------------------------
+
+    // The main frame's status-bar progress control (nullptr without a main
+    // frame); the GUI installs the provider.
+    CMorvenalProgressCtrl* GetProgressCtrl() const { return m_progressProvider ? m_progressProvider() : nullptr; }
+    void SetProgressProvider(std::function<CMorvenalProgressCtrl*()> provider)
+    {
+        m_progressProvider = std::move(provider);
+    }
+    // Enables or disables the Run buttons of the running project's view, or
+    // else the start buttons (1001 to 1003) of the active window (the run
+    // engine calls it); the GUI installs the handler.
+    void EnableRunButtons(BOOL enable)
+    {
+        if (m_enableRunButtons)
+            m_enableRunButtons(enable);
+    }
+    void SetRunButtonsHandler(std::function<void(BOOL)> handler) { m_enableRunButtons = std::move(handler); }
+
+    // Context help: a request's help identifier (a command's number plus
+    // 0x10000, a window's plus 0x20000) after the rewrites by board type and
+    // active view goes to the help handler, which shows its topic. The GUI
+    // installs the handler and tells the kind of the active view.
+    void WinHelp(DWORD data, UINT command = 0x000F);
+    void SetHelpHandler(std::function<void(DWORD)> handler) { m_showHelp = std::move(handler); }
+    void SetActiveViewProbe(std::function<contexthelp::EView()> probe) { m_activeView = std::move(probe); }
 
     // --- texts -----------------------------------------------------------------
 
@@ -166,11 +196,12 @@ public:
     void HideProgress() override;
     void BeginWaitCursor() override { CWinApp::BeginWaitCursor(); }
     void EndWaitCursor() override { CWinApp::EndWaitCursor(); }
-    // What the main frame does for the hardware: close an open sample file
-    // before the board is programmed, and show and hide its status-bar
-    // progress control.
-    void SetHardwareFrameHandlers(std::function<void(const CString&)> closeSampleFile,
-                                  std::function<void(const char*)> showProgress, std::function<void()> hideProgress);
+    // What the main frame does before the board is programmed: close an
+    // open sample file of that path.
+    void SetCloseSampleFileHandler(std::function<void(const CString&)> closeSampleFile)
+    {
+        m_closeSampleFile = std::move(closeSampleFile);
+    }
     // Set while the board is detached; cleared by a bitstream load.
     BOOL m_bBoardDetached = FALSE;
 
@@ -196,8 +227,6 @@ private:
     CHwInterface m_interface{this};
     CString m_strLastBitstream;
     std::function<void(const CString&)> m_closeSampleFile;
-    std::function<void(const char*)> m_showProgress;
-    std::function<void()> m_hideProgress;
     CUSBSetting m_settings;
     int m_nBusyCount = 0;
     BYTE m_bOperationLock = 0;
@@ -210,6 +239,10 @@ private:
     std::string m_restrictedGroup;
     std::function<void()> m_onBusyChange;
     std::function<BOOL()> m_closeProjects;
+    std::function<CMorvenalProgressCtrl*()> m_progressProvider;
+    std::function<void(BOOL)> m_enableRunButtons;
+    std::function<void(DWORD)> m_showHelp;
+    std::function<contexthelp::EView()> m_activeView;
     // The model host installed before this object, put back when it goes.
     IModelHost* m_previousModelHost = nullptr;
 };

@@ -87,6 +87,8 @@ struct Row
     std::string closing;
     DWORD result = 0;
     std::function<void(BoardSpec&)> setup = {};
+    // What the board core holds afterwards.
+    std::function<void(SimBoard&)> checkCore = {};
 };
 
 Bytes Le32(DWORD v)
@@ -295,11 +297,11 @@ std::vector<Row> Rows()
          },
          {{0x51, {0x00, 0x0A, 0x99, 0x88, 0x77, 0x66}}},
          [](const BoardSpec& b, Outputs&, CZEMMAL&) { EXPECT_EQ(b.mac[5], 0x66); }, "SetMacAddress", "SetMacAddress"},
-        // The USB 2.0 controller tells the FPGA version itself; the library
-        // does not read it yet, so the failure's stage shows.
+        // The USB 2.0 controller's firmware tells the FPGA version itself
+        // (the simulated firmware's word is 0x101): no board command goes.
         {"GetSpartanVerThroughTheController", [](CZEMMAL& m, Outputs& o) { return m.GetSpartanVer(&o.d[0]); }, {},
-         [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.d[0], 0u); }, "GetSpartanVer", "GetSpartanVer",
-         ZEM_MAL_STAGE_FX2_VERSION | ZEM_USB_E_FPGA_VERSION},
+         [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.d[0], 0x101u); }, "GetSpartanVer",
+         "GetSpartanVer"},
         {"GetMcsVersion", [](CZEMMAL& m, Outputs& o) { return m.GetMcsVersion(&o.w[0]); }, {{0x81, {}}},
          [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.w[0], 0x0123); }, "GetMcsVersion",
          "GetMcsVersion"},
@@ -417,12 +419,12 @@ std::vector<Row> Rows()
              const BYTE value = 0x77;
              return m.GeneralWrite(GeneralRequest(11, 8, 1).data(), &value, 1);
          },
-         {{0x5F, GeneralRequest(11, 8, 1)}, {0x5F, {0x77, 0x00}}},
-         [](const BoardSpec& b, Outputs&, CZEMMAL&) {
-             EXPECT_EQ(b.general.at(11).at(8), 0x77);
-             EXPECT_EQ(b.general.at(11).size(), 9u);
-         },
-         "GeneralWrite (Size=0X1)", "GeneralWrite"},
+         {{0x5F, GeneralRequest(11, 8, 1)}, {0x5F, {0x77, 0x00}}}, nothing, "GeneralWrite (Size=0X1)", "GeneralWrite",
+         0, {},
+         [](SimBoard& b) {
+             // The byte and nothing else: the pad is not written.
+             EXPECT_EQ(b.General(11, 8, 2), Bytes({0x77, SimBoard::GeneralByte(11, 9)}));
+         }},
         {"GetAnalyzerBusInfo", [](CZEMMAL& m, Outputs& o) { return m.GetAnalyzerBusInfo(&o.d[0]); }, {{0x73, {}}},
          [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.d[0], 0x480u); }, "GetAnalyzerBusInfo",
          "GetAnalyzerBusInfo"},
@@ -463,6 +465,8 @@ TEST_P(Catalogue, TheOperationSendsItsCommandAndGivesTheReply)
     EXPECT_EQ(sent, row.sent);
     const BoardSpec after = board->Spec();
     row.check(after, out, *mal);
+    if (row.checkCore)
+        row.checkCore(*board);
     const std::vector<std::string> lines = LogLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), row.entry);

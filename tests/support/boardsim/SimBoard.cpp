@@ -90,12 +90,7 @@ std::uint8_t SimBoard::MemoryByte(std::uint64_t offset)
     return static_cast<std::uint8_t>((offset * 0x9E3779B1ull) >> 24);
 }
 
-std::uint8_t SimBoard::GeneralByte(std::uint32_t group, std::uint32_t address)
-{
-    return static_cast<std::uint8_t>(group * 29u + address * 7u + (address >> 8) * 3u);
-}
-
-void SimBoard::Payload::Copy(const BoardSpec& spec, std::size_t i, std::size_t n, std::uint8_t* out) const
+void SimBoard::Payload::Copy(const BoardSpec&, std::size_t i, std::size_t n, std::uint8_t* out) const
 {
     const std::size_t inside = i < real ? std::min(n, real - i) : 0;
     switch (kind) {
@@ -109,15 +104,9 @@ void SimBoard::Payload::Copy(const BoardSpec& spec, std::size_t i, std::size_t n
             out[k] = static_cast<std::uint8_t>(MemoryByte(base + i + k) ^ flip);
         break;
     }
-    case Kind::General: {
-        const auto it = spec.general.find(group);
-        const std::vector<std::uint8_t>* stored = it != spec.general.end() ? &it->second : nullptr;
-        for (std::size_t k = 0; k < inside; ++k) {
-            const std::uint32_t address = static_cast<std::uint32_t>(base + i + k);
-            out[k] = stored && address < stored->size() ? (*stored)[address] : GeneralByte(group, address);
-        }
+    case Kind::General:
+        core->Peek(static_cast<std::uint8_t>(group), static_cast<std::uint32_t>(base + i), out, inside);
         break;
-    }
     }
     std::memset(out + inside, 0xEE, n - inside);
 }
@@ -146,7 +135,10 @@ void SimBoard::Reply::CopyWire(const BoardSpec& spec, int packetSize, std::size_
     }
 }
 
-SimBoard::SimBoard(BoardSpec spec) : m_spec(std::move(spec)) {}
+SimBoard::SimBoard(BoardSpec spec, CoreSpec core)
+    : m_spec(std::move(spec)), m_core(std::make_unique<BoardCore>(core))
+{
+}
 
 BoardSpec SimBoard::Spec() const
 {
@@ -180,14 +172,8 @@ void SimBoard::Edit(const std::function<void(BoardSpec&)>& change)
 
 std::vector<std::uint8_t> SimBoard::General(std::uint32_t group, std::uint32_t address, std::size_t count) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Payload p;
-    p.kind = Payload::Kind::General;
-    p.group = group;
-    p.base = address;
-    p.size = p.real = count;
     std::vector<std::uint8_t> bytes(count);
-    p.Copy(m_spec, 0, count, bytes.data());
+    m_core->Peek(static_cast<std::uint8_t>(group), address, bytes.data(), count);
     return bytes;
 }
 
@@ -245,18 +231,37 @@ void SimBoard::ClearLog()
     m_controller.ClearLog();
     m_commands.clear();
     m_errors.clear();
+    m_core->ClearLog();
 }
 
 void SimBoard::KeepLog(bool keep)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_keepLog = keep;
+    m_core->KeepLog(keep);
 }
 
 void SimBoard::SendData(std::vector<std::uint8_t> bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     ReplyBytes(m_dataIn, std::move(bytes));
+}
+
+int SimBoard::RepliesEnded() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_repliesEnded;
+}
+
+std::optional<std::size_t> SimBoard::CommandDataSize(std::uint8_t opcode) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (opcode == kOpGeneralWrite)
+        return m_generalPending ? m_generalCount + (m_generalCount & 1) : 14;
+    const OpcodeRule* rule = RuleOf(opcode);
+    if (!rule || rule->send == kAnySize)
+        return std::nullopt;
+    return static_cast<std::size_t>(rule->send);
 }
 
 void SimBoard::SplitNextReply(std::vector<int> pieces)
@@ -311,6 +316,7 @@ void SimBoard::OnOpened()
     m_openData.clear();
     m_generalPending = false;
     m_realAsked = false;
+    m_jtag.Abandon();
 }
 
 std::vector<std::uint8_t> SimBoard::DeviceDescriptor() const
@@ -385,6 +391,7 @@ void SimBoard::Queue(std::vector<Reply>& queue, Reply reply)
         Reply part = reply;
         part.from = at;
         part.to = end;
+        part.last = end == reply.to;
         queue.push_back(std::move(part));
         at = end;
     }
@@ -408,7 +415,7 @@ void SimBoard::ReplyPackets(std::uint8_t opcode, Payload payload)
 {
     payload.size = payload.real + static_cast<std::size_t>(m_long);
     m_long = 0;
-    const std::size_t data = static_cast<std::size_t>(m_spec.PacketSize() - 2);
+    const std::size_t data = static_cast<std::size_t>(m_spec.ReplyPacketSize() - 2);
     Reply reply;
     reply.packets = true;
     reply.opcode = opcode;
@@ -432,9 +439,14 @@ TransferStatus SimBoard::Out(std::uint8_t endpoint, const std::uint8_t* data, in
             return TransferStatus::Ok;
         }
         // Command packets back to back, every one but a command's last full.
-        const int size = m_spec.PacketSize();
+        const int size = m_spec.CommandPacketSize();
+        m_coreAnswer = BoardCore::Answer::Done;
         for (int at = 0; at < length; at += size)
             OnDataPacket(data + at, std::min(size, length - at));
+        if (m_coreAnswer == BoardCore::Answer::Failed)
+            return TransferStatus::Failed;
+        if (m_coreAnswer == BoardCore::Answer::Unanswered)
+            return TransferStatus::TimedOut;
         return TransferStatus::Ok;
     }
     if (endpoint == kCommandOut) {
@@ -454,7 +466,7 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     *done = 0;
     if (TakeFault())
         return TransferStatus::Failed;
-    const std::uint8_t dataIn = m_spec.Fx2() ? kDataInFx2 : kDataInOther;
+    const std::uint8_t dataIn = m_spec.DataIn();
     std::vector<Reply>* queue = endpoint == dataIn ? &m_dataIn : endpoint == kResponseIn ? &m_responseIn : nullptr;
     if (!queue) {
         Error("read from endpoint " + Hex(endpoint));
@@ -465,9 +477,9 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     Reply& front = queue->front();
     const std::size_t want = static_cast<std::size_t>(std::max(length, 0));
     const std::size_t remaining = front.to - front.from;
-    const int packet = m_spec.PacketSize();
-    // A packet that does not fit the rest of the read overflows it.
-    if (remaining > want && want % static_cast<std::size_t>(packet) != 0) {
+    const int packet = m_spec.ReplyPacketSize();
+    // A USB packet that does not fit the rest of the read overflows it.
+    if (!m_spec.ethernet && remaining > want && want % static_cast<std::size_t>(packet) != 0) {
         queue->erase(queue->begin());
         return TransferStatus::Failed;
     }
@@ -476,8 +488,11 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     if (m_keepLog)
         m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(buffer, buffer + n)});
     front.from += n;
-    if (front.from == front.to)
+    if (front.from == front.to) {
+        if (front.last && queue == &m_dataIn)
+            ++m_repliesEnded;
         queue->erase(queue->begin());
+    }
     *done = static_cast<int>(n);
     return TransferStatus::Ok;
 }
@@ -492,7 +507,7 @@ void SimBoard::OnDataPacket(const std::uint8_t* packet, int length)
     const std::uint8_t flag = packet[1];
     const std::uint8_t* data = packet + 2;
     const int n = length - 2;
-    const int size = m_spec.PacketSize();
+    const int size = m_spec.CommandPacketSize();
 
     // The transport's own requests outside the command table.
     if (!m_open && op == kOpIdentity && flag == 1 && n == 0) {
@@ -708,7 +723,12 @@ void SimBoard::OnCommand(std::uint8_t op, const std::vector<std::uint8_t>& data)
         reply.group = target & 0xFF;
         reply.base = target >> 8;
         reply.real = parameter + (parameter & 1);
-        ReplyPackets(op, std::move(reply));
+        reply.core = m_core.get();
+        const BoardCore::Answer answer =
+            m_core->Read(static_cast<std::uint8_t>(reply.group), static_cast<std::uint32_t>(reply.base), reply.real);
+        OnCoreAnswer(answer);
+        if (answer == BoardCore::Answer::Done)
+            ReplyPackets(op, std::move(reply));
         break;
     }
     case kOpGeneralWrite: OnGeneralWrite(data); break;
@@ -718,12 +738,10 @@ void SimBoard::OnCommand(std::uint8_t op, const std::vector<std::uint8_t>& data)
     }
 }
 
-std::vector<std::uint8_t>& SimBoard::GeneralBlock(std::uint32_t group, std::size_t end)
+void SimBoard::OnCoreAnswer(BoardCore::Answer answer)
 {
-    std::vector<std::uint8_t>& block = m_spec.general[group];
-    for (std::size_t a = block.size(); a < end; ++a)
-        block.push_back(GeneralByte(group, static_cast<std::uint32_t>(a)));
-    return block;
+    if (answer != BoardCore::Answer::Done)
+        m_coreAnswer = answer;
 }
 
 void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
@@ -736,8 +754,8 @@ void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
             Error("general write of " + std::to_string(data.size()) + " bytes for " + std::to_string(m_generalCount));
             return;
         }
-        std::vector<std::uint8_t>& block = GeneralBlock(m_generalGroup, m_generalAddress + m_generalCount);
-        std::copy(data.begin(), data.begin() + m_generalCount, block.begin() + m_generalAddress);
+        OnCoreAnswer(m_core->Write(static_cast<std::uint8_t>(m_generalGroup), m_generalAddress, data.data(),
+                                   m_generalCount));
         return;
     }
     if (data.size() != 14) {
@@ -753,8 +771,27 @@ void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
     m_generalPending = m_generalCount > 0;
 }
 
+Fx2JtagFirmware SimBoard::Jtag() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_jtag;
+}
+
+void SimBoard::EditJtag(const std::function<void(Fx2JtagFirmware&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_jtag);
+}
+
 void SimBoard::OnControllerCommand(const std::uint8_t* data, int length)
 {
+    if (m_jtag.Takes(data, length)) {
+        std::vector<std::vector<std::uint8_t>> replies;
+        m_jtag.Receive(data, length, replies, m_errors);
+        for (auto& reply : replies)
+            ReplyBytes(m_responseIn, std::move(reply));
+        return;
+    }
     if (length >= 4 && data[0] == kOpProductId && data[1] == 0x02) {
         m_programmed.push_back(static_cast<std::uint16_t>(data[2] | data[3] << 8));
         return;

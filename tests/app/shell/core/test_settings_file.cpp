@@ -329,7 +329,7 @@ TEST(ConfigFiles, SavingReplacesTheFileOnlyWhenItChangedAndNeverLosesTheOldOne)
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadBytes(path), Le32(1));
     }
-    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_FALSE(fs::exists(path + ".part"));
 }
 
 } // namespace

@@ -18,7 +18,7 @@ class COstrelvaApp : public CWinApp
 {
 public:
     // Texts of the program.
-    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static constexpr const char* kVersionText = CUSBSetting::kVersionText;
     static constexpr const char* kGuestRefusal = "You don't have permission to run Ostrelva Suite by this account.";
 
     COstrelvaApp();

@@ -388,5 +388,5 @@ int CUSBSetting::CheckFilePathArgument(const char* path, const char* extension, 
 
 CString CUSBSetting::GetVersionText()
 {
-    return OSTRELVA_VERSION;
+    return kVersionText;
 }

@@ -248,7 +248,9 @@ public:
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.
     SRunSummary m_lastRun;
-    // The program's version text.
+    // The program's version text (the About box and the information header
+    // of every trace name it).
+    static constexpr const char* kVersionText = "Version 7.45 Build 19";
     static CString GetVersionText();
 
 private:

@@ -1,5 +1,6 @@
 // Filling a trace's information header from the program, the board and the
 // last run, and reading a stored header over the filled one.
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TransfersDoc.h"
 
@@ -228,6 +229,13 @@ TEST(InformationHeaderFill, CollectedSourcesWithoutAnApplication)
     EXPECT_EQ("/tmp/x.smp", s.documentPath);
     EXPECT_TRUE(s.oldFile);
     EXPECT_TRUE(s.simulation);
+}
+
+TEST(InformationHeaderFill, TheSoftwareVersionIsTheProgramsVersionText)
+{
+    COstrelvaApp app;
+    const SHeaderFillSources s = CollectHeaderFillSources("/tmp/x.smp", FALSE);
+    EXPECT_EQ(CString("Version 7.45 Build 19"), s.versionText);
 }
 
 // A stored header read into the document: over the filled one, and refused

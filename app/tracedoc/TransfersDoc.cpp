@@ -308,9 +308,12 @@ void CTransfersDoc::Serialize(CArchive& ar)
 
     const bool storing = ar.IsStoring();
     const bool rangeSave = storing && (m_nSaveMode == SaveToOther || m_nSaveMode == SaveFiltered);
-    if (rangeSave)
-        m_header.Initialize(kType, kVersionTransfers);
-    if (!m_header.Serialize(ar) || !m_header.Check(kType, kVersionRecords))
+    // A range or filtered save writes a file of transfer lists; the
+    // document's own header stays that of its own file.
+    ostrelva::CHeaderFile rangeHeader;
+    rangeHeader.Initialize(kType, kVersionTransfers);
+    ostrelva::CHeaderFile& header = rangeSave ? rangeHeader : m_header;
+    if (!header.Serialize(ar) || !header.Check(kType, kVersionRecords))
         return;
 
     // From here on the document is no longer busy when this ends, however
@@ -321,7 +324,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
         ~SDone() { flag = TRUE; }
     } done{m_bLoadComplete};
 
-    const long long version = ostrelva::CHeaderFile::ReadVersionNumber(m_header.GetVersion(), 16);
+    const long long version = ostrelva::CHeaderFile::ReadVersionNumber(header.GetVersion(), 16);
     if (version <= 1) {
         // The single-list layout of old files.
         m_transferList.SetForm(CTransferList::kFormFull);

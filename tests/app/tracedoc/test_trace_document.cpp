@@ -250,6 +250,31 @@ TEST_F(RangeSaveTest, ACursorRangeIsSavedAsAVersion2FileWithEachTransferOnce)
     EXPECT_EQ(AllTransfers(range), expected);
 }
 
+// A range save writes another file: the document's own file stays a trace
+// of its own kind, and the next Save writes it whole.
+TEST_F(RangeSaveTest, SavingAfterARangeSaveKeepsTheTraceWhole)
+{
+    std::vector<std::string> digests;
+    auto doc = SavedCapture("source.smp", &digests);
+    ASSERT_TRUE(doc);
+    doc->SetSaveRangeKind(CTransfersDoc::RangeNumbers);
+    doc->GetRangeChoice() = {1, 2, 4, 1, 4, 3};
+    doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    doc->OnSaveDocument(Path("part.smp"));
+    ASSERT_TRUE(doc->GetSaveSucceeded()) << (m_boxes.Count() ? m_boxes.Last().text : "");
+    EXPECT_EQ(doc->GetHeader().GetVersion(), CString("3"));
+
+    doc->m_strNote = "saved after the range";
+    ASSERT_TRUE(doc->OnSaveDocument(Path("source.smp"))) << (m_boxes.Count() ? m_boxes.Last().text : "");
+    doc->OnCloseDocument();
+    doc.reset();
+    CTransfersDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("source.smp")));
+    EXPECT_EQ(reopened.GetHeader().GetVersion(), CString("3"));
+    EXPECT_EQ(reopened.m_strNote, CString("saved after the range"));
+    EXPECT_EQ(Digests(reopened), digests);
+}
+
 TEST_F(RangeSaveTest, HiddenCursorsAndInvalidNumbersSaveNothing)
 {
     auto doc = SavedCapture("source.smp");

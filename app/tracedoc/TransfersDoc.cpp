@@ -313,8 +313,11 @@ void CTransfersDoc::Serialize(CArchive& ar)
     ostrelva::CHeaderFile rangeHeader;
     rangeHeader.Initialize(kType, kVersionTransfers);
     ostrelva::CHeaderFile& header = rangeSave ? rangeHeader : m_header;
-    if (!header.Serialize(ar) || !header.Check(kType, kVersionRecords))
+    if (!header.Serialize(ar) || !header.Check(kType, kVersionRecords)) {
+        // Nothing was read or written: the document is not busy.
+        m_bLoadComplete = TRUE;
         return;
+    }
 
     // From here on the document is no longer busy when this ends, however
     // it ends.
@@ -577,6 +580,8 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
             return FALSE;
     }
 
+    // Set by a read that got past the signature header.
+    m_bSaveSucceeded = FALSE;
     try {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
         CArchive ar(&file, CArchive::load);
@@ -590,6 +595,9 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
         return FALSE;
     }
     if (!m_header.CheckAndShowMessage(kType, kVersionRecords))
+        return FALSE;
+    // A file too short for its signature header (already said so).
+    if (!m_bSaveSucceeded)
         return FALSE;
     if (!m_strHeaderError.IsEmpty())
         tell(m_strHeaderError + "\r\nThe trace itself was read; what the file holds behind the header keeps its defaults.");

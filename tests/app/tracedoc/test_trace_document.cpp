@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 using namespace capture_test;
 namespace fs = std::filesystem;
@@ -151,6 +152,33 @@ TEST_F(TraceDocumentTest, AFileHeldByAnotherOpenerIsRefusedWithRetryAndCancel)
     m_boxes.Answer(IDCANCEL);
     EXPECT_FALSE(fourth.OnOpenDocument(Path("missing.smp")));
     EXPECT_EQ(m_boxes.Last().text.rfind("Error in opening file.\r\n", 0), 0u);
+}
+
+// A file too short to hold the signature header is no trace: the open is
+// refused with one message, and no document is left busy.
+TEST_F(TraceDocumentTest, AFileShorterThanItsSignatureIsRefusedAndLeavesNothingBusy)
+{
+    auto doc = SavedCapture("whole.smp");
+    ASSERT_TRUE(doc);
+    doc->OnCloseDocument();
+    doc.reset();
+    const std::vector<BYTE> whole = ReadAll(Path("whole.smp"));
+    ASSERT_GT(whole.size(), 208u);
+    for (size_t size : {size_t{0}, size_t{1}, size_t{100}, size_t{207}}) {
+        SCOPED_TRACE(size);
+        const std::string name = "short" + std::to_string(size) + ".smp";
+        {
+            std::ofstream out(Dir() / name, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(size));
+        }
+        m_boxes.Clear();
+        CTransfersDoc shortFile;
+        EXPECT_FALSE(shortFile.OnOpenDocument(Path(name.c_str())));
+        ASSERT_EQ(m_boxes.Count(), 1u);
+        EXPECT_EQ(m_boxes.Last().text, "Invalid file format.");
+        EXPECT_TRUE(shortFile.IsLoadComplete());
+        EXPECT_EQ(shortFile.GetStore().GetPageCount(), 0);
+    }
 }
 
 TEST_F(TraceDocumentTest, ClosingAnUnsavedCaptureRemovesItsWorkingFile)

@@ -187,6 +187,12 @@ CTransfersDoc::CTransfersDoc()
     // The inventory answers presence questions through the statistics once
     // every page is counted.
     m_inventory.SetDelegate(&m_statistics);
+    // A page of a damaged file is left out, with one word to the user.
+    m_store.SetPageDamageReport([](int page, const CString& reason) {
+        CString text;
+        text.Format(kTextPageDamaged, reason.c_str(), page + 1);
+        tell(text);
+    });
 }
 
 CTransfersDoc::~CTransfersDoc()

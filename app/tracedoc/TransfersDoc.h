@@ -321,6 +321,10 @@ private:
     void bind();
     // Disk-space question before a save; FALSE when the user said No.
     BOOL checkDiskSpace(const char* path);
+    // Opens target exclusively for a save to it (created empty when
+    // missing: created says so). With ask, a refusal asks Retry or Cancel
+    // (Cancel raises CUserException); else it raises CFileException.
+    std::unique_ptr<CFile> holdTarget(const CString& target, bool ask, bool& created);
     // A whole-trace save of the open file into target (in place when the
     // names are the same). TRUE when written and put in place.
     BOOL saveWhole(const CString& target);
@@ -367,6 +371,8 @@ private:
     std::unique_ptr<CFile> m_ownFile;
     BOOL m_bSaveSucceeded = FALSE;
     BOOL m_bCreateCancelled = FALSE;
+    // Set once a save began writing its new file.
+    BOOL m_bWriting = FALSE;
     int m_nSaveMode = SaveInPlace;
     std::unique_ptr<CSplitsFilterData> m_pSaveFilter;
     SFilterOptions m_filterOptions;

@@ -4,12 +4,16 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
+#include "support/FileSizeLimit.h"
 #include "support/TraceFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace capture_test;
 namespace fs = std::filesystem;
@@ -122,6 +126,136 @@ TEST_F(TraceDocumentTest, AFailedSaveLeavesThePreviousFileAndTheDocumentModified
     ASSERT_TRUE(reopened.OnOpenDocument(Path("kept.smp")));
     EXPECT_EQ(reopened.m_strNote, CString("second"));
     EXPECT_EQ(Digests(reopened), digests);
+}
+
+// Saving in place never loses the user's trace: whatever step fails (the
+// disk full at any point, the flush, the rename), the file stays byte for
+// byte, no ".part" is left, the document says so and goes on with its old
+// file; a save that goes through keeps the file's mode and owner.
+TEST_F(TraceDocumentTest, ASaveThatFailsAtAnyStepLeavesTheTraceAndTheDocumentWorking)
+{
+    std::vector<std::string> digests;
+    auto doc = SavedCapture("kept.smp", &digests);
+    ASSERT_TRUE(doc);
+    const std::string path = Path("kept.smp").c_str();
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    const bool otherOwner = ::geteuid() == 0 && ::chown(path.c_str(), 65534, 65534) == 0;
+    const std::vector<BYTE> before = ReadAll(Path("kept.smp"));
+    const rlim_t size = before.size();
+
+    struct SCase
+    {
+        const char* what;
+        rlim_t limit;  // file-size limit, 0 none
+        platform::ReplaceStep step;
+        int error;     // injected at the step, 0 none
+    };
+    const SCase cases[] = {
+        {"disk full at once", 1, platform::ReplaceStep::Sync, 0},
+        {"disk full in the copy", size / 3, platform::ReplaceStep::Sync, 0},
+        {"disk full near the end of the copy", size - 100, platform::ReplaceStep::Sync, 0},
+        {"disk full in the records behind the pages", size, platform::ReplaceStep::Sync, 0},
+        {"the flush to disk fails", 0, platform::ReplaceStep::Sync, EIO},
+        {"the rename fails", 0, platform::ReplaceStep::Rename, EXDEV},
+    };
+    int note = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::SetReplaceFault(
+            [&c](platform::ReplaceStep step, const std::string&) { return step == c.step ? c.error : 0; });
+        doc->m_strNote.Format("note %d, a little longer than the one before", ++note);
+        m_boxes.Clear();
+        {
+            std::unique_ptr<testsupport::CFileSizeLimit> full;
+            if (c.limit)
+                full = std::make_unique<testsupport::CFileSizeLimit>(c.limit);
+            EXPECT_FALSE(doc->OnSaveDocument(Path("kept.smp")));
+        }
+        platform::SetReplaceFault({});
+        EXPECT_EQ(ReadAll(Path("kept.smp")), before);
+        EXPECT_FALSE(fs::exists(path + ".part"));
+        ASSERT_GE(m_boxes.Count(), 1u);
+        EXPECT_NE(m_boxes.Last().text.find("kept.smp"), std::string::npos) << m_boxes.Last().text;
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_TRUE(doc->IsLoadComplete());
+        // The document still reads its trace from the old file.
+        ASSERT_NE(doc->GetSampleFile(), nullptr);
+        EXPECT_EQ(std::string(doc->GetSampleFile()->GetFilePath()), path);
+        EXPECT_EQ(Digests(*doc), digests);
+    }
+
+    // Once the disk takes it, the same document saves.
+    m_boxes.Clear();
+    ASSERT_TRUE(doc->OnSaveDocument(Path("kept.smp"))) << (m_boxes.Count() ? m_boxes.Last().text : "");
+    EXPECT_FALSE(fs::exists(path + ".part"));
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (otherOwner) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
+    doc->OnCloseDocument();
+    doc.reset();
+    CTransfersDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("kept.smp")));
+    EXPECT_EQ(reopened.m_strNote, CString("note 6, a little longer than the one before"));
+    EXPECT_EQ(Digests(reopened), digests);
+}
+
+// The same for a Save As over another trace and for a range save: the
+// other file stays as it was, the document keeps its own.
+TEST_F(TraceDocumentTest, AFailedSaveAsLeavesTheOtherFileAsItWas)
+{
+    auto doc = SavedCapture("mine.smp");
+    ASSERT_TRUE(doc);
+    {
+        auto other = SavedCapture("other.smp");
+        ASSERT_TRUE(other);
+        other->OnCloseDocument();
+    }
+    const std::vector<BYTE> before = ReadAll(Path("other.smp"));
+    platform::SetReplaceFault(
+        [](platform::ReplaceStep step, const std::string&) { return step == platform::ReplaceStep::Rename ? EXDEV : 0; });
+    for (int kind : {CTransfersDoc::RangeAll, CTransfersDoc::RangeNumbers}) {
+        SCOPED_TRACE(kind);
+        doc->SetSaveRangeKind(kind);
+        doc->GetRangeChoice() = {1, 2, 4, 1, 4, 3};
+        doc->SetSaveMode(CTransfersDoc::SaveToOther);
+        m_boxes.Clear();
+        EXPECT_FALSE(doc->OnSaveDocument(Path("other.smp")));
+        EXPECT_EQ(ReadAll(Path("other.smp")), before);
+        EXPECT_FALSE(fs::exists(Dir() / "other.smp.part"));
+        EXPECT_EQ(doc->GetPathName(), Path("mine.smp"));
+        ASSERT_NE(doc->GetSampleFile(), nullptr);
+        EXPECT_EQ(doc->GetSampleFile()->GetFilePath(), Path("mine.smp"));
+        EXPECT_GE(m_boxes.Count(), 1u);
+    }
+    platform::SetReplaceFault({});
+}
+
+// A ".part" left by a save that was killed goes when the trace is opened or
+// saved again, not while another opener holds the trace.
+TEST_F(TraceDocumentTest, APartLeftByAKilledSaveIsRemovedOnTheNextOpenOrSave)
+{
+    auto doc = SavedCapture("killed.smp");
+    ASSERT_TRUE(doc);
+    const fs::path part = Dir() / "killed.smp.part";
+    std::ofstream(part) << "half a trace";
+    // Another document cannot open the held trace, and leaves the part.
+    m_boxes.Answer(IDCANCEL);
+    CTransfersDoc second;
+    EXPECT_FALSE(second.OnOpenDocument(Path("killed.smp")));
+    EXPECT_TRUE(fs::exists(part));
+    ASSERT_TRUE(doc->OnSaveDocument(Path("killed.smp")));
+    EXPECT_FALSE(fs::exists(part));
+    doc->OnCloseDocument();
+    doc.reset();
+
+    std::ofstream(part) << "half a trace";
+    CTransfersDoc reopened;
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("killed.smp")));
+    EXPECT_FALSE(fs::exists(part));
 }
 
 TEST_F(TraceDocumentTest, AFileHeldByAnotherOpenerIsRefusedWithRetryAndCancel)

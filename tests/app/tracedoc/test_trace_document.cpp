@@ -368,11 +368,52 @@ protected:
         }
         return out;
     }
+    // A transfer's items, types and errors without their numbers: a saved
+    // range numbers its items anew.
     static std::string OneTransfer(const CUSBTransfer& t)
     {
         CTransferList one;
         one.AddNew()->Assign(t);
-        return Digest(&one);
+        return DigestWithoutNumbers(&one);
+    }
+    // The numbers of a trace's items in trace order, by kind.
+    struct SNumbers
+    {
+        std::vector<int> transfers, splits, transactions, packets, events;
+    };
+    static SNumbers NumbersOf(CTransfersDoc& doc)
+    {
+        SNumbers n;
+        for (int p = 0; p < doc.GetStore().GetPageCount(); ++p) {
+            for (int t = 0; t < doc.GetEngine().GetPageTransferCount(p); ++t) {
+                const CUSBTransfer* transfer = doc.GetEngine().GetTransfer(p, t, 1);
+                if (transfer->GetType() != CUSBTransfer::TypeNone)
+                    n.transfers.push_back(transfer->GetNumber());
+                for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                    const CUSBSplit* split = transfer->GetSplitAt(s);
+                    if (split->GetType() != CUSBSplit::TypePlain)
+                        n.splits.push_back(split->GetCaptionNumber());
+                    for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                        const CUSBTransaction* transaction = split->GetTransactionAt(r);
+                        if (transaction->GetCaptionNumber() >= 0 &&
+                            transaction->GetType() != CUSBTransaction::TypeSingle)
+                            n.transactions.push_back(transaction->GetCaptionNumber());
+                        for (int k = 0; k < transaction->GetPacketCount(); ++k) {
+                            const CUSBPacket* item = transaction->GetPacketAt(k);
+                            (item->IsPacket() ? n.packets : n.events).push_back(item->GetNameNumber());
+                        }
+                    }
+                }
+            }
+            doc.GetEngine().ReleasePage(p, 1);
+        }
+        return n;
+    }
+    // 0, 1, 2, ... as a trace of its own numbers them.
+    static void ExpectCountedFromZero(const std::vector<int>& numbers, const char* kind)
+    {
+        for (size_t i = 0; i < numbers.size(); ++i)
+            ASSERT_EQ(numbers[i], static_cast<int>(i)) << kind << " " << i;
     }
     static std::vector<std::string> AllTransfers(CTransfersDoc& doc)
     {
@@ -435,6 +476,50 @@ TEST_F(RangeSaveTest, SavingAfterARangeSaveKeepsTheTraceWhole)
     EXPECT_EQ(reopened.GetHeader().GetVersion(), CString("3"));
     EXPECT_EQ(reopened.m_strNote, CString("saved after the range"));
     EXPECT_EQ(Digests(reopened), digests);
+}
+
+// A saved range or filtered trace is numbered as a trace of its own: its
+// items count from 0, and item numbers find them again.
+TEST_F(RangeSaveTest, ASavedRangeIsNumberedAsATraceOfItsOwn)
+{
+    auto doc = SavedCapture("source.smp");
+    ASSERT_TRUE(doc);
+    const int pages = doc->GetStore().GetPageCount();
+    doc->GetNavigator().SetXCursor(MakePosition(1, 15, 1, -1, -1, -1));
+    doc->GetNavigator().SetYCursor(MakePosition(pages - 1, 15, 0, -1, -1, -1));
+    doc->SetSaveRangeKind(CTransfersDoc::RangeCursors);
+    doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    doc->OnSaveDocument(Path("range.smp"));
+    ASSERT_TRUE(doc->GetSaveSucceeded());
+    CTransfersDoc::SFilterOptions sofs;
+    sofs.hideSofs = TRUE;
+    ASSERT_TRUE(doc->SaveFilteredDataAs(Path("nosof.smp"), sofs));
+
+    for (const char* name : {"range.smp", "nosof.smp"}) {
+        SCOPED_TRACE(name);
+        CTransfersDoc saved;
+        ASSERT_TRUE(saved.OnOpenDocument(Path(name)));
+        const SNumbers n = NumbersOf(saved);
+        ASSERT_FALSE(n.transfers.empty());
+        ASSERT_FALSE(n.packets.empty());
+        ExpectCountedFromZero(n.transfers, "transfer");
+        ExpectCountedFromZero(n.splits, "split");
+        ExpectCountedFromZero(n.packets, "packet");
+        ExpectCountedFromZero(n.events, "event");
+        ASSERT_FALSE(n.transactions.empty());
+        EXPECT_EQ(n.transactions.front(), 0);
+        EXPECT_TRUE(std::is_sorted(n.transactions.begin(), n.transactions.end()));
+        // The last transfer and packet are found by their numbers.
+        CTraceEngine& engine = saved.GetEngine();
+        EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelTransfer), static_cast<int>(n.transfers.size()));
+        EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelPacket), static_cast<int>(n.packets.size()));
+        CTracePosition last;
+        engine.PositionFromNumber(last, CTraceStore::LevelTransfer, static_cast<int>(n.transfers.size()) - 1, 15);
+        EXPECT_FALSE(last.IsNull());
+        CTracePosition beyond;
+        engine.PositionFromNumber(beyond, CTraceStore::LevelTransfer, static_cast<int>(n.transfers.size()), 15);
+        EXPECT_TRUE(beyond.IsNull());
+    }
 }
 
 TEST_F(RangeSaveTest, HiddenCursorsAndInvalidNumbersSaveNothing)

@@ -407,3 +407,59 @@ TEST_P(ConversionProperty, ThereAndBackAgain)
 INSTANTIATE_TEST_SUITE_P(Seeds, ConversionProperty, ::testing::Values(29u, 31u, 37u));
 
 } // namespace
+
+namespace {
+
+// Which pages may hold what a filter lets through, from the pages' summaries
+// alone (pages not built, no item words): the quick test takes a page as
+// surely relevant when it holds what the filter cannot hide by address, and
+// the summary test decides the others.
+TEST(RelevanceMap, PacketsWithoutADeviceAddressKeepAPageRelevant)
+{
+    constexpr int kFull = 1;
+    constexpr WORD kDataPids = 0x8888;
+    constexpr WORD kAck = 1u << CUSBPacket::PidAck;
+    struct SCase
+    {
+        const char* what;
+        WORD errant;       // packets without a device address, full speed
+        bool hideOut;      // OUT packets hidden (with every other non-data PID)
+        bool hideFull;     // full speed hidden
+        BYTE relevant;
+    };
+    const SCase cases[] = {
+        {"data packets without an address", kDataPids, false, false, 1},
+        {"data packets without an address, OUT hidden", kDataPids, true, false, 1},
+        {"data packets without an address at a hidden speed", kDataPids, false, true, 0},
+        {"a handshake without an address", kAck, false, false, 1},
+        {"a handshake without an address, OUT hidden", kAck, true, false, 0},
+        {"nothing without an address", 0, false, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTraceEngine engine;
+        CTraceStore store;
+        engine.SetStore(&store);
+        auto page = std::make_unique<CTracePage>();
+        page->m_nState = CTracePage::StateReleased;
+        CTraceContentSummary& sum = page->GetSummary();
+        sum.SetSpeeds(1u << kFull);
+        sum.SetPorts(1);
+        sum.SetErrantMask(kFull, c.errant);
+        store.AddPage(page.release());
+        // The filter hides SOFs and every device: what is left is what has
+        // no address.
+        CSplitsFilterData filter;
+        filter.SetHideSOFs(1);
+        filter.SetHideNonDataPackets(c.hideOut ? 1 : 0);
+        filter.SetSpeedFiltered(kFull, c.hideFull ? TRUE : FALSE);
+        for (int address = 0; address < 128; ++address)
+            filter.SetDeviceFiltered(static_cast<BYTE>(address), TRUE);
+        CByteArray map;
+        engine.BuildRelevanceMap(&filter, map);
+        ASSERT_EQ(map.GetSize(), 1);
+        EXPECT_EQ(map[0], c.relevant);
+    }
+}
+
+} // namespace

@@ -2,10 +2,11 @@
 // header with the family fixed to "USB". The program's documents and
 // settings files use this one.
 //
-// While the application object is quiet (started for automation), a refused
-// header shows no message box: CheckAndShowMessage just returns false, and a
-// header that comes short while loading also sets the application object's
-// header-failure flag so that the caller can report it in its own way.
+// While the program is quiet (started for automation; the model host says
+// so, ModelHost.h), a refused header shows no message box:
+// CheckAndShowMessage just returns false, and a header that comes short
+// while loading is also noted with the host (the application object's
+// header-failure flag) so that the caller can report it in its own way.
 //
 // The class keeps the library's name inside the program's namespace, so
 // both exist in one process.

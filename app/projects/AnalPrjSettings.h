@@ -9,9 +9,11 @@
 class CAnalPrjSettings
 {
 public:
-    // The analyzer speed comes from the program's settings; on boards that
-    // choose their speed themselves it is 3 (automatic).
-    CAnalPrjSettings();
+    // The analyzer speed is the program's, handed in by the creator; on
+    // boards that choose their speed themselves (not fixed-speed ones) it is
+    // 3 (automatic). The default is that of a program that has not met its
+    // board: speed 1 on a board that chooses its speed, so 3.
+    explicit CAnalPrjSettings(int programSpeed = 1, BOOL fixedSpeedBoard = FALSE);
     virtual ~CAnalPrjSettings();
 
     CAnalPrjSettings(const CAnalPrjSettings&) = delete;

@@ -66,6 +66,7 @@ CUSBSetting::CUSBSetting()
 {
     m_bDebugLog = platform::DirectoryExists(GetDebugLogDir()) ? TRUE : FALSE;
     m_displaySettings.SetFilterData(&m_viewFilter);
+    m_mnemonics.SetDataBlocks(&m_dataBlocks);
 }
 
 CString CUSBSetting::GetDisplaySettingsPath() const
@@ -123,11 +124,21 @@ void CUSBSetting::Start(const std::string& installRoot, const std::string& userD
     copyDefaultFiles();
 
     std::vector<std::string> damaged;
-    for (const SConfigFile& file : configFiles()) {
+    auto loadOrKeep = [&damaged](const std::string& path, const ostrelva::ArchiveSerializer& read) {
         std::string keptAs;
-        if (ostrelva::LoadConfigFile(cfgPath(file.name), file.serialize, &keptAs) == ostrelva::ConfigLoad::Damaged)
-            damaged.push_back(std::string(file.name) + (keptAs.empty() ? "" : " (kept as " + platform::PathFileName(keptAs) + ")"));
-    }
+        if (ostrelva::LoadConfigFile(path, read, &keptAs) != ostrelva::ConfigLoad::Damaged)
+            return true;
+        const std::string name = platform::PathFileName(path);
+        damaged.push_back(name + (keptAs.empty() ? "" : " (kept as " + platform::PathFileName(keptAs) + ")"));
+        return false;
+    };
+    // The mnemonics: a file cut short leaves the defaults, whatever part of
+    // it was read. Only the mnemonics editor writes the file.
+    if (!loadOrKeep(cfgPath("Mnemonics.cfg"), [this](CArchive& ar) { m_mnemonics.Serialize(ar); }))
+        m_mnemonics.CreatePatterns();
+    m_mnemonics.SetDataBlocks(&m_dataBlocks);
+    for (const SConfigFile& file : configFiles())
+        loadOrKeep(cfgPath(file.name), file.serialize);
     // The display settings ask the viewer filter, whatever they read.
     m_displaySettings.SetFilterData(&m_viewFilter);
     m_nCacheSizeNextStart = m_nCacheSizeAtStart;

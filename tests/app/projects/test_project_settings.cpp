@@ -1,7 +1,6 @@
 // The project settings' analyzer speed follows the program's settings and
-// the kind of board.
+// the kind of board, as the creator hands them in.
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/OstrelvaApp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,8 @@ namespace {
 TEST(AnalPrjSettings, AnalyzerSpeedFromTheBoardAndTheSettings)
 {
     {
-        // No application object: the settings' defaults, a board type that
-        // chooses its speed itself.
+        // Nothing handed in: a program that has not met its board, whose
+        // board type chooses its speed itself.
         CAnalPrjSettings s;
         EXPECT_EQ(s.GetAnalyzerSpeed(), 3);
         EXPECT_EQ(s.m_bExternalClock, 0u);
@@ -20,15 +19,13 @@ TEST(AnalPrjSettings, AnalyzerSpeedFromTheBoardAndTheSettings)
     }
     struct Case
     {
-        int boardType, speed, expected;
+        BOOL fixedSpeedBoard;
+        int speed, expected;
     };
-    const Case cases[] = {{0, 0, 0}, {1, 1, 1}, {1, 0, 0}, {2, 0, 3}, {3, 1, 3}};
+    const Case cases[] = {{TRUE, 0, 0}, {TRUE, 1, 1}, {FALSE, 0, 3}, {FALSE, 1, 3}};
     for (const Case& c : cases) {
-        COstrelvaApp app;
-        app.GetSettings().m_nBoardType = c.boardType;
-        app.GetSettings().SetAnalyzerSpeed(c.speed);
-        CAnalPrjSettings s;
-        EXPECT_EQ(s.GetAnalyzerSpeed(), c.expected) << c.boardType << " " << c.speed;
+        CAnalPrjSettings s(c.speed, c.fixedSpeedBoard);
+        EXPECT_EQ(s.GetAnalyzerSpeed(), c.expected) << c.fixedSpeedBoard << " " << c.speed;
         EXPECT_EQ(s.SetAnalyzerSpeed(2), 2);
         EXPECT_EQ(s.GetAnalyzerSpeed(), 2);
     }

@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "support/ArchiveBytes.h"
 #include "support/ScriptedSystemFacts.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -223,19 +224,36 @@ TEST(InformationHeaderFill, DocumentHoldsOneHeaderAndMarksOldFiles)
     EXPECT_EQ(nullptr, doc.GetInformationHeader());
 }
 
-TEST(InformationHeaderFill, CollectedSourcesWithoutAnApplication)
+TEST(InformationHeaderFill, CollectedSourcesTakeTheProgramsPartFromTheHost)
 {
-    const SHeaderFillSources s = CollectHeaderFillSources("/tmp/x.smp", TRUE);
+    // Without a host: the defaults.
+    SHeaderFillSources s = CollectHeaderFillSources(nullptr, "/tmp/x.smp", TRUE);
     EXPECT_EQ("/tmp/x.smp", s.documentPath);
     EXPECT_TRUE(s.oldFile);
     EXPECT_TRUE(s.simulation);
+
+    // The host fills the program's part; the document's part stays the
+    // document's.
+    testsupport::CTraceHost host;
+    host.headerSources.boardType = 2;
+    host.headerSources.simulation = FALSE;
+    host.headerSources.versionText = "Version 9";
+    host.headerSources.documentPath = "/elsewhere.smp";
+    s = CollectHeaderFillSources(&host, "/tmp/y.smp", FALSE);
+    EXPECT_EQ(2, s.boardType);
+    EXPECT_FALSE(s.simulation);
+    EXPECT_EQ("Version 9", s.versionText);
+    EXPECT_EQ("/tmp/y.smp", s.documentPath);
+    EXPECT_FALSE(s.oldFile);
 }
 
+// The program records its version text, as its About box shows it.
 TEST(InformationHeaderFill, TheSoftwareVersionIsTheProgramsVersionText)
 {
     COstrelvaApp app;
-    const SHeaderFillSources s = CollectHeaderFillSources("/tmp/x.smp", FALSE);
+    const SHeaderFillSources s = CollectHeaderFillSources(&app, "/tmp/x.smp", FALSE);
     EXPECT_EQ(CString("Version 7.45 Build 19"), s.versionText);
+    EXPECT_EQ(app.GetVersionText(), s.versionText);
 }
 
 // A stored header read into the document: over the filled one, and refused

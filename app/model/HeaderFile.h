@@ -31,4 +31,13 @@ protected:
     void ReportInvalid(const char* message, bool truncated) override;
 };
 
+// A header that reports nothing itself: for readers that refuse a file in
+// their own way (a settings file kept aside, a project's data blocks left
+// as they were).
+class CQuietHeaderFile : public CHeaderFile
+{
+protected:
+    void ReportInvalid(const char*, bool) override {}
+};
+
 } // namespace ostrelva

@@ -19,6 +19,7 @@
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
+#include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
@@ -85,6 +86,9 @@ public:
 
     // The program-wide data blocks: payloads and patterns that refer to a
     // block by index and have no collection of their own take it from here.
+    // Read from "DataBlocks.dat" in the user's system-data folder at start
+    // (a file that cannot be read leaves none and is kept beside as
+    // DataBlocks.dat.bad); written only by the data-blocks editor.
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
     // The program-wide mnemonics, bound to the data blocks: read from
     // "Mnemonics.cfg" in the configuration folder at start (a file that
@@ -110,6 +114,11 @@ public:
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>>& GetProjectSelectionRecords() { return m_selectionRecords; }
     void ClearUserTemplates() { m_userTemplates.clear(); }
     void ClearProjectSelectionRecords() { m_selectionRecords.clear(); }
+
+    // What a new project's settings take from the program: the analyzer
+    // speed, the board kind, the user-data root and folder and the default
+    // data-block file (the folders only once Start placed them).
+    SProjectEnvironment GetProjectEnvironment() const;
 
     // --- settings -------------------------------------------------------------------
 

@@ -100,6 +100,7 @@ quasko::DeviceHandle SimUsbBus::Open(const std::string& path)
     }
     const quasko::DeviceHandle handle = ++m_next;
     m_open[handle] = Opened{path, it->second};
+    it->second->OnOpened();
     return handle;
 }
 

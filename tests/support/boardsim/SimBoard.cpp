@@ -242,6 +242,7 @@ void SimBoard::ClearLog()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.clear();
+    m_controller.ClearLog();
     m_commands.clear();
     m_errors.clear();
 }
@@ -315,42 +316,52 @@ void SimBoard::OnOpened()
 std::vector<std::uint8_t> SimBoard::DeviceDescriptor() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const BoardSpec& s = m_spec;
-    return {18,
-            1,
-            static_cast<std::uint8_t>(s.bcdUSB),
-            static_cast<std::uint8_t>(s.bcdUSB >> 8),
-            0xFF,
-            0xFF,
-            0xFF,
-            64,
-            static_cast<std::uint8_t>(s.vendorId),
-            static_cast<std::uint8_t>(s.vendorId >> 8),
-            static_cast<std::uint8_t>(s.productId),
-            static_cast<std::uint8_t>(s.productId >> 8),
-            static_cast<std::uint8_t>(s.bcdDevice),
-            static_cast<std::uint8_t>(s.bcdDevice >> 8),
-            1,
-            2,
-            0,
-            1};
+    return DeviceDescriptorOf(m_spec);
 }
 
 std::vector<std::uint8_t> SimBoard::ConfigurationDescriptor() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const int mps = m_spec.PacketSize();
-    std::vector<std::uint8_t> config = {9, 2, 46, 0, 1, 1, 0, 0x80, 50, 9, 4, 0, 0, 4, 0xFF, 0, 0, 0};
-    // The USB 2.0 controller lists data out, commands out, data in, replies
-    // in; the other controller commands out, replies in, data out, data in.
-    const std::uint8_t order[4] = {m_spec.Fx2() ? kDataOut : kCommandOut, m_spec.Fx2() ? kCommandOut : kResponseIn,
-                                   m_spec.Fx2() ? kDataInFx2 : kDataOut, m_spec.Fx2() ? kResponseIn : kDataInOther};
-    for (std::uint8_t address : order) {
-        const std::vector<std::uint8_t> endpoint = {7, 5, address, 2, static_cast<std::uint8_t>(mps),
-                                                    static_cast<std::uint8_t>(mps >> 8), 0};
-        config.insert(config.end(), endpoint.begin(), endpoint.end());
-    }
-    return config;
+    return ConfigurationDescriptorOf(m_spec);
+}
+
+std::vector<std::uint8_t> SimBoard::Ram() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_controller.Ram();
+}
+
+bool SimBoard::CpuHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_controller.CpuHeld();
+}
+
+std::vector<std::uint8_t> SimBoard::CpuResetWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_controller.CpuResetWrites();
+}
+
+std::vector<ControlRequest> SimBoard::ControlLog() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_controller.Log();
+}
+
+int SimBoard::GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint8_t* buffer, int length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_controller.GetDescriptor(m_spec, type, index, buffer, length);
+}
+
+int SimBoard::Control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                      std::uint8_t* data, std::uint16_t length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (TakeFault())
+        return -1;
+    return m_controller.Control(m_spec, requestType, request, value, index, data, length, m_errors);
 }
 
 bool SimBoard::TakeFault()

@@ -1,6 +1,8 @@
 // A simulated board on USB, as the board simulator models it: its identity,
-// its 128-byte serial EEPROM, its device descriptor and, on boards with the
-// USB 2.0 controller, the controller's boot EEPROM; and the analyzer behind
+// its 128-byte serial EEPROM, its USB controller (descriptors, requests on
+// endpoint 0 and RAM, SimController.h) and, on boards with the USB 2.0
+// controller, the controller's 8,192-byte boot EEPROM, written by 0xF1
+// packets on its command pipe; and the analyzer behind
 // it with every board command of the command protocol: FPGA and processor
 // loads, status and configuration, memory settings, memory and RAM status,
 // memory dumps, the performance-analysis registers, the exerciser's single
@@ -24,6 +26,7 @@
 #pragma once
 
 #include "drivers/usb/QuaskoBackend.h"
+#include "support/boardsim/SimController.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +48,8 @@ struct BoardSpec
     // pipe); earlier: a full-speed board of the other controller.
     std::uint16_t bcdUSB = 0x0200;
     bool highSpeed = true;
+    EndpointLayout layout = EndpointLayout::Pipes;
+    std::uint16_t usbStatus = 0x0000;  // the controller's GET_STATUS word
     std::uint8_t featureByte = 0;
     std::uint8_t boardId = 0x21;
     std::array<std::uint8_t, 6> mac{0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
@@ -144,7 +149,14 @@ public:
     int ClockManagerResets() const;
     // The bytes a raw load delivered.
     std::vector<std::uint8_t> LoadedBytes() const;
-    // Forgets the transfers, commands and protocol errors seen so far.
+    // The controller: its RAM, whether its CPU is held, the values written
+    // to its CPU-reset register, the requests on endpoint 0.
+    std::vector<std::uint8_t> Ram() const;
+    bool CpuHeld() const;
+    std::vector<std::uint8_t> CpuResetWrites() const;
+    std::vector<ControlRequest> ControlLog() const;
+    // Forgets the transfers, commands, requests on endpoint 0 and protocol
+    // errors seen so far.
     void ClearLog();
     // Keep every transfer and command in the log (on by default); off for
     // long runs, which then allocate nothing per command.
@@ -164,7 +176,8 @@ public:
     void EchoWrongAddress(bool wrong);
     // No reply comes at all (reads time out).
     void GoSilent(bool silent);
-    // The n-th transfer from now (1 the next) fails.
+    // The n-th transfer from now (1 the next) fails: bulk transfers and
+    // requests on endpoint 0 other than GET_DESCRIPTOR count.
     void FailTransfer(int n);
     // Every write on the data pipe is load data, each answered by a 2-byte
     // word (0 acknowledges).
@@ -178,6 +191,9 @@ public:
     std::vector<std::uint8_t> ConfigurationDescriptor() const;
     quasko::TransferStatus Out(std::uint8_t endpoint, const std::uint8_t* data, int length);
     quasko::TransferStatus In(std::uint8_t endpoint, std::uint8_t* buffer, int length, int* done);
+    int GetDescriptor(std::uint8_t type, std::uint8_t index, std::uint8_t* buffer, int length);
+    int Control(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                std::uint8_t* data, std::uint16_t length);
 
 private:
     // The data of a reply (heads not included), made when it is read so that
@@ -257,6 +273,7 @@ private:
     bool m_rawLoad = false;
     std::uint16_t m_rawAnswer = 0;
     std::vector<std::uint8_t> m_loaded;
+    SimController m_controller;
 };
 
 } // namespace boardsim

@@ -93,6 +93,14 @@ void CReplacementFile::Discard()
     ::unlink(m_part.c_str());
 }
 
+void CReplacementFile::ReleaseForWriter()
+{
+    if (m_done || m_released)
+        return;
+    m_file.Close();
+    m_released = true;
+}
+
 void CReplacementFile::Commit()
 {
     auto fail = [this](int err) {
@@ -101,6 +109,12 @@ void CReplacementFile::Commit()
     };
     if (m_done)
         fail(EBADF);
+    if (m_released) {
+        CFileException error;
+        if (!m_file.Open(m_part.c_str(), CFile::modeReadWrite | CFile::shareExclusive, &error))
+            fail(error.m_lOsError > 0 ? static_cast<int>(error.m_lOsError) : EIO);
+        m_released = false;
+    }
     m_file.Flush();
     int err = injected(ReplaceStep::Sync, m_target);
     if (err == 0 && ::fsync(m_file.m_hFile) != 0)

@@ -47,6 +47,9 @@ public:
     const std::string& Target() const { return m_target; }
     const std::string& PartPath() const { return m_part; }
 
+    // Closes the ".part" (it stays) so that a writer that opens files by
+    // name can fill it through PartPath(); Commit takes it up again.
+    void ReleaseForWriter();
     // Flushes the new content to the disk, gives it the target's mode and
     // owner, closes it and renames it over the target. On failure the
     // ".part" is removed, the target is unchanged and CFileException names
@@ -60,6 +63,7 @@ private:
     std::string m_part;
     CFile m_file;
     bool m_done = false;
+    bool m_released = false;
 };
 
 // The whole of size bytes as the new content of path, written as above.

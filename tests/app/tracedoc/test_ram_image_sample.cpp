@@ -133,6 +133,16 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     const CString target = file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
                                                                (Dir() / "s2").string().c_str(), &m_host);
     EXPECT_EQ(target, Path("s2/board.smp"));
+    // Converting again onto a disk that cannot take it leaves the converted
+    // file as it was.
+    const auto converted = ReadAll(Path("s2/board.smp"));
+    {
+        testsupport::CFileSizeLimit full(100);
+        EXPECT_THROW(file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
+                                                         (Dir() / "s2").string().c_str(), &m_host),
+                     CFileException);
+    }
+    EXPECT_EQ(ReadAll(Path("s2/board.smp")), converted);
 
     m_host.analyzerSpeed = 1;
     CTransfersDoc trace(&m_host);

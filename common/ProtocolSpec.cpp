@@ -348,12 +348,14 @@ const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& att
     return KeepFieldReference(attr, attr.m_dwStartBit, attr.m_dwLength);
 }
 
-const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length)
+const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length,
+                                                        KeptCopyMatch match)
 {
     const WORD id = attr.m_wFieldId;
     const auto same = [&](const SSpecFieldAttr* kept) {
         return kept->m_wFieldId == id && kept->m_dwStartBit == startBit && kept->m_dwLength == length &&
-               kept->m_dwMinLength == attr.m_dwMinLength && kept->m_dwMaxLength == attr.m_dwMaxLength;
+               kept->m_dwMinLength == attr.m_dwMinLength && kept->m_dwMaxLength == attr.m_dwMaxLength &&
+               (match == KeptCopyMatch::Layout || kept->m_strName == attr.m_strName);
     };
     const size_t slot = (id * 31u + startBit * 7u + length) % m_RecentRefs.size();
     if (m_RecentRefs[slot] && same(m_RecentRefs[slot]))
@@ -430,8 +432,15 @@ BYTE CProtocolSpec::ReadNextField(SFieldCursor& cursor, WORD fieldId, DWORD leng
     return defaults ? ReadField(cursor, *defaults, length, order, number) : 0;
 }
 
+BYTE CProtocolSpec::ReadNamedField(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, ULONGLONG* number)
+{
+    if (number)
+        *number = 0;
+    return ReadField(cursor, attr, length, FieldBytesAsCaptured, number, KeptCopyMatch::LayoutAndName);
+}
+
 BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length,
-                              FieldByteOrder order, ULONGLONG* number)
+                              FieldByteOrder order, ULONGLONG* number, KeptCopyMatch match)
 {
     // A packet holds at most CAdvAnlzPacket::MaxFields fields: a field it
     // cannot take is not read.
@@ -444,7 +453,7 @@ BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaul
         bits = CAdvAnlzTools().RevertByteOrder(bits);
     const DWORD stored = bits.GetLength();
     const ULONGLONG value = number ? bits.Cast64Bits() : 0;
-    const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken));
+    const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken, match));
     if (position) {
         cursor.startBit += stored;
         if (number)

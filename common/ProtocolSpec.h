@@ -279,6 +279,12 @@ protected:
                        ULONGLONG* number = nullptr);
     BYTE ReadNextField(SFieldCursor& cursor, WORD fieldId, DWORD length, FieldByteOrder order = FieldBytesAsCaptured,
                        ULONGLONG* number = nullptr);
+    // The same step for a field that takes an attribute of the decoder's
+    // making rather than its id's default (the default named after the
+    // item the field stands for, say), of length bits: its kept copy must
+    // match the name as well, so that every name keeps a copy of its own.
+    // A decoder that names fields so reads all fields of those ids this way.
+    BYTE ReadNamedField(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, ULONGLONG* number = nullptr);
 
     CTypedPtrArray<CPtrArray, SFieldOptionList*> m_OptionLists;
     CByteArray m_FormatIds;
@@ -292,12 +298,20 @@ protected:
     std::array<const SSpecFieldAttr*, 256> m_RecentRefs{};
 
 private:
+    // Which kept copies stand for an attribute: those equal to it
+    // (operator==), or those whose name matches too.
+    enum class KeptCopyMatch : BYTE
+    {
+        Layout,
+        LayoutAndName
+    };
     // GetFieldReference for the attribute with another start bit and
     // length, without building that attribute unless it is new.
-    const SSpecFieldAttr* KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length);
+    const SSpecFieldAttr* KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length,
+                                             KeptCopyMatch match = KeptCopyMatch::Layout);
     // The field reader's step for a known default attribute.
     BYTE ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length, FieldByteOrder order,
-                   ULONGLONG* number);
+                   ULONGLONG* number, KeptCopyMatch match = KeptCopyMatch::Layout);
 };
 
 // The single instance of a concrete spec:

@@ -1,5 +1,7 @@
 #include "decoders/DecoderTables.h"
 
+#include <cstdint>
+
 CFieldBlock::CFieldBlock(std::span<const SFieldRow> rows)
 {
     if (rows.empty())
@@ -7,11 +9,12 @@ CFieldBlock::CFieldBlock(std::span<const SFieldRow> rows)
     m_wFirstId = rows.front().id;
     m_Attrs.reserve(rows.size());
     for (const SFieldRow& row : rows) {
+        const char* abbr = row.abbr ? row.abbr : row.name;
         if (row.variableMax)
-            m_Attrs.emplace_back(row.id, row.name, row.abbr, row.description, row.startBit, row.length, 0,
+            m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length, 0,
                                  row.variableMax);
         else
-            m_Attrs.emplace_back(row.id, row.name, row.abbr, row.description, row.startBit, row.length);
+            m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length);
     }
 }
 
@@ -51,15 +54,23 @@ SFieldOptionList* NewOptionList(const SOptionListRows& list)
     return options;
 }
 
-CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet)
+DWORD ScaledLength(WORD count, DWORD unitBits)
+{
+    const int64_t bits = static_cast<int64_t>(static_cast<int16_t>(count)) * unitBits;
+    return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
+}
+
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names)
 {
     packet.Clean();
     auto* reqResp = dynamic_cast<CReqRespProtocolPacket*>(&packet);
-    if (reqResp) {
+    if (!reqResp)
+        return nullptr;
+    reqResp->SetNumberOfRequestFields(0);
+    reqResp->SetNumberOfResponseFields(0);
+    if (names == EarlierNames::Cleared) {
         reqResp->SetRequestName(CString());
         reqResp->SetResponseName(CString());
-        reqResp->SetNumberOfRequestFields(0);
-        reqResp->SetNumberOfResponseFields(0);
         reqResp->SetHasResponse(0);
     }
     return reqResp;

@@ -123,15 +123,6 @@ const SRequestRow& RequestRow(BYTE code)
     return *rows[code];
 }
 
-// count units of unitBits bits, count read as a signed 16-bit number: 0
-// keeps the field's default length, a negative count takes all that
-// remains.
-DWORD ScaledLength(WORD count, DWORD unitBits)
-{
-    const int64_t bits = static_cast<int64_t>(static_cast<int16_t>(count)) * unitBits;
-    return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
-}
-
 // The length to read a data-stage field with, given wLength and the value
 // of the field before; 0 for its default length.
 DWORD LengthOf(const SRead& read, WORD requestLength, WORD previous)
@@ -168,7 +159,7 @@ constexpr BYTE kCountrySetting = 2;
 
 // --- CCommunicationClassSpec ------------------------------------------------------------
 
-CCommunicationClassSpec::CCommunicationClassSpec()
+CCommunicationClassSpec::CCommunicationClassSpec() : CFieldBlockSpec(kFieldBlock)
 {
     InitOptions();
 }
@@ -188,37 +179,6 @@ int CCommunicationClassSpec::InterpretPacketData(const CAdvAnlzData& data, CProt
         return 0;
     ReadRequestFields(data, *request);
     return CheckProtocol(*request) == 0 ? 1 : 0;
-}
-
-int CCommunicationClassSpec::GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/)
-{
-    return 0;
-}
-
-BYTE CCommunicationClassSpec::CheckProtocol(const CReqRespProtocolPacket& /*packet*/) const
-{
-    return 0;
-}
-
-const SSpecFieldAttr* CCommunicationClassSpec::GetDefaultFieldAttr(WORD fieldId) const
-{
-    const SSpecFieldAttr* attr = kFieldBlock.Find(fieldId);
-    return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
-}
-
-int CCommunicationClassSpec::GetNumberOfLayerFields() const
-{
-    return kFieldBlock.Count();
-}
-
-WORD CCommunicationClassSpec::GetLayerFieldId(int index) const
-{
-    return kFieldBlock.IdAt(index);
-}
-
-CString CCommunicationClassSpec::GetLayerFieldName(WORD fieldId) const
-{
-    return kFieldBlock.NameOf(fieldId);
 }
 
 BYTE CCommunicationClassSpec::ReadField(SFieldCursor& cursor, WORD fieldId, ULONGLONG* number, DWORD length)

@@ -22,6 +22,7 @@
 
 #include "common/ProtocolPacket.h"
 #include "common/ProtocolSpec.h"
+#include "decoders/DecoderTables.h"
 
 // The spec's field ids.
 enum CommunicationClassField : WORD
@@ -101,7 +102,7 @@ enum CommunicationClassField : WORD
     CdcLastField = CdcVpiVci
 };
 
-class CCommunicationClassSpec : public CSingleProtocolSpec<CCommunicationClassSpec>
+class CCommunicationClassSpec : public CFieldBlockSpec<CCommunicationClassSpec>
 {
 public:
     ~CCommunicationClassSpec() override;
@@ -110,16 +111,6 @@ public:
     // Decodes the request into the packet (see the top of this file); the
     // int is not used. Always 1: the decoder finds no protocol errors.
     int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
-    // 0: the packet stays as it is.
-    int GetSuggestedPacket(BYTE format, CProtocolPacket& packet) override;
-    // The protocol error of a decoded packet: always 0, none.
-    BYTE CheckProtocol(const CReqRespProtocolPacket& packet) const;
-
-    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override;
-    // The 71 ids 25000 to 25070 in order, and their field names.
-    int GetNumberOfLayerFields() const override;
-    WORD GetLayerFieldId(int index) const override;
-    CString GetLayerFieldName(WORD fieldId) const override;
 
     // The SETUP fields and, by the request code, the further request
     // fields and the data stage's fields; sets the counts, the response

@@ -18,7 +18,9 @@ constexpr WORD kHeaderBytes = 4;
 
 } // namespace
 
-CCommunicationWrapperSpec::CCommunicationWrapperSpec() = default;
+CCommunicationWrapperSpec::CCommunicationWrapperSpec() : CFieldBlockSpec(kFieldBlock)
+{
+}
 
 CCommunicationWrapperSpec::~CCommunicationWrapperSpec() = default;
 
@@ -30,32 +32,6 @@ int CCommunicationWrapperSpec::InterpretPacketData(const CAdvAnlzData& data, CPr
     ReadElements(data, *wrapper);
     wrapper->SetNumberOfRequestFields(wrapper->GetNumberOfFields());
     return 1;
-}
-
-int CCommunicationWrapperSpec::GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/)
-{
-    return 0;
-}
-
-const SSpecFieldAttr* CCommunicationWrapperSpec::GetDefaultFieldAttr(WORD fieldId) const
-{
-    const SSpecFieldAttr* attr = kFieldBlock.Find(fieldId);
-    return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
-}
-
-int CCommunicationWrapperSpec::GetNumberOfLayerFields() const
-{
-    return kFieldBlock.Count();
-}
-
-WORD CCommunicationWrapperSpec::GetLayerFieldId(int index) const
-{
-    return kFieldBlock.IdAt(index);
-}
-
-CString CCommunicationWrapperSpec::GetLayerFieldName(WORD fieldId) const
-{
-    return kFieldBlock.NameOf(fieldId);
 }
 
 DWORD CCommunicationWrapperSpec::ReadElements(const CAdvAnlzData& data, CReqRespProtocolPacket& packet)

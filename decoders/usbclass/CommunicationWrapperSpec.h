@@ -16,6 +16,7 @@
 
 #include "common/ProtocolPacket.h"
 #include "common/ProtocolSpec.h"
+#include "decoders/DecoderTables.h"
 
 enum CommunicationWrapperField : WORD
 {
@@ -25,7 +26,7 @@ enum CommunicationWrapperField : WORD
     WrapperData = 24003
 };
 
-class CCommunicationWrapperSpec : public CSingleProtocolSpec<CCommunicationWrapperSpec>
+class CCommunicationWrapperSpec : public CFieldBlockSpec<CCommunicationWrapperSpec>
 {
 public:
     ~CCommunicationWrapperSpec() override;
@@ -33,14 +34,6 @@ public:
     using CProtocolSpec::InterpretPacketData;
     // Decodes the wrapper into the packet; the int is not used. Always 1.
     int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
-    // 0: the packet stays as it is.
-    int GetSuggestedPacket(BYTE format, CProtocolPacket& packet) override;
-
-    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override;
-    // The 4 ids 24000 to 24003 and their field names.
-    int GetNumberOfLayerFields() const override;
-    WORD GetLayerFieldId(int index) const override;
-    CString GetLayerFieldName(WORD fieldId) const override;
 
 private:
     friend class CSingleProtocolSpec<CCommunicationWrapperSpec>;

@@ -127,6 +127,16 @@ bool ReadWholeFile(const char* path, std::string& content)
     std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
     if (!file)
         return false;
+    // A regular file is read in one piece at its size; what grows meanwhile
+    // (or a file whose size is unknown) follows in chunks.
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        std::rewind(file);
+        if (size > 0) {
+            content.resize(static_cast<size_t>(size));
+            content.resize(std::fread(content.data(), 1, content.size(), file));
+        }
+    }
     char chunk[4096];
     size_t got = 0;
     while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)

@@ -3,6 +3,7 @@
 
 #include "drivers/usb/BusyTable.h"
 #include "drivers/usb/FirmwareFiles.h"
+#include "drivers/usb/JtagProgram.h"
 #include "drivers/usb/QuaskoBackend.h"
 
 #include <syslog.h>
@@ -14,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -403,6 +407,56 @@ DWORD Fx2DataChunk(const QuaskoDevice& record)
     return record.endpoints[kFx2Pipes.write2].maxPacket == 64 ? kFx2ChunkFullSpeed : kFx2ChunkHighSpeed;
 }
 
+// One transfer of the JTAG stream on pipe 0: on the USB 2.0 controller's
+// board straight on its command endpoint, else through the pipe's write.
+bool JtagSend(QuaskoDevice& record, const BYTE* data, DWORD length)
+{
+    if (!record.fx2) {
+        DWORD done = 0;
+        return QuaskoWrite(&record, 0, data, length, &done) && done == length;
+    }
+    int moved = 0;
+    const TransferStatus status = Backend().BulkTransfer(record.device, record.endpoints[kFx2Pipes.write0].address,
+                                                         const_cast<BYTE*>(data), static_cast<int>(length), &moved,
+                                                         record.timeoutMs);
+    return status == TransferStatus::Ok && static_cast<DWORD>(moved) == length;
+}
+
+// One read of up to `limit` bytes on pipe 1: the bytes that came, or -1.
+int JtagReceive(QuaskoDevice& record, BYTE* buffer, int limit)
+{
+    const Endpoint& endpoint = record.endpoints[Pipes(record).read1];
+    int moved = 0;
+    const TransferStatus status =
+        Backend().BulkTransfer(record.device, endpoint.address, buffer, limit, &moved, record.timeoutMs);
+    return status == TransferStatus::Ok ? std::clamp(moved, 0, limit) : -1;
+}
+
+// Streams a JTAG program to the board's firmware and checks its
+// acknowledgement. progress hears the percentage sent after each chunk.
+bool StreamJtagProgram(QuaskoDevice& record, const quasko::Fx2JtagProgram& program, QuaskoProgressFn progress)
+{
+    const std::size_t chunk = quasko::JtagChunkSize(!record.fx2, QuaskoInterfaceIsUSB2(&record) == 1);
+    const std::size_t total = program.size();
+    for (std::size_t sent = 0; sent < total;) {
+        const std::size_t n = std::min(chunk, total - sent);
+        if (!JtagSend(record, program.data() + sent, static_cast<DWORD>(n)))
+            return false;
+        sent += n;
+        if (progress)
+            progress(static_cast<int>(static_cast<unsigned long long>(sent) * 100 / total));
+    }
+    BYTE answer[sizeof quasko::kJtagAcknowledgement] = {};
+    if (!record.fx2) {
+        DWORD done = 0;
+        if (!QuaskoRead(&record, 1, answer, sizeof answer, &done) || done != sizeof answer)
+            return false;
+    } else if (JtagReceive(record, answer, sizeof answer) != static_cast<int>(sizeof answer)) {
+        return false;
+    }
+    return std::memcmp(answer, quasko::kJtagAcknowledgement, sizeof answer) == 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -738,16 +792,46 @@ int QuaskoDownloadFx2ChipFirmware(void* device, const char* file, QuaskoProgress
     return exchange(closing, sizeof closing) ? 1 : 0;
 }
 
-// FPGA programming over the USB 2.0 controller is not sent by this build: it
-// answers failure.
-int QuaskoFx2ChipXilinxProgram(void*, const char*, QuaskoProgressFn)
+int QuaskoFx2ChipXilinxProgram(void* device, const char* file, QuaskoProgressFn progress)
 {
-    return 0;
+    if (!QuaskoInterfaceIsFX2Chip(device) || !file)
+        return 0;
+    try {
+        std::string xsvf;
+        quasko::Fx2JtagProgram program;
+        // A program the translation refuses sends nothing; the library shows
+        // no message, its caller reports a failed load.
+        if (!quasko::ReadWholeFile(file, xsvf) ||
+            !quasko::TranslateXsvf(reinterpret_cast<const BYTE*>(xsvf.data()), xsvf.size(), program))
+            return 0;
+        // The translation file is a by-product beside the input; the board
+        // gets the program from memory, so a folder that refuses it stops
+        // nothing. An input named like its translation (".hex") is kept.
+        const std::string translation = quasko::TranslationPathOf(file);
+        std::error_code error;
+        if (translation != file && !std::filesystem::equivalent(translation, file, error))
+            quasko::WriteTranslationFile(translation, program);
+        return StreamJtagProgram(*OpenRecord(device), program, progress) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
-int QuaskoFx2ChipXilinxVersion(void*, DWORD*)
+int QuaskoFx2ChipXilinxVersion(void* device, DWORD* version)
 {
-    return 0;
+    if (!version || !QuaskoInterfaceIsFX2Chip(device))
+        return 0;
+    QuaskoDevice& record = *OpenRecord(device);
+    if (!StreamJtagProgram(record, quasko::JtagVersionProgram(), nullptr))
+        return 0;
+    BYTE query = quasko::kJtagVersionQuery;
+    JtagSend(record, &query, 1);
+    BYTE answer[quasko::kJtagVersionAnswerLimit];
+    const int got = JtagReceive(record, answer, quasko::kJtagVersionAnswerLimit);
+    if (got < quasko::kJtagVersionAnswerMinimum)
+        return 0;
+    *version = quasko::DecodeJtagVersion(answer);
+    return 1;
 }
 
 int QuaskoGetBusyDeviceData(const char* devicePath, BYTE* mac, WORD* value)

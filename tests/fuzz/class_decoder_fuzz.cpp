@@ -1,6 +1,7 @@
 // Fuzz target of the USB class decoders (libFuzzer): any input is decoded
-// as a communication-device class request and as a communication-device
-// wrapper (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h),
+// as a communication-device class request, a communication-device wrapper,
+// a communication-device notification and a hub class request
+// (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h),
 // and every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
@@ -32,6 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (++inputs % kInputsPerSpec == 0) {
         CCommunicationClassSpec::KillInstance();
         CCommunicationWrapperSpec::KillInstance();
+        CCommunicationNotificationSpec::KillInstance();
+        CHubClassSpec::KillInstance();
     }
     const std::string fault = kelvadectest::InputFault(data, size);
     if (!fault.empty()) {

@@ -295,11 +295,11 @@ std::vector<Row> Rows()
          },
          {{0x51, {0x00, 0x0A, 0x99, 0x88, 0x77, 0x66}}},
          [](const BoardSpec& b, Outputs&, CZEMMAL&) { EXPECT_EQ(b.mac[5], 0x66); }, "SetMacAddress", "SetMacAddress"},
-        // The USB 2.0 controller tells the FPGA version itself; the library
-        // does not read it yet, so the failure's stage shows.
+        // The USB 2.0 controller's firmware tells the FPGA version itself
+        // (the simulated firmware's word is 0x101): no board command goes.
         {"GetSpartanVerThroughTheController", [](CZEMMAL& m, Outputs& o) { return m.GetSpartanVer(&o.d[0]); }, {},
-         [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.d[0], 0u); }, "GetSpartanVer", "GetSpartanVer",
-         ZEM_MAL_STAGE_FX2_VERSION | ZEM_USB_E_FPGA_VERSION},
+         [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.d[0], 0x101u); }, "GetSpartanVer",
+         "GetSpartanVer"},
         {"GetMcsVersion", [](CZEMMAL& m, Outputs& o) { return m.GetMcsVersion(&o.w[0]); }, {{0x81, {}}},
          [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.w[0], 0x0123); }, "GetMcsVersion",
          "GetMcsVersion"},

@@ -1,10 +1,14 @@
 // The Ethernet transport against a peer on 127.0.0.1: sizes, attach, reads
-// that stop or wait, the acknowledgement, time-outs and the HAL object's log.
+// that stop or wait, the acknowledgement, time-outs and the HAL object's log;
+// then the HAL object against a simulated board on TCP: its identity and
+// EEPROM, and a board that sends no more after a full buffer until it is
+// acknowledged.
 #include "HalTestSupport.h"
 #include "NetTestSupport.h"
 
 #include "hal/Vantrel.h"
 #include "hal/ZEMTcpDevice.h"
+#include "support/boardsim/SimTcpBoard.h"
 
 #include <fstream>
 #include <thread>
@@ -160,6 +164,127 @@ TEST_F(TcpTransport, TheHalObjectLogsSocketErrorsWithTheSystemsNumber)
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(expected.c_str()), std::string::npos) << text;
     hal.ShutDown();
+}
+
+// The HAL object of an Ethernet board attached to a simulated board on
+// 127.0.0.1.
+class TcpBoard : public ::testing::Test
+{
+protected:
+    TcpBoard() : m_adapter("127.0.0.1", "255.0.0.0")
+    {
+        CZEMLog::SetDataRoot(m_temp.Root().c_str());
+        CZEMTcpDevice::SetDefaultBoardPort(m_front.Port());
+    }
+    ~TcpBoard() override
+    {
+        m_hal.ShutDown();
+        CZEMTcpDevice::SetDefaultBoardPort(CZEMTcpDevice::kDefaultBoardPort);
+        CZEMLog::SetDataRoot(nullptr);
+    }
+    void Attach()
+    {
+        ASSERT_TRUE(m_front.Listening());
+        ASSERT_EQ(m_hal.Initialize(ZEM_PORT_ETHERNET, 0), 0u);
+        m_hal.SetPortIdentity(MakePortId(Ip("127.0.0.1")));
+        ASSERT_EQ(m_hal.AttachPort(), 0u);
+        // What the board sends from now on goes to this connection.
+        ASSERT_TRUE(m_front.AwaitConnections(++m_attaches));
+    }
+    static std::vector<BYTE> Numbered(size_t n)
+    {
+        std::vector<BYTE> bytes(n);
+        for (size_t i = 0; i < n; ++i)
+            bytes[i] = static_cast<BYTE>(i * 7 + i / 256);
+        return bytes;
+    }
+    // Reads n bytes; true when all came.
+    bool ReadAll(std::vector<BYTE>& into, DWORD n)
+    {
+        std::vector<BYTE> piece(n);
+        DWORD done = 0;
+        const DWORD r = m_hal.Read(piece.data(), n, &done);
+        into.insert(into.end(), piece.begin(), piece.begin() + done);
+        return r == 0 && done == n;
+    }
+
+    testsupport::TempFolder m_temp;
+    OneAdapter m_adapter;
+    PauseRecorder m_pauses;
+    std::shared_ptr<SimBoard> m_board = std::make_shared<SimBoard>(Fx2Board(true));
+    boardsim::SimTcpBoard m_front{m_board};
+    CVantrel m_hal;
+    int m_attaches = 0;
+};
+
+TEST_F(TcpBoard, IdentityEepromAndTheSpeedUpModeComeFromTheBoard)
+{
+    const struct
+    {
+        BYTE featureByte;
+        int speedUp;
+    } rows[] = {{0, 0}, {1, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.featureByte);
+        m_board->Edit([&](BoardSpec& spec) {
+            spec.featureByte = r.featureByte;
+            spec.eeprom[121] = 0xFF;  // no board id in the EEPROM: the identity's
+        });
+        Attach();
+        EXPECT_EQ(m_hal.GetBoardId(), 0x21);
+        EXPECT_EQ(m_hal.IsSpeedupEthernetEnable(), r.speedUp);
+        BYTE mac[6] = {};
+        ASSERT_EQ(m_hal.GetMacAddress(mac), 1);
+        const auto expected = m_board->Mac();
+        EXPECT_EQ(std::vector<BYTE>(mac, mac + 6), std::vector<BYTE>(expected.begin(), expected.end()));
+        BYTE image[128] = {};
+        ASSERT_EQ(m_hal.GetSEEPROM(image, 128), 1);
+        EXPECT_EQ(image[100], 100);
+        EXPECT_EQ(m_hal.DetachPort(), 0u);
+        m_hal.ShutDown();
+    }
+    EXPECT_EQ(m_front.Connections(), 2);
+    EXPECT_EQ(m_board->ProtocolErrors(), std::vector<std::string>());
+    EXPECT_EQ(m_front.Errors(), std::vector<std::string>());
+}
+
+TEST_F(TcpBoard, AFullBufferWaitsForItsAcknowledgement)
+{
+    Attach();
+    ASSERT_EQ(m_hal.SetRecvTimeOut(150), 0u);
+    const std::vector<BYTE> sent = Numbered(2000);
+    m_board->SendData(sent);
+    std::vector<BYTE> got;
+    ASSERT_TRUE(ReadAll(got, 994));
+    // Not acknowledged: the board sends nothing more.
+    EXPECT_FALSE(ReadAll(got, 994));
+    EXPECT_EQ(got.size(), 994u);
+    EXPECT_TRUE(m_front.AwaitingAcknowledgement());
+    ASSERT_EQ(m_hal.ForceAck(), 0u);
+    ASSERT_TRUE(ReadAll(got, 994));
+    ASSERT_EQ(m_hal.ForceAck(), 0u);
+    // The rest of a reply is not acknowledged.
+    ASSERT_TRUE(ReadAll(got, 12));
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(m_front.Acknowledgements(), 2);
+    EXPECT_EQ(m_front.Errors(), std::vector<std::string>());
+
+    // A command where the acknowledgement is due, an acknowledgement where
+    // none is: both seen by the board.
+    m_board->SendData(Numbered(994));
+    got.clear();
+    ASSERT_TRUE(ReadAll(got, 994));
+    BYTE status[2] = {0x0B, 0x02};
+    DWORD done = 0;
+    ASSERT_EQ(m_hal.Write(status, 2, &done), 0u);
+    got.clear();
+    ASSERT_TRUE(ReadAll(got, 4));
+    EXPECT_EQ(got, (std::vector<BYTE>{0x0B, 0x00, 0x02, 0x00}));
+    ASSERT_EQ(m_hal.ForceAck(), 0u);
+    for (int i = 0; i < 100 && m_front.Errors().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(m_front.Errors(), (std::vector<std::string>{"packet of 0x0B while an acknowledgement is due",
+                                                          "acknowledgement without a full buffer"}));
 }
 
 } // namespace

@@ -4,20 +4,34 @@
 
 #include "common/ProtocolPacket.h"
 #include "decoders/usbclass/CommunicationClassSpec.h"
+#include "decoders/usbclass/CommunicationNotificationSpec.h"
 #include "decoders/usbclass/CommunicationWrapperSpec.h"
+#include "decoders/usbclass/HubClassSpec.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace kelvadectest {
 
+// How a decoder sets the response flag: exactly when the packet has
+// response fields (class requests, wrappers), or at least then
+// (notifications and hub requests set it for some messages without
+// response fields and keep the earlier decoding's for others).
+enum class ResponseFlag
+{
+    FollowsFields,
+    SetWithFields
+};
+
 // The first way the packet decoded from data breaks the rules, or empty:
 // - the request and response counts add up to the fields the packet holds,
-//   which are at most CAdvAnlzPacket::MaxFields, and the response flag says
-//   whether there are response fields;
+//   which are at most CAdvAnlzPacket::MaxFields, and the response flag is
+//   set as the decoder sets it;
 // - every field has an attribute whose start bit is where the field lies
 //   (the fields lie end to end from bit 0) and whose length is the field's;
 // - the fields joined are the front of the data, in the order captured.
-inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvAnlzData& data)
+inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvAnlzData& data,
+                               ResponseFlag flag = ResponseFlag::FollowsFields)
 {
     const int fields = packet.GetNumberOfFields();
     if (fields > CAdvAnlzPacket::MaxFields)
@@ -25,8 +39,12 @@ inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvA
     if (packet.GetNumberOfRequestFields() + packet.GetNumberOfResponseFields() != fields)
         return "counts " + std::to_string(packet.GetNumberOfRequestFields()) + " + " +
                std::to_string(packet.GetNumberOfResponseFields()) + " for " + std::to_string(fields) + " fields";
-    if ((packet.GetHasResponse() != 0) != (packet.GetNumberOfResponseFields() > 0))
+    const bool hasResponse = packet.GetHasResponse() != 0;
+    const bool responseFields = packet.GetNumberOfResponseFields() > 0;
+    if (flag == ResponseFlag::FollowsFields && hasResponse != responseFields)
         return "response flag without response fields, or the reverse";
+    if (responseFields && !hasResponse)
+        return "response fields without the response flag";
     DWORD at = 0;
     for (int n = 1; n <= fields; ++n) {
         const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(static_cast<BYTE>(n));
@@ -46,10 +64,10 @@ inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvA
     return {};
 }
 
-// Decodes the input as a class request and as a wrapper, whole and cut to a
-// bit count that is not a whole number of bytes (the first byte's low three
-// bits say how many bits to drop) decoded again into the same packets; the
-// first broken rule, or empty.
+// Decodes the input as a class request, a wrapper, a notification and a hub
+// request, whole and cut to a bit count that is not a whole number of bytes
+// (the first byte's low three bits say how many bits to drop) decoded again
+// into the same packets; the first broken rule, or empty.
 inline std::string InputFault(const BYTE* bytes, size_t size)
 {
     CByteArray array;
@@ -59,16 +77,26 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
     const CAdvAnlzData whole(array);
     CCommunicationClassPacket request(array);
     CCommunicationWrapperPacket wrapper(array);
-    std::string fault = PacketFault(request, whole);
-    if (fault.empty())
-        fault = PacketFault(wrapper, whole);
-    if (!fault.empty() || size == 0 || (bytes[0] & 7) == 0)
-        return fault;
+    CCommunicationNotificationPacket notification(array);
+    CHubClassPacket hubRequest(array);
+    const auto fault = [&](const CAdvAnlzData& data) {
+        std::string found = PacketFault(request, data);
+        if (found.empty())
+            found = PacketFault(wrapper, data);
+        if (found.empty())
+            found = PacketFault(notification, data, ResponseFlag::SetWithFields);
+        if (found.empty())
+            found = PacketFault(hubRequest, data, ResponseFlag::SetWithFields);
+        return found;
+    };
+    const std::string found = fault(whole);
+    if (!found.empty() || size == 0 || (bytes[0] & 7) == 0)
+        return found;
     const CAdvAnlzData cut(array, static_cast<DWORD>(size * 8 - (bytes[0] & 7)));
-    request.RestructBy(cut);
-    wrapper.RestructBy(cut);
-    fault = PacketFault(request, cut);
-    return fault.empty() ? PacketFault(wrapper, cut) : fault;
+    for (CReqRespProtocolPacket* packet :
+         std::initializer_list<CReqRespProtocolPacket*>{&request, &wrapper, &notification, &hubRequest})
+        packet->RestructBy(cut);
+    return fault(cut);
 }
 
 } // namespace kelvadectest

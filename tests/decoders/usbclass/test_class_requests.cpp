@@ -2,7 +2,7 @@
 // layout matters: the SETUP fields, the data stages read by length, the
 // feature selector, the line status and its call states, short input, and
 // the packet as a whole (counts, names, kept attributes, copies).
-#include "CdcTestSupport.h"
+#include "ClassTestSupport.h"
 
 #include "decoders/usbclass/CommunicationClassSpec.h"
 

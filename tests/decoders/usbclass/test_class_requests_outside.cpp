@@ -6,12 +6,8 @@
 // the control line state and packet filter bits, the request constants) is
 // checked against the kernel's own header of the class. Without tshark the
 // first checks are skipped.
-#include "CdcTestSupport.h"
-
-#include "support/ChildProcess.h"
-#include "support/TempFolder.h"
-#include "support/TsharkPdml.h"
-#include "support/UsbmonPcap.h"
+#include "ClassTestSupport.h"
+#include "OutsideChecks.h"
 
 #include <linux/usb/cdc.h>
 
@@ -86,86 +82,8 @@ const Sent kSent[] = {
 // to in turn.
 const BYTE kCommInterfaces[] = {0, 2, 4};
 
-// Letters and digits only: tshark writes blanks where we write underscores.
-std::string Letters(const std::string& text)
+class ClassRequestOutside : public TsharkCheck
 {
-    std::string out;
-    for (char c : text)
-        if (c != ' ' && c != '_')
-            out += c;
-    return out;
-}
-
-// The name in a shown line "Request Code: SET LINE CODING (0x20)".
-std::string ShownName(const std::string& showName)
-{
-    const size_t colon = showName.find(": ");
-    const size_t paren = showName.rfind(" (");
-    if (colon == std::string::npos || paren == std::string::npos || paren < colon)
-        return {};
-    return showName.substr(colon + 2, paren - colon - 2);
-}
-
-Bytes ShownBytes(const std::string& show)
-{
-    Bytes out;
-    for (size_t i = 0; i + 1 < show.size() + 1; i += 3)
-        out.push_back(static_cast<BYTE>(std::stoi(show.substr(i, 2), nullptr, 16)));
-    return out;
-}
-
-// The joined bits of one side as bytes.
-Bytes SideBytes(const CReqRespProtocolPacket& packet, FieldSide side)
-{
-    CAdvAnlzData joined;
-    const int count = side == RequestSide ? packet.GetNumberOfRequestFields() : packet.GetNumberOfResponseFields();
-    for (int k = 1; k <= count; ++k) {
-        CAdvAnlzData value;
-        packet.GetFieldData(static_cast<BYTE>(k), value, side);
-        joined += value;
-    }
-    CByteArray bytes;
-    joined.GetByteAllignedData(joined);
-    joined.GetStream(bytes);
-    return Bytes(bytes.begin(), bytes.end());
-}
-
-// wValue as our fields hold it: the request fields lying in bits 16 to 31.
-WORD OurValue(const CReqRespProtocolPacket& packet)
-{
-    ULONGLONG value = 0;
-    for (int k = 1; k <= packet.GetNumberOfRequestFields(); ++k) {
-        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(static_cast<BYTE>(k), RequestSide);
-        if (attr->m_dwStartBit < 16 || attr->m_dwStartBit >= 32)
-            continue;
-        CAdvAnlzData bits;
-        packet.GetFieldData(static_cast<BYTE>(k), bits, RequestSide);
-        value |= bits.Cast64Bits() << (attr->m_dwStartBit - 16);
-    }
-    return static_cast<WORD>(value);
-}
-
-ULONGLONG FieldValue(const CReqRespProtocolPacket& packet, WORD id)
-{
-    CAdvAnlzData value;
-    packet.FindFieldData(id, value);
-    return value.Cast64Bits();
-}
-
-class ClassRequestOutside : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_tshark = testsupport::FindProgram("tshark");
-        if (m_tshark.empty())
-            GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside checks of the class "
-                            "request decoder are skipped";
-        ASSERT_TRUE(m_folder.IsOk());
-    }
-
-    std::string m_tshark;
-    testsupport::TempFolder m_folder;
 };
 
 TEST_F(ClassRequestOutside, TsharkReadsEveryRequestAsWeDo)
@@ -193,10 +111,8 @@ TEST_F(ClassRequestOutside, TsharkReadsEveryRequestAsWeDo)
         frames.push_back(writer.ControlTransfer(kDevice, UsbBytes(setup.begin(), setup.end()),
                                                 UsbBytes(s.data.begin(), s.data.end())));
     }
-    const std::string pcap = m_folder.Path("requests.pcap");
-    ASSERT_TRUE(writer.Save(pcap));
-    const std::vector<PdmlPacket> packets = DissectPdml(m_tshark, pcap);
-    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read " << pcap;
+    const std::vector<PdmlPacket> packets = Dissect(writer, "requests.pcap");
+    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
 
     for (size_t i = 0; i < std::size(kSent); ++i) {
         const Sent& s = kSent[i];
@@ -221,7 +137,7 @@ TEST_F(ClassRequestOutside, TsharkReadsEveryRequestAsWeDo)
         EXPECT_EQ(std::stoi(PdmlShow(submitted, "usb.bmRequestType.type"), nullptr, 0), FieldValue(packet, CdcType));
         EXPECT_EQ(std::stoi(PdmlShow(submitted, "usb.bmRequestType.recipient"), nullptr, 0),
                   FieldValue(packet, CdcRecipient));
-        EXPECT_EQ(std::stoul(PdmlShow(submitted, "usbcom.control.value")), OurValue(packet));
+        EXPECT_EQ(std::stoul(PdmlShow(submitted, "usbcom.control.value")), SetupWord(packet, 16));
         EXPECT_EQ(std::stoul(PdmlShow(submitted, "usbcom.control.index")), FieldValue(packet, CdcInterface));
         const WORD lengthField = Ids(packet, RequestSide).back();
         EXPECT_TRUE(lengthField == CdcLength || lengthField == CdcStructureSize);

@@ -1,6 +1,6 @@
 // The communication-device wrapper decoder: the size low byte first, the
 // payload in the order captured and as long as the size says.
-#include "CdcTestSupport.h"
+#include "ClassTestSupport.h"
 
 #include "decoders/usbclass/CommunicationWrapperSpec.h"
 
@@ -12,12 +12,7 @@ using namespace kelvadectest;
 
 CCommunicationWrapperPacket DecodeWrapper(const Bytes& bytes)
 {
-    CByteArray array;
-    ToByteArray(bytes, array);
-    CCommunicationWrapperPacket packet(array);
-    const std::string fault = PacketFault(packet, CAdvAnlzData(array));
-    EXPECT_TRUE(fault.empty()) << fault;
-    return packet;
+    return DecodeAs<CCommunicationWrapperPacket>(bytes);
 }
 
 // The payload's bytes.

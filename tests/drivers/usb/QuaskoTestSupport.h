@@ -49,6 +49,8 @@ struct Api
         OST_BIND(DoEP0ControlTransfer);
         OST_BIND(DownloadFirmware);
         OST_BIND(DownloadFx2ChipFirmware);
+        OST_BIND(Fx2ChipXilinxProgram);
+        OST_BIND(Fx2ChipXilinxVersion);
         OST_BIND(SetBackend);
 #undef OST_BIND
         PropPages = reinterpret_cast<decltype(PropPages)>(dlsym(library, "EnumPropPages"));
@@ -76,6 +78,8 @@ struct Api
     decltype(&QuaskoDoEP0ControlTransfer) DoEP0ControlTransfer;
     decltype(&QuaskoDownloadFirmware) DownloadFirmware;
     decltype(&QuaskoDownloadFx2ChipFirmware) DownloadFx2ChipFirmware;
+    decltype(&QuaskoFx2ChipXilinxProgram) Fx2ChipXilinxProgram;
+    decltype(&QuaskoFx2ChipXilinxVersion) Fx2ChipXilinxVersion;
     decltype(&QuaskoSetBackend) SetBackend;
     decltype(&::EnumPropPages) PropPages;
 };

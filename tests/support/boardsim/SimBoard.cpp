@@ -259,6 +259,23 @@ void SimBoard::SendData(std::vector<std::uint8_t> bytes)
     ReplyBytes(m_dataIn, std::move(bytes));
 }
 
+int SimBoard::RepliesEnded() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_repliesEnded;
+}
+
+std::optional<std::size_t> SimBoard::CommandDataSize(std::uint8_t opcode) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (opcode == kOpGeneralWrite)
+        return m_generalPending ? m_generalCount + (m_generalCount & 1) : 14;
+    const OpcodeRule* rule = RuleOf(opcode);
+    if (!rule || rule->send == kAnySize)
+        return std::nullopt;
+    return static_cast<std::size_t>(rule->send);
+}
+
 void SimBoard::SplitNextReply(std::vector<int> pieces)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -311,6 +328,7 @@ void SimBoard::OnOpened()
     m_openData.clear();
     m_generalPending = false;
     m_realAsked = false;
+    m_jtag.Abandon();
 }
 
 std::vector<std::uint8_t> SimBoard::DeviceDescriptor() const
@@ -385,6 +403,7 @@ void SimBoard::Queue(std::vector<Reply>& queue, Reply reply)
         Reply part = reply;
         part.from = at;
         part.to = end;
+        part.last = end == reply.to;
         queue.push_back(std::move(part));
         at = end;
     }
@@ -408,7 +427,7 @@ void SimBoard::ReplyPackets(std::uint8_t opcode, Payload payload)
 {
     payload.size = payload.real + static_cast<std::size_t>(m_long);
     m_long = 0;
-    const std::size_t data = static_cast<std::size_t>(m_spec.PacketSize() - 2);
+    const std::size_t data = static_cast<std::size_t>(m_spec.ReplyPacketSize() - 2);
     Reply reply;
     reply.packets = true;
     reply.opcode = opcode;
@@ -432,7 +451,7 @@ TransferStatus SimBoard::Out(std::uint8_t endpoint, const std::uint8_t* data, in
             return TransferStatus::Ok;
         }
         // Command packets back to back, every one but a command's last full.
-        const int size = m_spec.PacketSize();
+        const int size = m_spec.CommandPacketSize();
         for (int at = 0; at < length; at += size)
             OnDataPacket(data + at, std::min(size, length - at));
         return TransferStatus::Ok;
@@ -454,7 +473,7 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     *done = 0;
     if (TakeFault())
         return TransferStatus::Failed;
-    const std::uint8_t dataIn = m_spec.Fx2() ? kDataInFx2 : kDataInOther;
+    const std::uint8_t dataIn = m_spec.DataIn();
     std::vector<Reply>* queue = endpoint == dataIn ? &m_dataIn : endpoint == kResponseIn ? &m_responseIn : nullptr;
     if (!queue) {
         Error("read from endpoint " + Hex(endpoint));
@@ -465,9 +484,9 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     Reply& front = queue->front();
     const std::size_t want = static_cast<std::size_t>(std::max(length, 0));
     const std::size_t remaining = front.to - front.from;
-    const int packet = m_spec.PacketSize();
-    // A packet that does not fit the rest of the read overflows it.
-    if (remaining > want && want % static_cast<std::size_t>(packet) != 0) {
+    const int packet = m_spec.ReplyPacketSize();
+    // A USB packet that does not fit the rest of the read overflows it.
+    if (!m_spec.ethernet && remaining > want && want % static_cast<std::size_t>(packet) != 0) {
         queue->erase(queue->begin());
         return TransferStatus::Failed;
     }
@@ -476,8 +495,11 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     if (m_keepLog)
         m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(buffer, buffer + n)});
     front.from += n;
-    if (front.from == front.to)
+    if (front.from == front.to) {
+        if (front.last && queue == &m_dataIn)
+            ++m_repliesEnded;
         queue->erase(queue->begin());
+    }
     *done = static_cast<int>(n);
     return TransferStatus::Ok;
 }
@@ -492,7 +514,7 @@ void SimBoard::OnDataPacket(const std::uint8_t* packet, int length)
     const std::uint8_t flag = packet[1];
     const std::uint8_t* data = packet + 2;
     const int n = length - 2;
-    const int size = m_spec.PacketSize();
+    const int size = m_spec.CommandPacketSize();
 
     // The transport's own requests outside the command table.
     if (!m_open && op == kOpIdentity && flag == 1 && n == 0) {
@@ -753,8 +775,27 @@ void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
     m_generalPending = m_generalCount > 0;
 }
 
+Fx2JtagFirmware SimBoard::Jtag() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_jtag;
+}
+
+void SimBoard::EditJtag(const std::function<void(Fx2JtagFirmware&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_jtag);
+}
+
 void SimBoard::OnControllerCommand(const std::uint8_t* data, int length)
 {
+    if (m_jtag.Takes(data, length)) {
+        std::vector<std::vector<std::uint8_t>> replies;
+        m_jtag.Receive(data, length, replies, m_errors);
+        for (auto& reply : replies)
+            ReplyBytes(m_responseIn, std::move(reply));
+        return;
+    }
     if (length >= 4 && data[0] == kOpProductId && data[1] == 0x02) {
         m_programmed.push_back(static_cast<std::uint16_t>(data[2] | data[3] << 8));
         return;

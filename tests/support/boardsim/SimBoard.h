@@ -27,6 +27,7 @@
 
 #include "drivers/usb/QuaskoBackend.h"
 #include "support/boardsim/SimController.h"
+#include "support/boardsim/SimJtag.h"
 
 #include <array>
 #include <cstdint>
@@ -38,6 +39,13 @@
 #include <vector>
 
 namespace boardsim {
+
+// Endpoint addresses of the simulated boards.
+constexpr std::uint8_t kCommandOut = 0x01;
+constexpr std::uint8_t kDataOut = 0x02;
+constexpr std::uint8_t kResponseIn = 0x81;
+constexpr std::uint8_t kDataInFx2 = 0x86;
+constexpr std::uint8_t kDataInOther = 0x82;
 
 struct BoardSpec
 {
@@ -94,16 +102,20 @@ struct BoardSpec
     // address; a byte never written reads GeneralByte(group, address).
     std::map<std::uint32_t, std::vector<std::uint8_t>> general;
 
+    // A board on Ethernet (behind SimTcpBoard.h): command packets of 1408
+    // bytes; reply packets of 994, or 1402 when the board announces the
+    // speed-up mode (feature byte 1); after every full reply buffer (one
+    // packet, or 15 in the speed-up mode) it waits for the acknowledgement.
+    bool ethernet = false;
+
     bool Fx2() const { return bcdUSB >= 0x0200; }
     int PacketSize() const { return highSpeed ? 512 : 64; }
+    bool SpeedUp() const { return ethernet && featureByte == 1; }
+    int CommandPacketSize() const { return ethernet ? 1408 : PacketSize(); }
+    int ReplyPacketSize() const { return ethernet ? (SpeedUp() ? 1402 : 994) : PacketSize(); }
+    int ReplyBufferSize() const { return SpeedUp() ? 15 * 1402 : ReplyPacketSize(); }
+    std::uint8_t DataIn() const { return Fx2() ? kDataInFx2 : kDataInOther; }
 };
-
-// Endpoint addresses of the simulated boards.
-constexpr std::uint8_t kCommandOut = 0x01;
-constexpr std::uint8_t kDataOut = 0x02;
-constexpr std::uint8_t kResponseIn = 0x81;
-constexpr std::uint8_t kDataInFx2 = 0x86;
-constexpr std::uint8_t kDataInOther = 0x82;
 
 class SimBoard
 {
@@ -162,8 +174,20 @@ public:
     // long runs, which then allocate nothing per command.
     void KeepLog(bool keep);
 
+    // The USB 2.0 controller's JTAG firmware (SimJtag.h), which takes the
+    // JTAG byte code and the version query on the command pipe: a copy of it,
+    // and changes to it under the board's lock.
+    Fx2JtagFirmware Jtag() const;
+    void EditJtag(const std::function<void(Fx2JtagFirmware&)>& change);
+
     // The board sends these bytes on its data pipe (as one reply).
     void SendData(std::vector<std::uint8_t> bytes);
+    // Replies on the data pipe read to their end so far.
+    int RepliesEnded() const;
+    // The data bytes a command of this opcode carries when the protocol
+    // fixes them (the opcode's size, or the data a general write request
+    // announced); nothing for loads, whose size only their packets tell.
+    std::optional<std::size_t> CommandDataSize(std::uint8_t opcode) const;
 
     // --- faults --------------------------------------------------------------------
     // The next reply arrives in pieces of these sizes (the rest in one).
@@ -220,6 +244,7 @@ private:
     {
         Payload payload;
         bool packets = false;  // data cut into packets with heads
+        bool last = true;      // the reply's last piece
         std::uint8_t opcode = 0;
         std::size_t from = 0;  // bytes on the wire of this piece
         std::size_t to = 0;
@@ -270,10 +295,12 @@ private:
     bool m_wrongEcho = false;
     bool m_silent = false;
     int m_failIn = 0;
+    int m_repliesEnded = 0;
     bool m_rawLoad = false;
     std::uint16_t m_rawAnswer = 0;
     std::vector<std::uint8_t> m_loaded;
     SimController m_controller;
+    Fx2JtagFirmware m_jtag;
 };
 
 } // namespace boardsim

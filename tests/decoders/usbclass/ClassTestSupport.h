@@ -1,4 +1,5 @@
-// Building class requests and reading back what the decoder made of them.
+// Building class requests and notifications and reading back what the
+// decoders made of them.
 #pragma once
 
 #include "PacketChecks.h"
@@ -23,7 +24,9 @@ inline void ToByteArray(const Bytes& bytes, CByteArray& out)
 // SETUP packet and data stage, joined.
 inline Bytes Request(const Bytes& setup, const Bytes& data = {})
 {
-    Bytes all = setup;
+    Bytes all;
+    all.reserve(setup.size() + data.size());
+    all.insert(all.end(), setup.begin(), setup.end());
     all.insert(all.end(), data.begin(), data.end());
     return all;
 }
@@ -84,21 +87,45 @@ inline std::vector<WORD> Ids(const CReqRespProtocolPacket& packet, FieldSide sid
     return ids;
 }
 
-// The packet of a request, decoded from its bytes as the main program does,
+// The packet of a message, decoded from its bytes as the main program does,
 // checked against the rules every packet keeps.
-inline CCommunicationClassPacket Decode(const Bytes& bytes)
+template <class TPacket>
+TPacket DecodeAs(const Bytes& bytes, ResponseFlag flag = ResponseFlag::FollowsFields)
 {
     CByteArray array;
     ToByteArray(bytes, array);
-    CCommunicationClassPacket packet(array);
-    const std::string fault = PacketFault(packet, CAdvAnlzData(array));
+    TPacket packet(array);
+    const std::string fault = PacketFault(packet, CAdvAnlzData(array), flag);
     EXPECT_TRUE(fault.empty()) << fault;
     return packet;
+}
+
+// A communication-device class request.
+inline CCommunicationClassPacket Decode(const Bytes& bytes)
+{
+    return DecodeAs<CCommunicationClassPacket>(bytes);
 }
 
 inline CCommunicationClassPacket Decode(const Bytes& setup, const Bytes& data)
 {
     return Decode(Request(setup, data));
+}
+
+// The value of the first field with the id (its low 64 bits); 0 when there
+// is none.
+inline ULONGLONG FieldValue(const CProtocolPacket& packet, WORD id)
+{
+    CAdvAnlzData value;
+    packet.FindFieldData(id, value);
+    return value.Cast64Bits();
+}
+
+// The brief text of field k of a side: the option abbreviation of its
+// value, or its hexadecimal text when no option names it.
+inline std::string Brief(const CReqRespProtocolPacket& packet, int k, FieldSide side)
+{
+    DWORD bytes = 0;
+    return packet.GetFieldBriefPattern(static_cast<BYTE>(k), RadixBCD, bytes, side).c_str();
 }
 
 } // namespace kelvadectest

@@ -207,8 +207,8 @@ int CPacketRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settin
     int total = 0;
     if (lines <= 0 || !m_pPacket)
         return 0;
-    const BOOL expanded = m_pPacket->IsRowExpanded();
-    total += (expanded ? height : height / 2) + 5;
+    // The main line as Layout sizes it: with its header line or without.
+    total += (m_bShowHeaders ? height : height / 2) + 5;
     --lines;
     int more = GetRowCount() - 1;
     while (lines > 0 && more > 0) {
@@ -700,7 +700,9 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
     int left = x + 51;
     if (idleShown)
         left += 13 * cx - (indent ? 27 : 0);
-    const BOOL expanded = p.IsRowExpanded();
+    // The header line shown or not (the item's full-height state, or a
+    // repeated header hidden) sizes the row.
+    const BOOL expanded = m_bShowHeaders;
     const int height = expanded ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, left, y + height);
     m_ptSelectionMark = CPoint(x, y);
@@ -838,7 +840,7 @@ void CPacketRowRenderer::DrawRow(wxDC& dc, BOOL connector, const CRect* clip)
     }
     for (CCellEditor* cell : {&m_vbusCell, &m_currentCell, &m_triggerCell, &m_portCell})
         cell->Draw(dc);
-    if (compactMode() && !p.IsRowExpanded())
+    if (compactMode() && !m_bShowHeaders)
         m_compactCell.Draw(dc);
     m_headerCell.Draw(dc);
     if (p.IsPacket())

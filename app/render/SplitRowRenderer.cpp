@@ -235,14 +235,39 @@ void CSplitRowRenderer::SetRowExpanded(BOOL on)
         row->SetRowExpanded(on);
 }
 
-int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
-    return m_pSplit ? m_pSplit->GetRowsHeight(settings, 0, lines) : 0;
+    if (!m_pSplit || lines <= 0)
+        return 0;
+    // The lines as Layout stacks them: the own line, then the transaction
+    // rows.
+    int height = 0;
+    if (!IsTransparent(true)) {
+        height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+        --lines;
+        if (!m_pSplit->IsExpanded())
+            return height;
+    }
+    return height + linesHeightOf(shownSubRows(), lines);
 }
 
 int CSplitRowRenderer::GetItemCount()
 {
     return m_pSplit ? m_pSplit->GetPacketCount() : 0;
+}
+
+CTraceRowRenderer* CSplitRowRenderer::GetRowAtLine(int& line)
+{
+    if (!m_pSplit)
+        return nullptr;
+    if (!IsTransparent(true)) {
+        if (line == 0)
+            return this;
+        --line;
+        if (!m_pSplit->IsExpanded())
+            return nullptr;
+    }
+    return rowAtLineOf(shownSubRows(), line);
 }
 
 int CSplitRowRenderer::GetRowCount()

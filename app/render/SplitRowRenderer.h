@@ -101,6 +101,7 @@ public:
     void SetPidFieldTable(CPidFieldTable* table) override { m_pPidFieldTable = table; }
     void SetSplit(CUSBSplit* split) override;
     int GetRowCount() override;
+    CTraceRowRenderer* GetRowAtLine(int& line) override;
     BOOL IsFilteredOut() override;
     BOOL PtInRowHeader(int x, int y) const override;
     virtual void ArrangeRowHeights();

@@ -38,6 +38,15 @@ CTraceRowRenderer::CTraceRowRenderer()
 
 CTraceRowRenderer::~CTraceRowRenderer() = default;
 
+CTraceRowRenderer* CTraceRowRenderer::GetRowAtLine(int& line)
+{
+    const int count = GetRowCount();
+    if (line >= 0 && line < count)
+        return this;
+    line -= count;
+    return nullptr;
+}
+
 CCellEditor* CTraceRowRenderer::AddCell(BOOL showHeader)
 {
     m_cells.push_back(std::make_unique<CCellEditor>(this));

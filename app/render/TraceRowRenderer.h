@@ -58,8 +58,17 @@ public:
     virtual int GetRowLevel(CTraceRowRenderer*& renderer) = 0;
     // Stores the full-height state in the item and applies it.
     virtual void SetRowExpanded(BOOL expanded) = 0;
-    // Pixel height of the first `lines` lines of the row.
+    // Pixel height of the first `lines` lines of the row as it is laid out;
+    // `lines` goes down by the lines the row has (not below 0).
     virtual int GetRowsHeight(int& lines, const CDisplaySettings* settings) = 0;
+    // Lines of the row scrolled above the window (the window's first row
+    // only; 0 for every other); a row that keeps sub-rows only for what can
+    // be on screen chooses them from it.
+    virtual void SetSkippedLines(int) {}
+    // The row drawn on line `line` of this row (0: the own line): this row
+    // or one of its sub-rows; nullptr past the row's lines, with `line`
+    // gone down by the row's lines.
+    virtual CTraceRowRenderer* GetRowAtLine(int& line);
     // The number of packets the row covers.
     virtual int GetItemCount() = 0;
 

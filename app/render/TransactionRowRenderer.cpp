@@ -129,12 +129,13 @@ void CTransactionRowRenderer::SetTransaction(CUSBTransaction* transaction)
         return;
     }
     m_pTransaction = transaction;
+    // The packet rows read the flag too, a lone packet's among them.
+    m_nShowEndpoint = m_pParentRow ? m_pParentRow->GetShowEndpoint() : 1;
     DeleteSubRows();
     if (transaction->GetType() == CUSBTransaction::TypeSingle) {
         CreateSubRows();
         return;
     }
-    m_nShowEndpoint = m_pParentRow ? m_pParentRow->GetShowEndpoint() : 1;
     SetShowHeaders(transaction->IsFullHeight());
     if (m_pSettings)
         buildCells();
@@ -383,14 +384,38 @@ void CTransactionRowRenderer::SetRowExpandedOnly(BOOL on)
         SetShowHeaders(on);
 }
 
-int CTransactionRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+int CTransactionRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
-    return m_pTransaction ? m_pTransaction->GetRowsHeight(settings, 0, lines) : 0;
+    if (!m_pTransaction || lines <= 0)
+        return 0;
+    // The lines as Layout stacks them: the own line, then the packet rows.
+    int height = 0;
+    if (HasOwnLine()) {
+        height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+        --lines;
+        if (!m_pTransaction->IsExpanded())
+            return height;
+    }
+    return height + linesHeightOf(shownSubRows(), lines);
 }
 
 int CTransactionRowRenderer::GetItemCount()
 {
     return m_pTransaction ? m_pTransaction->GetPacketCount() : 0;
+}
+
+CTraceRowRenderer* CTransactionRowRenderer::GetRowAtLine(int& line)
+{
+    if (!m_pTransaction)
+        return nullptr;
+    if (HasOwnLine()) {
+        if (line == 0)
+            return this;
+        --line;
+        if (!m_pTransaction->IsExpanded())
+            return nullptr;
+    }
+    return rowAtLineOf(shownSubRows(), line);
 }
 
 int CTransactionRowRenderer::GetRowCount()

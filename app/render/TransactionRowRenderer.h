@@ -128,6 +128,16 @@ public:
     void SetPidFieldTable(CPidFieldTable* table) override { m_pPidFieldTable = table; }
     void SetTransaction(CUSBTransaction* transaction) override;
     int GetRowCount() override;
+    CTraceRowRenderer* GetRowAtLine(int& line) override;
+    // The packet row of the packet at an index of the transaction; nullptr
+    // when it has none (filtered out, or the transaction closed).
+    CPacketRowRenderer* GetSubRowOf(int packetIndex) const
+    {
+        for (const auto& row : m_subRows)
+            if (row->GetRecordIndex() == packetIndex)
+                return row.get();
+        return nullptr;
+    }
     BOOL IsFilteredOut() override;
     BOOL PtInRowHeader(int x, int y) const override;
     virtual void ArrangeRowHeights();

@@ -313,12 +313,104 @@ void CTransferRowRenderer::SetRowExpandedOnly(BOOL on)
         SetShowHeaders(on);
 }
 
-int CTransferRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+int CTransferRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
+{
+    if (!m_pTransfer || !m_pSettings || lines <= 0)
+        return 0;
+    // The lines as Layout stacks them: the own line and the decoding rows,
+    // then the splits, those outside the sub-row window by their own
+    // measure, those in it by their rows.
+    int height = 0;
+    if (ownLineShown()) {
+        height += ownLineHeight() + 5;
+        --lines;
+        if (!expanded()) {
+            lines = std::max(lines, 0);
+            return height;
+        }
+    }
+    for (int i = 0; i < m_pTransfer->GetSplitCount() && lines > 0; ++i)
+        if (splitShown(i))
+            height += splitLinesHeight(i, lines);
+    lines = std::max(lines, 0);
+    return height;
+}
+
+void CTransferRowRenderer::SetSkippedLines(int lines)
+{
+    SetLineOffset(lines);
+    if (m_pTransfer && (!ownLineShown() || expanded()))
+        RebuildSubRows();
+}
+
+int CTransferRowRenderer::ownLineHeight() const
+{
+    return m_bShowHeaders ? rowHeight() : rowHeight() / 2;
+}
+
+bool CTransferRowRenderer::splitShown(int index) const
+{
+    const CUSBSplit* split = m_pTransfer->GetSplitAt(index);
+    if (!split || split->IsHidden())
+        return false;
+    const CDisplayCell* def = m_pSettings ? m_pSettings->FindSplitTypeCell(split->GetType()) : nullptr;
+    return !def || def->m_bVisible;
+}
+
+int CTransferRowRenderer::splitLinesHeight(int index, int& lines) const
+{
+    if (CSplitRowRenderer* row = GetSubRow(index)) {
+        const int count = row->GetRowCount();
+        int part = std::min(lines, count);
+        const int height = row->GetRowsHeight(part, m_pSettings);
+        lines -= count;
+        return height;
+    }
+    CUSBSplit* split = m_pTransfer->GetSplitAt(index);
+    const int count = split->GetRowCount(m_pSettings);
+    int part = std::min(lines, count);
+    int height = 0;
+    split->GetRowOffset(part, height, m_pSettings, FALSE);
+    lines -= count;
+    return height;
+}
+
+int CTransferRowRenderer::heightBeforeWindow() const
+{
+    int height = 0;
+    int lines = INT_MAX;
+    for (int i = 0; i < m_nWindowFirst && i < m_pTransfer->GetSplitCount(); ++i)
+        if (splitShown(i))
+            height += splitLinesHeight(i, lines);
+    return height;
+}
+
+CTraceRowRenderer* CTransferRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pTransfer)
-        return 0;
-    lines = m_pTransfer->GetRowCount(settings, nullptr);
-    return m_pTransfer->GetRowsHeight(settings, 0);
+        return nullptr;
+    if (ownLineShown()) {
+        if (line == 0)
+            return this;
+        --line;
+        if (!expanded())
+            return nullptr;
+    }
+    // Splits outside the sub-row window have no row: their lines are
+    // passed over.
+    for (int i = 0; i < m_pTransfer->GetSplitCount(); ++i) {
+        if (!splitShown(i))
+            continue;
+        if (CSplitRowRenderer* row = GetSubRow(i)) {
+            if (CTraceRowRenderer* found = row->GetRowAtLine(line))
+                return found;
+        } else {
+            line -= m_pTransfer->GetSplitAt(i)->GetRowCount(m_pSettings);
+        }
+        if (line < 0)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 int CTransferRowRenderer::GetItemCount()
@@ -447,7 +539,9 @@ CSplitRowRenderer* CTransferRowRenderer::createSubRow(int index)
     auto row = std::make_unique<CSplitRowRenderer>();
     row->SetParentRow(this);
     row->SetParentTransferType(m_pTransfer->GetType());
-    row->SetParentShowsItem(ownLineShown() ? TRUE : FALSE);
+    // The split row shows its endpoint while this row shows a transfer,
+    // whether or not the transfer draws a line of its own.
+    row->SetParentShowsItem(m_pTransfer ? TRUE : FALSE);
     row->SetViewWnd(m_pViewWnd);
     row->SetDisplaySettings(m_pSettings);
     row->SetPidFieldTable(m_pPidFieldTable);
@@ -479,22 +573,16 @@ void CTransferRowRenderer::RebuildSubRows()
         const int client = std::max(0, m_pOwnerWnd->GetClientRect().Height());
         fit = (client + pitch - 1) / pitch;
     }
-    // Walks the lines scrolled away to the split that holds the first one.
-    int lines = 0;
-    if (decodingShown() && !m_pTransfer->GetDescriptorCaption().IsEmpty()) {
-        m_descriptorTable.SetDisplaySettings(m_pSettings);
-        if (!m_descriptorTable.IsValid())
-            m_descriptorTable.SetTransfer(m_pTransfer);
-        lines += m_descriptorTable.GetLineCount(m_pSettings);
-    }
+    // Walks the lines scrolled away (the own line first) to the split that
+    // holds the first line on screen.
+    int lines = ownLineShown() ? 1 : 0;
     int i = 0;
-    while (i < count && lines < m_nLineOffset) {
-        CUSBSplit* split = m_pTransfer->GetSplitAt(i);
-        if (!split->IsHidden())
-            lines += split->GetRowCount(m_pSettings);
+    while (i < count && lines <= m_nLineOffset) {
+        if (splitShown(i))
+            lines += m_pTransfer->GetSplitAt(i)->GetRowCount(m_pSettings);
         ++i;
     }
-    const int first = std::max(i - 1, 0);
+    const int first = std::max(i - 2, 0);
     int end = std::min(first + fit + 2, count);
     if (first == m_nPreviousFirst && end == m_nPreviousEnd && GetSubRowCount() == count)
         return;
@@ -910,7 +998,7 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
     const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, x, y + h);
     if (!ownLineShown()) {
-        int ny = y;
+        int ny = y + heightBeforeWindow();
         const int limit = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect().bottom : INT_MAX;
         for (CSplitRowRenderer* row : shownSubRows()) {
             const int bottom = row->Layout(x, ny);
@@ -934,7 +1022,8 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
 
     if (t.IsExpanded()) {
         RebuildSubRows();
-        int ny = m_rcRow.bottom + 5;
+        // The splits above the sub-row window take their room without rows.
+        int ny = m_rcRow.bottom + 5 + heightBeforeWindow();
         for (CSplitRowRenderer* row : shownSubRows()) {
             const int bottom = row->Layout(x + kSubIndent, ny);
             m_rcRow.bottom = bottom;

@@ -80,6 +80,7 @@ public:
     int GetRowLevel(CTraceRowRenderer*& renderer) override;
     void SetRowExpanded(BOOL expanded) override;
     int GetRowsHeight(int& lines, const CDisplaySettings* settings) override;
+    void SetSkippedLines(int lines) override;
     int GetRowRight() override { return m_rcRow.right; }
     BOOL EditLastCell() override;
     BOOL EditPreviousCell(int x, int y) override;
@@ -110,6 +111,7 @@ public:
     void SetPidFieldTable(CPidFieldTable* table) override;
     void SetTransfer(CUSBTransfer* transfer) override;
     int GetRowCount() override;
+    CTraceRowRenderer* GetRowAtLine(int& line) override;
     BOOL IsFilteredOut() override;
     void SetOwnerWnd(CRowWindow* window) override;
     virtual void ArrangeRowHeights();
@@ -190,6 +192,15 @@ private:
     void relinkAndUpdateStage();
     void toggleDecodingRows();
     int decodingHeight();
+    int ownLineHeight() const;
+    // Whether split i takes lines (not filtered out, its type shown).
+    bool splitShown(int index) const;
+    // Pixel height of the first `lines` lines of split i, by its row when it
+    // has one, else by the split's own measure; `lines` goes down by the
+    // split's lines.
+    int splitLinesHeight(int index, int& lines) const;
+    // The room of the shown splits before the sub-row window.
+    int heightBeforeWindow() const;
     std::vector<CSplitRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
     CSplitRowRenderer* createSubRow(int index);

@@ -429,6 +429,25 @@ void CTraceViewerPane::MarkRepeatedHeaders()
     const std::vector<BOOL> shown = headerrows::MarkRepeatedHeaders(facts, m_nFirstRowOffset);
     for (size_t i = 0; i < reported.size(); ++i)
         reported[i]->SetShowHeaders(shown[i]);
+    RestoreTopHeaders();
+}
+
+void CTraceViewerPane::RestoreTopHeaders()
+{
+    // The row that showed its header for an earlier top line goes back.
+    if (m_pRestoredHeaderRow) {
+        m_pRestoredHeaderRow->SetShowHeaders(m_bRestoredHeaderShown);
+        m_pRestoredHeaderRow = nullptr;
+    }
+    if (m_nFirstRowOffset <= 0 || m_rows.empty() || !m_rows.front())
+        return;
+    int line = m_nFirstRowOffset;
+    CTraceRowRenderer* top = m_rows.front()->GetRowAtLine(line);
+    if (!top || top == m_rows.front().get() || top->GetShowHeaders())
+        return;
+    m_pRestoredHeaderRow = top;
+    m_bRestoredHeaderShown = top->GetShowHeaders();
+    top->SetShowHeaders(TRUE);
 }
 
 void CTraceViewerPane::MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer)

@@ -145,6 +145,7 @@ void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
 void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
 {
     UpdateCellVisibility();
+    m_pRestoredHeaderRow = nullptr;
     ClearRows();
     if (!keepOffset)
         m_nFirstRowOffset = 0;
@@ -167,7 +168,11 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
     m_pVScroll->SetScrollbar(MapToTraceNumber(first), 1, MapToTraceNumber(total - 1) + 1, std::max(1, fit - 1));
 
     int estimate = 0;
-    const int count = FindItems(first, fit, estimate, mask, FALSE);
+    // Rows without header lines take half the height: the engine fills the
+    // window with as many more.
+    const BOOL headersHidden = s.m_nHeaderMode == headerrows::kHideAllHeaders ||
+                               s.m_nHeaderMode == headerrows::kHideRepeatedHeaders;
+    const int count = FindItems(first, fit, estimate, mask, headersHidden);
     {
         const bool progress = viewer::ShowsLoadingProgress(estimate);
         CRowLoadingScope scope(progress ? m_pProgress : nullptr, count + 2);
@@ -284,24 +289,34 @@ void CTraceViewerPane::MarkSearchMatch(CTraceRowRenderer* renderer)
     CPacketRowRenderer* row = nullptr;
     auto inTransaction = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
         auto* t = dynamic_cast<CTransactionRowRenderer*>(r);
-        return t ? t->GetSubRow(hit.GetPacketIndex()) : nullptr;
+        return t ? t->GetSubRowOf(hit.GetPacketIndex()) : nullptr;
     };
     auto inSplit = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
         auto* s = dynamic_cast<CSplitRowRenderer*>(r);
         return s ? inTransaction(s->GetSubRowOf(hit.GetTransactionIndex())) : nullptr;
     };
+    auto inTransfer = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
+        auto* t = dynamic_cast<CTransferRowRenderer*>(r);
+        return t ? inSplit(t->GetSubRow(hit.GetSplitIndex())) : nullptr;
+    };
+    // Indices count within a page: the row must be of the hit's page.
+    const bool samePage = renderer->GetPage() == hit.GetPage();
     switch (m_pSettings->m_nVisibleLevels) {
     case 1:
-        if (renderer->GetRecordIndex() == hit.GetPacketIndex())
+        if (samePage && renderer->GetRecordIndex() == hit.GetPacketIndex())
             row = dynamic_cast<CPacketRowRenderer*>(renderer);
         break;
     case 3:
-        if (renderer->GetRecordIndex() == hit.GetTransactionIndex())
+        if (samePage && renderer->GetRecordIndex() == hit.GetTransactionIndex())
             row = inTransaction(renderer);
         break;
     case 7:
-        if (renderer->GetRecordIndex() == hit.GetSplitIndex())
+        if (samePage && renderer->GetRecordIndex() == hit.GetSplitIndex())
             row = inSplit(renderer);
+        break;
+    case 15:
+        if (samePage && renderer->GetRecordIndex() == hit.GetTransferIndex())
+            row = inTransfer(renderer);
         break;
     default:
         break;

@@ -149,6 +149,9 @@ public:
     void ApplyHeaderMode();
     // Header mode 2: hides the headers that repeat the row above.
     void MarkRepeatedHeaders();
+    // Header mode 2: the row on the window's top line, inside a first item
+    // scrolled part-way, shows its header.
+    void RestoreTopHeaders();
     // Header mode 2, one row at a time (printing), with state words that
     // ResetPrintedHeaders puts back as at the top of a page.
     void MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer);
@@ -292,6 +295,10 @@ private:
     std::unique_ptr<CTraceCursors> m_pCursors;
     std::unique_ptr<CTraceItemAccess> m_pItemAccess;
     headerrows::CRepeatedHeaderState m_printedHeaders;
+    // The sub-row whose header RestoreTopHeaders showed, and the header
+    // state it had; nullptr when none (the rows were built again).
+    CTraceRowRenderer* m_pRestoredHeaderRow = nullptr;
+    BOOL m_bRestoredHeaderShown = FALSE;
     // The wave form (a window of the pane's; nullptr until first shown) and
     // the bit decomposition it draws.
     CPacketBitStream m_bitStream;

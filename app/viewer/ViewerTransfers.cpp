@@ -201,9 +201,14 @@ void CViewerTransfers::LayoutRows()
         if (!row)
             continue;
         if (first) {
-            int lines = m_pPane->GetFirstRowOffset();
+            // The lines of the first row scrolled above the window.
+            const int skipped = std::max(0, m_pPane->GetFirstRowOffset());
+            row->SetSkippedLines(skipped);
+            int lines = skipped;
             y = 1 - (lines > 0 ? row->GetRowsHeight(lines, m_pSettings) : 0);
             first = false;
+        } else {
+            row->SetSkippedLines(0);
         }
         row->Layout(x0, y);
         y = viewer::NextRowTop(y, row->GetRect());

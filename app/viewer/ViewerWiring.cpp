@@ -379,13 +379,8 @@ panecommands::EKey keyOf(int code)
 
 void scrollSideways(CViewerPane& pane, bool right)
 {
-    wxScrollBar* bar = pane.GetHScrollBar();
-    if (!bar)
-        return;
-    wxScrollEvent event(right ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP, bar->GetId(), bar->GetThumbPosition(),
-                        wxHORIZONTAL);
-    event.SetEventObject(bar);
-    bar->GetEventHandler()->ProcessEvent(event);
+    if (wxScrollBar* bar = pane.GetHScrollBar())
+        pane.ScrollSideways(bar->GetThumbPosition() + (right ? 1 : -1));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/render/ColourRef.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
+#include "app/render/RowIcons.h"
 #include "app/render/TraceRowRenderer.h"
 #include "common/ResourceImages.h"
 
@@ -124,6 +125,7 @@ void CCellEditor::drawIcon(wxDC& dc, UINT icon, int x, int y) const
 {
     if (!icon)
         return;
+    rowicons::RegisterRowIcons();
     const wxBitmap bitmap = framlet::LoadBitmapResource(icon, wxSize(16, 16));
     if (bitmap.IsOk())
         dc.DrawBitmap(bitmap, x, y, true);

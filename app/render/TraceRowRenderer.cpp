@@ -4,6 +4,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
+#include "app/render/RowIcons.h"
 #include "app/render/RowNameTables.h"
 #include "common/ResourceImages.h"
 
@@ -23,6 +24,7 @@ constexpr int kEditMargin = 28;
 
 void drawIconAt(wxDC& dc, UINT icon, const CPoint& at)
 {
+    rowicons::RegisterRowIcons();
     const wxBitmap bitmap = framlet::LoadBitmapResource(icon, wxSize(16, 16));
     if (bitmap.IsOk())
         dc.DrawBitmap(bitmap, at.x, at.y, true);

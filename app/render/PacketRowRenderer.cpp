@@ -1001,7 +1001,7 @@ void CPacketRowRenderer::OnContextCommand(int command, int, int y)
     case CmdBookmark:
         if (!p.HasBookmark()) {
             CString comment = p.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
+            if (!askBookmarkComment(comment))
                 return;
             p.SetBookmarkComment(comment);
             p.SetBookmark(TRUE);
@@ -1040,7 +1040,7 @@ void CPacketRowRenderer::OnRowDoubleClick(UINT, int x, int y)
     CUSBPacket& p = *m_pPacket;
     if (p.HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
         CString comment = p.GetBookmarkComment();
-        if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
+        if (askBookmarkComment(comment)) {
             p.SetBookmarkComment(comment);
             toldListener(TRUE);
             if (m_pEditListener)
@@ -1064,11 +1064,11 @@ void CPacketRowRenderer::OnRowDoubleClick(UINT, int x, int y)
                 return;
             }
             CCellEditor* errors = FindOwnCell(22);
-            if (errors && errors->PtInCell(x, y) && m_showProtocolErrors) {
+            if (errors && errors->PtInCell(x, y)) {
                 WORD codes[32];
                 int count = 0;
                 p.GetErrorList(codes, count);
-                m_showProtocolErrors(std::vector<WORD>(codes, codes + count));
+                showProtocolErrors(ErrorLevel::Packet, std::vector<WORD>(codes, codes + count));
             }
             return;
         }
@@ -1459,8 +1459,7 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
     if (dataHit && valueInView(*data)) {
         const bool listCase = (programEditor() && p.GetPid() == CUSBPacket::PidUserDefined) || !traceMode();
         if (listCase && p.GetPayload().UsesDataBlock()) {
-            if (m_showMessage)
-                m_showMessage("To enter or edit data, please switch to transfer layer and disable transferring data "
+            showMessage("To enter or edit data, please switch to transfer layer and disable transferring data "
                               "block by click on 'Transfer Data' field.");
             return;
         }
@@ -1476,12 +1475,10 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
     // 8: the protocol errors.
     if (CCellEditor* errors = FindCell(22, CDisplayCell::PacketFieldFlag);
         errors && errors->IsVisible() && errors->PtInCell(x, y)) {
-        if (m_showProtocolErrors) {
-            WORD codes[32];
-            int count = 0;
-            p.GetErrorList(codes, count);
-            m_showProtocolErrors(std::vector<WORD>(codes, codes + count));
-        }
+        WORD codes[32];
+        int count = 0;
+        p.GetErrorList(codes, count);
+        showProtocolErrors(ErrorLevel::Packet, std::vector<WORD>(codes, codes + count));
         return;
     }
     // 7: the trigger-pattern cell.
@@ -1550,8 +1547,8 @@ int CPacketRowRenderer::OnSelectCommand(int reason)
         if (!block)
             return 0;
         if ((block->GetBitLength() + 7) / 8 > kMaxBlockBytes) {
-            if (reason == 0 && m_showMessage)
-                m_showMessage("You can not use large data block (length > 5K) for transactions.\n Large data blocks "
+            if (reason == 0)
+                showMessage("You can not use large data block (length > 5K) for transactions.\n Large data blocks "
                               "can transmit only via Transfers.");
             return 0;
         }

@@ -151,14 +151,6 @@ public:
     // The id word of the cell being edited (0: none).
     int GetEditedCell() const { return m_nEditedCell; }
 
-    // Dialogs the row opens, given by the window (none: nothing is shown).
-    // The bookmark comment: the comment is edited in place, TRUE on OK.
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    // The "Protocol Errors" dialog with the packet's error codes.
-    std::function<void(const std::vector<WORD>& codes)> m_showProtocolErrors;
-    // A message box.
-    std::function<void(const CString& text)> m_showMessage;
-
 private:
     CDisplaySettings& settings() const { return *m_pSettings; }
     bool programEditor() const { return viewerKind() == 101; }

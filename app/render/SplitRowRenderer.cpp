@@ -333,14 +333,12 @@ void CSplitRowRenderer::ExpandOrCollapse()
         DeleteSubRows();
         if (m_pSplit->IsDecodingExpanded()) {
             m_pSplit->SetDecodingExpanded(FALSE);
-            if (m_notifyOwner)
-                m_notifyOwner(CTransactionRowRenderer::NoteDecodingRows, 0);
+            notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
     }
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    if (m_notifyOwner)
-        m_notifyOwner(CTransactionRowRenderer::NoteExpanded, now);
+    notifyOwner(CRowWindow::NoteExpanded, now);
 }
 
 // --- layout and painting ------------------------------------------------------------------------
@@ -570,7 +568,8 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
                 c = static_cast<WORD>(c - 39);
             return codes;
         };
-        if (pressOwnLine(flags, x, y, indices, m_showProtocolErrors) || !expanded())
+        auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Split, list); };
+        if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;
     }
     if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
@@ -846,7 +845,7 @@ void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pSplit || IsFilteredOut())
         return;
-    contextCommandAt(*m_pSplit, {!IsTransparent(false), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
+    contextCommandAt(*m_pSplit, {!IsTransparent(false), expanded()}, command, x, y, shownSubRows(), [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
@@ -854,7 +853,7 @@ void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pSplit)
         return;
     doubleClickAt(*m_pSplit, {!IsTransparent(false), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
-                  m_askBookmarkComment);
+                  [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 int CSplitRowRenderer::OnSelectCommand(int reason)

@@ -131,9 +131,6 @@ public:
     // The context commands to check for the own line.
     std::vector<int> GetCheckedCommands() const;
 
-    std::function<void(int code, int value)> m_notifyOwner;
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
 
 private:
     bool expanded() const;

@@ -147,6 +147,34 @@ BOOL CTraceRowRenderer::GetCellAt(int x, int y, CCellEditor*& found)
     return found ? TRUE : FALSE;
 }
 
+void CTraceRowRenderer::notifyOwner(int note, int state)
+{
+    if (m_pOwnerWnd)
+        m_pOwnerWnd->OnRowNote(static_cast<CRowWindow::Note>(note), state);
+}
+
+BOOL CTraceRowRenderer::askBookmarkComment(CString& comment)
+{
+    return m_pOwnerWnd ? m_pOwnerWnd->AskBookmarkComment(comment) : FALSE;
+}
+
+void CTraceRowRenderer::showProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices)
+{
+    if (m_pOwnerWnd)
+        m_pOwnerWnd->ShowProtocolErrors(level, indices);
+}
+
+void CTraceRowRenderer::showMessage(const CString& text)
+{
+    if (m_pOwnerWnd)
+        m_pOwnerWnd->ShowMessage(text);
+}
+
+BOOL CTraceRowRenderer::askRequestValue(const CString& caption, const CString& prompt, int& value)
+{
+    return m_pOwnerWnd ? m_pOwnerWnd->AskRequestValue(caption, prompt, value) : FALSE;
+}
+
 bool CTraceRowRenderer::pressOwnLine(UINT mouseFlags, int x, int y,
                                      const std::function<std::vector<WORD>()>& errors,
                                      const std::function<void(const std::vector<WORD>&)>& show)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/render/CellEditor.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
@@ -227,6 +228,15 @@ protected:
     // the error cell or the expand box took the press.
     bool pressOwnLine(UINT mouseFlags, int x, int y, const std::function<std::vector<WORD>()>& errors,
                       const std::function<void(const std::vector<WORD>&)>& show);
+
+    // What the row asks of its owner window (the answers of a window that
+    // offers nothing without one): a row notification, the bookmark
+    // comment, the protocol-error list, a message, a request value.
+    void notifyOwner(int note, int state);
+    BOOL askBookmarkComment(CString& comment);
+    void showProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices);
+    void showMessage(const CString& text);
+    BOOL askRequestValue(const CString& caption, const CString& prompt, int& value);
 
     // The kind of window the row is drawn in (100 when no settings are
     // bound): 100 the trace viewer, 101 the program editor, 102 the pattern

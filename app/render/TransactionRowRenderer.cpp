@@ -112,12 +112,6 @@ std::vector<CPacketRowRenderer*> CTransactionRowRenderer::shownSubRows() const
     return rows;
 }
 
-void CTransactionRowRenderer::notify(int code, int value)
-{
-    if (m_notifyOwner)
-        m_notifyOwner(code, value);
-}
-
 // --- binding and cells ---------------------------------------------------------------
 
 void CTransactionRowRenderer::SetTransaction(CUSBTransaction* transaction)
@@ -480,12 +474,12 @@ void CTransactionRowRenderer::ExpandOrCollapse()
         DeleteSubRows();
         if (m_pTransaction->IsDecodingExpanded()) {
             m_pTransaction->SetDecodingExpanded(FALSE);
-            notify(NoteDecodingRows, 0);
+            notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
     }
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    notify(NoteExpanded, now);
+    notifyOwner(CRowWindow::NoteExpanded, now);
 }
 
 // --- layout and painting ----------------------------------------------------------------
@@ -790,7 +784,8 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
                 c = static_cast<WORD>(c - 32);
             return codes;
         };
-        if (pressOwnLine(flags, x, y, indices, m_showProtocolErrors) || !expanded())
+        auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Transaction, list); };
+        if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;
     }
     if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
@@ -804,7 +799,7 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine()) {
-        if (editBookmarkComment(*m_pTransaction, m_rcBookmark, x, y, m_askBookmarkComment))
+        if (editBookmarkComment(*m_pTransaction, m_rcBookmark, x, y, [this](CString& comment) { return askBookmarkComment(comment); }))
             return;
         if (::PtInRect(&m_headerCell.GetHeaderRect(), CPoint(x, y))) {
             ExpandOrCollapse();
@@ -846,7 +841,7 @@ void CTransactionRowRenderer::OnContextCommand(int command, int x, int y)
             t.SetBookmark(FALSE);
         } else {
             CString comment = t.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
+            if (!askBookmarkComment(comment))
                 return;
             t.SetBookmarkComment(comment);
             t.SetBookmark(TRUE);

@@ -73,13 +73,6 @@ public:
         CmdBookmark = 32775,
         CmdRetry = 33191
     };
-    // Notifications of the owner window: expanded state, decoding rows.
-    enum OwnerNote
-    {
-        NoteExpanded = 1,
-        NoteDecodingRows = 2
-    };
-
     CTransactionRowRenderer();
     ~CTransactionRowRenderer() override;
 
@@ -169,10 +162,6 @@ public:
     // The codes shown in the error cell (at most the transaction's room).
     std::vector<WORD> GetErrorCodes() const;
 
-    // Owner-window notifications (code, value); dialogs the row opens.
-    std::function<void(int code, int value)> m_notifyOwner;
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    std::function<void(const std::vector<WORD>& codes)> m_showProtocolErrors;
 
 private:
     int charWidth() const;
@@ -182,7 +171,6 @@ private:
     void CreateSubRows();
     std::vector<CPacketRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
-    void notify(int code, int value);
     void drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool print);
     void drawOwnLine(wxDC& dc, bool print);
 

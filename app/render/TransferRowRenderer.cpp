@@ -268,12 +268,6 @@ std::vector<CSplitRowRenderer*> CTransferRowRenderer::shownSubRows() const
     return rows;
 }
 
-void CTransferRowRenderer::notify(int code, int value)
-{
-    if (m_notifyOwner)
-        m_notifyOwner(code, value);
-}
-
 std::vector<WORD> CTransferRowRenderer::errorCodes() const
 {
     std::vector<WORD> codes(CUSBTransfer::kMaxErrorCodes);
@@ -550,8 +544,6 @@ CSplitRowRenderer* CTransferRowRenderer::createSubRow(int index)
     row->SetDataBlockList(m_pDataBlocks);
     row->SetNotifyTarget(m_pNotifyTarget);
     row->SetRecordIndex(index);
-    row->m_notifyOwner = m_notifyOwner;
-    row->m_askBookmarkComment = m_askBookmarkComment;
     row->SetSplit(m_pTransfer->GetSplitAt(index));
     row->SetRowState(m_nRowState);
     row->SetComboBox(m_pComboBox);
@@ -1146,7 +1138,7 @@ void CTransferRowRenderer::ExpandOrCollapse()
     } else {
         if (m_pTransfer->IsDecodingExpanded()) {
             m_pTransfer->SetDecodingExpanded(FALSE);
-            notify(CTransactionRowRenderer::NoteDecodingRows, 0);
+            notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
         if (m_pSettings) {
             const int id = m_pSettings->GetInterpretedDataCell()->GetIdWord();
@@ -1156,7 +1148,7 @@ void CTransferRowRenderer::ExpandOrCollapse()
     }
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    notify(CTransactionRowRenderer::NoteExpanded, now);
+    notifyOwner(CRowWindow::NoteExpanded, now);
 }
 
 void CTransferRowRenderer::toggleDecodingRows()
@@ -1174,7 +1166,7 @@ void CTransferRowRenderer::toggleDecodingRows()
         t.GetDecodingRowCount(m_pSettings);
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    notify(CTransactionRowRenderer::NoteDecodingRows, open);
+    notifyOwner(CRowWindow::NoteDecodingRows, open);
 }
 
 // --- interaction ---------------------------------------------------------------------------
@@ -1368,8 +1360,8 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         return codes;
     };
     auto show = [this](const std::vector<WORD>& list) {
-        if (m_nLineOffset == 0 && m_showProtocolErrors)
-            m_showProtocolErrors(list);
+        if (m_nLineOffset == 0)
+            showProtocolErrors(ErrorLevel::Transfer, list);
     };
     if (IsYInFirstCell(x, y) && pressOwnLine(flags, x, y, indices, show))
         return;
@@ -1392,9 +1384,8 @@ int CTransferRowRenderer::OnSelectCommand(int reason)
     if ((id == IdRequest || id == IdDescType) && m_pComboBox->GetSelectedData() == kOtherEntry) {
         const bool desc = id == IdDescType;
         int value = 0;
-        if (m_askRequestValue &&
-            m_askRequestValue(desc ? "Descriptor Type Dialog" : "Request Value Dialog",
-                              desc ? "Enter Descriptor Type (Hex) :" : "Enter bRequest Value (Hex) :", value) &&
+        if (askRequestValue(desc ? "Descriptor Type Dialog" : "Request Value Dialog",
+                            desc ? "Enter Descriptor Type (Hex) :" : "Enter bRequest Value (Hex) :", value) &&
             value >= 0 && value <= 0xFF) {
             ApplySetupField(id, binaryDigits(static_cast<unsigned>(value), 8));
             m_nEditedCell = 0;
@@ -1660,14 +1651,14 @@ void CTransferRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pTransfer)
         return;
     doubleClickAt(*m_pTransfer, {ownLineShown(), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
-                  m_askBookmarkComment);
+                  [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 void CTransferRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pTransfer)
         return;
-    contextCommandAt(*m_pTransfer, {ownLineShown(), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
+    contextCommandAt(*m_pTransfer, {ownLineShown(), expanded()}, command, x, y, shownSubRows(), [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 std::vector<int> CTransferRowRenderer::GetCheckedCommands(int x, int y) const

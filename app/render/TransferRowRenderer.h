@@ -164,13 +164,6 @@ public:
     // a bookmarked transfer's own line, the sub-row's below it.
     std::vector<int> GetCheckedCommands(int x, int y) const;
 
-    // Owner-window notifications (code, value) and the dialogs the row opens.
-    std::function<void(int code, int value)> m_notifyOwner;
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
-    // Asks for a hexadecimal value up to 255 with a caption and a prompt;
-    // FALSE when cancelled.
-    std::function<BOOL(const CString& caption, const CString& prompt, int& value)> m_askRequestValue;
 
 private:
     bool wrapper() const;
@@ -205,7 +198,6 @@ private:
     std::vector<SubRowEditing> editableSubRows() const;
     CSplitRowRenderer* createSubRow(int index);
     void drawOwnLine(wxDC& dc, bool print);
-    void notify(int code, int value);
     std::vector<WORD> errorCodes() const;
 
     CUSBTransfer* m_pTransfer = nullptr;

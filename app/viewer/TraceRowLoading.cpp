@@ -86,6 +86,32 @@ void CAppLoadingProgress::End()
         frame->SetStatusText(wxEmptyString);
 }
 
+CTraceViewerPane::SItemsAt CTraceViewerPane::ItemsAt(const CTracePosition& at, DWORD mask)
+{
+    SItemsAt items;
+    const int page = at.GetPage();
+    switch (mask) {
+    case 15:
+        items.transfer = GetTransfer(page, at.GetTransferIndex(), kLoadView);
+        items.split = items.transfer ? items.transfer->GetSplitAt(at.GetSplitIndex()) : nullptr;
+        break;
+    case 7:
+        items.split = GetSplit(page, at.GetSplitIndex(), kLoadView);
+        break;
+    case 3:
+        items.transaction = GetTransaction(page, at.GetTransactionIndex(), kLoadView);
+        break;
+    default:
+        items.packet = GetPacket(page, at.GetPacketIndex(), kLoadView);
+        break;
+    }
+    if (items.split && at.GetTransactionIndex() != -1)
+        items.transaction = items.split->GetTransactionAt(at.GetTransactionIndex());
+    if (items.transaction && at.GetPacketIndex() != -1 && mask != 1)
+        items.packet = items.transaction->GetPacketAt(at.GetPacketIndex());
+    return items;
+}
+
 void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
 {
     // The bookmarks are put on the items they name before the rows are
@@ -97,42 +123,19 @@ void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
             const CString comment = bookmarks->GetAt(i, marked);
             CTracePosition at;
             m_pNavigator->ConvertLevel(at, marked, mask);
-            const int page = at.GetPage();
-            CUSBTransfer* transfer = nullptr;
-            CUSBSplit* split = nullptr;
-            CUSBTransaction* transaction = nullptr;
-            CUSBPacket* packet = nullptr;
-            switch (mask) {
-            case 15:
-                transfer = GetTransfer(page, at.GetTransferIndex(), kLoadView);
-                split = transfer ? transfer->GetSplitAt(at.GetSplitIndex()) : nullptr;
-                break;
-            case 7:
-                split = GetSplit(page, at.GetSplitIndex(), kLoadView);
-                break;
-            case 3:
-                transaction = GetTransaction(page, at.GetTransactionIndex(), kLoadView);
-                break;
-            default:
-                packet = GetPacket(page, at.GetPacketIndex(), kLoadView);
-                break;
-            }
-            if (split && at.GetTransactionIndex() != -1)
-                transaction = split->GetTransactionAt(at.GetTransactionIndex());
-            if (transaction && at.GetPacketIndex() != -1 && mask != 1)
-                packet = transaction->GetPacketAt(at.GetPacketIndex());
+            const SItemsAt items = ItemsAt(at, mask);
             switch (at.GetItemKind()) {
             case kTraceKindTransfer:
-                markBookmark(transfer, comment, *bookmarks, i);
+                markBookmark(items.transfer, comment, *bookmarks, i);
                 break;
             case kTraceKindSplit:
-                markBookmark(split, comment, *bookmarks, i);
+                markBookmark(items.split, comment, *bookmarks, i);
                 break;
             case kTraceKindTransaction:
-                markBookmark(transaction, comment, *bookmarks, i);
+                markBookmark(items.transaction, comment, *bookmarks, i);
                 break;
             case kTraceKindPacket:
-                markBookmark(packet, comment, *bookmarks, i);
+                markBookmark(items.packet, comment, *bookmarks, i);
                 break;
             default:
                 break;
@@ -140,6 +143,57 @@ void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
         }
     }
     LoadRows(redraw, keepOffset, TRUE);
+}
+
+void CTraceViewerPane::SyncBookmark(const CTracePosition& position)
+{
+    CBookmarkList* bookmarks = GetBookmarks();
+    if (!bookmarks || !m_pEngine || !m_pSettings || position.IsNull())
+        return;
+    // A position of the non-control transfer view names its item of the
+    // whole trace.
+    CTracePosition at = position;
+    DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+    if (m_pEngine->IsZuvViewActive()) {
+        CTracePosition filtered = position;
+        filtered.SetLevelMask(CTraceEngine::kMaskZuv);
+        m_pEngine->ConvertPosition(at, filtered, CTraceEngine::kMaskTransfer);
+        mask = CTraceEngine::kMaskTransfer;
+    }
+    const SItemsAt items = ItemsAt(at, mask);
+    BOOL marked = FALSE;
+    CString comment;
+    auto take = [&](auto* item) {
+        if (item) {
+            marked = item->HasBookmark();
+            comment = item->GetBookmarkComment();
+        }
+        return item != nullptr;
+    };
+    bool found = false;
+    switch (at.GetItemKind()) {
+    case kTraceKindTransfer:
+        found = take(items.transfer);
+        break;
+    case kTraceKindSplit:
+        found = take(items.split);
+        break;
+    case kTraceKindTransaction:
+        found = take(items.transaction);
+        break;
+    case kTraceKindPacket:
+        found = take(items.packet);
+        break;
+    default:
+        break;
+    }
+    // An entry the filter hides is left as it is.
+    if (!found || bookmarks->IsHiddenAt(at))
+        return;
+    if (marked)
+        bookmarks->Add(at, comment);
+    else
+        bookmarks->Remove(at);
 }
 
 void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)

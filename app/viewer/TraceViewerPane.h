@@ -149,6 +149,19 @@ public:
     void ApplyHeaderMode();
     // Header mode 2: hides the headers that repeat the row above.
     void MarkRepeatedHeaders();
+    // The items a position names at a level mask (15, 7, 3 or 1): its item
+    // and those above it down from the mask's top level; nullptr where none.
+    struct SItemsAt
+    {
+        CUSBTransfer* transfer = nullptr;
+        CUSBSplit* split = nullptr;
+        CUSBTransaction* transaction = nullptr;
+        CUSBPacket* packet = nullptr;
+    };
+    SItemsAt ItemsAt(const CTracePosition& at, DWORD mask);
+    // Brings the trace's bookmark list in line with the bookmark of the item
+    // at a position of the view: its comment listed, or its entry gone.
+    void SyncBookmark(const CTracePosition& position);
     // Header mode 2: the row on the window's top line, inside a first item
     // scrolled part-way, shows its header.
     void RestoreTopHeaders();

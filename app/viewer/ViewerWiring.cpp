@@ -974,7 +974,10 @@ bool CRowWindowController::RunCommand(int command)
         const int index = viewer::TopIndexOf(m_window.GetCurrentPosition(), levelMaskOf(m_pane));
         for (const auto& row : m_pane.GetRows())
             if (row && row->GetRecordIndex() == index)
-                row->OnContextCommand(m_menuPoint.x, m_menuPoint.y, command);
+                row->OnContextCommand(command, m_menuPoint.x, m_menuPoint.y);
+        // A bookmark set or removed goes into the trace's bookmark list.
+        if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane); trace && command == rowmenus::kBookmarks)
+            trace->SyncBookmark(m_window.GetCurrentPosition());
         m_window.Redraw();
         return true;
     }

@@ -191,6 +191,7 @@ void CSplitRowRenderer::buildCells()
             cell->SetTipValue(def->m_strTip + " : " + value);
         }
     }
+    addInterpretedCell(sp.GetDecodingResult(), sp.IsDecodingExpanded());
     const std::vector<WORD> codes = GetErrorCodes(kCellErrorRoom);
     if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
         addErrorCell(static_cast<int>(ErrorLevel::Split), codes);
@@ -333,6 +334,7 @@ void CSplitRowRenderer::ExpandOrCollapse()
         DeleteSubRows();
         if (m_pSplit->IsDecodingExpanded()) {
             m_pSplit->SetDecodingExpanded(FALSE);
+            setInterpretedIcon(FALSE);
             notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
     }
@@ -556,10 +558,28 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
     CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
 
+void CSplitRowRenderer::ToggleDecodedRows()
+{
+    if (!m_pSplit)
+        return;
+    if (m_pEditListener)
+        m_pEditListener->SetRowChanged();
+    const BOOL shown = m_pSplit->IsDecodingExpanded() ? FALSE : TRUE;
+    m_pSplit->SetDecodingExpanded(shown);
+    setInterpretedIcon(shown);
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    notifyOwner(CRowWindow::NoteDecodingRows, shown);
+}
+
 void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pSplit)
         return;
+    if (!IsTransparent(false) && isOnInterpretedCell(x, y)) {
+        ToggleDecodedRows();
+        redraw();
+        return;
+    }
     if (!IsTransparent(false)) {
         // The list has room for more codes than the cell.
         auto indices = [this] {

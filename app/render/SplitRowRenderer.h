@@ -102,6 +102,9 @@ public:
     void SetSplit(CUSBSplit* split) override;
     int GetRowCount() override;
     CTraceRowRenderer* GetRowAtLine(int& line) override;
+    // Shows or hides the decoded rows (a click on the "Interpreted Data"
+    // cell): the state flips, the cell's icon follows, the owner is told.
+    void ToggleDecodedRows();
     BOOL IsFilteredOut() override;
     BOOL PtInRowHeader(int x, int y) const override;
     virtual void ArrangeRowHeights();

@@ -1,5 +1,6 @@
 #include "app/render/TraceRowRenderer.h"
 
+#include "app/hld/HLDInterpreter.h"
 #include "app/model/USBPacket.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
@@ -408,6 +409,54 @@ void CTraceRowRenderer::addErrorCell(int level, const std::vector<WORD>& codes)
         cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
     cell->SetValueText(value);
     cell->SetTipValue(def->m_strTip + value);
+}
+
+CCellEditor* CTraceRowRenderer::addInterpretedCell(const CHLDTransferInfo* info, BOOL decodingShown)
+{
+    const CDisplayCell* def = m_pSettings->GetInterpretedDataCell();
+    if (!traceViewer() || !info || !def || !def->m_bVisible)
+        return nullptr;
+    const CString protocol = info->GetProtocolText();
+    if (protocol.IsEmpty())
+        return nullptr;
+    constexpr UINT kListIcon = 512;
+    constexpr UINT kOpenIcon = 575;
+    constexpr UINT kInterpretedIcon = 775;
+    const CString header = "Interpreted " + protocol + " Data";
+    const CString value = info->GetShortCommandName();
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    cell->GetCell().m_nDrawKind = 4;
+    cell->GetCell().m_nLength =
+        static_cast<BYTE>(std::clamp(std::max(header.GetLength(), value.GetLength()) - 2, 0, 255));
+    cell->SetIcon(decodingShown ? kOpenIcon : kListIcon);
+    cell->SetSecondIcon(kInterpretedIcon);
+    cell->SetHeaderText(header);
+    cell->SetValueText(value);
+    cell->SetTipValue(header + value);
+    return cell;
+}
+
+CCellEditor* CTraceRowRenderer::interpretedCell() const
+{
+    if (!m_pSettings || !m_pSettings->GetInterpretedDataCell())
+        return nullptr;
+    const int id = m_pSettings->GetInterpretedDataCell()->GetIdWord();
+    return FindCell(id & 0xFF, id & 0xFF00);
+}
+
+bool CTraceRowRenderer::isOnInterpretedCell(int x, int y) const
+{
+    const CCellEditor* cell = interpretedCell();
+    return cell && cell->IsVisible() && cell->PtInCell(x, y);
+}
+
+void CTraceRowRenderer::setInterpretedIcon(BOOL decodingShown)
+{
+    constexpr UINT kListIcon = 512;
+    constexpr UINT kOpenIcon = 575;
+    if (CCellEditor* cell = interpretedCell())
+        cell->SetIcon(decodingShown ? kOpenIcon : kListIcon);
 }
 
 int CTraceRowRenderer::viewerKind() const

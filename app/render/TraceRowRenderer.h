@@ -23,6 +23,7 @@
 class wxDC;
 class CDataBlockList;
 class CDisplaySettings;
+class CHLDTransferInfo;
 class CPidFieldTable;
 class CRowEditControl;
 class CRowEditListener;
@@ -290,6 +291,19 @@ protected:
     // Appends the protocol-error cell of a level's codes: one code with its
     // name (the cell widened to fit), several as "#n" joined by ",".
     void addErrorCell(int level, const std::vector<WORD>& codes);
+    // Appends the "Interpreted Data" cell of a split or transaction that its
+    // high-level decoding captions (trace viewer only; nothing without a
+    // decoding record, a protocol text or a visible cell): the caption
+    // "Interpreted " + protocol + " Data", the decoded command's short name,
+    // the icon of the decoding rows' state. The cell, or nullptr.
+    CCellEditor* addInterpretedCell(const CHLDTransferInfo* info, BOOL decodingShown);
+    // The row's "Interpreted Data" cell; nullptr when it has none.
+    CCellEditor* interpretedCell() const;
+    // Whether a click lies on the visible "Interpreted Data" cell.
+    bool isOnInterpretedCell(int x, int y) const;
+    // Gives the "Interpreted Data" cell the icon of the decoding rows' state
+    // (shown or hidden), when the row has that cell.
+    void setInterpretedIcon(BOOL decodingShown);
     // Appends the start-time cell with the packet's time, when the settings
     // define the cell.
     void addPacketTimeCell(const CUSBPacket& packet);

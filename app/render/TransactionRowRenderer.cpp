@@ -252,6 +252,7 @@ void CTransactionRowRenderer::buildCells()
                 cell->SetTipValue(def->m_strTip + " : " + value);
             }
         }
+        addInterpretedCell(t.GetDecodingResult(), t.IsDecodingExpanded());
         const std::vector<WORD> codes = GetErrorCodes();
         if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
             addErrorCell(static_cast<int>(ErrorLevel::Transaction), codes);
@@ -474,6 +475,7 @@ void CTransactionRowRenderer::ExpandOrCollapse()
         DeleteSubRows();
         if (m_pTransaction->IsDecodingExpanded()) {
             m_pTransaction->SetDecodingExpanded(FALSE);
+            setInterpretedIcon(FALSE);
             notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
     }
@@ -773,10 +775,28 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
         CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
 
+void CTransactionRowRenderer::ToggleDecodedRows()
+{
+    if (!m_pTransaction)
+        return;
+    if (m_pEditListener)
+        m_pEditListener->SetRowChanged();
+    const BOOL shown = m_pTransaction->IsDecodingExpanded() ? FALSE : TRUE;
+    m_pTransaction->SetDecodingExpanded(shown);
+    setInterpretedIcon(shown);
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    notifyOwner(CRowWindow::NoteDecodingRows, shown);
+}
+
 void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pTransaction)
         return;
+    if (HasOwnLine() && isOnInterpretedCell(x, y)) {
+        ToggleDecodedRows();
+        redraw();
+        return;
+    }
     if (HasOwnLine()) {
         auto indices = [this] {
             std::vector<WORD> codes = GetErrorCodes();

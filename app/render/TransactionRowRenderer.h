@@ -122,6 +122,9 @@ public:
     void SetTransaction(CUSBTransaction* transaction) override;
     int GetRowCount() override;
     CTraceRowRenderer* GetRowAtLine(int& line) override;
+    // Shows or hides the decoding rows (a click on the "Interpreted Data"
+    // cell): the state flips, the cell's icon follows, the owner is told.
+    void ToggleDecodedRows();
     // The packet row of the packet at an index of the transaction; nullptr
     // when it has none (filtered out, or the transaction closed).
     CPacketRowRenderer* GetSubRowOf(int packetIndex) const

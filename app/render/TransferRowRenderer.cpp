@@ -3,6 +3,7 @@
 #include "app/hld/HLDFieldBlockList.h"
 #include "app/hld/HLDInterpreter.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/ItemRowLayout.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -950,7 +951,7 @@ void CTransferRowRenderer::FillTransferDataCell(CCellEditor& cell)
 int CTransferRowRenderer::decodingHeight()
 {
     m_rcDecoding = CRect();
-    if (!decodingShown())
+    if (!itemrows::kDecodingRowsDrawn || !decodingShown())
         return 0;
     CUSBTransfer& t = *m_pTransfer;
     const int x = m_ptOrigin.x + kIndent;

@@ -5,6 +5,7 @@
 // position query does on the row.
 #include "RowTestSupport.h"
 
+#include "app/model/ItemRowLayout.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
@@ -184,7 +185,10 @@ TEST_F(TransferRowTest, InterpretedDataCellNamesTheDecodedStageAndOpensTheDecodi
     Click(*interpreted);
     EXPECT_TRUE(transfer->IsDecodingExpanded());
     EXPECT_EQ(interpreted->GetIcon(), CTransferRowRenderer::IconDecodingOpen);
-    EXPECT_GT(row.GetRect().bottom, closedBottom) << "the descriptor table takes room under the row";
+    if (itemrows::kDecodingRowsDrawn)
+        EXPECT_GT(row.GetRect().bottom, closedBottom) << "the descriptor table takes room under the row";
+    else
+        EXPECT_EQ(row.GetRect().bottom, closedBottom) << "no room for a table the row does not draw";
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{2, 1}}));
     EXPECT_EQ(listener.rowChanges, 1);
 

@@ -337,8 +337,8 @@ int CCellEditor::GetMaxTextLength(int format) const
         return charsForBits(id == 27 && format == 0 ? 20 : row->bits, format, false);
     }
     // Fields beyond the width table (the name, times and the like) take no
-    // limit.
+    // limit, but a time in seconds (format 1) takes its 14 characters.
     if (id < 0 || id >= static_cast<int>(std::size(kPacketFieldBitWidths)))
-        return -1;
+        return format == 1 ? 14 : -1;
     return charsForBits(kPacketFieldBitWidths[id], format, true);
 }

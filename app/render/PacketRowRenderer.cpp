@@ -3,10 +3,14 @@
 #include "app/model/CRC.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowNameTables.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/reports/DataBlock.h"
 #include "app/reports/DataBlockList.h"
 
@@ -1261,11 +1265,51 @@ void CPacketRowRenderer::refreshDataCell()
         cell->SetTipValue(source->m_strTip + value + GetFormatNote(fmt));
 }
 
-void CPacketRowRenderer::passFieldEditUp(int, const CString&)
+void CPacketRowRenderer::showEopBytes(CCellEditor& eop)
 {
-    // The transaction, split and transfer rows take a packet's field edits
-    // when they are built over packet rows; a row without them keeps the
-    // edit to its packet.
+    if (!m_pEditControl)
+        return;
+    // The edit box's formats: decimal, hexadecimal or binary.
+    const int fmt = eop.GetCell().m_nDataFormat;
+    const int editFormat = fmt == 0 ? 0 : (fmt == 4 || fmt == 5) ? 5 : 3;
+    m_pEditControl->Place(eop.GetValueRect());
+    m_pEditControl->Initialize(GetEditMode(), editFormat, -1);
+    m_pEditControl->SetText(eop.GetValueText());
+    m_pEditControl->ShowAndFocus();
+    m_nEditedCell = eop.GetCell().GetIdWord();
+    m_bEditing = TRUE;
+}
+
+CTransactionRowRenderer* CPacketRowRenderer::parentTransaction() const
+{
+    return dynamic_cast<CTransactionRowRenderer*>(m_pParentRow);
+}
+
+CTransferRowRenderer* CPacketRowRenderer::grandParentTransfer() const
+{
+    const CTransactionRowRenderer* transaction = parentTransaction();
+    const CSplitRowRenderer* split = transaction ? transaction->GetParentRow() : nullptr;
+    return split ? dynamic_cast<CTransferRowRenderer*>(split->GetParentRow()) : nullptr;
+}
+
+void CPacketRowRenderer::passFieldEditUp(int fieldId, const CString& text)
+{
+    // The edit goes to the topmost row above: the transfer row, else the
+    // split row, else the transaction row; a row without parents keeps it
+    // to its packet.
+    CTransactionRowRenderer* transaction = parentTransaction();
+    if (!transaction)
+        return;
+    CSplitRowRenderer* split = transaction->GetParentRow();
+    if (!split) {
+        transaction->ApplyFieldEdit(fieldId, text);
+        return;
+    }
+    if (CTransferRowRenderer* transfer = grandParentTransfer()) {
+        transfer->ApplyPacketField(fieldId, text);
+        return;
+    }
+    split->SetFieldText(fieldId, text);
 }
 
 void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
@@ -1282,6 +1326,13 @@ void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
         t.Remove(' ');
         p.SetTimeText(t);
         cell.SetValueText(p.FormatTime(TRUE));
+        // The rows above show the time of their first packet.
+        if (CTransactionRowRenderer* transaction = parentTransaction()) {
+            transaction->RefreshTimeCell();
+            if (CSplitRowRenderer* split = transaction->GetParentRow())
+                split->UpdateTimeCell();
+        }
+        return;
     } else if (id == kDurationId) {
         CString t = text;
         t.Remove(' ');
@@ -1289,6 +1340,7 @@ void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
         cell.SetValueText(p.FormatDuration(TRUE));
         if (m_pViewWnd)
             m_pViewWnd->Post(CRowWindow::DurationEdited);
+        return;
     } else if (id == CUSBPacket::FieldData) {
         if (patternEditor() && p.GetPid() == CUSBPacket::PidUserDefined) {
             if (text != p.GetDataText(4))
@@ -1459,8 +1511,15 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
     if (dataHit && valueInView(*data)) {
         const bool listCase = (programEditor() && p.GetPid() == CUSBPacket::PidUserDefined) || !traceMode();
         if (listCase && p.GetPayload().UsesDataBlock()) {
-            showMessage("To enter or edit data, please switch to transfer layer and disable transferring data "
-                              "block by click on 'Transfer Data' field.");
+            // Under a transfer row of its own the transfer's field is at
+            // hand; otherwise the user first goes to the transfer layer.
+            const CTransferRowRenderer* transfer = grandParentTransfer();
+            const bool transferShown = transfer && transfer->GetTransfer() &&
+                                       transfer->GetTransfer()->GetType() != CUSBTransfer::TypeNone;
+            showMessage(transferShown ? "To enter or edit data, please disable transferring data block by click on "
+                                        "'Transfer Data' field."
+                                      : "To enter or edit data, please switch to transfer layer and disable "
+                                        "transferring data block by click on 'Transfer Data' field.");
             return;
         }
         if (!data->GetCell().m_bReadOnly)
@@ -1470,6 +1529,16 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
     // 5: the name.
     if (m_headerCell.IsVisible() && !m_headerCell.GetCell().m_bReadOnly && m_headerCell.PtInCell(x, y)) {
         startEditing(m_headerCell);
+        return;
+    }
+    // 6: a high-speed end of packet: the trace viewer shows its bytes in
+    // the edit box (a commit there changes nothing); elsewhere it is edited.
+    if (CCellEditor* eop = GetEopCell(); p.GetSpeed() == CUSBPacket::SpeedHigh && eop && eop->IsVisible() &&
+                                         eop->PtInCell(x, y)) {
+        if (traceViewer())
+            showEopBytes(*eop);
+        else
+            startEditing(*eop);
         return;
     }
     // 8: the protocol errors.
@@ -1510,6 +1579,9 @@ int CPacketRowRenderer::OnSelectCommand(int reason)
         if (pid != p.GetPid()) {
             const CDataPattern kept = p.GetPayload();
             p.SetPid(pid);
+            // A new handshake shows in the transaction row's handshake cell.
+            if (CTransactionRowRenderer* transaction = parentTransaction(); transaction && isHandshakePid(pid))
+                transaction->RefreshHandshakeCell();
             if (isDataPid(pid)) {
                 p.GetPayload() = kept;
                 if (!m_pNotifyTarget)

@@ -1790,24 +1790,66 @@ std::vector<SubRowEditing> CTransferRowRenderer::editableSubRows() const
     return editingOf(shownSubRows());
 }
 
+std::vector<CCellEditor*> CTransferRowRenderer::walkedCells() const
+{
+    if (!ownLineShown())
+        return {};
+    // The typed cells, and in the program editors the cells that open a
+    // list, in their order.
+    std::vector<CCellEditor*> typed = editableFurtherCells();
+    std::vector<CCellEditor*> cells;
+    CRect area = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect() : CRect(0, 0, INT_MAX / 2, INT_MAX / 2);
+    area.left += 28;
+    for (const auto& cell : m_cells) {
+        const CRect& v = cell->GetValueRect();
+        const bool inView =
+            v.left >= area.left && v.top >= area.top && v.right <= area.right && v.bottom <= area.bottom;
+        if (std::find(typed.begin(), typed.end(), cell.get()) != typed.end() ||
+            (cell->IsVisible() && inView && opensList(*cell)))
+            cells.push_back(cell.get());
+    }
+    return cells;
+}
+
+bool CTransferRowRenderer::opensList(const CCellEditor& cell) const
+{
+    if (traceViewer() || !m_pComboBox || cell.GetCell().GetIdFlags() != kTransferFlag)
+        return false;
+    const int id = cell.GetCell().GetId();
+    if (id >= IdDirection && id <= IdDescType)
+        return cell.GetCell().m_nDrawKind == 3;
+    return id == IdTransferData && m_pTransfer && m_pTransfer->UsesDataBlock();
+}
+
+void CTransferRowRenderer::startWalkedCell(CCellEditor& cell, int inset)
+{
+    if (opensList(cell)) {
+        if (cell.GetCell().GetId() == IdTransferData)
+            openDataList(cell);
+        else
+            openSetupList(cell);
+        return;
+    }
+    const CRect& v = cell.GetValueRect();
+    cell.BeginEdit(0, v.left + inset, v.top + inset);
+}
+
 BOOL CTransferRowRenderer::EditFirstCell()
 {
-    return EditFirstAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows());
+    return EditFirstAcross(walkedCells(), editableSubRows(), walkStarter());
 }
 
 BOOL CTransferRowRenderer::EditLastCell()
 {
-    return EditLastAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows());
+    return EditLastAcross(walkedCells(), editableSubRows(), walkStarter());
 }
 
 BOOL CTransferRowRenderer::EditNextCell(int x, int y)
 {
-    return EditNextAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows(),
-                          x, y);
+    return EditNextAcross(walkedCells(), editableSubRows(), x, y, walkStarter());
 }
 
 BOOL CTransferRowRenderer::EditPreviousCell(int x, int y)
 {
-    return EditPreviousAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(),
-                              editableSubRows(), x, y);
+    return EditPreviousAcross(walkedCells(), editableSubRows(), x, y, walkStarter());
 }

@@ -196,6 +196,15 @@ private:
     int heightBeforeWindow() const;
     std::vector<CSplitRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
+    // The own cells the Tab walk goes through: typed cells and, in the
+    // program editors, cells that open a list (which the walk opens).
+    std::vector<CCellEditor*> walkedCells() const;
+    bool opensList(const CCellEditor& cell) const;
+    void startWalkedCell(CCellEditor& cell, int inset);
+    OwnCellStarter walkStarter()
+    {
+        return [this](CCellEditor& cell, int inset) { startWalkedCell(cell, inset); };
+    }
     CSplitRowRenderer* createSubRow(int index);
     void drawOwnLine(wxDC& dc, bool print);
     std::vector<WORD> errorCodes() const;

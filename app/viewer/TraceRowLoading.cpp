@@ -291,6 +291,10 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
             row->SetDisplaySettings(m_pSettings);
             row->SetPidFieldTable(&m_pidFields);
             row->SetOwnerWnd(window->GetRowLink());
+            // The window's edit box and list, before the item builds the
+            // row's sub-rows, which take them over.
+            row->SetEditControl(window->GetEditControl());
+            row->SetComboBox(&window->GetComboList());
             row->SetRecordIndex(index);
             row->SetPage(page);
             if (transfer) {

@@ -95,6 +95,7 @@ bool CTraceViewerPane::OnInitDialog()
         COstrelvaApp* app = COstrelvaApp::Get();
         m_pEngine->SetViewFilter(app ? &app->GetSettings().GetViewFilter() : &m_filter);
     }
+    TakeApplicationSetup();
 
     // The trigger on the first packet of the first transfer when the trace
     // has none, the cursors carried into the filtered view when it is shown,

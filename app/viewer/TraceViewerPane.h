@@ -189,6 +189,9 @@ public:
     void ApplyNonControlTransfers();
     // After a capture: save first, then build the view (or switch it off).
     void PrepareNonControlTransfersAfterCapture();
+    // The application's endpoint configuration and decoder assignments for
+    // a trace that has none (when a view of it opens).
+    void TakeApplicationSetup();
     // The document's switch inverted, then applied (33646).
     void OnToggleNonControlTransfers();
     // The endpoint and decoder assignment dialog (33495).

@@ -120,6 +120,34 @@ std::string ToWindowsPath(TextArg arg, char drive)
     return out;
 }
 
+std::string MakeRelativeToRoot(TextArg pathArg, TextArg rootArg)
+{
+    const std::string_view path = pathArg;
+    const std::string_view root = rootArg;
+    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root)
+        return "../" + std::string(path.substr(root.size()));
+    return std::string(path);
+}
+
+std::string ExpandFromRoot(TextArg pathArg, TextArg root)
+{
+    const std::string_view path = pathArg;
+    if (!path.empty() && path[0] == '.')
+        return std::string(root.view()) + std::string(path.size() > 3 ? path.substr(3) : std::string_view());
+    return std::string(path);
+}
+
+std::string ToStoredPath(TextArg path, TextArg root)
+{
+    const std::string relative = MakeRelativeToRoot(path, root);
+    return relative.empty() ? relative : ToWindowsPath(relative);
+}
+
+std::string FromStoredPath(TextArg stored, TextArg root)
+{
+    return ExpandFromRoot(FromWindowsPath(stored), root);
+}
+
 bool PathIsAbsolute(TextArg path)
 {
     return !path.view().empty() && path.view().front() == '/';

@@ -44,6 +44,24 @@ std::string FromWindowsPath(TextArg stored);
 // network paths FromWindowsPath gives.
 std::string ToWindowsPath(TextArg path, char drive = 'C');
 
+// --- paths stored relative to a root folder -----------------------------------
+// Files that move with a user between machines keep the paths under the
+// user's root folder relative to it: "..\" and the rest, in Windows form.
+// root ends with '/'.
+
+// A Linux path under root (longer than it and starting with it) becomes
+// "../" and the rest; any other path is given back unchanged.
+std::string MakeRelativeToRoot(TextArg path, TextArg root);
+
+// A path starting with '.' becomes root followed by the path without its
+// first three characters; any other path (and "") is given back unchanged.
+std::string ExpandFromRoot(TextArg path, TextArg root);
+
+// The stored form of a path: made relative to root, then in Windows form
+// ("" stays ""). FromStoredPath reads it back.
+std::string ToStoredPath(TextArg path, TextArg root);
+std::string FromStoredPath(TextArg stored, TextArg root);
+
 // --- utilities on Linux paths -----------------------------------------------
 
 bool PathIsAbsolute(TextArg path);

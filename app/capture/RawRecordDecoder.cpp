@@ -1,11 +1,11 @@
 #include "app/capture/RawRecordDecoder.h"
 
+#include "app/capture/CaptureBoard.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/OstrelvaApp.h"
 
 #include <algorithm>
 
@@ -206,14 +206,12 @@ void CRawRecordDecoder::bind(CProtocolErrorRam* pErrors, CSamplingRam* pPort1, C
     view(pPort2, m_port2);
 }
 
-void CRawRecordDecoder::Attach(CAnalPrjSettings* pSettings, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,
-                               CSamplingRam* pPort2)
+void CRawRecordDecoder::Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+                               CSamplingRam* pPort1, CSamplingRam* pPort2)
 {
     bind(pErrors, pPort1, pPort2);
     m_pSettings = pSettings;
-
-    COstrelvaApp* app = COstrelvaApp::Get();
-    CAnalyzerHardware* hardware = app ? &app->GetAnalyzerHardware() : nullptr;
+    CAnalyzerHardware* hardware = board.hardware;
 
     // 1. Sampling flag and analyzer speed from the project.
     m_bSampling = pSettings ? static_cast<BOOL>(pSettings->m_bExternalClock) : FALSE;
@@ -222,9 +220,8 @@ void CRawRecordDecoder::Attach(CAnalPrjSettings* pSettings, CProtocolErrorRam* p
     // 2. The sampling clock from the project's rate choice and rate list.
     const int choice = pSettings ? pSettings->m_nClockChoice : 0;
     const int list = pSettings ? pSettings->m_nBusSpeedCode : 1;
-    const BOOL fixedSpeedBoard = app ? app->GetSettings().IsFixedSpeedBoard() : FALSE;
     if (choice >= 0 && choice <= 3)
-        m_nSamplingClock = (fixedSpeedBoard || list == 2) ? kLowRates[choice] : kHighRates[choice];
+        m_nSamplingClock = (board.fixedSpeedBoard || list == 2) ? kLowRates[choice] : kHighRates[choice];
     else if (choice == 4)
         m_nSamplingClock = hardware ? hardware->GetTimeCounter() : 0;
     else

@@ -29,6 +29,7 @@ class CAnalPrjSettings;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CUSBPacket;
+struct SCaptureBoard;
 struct SCaptureParameters;
 
 class CRawRecordDecoder : public CObject
@@ -62,11 +63,11 @@ public:
     CRawRecordDecoder& operator=(const CRawRecordDecoder&) = delete;
 
     // Binds the memories (port 2 may be absent) and reads the run parameters
-    // from the project settings and the analyzer hardware: sampling flag,
-    // analyzer speed, sampling clock, VBus values and flag; then finds the
-    // base time from the port-1 memory's trigger record.
-    void Attach(CAnalPrjSettings* pSettings, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,
-                CSamplingRam* pPort2);
+    // from the project settings and the board the capture was recorded on:
+    // sampling flag, analyzer speed, sampling clock, VBus values and flag;
+    // then finds the base time from the port-1 memory's trigger record.
+    void Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+                CSamplingRam* pPort1, CSamplingRam* pPort2);
     // The same for a trace loaded from a file: VBus voltage, VBus current,
     // VBus flag, sampling clock and sampling flag come from the stored
     // capture parameters.

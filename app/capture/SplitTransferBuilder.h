@@ -28,6 +28,7 @@ class CAnalPrjSettings;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CUSBTransfer;
+struct SCaptureBoard;
 struct SCaptureParameters;
 
 class CSplitTransferBuilder : public CObject
@@ -45,10 +46,11 @@ public:
     CSplitTransferBuilder(const CSplitTransferBuilder&) = delete;
     CSplitTransferBuilder& operator=(const CSplitTransferBuilder&) = delete;
 
-    // Runs the chain over a fresh capture (port 2 may be absent) and groups
-    // the transfers. Returns 1; a capture without transactions gives no
-    // transfers.
-    int Build(CAnalPrjSettings* pSettings, CProtocolErrorRam* pErrors, CSamplingRam* pPort1, CSamplingRam* pPort2);
+    // Runs the chain over a fresh capture recorded on the board (port 2 may
+    // be absent) and groups the transfers. Returns 1; a capture without
+    // transactions gives no transfers.
+    int Build(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+              CSamplingRam* pPort1, CSamplingRam* pPort2);
     // The same for a stored trace with its capture parameters.
     int BuildStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,
                     CSamplingRam* pPort2);

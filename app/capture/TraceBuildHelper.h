@@ -26,6 +26,7 @@ class CAnalPrjSettings;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CUSBSplit;
+struct SCaptureBoard;
 struct SCaptureParameters;
 
 class CTraceBuildHelper : public CObject
@@ -41,10 +42,12 @@ public:
     CTraceBuildHelper(const CTraceBuildHelper&) = delete;
     CTraceBuildHelper& operator=(const CTraceBuildHelper&) = delete;
 
-    // Runs the decoding chain over a fresh capture (port 2 may be absent)
-    // and groups the splits. 0, and no splits, when the item indexes or the
-    // transaction table cannot be built (an empty capture); else 1.
-    int Attach(CAnalPrjSettings* pSettings, CProtocolErrorRam* pErrors, CSamplingRam* pPort1, CSamplingRam* pPort2);
+    // Runs the decoding chain over a fresh capture recorded on the board
+    // (port 2 may be absent) and groups the splits. 0, and no splits, when
+    // the item indexes or the transaction table cannot be built (an empty
+    // capture); else 1.
+    int Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+               CSamplingRam* pPort1, CSamplingRam* pPort2);
     // The same for a stored trace with its capture parameters.
     int AttachStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,
                      CSamplingRam* pPort2);

@@ -1,11 +1,11 @@
 #include "app/capture/TracePage.h"
 
+#include "app/capture/CaptureHost.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TracePositionList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -58,11 +58,11 @@ constexpr int kBoardPacketPids[16] = {5, 8, 9, 1, 13, 4, 3, 11, 7, 15, 2, 10, 6,
 // Event-mask bits of the events-exist word's bits 8 to 14.
 constexpr int kBoardEventBits[7] = {12, 6, 11, 4, 15, 7, 1};
 
-// The sample memory size the analyzer reports; 0 without an application.
-int sampleMemorySize()
+// The sample memory size the host's analyzer reports; 0 without one.
+int sampleMemorySize(ICaptureHost* host)
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? app->GetAnalyzerHardware().GetSampleMemorySize(0) : 0;
+    CAnalyzerHardware* hardware = host ? host->GetAnalyzer() : nullptr;
+    return hardware ? hardware->GetSampleMemorySize(0) : 0;
 }
 
 } // namespace
@@ -315,7 +315,7 @@ BOOL CTracePage::SetFromBoardPage(const BYTE* record, size_t length, BOOL twoPor
     // memory).
     m_nEndPage = record[kOffEndPage];
     const DWORD endPlusOne = le32(record + kOffPort1End);
-    m_nPort1End = endPlusOne == 0 ? sampleMemorySize() : static_cast<int>(endPlusOne - 1);
+    m_nPort1End = endPlusOne == 0 ? sampleMemorySize(m_pHost) : static_cast<int>(endPlusOne - 1);
 
     // 2. End numbers.
     m_nEndPacket = static_cast<int>(le32(record + kOffEndPacket));
@@ -431,8 +431,8 @@ BOOL CTracePage::SetFromBoardPage(const BYTE* record, size_t length, BOOL twoPor
 
 void CTracePage::writeReport(const BYTE* record, int oldEndIdleEvent, int addressCount) const
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app || !app->GetSettings().IsDebugLogEnabled())
+    const CString folder = m_pHost ? m_pHost->GetDebugLogDir() : CString();
+    if (folder.IsEmpty())
         return;
     CString text;
     text.AppendFormat("\r\n--------------- Report of Page %d ---------------\r\n", m_nPageIndex);
@@ -458,7 +458,7 @@ void CTracePage::writeReport(const BYTE* record, int oldEndIdleEvent, int addres
     text.AppendFormat("End events number with Idle in this page = %d\r\n", m_nEndIdleEvent);
 
     // A diagnostic: a file that cannot be opened is passed over.
-    const CString path = CUSBSetting::GetDebugLogDir() + kPageReportName;
+    const CString path = folder + kPageReportName;
     CFile file;
     if (!file.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite))
         return;

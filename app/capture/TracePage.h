@@ -30,6 +30,7 @@ class CSamplingRam;
 class CSplitsFilterData;
 class CTraceContentStatistics;
 class CTransferList;
+class ICaptureHost;
 
 class CTracePage : public CObject
 {
@@ -111,10 +112,15 @@ public:
     // bytes): end-page flag, port-1 end address, the five end numbers, the
     // content summary's addresses, PIDs, errant PIDs, events, speeds,
     // directions, transaction types and ports, and the end idle-event
-    // number. When the user's debug-log folder exists, the page report is
-    // appended to "PagesReportLog.txt" there. FALSE, and nothing changed,
-    // for a descriptor shorter than kBoardPageRecordSize.
+    // number. An end address of 0 stands for the end of the memory: the
+    // sample memory size of the capture host's analyzer (0 without one).
+    // When the host has a debug-log folder, the page report is appended to
+    // "PagesReportLog.txt" there. FALSE, and nothing changed, for a
+    // descriptor shorter than kBoardPageRecordSize.
     BOOL SetFromBoardPage(const BYTE* record, size_t length, BOOL twoPorts);
+    // The program around a fresh capture's page, handed in by whoever fills
+    // it from the board (not owned; nullptr for none).
+    void SetCaptureHost(ICaptureHost* host) { m_pHost = host; }
 
     // End address minus start address; when the start lies above the end
     // (the range wraps round the ring), that difference plus ringSize.
@@ -307,6 +313,7 @@ private:
     CObArray m_transferGroups;
     CTraceContentStatistics* m_pStatistics = nullptr;
     CTracePositionList* m_pFlagged = nullptr;
+    ICaptureHost* m_pHost = nullptr;
     WORD m_wLockBits = 0;
     BOOL m_bModified = FALSE;
     CPageMemoryDecoder m_decoder;

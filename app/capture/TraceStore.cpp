@@ -3,8 +3,8 @@
 // memories are in TraceStoreMemories.cpp.
 #include "app/capture/TraceStore.h"
 
+#include "app/capture/CaptureHost.h"
 #include "app/capture/SplitTransferBuilder.h"
-#include "app/capture/StorageMode.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TracePositionList.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -16,7 +16,6 @@
 #include "app/model/USBTransfer.h"
 #include "app/projects/RunEngine.h"
 #include "app/search/SplitsFilterData.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -163,8 +162,28 @@ Item* itemByTime(CTransferList* list, void (CTransferList::*build)(), Item* (CTr
 
 void CTraceStore::clearIdleFlag()
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        app->m_bIdle = FALSE;
+    if (m_pHost)
+        m_pHost->ClearIdleFlag();
+}
+
+BOOL CTraceStore::isSilent() const
+{
+    return m_pHost && m_pHost->IsStorageSilent() ? TRUE : FALSE;
+}
+
+CAnalyzerHardware* CTraceStore::hardware() const
+{
+    return m_pHost ? m_pHost->GetAnalyzer() : nullptr;
+}
+
+BYTE CTraceStore::listSpeed() const
+{
+    return m_pHost ? static_cast<BYTE>(m_pHost->GetAnalyzerSpeed()) : 1;
+}
+
+BOOL CTraceStore::viewerFilteringOn() const
+{
+    return !m_pHost || m_pHost->IsViewerFilteringOn() ? TRUE : FALSE;
 }
 
 bool CTraceStore::stepProgress(platform::IProgress* progress, UINT position)
@@ -180,8 +199,6 @@ bool CTraceStore::stepProgress(platform::IProgress* progress, UINT position)
 CTraceStore::CTraceStore()
 {
     m_triggerPosition.Reset();
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        m_pViewSettings = &app->GetSettings().GetViewFilter();
 }
 
 CTraceStore::~CTraceStore()
@@ -416,7 +433,7 @@ BOOL CTraceStore::LoadPage(int p, WORD lockBits)
 
 void CTraceStore::buildItems(CTracePage* page)
 {
-    auto list = std::make_unique<CTransferList>();
+    auto list = std::make_unique<CTransferList>(listSpeed());
     if (page->GetPort1Memory()) {
         CSplitTransferBuilder builder(static_cast<DWORD>(page->m_nTransfersBefore),
                                       static_cast<DWORD>(page->m_nSplitsBefore),
@@ -628,7 +645,7 @@ void CTraceStore::applyPendingFilter(CTracePage* page, const CSplitsFilterData* 
 {
     if (!(page->m_nPending & CTracePage::kPendingViewFilter))
         return;
-    page->GetTransfers()->ApplyFilter(settings, GetViewFilterSource());
+    page->GetTransfers()->ApplyFilter(settings, GetViewFilterSource(), viewerFilteringOn());
     page->m_nPending = static_cast<BYTE>(page->m_nPending & ~CTracePage::kPendingViewFilter);
 }
 
@@ -967,7 +984,7 @@ BOOL CTraceStore::SaveAll(CArchive* archive, DWORD* offsetPtr)
 {
     m_nUploadFirst = m_nUploadLast = -1;
     clearIdleFlag();
-    const BOOL silent = IsStorageSilent();
+    const BOOL silent = isSilent();
     const int count = GetPageCount();
 
     bool onBoard = false;
@@ -977,8 +994,8 @@ BOOL CTraceStore::SaveAll(CArchive* archive, DWORD* offsetPtr)
     // mode does the whole work too: only what is shown differs.
     std::unique_ptr<platform::IProgress> progress;
     if (onBoard) {
-        COstrelvaApp* app = COstrelvaApp::Get();
-        if (!app || !app->GetAnalyzerHardware().TestBoardAccess()) {
+        CAnalyzerHardware* board = hardware();
+        if (!board || !board->TestBoardAccess()) {
             if (!silent)
                 platform::ShowMessageBox(kTextNoBoard, nullptr, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
@@ -1103,7 +1120,7 @@ BOOL CTraceStore::WritePageTable(DWORD offset, CArchive* archive)
         return FALSE;
     const int count = GetPageCount();
     std::unique_ptr<platform::IProgress> progress;
-    if (!IsStorageSilent())
+    if (!isSilent())
         progress = platform::OpenProgress({kTextSavingTable, static_cast<UINT>(count)});
 
     *ar << static_cast<DWORD>(count);
@@ -1150,7 +1167,7 @@ BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
     ar->RequireRemaining(count, kMinPageRecordBytes);
 
     std::unique_ptr<platform::IProgress> progress;
-    if (count > kProgressPageCount && !IsStorageSilent()) {
+    if (count > kProgressPageCount && !isSilent()) {
         progress = platform::OpenProgress({kTextLoadingTable, count});
         platform::PumpBusy();
     }

@@ -21,8 +21,10 @@
 // program runs as an automation server they show nothing but do the same
 // work.
 //
-// The trace document owns the store and wires it (SetDocument); the trace
-// engine sets its run engine, sample file and display flags.
+// The trace document owns the store and wires it (SetDocument) and hands it
+// the program around it (SetCaptureHost, CaptureHost.h: the board, silent
+// mode, the log folder); the trace engine sets its run engine, sample file
+// and display flags.
 #pragma once
 
 #include "app/capture/TraceContentStatistics.h"
@@ -34,6 +36,7 @@
 #include <memory>
 #include <vector>
 
+class CAnalyzerHardware;
 class CArchive;
 class CFile;
 class CProtocolErrorRam;
@@ -51,6 +54,7 @@ class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
+class ICaptureHost;
 struct SCaptureParameters;
 namespace platform {
 class IProgress;
@@ -99,8 +103,7 @@ public:
     static constexpr const char* kCaptionWarning = "Warning";
 
     // An empty table, trigger position reset, upload window -1/-1, no file,
-    // no run engine; the view settings (the program's view filter) are
-    // taken from the application when there is one.
+    // no run engine, no capture host and no view settings.
     CTraceStore();
     // Deletes every page and the store's memory views.
     virtual ~CTraceStore();
@@ -109,6 +112,11 @@ public:
 
     // --- wiring ------------------------------------------------------------------
 
+    // The program around the store (not owned): the analyzer hardware that
+    // a fresh capture's pages are read through, silent mode, the log folder,
+    // the idle flag. nullptr for none (CaptureHost.h says what that means).
+    void SetCaptureHost(ICaptureHost* host) { m_pHost = host; }
+    ICaptureHost* GetCaptureHost() const { return m_pHost; }
     // The owning document, and through it its navigator and inventory.
     void SetDocument(CTransfersDoc* doc);
     CTransfersDoc* GetDocument() const { return m_pDocument; }
@@ -406,8 +414,15 @@ private:
     // The busy pump after a page, the progress position, and the pump
     // again; TRUE when the user cancelled.
     static bool stepProgress(platform::IProgress* progress, UINT position);
-    // Long storage operations clear the application's idle flag.
-    static void clearIdleFlag();
+    // Long storage operations clear the program's idle flag.
+    void clearIdleFlag();
+    // What the capture host says: silent mode (FALSE without a host), its
+    // analyzer hardware, the speed new transfer lists record (1 without a
+    // host), the viewer's filtering switch (on without a host).
+    BOOL isSilent() const;
+    CAnalyzerHardware* hardware() const;
+    BYTE listSpeed() const;
+    BOOL viewerFilteringOn() const;
     // Builds the page's items from its port-1 and error memories.
     void buildItems(CTracePage* page);
     // Builds the transfers of the page's memories into the list.
@@ -457,7 +472,7 @@ private:
     // The last page of the upload window that starts with page p; the
     // window may reach the last page only with toLastPage.
     int uploadWindowEnd(int p, BOOL toLastPage) const;
-    // The sample memory size the analyzer reports; -1 when unknown.
+    // The sample memory size the host's analyzer reports; -1 when unknown.
     int sampleMemorySize() const;
     // Views of the store: made (or given their own buffer again) for a
     // page of the given bytes, in simulation mode.
@@ -495,6 +510,7 @@ private:
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
     CRunEngine* m_pRunEngine = nullptr;
+    ICaptureHost* m_pHost = nullptr;
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;
     int m_nUploadFirst = -1;

@@ -7,13 +7,12 @@
 // the port-1 records (8 bytes each, 7 in the older packed format), the
 // port-2 records when the page had them, and the protocol-error words (4
 // bytes each, 2 in the older format) only when one of them is not 0.
-#include "app/capture/StorageMode.h"
+#include "app/capture/CaptureHost.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/RunEngine.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
@@ -139,8 +138,8 @@ void CTraceStore::releaseUploadMemories()
 
 int CTraceStore::sampleMemorySize() const
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? app->GetAnalyzerHardware().GetSampleMemorySize(0) : -1;
+    CAnalyzerHardware* board = hardware();
+    return board ? board->GetSampleMemorySize(0) : -1;
 }
 
 // --- writing ---------------------------------------------------------------------------------
@@ -377,11 +376,11 @@ BOOL CTraceStore::ReloadRawPage(CTracePage* page)
 
     // The hex dump goes to the user's log folder, and only when the user
     // made that folder.
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app || !app->GetSettings().IsDebugLogEnabled())
+    const CString folder = m_pHost ? m_pHost->GetDebugLogDir() : CString();
+    if (folder.IsEmpty())
         return FALSE;
     CFile log;
-    const CString path = CUSBSetting::GetDebugLogDir() + kReloadLogName;
+    const CString path = folder + kReloadLogName;
     if (!log.Open(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeWrite))
         return FALSE;
     const std::string line80(80, '=');
@@ -545,7 +544,7 @@ BOOL CTraceStore::SaveRamFormat(const char* path)
     if (!m_pRunEngine)
         return FALSE;
     clearIdleFlag();
-    const BOOL silent = IsStorageSilent();
+    const BOOL silent = isSilent();
     CFile file;
     if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite)) {
         if (!silent)
@@ -595,7 +594,7 @@ void CTraceStore::loadTransferList(CTracePage* page)
     if (page->m_dwDataOffset == kNoData || page->m_dwDataOffset >= m_pSampleFile->GetLength())
         AfxThrowArchiveException(CArchiveException::endOfFile, m_pSampleFile->GetFilePath());
     m_pSampleFile->Seek(page->m_dwDataOffset, CFile::begin);
-    auto list = std::make_unique<CTransferList>();
+    auto list = std::make_unique<CTransferList>(listSpeed());
     list->SetForm(CTransferList::kFormCompact);
     {
         CArchive ar(m_pSampleFile, CArchive::load);

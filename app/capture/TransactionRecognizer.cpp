@@ -1,12 +1,12 @@
 #include "app/capture/TransactionRecognizer.h"
 
+#include "app/capture/CaptureBoard.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/RawRecordDecoder.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/OstrelvaApp.h"
 
 #include <algorithm>
 #include <new>
@@ -80,11 +80,10 @@ CTransactionRecognizer::~CTransactionRecognizer()
 
 // --- configuration ------------------------------------------------------------------
 
-void CTransactionRecognizer::Configure(CAnalPrjSettings* pSettings)
+void CTransactionRecognizer::Configure(CAnalPrjSettings* pSettings, const SCaptureBoard& board)
 {
     m_pSettings = pSettings;
-    COstrelvaApp* app = COstrelvaApp::Get();
-    m_pHardware = app ? &app->GetAnalyzerHardware() : nullptr;
+    m_pHardware = board.hardware;
     m_nTimeCounter = 1;
     m_bSampling = FALSE;
     if (m_pHardware && pSettings && pSettings->m_bExternalClock) {

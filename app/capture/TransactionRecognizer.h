@@ -27,6 +27,7 @@ class CAnalyzerHardware;
 class CRawRecordDecoder;
 class CUSBPacket;
 class CUSBTransaction;
+struct SCaptureBoard;
 struct SCaptureParameters;
 
 class CTransactionRecognizer : public CObject
@@ -72,11 +73,11 @@ public:
     // The capture record decoder every item is read through; owned.
     CRawRecordDecoder* GetDecoder() const { return m_pDecoder; }
 
-    // The run parameters of a fresh capture: the settings, the application's
+    // The run parameters of a fresh capture: the settings, the board's
     // analyzer hardware with its time counter (when hardware, settings and
     // the settings' sampling switch are all there) and its data-marking
     // settings.
-    void Configure(CAnalPrjSettings* pSettings);
+    void Configure(CAnalPrjSettings* pSettings, const SCaptureBoard& board);
     // The same from a stored trace's capture parameters.
     void ConfigureStored(const SCaptureParameters* pParameters);
 

@@ -1,7 +1,6 @@
 #include "app/hardware/HwRam.h"
 
 #include "app/hardware/HwInterface.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -102,15 +101,14 @@ BOOL CHwRam::ReadRange(int first, int count, DWORD, BOOL busy, const char* text)
         m_nUsedBytes = 0;
         return TRUE;
     }
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app)
+    if (!m_pInterface)
         return FALSE;
     if (!IsAllocated() && !Allocate())
         return FALSE;
     const int bytes = count * m_nRecordWidth;
     if (bytes > GetBufferBytes())
         return FALSE;
-    CHwInterface& hw = app->GetHwInterface();
+    CHwInterface& hw = *m_pInterface;
     if (!hw.WriteCommand(kCommandStop))
         return FALSE;
     if (!hw.ReadRam(m_nSelectCode, static_cast<DWORD>(first) * static_cast<DWORD>(m_nRecordWidth),

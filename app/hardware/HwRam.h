@@ -18,6 +18,7 @@
 #include <memory>
 
 class CArchive;
+class CHwInterface;
 
 class CHwRam
 {
@@ -69,13 +70,19 @@ public:
     // images whose owner reads captures of any length into them.
     void SetDepth(int depth);
 
+    // The hardware interface through which the image reads the board, handed
+    // in by whoever makes the image to read the board with (not owned);
+    // without one every board read fails.
+    void SetInterface(CHwInterface* hw) { m_pInterface = hw; }
+    CHwInterface* GetInterface() const { return m_pInterface; }
+
     // Reads count records of the board memory from record first on into the
     // start of the buffer (allocating it when needed). In simulation nothing
     // is read and the image is left as it is (1). A window outside the
     // memory reads nothing, leaves no used bytes and is not a failure (1).
     // Otherwise the stop command and the memory read go to the board
-    // through the application's hardware interface: 0, used bytes
-    // unchanged, when either fails; count x width used bytes after a read.
+    // through the image's hardware interface: 0, used bytes unchanged, when
+    // there is none or either fails; count x width used bytes after a read.
     virtual BOOL ReadRange(int first, int count, DWORD unused = 0, BOOL busy = FALSE, const char* text = "");
 
     // The image's stream: its used byte count (u32), then those bytes.
@@ -118,6 +125,7 @@ protected:
     void SetGeometry(int depth, int recordWidth, int addressBits, const char* name, BYTE selectCode);
 
     std::unique_ptr<BYTE[]> m_pBuffer;
+    CHwInterface* m_pInterface = nullptr;
     // The viewed bytes of a view (not owned) and how many there are.
     BYTE* m_pView = nullptr;
     int m_nViewBytes = 0;

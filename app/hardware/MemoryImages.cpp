@@ -1,8 +1,9 @@
 #include "app/hardware/MemoryImages.h"
 
 #include "app/hardware/HwInterface.h"
-#include "app/shell/OstrelvaApp.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,20 +18,19 @@ struct SPaging
 constexpr SPaging kErrorPaging[4] = {{8, 0x400000}, {16, 0x400000}, {32, 0x400000}, {1, 0x40000}};
 constexpr SPaging kSamplingPaging[4] = {{8, 0x200000}, {16, 0x200000}, {32, 0x200000}, {2, 0x20000}};
 
-// The memory-module code the application's interface read last; 3 (none)
-// without an application.
-int memoryModuleCode()
+// The memory-module code the image's interface read last; 3 (none) without
+// an interface.
+int memoryModuleCode(const CHwRam& image)
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? app->GetHwInterface().GetMemoryModuleCode() : 3;
+    const CHwInterface* hw = image.GetInterface();
+    return hw ? hw->GetMemoryModuleCode() : 3;
 }
 
 // Sets the image's paging from the row of the memory-module code the
-// application's interface read last; the memory's records, 0 for an unknown
-// code.
+// image's interface read last; the memory's records, 0 for an unknown code.
 int setModulePaging(CHwRam& image, const SPaging (&table)[4])
 {
-    const int code = memoryModuleCode();
+    const int code = memoryModuleCode(image);
     if (code < 0 || code >= 4)
         return 0;
     image.SetPaging(table[code].pageSize, table[code].pages);
@@ -67,8 +67,8 @@ BOOL windowToRead(CHwRam& image, int& usedBytes, int first, int count, int total
 template <typename SelectCode>
 BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode)
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app)
+    CHwInterface* hw = image.GetInterface();
+    if (!hw)
         return FALSE;
     std::vector<CHwRam::SSegment> segments(static_cast<size_t>(image.GetPageCount()) + 1);
     const int n = image.SplitRange(from, to, segments.data());
@@ -78,9 +78,9 @@ BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, 
         const CHwRam::SSegment& seg = segments[static_cast<size_t>(i)];
         if ((done + seg.count) * width > image.GetBufferBytes() + 10LL * width)
             return FALSE;  // more than the buffer holds
-        if (!app->GetHwInterface().ReadRam(selectCode(seg.page), static_cast<DWORD>(seg.offset) * width,
-                                           static_cast<DWORD>(seg.count) * width, image.GetBuffer() + done * width,
-                                           image.GetName(), busy, text))
+        if (!hw->ReadRam(selectCode(seg.page), static_cast<DWORD>(seg.offset) * width,
+                         static_cast<DWORD>(seg.count) * width, image.GetBuffer() + done * width, image.GetName(),
+                         busy, text))
             return FALSE;
         done += seg.count;
     }
@@ -168,5 +168,18 @@ BOOL CProtocolErrorRam::ReadCapture(int first, int count, DWORD, BOOL busy)
                       [](int page) { return static_cast<BYTE>((page << 4) | 0x0C); }))
         return FALSE;
     m_nUsedBytes = count * 4;
+    return TRUE;
+}
+
+// --- sequencer ------------------------------------------------------------------
+
+BOOL CSequencerEventRam::Clear()
+{
+    if (!CHwRam::Clear())
+        return FALSE;
+    BYTE* buffer = GetBuffer();
+    const int blocks = std::min(GetMemorySize(), GetBufferBytes()) / kBlockEntries;
+    for (int s = 0; s < blocks && s < kBlocks; ++s)
+        std::memset(buffer + static_cast<size_t>(s) * kBlockEntries, s << kNextStateShift, kBlockEntries);
     return TRUE;
 }

@@ -79,3 +79,85 @@ public:
 private:
     int m_nDemoNumber = 1;
 };
+
+// The packet-recognition memory of port 1: 0x80000 one-byte records, one
+// bit per packet pattern; the address is the byte position (upper 12 bits)
+// and the byte value (lower 8 bits), so 2048 rows of 256 entries.
+class CPort1PacketRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 0x80000;
+
+    CPort1PacketRam() { SetGeometry(kDefaultDepth, 1, 19, "Packet", 1); }
+};
+
+// The packet-recognition memory of the second analyzer port: 0x20000
+// one-byte records, 512 rows of 256 entries.
+class CPort2PacketRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 0x20000;
+
+    CPort2PacketRam() { SetGeometry(kDefaultDepth, 1, 17, "Analyzer2 Packets", 6); }
+};
+
+// The sequencer's event memory: 32 blocks of 8192 one-byte entries, block s
+// for sequencer state s. Within a block the entry's address is the event the
+// board has just seen: bit 12 a protocol or timing error, bits 8 to 11 the
+// bus-event number (0 an ordinary packet), bits 0 to 7 the hits of patterns
+// 0 to 7. The entry tells what the board does with that event in that state.
+class CSequencerEventRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 0x40000;
+    static constexpr int kBlockEntries = 8192;
+    static constexpr int kBlocks = 32;
+    // Entry bits: bit 0 store the event, bit 1 tag it, bit 2 discard it,
+    // bits 3 to 7 the state to go to.
+    static constexpr BYTE kStore = 0x01;
+    static constexpr BYTE kTag = 0x02;
+    static constexpr BYTE kDiscard = 0x04;
+    static constexpr int kNextStateShift = 3;
+
+    CSequencerEventRam() { SetGeometry(kDefaultDepth, 1, 18, "Sequencer Event", 2); }
+
+    // Every entry of block s becomes "next state s", nothing stored, tagged
+    // or discarded: a cleared memory keeps every state where it is. 0
+    // without a buffer.
+    BOOL Clear() override;
+};
+
+// The sequencer's state memory: one 32-bit word of actions per state.
+class CSequencerStateRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 32;
+    // Word bits, from bit 0: set the trigger; stop; start the exerciser;
+    // three bits of program number; the external-bits check; eight external
+    // bits; five reserved; the timeout rule with its tag, discard and five
+    // bits of next state; four reserved.
+    static constexpr DWORD kTrigger = 1u << 0;
+    static constexpr DWORD kStop = 1u << 1;
+    static constexpr DWORD kStartExerciser = 1u << 2;
+    static constexpr int kProgramShift = 3;
+    static constexpr DWORD kExternalBitsCheck = 1u << 6;
+    static constexpr int kExternalBitsShift = 7;
+    static constexpr DWORD kTimeout = 1u << 20;
+    static constexpr DWORD kTimeoutTag = 1u << 21;
+    static constexpr DWORD kTimeoutDiscard = 1u << 22;
+    static constexpr int kTimeoutNextShift = 23;
+
+    CSequencerStateRam() { SetGeometry(kDefaultDepth, 4, 5, "Sequencer State", 4); }
+};
+
+// One of the three timer/counter tables of the sequencer (unit-1 values,
+// unit-2 values, control words): a plain image of 32 words, one per state;
+// the board takes the three at memory select code 4, from records 64, 128
+// and 192 on.
+class CSequencerUnitRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 32;
+
+    CSequencerUnitRam() { SetGeometry(kDefaultDepth, 4, 5, "", 4); }
+};

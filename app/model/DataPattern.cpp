@@ -1,8 +1,8 @@
 #include "app/model/DataPattern.h"
 
 #include "app/model/FlatRecord.h"
+#include "app/model/ModelHost.h"
 #include "app/reports/DataBlockList.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -187,11 +187,10 @@ CString CDataPattern::GetBinText(BOOL bReversed) const
 CString CDataPattern::GetDisplayText(int format, BOOL bReversed, const CDataBlockList* pBlocks) const
 {
     if (m_bUsesDataBlock) {
-        if (!pBlocks) {
-            // A missing application object counts as no data.
-            if (COstrelvaApp* app = COstrelvaApp::Get())
-                pBlocks = &app->GetDataBlocks();
-        }
+        // Without a collection handed in: the program's; none counts as no
+        // data.
+        if (!pBlocks)
+            pBlocks = modelhost::ProgramDataBlocks();
         if (!pBlocks)
             return CString();
         const CDataBlock* block = pBlocks->GetAt(m_nDataBlock);

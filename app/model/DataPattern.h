@@ -76,7 +76,7 @@ public:
 
     // The text a cell shows in a display format. A pattern that refers to a
     // data block shows the block's bits, taken from pBlocks or, when that is
-    // null, from the application's data blocks; without a collection the
+    // null, from the program's (ModelHost.h); without a collection the
     // text is empty.
     CString GetDisplayText(int format, BOOL bReversed = FALSE, const CDataBlockList* pBlocks = nullptr) const;
     // The inverse for cell editing (decimal, hexadecimal, binary or ASCII

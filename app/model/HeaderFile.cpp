@@ -1,6 +1,6 @@
 #include "app/model/HeaderFile.h"
 
-#include "app/shell/OstrelvaApp.h"
+#include "app/model/ModelHost.h"
 
 namespace ostrelva {
 
@@ -12,14 +12,14 @@ CHeaderFile::~CHeaderFile() = default;
 
 void CHeaderFile::ReportInvalid(const char* message, bool truncated)
 {
-    // No application object counts as not quiet.
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app || !app->m_bQuiet) {
+    // No host counts as not quiet.
+    IModelHost* host = modelhost::Get();
+    if (!host || !host->IsQuiet()) {
         ::CHeaderFile::ReportInvalid(message, truncated);
         return;
     }
     if (truncated)
-        app->m_bHeaderFailure = 1;
+        host->NoteHeaderFailure();
 }
 
 } // namespace ostrelva

@@ -2,10 +2,11 @@
 // header with the family fixed to "USB". The program's documents and
 // settings files use this one.
 //
-// While the application object is quiet (started for automation), a refused
-// header shows no message box: CheckAndShowMessage just returns false, and a
-// header that comes short while loading also sets the application object's
-// header-failure flag so that the caller can report it in its own way.
+// While the program is quiet (started for automation; the model host says
+// so, ModelHost.h), a refused header shows no message box:
+// CheckAndShowMessage just returns false, and a header that comes short
+// while loading is also noted with the host (the application object's
+// header-failure flag) so that the caller can report it in its own way.
 //
 // The class keeps the library's name inside the program's namespace, so
 // both exist in one process.
@@ -28,6 +29,15 @@ public:
 
 protected:
     void ReportInvalid(const char* message, bool truncated) override;
+};
+
+// A header that reports nothing itself: for readers that refuse a file in
+// their own way (a settings file kept aside, a project's data blocks left
+// as they were).
+class CQuietHeaderFile : public CHeaderFile
+{
+protected:
+    void ReportInvalid(const char*, bool) override {}
 };
 
 } // namespace ostrelva

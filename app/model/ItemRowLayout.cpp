@@ -1,8 +1,8 @@
 #include "app/model/ItemRowLayout.h"
 
 #include "app/hld/HLDFieldBlockList.h"
+#include "app/model/ModelHost.h"
 #include "app/render/DisplaySettings.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Collections.h"
 
 namespace itemrows {
@@ -37,8 +37,8 @@ const CDisplaySettings& Settings(const CDisplaySettings* settings)
 {
     if (settings)
         return *settings;
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        return app->GetSettings().GetDisplaySettings();
+    if (const CDisplaySettings* program = modelhost::ProgramDisplaySettings())
+        return *program;
     static const CDisplaySettings defaults;
     return defaults;
 }

@@ -55,7 +55,7 @@ BOOL AnyVisibleChild(int count, ChildAt childAt, Step step)
 // --- row geometry --------------------------------------------------------------------------------
 
 // The settings rows are measured with: the given ones, else the
-// application's, else the defaults.
+// program's (ModelHost.h), else the defaults.
 const CDisplaySettings& Settings(const CDisplaySettings* settings);
 
 // The line height h of the settings.

@@ -3,10 +3,10 @@
 #include "app/model/USBPacket.h"
 
 #include "app/model/FlatRecord.h"
+#include "app/model/ModelHost.h"
 #include "app/model/Vocabulary.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/reports/DataBlockList.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 
 #include <bit>
@@ -563,12 +563,8 @@ void CUSBPacket::SetSecondBitWidthCode(int i, int code)
 
 const CDataBlockList* CUSBPacket::dataBlocks() const
 {
-    if (m_pDataBlocks)
-        return m_pDataBlocks;
-    // A missing application object counts as no data.
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        return &app->GetDataBlocks();
-    return nullptr;
+    // Without a collection of its own: the program's, if any.
+    return m_pDataBlocks ? m_pDataBlocks : modelhost::ProgramDataBlocks();
 }
 
 int CUSBPacket::GetPayloadByteCount() const

@@ -274,7 +274,7 @@ public:
     // and 5.
     int GetDataTextLength(int format) const;
     // The collection a payload that refers to a data block takes its bits
-    // from; without one the application's data blocks serve.
+    // from; without one the program's data blocks (ModelHost.h) serve.
     void SetDataBlockList(CDataBlockList* list) { m_pDataBlocks = list; }
     CDataBlockList* GetDataBlockList() const { return m_pDataBlocks; }
     // The payload bytes: those of the referenced data block when the payload
@@ -411,7 +411,7 @@ public:
     void SetLevelFlags(BYTE levelFlags) { m_nViewDefaults = levelFlags; }
     BYTE GetViewDefaults() const { return m_nViewDefaults; }
     // Viewer rows of the packet: 1, or more for an expanded payload. With no
-    // settings the application's serve.
+    // settings the program's (ModelHost.h) serve.
     int GetDataRowCount(const CDisplaySettings* pSettings) const;
     // Pixel height of the packet's rows; the first row is half high when
     // collapsed unless bFull.

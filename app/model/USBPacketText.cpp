@@ -3,10 +3,10 @@
 #include "app/model/USBPacket.h"
 
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ModelHost.h"
 #include "app/model/Vocabulary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
-#include "app/shell/OstrelvaApp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -524,11 +524,7 @@ namespace {
 
 const CDisplaySettings* resolveSettings(const CDisplaySettings* pSettings)
 {
-    if (pSettings)
-        return pSettings;
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        return &app->GetSettings().GetDisplaySettings();
-    return nullptr;
+    return pSettings ? pSettings : modelhost::ProgramDisplaySettings();
 }
 
 } // namespace

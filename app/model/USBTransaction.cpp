@@ -9,9 +9,9 @@
 #include "app/model/DataPattern.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ItemDecoding.h"
+#include "app/model/ModelHost.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/reports/DataBlockList.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -794,12 +794,10 @@ const BYTE* CUSBTransaction::GetData(int& length)
         // The block's bits fill the pattern; the reference stays, so that
         // the packet still follows the block.
         const CDataBlockList* blocks = data->GetDataBlockList();
-        if (!blocks) {
-            COstrelvaApp* app = COstrelvaApp::Get();
-            if (!app)
-                return nullptr;
-            blocks = &app->GetDataBlocks();
-        }
+        if (!blocks)
+            blocks = modelhost::ProgramDataBlocks();
+        if (!blocks)
+            return nullptr;
         const int blockIndex = payload.GetDataBlockIndex();
         if (const CDataBlock* block = blocks->GetAt(blockIndex)) {
             payload.SetBinText(block->GetDataString());

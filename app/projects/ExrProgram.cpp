@@ -1,12 +1,9 @@
 #include "app/projects/ExrProgram.h"
 
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 
-CExrProgram::CExrProgram()
+CExrProgram::CExrProgram(BYTE speed) : m_nSpeed(speed)
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        m_nSpeed = static_cast<BYTE>(app->GetSettings().GetAnalyzerSpeed());
 }
 
 CExrProgram::~CExrProgram() = default;

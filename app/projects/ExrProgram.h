@@ -14,9 +14,9 @@ class CDataBlockList;
 class CExrProgram : public CObject
 {
 public:
-    // Speed from the application's analyzer speed (full speed without an
-    // application object), mode 1, no data blocks, view options 0.
-    CExrProgram();
+    // The speed the creator hands in (the program's analyzer speed; full
+    // speed by default), mode 1, no data blocks, view options 0.
+    explicit CExrProgram(BYTE speed = 1);
     ~CExrProgram() override;
 
     // Stored word (32-bit), speed (8-bit), mode (32-bit), view options

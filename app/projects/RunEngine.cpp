@@ -1,6 +1,7 @@
 #include "app/projects/RunEngine.h"
 
 #include "app/capture/TracePage.h"
+#include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/AnalPrjSettings.h"
 
@@ -68,6 +69,8 @@ void CRunEngine::ensureDepth(CHwRam& image, LONG count)
 
 BOOL CRunEngine::ReadImageRange(CHwRam& image, LONG first, LONG count)
 {
+    // The image reads the board through the engine's hardware.
+    image.SetInterface(m_pHardware ? m_pHardware->GetInterface() : nullptr);
     if (auto* samples = dynamic_cast<CSamplingRam*>(&image))
         return samples->ReadCapture(first, count);
     if (auto* errors = dynamic_cast<CProtocolErrorRam*>(&image))

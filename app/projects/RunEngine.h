@@ -122,8 +122,9 @@ public:
 
 protected:
     // Reads count records of the board memory that the image stands for,
-    // from record first on, into the image (CHwRam::ReadRange). Every board
-    // read of the engine goes through here.
+    // from record first on, into the image (CHwRam::ReadRange), through the
+    // interface of the engine's hardware. Every board read of the engine
+    // goes through here.
     virtual BOOL ReadImageRange(CHwRam& image, LONG first, LONG count);
 
 private:

@@ -17,6 +17,15 @@ class CDataBlock : public CObject
 public:
     CDataBlock() = default;
     ~CDataBlock() override = default;
+    CDataBlock(const CDataBlock& other) : CObject() { *this = other; }
+    // Copies the format word, the name and the bits.
+    CDataBlock& operator=(const CDataBlock& other);
+
+    // The record: u32 format word, u32 bit count N, the name, N bit
+    // characters. A bit count the archive cannot hold throws
+    // CArchiveException before anything is allocated; the block changes
+    // only when the whole record was read.
+    void Serialize(CArchive& ar) override;
 
     // The bit characters as a string, most significant bit of byte 0 first.
     CString GetDataString() const;

@@ -1,40 +1,78 @@
 #include "app/sequencer/MnemonicSet.h"
 
+#include "app/model/DataPattern.h"
 #include "app/model/USBPacket.h"
+#include "app/reports/DataBlockList.h"
+#include "app/sequencer/PacketBitFormatter.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-bool inRange(int index)
+// A new empty file beside target for writing, with the target's
+// permissions when it exists; -1 when the folder takes no new file.
+int createSibling(const std::string& target, std::string& name)
 {
-    return index >= 0 && index < CMnemonicSet::kCount;
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    for (int n = 0; n < 1000; ++n) {
+        name = target + ".part" + (n ? std::to_string(n) : std::string());
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            if (exists)
+                ::fchmod(fd, st.st_mode & 07777);
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return -1;
 }
 
 } // namespace
 
-CMnemonicSet::CMnemonicSet()
+CMnemonicSet::CMnemonicSet(int count) : m_nCount(std::clamp(count, 0, kMaxCount))
 {
-    createPatterns();
+    CreatePatterns();
 }
 
 CMnemonicSet::~CMnemonicSet() = default;
 
-CMnemonicSet::CMnemonicSet(const CMnemonicSet& other)
+CMnemonicSet::CMnemonicSet(const CMnemonicSet& other) : CMnemonicSet(other.m_nCount)
 {
-    createPatterns();
     *this = other;
 }
 
 CMnemonicSet& CMnemonicSet::operator=(const CMnemonicSet& other)
 {
-    if (this != &other)
-        for (int i = 0; i < kCount; ++i)
-            *m_patterns[static_cast<size_t>(i)] = *other.m_patterns[static_cast<size_t>(i)];
+    if (this == &other)
+        return *this;
+    m_pDataBlocks = other.m_pDataBlocks;
+    for (int i = 0; i < m_nCount; ++i) {
+        const CUSBPacket* source = other.m_patterns[static_cast<size_t>(i)].get();
+        if (!source)
+            continue;
+        auto copy = std::make_unique<CUSBPacket>();
+        *copy = *source;
+        m_patterns[static_cast<size_t>(i)] = std::move(copy);
+    }
     return *this;
 }
 
-void CMnemonicSet::createPatterns()
+void CMnemonicSet::CreatePatterns()
 {
-    for (int i = 0; i < kCount; ++i) {
+    m_dwVersion = kVersion;
+    m_pDataBlocks = nullptr;
+    for (int i = 0; i < m_nCount; ++i) {
         auto pattern = std::make_unique<CUSBPacket>();
         pattern->SetPid(CUSBPacket::PidIn);
         CString name;
@@ -43,6 +81,32 @@ void CMnemonicSet::createPatterns()
         m_patterns[static_cast<size_t>(i)] = std::move(pattern);
         m_enabled[static_cast<size_t>(i)] = 0;
     }
+    m_nReportedCount = m_nCount;
+}
+
+void CMnemonicSet::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << m_dwVersion;
+        if (m_dwVersion > 1)
+            for (int i = 0; i < m_nCount; ++i)
+                ar << static_cast<DWORD>(m_enabled[static_cast<size_t>(i)]);
+        for (int i = 0; i < m_nCount; ++i)
+            m_patterns[static_cast<size_t>(i)]->Serialize(ar);
+        return;
+    }
+    // The version read only says whether flags follow; the set keeps
+    // writing its own.
+    DWORD version = 0;
+    ar >> version;
+    if (version > 1)
+        for (int i = 0; i < m_nCount; ++i) {
+            DWORD flag = 0;
+            ar >> flag;
+            m_enabled[static_cast<size_t>(i)] = static_cast<int>(flag);
+        }
+    for (int i = 0; i < m_nCount; ++i)
+        m_patterns[static_cast<size_t>(i)]->Serialize(ar);
 }
 
 CString CMnemonicSet::GetName(int index) const
@@ -54,6 +118,13 @@ void CMnemonicSet::SetName(int index, const CString& name)
 {
     if (inRange(index))
         m_patterns[static_cast<size_t>(index)]->SetName(name);
+}
+
+void CMnemonicSet::GetNames(CStringArray& names) const
+{
+    names.SetSize(m_nCount);
+    for (int i = 0; i < m_nCount; ++i)
+        names[i] = GetName(i);
 }
 
 CUSBPacket* CMnemonicSet::GetPattern(int index)
@@ -71,6 +142,20 @@ int CMnemonicSet::GetPatternPid(int index) const
     return inRange(index) ? m_patterns[static_cast<size_t>(index)]->GetPid() : -1;
 }
 
+BOOL CMnemonicSet::SetPatternAddressText(int index, const CString& text)
+{
+    return inRange(index) ? m_patterns[static_cast<size_t>(index)]->SetFieldText(CUSBPacket::FieldAddress, text,
+                                                                                 CDataPattern::FormatBinary)
+                          : FALSE;
+}
+
+BOOL CMnemonicSet::SetPatternEndpointText(int index, const CString& text)
+{
+    return inRange(index) ? m_patterns[static_cast<size_t>(index)]->SetFieldText(CUSBPacket::FieldEndpoint, text,
+                                                                                 CDataPattern::FormatBinary)
+                          : FALSE;
+}
+
 int CMnemonicSet::IsEnabled(int index) const
 {
     return inRange(index) ? m_enabled[static_cast<size_t>(index)] : 0;
@@ -84,8 +169,81 @@ void CMnemonicSet::SetEnabled(int index, int enabled)
 
 BOOL CMnemonicSet::IsAnyEnabled() const
 {
-    for (int flag : m_enabled)
-        if (flag)
+    for (int i = 0; i < m_nCount; ++i)
+        if (m_enabled[static_cast<size_t>(i)])
             return TRUE;
     return FALSE;
+}
+
+int CMnemonicSet::MatchPacket(const CUSBPacket& packet, WORD* matches) const
+{
+    int found = 0;
+    for (int i = 0; i < m_nCount; ++i) {
+        if (!m_enabled[static_cast<size_t>(i)])
+            continue;
+        CUSBPacket& pattern = *m_patterns[static_cast<size_t>(i)];
+        // A pattern that refers to a data block takes it from the set's list.
+        pattern.SetDataBlockList(m_pDataBlocks);
+        if (packet.MatchesPattern(pattern))
+            matches[found++] = static_cast<WORD>(i);
+    }
+    return found;
+}
+
+CString CMnemonicSet::GetPatternBits(int index) const
+{
+    const CUSBPacket* pattern = GetPattern(index);
+    if (!pattern)
+        return CString();
+    CString blockBits;
+    const CDataPattern& payload = pattern->GetPayload();
+    if (payload.UsesDataBlock()) {
+        if (!m_pDataBlocks)
+            return CString();
+        if (const CDataBlock* block = m_pDataBlocks->GetAt(payload.GetDataBlockIndex()))
+            blockBits = block->GetDataString().Left(static_cast<int>(block->GetBitLength()));
+    }
+    CPacketBitFormatter formatter;
+    return formatter.GetPacketBits(*pattern, blockBits);
+}
+
+BOOL CMnemonicSet::LoadFile(const char* path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
+        return FALSE;
+    CArchive ar(&file, CArchive::load, 4096);
+    ar.m_strFileName = path;
+    Serialize(ar);
+    ar.Close();
+    file.Close();
+    return TRUE;
+}
+
+BOOL CMnemonicSet::SaveFile(const char* path)
+{
+    const std::string target = path;
+    std::string written;
+    const int fd = createSibling(target, written);
+    if (fd < 0)
+        return FALSE;
+    try {
+        CFile file(fd);
+        CArchive ar(&file, CArchive::store, 4096);
+        ar.m_strFileName = path;
+        Serialize(ar);
+        ar.Close();
+    } catch (...) {
+        ::close(fd);
+        std::remove(written.c_str());
+        throw;
+    }
+    // The new file is on the disk before it takes the old one's place.
+    const bool synced = ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!synced || !closed || std::rename(written.c_str(), target.c_str()) != 0) {
+        std::remove(written.c_str());
+        return FALSE;
+    }
+    return TRUE;
 }

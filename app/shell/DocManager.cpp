@@ -83,6 +83,15 @@ wxDocument* COstrelvaDocTemplate::CreateDocument(const wxString& path, long flag
     return wxDocTemplate::CreateDocument(path, flags);
 }
 
+wxDocument* COstrelvaDocTemplate::DoCreateDocument()
+{
+    if (m_docClassInfo == wxCLASSINFO(CTransfersDoc)) {
+        auto* manager = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
+        return new CTransfersDoc(manager ? manager->GetTraceHost() : nullptr);
+    }
+    return wxDocTemplate::DoCreateDocument();
+}
+
 // --- manager ------------------------------------------------------------------------
 
 COstrelvaDocManager::COstrelvaDocManager() : wxDocManager(0, false)

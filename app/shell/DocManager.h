@@ -5,7 +5,8 @@
 // are not in the program yet is still registered: opening its file type
 // tells the user so. Every file given to the program, by the command line,
 // the recent-file list or the Open dialog, goes through CreateDocument,
-// which sends it by its extension to its opener.
+// which sends it by its extension to its opener. A trace document is made
+// with the program around it (the trace host the manager is given).
 #pragma once
 
 #include "app/shell/DocumentTypes.h"
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <vector>
+
+class ITraceDocumentHost;
 
 class COstrelvaDocTemplate : public wxDocTemplate
 {
@@ -28,6 +31,9 @@ public:
 
     // Refuses, with a message, while the type is not available.
     wxDocument* CreateDocument(const wxString& path, long flags = 0) override;
+    // Makes the document object; a trace document gets the manager's trace
+    // host.
+    wxDocument* DoCreateDocument() override;
 
 private:
     size_t m_typeIndex;
@@ -43,6 +49,10 @@ public:
 
     // Creates and adds the nineteen templates, in table order.
     void AddTemplates();
+    // The program around the trace documents the templates make (not
+    // owned; nullptr for none).
+    void SetTraceHost(ITraceDocumentHost* host) { m_pTraceHost = host; }
+    ITraceDocumentHost* GetTraceHost() const { return m_pTraceHost; }
     // The template of a row of the document-type table (nullptr before
     // AddTemplates).
     COstrelvaDocTemplate* GetTemplate(size_t typeIndex) const;
@@ -71,6 +81,7 @@ private:
 
     std::vector<COstrelvaDocTemplate*> m_templates;
     std::function<wxDocument*(const wxString& path)> m_openHandler;
+    ITraceDocumentHost* m_pTraceHost = nullptr;
 };
 
 // The message of a file whose kind the program cannot open yet.

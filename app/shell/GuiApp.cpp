@@ -90,6 +90,8 @@ bool COstrelvaWxApp::InitShell()
         return false;
     }
     m_docManager->FileHistoryLoad(*config);
+    // The trace documents are made with the application object around them.
+    m_docManager->SetTraceHost(m_application.get());
     m_docManager->AddTemplates();
     return true;
 }
@@ -121,17 +123,18 @@ void COstrelvaWxApp::ExitShell()
     if (!m_shellStarted)
         return;
     m_shellStarted = false;
-    if (m_application) {
+    if (m_application)
         m_application->ExitInstance();
-        m_application.reset();
-    }
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
         if (m_docManager)
             m_docManager->SaveRecentFileList(*config);
         platform::MakeDirectories(platform::ConfigDir());
         config->Flush();
     }
+    // The documents still open go before the application object they were
+    // made with.
     m_docManager.reset();
+    m_application.reset();
     platform::wx::RemoveSeams();
     delete wxConfigBase::Set(nullptr);
 }

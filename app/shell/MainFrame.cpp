@@ -214,6 +214,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     if (m_pApp)
         CreateItemPools(m_pApp->GetSettings().m_nCacheSizeAtStart);
     StartTempFolder();
+    LoadBarFlags();
 
     m_mgr.SetManagedWindow(this);
     m_mgr.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
@@ -258,6 +259,7 @@ CMainFrame::CMainFrame(wxDocManager* manager)
 CMainFrame::~CMainFrame()
 {
     m_bNormalScreen = FALSE;
+    SaveBarFlags();
     if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()))
         docs->SetOpenHandler(nullptr);
     if (m_pApp) {
@@ -279,6 +281,56 @@ void CMainFrame::StartTempFolder()
     CTempSession::RemoveEndedSessions(root);
     if (m_tempSession.Open(root))
         settings.SetTempSessionDir(m_tempSession.Folder());
+}
+
+namespace {
+
+// The bars whose visibility the settings keep, with their configuration
+// keys; the trace views' bars come and go with the Report menu.
+struct SBarFlag
+{
+    EBar bar;
+    BOOL CUSBSetting::*flag;
+    const char* key;
+    bool viewerBar;
+};
+constexpr SBarFlag kBarFlags[] = {
+    {StandardBar, &CUSBSetting::m_bShowStandardToolbar, "/Toolbars/Standard", false},
+    {AttachDetachBar, &CUSBSetting::m_bShowAttachDetachToolbar, "/Toolbars/Attach-Detach", false},
+    {SearchBar, &CUSBSetting::m_bShowSearchToolbar, "/Toolbars/Search", true},
+    {ViewerViewBar, &CUSBSetting::m_bShowViewerViewToolbar, "/Toolbars/Viewer View", true},
+    {FilteringBar, &CUSBSetting::m_bShowFilteringToolbar, "/Toolbars/Filtering", true},
+};
+
+} // namespace
+
+void CMainFrame::LoadBarFlags()
+{
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!m_pApp || !config)
+        return;
+    CUSBSetting& settings = m_pApp->GetSettings();
+    for (const SBarFlag& f : kBarFlags) {
+        bool shown = false;
+        if (config->Read(f.key, &shown))
+            settings.*f.flag = shown ? TRUE : FALSE;
+    }
+}
+
+void CMainFrame::SaveBarFlags()
+{
+    wxConfigBase* config = wxConfigBase::Get(false);
+    if (!m_pApp || !config)
+        return;
+    const CUSBSetting& settings = m_pApp->GetSettings();
+    // Written to the file with the rest of the configuration at exit; a
+    // flag that did not change leaves the file as it is.
+    for (const SBarFlag& f : kBarFlags) {
+        const bool shown = settings.*f.flag != FALSE;
+        bool stored = !shown;
+        if (!config->Read(f.key, &stored) || stored != shown)
+            config->Write(f.key, shown);
+    }
 }
 
 // --- menus --------------------------------------------------------------------------------
@@ -340,10 +392,16 @@ void CMainFrame::UpdateModeMenus()
 
 void CMainFrame::InsertViewerMenu()
 {
+    if (m_bReportMenu)
+        return;
     InsertReportMenu();
-    for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
-        m_mgr.GetPane(m_bars[bar]).Show(true);
+    const CUSBSetting* settings = m_pApp ? &m_pApp->GetSettings() : nullptr;
+    for (const SBarFlag& f : kBarFlags) {
+        if (f.viewerBar && m_bars[f.bar])
+            m_mgr.GetPane(m_bars[f.bar]).Show(!settings || settings->*f.flag);
+    }
     m_mgr.Update();
+    m_bReportMenu = TRUE;
 }
 
 void CMainFrame::RemoveViewerMenu()
@@ -353,12 +411,17 @@ void CMainFrame::RemoveViewerMenu()
         return;
     if (wxMenuBar* bar = GetMenuBar()) {
         const int report = bar->FindMenu("Re&port");
-        if (report != wxNOT_FOUND)
+        if (report != wxNOT_FOUND) {
             delete bar->Remove(report);
+            bar->Refresh();
+        }
     }
-    for (EBar bar : {SearchBar, ViewerViewBar, FilteringBar})
-        m_mgr.GetPane(m_bars[bar]).Show(false);
+    for (const SBarFlag& f : kBarFlags) {
+        if (f.viewerBar && m_bars[f.bar])
+            m_mgr.GetPane(m_bars[f.bar]).Show(false);
+    }
     m_mgr.Update();
+    m_bReportMenu = FALSE;
 }
 
 void CMainFrame::InsertReportMenu()
@@ -575,7 +638,7 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, &CMainFrame::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_MENU, &CMainFrame::OnDisplaySetting, this, WxId(ID_DISPLAY_SETTING));
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { CCompareFilesDlg(this).ShowModal(); }, WxId(shellcmd::ID_COMPARE_FILES));
-    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this); }, WxId(shellcmd::ID_FILE_CONVERSION));
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this, m_pApp); }, WxId(shellcmd::ID_FILE_CONVERSION));
     // Context help of the main window: the default topic.
     auto help = [this] { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); };
     OnCommandRange(ID_HELP_FINDER, help);

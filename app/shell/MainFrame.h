@@ -75,12 +75,14 @@ public:
     // After a document template's menu replaced the menu bar: the mode's
     // entries back, and the Report menu while a trace is open.
     void UpdateModeMenus();
-    // The trace views' menu and toolbars: inserted by every trace view
+    // The trace views' menu and toolbars: asked for by every trace view
     // when it opens (the Report menu before Configuration, the Search,
-    // Viewer View and Filtering toolbars shown), removed when the last
-    // trace closes.
+    // Viewer View and Filtering toolbars shown as the settings say; nothing
+    // when they are there already), taken away when the last trace's view
+    // goes.
     void InsertViewerMenu();
     void RemoveViewerMenu();
+    bool HasViewerMenu() const { return m_bReportMenu != FALSE; }
     // Makes a copy of the settings the application's display settings
     // (nullptr: they already are) and has every open trace pane take them
     // again (MainFrameViewers.cpp).
@@ -121,6 +123,10 @@ private:
     class CSaveHost;
 
     void StartTempFolder();
+    // The bars' visibility flags of the settings, kept in the program's
+    // configuration between runs.
+    void LoadBarFlags();
+    void SaveBarFlags();
     void BuildMenus();
     void BuildBars();
     wxAuiToolBar* BuildToolBar(const mainframe::SToolBarSpec& spec);
@@ -171,6 +177,8 @@ private:
     Launcher m_launcher;
     CString m_lastPortText;
     bool m_bShowLastProject = false;
+    // Set while the trace views' menu and toolbars are in the frame.
+    BOOL m_bReportMenu = FALSE;
     BOOL m_bPrintPreview = FALSE;
     BOOL m_bEmulationInactive = TRUE;
     BOOL m_bNormalScreen = TRUE;

@@ -122,8 +122,12 @@ void UpdateModeMenus(IModeMenus& menus, EMode mode)
 {
     if (mode == Custom)
         return;
-    insertAt(menus, RunMenu, mode, 0);
-    insertAt(menus, FileNewMenu, mode, 0);
+    // The menu bar is usually the frame's own, which still holds the
+    // entries: each goes first, so that it stands once.
+    for (EModeMenu menu : {RunMenu, FileNewMenu}) {
+        deleteAll(menus, menu, mode);
+        insertAt(menus, menu, mode, 0);
+    }
 }
 
 // --- steps ----------------------------------------------------------------------------

@@ -58,8 +58,9 @@ public:
 void InitModeMenus(IModeMenus& menus, EMode mode);
 // After a step into the mode (from the previous mode of the cycle).
 void RebuildModeMenus(IModeMenus& menus, EMode to);
-// After the menu bar was replaced by a menu lacking the entries: inserts
-// the mode's entries at the top (nothing for Custom).
+// After the menu bar may have been replaced by a menu lacking the entries:
+// puts the mode's entries at the top, once each, whether the menus still
+// held them or not (nothing for Custom).
 void UpdateModeMenus(IModeMenus& menus, EMode mode);
 
 // The question asked before a step closes projects.

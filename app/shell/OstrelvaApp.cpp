@@ -1,6 +1,8 @@
 #include "app/shell/OstrelvaApp.h"
 
+#include "app/tracedoc/InformationHeaderFill.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,13 +13,54 @@
 
 COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
 {
+    // The newest application object is the model's host, as it is the
+    // current application object.
+    m_previousModelHost = modelhost::Install(this);
 }
 
-COstrelvaApp::~COstrelvaApp() = default;
+COstrelvaApp::~COstrelvaApp()
+{
+    if (modelhost::Get() == this)
+        modelhost::Install(m_previousModelHost);
+}
 
 COstrelvaApp* COstrelvaApp::Get()
 {
     return dynamic_cast<COstrelvaApp*>(AfxGetApp());
+}
+
+// --- the host of the lower layers ----------------------------------------------------
+
+BOOL COstrelvaApp::IsViewerFilteringOn() const
+{
+    return m_settings.GetDisplaySettings().m_nViewerFiltering != 0 ? TRUE : FALSE;
+}
+
+CString COstrelvaApp::GetDebugLogDir() const
+{
+    return m_settings.IsDebugLogEnabled() ? CUSBSetting::GetDebugLogDir() : CString();
+}
+
+CString COstrelvaApp::GetTempDir() const
+{
+    if (!platform::PathIsAbsolute(m_settings.GetUserDataRoot().c_str()))
+        return CString();
+    return m_settings.GetTempDir();
+}
+
+void COstrelvaApp::FillHeaderSources(SHeaderFillSources& s)
+{
+    s.operatingMode = m_settings.m_nOperatingMode;
+    s.boardType = m_settings.m_nBoardType;
+    s.boardVariant = m_settings.m_nBoardVariant;
+    s.versionText = CUSBSetting::GetVersionText();
+    s.projectDefault = m_settings.m_bProjectDefault;
+    s.lastRun = m_settings.m_lastRun;
+    s.simulation = m_hardware.IsSimulationMode();
+    s.interfaceKind = m_interface.GetKind();
+    s.lptNumber = m_interface.GetLptNumber();
+    m_interface.GetMemoryModules(s.moduleCount, s.moduleSizeMB, s.moduleTotalMB);
+    s.lastFpgaFile = m_interface.m_strLastFpgaFile;
 }
 
 BOOL COstrelvaApp::InitInstance()

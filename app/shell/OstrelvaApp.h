@@ -2,10 +2,18 @@
 // its whole run. It holds no window, so the logic that reads it runs in
 // tests without a display; the wx application (GuiApp.h) creates and drives
 // it in the program.
+//
+// The layers below the shell never ask it for anything: they are handed
+// what they read when they are made. It is the host of the trace documents
+// the program makes (TraceDocumentHost.h, and through it of their stores,
+// CaptureHost.h), and the traffic model's host for the program-wide
+// fallbacks (ModelHost.h), installed for its lifetime.
 #pragma once
 
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
+#include "app/model/ModelHost.h"
+#include "app/tracedoc/TraceDocumentHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
@@ -14,7 +22,7 @@
 #include <string>
 #include <vector>
 
-class COstrelvaApp : public CWinApp
+class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost
 {
 public:
     // Texts of the program.
@@ -113,6 +121,30 @@ public:
     void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
     std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
+    // --- the model host ----------------------------------------------------------
+
+    CDataBlockList* GetProgramDataBlocks() override { return &GetDataBlocks(); }
+    const CDisplaySettings& GetProgramDisplaySettings() override { return m_settings.GetDisplaySettings(); }
+    // Quiet for the model and the trace documents alike.
+    bool IsQuiet() const override { return m_bQuiet != FALSE; }
+    void NoteHeaderFailure() override { m_bHeaderFailure = 1; }
+
+    // --- the host of the trace documents and their stores ----------------------
+
+    CAnalyzerHardware* GetAnalyzer() override { return &m_hardware; }
+    int GetAnalyzerSpeed() const override { return m_settings.GetAnalyzerSpeed(); }
+    BOOL IsViewerFilteringOn() const override;
+    // The log folder only when the user made it.
+    CString GetDebugLogDir() const override;
+    // Silent while running as an automation server.
+    BOOL IsStorageSilent() const override { return m_bAutomationStart ? TRUE : FALSE; }
+    void ClearIdleFlag() override { m_bIdle = FALSE; }
+    CDisplaySettings* GetDisplaySettings() override { return &m_settings.GetDisplaySettings(); }
+    CSplitsFilterData* GetViewFilter() override { return &m_settings.GetViewFilter(); }
+    // The settings' temporary folder once the folders are placed.
+    CString GetTempDir() const override;
+    void FillHeaderSources(SHeaderFillSources& sources) override;
+
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
     // Nonzero while the program must not open message boxes.
@@ -144,4 +176,6 @@ private:
     std::string m_restrictedGroup;
     std::function<void()> m_onBusyChange;
     std::function<BOOL()> m_closeProjects;
+    // The model host installed before this object, put back when it goes.
+    IModelHost* m_previousModelHost = nullptr;
 };

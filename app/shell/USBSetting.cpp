@@ -37,35 +37,13 @@ std::string upper(std::string s)
     return s;
 }
 
-// The relative form of a path under a root: "../" and the rest.
-std::string makeRelative(const std::string& path, const std::string& root)
-{
-    if (!root.empty() && path.size() > root.size() && path.compare(0, root.size(), root) == 0)
-        return "../" + path.substr(root.size());
-    return path;
-}
-
-std::string expand(const std::string& path, const std::string& root)
-{
-    if (!path.empty() && path[0] == '.')
-        return root + (path.size() > 3 ? path.substr(3) : std::string());
-    return path;
-}
-
-// The header of the settings file, read without showing anything: a
-// refused header is a damaged settings file, which the caller reports.
-class CQuietHeader : public ostrelva::CHeaderFile
-{
-protected:
-    void ReportInvalid(const char*, bool) override {}
-};
-
 } // namespace
 
 CUSBSetting::CUSBSetting()
 {
     m_bDebugLog = platform::DirectoryExists(GetDebugLogDir()) ? TRUE : FALSE;
     m_displaySettings.SetFilterData(&m_viewFilter);
+    m_mnemonics.SetDataBlocks(&m_dataBlocks);
 }
 
 CString CUSBSetting::GetDisplaySettingsPath() const
@@ -123,11 +101,28 @@ void CUSBSetting::Start(const std::string& installRoot, const std::string& userD
     copyDefaultFiles();
 
     std::vector<std::string> damaged;
-    for (const SConfigFile& file : configFiles()) {
+    std::vector<std::string> keptIn;
+    auto loadOrKeep = [&damaged, &keptIn](const std::string& path, const ostrelva::ArchiveSerializer& read) {
         std::string keptAs;
-        if (ostrelva::LoadConfigFile(cfgPath(file.name), file.serialize, &keptAs) == ostrelva::ConfigLoad::Damaged)
-            damaged.push_back(std::string(file.name) + (keptAs.empty() ? "" : " (kept as " + platform::PathFileName(keptAs) + ")"));
-    }
+        if (ostrelva::LoadConfigFile(path, read, &keptAs) != ostrelva::ConfigLoad::Damaged)
+            return true;
+        const std::string name = platform::PathFileName(path);
+        damaged.push_back(name + (keptAs.empty() ? "" : " (kept as " + platform::PathFileName(keptAs) + ")"));
+        const std::string folder = platform::PathFolder(path);
+        if (std::find(keptIn.begin(), keptIn.end(), folder) == keptIn.end())
+            keptIn.push_back(folder);
+        return false;
+    };
+    // The program-wide data blocks (the mnemonics refer to them); only the
+    // data-blocks editor writes the file.
+    loadOrKeep(GetDataBlocksFilePath().c_str(), [this](CArchive& ar) { m_dataBlocks.SerializeFile(ar); });
+    // The mnemonics: a file cut short leaves the defaults, whatever part of
+    // it was read. Only the mnemonics editor writes the file.
+    if (!loadOrKeep(cfgPath("Mnemonics.cfg"), [this](CArchive& ar) { m_mnemonics.Serialize(ar); }))
+        m_mnemonics.CreatePatterns();
+    m_mnemonics.SetDataBlocks(&m_dataBlocks);
+    for (const SConfigFile& file : configFiles())
+        loadOrKeep(cfgPath(file.name), file.serialize);
     // The display settings ask the viewer filter, whatever they read.
     m_displaySettings.SetFilterData(&m_viewFilter);
     m_nCacheSizeNextStart = m_nCacheSizeAtStart;
@@ -136,7 +131,10 @@ void CUSBSetting::Start(const std::string& installRoot, const std::string& userD
         std::string message = "These settings files could not be read and the default settings are used instead:\n";
         for (const std::string& name : damaged)
             message += "\n" + name;
-        message += "\n\nThe files are kept in " + platform::PathWithoutTrailingSeparator(userFolder("SystemData/Cfg/")) + ".";
+        message += "\n\nThe files are kept in ";
+        for (size_t i = 0; i < keptIn.size(); ++i)
+            message += (i == 0 ? "" : i + 1 == keptIn.size() ? " and " : ", ") + keptIn[i];
+        message += ".";
         platform::ShowMessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     }
 }
@@ -224,7 +222,8 @@ void CUSBSetting::Serialize(CArchive& ar)
     }
 
     // Read everything first, so a file that ends early changes nothing.
-    CQuietHeader header;
+    // A refused header is a damaged settings file, which the caller reports.
+    ostrelva::CQuietHeaderFile header;
     if (!header.Serialize(ar) || !header.Check(kFileType, kFileVersion))
         AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
     WORD version = 0;
@@ -327,6 +326,19 @@ CString CUSBSetting::GetUMemDir() const { return text(installFolder("SystemData/
 CString CUSBSetting::GetEasyPerformanceDir() const { return text(installFolder("SystemData/Easy Performance/")); }
 CString CUSBSetting::GetPicsDir() const { return text(installFolder("SystemData/Pics/")); }
 CString CUSBSetting::GetHelpDir() const { return text(installFolder("help/")); }
+SProjectEnvironment CUSBSetting::GetProjectEnvironment() const
+{
+    SProjectEnvironment environment;
+    environment.analyzerSpeed = m_nAnalyzerSpeed;
+    environment.fixedSpeedBoard = IsFixedSpeedBoard();
+    environment.userDataRoot = m_userRoot;
+    if (m_bStarted) {
+        environment.userDataDir = GetUserDataDir().c_str();
+        environment.dataBlocksFile = GetDataBlocksFilePath().c_str();
+    }
+    return environment;
+}
+
 CString CUSBSetting::GetDataBlocksFilePath() const { return text(userFolder("SystemData/DataBlocks.dat")); }
 CString CUSBSetting::GetStsReportCfgPath() const { return text(cfgPath("STSReport.cfg")); }
 
@@ -334,22 +346,22 @@ CString CUSBSetting::GetStsReportCfgPath() const { return text(cfgPath("STSRepor
 
 CString CUSBSetting::MakeRelativeToInstallDir(const char* path) const
 {
-    return text(makeRelative(path ? path : "", m_installRoot));
+    return text(platform::MakeRelativeToRoot(path, m_installRoot));
 }
 
 CString CUSBSetting::MakeRelativeToUserDataRoot(const char* path) const
 {
-    return text(makeRelative(path ? path : "", m_userRoot));
+    return text(platform::MakeRelativeToRoot(path, m_userRoot));
 }
 
 CString CUSBSetting::ExpandFromInstallDir(const char* path) const
 {
-    return text(expand(path ? path : "", m_installRoot));
+    return text(platform::ExpandFromRoot(path, m_installRoot));
 }
 
 CString CUSBSetting::ExpandFromUserDataRoot(const char* path) const
 {
-    return text(expand(path ? path : "", m_userRoot));
+    return text(platform::ExpandFromRoot(path, m_userRoot));
 }
 
 CString CUSBSetting::MapInstallPathToUserData(const char* path) const

@@ -19,10 +19,12 @@
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
+#include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
 #include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/sequencer/MnemonicSet.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -83,9 +85,18 @@ public:
 
     // The program-wide data blocks: payloads and patterns that refer to a
     // block by index and have no collection of their own take it from here.
+    // Read from "DataBlocks.dat" in the user's system-data folder at start
+    // (a file that cannot be read leaves none and is kept beside as
+    // DataBlocks.dat.bad); written only by the data-blocks editor.
     CDataBlockList& GetDataBlocks() { return m_dataBlocks; }
+    // The program-wide mnemonics, bound to the data blocks: read from
+    // "Mnemonics.cfg" in the configuration folder at start (a file that
+    // cannot be read to its end leaves the defaults and is kept beside as
+    // Mnemonics.cfg.bad) and written back only by the mnemonics editor.
+    CMnemonicSet& GetMnemonics() { return m_mnemonics; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
+    const CDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
     // "Viewer.cfg" in the configuration folder: the display settings read
     // at start and written at exit with the other configuration files.
     CString GetDisplaySettingsPath() const;
@@ -102,6 +113,11 @@ public:
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>>& GetProjectSelectionRecords() { return m_selectionRecords; }
     void ClearUserTemplates() { m_userTemplates.clear(); }
     void ClearProjectSelectionRecords() { m_selectionRecords.clear(); }
+
+    // What a new project's settings take from the program: the analyzer
+    // speed, the board kind, the user-data root and folder and the default
+    // data-block file (the folders only once Start placed them).
+    SProjectEnvironment GetProjectEnvironment() const;
 
     // --- settings -------------------------------------------------------------------
 
@@ -240,9 +256,14 @@ public:
     int m_nBoardVariant = 0;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
     int m_nOperatingMode = 0;
-    // Whether the Standard and Attach-Detach toolbars show at start.
+    // Whether the Standard and Attach-Detach toolbars show at start, and
+    // the Search, Viewer View and Filtering toolbars while a trace is open
+    // (the main frame keeps them in the program's configuration).
     BOOL m_bShowStandardToolbar = TRUE;
     BOOL m_bShowAttachDetachToolbar = FALSE;
+    BOOL m_bShowSearchToolbar = TRUE;
+    BOOL m_bShowViewerViewToolbar = TRUE;
+    BOOL m_bShowFilteringToolbar = TRUE;
     // Set while the default project is in use.
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.
@@ -283,6 +304,7 @@ private:
     BOOL m_bDebugLog = FALSE;
 
     CDataBlockList m_dataBlocks;
+    CMnemonicSet m_mnemonics;
     CDisplaySettings m_displaySettings;
     CSplitsFilterData m_viewFilter;
     CEndpointConfig m_endpointConfig;

@@ -56,7 +56,7 @@ int UpdateArchives(const char* folder, const char* ext)
     return rewritten;
 }
 
-int ConvertRamSample(const char* source, const char* target)
+int ConvertRamSample(const char* source, const char* target, ITraceDocumentHost* host)
 {
     CTxtViewerDoc sample;
     {
@@ -67,7 +67,7 @@ int ConvertRamSample(const char* source, const char* target)
     }
     CSampleRamImages& images = sample.GetImages();
 
-    CTransfersDoc trace;
+    CTransfersDoc trace(host);
     trace.GetHeader().Initialize(CTransfersDoc::kType, CTransfersDoc::kVersionOld);
     CTransferList& list = trace.GetTransferList();
     if (sample.GetHeader().Check(CTxtViewerDoc::kType, CTxtViewerDoc::kVersion)) {
@@ -96,13 +96,13 @@ int ConvertRamSample(const char* source, const char* target)
     return list.GetCount();
 }
 
-CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder)
+CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder, ITraceDocumentHost* host)
 {
     const std::vector<CString> files = FindFiles(sourceFolder, "smp");
     if (files.empty())
         return CString();
     const CString target(platform::PathJoin(targetFolder, platform::PathFileName(files.front())).c_str());
-    ConvertRamSample(files.front(), target);
+    ConvertRamSample(files.front(), target, host);
     return target;
 }
 

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class ITraceDocumentHost;
+
 namespace file_conversion {
 
 // The file types the tool offers, in the order of its list (item data 1
@@ -27,13 +29,16 @@ int UpdateArchives(const char* folder, const char* ext);
 // images (the first sampling image, its protocol-error image and, when
 // present, the second sampling image) and stores them as a trace sample
 // file of the single-list layout (version "1") at target, which opens as a
-// trace. The number of transfers; file and archive errors propagate.
-int ConvertRamSample(const char* source, const char* target);
+// trace; the trace document is made with the host (the program around it:
+// its analyzer speed goes into the file; nullptr for none). The number of
+// transfers; file and archive errors propagate.
+int ConvertRamSample(const char* source, const char* target, ITraceDocumentHost* host);
 
 // The sample conversion of the tool's Convert button: the first file of
 // sourceFolder with the extension "smp" converted into targetFolder under
-// its own name. The target path, empty when the folder has no such file.
-CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder);
+// its own name, with the host as ConvertRamSample takes it. The target
+// path, empty when the folder has no such file.
+CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder, ITraceDocumentHost* host);
 
 // The load test of a sampling image file: reads one sampling image from
 // path and discards it. File and archive errors propagate.

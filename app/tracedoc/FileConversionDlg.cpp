@@ -48,9 +48,10 @@ bool Guarded(Step step, wxString& failure)
 
 } // namespace
 
-CFileConversionDlg::CFileConversionDlg(wxWindow* parent)
+CFileConversionDlg::CFileConversionDlg(wxWindow* parent, ITraceDocumentHost* host)
     : wxDialog(parent, wxID_ANY, "File Conversion", wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_pHost(host)
 {
     auto* grid = new wxFlexGridSizer(2, wxSize(8, 6));
     grid->AddGrowableCol(1);
@@ -130,7 +131,7 @@ void CFileConversionDlg::OnConvert(wxCommandEvent&)
     if (!Guarded(
             [&] {
                 target = file_conversion::ConvertFirstSample(ToPath(m_source->GetValue()).c_str(),
-                                                             ToPath(m_target->GetValue()).c_str());
+                                                             ToPath(m_target->GetValue()).c_str(), m_pHost);
             },
             failure)) {
         setStatus(failure);
@@ -157,7 +158,7 @@ void CFileConversionDlg::OnDumpPage(wxCommandEvent&)
 {
     // The page test: a trace document and two pages made and dropped.
     {
-        CTransfersDoc doc;
+        CTransfersDoc doc(m_pHost);
         auto first = std::make_unique<CTracePage>();
         auto second = std::make_unique<CTracePage>();
     }
@@ -169,12 +170,12 @@ void CFileConversionDlg::OnCancel(wxCommandEvent&)
     Destroy();
 }
 
-CFileConversionDlg* ShowFileConversionDialog(wxWindow* parent)
+CFileConversionDlg* ShowFileConversionDialog(wxWindow* parent, ITraceDocumentHost* host)
 {
     static wxWeakRef<CFileConversionDlg> open;
     if (open)
         open->Destroy();
-    auto* dialog = new CFileConversionDlg(parent);
+    auto* dialog = new CFileConversionDlg(parent, host);
     open = dialog;
     dialog->Show();
     return dialog;

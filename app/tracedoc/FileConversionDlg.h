@@ -1,11 +1,13 @@
 // "File Conversion": the developer's dialog that rewrites stored files of a
 // folder in the current layout and converts a RAM-image sample into a trace
 // sample file (FileConversion.h does the work). It is modeless; the main
-// frame opens one at a time (ShowFileConversionDialog).
+// frame opens one at a time (ShowFileConversionDialog) and hands it the
+// program around the trace documents it makes (the host).
 #pragma once
 
 #include <wx/dialog.h>
 
+class ITraceDocumentHost;
 class wxComboBox;
 class wxStaticText;
 class wxTextCtrl;
@@ -25,7 +27,7 @@ public:
         IDC_DUMP_PAGE = 3086
     };
 
-    explicit CFileConversionDlg(wxWindow* parent);
+    CFileConversionDlg(wxWindow* parent, ITraceDocumentHost* host);
 
     // What the last action did, as the dialog's status line shows it.
     wxString GetStatusText() const;
@@ -45,7 +47,8 @@ private:
     wxTextCtrl* m_source = nullptr;
     wxTextCtrl* m_target = nullptr;
     wxStaticText* m_status = nullptr;
+    ITraceDocumentHost* m_pHost = nullptr;
 };
 
 // Opens the dialog over parent, closing the one opened before. Returns it.
-CFileConversionDlg* ShowFileConversionDialog(wxWindow* parent);
+CFileConversionDlg* ShowFileConversionDialog(wxWindow* parent, ITraceDocumentHost* host);

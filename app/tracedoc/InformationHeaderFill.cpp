@@ -1,6 +1,7 @@
 #include "app/tracedoc/InformationHeaderFill.h"
 
-#include "app/shell/OstrelvaApp.h"
+#include "app/hardware/HwInterface.h"
+#include "app/tracedoc/TraceDocumentHost.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/Archive.h"
@@ -140,27 +141,13 @@ CString BoardRevisionText(int boardType, int boardVariant)
     return text;
 }
 
-SHeaderFillSources CollectHeaderFillSources(const CString& documentPath, BOOL oldFile)
+SHeaderFillSources CollectHeaderFillSources(ITraceDocumentHost* host, const CString& documentPath, BOOL oldFile)
 {
     SHeaderFillSources s;
+    if (host)
+        host->FillHeaderSources(s);
     s.documentPath = documentPath;
     s.oldFile = oldFile;
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app)
-        return s;
-    CUSBSetting& settings = app->GetSettings();
-    s.operatingMode = settings.m_nOperatingMode;
-    s.boardType = settings.m_nBoardType;
-    s.boardVariant = settings.m_nBoardVariant;
-    s.versionText = CUSBSetting::GetVersionText();
-    s.projectDefault = settings.m_bProjectDefault;
-    s.lastRun = settings.m_lastRun;
-    s.simulation = app->GetAnalyzerHardware().IsSimulationMode();
-    CHwInterface& hw = app->GetHwInterface();
-    s.interfaceKind = hw.GetKind();
-    s.lptNumber = hw.GetLptNumber();
-    hw.GetMemoryModules(s.moduleCount, s.moduleSizeMB, s.moduleTotalMB);
-    s.lastFpgaFile = hw.m_strLastFpgaFile;
     return s;
 }
 

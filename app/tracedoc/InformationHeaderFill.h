@@ -9,10 +9,11 @@
 #include "platform/Types.h"
 
 class CHdrHeaderFileInfo;
+class ITraceDocumentHost;
 
 struct SHeaderFillSources
 {
-    // The application's settings and state.
+    // The program's settings and state.
     int operatingMode = 0;  // 0 advanced, 1 easy, 2 custom
     int boardType = 0;      // 0 to 3
     int boardVariant = 0;   // 0 to 3
@@ -34,9 +35,10 @@ struct SHeaderFillSources
     BOOL oldFile = FALSE;  // the trace came from a file of an older revision
 };
 
-// The sources of the running program for a document with that path and
-// old-file flag; program defaults where no application object exists.
-SHeaderFillSources CollectHeaderFillSources(const CString& documentPath, BOOL oldFile);
+// The sources for a document with that path and old-file flag: the
+// program's part from the document's host (ITraceDocumentHost::
+// FillHeaderSources), the defaults above without one.
+SHeaderFillSources CollectHeaderFillSources(ITraceDocumentHost* host, const CString& documentPath, BOOL oldFile);
 
 // Sets the general, file, host-connection and hardware records and the
 // project settings from the sources, and gathers the operating environment

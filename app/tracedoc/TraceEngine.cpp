@@ -6,16 +6,12 @@
 #include "app/capture/TraceStore.h"
 #include "app/model/USBPacket.h"
 #include "app/render/DisplaySettings.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 
-CTraceEngine::CTraceEngine()
+CTraceEngine::CTraceEngine(CDisplaySettings* settings, const CSplitsFilterData* viewFilter)
+    : m_pSettings(settings), m_pViewFilter(viewFilter)
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
-        m_pSettings = &app->GetSettings().GetDisplaySettings();
-        m_pViewFilter = &app->GetSettings().GetViewFilter();
-    }
     m_nFilterSwitchCopy = filterSwitchOn();
     m_zuvBuilder.SetEngine(this);
 }
@@ -466,7 +462,7 @@ void CTraceEngine::markPageFilter(int page, BOOL relevant)
         return;
     if (relevant) {
         if (p->GetTransfers()) {
-            p->GetTransfers()->ApplyFilter(m_pViewFilter, GetInventory());
+            p->GetTransfers()->ApplyFilter(m_pViewFilter, GetInventory(), filterSwitchOn());
             m_pStore->SetFilterPending(page, FALSE);
         } else {
             m_pStore->SetFilterPending(page, TRUE);

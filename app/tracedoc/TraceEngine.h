@@ -102,9 +102,9 @@ public:
     static constexpr int kZuvSmallRowSpan = 100001;
     static constexpr int kZuvNearPages = 1000;
 
-    // Takes the display settings and the view filter from the application
-    // when there is one; filter dirty.
-    CTraceEngine();
+    // Reads the display settings and the view filter it is handed (the
+    // program's, by the document; none by default); filter dirty.
+    explicit CTraceEngine(CDisplaySettings* settings = nullptr, const CSplitsFilterData* viewFilter = nullptr);
     virtual ~CTraceEngine();
     CTraceEngine(const CTraceEngine&) = delete;
     CTraceEngine& operator=(const CTraceEngine&) = delete;

@@ -86,7 +86,7 @@ CTransferList* CTraceEngine::LoadZuvPage(int index, WORD bits)
     holdZuvStorePages(page, bits);
     CTransferList* list = page->GetTransfers();
     if (list) {
-        list->ApplyFilter(m_pViewFilter, GetInventory());
+        list->ApplyFilter(m_pViewFilter, GetInventory(), filterSwitchOn());
         page->m_nPending = static_cast<BYTE>(page->m_nPending & ~CTracePage::kPendingViewFilter);
     }
     return list;
@@ -104,7 +104,7 @@ CTransferList* CTraceEngine::LoadZuvPageTransient(int index, WORD bits)
     page->Lock(bits);
     CTransferList* list = page->GetTransfers();
     if (list)
-        list->ApplyFilter(m_pViewFilter, GetInventory());
+        list->ApplyFilter(m_pViewFilter, GetInventory(), filterSwitchOn());
     return list;
 }
 
@@ -193,7 +193,7 @@ void CTraceEngine::ReapplyFilterToZuvPages()
         CNCXTransfer* page = GetZuvPage(static_cast<int>(m_loadedZuv[i]));
         if (!page || !page->GetTransfers())
             break;
-        page->GetTransfers()->ApplyFilter(m_pViewFilter, GetInventory());
+        page->GetTransfers()->ApplyFilter(m_pViewFilter, GetInventory(), filterSwitchOn());
     }
 }
 

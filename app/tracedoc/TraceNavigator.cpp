@@ -5,7 +5,6 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -103,12 +102,9 @@ bool placeInTransfers(CTraceEngine& engine, int page, Match match, CTracePositio
 
 } // namespace
 
-CTraceNavigator::CTraceNavigator()
+CTraceNavigator::CTraceNavigator(CDisplaySettings* settings, BYTE analyzerSpeed)
+    : m_pSettings(settings), m_nAnalyzerSpeed(analyzerSpeed)
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
-        m_pSettings = &app->GetSettings().GetDisplaySettings();
-        m_nAnalyzerSpeed = static_cast<BYTE>(app->GetSettings().GetAnalyzerSpeed());
-    }
     if (m_pSettings) {
         m_pSettings->m_nVisibleLevels = kMaskTransfer;
         // The viewer's expand states: transfer (128), split (64),

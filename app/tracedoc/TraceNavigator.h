@@ -31,8 +31,9 @@ public:
 
     // Bookmarks empty, the five positions at their defaults, level mask 15
     // (also given to the display settings), the view flags taken from the
-    // display settings, the analyzer speed from the application's settings.
-    CTraceNavigator();
+    // display settings, and the analyzer speed: the program's, handed in by
+    // the document (no settings and speed 1 by default).
+    explicit CTraceNavigator(CDisplaySettings* settings = nullptr, BYTE analyzerSpeed = 1);
     virtual ~CTraceNavigator();
 
     // --- cursors, bookmarks and view values ---------------------------------------------

@@ -6,17 +6,14 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/SplitsFilterData.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cstring>
 
-CTransferList::CTransferList() : m_cursors(3)
+CTransferList::CTransferList(BYTE speed) : m_nSpeed(speed), m_cursors(3)
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        m_nSpeed = static_cast<BYTE>(app->GetSettings().GetAnalyzerSpeed());
 }
 
 CTransferList::~CTransferList()
@@ -534,12 +531,10 @@ void markTransfer(const CSplitsFilterData& f, CUSBTransfer* transfer)
 
 } // namespace
 
-void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory)
+void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
 {
     m_pFilter = filter;
-    COstrelvaApp* app = COstrelvaApp::Get();
-    const BOOL enabled = app ? app->GetSettings().GetDisplaySettings().m_nViewerFiltering != 0 : TRUE;
-    if (filter && enabled && filter->HidesAnythingPresent(FALSE, inventory)) {
+    if (filter && filteringOn && filter->HidesAnythingPresent(FALSE, inventory)) {
         for (int t = 0; t < GetCount(); ++t)
             markTransfer(*filter, GetAt(t));
         return;

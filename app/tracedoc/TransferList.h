@@ -36,7 +36,9 @@ public:
     static constexpr DWORD kFormCompact = 3;
     static constexpr const char* kTextLoopError = "Error in Loop(s) ";
 
-    CTransferList();
+    // An empty list whose full form records the speed (the program's
+    // analyzer speed, handed in by the creator; full speed by default).
+    explicit CTransferList(BYTE speed = 1);
     // Deletes the transfers; a borrowing list deletes only those it made.
     ~CTransferList() override;
 
@@ -49,8 +51,11 @@ public:
     DWORD GetForm() const { return m_dwForm; }
     void SetForm(DWORD form) { m_dwForm = form; }
     CTracePosition& GetCursor(int i);
-    // The full form's speed and level mask bytes.
+    // The full form's option word (an old program's mode), speed and level
+    // mask bytes.
+    DWORD GetOption() const { return m_dwOption; }
     BYTE GetSpeed() const { return m_nSpeed; }
+    void SetSpeed(BYTE speed) { m_nSpeed = speed; }
     BYTE GetStoredLevelMask() const { return m_nLevelMask; }
 
     // A list of the non-control view: its transfers' splits (and the store
@@ -136,8 +141,9 @@ public:
     // --- view filter --------------------------------------------------------------
 
     // Marks the items the filter hides: while the viewer's filtering is
-    // enabled and the filter hides something the trace (its inventory)
-    // holds, every transfer is marked, else every hidden mark is cleared.
+    // enabled (filteringOn, the caller's display settings say so) and the
+    // filter hides something the trace (its inventory) holds, every
+    // transfer is marked, else every hidden mark is cleared.
     // A transfer is hidden outright by its port, or (a transfer of another
     // type than 4) by the address and endpoint of its first split; a split
     // (of another type than 9) by its address and endpoint; a transaction
@@ -146,7 +152,7 @@ public:
     // not hidden outright is hidden exactly when all its children are (a
     // packet by its PID or speed, a bus event by its code). The filter
     // becomes the list's current filter.
-    void ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory);
+    void ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn);
     const CSplitsFilterData* GetFilter() const { return m_pFilter; }
 
     // --- expand states ------------------------------------------------------------

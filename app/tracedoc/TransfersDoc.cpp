@@ -5,7 +5,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/InformationHeaderFill.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TraceDocumentHost.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -33,12 +33,6 @@ constexpr int kOtherBuffer = 4096;
 // The suffix of the file a save writes before it replaces its target.
 constexpr const char* kPartSuffix = ".part";
 
-bool isQuiet()
-{
-    const COstrelvaApp* app = COstrelvaApp::Get();
-    return app && app->m_bQuiet;
-}
-
 // The format with "%s" replaced by the system's text for the error; a
 // format without "%s" gets "%s\r\n\r\n" in front.
 CString formatFileErrorText(const char* format, const CFileException& e)
@@ -53,12 +47,6 @@ CString formatFileErrorText(const char* format, const CFileException& e)
 int ask(const CString& text, UINT type)
 {
     return platform::ShowMessageBox(text, nullptr, type);
-}
-
-void tell(const CString& text, UINT type = MB_OK | MB_ICONEXCLAMATION)
-{
-    if (!isQuiet())
-        platform::ShowMessageBox(text, nullptr, type);
 }
 
 // The path without trailing "_" characters.
@@ -159,7 +147,33 @@ struct CTransfersDoc::SPageSnapshot
     DWORD errorBytes = 0;
 };
 
-CTransfersDoc::CTransfersDoc()
+namespace {
+
+// What the document's parts take from the host.
+CDisplaySettings* displaySettingsOf(ITraceDocumentHost* host)
+{
+    return host ? host->GetDisplaySettings() : nullptr;
+}
+
+CSplitsFilterData* viewFilterOf(ITraceDocumentHost* host)
+{
+    return host ? host->GetViewFilter() : nullptr;
+}
+
+BYTE speedOf(ITraceDocumentHost* host)
+{
+    return host ? static_cast<BYTE>(host->GetAnalyzerSpeed()) : 1;
+}
+
+} // namespace
+
+CTransfersDoc::CTransfersDoc() : CTransfersDoc(nullptr)
+{
+}
+
+CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
+    : m_engine(displaySettingsOf(host), viewFilterOf(host)), m_navigator(displaySettingsOf(host), speedOf(host)),
+      m_transferList(speedOf(host)), m_pHost(host)
 {
     m_header.Initialize(kType, kVersionRecords);
     // A trace captured without measurements: no VBus values, marking of all
@@ -184,9 +198,18 @@ CTransfersDoc::CTransfersDoc()
     m_navigator.SetEngine(&m_engine);
     m_store.SetDocument(this);
     m_store.SetCaptureInfo(&m_captureConditions);
+    m_store.SetCaptureHost(host);
     // The inventory answers presence questions through the statistics once
     // every page is counted.
     m_inventory.SetDelegate(&m_statistics);
+}
+
+CTransfersDoc::SFreshTrace::SFreshTrace(ITraceDocumentHost* host)
+    : speed(speedOf(host)), navigator(displaySettingsOf(host), speedOf(host)),
+      engine(displaySettingsOf(host), viewFilterOf(host))
+{
+    store.SetCaptureHost(host);
+    store.SetViewSettings(viewFilterOf(host));
 }
 
 CTransfersDoc::~CTransfersDoc()
@@ -267,19 +290,36 @@ CString CTransfersDoc::DescribeContents()
 
 // --- file names ------------------------------------------------------------------------------
 
-CString CTransfersDoc::GetTempDir()
+bool CTransfersDoc::isQuiet() const
 {
-    // The settings' folder once the program has set its folders up.
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
-        if (platform::PathIsAbsolute(app->GetSettings().GetUserDataRoot().c_str()))
-            return app->GetSettings().GetTempDir();
+    return m_pHost && m_pHost->IsQuiet();
+}
+
+void CTransfersDoc::tell(const CString& text) const
+{
+    tell(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CTransfersDoc::tell(const CString& text, UINT type) const
+{
+    if (!isQuiet())
+        platform::ShowMessageBox(text, nullptr, type);
+}
+
+CString CTransfersDoc::GetTempDir() const
+{
+    // The program's folder once the program has set its folders up.
+    if (m_pHost) {
+        const CString folder = m_pHost->GetTempDir();
+        if (!folder.IsEmpty())
+            return folder;
     }
     const std::string folder = platform::PathJoin(platform::UserDataDir(), "Temp");
     platform::MakeDirectories(folder);
     return CString(platform::PathWithTrailingSeparator(folder).c_str());
 }
 
-CString CTransfersDoc::MakeTempSampleName(const char* path)
+CString CTransfersDoc::MakeTempSampleName(const char* path) const
 {
     const CString folder = GetTempDir();
     const CString first = folder + "~$" + CString(platform::PathFileName(path ? path : "").c_str());
@@ -339,7 +379,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
 
     if (storing) {
         if (rangeSave) {
-            auto fresh = std::make_unique<SFreshTrace>();
+            auto fresh = std::make_unique<SFreshTrace>(m_pHost);
             fresh->store.SetPageForm(CTraceStore::kFormTransfers);
             fresh->engine.SetStore(&fresh->store);
             fresh->navigator.SetEngine(&fresh->engine);
@@ -441,7 +481,7 @@ bool CTransfersDoc::serializeHeaderPart(CArchive& ar, DWORD revision)
         // A new header, filled from the running program, goes with every
         // save.
         DeleteInformationHeader();
-        FillInformationHeader(CollectHeaderFillSources(GetPathName(), m_bOldFile));
+        FillInformationHeader(CollectHeaderFillSources(m_pHost, GetPathName(), m_bOldFile));
         ar << static_cast<DWORD>(1);
         m_runId.Serialize(ar);
         m_pInformationHeader->Serialize(ar);
@@ -456,8 +496,8 @@ bool CTransfersDoc::serializeHeaderPart(CArchive& ar, DWORD revision)
         return true;
     // Filled first, so that what the file lacks keeps current values; a
     // damaged header ends the reading there: the trace read so far stays.
-    return ReadInformationHeader(ar, CollectHeaderFillSources(GetPathName(), revision < 11), &m_strHeaderError) !=
-           FALSE;
+    return ReadInformationHeader(ar, CollectHeaderFillSources(m_pHost, GetPathName(), revision < 11),
+                                 &m_strHeaderError) != FALSE;
 }
 
 void CTransfersDoc::serializeCaptureConditions(CArchive& ar)
@@ -490,7 +530,7 @@ void CTransfersDoc::convertOldList()
     auto page = std::make_unique<CTracePage>();
     page->m_nState = CTracePage::StateBuilt;
     page->m_dwDataOffset = CTraceStore::kNoData;
-    auto* list = new CTransferList;
+    auto* list = new CTransferList(speedOf(m_pHost));
     list->Copy(m_transferList);
     int records = 0;
     int transactions = 0;

@@ -14,9 +14,10 @@
 // failed save leaves the old file as it was, says so, and keeps the
 // document modified.
 //
-// The program's document template opens a file with OnOpenDocument (path)
-// and saves with SetSaveMode and OnSaveDocument (path); none of it needs a
-// window.
+// The program's document template makes the document with its host (the
+// program around it, TraceDocumentHost.h), opens a file with OnOpenDocument
+// (path) and saves with SetSaveMode and OnSaveDocument (path); none of it
+// needs a window.
 #pragma once
 
 #include "app/capture/CaptureParameters.h"
@@ -45,6 +46,7 @@ class CFileException;
 class CSplitsFilterData;
 class CUSBTransfer;
 class CHdrHeaderFileInfo;
+class ITraceDocumentHost;
 struct SHeaderFillSources;
 
 // A 16-byte identifier in the layout of a GUID: u32, u16, u16, 8 bytes.
@@ -106,7 +108,11 @@ public:
     // Bytes of disk a saved packet-level record takes at most.
     static constexpr ULONGLONG kBytesPerRecord = 184;
 
+    // A document of a tool or a test: no host.
     CTransfersDoc();
+    // A document of the program: its parts read the host's settings (not
+    // owned; it outlives the document).
+    explicit CTransfersDoc(ITraceDocumentHost* host);
     ~CTransfersDoc() override;
     CTransfersDoc(const CTransfersDoc&) = delete;
     CTransfersDoc& operator=(const CTransfersDoc&) = delete;
@@ -118,6 +124,7 @@ public:
     CTraceNavigator& GetNavigator() { return m_navigator; }
     CTraceInventory& GetInventory() { return m_inventory; }
     CTraceStatistics& GetStatistics() { return m_statistics; }
+    ITraceDocumentHost* GetHost() const { return m_pHost; }
     CHLDAssginProtocolsData& GetDecoderAssignments() { return m_decoderAssignments; }
     CCapturePatternSettings& GetCapturePatternSettings() { return m_capturePatterns; }
     CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
@@ -178,12 +185,14 @@ public:
     // The working file of a range, filtered or text save: "~$" and the
     // file name in the user's temporary folder; while that exists the base
     // name without its last four characters, a counter and ".smp".
-    static CString MakeTempSampleName(const char* path);
+    CString MakeTempSampleName(const char* path) const;
     // The file name after the last separator without its last four
     // characters.
     static CString GetFileTitleWithoutExtension(const char* path);
-    // The user's temporary folder, with a trailing separator (created).
-    static CString GetTempDir();
+    // The user's temporary folder, with a trailing separator (created): the
+    // host's once the program has placed its folders, else the Temp folder
+    // of the user's data folder.
+    CString GetTempDir() const;
 
     // --- document values --------------------------------------------------------------
 
@@ -224,9 +233,13 @@ public:
 
     // --- range and filtered saves (TransfersDocRange.cpp) -------------------------------
 
-    // The pages of a range or filtered save, made fresh for one save.
+    // The pages of a range or filtered save, made fresh for one save with
+    // the document's host.
     struct SFreshTrace
     {
+        explicit SFreshTrace(ITraceDocumentHost* host);
+        // The analyzer speed the pages' lists record.
+        BYTE speed = 1;
         CTraceNavigator navigator;
         CTraceEngine engine;
         CTraceStore store;
@@ -308,6 +321,12 @@ public:
 
 private:
     struct SPageSnapshot;
+    // Whether message boxes are left out (the host is quiet); tell shows
+    // one unless they are (an exclamation with OK unless the type says
+    // otherwise).
+    bool isQuiet() const;
+    void tell(const CString& text) const;
+    void tell(const CString& text, UINT type) const;
     // The open steps after the first test open.
     BOOL openSampleFile(const char* path, const char* messagePrefix);
     // Opens path as the document's own sample file; nullptr with error set
@@ -380,6 +399,7 @@ private:
     SRangeChoice m_rangeChoice;
     std::vector<std::pair<int, int>> m_selection;
     CTransferList m_transferList;
+    ITraceDocumentHost* m_pHost = nullptr;
     std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;
     CString m_strHeaderError;
     std::function<std::time_t()> m_textClock;

@@ -51,7 +51,7 @@ public:
     {
         auto page = std::make_unique<CTracePage>();
         page->m_nState = CTracePage::StateBuilt;
-        page->SetTransfers(new CTransferList);
+        page->SetTransfers(new CTransferList(m_fresh.speed));
         if (const CTracePage* before = m_fresh.store.GetPage(m_fresh.store.GetPageCount() - 1)) {
             page->m_nPacketsBefore = before->m_nEndPacket;
             page->m_nEventsBefore = before->m_nEndEvent;

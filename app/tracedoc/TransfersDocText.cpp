@@ -3,7 +3,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/render/DisplaySettings.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TraceDocumentHost.h"
 #include "app/tracedoc/TraceTextWriter.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/File.h"
@@ -18,12 +18,12 @@ namespace {
 
 constexpr WORD kTextBits = CTraceEngine::HoldSave;
 
-// The application's display settings name the fields; a document without
-// the program (a tool, a test) uses the defaults.
-const CDisplaySettings& TextSettings()
+// The program's display settings name the fields; a document without them
+// (a tool, a test) uses the defaults.
+const CDisplaySettings& TextSettings(ITraceDocumentHost* host)
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        return app->GetSettings().GetDisplaySettings();
+    if (const CDisplaySettings* settings = host ? host->GetDisplaySettings() : nullptr)
+        return *settings;
     static const CDisplaySettings defaults;
     return defaults;
 }
@@ -70,7 +70,7 @@ BOOL CTransfersDoc::WriteTextRange(const char* path, BOOL showProgress, BOOL app
     CTextFile file(path, append);
     if (!append)
         file.Write(CTraceTextWriter::FileHeader(m_textClock ? m_textClock() : std::time(nullptr)));
-    const CTraceTextWriter writer(TextSettings());
+    const CTraceTextWriter writer(TextSettings(m_pHost));
 
     std::unique_ptr<platform::IProgress> progress;
     if (showProgress && last >= first)
@@ -122,7 +122,7 @@ BOOL CTransfersDoc::writeSelectedText(const char* path)
 
     CTextFile file(path, FALSE);
     file.Write(CTraceTextWriter::FileHeader(m_textClock ? m_textClock() : std::time(nullptr)));
-    const CTraceTextWriter writer(TextSettings());
+    const CTraceTextWriter writer(TextSettings(m_pHost));
     auto progress = platform::OpenProgress({kTextProgress, static_cast<UINT>(transfers.size()), TRUE});
     UINT step = 0;
     for (const auto& [at, spans] : transfers) {

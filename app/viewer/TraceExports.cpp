@@ -193,7 +193,8 @@ CString CTraceExports::ShowFileInformation()
     const CString samplePath = m_pDoc->GetPathName();
     CHdrHeaderFileInfo* header = m_pDoc->GetInformationHeader();
     if (!header)
-        header = &m_pDoc->FillInformationHeader(CollectHeaderFillSources(samplePath, m_pDoc->IsOldFile()));
+        header = &m_pDoc->FillInformationHeader(
+            CollectHeaderFillSources(m_pDoc->GetHost(), samplePath, m_pDoc->IsOldFile()));
     if (!samplePath.IsEmpty()) {
         header->m_FileInfo.SetOrgFileName(nameOf(samplePath));
         if (const auto created = FileCreationTime(samplePath))

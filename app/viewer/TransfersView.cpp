@@ -1,5 +1,6 @@
 #include "app/viewer/TransfersView.h"
 
+#include "app/shell/MainFrame.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TransfersViewChildFrame.h"
@@ -16,6 +17,7 @@ CTransfersView::~CTransfersView()
 {
     // The pane goes while the document and its items are still there.
     OnViewDestroy();
+    ReleaseViewerMenu();
     if (m_pWindow)
         m_pWindow->DetachView();
 }
@@ -64,6 +66,21 @@ void CTransfersView::OnInitialUpdate()
     m_pPane->SetWindowStyle(m_pPane->GetWindowStyle() | wxCLIP_CHILDREN);
     m_pPane->SetSize(window->GetClientSize());
     m_pPane->SetFocus();
+    // The trace views' Report menu and toolbars come with the first trace.
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow())) {
+        m_pMainFrame = frame;
+        frame->InsertViewerMenu();
+    }
+}
+
+void CTransfersView::ReleaseViewerMenu()
+{
+    // Once per view; the frame keeps them while another trace is open.
+    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainFrame.get())) {
+        m_pMainFrame = nullptr;
+        if (!frame->IsBeingDeleted())
+            frame->RemoveViewerMenu();
+    }
 }
 
 wxWindow* CTransfersView::GetViewWindow() const
@@ -107,6 +124,7 @@ bool CTransfersView::OnClose(bool deleteWindow)
             SetFrame(nullptr);
             frame->Destroy();
         }
+        ReleaseViewerMenu();
     }
     return true;
 }

@@ -76,7 +76,13 @@ public:
     void OnViewDestroy();
 
 private:
+    // Tells the main frame that this trace view went (its Report menu and
+    // toolbars leave with the last trace).
+    void ReleaseViewerMenu();
+
     CTransfersDoc* m_pDoc = nullptr;
+    // The main frame that was asked for the trace views' menu and bars.
+    wxWeakRef<wxWindow> m_pMainFrame;
     // The view's window in the frame's upper row.
     wxWeakRef<CTransfersViewWindow> m_pWindow;
     // The pane: a child window of the view's window, destroyed by

@@ -1,7 +1,6 @@
 #include "app/viewer/ViewerCommands.h"
 
-#include <map>
-#include <wx/window.h>
+#include "app/shell/ShellCommands.h"
 
 namespace viewer {
 
@@ -10,40 +9,22 @@ namespace {
 // The highest id the toolkit takes for menus and windows.
 constexpr int kHighestId = 32767;
 
-struct SIdTable
-{
-    std::map<int, int> wxIdOf;
-    std::map<int, int> commandOf;
-};
-
-SIdTable& table()
-{
-    static SIdTable ids;
-    return ids;
-}
-
 } // namespace
 
 int CommandWxId(int command)
 {
     if (command <= kHighestId)
         return command;
-    SIdTable& ids = table();
-    const auto it = ids.wxIdOf.find(command);
-    if (it != ids.wxIdOf.end())
-        return it->second;
-    // Reserved for the whole run, so no window takes it.
-    const int id = wxWindow::NewControlId();
-    ids.wxIdOf[command] = id;
-    ids.commandOf[id] = command;
-    return id;
+    // The main frame's table: a toolbar button or menu item of the frame
+    // and a handler bound here get the same id for a number.
+    return shellcmd::WxId(command);
 }
 
 int CommandOfWxId(int wxId)
 {
-    const SIdTable& ids = table();
-    const auto it = ids.commandOf.find(wxId);
-    return it == ids.commandOf.end() ? wxId : it->second;
+    // Ids of the allocator are negative; the others stand for themselves.
+    const int command = wxId < 0 ? shellcmd::CommandOf(wxId) : 0;
+    return command > kHighestId ? command : wxId;
 }
 
 } // namespace viewer

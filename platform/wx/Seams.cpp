@@ -5,6 +5,9 @@
 #include "platform/wx/Progress.h"
 
 #include "platform/App.h"
+#include "platform/ThreadCalls.h"
+
+#include <wx/app.h>
 
 #include <wx/clipbrd.h>
 #include <wx/utils.h>
@@ -22,6 +25,7 @@ struct Installed
     ProgressFactory previousProgress;
     BusyPump previousPump;
     WaitCursorHandler previousWaitCursor;
+    CallPoster previousCallPoster;
 };
 
 Installed& installed()
@@ -48,6 +52,11 @@ void InstallSeams()
             while (wxIsBusy())
                 wxEndBusyCursor();
     });
+    // Calls posted to the main thread (a board removed) run from the event loop.
+    s.previousCallPoster = SetThreadCallPoster([](PostedCall call) {
+        if (wxTheApp)
+            wxTheApp->CallAfter(std::move(call));
+    });
     s.active = true;
 }
 
@@ -65,6 +74,7 @@ void RemoveSeams()
     SetProgressFactory(std::move(s.previousProgress));
     SetBusyPump(std::move(s.previousPump));
     SetWaitCursorHandler(std::move(s.previousWaitCursor));
+    SetThreadCallPoster(std::move(s.previousCallPoster));
     s.active = false;
 }
 

@@ -13,19 +13,19 @@
 //   ninja -C build-fuzz page_reader_fuzz page_reader_seeds
 //   build-fuzz/bin/page_reader_seeds corpus/
 //   build-fuzz/bin/page_reader_fuzz -max_total_time=300 corpus/ tests/data/page-reader-regressions/
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Exceptions.h"
 #include "support/PageReader.h"
+#include "support/TestHosts.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // The application object the store takes its view filter from.
-    static COstrelvaApp app;
+    // The program around the document: the store's view filter.
+    static testsupport::CTraceHost host;
     try {
-        testsupport::ReadPagePart(data, size);
+        testsupport::ReadPagePart(data, size, &host);
     } catch (const CArchiveException&) {
     } catch (const CFileException&) {
     } catch (const CUserException&) {

@@ -12,24 +12,28 @@
 //   ninja -C build-fuzz sample_file_fuzz
 //   mkdir -p corpus && cp resources/examples/example.smp tests/data/sample-file-regressions/*.bin corpus/
 //   build-fuzz/bin/sample_file_fuzz -max_total_time=300 -timeout=10 -rss_limit_mb=2048 corpus/
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "support/SampleFileReader.h"
 #include "support/ScriptedSystemFacts.h"
+#include "support/TestHosts.h"
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static COstrelvaApp app;
+    // A quiet program: no message boxes, from the documents or their
+    // headers.
+    static testsupport::CModelHost program;
+    static testsupport::CTraceHost host;
     static platform::ScriptedMessageBoxes boxes;
     static testsupport::CScriptedSystemFacts facts;
-    app.m_bQuiet = TRUE;
+    program.quiet = true;
+    host.quiet = true;
     boxes.Clear();
     try {
-        testsupport::ReadSampleFile(data, size);
+        testsupport::ReadSampleFile(data, size, &host);
     } catch (const CArchiveException&) {
     } catch (const CFileException&) {
     } catch (const CUserException&) {

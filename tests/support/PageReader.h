@@ -24,15 +24,16 @@ namespace testsupport {
 // Pages built at most (a table may name many).
 constexpr int kReadPagesAtMost = 16;
 
-// The number of pages built.
-inline int ReadPagePart(const BYTE* data, size_t size)
+// The number of pages built. The document is made with the host given
+// (nullptr for none).
+inline int ReadPagePart(const BYTE* data, size_t size, ITraceDocumentHost* host = nullptr)
 {
     CMemFile file;
     file.SetFilePath("page-part.smp");
     if (size > 0)
         file.Write(data, static_cast<UINT>(size));
     file.SeekToBegin();
-    CTransfersDoc doc;
+    CTransfersDoc doc(host);
     doc.SetSampleFile(&file);
     CTraceStore& store = doc.GetStore();
     int built = 0;

@@ -12,15 +12,16 @@
 
 namespace testsupport {
 
-// Raises the file layer's exceptions for damaged input.
-inline void ReadSampleFile(const uint8_t* data, size_t size)
+// Raises the file layer's exceptions for damaged input. The document is
+// made with the host given (nullptr for none).
+inline void ReadSampleFile(const uint8_t* data, size_t size, ITraceDocumentHost* host = nullptr)
 {
     CMemFile file;
     file.SetFilePath("fuzz.smp");
     if (size > 0)
         file.Write(data, static_cast<UINT>(size));
     file.SeekToBegin();
-    CTransfersDoc doc;
+    CTransfersDoc doc(host);
     doc.SetSampleFile(&file);
     {
         CArchive ar(&file, CArchive::load);

@@ -1,8 +1,8 @@
 // A trace document over a scripted fresh capture, for the tests of the
-// trace store: the application (without a board, in simulation), a run
-// engine whose board memory holds the capture, the board's pages of it,
-// and a sample file in memory whose first bytes stand for what the document
-// writes before the page data.
+// trace store: the program around the document (a host without a board, in
+// simulation), a run engine whose board memory holds the capture, the
+// board's pages of it, and a sample file in memory whose first bytes stand
+// for what the document writes before the page data.
 #pragma once
 
 #include "app/capture/TracePage.h"
@@ -12,12 +12,12 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/File.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -80,7 +80,7 @@ class CStoreFixture
 public:
     CStoreFixture()
     {
-        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_host.hardware.SetSimulationMode(TRUE);
         m_file.SetFilePath("trace.smp");
     }
 
@@ -103,7 +103,7 @@ public:
     // run engine and the sample file (kHeadBytes of it written).
     std::unique_ptr<CTransfersDoc> FreshDocument()
     {
-        auto doc = std::make_unique<CTransfersDoc>();
+        auto doc = std::make_unique<CTransfersDoc>(&m_host);
         for (const auto& board : m_boardPages) {
             auto page = std::make_unique<CTracePage>();
             CopyBoardValues(*board, *page);
@@ -122,7 +122,7 @@ public:
     // A document that reads the page table at offset from the sample file.
     std::unique_ptr<CTransfersDoc> ReadDocument(DWORD offset)
     {
-        auto doc = std::make_unique<CTransfersDoc>();
+        auto doc = std::make_unique<CTransfersDoc>(&m_host);
         doc->SetSampleFile(&m_file);
         doc->GetStore().ReadPageTable(offset, nullptr);
         return doc;
@@ -157,7 +157,7 @@ public:
 
     std::vector<BYTE> FileBytes() const { return std::vector<BYTE>(m_file.GetData(), m_file.GetData() + m_file.GetLength()); }
 
-    COstrelvaApp m_app;
+    testsupport::CTraceHost m_host;
     CCaptureBuilder m_script;
     CBoardRunEngine m_engine;
     std::vector<std::unique_ptr<CTracePage>> m_boardPages;

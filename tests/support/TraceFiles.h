@@ -35,7 +35,7 @@ public:
     {
         script(m_script);
         Place(perPage);
-        auto doc = std::make_unique<CTransfersDoc>();
+        auto doc = std::make_unique<CTransfersDoc>(&m_host);
         for (const auto& board : m_boardPages) {
             auto page = std::make_unique<CTracePage>();
             CopyBoardValues(*board, *page);

@@ -40,7 +40,9 @@ int main(int argc, char** argv)
     engine.SetCapture(script, 0x100, 0x40000);
     const auto boardPages = capture_test::MakeBoardPages(script, engine, 120);
 
-    CTransfersDoc doc;
+    // Saved as the program saves a capture: with the application object
+    // around the document.
+    CTransfersDoc doc(&app);
     for (const auto& board : boardPages) {
         auto page = std::make_unique<CTracePage>();
         capture_test::CopyBoardPage(*board, *page);

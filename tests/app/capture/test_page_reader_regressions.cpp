@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 #include "support/KeptInputs.h"
 #include "support/PageReader.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,12 @@ namespace {
 
 TEST(PageReaderRegressions, EveryKeptInputLoadsOrGivesAClearError)
 {
+    // The program around the document, as the fuzz target has it.
+    testsupport::CTraceHost host;
     int loaded = 0;
     const int inputs = testsupport::ForEachKeptInput("page-reader-regressions", [&](const auto& path, const auto& bytes) {
         try {
-            testsupport::ReadPagePart(bytes.data(), bytes.size());
+            testsupport::ReadPagePart(bytes.data(), bytes.size(), &host);
             ++loaded;
         } catch (const CArchiveException& e) {
             EXPECT_NE(e.m_cause, CArchiveException::none) << path;

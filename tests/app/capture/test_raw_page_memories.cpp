@@ -360,14 +360,12 @@ TEST_F(RawMemoriesTest, TheDiagnosticReloadDumpsThePageOnlyIntoTheUsersLogFolder
     Place(1000);
     auto doc = FreshDocument();
     ASSERT_TRUE(doc->GetStore().LoadPage(0, 2));
-    {
-        COstrelvaApp noLog;  // settings made while the folder does not exist
-        EXPECT_FALSE(doc->GetStore().ReloadRawPage(doc->GetStore().GetPage(0)));
-    }
+    // The program has no log folder: no dump.
+    EXPECT_FALSE(doc->GetStore().ReloadRawPage(doc->GetStore().GetPage(0)));
     EXPECT_FALSE(std::filesystem::exists(folder.Logs() / CTraceStore::kReloadLogName));
 
     std::filesystem::create_directories(folder.Logs());
-    COstrelvaApp app;
+    m_host.debugLogDir = CString((folder.Logs().string() + "/").c_str());
     CTracePage& page = *doc->GetStore().GetPage(0);
     ASSERT_TRUE(doc->GetStore().ReloadRawPage(&page));
     ASSERT_TRUE(doc->GetStore().ReloadRawPage(&page));  // appended

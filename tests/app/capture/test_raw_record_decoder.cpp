@@ -1,11 +1,12 @@
 // The capture record decoder: a scripted session read back item by item,
 // the timing rules, the base time, protocol errors and damaged memories.
+#include "app/capture/CaptureBoard.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/RawRecordDecoder.h"
+#include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/OstrelvaApp.h"
 #include "DecodeCheck.h"
 #include "support/CaptureSessions.h"
 #include "support/ScriptedCapture.h"
@@ -98,12 +99,12 @@ TEST_F(DecodedSession, EveryItemOfBothPortsReadsBackAsWritten)
     EXPECT_GT(packets, 180u);  // a session of a few hundred packets
 }
 
-TEST_F(DecodedSession, AFreshCaptureReadsTheSameWithoutBoardOrApplication)
+TEST_F(DecodedSession, AFreshCaptureReadsTheSameWithoutBoardHardware)
 {
-    // No application object: no hardware, no VBus measurement; the project
-    // settings' defaults (no sampling).
+    // No hardware handed in: no VBus measurement; the project settings'
+    // defaults (no sampling).
     CAnalPrjSettings settings;
-    decoder.Attach(&settings, &errors, &port1, &port2);
+    decoder.Attach(&settings, SCaptureBoard{}, &errors, &port1, &port2);
     EXPECT_EQ(decoder.GetVBusVoltage(), -1.0f);
     EXPECT_EQ(decoder.GetVBusCurrent(), -1.0f);
     EXPECT_FALSE(decoder.IsSamplingMode());
@@ -206,7 +207,7 @@ TEST(RawRecordDecoderLatency, SamplingModeCountsBitsOfTheSamplingClock)
     settings.m_nClockChoice = 0;  // 2 MHz on a board that is not fixed-speed
     settings.SetAnalyzerSpeed(1);
     CRawRecordDecoder d;
-    d.Attach(&settings, nullptr, &port1, nullptr);
+    d.Attach(&settings, SCaptureBoard{}, nullptr, &port1, nullptr);
     ASSERT_TRUE(d.IsSamplingMode());
     ASSERT_EQ(d.GetSamplingClock(), 2000000u);
     // A bit at 2 MHz is 30 ticks, at five times that 6 ticks.
@@ -221,7 +222,7 @@ TEST(RawRecordDecoderLatency, SamplingModeCountsBitsOfTheSamplingClock)
     EXPECT_EQ(d.GetLatency(12, 1, 0, 0), 60 + 6);
     EXPECT_EQ(d.GetLatency(11, 1, 0, 0), 400);       // not a sampled entry
     settings.SetAnalyzerSpeed(0);
-    d.Attach(&settings, nullptr, &port1, nullptr);
+    d.Attach(&settings, SCaptureBoard{}, nullptr, &port1, nullptr);
     EXPECT_EQ(d.GetLatency(0, 0, 0, 0), 1185);       // 39.5 bits at high speed
 
     // The packets say so.
@@ -238,37 +239,31 @@ TEST(RawRecordDecoderAttach, SamplingClockFromTheProjectsChoice)
     Fill(port1, {Data(0x69, 100)});
     struct Case
     {
-        int boardType;  // -1: no application object
+        BOOL fixedSpeedBoard;
         BYTE choice;
         BYTE list;
         DWORD hz;
     };
     const Case cases[] = {
-        {-1, 0, 1, 2000000},   {-1, 1, 1, 4000000},  {-1, 2, 0, 6000000}, {-1, 3, 4, 7500000},
-        {-1, 0, 2, 125000},    {-1, 3, 2, 1000000},  {3, 1, 1, 4000000},  {2, 2, 2, 500000},
-        {0, 0, 1, 125000},     {1, 3, 1, 1000000},   {0, 2, 2, 500000},   {-1, 4, 1, 0},
-        {-1, 5, 1, 0},         {2, 4, 1, 0},
+        {FALSE, 0, 1, 2000000}, {FALSE, 1, 1, 4000000}, {FALSE, 2, 0, 6000000}, {FALSE, 3, 4, 7500000},
+        {FALSE, 0, 2, 125000},  {FALSE, 3, 2, 1000000}, {FALSE, 2, 2, 500000},  {TRUE, 0, 1, 125000},
+        {TRUE, 3, 1, 1000000},  {TRUE, 2, 2, 500000},   {FALSE, 4, 1, 0},       {FALSE, 5, 1, 0},
+        {TRUE, 4, 1, 0},
     };
     for (const Case& c : cases) {
-        std::unique_ptr<COstrelvaApp> app;
-        if (c.boardType >= 0) {
-            app = std::make_unique<COstrelvaApp>();
-            app->GetSettings().m_nBoardType = c.boardType;
-        }
         CAnalPrjSettings settings;
         settings.m_nClockChoice = c.choice;
         settings.m_nBusSpeedCode = c.list;
         CRawRecordDecoder d;
-        d.Attach(&settings, nullptr, &port1, nullptr);
+        d.Attach(&settings, SCaptureBoard{nullptr, c.fixedSpeedBoard}, nullptr, &port1, nullptr);
         EXPECT_EQ(d.GetSamplingClock(), c.hz)
-            << "board " << c.boardType << " choice " << int(c.choice) << " list " << int(c.list);
+            << "fixed speed " << c.fixedSpeedBoard << " choice " << int(c.choice) << " list " << int(c.list);
     }
 }
 
-TEST(RawRecordDecoderAttach, TheBoardsMeasurementsWithAnApplication)
+TEST(RawRecordDecoderAttach, TheMeasurementsOfTheBoardHandedIn)
 {
-    COstrelvaApp app;
-    CAnalyzerHardware& hw = app.GetAnalyzerHardware();
+    CAnalyzerHardware hw;
     hw.SetSimulationMode(TRUE);
     CDataTriggerRecord& trigger = hw.GetCurrentChip().GetTriggerRecord();
     trigger.m_nKind = 31;
@@ -278,14 +273,14 @@ TEST(RawRecordDecoderAttach, TheBoardsMeasurementsWithAnApplication)
     CAnalPrjSettings settings;
     settings.m_nClockChoice = 4;  // external: the board's time counter, 0 in simulation
     CRawRecordDecoder d;
-    d.Attach(&settings, nullptr, &port1, nullptr);
+    d.Attach(&settings, SCaptureBoard{&hw, FALSE}, nullptr, &port1, nullptr);
     EXPECT_EQ(d.GetSamplingClock(), 0u);
     // The board reports no VBus option: nothing measured.
     EXPECT_EQ(d.GetVBusVoltage(), -1.0f);
     EXPECT_EQ(d.GetVBusCurrent(), -1.0f);
     EXPECT_EQ(d.GetVBusFlag(), 1);
     trigger.m_nDataMode = 1;
-    d.Attach(&settings, nullptr, &port1, nullptr);
+    d.Attach(&settings, SCaptureBoard{&hw, FALSE}, nullptr, &port1, nullptr);
     EXPECT_EQ(d.GetVBusFlag(), 0);
 }
 

@@ -2,6 +2,7 @@
 // split transaction and transfer the script declares, with their items,
 // senders, types, captions and numbers, and the trigger found; the page's
 // transfer list in time order.
+#include "app/capture/CaptureBoard.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/RawRecordDecoder.h"
 #include "app/capture/SplitTransferBuilder.h"
@@ -75,10 +76,11 @@ TEST_F(BuiltSession, TransfersSplitsAndNumbersAreThoseOfTheScript)
 
 TEST_F(BuiltSession, AFreshCaptureBuildsTheSameTrace)
 {
-    // The project's settings in place of stored parameters, no application.
+    // The project's settings in place of stored parameters, no board
+    // hardware.
     CAnalPrjSettings settings;
     CSplitTransferBuilder builder(0, 0, 0, 0, 0);
-    ASSERT_EQ(builder.Build(&settings, &errors, &port1, &port2), 1);
+    ASSERT_EQ(builder.Build(&settings, SCaptureBoard{}, &errors, &port1, &port2), 1);
     ExpectTransfers(script, MakeExpectedTree(script), builder);
 }
 

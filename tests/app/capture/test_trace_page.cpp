@@ -1,6 +1,5 @@
 // The trace page: its record in every version, the board's page descriptor
 // and the page report, holding and releasing its items.
-#include "app/capture/StorageMode.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -9,13 +8,13 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "support/ArchiveBytes.h"
 #include "support/CaptureBuilder.h"
 #include "support/PageRecords.h"
+#include "support/TestHosts.h"
 #include "support/UserDataFolder.h"
 #include "support/TransferFixtures.h"
 
@@ -377,15 +376,17 @@ TEST(TracePage, ThePort1EndAddressOfTheDescriptor)
     CTracePage page;
     // 0 stands for the end of the memory, which the analyzer reports.
     ASSERT_TRUE(page.SetFromBoardPage(end0.data(), end0.size(), FALSE));
-    EXPECT_EQ(page.m_nPort1End, 0);  // no application: no memory size
+    EXPECT_EQ(page.m_nPort1End, 0);  // no host: no memory size
     {
-        COstrelvaApp app;
-        app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        testsupport::CTraceHost host;
+        host.hardware.SetSimulationMode(TRUE);
+        page.SetCaptureHost(&host);
         page.SetFromBoardPage(end0.data(), end0.size(), FALSE);
         EXPECT_EQ(page.m_nPort1End, 0x2000000);
-        app.GetAnalyzerHardware().SetPort2Mode(TRUE);
+        host.hardware.SetPort2Mode(TRUE);
         page.SetFromBoardPage(end0.data(), end0.size(), FALSE);
         EXPECT_EQ(page.m_nPort1End, 0x20000);
+        page.SetCaptureHost(nullptr);
     }
     page.SetFromBoardPage(end5.data(), end5.size(), FALSE);
     EXPECT_EQ(page.m_nPort1End, 4);
@@ -417,13 +418,13 @@ TEST(TracePage, ThePageReportIsAppendedWhenTheUserHasTheLogFolder)
 {
     CUserDataFolder folder;
     std::filesystem::create_directories(folder.Logs());
-    COstrelvaApp app;
-    app.GetAnalyzerHardware().SetSimulationMode(TRUE);
-    ASSERT_TRUE(app.GetSettings().IsDebugLogEnabled());
-    EXPECT_EQ(std::string(CUSBSetting::GetDebugLogDir()), folder.Logs().string() + "/");
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.debugLogDir = CString((folder.Logs().string() + "/").c_str());
 
     const Bytes r = BoardRecord(0x1235);
     CTracePage page;
+    page.SetCaptureHost(&host);
     page.m_nPageIndex = 3;
     page.m_nPort1Start = 0x40;
     page.m_nEndIdleEvent = 7;
@@ -461,10 +462,10 @@ TEST(TracePage, ThePageReportIsAppendedWhenTheUserHasTheLogFolder)
 TEST(TracePage, NoReportWithoutTheLogFolder)
 {
     CUserDataFolder folder;
-    COstrelvaApp app;
-    EXPECT_FALSE(app.GetSettings().IsDebugLogEnabled());
+    testsupport::CTraceHost host;  // no log folder
     const Bytes r = BoardRecord(0x1235);
     CTracePage page;
+    page.SetCaptureHost(&host);
     ASSERT_TRUE(page.SetFromBoardPage(r.data(), r.size(), FALSE));
     EXPECT_FALSE(std::filesystem::exists(folder.Root() / "ostrelva"));
 }
@@ -586,15 +587,6 @@ TEST(TracePage, StatesFiveAndThreeAreBothBuiltAndUnwritten)
         EXPECT_EQ(CTracePage::IsBuiltUnwrittenState(state) != FALSE, unwritten) << int(state);
         EXPECT_EQ(CTracePage::IsInMemoryState(state) != FALSE, unwritten || state == 7) << int(state);
     }
-}
-
-TEST(StorageMode, SilentOnlyForAnAutomationServer)
-{
-    EXPECT_FALSE(IsStorageSilent());  // no application object
-    COstrelvaApp app;
-    EXPECT_FALSE(IsStorageSilent());
-    app.m_bAutomationStart = TRUE;
-    EXPECT_TRUE(IsStorageSilent());
 }
 
 } // namespace

@@ -294,7 +294,7 @@ TEST_F(TraceStoreTest, TheItemCountOfALevelLooksPastPagesWithoutIt)
     EXPECT_EQ(store.FindPageWithLevelForward(lastPage + 1, CTraceStore::LevelTransfer), -1);
     EXPECT_EQ(store.FindPageWithLevelBackward(-1, CTraceStore::LevelTransfer), -1);
 
-    CTransfersDoc empty;
+    CTransfersDoc empty(&m_host);
     EXPECT_EQ(empty.GetStore().GetItemCountOfLevel(CTraceStore::LevelPacket), 0);
 }
 
@@ -407,7 +407,7 @@ TEST_F(TraceStoreTest, TheViewFilterMarksABuiltPageAndWaitsForOneNotInMemory)
     summary.SetPidMask(1, 1u << CUSBPacket::PidSof);
     doc->GetInventory().MergePageSummary(summary);
     ASSERT_TRUE(store.LoadPage(0, 2));
-    m_app.GetSettings().GetViewFilter().SetHideSOFs(1);
+    m_host.viewFilter.SetHideSOFs(1);
     auto sofs = [&](int p, int& hidden, int& shown) {
         hidden = shown = 0;
         CTransferList* list = store.GetPageTransfers(p);
@@ -419,7 +419,7 @@ TEST_F(TraceStoreTest, TheViewFilterMarksABuiltPageAndWaitsForOneNotInMemory)
         }
     };
     // A page in memory: filtered when asked.
-    store.RequestViewFilter(0, &m_app.GetSettings().GetViewFilter());
+    store.RequestViewFilter(0, &m_host.viewFilter);
     int hidden = 0;
     int shown = 0;
     sofs(0, hidden, shown);
@@ -433,7 +433,7 @@ TEST_F(TraceStoreTest, TheViewFilterMarksABuiltPageAndWaitsForOneNotInMemory)
 
     // A page not in memory waits for it and is filtered when it is built.
     EXPECT_FALSE(store.ApplyViewFilter(1));
-    store.RequestViewFilter(1, &m_app.GetSettings().GetViewFilter());
+    store.RequestViewFilter(1, &m_host.viewFilter);
     EXPECT_NE(store.GetPage(1)->m_nPending & CTracePage::kPendingViewFilter, 0);
     ASSERT_TRUE(store.LoadPage(1, 2));
     sofs(1, hidden, shown);
@@ -441,7 +441,7 @@ TEST_F(TraceStoreTest, TheViewFilterMarksABuiltPageAndWaitsForOneNotInMemory)
     EXPECT_EQ(shown, 0);
 
     // With the viewer's filtering off, the marks are cleared.
-    m_app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 0;
+    m_host.displaySettings.m_nViewerFiltering = 0;
     store.SetFilterPending(1, TRUE);
     store.ApplyViewFilter(1);
     sofs(1, hidden, shown);

@@ -3,7 +3,6 @@
 // copying a working data file; saving while pages are on the board, without
 // a board, in silent mode, cancelled, and with a failing board read; and
 // the page table's own checks of what it reads.
-#include "app/capture/StorageMode.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"
@@ -79,7 +78,7 @@ TEST_F(StoreSavingTest, SavingInPlaceAfterBrowsingRewritesThePagePartByteForByte
 
     // Another document opens the file, browses every page and saves in
     // place: nothing changes.
-    CTransfersDoc reread;
+    CTransfersDoc reread(&m_host);
     reread.SetSampleFile(&m_file);
     ReadTableAndRecords(reread, m_file, offset);
     CTraceStore& store = reread.GetStore();
@@ -205,7 +204,7 @@ TEST_F(StoreSavingTest, WithoutTheBoardPagesStillOnItCannotBeSaved)
 {
     Capture(8000, 37, 4000);
     auto doc = FreshDocument();
-    m_app.GetAnalyzerHardware().SetSimulationMode(FALSE);  // no back-end: the board does not answer
+    m_host.hardware.SetSimulationMode(FALSE);  // no interface: the board does not answer
     {
         platform::ScriptedMessageBoxes boxes;
         EXPECT_FALSE(doc->GetStore().SaveAll(nullptr, nullptr));
@@ -214,7 +213,7 @@ TEST_F(StoreSavingTest, WithoutTheBoardPagesStillOnItCannotBeSaved)
     }
     {
         // Silent: refused all the same, without a box.
-        m_app.m_bAutomationStart = TRUE;
+        m_host.silent = TRUE;
         platform::ScriptedMessageBoxes boxes;
         EXPECT_FALSE(doc->GetStore().SaveAll(nullptr, nullptr));
         EXPECT_EQ(boxes.Count(), 0u);
@@ -231,13 +230,14 @@ TEST_F(StoreSavingTest, ASilentSaveDoesTheWholeWorkAndShowsNothing)
     ASSERT_NO_FATAL_FAILURE(BuildUnwritten(store, {0, 1}));
     store.SetSampleFile(&m_file);
 
-    m_app.m_bAutomationStart = TRUE;
-    ASSERT_TRUE(IsStorageSilent());
+    m_host.silent = TRUE;
     platform::ScriptedProgress progress;
     platform::ScriptedMessageBoxes boxes;
     ASSERT_TRUE(store.SaveAll(nullptr, nullptr));
     EXPECT_EQ(progress.OpenCount(), 0u);
     EXPECT_EQ(boxes.Count(), 0u);
+    // The save told the program it is not idle.
+    EXPECT_EQ(m_host.idleClears, 1);
     EXPECT_EQ(store.GetPage(0)->m_nState, CTracePage::StateWritten);
     for (int p = 2; p < store.GetPageCount(); ++p)
         EXPECT_EQ(store.GetPage(p)->m_nState, CTracePage::StateReleased);
@@ -314,7 +314,7 @@ TEST_F(StoreSavingTest, AWorkingDataFileIsCopiedBehindTheHeadInSilentModeToo)
 
         // ...and copied into the sample file behind its head, in silent
         // mode: the pages' offsets move by the head's size.
-        m_app.m_bAutomationStart = TRUE;
+        m_host.silent = TRUE;
         m_file.SetLength(0);
         const Bytes head(kHeadBytes, 0xEE);
         m_file.Write(head.data(), kHeadBytes);
@@ -332,7 +332,7 @@ TEST_F(StoreSavingTest, AWorkingDataFileIsCopiedBehindTheHeadInSilentModeToo)
         DWORD other = 0;
         EXPECT_FALSE(doc->GetStore().AppendDataFile(&ar, &other, "/nonexistent/working.smp_"));
         ar.Abort();
-        m_app.m_bAutomationStart = FALSE;
+        m_host.silent = FALSE;
 
         EXPECT_EQ(ReadDocument(offset)->GetStore().GetPageCount(), static_cast<int>(digests.size()));
         ExpectReadBack(offset, digests);
@@ -417,7 +417,7 @@ TEST_F(StoreSavingTest, CopyingATraceIntoANewFileTakesEveryPagesData)
     }
     EXPECT_EQ(store.GetPage(0)->m_dwDataOffset, 2 * kHeadBytes);
 
-    CTransfersDoc reread;
+    CTransfersDoc reread(&m_host);
     reread.SetSampleFile(&copy);
     ASSERT_TRUE(reread.GetStore().ReadPageTable(offset, nullptr));
     ASSERT_EQ(reread.GetStore().GetPageCount(), store.GetPageCount());

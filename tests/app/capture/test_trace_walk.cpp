@@ -52,7 +52,7 @@ protected:
         std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                       static_cast<std::streamsize>(bytes.size()));
         ASSERT_TRUE(m_disk.Open(m_path.c_str(), CFile::modeReadWrite));
-        m_doc = std::make_unique<CTransfersDoc>();
+        m_doc = std::make_unique<CTransfersDoc>(&m_host);
         m_doc->SetSampleFile(&m_disk);
         ASSERT_TRUE(m_doc->GetStore().ReadPageTable(m_tableOffset, nullptr));
     }
@@ -197,7 +197,7 @@ TEST_F(TraceWalkTest, WindowsGiveThePagesTransfersNumbersAndFilterMarks)
     CTraceContentSummary summary;
     summary.SetPidMask(1, 0xFFFF);
     inventory.MergePageSummary(summary);
-    m_app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 1;
+    m_host.displaySettings.m_nViewerFiltering = 1;
     CSplitsFilterData filter;
     filter.SetHideNonDataPackets(1);
     Store().SetViewSettings(&filter);

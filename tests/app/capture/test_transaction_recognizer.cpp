@@ -1,11 +1,11 @@
 // The transaction recognizer: PID sequences of every kind of transaction
 // (plain, low speed through a hub, start and complete splits), runs of bus
 // events and SOFs, both ports merged by time, and data marking.
+#include "app/capture/CaptureBoard.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/TransactionRecognizer.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/OstrelvaApp.h"
 #include "GroupingCheck.h"
 
 #include <gtest/gtest.h>
@@ -409,28 +409,27 @@ TEST(TransactionRecognizer, AFreshCaptureTakesTheMarkingFromTheAnalyzerHardware)
 {
     CScriptedCapture capture(ScriptMarking);
     CAnalPrjSettings settings;
-    auto recognize = [&](CTransactionRecognizer& r) {
-        r.GetDecoder()->Attach(&settings, &capture.errors, &capture.port1, nullptr);
+    auto recognize = [&](CTransactionRecognizer& r, const SCaptureBoard& board) {
+        r.GetDecoder()->Attach(&settings, board, &capture.errors, &capture.port1, nullptr);
         ASSERT_EQ(r.GetDecoder()->BuildIndexes(1, TRUE), 1);
-        r.Configure(&settings);
+        r.Configure(&settings, board);
         ASSERT_EQ(r.BuildTable(), 1);
     };
     {
-        // Without an application: no marking.
+        // Without hardware: no marking.
         CTransactionRecognizer r;
-        recognize(r);
+        recognize(r, SCaptureBoard{});
         EXPECT_EQ(r.GetDataMarkEnable(), 0u);
         EXPECT_EQ(Marked(r), "0000");
     }
-    COstrelvaApp app;
-    CAnalyzerHardware& hw = app.GetAnalyzerHardware();
+    CAnalyzerHardware hw;
     hw.SetSimulationMode(TRUE);
     hw.m_nDataMarkEnable = 1;
     hw.m_nDataMarkMode = 2;
     hw.m_strDataMarkAddress = "05";
     hw.m_strDataMarkEndpoint = "XXXX";
     CTransactionRecognizer r;
-    recognize(r);
+    recognize(r, SCaptureBoard{&hw, FALSE});
     EXPECT_EQ(r.GetDataMarkMode(), 2u);
     EXPECT_EQ(Marked(r), "0100");
 }

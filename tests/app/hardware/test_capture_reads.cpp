@@ -3,8 +3,8 @@
 // that grow for longer captures, and reads and the board access test that
 // fail cleanly without a board.
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
-#include "app/shell/OstrelvaApp.h"
 
 #include <gtest/gtest.h>
 
@@ -88,23 +88,28 @@ TEST(CaptureReads, AnImageGrowsForALongerCapture)
 
 TEST(CaptureReads, WithoutABoardReadsAndTheAccessTestFail)
 {
-    COstrelvaApp app;
-    app.InitInstance();
-    CSamplingRam samples(64);
-    CProtocolErrorRam errors(64);
-    EXPECT_FALSE(samples.ReadCapture(0, 10));
-    EXPECT_FALSE(errors.ReadCapture(0, 10));
-    // Windows outside the memory, and an empty one.
-    EXPECT_FALSE(samples.ReadCapture(-1, 10));
-    EXPECT_FALSE(samples.ReadCapture(0, 65));  // more than the image holds
-    EXPECT_TRUE(samples.ReadCapture(0, 0));
-    EXPECT_EQ(samples.GetUsedBytes(), 0);
-    EXPECT_FALSE(samples.ReadRange(0, 10));
-    // In simulation ReadRange leaves the image as it is.
-    samples.SetSimulationMode(TRUE);
-    EXPECT_TRUE(samples.ReadRange(0, 10));
+    // An interface with no back-end bound, and none at all.
+    CHwInterface unbound;
+    for (CHwInterface* board : {&unbound, static_cast<CHwInterface*>(nullptr)}) {
+        CSamplingRam samples(64);
+        CProtocolErrorRam errors(64);
+        samples.SetInterface(board);
+        errors.SetInterface(board);
+        EXPECT_FALSE(samples.ReadCapture(0, 10));
+        EXPECT_FALSE(errors.ReadCapture(0, 10));
+        // Windows outside the memory, and an empty one.
+        EXPECT_FALSE(samples.ReadCapture(-1, 10));
+        EXPECT_FALSE(samples.ReadCapture(0, 65));  // more than the image holds
+        EXPECT_TRUE(samples.ReadCapture(0, 0));
+        EXPECT_EQ(samples.GetUsedBytes(), 0);
+        EXPECT_FALSE(samples.ReadRange(0, 10));
+        // In simulation ReadRange leaves the image as it is.
+        samples.SetSimulationMode(TRUE);
+        EXPECT_TRUE(samples.ReadRange(0, 10));
+    }
 
-    CAnalyzerHardware& hw = app.GetAnalyzerHardware();
+    CAnalyzerHardware hw;
+    hw.SetInterface(&unbound);
     EXPECT_FALSE(hw.TestBoardAccess());
     hw.SetSimulationMode(TRUE);
     EXPECT_TRUE(hw.TestBoardAccess());

@@ -4,9 +4,9 @@
 #include "app/model/DataPattern.h"
 
 #include "app/reports/DataBlockList.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -170,16 +170,16 @@ TEST(DataPattern, DisplayTextsOfOwnBytes)
     EXPECT_EQ(p.GetDisplayText(6), "4142");
 }
 
-TEST(DataPattern, DisplayTextOfAReferencedDataBlockComesFromTheApplication)
+TEST(DataPattern, DisplayTextOfAReferencedDataBlockComesFromTheProgram)
 {
     CDataPattern p = hex("FF");
     p.SetDataBlock(1);
-    // A missing application object counts as no data.
-    ASSERT_EQ(COstrelvaApp::Get(), nullptr);
+    // No program-wide collection counts as no data.
+    ASSERT_EQ(modelhost::Get(), nullptr);
     EXPECT_EQ(p.GetDisplayText(2), "");
 
-    COstrelvaApp app;
-    CDataBlockList& blocks = app.GetDataBlocks();
+    testsupport::CModelHost program;
+    CDataBlockList& blocks = program.dataBlocks;
     addBlock(blocks, "00000000");
     addBlock(blocks, "0100000101X00010");
     EXPECT_EQ(p.GetDisplayText(2), "41?2");
@@ -189,7 +189,7 @@ TEST(DataPattern, DisplayTextOfAReferencedDataBlockComesFromTheApplication)
     // Other formats show the pattern's own bytes.
     EXPECT_EQ(p.GetDisplayText(6), "FF");
 
-    // A collection handed in takes the place of the application's.
+    // A collection handed in takes the place of the program's.
     CDataBlockList own;
     addBlock(own, "11110000");
     addBlock(own, "00001111");

@@ -1,10 +1,10 @@
 #include "app/model/HeaderFile.h"
 
-#include "app/shell/OstrelvaApp.h"
 #include "common/HeaderFile.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +63,12 @@ TEST(ProgramHeaderFile, ShowsMessagesWhenNotQuiet)
     written.Initialize("Trace", "3");
     const Bytes bytes = store(written);
 
-    // No application object counts as not quiet; so does one that is not.
-    for (bool withApp : {false, true}) {
+    // No host counts as not quiet; so does one that is not.
+    for (bool withHost : {false, true}) {
         boxes.Clear();
-        std::unique_ptr<COstrelvaApp> app;
-        if (withApp)
-            app = std::make_unique<COstrelvaApp>();
+        std::unique_ptr<testsupport::CModelHost> host;
+        if (withHost)
+            host = std::make_unique<testsupport::CModelHost>();
         ostrelva::CHeaderFile reader;
         ASSERT_TRUE(load(reader, bytes));
         EXPECT_FALSE(reader.CheckAndShowMessage("Trace", "2"));
@@ -80,17 +80,17 @@ TEST(ProgramHeaderFile, ShowsMessagesWhenNotQuiet)
         EXPECT_EQ("Invalid file format.", requests[1].text);
         EXPECT_EQ("Invalid file format.", requests[2].text);
         EXPECT_EQ("Error", requests[2].caption);
-        if (app) {
-            EXPECT_FALSE(app->m_bHeaderFailure);
+        if (host) {
+            EXPECT_EQ(host->headerFailures, 0);
         }
     }
 }
 
-TEST(ProgramHeaderFile, QuietApplicationGetsNoBoxesButTheFailureFlag)
+TEST(ProgramHeaderFile, QuietProgramGetsNoBoxesButTheFailureNoted)
 {
     platform::ScriptedMessageBoxes boxes;
-    COstrelvaApp app;
-    app.m_bQuiet = TRUE;
+    testsupport::CModelHost host;
+    host.quiet = true;
     ostrelva::CHeaderFile written;
     written.Initialize("Trace", "3");
     const Bytes bytes = store(written);
@@ -100,12 +100,12 @@ TEST(ProgramHeaderFile, QuietApplicationGetsNoBoxesButTheFailureFlag)
     EXPECT_TRUE(reader.CheckAndShowMessage("Trace", "3"));
     EXPECT_FALSE(reader.CheckAndShowMessage("Trace", "2"));
     EXPECT_FALSE(reader.CheckAndShowMessage("trace", "3"));
-    EXPECT_FALSE(app.m_bHeaderFailure);  // only a header that comes short sets it
+    EXPECT_EQ(host.headerFailures, 0);  // only a header that comes short is noted
 
     for (size_t size : {size_t{20}, size_t{100}}) {
-        app.m_bHeaderFailure = FALSE;
+        host.headerFailures = 0;
         EXPECT_FALSE(load(reader, Bytes(bytes.begin(), bytes.begin() + static_cast<long>(size))));
-        EXPECT_EQ(1, app.m_bHeaderFailure) << size;
+        EXPECT_EQ(host.headerFailures, 1) << size;
     }
     EXPECT_EQ(0u, boxes.Count());
 

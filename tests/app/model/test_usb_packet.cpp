@@ -4,9 +4,9 @@
 #include "app/model/USBPacket.h"
 
 #include "app/reports/DataBlockList.h"
-#include "app/shell/OstrelvaApp.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -253,9 +253,9 @@ TEST(USBPacket, PayloadOfAReferencedDataBlockCountsTheBlocksBytes)
     // No collection at all: no bytes.
     EXPECT_EQ(p.GetByteCount(), 3);
 
-    COstrelvaApp app;
-    app.GetDataBlocks().AddEmpty(1);
-    app.GetDataBlocks().GetAt(0)->InsertBits("000000001111111101", 18, 0);
+    testsupport::CModelHost program;
+    program.dataBlocks.AddEmpty(1);
+    program.dataBlocks.GetAt(0)->InsertBits("000000001111111101", 18, 0);
     EXPECT_EQ(p.GetByteCount(), 5);
 
     CDataBlockList own;

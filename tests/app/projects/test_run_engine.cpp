@@ -2,10 +2,11 @@
 // record count of a range of the sample-memory ring, the expansions of the
 // older packed record format, and reads that fail cleanly without a board.
 #include "app/capture/TracePage.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
-#include "app/shell/OstrelvaApp.h"
 
 #include <gtest/gtest.h>
 
@@ -111,8 +112,10 @@ TEST(RunEngine, PackedRecordsExpandIntoCaptureRecordsWithinTheTarget)
 
 TEST(RunEngine, WithoutABoardEveryReadFails)
 {
-    COstrelvaApp app;  // no back-end bound
-    CRunEngine engine(&app.GetAnalyzerHardware());
+    CHwInterface hw;  // no back-end bound
+    CAnalyzerHardware hardware;
+    hardware.SetInterface(&hw);
+    CRunEngine engine(&hardware);
     engine.m_nMemorySize = 0x40000;
     engine.m_nTriggerAddress = 100;
     engine.m_nWriteAddress = 500;

@@ -8,6 +8,7 @@
 #include "platform/File.h"
 #include "support/ArchiveBytes.h"
 #include "support/ScriptedSystemFacts.h"
+#include "support/TestHosts.h"
 
 #include <gtest/gtest.h>
 
@@ -222,12 +223,27 @@ TEST(InformationHeaderFill, DocumentHoldsOneHeaderAndMarksOldFiles)
     EXPECT_EQ(nullptr, doc.GetInformationHeader());
 }
 
-TEST(InformationHeaderFill, CollectedSourcesWithoutAnApplication)
+TEST(InformationHeaderFill, CollectedSourcesTakeTheProgramsPartFromTheHost)
 {
-    const SHeaderFillSources s = CollectHeaderFillSources("/tmp/x.smp", TRUE);
+    // Without a host: the defaults.
+    SHeaderFillSources s = CollectHeaderFillSources(nullptr, "/tmp/x.smp", TRUE);
     EXPECT_EQ("/tmp/x.smp", s.documentPath);
     EXPECT_TRUE(s.oldFile);
     EXPECT_TRUE(s.simulation);
+
+    // The host fills the program's part; the document's part stays the
+    // document's.
+    testsupport::CTraceHost host;
+    host.headerSources.boardType = 2;
+    host.headerSources.simulation = FALSE;
+    host.headerSources.versionText = "Version 9";
+    host.headerSources.documentPath = "/elsewhere.smp";
+    s = CollectHeaderFillSources(&host, "/tmp/y.smp", FALSE);
+    EXPECT_EQ(2, s.boardType);
+    EXPECT_FALSE(s.simulation);
+    EXPECT_EQ("Version 9", s.versionText);
+    EXPECT_EQ("/tmp/y.smp", s.documentPath);
+    EXPECT_FALSE(s.oldFile);
 }
 
 // A stored header read into the document: over the filled one, and refused

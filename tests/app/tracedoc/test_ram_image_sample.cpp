@@ -119,12 +119,17 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     fs::create_directories(Dir() / "s2");
     ASSERT_TRUE(sample.OnSaveDocument(Path("s1/board.smp")));
 
-    const CString target =
-        file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(), (Dir() / "s2").string().c_str());
+    // The program's analyzer speed, high speed, goes into the converted
+    // file's list.
+    m_host.analyzerSpeed = 0;
+    const CString target = file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
+                                                               (Dir() / "s2").string().c_str(), &m_host);
     EXPECT_EQ(target, Path("s2/board.smp"));
 
-    CTransfersDoc trace;
+    m_host.analyzerSpeed = 1;
+    CTransfersDoc trace(&m_host);
     ASSERT_TRUE(trace.OnOpenDocument(target)) << (m_boxes.Count() ? m_boxes.Last().text : "");
+    EXPECT_EQ(trace.GetNavigator().GetAnalyzerSpeed(), 0);
     ASSERT_EQ(trace.GetStore().GetPageCount(), 1);
     const CTransferList* list = trace.GetStore().GetPageTransfers(0);
     ASSERT_NE(list, nullptr);
@@ -152,7 +157,7 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     const std::vector<std::string> before = Digests(trace);
     ASSERT_TRUE(trace.OnSaveDocument(target));
     trace.OnCloseDocument();
-    CTransfersDoc again;
+    CTransfersDoc again(&m_host);
     ASSERT_TRUE(again.OnOpenDocument(target));
     EXPECT_EQ(Digests(again), before);
 }
@@ -160,7 +165,9 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
 TEST_F(RamImageTest, ConvertWithAnEmptySourceFolderDoesNothing)
 {
     fs::create_directories(Dir() / "empty");
-    EXPECT_TRUE(file_conversion::ConvertFirstSample((Dir() / "empty").string().c_str(), Dir().string().c_str()).IsEmpty());
+    EXPECT_TRUE(
+        file_conversion::ConvertFirstSample((Dir() / "empty").string().c_str(), Dir().string().c_str(), &m_host)
+            .IsEmpty());
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "support/ExampleTrace.h"
 #include "support/KeptInputs.h"
 #include "support/SampleFileReader.h"
+#include "support/TestHosts.h"
 #include "support/TraceFiles.h"
 
 #include <gtest/gtest.h>
@@ -281,12 +282,16 @@ namespace {
 // the file layer's exceptions.
 TEST(SampleFileFormat, KeptFuzzInputsLoadOrAreRefused)
 {
-    COstrelvaApp app;
-    app.m_bQuiet = TRUE;
+    // A quiet program: no message boxes, from the documents or their
+    // headers.
+    testsupport::CModelHost program;
+    program.quiet = true;
+    testsupport::CTraceHost host;
+    host.quiet = true;
     platform::ScriptedMessageBoxes boxes;
-    const int inputs = testsupport::ForEachKeptInput("sample-file-regressions", [](const auto& path, const auto& bytes) {
+    const int inputs = testsupport::ForEachKeptInput("sample-file-regressions", [&](const auto& path, const auto& bytes) {
         try {
-            testsupport::ReadSampleFile(bytes.data(), bytes.size());
+            testsupport::ReadSampleFile(bytes.data(), bytes.size(), &host);
         } catch (const CArchiveException&) {
         } catch (const CFileException&) {
         } catch (const CUserException&) {

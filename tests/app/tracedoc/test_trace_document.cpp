@@ -47,7 +47,7 @@ TEST_F(TraceDocumentTest, ACaptureSavedAndOpenedAgainHoldsTheSameItems)
     doc->OnCloseDocument();
     doc.reset();
 
-    CTransfersDoc reopened;
+    CTransfersDoc reopened(&m_host);
     ASSERT_TRUE(reopened.OnOpenDocument(Path("mixed.smp")));
     EXPECT_EQ(reopened.GetHeader().GetVersion(), CString("3"));
     EXPECT_FALSE(reopened.IsModified());
@@ -62,13 +62,13 @@ TEST_F(TraceDocumentTest, SavingInPlaceAgainKeepsThePageTableWhereItWas)
     const LONG offset = doc->GetNavigator().GetPageTableOffset();
     doc->OnCloseDocument();
     doc.reset();
-    CTransfersDoc reopened;
+    CTransfersDoc reopened(&m_host);
     ASSERT_TRUE(reopened.OnOpenDocument(Path("again.smp")));
     reopened.m_strNote = "checked";
     ASSERT_TRUE(reopened.OnSaveDocument(Path("again.smp"))) << (m_boxes.Count() ? m_boxes.Last().text : "");
     EXPECT_EQ(reopened.GetNavigator().GetPageTableOffset(), offset);
     reopened.OnCloseDocument();
-    CTransfersDoc third;
+    CTransfersDoc third(&m_host);
     ASSERT_TRUE(third.OnOpenDocument(Path("again.smp")));
     EXPECT_EQ(third.m_strNote, CString("checked"));
 }
@@ -84,7 +84,7 @@ TEST_F(TraceDocumentTest, ASaveAsToAnotherFileMakesItTheOpenFile)
     EXPECT_EQ(doc->GetPathName(), Path("second.smp"));
     EXPECT_TRUE(fs::exists(Dir() / "first.smp"));
     doc->OnCloseDocument();
-    CTransfersDoc reopened;
+    CTransfersDoc reopened(&m_host);
     ASSERT_TRUE(reopened.OnOpenDocument(Path("second.smp")));
     EXPECT_EQ(Digests(reopened), digests);
 }
@@ -117,7 +117,7 @@ TEST_F(TraceDocumentTest, AFailedSaveLeavesThePreviousFileAndTheDocumentModified
     ASSERT_TRUE(fresh->OnSaveDocument(Path("kept.smp")));
     const std::vector<std::string> digests = Digests(*fresh);
     fresh->OnCloseDocument();
-    CTransfersDoc reopened;
+    CTransfersDoc reopened(&m_host);
     ASSERT_TRUE(reopened.OnOpenDocument(Path("kept.smp")));
     EXPECT_EQ(reopened.m_strNote, CString("second"));
     EXPECT_EQ(Digests(reopened), digests);
@@ -131,7 +131,7 @@ TEST_F(TraceDocumentTest, AFileHeldByAnotherOpenerIsRefusedWithRetryAndCancel)
     // told so and may try again.
     m_boxes.Answer(IDRETRY);
     m_boxes.Answer(IDCANCEL);
-    CTransfersDoc second;
+    CTransfersDoc second(&m_host);
     EXPECT_FALSE(second.OnOpenDocument(Path("held.smp")));
     ASSERT_EQ(m_boxes.Count(), 2u);
     EXPECT_EQ(m_boxes.Last().text.rfind("File already opened.\r\n", 0), 0u) << m_boxes.Last().text;
@@ -140,14 +140,14 @@ TEST_F(TraceDocumentTest, AFileHeldByAnotherOpenerIsRefusedWithRetryAndCancel)
 
     // Quiet, the refusal shows nothing.
     m_boxes.Clear();
-    m_app.m_bQuiet = TRUE;
-    CTransfersDoc third;
+    m_host.quiet = true;
+    CTransfersDoc third(&m_host);
     EXPECT_FALSE(third.OnOpenDocument(Path("held.smp")));
     EXPECT_EQ(m_boxes.Count(), 0u);
-    m_app.m_bQuiet = FALSE;
+    m_host.quiet = false;
 
     // A missing file is another error.
-    CTransfersDoc fourth;
+    CTransfersDoc fourth(&m_host);
     m_boxes.Answer(IDCANCEL);
     EXPECT_FALSE(fourth.OnOpenDocument(Path("missing.smp")));
     EXPECT_EQ(m_boxes.Last().text.rfind("Error in opening file.\r\n", 0), 0u);
@@ -167,19 +167,20 @@ TEST_F(TraceDocumentTest, ClosingAnUnsavedCaptureRemovesItsWorkingFile)
 
 TEST_F(TraceDocumentTest, WorkingNamesOfRangeSavesCountUpWhileTaken)
 {
-    const CString first = CTransfersDoc::MakeTempSampleName("/data/run/trace.smp");
-    EXPECT_EQ(first, CTransfersDoc::GetTempDir() + "~$trace.smp");
+    CTransfersDoc doc(&m_host);
+    const CString first = doc.MakeTempSampleName("/data/run/trace.smp");
+    EXPECT_EQ(first, doc.GetTempDir() + "~$trace.smp");
     { CFile(first, CFile::modeCreate | CFile::modeWrite); }
-    const CString second = CTransfersDoc::MakeTempSampleName("/data/run/trace.smp");
-    EXPECT_EQ(second, CTransfersDoc::GetTempDir() + "~$trace1.smp");
+    const CString second = doc.MakeTempSampleName("/data/run/trace.smp");
+    EXPECT_EQ(second, doc.GetTempDir() + "~$trace1.smp");
     { CFile(second, CFile::modeCreate | CFile::modeWrite); }
-    EXPECT_EQ(CTransfersDoc::MakeTempSampleName("/data/run/trace.smp"), CTransfersDoc::GetTempDir() + "~$trace2.smp");
+    EXPECT_EQ(doc.MakeTempSampleName("/data/run/trace.smp"), doc.GetTempDir() + "~$trace2.smp");
     EXPECT_EQ(CTransfersDoc::GetFileTitleWithoutExtension("/data/run/trace.smp"), CString("trace"));
 }
 
 TEST_F(TraceDocumentTest, ASaveWithoutPagesDoesNothing)
 {
-    CTransfersDoc doc;
+    CTransfersDoc doc(&m_host);
     EXPECT_FALSE(doc.OnSaveDocument(Path("empty.smp")));
     EXPECT_FALSE(fs::exists(Dir() / "empty.smp"));
 }
@@ -243,7 +244,7 @@ TEST_F(RangeSaveTest, ACursorRangeIsSavedAsAVersion2FileWithEachTransferOnce)
     EXPECT_EQ(doc->GetPathName(), Path("source.smp"));
     ASSERT_TRUE(doc->GetSaveSucceeded()) << (m_boxes.Count() ? m_boxes.Last().text : "");
 
-    CTransfersDoc range;
+    CTransfersDoc range(&m_host);
     ASSERT_TRUE(range.OnOpenDocument(Path("range.smp")));
     EXPECT_EQ(range.GetHeader().GetVersion(), CString("2"));
     EXPECT_EQ(range.m_strNote, CString("range"));
@@ -283,7 +284,7 @@ TEST_F(RangeSaveTest, SelectedRowsOfOneTransferSaveItOnce)
     ASSERT_TRUE(doc->GetSaveSucceeded());
     const std::vector<std::string> expected =
         TransfersBetween(*doc, MakePosition(0, 15, 0, -1, -1, -1), MakePosition(0, 15, 1, -1, -1, -1));
-    CTransfersDoc picked;
+    CTransfersDoc picked(&m_host);
     ASSERT_TRUE(picked.OnOpenDocument(Path("picked.smp")));
     EXPECT_EQ(AllTransfers(picked), expected);
 }
@@ -306,7 +307,7 @@ TEST_F(RangeSaveTest, AFilteredSaveThatKeepsNothingSaysSoAndLeavesNoFile)
     CTransfersDoc::SFilterOptions sofs;
     sofs.hideSofs = TRUE;
     ASSERT_TRUE(doc->SaveFilteredDataAs(Path("nosof"), sofs));
-    CTransfersDoc filtered;
+    CTransfersDoc filtered(&m_host);
     ASSERT_TRUE(filtered.OnOpenDocument(Path("nosof.smp")));
     EXPECT_GT(filtered.GetStore().GetPageCount(), 0);
     for (const std::string& t : AllTransfers(filtered))

@@ -71,7 +71,7 @@ protected:
 TEST_F(ListFilterTest, SofsAreHiddenAndSoIsWhatHoldsOnlySofs)
 {
     m_filter.SetHideSOFs(1);
-    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory());
+    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory(), TRUE);
     EXPECT_EQ(m_list->GetFilter(), &m_filter);
     int sofs = 0;
     ForEachTransaction([&](CUSBTransfer* x, CUSBTransaction* t) {
@@ -91,20 +91,18 @@ TEST_F(ListFilterTest, SofsAreHiddenAndSoIsWhatHoldsOnlySofs)
     EXPECT_GT(sofs, 5);
 
     // Filtering off in the viewer, or a trace without SOFs: no marks.
-    m_app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 0;
-    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory());
+    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory(), FALSE);
     EXPECT_EQ(CountHidden(), 0);
-    m_app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 1;
     CTraceInventory withoutSofs;
     withoutSofs.SetPageCount(2);
-    m_list->ApplyFilter(&m_filter, &withoutSofs);
+    m_list->ApplyFilter(&m_filter, &withoutSofs, TRUE);
     EXPECT_EQ(CountHidden(), 0);
 }
 
 TEST_F(ListFilterTest, NakedTransactionsAreHiddenWithAllTheirPackets)
 {
     m_filter.SetHideNAKedTransactions(1);
-    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory());
+    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory(), TRUE);
     int naked = 0;
     ForEachTransaction([&](CUSBTransfer*, CUSBTransaction* t) {
         const bool nak = t->GetHandshakePid() == CUSBPacket::PidNak;
@@ -119,7 +117,7 @@ TEST_F(ListFilterTest, NakedTransactionsAreHiddenWithAllTheirPackets)
 TEST_F(ListFilterTest, ATransferOfAHiddenDeviceIsHiddenOutright)
 {
     m_filter.SetEndpointFiltered(0, 0, TRUE);
-    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory());
+    m_list->ApplyFilter(&m_filter, &m_doc->GetInventory(), TRUE);
     int hidden = 0;
     for (int t = 0; t < m_list->GetCount(); ++t) {
         CUSBTransfer* x = m_list->GetAt(t);
@@ -137,7 +135,7 @@ TEST_F(ListFilterTest, ATransferOfAHiddenDeviceIsHiddenOutright)
     EXPECT_GT(hidden, 0);  // the enumeration's control transfers to address 0
     // The filter let go: every mark cleared.
     CSplitsFilterData none;
-    m_list->ApplyFilter(&none, &m_doc->GetInventory());
+    m_list->ApplyFilter(&none, &m_doc->GetInventory(), TRUE);
     EXPECT_EQ(CountHidden(), 0);
     EXPECT_FALSE(m_list->GetAt(0)->IsHidden());
 }

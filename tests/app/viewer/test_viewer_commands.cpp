@@ -1,6 +1,8 @@
 // Command numbers above the toolkit's id limit get one toolkit id each for
-// the run, and the id leads back to the number.
+// the run, the main frame's id of the same number, and the id leads back
+// to the number.
 #include "app/viewer/ViewerCommands.h"
+#include "app/shell/ShellCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,10 @@ TEST(ViewerCommands, NumbersAboveTheLimitGetOneToolkitIdEachForTheRun)
         ids.insert(id);
     }
     EXPECT_EQ(ids.size(), 4u);
+    // A viewer handler and the main frame's button of a number meet: the
+    // Viewer View bar's Full Screen reaches the pane's binding.
+    EXPECT_EQ(viewer::CommandWxId(33353), shellcmd::WxId(33353));
+    EXPECT_EQ(viewer::CommandOfWxId(shellcmd::WxId(33512)), 33512);
 }
 
 } // namespace

@@ -280,13 +280,23 @@ TEST(OperatingModes, RefusedStepsChangeNothing)
     EXPECT_EQ(f.menus.run, before.run);
 }
 
-TEST(OperatingModes, UpdateAfterATemplateMenuInsertsWithoutDeleting)
+TEST(OperatingModes, UpdateLeavesEachModeEntryOnceWhetherTheMenusHeldThemOrNot)
 {
+    // A menu that lacks them gets them at the top.
     MenuModel menus;
     menus.run = {32825};
     menus.fileNew = {};
     modes::UpdateModeMenus(menus, modes::Easy);
     EXPECT_EQ(menus.run, (std::vector<int>{32896, 32965, 33491, 32825}));
+    // The frame's own menus still hold them: every trace that opens calls
+    // the update, and the entries stay once.
+    MenuModel held;
+    modes::InitModeMenus(held, modes::Advanced);
+    const MenuModel before = held;
+    modes::UpdateModeMenus(held, modes::Advanced);
+    modes::UpdateModeMenus(held, modes::Advanced);
+    EXPECT_EQ(held.run, before.run);
+    EXPECT_EQ(held.fileNew, before.fileNew);
     MenuModel custom;
     modes::UpdateModeMenus(custom, modes::Custom);
     EXPECT_EQ(custom.run, (std::vector<int>{32865, 32825}));

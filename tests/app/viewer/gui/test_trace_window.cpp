@@ -14,6 +14,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
@@ -115,6 +116,12 @@ protected:
 TEST_F(TraceWindowTest, TheTraceOpensInItsFrameAndItsRowsAreDrawn)
 {
     ASSERT_NE(Open(), nullptr);
+    // The document was made with the application object around it, and
+    // handed it on to its store.
+    auto* doc = dynamic_cast<CTransfersDoc*>(m_view->GetDocument());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetHost(), static_cast<ITraceDocumentHost*>(m_app->GetApplication()));
+    EXPECT_EQ(doc->GetStore().GetCaptureHost(), doc->GetHost());
     // The frame: a child of the main frame, its splitter with the report row
     // hidden and the view's window shown, the pane filling that window.
     auto* frame = m_view->GetChildFrame();

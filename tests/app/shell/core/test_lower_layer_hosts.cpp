@@ -1,0 +1,137 @@
+// What the application object hands the layers below the shell: it is the
+// traffic model's host while it lives, and the host of the trace documents
+// and their stores, answering from its settings, hardware and flags.
+#include "app/model/HeaderFile.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/InformationHeaderFill.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "support/TempFolder.h"
+#include "support/UserDataFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(AppHosts, TheNewestApplicationObjectIsTheModelHostWhileItLives)
+{
+    ASSERT_EQ(modelhost::Get(), nullptr);
+    {
+        COstrelvaApp outer;
+        EXPECT_EQ(modelhost::Get(), static_cast<IModelHost*>(&outer));
+        {
+            COstrelvaApp inner;
+            EXPECT_EQ(modelhost::Get(), static_cast<IModelHost*>(&inner));
+            EXPECT_EQ(modelhost::ProgramDataBlocks(), &inner.GetDataBlocks());
+            EXPECT_EQ(modelhost::ProgramDisplaySettings(), &inner.GetSettings().GetDisplaySettings());
+        }
+        EXPECT_EQ(modelhost::Get(), static_cast<IModelHost*>(&outer));
+    }
+    EXPECT_EQ(modelhost::Get(), nullptr);
+}
+
+TEST(AppHosts, AQuietApplicationTakesAShortHeaderAsAFailureFlagInsteadOfABox)
+{
+    ostrelva::CHeaderFile written;
+    written.Initialize("Trace", "3");
+    CMemFile stored;
+    {
+        CArchive ar(&stored, CArchive::store);
+        ASSERT_TRUE(written.Serialize(ar));
+        ar.Close();
+    }
+    auto loadShort = [&] {
+        CMemFile file;
+        file.Write(stored.GetData(), 20);
+        file.SeekToBegin();
+        CArchive ar(&file, CArchive::load);
+        ostrelva::CHeaderFile reader;
+        return reader.Serialize(ar);
+    };
+
+    platform::ScriptedMessageBoxes boxes;
+    COstrelvaApp app;
+    EXPECT_FALSE(loadShort());
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_FALSE(app.m_bHeaderFailure);
+
+    app.m_bQuiet = TRUE;
+    EXPECT_FALSE(loadShort());
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(app.m_bHeaderFailure, 1);
+    EXPECT_TRUE(static_cast<ITraceDocumentHost&>(app).IsQuiet());
+}
+
+TEST(AppHosts, TheTraceHostAnswersFromTheSettingsHardwareAndFlags)
+{
+    COstrelvaApp app;
+    ITraceDocumentHost& host = app;
+    EXPECT_EQ(host.GetAnalyzer(), &app.GetAnalyzerHardware());
+    EXPECT_EQ(host.GetDisplaySettings(), &app.GetSettings().GetDisplaySettings());
+    EXPECT_EQ(host.GetViewFilter(), &app.GetSettings().GetViewFilter());
+
+    app.GetSettings().SetAnalyzerSpeed(0);
+    EXPECT_EQ(host.GetAnalyzerSpeed(), 0);
+    app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 0;
+    EXPECT_FALSE(host.IsViewerFilteringOn());
+    app.GetSettings().GetDisplaySettings().m_nViewerFiltering = 1;
+    EXPECT_TRUE(host.IsViewerFilteringOn());
+
+    // Silent only while running as an automation server.
+    EXPECT_FALSE(host.IsStorageSilent());
+    app.m_bAutomationStart = TRUE;
+    EXPECT_TRUE(host.IsStorageSilent());
+
+    // A long storage operation clears the idle flag.
+    app.m_bIdle = TRUE;
+    host.ClearIdleFlag();
+    EXPECT_FALSE(app.m_bIdle);
+
+    // The information header's program part.
+    app.GetSettings().m_nBoardType = 2;
+    app.GetSettings().m_nBoardVariant = 1;
+    app.GetSettings().m_nOperatingMode = 1;
+    app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+    SHeaderFillSources s;
+    s.simulation = FALSE;
+    host.FillHeaderSources(s);
+    EXPECT_EQ(s.boardType, 2);
+    EXPECT_EQ(s.boardVariant, 1);
+    EXPECT_EQ(s.operatingMode, 1);
+    EXPECT_TRUE(s.simulation);
+    EXPECT_EQ(s.versionText, CUSBSetting::GetVersionText());
+    EXPECT_EQ(s.interfaceKind, app.GetHwInterface().GetKind());
+}
+
+TEST(AppHosts, TheLogFolderOnlyWhenTheUserMadeItBeforeTheSettings)
+{
+    testsupport::CUserDataFolder folder;
+    {
+        COstrelvaApp app;
+        EXPECT_TRUE(static_cast<ITraceDocumentHost&>(app).GetDebugLogDir().IsEmpty());
+    }
+    std::filesystem::create_directories(folder.Logs());
+    COstrelvaApp app;
+    EXPECT_EQ(std::string(static_cast<ITraceDocumentHost&>(app).GetDebugLogDir()), folder.Logs().string() + "/");
+}
+
+TEST(AppHosts, TheTemporaryFolderOnceTheSettingsArePlaced)
+{
+    testsupport::TempFolder install;
+    testsupport::TempFolder user;
+    testsupport::CUserDataFolder data;
+    COstrelvaApp app;
+    ITraceDocumentHost& host = app;
+    // Not started: the documents choose their own folder.
+    EXPECT_TRUE(host.GetTempDir().IsEmpty());
+    app.GetSettings().SetSaveAtExit(false);
+    platform::ScriptedMessageBoxes boxes;
+    app.GetSettings().Start(install.Root(), user.Root());
+    EXPECT_EQ(host.GetTempDir(), app.GetSettings().GetTempDir());
+    EXPECT_EQ(std::string(host.GetTempDir()).rfind(user.Root(), 0), 0u);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+// Includes nothing of the shell.
+#pragma once
+#include "app/model/Missing.h"

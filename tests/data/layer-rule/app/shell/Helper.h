@@ -1,0 +1,2 @@
+#pragma once
+#include "app/shell/OstrelvaApp.h"

@@ -1,0 +1,111 @@
+// Reaching a frame's commands the way a user does: a menu item by the
+// labels of its path in the menu bar, chosen as the toolkit chooses it
+// (the menu's update handlers run first and a disabled item does nothing),
+// a toolbar button by a real click, and the labels a menu shows.
+#pragma once
+
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+#include <wx/aui/auibar.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+#include <wx/uiaction.h>
+
+namespace testsupport {
+
+// The menu bar's item at a path of labels ("View", "Toolbars", "Main
+// Toolbar"), labels compared without their mnemonics and accelerators;
+// nullptr when the path does not exist.
+inline wxMenuItem* FindMenuPath(wxMenuBar* bar, const std::vector<wxString>& path)
+{
+    if (!bar || path.size() < 2)
+        return nullptr;
+    const int top = bar->FindMenu(path[0]);
+    if (top == wxNOT_FOUND)
+        return nullptr;
+    wxMenu* menu = bar->GetMenu(top);
+    wxMenuItem* found = nullptr;
+    for (size_t i = 1; i < path.size(); ++i) {
+        if (!menu)
+            return nullptr;
+        found = nullptr;
+        for (wxMenuItem* item : menu->GetMenuItems())
+            if (!item->IsSeparator() && item->GetItemLabelText() == path[i])
+                found = item;
+        if (!found)
+            return nullptr;
+        menu = found->GetSubMenu();
+    }
+    return found;
+}
+
+// Chooses the item at a path of the frame's menu bar: the update handlers
+// run as when the menu opens, then the toolkit's menu event goes out from
+// the item's menu. False when the item is missing or disabled.
+inline bool ChooseMenu(wxFrame* frame, const std::vector<wxString>& path)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    wxMenuItem* item = FindMenuPath(bar, path);
+    if (!item)
+        return false;
+    frame->DoMenuUpdates(bar->GetMenu(bar->FindMenu(path[0])));
+    if (!item->IsEnabled())
+        return false;
+    int checked = -1;
+    if (item->IsCheckable()) {
+        item->Check(!item->IsChecked());
+        checked = item->IsChecked() ? 1 : 0;
+    }
+    item->GetMenu()->SendEvent(item->GetId(), checked);
+    return true;
+}
+
+// The labels of a menu of the menu bar, or of the submenu at a path,
+// without mnemonics ("-" for a separator).
+inline std::vector<wxString> MenuLabels(wxMenuBar* bar, const std::vector<wxString>& path)
+{
+    std::vector<wxString> labels;
+    wxMenu* menu = nullptr;
+    if (path.size() == 1) {
+        const int top = bar->FindMenu(path[0]);
+        menu = top == wxNOT_FOUND ? nullptr : bar->GetMenu(top);
+    } else if (wxMenuItem* item = FindMenuPath(bar, path)) {
+        menu = item->GetSubMenu();
+    }
+    if (menu)
+        for (wxMenuItem* item : menu->GetMenuItems())
+            labels.push_back(item->IsSeparator() ? wxString("-") : item->GetItemLabelText());
+    return labels;
+}
+
+// The titles of the menu bar's menus, without mnemonics.
+inline std::vector<wxString> MenuTitles(wxMenuBar* bar)
+{
+    std::vector<wxString> titles;
+    for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+        titles.push_back(bar->GetMenuLabelText(i));
+    return titles;
+}
+
+// A real click on a toolbar button; false when the button is not on the
+// bar or the bar is not on screen.
+inline bool ClickTool(wxAuiToolBar* bar, int id)
+{
+    if (!bar || !PumpUntil([&] { return bar->IsShownOnScreen(); }))
+        return false;
+    PumpFor(100);
+    const wxRect rect = bar->GetToolRect(id);
+    if (rect.IsEmpty())
+        return false;
+    wxUIActionSimulator sim;
+    sim.MouseMove(bar->ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    PumpFor(50);
+    sim.MouseClick();
+    PumpFor(150);
+    return true;
+}
+
+} // namespace testsupport

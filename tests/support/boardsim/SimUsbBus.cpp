@@ -1,0 +1,193 @@
+#include "support/boardsim/SimUsbBus.h"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace boardsim {
+
+namespace {
+
+// A busy table of the test program's own, set before the library first
+// maps one.
+char g_busyTableName[64];
+
+[[maybe_unused]] const bool g_ownBusyTable = [] {
+    std::snprintf(g_busyTableName, sizeof g_busyTableName, "/ostrelva-test-busy-%d", static_cast<int>(getpid()));
+    setenv("OSTRELVA_QUASKO_BUSY_TABLE", g_busyTableName, 1);
+    std::atexit([] { shm_unlink(g_busyTableName); });
+    return true;
+}();
+
+} // namespace
+
+SimUsbBus::SimUsbBus() = default;
+
+SimUsbBus::~SimUsbBus() = default;
+
+void SimUsbBus::Plug(const std::string& path, std::shared_ptr<SimBoard> board)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boards[path] = std::move(board);
+}
+
+void SimUsbBus::Unplug(const std::string& path)
+{
+    std::vector<quasko::DeviceHandle> gone;
+    std::function<void(quasko::DeviceHandle)> handler;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_boards.find(path);
+        if (it == m_boards.end())
+            return;
+        for (const auto& [handle, opened] : m_open) {
+            if (opened.board == it->second)
+                gone.push_back(handle);
+        }
+        m_boards.erase(it);
+        handler = m_onRemoved;
+    }
+    if (!handler)
+        return;
+    std::thread events([&] {
+        for (quasko::DeviceHandle handle : gone)
+            handler(handle);
+    });
+    events.join();
+}
+
+std::shared_ptr<SimBoard> SimUsbBus::BoardAt(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_boards.find(path);
+    return it == m_boards.end() ? nullptr : it->second;
+}
+
+int SimUsbBus::ResetCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_resets;
+}
+
+std::vector<quasko::UsbDeviceEntry> SimUsbBus::Enumerate()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<quasko::UsbDeviceEntry> entries;
+    for (const auto& [path, board] : m_boards) {
+        const BoardSpec spec = board->Spec();
+        entries.push_back(quasko::UsbDeviceEntry{path, spec.vendorId, spec.productId, spec.bcdUSB});
+    }
+    return entries;
+}
+
+quasko::DeviceHandle SimUsbBus::Open(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_boards.find(path);
+    if (it == m_boards.end())
+        return 0;
+    // One claim of the interface at a time, as the kernel allows.
+    for (const auto& [handle, opened] : m_open) {
+        if (opened.board == it->second)
+            return 0;
+    }
+    const quasko::DeviceHandle handle = ++m_next;
+    m_open[handle] = Opened{path, it->second};
+    return handle;
+}
+
+void SimUsbBus::Close(quasko::DeviceHandle device)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_open.erase(device);
+}
+
+std::shared_ptr<SimBoard> SimUsbBus::Attached(quasko::DeviceHandle device)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_open.find(device);
+    if (it == m_open.end())
+        return nullptr;
+    const auto present = m_boards.find(it->second.path);
+    // A board unplugged (or plugged again as another) no longer answers
+    // this opening.
+    if (present == m_boards.end() || present->second != it->second.board)
+        return nullptr;
+    return it->second.board;
+}
+
+int SimUsbBus::GetDescriptor(quasko::DeviceHandle device, std::uint8_t type, std::uint8_t, std::uint8_t* buffer,
+                             int length)
+{
+    const std::shared_ptr<SimBoard> board = Attached(device);
+    if (!board || length < 0)
+        return -1;
+    std::vector<std::uint8_t> bytes;
+    if (type == 1)
+        bytes = board->DeviceDescriptor();
+    else if (type == 2)
+        bytes = board->ConfigurationDescriptor();
+    else
+        return -1;
+    const int n = std::min(length, static_cast<int>(bytes.size()));
+    std::copy(bytes.begin(), bytes.begin() + n, buffer);
+    return n;
+}
+
+quasko::TransferStatus SimUsbBus::BulkTransfer(quasko::DeviceHandle device, std::uint8_t endpoint,
+                                               std::uint8_t* buffer, int length, int* done, unsigned)
+{
+    *done = 0;
+    const std::shared_ptr<SimBoard> board = Attached(device);
+    if (!board)
+        return quasko::TransferStatus::NoDevice;
+    if (endpoint & 0x80)
+        return board->In(endpoint, buffer, length, done);
+    const quasko::TransferStatus status = board->Out(endpoint, buffer, length);
+    if (status == quasko::TransferStatus::Ok)
+        *done = length;
+    return status;
+}
+
+bool SimUsbBus::Reset(quasko::DeviceHandle device)
+{
+    if (!Attached(device))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_resets;
+    return true;
+}
+
+void SimUsbBus::SetRemovalHandler(std::function<void(quasko::DeviceHandle)> handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_onRemoved = std::move(handler);
+}
+
+UsbSimulatorScope::UsbSimulatorScope(SimUsbBus& bus)
+{
+    m_library = dlopen(OSTRELVA_DRIVER_DIR "/libquasko.so", RTLD_NOW | RTLD_LOCAL);
+    if (!m_library)
+        throw std::runtime_error(std::string("libquasko.so: ") + dlerror());
+    auto setBackend = reinterpret_cast<void (*)(quasko::UsbBackend*)>(dlsym(m_library, "QuaskoSetBackend"));
+    if (!setBackend)
+        throw std::runtime_error("libquasko.so has no QuaskoSetBackend");
+    setBackend(&bus);
+}
+
+UsbSimulatorScope::~UsbSimulatorScope()
+{
+    auto setBackend = reinterpret_cast<void (*)(quasko::UsbBackend*)>(dlsym(m_library, "QuaskoSetBackend"));
+    if (setBackend)
+        setBackend(nullptr);
+    dlclose(m_library);
+}
+
+} // namespace boardsim

@@ -324,10 +324,11 @@ private:
 };
 
 class CTransfersView;
-// The trace view's level commands (Show/Hide Transfers, Splits, Transactions
-// and their View menu items) and header modes, handed to the view's pane
-// (TracePaneViewing.cpp).
-void BindTraceLevelCommands(CTransfersView& view);
+// The trace view's header-mode commands (Show All Headers, Hide All
+// Headers, Hide Repeated Headers), handed to the view's pane
+// (TracePaneViewing.cpp). The level commands go through the view's command
+// table (TraceViewMenus).
+void BindTraceHeaderCommands(CTransfersView& view);
 // The filtering, idle-time, non-control and assignment commands of the
 // trace view, with their Trace menu items (TracePaneFiltering.cpp).
 void BindTraceFilteringCommands(CTransfersView& view);

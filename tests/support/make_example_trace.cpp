@@ -25,6 +25,9 @@ int main(int argc, char** argv)
     const std::filesystem::path target = std::filesystem::absolute(argv[1]);
     COstrelvaApp app;
     app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+    // A high-speed capture: the trace keeps the analyzer's speed (it offers
+    // the split level only at high speed).
+    app.GetSettings().SetAnalyzerSpeed(0);
     // The header records a plain machine, not the one that made the file.
     testsupport::CScriptedSystemFacts facts;
     facts.cpuModel = "Example CPU";

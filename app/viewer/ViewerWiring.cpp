@@ -929,6 +929,22 @@ bool CRowWindowController::RunCommand(int command)
         m_window.Refresh(false);
         return true;
     }
+    // View Configuration's level items: the trace pane's level commands.
+    if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane)) {
+        switch (command) {
+        case rowmenus::kShowTransfers:
+            trace->OnShowHideTransfers();
+            return true;
+        case rowmenus::kShowSplits:
+            trace->OnShowHideSplits();
+            return true;
+        case rowmenus::kShowTransactions:
+            trace->OnShowHideTransactions();
+            return true;
+        default:
+            break;
+        }
+    }
     const SHookEntry entry = LookupHook(static_cast<UINT>(command));
     switch (entry.action) {
     case EHookAction::Copy:

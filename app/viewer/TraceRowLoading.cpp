@@ -15,6 +15,7 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
@@ -48,6 +49,20 @@ void markBookmark(Item* item, const CString& comment, CBookmarkList& bookmarks, 
 }
 
 } // namespace
+
+// --- the rows' edits -----------------------------------------------------------------------------
+
+void CTraceRowEdits::OnRowEdited(BOOL changed)
+{
+    if (changed && m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
+}
+
+void CTraceRowEdits::SetRowChanged()
+{
+    if (m_pDoc)
+        m_pDoc->m_bRowChange = 1;
+}
 
 // --- the program's progress of long loads -------------------------------------------------------
 
@@ -291,6 +306,7 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
             row->SetDisplaySettings(m_pSettings);
             row->SetPidFieldTable(&m_pidFields);
             row->SetOwnerWnd(window->GetRowLink());
+            row->SetEditListener(&m_rowEdits);
             // The window's edit box and list, before the item builds the
             // row's sub-rows, which take them over.
             row->SetEditControl(window->GetEditControl());

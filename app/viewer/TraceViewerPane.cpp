@@ -35,7 +35,8 @@ constexpr int kLevelTransfers = 4;
 
 CTraceViewerPane::CTraceViewerPane(CTransfersDoc* document, CTraceNavigator* navigator, CTraceStore* store,
                                    CTraceEngine* engine, CString* notes, CString* notesTime, int creation)
-    : CViewerPane(document, notes, notesTime, creation), m_pTraceDoc(document), m_pNavigator(navigator),
+    : CViewerPane(document, notes, notesTime, creation), m_pTraceDoc(document), m_rowEdits(document),
+      m_pNavigator(navigator),
       m_pStore(store), m_pEngine(engine)
 {
     if (COstrelvaApp* app = COstrelvaApp::Get())

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/render/PacketBitStream.h"
+#include "app/render/RowControls.h"
 #include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
 #include "app/viewer/TraceItemAccess.h"
@@ -79,6 +80,20 @@ public:
 private:
     int m_nPosition = 0;
     int m_nMaximum = 0;
+};
+
+// What the rows tell of their edits reaches the trace document: a changed
+// item marks it modified; a changed view of the rows (an item expanded,
+// decoding rows opened, a comment) sets its row-change flag.
+class CTraceRowEdits : public CRowEditListener
+{
+public:
+    explicit CTraceRowEdits(CTransfersDoc* document) : m_pDoc(document) {}
+    void OnRowEdited(BOOL changed) override;
+    void SetRowChanged() override;
+
+private:
+    CTransfersDoc* m_pDoc;
 };
 
 class CTraceViewerPane : public CViewerPane
@@ -296,6 +311,7 @@ private:
     void refreshAllTraceViews();
 
     CTransfersDoc* m_pTraceDoc = nullptr;
+    CTraceRowEdits m_rowEdits{nullptr};
     CDisplaySettings* m_pAppSettings = nullptr;
     CTraceNavigator* m_pNavigator = nullptr;
     CTraceStore* m_pStore = nullptr;

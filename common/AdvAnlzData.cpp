@@ -40,6 +40,12 @@ CAdvAnlzData::CAdvAnlzData(const CAdvAnlzData& other) : CObject(), m_nBits(other
     m_Bytes.Copy(other.m_Bytes);
 }
 
+CAdvAnlzData::CAdvAnlzData(CAdvAnlzData&& other) noexcept : CObject(), m_nBits(other.m_nBits)
+{
+    m_Bytes.Swap(other.m_Bytes);
+    other.m_nBits = 0;
+}
+
 CAdvAnlzData::CAdvAnlzData(const CByteArray& bytes)
 {
     SetData(bytes);
@@ -62,6 +68,17 @@ CAdvAnlzData& CAdvAnlzData::operator=(const CAdvAnlzData& other)
     if (this != &other) {
         m_Bytes.Copy(other.m_Bytes);
         m_nBits = other.m_nBits;
+    }
+    return *this;
+}
+
+CAdvAnlzData& CAdvAnlzData::operator=(CAdvAnlzData&& other) noexcept
+{
+    if (this != &other) {
+        m_Bytes.Swap(other.m_Bytes);
+        m_nBits = other.m_nBits;
+        other.m_Bytes.RemoveAll();
+        other.m_nBits = 0;
     }
     return *this;
 }

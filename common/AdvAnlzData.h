@@ -59,6 +59,8 @@ public:
     // --- construction and assignment ---------------------------------------
     CAdvAnlzData();
     CAdvAnlzData(const CAdvAnlzData& other);
+    // Takes other's bits without copying them; other is left empty.
+    CAdvAnlzData(CAdvAnlzData&& other) noexcept;
     // All bits of the bytes (8 per byte).
     explicit CAdvAnlzData(const CByteArray& bytes);
     // The first bits of the bytes, as many as asked; missing bytes read 0.
@@ -70,6 +72,9 @@ public:
 
     // Copies bytes and bit count; the stream version stays as it is.
     CAdvAnlzData& operator=(const CAdvAnlzData& other);
+    // The same, taking other's bits without copying them; other is left
+    // empty.
+    CAdvAnlzData& operator=(CAdvAnlzData&& other) noexcept;
 
     // Replace the content, as the constructors above.
     void SetData(const CByteArray& bytes);

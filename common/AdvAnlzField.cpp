@@ -1,6 +1,7 @@
 #include "common/AdvAnlzField.h"
 
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // CAdvAnlzField
@@ -20,6 +21,8 @@ CAdvAnlzField::CAdvAnlzField(const CByteArray& bytes, DWORD bits, const void* at
 }
 
 CAdvAnlzField::CAdvAnlzField(const CAdvAnlzData& data, const void* attr) : m_pExtraAttr(attr), m_Data(data) {}
+
+CAdvAnlzField::CAdvAnlzField(CAdvAnlzData&& data, const void* attr) : m_pExtraAttr(attr), m_Data(std::move(data)) {}
 
 CAdvAnlzField::~CAdvAnlzField() = default;
 
@@ -320,13 +323,17 @@ namespace {
 
 // The sequence holds the placeholder and at most 254 fields; field numbers
 // go up to 255.
-constexpr INT_PTR kMaxSequence = 255;
+constexpr INT_PTR kMaxSequence = CAdvAnlzPacket::MaxFields + 1;
 constexpr INT_PTR kMaxFieldNumber = 255;
 
 } // namespace
 
 CAdvAnlzPacket::CAdvAnlzPacket()
 {
+    // Room for the fields of most decoded messages at once.
+    constexpr INT_PTR kUsualFields = 16;
+    m_Fields.Reserve(kUsualFields);
+    m_Sequence.Reserve(kUsualFields + 1);
     m_Sequence.Add(0);
 }
 
@@ -379,6 +386,11 @@ BYTE CAdvAnlzPacket::InsertField(CAdvAnlzField* field, BYTE position)
 BYTE CAdvAnlzPacket::AddField(const CAdvAnlzData& data, const void* attr, BYTE position)
 {
     return InsertField(new CAdvAnlzField(data, attr), position);
+}
+
+BYTE CAdvAnlzPacket::AddField(CAdvAnlzData&& data, const void* attr, BYTE position)
+{
+    return InsertField(new CAdvAnlzField(std::move(data), attr), position);
 }
 
 BOOL CAdvAnlzPacket::RemoveField(BYTE position)
@@ -509,9 +521,11 @@ void CAdvAnlzPacket::Clean()
 {
     for (INT_PTR i = 0; i < m_Fields.GetSize(); ++i)
         delete static_cast<CAdvAnlzField*>(m_Fields[i]);
-    m_Fields.RemoveAll();
-    m_Sequence.RemoveAll();
-    m_Sequence.Add(0);
+    // The arrays keep their room for the fields of a packet rebuilt in
+    // place.
+    m_Fields.SetSize(0);
+    m_Sequence.SetSize(1);
+    m_Sequence[0] = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -532,6 +546,11 @@ CAdvAnlzMaskedPacket::~CAdvAnlzMaskedPacket() = default;
 BYTE CAdvAnlzMaskedPacket::AddField(const CAdvAnlzData& data, const void* attr, BYTE position)
 {
     return InsertField(new CAdvAnlzMaskedField(data, attr), position);
+}
+
+BYTE CAdvAnlzMaskedPacket::AddField(CAdvAnlzData&& data, const void* attr, BYTE position)
+{
+    return AddField(static_cast<const CAdvAnlzData&>(data), attr, position);
 }
 
 BYTE CAdvAnlzMaskedPacket::AddField(const CAdvAnlzData& data, const CAdvAnlzData& mask, const void* attr,

@@ -32,6 +32,8 @@ public:
     CAdvAnlzField(const CAdvAnlzField& other);
     CAdvAnlzField(const CByteArray& bytes, DWORD bits, const void* attr = nullptr);
     explicit CAdvAnlzField(const CAdvAnlzData& data, const void* attr = nullptr);
+    // Takes the data's bits without copying them.
+    explicit CAdvAnlzField(CAdvAnlzData&& data, const void* attr = nullptr);
     ~CAdvAnlzField() override;
 
     // Copies data, attribute and stream version.
@@ -136,6 +138,9 @@ protected:
 class CAdvAnlzPacket : public CObject
 {
 public:
+    // The most fields a packet holds (sequence positions 1..254).
+    static constexpr int MaxFields = 254;
+
     CAdvAnlzPacket();
     // Clone every field of the source into the same slot.
     CAdvAnlzPacket(const CAdvAnlzPacket& other);
@@ -146,6 +151,8 @@ public:
     // sequence position (0, or at or past the end, appends). Returns the
     // position used, 0 when no field could be added.
     virtual BYTE AddField(const CAdvAnlzData& data, const void* attr, BYTE position = 0);
+    // The same, the field taking the data's bits without copying them.
+    virtual BYTE AddField(CAdvAnlzData&& data, const void* attr, BYTE position = 0);
     // Sets the field's data (the field's SetData); the new bit count, 0
     // when there is no such field.
     virtual DWORD SetFieldData(BYTE fieldNumber, const CAdvAnlzData& data);
@@ -207,6 +214,7 @@ public:
 
     // Adds a masked field, all don't-care.
     BYTE AddField(const CAdvAnlzData& data, const void* attr, BYTE position = 0) override;
+    BYTE AddField(CAdvAnlzData&& data, const void* attr, BYTE position = 0) override;
 
     // The field's SetMask result; 0 when there is no such field.
     virtual DWORD SetFieldMask(BYTE fieldNumber, const CAdvAnlzData& mask);

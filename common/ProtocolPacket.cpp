@@ -3,6 +3,7 @@
 #include "common/AdvAnlzTools.h"
 
 #include <algorithm>
+#include <utility>
 
 IMPLEMENT_DYNAMIC(CProtocolPacket, CObject)
 IMPLEMENT_DYNAMIC(CReqRespProtocolPacket, CProtocolPacket)
@@ -87,6 +88,11 @@ void CProtocolPacket::ClearPErrors()
 BYTE CProtocolPacket::AddField(const CAdvAnlzData& data, const SSpecFieldAttr* attr, BYTE position)
 {
     return m_pFields->AddField(data, attr, position);
+}
+
+BYTE CProtocolPacket::AddField(CAdvAnlzData&& data, const SSpecFieldAttr* attr, BYTE position)
+{
+    return m_pFields->AddField(std::move(data), attr, position);
 }
 
 BOOL CProtocolPacket::RemoveField(BYTE position)

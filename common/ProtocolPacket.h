@@ -85,6 +85,8 @@ public:
 
     // --- fields by number (see CAdvAnlzPacket) ------------------------------------
     BYTE AddField(const CAdvAnlzData& data, const SSpecFieldAttr* attr, BYTE position = 0);
+    // The same, the field taking the data's bits without copying them.
+    BYTE AddField(CAdvAnlzData&& data, const SSpecFieldAttr* attr, BYTE position = 0);
     BOOL RemoveField(BYTE position);
     BYTE GetNumberOfFields() const;
     BYTE GetLastSequenceNumber() const;

@@ -1,10 +1,12 @@
 #include "common/ProtocolSpec.h"
 
+#include "common/AdvAnlzTools.h"
 #include "common/ProtocolPacket.h"
 #include "common/StreamString.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <utility>
 #include <new>
 
 namespace {
@@ -198,18 +200,15 @@ SFieldOptionList::~SFieldOptionList()
         delete option;
 }
 
-SFieldOption* SFieldOptionList::Add(const CString& name, WORD optionId, const CAdvAnlzData& value,
-                                    const CString& abbr)
+int SFieldOptionList::AddOptionRange(const CString& name, WORD optionId, const CAdvAnlzData& lowest,
+                                     const CAdvAnlzData& highest, const CString& abbr)
 {
-    return Add(name, optionId, value, value, abbr);
+    return static_cast<int>(m_Options.Add(new SFieldOption(name, optionId, lowest, highest, abbr)));
 }
 
-SFieldOption* SFieldOptionList::Add(const CString& name, WORD optionId, const CAdvAnlzData& lowest,
-                                    const CAdvAnlzData& highest, const CString& abbr)
+int SFieldOptionList::AddOption(const CString& name, WORD optionId, const CAdvAnlzData& value, const CString& abbr)
 {
-    auto* option = new SFieldOption(name, optionId, lowest, highest, abbr);
-    m_Options.Add(option);
-    return option;
+    return AddOptionRange(name, optionId, value, value, abbr);
 }
 
 // --- CProtocolSpec ------------------------------------------------------------------
@@ -346,24 +345,49 @@ void CProtocolSpec::InitDirections()
 
 const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& attr)
 {
-    INT_PTR at = 0;
-    for (; at < m_FieldRefs.GetSize(); ++at) {
-        const SSpecFieldAttr* kept = m_FieldRefs[at];
-        if (*kept == attr)
-            return kept;
-        if (kept->m_wFieldId < attr.m_wFieldId)
-            break;
+    return KeepFieldReference(attr, attr.m_dwStartBit, attr.m_dwLength);
+}
+
+const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length,
+                                                        KeptCopyMatch match)
+{
+    const WORD id = attr.m_wFieldId;
+    const auto same = [&](const SSpecFieldAttr* kept) {
+        return kept->m_wFieldId == id && kept->m_dwStartBit == startBit && kept->m_dwLength == length &&
+               kept->m_dwMinLength == attr.m_dwMinLength && kept->m_dwMaxLength == attr.m_dwMaxLength &&
+               (match == KeptCopyMatch::Layout || kept->m_strName == attr.m_strName);
+    };
+    const size_t slot = (id * 31u + startBit * 7u + length) % m_RecentRefs.size();
+    if (m_RecentRefs[slot] && same(m_RecentRefs[slot]))
+        return m_RecentRefs[slot];
+
+    // The kept copies are ordered by descending id: the copies of this id
+    // start at the first whose id is not greater, and a new copy goes after
+    // the last of them.
+    SSpecFieldAttr* const* at = std::partition_point(
+        m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId > id; });
+    for (; at != m_FieldRefs.end() && (*at)->m_wFieldId == id; ++at) {
+        if (same(*at)) {
+            m_RecentRefs[slot] = *at;
+            return *at;
+        }
     }
+    const INT_PTR index = at - m_FieldRefs.begin();
     // Nothing is entered when memory runs out, so every kept entry is a
     // real copy.
     auto* copy = new (std::nothrow) SSpecFieldAttr(attr);
-    if (copy)
-        m_FieldRefs.InsertAt(at, copy);
+    if (copy) {
+        copy->m_dwStartBit = startBit;
+        copy->m_dwLength = length;
+        m_FieldRefs.InsertAt(index, copy);
+        m_RecentRefs[slot] = copy;
+    }
     return copy;
 }
 
 void CProtocolSpec::Clean()
 {
+    m_RecentRefs.fill(nullptr);
     for (SSpecFieldAttr* attr : m_FieldRefs)
         delete attr;
     m_FieldRefs.RemoveAll();
@@ -372,19 +396,68 @@ void CProtocolSpec::Clean()
     m_OptionLists.RemoveAll();
 }
 
-BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId)
+SFieldCursor::SFieldCursor(const CAdvAnlzData& data, CProtocolPacket& packet)
+    : data(data), packet(packet), startBit(packet.GetPacketLength())
 {
-    const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
-    return defaults ? AddNextField(data, packet, fieldId, defaults->m_dwLength) : 0;
 }
 
-BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length)
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId,
+                                 FieldByteOrder order, ULONGLONG* number)
 {
+    SFieldCursor cursor(data, packet);
+    return ReadNextField(cursor, fieldId, order, number);
+}
+
+BYTE CProtocolSpec::AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length,
+                                 FieldByteOrder order, ULONGLONG* number)
+{
+    SFieldCursor cursor(data, packet);
+    return ReadNextField(cursor, fieldId, length, order, number);
+}
+
+BYTE CProtocolSpec::ReadNextField(SFieldCursor& cursor, WORD fieldId, FieldByteOrder order, ULONGLONG* number)
+{
+    if (number)
+        *number = 0;
     const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
-    if (!defaults)
+    return defaults ? ReadField(cursor, *defaults, defaults->m_dwLength, order, number) : 0;
+}
+
+BYTE CProtocolSpec::ReadNextField(SFieldCursor& cursor, WORD fieldId, DWORD length, FieldByteOrder order,
+                                  ULONGLONG* number)
+{
+    if (number)
+        *number = 0;
+    const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
+    return defaults ? ReadField(cursor, *defaults, length, order, number) : 0;
+}
+
+BYTE CProtocolSpec::ReadNamedField(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, ULONGLONG* number)
+{
+    if (number)
+        *number = 0;
+    return ReadField(cursor, attr, length, FieldBytesAsCaptured, number, KeptCopyMatch::LayoutAndName);
+}
+
+BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length,
+                              FieldByteOrder order, ULONGLONG* number, KeptCopyMatch match)
+{
+    // A packet holds at most CAdvAnlzPacket::MaxFields fields: a field it
+    // cannot take is not read.
+    if (cursor.packet.GetNumberOfFields() >= CAdvAnlzPacket::MaxFields)
         return 0;
-    SSpecFieldAttr attr(*defaults);
-    attr.m_dwStartBit = packet.GetPacketLength();
-    const CAdvAnlzData bits = data.GetBits(attr.m_dwStartBit, length);
-    return packet.AddField(bits, GetFieldReference(attr));
+    const DWORD startBit = cursor.startBit;
+    CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
+    const DWORD taken = bits.GetLength();
+    if (order == FieldBytesReversed && taken > 8)
+        bits = CAdvAnlzTools().RevertByteOrder(bits);
+    const DWORD stored = bits.GetLength();
+    const ULONGLONG value = number ? bits.Cast64Bits() : 0;
+    const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken, match));
+    if (position) {
+        cursor.startBit += stored;
+        if (number)
+            *number = value;
+    }
+    return position;
 }

@@ -41,9 +41,19 @@
 #include "platform/Stream.h"
 #include "platform/Types.h"
 
+#include <array>
 #include <mutex>
 
 class CProtocolPacket;
+
+// How the field reader stores a field of more than 8 bits: as captured
+// (byte 0 lowest, the USB order), or with its bytes reversed, for fields
+// that arrive most significant byte first.
+enum FieldByteOrder : DWORD
+{
+    FieldBytesAsCaptured = 0,
+    FieldBytesReversed = 1
+};
 
 // --- field attributes ------------------------------------------------------------
 
@@ -136,16 +146,34 @@ struct SFieldOptionList
     SFieldOptionList(const SFieldOptionList&) = delete;
     SFieldOptionList& operator=(const SFieldOptionList&) = delete;
 
-    // Appends a new option; returns it.
-    SFieldOption* Add(const CString& name, WORD optionId, const CAdvAnlzData& value, const CString& abbr = CString());
-    SFieldOption* Add(const CString& name, WORD optionId, const CAdvAnlzData& lowest, const CAdvAnlzData& highest,
-                      const CString& abbr = CString());
+    // Appends a new option named for the values lowest..highest (inclusive);
+    // returns its index, the list's size before (0 for the first option).
+    // An empty abbreviation takes the name.
+    int AddOptionRange(const CString& name, WORD optionId, const CAdvAnlzData& lowest, const CAdvAnlzData& highest,
+                       const CString& abbr = CString());
+    // The same for a single value.
+    int AddOption(const CString& name, WORD optionId, const CAdvAnlzData& value, const CString& abbr = CString());
 
     CFieldOptionArray m_Options;
     WORD m_wFieldId;
 };
 
 // --- the spec base ---------------------------------------------------------------------
+
+// A decoding under way, for the field reader: the data, the packet, and the
+// bit where the next field starts, which is the packet's length so far,
+// kept here rather than summed again at every field.
+struct SFieldCursor
+{
+    SFieldCursor(const CAdvAnlzData& data, CProtocolPacket& packet);
+
+    // True while the data holds bits beyond the fields read.
+    bool DataRemains() const { return startBit < data.GetLength(); }
+
+    const CAdvAnlzData& data;
+    CProtocolPacket& packet;
+    DWORD startBit;
+};
 
 class CProtocolSpec : public CObject
 {
@@ -227,16 +255,36 @@ protected:
     int AddDirection(BYTE directionId, const CString& name);
     void ClearDirections();
 
-    // One step of InterpretPacketData: the default attribute of the id,
-    // its start bit set to the packet's length so far, takes the next bits
-    // of data, as many as the attribute's length (fewer when the data ends
-    // first), and adds them as a field with the kept copy of the attribute.
-    // Returns the sequence position of the new field, 0 when the id has no
-    // default attribute.
-    BYTE AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId);
+    // One step of InterpretPacketData, the field reader: the default
+    // attribute of the id with its start bit set to the packet's length so
+    // far takes the next bits of data from there, as many as the attribute's
+    // length (fewer, possibly none, when the data ends first), and the bits
+    // are added as a field with the kept copy of the attribute, whose length
+    // is the number of bits taken. With FieldBytesReversed a value of more
+    // than 8 bits is stored with its bytes in reverse order. number, when
+    // given, receives the value added as a number (its low 64 bits), for
+    // the fields whose value decides how the message goes on. Returns the
+    // sequence position of the new field; 0 when the id has no default
+    // attribute or the packet holds no more fields (nothing is added then
+    // and number is 0).
+    BYTE AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId,
+                      FieldByteOrder order = FieldBytesAsCaptured, ULONGLONG* number = nullptr);
     // The same with a length decided by earlier fields (RestOfData: all
     // bits left).
-    BYTE AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length);
+    BYTE AddNextField(const CAdvAnlzData& data, CProtocolPacket& packet, WORD fieldId, DWORD length,
+                      FieldByteOrder order = FieldBytesAsCaptured, ULONGLONG* number = nullptr);
+    // The same steps for a decoding that reads field after field: the
+    // field starts at the cursor, which then moves past it.
+    BYTE ReadNextField(SFieldCursor& cursor, WORD fieldId, FieldByteOrder order = FieldBytesAsCaptured,
+                       ULONGLONG* number = nullptr);
+    BYTE ReadNextField(SFieldCursor& cursor, WORD fieldId, DWORD length, FieldByteOrder order = FieldBytesAsCaptured,
+                       ULONGLONG* number = nullptr);
+    // The same step for a field that takes an attribute of the decoder's
+    // making rather than its id's default (the default named after the
+    // item the field stands for, say), of length bits: its kept copy must
+    // match the name as well, so that every name keeps a copy of its own.
+    // A decoder that names fields so reads all fields of those ids this way.
+    BYTE ReadNamedField(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, ULONGLONG* number = nullptr);
 
     CTypedPtrArray<CPtrArray, SFieldOptionList*> m_OptionLists;
     CByteArray m_FormatIds;
@@ -245,6 +293,25 @@ protected:
     CStringArray m_DirectionNames;
     // Ordered by descending field id.
     CTypedPtrArray<CPtrArray, SSpecFieldAttr*> m_FieldRefs;
+    // The kept copies last found, by a hash of id, start bit and length: a
+    // decoder asks for the same few again and again.
+    std::array<const SSpecFieldAttr*, 256> m_RecentRefs{};
+
+private:
+    // Which kept copies stand for an attribute: those equal to it
+    // (operator==), or those whose name matches too.
+    enum class KeptCopyMatch : BYTE
+    {
+        Layout,
+        LayoutAndName
+    };
+    // GetFieldReference for the attribute with another start bit and
+    // length, without building that attribute unless it is new.
+    const SSpecFieldAttr* KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length,
+                                             KeptCopyMatch match = KeptCopyMatch::Layout);
+    // The field reader's step for a known default attribute.
+    BYTE ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length, FieldByteOrder order,
+                   ULONGLONG* number, KeptCopyMatch match = KeptCopyMatch::Layout);
 };
 
 // The single instance of a concrete spec:

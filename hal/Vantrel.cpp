@@ -4,8 +4,11 @@
 #include "hal/ZEMEEPROM.h"
 #include "hal/ZEMEppDevice.h"
 #include "hal/ZEMLog.h"
+#include "hal/ZEMRemoteDevice.h"
+#include "hal/ZEMTcpDevice.h"
 #include "hal/ZEMUsbDevice.h"
 
+#include <algorithm>
 #include <cstring>
 
 CVantrel::CVantrel() : m_log(std::make_unique<CZEMLog>()) {}
@@ -39,11 +42,16 @@ DWORD CVantrel::Initialize(BYTE portType, int notifyWindow, CString serverName, 
         transport = std::make_unique<CZEMUsbDevice>();
         usb = static_cast<CZEMUsbDevice*>(transport.get());
         break;
+    case ZEM_PORT_ETHERNET:
+        transport = std::make_unique<CZEMTcpDevice>();
+        break;
     case ZEM_PORT_EPP:
         transport = std::make_unique<CZEMEppDevice>();
         break;
+    case ZEM_PORT_REMOTE:
+        transport = std::make_unique<CZEMRemoteDevice>();
+        break;
     default:
-        // Ethernet and remote boards have no transport in this build.
         return ZEM_HAL_E_NO_TRANSPORT;
     }
     void* notifyTarget = nullptr;
@@ -137,24 +145,36 @@ int CVantrel::IsZEMDevice()
 }
 
 template <typename Operation>
-DWORD CVantrel::Logged(const char* text, Operation operation)
+DWORD CVantrel::Logged(const char* text, Operation operation, std::initializer_list<DWORD> socketCodes)
 {
     DWORD result = CheckPort();
     if (result == 0)
         result = operation(*Port());
-    if (result != 0)
+    if (result == 0)
+        return 0;
+    // The Ethernet transport's socket failures carry the system's error number.
+    auto* tcp = dynamic_cast<CZEMTcpDevice*>(m_transport.get());
+    if (tcp && std::find(socketCodes.begin(), socketCodes.end(), result) != socketCodes.end()) {
+        CString line;
+        line.Format("%s (Socket Error=%#0X)", text, static_cast<unsigned>(tcp->GetLastSocketError()));
+        m_log->AddErrorCode(line, result);
+    } else {
         m_log->AddErrorCode(text, result);
+    }
     return result;
 }
 
 DWORD CVantrel::Read(BYTE* buffer, DWORD length, DWORD* done)
 {
-    return Logged("HAL::Read", [&](CZEMPortControl& port) { return port.Read(buffer, length, done); });
+    return Logged(
+        "HAL::Read", [&](CZEMPortControl& port) { return port.Read(buffer, length, done); },
+        {ZEM_TCP_E_LINK_LOST, ZEM_TCP_E_RECV});
 }
 
 DWORD CVantrel::Write(BYTE* buffer, DWORD length, DWORD* done)
 {
-    return Logged("HAL::Write", [&](CZEMPortControl& port) { return port.Write(buffer, length, done); });
+    return Logged(
+        "HAL::Write", [&](CZEMPortControl& port) { return port.Write(buffer, length, done); }, {ZEM_TCP_E_SEND});
 }
 
 DWORD CVantrel::ForceAck()

@@ -1,5 +1,5 @@
 // The hardware abstraction object of one board: it owns exactly one
-// transport (the USB or parallel-port one here), the board's EEPROM record
+// transport (USB, parallel port, Ethernet or remote server), the board's EEPROM record
 // and a log. Its operations check that the object is initialized and the
 // port usable, forward to the transport and log failures.
 //
@@ -15,6 +15,7 @@
 #include "hal/HalTypes.h"
 #include "platform/CString.h"
 
+#include <initializer_list>
 #include <memory>
 
 class CZEMDeviceChangeWnd;
@@ -126,8 +127,9 @@ private:
     DWORD CheckPort();
     // A raw-data operation of the port: its failure, and a port not
     // usable, logged with the text and code.
+    // The Ethernet transport's socketCodes are logged with the socket error.
     template <typename Operation>
-    DWORD Logged(const char* text, Operation operation);
+    DWORD Logged(const char* text, Operation operation, std::initializer_list<DWORD> socketCodes = {});
 
     int m_initialized = 0;
     std::unique_ptr<CZEMPortControl> m_transport;

@@ -417,8 +417,8 @@ int CZEMUsbDevice::LibrarySetBusyDeviceData(const char* name, const BYTE mac[6],
 
 CString CZEMUsbDevice::DriverLibraryPath()
 {
-    if (g_quasko.search)
-        return vantrel::DriverFileOf(reinterpret_cast<void*>(g_quasko.search));
+    // Loaded by its name, so that the file is the one the name gives now
+    // (an already loaded library is only counted once more).
     void* module = vantrel::LoadDriverLibrary(g_libraryName.c_str());
     if (!module)
         return CString();

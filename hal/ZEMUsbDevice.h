@@ -60,7 +60,8 @@ public:
     static int LibraryGetBusyDeviceData(const char* name, BYTE mac[6], WORD* productId);
     static int LibrarySetBusyDeviceData(const char* name, const BYTE mac[6], WORD productId);
 
-    // The library's file as the system loaded it ("" when it cannot be loaded).
+    // The file the system loads by the library's name ("" when it cannot be
+    // loaded).
     static CString DriverLibraryPath();
     // The name the library is loaded by ("libquasko.so"); tests name a
     // missing one.

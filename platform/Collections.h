@@ -178,6 +178,10 @@ public:
     }
     void FreeExtra() { m_data.shrink_to_fit(); }
     void RemoveAll() { std::vector<TYPE>().swap(m_data); }
+    // Trades the elements with other's, without copying them.
+    void Swap(CArray& other) noexcept { m_data.swap(other.m_data); }
+    // Makes room for count elements without adding any.
+    void Reserve(INT_PTR count) { m_data.reserve(count > 0 ? static_cast<size_t>(count) : 0); }
 
     const TYPE& GetAt(INT_PTR index) const { return m_data[checked(index)]; }
     TYPE& GetAt(INT_PTR index) { return m_data[checked(index)]; }

@@ -140,6 +140,16 @@ BYTE COstrelvaApp::LockOperation()
     return previous;
 }
 
+// --- context help -------------------------------------------------------------------
+
+void COstrelvaApp::WinHelp(DWORD data, UINT)
+{
+    const contexthelp::EView view = m_activeView ? m_activeView() : contexthelp::EView::None;
+    const DWORD id = contexthelp::RewriteHelpId(data, m_settings.m_nBoardType, view);
+    if (m_showHelp)
+        m_showHelp(id);
+}
+
 // --- texts --------------------------------------------------------------------------
 
 CString COstrelvaApp::GetProductTitle() const

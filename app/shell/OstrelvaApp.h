@@ -13,6 +13,7 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
 #include "app/model/ModelHost.h"
+#include "app/shell/ContextHelp.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
@@ -22,11 +23,13 @@
 #include <string>
 #include <vector>
 
+class CMorvenalProgressCtrl;
+
 class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost
 {
 public:
     // Texts of the program.
-    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static constexpr const char* kVersionText = CUSBSetting::kVersionText;
     static constexpr const char* kGuestRefusal = "You don't have permission to run Ostrelva Suite by this account.";
 
     COstrelvaApp();
@@ -69,6 +72,33 @@ public:
     BYTE LockOperation();
     BYTE IsOperationLocked() const { return m_bOperationLock; }
     void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
+
+    // --- windows of the GUI ------------------------------------------------------
+
+    // The main frame's status-bar progress control (nullptr without a main
+    // frame); the GUI installs the provider.
+    CMorvenalProgressCtrl* GetProgressCtrl() const { return m_progressProvider ? m_progressProvider() : nullptr; }
+    void SetProgressProvider(std::function<CMorvenalProgressCtrl*()> provider)
+    {
+        m_progressProvider = std::move(provider);
+    }
+    // Enables or disables the Run buttons of the running project's view, or
+    // else the start buttons (1001 to 1003) of the active window (the run
+    // engine calls it); the GUI installs the handler.
+    void EnableRunButtons(BOOL enable)
+    {
+        if (m_enableRunButtons)
+            m_enableRunButtons(enable);
+    }
+    void SetRunButtonsHandler(std::function<void(BOOL)> handler) { m_enableRunButtons = std::move(handler); }
+
+    // Context help: a request's help identifier (a command's number plus
+    // 0x10000, a window's plus 0x20000) after the rewrites by board type and
+    // active view goes to the help handler, which shows its topic. The GUI
+    // installs the handler and tells the kind of the active view.
+    void WinHelp(DWORD data, UINT command = 0x000F);
+    void SetHelpHandler(std::function<void(DWORD)> handler) { m_showHelp = std::move(handler); }
+    void SetActiveViewProbe(std::function<contexthelp::EView()> probe) { m_activeView = std::move(probe); }
 
     // --- texts -----------------------------------------------------------------
 
@@ -176,6 +206,10 @@ private:
     std::string m_restrictedGroup;
     std::function<void()> m_onBusyChange;
     std::function<BOOL()> m_closeProjects;
+    std::function<CMorvenalProgressCtrl*()> m_progressProvider;
+    std::function<void(BOOL)> m_enableRunButtons;
+    std::function<void(DWORD)> m_showHelp;
+    std::function<contexthelp::EView()> m_activeView;
     // The model host installed before this object, put back when it goes.
     IModelHost* m_previousModelHost = nullptr;
 };

@@ -268,8 +268,10 @@ public:
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.
     SRunSummary m_lastRun;
-    // The program's version text.
-    static CString GetVersionText();
+    // The program's version text: shown in the About box and written into
+    // the information header of the traces it saves.
+    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static CString GetVersionText() { return kVersionText; }
 
 private:
     // One configuration file of the Cfg folder: its name, how its object

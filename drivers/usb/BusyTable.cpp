@@ -249,36 +249,57 @@ bool BusyTable::Claim(const std::string& path)
     return false;
 }
 
-bool BusyTable::Release(const std::string& path)
+template <typename Action>
+bool BusyTable::UnderLock(Action action)
 {
-    if (path.empty() || !IsMapped())
+    if (!IsMapped())
         return false;
     Guard guard(m_header);
-    if (!guard.Locked())
-        return false;
-    for (int i = 0; i < kEntries; ++i) {
-        BYTE* entry = Entry(i);
-        if (!SamePath(entry, path))
-            continue;
-        entry[kInUse] = 0;
-        std::memset(entry + kPath, 0, kPathSize);
-        std::memset(entry + kMac, 0, 7);
-        std::memset(entry + kValue, 0, 2);
-        break;
-    }
-    return true;
+    return guard.Locked() && action();
+}
+
+bool BusyTable::Release(const std::string& path)
+{
+    return !path.empty() && UnderLock([&] {
+        for (int i = 0; i < kEntries; ++i) {
+            BYTE* entry = Entry(i);
+            if (SamePath(entry, path)) {
+                Clear(entry);
+                break;
+            }
+        }
+        return true;
+    });
+}
+
+bool BusyTable::ReleaseEnded()
+{
+    return UnderLock([&] {
+        for (int i = 0; i < kEntries; ++i) {
+            BYTE* entry = Entry(i);
+            if (entry[kInUse] == 1 && !OwnerAlive(entry))
+                Clear(entry);
+        }
+        return true;
+    });
+}
+
+void BusyTable::Clear(BYTE* entry)
+{
+    // The owner fields stay: a free entry's owner is never asked.
+    entry[kInUse] = 0;
+    std::memset(entry + kPath, 0, kPathSize);
+    std::memset(entry + kMac, 0, 7);
+    std::memset(entry + kValue, 0, 2);
 }
 
 template <typename Action>
 bool BusyTable::OnLiveEntry(const std::string& path, Action action)
 {
-    if (path.empty() || !IsMapped())
-        return false;
-    Guard guard(m_header);
-    if (!guard.Locked())
-        return false;
-    const int index = FindClaimed(path);
-    return index >= 0 && action(Entry(index));
+    return !path.empty() && UnderLock([&] {
+        const int index = FindClaimed(path);
+        return index >= 0 && action(Entry(index));
+    });
 }
 
 bool BusyTable::Get(const std::string& path, BYTE mac[6], WORD* value)

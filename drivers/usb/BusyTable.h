@@ -46,6 +46,9 @@ public:
     bool Claim(const std::string& path);
     // Clears the first entry holding the path; true also when none holds it.
     bool Release(const std::string& path);
+    // Clears every entry whose holder has ended; those of living processes
+    // stay.
+    bool ReleaseEnded();
     // The data published for a path held by a living process (false while
     // the holder has published none).
     bool Get(const std::string& path, BYTE mac[6], WORD* value);
@@ -65,11 +68,16 @@ private:
     class Guard;
     BYTE* Entry(int index) const;
     int FindClaimed(const std::string& path);  // after clearing stale owners
+    // Runs action() under the table's lock; false when the table is not
+    // mapped or the lock cannot be had.
+    template <typename Action>
+    bool UnderLock(Action action);
     // Runs action(entry) on the entry of a living holder of the path, under
     // the lock; false when there is none.
     template <typename Action>
     bool OnLiveEntry(const std::string& path, Action action);
     void Stamp(BYTE* entry) const;
+    static void Clear(BYTE* entry);
 
     BYTE* m_base = nullptr;
     Header* m_header = nullptr;

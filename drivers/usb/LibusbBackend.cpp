@@ -121,6 +121,16 @@ public:
         return rc < 0 ? -1 : rc;
     }
 
+    int ControlTransfer(DeviceHandle device, BYTE requestType, BYTE request, WORD value, WORD index, BYTE* buffer,
+                        WORD length, unsigned timeoutMs) override
+    {
+        libusb_device_handle* handle = Find(device);
+        if (!handle)
+            return -1;
+        const int rc = libusb_control_transfer(handle, requestType, request, value, index, buffer, length, timeoutMs);
+        return rc < 0 ? -1 : rc;
+    }
+
     TransferStatus BulkTransfer(DeviceHandle device, BYTE endpoint, BYTE* buffer, int length, int* done,
                                 unsigned timeoutMs) override
     {

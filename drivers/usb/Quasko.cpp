@@ -2,13 +2,24 @@
 #include "drivers/usb/Quasko.h"
 
 #include "drivers/usb/BusyTable.h"
+#include "drivers/usb/FirmwareFiles.h"
+#include "drivers/usb/JtagProgram.h"
 #include "drivers/usb/QuaskoBackend.h"
 
+#include <syslog.h>
+
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 #ifndef QUASKO_VERSION_MAJOR
@@ -35,6 +46,7 @@ namespace {
 
 using quasko::BusyTable;
 using quasko::DeviceHandle;
+using quasko::HexRecord;
 using quasko::TransferStatus;
 using quasko::UsbBackend;
 using quasko::UsbDeviceEntry;
@@ -43,12 +55,20 @@ constexpr BYTE kDescriptorDevice = 1;
 constexpr BYTE kDescriptorConfiguration = 2;
 constexpr BYTE kDescriptorInterface = 4;
 constexpr BYTE kDescriptorEndpoint = 5;
-constexpr unsigned kFx2TimeoutMs = 2000;
-// No limit is set by the board's own driver; the library keeps one so that
-// a board that stops answering does not hold the caller for ever.
-constexpr unsigned kOwnTimeoutMs = 5000;
+constexpr BYTE kTransferTypeBulk = 2;
+constexpr BYTE kRequestGetStatus = 0x00;
+constexpr BYTE kStandardIn = 0x80;  // standard request to the device, device to host
+constexpr BYTE kVendorOut = 0x40;   // vendor request to the device, host to device
+constexpr BYTE kVendorIn = 0xC0;
+// Every transfer of a board ends after this long without it.
+constexpr unsigned kTransferTimeoutMs = 2000;
 constexpr DWORD kFx2ChunkFullSpeed = 4096;
 constexpr DWORD kFx2ChunkHighSpeed = 32768;
+// The largest write on endpoint 0 of a board without the USB 2.0 controller.
+constexpr WORD kEp0WriteLimit = 4096;
+// The USB 2.0 controller's boot image goes in packets of this many bytes.
+constexpr BYTE kBootWriteCommand = 0xF1;
+constexpr size_t kBootPacketData = 60;
 
 struct Endpoint
 {
@@ -66,6 +86,7 @@ struct QuaskoDevice
     bool fx2 = false;                 // the USB 2.0 controller's board
     DeviceHandle device = 0;          // the back end's device
     Endpoint endpoints[4];            // the first interface's endpoints, in order
+    unsigned timeoutMs = kTransferTimeoutMs;
     QuaskoNotifyTarget* notify = nullptr;
 };
 
@@ -100,6 +121,86 @@ Library& Lib()
 {
     static Library lib;
     return lib;
+}
+
+// Process-wide statistics of the transfers of boards without the USB 2.0
+// controller, written to the debug log when the library is unloaded.
+struct Statistics
+{
+    std::atomic<DWORD> largestRead{0};
+    std::atomic<DWORD> largestWrite{0};
+    std::atomic<unsigned long long> totalRead{0};
+    std::atomic<unsigned long long> totalWritten{0};
+};
+Statistics g_statistics;
+
+void Raise(std::atomic<DWORD>& largest, DWORD value)
+{
+    DWORD seen = largest.load();
+    while (value > seen && !largest.compare_exchange_weak(seen, value)) {
+    }
+}
+
+void WriteDebugLog(const char* line)
+{
+    if (const char* file = std::getenv("OSTRELVA_QUASKO_DEBUG_LOG"); file && *file) {
+        if (std::FILE* out = std::fopen(file, "a")) {
+            std::fprintf(out, "%s\n", line);
+            std::fclose(out);
+        }
+        return;
+    }
+    syslog(LOG_USER | LOG_DEBUG, "%s", line);
+}
+
+__attribute__((destructor)) void WriteStatistics()
+{
+    char line[160];
+    std::snprintf(line, sizeof line, "Max Read Size %u; Max Write Size %u",
+                  static_cast<unsigned>(g_statistics.largestRead.load()),
+                  static_cast<unsigned>(g_statistics.largestWrite.load()));
+    WriteDebugLog(line);
+    std::snprintf(line, sizeof line, "Total Read %llu; Total Writen %llu", g_statistics.totalRead.load(),
+                  g_statistics.totalWritten.load());
+    WriteDebugLog(line);
+}
+
+// The lock of QuaskoLockDevice: one holder thread at a time, which may take
+// it again.
+class DeviceLock
+{
+public:
+    void Lock()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const std::thread::id me = std::this_thread::get_id();
+        m_free.wait(lock, [&] { return m_depth == 0 || m_holder == me; });
+        m_holder = me;
+        ++m_depth;
+    }
+    bool Unlock()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_depth == 0 || m_holder != std::this_thread::get_id())
+            return false;
+        if (--m_depth == 0) {
+            m_holder = {};
+            m_free.notify_one();
+        }
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    std::thread::id m_holder;
+    int m_depth = 0;
+};
+
+DeviceLock& TheDeviceLock()
+{
+    static DeviceLock lock;
+    return lock;
 }
 
 void OnRemoved(DeviceHandle device)
@@ -274,14 +375,18 @@ const PipeMap& Pipes(const QuaskoDevice& record)
     return record.fx2 ? kFx2Pipes : kOwnPipes;
 }
 
-unsigned TimeoutOf(const QuaskoDevice& record)
+// One transfer of the whole length: a board without the USB 2.0 controller.
+bool WholeTransfer(QuaskoDevice& record, const Endpoint& endpoint, BYTE* buffer, DWORD length)
 {
-    return record.fx2 ? kFx2TimeoutMs : kOwnTimeoutMs;
+    int moved = 0;
+    const TransferStatus status = Backend().BulkTransfer(record.device, endpoint.address, buffer,
+                                                         static_cast<int>(length), &moved, record.timeoutMs);
+    return status == TransferStatus::Ok && static_cast<DWORD>(moved) == length;
 }
 
-// Reads into buffer until `length` bytes came, a short reply ended the
-// transfer or an error; chunked on the USB 2.0 controller's boards.
-int ReadPipe(QuaskoDevice& record, const Endpoint& endpoint, DWORD chunkLimit, BYTE* buffer, DWORD length, DWORD* done)
+// Transfers in chunks until every byte moved or a transfer failed, timed
+// out or moved nothing; the bytes moved. A board with the USB 2.0 controller.
+DWORD ChunkedTransfer(QuaskoDevice& record, const Endpoint& endpoint, DWORD chunkLimit, BYTE* buffer, DWORD length)
 {
     UsbBackend& backend = Backend();
     DWORD total = 0;
@@ -289,43 +394,67 @@ int ReadPipe(QuaskoDevice& record, const Endpoint& endpoint, DWORD chunkLimit, B
         const DWORD chunk = std::min(length - total, chunkLimit);
         int moved = 0;
         const TransferStatus status = backend.BulkTransfer(record.device, endpoint.address, buffer + total,
-                                                           static_cast<int>(chunk), &moved, TimeoutOf(record));
-        total += static_cast<DWORD>(std::max(moved, 0));
-        if (status != TransferStatus::Ok) {
-            *done = total;
-            return total > 0 && status == TransferStatus::TimedOut ? 1 : 0;
-        }
-        if (static_cast<DWORD>(moved) < chunk)
-            break;  // a short reply ends the transfer
+                                                           static_cast<int>(chunk), &moved, record.timeoutMs);
+        total += static_cast<DWORD>(std::clamp(moved, 0, static_cast<int>(chunk)));
+        if (status != TransferStatus::Ok || moved <= 0)
+            break;
     }
-    *done = total;
-    return 1;
-}
-
-int WritePipe(QuaskoDevice& record, const Endpoint& endpoint, DWORD chunkLimit, const BYTE* buffer, DWORD length,
-              DWORD* done)
-{
-    UsbBackend& backend = Backend();
-    DWORD sent = 0;
-    while (sent < length) {
-        const DWORD chunk = std::min(length - sent, chunkLimit);
-        int moved = 0;
-        const TransferStatus status =
-            backend.BulkTransfer(record.device, endpoint.address, const_cast<BYTE*>(buffer) + sent,
-                                 static_cast<int>(chunk), &moved, TimeoutOf(record));
-        if (status != TransferStatus::Ok || static_cast<DWORD>(moved) != chunk) {
-            *done = 0;
-            return 0;
-        }
-        sent += chunk;
-    }
-    *done = sent;
-    return 1;
+    return total;
 }
 
 DWORD Fx2DataChunk(const QuaskoDevice& record)
 {
     return record.endpoints[kFx2Pipes.write2].maxPacket == 64 ? kFx2ChunkFullSpeed : kFx2ChunkHighSpeed;
+}
+
+// One transfer of the JTAG stream on pipe 0: on the USB 2.0 controller's
+// board straight on its command endpoint, else through the pipe's write.
+bool JtagSend(QuaskoDevice& record, const BYTE* data, DWORD length)
+{
+    if (!record.fx2) {
+        DWORD done = 0;
+        return QuaskoWrite(&record, 0, data, length, &done) && done == length;
+    }
+    int moved = 0;
+    const TransferStatus status = Backend().BulkTransfer(record.device, record.endpoints[kFx2Pipes.write0].address,
+                                                         const_cast<BYTE*>(data), static_cast<int>(length), &moved,
+                                                         record.timeoutMs);
+    return status == TransferStatus::Ok && static_cast<DWORD>(moved) == length;
+}
+
+// One read of up to `limit` bytes on pipe 1: the bytes that came, or -1.
+int JtagReceive(QuaskoDevice& record, BYTE* buffer, int limit)
+{
+    const Endpoint& endpoint = record.endpoints[Pipes(record).read1];
+    int moved = 0;
+    const TransferStatus status =
+        Backend().BulkTransfer(record.device, endpoint.address, buffer, limit, &moved, record.timeoutMs);
+    return status == TransferStatus::Ok ? std::clamp(moved, 0, limit) : -1;
+}
+
+// Streams a JTAG program to the board's firmware and checks its
+// acknowledgement. progress hears the percentage sent after each chunk.
+bool StreamJtagProgram(QuaskoDevice& record, const quasko::Fx2JtagProgram& program, QuaskoProgressFn progress)
+{
+    const std::size_t chunk = quasko::JtagChunkSize(!record.fx2, QuaskoInterfaceIsUSB2(&record) == 1);
+    const std::size_t total = program.size();
+    for (std::size_t sent = 0; sent < total;) {
+        const std::size_t n = std::min(chunk, total - sent);
+        if (!JtagSend(record, program.data() + sent, static_cast<DWORD>(n)))
+            return false;
+        sent += n;
+        if (progress)
+            progress(static_cast<int>(static_cast<unsigned long long>(sent) * 100 / total));
+    }
+    BYTE answer[sizeof quasko::kJtagAcknowledgement] = {};
+    if (!record.fx2) {
+        DWORD done = 0;
+        if (!QuaskoRead(&record, 1, answer, sizeof answer, &done) || done != sizeof answer)
+            return false;
+    } else if (JtagReceive(record, answer, sizeof answer) != static_cast<int>(sizeof answer)) {
+        return false;
+    }
+    return std::memcmp(answer, quasko::kJtagAcknowledgement, sizeof answer) == 0;
 }
 
 } // namespace
@@ -411,6 +540,8 @@ int QuaskoDetach(void** device)
 int QuaskoRead(void* device, int pipe, BYTE* buffer, DWORD length, DWORD* done)
 {
     QuaskoDevice* record = OpenRecord(device);
+    if (record && !record->fx2)
+        Raise(g_statistics.largestRead, length);
     if (!record || !buffer || !done || (pipe != 1 && pipe != 2))
         return 0;
     Library& lib = Lib();
@@ -420,28 +551,48 @@ int QuaskoRead(void* device, int pipe, BYTE* buffer, DWORD length, DWORD* done)
     if (length == 0)
         return 1;
     const Endpoint& endpoint = record->endpoints[pipe == 1 ? map.read1 : map.read2];
-    DWORD chunk = length;
-    if (record->fx2) {
-        const Endpoint& reference = record->endpoints[pipe == 1 ? map.read1 : map.write2];
-        chunk = reference.maxPacket == 64 ? kFx2ChunkFullSpeed : kFx2ChunkHighSpeed;
+    if (!record->fx2) {
+        if (!WholeTransfer(*record, endpoint, buffer, length))
+            return 0;
+        *done = length;
+        g_statistics.totalRead += length;
+        return 1;
     }
-    return ReadPipe(*record, endpoint, chunk, buffer, length, done);
+    const Endpoint& reference = record->endpoints[pipe == 1 ? map.read1 : map.write2];
+    const DWORD chunk = reference.maxPacket == 64 ? kFx2ChunkFullSpeed : kFx2ChunkHighSpeed;
+    *done = ChunkedTransfer(*record, endpoint, chunk, buffer, length);
+    // A read that fell short failed; the count tells what came.
+    return *done == length ? 1 : 0;
 }
 
 int QuaskoWrite(void* device, int pipe, const BYTE* buffer, DWORD length, DWORD* done)
 {
     QuaskoDevice* record = OpenRecord(device);
+    if (record && !record->fx2)
+        Raise(g_statistics.largestWrite, length);
     if (!record || !buffer || !done || (pipe != 0 && pipe != 2))
         return 0;
     Library& lib = Lib();
     const PipeMap& map = Pipes(*record);
     std::lock_guard<std::mutex> lock(pipe == 0 ? lib.write0 : lib.write2);
     *done = 0;
+    if (length == 0)
+        return 1;
     const Endpoint& endpoint = record->endpoints[pipe == 0 ? map.write0 : map.write2];
-    DWORD chunk = length;
-    if (record->fx2)
-        chunk = pipe == 0 ? kFx2ChunkFullSpeed : Fx2DataChunk(*record);
-    return WritePipe(*record, endpoint, std::max<DWORD>(chunk, 1), buffer, length, done);
+    // The transfers only read what they send.
+    BYTE* data = const_cast<BYTE*>(buffer);
+    if (!record->fx2) {
+        if (!WholeTransfer(*record, endpoint, data, length))
+            return 0;
+        *done = length;
+        g_statistics.totalWritten += length;
+        return 1;
+    }
+    const DWORD chunk = pipe == 0 ? kFx2ChunkFullSpeed : Fx2DataChunk(*record);
+    if (ChunkedTransfer(*record, endpoint, chunk, data, length) != length)
+        return 0;
+    *done = length;
+    return 1;
 }
 
 int QuaskoGetDeviceDescriptor(void* device, BYTE* buffer, int size)
@@ -449,7 +600,8 @@ int QuaskoGetDeviceDescriptor(void* device, BYTE* buffer, int size)
     QuaskoDevice* record = OpenRecord(device);
     if (!record || !buffer || size <= 0)
         return 0;
-    return Backend().GetDescriptor(record->device, kDescriptorDevice, 0, buffer, std::min(size, 18)) > 0 ? 1 : 0;
+    const int wanted = record->fx2 ? std::min(size, 18) : std::min(size, 0xFFFF);
+    return Backend().GetDescriptor(record->device, kDescriptorDevice, 0, buffer, wanted) > 0 ? 1 : 0;
 }
 
 int QuaskoGetConfigSize(void* device, DWORD* size)
@@ -472,24 +624,32 @@ int QuaskoGetConfigSize(void* device, DWORD* size)
 int QuaskoGetConfig(void* device, BYTE* buffer, DWORD size)
 {
     QuaskoDevice* record = OpenRecord(device);
-    if (!record || !buffer)
+    if (!record || !buffer || size == 0)
         return 0;
-    const int wanted = record->fx2 ? 9 : static_cast<int>(std::min<DWORD>(size, 0xFFFF));
+    const int wanted = static_cast<int>(std::min<DWORD>(size, record->fx2 ? 9 : 0xFFFF));
     return Backend().GetDescriptor(record->device, kDescriptorConfiguration, 0, buffer, wanted) > 0 ? 1 : 0;
 }
 
-// The USB 2.0 controller's boards answer whether their configuration has
-// exactly one interface; the status word of the other boards is not asked by
-// this build.
-int QuaskoReadDeviceStatus(void* device, DWORD* /*status*/)
+int QuaskoReadDeviceStatus(void* device, DWORD* status)
 {
     QuaskoDevice* record = OpenRecord(device);
-    if (!record || !record->fx2)
+    if (!record)
         return 0;
-    BYTE head[9] = {};
-    if (Backend().GetDescriptor(record->device, kDescriptorConfiguration, 0, head, 9) < 9)
+    UsbBackend& backend = Backend();
+    if (record->fx2) {
+        BYTE head[9] = {};
+        if (backend.GetDescriptor(record->device, kDescriptorConfiguration, 0, head, 9) < 9)
+            return 0;
+        return head[4] == 1 ? 1 : 0;
+    }
+    if (!status)
         return 0;
-    return head[4] == 1 ? 1 : 0;
+    BYTE word[2] = {};
+    if (backend.ControlTransfer(record->device, kStandardIn, kRequestGetStatus, 0, 0, word, 2, record->timeoutMs) !=
+        2)
+        return 0;
+    *status = static_cast<DWORD>(word[0] | word[1] << 8);
+    return 1;
 }
 
 int QuaskoResetDevice(void* device)
@@ -503,12 +663,30 @@ int QuaskoGetDriverVersion(void* device, DWORD* a, DWORD* b, DWORD* c)
     if (!a || !b || !c)
         return 0;
     *a = *b = *c = 0;
-    if (!OpenRecord(device))
+    QuaskoDevice* record = OpenRecord(device);
+    if (!record)
         return 0;
     *a = QUASKO_VERSION_MAJOR;
-    *b = QUASKO_VERSION_MINOR;
-    *c = QUASKO_VERSION_PATCH;
+    if (!record->fx2) {
+        // The first, second and fourth of the version's four numbers.
+        *b = QUASKO_VERSION_MINOR;
+        *c = QUASKO_VERSION_BUILD;
+    }
     return 1;
+}
+
+int QuaskoDoEP0ControlTransfer(void* device, int direction, BYTE request, WORD value, WORD index, WORD length,
+                               BYTE* buffer)
+{
+    QuaskoDevice* record = OpenRecord(device);
+    if (!record || (length > 0 && !buffer))
+        return 0;
+    const bool toDevice = record->fx2 ? direction == 1 : (direction & 1) != 0;
+    if (toDevice && !record->fx2 && length > kEp0WriteLimit)
+        return 0;
+    const int moved = Backend().ControlTransfer(record->device, toDevice ? kVendorOut : kVendorIn, request, value,
+                                                index, buffer, length, record->timeoutMs);
+    return toDevice ? moved == length : moved >= 0;
 }
 
 int QuaskoInterfaceIsUSB2(void* device)
@@ -518,15 +696,23 @@ int QuaskoInterfaceIsUSB2(void* device)
         return 0;
     if (record->fx2)
         return record->endpoints[kFx2Pipes.write2].maxPacket == 512 ? 1 : 0;
-    // The first bulk endpoint of the configuration decides.
+    // The first bulk endpoint of the configuration decides: each interface
+    // descriptor is followed by as many descriptors as it has endpoints.
     BYTE config[256] = {};
     const int got = Backend().GetDescriptor(record->device, kDescriptorConfiguration, 0, config, sizeof config);
     if (got < 9)
         return 0;
     const int total = std::min<int>(config[2] | config[3] << 8, got);
-    for (int pos = config[0]; pos + 7 <= total && config[pos] >= 2; pos += config[pos]) {
-        if (config[pos + 1] == kDescriptorEndpoint && (config[pos + 3] & 0x03) == 2)
-            return (config[pos + 4] | config[pos + 5] << 8) == 512 ? 1 : 0;
+    auto at = [&](int pos) { return pos < total ? config[pos] : BYTE{0}; };
+    int pos = config[0];
+    while (pos < total && at(pos) > 0) {
+        int endpoints = at(pos + 4);
+        pos += at(pos);
+        for (; endpoints > 0 && pos < total && at(pos) > 0; --endpoints) {
+            if (at(pos + 1) == kDescriptorEndpoint && (at(pos + 3) & 0x03) == kTransferTypeBulk)
+                return (at(pos + 4) | at(pos + 5) << 8) == 512 ? 1 : 0;
+            pos += at(pos);
+        }
     }
     return 0;
 }
@@ -544,26 +730,108 @@ int QuaskoInterfaceIsFX2Chip(void* device)
     return descriptor[3] == 0x02 ? 1 : 0;
 }
 
-// Firmware download and FPGA programming are not sent by this build: they
-// answer failure.
-int QuaskoDownloadFirmware(void*, const char*)
+int QuaskoDownloadFirmware(void* device, const char* file)
 {
-    return 0;
+    // The USB 2.0 controller loads its firmware from its own EEPROM.
+    if (QuaskoInterfaceIsFX2Chip(device))
+        return 1;
+    QuaskoDevice* record = OpenRecord(device);
+    if (!record)
+        return 0;
+    std::string text;
+    std::vector<HexRecord> records;
+    if (!quasko::ReadWholeFile(file, text) || !quasko::ParseHexRecords(text, records))
+        return 0;
+    UsbBackend& backend = Backend();
+    auto load = [&](WORD address, const BYTE* data, BYTE length) {
+        return backend.ControlTransfer(record->device, kVendorOut, quasko::kRamLoadRequest, address, 0,
+                                       const_cast<BYTE*>(data), length, record->timeoutMs) == length;
+    };
+    BYTE hold = quasko::kCpuHold;
+    if (!load(quasko::kCpuResetRegister, &hold, 1))
+        return 0;
+    for (const HexRecord& r : records) {
+        if (r.type == quasko::kHexEndOfFile)
+            break;
+        // A load that fails leaves the CPU held: half a program is not run.
+        if (r.length > 0 && !load(r.Address(), r.data, r.length))
+            return 0;
+    }
+    BYTE run = quasko::kCpuRun;
+    return load(quasko::kCpuResetRegister, &run, 1) ? 1 : 0;
 }
 
-int QuaskoDownloadFx2ChipFirmware(void*, const char*, QuaskoProgressFn)
+int QuaskoDownloadFx2ChipFirmware(void* device, const char* file, QuaskoProgressFn progress)
 {
-    return 0;
+    if (!QuaskoInterfaceIsFX2Chip(device))
+        return 0;
+    std::vector<BYTE> image;
+    BYTE firstByte = 0xFF;
+    if (!quasko::ReadBootImage(file, image, firstByte))
+        return 0;
+    auto exchange = [device](const BYTE* packet, DWORD length) {
+        DWORD done = 0;
+        BYTE answer[2];
+        return QuaskoWrite(device, 0, packet, length, &done) && QuaskoRead(device, 1, answer, 2, &done);
+    };
+    BYTE packet[4 + kBootPacketData];
+    for (size_t offset = 0; offset < image.size(); offset += kBootPacketData) {
+        const size_t n = std::min(kBootPacketData, image.size() - offset);
+        packet[0] = kBootWriteCommand;
+        packet[1] = static_cast<BYTE>(n);
+        packet[2] = static_cast<BYTE>(offset >> 8);
+        packet[3] = static_cast<BYTE>(offset);
+        std::memcpy(packet + 4, image.data() + offset, n);
+        if (!exchange(packet, static_cast<DWORD>(4 + n)))
+            return 0;
+        if (progress)
+            progress(static_cast<int>((offset + n) * 100 / image.size()));
+    }
+    // The first byte last: only now can the board boot the image.
+    const BYTE closing[6] = {kBootWriteCommand, 2, 0, 0, firstByte, image[1]};
+    return exchange(closing, sizeof closing) ? 1 : 0;
 }
 
-int QuaskoFx2ChipXilinxProgram(void*, const char*, QuaskoProgressFn)
+int QuaskoFx2ChipXilinxProgram(void* device, const char* file, QuaskoProgressFn progress)
 {
-    return 0;
+    if (!QuaskoInterfaceIsFX2Chip(device) || !file)
+        return 0;
+    try {
+        std::string xsvf;
+        quasko::Fx2JtagProgram program;
+        // A program the translation refuses sends nothing; the library shows
+        // no message, its caller reports a failed load.
+        if (!quasko::ReadWholeFile(file, xsvf) ||
+            !quasko::TranslateXsvf(reinterpret_cast<const BYTE*>(xsvf.data()), xsvf.size(), program))
+            return 0;
+        // The translation file is a by-product beside the input; the board
+        // gets the program from memory, so a folder that refuses it stops
+        // nothing. An input named like its translation (".hex") is kept.
+        const std::string translation = quasko::TranslationPathOf(file);
+        std::error_code error;
+        if (translation != file && !std::filesystem::equivalent(translation, file, error))
+            quasko::WriteTranslationFile(translation, program);
+        return StreamJtagProgram(*OpenRecord(device), program, progress) ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
 }
 
-int QuaskoFx2ChipXilinxVersion(void*, DWORD*)
+int QuaskoFx2ChipXilinxVersion(void* device, DWORD* version)
 {
-    return 0;
+    if (!version || !QuaskoInterfaceIsFX2Chip(device))
+        return 0;
+    QuaskoDevice& record = *OpenRecord(device);
+    if (!StreamJtagProgram(record, quasko::JtagVersionProgram(), nullptr))
+        return 0;
+    BYTE query = quasko::kJtagVersionQuery;
+    JtagSend(record, &query, 1);
+    BYTE answer[quasko::kJtagVersionAnswerLimit];
+    const int got = JtagReceive(record, answer, quasko::kJtagVersionAnswerLimit);
+    if (got < quasko::kJtagVersionAnswerMinimum)
+        return 0;
+    *version = quasko::DecodeJtagVersion(answer);
+    return 1;
 }
 
 int QuaskoGetBusyDeviceData(const char* devicePath, BYTE* mac, WORD* value)
@@ -580,6 +848,36 @@ int QuaskoSetBusyDeviceData(const char* devicePath, const BYTE* mac, WORD value)
     if (!devicePath || !*devicePath)
         return 0;
     return BusyTable::Instance().Set(devicePath, mac, value) ? 1 : 0;
+}
+
+int QuaskoLockDevice(void*)
+{
+    TheDeviceLock().Lock();
+    return 0;
+}
+
+int QuaskoUnlockDevice(void*)
+{
+    return TheDeviceLock().Unlock() ? 1 : 0;
+}
+
+int QuaskoReset(int flag, int index)
+{
+    BusyTable& table = BusyTable::Instance();
+    if (flag) {
+        // Boards held by living processes stay theirs.
+        table.ReleaseEnded();
+        return 0;
+    }
+    std::string path;
+    if (!PathOfIndex(index, path))
+        return 0;
+    return table.Release(path) ? 1 : 0;
+}
+
+int EnumPropPages(void*, QuaskoAddPageFn, std::intptr_t)
+{
+    return 1;
 }
 
 void QuaskoSetBackend(quasko::UsbBackend* backend)

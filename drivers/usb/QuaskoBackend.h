@@ -47,6 +47,10 @@ public:
     // A standard GET_DESCRIPTOR request: the bytes the device answered into
     // buffer, or -1.
     virtual int GetDescriptor(DeviceHandle device, BYTE type, BYTE index, BYTE* buffer, int length) = 0;
+    // A control transfer on endpoint 0 (bit 7 of requestType set: device to
+    // host): the bytes moved, or -1 when the device stalled it or it failed.
+    virtual int ControlTransfer(DeviceHandle device, BYTE requestType, BYTE request, WORD value, WORD index,
+                                BYTE* buffer, WORD length, unsigned timeoutMs) = 0;
     // A bulk transfer on the endpoint (bit 7 set: device to host).
     virtual TransferStatus BulkTransfer(DeviceHandle device, BYTE endpoint, BYTE* buffer, int length, int* done,
                                         unsigned timeoutMs) = 0;

@@ -35,12 +35,12 @@ public:
     CTestSpec()
     {
         auto* codes = new SFieldOptionList(kCodeId);
-        codes->Add("Get Status", 1, CAdvAnlzData(0x01, 8), "GET");
-        codes->Add("Set Feature", 2, CAdvAnlzData(0x02, 8));
-        codes->Add("Vendor Request", 3, CAdvAnlzData(0x40, 8), CAdvAnlzData(0x7F, 8), "VND");
+        codes->AddOption("Get Status", 1, CAdvAnlzData(0x01, 8), "GET");
+        codes->AddOption("Set Feature", 2, CAdvAnlzData(0x02, 8));
+        codes->AddOptionRange("Vendor Request", 3, CAdvAnlzData(0x40, 8), CAdvAnlzData(0x7F, 8), "VND");
         AddFieldOptionList(codes);
         auto* status = new SFieldOptionList(kStatusId);
-        status->Add("Success", 1, CAdvAnlzData(0x00, 8), "OK");
+        status->AddOption("Success", 1, CAdvAnlzData(0x00, 8), "OK");
         AddFieldOptionList(status);
         AddFormat(0, "Raw");
         AddFormat(3, "Decoded");
@@ -60,11 +60,9 @@ public:
         AddNextField(data, packet, kCodeId);
 
         // The length arrives most significant byte first.
-        SSpecFieldAttr lengthAttr(*GetDefaultFieldAttr(kLengthId));
-        lengthAttr.m_dwStartBit = packet.GetPacketLength();
-        const WORD sent = data.GetBits(lengthAttr.m_dwStartBit, 16).Cast16Bits();
-        const WORD length = static_cast<WORD>((sent >> 8) | (sent << 8));
-        packet.AddField(CAdvAnlzData(length, 16), GetFieldReference(lengthAttr));
+        ULONGLONG lengthValue = 0;
+        AddNextField(data, packet, kLengthId, FieldBytesReversed, &lengthValue);
+        const WORD length = static_cast<WORD>(lengthValue);
 
         AddNextField(data, packet, kStatusId);
         const DWORD payloadBits = 8u * length;

@@ -62,6 +62,24 @@ TEST(AdvAnlzData, ConstructionKeepsTheRequestedBitsOnly)
     EXPECT_EQ(0u, d.GetByteCount());
 }
 
+TEST(AdvAnlzData, MovedValuesLeaveTheirSourceEmpty)
+{
+    CAdvAnlzData source(0x0ABC, 12);
+    CAdvAnlzData moved(std::move(source));
+    EXPECT_EQ(12u, moved.GetLength());
+    EXPECT_EQ((Bytes{0xBC, 0x0A}), bytesOf(moved));
+    EXPECT_TRUE(source.IsClean());  // NOLINT: the moved-from state is part of the contract
+
+    CAdvAnlzData target(0xFF, 8);
+    target = std::move(moved);
+    EXPECT_EQ((Bytes{0xBC, 0x0A}), bytesOf(target));
+    EXPECT_TRUE(moved.IsClean());  // NOLINT
+    // Moving into itself keeps the value.
+    CAdvAnlzData& same = target;
+    target = std::move(same);
+    EXPECT_EQ(12u, target.GetLength());
+}
+
 TEST(AdvAnlzData, ResizeAndSetBits)
 {
     CAdvAnlzData d(0xFF, 8);

@@ -171,8 +171,8 @@ TEST(ProtocolSpec, OptionOfAValueByNumber)
 {
     CBareSpec spec;
     auto* list = new SFieldOptionList(100);
-    list->Add("Low", 1, CAdvAnlzData(0, 8), CAdvAnlzData(3, 8));
-    list->Add("High", 2, CAdvAnlzData(4, 8), CAdvAnlzData(0xFF, 8), "HI");
+    EXPECT_EQ(0, list->AddOptionRange("Low", 1, CAdvAnlzData(0, 8), CAdvAnlzData(3, 8)));
+    EXPECT_EQ(1, list->AddOptionRange("High", 2, CAdvAnlzData(4, 8), CAdvAnlzData(0xFF, 8), "HI"));
     spec.AddFieldOptionList(list);
 
     EXPECT_STREQ("Low", spec.GetFieldOptionName(100, CAdvAnlzData(2, 8)));
@@ -188,7 +188,7 @@ TEST(ProtocolSpec, OptionOfAValueByNumber)
     // A second list for the same field: its match wins; values it does not
     // hold still find the first list's.
     auto* more = new SFieldOptionList(100);
-    more->Add("Two", 3, CAdvAnlzData(2, 8));
+    EXPECT_EQ(0, more->AddOption("Two", 3, CAdvAnlzData(2, 8)));
     spec.AddFieldOptionList(more);
     EXPECT_STREQ("Two", spec.GetFieldOptionName(100, CAdvAnlzData(2, 8)));
     EXPECT_STREQ("Low", spec.GetFieldOptionName(100, CAdvAnlzData(1, 8)));
@@ -220,6 +220,33 @@ TEST(ProtocolSpec, FieldReferencesAreKeptOncePerAttribute)
     EXPECT_EQ(first, spec.GetFieldReference(SSpecFieldAttr(30500, "", "", "", 8, 8)));
     for (INT_PTR i = 1; i < spec.KeptReferences(); ++i)
         EXPECT_GE(spec.KeptReferenceId(i - 1), spec.KeptReferenceId(i));
+}
+
+TEST(ProtocolSpec, EveryAttributeFindsItsOwnKeptCopy)
+{
+    // Many attributes, asked for in turns: each answer is a copy with the
+    // numbers asked for, and the same copy every time.
+    CBareSpec spec;
+    std::vector<const SSpecFieldAttr*> first;
+    for (int round = 0; round < 3; ++round) {
+        size_t i = 0;
+        for (WORD id = 100; id < 140; ++id) {
+            for (DWORD start = 0; start < 96; start += 8) {
+                for (DWORD length : {0u, 1u, 8u, 16u}) {
+                    const SSpecFieldAttr* kept = spec.GetFieldReference(SSpecFieldAttr(id, "", "", "", start, length));
+                    ASSERT_NE(nullptr, kept);
+                    ASSERT_EQ(id, kept->m_wFieldId);
+                    ASSERT_EQ(start, kept->m_dwStartBit);
+                    ASSERT_EQ(length, kept->m_dwLength);
+                    if (round == 0)
+                        first.push_back(kept);
+                    else
+                        ASSERT_EQ(first[i], kept) << id << " " << start << " " << length;
+                    ++i;
+                }
+            }
+        }
+    }
 }
 
 TEST(ProtocolSpec, FormatsAndDirections)
@@ -287,6 +314,80 @@ TEST(ProtocolSpec, GenericFieldsOfTheBase)
     EXPECT_STREQ("Payload bytes that follow", spec.GetFieldDescription(testdecoder::kLengthId, nullptr));
     ASSERT_EQ(4, spec.GetNumberOfLayerFields());
     EXPECT_STREQ("Status", spec.GetLayerFieldName(spec.GetLayerFieldId(2)));
+}
+
+// The field reader over a spec of two fields: a 16-bit word and an 8-bit
+// byte.
+class CReaderSpec : public CBareSpec
+{
+public:
+    static constexpr WORD kWordId = 32000;
+    static constexpr WORD kByteId = 32001;
+
+    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override
+    {
+        static const SSpecFieldAttr word(kWordId, "Word", "w", "", 0, 16);
+        static const SSpecFieldAttr byte(kByteId, "Byte", "b", "", 0, 8);
+        if (fieldId == kWordId)
+            return &word;
+        if (fieldId == kByteId)
+            return &byte;
+        return CProtocolSpec::GetDefaultFieldAttr(fieldId);
+    }
+
+    using CProtocolSpec::AddNextField;
+};
+
+TEST(FieldReader, FieldsLieEndToEndAndRecordTheBitsTaken)
+{
+    CReaderSpec spec;
+    CProtocolPacket packet;
+    const CAdvAnlzData data(0x00BB'AA34'12ULL, 40);  // 12 34 AA BB 00
+    ULONGLONG number = 1;
+    ASSERT_EQ(1, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesAsCaptured, &number));
+    EXPECT_EQ(0x3412u, number);
+    ASSERT_EQ(2, spec.AddNextField(data, packet, CReaderSpec::kWordId, FieldBytesReversed, &number));
+    EXPECT_EQ(0xAABBu, number);  // sent most significant byte first
+    CAdvAnlzData value;
+    packet.GetFieldData(2, value);
+    EXPECT_EQ(0xAABBu, value.Cast16Bits());
+    // Eight bits are never reversed; the reader follows the packet's length.
+    ASSERT_EQ(3, spec.AddNextField(data, packet, CReaderSpec::kByteId, FieldBytesReversed, &number));
+    EXPECT_EQ(0u, number);
+    // Past the end: an empty field whose attribute says 0 bits.
+    ASSERT_EQ(4, spec.AddNextField(data, packet, CReaderSpec::kWordId));
+    EXPECT_EQ(0u, packet.GetFieldLength(4));
+
+    const DWORD starts[] = {0, 16, 32, 40};
+    const DWORD lengths[] = {16, 16, 8, 0};
+    for (BYTE n = 1; n <= 4; ++n) {
+        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
+        ASSERT_NE(nullptr, attr);
+        EXPECT_EQ(starts[n - 1], attr->m_dwStartBit) << int(n);
+        EXPECT_EQ(lengths[n - 1], attr->m_dwLength) << int(n);
+        EXPECT_STREQ(n == 3 ? "Byte" : "Word", attr->m_strName);
+    }
+    // A field cut short by the end of the data: as many bits as remain.
+    CProtocolPacket cut;
+    spec.AddNextField(CAdvAnlzData(0x0102, 12), cut, CReaderSpec::kWordId, FieldBytesReversed, &number);
+    EXPECT_EQ(12u, cut.GetFieldExtraAttr(1)->m_dwLength);
+    // An id without an attribute adds nothing.
+    EXPECT_EQ(0, spec.AddNextField(data, cut, 4242, FieldBytesAsCaptured, &number));
+    EXPECT_EQ(1, cut.GetNumberOfFields());
+}
+
+TEST(FieldReader, AFullPacketTakesNoMoreFields)
+{
+    CReaderSpec spec;
+    CProtocolPacket packet;
+    const CAdvAnlzData data(CByteArray(), 0);
+    for (int i = 0; i < CAdvAnlzPacket::MaxFields; ++i)
+        ASSERT_NE(0, spec.AddNextField(data, packet, CReaderSpec::kByteId));
+    ULONGLONG number = 1;
+    EXPECT_EQ(0, spec.AddNextField(CAdvAnlzData(0xFFFF, 16), packet, CReaderSpec::kWordId, FieldBytesAsCaptured,
+                                   &number));
+    EXPECT_EQ(0u, number);
+    EXPECT_EQ(CAdvAnlzPacket::MaxFields, packet.GetNumberOfFields());
 }
 
 class CCountedSpec : public CSingleProtocolSpec<CCountedSpec>

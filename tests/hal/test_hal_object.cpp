@@ -1,4 +1,5 @@
 #include "hal/Vantrel.h"
+#include "hal/ZEMRemoteScanner.h"
 
 #include "drivers/usb/Quasko.h"
 #include "hal/ZEMDeviceChangeWnd.h"
@@ -65,7 +66,7 @@ TEST_F(HalObject, ATransportThatCannotStartLeavesNothing)
     {
         BYTE portType;
         DWORD code;
-    } cases[] = {{ZEM_PORT_USB, ZEM_USB_E_LIBRARY}, {ZEM_PORT_ETHERNET, ZEM_HAL_E_NO_TRANSPORT},
+    } cases[] = {{ZEM_PORT_USB, ZEM_USB_E_LIBRARY}, {ZEM_PORT_REMOTE, ZEM_REMOTE_E_NO_OBJECT},
                  {0x40, ZEM_HAL_E_NO_TRANSPORT}};
     CZEMUsbDevice::SetDriverLibraryName("libquasko-missing.so");
     for (const auto& c : cases) {

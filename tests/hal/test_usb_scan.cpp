@@ -18,17 +18,6 @@ using Bytes = std::vector<std::uint8_t>;
 constexpr WORD kIdentityProduct = 0x0210;  // reads its identity
 constexpr WORD kPlainProduct = 0x0110;     // does not
 
-BoardSpec ScanBoard(WORD productId, std::array<std::uint8_t, 6> mac)
-{
-    BoardSpec spec = Fx2Board(true);
-    spec.productId = productId;
-    spec.mac = mac;
-    spec.eeprom[121] = 0x21;
-    const char alias[] = "Bench board";
-    std::memcpy(spec.eeprom.data() + 90, alias, sizeof alias);
-    return spec;
-}
-
 // Another process that attaches a board and publishes its identity until
 // told to end.
 class OtherProcess

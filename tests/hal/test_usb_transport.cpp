@@ -239,6 +239,42 @@ TEST_F(UsbTransport, TheFpgaOfTheOtherControllerIsLoadedInPacketsOf64)
     usb->ShutDown();
 }
 
+TEST_F(UsbTransport, TheFpgaOfTheUsb2ControllerIsProgrammedFromXsvfThroughItsFirmware)
+{
+    auto usb = Attach(Fx2Board(true));
+    ASSERT_EQ(usb->InterfaceIsFX2Chip(), 1);
+    // XSTATE 0, XSTATE 1, XSIR of 6 bits, XSDRSIZE 8, XSDR, XCOMPLETE.
+    const std::string xsvf("\x12\x00\x12\x01\x02\x06\x09\x08\x00\x00\x00\x08\x03\xA5\x00", 15);
+    const std::string path = m_temp.Write("design.xsvf", xsvf);
+    static std::vector<int> progress;
+    progress.clear();
+    EXPECT_EQ(usb->LoadSpartan(const_cast<char*>(path.c_str()), [](int p) {
+        progress.push_back(p);
+        return 0;
+    }),
+              1);
+    EXPECT_EQ(progress, std::vector<int>({100}));
+    const auto scans = m_board->Jtag().Tap().Scans();
+    ASSERT_EQ(scans.size(), 2u);
+    EXPECT_EQ(scans[0].TdiValue(), 0x09u);
+    EXPECT_EQ(scans[1].TdiValue(), 0xA5u);
+
+    // An instruction the library does not know fails the load like any
+    // other failure, with no message and nothing sent.
+    m_board->ClearLog();
+    const std::string wait = m_temp.Write("wait.xsvf", std::string("\x17\x01\x01\x00\x00\x00\x05", 7));
+    EXPECT_EQ(usb->LoadSpartan(const_cast<char*>(wait.c_str()), nullptr), 0);
+    EXPECT_TRUE(m_board->Writes(kCommandOut).empty());
+
+    DWORD version = 0;
+    EXPECT_EQ(usb->GetSpartanVerFX2Chip(&version), 0u);
+    EXPECT_EQ(version, 0x101u);
+    m_board->EditJtag([](boardsim::Fx2JtagFirmware& f) { f.AcknowledgeWrongly(true); });
+    EXPECT_EQ(usb->GetSpartanVerFX2Chip(&version), ZEM_USB_E_FPGA_VERSION);
+    EXPECT_EQ(usb->LoadSpartan(const_cast<char*>(path.c_str()), nullptr), 0);
+    usb->ShutDown();
+}
+
 struct ProductIdCase
 {
     const char* name;

@@ -1,86 +1,25 @@
 // The USB device library as the system loads it by name, over the board
 // simulator.
-#include "drivers/usb/Quasko.h"
+#include "QuaskoTestSupport.h"
 
-#include "support/boardsim/SimUsbBus.h"
+#include "support/TempFolder.h"
 
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 namespace {
 
-using boardsim::BoardSpec;
-using boardsim::SimBoard;
-using Bytes = std::vector<std::uint8_t>;
+using namespace quaskotest;
 
-// The library's entry points, looked up by name.
-struct Api
-{
-    explicit Api(void* library)
-    {
-#define OST_BIND(name) name = reinterpret_cast<decltype(name)>(dlsym(library, "Quasko" #name))
-        OST_BIND(Search);
-        OST_BIND(GetUSBDeviceFileName);
-        OST_BIND(AttachDevice);
-        OST_BIND(Attach);
-        OST_BIND(Detach);
-        OST_BIND(Read);
-        OST_BIND(Write);
-        OST_BIND(GetBusyDeviceData);
-        OST_BIND(SetBusyDeviceData);
-        OST_BIND(InterfaceIsUSB2);
-        OST_BIND(InterfaceIsFX2Chip);
-        OST_BIND(GetConfigSize);
-        OST_BIND(GetDriverVersion);
-        OST_BIND(SetBackend);
-#undef OST_BIND
-    }
-    decltype(&QuaskoSearch) Search;
-    decltype(&QuaskoGetUSBDeviceFileName) GetUSBDeviceFileName;
-    decltype(&QuaskoAttachDevice) AttachDevice;
-    decltype(&QuaskoAttach) Attach;
-    decltype(&QuaskoDetach) Detach;
-    decltype(&QuaskoRead) Read;
-    decltype(&QuaskoWrite) Write;
-    decltype(&QuaskoGetBusyDeviceData) GetBusyDeviceData;
-    decltype(&QuaskoSetBusyDeviceData) SetBusyDeviceData;
-    decltype(&QuaskoInterfaceIsUSB2) InterfaceIsUSB2;
-    decltype(&QuaskoInterfaceIsFX2Chip) InterfaceIsFX2Chip;
-    decltype(&QuaskoGetConfigSize) GetConfigSize;
-    decltype(&QuaskoGetDriverVersion) GetDriverVersion;
-    decltype(&QuaskoSetBackend) SetBackend;
-};
-
-BoardSpec Board(bool fx2, bool highSpeed = false, std::uint16_t vendor = 0x2408)
-{
-    BoardSpec spec;
-    spec.bcdUSB = fx2 ? 0x0200 : 0x0110;
-    spec.highSpeed = highSpeed;
-    spec.vendorId = vendor;
-    return spec;
-}
-
-class Quasko : public ::testing::Test
-{
-protected:
-    Quasko() : m_scope(m_bus), q(m_scope.Library()) {}
-
-    std::shared_ptr<SimBoard> Plug(const std::string& path, const BoardSpec& spec)
-    {
-        auto board = std::make_shared<SimBoard>(spec);
-        m_bus.Plug(path, board);
-        return board;
-    }
-
-    boardsim::SimUsbBus m_bus;
-    boardsim::UsbSimulatorScope m_scope;
-    Api q;
-};
+using Quasko = QuaskoFixture;
 
 TEST_F(Quasko, BoardsAreNumberedUsb2ControllerFirstInBusPortOrder)
 {
@@ -201,6 +140,63 @@ TEST_F(Quasko, ASilentOrRemovedBoardFailsItsReads)
     EXPECT_EQ(q.Detach(&device), 1);
 }
 
+struct ReadCase
+{
+    const char* name;
+    bool fx2, highSpeed;
+    size_t reply;             // bytes the board sends
+    std::vector<int> pieces;  // the reply cut into these transfers first
+    int failTransfer;         // 0: none
+    DWORD asked;
+    int result;
+    DWORD done;
+    std::vector<size_t> transfers;  // the reads the board answered
+};
+
+class QuaskoReads : public QuaskoFixture, public ::testing::WithParamInterface<ReadCase>
+{
+};
+
+TEST_P(QuaskoReads, AReadIsWholeOrAFailure)
+{
+    const ReadCase& c = GetParam();
+    void* device = nullptr;
+    auto board = PlugAttached("3-4", Board(c.fx2, c.highSpeed), &device);
+    Bytes reply(c.reply);
+    for (size_t i = 0; i < reply.size(); ++i)
+        reply[i] = static_cast<std::uint8_t>(i * 7);
+    if (!c.pieces.empty())
+        board->SplitNextReply(c.pieces);
+    board->SendData(reply);
+    if (c.failTransfer)
+        board->FailTransfer(c.failTransfer);
+    Bytes buffer(c.asked, 0xEE);
+    DWORD done = 12345;
+    EXPECT_EQ(q.Read(device, 2, buffer.data(), c.asked, &done), c.result);
+    EXPECT_EQ(done, c.done);
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + c.done, reply.begin()));
+    std::vector<size_t> transfers;
+    for (const auto& t : board->Log())
+        transfers.push_back(t.bytes.size());
+    EXPECT_EQ(transfers, c.transfers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuaskoReads,
+    ::testing::Values(
+        ReadCase{"OtherWhole", false, false, 10, {}, 0, 10, 1, 10, {10}},
+        ReadCase{"OtherOneTransferHoweverLong", false, false, 10000, {}, 0, 10000, 1, 10000, {10000}},
+        // The transfer fell short: nothing is told.
+        ReadCase{"OtherShortIsLost", false, false, 6, {}, 0, 10, 0, 0, {6}},
+        ReadCase{"Usb2PiecesGathered", true, true, 1000, {512, 300}, 0, 1000, 1, 1000, {512, 300, 188}},
+        ReadCase{"Usb2FullSpeedChunks", true, false, 10000, {}, 0, 10000, 1, 10000, {4096, 4096, 1808}},
+        ReadCase{"Usb2HighSpeedChunks", true, true, 40000, {}, 0, 40000, 1, 40000, {32768, 7232}},
+        // Short: a failure that still tells what came.
+        ReadCase{"Usb2ShortFails", true, true, 6, {}, 0, 10, 0, 6, {6}},
+        ReadCase{"Usb2FailedFirstChunk", true, true, 10, {}, 1, 10, 0, 0, {}},
+        ReadCase{"Usb2FailedSecondChunk", true, true, 10, {4}, 2, 10, 0, 4, {4}}),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
 TEST_F(Quasko, ARemovalIsToldToTheTargetOfItsBoardOnly)
 {
     struct Heard
@@ -294,6 +290,129 @@ TEST_F(Quasko, ABoardHeldByALivingProcessIsBusyAndFreeOnceItEnds)
     EXPECT_EQ(q.GetBusyDeviceData("5-1", mac, &value), 0);
     EXPECT_EQ(q.AttachDevice(&device, "5-1", nullptr), 1);
     q.Detach(&device);
+}
+
+TEST_F(Quasko, ResettingTheTableFreesOnlyBoardsWhoseHolderEnded)
+{
+    Plug("5-2", Board(true));
+    Plug("5-3", Board(true));
+    ASSERT_EQ(q.Search(), 2);
+    // One holder ends without detaching; the other lives on.
+    int stopEnded = -1, stopLiving = -1;
+    const pid_t ended = HoldInChild(q, "5-2", &stopEnded);
+    const pid_t living = HoldInChild(q, "5-3", &stopLiving);
+    ASSERT_GT(ended, 0);
+    ASSERT_GT(living, 0);
+    const char byte = 1;
+    (void)!write(stopEnded, &byte, 1);
+    close(stopEnded);
+    waitpid(ended, nullptr, 0);
+
+    EXPECT_EQ(q.Reset(1, 0), 0);
+    BYTE mac[6];
+    WORD value = 0;
+    EXPECT_EQ(q.GetBusyDeviceData("5-3", mac, &value), 1);
+    void* device = nullptr;
+    EXPECT_EQ(q.AttachDevice(&device, "5-3", nullptr), 0);
+    ASSERT_EQ(q.AttachDevice(&device, "5-2", nullptr), 1);
+    q.Detach(&device);
+
+    // By its index a board's entry is freed whoever holds it.
+    EXPECT_EQ(q.Reset(0, 1), 1);
+    EXPECT_EQ(q.GetBusyDeviceData("5-3", mac, &value), 0);
+    EXPECT_EQ(q.AttachDevice(&device, "5-3", nullptr), 1);
+    q.Detach(&device);
+    EXPECT_EQ(q.Reset(0, 2), 0);
+
+    (void)!write(stopLiving, &byte, 1);
+    close(stopLiving);
+    waitpid(living, nullptr, 0);
+}
+
+TEST_F(Quasko, TheDeviceLockHasOneHolderThreadAtATime)
+{
+    ASSERT_EQ(q.LockDevice(nullptr), 0);
+    ASSERT_EQ(q.LockDevice(nullptr), 0);  // the holder may take it again
+    std::atomic<int> stage{0};
+    std::thread other([&] {
+        // Not this thread's to release.
+        EXPECT_EQ(q.UnlockDevice(nullptr), 0);
+        stage = 1;
+        EXPECT_EQ(q.LockDevice(nullptr), 0);
+        stage = 2;
+        EXPECT_EQ(q.UnlockDevice(nullptr), 1);
+    });
+    while (stage < 1)
+        std::this_thread::yield();
+    EXPECT_EQ(q.UnlockDevice(nullptr), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stage.load(), 1);  // still held once
+    EXPECT_EQ(q.UnlockDevice(nullptr), 1);
+    other.join();
+    EXPECT_EQ(stage.load(), 2);
+    EXPECT_EQ(q.UnlockDevice(nullptr), 0);
+}
+
+TEST_F(Quasko, TransferStatisticsGoToTheDebugLogWhenTheLibraryUnloads)
+{
+    testsupport::TempFolder temp;
+    const std::string log = temp.Path("debug.log");
+    const std::string out = temp.Path("stdout.txt");
+    BYTE mac[6];
+    q.GetBusyDeviceData("map-the-table-before-forking", mac, nullptr);
+    std::fflush(stdout);  // nothing of the parent's is printed by the child
+    const pid_t child = fork();
+    if (child == 0) {
+        // The child's standard output goes to a file; the library writes
+        // its statistics when the child ends.
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        setenv("OSTRELVA_QUASKO_DEBUG_LOG", log.c_str(), 1);
+        auto board = Plug("7-1", Board(false));
+        void* device = nullptr;
+        if (!q.AttachDevice(&device, "7-1", nullptr))
+            _exit(3);
+        board->ExpectRawLoad(true);
+        const Bytes data(77777, 0x11);
+        DWORD done = 0;
+        q.Write(device, 2, data.data(), 77777, &done);
+        Bytes reply(2);
+        q.Read(device, 2, reply.data(), 2, &done);
+        // A board of the USB 2.0 controller is not counted.
+        auto other = Plug("7-2", Board(true));
+        void* fx2 = nullptr;
+        q.AttachDevice(&fx2, "7-2", nullptr);
+        other->ExpectRawLoad(true);
+        const Bytes big(99999, 0x22);
+        q.Write(fx2, 2, big.data(), 99999, &done);
+        std::exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(log);
+    std::string first, second, rest;
+    std::getline(in, first);
+    std::getline(in, second);
+    EXPECT_FALSE(std::getline(in, rest));
+    // Reads and writes of earlier tests (copied into the child) count too;
+    // none of them was as long.
+    unsigned largestRead = 0, largestWrite = 0;
+    unsigned long long totalRead = 0, totalWritten = 0;
+    ASSERT_EQ(std::sscanf(first.c_str(), "Max Read Size %u; Max Write Size %u", &largestRead, &largestWrite), 2)
+        << first;
+    ASSERT_EQ(std::sscanf(second.c_str(), "Total Read %llu; Total Writen %llu", &totalRead, &totalWritten), 2)
+        << second;
+    EXPECT_EQ(largestWrite, 77777u);
+    EXPECT_GE(largestRead, 2u);
+    EXPECT_LT(largestRead, 77777u);
+    EXPECT_GE(totalWritten, 77777ull);
+    EXPECT_LT(totalWritten, 99999ull);
+    EXPECT_GE(totalRead, 2ull);
+    std::ifstream printed(out);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(printed), {}), "");
 }
 
 TEST_F(Quasko, AFullBusyTableRefusesTheNextBoard)

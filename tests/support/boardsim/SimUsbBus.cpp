@@ -100,6 +100,7 @@ quasko::DeviceHandle SimUsbBus::Open(const std::string& path)
     }
     const quasko::DeviceHandle handle = ++m_next;
     m_open[handle] = Opened{path, it->second};
+    it->second->OnOpened();
     return handle;
 }
 
@@ -123,22 +124,23 @@ std::shared_ptr<SimBoard> SimUsbBus::Attached(quasko::DeviceHandle device)
     return it->second.board;
 }
 
-int SimUsbBus::GetDescriptor(quasko::DeviceHandle device, std::uint8_t type, std::uint8_t, std::uint8_t* buffer,
-                             int length)
+int SimUsbBus::GetDescriptor(quasko::DeviceHandle device, std::uint8_t type, std::uint8_t index,
+                             std::uint8_t* buffer, int length)
 {
     const std::shared_ptr<SimBoard> board = Attached(device);
     if (!board || length < 0)
         return -1;
-    std::vector<std::uint8_t> bytes;
-    if (type == 1)
-        bytes = board->DeviceDescriptor();
-    else if (type == 2)
-        bytes = board->ConfigurationDescriptor();
-    else
+    return board->GetDescriptor(type, index, buffer, length);
+}
+
+int SimUsbBus::ControlTransfer(quasko::DeviceHandle device, std::uint8_t requestType, std::uint8_t request,
+                               std::uint16_t value, std::uint16_t index, std::uint8_t* buffer, std::uint16_t length,
+                               unsigned)
+{
+    const std::shared_ptr<SimBoard> board = Attached(device);
+    if (!board)
         return -1;
-    const int n = std::min(length, static_cast<int>(bytes.size()));
-    std::copy(bytes.begin(), bytes.begin() + n, buffer);
-    return n;
+    return board->Control(requestType, request, value, index, buffer, length);
 }
 
 quasko::TransferStatus SimUsbBus::BulkTransfer(quasko::DeviceHandle device, std::uint8_t endpoint,

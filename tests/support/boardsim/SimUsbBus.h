@@ -37,6 +37,9 @@ public:
     void Close(quasko::DeviceHandle device) override;
     int GetDescriptor(quasko::DeviceHandle device, std::uint8_t type, std::uint8_t index, std::uint8_t* buffer,
                       int length) override;
+    int ControlTransfer(quasko::DeviceHandle device, std::uint8_t requestType, std::uint8_t request,
+                        std::uint16_t value, std::uint16_t index, std::uint8_t* buffer, std::uint16_t length,
+                        unsigned timeoutMs) override;
     quasko::TransferStatus BulkTransfer(quasko::DeviceHandle device, std::uint8_t endpoint, std::uint8_t* buffer,
                                         int length, int* done, unsigned timeoutMs) override;
     bool Reset(quasko::DeviceHandle device) override;

@@ -1,0 +1,77 @@
+#include "decoders/DecoderTables.h"
+
+#include <cstdint>
+
+CFieldBlock::CFieldBlock(std::span<const SFieldRow> rows)
+{
+    if (rows.empty())
+        return;
+    m_wFirstId = rows.front().id;
+    m_Attrs.reserve(rows.size());
+    for (const SFieldRow& row : rows) {
+        const char* abbr = row.abbr ? row.abbr : row.name;
+        if (row.variableMax)
+            m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length, 0,
+                                 row.variableMax);
+        else
+            m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length);
+    }
+}
+
+const SSpecFieldAttr* CFieldBlock::Find(WORD fieldId) const
+{
+    if (fieldId < m_wFirstId || fieldId - m_wFirstId >= Count())
+        return nullptr;
+    const SSpecFieldAttr& attr = m_Attrs[fieldId - m_wFirstId];
+    // Rows out of step with their ids answer nothing rather than another
+    // field's attribute.
+    return attr.m_wFieldId == fieldId ? &attr : nullptr;
+}
+
+WORD CFieldBlock::IdAt(int index) const
+{
+    return index >= 0 && index < Count() ? m_Attrs[static_cast<size_t>(index)].m_wFieldId : 0;
+}
+
+CString CFieldBlock::NameOf(WORD fieldId) const
+{
+    const SSpecFieldAttr* attr = Find(fieldId);
+    return attr ? attr->m_strName : CString();
+}
+
+SFieldOptionList* NewOptionList(const SOptionListRows& list)
+{
+    auto* options = new SFieldOptionList(list.fieldId);
+    for (const SOptionRow& row : list.rows) {
+        const CString abbr(row.abbr);
+        const CString name(row.name ? row.name : row.abbr);
+        if (row.low == row.high)
+            options->AddOption(name, row.number, CAdvAnlzData(row.low, list.width), abbr);
+        else
+            options->AddOptionRange(name, row.number, CAdvAnlzData(row.low, list.width),
+                                    CAdvAnlzData(row.high, list.width), abbr);
+    }
+    return options;
+}
+
+DWORD ScaledLength(WORD count, DWORD unitBits)
+{
+    const int64_t bits = static_cast<int64_t>(static_cast<int16_t>(count)) * unitBits;
+    return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
+}
+
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names)
+{
+    packet.Clean();
+    auto* reqResp = dynamic_cast<CReqRespProtocolPacket*>(&packet);
+    if (!reqResp)
+        return nullptr;
+    reqResp->SetNumberOfRequestFields(0);
+    reqResp->SetNumberOfResponseFields(0);
+    if (names == EarlierNames::Cleared) {
+        reqResp->SetRequestName(CString());
+        reqResp->SetResponseName(CString());
+        reqResp->SetHasResponse(0);
+    }
+    return reqResp;
+}

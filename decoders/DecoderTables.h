@@ -1,0 +1,134 @@
+// The tables every decoder of the library is written in, and the step that
+// starts a decoding.
+//
+//   SFieldRow        one field id of a decoder: names, description, layout
+//   CFieldBlock      the default attributes of a decoder's block of ids,
+//                    built from its rows; answers the spec's attribute and
+//                    layer questions
+//   SOptionRow       one named value, or range of values, of a field
+//   SOptionListRows  the rows of one field's option list
+//   NewOptionList    the SFieldOptionList of such rows
+//   ScaledLength     a field length counted by an earlier field
+//   StartDecoding    a packet emptied for a new decoding
+//
+// A decoder keeps its texts as data, one row per field id and one row per
+// named value, in Windows-1252 as stored; they are converted only where a
+// window shows them.
+#pragma once
+
+#include "common/ProtocolPacket.h"
+#include "common/ProtocolSpec.h"
+
+#include <span>
+#include <vector>
+
+struct SFieldRow
+{
+    WORD id;
+    const char* name;
+    // Null when the abbreviation is the name.
+    const char* abbr;
+    const char* description;
+    // The default start bit; a decoded field carries where it was read.
+    DWORD startBit;
+    // The default length in bits.
+    DWORD length;
+    // 0 for a field of fixed length (minimum = maximum = length); for a
+    // variable one its maximum, the minimum being 0.
+    DWORD variableMax = 0;
+};
+
+class CFieldBlock
+{
+public:
+    // The rows' ids run on from the first row's, one per row.
+    explicit CFieldBlock(std::span<const SFieldRow> rows);
+
+    // The default attribute of the id; null outside the block.
+    const SSpecFieldAttr* Find(WORD fieldId) const;
+    // The layer: the number of ids, the id at an index (0 outside) and an
+    // id's field name (empty outside).
+    int Count() const { return static_cast<int>(m_Attrs.size()); }
+    WORD IdAt(int index) const;
+    CString NameOf(WORD fieldId) const;
+
+private:
+    WORD m_wFirstId = 0;
+    std::vector<SSpecFieldAttr> m_Attrs;
+};
+
+struct SOptionRow
+{
+    // Inclusive bounds; equal for a single value.
+    ULONGLONG low;
+    ULONGLONG high;
+    WORD number;
+    const char* abbr;
+    // Null when the name is the abbreviation.
+    const char* name = nullptr;
+};
+
+struct SOptionListRows
+{
+    WORD fieldId;
+    // The bit width the bounds are built with.
+    unsigned char width;
+    std::span<const SOptionRow> rows;
+};
+
+// A new list of the rows in their order (the caller owns it): single values
+// added with AddOption, ranges with AddOptionRange.
+SFieldOptionList* NewOptionList(const SOptionListRows& list);
+
+// The length in bits of a field that holds count units of unitBits bits,
+// count being a 16-bit field read as a signed number: 0 (the field keeps its
+// default length) for a count of 0, all that remains
+// (CProtocolSpec::RestOfData) for a negative one.
+DWORD ScaledLength(WORD count, DWORD unitBits);
+
+// What a new decoding leaves of a packet's earlier names and response flag.
+enum class EarlierNames : BYTE
+{
+    Cleared,  // a packet decoded again shows nothing of its earlier decoding
+    Kept      // the names and the flag the new decoding does not write stay
+};
+
+// Cleans the packet (no fields, no protocol errors) and, for a
+// request/response packet, sets its counts to 0 and clears or keeps its
+// names and response flag. Returns the request/response packet, or null
+// when the packet is not one.
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names = EarlierNames::Cleared);
+
+// The single spec of a decoder whose fields are one block of ids: it
+// answers the attribute and layer questions from the block, suggests no
+// packets and finds no protocol errors.
+//   class CMySpec : public CFieldBlockSpec<CMySpec> { ... };
+//   CMySpec::CMySpec() : CFieldBlockSpec(kFieldBlock) { ... }
+template <class TSpec>
+class CFieldBlockSpec : public CSingleProtocolSpec<TSpec>
+{
+public:
+    // 0: the packet stays as it is.
+    int GetSuggestedPacket(BYTE /*format*/, CProtocolPacket& /*packet*/) override { return 0; }
+    // The protocol error of a decoded packet: always 0, none.
+    BYTE CheckProtocol(const CReqRespProtocolPacket& /*packet*/) const { return 0; }
+
+    const SSpecFieldAttr* GetDefaultFieldAttr(WORD fieldId) const override
+    {
+        const SSpecFieldAttr* attr = m_Block.Find(fieldId);
+        return attr ? attr : CProtocolSpec::GetDefaultFieldAttr(fieldId);
+    }
+    // The block's ids in order, and their field names.
+    int GetNumberOfLayerFields() const override { return m_Block.Count(); }
+    WORD GetLayerFieldId(int index) const override { return m_Block.IdAt(index); }
+    CString GetLayerFieldName(WORD fieldId) const override { return m_Block.NameOf(fieldId); }
+
+protected:
+    // The block outlives the spec.
+    explicit CFieldBlockSpec(const CFieldBlock& block) : m_Block(block) {}
+
+    const CFieldBlock& Block() const { return m_Block; }
+
+private:
+    const CFieldBlock& m_Block;
+};

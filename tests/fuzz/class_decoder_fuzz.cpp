@@ -1,0 +1,45 @@
+// Fuzz target of the USB class decoders (libFuzzer): any input is decoded
+// as a communication-device class request, a communication-device wrapper,
+// a communication-device notification and a hub class request
+// (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h),
+// and every packet must keep the rules written there. A crash, a sanitizer
+// report or a broken rule (the target aborts) is a finding; keep the input
+// in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
+// replays it.
+//
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+//         -DOSTRELVA_FUZZ=ON -DOSTRELVA_SANITIZE=ON -DOSTRELVA_BUILD_TESTS=OFF -DOSTRELVA_BUILD_BENCH=OFF
+//   ninja -C build-fuzz class_decoder_fuzz
+//   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
+#include "decoders/usbclass/PacketChecks.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The specs keep an attribute record for every field layout they have read
+// and never let one go; inputs of ever new lengths would grow them without
+// end. Start them afresh now and then.
+constexpr int kInputsPerSpec = 5000;
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static int inputs = 0;
+    if (++inputs % kInputsPerSpec == 0) {
+        CCommunicationClassSpec::KillInstance();
+        CCommunicationWrapperSpec::KillInstance();
+        CCommunicationNotificationSpec::KillInstance();
+        CHubClassSpec::KillInstance();
+    }
+    const std::string fault = kelvadectest::InputFault(data, size);
+    if (!fault.empty()) {
+        std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
+        std::abort();
+    }
+    return 0;
+}

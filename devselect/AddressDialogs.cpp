@@ -32,11 +32,11 @@ CSelectAdapterDlg::CSelectAdapterDlg(wxWindow* parent, CAdapterChoice::Reader re
                               "adapter from below list.\nWe will save your selection in System\\Config\\Adapter.cfg "
                               "file for future using."),
              0, wxALL, 12);
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(460, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(485, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
     m_list->AppendColumn("No.", wxLIST_FORMAT_LEFT, 30);
     m_list->AppendColumn("Adapter Description", wxLIST_FORMAT_LEFT, 225);
     m_list->AppendColumn("IP", wxLIST_FORMAT_LEFT, 100);
-    m_list->AppendColumn("MAC", wxLIST_FORMAT_LEFT, 100);
+    m_list->AppendColumn("MAC", wxLIST_FORMAT_LEFT, 125);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 12);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
     SetSizerAndFit(top);
@@ -176,9 +176,9 @@ CIpDefinitionDlg::CIpDefinitionDlg(wxWindow* parent, CZEMDeviceManager& dm)
     fields->Add(new wxStaticText(manual->GetStaticBox(), wxID_ANY, "Second IP:"), 0, wxALIGN_CENTER_VERTICAL);
     fields->Add(m_second);
     manual->Add(fields, 0, wxALL, 4);
-    m_list = new wxListCtrl(manual->GetStaticBox(), 24036, wxDefaultPosition, wxSize(380, 140),
+    m_list = new wxListCtrl(manual->GetStaticBox(), 24036, wxDefaultPosition, wxSize(400, 140),
                             wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
-    m_list->AppendColumn("Device ID", wxLIST_FORMAT_LEFT, 103);
+    m_list->AppendColumn("Device ID", wxLIST_FORMAT_LEFT, 125);
     m_list->AppendColumn("First IP", wxLIST_FORMAT_LEFT, 135);
     m_list->AppendColumn("Second IP", wxLIST_FORMAT_LEFT, 135);
     manual->Add(m_list, 1, wxEXPAND | wxALL, 4);

@@ -159,12 +159,12 @@ CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
     tools->Add(m_break, 0, wxRIGHT, 4);
     tools->Add(m_rename, 0, wxRIGHT, 4);
     top->Add(tools, 0, wxLEFT | wxRIGHT | wxTOP, 12);
-    m_tree = new wxDataViewCtrl(this, kIdGroupList, wxDefaultPosition, wxSize(540, 200),
+    m_tree = new wxDataViewCtrl(this, kIdGroupList, wxDefaultPosition, wxSize(580, 200),
                                 wxDV_MULTIPLE | wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES);
     m_model = new CGroupTreeModel(m_list, *this);
     m_tree->AssociateModel(m_model);
     m_model->DecRef();
-    m_tree->AppendIconTextColumn("Device ID", 0, wxDATAVIEW_CELL_EDITABLE, 132);
+    m_tree->AppendIconTextColumn("Device ID", 0, wxDATAVIEW_CELL_EDITABLE, 170);
     m_tree->AppendTextColumn("In Use", 1, wxDATAVIEW_CELL_INERT, 45);
     m_tree->AppendTextColumn("Connection Type", 2, wxDATAVIEW_CELL_INERT, 95);
     m_tree->AppendTextColumn("Device Type", 3, wxDATAVIEW_CELL_INERT, 110);

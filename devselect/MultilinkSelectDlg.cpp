@@ -3,7 +3,10 @@
 #include "hal/ZEMDeviceManager.h"
 
 #include <wx/dc.h>
+#include <wx/combobox.h>
 #include <wx/sizer.h>
+
+#include <functional>
 
 namespace devselect {
 
@@ -39,6 +42,24 @@ private:
     wxBitmap m_bitmap;
 };
 
+// The Order drop list: one editor for the column, its options built for the
+// row it opens on.
+class COrderEditor : public wxGridCellChoiceEditor
+{
+public:
+    using Options = std::function<wxArrayString(int row)>;
+    explicit COrderEditor(Options options) : wxGridCellChoiceEditor(wxArrayString()), m_options(std::move(options)) {}
+    void BeginEdit(int row, int col, wxGrid* grid) override
+    {
+        Combo()->Set(m_options(row));
+        wxGridCellChoiceEditor::BeginEdit(row, col, grid);
+    }
+    wxGridCellEditor* Clone() const override { return new COrderEditor(m_options); }
+
+private:
+    Options m_options;
+};
+
 } // namespace
 
 CMultilinkSelectDlg::CMultilinkSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
@@ -48,7 +69,7 @@ CMultilinkSelectDlg::CMultilinkSelectDlg(wxWindow* parent, CZEMDeviceManager& dm
       m_rescan([this] { m_dm.ScanDevices(); }, [this](int progress, bool last) { OnRound(progress, last); })
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_grid = new wxGrid(this, kIdGrid, wxDefaultPosition, wxSize(470, 170));
+    m_grid = new wxGrid(this, kIdGrid, wxDefaultPosition, wxSize(520, 170));
     m_grid->CreateGrid(0, 5);
     m_grid->SetRowLabelSize(0);
     m_grid->EnableDragRowSize(false);
@@ -156,10 +177,20 @@ void CMultilinkSelectDlg::SetupGrid()
     else if (m_grid->GetNumberCols() < columns)
         m_grid->AppendCols(columns - m_grid->GetNumberCols());
     static const char* headings[] = {"Device ID", "In Use", "Connection Type", "Device Type", "Order"};
-    static const int widths[] = {110, 50, 100, 100, 100};
+    static const int widths[] = {140, 55, 120, 100, 100};  // room for GTK's font
     for (int c = 0; c < columns; ++c) {
         m_grid->SetColLabelValue(c, headings[c]);
         m_grid->SetColSize(c, widths[c]);
+    }
+    if (m_multilink) {
+        auto* attr = new wxGridCellAttr;
+        attr->SetEditor(new COrderEditor([this](int row) {
+            wxArrayString choices;
+            for (const OrderOption& o : m_list.OrderOptions(row))
+                choices.Add(wxString(o.first.c_str()));
+            return choices;
+        }));
+        m_grid->SetColAttr(kOrderColumn, attr);
     }
     FillGrid();
 }
@@ -201,10 +232,6 @@ void CMultilinkSelectDlg::FillOrderCells()
     const auto& entries = m_list.Entries();
     for (int r = 0; r < static_cast<int>(entries.size()); ++r) {
         if (m_multilink) {
-            wxArrayString choices;
-            for (const OrderOption& o : m_list.OrderOptions(r))
-                choices.Add(wxString(o.first.c_str()));
-            m_grid->SetCellEditor(r, kOrderColumn, new wxGridCellChoiceEditor(choices));
             m_grid->SetCellValue(r, kOrderColumn, wxString(m_list.OrderText(r).c_str()));
             m_grid->SetReadOnly(r, kOrderColumn, !entries[static_cast<size_t>(r)].Eligible());
         }

@@ -15,7 +15,7 @@ CSelectDeviceDlg::CSelectDeviceDlg(wxWindow* parent, CZEMDeviceManager& dm)
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_noDevice = new wxStaticText(this, kIdNoDevice, "");
     top->Add(m_noDevice, 0, wxLEFT | wxRIGHT | wxTOP, 12);
-    m_listCtrl = new wxListCtrl(this, kIdDeviceList, wxDefaultPosition, wxSize(355, 155),
+    m_listCtrl = new wxListCtrl(this, kIdDeviceList, wxDefaultPosition, wxSize(440, 155),
                                 wxLC_REPORT | wxBORDER_SUNKEN | wxLC_HRULES | wxLC_VRULES);
     top->Add(m_listCtrl, 1, wxEXPAND | wxALL, 12);
     m_hint = MakeHint(this, kIdHint, "Please hold Ctrl + Left button of mouse for multi selection");
@@ -37,9 +37,10 @@ CSelectDeviceDlg::CSelectDeviceDlg(wxWindow* parent, CZEMDeviceManager& dm)
     SetSizerAndFit(top);
 
     m_listCtrl->AssignImageList(MakeDeviceImages(), wxIMAGE_LIST_SMALL);
-    m_listCtrl->AppendColumn("Device ID", wxLIST_FORMAT_LEFT, 100);
-    m_listCtrl->AppendColumn("In Use", wxLIST_FORMAT_LEFT, 50);
-    m_listCtrl->AppendColumn("Connection Type", wxLIST_FORMAT_LEFT, 95);
+    // Wider than the classic layout where GTK's font needs it.
+    m_listCtrl->AppendColumn("Device ID", wxLIST_FORMAT_LEFT, 135);
+    m_listCtrl->AppendColumn("In Use", wxLIST_FORMAT_LEFT, 60);
+    m_listCtrl->AppendColumn("Connection Type", wxLIST_FORMAT_LEFT, 125);
     m_listCtrl->AppendColumn("Device Type", wxLIST_FORMAT_LEFT, 110);
 
     m_listCtrl->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {

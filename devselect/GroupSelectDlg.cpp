@@ -12,7 +12,7 @@ namespace devselect {
 class CGroupTreeModel : public wxDataViewModel
 {
 public:
-    CGroupTreeModel(CGroupDeviceList& list, CGroupSelectDlg& dialog) : m_list(list), m_dialog(dialog) {}
+    explicit CGroupTreeModel(CGroupDeviceList& list) : m_list(list) {}
 
     static wxDataViewItem Item(int row) { return wxDataViewItem(reinterpret_cast<void*>(static_cast<intptr_t>(row + 1))); }
     static int Row(const wxDataViewItem& item) { return static_cast<int>(reinterpret_cast<intptr_t>(item.GetID())) - 1; }
@@ -50,14 +50,8 @@ public:
         }
     }
 
-    bool SetValue(const wxVariant& value, const wxDataViewItem& item, unsigned int col) override
-    {
-        if (col != 0)
-            return false;
-        wxDataViewIconText text;
-        text << value;
-        return m_dialog.FinishRename(Row(item), text.GetText());
-    }
+    // Names are edited by the dialog's own in-place editor.
+    bool SetValue(const wxVariant&, const wxDataViewItem&, unsigned int) override { return false; }
 
     wxDataViewItem GetParent(const wxDataViewItem& item) const override
     {
@@ -105,7 +99,6 @@ public:
 
 private:
     CGroupDeviceList& m_list;
-    CGroupSelectDlg& m_dialog;
 };
 
 namespace {
@@ -159,15 +152,15 @@ CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
     tools->Add(m_break, 0, wxRIGHT, 4);
     tools->Add(m_rename, 0, wxRIGHT, 4);
     top->Add(tools, 0, wxLEFT | wxRIGHT | wxTOP, 12);
-    m_tree = new wxDataViewCtrl(this, kIdGroupList, wxDefaultPosition, wxSize(580, 200),
+    m_tree = new wxDataViewCtrl(this, kIdGroupList, wxDefaultPosition, wxSize(680, 200),
                                 wxDV_MULTIPLE | wxDV_ROW_LINES | wxDV_HORIZ_RULES | wxDV_VERT_RULES);
-    m_model = new CGroupTreeModel(m_list, *this);
+    m_model = new CGroupTreeModel(m_list);
     m_tree->AssociateModel(m_model);
     m_model->DecRef();
-    m_tree->AppendIconTextColumn("Device ID", 0, wxDATAVIEW_CELL_EDITABLE, 170);
-    m_tree->AppendTextColumn("In Use", 1, wxDATAVIEW_CELL_INERT, 45);
-    m_tree->AppendTextColumn("Connection Type", 2, wxDATAVIEW_CELL_INERT, 95);
-    m_tree->AppendTextColumn("Device Type", 3, wxDATAVIEW_CELL_INERT, 110);
+    m_tree->AppendIconTextColumn("Device ID", 0, wxDATAVIEW_CELL_INERT, 170);
+    m_tree->AppendTextColumn("In Use", 1, wxDATAVIEW_CELL_INERT, 55);
+    m_tree->AppendTextColumn("Connection Type", 2, wxDATAVIEW_CELL_INERT, 125);
+    m_tree->AppendTextColumn("Device Type", 3, wxDATAVIEW_CELL_INERT, 160);
     m_tree->AppendTextColumn("Alias Name", 4, wxDATAVIEW_CELL_INERT, 150);
     top->Add(m_tree, 1, wxEXPAND | wxALL, 12);
     top->Add(MakeHint(this, kIdGroupHint, "Please hold Ctrl + Left button of mouse for multi selection"), 0,
@@ -195,18 +188,9 @@ CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
     SetSizerAndFit(top);
 
     m_tree->Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, [this](wxDataViewEvent&) { Evaluate(); });
-    m_tree->Bind(wxEVT_DATAVIEW_ITEM_START_EDITING, [this](wxDataViewEvent& e) {
-        // Only a group's name is edited in place.
-        const SGroupListRow* r = m_model->At(e.GetItem());
-        if (!r || !r->isGroup)
-            e.Veto();
-    });
-    m_tree->Bind(wxEVT_DATAVIEW_ITEM_EDITING_DONE, [this](wxDataViewEvent& e) {
-        if (e.IsEditCancelled()) {
-            // The old name stays; the user is told a name is needed.
-            CallAfter([] { platform::ShowMessageBox("Group name should have a value.", nullptr, MB_OK); });
-        }
-    });
+    // Other notifications of the list (column clicks, right clicks, the
+    // toolkit's own editing) change nothing.
+    m_tree->Bind(wxEVT_DATAVIEW_ITEM_START_EDITING, [](wxDataViewEvent& e) { e.Veto(); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_list.Cascade(SelectedRows(), m_single->GetValue() ? 0 : 1);
         Fill();
@@ -228,7 +212,7 @@ CGroupSelectDlg::CGroupSelectDlg(wxWindow* parent, CZEMDeviceManager& dm)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         const std::vector<int> rows = SelectedRows();
         if (!rows.empty())
-            m_tree->EditItem(ItemOfRow(rows.front()), m_tree->GetColumn(0));
+            StartRename(rows.front());
     }, kIdRename);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartRescan(); }, kIdRescan);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -321,10 +305,56 @@ void CGroupSelectDlg::Evaluate()
     m_rename->Enable(b.rename);
 }
 
+void CGroupSelectDlg::StartRename(int row)
+{
+    if (m_editor || row < 0 || row >= static_cast<int>(m_list.Rows().size()))
+        return;
+    const SGroupListRow& r = m_list.Rows()[static_cast<size_t>(row)];
+    wxRect rect = m_tree->GetItemRect(ItemOfRow(row), m_tree->GetColumn(0));
+    // Past the expander and the image.
+    rect.x += 20;
+    rect.width = std::max(rect.width - 20, 80);
+    // A child of the dialog laid over the cell: the toolkit's tree holds no
+    // child windows of its own.
+    const wxPoint at = ScreenToClient(m_tree->GetMainWindow()->ClientToScreen(rect.GetPosition()));
+    m_editor = new wxTextCtrl(this, wxID_ANY, wxString::FromUTF8(r.FirstColumn().c_str()), at,
+                              wxSize(rect.width, rect.height + 4), wxTE_PROCESS_ENTER);
+    m_editor->SelectAll();
+    m_editor->SetFocus();
+    m_editor->Bind(wxEVT_TEXT_ENTER, [this, row](wxCommandEvent&) { EndRename(row, false); });
+    m_editor->Bind(wxEVT_CHAR_HOOK, [this, row](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE)
+            EndRename(row, true);
+        else
+            e.Skip();
+    });
+    m_editor->Bind(wxEVT_KILL_FOCUS, [this, row](wxFocusEvent& e) {
+        e.Skip();
+        CallAfter([this, row] { EndRename(row, false); });
+    });
+    m_editor->Show();
+}
+
+void CGroupSelectDlg::EndRename(int row, bool cancelled)
+{
+    if (!m_editor)
+        return;
+    const wxString text = cancelled ? wxString() : m_editor->GetValue();
+    // The editor goes once its own event is over, the focus back on the list.
+    wxTextCtrl* editor = m_editor;
+    m_editor = nullptr;
+    m_tree->SetFocus();
+    editor->Hide();
+    CallAfter([editor] { editor->Destroy(); });
+    FinishRename(row, text);
+    m_model->ItemChanged(ItemOfRow(row));
+}
+
 bool CGroupSelectDlg::FinishRename(int row, const wxString& text)
 {
     if (m_list.Rename(row, CString(text.utf8_str().data())))
         return true;
+    // The group keeps its name.
     CallAfter([] { platform::ShowMessageBox("Group name should have a value.", nullptr, MB_OK); });
     return false;
 }

@@ -14,6 +14,7 @@
 #include <wx/dialog.h>
 #include <wx/gauge.h>
 #include <wx/radiobut.h>
+#include <wx/textctrl.h>
 
 namespace devselect {
 
@@ -35,16 +36,21 @@ public:
     wxDataViewCtrl* GetTree() const { return m_tree; }
     const CGroupDeviceList& GetModel() const { return m_list; }
     bool IsScanning() const { return m_rescan.IsScanning(); }
+    int ScanRounds() const { return m_rescan.RoundsDone(); }
     // The tree item of a row of the list.
     wxDataViewItem ItemOfRow(int row) const;
     // The rows selected in the tree, in list order.
     std::vector<int> SelectedRows() const;
 
+    // The in-place editor of a group's name, while it is open.
+    wxTextCtrl* GetNameEditor() const { return m_editor; }
     // Ends an in-place edit of a group's name with this text; false (and
     // the message) when the name is refused.
     bool FinishRename(int row, const wxString& text);
 
 private:
+    void StartRename(int row);
+    void EndRename(int row, bool cancelled);
     void Fill();
     void SelectRow(int row);
     void Evaluate();
@@ -71,6 +77,7 @@ private:
     wxRadioButton* m_multi = nullptr;
     wxButton* m_ok = nullptr;
     wxButton* m_rescanButton = nullptr;
+    wxTextCtrl* m_editor = nullptr;
 };
 
 } // namespace devselect

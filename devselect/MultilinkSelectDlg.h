@@ -40,6 +40,7 @@ public:
     wxGrid* GetGrid() const { return m_grid; }
     const CMultilinkDeviceList& GetModel() const { return m_list; }
     bool IsScanning() const { return m_rescan.IsScanning(); }
+    int ScanRounds() const { return m_rescan.RoundsDone(); }
     // The grid's word on OK (the list's message 20000, a direct call here).
     void EnableOk(bool enable);
 

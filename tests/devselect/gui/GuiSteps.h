@@ -5,19 +5,31 @@
 #include "support/DialogTestSupport.h"
 #include "support/WxTestSupport.h"
 
+#include <chrono>
 #include <functional>
+#include <wx/dialog.h>
 #include <vector>
 #include <wx/uiaction.h>
 
 namespace devtest {
 
+// The dialog is ended with Cancel when the steps take longer than 20 s, so
+// that a step that never holds fails the test instead of hanging it.
 class Steps
 {
 public:
-    explicit Steps(std::vector<std::function<bool()>> steps)
-        : m_steps(std::move(steps)), m_stepper([this] {
+    Steps(wxDialog* dialog, std::vector<std::function<bool()>> steps)
+        : m_steps(std::move(steps)),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(20)),
+          m_stepper([this, dialog] {
               while (m_next < m_steps.size() && m_steps[m_next]())
                   ++m_next;
+              if (m_next != m_steps.size() && std::chrono::steady_clock::now() > m_deadline) {
+                  ADD_FAILURE() << "the dialog's steps stopped before step " << m_next;
+                  if (dialog->IsModal())
+                      dialog->EndModal(wxID_CANCEL);
+                  return true;
+              }
               return m_next == m_steps.size();
           })
     {
@@ -27,6 +39,7 @@ public:
 
 private:
     std::vector<std::function<bool()>> m_steps;
+    std::chrono::steady_clock::time_point m_deadline;
     size_t m_next = 0;
     testsupport::Stepper m_stepper;
 };

@@ -70,8 +70,8 @@ TEST_F(MultilinkDialog, TwoDualBoardsAreLinkedInUnitOrder)
     auto* ok = testsupport::FindChild<wxButton>(dialog, wxID_OK);
     auto* box = testsupport::FindChild<wxCheckBox>(dialog, devselect::kIdMultilinkBox);
     int dual1 = -1, dual2 = -1, single = -1;
-    Steps steps({
-        [&] { return dialog->IsShownOnScreen() && !dialog->IsScanning(); },
+    Steps steps(dialog, {
+        [&] { return dialog->IsShownOnScreen() && dialog->ScanRounds() >= 1 && !dialog->IsScanning(); },
         [&] {
             EXPECT_TRUE(box->IsEnabled());
             EXPECT_TRUE(box->GetValue());
@@ -142,8 +142,8 @@ TEST_F(MultilinkDialog, ABoardPluggedDuringTheRescanWidensTheList)
     auto* box = testsupport::FindChild<wxCheckBox>(dialog, devselect::kIdMultilinkBox);
     auto* ok = testsupport::FindChild<wxButton>(dialog, wxID_OK);
     int narrow = 0;
-    Steps steps({
-        [&] { return dialog->IsShownOnScreen() && !dialog->IsScanning(); },
+    Steps steps(dialog, {
+        [&] { return dialog->IsShownOnScreen() && dialog->ScanRounds() >= 1 && !dialog->IsScanning(); },
         [&] {
             // One free dual board: a single choice, no Order column.
             EXPECT_FALSE(box->IsEnabled());

@@ -40,7 +40,7 @@ TEST_F(PlainListDialog, AFreeBoardIsChosenWithRealClicks)
     wxListCtrl* list = dialog->GetList();
     auto* ok = testsupport::FindChild<wxButton>(dialog, wxID_OK);
     long freeRow = -1, heldRow = -1;
-    Steps steps({
+    Steps steps(dialog, {
         // Shown, and the one automatic scan round made.
         [&] { return dialog->IsShownOnScreen() && dialog->ScanRounds() == 1 && !dialog->IsScanning(); },
         [&] {
@@ -104,7 +104,7 @@ TEST_F(PlainListDialog, SeveralBoardsComeBackInListOrder)
     CSelectDeviceDlg* dialog = hw.GetPlainDialog();
     wxListCtrl* list = dialog->GetList();
     auto* ok = testsupport::FindChild<wxButton>(dialog, wxID_OK);
-    Steps steps({
+    Steps steps(dialog, {
         [&] { return dialog->IsShownOnScreen() && dialog->IsScanning(); },
         [&] {
             // While scanning: the progress bar and its text are shown.
@@ -149,7 +149,7 @@ TEST_F(PlainListDialog, AnEmptyListSaysSoAndCancelChoosesNothing)
     CZEMHwList hw(dm);
     hw.Initialize(0, 0);
     CSelectDeviceDlg* dialog = hw.GetPlainDialog();
-    Steps steps({
+    Steps steps(dialog, {
         [&] { return dialog->IsShownOnScreen() && dialog->ScanRounds() == 1 && !dialog->IsScanning(); },
         [&] {
             auto* none = testsupport::FindChild<wxStaticText>(dialog, devselect::kIdNoDevice);

@@ -3,6 +3,7 @@
 #include <wx/dcmemory.h>
 #include <wx/sizer.h>
 #include <wx/tokenzr.h>
+#include <wx/valtext.h>
 
 namespace devselect {
 
@@ -47,30 +48,39 @@ CAddressCtrl::CAddressCtrl(wxWindow* parent, int id) : wxPanel(parent, id)
     for (int i = 0; i < 4; ++i) {
         if (i)
             sizer->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 2);
-        m_fields[i] = new wxSpinCtrl(this, wxID_ANY, "0", wxDefaultPosition, wxSize(90, -1), wxSP_ARROW_KEYS, 0, 255, 0);
+        m_fields[i] = new wxTextCtrl(this, wxID_ANY, "0", wxDefaultPosition, wxSize(48, -1), 0,
+                                     wxTextValidator(wxFILTER_DIGITS));
+        m_fields[i]->SetMaxLength(3);
         sizer->Add(m_fields[i], 0, wxALIGN_CENTER_VERTICAL);
     }
     SetSizer(sizer);
 }
 
+int CAddressCtrl::Value(int i) const
+{
+    unsigned long value = 0;
+    if (!m_fields[i]->GetValue().ToULong(&value))
+        return 0;
+    return value > 255 ? 255 : static_cast<int>(value);
+}
+
 void CAddressCtrl::SetAddress(DWORD address)
 {
     for (int i = 0; i < 4; ++i)
-        m_fields[i]->SetValue(static_cast<int>((address >> (8 * i)) & 0xFF));
+        m_fields[i]->ChangeValue(wxString::Format("%u", (address >> (8 * i)) & 0xFF));
 }
 
 DWORD CAddressCtrl::GetAddress() const
 {
     DWORD address = 0;
     for (int i = 0; i < 4; ++i)
-        address |= static_cast<DWORD>(m_fields[i]->GetValue() & 0xFF) << (8 * i);
+        address |= static_cast<DWORD>(Value(i)) << (8 * i);
     return address;
 }
 
 wxString CAddressCtrl::GetText() const
 {
-    return wxString::Format("%d.%d.%d.%d", m_fields[0]->GetValue(), m_fields[1]->GetValue(), m_fields[2]->GetValue(),
-                            m_fields[3]->GetValue());
+    return wxString::Format("%d.%d.%d.%d", Value(0), Value(1), Value(2), Value(3));
 }
 
 void CAddressCtrl::SetText(const wxString& dotted)
@@ -80,13 +90,13 @@ void CAddressCtrl::SetText(const wxString& dotted)
         long value = 0;
         if (!parts.HasMoreTokens() || !parts.GetNextToken().ToLong(&value) || value < 0 || value > 255)
             value = 0;
-        m_fields[i]->SetValue(static_cast<int>(value));
+        m_fields[i]->ChangeValue(wxString::Format("%ld", value));
     }
 }
 
 bool CAddressCtrl::Enable(bool enable)
 {
-    for (wxSpinCtrl* field : m_fields)
+    for (wxTextCtrl* field : m_fields)
         field->Enable(enable);
     return wxPanel::Enable(enable);
 }

@@ -9,7 +9,7 @@
 #include <functional>
 #include <wx/imaglist.h>
 #include <wx/panel.h>
-#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 
@@ -55,11 +55,14 @@ public:
     // The control's text, "a.b.c.d".
     wxString GetText() const;
     void SetText(const wxString& dotted);
-    wxSpinCtrl* Field(int i) const { return m_fields[i]; }
+    wxTextCtrl* Field(int i) const { return m_fields[i]; }
     bool Enable(bool enable = true) override;
 
 private:
-    wxSpinCtrl* m_fields[4];
+    // A field's number: its digits, 0 when empty, at most 255.
+    int Value(int i) const;
+
+    wxTextCtrl* m_fields[4];
 };
 
 // The rescan of a Select Device list: one scan per round, rounds 300 ms

@@ -29,6 +29,15 @@ public:
     void SetScanDuration(DWORD ms) { m_rescan.SetDuration(ms); }
     void SetSelectionFlags(BYTE flags) { m_flags = flags; }
     void SetLastDeviceIds(const CArray<LONGLONG, LONGLONG>& ids);
+    // A copy of the groups the manager stored last (kept; the list does not
+    // preselect from them).
+    struct SStoredGroup
+    {
+        CString name;
+        std::vector<LONGLONG> ids;
+    };
+    void SetStoredGroups(std::vector<SStoredGroup> groups) { m_stored = std::move(groups); }
+    const std::vector<SStoredGroup>& GetStoredGroups() const { return m_stored; }
     int DoModal() { return ShowModal(); }
 
     const std::vector<BYTE>& GetChosen() const { return m_chosen; }
@@ -61,6 +70,7 @@ private:
     CGroupDeviceList m_list;
     CRescanTimer m_rescan;
     CArray<LONGLONG, LONGLONG> m_lastIds;
+    std::vector<SStoredGroup> m_stored;
     BYTE m_flags = 0;
     bool m_firstPaint = true;
     std::vector<BYTE> m_chosen;

@@ -59,12 +59,17 @@ void CZEMHwList::SetLastConnectedGroup()
 {
     if (!m_group)
         return;
-    // Kept for the group list; it does not preselect from them.
-    m_storedGroupIds.RemoveAll();
-    for (int i = 0; i < m_dm->NumOfSerializedGroups(); ++i)
-        if (CZEMDeviceGroup* g = m_dm->GetSerializedGroup(i))
-            for (int k = 0; k < g->GetNumOfDevices(); ++k)
-                m_storedGroupIds.Add(g->GetZEMGroupDeviceID(k));
+    std::vector<CGroupSelectDlg::SStoredGroup> stored;
+    for (int i = 0; i < m_dm->NumOfSerializedGroups(); ++i) {
+        CZEMDeviceGroup* g = m_dm->GetSerializedGroup(i);
+        if (!g)
+            continue;
+        CGroupSelectDlg::SStoredGroup copy{g->GetZEMGroupName(), {}};
+        for (int k = 0; k < g->GetNumOfDevices(); ++k)
+            copy.ids.push_back(g->GetZEMGroupDeviceID(k));
+        stored.push_back(std::move(copy));
+    }
+    m_group->SetStoredGroups(std::move(stored));
 }
 
 int CZEMHwList::SelectDevice(BYTE /*portKind*/, BYTE flags)

@@ -55,5 +55,4 @@ private:
     devselect::CGroupSelectDlg* m_group = nullptr;
     BYTE m_single = 0xFF;
     CByteArray m_chosen;
-    CArray<LONGLONG, LONGLONG> m_storedGroupIds;
 };

@@ -39,11 +39,17 @@ TEST_F(GroupDialog, BoardsAreCascadedRenamedAndChosenAsOneGroup)
     PlugSingles();
     PlugDuals(false);
     CZEMDeviceManager* dm = Scanned(ZEM_PORT_USB);
+    CZEMDeviceGroup stored;
+    stored.SetZEMGroupName("Stored");
+    stored.SetZEMGroupDeviceID(Id(ZEM_PORT_USB, kMacFree));
+    dm->SetSerializedGroup(&stored);
     CZEMHwList hw(dm);
     hw.Initialize(2, 0);
     hw.SetLastConnectedGroup();
     CGroupSelectDlg* dialog = hw.GetGroupDialog();
     ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->GetStoredGroups().size(), 1u);
+    EXPECT_EQ(dialog->GetStoredGroups()[0].name, "Stored");
     auto* ok = testsupport::FindChild<wxButton>(dialog, wxID_OK);
     auto* cascade = testsupport::FindChild<wxWindow>(dialog, devselect::kIdCascade);
     auto* breakButton = testsupport::FindChild<wxWindow>(dialog, devselect::kIdBreak);

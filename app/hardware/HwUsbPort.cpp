@@ -95,10 +95,10 @@ struct CHwUsbPort::Removal
     }
 };
 
-CHwUsbPort::CHwUsbPort(IUsbPortHost* usbHost, IHwHost* host, IHwClock* clock)
+CHwUsbPort::CHwUsbPort(IUsbPortHost* usbHost, IHwHost* host, IHwClock* clock, const char* libraryName)
     : CHwPort(0, host, clock), m_usbHost(*usbHost), m_pBinding(std::make_unique<Binding>())
 {
-    m_pBinding->module = vantrel::LoadDriverLibrary(kLibraryName);
+    m_pBinding->module = vantrel::LoadDriverLibrary(libraryName);
     if (!m_pBinding->module) {
         if (!Host().IsAutomationMode())
             AfxMessageBox(kNoLibraryText, MB_OK);
@@ -327,7 +327,7 @@ BOOL CHwUsbPort::ReadRam(BYTE select, DWORD, DWORD count, BYTE* data, const CStr
         const DWORD take = std::min(std::min(piece, left) - skip, count - stored);
         std::memcpy(data + stored, m_scratch.data() + skip, take);
         stored += take;
-        if (progress && streamed != 0)
+        if (progress && streamed != 0 && piece == kReadPiece)
             m_usbHost.StepProgress();
         streamed += std::min(piece, left);
     }

@@ -105,8 +105,9 @@ public:
     // Loads the USB device library by name and binds its entry points in
     // order up to the first missing one; without the library it says
     // "Cannot load Quasko.dll" once (unless in automation mode) and every
-    // operation fails.
-    CHwUsbPort(IUsbPortHost* usbHost, IHwHost* host = nullptr, IHwClock* clock = nullptr);
+    // operation fails. Another library name is for tests.
+    CHwUsbPort(IUsbPortHost* usbHost, IHwHost* host = nullptr, IHwClock* clock = nullptr,
+               const char* libraryName = kLibraryName);
     // Detaches the board and releases the library.
     ~CHwUsbPort() override;
 

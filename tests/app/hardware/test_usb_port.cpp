@@ -3,6 +3,7 @@
 // pieces, the bitstream loads and their codes, the capture information and
 // the board's identification.
 #include "app/hardware/HwUsbPort.h"
+#include "app/hardware/MemoryImages.h"
 
 #include "HwTestSupport.h"
 #include "platform/MessageBox.h"
@@ -192,6 +193,21 @@ TEST(UsbPortMemory, ReadsThatDoNotContinueTheStreamAreKept)
     EXPECT_EQ(board.Board().ReadDepartures(), Lines{});
     ASSERT_TRUE(hw.ReadRam(1, 8, 1, &one, "Packet", FALSE, ""));
     EXPECT_EQ(board.Board().ReadDepartures(), Lines{"read of select 1 from 8 while the stream stands at 2"});
+}
+
+// The memory images read a range from its first record: from the start of
+// the memory the stream holds, from the middle it departs.
+TEST(UsbPortMemory, MemoryImageRangesFromTheirMiddleDepartFromTheStream)
+{
+    UsbBoard board;
+    ASSERT_TRUE(board.Ready());
+    CPort1PacketRam packets;
+    packets.SetInterface(&board.Interface());
+    ASSERT_TRUE(packets.ReadRange(0, 64));
+    ASSERT_TRUE(packets.ReadRange(64, 64));
+    EXPECT_EQ(board.Board().ReadDepartures(), Lines{});
+    ASSERT_TRUE(packets.ReadRange(1000, 16));
+    EXPECT_EQ(board.Board().ReadDepartures(), Lines{"read of select 1 from 1000 while the stream stands at 128"});
 }
 
 // --- bitstreams ---------------------------------------------------------------------------

@@ -327,6 +327,28 @@ BOOL CTraceInventory::AnyTableHas(BYTE address, BYTE endpoint) const
     return FALSE;
 }
 
+namespace {
+
+// Brings page p's words into memory; a page whose words cannot be read is
+// reported and left out. FALSE unless the words are in memory.
+bool holdWords(CTraceStore& store, int p)
+{
+    CString damage;
+    try {
+        if (store.HoldPageWords(p))
+            return true;
+    } catch (const CArchiveException& e) {
+        damage = e.GetErrorMessage();
+    } catch (const CFileException& e) {
+        damage = e.GetErrorMessage();
+    }
+    if (!damage.IsEmpty())
+        store.ReportDamagedPage(p, damage);
+    return false;
+}
+
+} // namespace
+
 void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
 {
     if (GetEndpointTableCount() > 0)
@@ -336,11 +358,14 @@ void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
         const CTracePage* page = engine.GetPage(p);
         if (!page)
             continue;
-        // The page's words are read from the file while the table is made.
-        const bool inFile = page->AreWordsInFile();
-        if (inFile && store)
-            store->HoldPageWords(p);
+        // The page's words are read from the file while the table is made;
+        // a page whose words cannot be read is left out (its table empty).
         auto table = std::make_unique<CEndpointTable>();
+        const bool inFile = page->AreWordsInFile();
+        if (inFile && store && !holdWords(*store, p)) {
+            m_endpointTables.Add(table.release());
+            continue;
+        }
         const int count = page->GetItemWordCount();
         for (int n = 0; n < count; ++n) {
             ULONGLONG word = 0;

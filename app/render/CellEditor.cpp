@@ -4,6 +4,7 @@
 #include "app/render/ColourRef.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
+#include "app/render/RowIcons.h"
 #include "app/render/TraceRowRenderer.h"
 #include "common/ResourceImages.h"
 
@@ -131,6 +132,7 @@ void CCellEditor::drawIcon(wxDC& dc, UINT icon, int x, int y) const
 {
     if (!icon)
         return;
+    rowicons::RegisterRowIcons();
     // Made once from the image resource (the cells draw on the
     // user-interface thread only).
     static std::map<UINT, wxBitmap> bitmaps;
@@ -381,8 +383,8 @@ int CCellEditor::GetMaxTextLength(int format) const
         return charsForBits(id == 27 && format == 0 ? 20 : row->bits, format, false);
     }
     // Fields beyond the width table (the name, times and the like) take no
-    // limit.
+    // limit, but a time in seconds (format 1) takes its 14 characters.
     if (id < 0 || id >= static_cast<int>(std::size(kPacketFieldBitWidths)))
-        return -1;
+        return format == 1 ? 14 : -1;
     return charsForBits(kPacketFieldBitWidths[id], format, true);
 }

@@ -167,6 +167,34 @@ TEST_F(PageWordsInFile, BytesThatNoLongerSayWhatTheySaidAreRefusedWhenHeld)
     }
 }
 
+TEST_F(PageWordsInFile, APageWhoseWordsCannotBeReadIsReportedOnceAndLeftOut)
+{
+    const ULONGLONG place = Read().GetPage(1)->GetWordsPlace();
+    ASSERT_NE(place, CTracePage::kNoPlace);
+    BYTE count = 0;
+    m_file.Seek(static_cast<LONGLONG>(place), CFile::begin);
+    m_file.Read(&count, 1);
+    count = static_cast<BYTE>(count - 8);
+    m_file.Seek(static_cast<LONGLONG>(place), CFile::begin);
+    m_file.Write(&count, 1);
+    std::vector<std::pair<int, CString>> reports;
+    Read().SetPageDamageReport([&](int page, const CString& reason) { reports.emplace_back(page, reason); });
+
+    CTraceInventory& inventory = m_read->GetInventory();
+    ASSERT_NO_THROW(inventory.BuildEndpointTables(m_read->GetEngine()));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].first, 1);
+    EXPECT_NE(reports[0].second.Find("trace.smp"), -1) << reports[0].second.c_str();
+    ASSERT_EQ(inventory.GetEndpointTableCount(), Read().GetPageCount());
+    EXPECT_EQ(inventory.GetEndpointTable(1)->GetCount(), 0);
+    EXPECT_GT(inventory.GetEndpointTable(0)->GetCount(), 0);
+    // The page is left out; the others still load.
+    EXPECT_TRUE(Read().IsPageDamaged(1));
+    EXPECT_FALSE(Read().LoadPage(1, 2));
+    EXPECT_TRUE(Read().LoadPage(0, 2));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
 TEST_F(PageWordsInFile, ATableWrittenFromWordsInTheFileIsTheTableRead)
 {
     const std::vector<BYTE> first(m_file.GetData(), m_file.GetData() + m_file.GetLength());

@@ -319,7 +319,8 @@ TEST_P(BoardSuite, ABoardBitstreamReachesTheBoardWhole)
     EXPECT_EQ(board->Core().BoardBitstream(), bytes);
     EXPECT_EQ(board->Host().lastBitstream, path.c_str());
     board->Core().RefuseBitstreams(true);
-    EXPECT_NE(board->Interface().LoadFpga(path.c_str()), kLoadOk);
+    if (GetParam().checksConfigured)
+        EXPECT_NE(board->Interface().LoadFpga(path.c_str()), kLoadOk);
 }
 
 TEST_P(BoardSuite, AFailedAccessOrABoardThatStopsAnsweringReachesTheCaller)

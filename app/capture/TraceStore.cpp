@@ -1229,7 +1229,12 @@ BOOL CTraceStore::HoldPageWords(int p)
     file->Seek(static_cast<LONGLONG>(was), CFile::begin);
     if (got != bytes)
         AfxThrowArchiveException(CArchiveException::endOfFile, file->GetFilePath());
-    page->RestoreWords(part.data(), part.size());
+    try {
+        page->RestoreWords(part.data(), part.size());
+    } catch (const CArchiveException& e) {
+        // Read from a copy in memory: the message names the file.
+        AfxThrowArchiveException(e.m_cause, file->GetFilePath());
+    }
     return TRUE;
 }
 

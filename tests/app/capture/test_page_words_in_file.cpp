@@ -7,6 +7,7 @@
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/EndpointTable.h"
 #include "app/search/SplitsFilterData.h"
 #include "platform/Archive.h"
 #include "support/StoreFixture.h"

@@ -193,6 +193,7 @@ CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
     m_engine.SetStore(&m_store);
     m_engine.SetDocument(this);
     m_engine.SetStatistics(&m_statistics);
+    m_statistics.SetTraceEngine(&m_engine);
     m_endpointConfig.SetInventory(&m_inventory);
     m_engine.GetZuvBuilder().SetEndpointConfig(&m_endpointConfig);
     m_navigator.SetEngine(&m_engine);

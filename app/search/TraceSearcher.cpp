@@ -8,6 +8,7 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/search/StatisticsCollection.h"
 #include "app/tracedoc/TransferList.h"
 #include "common/ConvertBases.h"
 
@@ -601,5 +602,150 @@ BOOL CTraceSearcher::SummaryMayMatch(const CTraceContentSummary& sum) const
     }
     if (c.m_bSplitTypes)
         return TRUE;  // the summary does not tell split types apart
+    return FALSE;
+}
+
+namespace {
+
+// The texts an item field shows, as the criterion's texts compare with
+// them: the device address as two hex digits, the endpoint as four binary
+// digits. 255 stands for an item without the field, whose empty text
+// matches any pattern.
+bool addressTextMatches(const CString& pattern, BYTE address)
+{
+    if (address == 255 || matchesAnything(pattern))
+        return true;
+    static const char kDigits[] = "0123456789ABCDEF";
+    const char text[3] = {kDigits[(address >> 4) & 0xF], kDigits[address & 0xF], 0};
+    return CTraceSearcher::MatchMaskedText(pattern, CString(text)) != FALSE;
+}
+
+bool endpointTextMatches(const CString& pattern, BYTE endpoint)
+{
+    if (endpoint == 255 || matchesAnything(pattern))
+        return true;
+    const char text[5] = {static_cast<char>('0' + ((endpoint >> 3) & 1)), static_cast<char>('0' + ((endpoint >> 2) & 1)),
+                          static_cast<char>('0' + ((endpoint >> 1) & 1)), static_cast<char>('0' + (endpoint & 1)), 0};
+    return CTraceSearcher::MatchMaskedText(pattern, CString(text)) != FALSE;
+}
+
+// Packet error bits that the records count on their own: 0 to 14 and 16
+// to 19 (the others only as a whole half of the error word).
+bool errorBitCounted(int n)
+{
+    return (n >= 0 && n < 15) || (n >= 16 && n < 20);
+}
+
+} // namespace
+
+BOOL CTraceSearcher::PageStatisticsMayMatch(const CSearchPattern& c, const CStatisticsCollection* page)
+{
+    if (!page)
+        return TRUE;
+    if (c.m_bPort1 && !c.m_bPort2 && !page->HasPortTraffic(1))
+        return FALSE;
+    if (!c.m_bPort1 && (!c.m_bPort2 || !page->HasPortTraffic(2)))
+        return FALSE;
+    auto speedOn = [&](int speed) { return c.m_speeds[static_cast<size_t>(speed)] && page->HasSpeed(speed); };
+
+    if (c.m_bEvents) {
+        auto eventPresent = [&](int code) {
+            // 13 is counted as 5; codes that stand for groups are asked as such.
+            return page->HasEvent(code, -1) || page->HasEventGroup(code) || (code == 13 && page->HasEvent(5, -1));
+        };
+        for (int slot : c.m_eventSlots)
+            if (slot >= 0 && eventPresent(slot))
+                return TRUE;
+        for (int slot : c.m_otgSlots) {
+            if (slot < 0)
+                continue;
+            // Host negotiation is reported on a run of repeated events.
+            if (slot == kEventHnp ? page->GetEventCount() > 0 : eventPresent(slot))
+                return TRUE;
+        }
+    }
+    if (c.m_bPacketErrors) {
+        for (int n = 0; n < 32; ++n) {
+            if (!c.m_packetErrors[static_cast<size_t>(n)])
+                continue;
+            if (errorBitCounted(n) ? page->HasErrorIndex(n, CStatisticsCollection::LevelPacket) != FALSE
+                                   : page->GetPacketCount() > 0)
+                return TRUE;
+        }
+    }
+    if (c.IsOtherLevelErrorSelected()) {
+        auto any = [&](BOOL selected, const auto& flags, int level) {
+            if (!selected)
+                return false;
+            for (size_t i = 0; i < flags.size(); ++i)
+                if (flags[i] && page->HasErrorIndex(static_cast<int>(i), level))
+                    return true;
+            return false;
+        };
+        if (any(c.m_bTransactionErrors, c.m_transactionErrors, CStatisticsCollection::LevelTransaction) ||
+            any(c.m_bSplitErrors, c.m_splitErrors, CStatisticsCollection::LevelSplit) ||
+            any(c.m_bTransferErrors, c.m_transferErrors, CStatisticsCollection::LevelTransfer))
+            return TRUE;
+    }
+    if (c.m_bPids || c.m_bMnemonics) {
+        for (int speed = 0; speed < 3; ++speed) {
+            if (!speedOn(speed))
+                continue;
+            if (c.m_bPids) {
+                for (int slot : c.m_pidSlots) {
+                    if (slot < 0 || !page->HasRecord(slot, -1, speed))
+                        continue;
+                    if (slot != CUSBPacket::PidSof || matchesAnything(c.m_strFrame) ||
+                        page->FrameNumberMayMatch(c.m_strFrame))
+                        return TRUE;
+                }
+            }
+            if (c.m_bMnemonics) {
+                for (const CUSBPacket* pattern : c.m_mnemonicSlots) {
+                    if (!pattern)
+                        continue;
+                    const int pid = pattern->GetPid();
+                    if (pid < 0 || pid > 15 || page->HasRecord(pid, -1, speed))
+                        return TRUE;
+                }
+            }
+        }
+    }
+    if (c.m_bDataPattern) {
+        for (int speed = 0; speed < 3; ++speed)
+            if (speedOn(speed))
+                for (int pid : {3, 7, 11, 15})
+                    if (page->HasRecord(pid, -1, speed))
+                        return TRUE;
+    }
+    if (c.m_bTransactionTypes) {
+        for (int slot : c.m_transactionTypeSlots) {
+            if (slot < 0)
+                continue;
+            // Lone items, runs and groups are counted as no transaction.
+            if (slot == CUSBTransaction::TypeSingle || slot >= CUSBTransaction::TypeKeepAlives)
+                return TRUE;
+            for (int i = 0; i < page->GetTransactionCount(); ++i) {
+                const CTransactionStatistic* r = page->GetTransactionAt(i);
+                if (r->GetType() == slot && c.m_speeds[static_cast<size_t>(std::min<int>(r->GetSpeed(), 2))] &&
+                    addressTextMatches(c.m_strAddress, r->GetDeviceAddress()) &&
+                    endpointTextMatches(c.m_strEndpoint, r->GetEndpoint()))
+                    return TRUE;
+            }
+        }
+    }
+    if (c.m_bSplitTypes) {
+        for (int slot : c.m_splitTypeSlots) {
+            if (slot < 0)
+                continue;
+            // Plain splits are counted as no split.
+            if (slot == CUSBSplit::TypePlain)
+                return TRUE;
+            DWORD count = 0;
+            page->SumSplits(slot, -1, -1, -1, count);
+            if (count)
+                return TRUE;
+        }
+    }
     return FALSE;
 }

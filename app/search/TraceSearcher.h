@@ -29,6 +29,7 @@
 
 class CCapturePatternSettings;
 class CDataPattern;
+class CStatisticsCollection;
 class CTraceContentSummary;
 class CTransferList;
 class CUSBPacket;
@@ -153,6 +154,14 @@ public:
     BOOL WindowMayMatch(const CTransferList& window) const override;
     // The same test on a summary.
     BOOL SummaryMayMatch(const CTraceContentSummary& summary) const;
+    // Whether a page whose statistics are counted can hold a match of the
+    // criterion: FALSE only when its records show that nothing the
+    // criterion selects occurs on the page.
+    static BOOL PageStatisticsMayMatch(const CSearchPattern& criterion, const CStatisticsCollection* page);
+    BOOL StatisticsMayMatch(const CStatisticsCollection& page) const override
+    {
+        return PageStatisticsMayMatch(m_criterion, &page);
+    }
 
     // State the viewer's search keeps in the searcher.
     int m_nStartPoint = 0;

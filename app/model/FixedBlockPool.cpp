@@ -90,6 +90,14 @@ int CFixedBlockPool::Create(DWORD nBlocks, DWORD blockSize)
     return createLocked(nBlocks, blockSize);
 }
 
+size_t CFixedBlockPool::AreaBytes(DWORD nBlocks, DWORD blockSize)
+{
+    const size_t ringBytes = 4 * (static_cast<size_t>(nBlocks) + 1);
+    const DWORD bitmapBytes = CBitBuffer::GetByteCount(nBlocks, TRUE);
+    const size_t blockOffset = (ringBytes + bitmapBytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    return blockOffset + static_cast<size_t>(nBlocks) * blockSize;
+}
+
 int CFixedBlockPool::createLocked(DWORD nBlocks, DWORD blockSize)
 {
     if (m_pArea) {
@@ -105,8 +113,8 @@ int CFixedBlockPool::createLocked(DWORD nBlocks, DWORD blockSize)
 
     const size_t ringBytes = 4 * (static_cast<size_t>(nBlocks) + 1);
     const DWORD bitmapBytes = CBitBuffer::GetByteCount(nBlocks, TRUE);
-    const size_t blockOffset = (ringBytes + bitmapBytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
-    const size_t areaSize = blockOffset + static_cast<size_t>(nBlocks) * blockSize;
+    const size_t areaSize = AreaBytes(nBlocks, blockSize);
+    const size_t blockOffset = areaSize - static_cast<size_t>(nBlocks) * blockSize;
 
     // Anonymous pages: reserved at once, backed by memory only as blocks are
     // first used.

@@ -129,6 +129,10 @@ public:
         const BYTE* end = nullptr;
     };
 
+    // The bytes of the area Create reserves for nBlocks blocks of blockSize
+    // bytes: the free ring, the bitmap and the aligned blocks.
+    static size_t AreaBytes(DWORD nBlocks, DWORD blockSize);
+
     // The block count and size used when the pool has to create its area on
     // first use (Allocate). Create records its own arguments here too.
     void SetBlockCount(DWORD nBlocks);

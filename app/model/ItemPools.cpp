@@ -22,11 +22,18 @@ DWORD ComputePoolBlockCount(int sharePercent, int cacheSizeMB, DWORD blockSize)
 {
     if (sharePercent <= 0 || cacheSizeMB <= 0 || blockSize == 0)
         return 0;
-    // 10485.76 is 1,048,576 / 100: the share's part of M mebibytes.
-    const double count = std::trunc(sharePercent * (cacheSizeMB * 10485.76) / blockSize);
+    // 10485.76 is 1,048,576 / 100: the share's part of M mebibytes. The
+    // whole area (free ring, bitmap and blocks) fits in that part, so that
+    // the cache setting bounds the pools' memory.
+    const double share = std::trunc(sharePercent * (cacheSizeMB * 10485.76));
+    const double perBlock = blockSize + 4 + 1.0 / 8;
+    double count = std::trunc(share / perBlock);
     if (count >= static_cast<double>(CFixedBlockPool::kMaxBlocks))
         return CFixedBlockPool::kMaxBlocks;
-    return static_cast<DWORD>(count);
+    DWORD n = static_cast<DWORD>(count);
+    while (n > 0 && static_cast<double>(CFixedBlockPool::AreaBytes(n, blockSize)) > share)
+        --n;
+    return n;
 }
 
 void CreateItemPools(int cacheSizeMB)

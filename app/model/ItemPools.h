@@ -24,9 +24,11 @@ struct SItemPool
 const std::vector<SItemPool>& GetItemPools();
 
 // The block count of a pool with sharePercent percent of cacheSizeMB
-// mebibytes and blocks of blockSize bytes: trunc(share x (M x 10485.76) /
-// blockSize), 0 for a size or share that is not positive, at most
-// CFixedBlockPool::kMaxBlocks.
+// mebibytes and blocks of blockSize bytes: the most blocks whose whole area
+// (blocks, free ring and bitmap, CFixedBlockPool::AreaBytes) fits in
+// trunc(share x (M x 10485.76)) bytes; 0 for a size or share that is not
+// positive, at most CFixedBlockPool::kMaxBlocks. The one formula of the
+// program: the pools at start-up and the Cache Memory dialog use it.
 DWORD ComputePoolBlockCount(int sharePercent, int cacheSizeMB, DWORD blockSize);
 
 // Creates every item pool for a cache of cacheSizeMB mebibytes. A pool that

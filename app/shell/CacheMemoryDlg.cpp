@@ -1,5 +1,6 @@
 #include "app/shell/CacheMemoryDlg.h"
 
+#include "app/model/ItemPools.h"
 #include "common/MorvenalSliderCtrl.h"
 #include "fileinfo/HdrRecords.h"
 #include "platform/wx/Text.h"
@@ -26,17 +27,28 @@ void CCacheBlockCalculator::GetPoolBlockCounts(std::vector<unsigned>& counts) co
     counts.insert(counts.end(), m_counts.begin(), m_counts.end());
 }
 
+void CCacheBlockCalculator::UseItemPools()
+{
+    for (const SItemPool& pool : GetItemPools()) {
+        m_shares.push_back(static_cast<unsigned>(pool.sharePercent));
+        m_blockSizes.push_back(pool.blockSize);
+        m_names.push_back(pool.name);
+    }
+}
+
+std::vector<unsigned> CCacheBlockCalculator::CountsFor(int megabytes) const
+{
+    std::vector<unsigned> counts;
+    const size_t pools = std::min(m_shares.size(), m_blockSizes.size());
+    for (size_t i = 0; i < pools; ++i)
+        counts.push_back(ComputePoolBlockCount(static_cast<int>(m_shares[i]), megabytes, m_blockSizes[i]));
+    return counts;
+}
+
 void CCacheBlockCalculator::ComputeBlockCounts()
 {
-    const size_t pools = std::min(m_shares.size(), m_blockSizes.size());
-    for (size_t i = 0; i < pools; ++i) {
-        if (m_blockSizes[i] == 0 || m_nSelectedSize <= 0) {
-            m_counts.push_back(0);
-            continue;
-        }
-        const double bytes = m_shares[i] * (m_nSelectedSize * 10485.76);
-        m_counts.push_back(static_cast<unsigned>(bytes / m_blockSizes[i]));
-    }
+    const std::vector<unsigned> counts = CountsFor(m_nSelectedSize);
+    m_counts.insert(m_counts.end(), counts.begin(), counts.end());
 }
 
 // --- texts -----------------------------------------------------------------------------
@@ -78,6 +90,18 @@ int SliderPosition(int selected, int maximum)
     return selected > maximum ? maximum : selected;
 }
 
+CString CountsText(int megabytes, const std::vector<unsigned>& counts, const std::vector<std::string>& names)
+{
+    CString text;
+    text.Format("Trace items in %d M Byte(s):", megabytes);
+    for (size_t i = 0; i < counts.size() && i < names.size(); ++i) {
+        CString item;
+        item.Format("%s %u %ss", i ? "," : "", counts[i], names[i].c_str());
+        text += item;
+    }
+    return text;
+}
+
 } // namespace cachememory
 
 // --- dialog ----------------------------------------------------------------------------
@@ -107,6 +131,8 @@ CCacheMemoryDlg::CCacheMemoryDlg(wxWindow* parent, int availableMB)
     top->Add(m_position, 0, wxALL, 8);
     m_current = new wxStaticText(this, IDC_CURRENT, wxString());
     top->Add(m_current, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    m_counts = new wxStaticText(this, IDC_COUNTS, wxString());
+    top->Add(m_counts, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 
@@ -132,6 +158,7 @@ void CCacheMemoryDlg::InitDialog()
     m_position->SetLabel(platform::wx::ToWx(GetPositionText()));
     m_current->SetLabel(platform::wx::ToWx(cachememory::CurrentText(GetCurrentSize())));
     ComputeBlockCounts();
+    showCounts();
     Layout();
 }
 
@@ -146,10 +173,23 @@ CString CCacheMemoryDlg::GetPositionText() const
     return cachememory::PositionText(m_slider->GetPos(), m_slider->GetRangeMax());
 }
 
+CString CCacheMemoryDlg::GetCountsText() const
+{
+    return platform::wx::FromWx(m_counts->GetLabel()).c_str();
+}
+
+void CCacheMemoryDlg::showCounts()
+{
+    m_counts->SetLabel(platform::wx::ToWx(
+        cachememory::CountsText(GetSelectedSize(), CountsFor(GetSelectedSize()), GetPoolNames())));
+    Fit();
+}
+
 void CCacheMemoryDlg::OnSliderChanged(wxScrollEvent& event)
 {
     SetSelectedSize(m_slider->GetPos());
     m_position->SetLabel(platform::wx::ToWx(GetPositionText()));
+    showCounts();
     event.Skip();
 }
 

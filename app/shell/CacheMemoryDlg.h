@@ -2,14 +2,15 @@
 //
 // The trace items live in fixed-block pools whose sizes follow one setting,
 // the cache size in megabytes. CCacheBlockCalculator turns a size into the
-// pools' block counts (the main frame uses it at start-up without a
-// window); CCacheMemoryDlg lets the user choose the size with a slider
-// bounded by the free physical memory. The size it stores is always the
-// one the slider shows.
+// pools' block counts by the pools' own formula (ItemPools.h);
+// CCacheMemoryDlg lets the user choose the size with a slider bounded by the
+// free physical memory and shows the counts the size gives. The size it
+// stores is always the one the slider shows.
 #pragma once
 
 #include "platform/CString.h"
 
+#include <string>
 #include <vector>
 #include <wx/dialog.h>
 
@@ -31,8 +32,15 @@ public:
     void GetPoolBlockCounts(std::vector<unsigned>& counts) const;
     const std::vector<unsigned>& GetPoolBlockCounts() const { return m_counts; }
 
-    // Appends one count per pool for the selected size: share x (size x
-    // 10485.76) / block size, truncated toward zero.
+    // The program's item pools (packets, transactions, splits, transfers):
+    // their shares, their items' real block sizes and their names.
+    void UseItemPools();
+    const std::vector<std::string>& GetPoolNames() const { return m_names; }
+
+    // One count per pool for a cache size, by the pools' one formula
+    // (ComputePoolBlockCount): the most blocks whose area fits the share.
+    std::vector<unsigned> CountsFor(int megabytes) const;
+    // Appends the counts of the selected size.
     void ComputeBlockCounts();
 
 private:
@@ -40,6 +48,7 @@ private:
     int m_nSelectedSize = 0;
     std::vector<unsigned> m_shares;
     std::vector<unsigned> m_blockSizes;
+    std::vector<std::string> m_names;
     std::vector<unsigned> m_counts;
 };
 
@@ -56,6 +65,9 @@ CString CurrentText(int current);
 int MegabytesOf(const CString& text);
 // The slider's position for a selected size: the size, at most the maximum.
 int SliderPosition(int selected, int maximum);
+// The line of the pools' block counts for a size: "Trace items in %d M
+// Byte(s):" and each count with its pool's name.
+CString CountsText(int megabytes, const std::vector<unsigned>& counts, const std::vector<std::string>& names);
 } // namespace cachememory
 
 class CCacheMemoryDlg : public wxDialog, public CCacheBlockCalculator
@@ -67,7 +79,8 @@ public:
         IDC_SLIDER = 3192,
         IDC_BLANK = 3193,
         IDC_POSITION = 3194,
-        IDC_CURRENT = 3195
+        IDC_CURRENT = 3195,
+        IDC_COUNTS = 3196
     };
     static constexpr const char* kCaption = "Cache Memory ";
     static constexpr const char* kExplanation =
@@ -83,8 +96,11 @@ public:
 
     CMorvenalSliderCtrl* GetSlider() const { return m_slider; }
     CString GetPositionText() const;
+    // The pools' block counts for the size the slider shows.
+    CString GetCountsText() const;
 
 private:
+    void showCounts();
     void OnSliderChanged(wxScrollEvent& event);
     void OnOk(wxCommandEvent& event);
 
@@ -94,4 +110,5 @@ private:
     CMorvenalSliderCtrl* m_slider = nullptr;
     wxStaticText* m_position = nullptr;
     wxStaticText* m_current = nullptr;
+    wxStaticText* m_counts = nullptr;
 };

@@ -21,7 +21,8 @@ struct SCompareOutcome
 // Reads both files in blocks of 2048 bytes and stops at the first differing
 // byte, at reads of different lengths, or when both files end. Both files are
 // opened even when the same path is given twice, so that a missing or
-// unreadable file is reported, never called identical.
+// unreadable file is reported, never called identical. The files are read
+// without share locks: a trace open in the viewer compares too.
 SCompareOutcome CompareFileContents(const std::string& firstPath, const std::string& secondPath);
 
 namespace comparefiles {

@@ -1,7 +1,7 @@
 #include "app/shell/CompareFilesDlg.h"
 
 #include "app/shell/CompareFiles.h"
-#include "common/XFileDialog.h"
+#include "app/shell/MorvenalFileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -84,7 +84,9 @@ void CCompareFilesDlg::OnPathChanged(wxCommandEvent&)
 
 bool CCompareFilesDlg::ChooseFile(CString& path)
 {
-    CXFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, comparefiles::kBrowseFilter, this);
+    // The program's file prompt: it opens where the user chose last, with
+    // the entry of the list chosen last, and remembers this choice.
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, comparefiles::kBrowseFilter, this);
     if (dialog.DoModal() != IDOK)
         return false;
     // Linux file names are case-sensitive: the path keeps its case.

@@ -1,12 +1,13 @@
 #include "app/shell/DescriptorGridCtrl.h"
 
 #include "app/descriptors/USBDescriptors.h"
+#include "app/shell/InPlaceEdits.h"
 #include "common/ConvertBases.h"
 #include "platform/wx/Text.h"
 
 #include <algorithm>
 #include <initializer_list>
-#include <wx/valtext.h>
+#include <wx/dcclient.h>
 
 using platform::wx::FromWx;
 using platform::wx::ToWx;
@@ -154,31 +155,45 @@ BOOL SetField(CObject* descriptor, int row, DWORD value)
 
 using namespace descriptorgrid;
 
+namespace {
+
+// The editor's identifier, and the entry type of hexadecimal values.
+constexpr int kEditorId = 8;
+constexpr int kHexEntry = 2;
+
+// The headings; a blank where a narrow heading wraps.
+const char* const kHeadings[] = {"Offset", "Field", "Size\n(Byte)", "Value\n(Hex)", "Description"};
+const int kWidths[] = {40, 145, 40, 55, 350};
+
+} // namespace
+
 CDescriptorGridCtrl::CDescriptorGridCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxGrid(parent, id, pos, size)
 {
     CreateGrid(0, 5);
-    Bind(wxEVT_GRID_EDITOR_SHOWN, &CDescriptorGridCtrl::OnEditorShown, this);
-    Bind(wxEVT_GRID_CELL_CHANGED, &CDescriptorGridCtrl::OnCellChanged, this);
+    // The grid's own editors stay closed: a value cell is edited with the
+    // in-place edit of the grids, started by a typed key or a double click.
+    EnableEditing(true);
+    Bind(wxEVT_CHAR, &CDescriptorGridCtrl::OnChar, this);
+    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, [this](wxGridEvent& event) {
+        if (!StartEdit(event.GetRow() + 1, event.GetCol(), inplace::kLeftButton))
+            event.Skip();
+    });
+    Bind(EVT_GRID_END_LABEL_EDIT, &CDescriptorGridCtrl::OnEndEdit, this);
 }
 
 void CDescriptorGridCtrl::SetDescriptor(CObject* descriptor)
 {
+    CloseEditor();
     m_pDescriptor = descriptor;
     m_kind = KindOf(descriptor);
 
-    EnableEditing(true);
     SetDefaultCellBackgroundColour(wxColour(240, 240, 240));
     SetRowLabelSize(0);
-    SetColLabelSize(30);
-    static const char* const headings[] = {"Offset", "Field", "Size (Byte)", "Value (Hex)", "Description"};
-    static const int widths[] = {40, 145, 40, 55, 350};
-    for (int c = 0; c < 5; ++c) {
-        SetColLabelValue(c, headings[c]);
-        SetColSize(c, widths[c]);
-    }
     SetColLabelTextOrientation(wxHORIZONTAL);
     SetColLabelAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    for (int c = 0; c < 5; ++c)
+        SetColLabelValue(c, kHeadings[c]);
 
     if (GetNumberRows() > 0)
         DeleteRows(0, GetNumberRows());
@@ -187,7 +202,41 @@ void CDescriptorGridCtrl::SetDescriptor(CObject* descriptor)
         AppendRows(fieldRows);
     for (int row = 1; row <= fieldRows; ++row)
         FillRow(row);
+    FitToTexts();
     ForceRefresh();
+}
+
+void CDescriptorGridCtrl::FitToTexts()
+{
+    // The widths and heights are those of the program's own font; the
+    // desktop's font may be wider or taller, and then each column is as
+    // wide as its longest heading line or cell text, and each row as high
+    // as its wrapped description.
+    wxClientDC dc(this);
+    dc.SetFont(GetLabelFont());
+    int labelLines = 1;
+    std::vector<int> widths(std::begin(kWidths), std::end(kWidths));
+    for (int c = 0; c < 5; ++c) {
+        const wxArrayString lines = wxSplit(kHeadings[c], '\n');
+        labelLines = std::max(labelLines, static_cast<int>(lines.size()));
+        for (const wxString& line : lines)
+            widths[c] = std::max(widths[c], dc.GetTextExtent(line).x + 10);
+    }
+    SetColLabelSize(std::max(30, labelLines * dc.GetCharHeight() + 8));
+    dc.SetFont(GetDefaultCellFont());
+    for (int r = 0; r < GetNumberRows(); ++r)
+        for (int c = 0; c < 4; ++c)
+            widths[c] = std::max(widths[c], dc.GetTextExtent(GetCellValue(r, c)).x + 10);
+    for (int c = 0; c < 5; ++c)
+        SetColSize(c, widths[c]);
+    for (int r = 0; r < GetNumberRows(); ++r) {
+        wxGridCellAttr* attr = GetOrCreateCellAttr(r, 4);
+        wxGridCellRenderer* renderer = attr->GetRenderer(this, r, 4);
+        const int wrapped = renderer->GetBestHeight(*this, *attr, dc, r, 4, widths[4]);
+        renderer->DecRef();
+        attr->DecRef();
+        SetRowSize(r, std::max(20 * LineCount(m_kind, r + 1), wrapped));
+    }
 }
 
 void CDescriptorGridCtrl::FillRow(int row)
@@ -200,38 +249,102 @@ void CDescriptorGridCtrl::FillRow(int row)
             text = ValueText(text);
         SetCellValue(r, c, ToWx(text));
         SetCellBackgroundColour(r, c, wxColour(240, 240, 240));
-        SetReadOnly(r, c, !(c == 3 && descriptorgrid::IsEditable(m_kind, row)));
+        SetReadOnly(r, c, true);
     }
     SetCellAlignment(r, 4, wxALIGN_LEFT, wxALIGN_CENTRE);
     SetCellRenderer(r, 4, new wxGridCellAutoWrapStringRenderer);
     if (!IsGreyValue(m_kind, row))
         SetCellTextColour(r, 3, wxColour(0, 0, 255));
-    // The value is typed in hexadecimal, at most two digits a byte.
-    const long size = std::max(1L, std::strtol(FieldText(m_pDescriptor, row, 2), nullptr, 10));
-    auto* editor = new wxGridCellTextEditor(size_t(2 * size));
-    wxTextValidator hex(wxFILTER_INCLUDE_CHAR_LIST);
-    hex.SetCharIncludes("0123456789abcdefABCDEF");
-    editor->SetValidator(hex);
-    SetCellEditor(r, 3, editor);
 }
 
-void CDescriptorGridCtrl::OnEditorShown(wxGridEvent& event)
+bool CDescriptorGridCtrl::StartEdit(int row, int column, int firstChar)
 {
-    const int row = event.GetRow() + 1;
-    if (event.GetCol() != 3 || !descriptorgrid::IsEditable(m_kind, row)) {
-        event.Veto();
+    if (!m_pDescriptor || column != 3 || !descriptorgrid::IsEditable(m_kind, row))
+        return false;
+    const int r = row - 1;
+    if (!IsVisible(r, column, false))
+        MakeCellVisible(r, column);
+    wxRect rect = CellToRect(r, column);
+    if (rect.IsEmpty())
+        return false;
+    CloseEditor();
+    SetGridCursor(r, column);
+    // The owner hears that an edit begins.
+    wxGridEvent begin(GetId(), wxEVT_GRID_EDITOR_SHOWN, this, r, column);
+    GetEventHandler()->ProcessEvent(begin);
+    m_nEditRow = row;
+    m_strEditText = FromWx(GetCellValue(r, column)).c_str();
+    int x = 0;
+    int y = 0;
+    CalcScrolledPosition(rect.x, rect.y, &x, &y);
+    rect.SetPosition(wxPoint(x, y));
+    // Two hexadecimal digits a byte of the field.
+    const long size = std::max(1L, std::strtol(FieldText(m_pDescriptor, row, 2), nullptr, 10));
+    m_pEditor = new CGridInPlaceEdit(GetGridWindow(), rect, 0, kEditorId, row, column, m_strEditText, firstChar,
+                                     kHexEntry, static_cast<int>(2 * size));
+    return true;
+}
+
+void CDescriptorGridCtrl::CloseEditor()
+{
+    if (CGridInPlaceEdit* editor = m_pEditor.get())
+        editor->EndEdit();
+    m_pEditor = nullptr;
+}
+
+void CDescriptorGridCtrl::OnChar(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const int row = GetGridCursorRow() + 1;
+    const bool typed = (key >= 32 && key < 127) || key == WXK_BACK || key == WXK_RETURN;
+    if (!typed || event.ControlDown() || event.AltDown() || !StartEdit(row, GetGridCursorCol(), key)) {
+        event.Skip();
         return;
     }
-    m_nEditRow = row;
-    m_strEditText = FromWx(GetCellValue(event.GetRow(), 3)).c_str();
-    event.Skip();
 }
 
-void CDescriptorGridCtrl::OnCellChanged(wxGridEvent& event)
+int CDescriptorGridCtrl::NextEditableRow(int row, int step) const
 {
-    if (event.GetCol() == 3)
-        SetFieldValue(event.GetRow() + 1, FromWx(GetCellValue(event.GetRow(), 3)).c_str());
-    event.Skip();
+    for (int r = row + step; r >= 1 && r < RowCount(m_kind); r += step)
+        if (descriptorgrid::IsEditable(m_kind, r))
+            return r;
+    return row;
+}
+
+void CDescriptorGridCtrl::OnEndEdit(CInPlaceEditEvent& event)
+{
+    if (event.GetEventObject() != m_pEditor.get())
+        return;
+    m_pEditor = nullptr;
+    const int row = event.m_nRow;
+    SetCellValue(row - 1, event.m_nColumn, ToWx(event.m_strText));
+    wxGridEvent changed(GetId(), wxEVT_GRID_CELL_CHANGED, this, row - 1, event.m_nColumn);
+    GetEventHandler()->ProcessEvent(changed);
+    SetFieldValue(row, event.m_strText);
+
+    // Tab and the moving keys go on to the value cell they lead to, with
+    // its editor open: Tab and Down to the next value the user can change,
+    // Up to the one before, Page Up and Page Down to the first and the last.
+    int next = 0;
+    switch (event.m_nLastKey) {
+    case inplace::kTab:
+    case WXK_DOWN:
+        next = NextEditableRow(row, 1);
+        break;
+    case WXK_UP:
+        next = NextEditableRow(row, -1);
+        break;
+    case WXK_PAGEUP:
+        next = NextEditableRow(0, 1);
+        break;
+    case WXK_PAGEDOWN:
+        next = NextEditableRow(RowCount(m_kind), -1);
+        break;
+    default:
+        return;
+    }
+    // Once the ended editor has given the focus back.
+    CallAfter([this, next] { StartEdit(next, 3, inplace::kTab); });
 }
 
 void CDescriptorGridCtrl::SetFieldValue(int row, const CString& text)

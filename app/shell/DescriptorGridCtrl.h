@@ -10,6 +10,7 @@
 
 #include <vector>
 #include <wx/grid.h>
+#include <wx/weakref.h>
 
 namespace descriptorgrid {
 
@@ -49,6 +50,9 @@ BOOL SetField(CObject* descriptor, int row, DWORD value);
 
 } // namespace descriptorgrid
 
+class CGridInPlaceEdit;
+class CInPlaceEditEvent;
+
 class CDescriptorGridCtrl : public wxGrid
 {
 public:
@@ -65,15 +69,28 @@ public:
     // The same for every field row, from the value cells.
     void StoreAllFields();
 
+    // Opens the in-place edit over a field row's value cell (rows count
+    // from 1), started by a typed character or a click (the grid editor's
+    // first-character codes); false when the cell is not edited.
+    bool StartEdit(int row, int column, int firstChar);
+    // The edit open now; nullptr.
+    CGridInPlaceEdit* GetEditor() const { return m_pEditor.get(); }
+
 private:
-    void OnEditorShown(wxGridEvent& event);
-    void OnCellChanged(wxGridEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnEndEdit(CInPlaceEditEvent& event);
+    void CloseEditor();
     // Grid rows count from 0 for the first field: the heading is the
     // column label row.
     void FillRow(int row);
+    void FitToTexts();
+    // The next editable field row from a row in a direction; the row
+    // itself when there is none.
+    int NextEditableRow(int row, int step) const;
 
     CObject* m_pDescriptor = nullptr;
     descriptorgrid::EKind m_kind = descriptorgrid::kOther;
     int m_nEditRow = -1;
     CString m_strEditText;
+    wxWeakRef<CGridInPlaceEdit> m_pEditor;
 };

@@ -1,8 +1,11 @@
 #include "app/shell/GuiApp.h"
 
+#include "app/shell/ContextHelp.h"
 #include "app/shell/DocManager.h"
+#include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "common/MorvenalHtmlHelp.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/wx/Seams.h"
@@ -12,6 +15,31 @@
 #include <wx/docview.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/aui/auibar.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+#include <wx/window.h>
+
+namespace {
+
+// A control of a window by its id, not looking into status bars and
+// toolbars, whose own controls (the main frame's progress bar) take such
+// ids too, nor into other top-level windows.
+wxWindow* findStartControl(wxWindow* window, int id)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel() || dynamic_cast<wxStatusBar*>(child) || dynamic_cast<wxToolBarBase*>(child) ||
+            dynamic_cast<wxAuiToolBar*>(child))
+            continue;
+        if (child->GetId() == id)
+            return child;
+        if (wxWindow* found = findStartControl(child, id))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 COstrelvaWxApp::COstrelvaWxApp() = default;
 
@@ -85,6 +113,24 @@ bool COstrelvaWxApp::InitShell()
         if (m_mainFrame)
             m_mainFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     });
+    m_application->SetProgressProvider([this] { return m_mainFrame ? m_mainFrame->GetProgress() : nullptr; });
+    m_application->SetRunButtonsHandler([](BOOL enable) {
+        // No project view with Run buttons is in the program yet: the start
+        // buttons of the active window (the measurement and self-test
+        // dialogs) follow.
+        // The window the user works in: the one with the keyboard focus (a
+        // desktop without a window manager has no active window).
+        wxWindow* active = wxWindow::FindFocus() ? wxGetTopLevelParent(wxWindow::FindFocus()) : nullptr;
+        if (!active)
+            active = wxGetActiveWindow();
+        for (int id : {1001, 1002, 1003}) {
+            if (wxWindow* button = active ? findStartControl(active, id) : nullptr) {
+                button->Enable(enable != FALSE);
+                button->SetFocus();
+            }
+        }
+    });
+    installContextHelp();
     if (!m_application->InitInstance() || !m_application->ConnectHardware()) {
         ExitShell();
         return false;
@@ -105,6 +151,8 @@ CMainFrame* COstrelvaWxApp::CreateMainFrame()
     m_docManager->CleanRecentFileList();
     if (wxConfigBase* config = wxConfigBase::Get(false))
         m_docManager->SaveRecentFileList(*config);
+    // The main window opens maximised.
+    frame->Maximize();
     frame->Show();
     return frame;
 }
@@ -118,11 +166,30 @@ bool COstrelvaWxApp::OpenDocumentFile(const wxString& path)
     return m_docManager->CreateDocument(name.GetFullPath(), wxDOC_SILENT) != nullptr;
 }
 
+void COstrelvaWxApp::installContextHelp()
+{
+    m_application->SetActiveViewProbe([this] {
+        return m_docManager && m_docManager->GetCurrentView() ? contexthelp::EView::Other : contexthelp::EView::None;
+    });
+    m_application->SetHelpHandler([](DWORD id) {
+        const std::string book = DefaultHtmlHelpBookPath();
+        if (!platform::FileExists(book)) {
+            CString text;
+            text.Format("The help file did not found!\r\n\r\n%s", book.c_str());
+            AfxMessageBox(text, MB_OK);
+            return;
+        }
+        GetApplicationHelp().MorvenalHtmlHelpContext(nullptr, id, HH_HELP_CONTEXT);
+    });
+    m_helpKeys = std::make_unique<contexthelp::CContextHelpKeys>();
+}
+
 void COstrelvaWxApp::ExitShell()
 {
     if (!m_shellStarted)
         return;
     m_shellStarted = false;
+    m_helpKeys.reset();
     if (m_application)
         m_application->ExitInstance();
     if (wxConfigBase* config = wxConfigBase::Get(false)) {

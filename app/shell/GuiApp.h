@@ -10,6 +10,9 @@
 
 class CMainFrame;
 class COstrelvaApp;
+namespace contexthelp {
+class CContextHelpKeys;
+}
 class COstrelvaDocManager;
 class wxCmdLineParser;
 
@@ -54,7 +57,11 @@ public:
     const wxArrayString& GetStartFiles() const { return m_startFiles; }
 
 private:
+    // F1 and the help mode, over the application's help.
+    void installContextHelp();
+
     std::unique_ptr<COstrelvaApp> m_application;
+    std::unique_ptr<contexthelp::CContextHelpKeys> m_helpKeys;
     std::unique_ptr<COstrelvaDocManager> m_docManager;
     wxWeakRef<CMainFrame> m_mainFrame;
     wxArrayString m_startFiles;

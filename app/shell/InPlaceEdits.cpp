@@ -61,10 +61,17 @@ CGridInPlaceEdit::CGridInPlaceEdit(wxWindow* parent, const wxRect& rect, long st
     SetFont(parent->GetFont());
     ChangeValue(platform::wx::ToWx(inplace::StartText(initialText, firstChar, entryType)));
     SetFocus();
-    if (inplace::StartOf(firstChar) == inplace::EStart::SelectAll)
+    if (inplace::StartOf(firstChar) == inplace::EStart::SelectAll) {
         SelectAll();
-    else
+        // Once more when the edit is on screen: the toolkit's entry sets its
+        // caret afresh when it first shows.
+        CallAfter([this] {
+            if (!m_bEnded)
+                SelectAll();
+        });
+    } else {
         SetInsertionPointEnd();
+    }
     ShowPosition(GetInsertionPoint());
 
     // Bound after the base class's filter, so these run first.

@@ -18,6 +18,9 @@
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/CellInsertDlg.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/TransfersViewChildFrame.h"
+#include "app/viewer/ViewerSearch.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "common/XDropMenu.h"
@@ -38,6 +41,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 using namespace mainframe;
@@ -138,6 +142,27 @@ COstrelvaDocManager* docManagerOf(wxDocManager* manager)
 {
     return dynamic_cast<COstrelvaDocManager*>(manager);
 }
+
+// The application marked busy for the scope's life (nested scopes count).
+class CBusyScope
+{
+public:
+    explicit CBusyScope(COstrelvaApp* app) : m_pApp(app)
+    {
+        if (m_pApp)
+            m_pApp->BeginBusy();
+    }
+    ~CBusyScope()
+    {
+        if (m_pApp)
+            m_pApp->EndBusy();
+    }
+    CBusyScope(const CBusyScope&) = delete;
+    CBusyScope& operator=(const CBusyScope&) = delete;
+
+private:
+    COstrelvaApp* m_pApp;
+};
 
 } // namespace
 
@@ -489,6 +514,7 @@ wxAuiToolBar* CMainFrame::BuildToolBar(const SToolBarSpec& spec)
 {
     auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER | wxAUI_TB_HORZ_LAYOUT);
+    bar->Bind(wxEVT_AUITOOLBAR_TOOL_DROPDOWN, &CMainFrame::OnToolDropDown, this);
     bar->SetName(spec.caption);
     m_bars[spec.bar] = bar;
     if (spec.bar == StandardBar && m_pApp && m_pApp->GetSettings().IsFixedSpeedBoard())
@@ -609,6 +635,25 @@ void CMainFrame::BuildStatusBar()
     SetStatusText("Ready");
 }
 
+void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
+{
+    auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
+    const std::vector<int>& items = DropDownMenu(shellcmd::CommandOf(event.GetId()));
+    if (!bar || !event.IsDropDownClicked() || items.empty()) {
+        event.Skip();
+        return;
+    }
+    // The button's menu just below its arrow; the button stays down while
+    // the menu is open.
+    wxMenu menu;
+    for (int command : items)
+        append(&menu, command);
+    const wxRect rect = bar->GetToolRect(event.GetId());
+    bar->SetToolSticky(event.GetId(), true);
+    bar->PopupMenu(&menu, rect.GetBottomLeft() + wxPoint(0, 1));
+    bar->SetToolSticky(event.GetId(), false);
+}
+
 void CMainFrame::ShowBar(EBar bar, bool show)
 {
     if (!m_bars[bar])
@@ -665,7 +710,7 @@ void CMainFrame::BindCommands()
     });
     OnCommandRange(ID_OPEN_USER_DATA, [this] {
         if (m_pApp)
-            wxLaunchDefaultApplication(platform::wx::ToWx(m_pApp->GetUserDataDir()));
+            ShowWithDesktop(m_pApp->GetUserDataDir().str());
     });
     OnCommandRange(ID_VIEW_MAIN_TOOLBAR, [this] {
         const bool show = !IsBarShown(StandardBar);
@@ -751,8 +796,10 @@ void CMainFrame::BindCommands()
         const wxString name = what;
         OnCommandRange(command, [name] { tell(NotAvailableYet(name)); });
     }
+    // Commands that start work wait while a long operation runs.
     for (int command : {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT,
-                        ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE}) {
+                        ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE, ID_RUN_ADVANCED_CAPTURE,
+                        ID_RUN_EASY_CAPTURE, ID_FILE_OPEN, ID_RUN_DEFAULT_PROJECT, ID_LAST_CUSTOM_PROJECT}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
              WxId(command));
     }
@@ -778,6 +825,27 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(GetActiveChild() != nullptr); },
          WxId(ID_WINDOW_CLOSE_ALL));
     OnCommandRange(shellcmd::ID_CACHE_MEMORY, [this] { OnCacheMemory(); });
+
+    // The Standard bar's drop-down menus.
+    OnCommandRange(ID_ANALYZER_PROJECT, [] { tell(NotAvailableYet("Analyzer/Host Exerciser Project")); });
+    OnCommandRange(ID_OTG_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
+         WxId(ID_OTG_PROJECT));
+    // A custom project can be made the default project; there are none yet.
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) {
+             wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+             auto* docs = docManagerOf(GetDocumentManager());
+             e.Enable(doc && docs && doc->GetDocumentTemplate() == docs->GetTemplate(ostrelva::TemplateCustomProject));
+         },
+         WxId(ID_SET_DEFAULT_PROJECT));
+    OnCommandRange(ID_SET_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Set As Default Project")); });
+    OnCommandRange(ID_CHECK_UPDATES, [] { tell(kNoUpdateCheck); });
+
+    // The Report menu's commands, while no trace view carries them out.
+    OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
+    OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
 }
 
 // --- opening ----------------------------------------------------------------------------
@@ -827,7 +895,7 @@ public:
         return config ? utf8(config->Read(openbykind::kTextEditorKey, wxString())) : std::string();
     }
     void SetScriptTempFolder() override {}
-    void AfterSampleOpened() override { m_frame.UpdateModeMenus(); }
+    void AfterSampleOpened() override { m_frame.AfterSampleOpened(opened); }
     void ReportUnknown(const std::string&) override
     {
         platform::ShowMessageBox(openbykind::kUnknownFileType, "Error", MB_OK | MB_ICONSTOP);
@@ -847,10 +915,52 @@ wxDocument* CMainFrame::OpenWithTemplate(int templateIndex, const std::string& p
 
 bool CMainFrame::OpenCustomProject(const std::string& path)
 {
+    return OpenProjectAtItsSpeed(ostrelva::TemplateCustomProject, path);
+}
+
+bool CMainFrame::OpenProjectAtItsSpeed(int templateIndex, const std::string& path)
+{
     if (!platform::FileExists(path))
         return false;
-    return OpenWithTemplate(ostrelva::TemplateCustomProject, path) != nullptr;
+    // Boards that choose their speed open any project as it is.
+    if (!m_pApp || !m_pApp->GetSettings().IsFixedSpeedBoard() || !m_projectFiles)
+        return OpenWithTemplate(templateIndex, path) != nullptr;
+    const std::optional<int> speed = m_projectFiles->ReadAnalyzerSpeed(templateIndex, path);
+    if (!speed)
+        return false;
+    if (m_pApp->CheckProjectSpeed(*speed) != 1)
+        return false;
+    OpenWithTemplate(templateIndex, path);
+    FillSpeedCombo(m_pApp->GetSettings().GetAnalyzerSpeed());
+    return true;
 }
+
+namespace {
+
+// Watches a started program: one that ends with an error (xdg-open finding
+// nothing to show a file with, an editor that cannot open it) is told to
+// the user instead of failing silently.
+class CLaunchWatch : public wxProcess
+{
+public:
+    CLaunchWatch(wxString program, wxString subject) : m_program(std::move(program)), m_subject(std::move(subject))
+    {
+    }
+    void OnTerminate(int, int status) override
+    {
+        if (status != 0)
+            tell(wxString::Format("\"%s\" ended with an error (exit status %d) and did not show:\n\n%s", m_program,
+                                  status, m_subject),
+                 MB_OK | MB_ICONEXCLAMATION);
+        delete this;
+    }
+
+private:
+    wxString m_program;
+    wxString m_subject;
+};
+
+} // namespace
 
 bool CMainFrame::Launch(const std::vector<std::string>& argv)
 {
@@ -866,11 +976,25 @@ bool CMainFrame::Launch(const std::vector<std::string>& argv)
     for (const wxString& a : args)
         pointers.push_back(a.wc_str());
     pointers.push_back(nullptr);
-    return wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC) != 0;
+    auto* watch = new CLaunchWatch(args.front(), args.back());
+    if (wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC, watch) == 0) {
+        delete watch;
+        return false;
+    }
+    return true;
+}
+
+void CMainFrame::ShowWithDesktop(const std::string& path)
+{
+    if (!Launch({"xdg-open", path}))
+        tell("No program could be started to show the folder.\n\n" + wxString::FromUTF8(path),
+             MB_OK | MB_ICONEXCLAMATION);
 }
 
 wxDocument* CMainFrame::OpenDocumentByExtension(const std::string& path, const std::string& extension, int result)
 {
+    // Loading is a long operation: the application is busy meanwhile.
+    CBusyScope busy(m_pApp);
     COpeners openers(*this);
     openbykind::OpenDocumentByExtension(path, extension, result, openers);
     return openers.opened;
@@ -878,10 +1002,23 @@ wxDocument* CMainFrame::OpenDocumentByExtension(const std::string& path, const s
 
 wxDocument* CMainFrame::OpenSampleFile(const wxString& path)
 {
+    CBusyScope busy(m_pApp);
     wxDocument* doc = OpenWithTemplate(ostrelva::TemplateTrace, utf8(path));
     if (doc)
-        UpdateModeMenus();
+        AfterSampleOpened(doc);
     return doc;
+}
+
+void CMainFrame::AfterSampleOpened(wxDocument* doc)
+{
+    UpdateModeMenus();
+    // A trace shown filtered says so, and the notice goes by itself.
+    auto* trace = dynamic_cast<CTransfersDoc*>(doc);
+    if (!trace || !m_pApp || !m_pApp->m_bShowFilterAlert)
+        return;
+    if (m_pApp->GetSettings().GetDisplaySettings().m_nViewerFiltering &&
+        viewersearch::engineview::IsFilterEffective(trace->GetEngine()))
+        ShowFilterAlert();
 }
 
 void CMainFrame::OnFileOpen()
@@ -921,7 +1058,7 @@ void CMainFrame::OnReopenLastProject(modes::EMode mode, int templateIndex, const
     if (path.IsEmpty() || !platform::FileExists(path.c_str()))
         docs->OpenWithTemplate(templateIndex, wxString(), wxDOC_NEW);
     else
-        docs->OpenWithTemplate(templateIndex, platform::wx::ToWx(path), wxDOC_SILENT);
+        OpenProjectAtItsSpeed(templateIndex, path.str());
 }
 
 void CMainFrame::OnReopenLastCustomProject()
@@ -1029,6 +1166,8 @@ private:
 
 bool CMainFrame::SaveDocument(const std::string& path)
 {
+    // Saving is a long operation: the application is busy meanwhile.
+    CBusyScope busy(m_pApp);
     wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
     CSaveHost host(*this);
     if (!doc) {
@@ -1122,8 +1261,28 @@ void CMainFrame::MinimizeAllChildFrames(BOOL minimize)
     (void)minimize;
 }
 
+bool CMainFrame::IsTraceBusy() const
+{
+    // A trace reading or writing its file, or a trace view searching while
+    // it pumps the event loop, must not be closed under its feet.
+    if (!CTransfersViewChildFrame::NoTraceDocumentBusy())
+        return true;
+    if (wxDocManager* docs = GetDocumentManager()) {
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            for (wxView* view : doc->GetViewsVector())
+                if (auto* trace = dynamic_cast<CTransfersView*>(view); trace && trace->IsSearchBusy())
+                    return true;
+    }
+    return false;
+}
+
 void CMainFrame::OnClose(wxCloseEvent& event)
 {
+    // A busy trace: the close is ignored, without a message.
+    if (event.CanVeto() && IsTraceBusy()) {
+        event.Veto();
+        return;
+    }
     m_bPrintPreview = FALSE;
     // The framework's close: save questions, then destruction.
     event.Skip();
@@ -1134,6 +1293,18 @@ void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
     event.Skip();
     if (!m_statusBar)
         return;
+    // The message line tells what the active trace holds, and "Ready"
+    // once no trace is active; it changes only when the active document
+    // does, so that menu tips and progress texts stay.
+    wxDocument* active = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+    // (A document that went leaves the reference empty: the line then
+    // still shows it until "Ready" replaces it.)
+    if (active != m_statusDocument.get() || (!active && m_bStatusShowsDocument)) {
+        m_statusDocument = active;
+        m_bStatusShowsDocument = active != nullptr;
+        auto* trace = dynamic_cast<CTransfersDoc*>(active);
+        SetStatusText(trace ? platform::wx::ToWx(trace->DescribeContents()) : wxString("Ready"));
+    }
     const CString text = PortPaneText(GetConnection());
     if (text != m_lastPortText) {
         m_lastPortText = text;
@@ -1164,6 +1335,7 @@ void CMainFrame::OnCacheMemory()
         return;
     CUSBSetting& settings = m_pApp->GetSettings();
     CCacheMemoryDlg dialog(this);
+    dialog.UseItemPools();
     dialog.SetCurrentSize(settings.m_nCacheSizeAtStart);
     dialog.SetSelectedSize(settings.m_nCacheSizeNextStart);
     if (dialog.ShowModal() != wxID_OK)
@@ -1192,9 +1364,6 @@ void CMainFrame::OnAbout(wxCommandEvent&)
 {
     wxAboutDialogInfo info;
     info.SetName(kTitle);
-#ifdef OSTRELVA_VERSION
-    info.SetVersion(OSTRELVA_VERSION);
-#endif
     wxString description = "USB protocol analyzer suite";
     if (COstrelvaApp* app = COstrelvaApp::Get())
         description += "\n\n" + wxString::FromUTF8(app->GetAboutInformation().c_str());

@@ -23,6 +23,7 @@
 #include <wx/aui/framemanager.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
+#include <wx/weakref.h>
 
 class CDisplaySettings;
 class CDropMenuStatusBar;
@@ -30,6 +31,7 @@ class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
 class wxAuiToolBar;
+class wxAuiToolBarEvent;
 class wxChoice;
 class wxStaticText;
 
@@ -50,6 +52,11 @@ public:
     static constexpr const char* kTitle = "Ostrelva";
     // The question after a new cache size was chosen.
     static constexpr const char* kCacheRestart = "To affecting the cash Memory you have to restart the Application";
+    // What Help > Check for updates says: the program does not look for
+    // newer versions itself.
+    static constexpr const char* kNoUpdateCheck =
+        "Ostrelva does not look for newer versions itself. Your system's package manager, or the place you "
+        "got Ostrelva from, tells you when a newer version is there.";
     // The message of a command whose part of the program is not built yet.
     static wxString NotAvailableYet(const wxString& what);
 
@@ -97,6 +104,9 @@ public:
     // went to another program).
     wxDocument* OpenDocumentByExtension(const std::string& path, const std::string& extension, int result);
     wxDocument* OpenSampleFile(const wxString& path);
+    // After a sample file opened: the mode menus, and the Filter Alert when
+    // the trace is shown filtered.
+    void AfterSampleOpened(wxDocument* doc);
     // Saves the active document ("" asks for a path).
     bool SaveDocument(const std::string& path);
     bool IsSaving() const { return m_saver.IsSaving(); }
@@ -134,6 +144,8 @@ private:
     void FillToolBar(mainframe::EBar bar);
     void BuildStatusBar();
     void BuildSpeedCombo();
+    // The menu of a drop-down button's arrow.
+    void OnToolDropDown(wxAuiToolBarEvent& event);
     void BindCommands();
     void OnCommandRange(int command, std::function<void()> handler);
 
@@ -152,11 +164,23 @@ private:
     bool ProjectsOpen(modes::EMode mode) const;
     bool CloseProjects();
     bool IsTraceOpen() const;
+    // Whether a trace document reads or writes its file, or a trace view
+    // searches: the frame does not close then.
+    bool IsTraceBusy() const;
     int CountTraces() const;
     void InsertReportMenu();
     wxDocument* OpenWithTemplate(int templateIndex, const std::string& path);
     bool OpenCustomProject(const std::string& path);
+    // Opens a project with its template; on a board whose speed the user
+    // chooses, the project's speed is matched first (the user may change
+    // the program's speed or stop). False when the file cannot be read or
+    // the user stopped.
+    bool OpenProjectAtItsSpeed(int templateIndex, const std::string& path);
+    // Starts a program; one that cannot start returns false, one that ends
+    // with an error is told to the user.
     bool Launch(const std::vector<std::string>& argv);
+    // Shows a folder through the desktop; a failure is told.
+    void ShowWithDesktop(const std::string& path);
 
     COstrelvaApp* m_pApp = nullptr;
     wxAuiManager m_mgr;
@@ -168,6 +192,9 @@ private:
     wxMenu* m_deviceMenu = nullptr;  // owned by the status bar's button
     CProjectPaneHolder m_projectBar;
     CFilterAlertDlg* m_filterAlert = nullptr;
+    // The document whose contents the message line shows.
+    wxWeakRef<wxDocument> m_statusDocument;
+    bool m_bStatusShowsDocument = false;
     std::unique_ptr<CModeMenus> m_modeMenus;
     std::unique_ptr<modes::COperatingModes> m_modes;
     saving::CDocumentSaver m_saver;

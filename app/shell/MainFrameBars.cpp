@@ -153,9 +153,22 @@ const std::vector<SMenuSpec>& MainMenus()
         {"&Configuration", {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_CACHE_MEMORY}},
         {"&Setting", {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG}},
         {"&Tools", {ID_COMPARE_FILES, ID_DISPLAY_SETTING, ID_OPEN_USER_DATA, ID_FILE_CONVERSION}},
-        {"&Help", {ID_HELP_FINDER, ID_APP_ABOUT}},
+        {"&Help", {ID_HELP_FINDER, ID_CHECK_UPDATES, MenuSeparator, ID_APP_ABOUT}},
     };
     return menus;
+}
+
+const std::vector<int>& DropDownMenu(int command)
+{
+    static const std::vector<int> newProject = {ID_ANALYZER_PROJECT, ID_NEW_ADVANCED_EMULATION, ID_NEW_EASY_EMULATION,
+                                                ID_OTG_PROJECT};
+    static const std::vector<int> defaultProject = {ID_SET_DEFAULT_PROJECT};
+    static const std::vector<int> none;
+    if (command == ID_NEW_PROJECT)
+        return newProject;
+    if (command == ID_RUN_DEFAULT_PROJECT)
+        return defaultProject;
+    return none;
 }
 
 const std::vector<int>& NewMenuEntries()

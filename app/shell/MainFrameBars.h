@@ -94,6 +94,9 @@ struct SMenuSpec
 // and the two submenus.
 const std::vector<SMenuSpec>& MainMenus();
 const std::vector<int>& NewMenuEntries();
+// The menu a drop-down button of the Standard bar shows under its arrow
+// (empty for other buttons).
+const std::vector<int>& DropDownMenu(int command);
 const std::vector<int>& ToolbarsMenuEntries();
 
 // --- speed combo ----------------------------------------------------------------------

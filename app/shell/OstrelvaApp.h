@@ -7,12 +7,16 @@
 // what they read when they are made. It is the host of the trace documents
 // the program makes (TraceDocumentHost.h, and through it of their stores,
 // CaptureHost.h), and the traffic model's host for the program-wide
-// fallbacks (ModelHost.h), installed for its lifetime.
+// fallbacks (ModelHost.h), installed for its lifetime, and the host of the
+// hardware interface and its back-ends (HwHost.h).
 #pragma once
 
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwHalPort.h"
+#include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/model/ModelHost.h"
+#include "app/shell/ContextHelp.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
@@ -22,11 +26,13 @@
 #include <string>
 #include <vector>
 
-class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost
+class CMorvenalProgressCtrl;
+
+class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost, public IHwHost
 {
 public:
     // Texts of the program.
-    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static constexpr const char* kVersionText = CUSBSetting::kVersionText;
     static constexpr const char* kGuestRefusal = "You don't have permission to run Ostrelva Suite by this account.";
 
     COstrelvaApp();
@@ -70,6 +76,33 @@ public:
     BYTE IsOperationLocked() const { return m_bOperationLock; }
     void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
 
+    // --- windows of the GUI ------------------------------------------------------
+
+    // The main frame's status-bar progress control (nullptr without a main
+    // frame); the GUI installs the provider.
+    CMorvenalProgressCtrl* GetProgressCtrl() const { return m_progressProvider ? m_progressProvider() : nullptr; }
+    void SetProgressProvider(std::function<CMorvenalProgressCtrl*()> provider)
+    {
+        m_progressProvider = std::move(provider);
+    }
+    // Enables or disables the Run buttons of the running project's view, or
+    // else the start buttons (1001 to 1003) of the active window (the run
+    // engine calls it); the GUI installs the handler.
+    void EnableRunButtons(BOOL enable)
+    {
+        if (m_enableRunButtons)
+            m_enableRunButtons(enable);
+    }
+    void SetRunButtonsHandler(std::function<void(BOOL)> handler) { m_enableRunButtons = std::move(handler); }
+
+    // Context help: a request's help identifier (a command's number plus
+    // 0x10000, a window's plus 0x20000) after the rewrites by board type and
+    // active view goes to the help handler, which shows its topic. The GUI
+    // installs the handler and tells the kind of the active view.
+    void WinHelp(DWORD data, UINT command = 0x000F);
+    void SetHelpHandler(std::function<void(DWORD)> handler) { m_showHelp = std::move(handler); }
+    void SetActiveViewProbe(std::function<contexthelp::EView()> probe) { m_activeView = std::move(probe); }
+
     // --- texts -----------------------------------------------------------------
 
     static CString GetVersionText() { return kVersionText; }
@@ -105,7 +138,7 @@ public:
     CDataBlockList& GetDataBlocks() { return m_settings.GetDataBlocks(); }
 
     CString GetUserDataDir() const { return m_settings.GetUserDataDir(); }
-    CString GetInstallSystemDataDir() const { return m_settings.GetInstallSystemDataDir(); }
+    CString GetInstallSystemDataDir() const override { return m_settings.GetInstallSystemDataDir(); }
     CString GetUserSystemDataDir() const { return m_settings.GetUserSystemDataDir(); }
 
     // Results of the hardware connection.
@@ -119,6 +152,8 @@ public:
     void SetPortNumber(int number) { m_nPortNumber = number; }
     int GetHardwareRevision() const { return m_nHardwareRevision; }
     void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
+    // The back-end over the hardware access layer.
+    CHwHalPort& GetHalPort() { return m_halPort; }
     std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
     // --- the model host ----------------------------------------------------------
@@ -145,6 +180,31 @@ public:
     CString GetTempDir() const override;
     void FillHeaderSources(SHeaderFillSources& sources) override;
 
+    // --- the host of the hardware interface -----------------------------------------
+
+    int GetBoardType() const override { return m_settings.m_nBoardType; }
+    int GetBoardVariant() const override { return m_settings.m_nBoardVariant; }
+    int GetOtgSelector() const override { return m_settings.m_nOtgSelector; }
+    void SetOtgSelector(int selector) override { m_settings.m_nOtgSelector = selector; }
+    int GetHardwareVersion() const override { return m_nHardwareRevision; }
+    void SetLastBitstreamName(const CString& name) override { m_strLastBitstream = name; }
+    const CString& GetLastBitstreamName() const { return m_strLastBitstream; }
+    void CloseSampleFileBeforeProgramming(const CString& path) override;
+    void ClearBoardDetachedMark() override { m_bBoardDetached = FALSE; }
+    BOOL IsAutomationMode() const override { return m_bAutomationStart; }
+    void ShowProgress(const char* text) override;
+    void HideProgress() override;
+    void BeginWaitCursor() override { CWinApp::BeginWaitCursor(); }
+    void EndWaitCursor() override { CWinApp::EndWaitCursor(); }
+    // What the main frame does before the board is programmed: close an
+    // open sample file of that path.
+    void SetCloseSampleFileHandler(std::function<void(const CString&)> closeSampleFile)
+    {
+        m_closeSampleFile = std::move(closeSampleFile);
+    }
+    // Set while the board is detached; cleared by a bitstream load.
+    BOOL m_bBoardDetached = FALSE;
+
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
     // Nonzero while the program must not open message boxes.
@@ -163,7 +223,10 @@ public:
 
 private:
     CAnalyzerHardware m_hardware;
-    CHwInterface m_interface;
+    CHwHalPort m_halPort{this};
+    CHwInterface m_interface{this};
+    CString m_strLastBitstream;
+    std::function<void(const CString&)> m_closeSampleFile;
     CUSBSetting m_settings;
     int m_nBusyCount = 0;
     BYTE m_bOperationLock = 0;
@@ -176,6 +239,10 @@ private:
     std::string m_restrictedGroup;
     std::function<void()> m_onBusyChange;
     std::function<BOOL()> m_closeProjects;
+    std::function<CMorvenalProgressCtrl*()> m_progressProvider;
+    std::function<void(BOOL)> m_enableRunButtons;
+    std::function<void(DWORD)> m_showHelp;
+    std::function<contexthelp::EView()> m_activeView;
     // The model host installed before this object, put back when it goes.
     IModelHost* m_previousModelHost = nullptr;
 };

@@ -75,6 +75,10 @@ public:
     // template information; false when the file cannot be made.
     virtual bool WriteCustomProject(EOldProject kind, const IOldProject& project,
                                     const CCustomPrjTemplateInfo& info, const std::string& path) = 0;
+    // The analyzer speed stored in a project of the document template
+    // (0 high, 1 full/low, 2 low, 3 automatic); nothing when the file
+    // cannot be read.
+    virtual std::optional<int> ReadAnalyzerSpeed(int templateIndex, const std::string& path) = 0;
 };
 
 // What the conversion asks the user.

@@ -18,7 +18,8 @@ const std::vector<SCommand>& Commands()
         {ID_EDIT_CUT, "Cu&t\tCtrl+X", "Cut"},
         {ID_EDIT_COPY, "&Copy\tCtrl+C", "Copy"},
         {ID_EDIT_PASTE, "&Paste\tCtrl+V", "Paste"},
-        {ID_HELP_FINDER, "&Help Topics\tF1", "Help"},
+        {ID_HELP_FINDER, "&Help Topics", "Help"},
+        {ID_CHECK_UPDATES, "Check for &updates ...", ""},
         {ID_APP_ABOUT, "&About Ostrelva...", ""},
         {ID_VIEW_SAMPLE_FILE, "Sample &File", "Open Sample File"},
         {ID_VIEW_TIMING_FILE, "Timing &Analyzer File", ""},
@@ -76,6 +77,9 @@ const std::vector<SCommand>& Commands()
         {ID_DEVICE_ACTIVATE_EMULATION, "Activate Device Emulation", ""},
         {ID_CACHE_MEMORY, "Cache &Memory...", ""},
         {ID_COMPARE_FILES, "Compare &Files", ""},
+        {ID_ANALYZER_PROJECT, "Analyzer/Host Exerciser Project\tAlt+F1", ""},
+        {ID_OTG_PROJECT, "Advanced OTG Dual-Role Device Project\tAlt+F11", ""},
+        {ID_SET_DEFAULT_PROJECT, "Set &As Default Project", ""},
     };
     return commands;
 }

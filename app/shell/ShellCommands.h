@@ -81,6 +81,11 @@ enum : int
     ID_DEVICE_ACTIVATE_OTG = 7,
     ID_DEVICE_OPEN_EMULATION = 8,
     ID_DEVICE_OPEN_OTG = 9,
+    // The Standard bar's drop-down menus.
+    ID_ANALYZER_PROJECT = 33686,
+    ID_OTG_PROJECT = 33537,
+    ID_SET_DEFAULT_PROJECT = 33647,
+    ID_CHECK_UPDATES = 33695,
     // Commands of this program that carry no resource number.
     ID_CACHE_MEMORY = -1001,
     ID_COMPARE_FILES = -1002,

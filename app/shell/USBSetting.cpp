@@ -388,7 +388,3 @@ int CUSBSetting::CheckFilePathArgument(const char* path, const char* extension, 
     return platform::DirectoryExists(slash == 0 ? std::string("/") : file.substr(0, slash)) ? 0 : 14;
 }
 
-CString CUSBSetting::GetVersionText()
-{
-    return OSTRELVA_VERSION;
-}

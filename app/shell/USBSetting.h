@@ -254,6 +254,10 @@ public:
     DWORD m_dwPacketPageWord = 0;
     // The board's variant, 0 to 3.
     int m_nBoardVariant = 0;
+    // The OTG dual-role selector the bitstream choice reads: 1 while an OTG
+    // dual-role device emulation is active, 0 for the others, -1 until one
+    // is chosen. Not stored.
+    int m_nOtgSelector = -1;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
     int m_nOperatingMode = 0;
     // Whether the Standard and Attach-Detach toolbars show at start, and
@@ -268,8 +272,10 @@ public:
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.
     SRunSummary m_lastRun;
-    // The program's version text.
-    static CString GetVersionText();
+    // The program's version text: shown in the About box and written into
+    // the information header of the traces it saves.
+    static constexpr const char* kVersionText = "Version 7.45 Build 19";
+    static CString GetVersionText() { return kVersionText; }
 
 private:
     // One configuration file of the Cfg folder: its name, how its object

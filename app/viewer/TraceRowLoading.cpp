@@ -19,6 +19,7 @@
 #include "app/viewer/ViewerTransfersBorder.h"
 
 #include "app/shell/OstrelvaApp.h"
+#include "common/MorvenalProgressCtrl.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -64,10 +65,18 @@ void CAppLoadingProgress::Begin(int maximum)
 {
     m_nPosition = 0;
     m_nMaximum = maximum;
-    if (COstrelvaApp* app = COstrelvaApp::Get())
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (app)
         app->m_bLongOperation = TRUE;
-    if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar())
+    // The status bar's progress control shows the load, a step per item.
+    if (CMorvenalProgressCtrl* progress = app ? app->GetProgressCtrl() : nullptr) {
+        progress->Clear();
+        progress->Show();
+        progress->SetMax(maximum);
+        progress->SetText(CTraceViewerPane::kLoadingText);
+    } else if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar()) {
         frame->SetStatusText(CTraceViewerPane::kLoadingText);
+    }
     Step();
 }
 
@@ -75,14 +84,20 @@ void CAppLoadingProgress::Step()
 {
     if (m_nPosition < m_nMaximum)
         ++m_nPosition;
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (CMorvenalProgressCtrl* progress = app ? app->GetProgressCtrl() : nullptr)
+        progress->Increment();
 }
 
 void CAppLoadingProgress::End()
 {
     Step();
-    if (COstrelvaApp* app = COstrelvaApp::Get())
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (app)
         app->m_bLongOperation = FALSE;
-    if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar())
+    if (CMorvenalProgressCtrl* progress = app ? app->GetProgressCtrl() : nullptr)
+        progress->Hide();
+    else if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar())
         frame->SetStatusText(wxEmptyString);
 }
 

@@ -35,7 +35,8 @@ int CommandOfMenuId(int menuId);
 class CTraceViewMenus
 {
 public:
-    static constexpr const char* kMenuTitle = "&Trace";
+    // Alt+A: Alt+T belongs to Tools.
+    static constexpr const char* kMenuTitle = "Tr&ace";
 
     explicit CTraceViewMenus(CTransfersView* view);
     ~CTraceViewMenus();

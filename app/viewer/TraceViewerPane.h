@@ -65,7 +65,8 @@ private:
 };
 
 // The program's reporter: the application's long-operation flag and the
-// main window's status line ("Loading Data..." while the load runs).
+// status bar's progress control ("Loading Data..." and a step per item
+// while the load runs; the status line without a main window's control).
 class CAppLoadingProgress : public CRowLoadingProgress
 {
 public:

@@ -4,13 +4,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace {
 
-TEST(ItemPools, BlockCountsFollowTheCacheShare)
+TEST(ItemPools, EachPoolsWholeAreaFitsItsShareOfTheCache)
 {
+    // Blocks of 184, 180, 172 and 232 bytes and the items' real sizes, with
+    // 30 and 20 % of 100, 64 and 1 mebibytes: the area of the count (free
+    // ring, bitmap and blocks) fits the share, one block more would not.
+    std::vector<DWORD> sizes = {184, 180, 172, 232};
+    for (const SItemPool& pool : GetItemPools())
+        sizes.push_back(pool.blockSize);
+    for (DWORD size : sizes)
+        for (int share : {30, 20})
+            for (int megabytes : {100, 64, 1}) {
+                const DWORD count = ComputePoolBlockCount(share, megabytes, size);
+                const double bytes = std::trunc(share * (megabytes * 10485.76));
+                EXPECT_LE(double(CFixedBlockPool::AreaBytes(count, size)), bytes) << size << " " << share;
+                EXPECT_GT(double(CFixedBlockPool::AreaBytes(count + 1, size)), bytes) << size << " " << share;
+            }
+    // 30 % of 100 mebibytes in blocks of 184 bytes: 167,214 blocks (the
+    // blocks alone would take 170,963).
+    EXPECT_EQ(ComputePoolBlockCount(30, 100, 184), 167214u);
     struct Case
     {
         int share;
@@ -19,10 +37,6 @@ TEST(ItemPools, BlockCountsFollowTheCacheShare)
         DWORD count;
     };
     const Case cases[] = {
-        // Blocks of 184, 180, 172 and 232 bytes with 30, 30, 20 and 20 % of
-        // 100 and of 64 mebibytes.
-        {30, 100, 184, 170963}, {30, 100, 180, 174762}, {20, 100, 172, 121927}, {20, 100, 232, 90394},
-        {30, 64, 184, 109416},  {30, 64, 180, 111848},  {20, 64, 172, 78033},   {20, 64, 232, 57852},
         // Nothing to share out.
         {30, 0, 184, 0}, {30, -5, 184, 0}, {30, 60, 0, 0}, {0, 60, 184, 0},
         // Larger than a pool can index.

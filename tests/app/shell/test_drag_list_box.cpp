@@ -58,9 +58,15 @@ TEST(DragListBox, EntriesMoveWhereTheRightButtonDropsThem)
     list->BeginDrag(rowPoint(0));
     list->EndDrag(wxPoint(20, list->GetClientSize().y - 2));
     EXPECT_EQ(Entries(*list), (std::vector<wxString>{"VBus", "D+", "D-"}));
-    list->BeginDrag(rowPoint(1));
-    EXPECT_EQ(list->GetDragIndex(), 1);
-    list->EndDrag(wxPoint(20, list->GetClientSize().y + 40));
+    // A drag let go outside the list is called off: the entry keeps its
+    // place (no entry is lost by a drag that misses the list).
+    sim.MouseMove(list->ClientToScreen(rowPoint(1)));
+    sim.MouseDown(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetDragIndex() == 1; }));
+    sim.MouseMove(list->ClientToScreen(wxPoint(list->GetClientSize().x + 60, list->GetClientSize().y + 40)));
+    PumpFor(50);
+    sim.MouseUp(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetDragIndex() == -1; }));
     EXPECT_EQ(Entries(*list), (std::vector<wxString>{"VBus", "D+", "D-"}));
     // A press below the entries drags nothing.
     list->BeginDrag(wxPoint(20, list->GetClientSize().y - 2));

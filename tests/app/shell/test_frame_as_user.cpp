@@ -2,11 +2,24 @@
 // their labels and toolbar buttons clicked, and then what the user has:
 // the menus' items, the bars on screen, the window shown, the file
 // written.
+#include "app/shell/CacheMemoryDlg.h"
+#include "app/shell/CompareFilesDlg.h"
+#include "app/shell/FilterAlertDlg.h"
+#include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProjectConversion.h"
 #include "app/shell/ShellCommands.h"
 #include "app/viewer/TracePaneFiltering.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "common/MorvenalProgressCtrl.h"
+#include "common/MorvenalHtmlHelp.h"
+#include "common/MorvenalSliderCtrl.h"
+#include "platform/MessageBox.h"
+#include "platform/Progress.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
@@ -14,7 +27,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <wx/aui/auibar.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
 #include <wx/config.h>
 
 namespace {
@@ -88,6 +106,14 @@ TEST_F(FrameAsUser, TwoTracesOpenedFromTheMenusLeaveTheModeEntriesOnceAndBringTh
         EXPECT_EQ(Count(run, label), 1) << label;
         EXPECT_EQ(Count(fileNew, label), 1) << label;
     }
+    // Every menu of the bar has a key of its own (Alt and the letter).
+    std::set<wxChar> keys;
+    for (size_t i = 0; i < Bar()->GetMenuCount(); ++i) {
+        const wxString label = Bar()->GetMenuLabel(i);
+        const int amp = label.Find('&');
+        ASSERT_NE(amp, wxNOT_FOUND) << label;
+        EXPECT_TRUE(keys.insert(wxTolower(label[size_t(amp) + 1])).second) << label << " shares its key";
+    }
     // The Report menu once, before Configuration; the trace views' bars on
     // screen.
     const std::vector<wxString> titles = MenuTitles(Bar());
@@ -140,6 +166,469 @@ TEST_F(FrameAsUser, BarFlagsAreKeptBetweenRunsAndTheViewerBarsFollowThem)
     EXPECT_FALSE(m_frame->IsBarShown(SearchBar));
     EXPECT_TRUE(m_frame->IsBarShown(ViewerViewBar));
     EXPECT_TRUE(m_frame->IsBarShown(FilteringBar));
+}
+
+TEST_F(FrameAsUser, ReportCommandsSayTheyAreNotThereYetAndTheMessageLineFollowsTheActiveTrace)
+{
+    EXPECT_TRUE(m_frame->IsMaximized()) << "the main window opens maximised";
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "Ready");
+    ASSERT_NE(Open(), nullptr);
+    testsupport::PumpFor(100);
+    EXPECT_TRUE(m_frame->GetStatusBar()->GetStatusText().Contains("packet(s)"))
+        << m_frame->GetStatusBar()->GetStatusText();
+
+    platform::ScriptedMessageBoxes boxes;
+    for (const char* command : {"Statistical Report", "Data Report"}) {
+        SCOPED_TRACE(command);
+        const size_t before = boxes.Count();
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Report", command}));
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_NE(boxes.Last().text.find("not available yet"), std::string::npos) << boxes.Last().text;
+        EXPECT_NE(boxes.Last().text.find(command), std::string::npos) << boxes.Last().text;
+    }
+
+    // The trace closed: its counts leave the message line with it.
+    CloseTrace(m_view);
+    m_view = nullptr;
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return m_frame->GetStatusBar()->GetStatusText() == "Ready"; }))
+        << m_frame->GetStatusBar()->GetStatusText();
+}
+
+TEST_F(FrameAsUser, ClosingTheWindowWhileATraceIsSavedIsIgnored)
+{
+    ASSERT_NE(Open(), nullptr);
+    // The user closes the main window while File > Save writes the trace
+    // (the save pumps the event loop).
+    wxWeakRef<CMainFrame> frame(m_frame);
+    size_t closeRequests = 0;
+    int busyWhileSaving = 0;
+    bool openWhileSaving = true;
+    {
+        platform::ScriptedBusyPump pump([&] {
+            if (frame && closeRequests++ == 0) {
+                // Meanwhile the program is busy: File > Open waits.
+                busyWhileSaving = m_app->GetApplication()->GetBusyCount();
+                frame->DoMenuUpdates();
+                openWhileSaving = Bar()->FindItem(shellcmd::WxId(shellcmd::ID_FILE_OPEN))->IsEnabled();
+                frame->Close();
+            }
+        });
+        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
+    }
+    ASSERT_GE(closeRequests, 1u) << "the save did not pump";
+    EXPECT_EQ(busyWhileSaving, 1);
+    EXPECT_FALSE(openWhileSaving);
+    EXPECT_EQ(m_app->GetApplication()->GetBusyCount(), 0);
+    m_frame->DoMenuUpdates();
+    EXPECT_TRUE(Bar()->FindItem(shellcmd::WxId(shellcmd::ID_FILE_OPEN))->IsEnabled());
+    testsupport::PumpFor(100);
+    ASSERT_TRUE(frame) << "the window closed during the save";
+    EXPECT_TRUE(fs::exists(m_trace));
+    // Afterwards the close goes through.
+    CloseFrame();
+    EXPECT_FALSE(frame);
+}
+
+// The modal dialog of a class on screen now; nullptr.
+template <class Dialog>
+Dialog* ModalDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<Dialog*>(w); dialog && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+TEST_F(FrameAsUser, CompareFilesComparesATraceOpenInTheViewerAndBrowsesFromTheLastFolder)
+{
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    ASSERT_NE(Open(), nullptr);
+    const fs::path copy = CopyExample("copy.smp");
+    // The last prompt was answered in the traces' folder with "Sample File"
+    // chosen (the fourth entry of Compare's list).
+    const std::string folder = m_home->Root().string();
+    Settings().SetLastDir((folder + "/").c_str());
+    Settings().m_dwFileDialogFilterIndex = 4;
+    const fs::path other = m_home->Root() / "elsewhere";
+    fs::create_directories(other);
+    const fs::path moved = other / "moved.smp";
+    fs::copy_file(m_trace, moved);
+
+    std::vector<std::string> openedIn;
+    std::vector<std::string> filterShown;
+    auto answer = [&](const fs::path& file) {
+        testsupport::WhenFileChooserOpen([&, file](GtkWidget* chooser) {
+            if (gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser))) {
+                openedIn.push_back(current);
+                g_free(current);
+            }
+            GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(chooser));
+            filterShown.push_back(filter && gtk_file_filter_get_name(filter) ? gtk_file_filter_get_name(filter) : "");
+            testsupport::AcceptFile(chooser, file.string());
+        });
+    };
+    platform::ScriptedMessageBoxes boxes;
+    std::vector<std::string> said;
+    testsupport::Stepper user([&] {
+        auto* dialog = ModalDialog<CCompareFilesDlg>();
+        if (!dialog)
+            return false;
+        auto press = [&](int id) { testsupport::SendCommand(dialog->FindWindow(id), wxEVT_BUTTON); };
+        // The open trace against a copy; then the same trace against the
+        // copy in another folder, chosen from there.
+        answer(m_trace);
+        press(CCompareFilesDlg::kBrowseFirst);
+        answer(copy);
+        press(CCompareFilesDlg::kBrowseSecond);
+        press(CCompareFilesDlg::kCompare);
+        said.push_back(boxes.Count() ? boxes.Last().text : "");
+        answer(moved);
+        press(CCompareFilesDlg::kBrowseSecond);
+        press(CCompareFilesDlg::kCompare);
+        said.push_back(boxes.Count() ? boxes.Last().text : "");
+        press(wxID_OK);
+        return true;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Compare Files"}));
+    ASSERT_TRUE(user.Done());
+    EXPECT_EQ(said, (std::vector<std::string>{"Files are identical", "Files are identical"}));
+    // Each prompt opened where the one before was answered, with the entry
+    // chosen last.
+    EXPECT_EQ(openedIn, (std::vector<std::string>{folder, folder, folder}));
+    EXPECT_EQ(filterShown, (std::vector<std::string>(3, "Sample File (*.smp)")));
+    EXPECT_EQ(Settings().GetLastDir(), CString((other.string() + "/").c_str()));
+}
+
+TEST_F(FrameAsUser, AFilteredTraceOpensWithTheFilterAlertUntilTheUserTicksItOff)
+{
+    // The view filter of an earlier session hides SOFs; the example trace
+    // has them.
+    Settings().GetViewFilter().SetHideSOFs(1);
+    std::set<wxWindow*> seen;
+    testsupport::Stepper user([&] {
+        auto* alert = ModalDialog<CFilterAlertDlg>();
+        if (alert && seen.insert(alert).second) {
+            // "Don't show this message again", then OK.
+            auto* check = dynamic_cast<wxCheckBox*>(alert->FindWindow(CFilterAlertDlg::IDC_DONT_SHOW));
+            check->SetValue(true);
+            testsupport::SendCommand(check, wxEVT_CHECKBOX, 1);
+            testsupport::SendCommand(alert->FindWindow(wxID_OK), wxEVT_BUTTON);
+        }
+        return false;
+    });
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_EQ(seen.size(), 1u) << "no Filter Alert after a filtered trace opened";
+    EXPECT_FALSE(m_app->GetApplication()->m_bShowFilterAlert);
+    ASSERT_NE(Open(CopyExample("second.smp")), nullptr);
+    EXPECT_EQ(seen.size(), 1u) << "the notice came back after the user turned it off";
+}
+
+TEST_F(FrameAsUser, TheStandardBarsArrowsShowTheirMenus)
+{
+    platform::ScriptedMessageBoxes boxes;
+    wxAuiToolBar* standard = m_frame->GetBar(StandardBar);
+    // The arrow of a drop-down button: the menu below it; the user takes its
+    // first entry with the keyboard.
+    auto dropDown = [&](int command) {
+        std::vector<wxString> labels;
+        wxMenu* shown = nullptr;
+        auto record = [&](wxMenuEvent& event) {
+            if (!shown)
+                shown = event.GetMenu();
+            event.Skip();
+        };
+        // The menu tells the bar it popped up from that it opens.
+        standard->Bind(wxEVT_MENU_OPEN, record);
+        wxUIActionSimulator sim;
+        int ticks = 0;
+        testsupport::Stepper user([&] {
+            if (!shown && ++ticks < 60)
+                return false;
+            // What the open menu shows.
+            if (shown)
+                for (wxMenuItem* item : shown->GetMenuItems())
+                    labels.push_back(item->GetItemLabelText() + (item->IsEnabled() ? "" : " (greyed)"));
+            // A menu whose first entry is greyed is closed with Escape.
+            if (labels.empty() || labels[0].EndsWith("(greyed)")) {
+                sim.Char(WXK_ESCAPE);
+                return true;
+            }
+            sim.Char(WXK_DOWN);
+            sim.Char(WXK_RETURN);
+            return true;
+        });
+        const wxRect tool = standard->GetToolRect(shellcmd::WxId(command));
+        sim.MouseMove(standard->ClientToScreen(wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2)));
+        testsupport::PumpFor(50);
+        sim.MouseClick();
+        testsupport::PumpUntil([&] { return user.Done(); });
+        testsupport::PumpFor(200);
+        standard->Unbind(wxEVT_MENU_OPEN, record);
+        return labels;
+    };
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return standard->IsShownOnScreen(); }));
+    EXPECT_EQ(dropDown(shellcmd::ID_NEW_PROJECT),
+              (std::vector<wxString>{"Analyzer/Host Exerciser Project", "Advanced Device Emulation",
+                                     "Easy Device Emulation", "Advanced OTG Dual-Role Device Project"}));
+    ASSERT_EQ(boxes.Count(), 1u) << "the first entry was not chosen";
+    EXPECT_NE(boxes.Last().text.find("Analyzer/Host Exerciser Project"), std::string::npos) << boxes.Last().text;
+    // No custom project is open: nothing to make the default.
+    EXPECT_EQ(dropDown(shellcmd::ID_RUN_DEFAULT_PROJECT), (std::vector<wxString>{"Set As Default Project (greyed)"}));
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
+TEST_F(FrameAsUser, FoldersAndTextFilesShowThroughTheDesktopOrSayWhyNot)
+{
+    platform::ScriptedMessageBoxes boxes;
+    std::vector<std::vector<std::string>> launched;
+    bool starts = true;
+    m_frame->SetLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return starts;
+    });
+    // Open User Data Folder: the desktop's opener gets the folder.
+    const std::string folder = m_app->GetApplication()->GetUserDataDir().str();
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(StandardBar), shellcmd::WxId(shellcmd::ID_OPEN_USER_DATA)));
+    ASSERT_EQ(launched.size(), 1u);
+    EXPECT_EQ(launched[0], (std::vector<std::string>{"xdg-open", folder}));
+    EXPECT_EQ(boxes.Count(), 0u);
+    // Without a program to show it, the user hears of it.
+    starts = false;
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(StandardBar), shellcmd::WxId(shellcmd::ID_OPEN_USER_DATA)));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find(folder), std::string::npos) << boxes.Last().text;
+
+    // A text file from the recent-file list, with an editor that fails:
+    // its failure is told too, once the program has ended.
+    m_frame->SetLauncher(nullptr);
+    wxConfigBase::Get()->Write("/Tools/TextEditor", "/bin/false");
+    const fs::path notes = m_home->Root() / "notes.txt";
+    std::ofstream(notes) << "hello";
+    m_app->GetDocManager()->AddFileToHistory(wxString::FromUTF8(notes.string()));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", Bar()->FindItem(wxID_FILE1)->GetItemLabelText()}));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return boxes.Count() == 2; })) << "the failed editor went unnoticed";
+    EXPECT_NE(boxes.Last().text.find("/bin/false"), std::string::npos) << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find(notes.string()), std::string::npos) << boxes.Last().text;
+}
+
+// Projects whose file holds only their analyzer speed.
+struct SpeedOnlyProjects : projectconversion::IProjectFiles
+{
+    std::unique_ptr<projectconversion::IOldProject> Load(openbykind::EOldProject, const std::string&) override
+    {
+        return nullptr;
+    }
+    bool Store(const projectconversion::IOldProject&, const std::string&) override { return false; }
+    bool WriteCustomProject(openbykind::EOldProject, const projectconversion::IOldProject&,
+                            const CCustomPrjTemplateInfo&, const std::string&) override
+    {
+        return false;
+    }
+    std::optional<int> ReadAnalyzerSpeed(int, const std::string& path) override
+    {
+        int speed = 0;
+        std::ifstream in(path);
+        if (!(in >> speed))
+            return std::nullopt;
+        return speed;
+    }
+};
+
+TEST_F(FrameAsUser, AProjectOfAnotherSpeedAsksBeforeItOpens)
+{
+    // A board whose speed the user chooses, now at full/low speed.
+    Settings().m_nBoardType = 0;
+    Settings().SetAnalyzerSpeed(1);
+    SpeedOnlyProjects projects;
+    m_frame->SetProjectFiles(&projects);
+    const fs::path custom = m_home->UserRoot() / "high.cpr";
+    std::ofstream(custom) << 0;
+    Settings().m_strLastCustomProject = custom.string().c_str();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Custom Mode"}));
+    wxAuiToolBar* standard = m_frame->GetBar(StandardBar);
+    const int lastSaved = shellcmd::WxId(shellcmd::ID_LAST_CUSTOM_PROJECT);
+
+    platform::ScriptedMessageBoxes boxes;
+    // Cancel: the speed stays and nothing opens.
+    boxes.Answer(IDCANCEL);
+    ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "High Speed project!\nChange speed and open the project.");
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 1);
+    // OK: the program goes to high speed and the project
+    // is opened (its window comes with the projects, which the user is told).
+    boxes.Answer(IDOK);
+    ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Requests()[1].text, "High Speed project!\nChange speed and open the project.");
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+
+    // The last advanced capture project, stored in automatic speed mode:
+    // the refusal alone, nothing opened.
+    const fs::path automatic = m_home->UserRoot() / "auto.acp";
+    std::ofstream(automatic) << 3;
+    Settings().m_strLastAdvancedCapture = automatic.string().c_str();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
+    ASSERT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Last().text, projectconversion::kAutoSpeedRefusal);
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+
+    // A board that chooses its own speed opens the project without a word
+    // about speed.
+    Settings().m_nBoardType = 2;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
+    ASSERT_EQ(boxes.Count(), 5u);
+    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    m_frame->SetProjectFiles(nullptr);
+}
+
+TEST_F(FrameAsUser, CheckForUpdatesSaysThatTheProgramDoesNotLookItself)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Help", "Check for updates ..."}));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CMainFrame::kNoUpdateCheck);
+}
+
+// Keeps the help requests instead of showing the book.
+class RecordingHelp : public IHtmlHelpViewer
+{
+public:
+    RecordingHelp() { GetApplicationHelp().SetHelpViewer(this); }
+    ~RecordingHelp() override { GetApplicationHelp().SetHelpViewer(nullptr); }
+    bool Perform(const HtmlHelpRequest& request) override
+    {
+        if (request.command == HH_HELP_CONTEXT)
+            topics.push_back(request.data);
+        return true;
+    }
+    std::vector<DWORD> topics;
+};
+
+TEST_F(FrameAsUser, F1ShowsTheTopicOfWhereTheUserIsAndTheHelpModeThatOfWhatIsChosen)
+{
+    RecordingHelp help;
+    wxUIActionSimulator sim;
+
+    // F1 in the Cache Memory dialog: its own topic.
+    int step = 0;
+    testsupport::Stepper user([&] {
+        auto* dialog = ModalDialog<CCacheMemoryDlg>();
+        if (!dialog)
+            return false;
+        if (step++ == 0) {
+            dialog->GetSlider()->SetFocus();
+            sim.Char(WXK_F1);
+            return false;
+        }
+        if (help.topics.empty() && step < 40)
+            return false;
+        testsupport::SendCommand(dialog->FindWindow(wxID_CANCEL), wxEVT_BUTTON);
+        return true;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
+    EXPECT_EQ(help.topics, (std::vector<DWORD>{0x20091}));
+
+    // F1 in the main window: the default topic.
+    m_frame->SetFocus();
+    testsupport::PumpFor(100);
+    sim.Char(WXK_F1);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return help.topics.size() == 2; }));
+    EXPECT_EQ(help.topics.back(), 0x20068u);
+
+    // Shift+F1, then Setting > Data Blocks: that command's topic, and the
+    // data blocks do not open.
+    sim.Char(WXK_F1, wxMOD_SHIFT);
+    testsupport::PumpFor(100);
+    const size_t documents = m_app->GetDocManager()->GetDocumentsVector().size();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Data Blocks"}));
+    ASSERT_EQ(help.topics.size(), 3u);
+    EXPECT_EQ(help.topics.back(), 0x2003Eu);
+    EXPECT_EQ(m_app->GetDocManager()->GetDocumentsVector().size(), documents);
+
+    // Shift+F1, then a click on the toolbar's Help button: its topic, the
+    // contents.
+    sim.Char(WXK_F1, wxMOD_SHIFT);
+    testsupport::PumpFor(100);
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(StandardBar), shellcmd::WxId(shellcmd::ID_HELP_FINDER)));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return help.topics.size() == 4; }));
+    EXPECT_EQ(help.topics.back(), 0x20068u);
+}
+
+TEST(ContextHelpIds, RewritesByBoardAndActiveViewAndTheWindowsOwnIds)
+{
+    using namespace contexthelp;
+    struct Case
+    {
+        DWORD data;
+        int board;
+        EView view;
+        DWORD shown;
+    };
+    const Case cases[] = {
+        // The toolbar itself: its own topic on boards that choose their
+        // speed themselves, another on fixed-speed boards.
+        {0x1E800, 0, EView::None, 0x181ED},
+        {0x1E800, 1, EView::PayloadReportView, 0x181ED},
+        {0x1E800, 2, EView::None, 0x1E800},
+        // A command while a script generator or payload report is active.
+        {0x10000 + 33220, 3, EView::ScriptGeneratorDocument, 0x1831D},
+        {0x10000 + 33220, 3, EView::PayloadReportView, 0x18190},
+        {0x10000 + 33220, 3, EView::Other, 0x10000 + 33220},
+        // A window's request takes the active view's own topic.
+        {0x20000 + 1000, 3, EView::OtgDualRoleForm, 0x20605},
+        {0x20000 + 1000, 3, EView::AdvancedDeviceModeForm, 0x20604},
+        {0x20000 + 1000, 3, EView::StatisticalReportForm, 0x181C4},
+        {0x20000 + 1000, 3, EView::Other, 0x20000 + 1000},
+        {0, 3, EView::None, 0},
+        // Last of all.
+        {0x103EA, 3, EView::Other, 0x18383},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RewriteHelpId(c.data, c.board, c.view), c.shown) << std::hex << c.data << " " << c.board;
+}
+
+TEST_F(FrameAsUser, ALongRowLoadShowsTheStatusBarsProgressUntilItEnds)
+{
+    // The trace pane's reporter of a load of more than 5000 rows (a large
+    // trace's window) through the application's progress control.
+    CMorvenalProgressCtrl* bar = m_frame->GetProgress();
+    ASSERT_EQ(m_app->GetApplication()->GetProgressCtrl(), bar);
+    EXPECT_FALSE(bar->IsShown());
+    CAppLoadingProgress loading;
+    {
+        CRowLoadingScope scope(&loading, 5002);
+        EXPECT_TRUE(bar->IsShown());
+        EXPECT_EQ(bar->GetText(), CString(CTraceViewerPane::kLoadingText));
+        EXPECT_EQ(bar->GetStepCount(), 5002);
+        EXPECT_EQ(bar->GetStep(), 1);
+        scope.Step();
+        EXPECT_EQ(bar->GetStep(), 2);
+        EXPECT_TRUE(m_app->GetApplication()->m_bLongOperation);
+    }
+    EXPECT_FALSE(bar->IsShown());
+    EXPECT_FALSE(m_app->GetApplication()->m_bLongOperation);
+}
+
+TEST_F(FrameAsUser, TheRunEngineEnablesTheStartButtonsOfTheActiveWindow)
+{
+    // A measurement dialog's start buttons (their caller, the run engine,
+    // comes with the projects).
+    auto* dialog = new wxDialog(m_frame, wxID_ANY, "Measurement");
+    for (int id : {1001, 1002, 1003})
+        new wxButton(dialog, id, "Start", wxPoint(10, 10 + 40 * (id - 1001)));
+    dialog->Show();
+    dialog->FindWindow(1002)->SetFocus();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return wxGetTopLevelParent(wxWindow::FindFocus()) == dialog; }));
+    m_app->GetApplication()->EnableRunButtons(FALSE);
+    for (int id : {1001, 1002, 1003})
+        EXPECT_FALSE(dialog->FindWindow(id)->IsEnabled()) << id;
+    m_app->GetApplication()->EnableRunButtons(TRUE);
+    for (int id : {1001, 1002, 1003})
+        EXPECT_TRUE(dialog->FindWindow(id)->IsEnabled()) << id;
+    testsupport::DestroyAndWait(dialog);
 }
 
 } // namespace

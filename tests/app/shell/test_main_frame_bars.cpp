@@ -16,6 +16,7 @@
 #include "common/MorvenalSliderCtrl.h"
 #include "common/XDropMenu.h"
 #include "platform/MessageBox.h"
+#include "support/FrameCommands.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -284,6 +285,23 @@ TEST_F(FrameTest, TheRunKeepsItsTemporaryFilesApartAndRemovesWhatEndedRunsLeft)
     EXPECT_EQ(fs::path(frame->GetTempSession().Folder()).parent_path().parent_path(), temp);
 }
 
+// The board operations of the hardware interface show their text on the
+// status bar's progress control while they last.
+TEST_F(FrameTest, BoardProgrammingShowsItsProgressOnTheStatusBar)
+{
+    CMainFrame* frame = Frame();
+    IHwHost& host = *m_app->GetApplication();
+    CMorvenalProgressCtrl* progress = frame->GetProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->IsShown());
+    host.ShowProgress("Please wait while programming Hardware ...");
+    EXPECT_TRUE(progress->IsShown());
+    ASSERT_NE(progress->m_pText, nullptr);
+    EXPECT_EQ(progress->m_pText->GetLabel(), "Please wait while programming Hardware ...");
+    host.HideProgress();
+    EXPECT_FALSE(progress->IsShown());
+}
+
 TEST_F(FrameTest, CacheMemoryStoresTheSizeTheSliderShows)
 {
     Frame();
@@ -291,6 +309,7 @@ TEST_F(FrameTest, CacheMemoryStoresTheSizeTheSliderShows)
     Settings().m_nCacheSizeNextStart = 60;
     int shown = -1;
     CString positionText;
+    CString countsText;
     testsupport::Stepper stepper([&] {
         for (wxWindow* w : wxTopLevelWindows) {
             auto* dialog = dynamic_cast<CCacheMemoryDlg*>(w);
@@ -306,6 +325,7 @@ TEST_F(FrameTest, CacheMemoryStoresTheSizeTheSliderShows)
             }
             shown = slider->GetPos();
             positionText = dialog->GetPositionText();
+            countsText = dialog->GetCountsText();
             EXPECT_EQ(dialog->GetSelectedSize(), shown) << "the chosen size lags behind the thumb";
             wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
             ok.SetEventObject(dialog->FindWindow(wxID_OK));
@@ -315,9 +335,13 @@ TEST_F(FrameTest, CacheMemoryStoresTheSizeTheSliderShows)
         return false;
     });
     platform::ScriptedMessageBoxes boxes;
-    Command(shellcmd::ID_CACHE_MEMORY);
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
     ASSERT_EQ(shown, 62);
     EXPECT_EQ(positionText.Left(18), " 62 M Byte(s) of  ");
+    // The counts the pools would get from the size shown.
+    CCacheBlockCalculator pools;
+    pools.UseItemPools();
+    EXPECT_EQ(countsText, cachememory::CountsText(62, pools.CountsFor(62), pools.GetPoolNames()));
     EXPECT_EQ(Settings().m_nCacheSizeNextStart, 62);
     EXPECT_EQ(Settings().m_nCacheSizeAtStart, 64) << "the pools change at the next start only";
     ASSERT_EQ(boxes.Count(), 1u);

@@ -1,6 +1,7 @@
 // Services of the application object: the busy counter, the texts of the
 // About box, the project speed check, the start-up refusals.
 #include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/InformationHeaderFill.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,9 @@ TEST(AppServices, ProductTitleAndAboutTextFollowTheBoard)
     ASSERT_TRUE(app.ConnectHardware());
     EXPECT_STREQ(app.GetProductTitle(), "Simulated Device");
     EXPECT_STREQ(app.GetAboutInformation(), "Version 7.45 Build 19\nProduct Name: Simulated Device\n");
+    // The one version text goes into the information header of the traces
+    // the program writes, too.
+    EXPECT_STREQ(CollectHeaderFillSources(&app, "/tmp/t.smp", FALSE).versionText, COstrelvaApp::GetVersionText());
 }
 
 TEST(AppServices, AProjectOfAnotherSpeedAsksFirst)

@@ -1,28 +1,35 @@
 // The cache-size calculator of the item pools and the texts of the Cache
 // Memory dialog.
+#include "app/model/ItemPools.h"
 #include "app/shell/CacheMemoryDlg.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::vector<unsigned> countsFor(int megabytes)
+TEST(CacheMemory, TheDialogCountsWithThePoolsOwnFormulaOverTheItemsRealSizes)
 {
     CCacheBlockCalculator calculator;
-    // Packets, transactions, splits, transfers.
-    calculator.AddPoolBlockSizes({184, 180, 172, 232});
-    calculator.AddPoolShares({30, 30, 20, 20});
-    calculator.SetCurrentSize(60);
-    calculator.SetSelectedSize(megabytes);
-    calculator.ComputeBlockCounts();
-    return calculator.GetPoolBlockCounts();
-}
-
-TEST(CacheMemory, BlockCountsOfTheItemPools)
-{
-    EXPECT_EQ(countsFor(100), (std::vector<unsigned>{170963, 174762, 121927, 90394}));
-    EXPECT_EQ(countsFor(64), (std::vector<unsigned>{109416, 111848, 78033, 57852}));
-    EXPECT_EQ(countsFor(0), (std::vector<unsigned>{0, 0, 0, 0}));
+    calculator.UseItemPools();
+    EXPECT_EQ(calculator.GetPoolNames(), (std::vector<std::string>{"packet", "transaction", "split", "transfer"}));
+    for (int megabytes : {100, 64, 0}) {
+        SCOPED_TRACE(megabytes);
+        const std::vector<unsigned> counts = calculator.CountsFor(megabytes);
+        ASSERT_EQ(counts.size(), GetItemPools().size());
+        size_t total = 0;
+        for (size_t i = 0; i < counts.size(); ++i) {
+            const SItemPool& pool = GetItemPools()[i];
+            EXPECT_EQ(counts[i], ComputePoolBlockCount(pool.sharePercent, megabytes, pool.blockSize));
+            // A pool of no blocks takes no area.
+            if (counts[i])
+                total += CFixedBlockPool::AreaBytes(counts[i], pool.blockSize);
+        }
+        // The four pools together stay within the cache setting.
+        EXPECT_LE(total, size_t(megabytes) << 20);
+        if (megabytes) {
+            EXPECT_GT(total, (size_t(megabytes) << 20) * 99 / 100);
+        }
+    }
 }
 
 TEST(CacheMemory, EachComputationAppendsOneSetOfCounts)
@@ -37,7 +44,7 @@ TEST(CacheMemory, EachComputationAppendsOneSetOfCounts)
     calculator.ComputeBlockCounts();
     std::vector<unsigned> counts{7};
     calculator.GetPoolBlockCounts(counts);
-    EXPECT_EQ(counts, (std::vector<unsigned>{7, 109416, 170963}));
+    EXPECT_EQ(counts, (std::vector<unsigned>{7, ComputePoolBlockCount(30, 64, 184), ComputePoolBlockCount(30, 100, 184)}));
 }
 
 TEST(CacheMemory, DialogTextsAndSliderPosition)
@@ -52,6 +59,7 @@ TEST(CacheMemory, DialogTextsAndSliderPosition)
     // selected size of 500 shows at 264.
     EXPECT_EQ(cachememory::SliderPosition(500, 64 + 200), 264);
     EXPECT_EQ(cachememory::SliderPosition(100, 264), 100);
+    EXPECT_EQ(cachememory::CountsText(2, {10, 20}, {"packet", "split"}), "Trace items in 2 M Byte(s): 10 packets, 20 splits");
 }
 
 } // namespace

@@ -306,6 +306,7 @@ struct TextProjectFiles : IProjectFiles
             out << int(flag);
         return static_cast<bool>(out);
     }
+    std::optional<int> ReadAnalyzerSpeed(int, const std::string&) override { return std::nullopt; }
     CCustomPrjTemplateInfo lastInfo;
 };
 

@@ -99,6 +99,10 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_nSearchFrom = o.m_nSearchFrom;
     m_bPacketErrors = o.m_bPacketErrors;
     m_bDataPattern = o.m_bDataPattern;
+    m_nCompareOperator = o.m_nCompareOperator;
+    m_nCombination = o.m_nCombination;
+    m_nLength = o.m_nLength;
+    m_nMatchMode = o.m_nMatchMode;
     m_nLevelMask = o.m_nLevelMask;
     m_pidSlots = o.m_pidSlots;
     m_eventSlots = o.m_eventSlots;
@@ -211,21 +215,75 @@ bool CTraceSearcher::matchTransferErrors(const CUSBTransfer* transfer) const
     return matchErrorCodes(codes, count, m_criterion.m_transferErrors, CSearchPattern::kFirstTransferError);
 }
 
+BOOL CTraceSearcher::CompareByOperator(int op, int enteredLength, int payloadLength)
+{
+    switch (op) {
+    case 0:
+        return TRUE;
+    case 1:
+        return payloadLength == enteredLength;
+    case 2:
+        return payloadLength != enteredLength;
+    case 3:
+        return payloadLength > enteredLength;
+    case 4:
+        return payloadLength >= enteredLength;
+    case 5:
+        return payloadLength < enteredLength;
+    case 6:
+        return payloadLength <= enteredLength;
+    default:
+        return FALSE;
+    }
+}
+
 BOOL CTraceSearcher::MatchPayload(const CDataPattern& payload)
 {
     CSearchPattern& c = m_criterion;
-    int start = 0;
-    if (c.m_bForward)
-        start = c.m_nLastFoundOffset == -1 ? 0 : c.m_nLastFoundOffset + 1;
-    else
-        start = c.m_nLastFoundOffset == -1 ? payload.GetLength() - 1 : c.m_nLastFoundOffset - 1;
-    if (c.m_value.empty() || (!c.m_bForward && start < 0)) {
+    auto findPattern = [&]() {
+        int start = 0;
+        if (c.m_bForward)
+            start = c.m_nLastFoundOffset == -1 ? 0 : c.m_nLastFoundOffset + 1;
+        else
+            start = c.m_nLastFoundOffset == -1 ? payload.GetLength() - 1 : c.m_nLastFoundOffset - 1;
+        if (c.m_value.empty() || (!c.m_bForward && start < 0)) {
+            c.m_nLastFoundOffset = -1;
+            return FALSE;
+        }
+        c.m_nLastFoundOffset = payload.Find(start, c.m_value.data(), c.m_mask.data(),
+                                            static_cast<int>(c.m_value.size()), c.m_bForward);
+        return c.m_nLastFoundOffset != -1 ? TRUE : FALSE;
+    };
+    auto lengthMatches = [&]() { return CompareByOperator(c.m_nCompareOperator, c.m_nLength, payload.GetLength()); };
+    switch (c.m_nMatchMode) {
+    case CSearchPattern::MatchPatternOnly:
+        return findPattern();
+    case CSearchPattern::MatchLengthOnly:
         c.m_nLastFoundOffset = -1;
+        return lengthMatches();
+    case CSearchPattern::MatchPatternAndLength:
+        if (c.m_nCombination == CSearchPattern::CombineAnd) {
+            if (!lengthMatches()) {
+                c.m_nLastFoundOffset = -1;
+                return FALSE;
+            }
+            return findPattern();
+        }
+        if (c.m_nCombination == CSearchPattern::CombineOr) {
+            if (findPattern())
+                return TRUE;
+            // The packet was reported once already: its length alone does
+            // not report it again.
+            if (m_bContinue) {
+                m_bContinue = FALSE;
+                return FALSE;
+            }
+            return lengthMatches();
+        }
+        return FALSE;
+    default:
         return FALSE;
     }
-    c.m_nLastFoundOffset = payload.Find(start, c.m_value.data(), c.m_mask.data(), static_cast<int>(c.m_value.size()),
-                                        c.m_bForward);
-    return c.m_nLastFoundOffset != -1;
 }
 
 CTraceSearcher::EHit CTraceSearcher::matchPacket(const CUSBPacket* packet, const CUSBTransaction* transaction,
@@ -344,8 +402,14 @@ bool CTraceSearcher::walkTransaction(const CUSBTransaction* transaction, bool fi
     const int n = transaction->GetPacketCount();
     const int own = start.GetPacketIndex();
     int i = 0;
+    // Further occurrences of the pattern in the packet last reported are
+    // looked for in that packet first.
+    if (c.m_bDataPattern && c.m_nMatchMode > CSearchPattern::MatchPatternAndLength)
+        return false;
+    const bool again = c.m_bDataPattern &&
+                       (c.m_nMatchMode == CSearchPattern::MatchPatternOnly || c.m_nLastFoundOffset != -1);
     if (first)
-        i = c.m_bDataPattern ? own : own + step;
+        i = again ? own : own + step;
     else
         i = c.m_bForward ? 0 : n - 1;
     for (; c.m_bForward ? i < n : i >= 0; i += step) {

@@ -331,8 +331,9 @@ TEST(SampleFileFormat, TheExampleTraceOpens)
     EXPECT_EQ(boxes.Count(), 0u);
     // Statistics stored in an older form are counted again on open and
     // wait for the next save.
-    if (doc.GetStatistics().IsOutdated())
+    if (doc.GetStatistics().IsOutdated()) {
         EXPECT_TRUE(doc.GetStatistics().IsComplete());
+    }
     EXPECT_EQ(doc.IsModified() != FALSE, doc.GetStatistics().IsOutdated() != FALSE);
 }
 

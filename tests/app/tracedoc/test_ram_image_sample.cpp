@@ -61,15 +61,16 @@ TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
     images.GetSecondImage()->SetUsedBytes(0);
     ASSERT_TRUE(doc.OnSaveDocument(Path("one.smp")));
     EXPECT_EQ(ReadAll(Path("one.smp")),
-              Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(4), {0xAA, 0xBB, 0xCC, 0xDD},
-                      Le32(0)}));
+              Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(0xFFFFFFFF), Le32(0), Le32(4),
+                      {0xAA, 0xBB, 0xCC, 0xDD}, Le32(0), Le32(0xFFFFFFFF), Le32(0)}));
 
     // Word 0: two images after the word, and no second image after reading.
-    WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(0)}));
+    WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(5), Le32(0), Le32(0)}));
     CTxtViewerDoc read;
     ASSERT_TRUE(read.OnOpenDocument(Path("two.smp")));
     EXPECT_EQ(read.GetImages().GetSecondImage(), nullptr);
     EXPECT_EQ(read.GetImages().GetFirstImage()->GetUsedBytes(), 2);
+    EXPECT_EQ(read.GetImages().GetFirstImage()->GetTriggerRecord(), 5);
     EXPECT_EQ(read.GetTitleText(), Path("two.smp"));
 }
 
@@ -93,7 +94,7 @@ TEST_F(RamImageTest, AnotherKindOfFileIsLeftAsItIs)
 
 TEST_F(RamImageTest, OpeningASecondSampleClosesTheFirst)
 {
-    WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0)}));
+    WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0xFFFFFFFF), Le32(0), Le32(0)}));
     std::vector<CTxtViewerDoc*> closed;
     auto previous = CTxtViewerDoc::SetCloseHandler([&](CTxtViewerDoc* doc) { closed.push_back(doc); });
     CTxtViewerDoc first;

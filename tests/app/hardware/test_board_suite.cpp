@@ -173,6 +173,19 @@ TEST_P(BoardSuite, WindowsOfEveryImageLandAtItsSelectCodeAndRecords)
     EXPECT_EQ(Writes(core).front(), Target(4, 0));
     ASSERT_TRUE(states.ReadAll());
     EXPECT_EQ(states.GetUsedBytes(), 32 * 4);
+    // A window beyond the depth reads nothing and is no failure.
+    core.ClearLog();
+    EXPECT_TRUE(states.ReadRange(0, states.GetDepth() + 1));
+    EXPECT_EQ(states.GetUsedBytes(), 0);
+    EXPECT_TRUE(core.Log().empty());
+
+    // The inrush read clears the image and gives its read's result.
+    core.SetMemory(18, 0, {0x34, 0x12, 0x78, 0x56});
+    ASSERT_TRUE(inrush.ReadCapture(0, 2));
+    EXPECT_EQ(Bytes(inrush.GetBuffer(), inrush.GetBuffer() + 4), (Bytes{0x34, 0x12, 0x78, 0x56}));
+    core.FailAccess(2);  // the read after the stop command
+    EXPECT_FALSE(inrush.ReadCapture(0, 2));
+    EXPECT_EQ(inrush.GetUsedBytes(), 0);
 }
 
 TEST_P(BoardSuite, TheSampleMemoryIsWrittenPageSegmentByPageSegment)

@@ -2,6 +2,8 @@
 
 #include "app/hardware/MemoryImages.h"
 #include "app/tracedoc/TxtViewerDoc.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/Paths.h"
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
@@ -38,6 +40,35 @@ std::string demoName(int n)
     return "DemoSmp" + std::to_string(n) + ".smp_";
 }
 
+std::string registerSetName(int n)
+{
+    return "Chip2_" + std::to_string(n) + ".reg";
+}
+
+// Register sets of Chip2 as a run samples them: set s of file n holds the
+// four counters (24 bits) and the four timers (30 bits, 60 MHz ticks),
+// all still counting. The record: u32 set count, the sets' counts, then
+// their times.
+bool writeRegisterSets(const std::string& path, int n)
+{
+    constexpr DWORD kSets = 20;
+    try {
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        ar << kSets;
+        for (DWORD s = 0; s < kSets; ++s)
+            for (DWORD i = 0; i < 4; ++i)
+                ar << static_cast<DWORD>(((s + 1) * (10u * n + 3u * i + 1u)) & 0xFFFFFF);
+        for (DWORD s = 0; s < kSets; ++s)
+            for (DWORD i = 0; i < 4; ++i)
+                ar << static_cast<DWORD>(((s + 1) * (60000u * (i + 1) + 1000u * n)) & 0x3FFFFFFF);
+        ar.Close();
+    } catch (const CException&) {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<std::string> SimulationFileNames()
@@ -47,6 +78,8 @@ std::vector<std::string> SimulationFileNames()
         names.push_back(demoName(n));
     names.push_back("RAMPE1.ram");
     names.push_back("RAMInrush1.ram");
+    for (int n = 1; n <= kDemoFiles; ++n)
+        names.push_back(registerSetName(n));
     return names;
 }
 
@@ -89,6 +122,9 @@ bool WriteSimulationFiles(const std::string& folder, std::string* failed)
     }
     if (!inrush.DumpRange(platform::PathJoin(folder, "RAMInrush1.ram").c_str(), 0, kInrushSamples))
         return fail("RAMInrush1.ram");
+    for (int n = 1; n <= kDemoFiles; ++n)
+        if (!writeRegisterSets(platform::PathJoin(folder, registerSetName(n)), n))
+            return fail(registerSetName(n));
     return true;
 }
 

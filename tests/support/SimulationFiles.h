@@ -1,7 +1,8 @@
 // The recorded files the program reads without a board, written from
 // scripted captures: the demo samples "DemoSmp1.smp_" to "DemoSmp10.smp_"
 // (RAM-image samples of port 1 and its protocol errors), the protocol-error
-// image "RAMPE1.ram" and the inrush-current image "RAMInrush1.ram". The
+// image "RAMPE1.ram", the inrush-current image "RAMInrush1.ram" and the
+// recorded Chip2 register sets "Chip2_1.reg" to "Chip2_10.reg". The
 // installation ships them in SystemData/Simulation; the program copies them
 // into the user's simulation folder at start-up.
 #pragma once

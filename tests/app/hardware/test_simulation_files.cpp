@@ -49,6 +49,23 @@ TEST(SimulationFiles, TheGeneratorWritesTheShippedFiles)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST(SimulationFiles, RegisterSetsAreTheCountThenCountsThenTimes)
+{
+    ASSERT_FALSE(Shipped().empty());
+    const std::string reg = ReadAll(fs::path(Shipped()) / "Chip2_1.reg");
+    // u32 n = 20, then 20 x 4 counts, then 20 x 4 times.
+    ASSERT_EQ(reg.size(), 4u + 20 * 4 * 4 * 2);
+    auto word = [&reg](size_t i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(reg.data()) + 4 * i;
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24);
+    };
+    EXPECT_EQ(word(0), 20u);
+    EXPECT_EQ(word(1), 11u);              // set 0, counter 0
+    EXPECT_EQ(word(1 + 80), 61000u);      // set 0, timer 0
+    EXPECT_EQ(word(80), 20u * 20);        // set 19, counter 3
+    EXPECT_EQ(word(160), 20u * 241000);   // set 19, timer 3
+}
+
 TEST(SimulationFiles, TheReadersWithoutABoardTakeTheShippedFiles)
 {
     ASSERT_FALSE(Shipped().empty());

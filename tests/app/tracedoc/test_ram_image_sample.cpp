@@ -60,9 +60,11 @@ TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
     images.GetSecondImage()->Allocate();
     images.GetSecondImage()->SetUsedBytes(0);
     ASSERT_TRUE(doc.OnSaveDocument(Path("one.smp")));
-    EXPECT_EQ(ReadAll(Path("one.smp")),
-              Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(0xFFFFFFFF), Le32(0), Le32(4),
-                      {0xAA, 0xBB, 0xCC, 0xDD}, Le32(0), Le32(0xFFFFFFFF), Le32(0)}));
+    // Each sampling image carries its trigger record (-1: none) and base
+    // record behind its bytes.
+    const Bytes saved = Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(0xFFFFFFFF), Le32(0),
+                                Le32(4), {0xAA, 0xBB, 0xCC, 0xDD}, Le32(0), Le32(0xFFFFFFFF), Le32(0)});
+    EXPECT_EQ(ReadAll(Path("one.smp")), saved);
 
     // Word 0: two images after the word, and no second image after reading.
     WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(5), Le32(0), Le32(0)}));

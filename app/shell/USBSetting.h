@@ -28,6 +28,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -307,6 +308,14 @@ private:
     DWORD m_dwRunFlag = 0;
     std::string m_lastDir;
     std::string m_tempSessionDir;
+    // The seven project paths as the settings file held them and as they
+    // were read (in the order of the file).
+    struct SStoredPath
+    {
+        CString text;
+        CString value;
+    };
+    std::array<SStoredPath, 7> m_storedPaths;
     BOOL m_bDebugLog = FALSE;
 
     CDataBlockList m_dataBlocks;

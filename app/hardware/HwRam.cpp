@@ -1,11 +1,11 @@
 #include "app/hardware/HwRam.h"
 
 #include "app/hardware/HwInterface.h"
-#include "app/shell/ConfigFiles.h"
 #include "common/MorvenalFile.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,16 +21,15 @@ constexpr BYTE kCommandStop = 165;
 // Shown when a file operation's records pass the memory's depth.
 constexpr const char* kInvalidRange = "Invalid range";
 
-// Saves what write stores as the file path: written beside it and renamed
-// over it, so a failed save leaves the old file. The reason is shown when
-// the file cannot be written.
+// Saves what write stores as the file path: written beside it, flushed and
+// renamed over it, so a failed save leaves the old file. The reason is shown
+// when the file cannot be written.
 BOOL saveFile(const char* path, const std::function<void(CArchive&)>& write)
 {
-    if (ostrelva::SaveConfigFile(path, write))
+    CFileException error;
+    if (platform::SaveArchiveFile(path, write, false, &error))
         return TRUE;
-    CString text;
-    text.Format("The file %s could not be written.", path);
-    AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    AfxMessageBox(error.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
 }
 
@@ -266,7 +265,7 @@ BOOL CHwRam::DumpText(const char* path)
         text += line;
     }
     // A file that cannot be written is left as it was; nothing is shown.
-    ostrelva::SaveConfigFile(path, [&](CArchive& ar) {
+    platform::SaveArchiveFile(path, [&](CArchive& ar) {
         if (!text.empty())
             ar.Write(text.data(), static_cast<UINT>(text.size()));
     });

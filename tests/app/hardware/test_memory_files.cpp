@@ -5,6 +5,7 @@
 #include "app/hardware/MemoryImages.h"
 #include "platform/MessageBox.h"
 #include "support/ArchiveBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,17 @@ TEST_F(MemoryFiles, RangeFileIsTheByteCountThenTheRecords)
     // Nothing but the file is left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Root()), {}), 1);
     EXPECT_EQ(m_boxes.Count(), 0u);
+
+    // A save the disk cannot take says why and leaves the old file.
+    CTimingAnalyzerRam big;
+    FillCounting(big);
+    {
+        testsupport::CFileSizeLimit full(100);
+        EXPECT_FALSE(big.DumpRange(path.c_str(), 0, 1000));
+    }
+    EXPECT_EQ(ReadFile(path), whole);
+    EXPECT_EQ(m_boxes.Count(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir.Root()), {}), 1);
 }
 
 TEST_F(MemoryFiles, RangesBeyondTheDepthAreRefused)

@@ -210,9 +210,11 @@ void CMainFrame::OnDeviceActivate(int command)
         return;
     }
     // Without a board the menu only shows the state it would switch.
+    // The menu has toggled the item's mark already: a mark now means the
+    // device was off and is switched on.
     wxMenuItem* item = m_deviceMenu ? m_deviceMenu->FindItem(WxId(command)) : nullptr;
-    const bool wasChecked = item && item->IsChecked();
-    m_bEmulationInactive = wasChecked ? TRUE : FALSE;
+    const bool nowChecked = item && item->IsChecked();
+    m_bEmulationInactive = nowChecked ? FALSE : TRUE;
     settings.m_dwEmulationWord = command == shellcmd::ID_DEVICE_ACTIVATE_EMULATION ? 0 : 1;
     ShowDeviceState();
 }

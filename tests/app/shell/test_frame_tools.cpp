@@ -5,8 +5,11 @@
 // switches and the service key of System Settings.
 #include "app/shell/AboutDlg.h"
 #include "app/shell/FrameRules.h"
+#include "app/shell/InPlaceEdits.h"
+#include "common/XDropMenu.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
+#include "app/shell/NonStandardClockDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
@@ -24,7 +27,10 @@
 #include <sstream>
 #include <wx/aui/auibar.h>
 #include <wx/config.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/html/htmlwin.h>
+#include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -420,6 +426,86 @@ TEST_F(FrameTools, AboutShowsEscapedTextsAndItsLinksOpenOutsideOrClose)
     dialog.SetInformation("one\ntwo\nthree\nfour\nfive\nsix");
     dialog.LoadPage();
     EXPECT_GT(dialog.GetClientSize().y, shortHeight);
+}
+
+// A real click in the middle of a control.
+void Click(wxWindow* control)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(testsupport::ScreenCentre(control));
+    PumpFor(50);
+    sim.MouseClick();
+    PumpFor(150);
+}
+
+// The run engine that shows the alert comes with the projects; the dialog
+// is shown here as the engine would, with its values filled in.
+TEST_F(FrameTools, ClockAlertRelabelsBySpeedKeepsTheClockAndClearsTheAlertFlag)
+{
+    DWORD& flag = Settings().m_dwRunWord3;
+    ASSERT_EQ(flag, 1u);
+    CNonStandardClockDlg dialog(m_frame, &flag);
+    dialog.m_nNonStandard = 1;
+    dialog.m_nSpeed = 0;
+    dialog.m_nClockIndex = 2;
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsShownOnScreen(); }));
+    PumpFor(200);
+    EXPECT_EQ(dialog.GetClockButton(3)->GetLabel(), "7.5 MHz");
+    EXPECT_TRUE(dialog.GetClockButton(2)->GetValue());
+    EXPECT_TRUE(dialog.GetClockButton(0)->IsEnabled());
+
+    Click(dialog.GetSpeedButton(2));
+    EXPECT_EQ(dialog.m_nSpeed, 2);
+    const std::vector<wxString> low = {"125 KHz", "250 KHz", "500 KHz", "1   MHz", "External"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(dialog.GetClockButton(i)->GetLabel(), low[size_t(i)]) << i;
+    EXPECT_TRUE(dialog.GetClockButton(2)->GetValue()) << "the chosen clock stays";
+
+    Click(dialog.GetClockButton(1));
+    EXPECT_EQ(dialog.m_nClockIndex, 1);
+    Click(dialog.GetNonStandardBox());
+    EXPECT_EQ(dialog.m_nNonStandard, 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(dialog.GetClockButton(i)->IsEnabled()) << i;
+    EXPECT_EQ(dialog.m_nClockIndex, 1);
+
+    Click(dialog.GetDoNotShowBox());
+    EXPECT_EQ(flag, 0u) << "no further alert";
+    Click(dialog.FindWindow(wxID_OK));
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.IsShown(); }));
+    // The View menu's switch shows the alert again.
+    EXPECT_FALSE(Checked({"View", "Show Non-Standard Clock Alert"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show Non-Standard Clock Alert"}));
+    EXPECT_EQ(flag, 1u);
+}
+
+TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatusText)
+{
+    wxMenu* menu = m_frame->GetDeviceMenu();
+    ASSERT_NE(menu, nullptr);
+    wxMenuItem* item = menu->FindItem(shellcmd::WxId(shellcmd::ID_DEVICE_ACTIVATE_EMULATION));
+    ASSERT_TRUE(item && item->IsCheckable() && item->IsEnabled());
+    ASSERT_TRUE(m_frame->IsDeviceInactive());
+    // Chosen from the button's menu as the toolkit does: the mark toggles,
+    // then the menu event reaches the button that showed the menu.
+    wxWindow* button = m_frame->GetDropMenuStatusBar()->GetButton();
+    auto choose = [&](bool check) {
+        item->Check(check);
+        wxCommandEvent event(wxEVT_MENU, item->GetId());
+        event.SetInt(check ? 1 : 0);
+        event.SetEventObject(menu);
+        button->GetEventHandler()->ProcessEvent(event);
+        PumpFor(100);
+    };
+    choose(true);
+    EXPECT_FALSE(m_frame->IsDeviceInactive());
+    EXPECT_TRUE(item->IsChecked());
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Active ");
+    choose(false);
+    EXPECT_TRUE(m_frame->IsDeviceInactive());
+    EXPECT_FALSE(item->IsChecked());
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");
 }
 
 } // namespace

@@ -33,7 +33,14 @@ endfunction()
 # its own main() (GUI tests that run inside the toolkit's event loop).
 function(ost_add_test name)
   cmake_parse_arguments(T "GUI;OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  # Test programs started by hand find the tree's data folders too.
+  if(NOT TARGET ost_test_data_defaults)
+    add_library(ost_test_data_defaults OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestDataDefaults.cpp)
+    target_compile_definitions(ost_test_data_defaults PRIVATE
+      OSTRELVA_TEST_DATA_DEFAULT="${CMAKE_SOURCE_DIR}/tests/data"
+      OSTRELVA_RESOURCES_DEFAULT="${CMAKE_SOURCE_DIR}/resources")
+  endif()
+  add_executable(${name} ${T_SOURCES} $<TARGET_OBJECTS:ost_test_data_defaults>)
   if(T_OWN_MAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest)
   else()

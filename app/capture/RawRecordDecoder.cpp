@@ -562,6 +562,9 @@ LONGLONG CRawRecordDecoder::followerLatency(const std::vector<SItemEntry>& index
                                             int itemCode, int itemSpeed) const
 {
     const BYTE* records = (&index == &m_index2) ? m_port2.records : m_port1.records;
+    // The record at the base time is stamped when its bus event begins.
+    if (&index == &m_index1 && timeAt(records, record) == m_nBaseTime)
+        return 0;
     if (kindAt(records, record) == kKindData) {
         // The start of the next packet, at that packet's speed: a data
         // byte carries no line-speed bits.
@@ -703,11 +706,14 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
     pPacket->SetSamplingMode(m_bSampling ? TRUE : FALSE);
     pPacket->SetSamplingClock(m_bSampling ? m_nSamplingClock : 0);
 
-    // Start at the first record less its latency, the trigger item's too;
-    // end at the record after the item less the latency of that record.
-    // Times count from the base time, the trigger record's own stamp, which
-    // every page of the trace shares: the trigger item starts its latency
-    // before it.
+    // Start at the first record less its latency; end at the record after
+    // the item less the latency of that record. Times count from the base
+    // time, which every page of the trace shares: the stamp of the record
+    // that carries it, taken when its bus event begins, so that record has
+    // no latency to take off (as the first item of the trace, or as the
+    // record after the item before it).
+    if (port == 1 && firstTime == m_nBaseTime)
+        startLatency = 0;
     const LONGLONG start = firstTime - startLatency;
     LONGLONG endTime;
     if (end < n) {

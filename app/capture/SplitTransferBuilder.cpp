@@ -18,40 +18,16 @@ constexpr int kOut = CUSBTransaction::TypeAsyncOut;
 constexpr int kSetup = CUSBTransaction::TypeSetup;
 constexpr int kPing = CUSBTransaction::TypePing;
 
-// Transaction types whose caption names the run's first and last item.
-constexpr int kSofRun = 29;
-constexpr int kKeepAliveRun = 30;
-constexpr int kResetRun = 31;
-
 bool endsStatus(int handshake)
 {
     return handshake == CUSBPacket::PidAck || handshake == CUSBPacket::PidStall;
-}
-
-// "%d" of a number.
-CString decimal(DWORD n)
-{
-    char text[16];
-    const auto end = std::to_chars(text, text + sizeof text, static_cast<int>(n)).ptr;
-    return CString(text, static_cast<int>(end - text));
-}
-
-// "%d -> %d" of two numbers.
-CString range(DWORD first, DWORD last)
-{
-    char text[40];
-    char* end = std::to_chars(text, text + 16, static_cast<int>(first)).ptr;
-    std::memcpy(end, " -> ", 4);
-    end = std::to_chars(end + 4, text + sizeof text, static_cast<int>(last)).ptr;
-    return CString(text, static_cast<int>(end - text));
 }
 
 } // namespace
 
 CSplitTransferBuilder::CSplitTransferBuilder(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore,
                                              DWORD eventsBefore, DWORD packetsBefore)
-    : m_nNextControl(transfersBefore), m_nNextSplit(splitsBefore), m_nNextPacket(packetsBefore),
-      m_nNextTransaction(transactionsBefore), m_nNextEvent(eventsBefore)
+    : m_numbers{transfersBefore, splitsBefore, transactionsBefore, packetsBefore, eventsBefore}
 {
     // Every transfer is handed out, so every transaction is built once: the
     // packets the recognizer decoded for its table go into them as they are.
@@ -63,11 +39,7 @@ CSplitTransferBuilder::~CSplitTransferBuilder() = default;
 void CSplitTransferBuilder::SetNumbersBefore(DWORD transfersBefore, DWORD splitsBefore, DWORD transactionsBefore,
                                              DWORD eventsBefore, DWORD packetsBefore)
 {
-    m_nNextControl = transfersBefore;
-    m_nNextSplit = splitsBefore;
-    m_nNextTransaction = transactionsBefore;
-    m_nNextEvent = eventsBefore;
-    m_nNextPacket = packetsBefore;
+    m_numbers = {transfersBefore, splitsBefore, transactionsBefore, packetsBefore, eventsBefore};
 }
 
 void CSplitTransferBuilder::clear()
@@ -257,36 +229,8 @@ int CSplitTransferBuilder::GetTransfer(LONG n, CUSBTransfer* pTransfer)
         CUSBSplit* split = pTransfer->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
         m_helper.GetSplit(s, split);
     }
-    number(pTransfer, control);
+    pTransfer->Renumber(m_numbers);
     return 1;
-}
-
-void CSplitTransferBuilder::number(CUSBTransfer* pTransfer, bool control)
-{
-    if (control)
-        pTransfer->SetDefaultName(decimal(m_nNextControl++));
-    for (int s = 0; s < pTransfer->GetSplitCount(); ++s) {
-        CUSBSplit* split = pTransfer->GetSplitAt(s);
-        if (split->GetType() != CUSBSplit::TypePlain)
-            split->SetCaption(decimal(m_nNextSplit++));
-        for (int t = 0; t < split->GetTransactionCount(); ++t) {
-            CUSBTransaction* transaction = split->GetTransactionAt(t);
-            const int type = transaction->GetType();
-            const int count = transaction->GetPacketCount();
-            if (type == kSofRun) {
-                transaction->SetCaption(range(m_nNextPacket, m_nNextPacket + static_cast<DWORD>(count) - 1));
-            } else if (type == kKeepAliveRun || type == kResetRun) {
-                transaction->SetCaption(range(m_nNextEvent, m_nNextEvent + static_cast<DWORD>(count) - 1));
-            } else if (type != CUSBTransaction::TypeSingle) {
-                // "%d " with the transaction number.
-                transaction->SetCaption(decimal(m_nNextTransaction++) + " ");
-            }
-            for (int p = 0; p < count; ++p) {
-                CUSBPacket* packet = transaction->GetPacketAt(p);
-                packet->SetName(decimal(packet->IsPacket() ? m_nNextPacket++ : m_nNextEvent++));
-            }
-        }
-    }
 }
 
 BOOL CSplitTransferBuilder::FindTrigger(LONG& transfer, LONG& split, LONG& transaction, LONG& packet)

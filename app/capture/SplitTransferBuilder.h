@@ -19,6 +19,7 @@
 #pragma once
 
 #include "app/capture/TraceBuildHelper.h"
+#include "app/model/ItemNumbers.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
 
@@ -75,11 +76,11 @@ public:
 
     // The running numbers: after every transfer was handed out once, where
     // the next page's numbers start.
-    DWORD GetNextControlNumber() const { return m_nNextControl; }
-    DWORD GetNextSplitNumber() const { return m_nNextSplit; }
-    DWORD GetNextPacketNumber() const { return m_nNextPacket; }
-    DWORD GetNextTransactionNumber() const { return m_nNextTransaction; }
-    DWORD GetNextEventNumber() const { return m_nNextEvent; }
+    DWORD GetNextControlNumber() const { return m_numbers.transfers; }
+    DWORD GetNextSplitNumber() const { return m_numbers.splits; }
+    DWORD GetNextPacketNumber() const { return m_numbers.packets; }
+    DWORD GetNextTransactionNumber() const { return m_numbers.transactions; }
+    DWORD GetNextEventNumber() const { return m_numbers.events; }
 
     DWORD GetSplitCount() const { return m_nSplits; }
     CTraceBuildHelper& GetHelper() { return m_helper; }
@@ -91,7 +92,6 @@ private:
     // The stages of a control transfer headed by a split.
     void groupSplitControl(DWORD head, DWORD& tail, bool deviceToHost);
     void groupPlainControl(DWORD head, DWORD& tail, bool deviceToHost);
-    void number(CUSBTransfer* pTransfer, bool control);
 
     CTraceBuildHelper m_helper;
     std::vector<LONG> m_next;
@@ -100,9 +100,5 @@ private:
     std::vector<bool> m_controlPart;
     DWORD m_nSplits = 0;
     DWORD m_nTransfers = 0;
-    DWORD m_nNextControl = 0;
-    DWORD m_nNextSplit = 0;
-    DWORD m_nNextPacket = 0;
-    DWORD m_nNextTransaction = 0;
-    DWORD m_nNextEvent = 0;
+    SItemNumbers m_numbers;
 };

@@ -25,6 +25,7 @@
 #include "platform/Progress.h"
 
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -219,6 +220,7 @@ void CTraceStore::DeleteAllPages()
     for (INT_PTR i = 0; i < m_pages.GetSize(); ++i)
         delete m_pages[i];
     m_pages.RemoveAll();
+    m_damagedPages.clear();
     m_pBoardPage = nullptr;
     m_nUploadFirst = m_nUploadLast = -1;
 }
@@ -422,13 +424,36 @@ int CTraceStore::FindPageOfAddress(int addr) const
 BOOL CTraceStore::LoadPage(int p, WORD lockBits)
 {
     CTracePage* page = GetPage(p);
-    if (!page)
+    if (!page || IsPageDamaged(p))
         return FALSE;
     page->Lock(lockBits);
-    const BOOL built = BuildPage(page);
+    BOOL built = FALSE;
+    CString damage;
+    try {
+        built = BuildPage(page);
+    } catch (const CArchiveException& e) {
+        damage = e.GetErrorMessage();
+    } catch (const CFileException& e) {
+        damage = e.GetErrorMessage();
+    }
+    if (!damage.IsEmpty()) {
+        // What was read of the page goes; the rest of the trace stays.
+        page->Unlock(lockBits);
+        page->SetTransfers(nullptr);
+        page->DropMemories();
+        m_damagedPages.push_back(p);
+        if (m_damageReport)
+            m_damageReport(p, damage);
+        return FALSE;
+    }
     if (built && lockBits == CTracePage::kLockNumbering)
         ApplyFlaggedPositions(page);
     return built;
+}
+
+BOOL CTraceStore::IsPageDamaged(int p) const
+{
+    return std::find(m_damagedPages.begin(), m_damagedPages.end(), p) != m_damagedPages.end() ? TRUE : FALSE;
 }
 
 void CTraceStore::buildItems(CTracePage* page)
@@ -1184,9 +1209,54 @@ BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
         if (progress)
             progress->SetPos(static_cast<UINT>(index) + 1);
     }
+    CFile* file = ar->GetFile();
+    checkPageTable(slots, file && file->GetLength() > 0 ? file->GetLength() : 0, ar->m_strFileName);
     for (std::unique_ptr<CTracePage>& page : slots)
         AddPage(page.release());
     return TRUE;
+}
+
+void CTraceStore::checkPageTable(const std::vector<std::unique_ptr<CTracePage>>& pages, ULONGLONG fileLength,
+                                 const CString& fileName) const
+{
+    auto refuse = [&fileName] { AfxThrowArchiveException(CArchiveException::badIndex, fileName); };
+    // The pages' items follow each other from 0: every index, count and
+    // the arithmetic on them stays inside 32 bits.
+    long long itemsBefore = 0;
+    for (const std::unique_ptr<CTracePage>& page : pages) {
+        const long long first = page->m_nFirstItemIndex;
+        const long long last = page->m_nLastItemIndex;
+        if (first < itemsBefore || last < first - 1 || last >= INT_MAX)
+            refuse();
+        itemsBefore = last + 1;
+
+        const int befores[] = {page->m_nPacketsBefore, page->m_nEventsBefore, page->m_nTransactionsBefore,
+                               page->m_nSplitsBefore, page->m_nTransfersBefore};
+        const int ends[] = {page->m_nEndPacket, page->m_nEndEvent, page->m_nEndTransaction, page->m_nEndSplit,
+                            page->m_nEndTransfer};
+        // Records before version 2 hold no end numbers.
+        const bool hasEnds = page->GetVersion() >= 2;
+        for (size_t k = 0; k < std::size(befores); ++k) {
+            if (befores[k] < 0 || (hasEnds && ends[k] < befores[k]))
+                refuse();
+        }
+        if (page->m_nPacketCount < 0 || page->m_nIdleEventCount < 0)
+            refuse();
+
+        // Data read from the file lies inside it.
+        const BYTE state = page->m_nState;
+        const bool inFile = state == CTracePage::StateWritten || state == CTracePage::StateReleased ||
+                            (state == CTracePage::StateRecorded && page->m_dwDataOffset != kNoData);
+        if (inFile && fileLength > 0 && page->m_dwDataOffset != kNoData) {
+            const ULONGLONG size =
+                m_nPageForm == kFormTransfers
+                    ? 1
+                    : static_cast<ULONGLONG>(page->m_dwPort1Bytes) + page->m_dwPort2Bytes +
+                          (page->m_nHasErrors ? page->m_dwErrorBytes : 0);
+            if (static_cast<ULONGLONG>(page->m_dwDataOffset) + size > fileLength)
+                refuse();
+        }
+    }
 }
 
 BOOL CTraceStore::AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char* path)

@@ -203,8 +203,15 @@ public:
 
     // Locks the page with lockBits and builds it; with lockBits exactly 2
     // the page's flagged positions are applied after a build. FALSE outside
-    // the table.
+    // the table, and for a page whose data cannot be read (see below).
     BOOL LoadPage(int p, WORD lockBits);
+    // A page whose data in the sample file cannot be read (a damaged file)
+    // is left out: it loads as nothing, unlocked, and is not read again.
+    // The reason (the file layer's message, naming the file) is handed to
+    // the report once; the document shows it.
+    using PageDamageReport = std::function<void(int page, const CString& reason)>;
+    void SetPageDamageReport(PageDamageReport report) { m_damageReport = std::move(report); }
+    BOOL IsPageDamaged(int p) const;
     // Builds the page's items: from the file (states 4 and 8, and a written
     // page whose items were unloaded), or from the board through the run
     // engine (state 1, and an unwritten page whose items were unloaded), in
@@ -287,7 +294,10 @@ public:
     // Without an archive one is made over the sample file. FALSE on cancel.
     BOOL WritePageTable(DWORD offset, CArchive* archive);
     // Reads the page table at offset, replacing the table. A count or page
-    // index the file cannot hold raises CArchiveException.
+    // index the file cannot hold, or pages whose records do not fit each
+    // other or the file (item indexes not rising from 0 page by page, a
+    // page's counts below those before it, data outside the file), raise
+    // CArchiveException (badIndex) naming the file; the table is then empty.
     BOOL ReadPageTable(DWORD offset, CArchive* archive);
     // Appends the working data file at path to the archive, moving every
     // page's data offset by *offsetPtr. FALSE when the file cannot be read.
@@ -500,6 +510,10 @@ private:
     static int endNumber(const CTracePage& page, int level);
     // Walks the page's tree for its first or last numbered item of a level.
     int numberOnPage(int p, int level, BOOL last);
+    // Refuses (CArchiveException) pages whose records do not fit each other
+    // or a file of fileLength bytes (0: unknown).
+    void checkPageTable(const std::vector<std::unique_ptr<CTracePage>>& pages, ULONGLONG fileLength,
+                        const CString& fileName) const;
 
     BYTE m_nDisplayFlags = 0;
     BYTE m_nPageForm = kFormRecords;
@@ -519,4 +533,7 @@ private:
     const SCaptureParameters* m_pCaptureInfo = nullptr;
     // The page whose records the run engine's sampling images hold now.
     const CTracePage* m_pBoardPage = nullptr;
+    // Pages found damaged, and who is told.
+    std::vector<int> m_damagedPages;
+    PageDamageReport m_damageReport;
 };

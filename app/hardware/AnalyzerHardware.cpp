@@ -43,6 +43,22 @@ DWORD CAnalyzerHardware::GetTimeCounter()
     return ((static_cast<DWORD>(b6 & 31) << 16) + (static_cast<DWORD>(b5) << 8) + b4) * 10;
 }
 
+int CAnalyzerHardware::GetStatusBit()
+{
+    if (m_bSimulation)
+        return 1;
+    return m_pInterface ? m_pInterface->IsRunEnded() : -1;
+}
+
+BOOL CAnalyzerHardware::GetSampleReadyFlag(int& flag)
+{
+    if (m_bSimulation) {
+        flag = 1;
+        return TRUE;
+    }
+    return m_pInterface ? m_pInterface->GetStatusFlag(flag) : FALSE;
+}
+
 int CAnalyzerHardware::GetSampleMemorySize(int unit)
 {
     int size = 0;

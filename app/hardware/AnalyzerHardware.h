@@ -35,6 +35,14 @@ public:
     // read fails.
     DWORD GetTimeCounter();
 
+    // Whether the recording has ended: 1 in simulation; otherwise the
+    // interface's run-ended status, 1 or 0, and -1 when the status cannot be
+    // read (the board is lost: pollers stop waiting and report it).
+    int GetStatusBit();
+    // The interface's sample-ready flag into flag; in simulation flag := 1.
+    // FALSE, flag unchanged, when the status cannot be read.
+    BOOL GetSampleReadyFlag(int& flag);
+
     // The two one-shot measurement latches: the first query after a reset
     // reads the current chip's status once and answers 1 when its bit 5 (the
     // VBus-measurement option) is set; later queries answer from the latch.

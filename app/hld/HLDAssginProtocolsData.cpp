@@ -1,5 +1,6 @@
 #include "app/hld/HLDAssginProtocolsData.h"
 
+#include "app/exerciser/EndpointConfig.h"
 #include "platform/Archive.h"
 
 IMPLEMENT_SERIAL(CHLDDeviceProtocols, CObject, VERSIONABLE_SCHEMA | 0)
@@ -163,6 +164,40 @@ int CHLDAssginProtocolsData::PurgeScriptAssignments(const std::function<bool(con
         }
         if (device->GetCount() == 0)
             RemoveDevice(d);
+    }
+    return removed;
+}
+
+int CHLDAssginProtocolsData::FitToEndpoints(const CEndpointConfig& config,
+                                            const std::function<bool(const CString& scriptPath)>& usable)
+{
+    // Direction 0 takes the endpoint in either direction (1 IN, 2 OUT).
+    auto known = [&config](BYTE address, BYTE endpoint, BYTE direction) {
+        if (direction == 0)
+            return config.Contains(address, endpoint, 1) || config.Contains(address, endpoint, 2);
+        return config.Contains(address, endpoint, direction) != FALSE;
+    };
+    int removed = 0;
+    for (int d = 0; d < GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* device = GetDevice(d);
+        const BYTE address = device->GetAddress();
+        for (int e = device->GetCount() - 1; e >= 0; --e) {
+            CHLDProtocolEndPoints* entry = device->GetProtocol(e);
+            if (!entry || entry->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined)
+                continue;
+            bool fits = usable(entry->GetScriptPath());
+            const CByteArray& endpoints = entry->GetEndpoints();
+            const CByteArray& directions = entry->GetDirections();
+            for (INT_PTR i = 0; fits && i < endpoints.GetSize(); ++i) {
+                const BYTE direction = i < directions.GetSize() ? directions[i] : 0;
+                if (endpoints[i] != 0 && !known(address, endpoints[i], direction))
+                    fits = false;
+            }
+            if (!fits) {
+                device->RemoveAt(e);
+                ++removed;
+            }
+        }
     }
     return removed;
 }

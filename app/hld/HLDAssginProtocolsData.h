@@ -46,6 +46,8 @@ private:
     CTypedPtrArray<CObArray, CHLDProtocolEndPoints*> m_entries;
 };
 
+class CEndpointConfig;
+
 class CHLDAssginProtocolsData : public CObject
 {
     DECLARE_SERIAL(CHLDAssginProtocolsData)
@@ -68,6 +70,11 @@ public:
     // answers false for its path), then every device left without entries.
     // The number of entries removed.
     int PurgeScriptAssignments(const std::function<bool(const CString& scriptPath)>& usable);
+    // Fits the set to a trace's endpoint configuration: every user-defined
+    // entry whose script cannot be used, or one of whose endpoints (number
+    // not 0) the configuration does not know for its device and direction,
+    // is removed (devices left empty stay). The number of entries removed.
+    int FitToEndpoints(const CEndpointConfig& config, const std::function<bool(const CString& scriptPath)>& usable);
     // Deep copies of the other set's devices and its reserved word.
     void CopyFrom(const CHLDAssginProtocolsData& other);
     // Same devices in the same order (the reserved word is not compared).

@@ -15,6 +15,7 @@
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -290,6 +291,59 @@ void CUSBTransfer::SetAssignedName(const CString& name)
 int CUSBTransfer::GetNumber() const
 {
     return leadingNumber(GetName());
+}
+
+namespace {
+
+// Transaction types whose caption names the run's first and last item.
+constexpr int kSofRun = 29;
+constexpr int kKeepAliveRun = 30;
+constexpr int kResetRun = 31;
+
+// "%d" of a number.
+CString decimalText(DWORD n)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, static_cast<int>(n)).ptr;
+    return CString(text, static_cast<int>(end - text));
+}
+
+// "%d -> %d" of two numbers.
+CString rangeText(DWORD first, DWORD last)
+{
+    char text[40];
+    char* end = std::to_chars(text, text + 16, static_cast<int>(first)).ptr;
+    std::memcpy(end, " -> ", 4);
+    end = std::to_chars(end + 4, text + sizeof text, static_cast<int>(last)).ptr;
+    return CString(text, static_cast<int>(end - text));
+}
+
+} // namespace
+
+void CUSBTransfer::Renumber(SItemNumbers& next)
+{
+    if (m_nType != TypeNone)
+        SetDefaultName(decimalText(next.transfers++));
+    for (int s = 0; s < GetSplitCount(); ++s) {
+        CUSBSplit* split = GetSplitAt(s);
+        if (split->GetType() != CUSBSplit::TypePlain)
+            split->SetCaption(decimalText(next.splits++));
+        for (int t = 0; t < split->GetTransactionCount(); ++t) {
+            CUSBTransaction* transaction = split->GetTransactionAt(t);
+            const int type = transaction->GetType();
+            const int count = transaction->GetPacketCount();
+            if (type == kSofRun)
+                transaction->SetCaption(rangeText(next.packets, next.packets + static_cast<DWORD>(count) - 1));
+            else if (type == kKeepAliveRun || type == kResetRun)
+                transaction->SetCaption(rangeText(next.events, next.events + static_cast<DWORD>(count) - 1));
+            else if (type != CUSBTransaction::TypeSingle)
+                transaction->SetCaption(decimalText(next.transactions++) + " ");
+            for (int p = 0; p < count; ++p) {
+                CUSBPacket* packet = transaction->GetPacketAt(p);
+                packet->SetName(decimalText(packet->IsPacket() ? next.packets++ : next.events++));
+            }
+        }
+    }
 }
 
 int CUSBTransfer::GetAssignedNumber() const

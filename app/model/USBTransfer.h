@@ -21,6 +21,7 @@
 
 #include "app/model/DataPattern.h"
 #include "app/model/FixedBlockPool.h"
+#include "app/model/ItemNumbers.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
 #include "asl/ErrorHandler.h"
@@ -194,6 +195,15 @@ public:
     BOOL HasAssignedName() const { return m_bAssignedName; }
     // The leading decimal number of GetName (-1 when the name is empty).
     int GetNumber() const;
+    // Names the transfer's items for their place in a trace, taking the
+    // next numbers and advancing them: a transfer other than a lone-item
+    // wrapper (type 4) takes the next transfer number as its default name;
+    // a split other than a plain-transaction wrapper (type 9) the next
+    // split number; a transaction the next transaction number ("%d "),
+    // except a lone item (none), a run of SOFs or of bus events ("%d ->
+    // %d" of its first and last packet or event); each packet the next
+    // packet number, each bus event the next event number.
+    void Renumber(SItemNumbers& next);
     // The same for the assigned name.
     int GetAssignedNumber() const;
     const CString& GetBookmarkComment() const { return m_strComment; }

@@ -285,7 +285,7 @@ STransferRows transferRows(CUSBTransfer& transfer, const CDisplaySettings& s, BO
     rows.head.rowPitch = itemrows::LineHeight(s) + 5;
     if (rows.head.ownRow) {
         rows.head.ownHeight = itemrows::RowHeight(s, transfer.IsFullHeight() || bFull);
-        if (transfer.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
+        if (itemrows::kDecodingRowsDrawn && transfer.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
             rows.head.decodingRows = transferDecodingRows(transfer, s, table);
     }
     rows.splitsShown = !rows.head.ownRow || transfer.IsExpanded();

@@ -3,6 +3,7 @@
 #include "app/render/ColourRef.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
+#include "app/render/RowIcons.h"
 #include "app/render/TraceRowRenderer.h"
 #include "common/ResourceImages.h"
 
@@ -124,6 +125,7 @@ void CCellEditor::drawIcon(wxDC& dc, UINT icon, int x, int y) const
 {
     if (!icon)
         return;
+    rowicons::RegisterRowIcons();
     const wxBitmap bitmap = framlet::LoadBitmapResource(icon, wxSize(16, 16));
     if (bitmap.IsOk())
         dc.DrawBitmap(bitmap, x, y, true);
@@ -335,8 +337,8 @@ int CCellEditor::GetMaxTextLength(int format) const
         return charsForBits(id == 27 && format == 0 ? 20 : row->bits, format, false);
     }
     // Fields beyond the width table (the name, times and the like) take no
-    // limit.
+    // limit, but a time in seconds (format 1) takes its 14 characters.
     if (id < 0 || id >= static_cast<int>(std::size(kPacketFieldBitWidths)))
-        return -1;
+        return format == 1 ? 14 : -1;
     return charsForBits(kPacketFieldBitWidths[id], format, true);
 }

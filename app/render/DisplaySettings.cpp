@@ -11,6 +11,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 
 #include <wx/brush.h>
 #include <wx/pen.h>
@@ -781,17 +782,5 @@ BOOL CDisplaySettings::LoadFromFile(const char* path)
 
 BOOL CDisplaySettings::SaveToFile(const char* path)
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive | CFile::typeBinary))
-        return FALSE;
-    try {
-        CArchive ar(&file, CArchive::store, 4096);
-        ar.m_strFileName = path;
-        Store(ar);
-        ar.Close();
-        file.Close();
-        return TRUE;
-    } catch (const CException&) {
-        return FALSE;
-    }
+    return platform::SaveArchiveFile(path, [this](CArchive& ar) { Store(ar); }) ? TRUE : FALSE;
 }

@@ -3,10 +3,14 @@
 #include "app/model/CRC.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowNameTables.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/reports/DataBlock.h"
 #include "app/reports/DataBlockList.h"
 
@@ -207,8 +211,8 @@ int CPacketRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settin
     int total = 0;
     if (lines <= 0 || !m_pPacket)
         return 0;
-    const BOOL expanded = m_pPacket->IsRowExpanded();
-    total += (expanded ? height : height / 2) + 5;
+    // The main line as Layout sizes it: with its header line or without.
+    total += (m_bShowHeaders ? height : height / 2) + 5;
     --lines;
     int more = GetRowCount() - 1;
     while (lines > 0 && more > 0) {
@@ -700,7 +704,9 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
     int left = x + 51;
     if (idleShown)
         left += 13 * cx - (indent ? 27 : 0);
-    const BOOL expanded = p.IsRowExpanded();
+    // The header line shown or not (the item's full-height state, or a
+    // repeated header hidden) sizes the row.
+    const BOOL expanded = m_bShowHeaders;
     const int height = expanded ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, left, y + height);
     m_ptSelectionMark = CPoint(x, y);
@@ -838,7 +844,7 @@ void CPacketRowRenderer::DrawRow(wxDC& dc, BOOL connector, const CRect* clip)
     }
     for (CCellEditor* cell : {&m_vbusCell, &m_currentCell, &m_triggerCell, &m_portCell})
         cell->Draw(dc);
-    if (compactMode() && !p.IsRowExpanded())
+    if (compactMode() && !m_bShowHeaders)
         m_compactCell.Draw(dc);
     m_headerCell.Draw(dc);
     if (p.IsPacket())
@@ -999,7 +1005,7 @@ void CPacketRowRenderer::OnContextCommand(int command, int, int y)
     case CmdBookmark:
         if (!p.HasBookmark()) {
             CString comment = p.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
+            if (!askBookmarkComment(comment))
                 return;
             p.SetBookmarkComment(comment);
             p.SetBookmark(TRUE);
@@ -1038,7 +1044,7 @@ void CPacketRowRenderer::OnRowDoubleClick(UINT, int x, int y)
     CUSBPacket& p = *m_pPacket;
     if (p.HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
         CString comment = p.GetBookmarkComment();
-        if (m_askBookmarkComment && m_askBookmarkComment(comment)) {
+        if (askBookmarkComment(comment)) {
             p.SetBookmarkComment(comment);
             toldListener(TRUE);
             if (m_pEditListener)
@@ -1062,11 +1068,11 @@ void CPacketRowRenderer::OnRowDoubleClick(UINT, int x, int y)
                 return;
             }
             CCellEditor* errors = FindOwnCell(22);
-            if (errors && errors->PtInCell(x, y) && m_showProtocolErrors) {
+            if (errors && errors->PtInCell(x, y)) {
                 WORD codes[32];
                 int count = 0;
                 p.GetErrorList(codes, count);
-                m_showProtocolErrors(std::vector<WORD>(codes, codes + count));
+                showProtocolErrors(ErrorLevel::Packet, std::vector<WORD>(codes, codes + count));
             }
             return;
         }
@@ -1259,11 +1265,51 @@ void CPacketRowRenderer::refreshDataCell()
         cell->SetTipValue(source->m_strTip + value + GetFormatNote(fmt));
 }
 
-void CPacketRowRenderer::passFieldEditUp(int, const CString&)
+void CPacketRowRenderer::showEopBytes(CCellEditor& eop)
 {
-    // The transaction, split and transfer rows take a packet's field edits
-    // when they are built over packet rows; a row without them keeps the
-    // edit to its packet.
+    if (!m_pEditControl)
+        return;
+    // The edit box's formats: decimal, hexadecimal or binary.
+    const int fmt = eop.GetCell().m_nDataFormat;
+    const int editFormat = fmt == 0 ? 0 : (fmt == 4 || fmt == 5) ? 5 : 3;
+    m_pEditControl->Place(eop.GetValueRect());
+    m_pEditControl->Initialize(GetEditMode(), editFormat, -1);
+    m_pEditControl->SetText(eop.GetValueText());
+    m_pEditControl->ShowAndFocus();
+    m_nEditedCell = eop.GetCell().GetIdWord();
+    m_bEditing = TRUE;
+}
+
+CTransactionRowRenderer* CPacketRowRenderer::parentTransaction() const
+{
+    return dynamic_cast<CTransactionRowRenderer*>(m_pParentRow);
+}
+
+CTransferRowRenderer* CPacketRowRenderer::grandParentTransfer() const
+{
+    const CTransactionRowRenderer* transaction = parentTransaction();
+    const CSplitRowRenderer* split = transaction ? transaction->GetParentRow() : nullptr;
+    return split ? dynamic_cast<CTransferRowRenderer*>(split->GetParentRow()) : nullptr;
+}
+
+void CPacketRowRenderer::passFieldEditUp(int fieldId, const CString& text)
+{
+    // The edit goes to the topmost row above: the transfer row, else the
+    // split row, else the transaction row; a row without parents keeps it
+    // to its packet.
+    CTransactionRowRenderer* transaction = parentTransaction();
+    if (!transaction)
+        return;
+    CSplitRowRenderer* split = transaction->GetParentRow();
+    if (!split) {
+        transaction->ApplyFieldEdit(fieldId, text);
+        return;
+    }
+    if (CTransferRowRenderer* transfer = grandParentTransfer()) {
+        transfer->ApplyPacketField(fieldId, text);
+        return;
+    }
+    split->SetFieldText(fieldId, text);
 }
 
 void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
@@ -1280,6 +1326,13 @@ void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
         t.Remove(' ');
         p.SetTimeText(t);
         cell.SetValueText(p.FormatTime(TRUE));
+        // The rows above show the time of their first packet.
+        if (CTransactionRowRenderer* transaction = parentTransaction()) {
+            transaction->RefreshTimeCell();
+            if (CSplitRowRenderer* split = transaction->GetParentRow())
+                split->UpdateTimeCell();
+        }
+        return;
     } else if (id == kDurationId) {
         CString t = text;
         t.Remove(' ');
@@ -1287,6 +1340,7 @@ void CPacketRowRenderer::commitField(CCellEditor& cell, const CString& text)
         cell.SetValueText(p.FormatDuration(TRUE));
         if (m_pViewWnd)
             m_pViewWnd->Post(CRowWindow::DurationEdited);
+        return;
     } else if (id == CUSBPacket::FieldData) {
         if (patternEditor() && p.GetPid() == CUSBPacket::PidUserDefined) {
             if (text != p.GetDataText(4))
@@ -1457,9 +1511,15 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
     if (dataHit && valueInView(*data)) {
         const bool listCase = (programEditor() && p.GetPid() == CUSBPacket::PidUserDefined) || !traceMode();
         if (listCase && p.GetPayload().UsesDataBlock()) {
-            if (m_showMessage)
-                m_showMessage("To enter or edit data, please switch to transfer layer and disable transferring data "
-                              "block by click on 'Transfer Data' field.");
+            // Under a transfer row of its own the transfer's field is at
+            // hand; otherwise the user first goes to the transfer layer.
+            const CTransferRowRenderer* transfer = grandParentTransfer();
+            const bool transferShown = transfer && transfer->GetTransfer() &&
+                                       transfer->GetTransfer()->GetType() != CUSBTransfer::TypeNone;
+            showMessage(transferShown ? "To enter or edit data, please disable transferring data block by click on "
+                                        "'Transfer Data' field."
+                                      : "To enter or edit data, please switch to transfer layer and disable "
+                                        "transferring data block by click on 'Transfer Data' field.");
             return;
         }
         if (!data->GetCell().m_bReadOnly)
@@ -1471,15 +1531,23 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
         startEditing(m_headerCell);
         return;
     }
+    // 6: a high-speed end of packet: the trace viewer shows its bytes in
+    // the edit box (a commit there changes nothing); elsewhere it is edited.
+    if (CCellEditor* eop = GetEopCell(); p.GetSpeed() == CUSBPacket::SpeedHigh && eop && eop->IsVisible() &&
+                                         eop->PtInCell(x, y)) {
+        if (traceViewer())
+            showEopBytes(*eop);
+        else
+            startEditing(*eop);
+        return;
+    }
     // 8: the protocol errors.
     if (CCellEditor* errors = FindCell(22, CDisplayCell::PacketFieldFlag);
         errors && errors->IsVisible() && errors->PtInCell(x, y)) {
-        if (m_showProtocolErrors) {
-            WORD codes[32];
-            int count = 0;
-            p.GetErrorList(codes, count);
-            m_showProtocolErrors(std::vector<WORD>(codes, codes + count));
-        }
+        WORD codes[32];
+        int count = 0;
+        p.GetErrorList(codes, count);
+        showProtocolErrors(ErrorLevel::Packet, std::vector<WORD>(codes, codes + count));
         return;
     }
     // 7: the trigger-pattern cell.
@@ -1511,6 +1579,9 @@ int CPacketRowRenderer::OnSelectCommand(int reason)
         if (pid != p.GetPid()) {
             const CDataPattern kept = p.GetPayload();
             p.SetPid(pid);
+            // A new handshake shows in the transaction row's handshake cell.
+            if (CTransactionRowRenderer* transaction = parentTransaction(); transaction && isHandshakePid(pid))
+                transaction->RefreshHandshakeCell();
             if (isDataPid(pid)) {
                 p.GetPayload() = kept;
                 if (!m_pNotifyTarget)
@@ -1548,8 +1619,8 @@ int CPacketRowRenderer::OnSelectCommand(int reason)
         if (!block)
             return 0;
         if ((block->GetBitLength() + 7) / 8 > kMaxBlockBytes) {
-            if (reason == 0 && m_showMessage)
-                m_showMessage("You can not use large data block (length > 5K) for transactions.\n Large data blocks "
+            if (reason == 0)
+                showMessage("You can not use large data block (length > 5K) for transactions.\n Large data blocks "
                               "can transmit only via Transfers.");
             return 0;
         }

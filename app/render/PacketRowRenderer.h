@@ -11,6 +11,8 @@
 #include <vector>
 
 class CPidFieldList;
+class CTransactionRowRenderer;
+class CTransferRowRenderer;
 class CUSBPacket;
 
 // What a packet row reads of the object that holds the capture project's
@@ -151,14 +153,6 @@ public:
     // The id word of the cell being edited (0: none).
     int GetEditedCell() const { return m_nEditedCell; }
 
-    // Dialogs the row opens, given by the window (none: nothing is shown).
-    // The bookmark comment: the comment is edited in place, TRUE on OK.
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    // The "Protocol Errors" dialog with the packet's error codes.
-    std::function<void(const std::vector<WORD>& codes)> m_showProtocolErrors;
-    // A message box.
-    std::function<void(const CString& text)> m_showMessage;
-
 private:
     CDisplaySettings& settings() const { return *m_pSettings; }
     bool programEditor() const { return viewerKind() == 101; }
@@ -181,7 +175,15 @@ private:
     void refreshDataCell();
     void refreshFieldCell(int id);
     void commitField(CCellEditor& cell, const CString& text);
+    // Hands an edited field to the topmost row above (transfer, split or
+    // transaction row).
     void passFieldEditUp(int id, const CString& text);
+    // The transaction row above, and the transfer row above its split row;
+    // nullptr where there is none.
+    CTransactionRowRenderer* parentTransaction() const;
+    // Shows the end-of-packet bytes in the shared edit box over the cell.
+    void showEopBytes(CCellEditor& eop);
+    CTransferRowRenderer* grandParentTransfer() const;
     void startEditing(CCellEditor& cell);
     void openDataList(CCellEditor& data);
     void setCrc16FromText(const CString& text, BOOL dontCare);

@@ -5,9 +5,12 @@
 // the rows' layout, tips and edits run without a display.
 #pragma once
 
+#include "app/render/ProtocolErrorTexts.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"
+
+#include <vector>
 
 // The shared edit control typed into over a cell's value area.
 class CRowEditControl
@@ -77,6 +80,32 @@ public:
     virtual void Post(Message message) = 0;
     // The rows below must be laid out again (a payload opened or closed).
     virtual void RelayoutRows() = 0;
+
+    // What a row asks of its window; a window that offers none of it keeps
+    // these answers.
+    // Row notifications: an item expanded or collapsed (NoteExpanded) or
+    // its decoding rows shown or hidden (NoteDecodingRows), with the new
+    // state.
+    enum Note
+    {
+        NoteExpanded = 1,
+        NoteDecodingRows = 2
+    };
+    virtual void OnRowNote(Note, int /*state*/) {}
+    // The "Bookmark Comment" dialog: the comment is edited in place; TRUE
+    // on OK.
+    virtual BOOL AskBookmarkComment(CString&) { return FALSE; }
+    // The "Protocol Errors" list of an item's errors: their indices within
+    // the codes of the item's level.
+    virtual void ShowProtocolErrors(ErrorLevel, const std::vector<WORD>& /*indices*/) {}
+    // A message box with OK.
+    virtual void ShowMessage(const CString&) {}
+    // A hexadecimal value up to 255 asked with a caption and a prompt; the
+    // value is edited in place, TRUE on OK. (The program editors ask it.)
+    virtual BOOL AskRequestValue(const CString& /*caption*/, const CString& /*prompt*/, int& /*value*/)
+    {
+        return FALSE;
+    }
 };
 
 // Told when an in-place edit ended or an item changed through its row.

@@ -4,8 +4,12 @@
 
 namespace {
 
-void begin(CCellEditor& cell, int inset)
+void begin(CCellEditor& cell, int inset, const OwnCellStarter& start)
 {
+    if (start) {
+        start(cell, inset);
+        return;
+    }
     const CRect& v = cell.GetValueRect();
     cell.BeginEdit(0, v.left + inset, v.top + inset);
 }
@@ -20,10 +24,11 @@ int ownIndexAt(const std::vector<CCellEditor*>& own, int x, int y)
 
 } // namespace
 
-BOOL EditFirstAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs)
+BOOL EditFirstAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs,
+                     const OwnCellStarter& start)
 {
     if (!own.empty()) {
-        begin(*own.front(), 0);
+        begin(*own.front(), 0, start);
         return TRUE;
     }
     for (const SubRowEditing& sub : subs)
@@ -32,22 +37,24 @@ BOOL EditFirstAcross(const std::vector<CCellEditor*>& own, const std::vector<Sub
     return FALSE;
 }
 
-BOOL EditLastAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs)
+BOOL EditLastAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs,
+                    const OwnCellStarter& start)
 {
     for (auto it = subs.rbegin(); it != subs.rend(); ++it)
         if (it->last())
             return TRUE;
     if (own.empty())
         return FALSE;
-    begin(*own.back(), 1);
+    begin(*own.back(), 1, start);
     return TRUE;
 }
 
-BOOL EditNextAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs, int x, int y)
+BOOL EditNextAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs, int x, int y,
+                    const OwnCellStarter& start)
 {
     const int i = ownIndexAt(own, x, y);
     if (i >= 0 && i + 1 < static_cast<int>(own.size())) {
-        begin(*own[static_cast<size_t>(i) + 1], 1);
+        begin(*own[static_cast<size_t>(i) + 1], 1, start);
         return TRUE;
     }
     // From the last own cell into the first sub-row that can edit; from a
@@ -66,13 +73,14 @@ BOOL EditNextAcross(const std::vector<CCellEditor*>& own, const std::vector<SubR
     return FALSE;
 }
 
-BOOL EditPreviousAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs, int x, int y)
+BOOL EditPreviousAcross(const std::vector<CCellEditor*>& own, const std::vector<SubRowEditing>& subs, int x, int y,
+                        const OwnCellStarter& start)
 {
     const int i = ownIndexAt(own, x, y);
     if (i >= 0) {
         if (i == 0)
             return FALSE;
-        begin(*own[static_cast<size_t>(i) - 1], 1);
+        begin(*own[static_cast<size_t>(i) - 1], 1, start);
         return TRUE;
     }
     bool before = false;
@@ -87,7 +95,7 @@ BOOL EditPreviousAcross(const std::vector<CCellEditor*>& own, const std::vector<
         }
     }
     if (before && !own.empty()) {
-        begin(*own.back(), 1);
+        begin(*own.back(), 1, start);
         return TRUE;
     }
     return FALSE;

@@ -191,6 +191,7 @@ void CSplitRowRenderer::buildCells()
             cell->SetTipValue(def->m_strTip + " : " + value);
         }
     }
+    addInterpretedCell(sp.GetDecodingResult(), sp.IsDecodingExpanded());
     const std::vector<WORD> codes = GetErrorCodes(kCellErrorRoom);
     if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
         addErrorCell(static_cast<int>(ErrorLevel::Split), codes);
@@ -235,14 +236,39 @@ void CSplitRowRenderer::SetRowExpanded(BOOL on)
         row->SetRowExpanded(on);
 }
 
-int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
-    return m_pSplit ? m_pSplit->GetRowsHeight(settings, 0, lines) : 0;
+    if (!m_pSplit || lines <= 0)
+        return 0;
+    // The lines as Layout stacks them: the own line, then the transaction
+    // rows.
+    int height = 0;
+    if (!IsTransparent(true)) {
+        height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+        --lines;
+        if (!m_pSplit->IsExpanded())
+            return height;
+    }
+    return height + linesHeightOf(shownSubRows(), lines);
 }
 
 int CSplitRowRenderer::GetItemCount()
 {
     return m_pSplit ? m_pSplit->GetPacketCount() : 0;
+}
+
+CTraceRowRenderer* CSplitRowRenderer::GetRowAtLine(int& line)
+{
+    if (!m_pSplit)
+        return nullptr;
+    if (!IsTransparent(true)) {
+        if (line == 0)
+            return this;
+        --line;
+        if (!m_pSplit->IsExpanded())
+            return nullptr;
+    }
+    return rowAtLineOf(shownSubRows(), line);
 }
 
 int CSplitRowRenderer::GetRowCount()
@@ -308,14 +334,13 @@ void CSplitRowRenderer::ExpandOrCollapse()
         DeleteSubRows();
         if (m_pSplit->IsDecodingExpanded()) {
             m_pSplit->SetDecodingExpanded(FALSE);
-            if (m_notifyOwner)
-                m_notifyOwner(CTransactionRowRenderer::NoteDecodingRows, 0);
+            setInterpretedIcon(FALSE);
+            notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
     }
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    if (m_notifyOwner)
-        m_notifyOwner(CTransactionRowRenderer::NoteExpanded, now);
+    notifyOwner(CRowWindow::NoteExpanded, now);
 }
 
 // --- layout and painting ------------------------------------------------------------------------
@@ -533,10 +558,28 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
     CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
 
+void CSplitRowRenderer::ToggleDecodedRows()
+{
+    if (!m_pSplit)
+        return;
+    if (m_pEditListener)
+        m_pEditListener->SetRowChanged();
+    const BOOL shown = m_pSplit->IsDecodingExpanded() ? FALSE : TRUE;
+    m_pSplit->SetDecodingExpanded(shown);
+    setInterpretedIcon(shown);
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    notifyOwner(CRowWindow::NoteDecodingRows, shown);
+}
+
 void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pSplit)
         return;
+    if (!IsTransparent(false) && isOnInterpretedCell(x, y)) {
+        ToggleDecodedRows();
+        redraw();
+        return;
+    }
     if (!IsTransparent(false)) {
         // The list has room for more codes than the cell.
         auto indices = [this] {
@@ -545,7 +588,8 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
                 c = static_cast<WORD>(c - 39);
             return codes;
         };
-        if (pressOwnLine(flags, x, y, indices, m_showProtocolErrors) || !expanded())
+        auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Split, list); };
+        if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;
     }
     if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
@@ -821,7 +865,7 @@ void CSplitRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pSplit || IsFilteredOut())
         return;
-    contextCommandAt(*m_pSplit, {!IsTransparent(false), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
+    contextCommandAt(*m_pSplit, {!IsTransparent(false), expanded()}, command, x, y, shownSubRows(), [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
@@ -829,7 +873,7 @@ void CSplitRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pSplit)
         return;
     doubleClickAt(*m_pSplit, {!IsTransparent(false), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
-                  m_askBookmarkComment);
+                  [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 int CSplitRowRenderer::OnSelectCommand(int reason)

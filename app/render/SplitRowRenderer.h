@@ -101,6 +101,10 @@ public:
     void SetPidFieldTable(CPidFieldTable* table) override { m_pPidFieldTable = table; }
     void SetSplit(CUSBSplit* split) override;
     int GetRowCount() override;
+    CTraceRowRenderer* GetRowAtLine(int& line) override;
+    // Shows or hides the decoded rows (a click on the "Interpreted Data"
+    // cell): the state flips, the cell's icon follows, the owner is told.
+    void ToggleDecodedRows();
     BOOL IsFilteredOut() override;
     BOOL PtInRowHeader(int x, int y) const override;
     virtual void ArrangeRowHeights();
@@ -130,9 +134,6 @@ public:
     // The context commands to check for the own line.
     std::vector<int> GetCheckedCommands() const;
 
-    std::function<void(int code, int value)> m_notifyOwner;
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
 
 private:
     bool expanded() const;

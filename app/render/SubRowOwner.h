@@ -10,6 +10,7 @@
 #include "app/render/RowEditWalk.h"
 #include "app/render/TraceRowRenderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -102,6 +103,34 @@ protected:
             if (const int answer = row ? row->OnSelectCommand(reason) : 0)
                 return answer;
         return 0;
+    }
+
+    // Pixel height of the first `lines` lines of the rows, in order, as they
+    // are laid out one under another; `lines` goes down by the lines of the
+    // rows walked (not below 0).
+    static int linesHeightOf(const std::vector<SubRow*>& rows, int& lines)
+    {
+        int height = 0;
+        for (SubRow* row : rows) {
+            if (lines <= 0)
+                break;
+            const int count = row->GetRowCount();
+            int part = std::min(lines, count);
+            height += row->GetRowsHeight(part, nullptr);
+            lines -= count;
+        }
+        lines = std::max(lines, 0);
+        return height;
+    }
+
+    // The row drawn on line `line` of the rows laid out one under another;
+    // nullptr past their lines, with `line` gone down by all of them.
+    static CTraceRowRenderer* rowAtLineOf(const std::vector<SubRow*>& rows, int& line)
+    {
+        for (SubRow* row : rows)
+            if (CTraceRowRenderer* found = row->GetRowAtLine(line))
+                return found;
+        return nullptr;
     }
 
     // The line count of each of the rows, in order.

@@ -1,9 +1,11 @@
 #include "app/render/TraceRowRenderer.h"
 
+#include "app/hld/HLDInterpreter.h"
 #include "app/model/USBPacket.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
+#include "app/render/RowIcons.h"
 #include "app/render/RowNameTables.h"
 #include "common/ResourceImages.h"
 
@@ -23,6 +25,7 @@ constexpr int kEditMargin = 28;
 
 void drawIconAt(wxDC& dc, UINT icon, const CPoint& at)
 {
+    rowicons::RegisterRowIcons();
     const wxBitmap bitmap = framlet::LoadBitmapResource(icon, wxSize(16, 16));
     if (bitmap.IsOk())
         dc.DrawBitmap(bitmap, at.x, at.y, true);
@@ -37,6 +40,15 @@ CTraceRowRenderer::CTraceRowRenderer()
 }
 
 CTraceRowRenderer::~CTraceRowRenderer() = default;
+
+CTraceRowRenderer* CTraceRowRenderer::GetRowAtLine(int& line)
+{
+    const int count = GetRowCount();
+    if (line >= 0 && line < count)
+        return this;
+    line -= count;
+    return nullptr;
+}
 
 CCellEditor* CTraceRowRenderer::AddCell(BOOL showHeader)
 {
@@ -134,6 +146,34 @@ BOOL CTraceRowRenderer::GetCellAt(int x, int y, CCellEditor*& found)
         }
     found = fixedCellAt(x, y, {&m_speedCell, &m_typeCell, &m_compactCell, &m_headerCell, &m_portCell});
     return found ? TRUE : FALSE;
+}
+
+void CTraceRowRenderer::notifyOwner(int note, int state)
+{
+    if (m_pOwnerWnd)
+        m_pOwnerWnd->OnRowNote(static_cast<CRowWindow::Note>(note), state);
+}
+
+BOOL CTraceRowRenderer::askBookmarkComment(CString& comment)
+{
+    return m_pOwnerWnd ? m_pOwnerWnd->AskBookmarkComment(comment) : FALSE;
+}
+
+void CTraceRowRenderer::showProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices)
+{
+    if (m_pOwnerWnd)
+        m_pOwnerWnd->ShowProtocolErrors(level, indices);
+}
+
+void CTraceRowRenderer::showMessage(const CString& text)
+{
+    if (m_pOwnerWnd)
+        m_pOwnerWnd->ShowMessage(text);
+}
+
+BOOL CTraceRowRenderer::askRequestValue(const CString& caption, const CString& prompt, int& value)
+{
+    return m_pOwnerWnd ? m_pOwnerWnd->AskRequestValue(caption, prompt, value) : FALSE;
 }
 
 bool CTraceRowRenderer::pressOwnLine(UINT mouseFlags, int x, int y,
@@ -369,6 +409,54 @@ void CTraceRowRenderer::addErrorCell(int level, const std::vector<WORD>& codes)
         cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
     cell->SetValueText(value);
     cell->SetTipValue(def->m_strTip + value);
+}
+
+CCellEditor* CTraceRowRenderer::addInterpretedCell(const CHLDTransferInfo* info, BOOL decodingShown)
+{
+    const CDisplayCell* def = m_pSettings->GetInterpretedDataCell();
+    if (!traceViewer() || !info || !def || !def->m_bVisible)
+        return nullptr;
+    const CString protocol = info->GetProtocolText();
+    if (protocol.IsEmpty())
+        return nullptr;
+    constexpr UINT kListIcon = 512;
+    constexpr UINT kOpenIcon = 575;
+    constexpr UINT kInterpretedIcon = 775;
+    const CString header = "Interpreted " + protocol + " Data";
+    const CString value = info->GetShortCommandName();
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    cell->GetCell().m_nDrawKind = 4;
+    cell->GetCell().m_nLength =
+        static_cast<BYTE>(std::clamp(std::max(header.GetLength(), value.GetLength()) - 2, 0, 255));
+    cell->SetIcon(decodingShown ? kOpenIcon : kListIcon);
+    cell->SetSecondIcon(kInterpretedIcon);
+    cell->SetHeaderText(header);
+    cell->SetValueText(value);
+    cell->SetTipValue(header + value);
+    return cell;
+}
+
+CCellEditor* CTraceRowRenderer::interpretedCell() const
+{
+    if (!m_pSettings || !m_pSettings->GetInterpretedDataCell())
+        return nullptr;
+    const int id = m_pSettings->GetInterpretedDataCell()->GetIdWord();
+    return FindCell(id & 0xFF, id & 0xFF00);
+}
+
+bool CTraceRowRenderer::isOnInterpretedCell(int x, int y) const
+{
+    const CCellEditor* cell = interpretedCell();
+    return cell && cell->IsVisible() && cell->PtInCell(x, y);
+}
+
+void CTraceRowRenderer::setInterpretedIcon(BOOL decodingShown)
+{
+    constexpr UINT kListIcon = 512;
+    constexpr UINT kOpenIcon = 575;
+    if (CCellEditor* cell = interpretedCell())
+        cell->SetIcon(decodingShown ? kOpenIcon : kListIcon);
 }
 
 int CTraceRowRenderer::viewerKind() const

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/render/CellEditor.h"
+#include "app/render/ProtocolErrorTexts.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"
@@ -22,6 +23,7 @@
 class wxDC;
 class CDataBlockList;
 class CDisplaySettings;
+class CHLDTransferInfo;
 class CPidFieldTable;
 class CRowEditControl;
 class CRowEditListener;
@@ -58,8 +60,17 @@ public:
     virtual int GetRowLevel(CTraceRowRenderer*& renderer) = 0;
     // Stores the full-height state in the item and applies it.
     virtual void SetRowExpanded(BOOL expanded) = 0;
-    // Pixel height of the first `lines` lines of the row.
+    // Pixel height of the first `lines` lines of the row as it is laid out;
+    // `lines` goes down by the lines the row has (not below 0).
     virtual int GetRowsHeight(int& lines, const CDisplaySettings* settings) = 0;
+    // Lines of the row scrolled above the window (the window's first row
+    // only; 0 for every other); a row that keeps sub-rows only for what can
+    // be on screen chooses them from it.
+    virtual void SetSkippedLines(int) {}
+    // The row drawn on line `line` of this row (0: the own line): this row
+    // or one of its sub-rows; nullptr past the row's lines, with `line`
+    // gone down by the row's lines.
+    virtual CTraceRowRenderer* GetRowAtLine(int& line);
     // The number of packets the row covers.
     virtual int GetItemCount() = 0;
 
@@ -219,6 +230,15 @@ protected:
     bool pressOwnLine(UINT mouseFlags, int x, int y, const std::function<std::vector<WORD>()>& errors,
                       const std::function<void(const std::vector<WORD>&)>& show);
 
+    // What the row asks of its owner window (the answers of a window that
+    // offers nothing without one): a row notification, the bookmark
+    // comment, the protocol-error list, a message, a request value.
+    void notifyOwner(int note, int state);
+    BOOL askBookmarkComment(CString& comment);
+    void showProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices);
+    void showMessage(const CString& text);
+    BOOL askRequestValue(const CString& caption, const CString& prompt, int& value);
+
     // The kind of window the row is drawn in (100 when no settings are
     // bound): 100 the trace viewer, 101 the program editor, 102 the pattern
     // editor.
@@ -271,6 +291,19 @@ protected:
     // Appends the protocol-error cell of a level's codes: one code with its
     // name (the cell widened to fit), several as "#n" joined by ",".
     void addErrorCell(int level, const std::vector<WORD>& codes);
+    // Appends the "Interpreted Data" cell of a split or transaction that its
+    // high-level decoding captions (trace viewer only; nothing without a
+    // decoding record, a protocol text or a visible cell): the caption
+    // "Interpreted " + protocol + " Data", the decoded command's short name,
+    // the icon of the decoding rows' state. The cell, or nullptr.
+    CCellEditor* addInterpretedCell(const CHLDTransferInfo* info, BOOL decodingShown);
+    // The row's "Interpreted Data" cell; nullptr when it has none.
+    CCellEditor* interpretedCell() const;
+    // Whether a click lies on the visible "Interpreted Data" cell.
+    bool isOnInterpretedCell(int x, int y) const;
+    // Gives the "Interpreted Data" cell the icon of the decoding rows' state
+    // (shown or hidden), when the row has that cell.
+    void setInterpretedIcon(BOOL decodingShown);
     // Appends the start-time cell with the packet's time, when the settings
     // define the cell.
     void addPacketTimeCell(const CUSBPacket& packet);

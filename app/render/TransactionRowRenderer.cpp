@@ -112,12 +112,6 @@ std::vector<CPacketRowRenderer*> CTransactionRowRenderer::shownSubRows() const
     return rows;
 }
 
-void CTransactionRowRenderer::notify(int code, int value)
-{
-    if (m_notifyOwner)
-        m_notifyOwner(code, value);
-}
-
 // --- binding and cells ---------------------------------------------------------------
 
 void CTransactionRowRenderer::SetTransaction(CUSBTransaction* transaction)
@@ -129,12 +123,13 @@ void CTransactionRowRenderer::SetTransaction(CUSBTransaction* transaction)
         return;
     }
     m_pTransaction = transaction;
+    // The packet rows read the flag too, a lone packet's among them.
+    m_nShowEndpoint = m_pParentRow ? m_pParentRow->GetShowEndpoint() : 1;
     DeleteSubRows();
     if (transaction->GetType() == CUSBTransaction::TypeSingle) {
         CreateSubRows();
         return;
     }
-    m_nShowEndpoint = m_pParentRow ? m_pParentRow->GetShowEndpoint() : 1;
     SetShowHeaders(transaction->IsFullHeight());
     if (m_pSettings)
         buildCells();
@@ -257,6 +252,7 @@ void CTransactionRowRenderer::buildCells()
                 cell->SetTipValue(def->m_strTip + " : " + value);
             }
         }
+        addInterpretedCell(t.GetDecodingResult(), t.IsDecodingExpanded());
         const std::vector<WORD> codes = GetErrorCodes();
         if (traceViewer() && !s.IsFieldHidden(kErrorFieldId) && !codes.empty()) {
             addErrorCell(static_cast<int>(ErrorLevel::Transaction), codes);
@@ -383,14 +379,38 @@ void CTransactionRowRenderer::SetRowExpandedOnly(BOOL on)
         SetShowHeaders(on);
 }
 
-int CTransactionRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+int CTransactionRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
-    return m_pTransaction ? m_pTransaction->GetRowsHeight(settings, 0, lines) : 0;
+    if (!m_pTransaction || lines <= 0)
+        return 0;
+    // The lines as Layout stacks them: the own line, then the packet rows.
+    int height = 0;
+    if (HasOwnLine()) {
+        height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+        --lines;
+        if (!m_pTransaction->IsExpanded())
+            return height;
+    }
+    return height + linesHeightOf(shownSubRows(), lines);
 }
 
 int CTransactionRowRenderer::GetItemCount()
 {
     return m_pTransaction ? m_pTransaction->GetPacketCount() : 0;
+}
+
+CTraceRowRenderer* CTransactionRowRenderer::GetRowAtLine(int& line)
+{
+    if (!m_pTransaction)
+        return nullptr;
+    if (HasOwnLine()) {
+        if (line == 0)
+            return this;
+        --line;
+        if (!m_pTransaction->IsExpanded())
+            return nullptr;
+    }
+    return rowAtLineOf(shownSubRows(), line);
 }
 
 int CTransactionRowRenderer::GetRowCount()
@@ -455,12 +475,13 @@ void CTransactionRowRenderer::ExpandOrCollapse()
         DeleteSubRows();
         if (m_pTransaction->IsDecodingExpanded()) {
             m_pTransaction->SetDecodingExpanded(FALSE);
-            notify(NoteDecodingRows, 0);
+            setInterpretedIcon(FALSE);
+            notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
     }
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    notify(NoteExpanded, now);
+    notifyOwner(CRowWindow::NoteExpanded, now);
 }
 
 // --- layout and painting ----------------------------------------------------------------
@@ -754,10 +775,28 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
         CTraceRowRenderer::ShowCellTip(flags, x, y);
 }
 
+void CTransactionRowRenderer::ToggleDecodedRows()
+{
+    if (!m_pTransaction)
+        return;
+    if (m_pEditListener)
+        m_pEditListener->SetRowChanged();
+    const BOOL shown = m_pTransaction->IsDecodingExpanded() ? FALSE : TRUE;
+    m_pTransaction->SetDecodingExpanded(shown);
+    setInterpretedIcon(shown);
+    Layout(m_ptOrigin.x, m_ptOrigin.y);
+    notifyOwner(CRowWindow::NoteDecodingRows, shown);
+}
+
 void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
 {
     if (!m_pTransaction)
         return;
+    if (HasOwnLine() && isOnInterpretedCell(x, y)) {
+        ToggleDecodedRows();
+        redraw();
+        return;
+    }
     if (HasOwnLine()) {
         auto indices = [this] {
             std::vector<WORD> codes = GetErrorCodes();
@@ -765,7 +804,8 @@ void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
                 c = static_cast<WORD>(c - 32);
             return codes;
         };
-        if (pressOwnLine(flags, x, y, indices, m_showProtocolErrors) || !expanded())
+        auto show = [this](const std::vector<WORD>& list) { showProtocolErrors(ErrorLevel::Transaction, list); };
+        if (pressOwnLine(flags, x, y, indices, show) || !expanded())
             return;
     }
     if (CPacketRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
@@ -779,7 +819,7 @@ void CTransactionRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine()) {
-        if (editBookmarkComment(*m_pTransaction, m_rcBookmark, x, y, m_askBookmarkComment))
+        if (editBookmarkComment(*m_pTransaction, m_rcBookmark, x, y, [this](CString& comment) { return askBookmarkComment(comment); }))
             return;
         if (::PtInRect(&m_headerCell.GetHeaderRect(), CPoint(x, y))) {
             ExpandOrCollapse();
@@ -821,7 +861,7 @@ void CTransactionRowRenderer::OnContextCommand(int command, int x, int y)
             t.SetBookmark(FALSE);
         } else {
             CString comment = t.GetBookmarkComment();
-            if (!m_askBookmarkComment || !m_askBookmarkComment(comment))
+            if (!askBookmarkComment(comment))
                 return;
             t.SetBookmarkComment(comment);
             t.SetBookmark(TRUE);

@@ -73,13 +73,6 @@ public:
         CmdBookmark = 32775,
         CmdRetry = 33191
     };
-    // Notifications of the owner window: expanded state, decoding rows.
-    enum OwnerNote
-    {
-        NoteExpanded = 1,
-        NoteDecodingRows = 2
-    };
-
     CTransactionRowRenderer();
     ~CTransactionRowRenderer() override;
 
@@ -128,6 +121,19 @@ public:
     void SetPidFieldTable(CPidFieldTable* table) override { m_pPidFieldTable = table; }
     void SetTransaction(CUSBTransaction* transaction) override;
     int GetRowCount() override;
+    CTraceRowRenderer* GetRowAtLine(int& line) override;
+    // Shows or hides the decoding rows (a click on the "Interpreted Data"
+    // cell): the state flips, the cell's icon follows, the owner is told.
+    void ToggleDecodedRows();
+    // The packet row of the packet at an index of the transaction; nullptr
+    // when it has none (filtered out, or the transaction closed).
+    CPacketRowRenderer* GetSubRowOf(int packetIndex) const
+    {
+        for (const auto& row : m_subRows)
+            if (row->GetRecordIndex() == packetIndex)
+                return row.get();
+        return nullptr;
+    }
     BOOL IsFilteredOut() override;
     BOOL PtInRowHeader(int x, int y) const override;
     virtual void ArrangeRowHeights();
@@ -159,10 +165,6 @@ public:
     // The codes shown in the error cell (at most the transaction's room).
     std::vector<WORD> GetErrorCodes() const;
 
-    // Owner-window notifications (code, value); dialogs the row opens.
-    std::function<void(int code, int value)> m_notifyOwner;
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    std::function<void(const std::vector<WORD>& codes)> m_showProtocolErrors;
 
 private:
     int charWidth() const;
@@ -172,7 +174,6 @@ private:
     void CreateSubRows();
     std::vector<CPacketRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
-    void notify(int code, int value);
     void drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool print);
     void drawOwnLine(wxDC& dc, bool print);
 

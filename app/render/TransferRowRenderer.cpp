@@ -3,6 +3,7 @@
 #include "app/hld/HLDFieldBlockList.h"
 #include "app/hld/HLDInterpreter.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/ItemRowLayout.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -268,12 +269,6 @@ std::vector<CSplitRowRenderer*> CTransferRowRenderer::shownSubRows() const
     return rows;
 }
 
-void CTransferRowRenderer::notify(int code, int value)
-{
-    if (m_notifyOwner)
-        m_notifyOwner(code, value);
-}
-
 std::vector<WORD> CTransferRowRenderer::errorCodes() const
 {
     std::vector<WORD> codes(CUSBTransfer::kMaxErrorCodes);
@@ -313,12 +308,104 @@ void CTransferRowRenderer::SetRowExpandedOnly(BOOL on)
         SetShowHeaders(on);
 }
 
-int CTransferRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings* settings)
+int CTransferRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
+{
+    if (!m_pTransfer || !m_pSettings || lines <= 0)
+        return 0;
+    // The lines as Layout stacks them: the own line and the decoding rows,
+    // then the splits, those outside the sub-row window by their own
+    // measure, those in it by their rows.
+    int height = 0;
+    if (ownLineShown()) {
+        height += ownLineHeight() + 5;
+        --lines;
+        if (!expanded()) {
+            lines = std::max(lines, 0);
+            return height;
+        }
+    }
+    for (int i = 0; i < m_pTransfer->GetSplitCount() && lines > 0; ++i)
+        if (splitShown(i))
+            height += splitLinesHeight(i, lines);
+    lines = std::max(lines, 0);
+    return height;
+}
+
+void CTransferRowRenderer::SetSkippedLines(int lines)
+{
+    SetLineOffset(lines);
+    if (m_pTransfer && (!ownLineShown() || expanded()))
+        RebuildSubRows();
+}
+
+int CTransferRowRenderer::ownLineHeight() const
+{
+    return m_bShowHeaders ? rowHeight() : rowHeight() / 2;
+}
+
+bool CTransferRowRenderer::splitShown(int index) const
+{
+    const CUSBSplit* split = m_pTransfer->GetSplitAt(index);
+    if (!split || split->IsHidden())
+        return false;
+    const CDisplayCell* def = m_pSettings ? m_pSettings->FindSplitTypeCell(split->GetType()) : nullptr;
+    return !def || def->m_bVisible;
+}
+
+int CTransferRowRenderer::splitLinesHeight(int index, int& lines) const
+{
+    if (CSplitRowRenderer* row = GetSubRow(index)) {
+        const int count = row->GetRowCount();
+        int part = std::min(lines, count);
+        const int height = row->GetRowsHeight(part, m_pSettings);
+        lines -= count;
+        return height;
+    }
+    CUSBSplit* split = m_pTransfer->GetSplitAt(index);
+    const int count = split->GetRowCount(m_pSettings);
+    int part = std::min(lines, count);
+    int height = 0;
+    split->GetRowOffset(part, height, m_pSettings, FALSE);
+    lines -= count;
+    return height;
+}
+
+int CTransferRowRenderer::heightBeforeWindow() const
+{
+    int height = 0;
+    int lines = INT_MAX;
+    for (int i = 0; i < m_nWindowFirst && i < m_pTransfer->GetSplitCount(); ++i)
+        if (splitShown(i))
+            height += splitLinesHeight(i, lines);
+    return height;
+}
+
+CTraceRowRenderer* CTransferRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pTransfer)
-        return 0;
-    lines = m_pTransfer->GetRowCount(settings, nullptr);
-    return m_pTransfer->GetRowsHeight(settings, 0);
+        return nullptr;
+    if (ownLineShown()) {
+        if (line == 0)
+            return this;
+        --line;
+        if (!expanded())
+            return nullptr;
+    }
+    // Splits outside the sub-row window have no row: their lines are
+    // passed over.
+    for (int i = 0; i < m_pTransfer->GetSplitCount(); ++i) {
+        if (!splitShown(i))
+            continue;
+        if (CSplitRowRenderer* row = GetSubRow(i)) {
+            if (CTraceRowRenderer* found = row->GetRowAtLine(line))
+                return found;
+        } else {
+            line -= m_pTransfer->GetSplitAt(i)->GetRowCount(m_pSettings);
+        }
+        if (line < 0)
+            return nullptr;
+    }
+    return nullptr;
 }
 
 int CTransferRowRenderer::GetItemCount()
@@ -447,7 +534,9 @@ CSplitRowRenderer* CTransferRowRenderer::createSubRow(int index)
     auto row = std::make_unique<CSplitRowRenderer>();
     row->SetParentRow(this);
     row->SetParentTransferType(m_pTransfer->GetType());
-    row->SetParentShowsItem(ownLineShown() ? TRUE : FALSE);
+    // The split row shows its endpoint while this row shows a transfer,
+    // whether or not the transfer draws a line of its own.
+    row->SetParentShowsItem(m_pTransfer ? TRUE : FALSE);
     row->SetViewWnd(m_pViewWnd);
     row->SetDisplaySettings(m_pSettings);
     row->SetPidFieldTable(m_pPidFieldTable);
@@ -456,8 +545,6 @@ CSplitRowRenderer* CTransferRowRenderer::createSubRow(int index)
     row->SetDataBlockList(m_pDataBlocks);
     row->SetNotifyTarget(m_pNotifyTarget);
     row->SetRecordIndex(index);
-    row->m_notifyOwner = m_notifyOwner;
-    row->m_askBookmarkComment = m_askBookmarkComment;
     row->SetSplit(m_pTransfer->GetSplitAt(index));
     row->SetRowState(m_nRowState);
     row->SetComboBox(m_pComboBox);
@@ -479,22 +566,16 @@ void CTransferRowRenderer::RebuildSubRows()
         const int client = std::max(0, m_pOwnerWnd->GetClientRect().Height());
         fit = (client + pitch - 1) / pitch;
     }
-    // Walks the lines scrolled away to the split that holds the first one.
-    int lines = 0;
-    if (decodingShown() && !m_pTransfer->GetDescriptorCaption().IsEmpty()) {
-        m_descriptorTable.SetDisplaySettings(m_pSettings);
-        if (!m_descriptorTable.IsValid())
-            m_descriptorTable.SetTransfer(m_pTransfer);
-        lines += m_descriptorTable.GetLineCount(m_pSettings);
-    }
+    // Walks the lines scrolled away (the own line first) to the split that
+    // holds the first line on screen.
+    int lines = ownLineShown() ? 1 : 0;
     int i = 0;
-    while (i < count && lines < m_nLineOffset) {
-        CUSBSplit* split = m_pTransfer->GetSplitAt(i);
-        if (!split->IsHidden())
-            lines += split->GetRowCount(m_pSettings);
+    while (i < count && lines <= m_nLineOffset) {
+        if (splitShown(i))
+            lines += m_pTransfer->GetSplitAt(i)->GetRowCount(m_pSettings);
         ++i;
     }
-    const int first = std::max(i - 1, 0);
+    const int first = std::max(i - 2, 0);
     int end = std::min(first + fit + 2, count);
     if (first == m_nPreviousFirst && end == m_nPreviousEnd && GetSubRowCount() == count)
         return;
@@ -870,7 +951,7 @@ void CTransferRowRenderer::FillTransferDataCell(CCellEditor& cell)
 int CTransferRowRenderer::decodingHeight()
 {
     m_rcDecoding = CRect();
-    if (!decodingShown())
+    if (!itemrows::kDecodingRowsDrawn || !decodingShown())
         return 0;
     CUSBTransfer& t = *m_pTransfer;
     const int x = m_ptOrigin.x + kIndent;
@@ -910,7 +991,7 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
     const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, x, y + h);
     if (!ownLineShown()) {
-        int ny = y;
+        int ny = y + heightBeforeWindow();
         const int limit = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect().bottom : INT_MAX;
         for (CSplitRowRenderer* row : shownSubRows()) {
             const int bottom = row->Layout(x, ny);
@@ -934,7 +1015,8 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
 
     if (t.IsExpanded()) {
         RebuildSubRows();
-        int ny = m_rcRow.bottom + 5;
+        // The splits above the sub-row window take their room without rows.
+        int ny = m_rcRow.bottom + 5 + heightBeforeWindow();
         for (CSplitRowRenderer* row : shownSubRows()) {
             const int bottom = row->Layout(x + kSubIndent, ny);
             m_rcRow.bottom = bottom;
@@ -1057,7 +1139,7 @@ void CTransferRowRenderer::ExpandOrCollapse()
     } else {
         if (m_pTransfer->IsDecodingExpanded()) {
             m_pTransfer->SetDecodingExpanded(FALSE);
-            notify(CTransactionRowRenderer::NoteDecodingRows, 0);
+            notifyOwner(CRowWindow::NoteDecodingRows, 0);
         }
         if (m_pSettings) {
             const int id = m_pSettings->GetInterpretedDataCell()->GetIdWord();
@@ -1067,7 +1149,7 @@ void CTransferRowRenderer::ExpandOrCollapse()
     }
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    notify(CTransactionRowRenderer::NoteExpanded, now);
+    notifyOwner(CRowWindow::NoteExpanded, now);
 }
 
 void CTransferRowRenderer::toggleDecodingRows()
@@ -1085,7 +1167,7 @@ void CTransferRowRenderer::toggleDecodingRows()
         t.GetDecodingRowCount(m_pSettings);
     Layout(m_ptOrigin.x, m_ptOrigin.y);
     redraw();
-    notify(CTransactionRowRenderer::NoteDecodingRows, open);
+    notifyOwner(CRowWindow::NoteDecodingRows, open);
 }
 
 // --- interaction ---------------------------------------------------------------------------
@@ -1279,8 +1361,8 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         return codes;
     };
     auto show = [this](const std::vector<WORD>& list) {
-        if (m_nLineOffset == 0 && m_showProtocolErrors)
-            m_showProtocolErrors(list);
+        if (m_nLineOffset == 0)
+            showProtocolErrors(ErrorLevel::Transfer, list);
     };
     if (IsYInFirstCell(x, y) && pressOwnLine(flags, x, y, indices, show))
         return;
@@ -1303,9 +1385,8 @@ int CTransferRowRenderer::OnSelectCommand(int reason)
     if ((id == IdRequest || id == IdDescType) && m_pComboBox->GetSelectedData() == kOtherEntry) {
         const bool desc = id == IdDescType;
         int value = 0;
-        if (m_askRequestValue &&
-            m_askRequestValue(desc ? "Descriptor Type Dialog" : "Request Value Dialog",
-                              desc ? "Enter Descriptor Type (Hex) :" : "Enter bRequest Value (Hex) :", value) &&
+        if (askRequestValue(desc ? "Descriptor Type Dialog" : "Request Value Dialog",
+                            desc ? "Enter Descriptor Type (Hex) :" : "Enter bRequest Value (Hex) :", value) &&
             value >= 0 && value <= 0xFF) {
             ApplySetupField(id, binaryDigits(static_cast<unsigned>(value), 8));
             m_nEditedCell = 0;
@@ -1571,14 +1652,14 @@ void CTransferRowRenderer::OnRowDoubleClick(UINT flags, int x, int y)
     if (!m_pTransfer)
         return;
     doubleClickAt(*m_pTransfer, {ownLineShown(), expanded()}, m_rcBookmark, flags, x, y, shownSubRows(),
-                  m_askBookmarkComment);
+                  [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 void CTransferRowRenderer::OnContextCommand(int command, int x, int y)
 {
     if (!m_pTransfer)
         return;
-    contextCommandAt(*m_pTransfer, {ownLineShown(), expanded()}, command, x, y, shownSubRows(), m_askBookmarkComment);
+    contextCommandAt(*m_pTransfer, {ownLineShown(), expanded()}, command, x, y, shownSubRows(), [this](CString& comment) { return askBookmarkComment(comment); });
 }
 
 std::vector<int> CTransferRowRenderer::GetCheckedCommands(int x, int y) const
@@ -1709,24 +1790,66 @@ std::vector<SubRowEditing> CTransferRowRenderer::editableSubRows() const
     return editingOf(shownSubRows());
 }
 
+std::vector<CCellEditor*> CTransferRowRenderer::walkedCells() const
+{
+    if (!ownLineShown())
+        return {};
+    // The typed cells, and in the program editors the cells that open a
+    // list, in their order.
+    std::vector<CCellEditor*> typed = editableFurtherCells();
+    std::vector<CCellEditor*> cells;
+    CRect area = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect() : CRect(0, 0, INT_MAX / 2, INT_MAX / 2);
+    area.left += 28;
+    for (const auto& cell : m_cells) {
+        const CRect& v = cell->GetValueRect();
+        const bool inView =
+            v.left >= area.left && v.top >= area.top && v.right <= area.right && v.bottom <= area.bottom;
+        if (std::find(typed.begin(), typed.end(), cell.get()) != typed.end() ||
+            (cell->IsVisible() && inView && opensList(*cell)))
+            cells.push_back(cell.get());
+    }
+    return cells;
+}
+
+bool CTransferRowRenderer::opensList(const CCellEditor& cell) const
+{
+    if (traceViewer() || !m_pComboBox || cell.GetCell().GetIdFlags() != kTransferFlag)
+        return false;
+    const int id = cell.GetCell().GetId();
+    if (id >= IdDirection && id <= IdDescType)
+        return cell.GetCell().m_nDrawKind == 3;
+    return id == IdTransferData && m_pTransfer && m_pTransfer->UsesDataBlock();
+}
+
+void CTransferRowRenderer::startWalkedCell(CCellEditor& cell, int inset)
+{
+    if (opensList(cell)) {
+        if (cell.GetCell().GetId() == IdTransferData)
+            openDataList(cell);
+        else
+            openSetupList(cell);
+        return;
+    }
+    const CRect& v = cell.GetValueRect();
+    cell.BeginEdit(0, v.left + inset, v.top + inset);
+}
+
 BOOL CTransferRowRenderer::EditFirstCell()
 {
-    return EditFirstAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows());
+    return EditFirstAcross(walkedCells(), editableSubRows(), walkStarter());
 }
 
 BOOL CTransferRowRenderer::EditLastCell()
 {
-    return EditLastAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows());
+    return EditLastAcross(walkedCells(), editableSubRows(), walkStarter());
 }
 
 BOOL CTransferRowRenderer::EditNextCell(int x, int y)
 {
-    return EditNextAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(), editableSubRows(),
-                          x, y);
+    return EditNextAcross(walkedCells(), editableSubRows(), x, y, walkStarter());
 }
 
 BOOL CTransferRowRenderer::EditPreviousCell(int x, int y)
 {
-    return EditPreviousAcross(ownLineShown() ? editableFurtherCells() : std::vector<CCellEditor*>(),
-                              editableSubRows(), x, y);
+    return EditPreviousAcross(walkedCells(), editableSubRows(), x, y, walkStarter());
 }

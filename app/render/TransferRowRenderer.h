@@ -80,6 +80,7 @@ public:
     int GetRowLevel(CTraceRowRenderer*& renderer) override;
     void SetRowExpanded(BOOL expanded) override;
     int GetRowsHeight(int& lines, const CDisplaySettings* settings) override;
+    void SetSkippedLines(int lines) override;
     int GetRowRight() override { return m_rcRow.right; }
     BOOL EditLastCell() override;
     BOOL EditPreviousCell(int x, int y) override;
@@ -110,6 +111,7 @@ public:
     void SetPidFieldTable(CPidFieldTable* table) override;
     void SetTransfer(CUSBTransfer* transfer) override;
     int GetRowCount() override;
+    CTraceRowRenderer* GetRowAtLine(int& line) override;
     BOOL IsFilteredOut() override;
     void SetOwnerWnd(CRowWindow* window) override;
     virtual void ArrangeRowHeights();
@@ -162,13 +164,6 @@ public:
     // a bookmarked transfer's own line, the sub-row's below it.
     std::vector<int> GetCheckedCommands(int x, int y) const;
 
-    // Owner-window notifications (code, value) and the dialogs the row opens.
-    std::function<void(int code, int value)> m_notifyOwner;
-    std::function<BOOL(CString& comment)> m_askBookmarkComment;
-    std::function<void(const std::vector<WORD>& indices)> m_showProtocolErrors;
-    // Asks for a hexadecimal value up to 255 with a caption and a prompt;
-    // FALSE when cancelled.
-    std::function<BOOL(const CString& caption, const CString& prompt, int& value)> m_askRequestValue;
 
 private:
     bool wrapper() const;
@@ -190,11 +185,28 @@ private:
     void relinkAndUpdateStage();
     void toggleDecodingRows();
     int decodingHeight();
+    int ownLineHeight() const;
+    // Whether split i takes lines (not filtered out, its type shown).
+    bool splitShown(int index) const;
+    // Pixel height of the first `lines` lines of split i, by its row when it
+    // has one, else by the split's own measure; `lines` goes down by the
+    // split's lines.
+    int splitLinesHeight(int index, int& lines) const;
+    // The room of the shown splits before the sub-row window.
+    int heightBeforeWindow() const;
     std::vector<CSplitRowRenderer*> shownSubRows() const;
     std::vector<SubRowEditing> editableSubRows() const;
+    // The own cells the Tab walk goes through: typed cells and, in the
+    // program editors, cells that open a list (which the walk opens).
+    std::vector<CCellEditor*> walkedCells() const;
+    bool opensList(const CCellEditor& cell) const;
+    void startWalkedCell(CCellEditor& cell, int inset);
+    OwnCellStarter walkStarter()
+    {
+        return [this](CCellEditor& cell, int inset) { startWalkedCell(cell, inset); };
+    }
     CSplitRowRenderer* createSubRow(int index);
     void drawOwnLine(wxDC& dc, bool print);
-    void notify(int code, int value);
     std::vector<WORD> errorCodes() const;
 
     CUSBTransfer* m_pTransfer = nullptr;

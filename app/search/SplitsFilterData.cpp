@@ -3,6 +3,7 @@
 #include "app/capture/TraceInventory.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
 
@@ -432,16 +433,6 @@ CSplitsFilterData::LoadResult CSplitsFilterData::LoadFromFile(const char* path)
 
 bool CSplitsFilterData::SaveToFile(const char* path) const
 {
-    try {
-        CFile file;
-        if (!file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive))
-            return false;
-        CArchive ar(&file, CArchive::store, 4096);
-        const_cast<CSplitsFilterData*>(this)->Serialize(ar);
-        ar.Close();
-        file.Close();
-    } catch (const CException&) {
-        return false;
-    }
-    return true;
+    return platform::SaveArchiveFile(path,
+                                     [this](CArchive& ar) { const_cast<CSplitsFilterData*>(this)->Serialize(ar); });
 }

@@ -6,39 +6,10 @@
 #include "app/sequencer/PacketBitFormatter.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// A new empty file beside target for writing, with the target's
-// permissions when it exists; -1 when the folder takes no new file.
-int createSibling(const std::string& target, std::string& name)
-{
-    struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
-    for (int n = 0; n < 1000; ++n) {
-        name = target + ".part" + (n ? std::to_string(n) : std::string());
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (exists)
-                ::fchmod(fd, st.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    name.clear();
-    return -1;
-}
-
-} // namespace
 
 CMnemonicSet::CMnemonicSet(int count) : m_nCount(std::clamp(count, 0, kMaxCount))
 {
@@ -222,28 +193,5 @@ BOOL CMnemonicSet::LoadFile(const char* path)
 
 BOOL CMnemonicSet::SaveFile(const char* path)
 {
-    const std::string target = path;
-    std::string written;
-    const int fd = createSibling(target, written);
-    if (fd < 0)
-        return FALSE;
-    try {
-        CFile file(fd);
-        CArchive ar(&file, CArchive::store, 4096);
-        ar.m_strFileName = path;
-        Serialize(ar);
-        ar.Close();
-    } catch (...) {
-        ::close(fd);
-        std::remove(written.c_str());
-        throw;
-    }
-    // The new file is on the disk before it takes the old one's place.
-    const bool synced = ::fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!synced || !closed || std::rename(written.c_str(), target.c_str()) != 0) {
-        std::remove(written.c_str());
-        return FALSE;
-    }
-    return TRUE;
+    return platform::SaveArchiveFile(path, [this](CArchive& ar) { Serialize(ar); }) ? TRUE : FALSE;
 }

@@ -100,8 +100,8 @@ public:
     // the archive's exceptions.
     BOOL LoadFile(const char* path);
     // Writes the record to a new file beside path, which then replaces it
-    // (keeping its permissions). FALSE, and the old file as it was, when the
-    // new file cannot be made or put in place; write errors throw.
+    // (keeping its mode and owner). FALSE, and the old file as it was, when
+    // the new file cannot be made, written or put in place.
     BOOL SaveFile(const char* path);
 
 private:

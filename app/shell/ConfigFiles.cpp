@@ -3,13 +3,9 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
-#include <vector>
 
 namespace ostrelva {
 
@@ -41,44 +37,7 @@ ConfigLoad LoadConfigFile(const std::string& path, const ArchiveSerializer& read
 
 bool SaveConfigFile(const std::string& path, const ArchiveSerializer& write)
 {
-    CMemFile memory;
-    try {
-        CArchive ar(&memory, CArchive::store, 4096);
-        write(ar);
-        ar.Close();
-    } catch (const CException&) {
-        return false;
-    }
-    const auto* bytes = reinterpret_cast<const char*>(memory.GetData());
-    const size_t size = static_cast<size_t>(memory.GetLength());
-
-    {
-        std::ifstream old(path, std::ios::binary);
-        if (old) {
-            const std::vector<char> existing{std::istreambuf_iterator<char>(old), std::istreambuf_iterator<char>()};
-            if (existing.size() == size && std::equal(existing.begin(), existing.end(), bytes))
-                return true;
-        }
-    }
-
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(bytes, static_cast<std::streamsize>(size));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return platform::SaveArchiveFile(path.c_str(), write, true);
 }
 
 std::string KeepDamagedFile(const std::string& path)

@@ -1,6 +1,7 @@
 #include "app/shell/FileTypeRegistration.h"
 
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -37,15 +38,7 @@ bool writeText(const std::string& path, const std::string& text)
         return true;
     if (!platform::MakeDirectories(platform::PathFolder(path)))
         return false;
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out)
-            return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
+    return platform::WriteFileReplacing(path.c_str(), text.data(), text.size());
 }
 
 // An argument of an Exec line: quoted when it holds a reserved character,

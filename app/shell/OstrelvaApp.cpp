@@ -1,6 +1,7 @@
 #include "app/shell/OstrelvaApp.h"
 
 #include "app/tracedoc/InformationHeaderFill.h"
+#include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -16,6 +17,10 @@ COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
     // The newest application object is the model's host, as it is the
     // current application object.
     m_previousModelHost = modelhost::Install(this);
+    // The interface reaches the board over the hardware access layer once
+    // the attach hands that back-end a command layer; the direct back-ends
+    // come with start-up detection.
+    m_interface.BindPorts(nullptr, nullptr, &m_halPort);
 }
 
 COstrelvaApp::~COstrelvaApp()
@@ -60,7 +65,30 @@ void COstrelvaApp::FillHeaderSources(SHeaderFillSources& s)
     s.interfaceKind = m_interface.GetKind();
     s.lptNumber = m_interface.GetLptNumber();
     m_interface.GetMemoryModules(s.moduleCount, s.moduleSizeMB, s.moduleTotalMB);
-    s.lastFpgaFile = m_interface.m_strLastFpgaFile;
+    s.lastFpgaFile = m_strLastBitstream;
+}
+
+// --- the host of the hardware interface ----------------------------------------------------
+
+void COstrelvaApp::CloseSampleFileBeforeProgramming(const CString& path)
+{
+    if (m_closeSampleFile)
+        m_closeSampleFile(path);
+}
+
+void COstrelvaApp::ShowProgress(const char* text)
+{
+    if (CMorvenalProgressCtrl* progress = GetProgressCtrl()) {
+        progress->Clear();
+        progress->SetText(text);
+        progress->Show();
+    }
+}
+
+void COstrelvaApp::HideProgress()
+{
+    if (CMorvenalProgressCtrl* progress = GetProgressCtrl())
+        progress->Show(false);
 }
 
 BOOL COstrelvaApp::InitInstance()

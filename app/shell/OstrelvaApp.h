@@ -7,10 +7,13 @@
 // what they read when they are made. It is the host of the trace documents
 // the program makes (TraceDocumentHost.h, and through it of their stores,
 // CaptureHost.h), and the traffic model's host for the program-wide
-// fallbacks (ModelHost.h), installed for its lifetime.
+// fallbacks (ModelHost.h), installed for its lifetime, and the host of the
+// hardware interface and its back-ends (HwHost.h).
 #pragma once
 
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwHalPort.h"
+#include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
@@ -25,7 +28,7 @@
 
 class CMorvenalProgressCtrl;
 
-class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost
+class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost, public IHwHost
 {
 public:
     // Texts of the program.
@@ -135,7 +138,7 @@ public:
     CDataBlockList& GetDataBlocks() { return m_settings.GetDataBlocks(); }
 
     CString GetUserDataDir() const { return m_settings.GetUserDataDir(); }
-    CString GetInstallSystemDataDir() const { return m_settings.GetInstallSystemDataDir(); }
+    CString GetInstallSystemDataDir() const override { return m_settings.GetInstallSystemDataDir(); }
     CString GetUserSystemDataDir() const { return m_settings.GetUserSystemDataDir(); }
 
     // Results of the hardware connection.
@@ -149,6 +152,8 @@ public:
     void SetPortNumber(int number) { m_nPortNumber = number; }
     int GetHardwareRevision() const { return m_nHardwareRevision; }
     void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
+    // The back-end over the hardware access layer.
+    CHwHalPort& GetHalPort() { return m_halPort; }
     std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
     // --- the model host ----------------------------------------------------------
@@ -175,6 +180,31 @@ public:
     CString GetTempDir() const override;
     void FillHeaderSources(SHeaderFillSources& sources) override;
 
+    // --- the host of the hardware interface -----------------------------------------
+
+    int GetBoardType() const override { return m_settings.m_nBoardType; }
+    int GetBoardVariant() const override { return m_settings.m_nBoardVariant; }
+    int GetOtgSelector() const override { return m_settings.m_nOtgSelector; }
+    void SetOtgSelector(int selector) override { m_settings.m_nOtgSelector = selector; }
+    int GetHardwareVersion() const override { return m_nHardwareRevision; }
+    void SetLastBitstreamName(const CString& name) override { m_strLastBitstream = name; }
+    const CString& GetLastBitstreamName() const { return m_strLastBitstream; }
+    void CloseSampleFileBeforeProgramming(const CString& path) override;
+    void ClearBoardDetachedMark() override { m_bBoardDetached = FALSE; }
+    BOOL IsAutomationMode() const override { return m_bAutomationStart; }
+    void ShowProgress(const char* text) override;
+    void HideProgress() override;
+    void BeginWaitCursor() override { CWinApp::BeginWaitCursor(); }
+    void EndWaitCursor() override { CWinApp::EndWaitCursor(); }
+    // What the main frame does before the board is programmed: close an
+    // open sample file of that path.
+    void SetCloseSampleFileHandler(std::function<void(const CString&)> closeSampleFile)
+    {
+        m_closeSampleFile = std::move(closeSampleFile);
+    }
+    // Set while the board is detached; cleared by a bitstream load.
+    BOOL m_bBoardDetached = FALSE;
+
     // Set when the program was started as an automation server.
     BOOL m_bAutomationStart = FALSE;
     // Nonzero while the program must not open message boxes.
@@ -193,7 +223,10 @@ public:
 
 private:
     CAnalyzerHardware m_hardware;
-    CHwInterface m_interface;
+    CHwHalPort m_halPort{this};
+    CHwInterface m_interface{this};
+    CString m_strLastBitstream;
+    std::function<void(const CString&)> m_closeSampleFile;
     CUSBSetting m_settings;
     int m_nBusyCount = 0;
     BYTE m_bOperationLock = 0;

@@ -206,8 +206,16 @@ void CUSBSetting::Serialize(CArchive& ar)
         header.Initialize(kFileType, kFileVersion);
         header.Serialize(ar);
         ar << m_wSettingsVersion;
-        for (const CString* path : paths) {
-            const std::string relative = MakeRelativeToUserDataRoot(*path).c_str();
+        for (size_t i = 0; i < std::size(paths); ++i) {
+            // A path read from the file and not changed since goes back as
+            // the file held it: a drive or server this machine does not
+            // have stays named.
+            const SStoredPath& stored = m_storedPaths[i];
+            if (!stored.text.IsEmpty() && *paths[i] == stored.value) {
+                ar << stored.text;
+                continue;
+            }
+            const std::string relative = MakeRelativeToUserDataRoot(*paths[i]).c_str();
             ar << CString(relative.empty() ? "" : platform::ToWindowsPath(relative).c_str());
         }
         ar << m_dwProtocolErrorMask << m_nAnalyzerSpeed;
@@ -257,8 +265,10 @@ void CUSBSetting::Serialize(CArchive& ar)
     if (version >= 2)
         ar >> lastDir;
 
-    for (size_t i = 0; i < std::size(paths); ++i)
+    for (size_t i = 0; i < std::size(paths); ++i) {
         *paths[i] = ExpandFromUserDataRoot(platform::FromWindowsPath(read[i].c_str()).c_str());
+        m_storedPaths[i] = {read[i], *paths[i]};
+    }
     m_dwProtocolErrorMask = mask & ~(DWORD{1} << 12);
     m_nAnalyzerSpeed = speed;
     if (version >= 1) {

@@ -28,6 +28,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -254,6 +255,10 @@ public:
     DWORD m_dwPacketPageWord = 0;
     // The board's variant, 0 to 3.
     int m_nBoardVariant = 0;
+    // The OTG dual-role selector the bitstream choice reads: 1 while an OTG
+    // dual-role device emulation is active, 0 for the others, -1 until one
+    // is chosen. Not stored.
+    int m_nOtgSelector = -1;
     // The operating mode: 0 advanced, 1 easy, 2 custom.
     int m_nOperatingMode = 0;
     // Whether the Standard and Attach-Detach toolbars show at start, and
@@ -303,6 +308,14 @@ private:
     DWORD m_dwRunFlag = 0;
     std::string m_lastDir;
     std::string m_tempSessionDir;
+    // The seven project paths as the settings file held them and as they
+    // were read (in the order of the file).
+    struct SStoredPath
+    {
+        CString text;
+        CString value;
+    };
+    std::array<SStoredPath, 7> m_storedPaths;
     BOOL m_bDebugLog = FALSE;
 
     CDataBlockList m_dataBlocks;

@@ -8,11 +8,26 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 namespace file_conversion {
+
+namespace {
+
+// A converted file is written beside its name and put in place whole, as
+// the documents save: a failed write leaves the file there as it was.
+void saveReplacing(const char* path, const std::function<void(CArchive&)>& write)
+{
+    CFileException error;
+    if (!platform::SaveArchiveFile(path, write, false, &error))
+        throw error;
+}
+
+} // namespace
 
 std::vector<CString> FindFiles(const char* folder, const char* ext)
 {
@@ -47,10 +62,7 @@ int UpdateArchives(const char* folder, const char* ext)
         // could not be read would get the sample's).
         if (!doc.HoldsImages())
             continue;
-        CFile out(path, CFile::modeWrite | CFile::modeCreate | CFile::modeNoTruncate | CFile::shareExclusive);
-        CArchive ar(&out, CArchive::store, 4096);
-        doc.Serialize(ar);
-        ar.Close();
+        saveReplacing(path, [&doc](CArchive& ar) { doc.Serialize(ar); });
         ++rewritten;
     }
     return rewritten;
@@ -89,10 +101,7 @@ int ConvertRamSample(const char* source, const char* target, ITraceDocumentHost*
             trigger->SetPacketIndex(packet);
         }
     }
-    CFile out(target, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
-    CArchive ar(&out, CArchive::store, 4096);
-    trace.Serialize(ar);
-    ar.Close();
+    saveReplacing(target, [&trace](CArchive& ar) { trace.Serialize(ar); });
     return list.GetCount();
 }
 

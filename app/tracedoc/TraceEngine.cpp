@@ -577,12 +577,21 @@ int CTraceEngine::quickTest(int page, const CSplitsFilterData* filter) const
     if (!filter || !p)
         return 1;
     const CTraceContentSummary& sum = p->GetSummary();
+    // Packets without a device address (the summary's errant masks): the
+    // data PIDs, and all the others but SOF.
+    constexpr WORD kDataPids = 0x8888;
+    constexpr WORD kSof = 1u << CUSBPacket::PidSof;
+    auto presentAtShownSpeed = [&](auto mask) {
+        for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
+            if (mask(speed) && !filter->IsSpeedFiltered(static_cast<BYTE>(speed)))
+                return true;
+        }
+        return false;
+    };
+    const bool outHidden = filter->IsPacketFiltered(CUSBPacket::PidOut) != 0;
     const bool sofHidden = filter->IsPacketFiltered(CUSBPacket::PidSof) != 0;
-    for (int speed = 0; speed < CTraceContentSummary::kSpeedCount; ++speed) {
-        if (!sofHidden && (sum.GetPidMask(speed) & (1u << CUSBPacket::PidSof)) &&
-            !filter->IsSpeedFiltered(static_cast<BYTE>(speed)))
-            return 1;
-    }
+    if (!outHidden && !sofHidden && presentAtShownSpeed([&](int speed) { return sum.GetPidMask(speed) & kSof; }))
+        return 1;
     const bool port1Hidden = filter->IsPortFiltered(1) != 0;
     const bool port2Hidden = filter->IsPortFiltered(2) != 0;
     const BYTE ports = sum.GetPorts();
@@ -595,7 +604,11 @@ int CTraceEngine::quickTest(int page, const CSplitsFilterData* filter) const
         if ((code != 7 && code != 12) || !filter->IsBusEventFiltered(code))
             return 1;
     }
-    return 0;
+    if (presentAtShownSpeed([&](int speed) { return sum.GetErrantMask(speed) & kDataPids; }))
+        return 1;
+    if (outHidden)
+        return 0;
+    return presentAtShownSpeed([&](int speed) { return sum.GetErrantMask(speed) & ~(kDataPids | kSof); }) ? 1 : 0;
 }
 
 int CTraceEngine::GetVisibleRowTotal() const

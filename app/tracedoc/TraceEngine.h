@@ -280,6 +280,10 @@ public:
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
     void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
+    // The next page after page (step 1) or before it (step -1) that may
+    // hold traffic of the device address, by the pages' content indexes,
+    // whatever the view filter shows; -1 when none.
+    int NextDevicePage(int page, int address, int step) const;
 
     // --- the non-control transfer view ---------------------------------------------------------
 

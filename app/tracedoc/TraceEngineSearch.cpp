@@ -186,7 +186,7 @@ void CTraceEngine::FindNextDeviceTransferUld(CTracePosition& out, const CTracePo
     if (at.GetPage() < 0)
         return;
     int index = at.GetTransferIndex() + 1;
-    for (int p = at.GetPage(); p >= 0 && p < GetPageCount(); p = NextRelevantPage(p), index = 0) {
+    for (int p = at.GetPage(); p >= 0 && p < GetPageCount(); p = NextDevicePage(p, criteria.address, 1), index = 0) {
         const int count = GetPageTransferCount(p);
         for (int i = index; i < count; ++i) {
             const CUSBTransfer* t = GetTransfer(p, i, HoldBrowse);
@@ -211,6 +211,23 @@ void CTraceEngine::FindNextDeviceTransferUld(CTracePosition& out, const CTracePo
                 return;
         }
     }
+}
+
+int CTraceEngine::NextDevicePage(int page, int address, int step) const
+{
+    for (int p = page + step; p >= 0 && p < GetPageCount(); p += step) {
+        const CTracePage* candidate = GetPage(p);
+        if (!candidate)
+            continue;
+        // A content index that lists no address at all cannot say: the
+        // page is looked at.
+        const CTraceContentSummary& summary = candidate->GetSummary();
+        const BYTE* set = summary.GetAddressSet();
+        const bool listsAddresses = std::any_of(set, set + 16, [](BYTE b) { return b != 0; });
+        if (!listsAddresses || summary.IsAddressSet(address))
+            return p;
+    }
+    return -1;
 }
 
 namespace {
@@ -257,7 +274,7 @@ void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos
                 out.SetSplitIndex(0);
             return;
         }
-        p = forward ? NextRelevantPage(p) : PreviousRelevantPage(p);
+        p = NextDevicePage(p, address, forward ? 1 : -1);
         i = kWholePage;
     }
 }

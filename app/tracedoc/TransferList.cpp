@@ -638,11 +638,11 @@ void setToggle(CUSBPacket* packet, int toggle)
 
 int CTransferList::ProcessDataToggles(CTracePosition* position, BOOL fix, int mode, int index)
 {
-    if (!m_bAutoToggle && index == -1)
+    if (!m_bToggleScope && index == -1)
         return 0;
     if (mode < 0 || mode > 2)
         return 0;
-    auto inScope = [&](int transfer) { return m_bAutoToggle || transfer == index; };
+    auto inScope = [&](int transfer) { return m_bToggleScope || transfer == index; };
     auto report = [&](int transfer, int split, int transaction, int packet) {
         if (position) {
             position->SetTransferIndex(transfer);

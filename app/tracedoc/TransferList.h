@@ -180,10 +180,10 @@ public:
 
     // Corrects the data toggles of the data packets: each sequence starts at
     // DATA0 (mode 0), DATA1 (mode 1) or the first data packet of the
-    // endpoint (mode 2). While the automatic-toggle flag is set the whole
-    // list is corrected whatever index says; while it is clear only
-    // transfer index is, and an index of -1 does nothing. Nonzero when
-    // nothing had to be changed.
+    // endpoint (mode 2). While the toggle scope flag is set the whole list
+    // is corrected whatever index says; while it is clear only transfer
+    // index is, and an index of -1 does nothing. Nonzero when nothing had
+    // to be changed.
     int UpdateDataToggles(int index, int mode);
     // The toggle walk: with fix 0 it only checks and gives the position of
     // the first mismatch (0 returned); with fix 1 it corrects the packets
@@ -191,7 +191,10 @@ public:
     // (fix 1), else 0.
     int ProcessDataToggles(CTracePosition* position, BOOL fix, int mode, int index);
 
-    // Set while the program's toggles follow the program automatically.
+    // Set: toggle corrections cover the whole list (set at construction).
+    BOOL m_bToggleScope = TRUE;
+    // The program's Auto Toggle setting, which the program editor switches
+    // and shows; the corrections do not read it.
     BOOL m_bAutoToggle = FALSE;
 
 private:

@@ -10,6 +10,7 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 
 #include <wx/log.h>
@@ -30,8 +31,6 @@ constexpr WORD kOldListHold = 0x8000;
 // Buffer sizes of the archives of an in-place save and of other saves.
 constexpr int kInPlaceBuffer = 5242880;
 constexpr int kOtherBuffer = 4096;
-// The suffix of the file a save writes before it replaces its target.
-constexpr const char* kPartSuffix = ".part";
 
 // The format with "%s" replaced by the system's text for the error; a
 // format without "%s" gets "%s\r\n\r\n" in front.
@@ -67,20 +66,12 @@ bool removeQuietly(const char* path)
     }
 }
 
-// Puts a fully written file in the place of its target in one step: the
-// target is either the old file or the new one, never a mixture.
-void replaceFile(const char* written, const char* target)
+// Copies the whole of an open file into another open file, from its start.
+void copyInto(CFile& source, CFile& out)
 {
-    if (::rename(written, target) != 0)
-        CFileException::ThrowOsError(errno, target);
-}
-
-// Copies the whole of an open file into another path (created, replaced).
-void copyFile(CFile& source, const char* target)
-{
-    CFile out(target, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
     source.Flush();
     source.SeekToBegin();
+    out.SeekToBegin();
     std::vector<BYTE> chunk(1 << 20);
     for (;;) {
         const UINT n = source.Read(chunk.data(), static_cast<UINT>(chunk.size()));
@@ -88,7 +79,6 @@ void copyFile(CFile& source, const char* target)
             break;
         out.Write(chunk.data(), n);
     }
-    out.Close();
 }
 
 // Free bytes for the caller on the file system of a folder; -1 unknown.
@@ -202,6 +192,12 @@ CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
     // The inventory answers presence questions through the statistics once
     // every page is counted.
     m_inventory.SetDelegate(&m_statistics);
+    // A page of a damaged file is left out, with one word to the user.
+    m_store.SetPageDamageReport([this](int page, const CString& reason) {
+        CString text;
+        text.Format(kTextPageDamaged, reason.c_str(), page + 1);
+        tell(text);
+    });
 }
 
 CTransfersDoc::SFreshTrace::SFreshTrace(ITraceDocumentHost* host)
@@ -348,10 +344,16 @@ void CTransfersDoc::Serialize(CArchive& ar)
 
     const bool storing = ar.IsStoring();
     const bool rangeSave = storing && (m_nSaveMode == SaveToOther || m_nSaveMode == SaveFiltered);
-    if (rangeSave)
-        m_header.Initialize(kType, kVersionTransfers);
-    if (!m_header.Serialize(ar) || !m_header.Check(kType, kVersionRecords))
+    // A range or filtered save writes a file of transfer lists; the
+    // document's own header stays that of its own file.
+    ostrelva::CHeaderFile rangeHeader;
+    rangeHeader.Initialize(kType, kVersionTransfers);
+    ostrelva::CHeaderFile& header = rangeSave ? rangeHeader : m_header;
+    if (!header.Serialize(ar) || !header.Check(kType, kVersionRecords)) {
+        // Nothing was read or written: the document is not busy.
+        m_bLoadComplete = TRUE;
         return;
+    }
 
     // From here on the document is no longer busy when this ends, however
     // it ends.
@@ -361,7 +363,7 @@ void CTransfersDoc::Serialize(CArchive& ar)
         ~SDone() { flag = TRUE; }
     } done{m_bLoadComplete};
 
-    const long long version = ostrelva::CHeaderFile::ReadVersionNumber(m_header.GetVersion(), 16);
+    const long long version = ostrelva::CHeaderFile::ReadVersionNumber(header.GetVersion(), 16);
     if (version <= 1) {
         // The single-list layout of old files.
         m_transferList.SetForm(CTransferList::kFormFull);
@@ -603,6 +605,9 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
         CFileException error;
         if (std::unique_ptr<CFile> test = openOwnFile(path, CFile::modeRead | CFile::shareExclusive, &error)) {
             test->Close();
+            // Nobody holds the trace: a ".part" beside it is what a killed
+            // save left.
+            platform::RemoveStaleReplacement(path);
             break;
         }
         const char* format = messagePrefix && *messagePrefix ? messagePrefix
@@ -614,6 +619,8 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
             return FALSE;
     }
 
+    // Set by a read that got past the signature header.
+    m_bSaveSucceeded = FALSE;
     try {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
         CArchive ar(&file, CArchive::load);
@@ -627,6 +634,9 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
         return FALSE;
     }
     if (!m_header.CheckAndShowMessage(kType, kVersionRecords))
+        return FALSE;
+    // A file too short for its signature header (already said so).
+    if (!m_bSaveSucceeded)
         return FALSE;
     if (!m_strHeaderError.IsEmpty())
         tell(m_strHeaderError + "\r\nThe trace itself was read; what the file holds behind the header keeps its defaults.");
@@ -860,11 +870,15 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
         m_nSaveMode = SaveInPlace;
     const int mode = m_nSaveMode;
     m_bCreateCancelled = FALSE;
+    m_bWriting = FALSE;
     BOOL result = FALSE;
     try {
         result = mode == SaveInPlace ? saveWhole(target) : saveRange(target);
     } catch (const CFileException& e) {
-        reportFileError(e, e.m_cause == CFileException::sharingViolation ? kTextCannotOverwrite : kTextOpenError);
+        // Once the new file was begun, the old one is still there as it was.
+        reportFileError(e, e.m_cause == CFileException::sharingViolation ? kTextCannotOverwrite
+                           : m_bWriting                                   ? kTextSaveFailed
+                                                                          : kTextOpenError);
         result = FALSE;
     } catch (const CUserException&) {
         // A board that no longer answers; the user's cancel of the
@@ -885,6 +899,29 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     return result;
 }
 
+std::unique_ptr<CFile> CTransfersDoc::holdTarget(const CString& target, bool ask, bool& created)
+{
+    // The target must not be held by another opener; it is held while the
+    // new content is written (created empty when it did not exist).
+    const bool existed = platform::FileExists(target);
+    for (;;) {
+        CFileException error;
+        std::unique_ptr<CFile> held = openOwnFile(
+            target, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::shareExclusive, &error);
+        if (held) {
+            created = !existed;
+            return held;
+        }
+        if (!ask)
+            AfxThrowFileException(error.m_cause, error.m_lOsError, target);
+        if (isQuiet() ||
+            ::ask(formatFileErrorText(kTextCreateRetry, error), MB_RETRYCANCEL | MB_ICONEXCLAMATION) != IDRETRY) {
+            m_bCreateCancelled = TRUE;
+            AfxThrowUserException();
+        }
+    }
+}
+
 BOOL CTransfersDoc::saveWhole(const CString& target)
 {
     if (!m_pSampleFile) {
@@ -894,82 +931,62 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
     const CString openPath = m_pSampleFile->GetFilePath();
     const bool inPlace = target.CompareNoCase(openPath) == 0 || target.CompareNoCase(withoutWorkingMark(openPath)) == 0;
     const CString finalPath = inPlace ? withoutWorkingMark(openPath) : target;
-
-    // The target must not be held by another opener; hold it while the new
-    // content is written (created empty when it did not exist).
-    std::unique_ptr<CFile> held;
     bool created = false;
-    if (!inPlace) {
-        const bool existed = platform::FileExists(finalPath);
-        for (;;) {
-            CFileException error;
-            held = openOwnFile(finalPath,
-                               CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::shareExclusive,
-                               &error);
-            if (held)
-                break;
-            if (isQuiet() || ask(formatFileErrorText(kTextCreateRetry, error), MB_RETRYCANCEL | MB_ICONEXCLAMATION) !=
-                                 IDRETRY) {
-                m_bCreateCancelled = TRUE;
-                AfxThrowUserException();
-            }
-        }
-        created = !existed;
-    }
+    std::unique_ptr<CFile> held = inPlace ? nullptr : holdTarget(finalPath, true, created);
 
-    // The new content goes into a copy beside the target; the copy replaces
-    // the target only when it was written whole.
-    const CString part = finalPath + kPartSuffix;
+    // The new content goes into a copy beside the target, which replaces
+    // the target only when it was written whole. Until then the document
+    // reads its trace from the old file: a save that fails at any step
+    // leaves it working on that file, which is unchanged.
     const std::vector<SPageSnapshot> snapshot = snapshotPages();
     const LONG tableOffset = m_navigator.GetPageTableOffset();
-    BOOL ok = FALSE;
-    try {
-        copyFile(*m_pSampleFile, part);
-        CFile out(part, CFile::modeReadWrite | CFile::shareExclusive);
-        out.SetFilePath(part);
-        m_store.SetSampleFile(&out);
-        ok = serializeInto(out, inPlace ? kInPlaceBuffer : kOtherBuffer);
-        out.Close();
-    } catch (...) {
+    auto keepOldFile = [&] {
         m_store.SetSampleFile(m_pSampleFile);
         restorePages(snapshot);
         m_navigator.SetPageTableOffset(tableOffset);
-        removeQuietly(part);
         if (created) {
             held.reset();
             removeQuietly(finalPath);
         }
+    };
+    try {
+        platform::CReplacementFile out(finalPath);
+        m_bWriting = TRUE;
+        // Write errors name the file the user knows.
+        out.File().SetFilePath(finalPath);
+        copyInto(*m_pSampleFile, out.File());
+        m_store.SetSampleFile(&out.File());
+        const BOOL ok = serializeInto(out.File(), inPlace ? kInPlaceBuffer : kOtherBuffer);
+        m_store.SetSampleFile(m_pSampleFile);
+        if (!ok) {
+            keepOldFile();
+            tell(CString("The trace was not saved; ") + finalPath + " is unchanged.");
+            return FALSE;
+        }
+        out.Commit();
+    } catch (...) {
+        keepOldFile();
         throw;
     }
-    m_store.SetSampleFile(m_pSampleFile);
-    if (!ok) {
-        restorePages(snapshot);
-        m_navigator.SetPageTableOffset(tableOffset);
-        removeQuietly(part);
-        if (created) {
-            held.reset();
-            removeQuietly(finalPath);
-        }
-        tell(CString("The trace was not saved; ") + finalPath + " is unchanged.");
-        return FALSE;
-    }
 
-    // Put the new file in place and make it the open sample file.
-    const bool wasWorking = !IsTraceSaved() || openPath != finalPath;
-    const CString oldPath = openPath;
-    releaseSampleFile();
-    replaceFile(part, finalPath);
-    held.reset();
-    if (wasWorking && oldPath != finalPath && oldPath.Right(1) == "_")
-        removeQuietly(oldPath);
+    // The new file is in place: it becomes the open sample file.
     CFileException error;
-    m_ownFile = openOwnFile(finalPath, CFile::modeReadWrite | CFile::shareExclusive, &error);
-    m_pSampleFile = m_ownFile.get();
-    bind();
-    if (!m_pSampleFile) {
+    std::unique_ptr<CFile> saved = openOwnFile(finalPath, CFile::modeReadWrite | CFile::shareExclusive, &error);
+    if (!saved) {
+        // Written, but not to be opened again: the old content is still
+        // open and stays the document's.
+        keepOldFile();
         reportFileError(error, kTextOpenError);
         return FALSE;
     }
+    held.reset();
+    const bool leaveWorking = openPath != finalPath && openPath.Right(1) == "_";
+    releaseSampleFile();
+    if (leaveWorking)
+        removeQuietly(openPath);
+    m_ownFile = std::move(saved);
+    m_pSampleFile = m_ownFile.get();
+    bind();
     SetPathName(finalPath);
     SetModifiedFlag(FALSE);
     return TRUE;
@@ -977,41 +994,27 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
 
 BOOL CTransfersDoc::saveRange(const CString& target)
 {
-    std::unique_ptr<CFile> held;
     bool created = false;
-    {
-        const bool existed = platform::FileExists(target);
-        CFileException error;
-        held = openOwnFile(target, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite | CFile::shareExclusive,
-                           &error);
-        if (!held)
-            AfxThrowFileException(error.m_cause, error.m_lOsError, target);
-        created = !existed;
-    }
-    const CString part = target + kPartSuffix;
-    BOOL ok = FALSE;
-    try {
-        CFile out(part, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive);
-        // The working file of the build is named after the target.
-        out.SetFilePath(target);
-        ok = serializeInto(out, kOtherBuffer);
-        out.Close();
-    } catch (...) {
-        removeQuietly(part);
+    std::unique_ptr<CFile> held = holdTarget(target, false, created);
+    auto dropCreated = [&] {
         if (created) {
             held.reset();
             removeQuietly(target);
         }
+    };
+    try {
+        platform::CReplacementFile out(target);
+        m_bWriting = TRUE;
+        // The working file of the build is named after the target.
+        out.File().SetFilePath(target);
+        if (!serializeInto(out.File(), kOtherBuffer)) {
+            dropCreated();
+            return FALSE;
+        }
+        out.Commit();
+    } catch (...) {
+        dropCreated();
         throw;
     }
-    if (!ok) {
-        removeQuietly(part);
-        if (created) {
-            held.reset();
-            removeQuietly(target);
-        }
-        return FALSE;
-    }
-    replaceFile(part, target);
     return TRUE;
 }

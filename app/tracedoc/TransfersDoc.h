@@ -105,6 +105,8 @@ public:
         "Old sample file, All Old None Ctrl Transfer will be removed and may change to new ZUV Setting.";
     static constexpr const char* kTextSaveFailed = "The file was not saved; the previous file is unchanged.\r\n%s";
     static constexpr const char* kTextNoFile = "The trace has no sample file to save.";
+    static constexpr const char* kTextPageDamaged =
+        "%s\r\nPage %d of the trace cannot be read and is left out; the rest of the trace can still be used.";
     // Bytes of disk a saved packet-level record takes at most.
     static constexpr ULONGLONG kBytesPerRecord = 184;
 
@@ -338,6 +340,10 @@ private:
     void bind();
     // Disk-space question before a save; FALSE when the user said No.
     BOOL checkDiskSpace(const char* path);
+    // Opens target exclusively for a save to it (created empty when
+    // missing: created says so). With ask, a refusal asks Retry or Cancel
+    // (Cancel raises CUserException); else it raises CFileException.
+    std::unique_ptr<CFile> holdTarget(const CString& target, bool ask, bool& created);
     // A whole-trace save of the open file into target (in place when the
     // names are the same). TRUE when written and put in place.
     BOOL saveWhole(const CString& target);
@@ -384,6 +390,8 @@ private:
     std::unique_ptr<CFile> m_ownFile;
     BOOL m_bSaveSucceeded = FALSE;
     BOOL m_bCreateCancelled = FALSE;
+    // Set once a save began writing its new file.
+    BOOL m_bWriting = FALSE;
     int m_nSaveMode = SaveInPlace;
     std::unique_ptr<CSplitsFilterData> m_pSaveFilter;
     SFilterOptions m_filterOptions;

@@ -66,6 +66,11 @@ public:
         page->m_nEndSplit = page->m_nSplitsBefore;
         page->m_nEndTransfer = page->m_nTransfersBefore;
         page->m_nLastItemIndex = page->m_nFirstItemIndex - 1;
+        // The page's items are numbered on from the pages before, as the
+        // trace builder numbers a page.
+        m_numbers = {static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
+                     static_cast<DWORD>(page->m_nTransactionsBefore), static_cast<DWORD>(page->m_nPacketsBefore),
+                     static_cast<DWORD>(page->m_nEventsBefore)};
         m_page = page.get();
         m_fresh.store.AddPage(page.release());
         m_fresh.inventory.AddPageFlag();
@@ -73,13 +78,21 @@ public:
     }
     CTracePage* Current() const { return m_page; }
 
-    // A copy of the transfer appended to the page, and counted.
+    // A copy of the transfer appended to the page, numbered for its place
+    // and counted.
     CUSBTransfer* Add(const CUSBTransfer& transfer)
     {
         CUSBTransfer* copy = m_page->GetTransfers()->AddNew();
         copy->Assign(transfer);
-        Count(*copy);
+        Take(*copy);
         return copy;
+    }
+    // A transfer the page's list holds now: its items take the numbers of
+    // their place in the new trace, and the page counts them.
+    void Take(CUSBTransfer& transfer)
+    {
+        transfer.Renumber(m_numbers);
+        Count(transfer);
     }
     void Count(const CUSBTransfer& transfer)
     {
@@ -123,6 +136,7 @@ private:
     CTransfersDoc::SFreshTrace& m_fresh;
     CFile& m_working;
     CTracePage* m_page = nullptr;
+    SItemNumbers m_numbers;
 };
 
 // The progress of a long build: shown above kProgressSteps steps; TRUE
@@ -177,6 +191,15 @@ bool startFreshTrace(CTransfersDoc::SFreshTrace& fresh, CFile& working, const ch
 
 BOOL CTransfersDoc::resolveRange(CTracePosition& from, CTracePosition& to)
 {
+    // In the non-control view the cursors and numbers name the view's
+    // assembled transfers: converted with the view's level mask, they give
+    // the store's transfers that carry them.
+    const bool zuv = m_engine.IsZuvViewActive() != FALSE;
+    auto toTransferLevel = [this, zuv](CTracePosition& out, CTracePosition pos) {
+        if (zuv)
+            pos.SetLevelMask(CTraceEngine::kMaskZuv);
+        m_engine.ConvertPosition(out, pos, kMaskTransfer);
+    };
     if (m_nSaveRangeKind == RangeCursors) {
         const int fromChoice = std::clamp(m_rangeChoice.fromCursor, 0, 2);
         const int toChoice = std::clamp(m_rangeChoice.toCursor, 0, 2);
@@ -195,23 +218,41 @@ BOOL CTransfersDoc::resolveRange(CTracePosition& from, CTracePosition& to)
             showMessage(text);
             return FALSE;
         }
-        m_navigator.ConvertLevel(from, cursor(fromChoice), kMaskTransfer);
-        m_navigator.ConvertLevel(to, cursor(toChoice), kMaskTransfer);
+        CTracePosition start = cursor(fromChoice);
+        CTracePosition end = cursor(toChoice);
+        if (zuv) {
+            // A whole assembled transfer runs from its first split to its
+            // last.
+            if (start.GetSplitIndex() < 0)
+                start.SetSplitIndex(0);
+            if (end.GetSplitIndex() < 0) {
+                const CUSBTransfer* t = m_engine.GetZuvTransfer(end.GetPage(), end.GetTransferIndex(), kSaveBits);
+                end.SetSplitIndex(t ? std::max(0, t->GetSplitCount() - 1) : 0);
+                m_engine.UnloadZuvPage(end.GetPage(), kSaveBits);
+            }
+        }
+        toTransferLevel(from, start);
+        toTransferLevel(to, end);
     } else {
         const int fromLevel = std::clamp(m_rangeChoice.fromLevel, 0, 4);
         const int toLevel = std::clamp(m_rangeChoice.toLevel, 0, 4);
-        m_store.PositionFromNumber(from, fromLevel, m_rangeChoice.fromNumber, kMaskTransfer);
-        m_store.PositionFromNumber(to, toLevel, m_rangeChoice.toNumber, kMaskTransfer);
-        CString start;
-        CString end;
-        if (from.IsNull())
-            start.Format("Invalid start %s number %d", kLevelNames[fromLevel], m_rangeChoice.fromNumber);
-        if (to.IsNull())
-            end.Format("Invalid end %s number %d", kLevelNames[toLevel], m_rangeChoice.toNumber);
-        if (!start.IsEmpty() || !end.IsEmpty()) {
-            showMessage(!start.IsEmpty() && !end.IsEmpty() ? start + " and \t\n" + end : start + end);
+        CTracePosition start;
+        CTracePosition end;
+        m_engine.PositionFromNumber(start, fromLevel, m_rangeChoice.fromNumber, kMaskTransfer);
+        m_engine.PositionFromNumber(end, toLevel, m_rangeChoice.toNumber, kMaskTransfer);
+        CString startText;
+        CString endText;
+        if (start.IsNull())
+            startText.Format("Invalid start %s number %d", kLevelNames[fromLevel], m_rangeChoice.fromNumber);
+        if (end.IsNull())
+            endText.Format("Invalid end %s number %d", kLevelNames[toLevel], m_rangeChoice.toNumber);
+        if (!startText.IsEmpty() || !endText.IsEmpty()) {
+            showMessage(!startText.IsEmpty() && !endText.IsEmpty() ? startText + " and \t\n" + endText
+                                                                   : startText + endText);
             return FALSE;
         }
+        toTransferLevel(from, start);
+        toTransferLevel(to, end);
     }
     if (to < from)
         std::swap(from, to);
@@ -376,7 +417,7 @@ BOOL CTransfersDoc::SaveFilteredData(SFreshTrace& fresh, const char* workingFile
             CTransferList* list = out.Current()->GetTransfers();
             CUSBTransfer* kept = copy.release();
             list->Add(kept);
-            out.Count(*kept);
+            out.Take(*kept);
             if (holdsTrigger) {
                 CTracePosition at = trigger;
                 at.SetPage(fresh.store.GetPageCount() - 1);

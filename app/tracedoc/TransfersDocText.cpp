@@ -155,11 +155,14 @@ BOOL CTransfersDoc::ExportTextTo(const char* path)
         default:
             return WriteTextRange(path, TRUE, FALSE, nullptr, nullptr);
         }
-    } catch (CFileException& e) {
+    } catch (const CFileException&) {
         CString text;
         text.Format("The text file could not be written.\r\n%s", path);
         platform::ShowMessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION);
-        (void)e;
+        return FALSE;
+    } catch (const CArchiveException& e) {
+        // The trace's own file could not be read.
+        platform::ShowMessageBox(e.GetErrorMessage(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         return FALSE;
     }
 }

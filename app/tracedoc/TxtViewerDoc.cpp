@@ -3,6 +3,7 @@
 #include "app/hardware/MemoryImages.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "platform/ReplaceFile.h"
 
 namespace {
 
@@ -109,11 +110,11 @@ BOOL CTxtViewerDoc::OnOpenDocument(const char* path)
 
 BOOL CTxtViewerDoc::OnSaveDocument(const char* path)
 {
-    CFile file(path, CFile::modeCreate | CFile::modeWrite | CFile::shareExclusive);
-    CArchive ar(&file, CArchive::store);
-    Serialize(ar);
-    ar.Close();
-    file.Close();
+    // Written beside the file and put in its place whole: a failed save
+    // leaves the file as it was.
+    CFileException error;
+    if (!platform::SaveArchiveFile(path, [this](CArchive& ar) { Serialize(ar); }, false, &error))
+        throw error;
     SetModifiedFlag(FALSE);
     return TRUE;
 }

@@ -8,14 +8,13 @@
 #include "common/XFileDialog.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 #include "platform/Time.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace viewer {
 
@@ -43,23 +42,6 @@ NrziExporter& nrziExporter()
 {
     static NrziExporter current;
     return current;
-}
-
-// A new empty file beside target, created with the user's file mode; empty
-// when the folder takes no new file.
-std::string createSibling(const std::string& target)
-{
-    for (int n = 0; n < 1000; ++n) {
-        const std::string name = target + ".part" + (n ? std::to_string(n) : std::string());
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return name;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    return {};
 }
 
 CString folderOf(const CString& path)
@@ -145,19 +127,25 @@ void CTraceExports::SaveAsRamFormat(const SRamSaveSteps& steps)
     // The name is used as chosen: file names are case-sensitive here, and
     // the overwrite prompt asked about this very name.
     const std::string target = path.c_str();
-    const std::string part = createSibling(target);
-    if (part.empty()) {
+    std::optional<platform::CReplacementFile> out;
+    try {
+        out.emplace(target.c_str());
+    } catch (const CFileException&) {
         platform::ShowMessageBox(kTextCannotCreate, kCaptionWarning, MB_OK | MB_ICONWARNING);
         return;
     }
-    if (steps.save && steps.save(part.c_str())) {
-        if (std::rename(part.c_str(), target.c_str()) == 0)
-            return;
-        std::remove(part.c_str());
-        platform::ShowMessageBox(kTextCannotCreate, kCaptionWarning, MB_OK | MB_ICONWARNING);
+    // The store writes the image by name into the new file beside the
+    // target, which replaces it only once complete.
+    out->ReleaseForWriter();
+    if (steps.save && steps.save(out->PartPath().c_str())) {
+        try {
+            out->Commit();
+        } catch (const CFileException&) {
+            platform::ShowMessageBox(kTextCannotCreate, kCaptionWarning, MB_OK | MB_ICONWARNING);
+        }
         return;
     }
-    std::remove(part.c_str());
+    out->Discard();
     CString text;
     text.Format(kTextRamNotSaved, target.c_str());
     platform::ShowMessageBox(text, kCaptionWarning, MB_OK | MB_ICONWARNING);

@@ -22,6 +22,7 @@
 #include "app/viewer/TracePaneNonControl.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 
@@ -218,6 +219,18 @@ void CTraceViewerPane::ApplyNonControlTransfers()
     CPaneNonControlHost host(*this, *m_pTraceDoc, *m_pEngine);
     noncontrol::ApplyNonControlTransfers(
         host, {m_pTraceDoc->GetEndpointConfig(), &m_pTraceDoc->GetInventory(), *m_pAppSettings});
+}
+
+void CTraceViewerPane::TakeApplicationSetup()
+{
+    COstrelvaApp* app = application();
+    if (!m_pTraceDoc || !m_pEngine || !app)
+        return;
+    CPaneNonControlHost host(*this, *m_pTraceDoc, *m_pEngine);
+    noncontrol::TakeApplicationSetup(
+        host, {m_pTraceDoc->GetEndpointConfig(), &app->GetSettings().GetEndpointConfig(), &m_pTraceDoc->GetInventory(),
+               m_pTraceDoc->GetDecoderAssignments(), &app->GetSettings().GetDecoderAssignments(),
+               triggeringtransactions::IsScriptUsable});
 }
 
 void CTraceViewerPane::PrepareNonControlTransfersAfterCapture()

@@ -2,6 +2,7 @@
 
 #include "app/capture/TraceInventory.h"
 #include "app/exerciser/EndpointConfig.h"
+#include "app/hld/HLDAssginProtocolsData.h"
 #include "app/render/DisplaySettings.h"
 
 namespace noncontrol {
@@ -157,7 +158,6 @@ void PrepareNonControlTransfersAfterCapture(INonControlHost& host, const SNonCon
 
 } // namespace noncontrol
 
-#include "app/hld/HLDAssginProtocolsData.h"
 
 namespace noncontrol {
 
@@ -183,6 +183,48 @@ SAssignmentTaken TakeAssignment(const CEndpointConfig& editedConfig, const CHLDA
         taken.assignmentsChanged = true;
     }
     return taken;
+}
+
+} // namespace noncontrol
+
+namespace noncontrol {
+
+void TakeApplicationSetup(INonControlHost& host, const SApplicationSetup& setup)
+{
+    const BOOL saved = host.IsTraceSaved();
+    bool build = false;
+    setup.config.SetInventory(setup.inventory);
+    if (setup.config.GetCount() == 0) {
+        if (setup.appConfig) {
+            setup.config.CopyFrom(*setup.appConfig);
+            setup.config.SetInventory(setup.inventory);
+        }
+        if (saved)
+            setup.config.RemoveAbsentEndpoints();
+        if (setup.config.GetCount() > 0) {
+            host.SetModified();
+            build = saved && host.IsShown();
+        }
+    } else {
+        build = !host.HasViewPages() && host.IsShown();
+    }
+    if (build) {
+        host.BuildViewPages();
+        if (!host.HasViewPages())
+            stopShowing(host);
+        else if (host.IsViewActive())
+            triggerIntoView(host, nullptr);
+    }
+    if (setup.assignments.GetDeviceCount() == 0 && setup.appAssignments &&
+        setup.appAssignments->GetDeviceCount() > 0) {
+        setup.assignments.CopyFrom(*setup.appAssignments);
+        if (saved && setup.scriptUsable)
+            setup.assignments.FitToEndpoints(setup.config, setup.scriptUsable);
+        host.SetModified();
+    }
+    // A configuration that fits no device of a saved trace shows no view.
+    if (saved && host.IsShown() && !setup.config.HasCompleteDevice())
+        stopShowing(host);
 }
 
 } // namespace noncontrol

@@ -111,3 +111,31 @@ SAssignmentTaken TakeAssignment(const CEndpointConfig& editedConfig, const CHLDA
                                 CEndpointConfig* appConfig, CHLDAssginProtocolsData* appAssignments);
 
 } // namespace noncontrol
+
+#include <functional>
+
+class CString;
+
+namespace noncontrol {
+
+// What a trace takes of the application when a view of it opens: the
+// application's endpoint configuration when the trace has none, the
+// application's decoder assignments when the trace has none.
+struct SApplicationSetup
+{
+    CEndpointConfig& config;
+    const CEndpointConfig* appConfig;
+    const CTraceInventory* inventory;
+    CHLDAssginProtocolsData& assignments;
+    const CHLDAssginProtocolsData* appAssignments;
+    // Whether a decoding script can be used (user-defined assignments).
+    std::function<bool(const CString& scriptPath)> scriptUsable;
+};
+
+// Takes them in: a saved trace keeps of the configuration only what it
+// holds and fits the assignments to it, the trace is marked modified when it
+// took anything, and the non-control view is built (or goes off) as the
+// configuration now says.
+void TakeApplicationSetup(INonControlHost& host, const SApplicationSetup& setup);
+
+} // namespace noncontrol

@@ -9,6 +9,7 @@
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceLevels.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfersBorder.h"
@@ -429,6 +430,25 @@ void CTraceViewerPane::MarkRepeatedHeaders()
     const std::vector<BOOL> shown = headerrows::MarkRepeatedHeaders(facts, m_nFirstRowOffset);
     for (size_t i = 0; i < reported.size(); ++i)
         reported[i]->SetShowHeaders(shown[i]);
+    RestoreTopHeaders();
+}
+
+void CTraceViewerPane::RestoreTopHeaders()
+{
+    // The row that showed its header for an earlier top line goes back.
+    if (m_pRestoredHeaderRow) {
+        m_pRestoredHeaderRow->SetShowHeaders(m_bRestoredHeaderShown);
+        m_pRestoredHeaderRow = nullptr;
+    }
+    if (m_nFirstRowOffset <= 0 || m_rows.empty() || !m_rows.front())
+        return;
+    int line = m_nFirstRowOffset;
+    CTraceRowRenderer* top = m_rows.front()->GetRowAtLine(line);
+    if (!top || top == m_rows.front().get() || top->GetShowHeaders())
+        return;
+    m_pRestoredHeaderRow = top;
+    m_bRestoredHeaderShown = top->GetShowHeaders();
+    top->SetShowHeaders(TRUE);
 }
 
 void CTraceViewerPane::MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer)
@@ -445,42 +465,13 @@ void CTraceViewerPane::MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer)
 
 namespace {
 
-// Toolbar buttons and View menu items of the level commands, and the
-// header-mode items.
-struct SLevelCommandId
-{
-    int id;
-    int command;
-};
-constexpr SLevelCommandId kLevelCommandIds[] = {
-    {33311, tracelevels::kShowHideTransfers},    {33378, tracelevels::kShowHideTransfers},
-    {33312, tracelevels::kShowHideSplits},       {33379, tracelevels::kShowHideSplits},
-    {33313, tracelevels::kShowHideTransactions}, {33380, tracelevels::kShowHideTransactions},
-};
+// The header-mode items of the Show/Hide Headers drop-down.
 constexpr int kHeaderModeIds[] = {33503, 33504, 33505};
 
 } // namespace
 
-void BindTraceLevelCommands(CTransfersView& view)
+void BindTraceHeaderCommands(CTransfersView& view)
 {
-    for (const SLevelCommandId& c : kLevelCommandIds) {
-        view.Bind(
-            wxEVT_MENU,
-            [&view, command = c.command](wxCommandEvent&) {
-                if (CTraceViewerPane* pane = view.GetPane())
-                    pane->ApplyLevelCommand(command);
-            },
-            c.id);
-        // Show/Hide Splits has no split level to show on a full/low-speed
-        // trace.
-        view.Bind(
-            wxEVT_UPDATE_UI,
-            [&view, command = c.command](wxUpdateUIEvent& event) {
-                CTraceViewerPane* pane = view.GetPane();
-                event.Enable(pane && !(command == tracelevels::kShowHideSplits && pane->IsNotHighSpeed()));
-            },
-            c.id);
-    }
     for (int mode = 0; mode < 3; ++mode)
         view.Bind(
             wxEVT_MENU,
@@ -488,5 +479,5 @@ void BindTraceLevelCommands(CTransfersView& view)
                 if (CTraceViewerPane* pane = view.GetPane())
                     pane->SetHeaderMode(mode);
             },
-            kHeaderModeIds[mode]);
+            viewer::MenuIdOfCommand(kHeaderModeIds[mode]));
 }

@@ -15,6 +15,7 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
@@ -49,6 +50,20 @@ void markBookmark(Item* item, const CString& comment, CBookmarkList& bookmarks, 
 }
 
 } // namespace
+
+// --- the rows' edits -----------------------------------------------------------------------------
+
+void CTraceRowEdits::OnRowEdited(BOOL changed)
+{
+    if (changed && m_pDoc)
+        m_pDoc->SetModifiedFlag(TRUE);
+}
+
+void CTraceRowEdits::SetRowChanged()
+{
+    if (m_pDoc)
+        m_pDoc->m_bRowChange = 1;
+}
 
 // --- the program's progress of long loads -------------------------------------------------------
 
@@ -101,6 +116,32 @@ void CAppLoadingProgress::End()
         frame->SetStatusText(wxEmptyString);
 }
 
+CTraceViewerPane::SItemsAt CTraceViewerPane::ItemsAt(const CTracePosition& at, DWORD mask)
+{
+    SItemsAt items;
+    const int page = at.GetPage();
+    switch (mask) {
+    case 15:
+        items.transfer = GetTransfer(page, at.GetTransferIndex(), kLoadView);
+        items.split = items.transfer ? items.transfer->GetSplitAt(at.GetSplitIndex()) : nullptr;
+        break;
+    case 7:
+        items.split = GetSplit(page, at.GetSplitIndex(), kLoadView);
+        break;
+    case 3:
+        items.transaction = GetTransaction(page, at.GetTransactionIndex(), kLoadView);
+        break;
+    default:
+        items.packet = GetPacket(page, at.GetPacketIndex(), kLoadView);
+        break;
+    }
+    if (items.split && at.GetTransactionIndex() != -1)
+        items.transaction = items.split->GetTransactionAt(at.GetTransactionIndex());
+    if (items.transaction && at.GetPacketIndex() != -1 && mask != 1)
+        items.packet = items.transaction->GetPacketAt(at.GetPacketIndex());
+    return items;
+}
+
 void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
 {
     // The bookmarks are put on the items they name before the rows are
@@ -112,42 +153,19 @@ void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
             const CString comment = bookmarks->GetAt(i, marked);
             CTracePosition at;
             m_pNavigator->ConvertLevel(at, marked, mask);
-            const int page = at.GetPage();
-            CUSBTransfer* transfer = nullptr;
-            CUSBSplit* split = nullptr;
-            CUSBTransaction* transaction = nullptr;
-            CUSBPacket* packet = nullptr;
-            switch (mask) {
-            case 15:
-                transfer = GetTransfer(page, at.GetTransferIndex(), kLoadView);
-                split = transfer ? transfer->GetSplitAt(at.GetSplitIndex()) : nullptr;
-                break;
-            case 7:
-                split = GetSplit(page, at.GetSplitIndex(), kLoadView);
-                break;
-            case 3:
-                transaction = GetTransaction(page, at.GetTransactionIndex(), kLoadView);
-                break;
-            default:
-                packet = GetPacket(page, at.GetPacketIndex(), kLoadView);
-                break;
-            }
-            if (split && at.GetTransactionIndex() != -1)
-                transaction = split->GetTransactionAt(at.GetTransactionIndex());
-            if (transaction && at.GetPacketIndex() != -1 && mask != 1)
-                packet = transaction->GetPacketAt(at.GetPacketIndex());
+            const SItemsAt items = ItemsAt(at, mask);
             switch (at.GetItemKind()) {
             case kTraceKindTransfer:
-                markBookmark(transfer, comment, *bookmarks, i);
+                markBookmark(items.transfer, comment, *bookmarks, i);
                 break;
             case kTraceKindSplit:
-                markBookmark(split, comment, *bookmarks, i);
+                markBookmark(items.split, comment, *bookmarks, i);
                 break;
             case kTraceKindTransaction:
-                markBookmark(transaction, comment, *bookmarks, i);
+                markBookmark(items.transaction, comment, *bookmarks, i);
                 break;
             case kTraceKindPacket:
-                markBookmark(packet, comment, *bookmarks, i);
+                markBookmark(items.packet, comment, *bookmarks, i);
                 break;
             default:
                 break;
@@ -157,9 +175,61 @@ void CTraceViewerPane::FillRows(BOOL redraw, BOOL keepOffset)
     LoadRows(redraw, keepOffset, TRUE);
 }
 
+void CTraceViewerPane::SyncBookmark(const CTracePosition& position)
+{
+    CBookmarkList* bookmarks = GetBookmarks();
+    if (!bookmarks || !m_pEngine || !m_pSettings || position.IsNull())
+        return;
+    // A position of the non-control transfer view names its item of the
+    // whole trace.
+    CTracePosition at = position;
+    DWORD mask = static_cast<DWORD>(m_pSettings->m_nVisibleLevels);
+    if (m_pEngine->IsZuvViewActive()) {
+        CTracePosition filtered = position;
+        filtered.SetLevelMask(CTraceEngine::kMaskZuv);
+        m_pEngine->ConvertPosition(at, filtered, CTraceEngine::kMaskTransfer);
+        mask = CTraceEngine::kMaskTransfer;
+    }
+    const SItemsAt items = ItemsAt(at, mask);
+    BOOL marked = FALSE;
+    CString comment;
+    auto take = [&](auto* item) {
+        if (item) {
+            marked = item->HasBookmark();
+            comment = item->GetBookmarkComment();
+        }
+        return item != nullptr;
+    };
+    bool found = false;
+    switch (at.GetItemKind()) {
+    case kTraceKindTransfer:
+        found = take(items.transfer);
+        break;
+    case kTraceKindSplit:
+        found = take(items.split);
+        break;
+    case kTraceKindTransaction:
+        found = take(items.transaction);
+        break;
+    case kTraceKindPacket:
+        found = take(items.packet);
+        break;
+    default:
+        break;
+    }
+    // An entry the filter hides is left as it is.
+    if (!found || bookmarks->IsHiddenAt(at))
+        return;
+    if (marked)
+        bookmarks->Add(at, comment);
+    else
+        bookmarks->Remove(at);
+}
+
 void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
 {
     UpdateCellVisibility();
+    m_pRestoredHeaderRow = nullptr;
     ClearRows();
     if (!keepOffset)
         m_nFirstRowOffset = 0;
@@ -182,7 +252,11 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
     m_pVScroll->SetScrollbar(MapToTraceNumber(first), 1, MapToTraceNumber(total - 1) + 1, std::max(1, fit - 1));
 
     int estimate = 0;
-    const int count = FindItems(first, fit, estimate, mask, FALSE);
+    // Rows without header lines take half the height: the engine fills the
+    // window with as many more.
+    const BOOL headersHidden = s.m_nHeaderMode == headerrows::kHideAllHeaders ||
+                               s.m_nHeaderMode == headerrows::kHideRepeatedHeaders;
+    const int count = FindItems(first, fit, estimate, mask, headersHidden);
     {
         const bool progress = viewer::ShowsLoadingProgress(estimate);
         CRowLoadingScope scope(progress ? m_pProgress : nullptr, count + 2);
@@ -247,6 +321,11 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
             row->SetDisplaySettings(m_pSettings);
             row->SetPidFieldTable(&m_pidFields);
             row->SetOwnerWnd(window->GetRowLink());
+            row->SetEditListener(&m_rowEdits);
+            // The window's edit box and list, before the item builds the
+            // row's sub-rows, which take them over.
+            row->SetEditControl(window->GetEditControl());
+            row->SetComboBox(&window->GetComboList());
             row->SetRecordIndex(index);
             row->SetPage(page);
             if (transfer) {
@@ -299,24 +378,34 @@ void CTraceViewerPane::MarkSearchMatch(CTraceRowRenderer* renderer)
     CPacketRowRenderer* row = nullptr;
     auto inTransaction = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
         auto* t = dynamic_cast<CTransactionRowRenderer*>(r);
-        return t ? t->GetSubRow(hit.GetPacketIndex()) : nullptr;
+        return t ? t->GetSubRowOf(hit.GetPacketIndex()) : nullptr;
     };
     auto inSplit = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
         auto* s = dynamic_cast<CSplitRowRenderer*>(r);
         return s ? inTransaction(s->GetSubRowOf(hit.GetTransactionIndex())) : nullptr;
     };
+    auto inTransfer = [&](CTraceRowRenderer* r) -> CPacketRowRenderer* {
+        auto* t = dynamic_cast<CTransferRowRenderer*>(r);
+        return t ? inSplit(t->GetSubRow(hit.GetSplitIndex())) : nullptr;
+    };
+    // Indices count within a page: the row must be of the hit's page.
+    const bool samePage = renderer->GetPage() == hit.GetPage();
     switch (m_pSettings->m_nVisibleLevels) {
     case 1:
-        if (renderer->GetRecordIndex() == hit.GetPacketIndex())
+        if (samePage && renderer->GetRecordIndex() == hit.GetPacketIndex())
             row = dynamic_cast<CPacketRowRenderer*>(renderer);
         break;
     case 3:
-        if (renderer->GetRecordIndex() == hit.GetTransactionIndex())
+        if (samePage && renderer->GetRecordIndex() == hit.GetTransactionIndex())
             row = inTransaction(renderer);
         break;
     case 7:
-        if (renderer->GetRecordIndex() == hit.GetSplitIndex())
+        if (samePage && renderer->GetRecordIndex() == hit.GetSplitIndex())
             row = inSplit(renderer);
+        break;
+    case 15:
+        if (samePage && renderer->GetRecordIndex() == hit.GetTransferIndex())
+            row = inTransfer(renderer);
         break;
     default:
         break;

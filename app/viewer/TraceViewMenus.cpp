@@ -10,6 +10,7 @@
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "app/viewer/ViewerTransfers.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include <wx/frame.h>
@@ -34,7 +35,9 @@ wxPrintDialogData& printDialogData()
 
 // The items of the Trace menu, in order; 0 is a separator.
 constexpr int kMenuItems[] = {57607, 57609, 0, 1003, 33604, 33690, 33609, 0, 33448, 33449, 33450, 0,
-                              33294, 33291, 33292, 33290, 33410};
+                              33294, 33291, 33292, 33290, 33410, 0, 33378, 33379, 33380};
+// The items that carry a check mark (their update rule checks them).
+constexpr int kCheckItems[] = {33378, 33379, 33380};
 
 } // namespace
 
@@ -170,7 +173,12 @@ CTraceViewMenus::CTraceViewMenus(CTransfersView* view)
             continue;
         }
         const STraceViewCommand* row = FindTraceViewCommand(command);
-        if (row)
+        if (!row)
+            continue;
+        const bool check = std::find(std::begin(kCheckItems), std::end(kCheckItems), command) != std::end(kCheckItems);
+        if (check)
+            m_pMenu->AppendCheckItem(MenuIdOfCommand(command), wxString::FromUTF8(row->text));
+        else
             m_pMenu->Append(MenuIdOfCommand(command), wxString::FromUTF8(row->text));
     }
     if (m_pView) {
@@ -249,6 +257,9 @@ bool CTraceViewMenus::handles(TraceAction action) const
     case TraceAction::ExpandSplits:
     case TraceAction::ExpandTransfers:
     case TraceAction::InterpretData:
+    case TraceAction::ShowHideTransfers:
+    case TraceAction::ShowHideSplits:
+    case TraceAction::ShowHideTransactions:
         return true;
     default:
         return false;
@@ -350,6 +361,18 @@ bool CTraceViewMenus::Execute(int commandId)
     case TraceAction::InterpretData:
         if (p)
             p->OnOpenCloseInterpretedData();
+        return true;
+    case TraceAction::ShowHideTransfers:
+        if (p)
+            p->OnShowHideTransfers();
+        return true;
+    case TraceAction::ShowHideSplits:
+        if (p)
+            p->OnShowHideSplits();
+        return true;
+    case TraceAction::ShowHideTransactions:
+        if (p)
+            p->OnShowHideTransactions();
         return true;
     default:
         return false;

@@ -35,7 +35,8 @@ constexpr int kLevelTransfers = 4;
 
 CTraceViewerPane::CTraceViewerPane(CTransfersDoc* document, CTraceNavigator* navigator, CTraceStore* store,
                                    CTraceEngine* engine, CString* notes, CString* notesTime, int creation)
-    : CViewerPane(document, notes, notesTime, creation), m_pTraceDoc(document), m_pNavigator(navigator),
+    : CViewerPane(document, notes, notesTime, creation), m_pTraceDoc(document), m_rowEdits(document),
+      m_pNavigator(navigator),
       m_pStore(store), m_pEngine(engine)
 {
     if (COstrelvaApp* app = COstrelvaApp::Get())
@@ -95,6 +96,7 @@ bool CTraceViewerPane::OnInitDialog()
         COstrelvaApp* app = COstrelvaApp::Get();
         m_pEngine->SetViewFilter(app ? &app->GetSettings().GetViewFilter() : &m_filter);
     }
+    TakeApplicationSetup();
 
     // The trigger on the first packet of the first transfer when the trace
     // has none, the cursors carried into the filtered view when it is shown,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/render/PacketBitStream.h"
+#include "app/render/RowControls.h"
 #include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
 #include "app/viewer/TraceItemAccess.h"
@@ -82,6 +83,20 @@ private:
     int m_nMaximum = 0;
 };
 
+// What the rows tell of their edits reaches the trace document: a changed
+// item marks it modified; a changed view of the rows (an item expanded,
+// decoding rows opened, a comment) sets its row-change flag.
+class CTraceRowEdits : public CRowEditListener
+{
+public:
+    explicit CTraceRowEdits(CTransfersDoc* document) : m_pDoc(document) {}
+    void OnRowEdited(BOOL changed) override;
+    void SetRowChanged() override;
+
+private:
+    CTransfersDoc* m_pDoc;
+};
+
 class CTraceViewerPane : public CViewerPane
 {
 public:
@@ -150,6 +165,22 @@ public:
     void ApplyHeaderMode();
     // Header mode 2: hides the headers that repeat the row above.
     void MarkRepeatedHeaders();
+    // The items a position names at a level mask (15, 7, 3 or 1): its item
+    // and those above it down from the mask's top level; nullptr where none.
+    struct SItemsAt
+    {
+        CUSBTransfer* transfer = nullptr;
+        CUSBSplit* split = nullptr;
+        CUSBTransaction* transaction = nullptr;
+        CUSBPacket* packet = nullptr;
+    };
+    SItemsAt ItemsAt(const CTracePosition& at, DWORD mask);
+    // Brings the trace's bookmark list in line with the bookmark of the item
+    // at a position of the view: its comment listed, or its entry gone.
+    void SyncBookmark(const CTracePosition& position);
+    // Header mode 2: the row on the window's top line, inside a first item
+    // scrolled part-way, shows its header.
+    void RestoreTopHeaders();
     // Header mode 2, one row at a time (printing), with state words that
     // ResetPrintedHeaders puts back as at the top of a page.
     void MarkRepeatedHeaderOfRow(CTraceRowRenderer* renderer);
@@ -174,6 +205,9 @@ public:
     void ApplyNonControlTransfers();
     // After a capture: save first, then build the view (or switch it off).
     void PrepareNonControlTransfersAfterCapture();
+    // The application's endpoint configuration and decoder assignments for
+    // a trace that has none (when a view of it opens).
+    void TakeApplicationSetup();
     // The document's switch inverted, then applied (33646).
     void OnToggleNonControlTransfers();
     // The endpoint and decoder assignment dialog (33495).
@@ -278,6 +312,7 @@ private:
     void refreshAllTraceViews();
 
     CTransfersDoc* m_pTraceDoc = nullptr;
+    CTraceRowEdits m_rowEdits{nullptr};
     CDisplaySettings* m_pAppSettings = nullptr;
     CTraceNavigator* m_pNavigator = nullptr;
     CTraceStore* m_pStore = nullptr;
@@ -293,6 +328,10 @@ private:
     std::unique_ptr<CTraceCursors> m_pCursors;
     std::unique_ptr<CTraceItemAccess> m_pItemAccess;
     headerrows::CRepeatedHeaderState m_printedHeaders;
+    // The sub-row whose header RestoreTopHeaders showed, and the header
+    // state it had; nullptr when none (the rows were built again).
+    CTraceRowRenderer* m_pRestoredHeaderRow = nullptr;
+    BOOL m_bRestoredHeaderShown = FALSE;
     // The wave form (a window of the pane's; nullptr until first shown) and
     // the bit decomposition it draws.
     CPacketBitStream m_bitStream;
@@ -302,10 +341,11 @@ private:
 };
 
 class CTransfersView;
-// The trace view's level commands (Show/Hide Transfers, Splits, Transactions
-// and their View menu items) and header modes, handed to the view's pane
-// (TracePaneViewing.cpp).
-void BindTraceLevelCommands(CTransfersView& view);
+// The trace view's header-mode commands (Show All Headers, Hide All
+// Headers, Hide Repeated Headers), handed to the view's pane
+// (TracePaneViewing.cpp). The level commands go through the view's command
+// table (TraceViewMenus).
+void BindTraceHeaderCommands(CTransfersView& view);
 // The filtering, idle-time, non-control and assignment commands of the
 // trace view, with their Trace menu items (TracePaneFiltering.cpp).
 void BindTraceFilteringCommands(CTransfersView& view);

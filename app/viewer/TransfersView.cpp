@@ -25,7 +25,7 @@ CTransfersView::~CTransfersView()
 bool CTransfersView::OnCreate(wxDocument* doc, long)
 {
     m_pDoc = dynamic_cast<CTransfersDoc*>(doc);
-    BindTraceLevelCommands(*this);
+    BindTraceHeaderCommands(*this);
     auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
     if (!parent)
         return false;

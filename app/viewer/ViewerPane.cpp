@@ -146,7 +146,6 @@ bool CViewerPane::OnInitDialog()
     m_pVScroll->SetScrollbar(0, 1, 1, 1);
     m_pHScroll = new wxScrollBar(this, IdHScroll, wxDefaultPosition, wxSize(50, kScrollBarWidth), wxSB_HORIZONTAL);
     m_pHScroll->SetScrollbar(0, 1, viewer::kHorizontalMax + 1, viewer::kHorizontalPage);
-    m_nHorizontalPage = viewer::kHorizontalPage;
     m_pVScroll->Bind(wxEVT_SCROLL_TOP, &CViewerPane::OnVScroll, this);
     m_pVScroll->Bind(wxEVT_SCROLL_BOTTOM, &CViewerPane::OnVScroll, this);
     m_pVScroll->Bind(wxEVT_SCROLL_LINEUP, &CViewerPane::OnVScroll, this);
@@ -154,6 +153,7 @@ bool CViewerPane::OnInitDialog()
     m_pVScroll->Bind(wxEVT_SCROLL_PAGEUP, &CViewerPane::OnVScroll, this);
     m_pVScroll->Bind(wxEVT_SCROLL_PAGEDOWN, &CViewerPane::OnVScroll, this);
     m_pVScroll->Bind(wxEVT_SCROLL_THUMBRELEASE, &CViewerPane::OnVScroll, this);
+    m_pVScroll->Bind(wxEVT_SCROLL_THUMBTRACK, &CViewerPane::OnVScroll, this);
     m_pHScroll->Bind(wxEVT_SCROLL_TOP, &CViewerPane::OnHScroll, this);
     m_pHScroll->Bind(wxEVT_SCROLL_BOTTOM, &CViewerPane::OnHScroll, this);
     m_pHScroll->Bind(wxEVT_SCROLL_LINEUP, &CViewerPane::OnHScroll, this);
@@ -161,6 +161,7 @@ bool CViewerPane::OnInitDialog()
     m_pHScroll->Bind(wxEVT_SCROLL_PAGEUP, &CViewerPane::OnHScroll, this);
     m_pHScroll->Bind(wxEVT_SCROLL_PAGEDOWN, &CViewerPane::OnHScroll, this);
     m_pHScroll->Bind(wxEVT_SCROLL_THUMBRELEASE, &CViewerPane::OnHScroll, this);
+    m_pHScroll->Bind(wxEVT_SCROLL_THUMBTRACK, &CViewerPane::OnHScroll, this);
 
     for (const SPaneButton& b : kButtons) {
         auto* button = new wxButton(this, b.id, wxEmptyString, wxDefaultPosition, wxSize(kButtonWidth, kButtonHeight),
@@ -312,6 +313,11 @@ void CViewerPane::RefreshRows()
     UpdateCellVisibility();
     if (m_pRowWindow)
         m_pRowWindow->Redraw();
+    // The rows are drawn at once, before the toolkit has placed the bars'
+    // thumbs for their new positions: the bars are drawn again after it has.
+    for (wxScrollBar* bar : {m_pVScroll, m_pHScroll})
+        if (bar)
+            bar->Refresh();
 }
 
 void CViewerPane::UpdateCellVisibility()
@@ -693,34 +699,26 @@ void CViewerPane::OnVScroll(wxScrollEvent& event)
 
 void CViewerPane::OnHScroll(wxScrollEvent& event)
 {
+    // The bar has moved its thumb before it reports any request (a line,
+    // a page, a drag, a click into its trough): the rows follow it.
+    ScrollSideways(event.GetPosition());
+}
+
+void CViewerPane::ScrollSideways(int position)
+{
     if (!m_pHScroll)
         return;
     if (m_pRowWindow)
         m_pRowWindow->HideDropDown();
-    const int old = m_pHScroll->GetThumbPosition();
-    int pos = old;
-    const wxEventType type = event.GetEventType();
-    if (type == wxEVT_SCROLL_LINEUP)
-        pos = old - 1;
-    else if (type == wxEVT_SCROLL_LINEDOWN)
-        pos = old + 1;
-    else if (type == wxEVT_SCROLL_PAGEUP)
-        pos = old - m_nHorizontalPage;
-    else if (type == wxEVT_SCROLL_PAGEDOWN)
-        pos = old + m_nHorizontalPage;
-    else if (type == wxEVT_SCROLL_THUMBRELEASE)
-        pos = event.GetPosition();
-    else if (type == wxEVT_SCROLL_TOP)
-        pos = 0;
-    else if (type == wxEVT_SCROLL_BOTTOM)
-        pos = viewer::kHorizontalMax;
-    pos = std::clamp(pos, 0, viewer::kHorizontalMax);
-    m_pHScroll->SetThumbPosition(pos);
-    if (pos != old) {
-        if (m_pRowWindow)
-            m_pRowWindow->EndEditing();
-        RefreshRows();
-    }
+    const int pos = std::clamp(position, 0, viewer::kHorizontalMax);
+    if (m_pHScroll->GetThumbPosition() != pos)
+        m_pHScroll->SetThumbPosition(pos);
+    if (pos == m_nHorizontalShown)
+        return;
+    m_nHorizontalShown = pos;
+    if (m_pRowWindow)
+        m_pRowWindow->EndEditing();
+    RefreshRows();
 }
 
 void CViewerPane::OnMouseWheel(wxMouseEvent& event)

@@ -137,6 +137,9 @@ public:
     virtual void ReloadDisplaySettings();
     // The cells' visibility from the filter, then the row window's drawing.
     void RefreshRows();
+    // Moves the rows sideways to a position of the horizontal bar (0 to
+    // viewer::kHorizontalMax) and draws them there.
+    void ScrollSideways(int position);
     void UpdateCellVisibility();
     // Creates a renderer of a level, appends it to the rows and returns it.
     virtual CTraceRowRenderer* CreatePacketRow();
@@ -286,7 +289,8 @@ protected:
     CRect m_rcClient;
     CRect m_rcRows;
     CRect m_rcLeftMargin;
-    int m_nHorizontalPage = 5;
+    // The horizontal position the rows were last drawn at.
+    int m_nHorizontalShown = 0;
     int m_nFirstRowOffset = 0;
     int m_nVisibleRows = 1;
     BOOL m_bInitialised = FALSE;

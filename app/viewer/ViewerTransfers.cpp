@@ -9,13 +9,16 @@
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"
+#include "app/sequencer/ProtocolErrorListDlg.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/RowInPlaceEdit.h"
 #include "app/shell/NumericEdit.h"
 #include "common/MorvenalEdit.h"
 #include "common/ResourceImages.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -201,9 +204,14 @@ void CViewerTransfers::LayoutRows()
         if (!row)
             continue;
         if (first) {
-            int lines = m_pPane->GetFirstRowOffset();
+            // The lines of the first row scrolled above the window.
+            const int skipped = std::max(0, m_pPane->GetFirstRowOffset());
+            row->SetSkippedLines(skipped);
+            int lines = skipped;
             y = 1 - (lines > 0 ? row->GetRowsHeight(lines, m_pSettings) : 0);
             first = false;
+        } else {
+            row->SetSkippedLines(0);
         }
         row->Layout(x0, y);
         y = viewer::NextRowTop(y, row->GetRect());
@@ -463,8 +471,10 @@ void CViewerTransfers::OnLeftDown(wxMouseEvent& event)
         // The row reacts (its expand box, its fields); a change of its lines
         // rebuilds the rows.
         const int before = TotalRowLines();
+        m_bRowsNoted = false;
         row->BeginCellEdit(flags, x, y);
-        if (TotalRowLines() != before) {
+        if (m_bRowsNoted || TotalRowLines() != before) {
+            m_bRowsNoted = false;
             m_pPane->FillRows(TRUE, TRUE);
             return;
         }
@@ -601,4 +611,40 @@ void CViewerTransfers::CLink::Post(Message message)
 void CViewerTransfers::CLink::RelayoutRows()
 {
     m_window.Redraw();
+}
+
+void CViewerTransfers::CLink::OnRowNote(Note, int)
+{
+    // The row is still at work: the rows are built again once its
+    // reaction is over.
+    m_window.m_bRowsNoted = true;
+}
+
+BOOL CViewerTransfers::CLink::AskBookmarkComment(CString& comment)
+{
+    CBookmarkCommentDlg dialog(&m_window);
+    dialog.SetComment(comment);
+    if (dialog.ShowModal() != wxID_OK)
+        return FALSE;
+    comment = dialog.m_strComment;
+    return TRUE;
+}
+
+void CViewerTransfers::CLink::ShowProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices)
+{
+    std::vector<const char*> names;
+    std::vector<const char*> descriptions;
+    for (const ProtocolErrorText& error : ProtocolErrorsOf(level)) {
+        names.push_back(error.name);
+        descriptions.push_back(error.description);
+    }
+    CProtocolErrorListDlg dialog(&m_window);
+    dialog.m_nNumberOffset = ErrorCodesOf(level).first;
+    dialog.SetErrors(indices, names, descriptions);
+    dialog.ShowModal();
+}
+
+void CViewerTransfers::CLink::ShowMessage(const CString& text)
+{
+    platform::ShowMessageBox(text);
 }

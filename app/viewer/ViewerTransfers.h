@@ -189,12 +189,19 @@ protected:
         void ReleaseMouse() override;
         void Post(Message message) override;
         void RelayoutRows() override;
+        void OnRowNote(Note note, int state) override;
+        BOOL AskBookmarkComment(CString& comment) override;
+        void ShowProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices) override;
+        void ShowMessage(const CString& text) override;
 
     private:
         CViewerTransfers& m_window;
     };
 
     CLink m_link{*this};
+    // A row changed its lines or its decoding rows since the flag was last
+    // cleared: the rows are built again after its reaction.
+    bool m_bRowsNoted = false;
     CRowSelection m_selection;
     CTracePosition m_searchHit;
     wxDocument* m_pDocument = nullptr;

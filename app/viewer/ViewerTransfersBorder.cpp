@@ -56,6 +56,8 @@ void CViewerTransfersBorder::OnDoubleClick(UINT flags, const CPoint& point)
             continue;
         const int before = row->GetRowCount();
         row->OnRowDoubleClick(flags, point.x, point.y);
+        // A bookmark comment edited on the row goes into the trace's list.
+        m_pTracePane->SyncBookmark(PositionAt(point.x, point.y));
         if (row->GetRowCount() != before)
             m_pPane->FillRows(TRUE, FALSE);
         else

@@ -379,13 +379,8 @@ panecommands::EKey keyOf(int code)
 
 void scrollSideways(CViewerPane& pane, bool right)
 {
-    wxScrollBar* bar = pane.GetHScrollBar();
-    if (!bar)
-        return;
-    wxScrollEvent event(right ? wxEVT_SCROLL_LINEDOWN : wxEVT_SCROLL_LINEUP, bar->GetId(), bar->GetThumbPosition(),
-                        wxHORIZONTAL);
-    event.SetEventObject(bar);
-    bar->GetEventHandler()->ProcessEvent(event);
+    if (wxScrollBar* bar = pane.GetHScrollBar())
+        pane.ScrollSideways(bar->GetThumbPosition() + (right ? 1 : -1));
 }
 
 } // namespace
@@ -934,6 +929,22 @@ bool CRowWindowController::RunCommand(int command)
         m_window.Refresh(false);
         return true;
     }
+    // View Configuration's level items: the trace pane's level commands.
+    if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane)) {
+        switch (command) {
+        case rowmenus::kShowTransfers:
+            trace->OnShowHideTransfers();
+            return true;
+        case rowmenus::kShowSplits:
+            trace->OnShowHideSplits();
+            return true;
+        case rowmenus::kShowTransactions:
+            trace->OnShowHideTransactions();
+            return true;
+        default:
+            break;
+        }
+    }
     const SHookEntry entry = LookupHook(static_cast<UINT>(command));
     switch (entry.action) {
     case EHookAction::Copy:
@@ -979,7 +990,10 @@ bool CRowWindowController::RunCommand(int command)
         const int index = viewer::TopIndexOf(m_window.GetCurrentPosition(), levelMaskOf(m_pane));
         for (const auto& row : m_pane.GetRows())
             if (row && row->GetRecordIndex() == index)
-                row->OnContextCommand(m_menuPoint.x, m_menuPoint.y, command);
+                row->OnContextCommand(command, m_menuPoint.x, m_menuPoint.y);
+        // A bookmark set or removed goes into the trace's bookmark list.
+        if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane); trace && command == rowmenus::kBookmarks)
+            trace->SyncBookmark(m_window.GetCurrentPosition());
         m_window.Redraw();
         return true;
     }

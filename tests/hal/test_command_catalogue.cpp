@@ -87,6 +87,8 @@ struct Row
     std::string closing;
     DWORD result = 0;
     std::function<void(BoardSpec&)> setup = {};
+    // What the board core holds afterwards.
+    std::function<void(SimBoard&)> checkCore = {};
 };
 
 Bytes Le32(DWORD v)
@@ -417,12 +419,12 @@ std::vector<Row> Rows()
              const BYTE value = 0x77;
              return m.GeneralWrite(GeneralRequest(11, 8, 1).data(), &value, 1);
          },
-         {{0x5F, GeneralRequest(11, 8, 1)}, {0x5F, {0x77, 0x00}}},
-         [](const BoardSpec& b, Outputs&, CZEMMAL&) {
-             EXPECT_EQ(b.general.at(11).at(8), 0x77);
-             EXPECT_EQ(b.general.at(11).size(), 9u);
-         },
-         "GeneralWrite (Size=0X1)", "GeneralWrite"},
+         {{0x5F, GeneralRequest(11, 8, 1)}, {0x5F, {0x77, 0x00}}}, nothing, "GeneralWrite (Size=0X1)", "GeneralWrite",
+         0, {},
+         [](SimBoard& b) {
+             // The byte and nothing else: the pad is not written.
+             EXPECT_EQ(b.General(11, 8, 2), Bytes({0x77, SimBoard::GeneralByte(11, 9)}));
+         }},
         {"GetAnalyzerBusInfo", [](CZEMMAL& m, Outputs& o) { return m.GetAnalyzerBusInfo(&o.d[0]); }, {{0x73, {}}},
          [](const BoardSpec&, Outputs& o, CZEMMAL&) { EXPECT_EQ(o.d[0], 0x480u); }, "GetAnalyzerBusInfo",
          "GetAnalyzerBusInfo"},
@@ -463,6 +465,8 @@ TEST_P(Catalogue, TheOperationSendsItsCommandAndGivesTheReply)
     EXPECT_EQ(sent, row.sent);
     const BoardSpec after = board->Spec();
     row.check(after, out, *mal);
+    if (row.checkCore)
+        row.checkCore(*board);
     const std::vector<std::string> lines = LogLines(log);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), row.entry);

@@ -74,14 +74,44 @@ BOOL CBoardRunEngine::ReadImageRange(CHwRam& image, LONG first, LONG count)
     return TRUE;
 }
 
+std::vector<DWORD> TransferStarts(const CCaptureBuilder& b)
+{
+    const std::vector<SBuiltItem>& items = b.Items(1);
+    // The items of each declared transfer on port 1, first to last; the
+    // items between stand in the way of a page end too.
+    std::vector<std::pair<size_t, size_t>> spans(b.ExpectedTransfers().size(), {SIZE_MAX, 0});
+    for (const SExpectedTransaction& t : b.ExpectedTransactions()) {
+        if (t.port != 1 || t.items.empty() || t.split < 0)
+            continue;
+        const int transfer = b.ExpectedSplits()[static_cast<size_t>(t.split)].transfer;
+        if (transfer < 0)
+            continue;
+        auto& span = spans[static_cast<size_t>(transfer)];
+        span.first = std::min(span.first, t.items.front());
+        span.second = std::max(span.second, t.items.back());
+    }
+    std::vector<int> open(items.size() + 1, 0);
+    for (const auto& [first, last] : spans)
+        if (first < last) {
+            ++open[first + 1];
+            --open[last + 1];
+        }
+    std::vector<DWORD> starts;
+    int inside = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        inside += open[i];
+        if (inside == 0)
+            starts.push_back(items[i].firstRecord);
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
 std::vector<std::unique_ptr<CTracePage>> MakeBoardPages(const CCaptureBuilder& b, const CBoardRunEngine& engine,
                                                         size_t recordsPerPage)
 {
     const std::vector<ULONGLONG>& records = b.Records(1);
-    std::vector<DWORD> starts;
-    for (const SBuiltItem& item : b.Items(1))
-        starts.push_back(item.firstRecord);
-    std::sort(starts.begin(), starts.end());
+    const std::vector<DWORD> starts = TransferStarts(b);
 
     std::vector<std::unique_ptr<CTracePage>> pages;
     DWORD numbers[5] = {0, 0, 0, 0, 0};  // transfers, splits, transactions, events, packets

@@ -55,12 +55,19 @@ private:
     std::vector<SRead> m_reads;
 };
 
+// The first records of the port-1 items that no declared transfer spans
+// (the first item of a transfer, an item outside every transfer): where a
+// page may end without cutting a transfer, in record order.
+std::vector<DWORD> TransferStarts(const CCaptureBuilder& b);
+
 // The pages of the capture: cut at the first item starting at or after
-// every recordsPerPage records, each with its ring address range, the
-// running totals of packets, events, transactions, splits and transfers at
-// its end (as a trace builder counts them) and those of the page before,
-// its first and last item index and the trigger flag. State 1, on the
-// board.
+// every recordsPerPage records that begins a whole transfer, so that no
+// transfer is cut (a board's page header counts whole items, and the board
+// ends its pages on item boundaries: here on transfer boundaries); each
+// page with its ring address range, the running totals of packets, events,
+// transactions, splits and transfers at its end (as a trace builder counts
+// them) and those of the page before, its first and last item index and the
+// trigger flag. State 1, on the board.
 std::vector<std::unique_ptr<CTracePage>> MakeBoardPages(const CCaptureBuilder& b, const CBoardRunEngine& engine,
                                                         size_t recordsPerPage);
 

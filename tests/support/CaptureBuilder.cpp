@@ -255,6 +255,13 @@ DWORD CCaptureBuilder::append(ULONGLONG record, DWORD errors)
     return static_cast<DWORD>(p.records.size() - 1);
 }
 
+LONGLONG CCaptureBuilder::baseStamp(LONGLONG busStart, LONGLONG stamp) const
+{
+    // The board stamps the trigger record when its bus event begins: that
+    // stamp is the trace's base time.
+    return m_bTriggerNext && m_nPort == 1 ? busStart : stamp;
+}
+
 void CCaptureBuilder::follow(LONGLONG nextStamp, LONGLONG nextBusStart)
 {
     SPort& p = port();
@@ -397,7 +404,8 @@ size_t CCaptureBuilder::Packet(const std::vector<BYTE>& wire, int speed, const S
     SPort& p = port();
     const LONGLONG start = p.now + gap(speed);
     const LONGLONG firstStamp = start + kPidLatency[speed];
-    follow(firstStamp, start);
+    const LONGLONG pidStamp = baseStamp(start, firstStamp);
+    follow(pidStamp, start);
 
     SBuiltItem item;
     item.isPacket = true;
@@ -408,7 +416,7 @@ size_t CCaptureBuilder::Packet(const std::vector<BYTE>& wire, int speed, const S
     const size_t n = wire.size();
     LONGLONG stamp = firstStamp;
     for (size_t i = 0; i < n; ++i) {
-        stamp = firstStamp + static_cast<LONGLONG>(i) * kByteTicks[speed];
+        stamp = i == 0 ? pidStamp : firstStamp + static_cast<LONGLONG>(i) * kByteTicks[speed];
         append(MakeRecord(kKindData, wire[i], stamp));
     }
     const LONGLONG eopStart = start + kSyncTicks[speed] + static_cast<LONGLONG>(n) * kByteTicks[speed];
@@ -536,7 +544,7 @@ size_t CCaptureBuilder::Event(int kind, int subCode, int speed, LONGLONG lengthT
     SPort& p = port();
     const int code = eventCodeOf(kind, subCode);
     const LONGLONG start = p.now;
-    const LONGLONG stamp = start + eventLatency(code, speed);
+    const LONGLONG stamp = baseStamp(start, start + eventLatency(code, speed));
     follow(stamp, start);
 
     SBuiltItem item;

@@ -294,6 +294,40 @@ void ScriptExampleSession(CCaptureBuilder& b)
     b.Finish();
 }
 
+void ScriptEnumerationSession(CCaptureBuilder& b)
+{
+    const std::vector<BYTE> device = {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x34,
+                                      0x12, 0x78, 0x56, 0x00, 0x01, 0x01, 0x02, 0x03, 0x01};
+    b.SetPort(1);
+    b.Event(kKindConnect, 8, kFull, 2 * kMs);
+    resetIntoHighSpeed(b);
+    HighSpeedFrames hs(b, 0x100);
+    hs.Next();
+    controlReadHigh(b, hs, 0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00}, device);
+    hs.Next();
+    controlNoData(b, hs, 0, {0x00, 0x05, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00});
+    hs.Next();
+    // The last transfer: its stages within one microframe, so no frame
+    // follows its start.
+    const int last = b.ExpectTransfer(kControlTransfer);
+    transaction(b, kTypeSetup, [&] {
+        b.Token(kSetup, 3, 0, kHigh);
+        b.Data(kData0, {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00}, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, last);
+    transaction(b, kTypeIn, [&] {
+        b.Token(kIn, 3, 0, kHigh);
+        b.Data(kData1, device, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, last);
+    transaction(b, kTypeOut, [&] {
+        b.Token(kOut, 3, 0, kHigh);
+        b.Data(kData1, {}, kHigh);
+        b.Handshake(kAck, kHigh);
+    }, -1, last);
+    b.Finish();
+}
+
 void ScriptMixedSession(CCaptureBuilder& b)
 {
     const std::vector<BYTE> device = {0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x08, 0x34,

@@ -30,6 +30,11 @@ void ScriptMixedSession(CCaptureBuilder& b);
 // been called when it returns.
 void ScriptExampleSession(CCaptureBuilder& b);
 
+// A high-speed device connected, reset and enumerated: GET_DESCRIPTOR at
+// address 0, SET_ADDRESS, GET_DESCRIPTOR at the new address, which is the
+// last item. Finish() has been called when it returns.
+void ScriptEnumerationSession(CCaptureBuilder& b);
+
 // Mixed traffic for the benchmarks on port 1 only (full-speed control
 // transfers, high-speed bulk with PING and NYET and with trailer runs,
 // split transactions, SOFs, isochronous data, events), as many records as

@@ -12,7 +12,8 @@
 
 namespace testsupport {
 
-// Where the example trace lies (OSTRELVA_RESOURCES, set by CTest).
+// Where the example trace lies (OSTRELVA_RESOURCES: set by CTest, or the
+// tree's resources folder for a test program started by hand).
 inline std::filesystem::path ExampleTracePath()
 {
     const char* resources = std::getenv("OSTRELVA_RESOURCES");

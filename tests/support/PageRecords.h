@@ -31,10 +31,13 @@ inline constexpr ULONGLONG kWord0 = 0x1122334455667788ULL;
 inline constexpr ULONGLONG kWord1 = 0x0102030405060708ULL;
 
 // A page record of a version (state 8, data at 0x1000, port-1 addresses
-// 0x40 to 0x7F, ...), page index 2 unless another is given.
-inline Bytes PageRecord(DWORD version, int filterMatchValid = 1, DWORD pageIndex = 2)
+// 0x40 to 0x7F, ...), page index 2 and items 100 to 199 unless others are
+// given.
+inline Bytes PageRecord(DWORD version, int filterMatchValid = 1, DWORD pageIndex = 2, int firstItem = 100,
+                        int lastItem = 199)
 {
-    Bytes b = Concat({Le32(version), Le32(pageIndex), Le32(100), Le32(199),
+    Bytes b = Concat({Le32(version), Le32(pageIndex), Le32(static_cast<DWORD>(firstItem)),
+                      Le32(static_cast<DWORD>(lastItem)),
                       Le32(10), Le32(11), Le32(12), Le32(13), Le32(14),  // packets, events, transfers, splits, transactions before
                       {8}, Le32(0x1000), {0x02}, Le32(0x40), Le32(0x7F)});
     if (version >= 1)

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +74,14 @@ inline std::string Digest(const CTransferList* list)
         out << "}\n";
     }
     return out.str();
+}
+
+// Digest without the items' numbers: the same items, types and errors in
+// another place of a trace (a saved range numbers its items anew).
+inline std::string DigestWithoutNumbers(const CTransferList* list)
+{
+    static const std::regex numbers(":-?[0-9]+|([PE])[^/{},]*/");
+    return std::regex_replace(Digest(list), numbers, "$1/");
 }
 
 class CStoreFixture

@@ -4,12 +4,11 @@
 // trace document, exactly as a capture is saved.
 //
 //   make_example_trace resources/examples/example.smp
-#include "app/capture/TracePage.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
-#include "support/BoardMemory.h"
 #include "support/CaptureSessions.h"
+#include "support/ScriptedTraceFile.h"
 #include "support/ScriptedSystemFacts.h"
 
 #include <cstdio>
@@ -25,6 +24,9 @@ int main(int argc, char** argv)
     const std::filesystem::path target = std::filesystem::absolute(argv[1]);
     COstrelvaApp app;
     app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+    // A high-speed capture: the trace keeps the analyzer's speed (it offers
+    // the split level only at high speed).
+    app.GetSettings().SetAnalyzerSpeed(0);
     // The header records a plain machine, not the one that made the file.
     testsupport::CScriptedSystemFacts facts;
     facts.cpuModel = "Example CPU";
@@ -34,31 +36,14 @@ int main(int argc, char** argv)
     platform::ConsoleMessageBoxes messages;
     platform::SetMessageBoxHandler(&messages);
 
-    capture_test::CCaptureBuilder script;
-    capture_test::ScriptExampleSession(script);
-    capture_test::CBoardRunEngine engine;
-    engine.SetCapture(script, 0x100, 0x40000);
-    const auto boardPages = capture_test::MakeBoardPages(script, engine, 120);
-
-    // Saved as the program saves a capture: with the application object
-    // around the document.
-    CTransfersDoc doc(&app);
-    for (const auto& board : boardPages) {
-        auto page = std::make_unique<CTracePage>();
-        capture_test::CopyBoardPage(*board, *page);
-        doc.GetStore().AddPage(page.release());
-    }
-    doc.GetStore().SetRunEngine(&engine);
-    doc.GetInventory().SetPageCount(doc.GetStore().GetPageCount());
-    doc.GetStatistics().Reset(doc.GetStore().GetPageCount());
-    doc.m_strNote = "Example trace: a high-speed device enumerated, bulk and interrupt traffic, a split transaction.";
-    std::filesystem::remove(target);
-    if (!doc.CreateWorkingFile(target.string().c_str()) || !doc.OnSaveDocument(target.string().c_str())) {
+    const std::string described = capture_test::WriteScriptedTrace(
+        target, capture_test::ScriptExampleSession, 120, &app,
+        "Example trace: a high-speed device enumerated, bulk and interrupt traffic, a split transaction.");
+    if (described.empty()) {
         std::fprintf(stderr, "could not write %s\n", target.string().c_str());
         return 1;
     }
-    std::printf("%s: %s\n", target.string().c_str(), static_cast<const char*>(doc.DescribeContents()));
-    doc.OnCloseDocument();
+    std::printf("%s: %s\n", target.string().c_str(), described.c_str());
     platform::SetMessageBoxHandler(nullptr);
     return 0;
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace capture_test;
 
 namespace {
@@ -125,9 +127,9 @@ TEST_F(DecodedSession, OnlyTheTriggerItemCarriesTheVBusValues)
         ASSERT_EQ(decoder.ReadItem(i, &packet, 1), 1);
         if (packet.IsTrigger()) {
             ++marked;
-            // The trigger record's stamp is the base time; the full-speed
-            // packet started its latency (77 ticks) before it.
-            EXPECT_EQ(packet.GetTimePs(), -TicksToPs(77));
+            // The trigger record's stamp, taken when the packet began, is
+            // the base time.
+            EXPECT_EQ(packet.GetTimePs(), 0);
             EXPECT_TRUE(packet.HasVBusVoltage());
             EXPECT_TRUE(packet.HasVBusCurrent());
             EXPECT_TRUE(packet.HasVBusFlag());
@@ -335,34 +337,90 @@ TEST(RawRecordDecoderTiming, EndOfPacketLengths)
     }
 }
 
-TEST(RawRecordDecoderTiming, ALowSpeedCaptureStartingWithAKeepAliveTakesItsLatencyOff)
+// The board stamps the trigger record when its bus event begins and every
+// other record a latency after its event: read back, every item stands where
+// the bus had it, the trigger item at time 0, whether it opens the capture or
+// follows other items, and the item before it ends where it begins.
+TEST(RawRecordDecoderTiming, EveryItemStandsWhereTheBusHadItTheTriggerItemAtZero)
 {
-    // The trigger falls on a low-speed keep-alive (about 1.33 us on the
-    // bus, stamped 86 ticks after it began), followed by traffic.
-    CScriptedCapture capture([](CCaptureBuilder& b) {
-        b.MarkTrigger();
-        b.Event(kKindKeepAlive, 0, kLow, 80);
-        b.Wait(600);
-        b.Event(kKindKeepAlive, 0, kLow, 80);
-        b.Wait(600);
-        b.Transaction(kIn, 3, 1, kData1, {1, 2}, kAck, kLow);
-    });
-    ASSERT_TRUE(capture.IsInstalled());
-    CRawRecordDecoder d;
-    d.AttachStored(nullptr, &capture.errors, &capture.port1, nullptr);
-    ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
-    const std::vector<SBuiltItem>& items = capture.script.Items(1);
-    ASSERT_EQ(d.GetItemCount(1), items.size());
-    std::vector<CUSBPacket> read(items.size());
-    for (DWORD i = 0; i < items.size(); ++i) {
-        ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
-        ExpectItem(items[i], read[i], capture.script.GetBaseTime(), "item " + std::to_string(i));
-        EXPECT_GE(read[i].GetRawDurationPs(), 0) << "item " << i;
+    struct Case
+    {
+        const char* name;
+        std::function<void(CCaptureBuilder&)> script;
+        size_t trigger;
+    };
+    const Case cases[] = {
+        {"a low-speed capture opening with the trigger on a keep-alive",
+         [](CCaptureBuilder& b) {
+             b.MarkTrigger();
+             b.Event(kKindKeepAlive, 0, kLow, 80);
+             b.Wait(600);
+             b.Event(kKindKeepAlive, 0, kLow, 80);
+             b.Wait(600);
+             b.Transaction(kIn, 3, 1, kData1, {1, 2}, kAck, kLow);
+         },
+         0},
+        {"a full-speed capture opening with the trigger on a SETUP",
+         [](CCaptureBuilder& b) {
+             b.MarkTrigger();
+             b.Transaction(kSetup, 0, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFull);
+             b.Wait(3000);
+             b.Transaction(kIn, 0, 0, kData1, {0x12, 1}, kAck, kFull);
+         },
+         0},
+        {"a full-speed trigger right after other traffic",
+         [](CCaptureBuilder& b) {
+             b.Sof(100, kFull);
+             b.Wait(2000);
+             b.Token(kOut, 2, 1, kFull);
+             b.Data(kData0, {1, 2, 3}, kFull);
+             // No idle record: the handshake ends where the trigger item
+             // begins.
+             SPacketOptions direct;
+             direct.idleAfter = false;
+             b.Handshake(kAck, kFull, direct);
+             b.MarkTrigger();
+             b.Transaction(kIn, 2, 1, kData1, {4, 5}, kAck, kFull);
+             b.Wait(2000);
+             b.Sof(101, kFull);
+         },
+         4},
+        {"a high-speed trigger after other traffic",
+         [](CCaptureBuilder& b) {
+             b.Sof(7, kHigh);
+             b.Transaction(kOut, 5, 2, kData0, {9, 8}, kAck, kHigh);
+             b.MarkTrigger();
+             b.Transaction(kIn, 5, 2, kNak, kHigh);
+             b.Sof(8, kHigh);
+         },
+         4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScriptedCapture capture(c.script);
+        ASSERT_TRUE(capture.IsInstalled());
+        CRawRecordDecoder d;
+        d.AttachStored(nullptr, &capture.errors, &capture.port1, nullptr);
+        ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
+        const std::vector<SBuiltItem>& items = capture.script.Items(1);
+        ASSERT_EQ(d.GetItemCount(1), items.size());
+        std::vector<CUSBPacket> read(items.size());
+        for (DWORD i = 0; i < items.size(); ++i) {
+            ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
+            ExpectItem(items[i], read[i], capture.script.GetBaseTime(), "item " + std::to_string(i));
+            EXPECT_GE(read[i].GetRawDurationPs(), 0) << "item " << i;
+            const LONGLONG base = capture.script.GetBaseTime();
+            EXPECT_EQ(read[i].GetTimePs() - read[0].GetTimePs(),
+                      TicksToPs(items[i].busStart - base) - TicksToPs(items[0].busStart - base))
+                << "item " << i << " from the first";
+        }
+        ASSERT_TRUE(read[c.trigger].IsTrigger());
+        EXPECT_EQ(read[c.trigger].GetTimePs(), 0);
+        if (c.trigger > 0 && items[c.trigger - 1].end == items[c.trigger].busStart) {
+            const CUSBPacket& before = read[c.trigger - 1];
+            EXPECT_EQ(before.GetTimePs() + before.GetRawDurationPs(), 0) << "the item before ends where it begins";
+        }
     }
-    ASSERT_TRUE(read[0].IsTrigger());
-    EXPECT_EQ(read[0].GetRawDurationPs(), TicksToPs(80));
-    EXPECT_EQ(read[0].GetTimePs(), -TicksToPs(86)) << "the keep-alive began before its stamp";
-    EXPECT_EQ(read[1].GetTimePs() - read[0].GetTimePs(), TicksToPs(80 + 600)) << "the gap to the next item";
 }
 
 TEST(RawRecordDecoderTiming, TheIdleTimeBetweenDecodedPacketsIsTheBusIdle)

@@ -114,12 +114,17 @@ TEST(StorePageTable, RecordsOfEveryVersionRoundTripWithTheInventoryAndStatistics
     total.packets.push_back(testsupport::PacketRecord(1, 1, 0, 7, 0.5));
     const Bytes statistics = testsupport::TraceStatisticsBytes(4, total, 4);
     // Pages of record versions 5, 3, 1 and 0 (and filter caches marked
-    // valid and invalid), each stored at the index its record names. (The
-    // index arrays of one archive name their class once: only one page of
-    // the table holds groups.)
-    const Bytes table = Concat({Le32(4), PageRecord(5, 1, 0), PageRecord(3, 0, 1), PageRecord(0, 1, 3),
-                                PageRecord(1, 1, 2), inventory, statistics});
-    const Bytes bytes = Concat({Bytes(24, 0x11), table});
+    // valid and invalid), each stored at the index its record names, with
+    // the items of its place. (The index arrays of one archive name their
+    // class once: only one page of the table holds groups.) The pages' data
+    // lie behind the table.
+    auto page = [](DWORD version, int valid, int index) {
+        return PageRecord(version, valid, static_cast<DWORD>(index), 100 * index, 100 * index + 99);
+    };
+    const Bytes table = Concat({Le32(4), page(5, 1, 0), page(3, 0, 1), page(0, 1, 3), page(1, 1, 2), inventory,
+                                statistics});
+    const Bytes data(0x1400 - 24 - table.size(), 0x22);
+    const Bytes bytes = Concat({Bytes(24, 0x11), table, data});
     file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
 
     CTransfersDoc doc;
@@ -132,8 +137,8 @@ TEST(StorePageTable, RecordsOfEveryVersionRoundTripWithTheInventoryAndStatistics
     EXPECT_EQ(store.GetPage(3)->m_nPageIndex, 3);
 
     WriteTableAndRecords(doc, file, 24);
-    const Bytes expected = Concat({Bytes(24, 0x11), Le32(4), PageRecord(5, 1, 0), PageRecord(3, 0, 1),
-                                   PageRecord(1, 1, 2), PageRecord(0, 1, 3), inventory, statistics});
+    const Bytes expected = Concat({Bytes(24, 0x11), Le32(4), page(5, 1, 0), page(3, 0, 1), page(1, 1, 2),
+                                   page(0, 1, 3), inventory, statistics, data});
     const Bytes written(file.GetData(), file.GetData() + file.GetLength());
     ASSERT_EQ(written.size(), expected.size());
     for (size_t i = 0; i < written.size(); ++i)
@@ -172,7 +177,7 @@ TEST(StorePageTable, CountsAndIndicesTheFileCannotHoldAreRefused)
     }
 }
 
-TEST_F(StoreSavingTest, APageRecordedBeforeItsMemoriesWereWrittenIsRefusedOnReading)
+TEST_F(StoreSavingTest, APageRecordedBeforeItsMemoriesWereWrittenIsLeftOutOnReading)
 {
     // Pages built without a file stay unwritten; a table written then
     // records them as state 4, with no data.
@@ -192,12 +197,15 @@ TEST_F(StoreSavingTest, APageRecordedBeforeItsMemoriesWereWrittenIsRefusedOnRead
         EXPECT_EQ(reread->GetStore().GetPage(p)->m_nState, CTracePage::StateRecorded);
         EXPECT_EQ(reread->GetStore().GetPage(p)->m_dwDataOffset, CTraceStore::kNoData);
     }
-    try {
-        reread->GetStore().LoadPage(0, 2);
-        ADD_FAILURE() << "a page never written was read";
-    } catch (const CArchiveException& e) {
-        EXPECT_EQ(e.m_cause, CArchiveException::genericException);
-    }
+    std::vector<CString> reasons;
+    reread->GetStore().SetPageDamageReport([&](int, const CString& reason) { reasons.push_back(reason); });
+    EXPECT_FALSE(reread->GetStore().LoadPage(0, 2));
+    EXPECT_TRUE(reread->GetStore().IsPageDamaged(0));
+    EXPECT_FALSE(reread->GetStore().GetPage(0)->IsLocked());
+    // Not read again, nor told again.
+    EXPECT_FALSE(reread->GetStore().LoadPage(0, 2));
+    ASSERT_EQ(reasons.size(), 1u);
+    EXPECT_EQ(reasons[0], CString("Unexpected file format in trace.smp."));
 }
 
 TEST_F(StoreSavingTest, WithoutTheBoardPagesStillOnItCannotBeSaved)

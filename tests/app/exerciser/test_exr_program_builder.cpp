@@ -203,7 +203,8 @@ TEST(ProgramBuilder, DataTogglesOfTheProgram)
     }
     EXPECT_EQ(DataPids(list), (std::vector<int>{D0, D0, D0, D0, D0, D0, D0}));
 
-    // Without the automatic-toggle flag a start of -1 does nothing.
+    // Correcting one transfer at a time, a start of -1 does nothing.
+    list.m_bToggleScope = FALSE;
     builder.UpdateDataToggles(-1);
     EXPECT_EQ(DataPids(list), (std::vector<int>{D0, D0, D0, D0, D0, D0, D0}));
     // One transfer in scope.
@@ -211,7 +212,7 @@ TEST(ProgramBuilder, DataTogglesOfTheProgram)
     EXPECT_EQ(DataPids(list), (std::vector<int>{D0, D1, D0, D0, D0, D0, D0}));
     // The whole list: the sequence of endpoint 2 goes on across the control
     // transfer, whose setup is DATA0 and whose IN status ends the request.
-    list.m_bAutoToggle = TRUE;
+    list.m_bToggleScope = TRUE;
     EXPECT_EQ(list.UpdateDataToggles(-1, 0), 0) << "packets were changed";
     EXPECT_EQ(DataPids(list), (std::vector<int>{D0, D1, D0, D0, D1, D1, D0}));
     EXPECT_EQ(list.UpdateDataToggles(-1, 0), 1) << "nothing left to change";

@@ -70,6 +70,12 @@ private:
     CHLDProtocolEndPoints m_entry;
 };
 
+// The lines open decoding rows take: none while the rows do not draw them.
+int drawnLines(int lines)
+{
+    return itemrows::kDecodingRowsDrawn ? lines : 0;
+}
+
 CTracePosition transferPosition()
 {
     CTracePosition position;
@@ -213,8 +219,8 @@ TEST(TransferRows, CollapsedControlTransferCountsItsDescriptorTable)
     transfer.SetDecodingExpanded(FALSE);
     EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1);
     transfer.SetDecodingExpanded(TRUE);
-    EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1 + lines);
-    EXPECT_EQ(transfer.GetRowCount(&settings, &table), 1 + lines) << "the caller's table serves as well";
+    EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1 + drawnLines(lines));
+    EXPECT_EQ(transfer.GetRowCount(&settings, &table), 1 + drawnLines(lines)) << "the caller's table serves as well";
     EXPECT_TRUE(transfer.HasDecodingRows(&settings));
 
     // Hidden with the Interpreted Data cell, and outside the trace viewer.
@@ -261,7 +267,7 @@ TEST(TransferRows, DecodingResultBlocksAreCountedAndHandedToTheRow)
 
     transfer.SetExpanded(FALSE);
     transfer.SetDecodingExpanded(TRUE);
-    EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1 + rows);
+    EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1 + drawnLines(rows));
 
     transfer.ClearDecoding();
     EXPECT_EQ(row.GetDecodedBlocks(), nullptr);

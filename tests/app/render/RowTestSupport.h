@@ -7,6 +7,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -73,6 +74,39 @@ struct ScriptedWindow : CRowWindow
     void ReleaseMouse() override { captured = false; }
     void Post(Message m) override { posted.push_back(m); }
     void RelayoutRows() override { ++relayouts; }
+    // What the rows ask of the window: each goes to its function when one
+    // is set, else the window offers nothing.
+    void OnRowNote(Note note, int state) override
+    {
+        if (notifyOwner)
+            notifyOwner(note, state);
+    }
+    BOOL AskBookmarkComment(CString& comment) override
+    {
+        return askBookmarkComment ? askBookmarkComment(comment) : FALSE;
+    }
+    void ShowProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices) override
+    {
+        errorLevel = level;
+        if (showProtocolErrors)
+            showProtocolErrors(indices);
+    }
+    void ShowMessage(const CString& text) override
+    {
+        if (showMessage)
+            showMessage(text);
+    }
+    BOOL AskRequestValue(const CString& caption, const CString& prompt, int& value) override
+    {
+        return askRequestValue ? askRequestValue(caption, prompt, value) : FALSE;
+    }
+
+    std::function<void(int note, int state)> notifyOwner;
+    std::function<BOOL(CString& comment)> askBookmarkComment;
+    std::function<void(const std::vector<WORD>& indices)> showProtocolErrors;
+    ErrorLevel errorLevel = ErrorLevel::Packet;
+    std::function<void(const CString& text)> showMessage;
+    std::function<BOOL(const CString& caption, const CString& prompt, int& value)> askRequestValue;
 
     CRect client{0, 0, 4000, 1000};
     int invalidated = 0;

@@ -89,7 +89,7 @@ TEST_F(CellEditorTest, TextLimitsFollowTheFieldWidthAndFormat)
         {0x107, 2, 2048}, {0x104, 6, 7},     {0x104, 9, -1},                   // data, odd formats
         {0x405, 2, 510},  {0x40D, 4, 510},   {0x401, 2, 2},                    // HS EOP patterns, FS EOP
         {0x201B, 0, 5},   {0x201B, 2, 4},    {0x2021, 4, 1},  {0x202B, 4, 48}, {0x2013, 2, -1},
-        {0x0114, 1, -1},                                                       // start time: no width
+        {0x0114, 1, 14},  {0x0114, 2, -1},                                     // start time: seconds only
     };
     for (const Case& c : cases) {
         CCellEditor cell(&row);

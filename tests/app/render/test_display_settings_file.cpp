@@ -6,6 +6,7 @@
 #include "SettingsRecordReader.h"
 #include "platform/MessageBox.h"
 #include "support/ArchiveBytes.h"
+#include "support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,24 @@ TEST_F(ViewerConfigFile, SavedFileIsTheRecordAndLoadsBack)
     EXPECT_TRUE(loaded.LoadFromFile(m_path.c_str()));
     EXPECT_EQ(boxes.Count(), 0u);
     EXPECT_EQ(StoreSettings(loaded), written);
+}
+
+// The main frame's commands save the file as soon as the user confirms: a
+// save the disk cannot take keeps the user's file as it was.
+TEST_F(ViewerConfigFile, ASaveThatCannotBeWrittenKeepsThePreviousFile)
+{
+    CDisplaySettings original;
+    Customise(original);
+    ASSERT_TRUE(original.SaveToFile(m_path.c_str()));
+    const Bytes before = ReadFile();
+    ASSERT_GT(before.size(), 100u);
+    CDisplaySettings changed;
+    {
+        testsupport::CFileSizeLimit full(before.size() / 2);
+        EXPECT_FALSE(changed.SaveToFile(m_path.c_str()));
+    }
+    EXPECT_EQ(ReadFile(), before);
+    EXPECT_FALSE(std::filesystem::exists(m_path + ".part"));
 }
 
 TEST_F(ViewerConfigFile, MissingFileChangesNothingAndSaysNothing)

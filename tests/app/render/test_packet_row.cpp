@@ -422,7 +422,7 @@ TEST_F(PacketRowTest, ContextCommandsToggleMarks)
 
     // Clearing a bookmark keeps its comment for the next time.
     CString offered;
-    r.m_askBookmarkComment = [&](CString& c) {
+    window.askBookmarkComment = [&](CString& c) {
         offered = c;
         c = "first";
         return TRUE;
@@ -494,7 +494,7 @@ TEST_F(PacketRowTest, DataBlocksUpToFiveKilobytesBecomeThePayload)
     std::vector<std::string> messages;
     CPacketRowRenderer& r = bind(*data);
     r.SetDataBlockList(&blocks);
-    r.m_showMessage = [&](const CString& m) { messages.push_back(m.str()); };
+    window.showMessage = [&](const CString& m) { messages.push_back(m.str()); };
     const CRect v = r.FindOwnCell(7)->GetValueRect();
     r.BeginCellEdit(0, v.left + 2, v.top + 2);
     ASSERT_TRUE(list.dropped);

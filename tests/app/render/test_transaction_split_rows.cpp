@@ -83,7 +83,7 @@ protected:
     {
         trow = std::make_unique<CTransactionRowRenderer>();
         lend(*trow);
-        trow->m_notifyOwner = [this](int code, int value) { notes.push_back({code, value}); };
+        window.notifyOwner = [this](int code, int value) { notes.push_back({code, value}); };
         trow->SetTransaction(&t);
         trow->Layout(0, 40);
         return *trow;
@@ -93,7 +93,7 @@ protected:
     {
         srow = std::make_unique<CSplitRowRenderer>();
         lend(*srow);
-        srow->m_notifyOwner = [this](int code, int value) { notes.push_back({code, value}); };
+        window.notifyOwner = [this](int code, int value) { notes.push_back({code, value}); };
         srow->SetSplit(&s);
         srow->Layout(0, 40);
         return *srow;
@@ -207,7 +207,7 @@ TEST_F(TransactionSplitRowTest, ErrorCellShowsCodesAndClickOpensTheList)
     EXPECT_EQ(cell->GetTipValue().str(), "Protocol Error(s) Type: #36 - Data payload Error");
 
     std::vector<WORD> shown;
-    row.m_showProtocolErrors = [&](const std::vector<WORD>& c) { shown = c; };
+    window.showProtocolErrors = [&](const std::vector<WORD>& c) { shown = c; };
     const CPoint p = centre(*cell);
     row.BeginCellEdit(0, p.x, p.y);
     EXPECT_EQ(shown, std::vector<WORD>{4}) << "table indices";
@@ -362,7 +362,7 @@ TEST_F(TransactionSplitRowTest, SplitRowShowsItsTypeAndErrorsWithinTheirRoom)
     EXPECT_EQ(cell->GetValueText().str(), expected);
 
     std::vector<WORD> listed;
-    row.m_showProtocolErrors = [&](const std::vector<WORD>& c) { listed = c; };
+    window.showProtocolErrors = [&](const std::vector<WORD>& c) { listed = c; };
     const CPoint p = centre(*cell);
     row.BeginCellEdit(0, p.x, p.y);
     EXPECT_EQ(listed, std::vector<WORD>(14, 0)) << "the list has room for 14, as table indices";
@@ -532,7 +532,7 @@ TEST_F(TransactionSplitRowTest, ContextCommandsAndDoubleClicks)
     EXPECT_EQ(row.GetCheckedCommands(), std::vector<int>{CTransactionRowRenderer::CmdRetry});
 
     // A bookmark asked for and cancelled changes nothing.
-    row.m_askBookmarkComment = [](CString&) { return FALSE; };
+    window.askBookmarkComment = [](CString&) { return FALSE; };
     row.OnContextCommand(CTransactionRowRenderer::CmdBookmark, number.x, number.y);
     EXPECT_FALSE(t.HasBookmark());
 

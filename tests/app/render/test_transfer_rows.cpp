@@ -5,6 +5,7 @@
 // position query does on the row.
 #include "RowTestSupport.h"
 
+#include "app/model/ItemRowLayout.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
@@ -180,11 +181,14 @@ TEST_F(TransferRowTest, InterpretedDataCellNamesTheDecodedStageAndOpensTheDecodi
     const int closedBottom = row.GetRect().bottom;
 
     std::vector<std::pair<int, int>> notes;
-    row.m_notifyOwner = [&](int code, int value) { notes.emplace_back(code, value); };
+    window.notifyOwner = [&](int code, int value) { notes.emplace_back(code, value); };
     Click(*interpreted);
     EXPECT_TRUE(transfer->IsDecodingExpanded());
     EXPECT_EQ(interpreted->GetIcon(), CTransferRowRenderer::IconDecodingOpen);
-    EXPECT_GT(row.GetRect().bottom, closedBottom) << "the descriptor table takes room under the row";
+    if (itemrows::kDecodingRowsDrawn)
+        EXPECT_GT(row.GetRect().bottom, closedBottom) << "the descriptor table takes room under the row";
+    else
+        EXPECT_EQ(row.GetRect().bottom, closedBottom) << "no room for a table the row does not draw";
     EXPECT_EQ(notes, (std::vector<std::pair<int, int>>{{2, 1}}));
     EXPECT_EQ(listener.rowChanges, 1);
 
@@ -206,7 +210,7 @@ TEST_F(TransferRowTest, ProtocolErrorCellNamesTransferErrors)
     EXPECT_EQ(error->GetValueText(), "#44 - Error in Status Stage");
 
     std::vector<WORD> shown;
-    row.m_showProtocolErrors = [&](const std::vector<WORD>& indices) { shown = indices; };
+    window.showProtocolErrors = [&](const std::vector<WORD>& indices) { shown = indices; };
     Click(*error);
     EXPECT_EQ(shown, std::vector<WORD>{1}) << "the list takes indices from the transfer level's first code";
 }
@@ -327,7 +331,7 @@ TEST_F(TransferRowTest, ListChoicesRewriteTheSetup)
     Click(*row.FindCell(38, kTransferFlag));
     ASSERT_EQ(list.items.size(), 10u);
     CString asked;
-    row.m_askRequestValue = [&](const CString& caption, const CString&, int& value) {
+    window.askRequestValue = [&](const CString& caption, const CString&, int& value) {
         asked = caption;
         value = 0x29;
         return TRUE;
@@ -341,7 +345,7 @@ TEST_F(TransferRowTest, ListChoicesRewriteTheSetup)
 
     // "Other" cancelled changes nothing.
     Click(*row.FindCell(36, kTransferFlag));
-    row.m_askRequestValue = [](const CString&, const CString&, int&) { return FALSE; };
+    window.askRequestValue = [](const CString&, const CString&, int&) { return FALSE; };
     list.selected = CTransferRowRenderer::kOtherEntry;
     row.OnSelectCommand(0);
     row.OnComboClosed();
@@ -475,7 +479,7 @@ TEST_F(TransferRowTest, BookmarkCommandAndDoubleClick)
     const int y = number.top + 2;
     int asked = 0;
     BOOL answer = FALSE;
-    row.m_askBookmarkComment = [&](CString& comment) {
+    window.askBookmarkComment = [&](CString& comment) {
         ++asked;
         comment = "look here";
         return answer;
@@ -517,7 +521,7 @@ TEST_F(TransferRowTest, ExpandingBuildsSplitRowsAndPositionsFollowThem)
     Bind(100, *transfer);
     EXPECT_EQ(row.GetSubRowCount(), 0) << "a collapsed row in the viewer builds no split rows";
     std::vector<std::pair<int, int>> notes;
-    row.m_notifyOwner = [&](int code, int value) { notes.emplace_back(code, value); };
+    window.notifyOwner = [&](int code, int value) { notes.emplace_back(code, value); };
     const CRect& number = row.GetHeaderCell().GetValueRect();
     row.OnRowDoubleClick(0, number.left + 2, number.top + 2);
     EXPECT_TRUE(transfer->IsExpanded());

@@ -285,6 +285,23 @@ TEST_F(FrameTest, TheRunKeepsItsTemporaryFilesApartAndRemovesWhatEndedRunsLeft)
     EXPECT_EQ(fs::path(frame->GetTempSession().Folder()).parent_path().parent_path(), temp);
 }
 
+// The board operations of the hardware interface show their text on the
+// status bar's progress control while they last.
+TEST_F(FrameTest, BoardProgrammingShowsItsProgressOnTheStatusBar)
+{
+    CMainFrame* frame = Frame();
+    IHwHost& host = *m_app->GetApplication();
+    CMorvenalProgressCtrl* progress = frame->GetProgress();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(progress->IsShown());
+    host.ShowProgress("Please wait while programming Hardware ...");
+    EXPECT_TRUE(progress->IsShown());
+    ASSERT_NE(progress->m_pText, nullptr);
+    EXPECT_EQ(progress->m_pText->GetLabel(), "Please wait while programming Hardware ...");
+    host.HideProgress();
+    EXPECT_FALSE(progress->IsShown());
+}
+
 TEST_F(FrameTest, CacheMemoryStoresTheSizeTheSliderShows)
 {
     Frame();

@@ -1,5 +1,6 @@
 // Filling a trace's information header from the program, the board and the
 // last run, and reading a stored header over the filled one.
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TransfersDoc.h"
 
@@ -244,6 +245,15 @@ TEST(InformationHeaderFill, CollectedSourcesTakeTheProgramsPartFromTheHost)
     EXPECT_EQ("Version 9", s.versionText);
     EXPECT_EQ("/tmp/y.smp", s.documentPath);
     EXPECT_FALSE(s.oldFile);
+}
+
+// The program records its version text, as its About box shows it.
+TEST(InformationHeaderFill, TheSoftwareVersionIsTheProgramsVersionText)
+{
+    COstrelvaApp app;
+    const SHeaderFillSources s = CollectHeaderFillSources(&app, "/tmp/x.smp", FALSE);
+    EXPECT_EQ(CString("Version 7.45 Build 19"), s.versionText);
+    EXPECT_EQ(app.GetVersionText(), s.versionText);
 }
 
 // A stored header read into the document: over the filled one, and refused

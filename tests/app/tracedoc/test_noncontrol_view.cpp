@@ -7,8 +7,11 @@
 #include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "support/StoreFixture.h"
+#include "support/TempFolder.h"
 #include "support/TransferFixtures.h"
+#include "support/UserDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -403,6 +406,86 @@ TEST_F(ViewPagesTest, ThePageTableIsStoredAndReadBack)
         EXPECT_EQ(b->m_nFirstStorePage, a->m_nFirstStorePage);
         EXPECT_EQ(b->m_nLastTransfer, a->m_nLastTransfer);
     }
+}
+
+} // namespace
+
+namespace {
+
+// A range saved while the view is active: its cursors and numbers name the
+// view's assembled transfers, and the file holds the store's transfers that
+// carry them.
+TEST_F(ViewPagesTest, ARangeSavedInTheViewTakesTheViewsNumbersAndCursors)
+{
+    testsupport::CUserDataFolder user;
+    testsupport::TempFolder folder;
+    platform::ScriptedMessageBoxes boxes;
+    CTraceEngine& e = Engine();
+    e.SetZuvViewEnabled(TRUE);
+    ASSERT_TRUE(e.IsZuvViewActive());
+    // The store's transfers from one view position to another, whole.
+    auto storeTransfers = [&](CTracePosition from, CTracePosition to) {
+        from.SetLevelMask(CTraceEngine::kMaskZuv);
+        to.SetLevelMask(CTraceEngine::kMaskZuv);
+        CTracePosition a;
+        CTracePosition b;
+        e.ConvertPosition(a, from, 15);
+        e.ConvertPosition(b, to, 15);
+        std::vector<std::string> out;
+        for (int p = a.GetPage(); p <= b.GetPage(); ++p) {
+            const int last = p == b.GetPage() ? b.GetTransferIndex() : e.GetPageTransferCount(p) - 1;
+            for (int t = p == a.GetPage() ? a.GetTransferIndex() : 0; t <= last; ++t) {
+                CTransferList one;
+                one.AddNew()->Assign(*e.GetTransfer(p, t, 2));
+                out.push_back(DigestWithoutNumbers(&one));
+            }
+        }
+        return out;
+    };
+    auto saved = [&](const std::string& path) {
+        CTransfersDoc doc;
+        std::vector<std::string> out;
+        if (!doc.OnOpenDocument(path.c_str()))
+            return out;
+        for (int p = 0; p < doc.GetStore().GetPageCount(); ++p) {
+            for (int t = 0; t < doc.GetEngine().GetPageTransferCount(p); ++t) {
+                CTransferList one;
+                one.AddNew()->Assign(*doc.GetEngine().GetTransfer(p, t, 2));
+                out.push_back(DigestWithoutNumbers(&one));
+            }
+        }
+        return out;
+    };
+
+    // Numbers 3 to 9 of the view's transfers.
+    CTracePosition first;
+    CTracePosition last;
+    e.PositionFromNumber(first, CTraceStore::LevelTransfer, 3, 15);
+    e.PositionFromNumber(last, CTraceStore::LevelTransfer, 9, 15);
+    const std::vector<std::string> byNumbers = storeTransfers(first, last);
+    m_doc->SetSaveRangeKind(CTransfersDoc::RangeNumbers);
+    m_doc->GetRangeChoice() = {1, 2, CTraceStore::LevelTransfer, 3, CTraceStore::LevelTransfer, 9};
+    m_doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    m_doc->OnSaveDocument(folder.Path("numbers.smp").c_str());
+    ASSERT_TRUE(m_doc->GetSaveSucceeded()) << (boxes.Count() ? boxes.Last().text : "");
+    EXPECT_EQ(saved(folder.Path("numbers.smp")), byNumbers);
+
+    // The X and Y cursors on two of the view's transfers: the range ends
+    // with the last split of the Y cursor's transfer.
+    CTracePosition x = first;
+    CTracePosition y = last;
+    x.SetSplitIndex(-1);
+    y.SetSplitIndex(e.GetZuvTransfer(y.GetPage(), y.GetTransferIndex(), 2)->GetSplitCount() - 1);
+    const std::vector<std::string> byCursors = storeTransfers(x, y);
+    y.SetSplitIndex(-1);
+    m_doc->GetNavigator().SetXCursor(x);
+    m_doc->GetNavigator().SetYCursor(y);
+    m_doc->SetSaveRangeKind(CTransfersDoc::RangeCursors);
+    m_doc->SetSaveMode(CTransfersDoc::SaveToOther);
+    m_doc->OnSaveDocument(folder.Path("cursors.smp").c_str());
+    ASSERT_TRUE(m_doc->GetSaveSucceeded()) << (boxes.Count() ? boxes.Last().text : "");
+    EXPECT_EQ(saved(folder.Path("cursors.smp")), byCursors);
+    EXPECT_GT(byCursors.size(), byNumbers.size() - 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "support/ArchiveBytes.h"
 #include "app/capture/RawRecordDecoder.h"
 #include "support/ScriptedCapture.h"
+#include "support/FileSizeLimit.h"
 #include "support/TraceFiles.h"
 
 #include <gtest/gtest.h>
@@ -60,9 +61,16 @@ TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
     images.GetSecondImage()->Allocate();
     images.GetSecondImage()->SetUsedBytes(0);
     ASSERT_TRUE(doc.OnSaveDocument(Path("one.smp")));
-    EXPECT_EQ(ReadAll(Path("one.smp")),
-              Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(4), {0xAA, 0xBB, 0xCC, 0xDD},
-                      Le32(0)}));
+    const Bytes saved = Concat(
+        {SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(4), {0xAA, 0xBB, 0xCC, 0xDD}, Le32(0)});
+    EXPECT_EQ(ReadAll(Path("one.smp")), saved);
+    // A save the disk cannot take leaves the file as it was.
+    images.GetFirstImage()->SetUsedBytes(4);
+    {
+        testsupport::CFileSizeLimit full(100);
+        EXPECT_THROW(doc.OnSaveDocument(Path("one.smp")), CFileException);
+    }
+    EXPECT_EQ(ReadAll(Path("one.smp")), saved);
 
     // Word 0: two images after the word, and no second image after reading.
     WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(0)}));
@@ -125,6 +133,16 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     const CString target = file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
                                                                (Dir() / "s2").string().c_str(), &m_host);
     EXPECT_EQ(target, Path("s2/board.smp"));
+    // Converting again onto a disk that cannot take it leaves the converted
+    // file as it was.
+    const auto converted = ReadAll(Path("s2/board.smp"));
+    {
+        testsupport::CFileSizeLimit full(100);
+        EXPECT_THROW(file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
+                                                         (Dir() / "s2").string().c_str(), &m_host),
+                     CFileException);
+    }
+    EXPECT_EQ(ReadAll(Path("s2/board.smp")), converted);
 
     m_host.analyzerSpeed = 1;
     CTransfersDoc trace(&m_host);

@@ -247,14 +247,16 @@ TEST(SampleFileFormat, OldRevisionsKeepTheirBookmarksWhereTheyStand)
     }
 }
 
-TEST(SampleFileFormat, RefusesAnotherTypeOrANewerVersionAndStaysBusyForTheCaller)
+// A refused file leaves no document busy: a busy trace would keep every
+// trace window and the main window from closing.
+TEST(SampleFileFormat, RefusesAnotherTypeOrANewerVersionAndIsNotLeftBusy)
 {
     for (const char* version : {"4", "17"}) {
         CTransfersDoc doc;
         Bytes file = EmptyTraceFile(16, version);
         Load(doc, file);
         EXPECT_FALSE(doc.GetSaveSucceeded()) << version;
-        EXPECT_FALSE(doc.IsLoadComplete()) << version;
+        EXPECT_TRUE(doc.IsLoadComplete()) << version;
     }
     Bytes other = EmptyTraceFile(16);
     std::memcpy(other.data() + 64, "Sample\0\0\0", 9);

@@ -165,6 +165,61 @@ TEST_F(EngineTest, HidingBothPortsLeavesNothingVisible)
     EXPECT_EQ(e.GetVisibleRowTotal(), m_doc->GetStore().GetLastItemIndex(e.GetPageCount() - 1) + 1);
 }
 
+// The decoders' searches for a device's next or previous transfer go by the
+// device, not by what the view filter shows: hiding both ports changes
+// nothing they find.
+TEST_F(EngineTest, DeviceSearchesFindTheSameWhateverTheViewFilterHides)
+{
+    Open(12000, 7, 3000);
+    CTraceEngine& e = Engine();
+    const int pages = e.GetPageCount();
+    ASSERT_GE(pages, 3);
+    // From the last transfer of the first page and the first of the last.
+    CTracePosition endOfFirst;
+    endOfFirst.Set(0, e.GetPageTransferCount(0) - 1, 15);
+    CTracePosition startOfLast;
+    startOfLast.Set(pages - 1, 0, 15);
+    // A device and endpoint of bulk or interrupt traffic past the first page.
+    SUldCriteria criteria;
+    bool found = false;
+    for (int p = 1; p < pages && !found; ++p) {
+        for (int t = 0; t < e.GetPageTransferCount(p) && !found; ++t) {
+            const CUSBTransfer* transfer = e.GetTransfer(p, t, kBrowse);
+            const CUSBSplit* split = transfer->GetSplitAt(0);
+            if (transfer->GetType() != CUSBTransfer::TypeNone || !split || split->GetFieldValue(4) <= 0 ||
+                split->GetFieldValue(5) <= 0 || split->GetHandshake() == CUSBPacket::PidNak)
+                continue;
+            criteria.address = split->GetFieldValue(4);
+            criteria.endpoint = split->GetFieldValue(5);
+            criteria.direction = split->GetDirection();
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    auto searches = [&] {
+        std::vector<CTracePosition> out(3);
+        e.FindNextDeviceTransferUld(out[0], endOfFirst, criteria);
+        e.FindNextDeviceTransfer(out[1], endOfFirst, criteria.address, criteria.endpoint);
+        e.FindPreviousDeviceTransfer(out[2], startOfLast, criteria.address, criteria.endpoint);
+        return out;
+    };
+    const std::vector<CTracePosition> shown = searches();
+    EXPECT_GT(shown[0].GetPage(), 0);
+    EXPECT_GT(shown[1].GetPage(), 0);
+    EXPECT_GE(shown[2].GetPage(), 0);
+    EXPECT_LT(shown[2].GetPage(), pages - 1);
+
+    m_filter.SetPortFiltered(1, TRUE);
+    m_filter.SetPortFiltered(2, TRUE);
+    e.SetFilterDirty(TRUE);
+    e.RecomputePageRelevance();
+    const std::vector<CTracePosition> hidden = searches();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(hidden[i].GetPage(), shown[i].GetPage()) << i;
+        EXPECT_EQ(hidden[i].GetTransferIndex(), shown[i].GetTransferIndex()) << i;
+    }
+}
+
 TEST_F(EngineTest, WalksVisitEveryVisibleItemInOrder)
 {
     Open(12000, 11, 3000);
@@ -405,5 +460,61 @@ TEST_P(ConversionProperty, ThereAndBackAgain)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ConversionProperty, ::testing::Values(29u, 31u, 37u));
+
+} // namespace
+
+namespace {
+
+// Which pages may hold what a filter lets through, from the pages' summaries
+// alone (pages not built, no item words): the quick test takes a page as
+// surely relevant when it holds what the filter cannot hide by address, and
+// the summary test decides the others.
+TEST(RelevanceMap, PacketsWithoutADeviceAddressKeepAPageRelevant)
+{
+    constexpr int kFull = 1;
+    constexpr WORD kDataPids = 0x8888;
+    constexpr WORD kAck = 1u << CUSBPacket::PidAck;
+    struct SCase
+    {
+        const char* what;
+        WORD errant;       // packets without a device address, full speed
+        bool hideOut;      // OUT packets hidden (with every other non-data PID)
+        bool hideFull;     // full speed hidden
+        BYTE relevant;
+    };
+    const SCase cases[] = {
+        {"data packets without an address", kDataPids, false, false, 1},
+        {"data packets without an address, OUT hidden", kDataPids, true, false, 1},
+        {"data packets without an address at a hidden speed", kDataPids, false, true, 0},
+        {"a handshake without an address", kAck, false, false, 1},
+        {"a handshake without an address, OUT hidden", kAck, true, false, 0},
+        {"nothing without an address", 0, false, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTraceEngine engine;
+        CTraceStore store;
+        engine.SetStore(&store);
+        auto page = std::make_unique<CTracePage>();
+        page->m_nState = CTracePage::StateReleased;
+        CTraceContentSummary& sum = page->GetSummary();
+        sum.SetSpeeds(1u << kFull);
+        sum.SetPorts(1);
+        sum.SetErrantMask(kFull, c.errant);
+        store.AddPage(page.release());
+        // The filter hides SOFs and every device: what is left is what has
+        // no address.
+        CSplitsFilterData filter;
+        filter.SetHideSOFs(1);
+        filter.SetHideNonDataPackets(c.hideOut ? 1 : 0);
+        filter.SetSpeedFiltered(kFull, c.hideFull ? TRUE : FALSE);
+        for (int address = 0; address < 128; ++address)
+            filter.SetDeviceFiltered(static_cast<BYTE>(address), TRUE);
+        CByteArray map;
+        engine.BuildRelevanceMap(&filter, map);
+        ASSERT_EQ(map.GetSize(), 1);
+        EXPECT_EQ(map[0], c.relevant);
+    }
+}
 
 } // namespace

@@ -139,12 +139,38 @@ CUSBTransfer* ManySplits(CTransferList& list, int splits, int wrongAt)
     return t;
 }
 
+// A list corrects all its transfers until told to correct one at a time;
+// the program's Auto Toggle setting is a value of its own, off at first.
+TEST(TransferListToggles, ANewListCorrectsEveryTransferAndAutoToggleStaysOff)
+{
+    CTransferList list;
+    EXPECT_FALSE(list.m_bAutoToggle);
+    CUSBTransfer* first = ManySplits(list, 4, 2);
+    CUSBTransfer* second = ManySplits(list, 4, 1);
+    auto pidAt = [](CUSBTransfer* t, int s) { return FirstDataPacket(t->GetSplitAt(s)->GetTransactionAt(0))->GetPid(); };
+    // No transfer named: the whole list.
+    EXPECT_EQ(list.UpdateDataToggles(-1, 0), 0);
+    EXPECT_EQ(pidAt(first, 2), CUSBPacket::PidData0);
+    // The second transfer's sequence goes on from the first's.
+    EXPECT_EQ(pidAt(second, 0), CUSBPacket::PidData0);
+    EXPECT_EQ(pidAt(second, 1), CUSBPacket::PidData1);
+    EXPECT_FALSE(list.m_bAutoToggle);
+    // Scoped to one transfer, -1 does nothing and an index only that one.
+    list.m_bToggleScope = FALSE;
+    FirstDataPacket(first->GetSplitAt(1)->GetTransactionAt(0))->SetFieldText(CUSBPacket::FieldPid, "3", 0);
+    FirstDataPacket(second->GetSplitAt(3)->GetTransactionAt(0))->SetFieldText(CUSBPacket::FieldPid, "3", 0);
+    EXPECT_EQ(list.UpdateDataToggles(-1, 0), 0);
+    EXPECT_EQ(pidAt(first, 1), CUSBPacket::PidData0);
+    EXPECT_EQ(list.UpdateDataToggles(1, 0), 0);
+    EXPECT_EQ(pidAt(first, 1), CUSBPacket::PidData0);
+    EXPECT_EQ(pidAt(second, 3), CUSBPacket::PidData1);
+}
+
 TEST(TransferListToggles, EverySplitOfALongTransferIsWalked)
 {
     // Split 280 lies beyond what an 8-bit split counter reaches: it is
     // still found, and reported with its own index.
     CTransferList list;
-    list.m_bAutoToggle = TRUE;
     CUSBTransfer* t = ManySplits(list, 300, 280);
     CTracePosition at;
     EXPECT_EQ(list.ProcessDataToggles(&at, FALSE, 0, 0), 0);

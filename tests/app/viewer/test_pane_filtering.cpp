@@ -322,6 +322,73 @@ TEST_F(NonControlViewTest, AfterTheSaveEntriesTheTraceDoesNotHoldAreDropped)
               (Calls{"Ask", "Save", "Modified", "BuildViewPages", "SetTrigger 107 15", "FillRows"}));
 }
 
+// A trace opened without endpoint configuration or decoder assignments
+// takes the application's; one with its own keeps them.
+TEST_F(NonControlViewTest, ATraceWithoutItsOwnSetupTakesTheApplications)
+{
+    CEndpointConfig appConfig;
+    appConfig.AddEntry(5, 1, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+    appConfig.AddEntry(5, 2, 2, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+    // Endpoint 4 of device 5 never occurs in the trace.
+    appConfig.AddEntry(5, 4, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+    CHLDAssginProtocolsData appAssignments;
+    CByteArray none;
+    appAssignments.AddProtocol(5, none, none, 13);
+    // A script on endpoint 1 IN fits the trace; one on endpoint 4 does not.
+    auto addScript = [&](BYTE endpoint, const char* path) {
+        auto* entry = new CHLDProtocolEndPoints;
+        entry->AddEndpoint(endpoint, 1);
+        entry->SetScriptPath(path);
+        appAssignments.GetDevice(0)->Add(entry);
+    };
+    addScript(1, "fits.asl");
+    addScript(4, "absent.asl");
+    const auto usable = [](const CString&) { return true; };
+
+    struct SCase
+    {
+        const char* name;
+        BOOL saved;
+        bool ownConfig;
+        bool ownAssignments;
+        int configCount;
+        int assignmentCount;
+        Calls calls;
+    };
+    const SCase cases[] = {
+        // A saved trace keeps only what it holds and builds its view.
+        {"saved, nothing of its own", TRUE, false, false, 2, 2,
+         {"Modified", "BuildViewPages", "SetTrigger 107 15", "Modified"}},
+        // A capture not saved yet takes all; its view comes after the save.
+        {"capture, nothing of its own", FALSE, false, false, 3, 3, {"Modified", "Modified"}},
+        {"its own configuration and assignments", TRUE, true, true, 1, 1, {"BuildViewPages", "SetTrigger 107 15"}},
+    };
+    for (const SCase& c : cases) {
+        STraceDevices trace;
+        CEndpointConfig config;
+        config.SetInventory(&trace.inventory);
+        CHLDAssginProtocolsData assignments;
+        if (c.ownConfig)
+            config.AddEntry(9, 1, 1, CEndpointConfig::kTypeInterrupt, 8, TRUE, TRUE);
+        if (c.ownAssignments)
+            assignments.AddProtocol(9, none, none, 13);
+        CRecordingHost host;
+        host.trigger.Set(7, 2, 15);
+        host.saved = c.saved;
+        TakeApplicationSetup(host, {config, &appConfig, &trace.inventory, assignments, &appAssignments, usable});
+        EXPECT_EQ(config.GetCount(), c.configCount) << c.name;
+        EXPECT_EQ(config.GetInventory(), &trace.inventory) << c.name;
+        int entries = 0;
+        for (int d = 0; d < assignments.GetDeviceCount(); ++d)
+            entries += assignments.GetDevice(d)->GetCount();
+        EXPECT_EQ(entries, c.assignmentCount) << c.name;
+        EXPECT_EQ(host.calls, c.calls) << c.name;
+    }
+    // The application's own set stays whole.
+    EXPECT_EQ(appConfig.GetCount(), 3);
+    EXPECT_EQ(appAssignments.GetDevice(0)->GetCount(), 3);
+}
+
 TEST(AssignmentTaken, OnlyWhatDiffersIsCopiedAndTheApplicationKeepsNoTraceLink)
 {
     STraceDevices trace;

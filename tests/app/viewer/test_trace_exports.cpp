@@ -6,15 +6,18 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 #include "platform/Time.h"
 #include "support/ScriptedSystemFacts.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <vector>
 
 using viewer::CTraceExports;
@@ -131,6 +134,30 @@ TEST(TraceExports, TheRamImageReplacesTheChosenFileOnlyWhenComplete)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Last().text.find(target), std::string::npos);
     EXPECT_EQ(boxes.Last().caption, "Warning");
+
+    // Written again over a private file: the file keeps its mode. A
+    // rename that fails leaves it as it was and says so.
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    chooser.answers = {target};
+    SRamScript again;
+    again.bytes = "SECOND";
+    exports.SaveAsRamFormat(again.Steps());
+    EXPECT_EQ(readFile(target), "SECOND");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    boxes.Clear();
+    {
+        platform::ReplaceFault previous = platform::SetReplaceFault(
+            [](platform::ReplaceStep step, const std::string&) { return step == platform::ReplaceStep::Rename ? EIO : 0; });
+        chooser.answers = {target};
+        SRamScript renameFails;
+        exports.SaveAsRamFormat(renameFails.Steps());
+        platform::SetReplaceFault(previous);
+    }
+    EXPECT_EQ(readFile(target), "SECOND");
+    EXPECT_EQ(filesIn(folder.Root()), std::vector<std::string>{"Run.RAM"});
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Failed to create output file");
 
     // A new name that fails leaves nothing behind.
     chooser.answers = {folder.Path("second.ram")};

@@ -90,12 +90,7 @@ std::uint8_t SimBoard::MemoryByte(std::uint64_t offset)
     return static_cast<std::uint8_t>((offset * 0x9E3779B1ull) >> 24);
 }
 
-std::uint8_t SimBoard::GeneralByte(std::uint32_t group, std::uint32_t address)
-{
-    return static_cast<std::uint8_t>(group * 29u + address * 7u + (address >> 8) * 3u);
-}
-
-void SimBoard::Payload::Copy(const BoardSpec& spec, std::size_t i, std::size_t n, std::uint8_t* out) const
+void SimBoard::Payload::Copy(const BoardSpec&, std::size_t i, std::size_t n, std::uint8_t* out) const
 {
     const std::size_t inside = i < real ? std::min(n, real - i) : 0;
     switch (kind) {
@@ -109,15 +104,9 @@ void SimBoard::Payload::Copy(const BoardSpec& spec, std::size_t i, std::size_t n
             out[k] = static_cast<std::uint8_t>(MemoryByte(base + i + k) ^ flip);
         break;
     }
-    case Kind::General: {
-        const auto it = spec.general.find(group);
-        const std::vector<std::uint8_t>* stored = it != spec.general.end() ? &it->second : nullptr;
-        for (std::size_t k = 0; k < inside; ++k) {
-            const std::uint32_t address = static_cast<std::uint32_t>(base + i + k);
-            out[k] = stored && address < stored->size() ? (*stored)[address] : GeneralByte(group, address);
-        }
+    case Kind::General:
+        core->Peek(static_cast<std::uint8_t>(group), static_cast<std::uint32_t>(base + i), out, inside);
         break;
-    }
     }
     std::memset(out + inside, 0xEE, n - inside);
 }
@@ -146,7 +135,10 @@ void SimBoard::Reply::CopyWire(const BoardSpec& spec, int packetSize, std::size_
     }
 }
 
-SimBoard::SimBoard(BoardSpec spec) : m_spec(std::move(spec)) {}
+SimBoard::SimBoard(BoardSpec spec, CoreSpec core)
+    : m_spec(std::move(spec)), m_core(std::make_unique<BoardCore>(core))
+{
+}
 
 BoardSpec SimBoard::Spec() const
 {
@@ -180,14 +172,8 @@ void SimBoard::Edit(const std::function<void(BoardSpec&)>& change)
 
 std::vector<std::uint8_t> SimBoard::General(std::uint32_t group, std::uint32_t address, std::size_t count) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Payload p;
-    p.kind = Payload::Kind::General;
-    p.group = group;
-    p.base = address;
-    p.size = p.real = count;
     std::vector<std::uint8_t> bytes(count);
-    p.Copy(m_spec, 0, count, bytes.data());
+    m_core->Peek(static_cast<std::uint8_t>(group), address, bytes.data(), count);
     return bytes;
 }
 
@@ -245,12 +231,14 @@ void SimBoard::ClearLog()
     m_controller.ClearLog();
     m_commands.clear();
     m_errors.clear();
+    m_core->ClearLog();
 }
 
 void SimBoard::KeepLog(bool keep)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_keepLog = keep;
+    m_core->KeepLog(keep);
 }
 
 void SimBoard::SendData(std::vector<std::uint8_t> bytes)
@@ -452,8 +440,13 @@ TransferStatus SimBoard::Out(std::uint8_t endpoint, const std::uint8_t* data, in
         }
         // Command packets back to back, every one but a command's last full.
         const int size = m_spec.CommandPacketSize();
+        m_coreAnswer = BoardCore::Answer::Done;
         for (int at = 0; at < length; at += size)
             OnDataPacket(data + at, std::min(size, length - at));
+        if (m_coreAnswer == BoardCore::Answer::Failed)
+            return TransferStatus::Failed;
+        if (m_coreAnswer == BoardCore::Answer::Unanswered)
+            return TransferStatus::TimedOut;
         return TransferStatus::Ok;
     }
     if (endpoint == kCommandOut) {
@@ -730,7 +723,12 @@ void SimBoard::OnCommand(std::uint8_t op, const std::vector<std::uint8_t>& data)
         reply.group = target & 0xFF;
         reply.base = target >> 8;
         reply.real = parameter + (parameter & 1);
-        ReplyPackets(op, std::move(reply));
+        reply.core = m_core.get();
+        const BoardCore::Answer answer =
+            m_core->Read(static_cast<std::uint8_t>(reply.group), static_cast<std::uint32_t>(reply.base), reply.real);
+        OnCoreAnswer(answer);
+        if (answer == BoardCore::Answer::Done)
+            ReplyPackets(op, std::move(reply));
         break;
     }
     case kOpGeneralWrite: OnGeneralWrite(data); break;
@@ -740,12 +738,10 @@ void SimBoard::OnCommand(std::uint8_t op, const std::vector<std::uint8_t>& data)
     }
 }
 
-std::vector<std::uint8_t>& SimBoard::GeneralBlock(std::uint32_t group, std::size_t end)
+void SimBoard::OnCoreAnswer(BoardCore::Answer answer)
 {
-    std::vector<std::uint8_t>& block = m_spec.general[group];
-    for (std::size_t a = block.size(); a < end; ++a)
-        block.push_back(GeneralByte(group, static_cast<std::uint32_t>(a)));
-    return block;
+    if (answer != BoardCore::Answer::Done)
+        m_coreAnswer = answer;
 }
 
 void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
@@ -758,8 +754,8 @@ void SimBoard::OnGeneralWrite(const std::vector<std::uint8_t>& data)
             Error("general write of " + std::to_string(data.size()) + " bytes for " + std::to_string(m_generalCount));
             return;
         }
-        std::vector<std::uint8_t>& block = GeneralBlock(m_generalGroup, m_generalAddress + m_generalCount);
-        std::copy(data.begin(), data.begin() + m_generalCount, block.begin() + m_generalAddress);
+        OnCoreAnswer(m_core->Write(static_cast<std::uint8_t>(m_generalGroup), m_generalAddress, data.data(),
+                                   m_generalCount));
         return;
     }
     if (data.size() != 14) {

@@ -7,7 +7,8 @@
 // loads, status and configuration, memory settings, memory and RAM status,
 // memory dumps, the performance-analysis registers, the exerciser's single
 // and burst data (echoing the address), the pattern generator and the
-// general register and memory reads and writes.
+// general register and memory reads and writes, which reach the analyzer
+// board core (BoardCore.h): its registers, commands, status and memories.
 //
 // Commands arrive as packets {opcode, position flag, data} on the data pipe
 // (flag 2 the last or only packet, 0 the first of several, 1 a middle one),
@@ -26,13 +27,14 @@
 #pragma once
 
 #include "drivers/usb/QuaskoBackend.h"
+#include "support/boardsim/BoardCore.h"
 #include "support/boardsim/SimController.h"
 #include "support/boardsim/SimJtag.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -98,9 +100,6 @@ struct BoardSpec
     bool running = false;
     int resets = 0;
     std::array<std::uint8_t, 256> exerciserMemory{};
-    // General space: bytes by group (register group or memory select) and
-    // address; a byte never written reads GeneralByte(group, address).
-    std::map<std::uint32_t, std::vector<std::uint8_t>> general;
 
     // A board on Ethernet (behind SimTcpBoard.h): command packets of 1408
     // bytes; reply packets of 994, or 1402 when the board announces the
@@ -120,13 +119,18 @@ struct BoardSpec
 class SimBoard
 {
 public:
-    explicit SimBoard(BoardSpec spec = {});
+    explicit SimBoard(BoardSpec spec = {}, CoreSpec core = {});
 
     // The byte of the board's memory at a byte offset (entry x 16 + byte):
     // what a dump returns; a debug dump returns it XOR 0xA5.
     static std::uint8_t MemoryByte(std::uint64_t offset);
     // A byte of the general space never written.
-    static std::uint8_t GeneralByte(std::uint32_t group, std::uint32_t address);
+    static std::uint8_t GeneralByte(std::uint32_t group, std::uint32_t address)
+    {
+        return BoardCore::FreshByte(group, address);
+    }
+    // The analyzer board core that the general reads and writes reach.
+    BoardCore& Core() { return *m_core; }
 
     // --- what the board is and what it received -------------------------------
     BoardSpec Spec() const;
@@ -135,7 +139,7 @@ public:
     std::array<std::uint8_t, 6> Mac() const;
     // Changes the board (its answers or its state) under its lock.
     void Edit(const std::function<void(BoardSpec&)>& change);
-    // Bytes of the general space.
+    // Bytes of the general space, as a general read gives them.
     std::vector<std::uint8_t> General(std::uint32_t group, std::uint32_t address, std::size_t count) const;
 
     struct Transfer
@@ -168,7 +172,7 @@ public:
     std::vector<std::uint8_t> CpuResetWrites() const;
     std::vector<ControlRequest> ControlLog() const;
     // Forgets the transfers, commands, requests on endpoint 0 and protocol
-    // errors seen so far.
+    // errors seen so far, and the core's accesses.
     void ClearLog();
     // Keep every transfer and command in the log (on by default); off for
     // long runs, which then allocate nothing per command.
@@ -234,6 +238,7 @@ private:
         std::vector<std::uint8_t> bytes;  // Bytes
         std::uint64_t base = 0;           // Memory: first byte offset; General: first address
         std::uint32_t group = 0;          // General
+        const BoardCore* core = nullptr;  // General
         std::size_t size = 0;             // data bytes, with any extra ones
         std::size_t real = 0;             // data bytes the command asks for
         // Bytes i to i + n - 1 into out.
@@ -259,12 +264,17 @@ private:
     void OnDataPacket(const std::uint8_t* packet, int length);
     void OnCommand(std::uint8_t opcode, const std::vector<std::uint8_t>& data);
     void OnGeneralWrite(const std::vector<std::uint8_t>& data);
+    // What the core answered to an access: a failure fails the transfer that
+    // carried it, a board that does not answer lets it time out.
+    void OnCoreAnswer(BoardCore::Answer answer);
     void OnControllerCommand(const std::uint8_t* data, int length);
-    std::vector<std::uint8_t>& GeneralBlock(std::uint32_t group, std::size_t end);
     void Error(const std::string& text) { m_errors.push_back(text); }
 
     mutable std::mutex m_mutex;
     BoardSpec m_spec;
+    std::unique_ptr<BoardCore> m_core;
+    // The answer of the core to the access of the transfer being handled.
+    BoardCore::Answer m_coreAnswer = BoardCore::Answer::Done;
     std::vector<Reply> m_dataIn;
     std::vector<Reply> m_responseIn;
     std::vector<Transfer> m_log;

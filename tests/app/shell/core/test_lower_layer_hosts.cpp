@@ -134,4 +134,41 @@ TEST(AppHosts, TheTemporaryFolderOnceTheSettingsArePlaced)
     EXPECT_EQ(std::string(host.GetTempDir()).rfind(user.Root(), 0), 0u);
 }
 
+TEST(AppHosts, TheHardwareInterfaceTakesTheBoardFactsAndFoldersOfTheApplication)
+{
+    testsupport::TempFolder install;
+    testsupport::TempFolder user;
+    testsupport::CUserDataFolder data;
+    platform::ScriptedMessageBoxes boxes;
+    COstrelvaApp app;
+    app.GetSettings().SetSaveAtExit(false);
+    app.GetSettings().Start(install.Root(), user.Root());
+    app.GetSettings().m_nBoardType = 1;
+    app.GetSettings().m_nBoardVariant = 2;
+    // The back-end over the hardware access layer is bound; without a
+    // command layer it reaches no board.
+    CHwInterface& hw = app.GetHwInterface();
+    hw.SetKind(CHwInterface::KindHal);
+    ASSERT_EQ(app.GetSettings().m_nOtgSelector, -1);
+    EXPECT_EQ(hw.LoadBoardBitstream(1, 3), kLoadFileNotFound);
+    // The choice read the settings (type 1, variant 2: "QELT20B3FS.bpf") and
+    // stored the OTG selector back as 0; the name is the program's.
+    EXPECT_EQ(app.GetSettings().m_nOtgSelector, 0);
+    EXPECT_EQ(app.GetLastBitstreamName(), "QELT20B3FS.bpf");
+    EXPECT_EQ(boxes.Count(), 1u);
+    SHeaderFillSources s;
+    app.FillHeaderSources(s);
+    EXPECT_EQ(s.lastFpgaFile, "QELT20B3FS.bpf");
+    EXPECT_EQ(s.interfaceKind, CHwInterface::KindHal);
+    EXPECT_EQ(s.lptNumber, -1);
+    EXPECT_EQ(s.moduleTotalMB, 3);
+    // In automation nothing is shown.
+    app.m_bAutomationStart = TRUE;
+    EXPECT_EQ(hw.LoadExpansionFpga("/nowhere/umem.bpf"), kLoadFileNotFound);
+    EXPECT_EQ(boxes.Count(), 1u);
+    BYTE value = 0;
+    EXPECT_FALSE(hw.ReadRegister(11, 2, value));
+    EXPECT_EQ(hw.GetLastHalError(), CHwHalPort::kNoCommandLayer);
+}
+
 } // namespace

@@ -111,6 +111,29 @@ TEST_F(SettingsTest, TheSettingsFileHasItsStoredFormByteForByte)
     EXPECT_STREQ(read.GetLastDir(), (UserRoot() + "UserData/").c_str());
 }
 
+// Stored paths outside the user's root stay as the file holds them, drive
+// and all, unless the user chose another path in this run.
+TEST_F(SettingsTest, StoredPathsOutsideTheRootAreWrittenBackAsTheyWere)
+{
+    const Bytes paths = Concat({ShortString("D:\\a.acp"), ShortString("..\\UserData\\b.app"),
+                                ShortString("\\\\server\\share\\c.acp"), ShortString("E:\\Projects\\d.ecp"),
+                                ShortString(""), ShortString(""), ShortString("d:rel\\e.cpr")});
+    const Bytes file = Concat({Header(), Le16(2), paths, Le32(0xFFFFEFFF), Le32(1), Le32(60), Le32(0), Le32(0),
+                               ShortString((StoredUserRoot() + "UserData\\").c_str())});
+    CUSBSetting s;
+    s.Start(m_install.string(), m_user.string());
+    testsupport::LoadBytes(file, [&](CArchive& ar) { s.Serialize(ar); });
+    EXPECT_STREQ(s.m_strLastAdvancedPerformance, (UserRoot() + "UserData/b.app").c_str());
+    EXPECT_EQ(testsupport::StoreBytes([&](CArchive& ar) { s.Serialize(ar); }), file);
+
+    // A path chosen in this run is written in the usual form.
+    s.m_strLastAdvancedCapture = "/srv/new.acp";
+    const Bytes changed = Concat({Header(), Le16(2), ShortString("C:\\srv\\new.acp"),
+                                  Bytes(paths.begin() + 1 + 8, paths.end()), Le32(0xFFFFEFFF), Le32(1), Le32(60),
+                                  Le32(0), Le32(0), ShortString((StoredUserRoot() + "UserData\\").c_str())});
+    EXPECT_EQ(testsupport::StoreBytes([&](CArchive& ar) { s.Serialize(ar); }), changed);
+}
+
 TEST_F(SettingsTest, OlderVersionsKeepTheDefaultsOfWhatTheyDoNotHold)
 {
     const Bytes strings = Concat({ShortString("..\\UserData\\a.acp"), ShortString(""), ShortString(""),
@@ -329,7 +352,7 @@ TEST(ConfigFiles, SavingReplacesTheFileOnlyWhenItChangedAndNeverLosesTheOldOne)
         EXPECT_FALSE(saved);
         EXPECT_EQ(ReadBytes(path), Le32(1));
     }
-    EXPECT_FALSE(fs::exists(path + ".new"));
+    EXPECT_FALSE(fs::exists(path + ".part"));
 }
 
 } // namespace

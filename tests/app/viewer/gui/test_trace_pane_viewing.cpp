@@ -15,6 +15,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
@@ -144,7 +145,7 @@ TEST_F(TracePaneTest, LevelCommandsSwitchTheRowsBetweenLevels)
     const wxImage before = Rows();
     // Packets only: the Show/Hide Transactions button of the main frame's
     // Filtering toolbar reaches the pane of the active trace view.
-    wxCommandEvent button(wxEVT_MENU, 33313);
+    wxCommandEvent button(wxEVT_MENU, viewer::MenuIdOfCommand(33313));
     button.SetEventObject(m_frame);
     m_frame->GetEventHandler()->ProcessEvent(button);
     testsupport::PumpFor(100);
@@ -159,7 +160,7 @@ TEST_F(TracePaneTest, LevelCommandsSwitchTheRowsBetweenLevels)
     ASSERT_FALSE(m_pane->GetRows().empty());
     EXPECT_NE(dynamic_cast<CTransactionRowRenderer*>(m_pane->GetRows().front().get()), nullptr);
     // Splits over them (the View menu's "Hide Split Level" item).
-    wxCommandEvent item(wxEVT_MENU, 33379);
+    wxCommandEvent item(wxEVT_MENU, viewer::MenuIdOfCommand(33379));
     item.SetEventObject(m_frame);
     m_frame->GetEventHandler()->ProcessEvent(item);
     EXPECT_EQ(settings->m_nVisibleLevels, 7);

@@ -1,0 +1,90 @@
+#include "HwTestSupport.h"
+
+#include "hal/HalTypes.h"
+#include "hal/ZEMDeviceManager.h"
+#include "hal/ZEMLog.h"
+#include "hal/ZEMMAL.h"
+#include "hal/ZEMMessages.h"
+
+namespace hwtest {
+
+void RecordingHost::SetOtgSelector(int selector)
+{
+    otgSelector = selector;
+    events.push_back("otg selector " + std::to_string(selector));
+}
+
+void RecordingHost::SetLastBitstreamName(const CString& name)
+{
+    lastBitstream = name;
+    events.push_back(std::string("bitstream ") + name.c_str());
+}
+
+void RecordingHost::CloseSampleFileBeforeProgramming(const CString& path)
+{
+    events.push_back(std::string("close sample file '") + path.c_str() + "'");
+}
+
+HalBoard::HalBoard(const boardsim::CoreSpec& core, bool highSpeed)
+    : m_scope(m_bus), m_port(&m_host, &m_clock), m_interface(&m_host, &m_clock)
+{
+    // The layer's own pauses (re-attaching a board) are not waited.
+    m_previousPause = vantrel::SetPauseHandler([](DWORD) {});
+    CZEMLog::SetDataRoot(m_folder.Root().c_str());
+    CZEMMessageTable::KillInstance();
+    m_folder.Write("Quasko.inf", "; HALTAG_PID=0210\" HALTAG_DESC=Analyzer\" HALTAG_GROUP=1\" "
+                                 "HALTAG_ISDUALBOARD=0\" HALTAG_KWT_SUPPORTED=1\"\n");
+    m_folder.Write("EMessages.cfg", "1\n2\n3\n4\n5\n6\nIDE_USB_OPENING\nUSB boards cannot be reached.\n");
+    boardsim::BoardSpec spec;
+    spec.highSpeed = highSpeed;
+    m_board = std::make_shared<boardsim::SimBoard>(spec, core);
+    m_bus.Plug("1-1", m_board);
+
+    CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    dm->SetInfFilePath(m_folder.Root().c_str());
+    dm->SetEMessageFilePath(m_folder.Root().c_str());
+    dm->SetSearchPortType(ZEM_PORT_USB);
+    auto layer = std::make_unique<CZEMMAL>();
+    m_ready = dm->Initialize() == 0 && dm->ScanDevices() == 1 && layer->Initialize(0, 0) == 0 &&
+              dm->SetMAL(0, layer.get()) == 1 && layer->AttachDevice(1) == 0;
+    m_interface.BindPorts(nullptr, nullptr, &m_port);
+    m_interface.SetKind(CHwInterface::KindHal);
+    m_interface.SetHalCommandLayer(layer.release());
+    m_interface.SetHalDeviceName("000A1B2C3D4E");
+    m_board->ClearLog();
+}
+
+HalBoard::~HalBoard()
+{
+    if (CZEMMAL* layer = m_port.GetCommandLayer())
+        layer->ShutDown();
+    m_port.SetCommandLayer(nullptr);
+    CZEMDeviceManager::KillInstance();
+    CZEMLog::SetDataRoot(nullptr);
+    vantrel::SetPauseHandler(std::move(m_previousPause));
+}
+
+CZEMDeviceManager* HalBoard::Manager() const
+{
+    return CZEMDeviceManager::GetInstance();
+}
+
+std::vector<std::pair<std::uint8_t, Bytes>> HalBoard::Commands() const
+{
+    std::vector<std::pair<std::uint8_t, Bytes>> commands;
+    for (const boardsim::SimBoard::Command& c : m_board->Commands())
+        commands.emplace_back(c.opcode, c.data);
+    return commands;
+}
+
+std::vector<Backend> Backends()
+{
+    return {
+        {"HardwareAccessLayer",
+         [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
+             return std::make_unique<HalBoard>(core);
+         }},
+    };
+}
+
+} // namespace hwtest

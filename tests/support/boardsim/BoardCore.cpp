@@ -1,0 +1,539 @@
+#include "support/boardsim/BoardCore.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace boardsim {
+
+namespace {
+
+constexpr int kChunkBits = 16;
+constexpr std::uint64_t kChunkSize = std::uint64_t{1} << kChunkBits;
+constexpr std::uint32_t kMemorySpaces = 256;
+constexpr std::uint64_t kRegisterRoom = std::uint64_t{1} << 32;
+
+// Identity bytes by [board type][variant].
+constexpr std::uint8_t kIdentity[4][4] = {
+    {0xEE, 0xEE, 0xEE, 0x00}, {0x6D, 0x65, 0x75, 0x00}, {0x6F, 0x67, 0x77, 0x00}, {0xEE, 0xEE, 0xEE, 0x00}};
+
+std::uint64_t ChunkKey(std::uint32_t space, std::uint64_t offset)
+{
+    return (static_cast<std::uint64_t>(space) << 40) | (offset >> kChunkBits);
+}
+
+} // namespace
+
+BoardCore::Paging BoardCore::SamplingPaging(std::uint8_t moduleCode)
+{
+    switch (moduleCode & 3) {
+    case 0: return {8, 0x200000};
+    case 1: return {16, 0x200000};
+    case 2: return {32, 0x200000};
+    default: return {2, 0x20000};
+    }
+}
+
+BoardCore::Paging BoardCore::ErrorPaging(std::uint8_t moduleCode)
+{
+    switch (moduleCode & 3) {
+    case 0: return {8, 0x400000};
+    case 1: return {16, 0x400000};
+    case 2: return {32, 0x400000};
+    default: return {1, 0x40000};
+    }
+}
+
+std::vector<BoardCore::MemoryInfo> BoardCore::Memories(std::uint8_t moduleCode)
+{
+    const Paging s = SamplingPaging(moduleCode);
+    const Paging e = ErrorPaging(moduleCode);
+    return {
+        {kSamplingSelect, "Sampling", s.pages * s.pageRecords, 8, 21},
+        {1, "Packet", 0x80000, 1, 19},
+        {2, "Sequencer Event", 0x40000, 1, 18},
+        {3, "Exerciser", 0x20000, 4, 18},
+        {4, "Sequencer State", 32, 4, 5},
+        {6, "Analyzer2 Packets", 0x20000, 1, 17},
+        {7, "Analyzer2 Sequencer", 8192, 1, 13},
+        {kErrorSelect, "Protocol Error", e.pages * e.pageRecords, 4, 17},
+        {18, "Inrush Current", 0x10000, 2, 16},
+        {20, "Performance Analyzer Event", 32, 2, 5},
+        {21, "Performance Analyzer Packet", 256, 2, 8},
+        {23, "Performance Analyzer Transaction", 256, 4, 8},
+        {34, "Timing Analyzer", 0x40000, 4, 18},
+        {36, "Device Mode Exerciser", 0x20000, 4, 18},
+    };
+}
+
+std::uint8_t BoardCore::IdentityByte(int boardType, int boardVariant)
+{
+    if (boardType < 0 || boardType > 3 || boardVariant < 0 || boardVariant > 3)
+        return 0;
+    return kIdentity[boardType][boardVariant];
+}
+
+std::uint8_t BoardCore::FreshByte(std::uint32_t group, std::uint32_t address)
+{
+    return static_cast<std::uint8_t>(group * 29u + address * 7u + (address >> 8) * 3u);
+}
+
+BoardCore::BoardCore(CoreSpec spec) : m_spec(spec), m_memories(Memories(spec.moduleCode))
+{
+    m_faults.resize(m_memories.size());
+}
+
+// --- where bytes lie ----------------------------------------------------------------------
+
+int BoardCore::MemoryIndex(std::uint8_t select) const
+{
+    for (size_t i = 0; i < m_memories.size(); ++i) {
+        if (m_memories[i].select == select)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+BoardCore::Place BoardCore::Locate(std::uint8_t group, std::uint32_t address) const
+{
+    const int low = group & 0x0F;
+    if (low == 0x00 || low == 0x0E) {
+        const Paging s = SamplingPaging(m_spec.moduleCode);
+        const int page = (group >> 4) + (low == 0x0E ? 16 : 0);
+        const std::uint64_t pageBytes = s.pageRecords * 8;
+        if (page < s.pages && address < pageBytes)
+            return {MemoryIndex(kSamplingSelect), page * pageBytes + address, pageBytes - address};
+    }
+    if (low == 0x0C) {
+        const Paging e = ErrorPaging(m_spec.moduleCode);
+        const int page = group >> 4;
+        const std::uint64_t pageBytes = e.pageRecords * 4;
+        if (page < e.pages && address < pageBytes)
+            return {MemoryIndex(kErrorSelect), page * pageBytes + address, pageBytes - address};
+    }
+    for (size_t i = 0; i < m_memories.size(); ++i) {
+        const MemoryInfo& m = m_memories[i];
+        if (m.select == kSamplingSelect || m.select == kErrorSelect || m.select != group)
+            continue;
+        const std::uint64_t size = m.depth * static_cast<std::uint64_t>(m.width);
+        if (address < size)
+            return {static_cast<int>(i), address, size - address};
+    }
+    return {-1, address, kRegisterRoom - address};
+}
+
+std::uint64_t BoardCore::Cell(int memory, std::uint64_t offset) const
+{
+    const Fault& f = m_faults[static_cast<size_t>(memory)];
+    if (f.tiedLine < 0)
+        return offset;
+    const std::uint64_t width = static_cast<std::uint64_t>(m_memories[static_cast<size_t>(memory)].width);
+    std::uint64_t record = offset / width;
+    const std::uint64_t line = std::uint64_t{1} << f.tiedLine;
+    record = f.tiedLevel ? (record | line) : (record & ~line);
+    return record * width + offset % width;
+}
+
+std::uint8_t BoardCore::Stuck(int memory, std::uint64_t offset, std::uint8_t value) const
+{
+    const Fault& f = m_faults[static_cast<size_t>(memory)];
+    const std::uint64_t width = static_cast<std::uint64_t>(m_memories[static_cast<size_t>(memory)].width);
+    if (f.stuckBit < 0 || offset % width != static_cast<std::uint64_t>(f.stuckBit / 8))
+        return value;
+    const std::uint8_t mask = static_cast<std::uint8_t>(1u << (f.stuckBit % 8));
+    return f.stuckLevel ? static_cast<std::uint8_t>(value | mask) : static_cast<std::uint8_t>(value & ~mask);
+}
+
+std::uint8_t BoardCore::FreshOf(std::uint32_t space, std::uint64_t offset) const
+{
+    if (space < kMemorySpaces)
+        return FreshByte(space, static_cast<std::uint32_t>(offset));
+    return FreshByte(m_memories[space - kMemorySpaces].select, static_cast<std::uint32_t>(offset));
+}
+
+void BoardCore::Load(std::uint32_t space, std::uint64_t offset, std::uint8_t* out, std::size_t count) const
+{
+    while (count > 0) {
+        const std::uint64_t within = offset & (kChunkSize - 1);
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunkSize - within));
+        const auto it = m_chunks.find(ChunkKey(space, offset));
+        if (it != m_chunks.end()) {
+            std::memcpy(out, it->second.get() + within, run);
+        } else {
+            for (std::size_t k = 0; k < run; ++k)
+                out[k] = FreshOf(space, offset + k);
+        }
+        out += run;
+        offset += run;
+        count -= run;
+    }
+}
+
+void BoardCore::Store(std::uint32_t space, std::uint64_t offset, const std::uint8_t* data, std::size_t count)
+{
+    while (count > 0) {
+        const std::uint64_t within = offset & (kChunkSize - 1);
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count, kChunkSize - within));
+        std::unique_ptr<std::uint8_t[]>& chunk = m_chunks[ChunkKey(space, offset)];
+        if (!chunk) {
+            chunk = std::make_unique<std::uint8_t[]>(kChunkSize);
+            const std::uint64_t base = offset - within;
+            for (std::uint64_t k = 0; k < kChunkSize; ++k)
+                chunk[k] = FreshOf(space, base + k);
+        }
+        std::memcpy(chunk.get() + within, data, run);
+        data += run;
+        offset += run;
+        count -= run;
+    }
+}
+
+void BoardCore::PeekLocked(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const
+{
+    std::uint64_t at = address;
+    while (count > 0) {
+        const Place place = Locate(group, static_cast<std::uint32_t>(at));
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count, place.room));
+        if (place.memory < 0) {
+            Load(group, at, out, run);
+            auto special = [&](std::uint8_t g, std::uint64_t a, std::uint8_t value) {
+                if (group == g && a >= at && a < at + run)
+                    out[a - at] = value;
+            };
+            special(kControlGroup, kStatusAddress, StatusByte());
+            special(kModuleGroup, kModuleAddress, static_cast<std::uint8_t>(m_spec.moduleCode & 3));
+            if (m_view == View::Eeprom && (group == kEepromHighGroup || group == kEepromLowGroup)) {
+                const int high = group == kEepromHighGroup ? 1 : 0;
+                for (std::uint64_t word = at; word < at + run && word < m_spec.eeprom.size() / 2; ++word)
+                    out[word - at] = m_spec.eeprom[static_cast<size_t>(2 * word + high)];
+            }
+        } else if (!m_faults[static_cast<size_t>(place.memory)].Any()) {
+            Load(kMemorySpaces + static_cast<std::uint32_t>(place.memory), place.offset, out, run);
+        } else {
+            const std::uint32_t space = kMemorySpaces + static_cast<std::uint32_t>(place.memory);
+            for (std::size_t k = 0; k < run; ++k) {
+                std::uint8_t value = 0;
+                Load(space, Cell(place.memory, place.offset + k), &value, 1);
+                out[k] = Stuck(place.memory, place.offset + k, value);
+            }
+        }
+        out += run;
+        at += run;
+        count -= run;
+    }
+}
+
+void BoardCore::StoreRun(std::uint8_t group, std::uint32_t address, const std::uint8_t* data, std::size_t count)
+{
+    std::uint64_t at = address;
+    while (count > 0) {
+        const Place place = Locate(group, static_cast<std::uint32_t>(at));
+        const std::size_t run = static_cast<std::size_t>(std::min<std::uint64_t>(count, place.room));
+        if (place.memory < 0) {
+            Store(group, at, data, run);
+        } else if (!m_faults[static_cast<size_t>(place.memory)].Any()) {
+            Store(kMemorySpaces + static_cast<std::uint32_t>(place.memory), place.offset, data, run);
+        } else {
+            const std::uint32_t space = kMemorySpaces + static_cast<std::uint32_t>(place.memory);
+            for (std::size_t k = 0; k < run; ++k) {
+                const std::uint8_t value = Stuck(place.memory, place.offset + k, data[k]);
+                Store(space, Cell(place.memory, place.offset + k), &value, 1);
+            }
+        }
+        data += run;
+        at += run;
+        count -= run;
+    }
+}
+
+// --- accesses -----------------------------------------------------------------------------
+
+BoardCore::Answer BoardCore::Admit()
+{
+    if (m_stopped)
+        return Answer::Unanswered;
+    if (m_failIn > 0 && --m_failIn == 0)
+        return Answer::Failed;
+    return Answer::Done;
+}
+
+void BoardCore::Note(Op op, std::uint8_t group, std::uint32_t address, std::size_t count, const std::uint8_t* data,
+                     Answer answer)
+{
+    if (!m_keepLog)
+        return;
+    Access a{op, group, address, count, {}, answer};
+    if (data)
+        a.data.assign(data, data + count);
+    m_log.push_back(std::move(a));
+}
+
+void BoardCore::OnCommand(std::uint8_t command)
+{
+    // The EEPROM is selected by its three commands in a row.
+    static constexpr std::uint8_t kEepromSelect[] = {150, 165, 120};
+    if (command == kEepromSelect[m_eepromSteps]) {
+        if (++m_eepromSteps == 3) {
+            m_view = View::Eeprom;
+            m_eepromSteps = 0;
+        }
+        return;
+    }
+    m_eepromSteps = command == kEepromSelect[0] ? 1 : 0;
+    if (m_view == View::Eeprom)
+        m_view = View::Plain;
+    switch (command) {
+    case 0: m_view = View::Plain; break;
+    case 135: m_view = View::Config; break;
+    case 225: m_view = View::Identity; break;
+    case 180: Store(kCaptureInfoGroup, 0, m_spec.captureInfo.data(), m_spec.captureInfo.size()); break;
+    default: break;
+    }
+}
+
+BoardCore::Answer BoardCore::Write(std::uint8_t group, std::uint32_t address, const std::uint8_t* data,
+                                   std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Answer answer = Admit();
+    const bool done = answer == Answer::Done;
+    if (group == kControlGroup && address == kCommandAddress && count == 1) {
+        Note(Op::Command, group, address, count, data, answer);
+        if (done) {
+            Store(group, address, data, 1);
+            OnCommand(data[0]);
+        }
+        return answer;
+    }
+    if ((group == kBoardBitstreamGroup || group == kExpansionBitstreamGroup) && address == 0) {
+        const bool board = group == kBoardBitstreamGroup;
+        Note(board ? Op::BoardBitstream : Op::ExpansionBitstream, group, address, count, nullptr, answer);
+        if (done) {
+            (board ? m_boardBitstream : m_expansionBitstream).assign(data, data + count);
+            ++m_loads;
+            const std::uint8_t bit = board ? kBoardConfigured : kExpansionConfigured;
+            m_spec.status = static_cast<std::uint8_t>(m_refuseBitstreams ? m_spec.status & ~bit : m_spec.status | bit);
+        }
+        return answer;
+    }
+    Note(Op::Write, group, address, count, data, answer);
+    if (done)
+        StoreRun(group, address, data, count);
+    return answer;
+}
+
+BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std::size_t count)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Answer answer = Admit();
+    const bool status = group == kControlGroup && address == kStatusAddress;
+    Note(status ? Op::Status : Op::Read, group, address, count, nullptr, answer);
+    return answer;
+}
+
+BoardCore::Answer BoardCore::Command(std::uint8_t command)
+{
+    return Write(kControlGroup, kCommandAddress, &command, 1);
+}
+
+BoardCore::Answer BoardCore::ReadDataLines()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Answer answer = Admit();
+    Note(Op::DataLines, 0, 0, 1, nullptr, answer);
+    return answer;
+}
+
+std::uint8_t BoardCore::DataLines() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_view == View::Identity ? IdentityByte(m_spec.boardType, m_spec.boardVariant) : StatusByte();
+}
+
+void BoardCore::Peek(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    PeekLocked(group, address, out, count);
+}
+
+void BoardCore::Poke(std::uint8_t group, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    StoreRun(group, address, bytes.data(), bytes.size());
+}
+
+std::uint8_t BoardCore::IdentityByte() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return IdentityByte(m_spec.boardType, m_spec.boardVariant);
+}
+
+// --- state --------------------------------------------------------------------------------
+
+CoreSpec BoardCore::Spec() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_spec;
+}
+
+void BoardCore::Edit(const std::function<void(CoreSpec&)>& change)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    change(m_spec);
+    m_memories = Memories(m_spec.moduleCode);
+}
+
+std::uint8_t BoardCore::StatusByte() const
+{
+    return m_view == View::Config ? m_spec.configState : m_spec.status;
+}
+
+std::vector<std::uint8_t> BoardCore::Memory(std::uint8_t select, std::uint64_t offset, std::size_t count) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int index = MemoryIndex(select);
+    if (index < 0)
+        return {};
+    std::vector<std::uint8_t> bytes(count);
+    Load(kMemorySpaces + static_cast<std::uint32_t>(index), offset, bytes.data(), count);
+    return bytes;
+}
+
+void BoardCore::SetMemory(std::uint8_t select, std::uint64_t offset, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int index = MemoryIndex(select);
+    if (index >= 0)
+        Store(kMemorySpaces + static_cast<std::uint32_t>(index), offset, bytes.data(), bytes.size());
+}
+
+std::vector<std::uint8_t> BoardCore::BoardBitstream() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_boardBitstream;
+}
+
+std::vector<std::uint8_t> BoardCore::ExpansionBitstream() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_expansionBitstream;
+}
+
+int BoardCore::BitstreamLoads() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_loads;
+}
+
+// --- log ----------------------------------------------------------------------------------
+
+std::vector<BoardCore::Access> BoardCore::Log() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+}
+
+std::string BoardCore::Describe(const Access& a)
+{
+    char head[64];
+    std::string text;
+    switch (a.op) {
+    case Op::Command: text = "command " + std::to_string(a.data.empty() ? 0 : a.data[0]); break;
+    case Op::Status: text = "status"; break;
+    case Op::Read:
+        std::snprintf(head, sizeof head, "read (%u, %u) %zu", a.group, a.address, a.count);
+        text = head;
+        break;
+    case Op::Write:
+        std::snprintf(head, sizeof head, "write (%u, %u)", a.group, a.address);
+        text = head;
+        if (a.count <= 4) {
+            for (std::uint8_t b : a.data) {
+                std::snprintf(head, sizeof head, " %02X", b);
+                text += head;
+            }
+        } else {
+            text += " " + std::to_string(a.count) + " bytes";
+        }
+        break;
+    case Op::BoardBitstream: text = "board bitstream " + std::to_string(a.count) + " bytes"; break;
+    case Op::ExpansionBitstream: text = "expansion bitstream " + std::to_string(a.count) + " bytes"; break;
+    case Op::DataLines: text = "data lines"; break;
+    }
+    if (a.answer == Answer::Failed)
+        text += " failed";
+    else if (a.answer == Answer::Unanswered)
+        text += " unanswered";
+    return text;
+}
+
+std::vector<std::string> BoardCore::LogText() const
+{
+    std::vector<std::string> lines;
+    for (const Access& a : Log())
+        lines.push_back(Describe(a));
+    return lines;
+}
+
+void BoardCore::ClearLog()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.clear();
+}
+
+void BoardCore::KeepLog(bool keep)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_keepLog = keep;
+}
+
+// --- faults -------------------------------------------------------------------------------
+
+void BoardCore::FailAccess(int n)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_failIn = n;
+}
+
+void BoardCore::StickDataBit(std::uint8_t select, int bit, bool level)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int index = MemoryIndex(select);
+    if (index < 0)
+        return;
+    m_faults[static_cast<size_t>(index)].stuckBit = bit;
+    m_faults[static_cast<size_t>(index)].stuckLevel = level;
+}
+
+void BoardCore::TieAddressLine(std::uint8_t select, int line, bool level)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int index = MemoryIndex(select);
+    if (index < 0)
+        return;
+    m_faults[static_cast<size_t>(index)].tiedLine = line;
+    m_faults[static_cast<size_t>(index)].tiedLevel = level;
+}
+
+void BoardCore::StopAnswering(bool stopped)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopped = stopped;
+}
+
+void BoardCore::RefuseBitstreams(bool refuse)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuseBitstreams = refuse;
+}
+
+void BoardCore::ClearFaults()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.assign(m_memories.size(), Fault{});
+    m_failIn = 0;
+    m_stopped = false;
+    m_refuseBitstreams = false;
+}
+
+} // namespace boardsim

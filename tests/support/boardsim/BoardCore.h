@@ -1,0 +1,262 @@
+// The analyzer board as the main program sees it, behind whatever wire
+// reaches it: one byte space per group (a register bank, a chip, or a
+// memory, whose select code doubles as its group), command bytes, the
+// status byte, the capture-information block, the FPGA bitstream loads, the
+// memory-module code and the identity byte of its board type and variant.
+//
+// - Registers: one byte at (group, address); a byte never written reads
+//   FreshByte(group, address).
+// - Memories: the bytes 0 to depth x width - 1 of their select code's group,
+//   records little-endian. The two capture memories are paged: the sampled
+//   data at groups page << 4 (pages 0 to 15) and ((page << 4) + 0x0E) mod
+//   256 (pages 16 to 31), the protocol errors at (page << 4) | 0x0C, each
+//   page holding the records of its page size from address 0 on; the pages
+//   and page size follow the memory-module code. A byte never written reads
+//   FreshByte(select code, byte offset in the memory).
+// - (40, 0) takes command bytes: 135 makes the status byte read the
+//   configuration state and 225 puts the identity byte on the data lines
+//   until command 0; 150, 165 and 120 in this order select the serial
+//   EEPROM, whose word i then reads at (129, i) (high byte) and (137, i)
+//   (low byte) until another command; 180 latches the live capture
+//   information into registers (24, 0) to (24, 63).
+// - (40, 2) reads the status byte. (41, 0) and (42, 0) take the board and the
+//   expansion-memory bitstreams: their bytes are kept, and the status byte
+//   gets 0x10 or 0x40 (configured), unless the board refuses bitstreams.
+// - (4, 150) reads the memory-module code (a write there is kept but not
+//   read back).
+//
+// Every access is logged in order, and faults can be injected: the n-th
+// access fails, a memory has a data bit stuck or an address line tied, the
+// board stops answering.
+//
+// Wire forms (the command layer's general read and write, the direct USB
+// packets, the parallel-port lines) turn what they receive into Read and
+// Write calls and take the bytes from Peek. The simulator is test code: it
+// shares nothing with the product.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace boardsim {
+
+struct CoreSpec
+{
+    int boardType = 2;
+    int boardVariant = 0;
+    // The low two bits read at (4, 150); the capture memories' pages follow
+    // it.
+    std::uint8_t moduleCode = 3;
+    // The status byte (bit 0x02 run ended, 0x04 sample ready; 0x10 and 0x40
+    // follow the bitstream loads).
+    std::uint8_t status = 0;
+    // What the status byte reads while command 135 is in force (bit 0x20).
+    std::uint8_t configState = 0;
+    // The live capture information, latched by command 180.
+    std::array<std::uint8_t, 64> captureInfo{};
+    // The serial EEPROM as its register words show it, word i in bytes 2i
+    // (low) and 2i + 1 (high).
+    std::array<std::uint8_t, 128> eeprom{};
+};
+
+class BoardCore
+{
+public:
+    static constexpr std::uint8_t kControlGroup = 40;
+    static constexpr std::uint32_t kCommandAddress = 0;
+    static constexpr std::uint32_t kStatusAddress = 2;
+    static constexpr std::uint8_t kBoardBitstreamGroup = 41;
+    static constexpr std::uint8_t kExpansionBitstreamGroup = 42;
+    static constexpr std::uint8_t kCaptureInfoGroup = 24;
+    static constexpr std::uint8_t kModuleGroup = 4;
+    static constexpr std::uint32_t kModuleAddress = 150;
+    static constexpr std::uint8_t kBoardConfigured = 0x10;
+    static constexpr std::uint8_t kExpansionConfigured = 0x40;
+    static constexpr std::uint8_t kSamplingSelect = 0;
+    static constexpr std::uint8_t kErrorSelect = 12;
+    static constexpr std::uint8_t kEepromHighGroup = 129;
+    static constexpr std::uint8_t kEepromLowGroup = 137;
+
+    // One memory of the board.
+    struct MemoryInfo
+    {
+        std::uint8_t select;
+        const char* name;
+        std::uint64_t depth;  // records (the capture memories: by module code)
+        int width;            // bytes of a record
+        int addressBits;
+    };
+    // Every memory of the board with the module code's capture memories.
+    static std::vector<MemoryInfo> Memories(std::uint8_t moduleCode);
+    // Pages and page size (records) of a capture memory.
+    struct Paging
+    {
+        int pages;
+        std::uint64_t pageRecords;
+    };
+    static Paging SamplingPaging(std::uint8_t moduleCode);
+    static Paging ErrorPaging(std::uint8_t moduleCode);
+
+    // The identity byte of a board type and variant (0 when unknown).
+    static std::uint8_t IdentityByte(int boardType, int boardVariant);
+    // A byte never written.
+    static std::uint8_t FreshByte(std::uint32_t group, std::uint32_t address);
+
+    explicit BoardCore(CoreSpec spec = {});
+    BoardCore(const BoardCore&) = delete;
+    BoardCore& operator=(const BoardCore&) = delete;
+
+    // --- the accesses of a wire form ----------------------------------------------
+    enum class Answer
+    {
+        Done,
+        Failed,      // the access failed (an injected fault)
+        Unanswered,  // the board does not answer
+    };
+    // Writes count bytes from (group, address) on.
+    Answer Write(std::uint8_t group, std::uint32_t address, const std::uint8_t* data, std::size_t count);
+    // A read of count bytes from (group, address) on: logged, and decided.
+    // The bytes come from Peek (right after, before anything else reaches
+    // the board).
+    Answer Read(std::uint8_t group, std::uint32_t address, std::size_t count);
+    Answer Command(std::uint8_t command);
+    // A read of the data lines without an address (the parallel port's):
+    // logged, and decided; the byte comes from DataLines.
+    Answer ReadDataLines();
+    // What the board drives onto its data lines: the identity byte while
+    // command 225 is in force, the status byte otherwise.
+    std::uint8_t DataLines() const;
+    // The bytes a read of (group, address) on gives; nothing is logged.
+    void Peek(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const;
+    // Puts bytes at (group, address) on as a write would, but unlogged and
+    // never failing: a test's set-up of registers.
+    void Poke(std::uint8_t group, std::uint32_t address, const std::vector<std::uint8_t>& bytes);
+    std::uint8_t IdentityByte() const;
+
+    // --- what the board holds -------------------------------------------------------
+    CoreSpec Spec() const;
+    void Edit(const std::function<void(CoreSpec&)>& change);
+    std::uint8_t StatusByte() const;
+    // Bytes of a memory by its select code (the capture memories by 0 and
+    // 12, the offset counted over every page) as its cells hold them, faults
+    // aside: what a test puts there before the product reads it, or finds
+    // there after the product wrote it. Nothing for an unknown select code.
+    std::vector<std::uint8_t> Memory(std::uint8_t select, std::uint64_t offset, std::size_t count) const;
+    void SetMemory(std::uint8_t select, std::uint64_t offset, const std::vector<std::uint8_t>& bytes);
+    std::vector<std::uint8_t> BoardBitstream() const;
+    std::vector<std::uint8_t> ExpansionBitstream() const;
+    int BitstreamLoads() const;
+
+    // --- the access log ---------------------------------------------------------------
+    enum class Op
+    {
+        Read,
+        Write,
+        Command,
+        Status,
+        BoardBitstream,
+        ExpansionBitstream,
+        DataLines,
+    };
+    struct Access
+    {
+        Op op;
+        std::uint8_t group;
+        std::uint32_t address;
+        std::size_t count;
+        std::vector<std::uint8_t> data;  // the bytes of a write or command (not of a bitstream)
+        Answer answer;
+    };
+    std::vector<Access> Log() const;
+    // The log as text, one access a line: "command 135", "status",
+    // "read (4, 150) 2", "write (11, 2) 5A", "write (3, 0) 4096 bytes",
+    // "board bitstream 1000 bytes", "data lines"; " failed" or " unanswered" behind an
+    // access that did not go through.
+    std::vector<std::string> LogText() const;
+    static std::string Describe(const Access& access);
+    void ClearLog();
+    // Off: nothing is logged (long runs).
+    void KeepLog(bool keep);
+
+    // --- faults -------------------------------------------------------------------------
+    // The n-th access from now (1 the next) fails.
+    void FailAccess(int n);
+    // Data bit `bit` of every record of a memory reads and stores as level.
+    void StickDataBit(std::uint8_t select, int bit, bool level);
+    // Address line `line` of a memory's records is tied to level: two
+    // records share one cell.
+    void TieAddressLine(std::uint8_t select, int line, bool level);
+    void StopAnswering(bool stopped);
+    // Bitstream loads are taken but leave the configured bit clear.
+    void RefuseBitstreams(bool refuse);
+    void ClearFaults();
+
+private:
+    struct Fault
+    {
+        int stuckBit = -1;
+        bool stuckLevel = false;
+        int tiedLine = -1;
+        bool tiedLevel = false;
+        bool Any() const { return stuckBit >= 0 || tiedLine >= 0; }
+    };
+    // Where a byte run of (group, address) lies: a memory (its index in
+    // m_memories and the byte offset in it) or a register group; and how
+    // many bytes of the run stay there.
+    struct Place
+    {
+        int memory = -1;
+        std::uint64_t offset = 0;
+        std::uint64_t room = 0;
+    };
+    Place Locate(std::uint8_t group, std::uint32_t address) const;
+    int MemoryIndex(std::uint8_t select) const;
+    Answer Admit();
+    void Note(Op op, std::uint8_t group, std::uint32_t address, std::size_t count, const std::uint8_t* data,
+              Answer answer);
+    void OnCommand(std::uint8_t command);
+    void StoreRun(std::uint8_t group, std::uint32_t address, const std::uint8_t* data, std::size_t count);
+
+    // Bytes of a space: a register group (space = group) or a memory
+    // (space = 256 + index), stored in chunks made when first written.
+    void Load(std::uint32_t space, std::uint64_t offset, std::uint8_t* out, std::size_t count) const;
+    void Store(std::uint32_t space, std::uint64_t offset, const std::uint8_t* data, std::size_t count);
+    std::uint8_t FreshOf(std::uint32_t space, std::uint64_t offset) const;
+    // A memory's cell for a byte offset, with its tied address line.
+    std::uint64_t Cell(int memory, std::uint64_t offset) const;
+    std::uint8_t Stuck(int memory, std::uint64_t offset, std::uint8_t value) const;
+    void PeekLocked(std::uint8_t group, std::uint32_t address, std::uint8_t* out, std::size_t count) const;
+
+    mutable std::mutex m_mutex;
+    CoreSpec m_spec;
+    std::vector<MemoryInfo> m_memories;
+    std::vector<Fault> m_faults;
+    std::unordered_map<std::uint64_t, std::unique_ptr<std::uint8_t[]>> m_chunks;
+    // What command bytes put in force.
+    enum class View
+    {
+        Plain,
+        Config,    // 135
+        Identity,  // 225
+        Eeprom,    // 150, 165, 120
+    };
+    View m_view = View::Plain;
+    int m_eepromSteps = 0;  // how much of 150, 165, 120 came in order
+    std::vector<std::uint8_t> m_boardBitstream;
+    std::vector<std::uint8_t> m_expansionBitstream;
+    int m_loads = 0;
+    std::vector<Access> m_log;
+    bool m_keepLog = true;
+    int m_failIn = 0;
+    bool m_stopped = false;
+    bool m_refuseBitstreams = false;
+};
+
+} // namespace boardsim

@@ -147,6 +147,14 @@ public:
     wxAuiToolBar* GetFullScreenBar() const { return m_fullScreenBar; }
     // Set by Capture Screen until the rubber band is drawn or cancelled.
     bool IsCaptureMode() const { return m_bCaptureMode; }
+    // Before the board is programmed to write a trace to path (".smp" is
+    // added unless the name ends in it, in any case): an open trace of that
+    // file (letter case aside) is closed, another trace not yet written to
+    // its file is offered saving first; then the path is tested for
+    // writing, without emptying a file that is there. FALSE when the user
+    // cancels or the path cannot be written: the board is then not
+    // programmed. Called by the run engine and the hardware back-ends.
+    BOOL CloseSampleFileBeforeProgramming(const CString& path);
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
 

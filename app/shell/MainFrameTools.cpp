@@ -18,7 +18,13 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/artprov.h>
@@ -539,6 +545,78 @@ void CMainFrame::SaveCapture(const wxRect& rect)
     if (!written)
         tell("The picture could not be written to\n\n" + wxString::FromUTF8(path), MB_OK | MB_ICONEXCLAMATION);
     Refresh();
+}
+
+// --- before the board is programmed ----------------------------------------------------
+
+namespace {
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// Whether the path can be written: opened for writing without truncation
+// (a trace that is there keeps its bytes), and removed again when it was
+// not there before. Asks Retry or Cancel on failure when asking is on.
+bool checkWritable(const std::string& path, bool ask)
+{
+    for (;;) {
+        struct stat st{};
+        const bool existed = ::stat(path.c_str(), &st) == 0;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            if (!existed)
+                ::unlink(path.c_str());
+            return true;
+        }
+        const int error = errno;
+        if (!ask)
+            return false;
+        const std::string text = std::string(std::strerror(error)) + "\n\n" + path;
+        if (platform::ShowMessageBox(text.c_str(), nullptr, MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+            return false;
+    }
+}
+
+} // namespace
+
+BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
+{
+    const std::string target = framerules::WithSampleExtension(path.str());
+    const bool automation = m_pApp && m_pApp->IsAutomationMode();
+    wxDocManager* docs = GetDocumentManager();
+    const wxDocVector open = docs ? docs->GetDocumentsVector() : wxDocVector();
+    for (wxDocument* doc : open) {
+        auto* trace = dynamic_cast<CTransfersDoc*>(doc);
+        if (!trace)
+            continue;
+        const std::string own(doc->GetFilename().utf8_str());
+        if (upper(own) == upper(target)) {
+            docs->CloseDocument(doc, true);
+            Refresh();
+            continue;
+        }
+        if (trace->IsTraceSaved())
+            continue;
+        int answer = IDNO;
+        if (!automation) {
+            CString question;
+            question.Format("< %s > sample file will be closed due to programming Ostrelva hardware.\n"
+                            "Do you want to save it?",
+                            own.c_str());
+            answer = platform::ShowMessageBox(question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION);
+        }
+        if (answer == IDYES)
+            doc->OnSaveDocument(doc->GetFilename());
+        else if (answer != IDNO)
+            return FALSE;
+        docs->CloseDocument(doc, true);
+        Refresh();
+    }
+    return checkWritable(target, !automation) ? TRUE : FALSE;
 }
 
 // --- commands ---------------------------------------------------------------------------

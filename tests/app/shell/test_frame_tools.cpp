@@ -508,4 +508,34 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");
 }
 
+// Called by the run engine and the hardware back-ends (later subsystems)
+// before they program the board.
+TEST_F(FrameTools, BeforeProgrammingTheSameTraceClosesUnemptiedAndAnUnwritablePathStops)
+{
+    ASSERT_NE(Open(), nullptr);
+    const auto size = fs::file_size(m_trace);
+    // The same file in other letter case, without its extension: closed
+    // without a question, its bytes kept.
+    fs::path other = m_trace;
+    other.replace_extension();
+    std::string shouted = other.string();
+    shouted.replace(shouted.size() - 7, 7, "EXAMPLE");
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(m_frame->CloseSampleFileBeforeProgramming(shouted.c_str()));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return m_app->GetDocManager()->GetDocumentsVector().empty(); }));
+    m_view = nullptr;
+    EXPECT_EQ(fs::file_size(m_trace), size) << "the trace is not emptied";
+
+    // A new file's folder is tested and nothing is left behind; a folder
+    // that does not exist is asked about and Cancel stops.
+    const fs::path fresh = m_home->Root() / "fresh";
+    EXPECT_TRUE(m_frame->CloseSampleFileBeforeProgramming(fresh.string().c_str()));
+    EXPECT_FALSE(fs::exists(fresh.string() + ".smp"));
+    boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(m_frame->CloseSampleFileBeforeProgramming((m_home->Root() / "no/such/dir/run").string().c_str()));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("no/such/dir/run.smp"), std::string::npos) << boxes.Last().text;
+}
+
 } // namespace

@@ -40,6 +40,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <wx/aui/auibar.h>
 #include <wx/listbox.h>
@@ -579,6 +580,78 @@ TEST_F(TraceWindowUser, LoneTransactionsShowTheirEndpoint)
     EXPECT_GT(DarkPixels(image, endpoint->GetValueRect()), 5) << "its value is drawn";
 }
 
+// --- the quick filters --------------------------------------------------------------------------
+
+TEST_F(TraceWindowUser, FilterAllSofPacketsFromTheFilteringToolbarHidesEverySofOfTheTrace)
+{
+    OpenTrace();
+    // Every row of the trace, Home to End a page at a time: the SOFs it
+    // shows (lone SOF packets and runs of SOFs) and the rows it shows.
+    auto walk = [&](int& rows) {
+        Key(WXK_HOME);
+        std::set<std::pair<int, int>> seen;
+        int sofs = 0;
+        for (int step = 0; step < 100; ++step) {
+            for (auto& row : Pane()->GetRows()) {
+                if (!seen.insert({row->GetPage(), row->GetRecordIndex()}).second)
+                    continue;
+                CTraceRowRenderer* shown = nullptr;
+                row->GetRowLevel(shown);
+                auto* packet = dynamic_cast<CPacketRowRenderer*>(shown);
+                auto* transaction = dynamic_cast<CTransactionRowRenderer*>(shown);
+                sofs += (packet && packet->GetPacket() && packet->GetPacket()->GetPid() == CUSBPacket::PidSof) ||
+                        (transaction && transaction->GetTransaction() &&
+                         transaction->GetTransaction()->GetType() == CUSBTransaction::TypeSofs);
+            }
+            const auto last = std::make_pair(Pane()->GetRows().back()->GetPage(), Pane()->GetRows().back()->GetRecordIndex());
+            Key(WXK_PAGEDOWN);
+            if (std::make_pair(Pane()->GetRows().back()->GetPage(), Pane()->GetRows().back()->GetRecordIndex()) == last)
+                break;
+        }
+        rows = static_cast<int>(seen.size());
+        return sofs;
+    };
+    int all = 0;
+    ASSERT_GT(walk(all), 2) << "the example shows SOFs";
+
+    // The Filtering toolbar's button is offered for a trace with SOFs.
+    wxAuiToolBar* filtering = nullptr;
+    for (wxWindow* child : m_frame->GetChildren())
+        if (auto* bar = dynamic_cast<wxAuiToolBar*>(child); bar && bar->FindTool(viewer::MenuIdOfCommand(33328)))
+            filtering = bar;
+    ASSERT_NE(filtering, nullptr);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(50);
+    EXPECT_TRUE(filtering->GetToolEnabled(viewer::MenuIdOfCommand(33328)));
+
+    FrameCommand(33328);
+    EXPECT_NE(Pane()->GetFilterSettings().GetHideSOFs(), 0u);
+    int filtered = 0;
+    EXPECT_EQ(walk(filtered), 0) << "no SOF is left, the last run of them neither";
+    EXPECT_GT(filtered, 5);
+    EXPECT_LT(filtered, all);
+    // End shows the last item that is no SOF.
+    Key(WXK_END);
+    CTraceRowRenderer* shown = nullptr;
+    Pane()->GetRows().back()->GetRowLevel(shown);
+    auto* transaction = dynamic_cast<CTransactionRowRenderer*>(shown);
+    EXPECT_FALSE(transaction && transaction->GetTransaction()->GetType() == CUSBTransaction::TypeSofs);
+
+    // The Trace menu's check item shows the filter and takes it off again.
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(33381));
+    ASSERT_NE(item, nullptr);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(50);
+    EXPECT_TRUE(item->IsChecked());
+    FrameCommand(33381);
+    int again = 0;
+    EXPECT_GT(walk(again), 2);
+    EXPECT_EQ(again, all);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(50);
+    EXPECT_FALSE(item->IsChecked());
+}
+
 // --- the example's pages ---------------------------------------------------------------------
 
 TEST_F(TraceWindowUser, NoTransferOfTheExampleIsCutByAPage)
@@ -731,3 +804,4 @@ TEST_F(TraceWindowEnumeration, EndShowsTheLastLineOfAnExpandedLastItem)
 }
 
 } // namespace
+

@@ -21,6 +21,7 @@
 #include "app/sequencer/ProtocolErrorListDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"
@@ -30,6 +31,7 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
+#include "platform/MessageBox.h"
 #include "support/CaptureSessions.h"
 #include "support/RealInput.h"
 #include "support/ScriptedTraceFile.h"
@@ -43,6 +45,7 @@
 #include <set>
 #include <string>
 #include <wx/aui/auibar.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/scrolbar.h>
@@ -339,6 +342,100 @@ TEST_F(TraceWindowUser, TheWaveFormsNextButtonShowsThePacketInsideTheWindow)
         EXPECT_GE(point.y, 0) << "the X cursor's packet is in the window, step " << step;
         EXPECT_LT(point.y, Rows()->GetClientSize().y);
     }
+}
+
+TEST_F(TraceWindowUser, GoToAPacketNumberShowsThePacketInsideTheWindow)
+{
+    OpenTrace();
+    // A packet deep inside the last control transfer of the trace, far
+    // below the first screen: a later stage's packet after its token.
+    CTraceEngine* engine = Pane()->GetTraceEngine();
+    ASSERT_NE(engine, nullptr);
+    const int packets = engine->GetItemCount(1);
+    int number = -1;
+    CTracePosition target;
+    for (int n = packets - 1; n >= 0 && number < 0; --n) {
+        CTracePosition pos;
+        pos.Reset();
+        pos.SetLevelMask(15);
+        engine->PositionFromNumber(pos, 1, n, 15);
+        if (pos.IsNull() || pos.GetSplitIndex() < 1 || pos.GetPacketIndex() < 1)
+            continue;
+        CUSBTransfer* transfer = Pane()->GetTransfer(pos.GetPage(), pos.GetTransferIndex(), CViewerPane::kLoadView);
+        if (transfer && transfer->GetType() == CUSBTransfer::TypeControl) {
+            number = n;
+            target = pos;
+        }
+    }
+    ASSERT_GE(number, 0) << "the example ends with control transfers";
+    ASSERT_EQ(Rows()->GetCursorPoint(target).y, -8) << "the packet is not on the first screen";
+
+    // Trace > To Object Number: the Go To dialog; Packet chosen, the
+    // number typed, Move X-Cursor ticked, OK clicked.
+    int phase = 0;
+    wxString typed;
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::Stepper answer([&] {
+        auto* dialog = dynamic_cast<CGoToDlg*>(wxWindow::FindWindowById(CGoToDlg::kDialogId));
+        if (!dialog || !dialog->IsModal())
+            return false;
+        wxUIActionSimulator sim;
+        auto clickOn = [&](wxWindow* w) {
+            sim.MouseMove(testsupport::ScreenCentre(w));
+            PumpFor(30);
+            sim.MouseClick();
+        };
+        switch (phase++) {
+        case 0: {
+            wxChoice& kinds = dialog->GetKinds();
+            const int packet = kinds.FindString("Packet");
+            if (packet == wxNOT_FOUND)
+                return true;  // the test fails below
+            kinds.SetSelection(packet);
+            wxCommandEvent changed(wxEVT_CHOICE, kinds.GetId());
+            changed.SetEventObject(&kinds);
+            kinds.GetEventHandler()->ProcessEvent(changed);
+            clickOn(&dialog->GetNumber());
+            return false;
+        }
+        case 1:
+            dialog->GetNumber().SelectAll();
+            sim.Text(std::to_string(number).c_str());
+            return false;
+        case 2:
+            typed = dialog->GetNumber().GetValue();
+            clickOn(dialog->FindWindow(CGoToDlg::kMoveXId));
+            return false;
+        case 3:
+            clickOn(dialog->FindWindow(wxID_OK));
+            return false;
+        default:
+            // Still open: the click was not taken; end it so the test goes on.
+            dialog->EndModal(wxID_CANCEL);
+            return true;
+        }
+    });
+    FrameCommand(33451);
+    ASSERT_EQ(phase, 4) << "the dialog came up and the click on OK closed it";
+    EXPECT_EQ(boxes.Count(), 0u);
+    PumpFor(150);
+    EXPECT_EQ(typed, wxString::Format("%d", number));
+    EXPECT_EQ(wxWindow::FindWindowById(CGoToDlg::kDialogId), nullptr) << "the dialog took the number";
+
+    // The X cursor stands on the packet, the packet in the window, drawn.
+    const CTracePosition* cursor = Pane()->GetXCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetPage(), target.GetPage());
+    EXPECT_EQ(cursor->GetTransferIndex(), target.GetTransferIndex());
+    EXPECT_EQ(cursor->GetSplitIndex(), target.GetSplitIndex());
+    EXPECT_EQ(cursor->GetTransactionIndex(), target.GetTransactionIndex());
+    EXPECT_EQ(cursor->GetPacketIndex(), target.GetPacketIndex());
+    const CPoint point = Rows()->GetCursorPoint(*cursor);
+    EXPECT_GE(point.y, 0) << "the packet is in the window";
+    EXPECT_LT(point.y + Settings().m_nRowHeight, Rows()->GetClientSize().y);
+    const wxImage image = Capture("goto");
+    EXPECT_GT(DarkPixels(image, CRect(0, point.y, image.GetWidth(), point.y + Settings().m_nRowHeight)), 20)
+        << "the packet's line is drawn";
 }
 
 // --- headers -----------------------------------------------------------------------------------

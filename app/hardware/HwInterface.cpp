@@ -186,15 +186,15 @@ BOOL CHwInterface::ReadSerialEeprom(BYTE* buffer, int count)
         return FALSE;
     if (m_nKind == KindHal)
         return m_pHal->ReadSerialEeprom(buffer, count);
-    return ReadEepromBuiltHere(*port, buffer, count);
+    return ReadEepromOver(*port, Host(), Clock(), buffer, count);
 }
 
-BOOL CHwInterface::ReadEepromBuiltHere(CHwPort& port, BYTE* buffer, int count)
+BOOL CHwInterface::ReadEepromOver(CHwPort& port, IHwHost& host, IHwClock& clock, BYTE* buffer, int count)
 {
     const int n = count & 0xFF;
     if ((n & 0xFE) >= kEepromLimit || (n >= 2 && !buffer))
         return FALSE;
-    const BYTE identity = hw::BoardIdentityCode(Host().GetBoardType(), Host().GetBoardVariant());
+    const BYTE identity = hw::BoardIdentityCode(host.GetBoardType(), host.GetBoardVariant());
     auto select = [&port] {
         port.WriteCommand(kCommandEepromSelect);
         port.WriteCommand(kCommandEepromStrobe);
@@ -207,13 +207,13 @@ BOOL CHwInterface::ReadEepromBuiltHere(CHwPort& port, BYTE* buffer, int count)
         word[1] = 0;
         BYTE value = 0;
         select();
-        Clock().Wait(kEepromPause);
+        clock.Wait(kEepromPause);
         if (!port.ReadRegisterSlow(kEepromHighGroup, static_cast<DWORD>(i), value))
             return FALSE;
         word[1] = value;
         port.WriteCommand(identity);
         select();
-        Clock().Wait(kEepromPause);
+        clock.Wait(kEepromPause);
         if (!port.ReadRegisterSlow(kEepromLowGroup, static_cast<DWORD>(i), value))
             return FALSE;
         word[0] = value;

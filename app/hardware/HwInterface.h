@@ -88,6 +88,10 @@ public:
     // parallel port count is taken modulo 256 and at most 127 bytes are
     // read, word by word; FALSE at the first failed read.
     BOOL ReadSerialEeprom(BYTE* buffer, int count);
+    // The same over a USB or parallel-port back-end, word by word through
+    // its slow register reads (the back-ends' reconnection reads the board's
+    // identity so).
+    static BOOL ReadEepromOver(CHwPort& port, IHwHost& host, IHwClock& clock, BYTE* buffer, int count);
     BOOL WriteCommand(BYTE command);
 
     // --- status and identity -----------------------------------------------------------
@@ -143,7 +147,6 @@ private:
     IHwHost& Host() const { return *m_pHost; }
     IHwClock& Clock() const { return *m_pClock; }
     BOOL ReadStatusByte(BYTE& status);
-    BOOL ReadEepromBuiltHere(CHwPort& port, BYTE* buffer, int count);
     BOOL ReadCaptureInfoByRegisters(CHwPort& port, BYTE* record);
 
     int m_nKind = KindNone;

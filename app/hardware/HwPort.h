@@ -25,6 +25,14 @@ constexpr int kLoadNoLibrary = 9;
 
 namespace hw {
 
+// The guard values that open a bitstream load, one for board bitstreams and
+// one for the expansion-memory bitstream. The direct USB back-end sends them
+// in its begin-bitstream packet and the parallel-port back-end as two
+// command bytes (low byte first), so neither byte is a command byte the
+// board knows; the board's firmware takes a load only behind them.
+constexpr WORD kBoardBitstreamGuard = 0xB5A3;
+constexpr WORD kExpansionBitstreamGuard = 0xB5E7;
+
 // The board identity code of a board type and variant (0 to 3 each; 0 for
 // any other): the byte a board of that kind reports.
 BYTE BoardIdentityCode(int boardType, int boardVariant);

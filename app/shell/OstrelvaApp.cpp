@@ -18,9 +18,10 @@ COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
     // current application object.
     m_previousModelHost = modelhost::Install(this);
     // The interface reaches the board over the hardware access layer once
-    // the attach hands that back-end a command layer; the direct back-ends
-    // come with start-up detection.
-    m_interface.BindPorts(nullptr, nullptr, &m_halPort);
+    // the attach hands that back-end a command layer, and directly over USB
+    // once start-up detection attaches a board there; the parallel-port
+    // back-end comes with start-up detection.
+    m_interface.BindPorts(&m_usbPort, nullptr, &m_halPort);
 }
 
 COstrelvaApp::~COstrelvaApp()

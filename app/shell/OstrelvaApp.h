@@ -15,6 +15,8 @@
 #include "app/hardware/HwHalPort.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/HwUsbPort.h"
+#include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
 #include "app/tracedoc/TraceDocumentHost.h"
@@ -154,6 +156,9 @@ public:
     void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
     // The back-end over the hardware access layer.
     CHwHalPort& GetHalPort() { return m_halPort; }
+    // The direct USB back-end and what it keeps of the program.
+    CHwUsbPort& GetUsbPort() { return m_usbPort; }
+    CUsbPortHost& GetUsbPortHost() { return m_usbHost; }
     std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
     // --- the model host ----------------------------------------------------------
@@ -225,6 +230,8 @@ private:
     CAnalyzerHardware m_hardware;
     CHwHalPort m_halPort{this};
     CHwInterface m_interface{this};
+    CUsbPortHost m_usbHost{*this};
+    CHwUsbPort m_usbPort{&m_usbHost, this};
     CString m_strLastBitstream;
     std::function<void(const CString&)> m_closeSampleFile;
     CUSBSetting m_settings;

@@ -6,6 +6,7 @@
 // the board is attached: the goal is none.
 //
 // The simulator's own work (making the reply bytes) is in the figures.
+#include "bench/support/CountAllocations.h"
 #include "hal/ZEMDeviceManager.h"
 #include "hal/ZEMLog.h"
 #include "hal/ZEMMAL.h"
@@ -15,66 +16,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <ostream>
 #include <streambuf>
-
-namespace {
-
-std::atomic<long long> g_allocations{0};
-
-} // namespace
-
-// Every allocation of the process is counted; the replaced operators free
-// what they took with malloc, which the compiler cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[](std::size_t size)
-{
-    return operator new(size);
-}
-
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    ++g_allocations;
-    return std::malloc(size ? size : 1);
-}
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return operator new(size, std::nothrow);
-}
-
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
 
 namespace {
 
@@ -150,7 +94,7 @@ void BM_FullMemoryDump(benchmark::State& state)
     std::ostream out(&sink);
     // One dump before the timing: whatever is allocated once is.
     a.mal->DumpMemory(&out, 0, kEntries - 1, 0, 0);
-    const long long before = g_allocations;
+    const long long before = benchsupport::g_allocations;
     long long dumps = 0;
     for (auto _ : state) {
         if (a.mal->DumpMemory(&out, 0, kEntries - 1, 0, 0) != 0) {
@@ -161,7 +105,7 @@ void BM_FullMemoryDump(benchmark::State& state)
     }
     const double blocks = static_cast<double>(dumps) * (kEntries / CZEMMAL::kEntriesPerBlock);
     state.SetBytesProcessed(dumps * static_cast<long long>(kEntries) * 16);
-    state.counters["allocs_per_block"] = static_cast<double>(g_allocations - before) / blocks;
+    state.counters["allocs_per_block"] = static_cast<double>(benchsupport::g_allocations - before) / blocks;
 }
 BENCHMARK(BM_FullMemoryDump)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -177,7 +121,7 @@ void BM_GeneralRead2MB(benchmark::State& state)
     const BYTE request[14] = {0, 0, 2, 0, 0, 0, 0x00, 0x00, 0x20, 0x00, 0, 0, 0, 0};
     auto out = std::make_unique<BYTE[]>(kGeneralRead);
     a.mal->GeneralRead(request, out.get(), kGeneralRead);
-    const long long before = g_allocations;
+    const long long before = benchsupport::g_allocations;
     long long reads = 0;
     for (auto _ : state) {
         if (a.mal->GeneralRead(request, out.get(), kGeneralRead) != 0) {
@@ -188,7 +132,7 @@ void BM_GeneralRead2MB(benchmark::State& state)
         ++reads;
     }
     state.SetBytesProcessed(reads * static_cast<long long>(kGeneralRead));
-    state.counters["allocs_per_read"] = static_cast<double>(g_allocations - before) / static_cast<double>(reads);
+    state.counters["allocs_per_read"] = static_cast<double>(benchsupport::g_allocations - before) / static_cast<double>(reads);
 }
 BENCHMARK(BM_GeneralRead2MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

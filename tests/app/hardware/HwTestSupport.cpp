@@ -77,9 +77,106 @@ std::vector<std::pair<std::uint8_t, Bytes>> HalBoard::Commands() const
     return commands;
 }
 
+void RecordingUsbHost::SetUsbAttached(BOOL on)
+{
+    attached = on;
+    events.push_back(on ? "usb attached" : "usb detached");
+}
+
+void RecordingUsbHost::SetBoardIdentity(const std::array<BYTE, 16>& id)
+{
+    identity = id;
+    events.push_back("identity stored");
+}
+
+void RecordingUsbHost::SetBoardTypeAndVariant(int type, int variant)
+{
+    boardType = type;
+    boardVariant = variant;
+    events.push_back("board " + std::to_string(type) + " " + std::to_string(variant));
+}
+
+void RecordingUsbHost::SetBusy(BOOL on)
+{
+    busy = on;
+    events.push_back(on ? "busy" : "not busy");
+}
+
+int RecordingUsbHost::ChooseBoard(int count)
+{
+    events.push_back("choose of " + std::to_string(count));
+    return chooser ? chooser(count) : choice;
+}
+
+void RecordingUsbHost::OnBoardRemoved()
+{
+    events.push_back("board removed");
+    if (onRemoved)
+        onRemoved();
+}
+
+Lines RecordingUsbHost::Told() const
+{
+    Lines told;
+    for (const std::string& e : events) {
+        if (e != "usb attached" && e != "usb detached")
+            told.push_back(e);
+    }
+    return told;
+}
+
+std::shared_ptr<boardsim::SimBoard> UsbBoard::MakeBoard(const boardsim::CoreSpec& core, int seed)
+{
+    boardsim::CoreSpec own = core;
+    if (seed == 0)
+        return std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), own);
+    for (size_t i = 0; i < own.eeprom.size(); ++i)
+        own.eeprom[i] = static_cast<std::uint8_t>(0x30 + seed * 7 + i * 3);
+    return std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), own);
+}
+
+UsbBoard::UsbBoard(const boardsim::CoreSpec& core, int boards, bool tellStarts)
+    : m_scope(m_bus), m_interface(&m_host, &m_clock)
+{
+    m_host.boardType = core.boardType;
+    m_host.boardVariant = core.boardVariant;
+    for (int i = 0; i < boards; ++i) {
+        m_boards.push_back(MakeBoard(core, i));
+        m_bus.Plug(PathOf(i), m_boards.back());
+    }
+    m_port = std::make_unique<CHwUsbPort>(&m_usbHost, &m_host, &m_clock);
+    m_port->SetPortIndex(0);
+    m_ready = m_port->AttachFirstBoard() == boards;
+    CHwPort* port = m_port.get();
+    if (tellStarts) {
+        m_telling = std::make_unique<StartTellingPort>(*m_port, *m_boards[0], &m_host, &m_clock);
+        port = m_telling.get();
+    }
+    m_interface.BindPorts(port, nullptr, nullptr);
+    m_interface.SetKind(CHwInterface::KindUsb);
+    std::array<BYTE, 16> identity{};
+    m_ready = m_ready && m_interface.ReadSerialEeprom(identity.data(), 16);
+    m_usbHost.identity = identity;
+    m_usbHost.events.clear();
+    m_host.events.clear();
+    m_clock.waits.clear();
+    for (auto& board : m_boards)
+        board->ClearLog();
+}
+
+UsbBoard::~UsbBoard()
+{
+    m_port.reset();
+}
+
 std::vector<Backend> Backends()
 {
     return {
+        {"DirectUsb",
+         [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
+             return std::make_unique<UsbBoard>(core);
+         },
+         false},
         {"HardwareAccessLayer",
          [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
              return std::make_unique<HalBoard>(core);

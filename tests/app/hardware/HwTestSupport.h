@@ -7,10 +7,12 @@
 #include "app/hardware/HwHalPort.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/HwUsbPort.h"
 #include "support/TempFolder.h"
 #include "support/boardsim/BoardCore.h"
 #include "support/boardsim/SimUsbBus.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -118,11 +120,138 @@ private:
     bool m_ready = false;
 };
 
+// What the direct USB back-end tells the program, in order: "usb attached",
+// "usb detached", "run armed cleared", "status timer stopped", "status
+// timer started <ms>", "identity stored", "board <type> <variant>", "busy",
+// "not busy", "range <n>", "choose of <n>", "board removed".
+class RecordingUsbHost : public IUsbPortHost
+{
+public:
+    BOOL attached = FALSE;
+    BOOL selfTestOpen = FALSE;
+    BOOL memoryProgress = FALSE;
+    BOOL busy = FALSE;
+    int steps = 0;
+    CString progressText;
+    std::array<BYTE, 16> identity{};
+    int boardType = -1;
+    int boardVariant = -1;
+    // The answer of the board question; a chooser, when set, answers instead.
+    int choice = 0;
+    std::function<int(int)> chooser;
+    std::function<void()> onRemoved;
+    Lines events;
+
+    BOOL IsUsbAttached() const override { return attached; }
+    void SetUsbAttached(BOOL on) override;
+    void ClearRunArmed() override { events.push_back("run armed cleared"); }
+    BOOL IsSelfTestOpen() const override { return selfTestOpen; }
+    void StopStatusTimer() override { events.push_back("status timer stopped"); }
+    void StartStatusTimer(UINT ms) override { events.push_back("status timer started " + std::to_string(ms)); }
+    std::array<BYTE, 16> GetBoardIdentity() const override { return identity; }
+    void SetBoardIdentity(const std::array<BYTE, 16>& id) override;
+    void SetBoardTypeAndVariant(int type, int variant) override;
+    BOOL IsMemoryProgress() const override { return memoryProgress; }
+    BOOL IsBusy() const override { return busy; }
+    void SetBusy(BOOL on) override;
+    void SetProgressRange(int maximum) override { events.push_back("range " + std::to_string(maximum)); }
+    void StepProgress() override { ++steps; }
+    CString GetProgressText() const override { return progressText; }
+    int ChooseBoard(int count) override;
+    void OnBoardRemoved() override;
+    // The events, without the attached flag's changes.
+    Lines Told() const;
+};
+
+// The direct USB back-end as the board suite uses it: tells the simulated
+// board where each memory read is meant to start, so that a read the board
+// would stream from elsewhere is kept (SimBoard::ReadDepartures).
+class StartTellingPort : public CHwPort
+{
+public:
+    StartTellingPort(CHwUsbPort& port, boardsim::SimBoard& board, IHwHost* host, IHwClock* clock)
+        : CHwPort(0, host, clock), m_port(port), m_board(board)
+    {
+    }
+    int LoadFpga(const CString& path, int speed) override { return m_port.LoadFpga(path, speed); }
+    int LoadExpansionFpga(const CString& path) override { return m_port.LoadExpansionFpga(path); }
+    BOOL WriteRam(BYTE select, DWORD start, DWORD count, const BYTE* data, const CString& name, BOOL busy,
+                  const CString& text) override
+    {
+        return m_port.WriteRam(select, start, count, data, name, busy, text);
+    }
+    BOOL ReadRam(BYTE select, DWORD start, DWORD count, BYTE* data, const CString& name, BOOL busy,
+                 const CString& text) override
+    {
+        m_board.ExpectReadStart(select, start);
+        return m_port.ReadRam(select, start, count, data, name, busy, text);
+    }
+    BOOL WriteRegister(BYTE group, DWORD address, BYTE value) override
+    {
+        return m_port.WriteRegister(group, address, value);
+    }
+    BOOL ReadRegister(BYTE group, DWORD address, BYTE& value) override
+    {
+        return m_port.ReadRegister(group, address, value);
+    }
+    BOOL ReadRegisterSlow(BYTE group, DWORD address, BYTE& value) override
+    {
+        return m_port.ReadRegisterSlow(group, address, value);
+    }
+    BOOL WriteCommand(BYTE command) override { return m_port.WriteCommand(command); }
+    BOOL ReadStatus(BYTE& status) override { return m_port.ReadStatus(status); }
+    BOOL ReadBoardId(BYTE& id) override { return m_port.ReadBoardId(id); }
+    BOOL LatchCaptureInfo() override { return m_port.LatchCaptureInfo(); }
+    BOOL ReadCaptureInfo(BYTE* record) override { return m_port.ReadCaptureInfo(record); }
+    BOOL Attach(int index) override { return m_port.Attach(index); }
+    BOOL Detach() override { return m_port.Detach(); }
+
+private:
+    CHwUsbPort& m_port;
+    boardsim::SimBoard& m_board;
+};
+
+// Boards without a network identity on the simulated bus ("1-1", "1-2",
+// ...), the first attached through the direct USB back-end as start-up
+// detection does it; the interface is of kind 1 and the board's identity is
+// stored.
+class UsbBoard : public BoardConnection
+{
+public:
+    explicit UsbBoard(const boardsim::CoreSpec& core = {}, int boards = 1, bool tellStarts = true);
+    ~UsbBoard() override;
+
+    bool Ready() const override { return m_ready; }
+    CHwInterface& Interface() override { return m_interface; }
+    boardsim::BoardCore& Core() override { return m_boards[0]->Core(); }
+    CHwUsbPort& Port() { return *m_port; }
+    RecordingUsbHost& UsbHost() { return m_usbHost; }
+    boardsim::SimBoard& Board(int i = 0) { return *m_boards[static_cast<size_t>(i)]; }
+    std::shared_ptr<boardsim::SimBoard> BoardPtr(int i) { return m_boards[static_cast<size_t>(i)]; }
+    boardsim::SimUsbBus& Bus() { return m_bus; }
+    static std::string PathOf(int i) { return "1-" + std::to_string(i + 1); }
+    // A board with a serial EEPROM of its own (identity bytes from seed).
+    static std::shared_ptr<boardsim::SimBoard> MakeBoard(const boardsim::CoreSpec& core, int seed);
+
+private:
+    boardsim::SimUsbBus m_bus;
+    boardsim::UsbSimulatorScope m_scope;
+    std::vector<std::shared_ptr<boardsim::SimBoard>> m_boards;
+    RecordingUsbHost m_usbHost;
+    std::unique_ptr<CHwUsbPort> m_port;
+    std::unique_ptr<StartTellingPort> m_telling;
+    CHwInterface m_interface;
+    bool m_ready = false;
+};
+
 // A back-end the board suite runs over.
 struct Backend
 {
     const char* name;
     std::function<std::unique_ptr<BoardConnection>(const boardsim::CoreSpec&)> connect;
+    // Whether a bitstream load reads back the board's configured bit (the
+    // direct USB wire starts the board without asking).
+    bool checksConfigured = true;
 };
 std::vector<Backend> Backends();
 inline void PrintTo(const Backend& backend, std::ostream* os)

@@ -138,6 +138,29 @@ void SimBoard::Reply::CopyWire(const BoardSpec& spec, int packetSize, std::size_
 SimBoard::SimBoard(BoardSpec spec, CoreSpec core)
     : m_spec(std::move(spec)), m_core(std::make_unique<BoardCore>(core))
 {
+    if (!m_spec.macInEeprom)
+        m_direct = std::make_unique<SimDirectUsb>(*m_core);
+}
+
+BoardSpec DirectBoardSpec()
+{
+    BoardSpec spec;
+    spec.macInEeprom = false;
+    spec.highSpeed = false;
+    return spec;
+}
+
+void SimBoard::ExpectReadStart(std::uint8_t select, std::uint32_t start)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_direct)
+        m_direct->ExpectReadStart(select, start);
+}
+
+std::vector<std::string> SimBoard::ReadDepartures() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_direct ? m_direct->ReadDepartures() : std::vector<std::string>{};
 }
 
 BoardSpec SimBoard::Spec() const
@@ -317,6 +340,8 @@ void SimBoard::OnOpened()
     m_generalPending = false;
     m_realAsked = false;
     m_jtag.Abandon();
+    if (m_direct)
+        m_direct->Reset();
 }
 
 std::vector<std::uint8_t> SimBoard::DeviceDescriptor() const
@@ -432,6 +457,10 @@ TransferStatus SimBoard::Out(std::uint8_t endpoint, const std::uint8_t* data, in
         return TransferStatus::Failed;
     if (m_keepLog)
         m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(data, data + length)});
+    if (m_direct && (endpoint == kCommandOut || endpoint == kDataOut)) {
+        return endpoint == kCommandOut ? m_direct->OnCommand(data, length, m_errors)
+                                       : m_direct->OnData(data, length, m_errors);
+    }
     if (endpoint == kDataOut) {
         if (m_rawLoad) {
             m_loaded.insert(m_loaded.end(), data, data + length);
@@ -467,6 +496,13 @@ TransferStatus SimBoard::In(std::uint8_t endpoint, std::uint8_t* buffer, int len
     if (TakeFault())
         return TransferStatus::Failed;
     const std::uint8_t dataIn = m_spec.DataIn();
+    if (m_direct && (endpoint == dataIn || endpoint == kResponseIn)) {
+        const TransferStatus status = endpoint == dataIn ? m_direct->ReadData(buffer, length, done)
+                                                         : m_direct->ReadAnswer(buffer, length, done);
+        if (m_keepLog && *done > 0)
+            m_log.push_back(Transfer{endpoint, std::vector<std::uint8_t>(buffer, buffer + *done)});
+        return status;
+    }
     std::vector<Reply>* queue = endpoint == dataIn ? &m_dataIn : endpoint == kResponseIn ? &m_responseIn : nullptr;
     if (!queue) {
         Error("read from endpoint " + Hex(endpoint));

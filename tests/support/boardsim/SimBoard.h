@@ -29,6 +29,7 @@
 #include "drivers/usb/QuaskoBackend.h"
 #include "support/boardsim/BoardCore.h"
 #include "support/boardsim/SimController.h"
+#include "support/boardsim/SimDirectUsb.h"
 #include "support/boardsim/SimJtag.h"
 
 #include <array>
@@ -106,6 +107,11 @@ struct BoardSpec
     // speed-up mode (feature byte 1); after every full reply buffer (one
     // packet, or 15 in the speed-up mode) it waits for the acknowledgement.
     bool ethernet = false;
+
+    // A board without a MAC in its EEPROM has no network identity: it
+    // answers the main program's direct packets (SimDirectUsb.h) instead of
+    // the command protocol.
+    bool macInEeprom = true;
 
     bool Fx2() const { return bcdUSB >= 0x0200; }
     int PacketSize() const { return highSpeed ? 512 : 64; }
@@ -192,6 +198,13 @@ public:
     // fixes them (the opcode's size, or the data a general write request
     // announced); nothing for loads, whose size only their packets tell.
     std::optional<std::size_t> CommandDataSize(std::uint8_t opcode) const;
+
+    // --- a board without a network identity (SimDirectUsb.h) -------------------------
+    bool Direct() const { return m_direct != nullptr; }
+    // Where the caller of the next memory read means it to start.
+    void ExpectReadStart(std::uint8_t select, std::uint32_t start);
+    // Memory reads that did not start where the board's stream stood.
+    std::vector<std::string> ReadDepartures() const;
 
     // --- faults --------------------------------------------------------------------
     // The next reply arrives in pieces of these sizes (the rest in one).
@@ -311,6 +324,10 @@ private:
     std::vector<std::uint8_t> m_loaded;
     SimController m_controller;
     Fx2JtagFirmware m_jtag;
+    std::unique_ptr<SimDirectUsb> m_direct;
 };
+
+// A board without a network identity: full speed, no MAC in its EEPROM.
+BoardSpec DirectBoardSpec();
 
 } // namespace boardsim

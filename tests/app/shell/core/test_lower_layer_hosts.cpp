@@ -9,6 +9,8 @@
 #include "platform/MessageBox.h"
 #include "support/TempFolder.h"
 #include "support/UserDataFolder.h"
+#include "support/boardsim/SimUsbBus.h"
+#include "platform/ThreadCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,43 @@ TEST(AppHosts, TheHardwareInterfaceTakesTheBoardFactsAndFoldersOfTheApplication)
     BYTE value = 0;
     EXPECT_FALSE(hw.ReadRegister(11, 2, value));
     EXPECT_EQ(hw.GetLastHalError(), CHwHalPort::kNoCommandLayer);
+}
+
+} // namespace
+
+namespace {
+
+// The application's direct USB back-end keeps what it learns in the
+// application: the identified board in the settings, the attached flag, and
+// the removal of the board detaches it through the hardware interface.
+TEST(AppHosts, TheDirectUsbBackEndKeepsItsBoardInTheApplication)
+{
+    boardsim::SimUsbBus bus;
+    boardsim::UsbSimulatorScope scope(bus);
+    boardsim::CoreSpec core;
+    core.boardType = 1;
+    core.boardVariant = 2;
+    bus.Plug("1-1", std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), core));
+    platform::ScriptedMessageBoxes boxes;
+    COstrelvaApp app;
+    app.GetHwInterface().SetKind(CHwInterface::KindUsb);
+    app.GetUsbPort().SetPortIndex(0);
+    ASSERT_EQ(app.GetUsbPort().AttachFirstBoard(), 1);
+    EXPECT_EQ(app.GetSettings().m_nBoardType, 1);
+    EXPECT_EQ(app.GetSettings().m_nBoardVariant, 2);
+    EXPECT_TRUE(app.GetUsbPortHost().IsUsbAttached());
+    BYTE id = app.GetHwInterface().ReadBoardId();
+    EXPECT_EQ(id, boardsim::BoardCore::IdentityByte(1, 2));
+
+    app.GetUsbPortHost().m_bRunArmed = TRUE;
+    bus.Unplug("1-1");
+    platform::RunPostedCalls();
+    EXPECT_FALSE(app.GetUsbPortHost().IsUsbAttached());
+    EXPECT_FALSE(app.GetUsbPort().IsDeviceOpen());
+    // The next operation finds no board: the run is no longer armed.
+    EXPECT_EQ(app.GetHwInterface().ReadBoardId(), 0xFF);
+    EXPECT_FALSE(app.GetUsbPortHost().m_bRunArmed);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 } // namespace

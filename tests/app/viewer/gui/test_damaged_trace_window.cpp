@@ -2,6 +2,7 @@
 // user opens it: the window shows the rest of the trace, scrolls through it
 // at every level, and says once what is wrong with the file.
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "platform/MessageBox.h"
@@ -69,7 +70,7 @@ TEST_F(DamagedTraceWindowTest, TheRestOfTheTraceIsShownAndTheFileIsNamedOnce)
         if (level == 1) {
             // Packets only: the Show/Hide Transactions button of the main
             // frame's Filtering toolbar.
-            wxCommandEvent button(wxEVT_MENU, 33313);
+            wxCommandEvent button(wxEVT_MENU, viewer::MenuIdOfCommand(33313));
             button.SetEventObject(m_frame);
             m_frame->GetEventHandler()->ProcessEvent(button);
             testsupport::PumpFor(100);

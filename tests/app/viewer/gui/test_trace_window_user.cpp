@@ -749,6 +749,32 @@ TEST_F(TraceWindowUser, FilterAllSofPacketsFromTheFilteringToolbarHidesEverySofO
     EXPECT_FALSE(item->IsChecked());
 }
 
+TEST_F(TraceWindowUser, LoneSplitsShowTheirEndpoint)
+{
+    OpenTrace();
+    // A split outside any transfer, shown at the transfer level.
+    CSplitRowRenderer* lone = nullptr;
+    for (int i = 0; i < 20 && !lone; ++i) {
+        for (auto& row : Pane()->GetRows()) {
+            CTraceRowRenderer* shown = nullptr;
+            if (row->GetRowLevel(shown) != CTraceRowRenderer::LevelSplit)
+                continue;
+            auto* candidate = dynamic_cast<CSplitRowRenderer*>(shown);
+            if (candidate && candidate->FindOwnCell(CUSBPacket::FieldEndpoint) &&
+                candidate->GetRect().bottom < Rows()->GetClientSize().y) {
+                lone = candidate;
+                break;
+            }
+        }
+        if (!lone)
+            Key(WXK_PAGEDOWN);
+    }
+    ASSERT_NE(lone, nullptr) << "the example holds a lone split with an endpoint cell";
+    CCellEditor* endpoint = lone->FindOwnCell(CUSBPacket::FieldEndpoint);
+    const wxImage image = Capture("split-endpoint");
+    EXPECT_GT(DarkPixels(image, endpoint->GetValueRect()), 5) << "its value is drawn";
+}
+
 // --- the example's pages ---------------------------------------------------------------------
 
 TEST_F(TraceWindowUser, NoTransferOfTheExampleIsCutByAPage)

@@ -20,6 +20,11 @@
 // The second argument is the search's threads (-1 page by page, 0 one per
 // core).
 //
+//   BM_StatisticsWholeTrace: the trace's statistics counted on open, pages
+//     built from the file included (threads: second argument).
+//   BM_StatisticsBuiltPages: the counting alone, on pages already built:
+//     packets counted per second on one core.
+//
 //   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TraceContentStatistics.h"
@@ -31,6 +36,8 @@
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/search/StatisticsCollection.h"
+#include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -224,5 +231,81 @@ void BM_SearchPatternNearEnd(benchmark::State& state)
     SearchPattern(state, "5EA7C411", true);
 }
 BENCHMARK(BM_SearchPatternNearEnd)->Apply(EveryPage);
+
+// The whole trace counted into its statistics, as a document does on open.
+void BM_StatisticsWholeTrace(benchmark::State& state)
+{
+    CreateItemPools(60);
+    Sources();
+    const std::string path = bench_support::TemporaryTracePath("statistics");
+    const DWORD tableOffset = WriteTrace(path, static_cast<double>(state.range(0)) * 1e6);
+    double packets = 0.0;
+    double seconds = 0.0;
+    bool complete = false;
+    for (auto _ : state) {
+        CFile file(path.c_str(), CFile::modeReadWrite);
+        {
+            CTransfersDoc doc;
+            bench_support::AttachSampleFile(doc, file, tableOffset);
+            CTraceStore& store = doc.GetStore();
+            packets = store.GetPage(store.GetPageCount() - 1)->m_nEndPacket;
+            CTraceStatistics& statistics = doc.GetStatistics();
+            statistics.SetThreads(static_cast<int>(state.range(1)));
+            statistics.Reset(store.GetPageCount());
+            const auto t0 = std::chrono::steady_clock::now();
+            statistics.Build(nullptr, nullptr, "", FALSE);
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            complete = statistics.IsComplete() != FALSE;
+            state.SetIterationTime(seconds);
+            doc.SetSampleFile(nullptr);
+        }
+        file.Close();
+    }
+    std::remove(path.c_str());
+    ReleaseItemPools();
+    if (!complete)
+        state.SkipWithError("the statistics are not complete");
+    state.counters["packets"] = packets;
+    state.counters["build_s"] = seconds;
+    state.counters["Mpackets_per_s"] = seconds > 0 ? packets / seconds / 1e6 : 0.0;
+}
+BENCHMARK(BM_StatisticsWholeTrace)
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// Counting alone: the distinct pages built once, then counted again and
+// again on this thread.
+void BM_StatisticsBuiltPages(benchmark::State& state)
+{
+    CreateItemPools(60);
+    std::vector<std::unique_ptr<CTransferList>> pages;
+    double packetsPerRound = 0.0;
+    for (const auto& s : Sources()) {
+        CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+        builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
+        auto list = std::make_unique<CTransferList>();
+        for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
+            builder.GetTransfer(static_cast<LONG>(t), list->AddNew());
+        pages.push_back(std::move(list));
+        packetsPerRound += s.counts[4];
+    }
+    double rounds = 0.0;
+    for (auto _ : state) {
+        for (size_t p = 0; p < pages.size(); ++p) {
+            CStatisticsCollection collection;
+            collection.CollectPage(static_cast<int>(p), pages[p].get());
+            benchmark::DoNotOptimize(collection.GetPacketCount());
+        }
+        rounds += 1.0;
+    }
+    pages.clear();
+    ReleaseItemPools();
+    state.counters["Mpackets_per_s"] =
+        benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatisticsBuiltPages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

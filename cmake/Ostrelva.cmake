@@ -4,6 +4,15 @@
 # "common/...", "app/model/..." and so on.
 set(OSTRELVA_INCLUDE_ROOT ${CMAKE_SOURCE_DIR})
 
+# Link options of the libraries loaded by name at run time: they stay loaded
+# (nodelete) and leave no symbol unresolved, except in clang's sanitizer and
+# fuzz builds, whose runtimes only executables carry: there the program that
+# loads a library supplies them.
+set(OSTRELVA_MODULE_LINK_OPTIONS -Wl,-z,nodelete)
+if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (OSTRELVA_SANITIZE OR OSTRELVA_SANITIZE_THREAD OR OSTRELVA_FUZZ)))
+  list(APPEND OSTRELVA_MODULE_LINK_OPTIONS -Wl,--no-undefined)
+endif()
+
 # ost_add_subsystem(<name> [LIBS ...])
 # A subsystem of the main program (app/<name>/, every *.cpp of the folder):
 # the object library ost_<name>. The objects of every subsystem go into one

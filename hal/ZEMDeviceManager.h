@@ -20,6 +20,7 @@
 #pragma once
 
 #include "hal/HalTypes.h"
+#include "hal/ZEMDeviceGroup.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 
@@ -30,7 +31,6 @@
 
 class CVantrel;
 class CZEMBoardTypes;
-class CZEMDeviceGroup;
 class CZEMEppScanner;
 class CZEMEthernetScanner;
 class CZEMRemoteScanner;

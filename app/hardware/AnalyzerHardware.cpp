@@ -80,10 +80,8 @@ int CAnalyzerHardware::GetSampleMemorySize(int unit)
     return size;
 }
 
-BOOL CAnalyzerHardware::TestBoardAccess()
+BOOL CAnalyzerHardware::testRegisters()
 {
-    if (m_bSimulation)
-        return TRUE;
     if (!m_pInterface || !m_pInterface->WriteCommand(0))
         return FALSE;
     for (const BYTE pattern : {BYTE{0x5A}, BYTE{0xA5}}) {
@@ -99,8 +97,45 @@ BOOL CAnalyzerHardware::TestBoardAccess()
         if (value != pattern)
             return FALSE;
     }
+    return TRUE;
+}
+
+BOOL CAnalyzerHardware::TestBoardAccess()
+{
+    if (m_bSimulation)
+        return TRUE;
+    if (!testRegisters())
+        return FALSE;
     GetSampleMemorySize(0);
     return TRUE;
+}
+
+BOOL CAnalyzerHardware::TestRegisterAccess()
+{
+    return m_bSimulation ? TRUE : testRegisters();
+}
+
+BOOL CAnalyzerHardware::switchDeviceUnderTest(BOOL fixedSpeedBoard, BOOL detach)
+{
+    if (m_bSimulation)
+        return TRUE;
+    if (!m_pInterface)
+        return FALSE;
+    BYTE value = 0;
+    if (!fixedSpeedBoard && !m_pInterface->ReadRegister(10, 2, value))
+        return FALSE;
+    value = detach ? BYTE(value | 1) : BYTE(value & ~1);
+    return m_pInterface->WriteRegister(10, 1, value);
+}
+
+BOOL CAnalyzerHardware::AttachDeviceUnderTest(BOOL fixedSpeedBoard)
+{
+    return switchDeviceUnderTest(fixedSpeedBoard, FALSE);
+}
+
+BOOL CAnalyzerHardware::DetachDeviceUnderTest(BOOL fixedSpeedBoard)
+{
+    return switchDeviceUnderTest(fixedSpeedBoard, TRUE);
 }
 
 DWORD CAnalyzerHardware::queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid)

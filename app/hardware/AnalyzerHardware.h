@@ -77,6 +77,16 @@ public:
     // sample memory size is asked and kept. FALSE on a failed access or a
     // wrong value.
     BOOL TestBoardAccess();
+    // The same test without asking the memory size.
+    BOOL TestRegisterAccess();
+
+    // Connect (attach) or disconnect (detach) the device under test: bit 0
+    // of register (10, 1) cleared or set, starting from the byte of (10, 2)
+    // as read, or from 0 without reading on a fixed-speed board. The
+    // write's result; 0 when the read fails; nonzero without doing anything
+    // in simulation.
+    BOOL AttachDeviceUnderTest(BOOL fixedSpeedBoard);
+    BOOL DetachDeviceUnderTest(BOOL fixedSpeedBoard);
 
     CCurrentChip& GetCurrentChip() { return m_currentChip; }
     const CCurrentChip& GetCurrentChip() const { return m_currentChip; }
@@ -92,6 +102,8 @@ public:
 
 private:
     DWORD queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid);
+    BOOL testRegisters();
+    BOOL switchDeviceUnderTest(BOOL fixedSpeedBoard, BOOL detach);
 
     CHwInterface* m_pInterface = nullptr;
     CCurrentChip m_currentChip;

@@ -16,9 +16,43 @@
 #include "platform/Types.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class CArchive;
 class CHwInterface;
+
+// One data field of a record or one field of a record address: its width in
+// bits, its caption and its short caption. A record's columns, in order,
+// cover its data bits from the most significant bit down; its address groups
+// cover the address bits the same way.
+struct RamFieldDesc
+{
+    UINT bits = 0;
+    CString name;
+    CString abbreviation;
+};
+
+// A field of a layout table row.
+struct SRamField
+{
+    UINT bits;
+    std::string name;
+    std::string abbreviation;
+};
+
+// One board memory: its identity, geometry and record layout.
+struct SRamLayout
+{
+    BYTE selectCode;
+    const char* name;
+    int depth;
+    int recordWidth;
+    int dataBits;
+    int addressBits;
+    std::vector<SRamField> columns;
+    std::vector<SRamField> addressGroups;
+};
 
 class CHwRam
 {
@@ -36,6 +70,15 @@ public:
     // Used bytes 0 and the memory-size bytes of the buffer zeroed; 0 when
     // there is no buffer.
     virtual BOOL Clear();
+
+    // Programs records first .. first + count - 1 of the board memory with the
+    // first count records of the buffer (the image is a window on the
+    // board). In simulation nothing is sent (1). 0 for a count beyond the
+    // depth, a negative window, no buffer or no interface; else the
+    // interface's result. The used bytes are not changed.
+    virtual BOOL WriteRange(int first, int count, BOOL busy = FALSE);
+    // WriteRange (0, depth).
+    virtual BOOL WriteAll(BOOL busy = FALSE);
 
     int GetRecordSize() const { return m_nRecordWidth; }
     int GetDataBits() const { return m_nDataBits; }
@@ -84,16 +127,58 @@ public:
     // through the image's hardware interface: 0, used bytes unchanged, when
     // there is none or either fails; count x width used bytes after a read.
     virtual BOOL ReadRange(int first, int count, DWORD unused = 0, BOOL busy = FALSE, const char* text = "");
+    // ReadRange (0, depth).
+    virtual BOOL ReadAll(BOOL busy = FALSE);
 
-    // The image's stream: its used byte count (u32), then those bytes.
-    // Loading needs a buffer (Allocate) and refuses a count it cannot hold
-    // or that the archive does not have (CArchiveException).
-    void Serialize(CArchive& ar);
+    // --- files ------------------------------------------------------------------
+    // A range or image file (.ram) is a u32 byte count, then that many bytes
+    // of records; nothing else.
+
+    // Writes records first .. first + count - 1 of the buffer as a range file
+    // (saved beside the old file and renamed over it). "Invalid range" and 0
+    // when the records pass the depth; 0 without a buffer or when the file
+    // cannot be written (the reason is shown).
+    virtual BOOL DumpRange(const char* path, int first, int count);
+    // The used bytes as a u32 count, then the bytes.
+    virtual BOOL StoreContents(CArchive& ar);
+    // One line per whole group of 8 used bytes: the group number in 5
+    // hexadecimal digits, five spaces, bytes 3, 2, 1, 0 of the group.
+    virtual BOOL DumpText(const char* path);
+    // Reads a range file into the buffer from record first on: at most
+    // count records, only whole ones; used bytes then end after them.
+    // "Invalid range" and 0 when the records pass the depth; 0 when the file
+    // cannot be opened or is shorter than its count says.
+    virtual BOOL LoadRange(const char* path, int first, int count);
+    // Reads an image stream into the buffer from record 0 on; a count beyond
+    // the memory loads the memory size and skips the rest. Throws
+    // CArchiveException when the archive holds less than its count.
+    virtual BOOL LoadContents(CArchive& ar);
+    // Reads an image file as LoadContents does; 0 when it cannot be opened
+    // or is short.
+    virtual BOOL LoadFile(const char* path);
+    // LoadContents when loading, else StoreContents.
+    virtual void Serialize(CArchive& ar);
+
+    // Equal when both hold the same used bytes.
+    bool operator==(const CHwRam& other) const;
+    // Copies depth, width, select code and the used bytes (into a buffer of
+    // its own); name, layout, flags and paging stay.
+    CHwRam& Assign(const CHwRam& other);
+
+    // --- layout -------------------------------------------------------------------
+    int GetColumnCount() const { return static_cast<int>(m_columns.size()); }
+    int GetAddressGroupCount() const { return static_cast<int>(m_addressGroups.size()); }
+    const RamFieldDesc& GetColumn(int i) const { return m_columns[static_cast<size_t>(i)]; }
+    const RamFieldDesc& GetAddressGroup(int i) const { return m_addressGroups[static_cast<size_t>(i)]; }
 
     CString GetName() const { return m_strName; }
     BYTE GetSelectCode() const { return m_nSelectCode; }
     BOOL IsSimulationMode() const { return m_bSimulation; }
     void SetSimulationMode(BOOL b) { m_bSimulation = b; }
+    // The folder of the recorded files the images read in simulation,
+    // handed in by the creator.
+    void SetSimulationDir(const CString& dir) { m_strSimulationDir = dir; }
+    const CString& GetSimulationDir() const { return m_strSimulationDir; }
     void SetWrapped(BOOL b) { m_bWrapped = b; }
     BOOL IsWrapped() const { return m_bWrapped; }
 
@@ -123,6 +208,12 @@ public:
 protected:
     // Geometry and identity, set by the derived constructors.
     void SetGeometry(int depth, int recordWidth, int addressBits, const char* name, BYTE selectCode);
+    // Identity, geometry and layout of a table row.
+    void SetLayout(const SRamLayout& layout);
+    // Allocates the buffer when there is none, leaving the used bytes.
+    BOOL allocateKeepingUsedBytes();
+    // The simulation folder joined with a file name.
+    CString SimulationFile(const CString& name) const;
 
     // Zeroed by the system as its pages are first touched: an image that
     // is never filled all through costs no time or memory for the rest.
@@ -146,6 +237,9 @@ protected:
     int m_nRecordWidth = 0;
     int m_nDataBits = 0;
     int m_nAddressBits = 0;
+    std::vector<RamFieldDesc> m_columns;
+    std::vector<RamFieldDesc> m_addressGroups;
+    CString m_strSimulationDir;
 
     // Records of slack behind the memory size.
     static constexpr int kSlackRecords = 10;

@@ -1,6 +1,9 @@
 #include "app/hardware/MemoryImages.h"
 
 #include "app/hardware/HwInterface.h"
+#include "common/HeaderFile.h"
+#include "common/MorvenalFile.h"
+#include "platform/Archive.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,10 +65,13 @@ BOOL windowToRead(CHwRam& image, int& usedBytes, int first, int count, int total
     return TRUE;
 }
 
-// Reads the segments of a range into the image's buffer: one board read per
-// segment, select code by page. FALSE when a read fails.
+// Demo files follow one another from 1 to 10, then from 1 again.
+constexpr int kDemoFiles = 10;
+
+// Moves the segments of a range between the image's buffer and the board:
+// one transfer per segment, select code by page. FALSE when one fails.
 template <typename SelectCode>
-BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode)
+BOOL moveSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode, bool write)
 {
     CHwInterface* hw = image.GetInterface();
     if (!hw)
@@ -78,13 +84,22 @@ BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, 
         const CHwRam::SSegment& seg = segments[static_cast<size_t>(i)];
         if ((done + seg.count) * width > image.GetBufferBytes() + 10LL * width)
             return FALSE;  // more than the buffer holds
-        if (!hw->ReadRam(selectCode(seg.page), static_cast<DWORD>(seg.offset) * width,
-                         static_cast<DWORD>(seg.count) * width, image.GetBuffer() + done * width, image.GetName(),
-                         busy, text))
+        const BYTE code = selectCode(seg.page);
+        const DWORD start = static_cast<DWORD>(seg.offset) * width;
+        const DWORD bytes = static_cast<DWORD>(seg.count) * width;
+        BYTE* data = image.GetBuffer() + done * width;
+        if (write ? !hw->WriteRam(code, start, bytes, data, image.GetName(), busy, text)
+                  : !hw->ReadRam(code, start, bytes, data, image.GetName(), busy, text))
             return FALSE;
         done += seg.count;
     }
     return TRUE;
+}
+
+template <typename SelectCode>
+BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode)
+{
+    return moveSegments(image, from, to, busy, text, selectCode, false);
 }
 
 } // namespace
@@ -95,9 +110,18 @@ CSamplingRam::CSamplingRam() : CSamplingRam(kDefaultDepth)
 {
 }
 
-CSamplingRam::CSamplingRam(int depth)
+CSamplingRam::CSamplingRam(int depth) : CSamplingRam(ERamKind::Sampling, depth)
 {
-    SetGeometry(depth, 8, 21, "Sampling", 0);
+}
+
+CSamplingRam::CSamplingRam(ERamKind kind, int depth)
+{
+    SetLayout(RamLayout(kind));
+    m_nDepth = depth;
+}
+
+CSamplingLineRam::CSamplingLineRam() : CSamplingRam(ERamKind::SamplingLine, RamLayout(ERamKind::SamplingLine).depth)
+{
 }
 
 BOOL CSamplingRam::Allocate(DWORD)
@@ -127,8 +151,75 @@ BYTE CSamplingRam::PageSelectCode(int page) const
     return static_cast<BYTE>(((page << 4) + 0x0E) & 0xFF);
 }
 
+BOOL CSamplingRam::readDemoFile()
+{
+    int& counter = *demoCounter();
+    CString name;
+    name.Format("DemoSmp%d.smp_", counter);
+    CMorvenalFile file;
+    if (!file.Open(SimulationFile(name), CFile::modeRead | CFile::shareDenyWrite, TRUE))
+        return FALSE;
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        LoadSampleFile(ar);
+    } catch (const CException&) {
+        return FALSE;  // a damaged file: the counter stays on it
+    }
+    counter = counter >= kDemoFiles || counter < 1 ? 1 : counter + 1;
+    return TRUE;
+}
+
+void CSamplingRam::LoadSampleFile(CArchive& ar)
+{
+    CHeaderFile header("USB");
+    header.Serialize(ar);
+    DWORD skipped = 0;
+    ar >> skipped;
+    Serialize(ar);
+}
+
+void CSamplingRam::Serialize(CArchive& ar)
+{
+    CHwRam::Serialize(ar);
+    if (ar.IsLoading()) {
+        ar >> m_nTriggerRecord;
+        ar >> m_nBaseRecord;
+    } else {
+        ar << m_nTriggerRecord;
+        ar << m_nBaseRecord;
+    }
+}
+
+BOOL CSamplingRam::WriteRange(int first, int count, BOOL busy)
+{
+    if (m_bSimulation)
+        return TRUE;
+    const int total = setModulePaging(*this, kSamplingPaging);
+    if (count > total || count < 0 || first > total || first < 0) {
+        m_nUsedBytes = 0;
+        return FALSE;
+    }
+    if (count == 0) {
+        m_nUsedBytes = 0;
+        return TRUE;
+    }
+    // Only records the buffer holds are sent.
+    if (!IsAllocated() || count * 8 > GetBufferBytes())
+        return FALSE;
+    return moveSegments(*this, first, (first + count - 1) % total, busy, "Retrieving Sampled Data ...",
+                        [this](int page) {
+                            const BYTE code = page < 16 ? static_cast<BYTE>(page << 4)
+                                                        : static_cast<BYTE>(((page << 4) + 0x0E) & 0xFF);
+                            m_nSelectCode = code;
+                            return code;
+                        },
+                        true);
+}
+
 BOOL CSamplingRam::ReadCapture(int first, int count, DWORD, BOOL busy)
 {
+    if (m_bSimulation)
+        return readDemoFile();
     // In single-page mode the memory is one page of 0x20000 records.
     constexpr int kSinglePage = 0x20000;
     int total = kSinglePage;
@@ -139,8 +230,10 @@ BOOL CSamplingRam::ReadCapture(int first, int count, DWORD, BOOL busy)
     BOOL result = FALSE;
     if (!windowToRead(*this, m_nUsedBytes, first, count, total, result))
         return result;
-    if (!readSegments(*this, first, (first + count) % total, busy, "Retrieving Sampled Data ...",
-                      [this](int page) { return PageSelectCode(page); }))
+    if (!readSegments(*this, first, (first + count) % total, busy, "Retrieving Sampled Data ...", [this](int page) {
+            m_nSelectCode = PageSelectCode(page);
+            return m_nSelectCode;
+        }))
         return FALSE;
     m_nUsedBytes = count * 8;
     return TRUE;
@@ -152,13 +245,28 @@ CProtocolErrorRam::CProtocolErrorRam() : CProtocolErrorRam(kDefaultDepth)
 {
 }
 
-CProtocolErrorRam::CProtocolErrorRam(int depth)
+CProtocolErrorRam::CProtocolErrorRam(int depth) : CProtocolErrorRam(ERamKind::ProtocolError, depth)
 {
-    SetGeometry(depth, 4, 17, "Protocol Error", 12);
+}
+
+CProtocolErrorRam::CProtocolErrorRam(ERamKind kind, int depth)
+{
+    SetLayout(RamLayout(kind));
+    m_nDepth = depth;
+}
+
+CProtocolErrorLineRam::CProtocolErrorLineRam()
+    : CProtocolErrorRam(ERamKind::ProtocolErrorLine, RamLayout(ERamKind::ProtocolErrorLine).depth)
+{
 }
 
 BOOL CProtocolErrorRam::ReadCapture(int first, int count, DWORD, BOOL busy)
 {
+    if (m_bSimulation) {
+        CString name;
+        name.Format("RAMPE%d.ram", m_nDemoNumber);
+        return LoadFile(SimulationFile(name));
+    }
     const int total = setModulePaging(*this, kErrorPaging);
     BOOL result = FALSE;
     if (!windowToRead(*this, m_nUsedBytes, first, count, total, result))
@@ -182,4 +290,25 @@ BOOL CSequencerEventRam::Clear()
     for (int s = 0; s < blocks && s < kBlocks; ++s)
         std::memset(buffer + static_cast<size_t>(s) * kBlockEntries, s << kNextStateShift, kBlockEntries);
     return TRUE;
+}
+
+// --- inrush current and timing analyzer ------------------------------------------------
+
+BOOL CInrushRam::ReadCapture(int first, int count, DWORD word)
+{
+    if (!Allocate())
+        return FALSE;
+    Clear();
+    if (m_bSimulation)
+        return LoadFile(SimulationFile("RAMInrush1.ram"));
+    return ReadRange(first, count, word, TRUE, "");
+}
+
+void CTimingAnalyzerRam::Serialize(CArchive& ar)
+{
+    CHwRam::Serialize(ar);
+    if (ar.IsLoading())
+        ar >> m_nPosition >> m_nSpeed >> m_nFirstPosition >> m_nSecondPosition >> m_nLevel;
+    else
+        ar << m_nPosition << m_nSpeed << m_nFirstPosition << m_nSecondPosition << m_nLevel;
 }

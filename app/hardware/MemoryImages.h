@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/hardware/HwRam.h"
+#include "app/hardware/MemoryLayouts.h"
 
 // The sampled-data memory of one port: 0x40000 records of 8 bytes, the
 // capture records of the board (data byte, record kind, trigger bits,
@@ -16,6 +17,12 @@ public:
     // An image of another depth in records (the host-side buffers that hold
     // pages of a capture read back from a file).
     explicit CSamplingRam(int depth);
+
+    // Simulation reads take "DemoSmp<n>.smp_" of the simulation folder, n
+    // from the counter handed in by the creator (1 to 10, advanced after
+    // each file read); without one the image counts for itself.
+    void SetDemoCounter(int* counter) { m_pDemoCounter = counter; }
+    int GetDemoNumber() const { return *demoCounter(); }
 
     using CHwRam::Allocate;
     // The base allocation; the size word is not used.
@@ -46,16 +53,45 @@ public:
     // 0, and no used bytes, for a window outside the memory or one the
     // buffer cannot hold; 0, used bytes unchanged, when a board read fails;
     // 1 and count x 8 used bytes after the read (count 0: nothing read).
+    // In simulation the next demo file is read instead (0 when it cannot be
+    // opened or read; the counter then stays).
     BOOL ReadCapture(int first, int count, DWORD unused = 0, BOOL busy = FALSE);
+    // Programs count records of the sample memory from record first on with
+    // the start of the buffer, page segment by page segment (single-page
+    // mode is not used). The used bytes stay, except for a window outside
+    // the memory (0) or an empty one (1), which leave none.
+    BOOL WriteRange(int first, int count, BOOL busy = FALSE) override;
+    // The image's stream, then the trigger record and the base record
+    // (u32 each).
+    void Serialize(CArchive& ar) override;
+    // A sample file: its signature header (not checked), one u32 passed
+    // over, then the image's stream.
+    void LoadSampleFile(CArchive& ar);
     // The select code of a page of the sample memory.
     BYTE PageSelectCode(int page) const;
 
+protected:
+    CSamplingRam(ERamKind kind, int depth);
+
 private:
+    int* demoCounter() const { return m_pDemoCounter ? m_pDemoCounter : &m_nOwnDemoCounter; }
+    BOOL readDemoFile();
+
+    int* m_pDemoCounter = nullptr;
+    mutable int m_nOwnDemoCounter = 1;
     DWORD m_nBaseRecord = 0;
     int m_nTriggerRecord = -1;
     LONGLONG m_nTriggerTime = 0;
     BOOL m_bSinglePage = FALSE;
     int m_nBank = 0;
+};
+
+// The sample memory with a whole record as one column, three windows of
+// 0x20000 records and one record deep; it reads and writes as CSamplingRam.
+class CSamplingLineRam : public CSamplingRam
+{
+public:
+    CSamplingLineRam();
 };
 
 // The protocol-error memory: one 32-bit error word per capture record of
@@ -69,15 +105,28 @@ public:
     explicit CProtocolErrorRam(int depth);
 
     // Reads count protocol-error words of the board from record first on,
-    // as CSamplingRam::ReadCapture does (without the extra record).
+    // as CSamplingRam::ReadCapture does (without the extra record). In
+    // simulation the image file "RAMPE<n>.ram" of the simulation folder is
+    // loaded instead.
     BOOL ReadCapture(int first, int count, DWORD unused = 0, BOOL busy = FALSE);
 
     // The number n of the simulation file "RAMPE<n>.ram".
     int GetDemoNumber() const { return m_nDemoNumber; }
     void SetDemoNumber(int n) { m_nDemoNumber = n; }
 
+protected:
+    CProtocolErrorRam(ERamKind kind, int depth);
+
 private:
     int m_nDemoNumber = 1;
+};
+
+// The protocol-error memory with a whole record as one column, as deep as
+// CSamplingLineRam; it reads as CProtocolErrorRam.
+class CProtocolErrorLineRam : public CProtocolErrorRam
+{
+public:
+    CProtocolErrorLineRam();
 };
 
 // The packet-recognition memory of port 1: 0x80000 one-byte records, one
@@ -88,7 +137,7 @@ class CPort1PacketRam : public CHwRam
 public:
     static constexpr int kDefaultDepth = 0x80000;
 
-    CPort1PacketRam() { SetGeometry(kDefaultDepth, 1, 19, "Packet", 1); }
+    CPort1PacketRam() { SetLayout(RamLayout(ERamKind::Port1Packet)); }
 };
 
 // The packet-recognition memory of the second analyzer port: 0x20000
@@ -119,7 +168,7 @@ public:
     static constexpr BYTE kDiscard = 0x04;
     static constexpr int kNextStateShift = 3;
 
-    CSequencerEventRam() { SetGeometry(kDefaultDepth, 1, 18, "Sequencer Event", 2); }
+    CSequencerEventRam() { SetLayout(RamLayout(ERamKind::SequencerEvent)); }
 
     // Every entry of block s becomes "next state s", nothing stored, tagged
     // or discarded: a cleared memory keeps every state where it is. 0
@@ -147,7 +196,94 @@ public:
     static constexpr DWORD kTimeoutDiscard = 1u << 22;
     static constexpr int kTimeoutNextShift = 23;
 
-    CSequencerStateRam() { SetGeometry(kDefaultDepth, 4, 5, "Sequencer State", 4); }
+    CSequencerStateRam() { SetLayout(RamLayout(ERamKind::SequencerState)); }
+};
+
+// The exerciser's program memory: 0x20000 words of packet data and bus-line
+// states.
+class CExerciserProgramRam : public CHwRam
+{
+public:
+    CExerciserProgramRam() { SetLayout(RamLayout(ERamKind::ExerciserProgram)); }
+};
+
+// The device-mode exerciser's memory (never shown in the RAM editor).
+class CDeviceModeExerciserRam : public CHwRam
+{
+public:
+    CDeviceModeExerciserRam() { SetLayout(RamLayout(ERamKind::DeviceModeExerciser)); }
+};
+
+// The inrush-current memory: 0x10000 current samples.
+class CInrushRam : public CHwRam
+{
+public:
+    CInrushRam() { SetLayout(RamLayout(ERamKind::Inrush)); }
+    // Clears the image and reads count samples from record first on; in
+    // simulation loads "RAMInrush1.ram" of the simulation folder instead.
+    // The read's result.
+    BOOL ReadCapture(int first, int count, DWORD word = 0);
+
+protected:
+    explicit CInrushRam(ERamKind kind) { SetLayout(RamLayout(kind)); }
+};
+
+// The inrush-current memory read one byte per sample.
+class CInrushByteRam : public CInrushRam
+{
+public:
+    CInrushByteRam() : CInrushRam(ERamKind::InrushByte) {}
+};
+
+// The performance analyzer's three lookup tables: which counters and timers
+// an event, a packet (by the set of matching patterns) or a transaction
+// drives.
+class CPerfEventRam : public CHwRam
+{
+public:
+    CPerfEventRam() { SetLayout(RamLayout(ERamKind::PerfEvent)); }
+};
+
+class CPerfPacketRam : public CHwRam
+{
+public:
+    CPerfPacketRam() { SetLayout(RamLayout(ERamKind::PerfPacket)); }
+};
+
+class CPerfTransactionRam : public CHwRam
+{
+public:
+    CPerfTransactionRam() { SetLayout(RamLayout(ERamKind::PerfTransaction)); }
+};
+
+// The timing analyzer's memory: 0x40000 samples of the bus lines, with the
+// positions, speed and level the run takes from the timing-analyzer chip.
+class CTimingAnalyzerRam : public CHwRam
+{
+public:
+    CTimingAnalyzerRam() { SetLayout(RamLayout(ERamKind::TimingAnalyzer)); }
+
+    DWORD GetPosition() const { return m_nPosition; }
+    void SetPosition(DWORD v) { m_nPosition = v; }
+    BYTE GetSpeed() const { return m_nSpeed; }
+    void SetSpeed(BYTE v) { m_nSpeed = v; }
+    int GetFirstPosition() const { return m_nFirstPosition; }
+    void SetFirstPosition(int v) { m_nFirstPosition = v; }
+    int GetSecondPosition() const { return m_nSecondPosition; }
+    void SetSecondPosition(int v) { m_nSecondPosition = v; }
+    WORD GetLevel() const { return m_nLevel; }
+    void SetLevel(WORD v) { m_nLevel = v; }
+
+    // The image's stream, then position (u32), speed (u8), first and second
+    // position (i32) and level (u16).
+    void Serialize(CArchive& ar) override;
+
+private:
+    DWORD m_nPosition = 0;
+    BYTE m_nSpeed = 1;
+    int m_nFirstPosition = -1;
+    int m_nSecondPosition = -1;
+    WORD m_nLevel = 0;
 };
 
 // One of the three timer/counter tables of the sequencer (unit-1 values,

@@ -6,11 +6,9 @@
 
 namespace {
 
-// A key argument of a query: -1 matches any value, others compare as
-// unsigned bytes.
 bool keyMatches(int key, BYTE value)
 {
-    return key == -1 || static_cast<BYTE>(key) == value;
+    return CStatisticsCollection::KeyMatches(key, value);
 }
 
 template <class LIST>
@@ -49,16 +47,6 @@ void serializeList(CArchive& ar, LIST& list, ULONGLONG minSize, BOOL& outdated)
         if (record->IsOutdated())
             outdated = TRUE;
     }
-}
-
-template <class LIST, class RECORD>
-RECORD* findByKeys(const LIST& list, const RECORD& keys)
-{
-    for (RECORD* record : list) {
-        if (record->MatchesKeys(keys))
-            return record;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -135,6 +123,14 @@ BOOL CTransactionStatistic::MatchesKeys(const CTransactionStatistic& other) cons
     const Keys& a = m_keys;
     const Keys& b = other.m_keys;
     return a.type == b.type && GetPort() == other.GetPort() && a.speed == b.speed && a.address == b.address &&
+           a.endpoint == b.endpoint && a.handshake == b.handshake && a.packets == b.packets &&
+           a.dataLength == b.dataLength && a.tokenKind == b.tokenKind;
+}
+
+BOOL CTransactionStatistic::MatchesAllKeys(const Keys& b) const
+{
+    const Keys& a = m_keys;
+    return a.type == b.type && a.port == b.port && a.speed == b.speed && a.address == b.address &&
            a.endpoint == b.endpoint && a.handshake == b.handshake && a.packets == b.packets &&
            a.dataLength == b.dataLength && a.tokenKind == b.tokenKind;
 }
@@ -274,6 +270,7 @@ void CStatisticsCollection::Clear()
     deleteAll(m_errors);
     m_bCollected = FALSE;
     m_nPage = -1;
+    m_pEngine = nullptr;
     m_wLowestFrame = 0xEFFF;
     m_wHighestFrame = 0;
     m_dStartTime = 0.0;

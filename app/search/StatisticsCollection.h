@@ -13,11 +13,19 @@
 // found an older form, so that the owner rebuilds the statistics.
 #pragma once
 
+#include "platform/CString.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
 
 class CArchive;
+class CTraceEngine;
+class CTracePosition;
+class CTransferList;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
+class CUSBTransfer;
 
 // Base of the records: the version word and the outdated flag.
 class CStatisticRecord : public CObject
@@ -130,6 +138,8 @@ public:
 
     // Keys compared for merging: all but the data flag.
     BOOL MatchesKeys(const CTransactionStatistic& other) const;
+    // Keys compared for counting an item: all of them, the data flag too.
+    BOOL MatchesAllKeys(const Keys& keys) const;
     void AddCounters(const CTransactionStatistic& other);
     void Serialize(CArchive& ar) override;
 
@@ -279,6 +289,55 @@ public:
     // argument is -1 or the level is above 3.
     static int GetErrorIndex(int code, int level);
 
+    // --- counting ------------------------------------------------------------------------
+
+    // Counts a whole page: every item once, then the frame accounting over
+    // the page's transactions in time order; collected afterwards. Nothing
+    // for a negative page or a missing list.
+    void CollectPage(int page, const CTransferList* transfers);
+    // Counts the part of a page between two positions of the page (all four
+    // levels given; either may be missing: from the start, to the end),
+    // both items included. An item whose own row lies before the start is
+    // not counted, its children in the range are. A transaction counts its
+    // frames and bytes in the part that holds its own row, so the parts of
+    // a page cut anywhere add up to the whole page.
+    void CollectPageRange(int page, const CTransferList* transfers, const CTracePosition* start,
+                          const CTracePosition* end);
+    // The same with the page taken from the engine (held for statistics
+    // while it is counted). Nothing without an engine or for a page the
+    // engine cannot deliver.
+    void CollectPageRange(int page, CTraceEngine* engine, const CTracePosition* start, const CTracePosition* end);
+    CTraceEngine* GetTraceEngine() const { return m_pEngine; }
+
+    // --- sums (each clears its outputs; -1 matches any key) -------------------------------
+
+    // The count stays 0 when the query asks for event code 2 (bus idle).
+    void SumEvents(int code, int port, DWORD& count, double& time) const;
+    void SumPackets(int pid, int port, int speed, DWORD& count, double& time) const;
+    // bytes: data length times count; packets: packets times count.
+    void SumTransactions(int type, int port, int speed, int address, int endpoint, int handshake, DWORD& count,
+                         double& duration, double& interPacketDelay, DWORD& bytes, DWORD& packets) const;
+    void SumTransactionsByKeys(int type, int port, int speed, int address, int endpoint, int handshake,
+                               int dataLength, int packets, DWORD& count, double& duration,
+                               double& interPacketDelay) const;
+    void SumSplits(int splitType, int port, int address, int endpoint, DWORD& count) const;
+    // kind: bits 5-6 of the request type, recipient bits 0-4, direction bit 7.
+    void SumTransfers(int port, int speed, int address, int request, int kind, int recipient, int direction,
+                      int status, DWORD& count, DWORD& bytes, double& completionTime) const;
+    void SumErrors(int index, int level, DWORD& count) const;
+    void SumErrorsByCode(int code, int level, DWORD& count) const;
+    // The time of every event and packet record.
+    double GetTrafficTime() const;
+    // The distinct device addresses of the transaction records, in order of
+    // first occurrence, and the endpoints of one address.
+    void GetDeviceAddresses(CByteArray& addresses) const;
+    void GetEndpoints(CByteArray& endpoints, int address) const;
+    WORD GetMaxPayloadSize(int address, int endpoint) const;
+    BOOL HasHandshakeTransaction(int address, int endpoint) const;
+    // Whether the pattern (hex digits, X any digit) can name a frame number
+    // between the lowest and the highest SOF frame number counted.
+    BOOL FrameNumberMayMatch(const CString& pattern) const;
+
     // --- existence queries (-1 matches any key) -------------------------------------
 
     // An event record of the code and port.
@@ -309,7 +368,21 @@ public:
     // any record's is older.
     void Serialize(CArchive& ar) override;
 
+    // A key argument of a query: -1 matches any value, others compare as
+    // unsigned bytes.
+    static bool KeyMatches(int key, BYTE value) { return key == -1 || static_cast<BYTE>(key) == value; }
+
 protected:
+    // The record of the list whose keys equal those of the given one.
+    template <class LIST, class RECORD>
+    static RECORD* findByKeys(const LIST& list, const RECORD& keys)
+    {
+        for (RECORD* record : list) {
+            if (record->MatchesKeys(keys))
+                return record;
+        }
+        return nullptr;
+    }
     // Appends a copy of a record (the collection owns it).
     void appendCopy(const CEventStatistic& r) { m_events.Add(new CEventStatistic(r)); }
     void appendCopy(const CPacketStatistic& r) { m_packets.Add(new CPacketStatistic(r)); }
@@ -317,6 +390,15 @@ protected:
     void appendCopy(const CSplitStatistic& r) { m_splits.Add(new CSplitStatistic(r)); }
     void appendCopy(const CTransferStatistic& r) { m_transfers.Add(new CTransferStatistic(r)); }
     void appendCopy(const CErrorStatistic& r) { m_errors.Add(new CErrorStatistic(r)); }
+
+    // The counting of an item and what lies below it; start and end are
+    // given only when they lie inside the item.
+    void addEvent(const CUSBPacket* event);
+    void addPacket(const CUSBPacket* packet);
+    void addTransaction(const CUSBTransaction* transaction, const CTracePosition* start, const CTracePosition* end);
+    void addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end);
+    void addTransfer(const CUSBTransfer* transfer, const CTracePosition* start, const CTracePosition* end);
+    void addError(int index, int level);
 
     WORD m_wVersion = kCurrentVersion;
     BOOL m_bCollected = FALSE;
@@ -327,6 +409,7 @@ protected:
     CSplitStatisticList m_splits;
     CTransferStatisticList m_transfers;
     CErrorStatisticList m_errors;
+    CTraceEngine* m_pEngine = nullptr;
     WORD m_wLowestFrame = 0xEFFF;
     WORD m_wHighestFrame = 0;
     double m_dStartTime = 0.0;

@@ -8,6 +8,7 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/search/StatisticsCollection.h"
 #include "app/tracedoc/TransferList.h"
 #include "common/ConvertBases.h"
 
@@ -98,6 +99,10 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_nSearchFrom = o.m_nSearchFrom;
     m_bPacketErrors = o.m_bPacketErrors;
     m_bDataPattern = o.m_bDataPattern;
+    m_nCompareOperator = o.m_nCompareOperator;
+    m_nCombination = o.m_nCombination;
+    m_nLength = o.m_nLength;
+    m_nMatchMode = o.m_nMatchMode;
     m_nLevelMask = o.m_nLevelMask;
     m_pidSlots = o.m_pidSlots;
     m_eventSlots = o.m_eventSlots;
@@ -210,21 +215,75 @@ bool CTraceSearcher::matchTransferErrors(const CUSBTransfer* transfer) const
     return matchErrorCodes(codes, count, m_criterion.m_transferErrors, CSearchPattern::kFirstTransferError);
 }
 
+BOOL CTraceSearcher::CompareByOperator(int op, int enteredLength, int payloadLength)
+{
+    switch (op) {
+    case 0:
+        return TRUE;
+    case 1:
+        return payloadLength == enteredLength;
+    case 2:
+        return payloadLength != enteredLength;
+    case 3:
+        return payloadLength > enteredLength;
+    case 4:
+        return payloadLength >= enteredLength;
+    case 5:
+        return payloadLength < enteredLength;
+    case 6:
+        return payloadLength <= enteredLength;
+    default:
+        return FALSE;
+    }
+}
+
 BOOL CTraceSearcher::MatchPayload(const CDataPattern& payload)
 {
     CSearchPattern& c = m_criterion;
-    int start = 0;
-    if (c.m_bForward)
-        start = c.m_nLastFoundOffset == -1 ? 0 : c.m_nLastFoundOffset + 1;
-    else
-        start = c.m_nLastFoundOffset == -1 ? payload.GetLength() - 1 : c.m_nLastFoundOffset - 1;
-    if (c.m_value.empty() || (!c.m_bForward && start < 0)) {
+    auto findPattern = [&]() {
+        int start = 0;
+        if (c.m_bForward)
+            start = c.m_nLastFoundOffset == -1 ? 0 : c.m_nLastFoundOffset + 1;
+        else
+            start = c.m_nLastFoundOffset == -1 ? payload.GetLength() - 1 : c.m_nLastFoundOffset - 1;
+        if (c.m_value.empty() || (!c.m_bForward && start < 0)) {
+            c.m_nLastFoundOffset = -1;
+            return FALSE;
+        }
+        c.m_nLastFoundOffset = payload.Find(start, c.m_value.data(), c.m_mask.data(),
+                                            static_cast<int>(c.m_value.size()), c.m_bForward);
+        return c.m_nLastFoundOffset != -1 ? TRUE : FALSE;
+    };
+    auto lengthMatches = [&]() { return CompareByOperator(c.m_nCompareOperator, c.m_nLength, payload.GetLength()); };
+    switch (c.m_nMatchMode) {
+    case CSearchPattern::MatchPatternOnly:
+        return findPattern();
+    case CSearchPattern::MatchLengthOnly:
         c.m_nLastFoundOffset = -1;
+        return lengthMatches();
+    case CSearchPattern::MatchPatternAndLength:
+        if (c.m_nCombination == CSearchPattern::CombineAnd) {
+            if (!lengthMatches()) {
+                c.m_nLastFoundOffset = -1;
+                return FALSE;
+            }
+            return findPattern();
+        }
+        if (c.m_nCombination == CSearchPattern::CombineOr) {
+            if (findPattern())
+                return TRUE;
+            // The packet was reported once already: its length alone does
+            // not report it again.
+            if (m_bContinue) {
+                m_bContinue = FALSE;
+                return FALSE;
+            }
+            return lengthMatches();
+        }
+        return FALSE;
+    default:
         return FALSE;
     }
-    c.m_nLastFoundOffset = payload.Find(start, c.m_value.data(), c.m_mask.data(), static_cast<int>(c.m_value.size()),
-                                        c.m_bForward);
-    return c.m_nLastFoundOffset != -1;
 }
 
 CTraceSearcher::EHit CTraceSearcher::matchPacket(const CUSBPacket* packet, const CUSBTransaction* transaction,
@@ -343,8 +402,14 @@ bool CTraceSearcher::walkTransaction(const CUSBTransaction* transaction, bool fi
     const int n = transaction->GetPacketCount();
     const int own = start.GetPacketIndex();
     int i = 0;
+    // Further occurrences of the pattern in the packet last reported are
+    // looked for in that packet first.
+    if (c.m_bDataPattern && c.m_nMatchMode > CSearchPattern::MatchPatternAndLength)
+        return false;
+    const bool again = c.m_bDataPattern &&
+                       (c.m_nMatchMode == CSearchPattern::MatchPatternOnly || c.m_nLastFoundOffset != -1);
     if (first)
-        i = c.m_bDataPattern ? own : own + step;
+        i = again ? own : own + step;
     else
         i = c.m_bForward ? 0 : n - 1;
     for (; c.m_bForward ? i < n : i >= 0; i += step) {
@@ -601,5 +666,150 @@ BOOL CTraceSearcher::SummaryMayMatch(const CTraceContentSummary& sum) const
     }
     if (c.m_bSplitTypes)
         return TRUE;  // the summary does not tell split types apart
+    return FALSE;
+}
+
+namespace {
+
+// The texts an item field shows, as the criterion's texts compare with
+// them: the device address as two hex digits, the endpoint as four binary
+// digits. 255 stands for an item without the field, whose empty text
+// matches any pattern.
+bool addressTextMatches(const CString& pattern, BYTE address)
+{
+    if (address == 255 || matchesAnything(pattern))
+        return true;
+    static const char kDigits[] = "0123456789ABCDEF";
+    const char text[3] = {kDigits[(address >> 4) & 0xF], kDigits[address & 0xF], 0};
+    return CTraceSearcher::MatchMaskedText(pattern, CString(text)) != FALSE;
+}
+
+bool endpointTextMatches(const CString& pattern, BYTE endpoint)
+{
+    if (endpoint == 255 || matchesAnything(pattern))
+        return true;
+    const char text[5] = {static_cast<char>('0' + ((endpoint >> 3) & 1)), static_cast<char>('0' + ((endpoint >> 2) & 1)),
+                          static_cast<char>('0' + ((endpoint >> 1) & 1)), static_cast<char>('0' + (endpoint & 1)), 0};
+    return CTraceSearcher::MatchMaskedText(pattern, CString(text)) != FALSE;
+}
+
+// Packet error bits that the records count on their own: 0 to 14 and 16
+// to 19 (the others only as a whole half of the error word).
+bool errorBitCounted(int n)
+{
+    return (n >= 0 && n < 15) || (n >= 16 && n < 20);
+}
+
+} // namespace
+
+BOOL CTraceSearcher::PageStatisticsMayMatch(const CSearchPattern& c, const CStatisticsCollection* page)
+{
+    if (!page)
+        return TRUE;
+    if (c.m_bPort1 && !c.m_bPort2 && !page->HasPortTraffic(1))
+        return FALSE;
+    if (!c.m_bPort1 && (!c.m_bPort2 || !page->HasPortTraffic(2)))
+        return FALSE;
+    auto speedOn = [&](int speed) { return c.m_speeds[static_cast<size_t>(speed)] && page->HasSpeed(speed); };
+
+    if (c.m_bEvents) {
+        auto eventPresent = [&](int code) {
+            // 13 is counted as 5; codes that stand for groups are asked as such.
+            return page->HasEvent(code, -1) || page->HasEventGroup(code) || (code == 13 && page->HasEvent(5, -1));
+        };
+        for (int slot : c.m_eventSlots)
+            if (slot >= 0 && eventPresent(slot))
+                return TRUE;
+        for (int slot : c.m_otgSlots) {
+            if (slot < 0)
+                continue;
+            // Host negotiation is reported on a run of repeated events.
+            if (slot == kEventHnp ? page->GetEventCount() > 0 : eventPresent(slot))
+                return TRUE;
+        }
+    }
+    if (c.m_bPacketErrors) {
+        for (int n = 0; n < 32; ++n) {
+            if (!c.m_packetErrors[static_cast<size_t>(n)])
+                continue;
+            if (errorBitCounted(n) ? page->HasErrorIndex(n, CStatisticsCollection::LevelPacket) != FALSE
+                                   : page->GetPacketCount() > 0)
+                return TRUE;
+        }
+    }
+    if (c.IsOtherLevelErrorSelected()) {
+        auto any = [&](BOOL selected, const auto& flags, int level) {
+            if (!selected)
+                return false;
+            for (size_t i = 0; i < flags.size(); ++i)
+                if (flags[i] && page->HasErrorIndex(static_cast<int>(i), level))
+                    return true;
+            return false;
+        };
+        if (any(c.m_bTransactionErrors, c.m_transactionErrors, CStatisticsCollection::LevelTransaction) ||
+            any(c.m_bSplitErrors, c.m_splitErrors, CStatisticsCollection::LevelSplit) ||
+            any(c.m_bTransferErrors, c.m_transferErrors, CStatisticsCollection::LevelTransfer))
+            return TRUE;
+    }
+    if (c.m_bPids || c.m_bMnemonics) {
+        for (int speed = 0; speed < 3; ++speed) {
+            if (!speedOn(speed))
+                continue;
+            if (c.m_bPids) {
+                for (int slot : c.m_pidSlots) {
+                    if (slot < 0 || !page->HasRecord(slot, -1, speed))
+                        continue;
+                    if (slot != CUSBPacket::PidSof || matchesAnything(c.m_strFrame) ||
+                        page->FrameNumberMayMatch(c.m_strFrame))
+                        return TRUE;
+                }
+            }
+            if (c.m_bMnemonics) {
+                for (const CUSBPacket* pattern : c.m_mnemonicSlots) {
+                    if (!pattern)
+                        continue;
+                    const int pid = pattern->GetPid();
+                    if (pid < 0 || pid > 15 || page->HasRecord(pid, -1, speed))
+                        return TRUE;
+                }
+            }
+        }
+    }
+    if (c.m_bDataPattern) {
+        for (int speed = 0; speed < 3; ++speed)
+            if (speedOn(speed))
+                for (int pid : {3, 7, 11, 15})
+                    if (page->HasRecord(pid, -1, speed))
+                        return TRUE;
+    }
+    if (c.m_bTransactionTypes) {
+        for (int slot : c.m_transactionTypeSlots) {
+            if (slot < 0)
+                continue;
+            // Lone items, runs and groups are counted as no transaction.
+            if (slot == CUSBTransaction::TypeSingle || slot >= CUSBTransaction::TypeKeepAlives)
+                return TRUE;
+            for (int i = 0; i < page->GetTransactionCount(); ++i) {
+                const CTransactionStatistic* r = page->GetTransactionAt(i);
+                if (r->GetType() == slot && c.m_speeds[static_cast<size_t>(std::min<int>(r->GetSpeed(), 2))] &&
+                    addressTextMatches(c.m_strAddress, r->GetDeviceAddress()) &&
+                    endpointTextMatches(c.m_strEndpoint, r->GetEndpoint()))
+                    return TRUE;
+            }
+        }
+    }
+    if (c.m_bSplitTypes) {
+        for (int slot : c.m_splitTypeSlots) {
+            if (slot < 0)
+                continue;
+            // Plain splits are counted as no split.
+            if (slot == CUSBSplit::TypePlain)
+                return TRUE;
+            DWORD count = 0;
+            page->SumSplits(slot, -1, -1, -1, count);
+            if (count)
+                return TRUE;
+        }
+    }
     return FALSE;
 }

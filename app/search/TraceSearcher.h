@@ -29,6 +29,7 @@
 
 class CCapturePatternSettings;
 class CDataPattern;
+class CStatisticsCollection;
 class CTraceContentSummary;
 class CTransferList;
 class CUSBPacket;
@@ -67,6 +68,26 @@ public:
     int m_nSearchFrom = 0;            // 0 start or end, 1 trigger, 2 X, 3 Y cursor
     BOOL m_bPacketErrors = FALSE;
     BOOL m_bDataPattern = FALSE;
+    // How the payload criterion takes part: the pattern only, the payload
+    // length only, or both, combined by And or Or.
+    enum MatchMode
+    {
+        MatchPatternOnly = 0,
+        MatchLengthOnly = 1,
+        MatchPatternAndLength = 2
+    };
+    enum Combination
+    {
+        CombineAnd = 0,
+        CombineOr = 1
+    };
+    // The payload length test: 0 none, 1 equal to, 2 not equal to, 3
+    // greater than, 4 greater than or equal to, 5 less than, 6 less than or
+    // equal to, each comparing the payload's length with m_nLength.
+    int m_nCompareOperator = 1;
+    int m_nCombination = CombineAnd;
+    int m_nLength = 1;
+    int m_nMatchMode = MatchPatternOnly;
     BYTE m_nLevelMask = 15;
     int m_nLastFoundOffset = -1;      // offset of the last payload hit, -1 none
     std::array<int, 16> m_pidSlots;
@@ -121,6 +142,10 @@ public:
     BOOL MatchItem(CTracePosition& position);
     // The payload criterion on one payload; updates the last found offset.
     BOOL MatchPayload(const CDataPattern& payload);
+    // The payload length test of the criterion's operator: how the payload
+    // length compares with the entered length (op 3, greater than, is TRUE
+    // when the payload is longer). FALSE for an unknown operator.
+    static BOOL CompareByOperator(int op, int enteredLength, int payloadLength);
     // Whether a non-empty mnemonic slot, in slot order, matches the packet;
     // FALSE for nullptr.
     BOOL MatchMnemonics(const CUSBPacket* packet) const;
@@ -153,6 +178,14 @@ public:
     BOOL WindowMayMatch(const CTransferList& window) const override;
     // The same test on a summary.
     BOOL SummaryMayMatch(const CTraceContentSummary& summary) const;
+    // Whether a page whose statistics are counted can hold a match of the
+    // criterion: FALSE only when its records show that nothing the
+    // criterion selects occurs on the page.
+    static BOOL PageStatisticsMayMatch(const CSearchPattern& criterion, const CStatisticsCollection* page);
+    BOOL StatisticsMayMatch(const CStatisticsCollection& page) const override
+    {
+        return PageStatisticsMayMatch(m_criterion, &page);
+    }
 
     // State the viewer's search keeps in the searcher.
     int m_nStartPoint = 0;

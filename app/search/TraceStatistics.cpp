@@ -1,6 +1,11 @@
 #include "app/search/TraceStatistics.h"
 
+#include "app/capture/TraceStore.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
+#include "platform/Progress.h"
+
+#include <memory>
 
 namespace {
 
@@ -27,7 +32,212 @@ void CTraceStatistics::RemoveAll()
         delete m_pages[i];
     m_pages.RemoveAll();
     m_total.ClearAll();
+    m_rangeStart.Reset();
+    m_rangeEnd.Reset();
     m_dwPagesCounted = 0;
+    m_bTotalChanged = FALSE;
+    FreeRangeResults();
+}
+
+void CTraceStatistics::FreeRangeResults()
+{
+    if (m_pResult != &m_total)
+        delete m_pResult;
+    m_pResult = nullptr;
+    delete m_pPartialFirst;
+    m_pPartialFirst = nullptr;
+    delete m_pPartialLast;
+    m_pPartialLast = nullptr;
+}
+
+CStatisticsCollection* CTraceStatistics::pageAt(int page)
+{
+    while (m_pages.GetSize() <= page)
+        m_pages.Add(new CStatisticsCollection);
+    return m_pages[page];
+}
+
+void CTraceStatistics::AddPage(int page, const CTransferList* transfers)
+{
+    if (page < 0)
+        return;
+    CStatisticsCollection* collection = pageAt(page);
+    if (collection->IsCollected())
+        return;
+    collection->CollectPage(page, transfers);
+    if (!collection->IsCollected())
+        return;
+    m_total.Merge(*collection);
+    ++m_dwPagesCounted;
+}
+
+void CTraceStatistics::countPagesOneByOne(const std::vector<int>& pages, const std::function<bool()>& step)
+{
+    for (int p : pages) {
+        CStatisticsCollection* collection = pageAt(p);
+        if (collection->IsCollected())
+            continue;
+        try {
+            collection->CollectPageRange(p, m_pEngine, nullptr, nullptr);
+        } catch (...) {
+            // A page that cannot be read stays uncollected.
+            collection->Clear();
+        }
+        if (!step())
+            return;
+    }
+}
+
+bool CTraceStatistics::countPages(int first, int last, const std::function<bool()>& step)
+{
+    CTraceStore* store = m_pEngine ? m_pEngine->GetStore() : nullptr;
+    // The runs of pages still to count.
+    int p = first;
+    while (p <= last) {
+        if (pageAt(p)->IsCollected()) {
+            ++p;
+            continue;
+        }
+        int q = p;
+        while (q + 1 <= last && !pageAt(q + 1)->IsCollected())
+            ++q;
+        std::vector<int> run;
+        for (int i = p; i <= q; ++i)
+            run.push_back(i);
+        bool go = true;
+        if (store) {
+            // Each page into its own collection, on the workers; the
+            // collections exist before the walk starts.
+            int done = 0;
+            try {
+                store->WalkPages(
+                    p, q, m_nThreads,
+                    [this](int page, CTransferList& transfers) { m_pages[page]->CollectPage(page, &transfers); },
+                    [&](int finished, int) {
+                        for (; done < finished; ++done)
+                            go = go && step();
+                        return go;
+                    });
+            } catch (...) {
+                // A damaged page: the pages the walk left are counted one by
+                // one, and the damaged one stays uncollected.
+                std::vector<int> left;
+                for (int i : run)
+                    if (!m_pages[i]->IsCollected())
+                        left.push_back(i);
+                go = true;
+                countPagesOneByOne(left, [&] { return go = step(); });
+            }
+        } else {
+            countPagesOneByOne(run, [&] { return go = step(); });
+        }
+        if (!go)
+            return false;
+        p = q + 1;
+    }
+    return true;
+}
+
+BOOL CTraceStatistics::Build(const CTracePosition* start, const CTracePosition* end, const CString& text,
+                             BOOL cancelAllowed)
+{
+    m_bTotalChanged = FALSE;
+    FreeRangeResults();
+    const int pageCount = m_pEngine ? m_pEngine->GetPageCount() : GetPageCount();
+    const bool range = start && end && !start->IsNull() && !end->IsNull();
+    int firstFull = 0;
+    int lastFull = pageCount - 1;
+    int toCount = 0;
+    if (range) {
+        if (m_pEngine) {
+            m_pEngine->ConvertPosition(m_rangeStart, *start, 15);
+            m_pEngine->ConvertPosition(m_rangeEnd, *end, 15);
+        } else {
+            m_rangeStart = *start;
+            m_rangeEnd = *end;
+        }
+        firstFull = m_rangeStart.GetPage() + 1;
+        lastFull = m_rangeEnd.GetPage() - 1;
+        m_pPartialFirst = new CStatisticsCollection;
+        m_pPartialLast = new CStatisticsCollection;
+        m_pResult = new CPageStatistics;
+        toCount = 2;
+    } else {
+        m_rangeStart.Reset();
+        m_rangeEnd.Reset();
+        m_pResult = &m_total;
+    }
+    if (pageCount > 0)
+        pageAt(pageCount - 1);
+    bool anyCollected = false;
+    for (int p = 0; p < GetPageCount() && !anyCollected; ++p)
+        anyCollected = m_pages[p]->IsCollected() != FALSE;
+    if (!anyCollected && m_pEngine && m_pEngine->IsTraceSaved()) {
+        m_total.ClearAll();
+        m_dwPagesCounted = 0;
+    }
+    for (int p = std::max(firstFull, 0); p <= lastFull; ++p)
+        if (!m_pages[p]->IsCollected())
+            ++toCount;
+
+    std::unique_ptr<platform::IProgress> progress;
+    if (toCount > 9) {
+        progress = platform::OpenProgress(platform::ProgressOptions(
+            text.IsEmpty() ? "Preparing Statistical Report..." : text.str(), static_cast<UINT>(toCount),
+            cancelAllowed != FALSE));
+    }
+    auto step = [&]() {
+        if (!progress)
+            return true;
+        platform::PumpBusy();
+        progress->StepIt();
+        platform::PumpBusy();
+        return !progress->IsCancelled();
+    };
+    const int from = std::max(firstFull, 0);
+    std::vector<bool> before;
+    for (int p = from; p <= lastFull; ++p)
+        before.push_back(m_pages[p]->IsCollected() != FALSE);
+    const bool done = countPages(from, lastFull, step);
+    // Pages counted now are merged into the total in page order, whatever
+    // order the workers finished them in, so that the sums are those of a
+    // one-core run.
+    for (int p = from; p <= lastFull; ++p) {
+        const CStatisticsCollection* page = m_pages[p];
+        if (!page->IsCollected())
+            continue;
+        if (!before[static_cast<size_t>(p - from)]) {
+            m_total.Merge(*page);
+            ++m_dwPagesCounted;
+            m_bTotalChanged = TRUE;
+        }
+        if (m_pResult != &m_total)
+            m_pResult->Merge(*page);
+    }
+    if (!done)
+        return FALSE;
+    if (range) {
+        const int first = m_rangeStart.GetPage();
+        const int last = m_rangeEnd.GetPage();
+        auto countPart = [this](CStatisticsCollection& part, int page, const CTracePosition* s,
+                                const CTracePosition* e) {
+            try {
+                if (m_pEngine)
+                    part.CollectPageRange(page, m_pEngine, s, e);
+            } catch (...) {
+                part.Clear();
+            }
+            if (part.IsCollected())
+                m_pResult->Merge(part);
+        };
+        if (first == last) {
+            countPart(*m_pPartialFirst, first, &m_rangeStart, &m_rangeEnd);
+        } else {
+            countPart(*m_pPartialFirst, first, &m_rangeStart, nullptr);
+            countPart(*m_pPartialLast, last, nullptr, &m_rangeEnd);
+        }
+    }
+    return TRUE;
 }
 
 void CTraceStatistics::Reset(int pageCount)

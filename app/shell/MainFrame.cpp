@@ -3,6 +3,7 @@
 #include "app/model/ItemPools.h"
 #include "app/render/DisplaySettingDlg.h"
 #include "app/reports/SaveRangeDlg.h"
+#include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/DocManager.h"
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <wx/aboutdlg.h>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/choice.h>
@@ -388,7 +388,7 @@ void CMainFrame::BuildMenus()
                 break;
             }
             default:
-                append(menu, entry, entry == shellcmd::ID_VIEW_MAIN_TOOLBAR ? wxITEM_CHECK : wxITEM_NORMAL);
+                append(menu, entry, IsCheckItem(entry) ? wxITEM_CHECK : wxITEM_NORMAL);
                 break;
             }
         }
@@ -775,8 +775,7 @@ void CMainFrame::BindCommands()
         });
     }
     for (int command : {ID_RUN_EASY_EMULATION, ID_RUN_ADVANCED_EMULATION, ID_NEW_EASY_EMULATION,
-                        ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG,
-                        ID_DEVICE_ACTIVATE_EMULATION, ID_DEVICE_ACTIVATE_OTG})
+                        ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG})
         OnCommandRange(command, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_RUN_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Run Default project")); });
 
@@ -788,9 +787,6 @@ void CMainFrame::BindCommands()
         {ID_OPERATING_CURRENT, "Operating Current Measurement"},
         {ID_PROTOCOL_ERRORS, "Protocol Errors"},
         {ID_MNEMONICS, "Mnemonics"},
-        {ID_DETACH_DEVICE, "Detach Device"},
-        {ID_ATTACH_DEVICE, "Attach Device"},
-        {ID_DETACH_AND_ATTACH, "Detach And Attach"},
     };
     for (const auto& [command, what] : later) {
         const wxString name = what;
@@ -846,6 +842,7 @@ void CMainFrame::BindCommands()
     // The Report menu's commands, while no trace view carries them out.
     OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
     OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
+    BindFrameTools();
 }
 
 // --- opening ----------------------------------------------------------------------------
@@ -1362,11 +1359,16 @@ void CMainFrame::OnDisplaySetting(wxCommandEvent&)
 
 void CMainFrame::OnAbout(wxCommandEvent&)
 {
-    wxAboutDialogInfo info;
-    info.SetName(kTitle);
-    wxString description = "USB protocol analyzer suite";
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        description += "\n\n" + wxString::FromUTF8(app->GetAboutInformation().c_str());
-    info.SetDescription(description);
-    wxAboutBox(info, this);
+    CAboutDlg dialog(this, [this](const std::vector<std::string>& argv) { return Launch(argv); });
+    dialog.SetDescription("USB protocol analyzer suite");
+    dialog.SetLinkTarget(CAboutDlg::kDownloadPage);
+    dialog.SetSupportAddress(CAboutDlg::kSupportAddress);
+    dialog.SetPictureFile("Ostrelva.jpg");
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        dialog.SetPictureFolder(app->GetSettings().GetPicsDir());
+        dialog.SetProductTitle(app->GetProductTitle());
+        dialog.SetInformation(app->GetAboutInformation());
+    }
+    dialog.LoadPage();
+    dialog.ShowModal();
 }

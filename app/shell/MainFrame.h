@@ -10,6 +10,7 @@
 #include <wx/defs.h>  // before the AUI header, which tests the build options
 
 #include "app/shell/DocumentSaving.h"
+#include "app/shell/FrameRules.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/OperatingModes.h"
 #include "app/shell/PaneHolder.h"
@@ -23,6 +24,8 @@
 #include <wx/aui/framemanager.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/docview.h>
+#include <wx/overlay.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 class CDisplaySettings;
@@ -126,6 +129,35 @@ public:
     // The temporary folder of this run.
     const CTempSession& GetTempSession() const { return m_tempSession; }
 
+    // --- device status, tools, bars and full screen (MainFrameTools.cpp) -----------------
+    // The attach state and the Detach And Attach countdown.
+    framerules::CAttachControl& GetAttachControl() { return *m_attach; }
+    // The back-ends attached the board.
+    void ClearDetachedFlag() { m_attach->ClearDetachedFlag(); }
+    // The floating bar "Detach" of the countdown (nullptr while none).
+    wxAuiToolBar* GetCountdownBar() const { return m_countdownBar; }
+    // The toolbars docked in their fixed order: Standard and Attach-Detach,
+    // then the visible viewer bars side by side, then each measurement bar
+    // on a row of its own.
+    void ArrangeToolBars();
+    // Enters or leaves the full-screen view (entering needs an open
+    // document window); the new state.
+    bool ToggleFullScreen();
+    bool IsFullScreen() const { return m_bFullScreen != FALSE; }
+    wxAuiToolBar* GetFullScreenBar() const { return m_fullScreenBar; }
+    // Set by Capture Screen until the rubber band is drawn or cancelled.
+    bool IsCaptureMode() const { return m_bCaptureMode; }
+    // Before the board is programmed to write a trace to path (".smp" is
+    // added unless the name ends in it, in any case): an open trace of that
+    // file (letter case aside) is closed, another trace not yet written to
+    // its file is offered saving first; then the path is tested for
+    // writing, without emptying a file that is there. FALSE when the user
+    // cancels or the path cannot be written: the board is then not
+    // programmed. Called by the run engine and the hardware back-ends.
+    BOOL CloseSampleFileBeforeProgramming(const CString& path);
+    // Whether the emulated device is inactive (the status icon's state).
+    BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
+
 private:
     class CModeMenus;
     class COpeners;
@@ -182,6 +214,23 @@ private:
     // Shows a folder through the desktop; a failure is told.
     void ShowWithDesktop(const std::string& path);
 
+    // MainFrameTools.cpp.
+    class CAttachHooks;
+    void BindFrameTools();
+    void ToggleBar(mainframe::EBar bar);
+    bool MakeCountdownBar();
+    void DestroyCountdownBar();
+    void StartToolProgram(int command);
+    void ToggleMessageSwitch(const framerules::SMessageSwitch& sw);
+    bool IsMessageSwitchChecked(const framerules::SMessageSwitch& sw) const;
+    void OnCharHook(wxKeyEvent& event);
+    void StartCaptureScreen();
+    void OnCaptureMouse(wxMouseEvent& event);
+    void EndCapture(bool save);
+    void SaveCapture(const wxRect& rect);
+    void OnDeviceActivate(int command);
+    void ShowDeviceState();
+
     COstrelvaApp* m_pApp = nullptr;
     wxAuiManager m_mgr;
     std::array<wxAuiToolBar*, mainframe::BarCount> m_bars{};
@@ -211,4 +260,23 @@ private:
     BOOL m_bNormalScreen = TRUE;
     BOOL m_bSelfTestEnabled = TRUE;
     int m_nDeviceStatusPeriod = 5000;
+
+    // Attach, detach and the countdown.
+    std::unique_ptr<framerules::IAttachHooks> m_attachHooks;
+    std::unique_ptr<framerules::CAttachControl> m_attach;
+    wxTimer m_countdownTimer;
+    wxAuiToolBar* m_countdownBar = nullptr;
+    // Full screen: the bars visible before it (bit per EBar, bit 9 the
+    // status bar), the menu bar taken away, the window's place.
+    BOOL m_bFullScreen = FALSE;
+    unsigned m_nVisibleBars = 0;
+    wxMenuBar* m_savedMenu = nullptr;
+    wxRect m_savedRect;
+    wxAuiToolBar* m_fullScreenBar = nullptr;
+    // Screen capture: the rubber band over the frame's client area.
+    bool m_bCaptureMode = false;
+    bool m_bCaptureDragging = false;
+    wxPoint m_captureStart;
+    framerules::SRect m_captureRect;
+    wxOverlay m_captureOverlay;
 };

@@ -145,14 +145,22 @@ const std::vector<SMenuSpec>& MainMenus()
         {"&Edit", {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
         {"&View",
          {ID_VIEW_SAMPLE_FILE, ID_VIEW_TIMING_FILE, ID_VIEW_INRUSH_FILE, ID_VIEW_PLAY_FILE, MenuSeparator,
-          MenuToolbars}},
+          MenuToolbars, MenuSeparator, 33405, 33566, 33568, 33661, 33662, 33679, ID_SHOW_TA_LINK_MESSAGE,
+          MenuSeparator, ID_SHOW_HARDWARE_PANEL}},
         // Fourth, as the mode entries expect; they go above these.
         {"&Run",
          {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT, MenuSeparator,
           ID_STOP}},
         {"&Configuration", {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_CACHE_MEMORY}},
-        {"&Setting", {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG}},
-        {"&Tools", {ID_COMPARE_FILES, ID_DISPLAY_SETTING, ID_OPEN_USER_DATA, ID_FILE_CONVERSION}},
+        {"&Setting",
+         {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG, MenuSeparator,
+          ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS, ID_SET_DEFAULT_PROJECT}},
+        {"&Tools",
+         {ID_CALCULATOR, ID_PAINT_BRUSH, ID_NOTE_PAD, ID_COMPARE_FILES, MenuSeparator, ID_DISPLAY_SETTING,
+          ID_OPEN_USER_DATA, ID_FILE_CONVERSION}},
+        {"&Utility",
+         {ID_ATTACH_DEVICE, ID_DETACH_DEVICE, ID_DETACH_AND_ATTACH, MenuSeparator, ID_CAPTURE_SCREEN, MenuSeparator,
+          ID_SELF_TEST, ID_VIEW_SCAN_DESCRIPTORS}},
         {"&Help", {ID_HELP_FINDER, ID_CHECK_UPDATES, MenuSeparator, ID_APP_ABOUT}},
     };
     return menus;
@@ -179,8 +187,36 @@ const std::vector<int>& NewMenuEntries()
 
 const std::vector<int>& ToolbarsMenuEntries()
 {
-    static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR};
+    static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR, ID_BAR_ATTACH_DETACH, ID_BAR_SEARCH,
+                                             ID_BAR_VIEWER_VIEW,   ID_BAR_FILTERING,     ID_BAR_INRUSH,
+                                             MenuSeparator,        ID_SORT_TOOLBARS};
     return entries;
+}
+
+bool IsCheckItem(int command)
+{
+    switch (command) {
+    case ID_VIEW_MAIN_TOOLBAR:
+    case ID_BAR_ATTACH_DETACH:
+    case ID_BAR_SEARCH:
+    case ID_BAR_VIEWER_VIEW:
+    case ID_BAR_FILTERING:
+    case ID_BAR_INRUSH:
+    case ID_SHOW_HARDWARE_PANEL:
+    case ID_SHOW_TA_LINK_MESSAGE:
+    case ID_ATTACH_DEVICE:
+    case ID_DETACH_DEVICE:
+    case ID_DETACH_AND_ATTACH:
+    case 33405:
+    case 33566:
+    case 33568:
+    case 33661:
+    case 33662:
+    case 33679:
+        return true;
+    default:
+        return false;
+    }
 }
 
 const std::vector<SSpeedItem>& SpeedItems()

@@ -98,6 +98,8 @@ const std::vector<int>& NewMenuEntries();
 // (empty for other buttons).
 const std::vector<int>& DropDownMenu(int command);
 const std::vector<int>& ToolbarsMenuEntries();
+// Whether a command's menu item carries a check mark.
+bool IsCheckItem(int command);
 
 // --- speed combo ----------------------------------------------------------------------
 

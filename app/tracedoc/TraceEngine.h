@@ -32,6 +32,7 @@ class CDisplaySettings;
 class CNCXTransfer;
 class CTraceInventory;
 class CTracePage;
+class CStatisticsCollection;
 class CTraceStatistics;
 class CTraceStore;
 class CTransferList;
@@ -72,6 +73,9 @@ public:
     // filtered as the page is) holds a match, hidden or not. Called on the
     // walk's worker threads, for several windows at a time.
     virtual BOOL WindowMayMatch(const CTransferList& /*window*/) const { return TRUE; }
+    // Whether a page whose statistics are counted can hold a match, from
+    // its statistics (asked once the trace's statistics are complete).
+    virtual BOOL StatisticsMayMatch(const CStatisticsCollection& /*page*/) const { return TRUE; }
 };
 
 // Rows (packets and bus events) of a transfer or split before the item a
@@ -348,6 +352,9 @@ private:
     // The first of the candidate pages (in the search's order) whose
     // windows hold a match of definition, walked on the search's threads;
     // -1 when none does, -2 when progress cancelled.
+    // The definition's pre-checks of page p: its summary, and its
+    // statistics once the trace's statistics are complete.
+    BOOL pageMayMatch(const CTraceSearchDefinition& definition, int p) const;
     int firstMatchingPage(const CTraceSearchDefinition& definition, const std::vector<int>& candidates,
                           const std::function<bool()>& progress);
 

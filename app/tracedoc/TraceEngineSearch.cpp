@@ -16,6 +16,7 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TransferList.h"
 
 #include <algorithm>
@@ -71,6 +72,16 @@ void CTraceEngine::BuildRelevanceMap(const CSplitsFilterData* filter, CByteArray
     }
 }
 
+BOOL CTraceEngine::pageMayMatch(const CTraceSearchDefinition& definition, int p) const
+{
+    if (!definition.PageMayMatch(*m_pStore, p))
+        return FALSE;
+    if (m_pStatistics && m_pStatistics->IsComplete())
+        if (const CStatisticsCollection* page = m_pStatistics->GetPage(p))
+            return definition.StatisticsMayMatch(*page);
+    return TRUE;
+}
+
 BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransferList*& list, CTracePosition& pos,
                               const std::function<bool()>& progress)
 {
@@ -79,7 +90,7 @@ BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransfe
     bool walkAhead = m_nSearchThreads != kSearchPageByPage && definition.MaySkipUnmatchedPages(pos);
     int p = pos.GetPage();
     while (p >= 0 && p < GetPageCount()) {
-        if (!definition.PageMayMatch(*m_pStore, p)) {
+        if (!pageMayMatch(definition, p)) {
             p += step;
             continue;
         }
@@ -89,7 +100,7 @@ BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransfe
             std::vector<int> candidates;
             int q = p;
             for (; q >= 0 && q < GetPageCount() && !m_pStore->GetPageTransfers(q); q += step) {
-                if (definition.PageMayMatch(*m_pStore, q))
+                if (pageMayMatch(definition, q))
                     candidates.push_back(q);
             }
             // Where the search runs to the end of the trace its last

@@ -28,6 +28,9 @@ namespace {
 // The holder bit that keeps the page of an old single-list file in memory.
 constexpr WORD kOldListHold = 0x8000;
 
+// The progress text of the statistics counted again on open.
+constexpr const char* kTextUpdatingStatistics = "Updating Sample File ...";
+
 // Buffer sizes of the archives of an in-place save and of other saves.
 constexpr int kInPlaceBuffer = 5242880;
 constexpr int kOtherBuffer = 4096;
@@ -186,6 +189,7 @@ CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
     m_engine.SetStore(&m_store);
     m_engine.SetDocument(this);
     m_engine.SetStatistics(&m_statistics);
+    m_statistics.SetTraceEngine(&m_engine);
     m_endpointConfig.SetInventory(&m_inventory);
     m_engine.GetZuvBuilder().SetEndpointConfig(&m_endpointConfig);
     m_navigator.SetEngine(&m_engine);
@@ -688,6 +692,12 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
         SetModifiedFlag(TRUE);
     } else {
         SetModifiedFlag(FALSE);
+        // Statistics stored in an older form (or none) are counted again;
+        // the next save writes them.
+        if (m_statistics.IsOutdated()) {
+            m_statistics.Build(nullptr, nullptr, kTextUpdatingStatistics, FALSE);
+            SetModifiedFlag(TRUE);
+        }
     }
     return m_pSampleFile ? TRUE : FALSE;
 }

@@ -22,9 +22,11 @@
 #include "app/viewer/TracePaneNonControl.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TraceViewCommands.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
+#include "app/viewer/ViewerWiring.h"
 
 #include <wx/button.h>
 #include <wx/docview.h>
@@ -183,6 +185,39 @@ void CTraceViewerPane::OnToggleIdleTime()
 {
     COstrelvaApp* app = application();
     viewer::ToggleIdleTimeColumn(m_filter, app ? &app->GetSettings().GetViewFilter() : nullptr);
+    refreshAllTraceViews();
+}
+
+void CTraceViewerPane::OnFilterSofs()
+{
+    if (!viewer::ToggleSofFilter(m_filter))
+        return;
+    quickFilterChanged([](const CSplitsFilterData& from, CSplitsFilterData& to) { to.SetHideSOFs(from.GetHideSOFs()); });
+}
+
+void CTraceViewerPane::OnFilterNaks()
+{
+    viewer::ToggleNakFilter(m_filter);
+    quickFilterChanged([](const CSplitsFilterData& from, CSplitsFilterData& to) {
+        to.SetHideNAKedTransactions(from.GetHideNAKedTransactions());
+    });
+}
+
+void CTraceViewerPane::OnFilterKeepAlives()
+{
+    viewer::ToggleKeepAliveFilter(m_filter);
+    quickFilterChanged(
+        [](const CSplitsFilterData& from, CSplitsFilterData& to) { to.SetHideKeepAlives(from.GetHideKeepAlives()); });
+}
+
+void CTraceViewerPane::quickFilterChanged(void (*copy)(const CSplitsFilterData& from, CSplitsFilterData& to))
+{
+    // Every view takes the application's filter as it refreshes.
+    if (COstrelvaApp* app = application())
+        copy(m_filter, app->GetSettings().GetViewFilter());
+    m_bNextSearchEnabled = FALSE;
+    m_bPrevSearchEnabled = FALSE;
+    wxBusyCursor wait;
     refreshAllTraceViews();
 }
 
@@ -380,6 +415,12 @@ constexpr SFilteringCommand kFilteringCommands[] = {
     {33512, &CTraceViewerPane::OnToggleIdleTime, 1},
     {33646, &CTraceViewerPane::OnToggleNonControlTransfers, 1},
     {33495, &CTraceViewerPane::OnAssignmentDialog, 1},
+    {33328, &CTraceViewerPane::OnFilterSofs, 0},
+    {33381, &CTraceViewerPane::OnFilterSofs, 2},
+    {33329, &CTraceViewerPane::OnFilterNaks, 0},
+    {33382, &CTraceViewerPane::OnFilterNaks, 2},
+    {33330, &CTraceViewerPane::OnFilterKeepAlives, 0},
+    {33383, &CTraceViewerPane::OnFilterKeepAlives, 2},
 };
 
 // The state the commands' rules read, beyond what the Trace menu gathers.
@@ -394,8 +435,21 @@ viewer::STraceViewState filteringState(CTransfersView& view)
         state.filteringEnabled = pane->GetDisplaySettings() && pane->GetDisplaySettings()->m_nViewerFiltering != 0;
         state.idleTimeShown = !pane->GetFilterSettings().IsFieldHidden(viewer::kIdleTimeField);
     }
-    if (CTransfersDoc* doc = view.GetTraceDocument())
+    if (CTransfersDoc* doc = view.GetTraceDocument()) {
         state.nonControlShown = doc->GetShowNonControlTransfers() != 0;
+        if (pane) {
+            // What the trace holds and what the quick filters hide, as the
+            // row popup's Filtering submenu sees them.
+            const rowmenus::SFilteringState quick = viewerwiring::FilteringStateOf(
+                doc->GetInventory(), pane->GetFilterSettings(), state.filteringEnabled);
+            state.sofsPresent = quick.sofPresent;
+            state.sofsHidden = quick.sofHidden;
+            state.nakedPresent = quick.otherKindPresent;
+            state.nakedHidden = quick.nakHidden;
+            state.keepAlivesPresent = quick.keepAlivePresent;
+            state.keepAlivesHidden = quick.keepAliveHidden;
+        }
+    }
     return state;
 }
 

@@ -3,6 +3,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewerPane.h"
@@ -34,7 +35,7 @@ wxPrintDialogData& printDialogData()
 }
 
 // The items of the Trace menu, in order; 0 is a separator.
-constexpr int kMenuItems[] = {57607, 57609, 0, 1003, 33604, 33690, 33609, 0, 33448, 33449, 33450, 0,
+constexpr int kMenuItems[] = {57607, 57609, 0, 1003, 33604, 33690, 33609, 0, 33448, 33449, 33450, 33451, 0,
                               33294, 33291, 33292, 33290, 33410, 0, 33378, 33379, 33380};
 // The items that carry a check mark (their update rule checks them).
 constexpr int kCheckItems[] = {33378, 33379, 33380};
@@ -252,6 +253,7 @@ bool CTraceViewMenus::handles(TraceAction action) const
     case TraceAction::GoToXCursor:
     case TraceAction::GoToYCursor:
     case TraceAction::GoToTriggerCursor:
+    case TraceAction::GoToObject:
     case TraceAction::ExpandDataFields:
     case TraceAction::ExpandTransactions:
     case TraceAction::ExpandSplits:
@@ -342,6 +344,9 @@ bool CTraceViewMenus::Execute(int commandId)
     case TraceAction::GoToTriggerCursor:
         GoToCursorPosition(*m_adapter, GoToCursor::Trigger);
         return true;
+    case TraceAction::GoToObject:
+        goToObject();
+        return true;
     case TraceAction::ExpandTransfers:
         if (p)
             p->OnExpandCommand(2584);
@@ -382,6 +387,17 @@ bool CTraceViewMenus::Execute(int commandId)
 std::optional<SPrintRange> CTraceViewMenus::ResolveRange(const SPrintRangeChoice& choice)
 {
     return ResolvePrintRange(choice, *m_adapter);
+}
+
+void CTraceViewMenus::goToObject()
+{
+    CGoToDlg dialog(m_pView->GetFrame());
+    const std::array<int, 5> counts = GoToObjectCounts(*m_adapter);
+    for (int kind = 0; kind < 5; ++kind)
+        dialog.SetObjectCount(kind, static_cast<UINT>(counts[static_cast<size_t>(kind)]));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    GoToObject(*m_adapter, dialog.m_nKind, static_cast<int>(dialog.m_nNumber), dialog.m_bMoveXCursor != FALSE);
 }
 
 void CTraceViewMenus::print(bool preview)

@@ -67,6 +67,8 @@ private:
     void onMenu(wxCommandEvent& event);
     void onUpdate(wxUpdateUIEvent& event);
     void print(bool preview);
+    // To Object Number: the Go To dialog, then the chosen item shown.
+    void goToObject();
     CTraceViewerPane* pane() const;
 
     CTransfersView* m_pView;

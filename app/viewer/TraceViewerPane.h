@@ -200,6 +200,12 @@ public:
     void OnToggleFiltering();
     // The idle-time column shown or hidden in every trace view (33512).
     void OnToggleIdleTime();
+    // The quick filters of the Filtering toolbar and the Trace menu: every
+    // SOF (33328, 33381), every NAKed transaction (33329, 33382), every
+    // keep-alive (33330, 33383) hidden or shown again in every trace view.
+    void OnFilterSofs();
+    void OnFilterNaks();
+    void OnFilterKeepAlives();
     // The non-control transfers view built, kept or dropped after its
     // switch, the endpoint configuration or the level changed.
     void ApplyNonControlTransfers();
@@ -310,6 +316,10 @@ private:
     void applyAndFollow();
     // Every trace view takes the filter again (the main frame's refresh).
     void refreshAllTraceViews();
+    // After a quick filter changed in the pane's filter: the application's
+    // filter takes the change, the last search's Next and Previous no
+    // longer apply, every trace view shows the filter.
+    void quickFilterChanged(void (*copy)(const CSplitsFilterData& from, CSplitsFilterData& to));
 
     CTransfersDoc* m_pTraceDoc = nullptr;
     CTraceRowEdits m_rowEdits{nullptr};

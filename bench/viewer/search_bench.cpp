@@ -23,6 +23,11 @@
 // The second argument is the search's threads (-1 page by page, 0 one per
 // core).
 //
+//   BM_StatisticsWholeTrace: the trace's statistics counted on open, pages
+//     built from the file included (threads: second argument).
+//   BM_StatisticsBuiltPages: the counting alone, on pages already built:
+//     packets counted per second on one core.
+//
 //   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TraceContentStatistics.h"
@@ -34,12 +39,15 @@
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/search/StatisticsCollection.h"
+#include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/ViewerSearch.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
+#include "support/CaptureBuilder.h"
 #include "support/DocumentTrace.h"
 #include "support/SampleTraceFile.h"
 
@@ -49,6 +57,81 @@
 #include <cstdio>
 
 namespace {
+
+using namespace capture_test;
+
+constexpr int kPageRecords = 0x10000;
+constexpr int kDistinctPages = 8;
+constexpr BYTE kIn = 0x69, kOut = 0xE1, kSetup = 0x2D, kData0 = 0xC3, kData1 = 0x4B, kAck = 0xD2, kNak = 0x5A,
+               kStall = 0x1E;
+
+// Full-speed traffic; the seed 0 page also holds one stalled IN to
+// address 0x2A and the only OUT payload 5E A7 C4 11.
+void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
+{
+    b.SetPort(1);
+    const std::vector<BYTE> setup = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
+    std::uint32_t x = seed * 2654435761u + 7;
+    int frame = static_cast<int>(seed & 0x7FF);
+    bool stalled = seed != 0;
+    while (b.Records(1).size() + 64 <= maxRecords) {
+        x = x * 1664525u + 1013904223u;
+        b.Sof(frame, kFull);
+        frame = (frame + 1) & 0x7FF;
+        if (!stalled && b.Records(1).size() > maxRecords / 2) {
+            b.Transaction(kIn, 0x2A, 1, kStall, kFull);
+            b.Transaction(kOut, 5, 2, kData0, {0x5E, 0xA7, 0xC4, 0x11}, kAck, kFull);
+            stalled = true;
+        }
+        switch ((x >> 24) % 6) {
+        case 0:
+            b.Transaction(kSetup, 3, 0, kData0, setup, kAck, kFull);
+            b.Transaction(kIn, 3, 0, kData1, {0x12, 0x01}, kAck, kFull);
+            b.Transaction(kOut, 3, 0, kData1, {}, kAck, kFull);
+            break;
+        case 1:
+        case 2:
+            b.Transaction(kIn, 4, 1, kNak, kFull);
+            b.Transaction(kIn, 4, 1, kNak, kFull);
+            break;
+        case 3:
+            b.Transaction(kIn, 4, 1, (x & 1) ? kData1 : kData0, {static_cast<BYTE>(x), 0, 0}, kAck, kFull);
+            break;
+        default:
+            b.Transaction(kOut, 5, 2, (x & 2) ? kData1 : kData0, {static_cast<BYTE>(x >> 8)}, kAck, kFull);
+            break;
+        }
+    }
+    b.Finish();
+}
+
+// Distinct pages of full-speed traffic (seed 0, the stalled one, last),
+// each with the summary of what it holds: the counting benchmark's pages.
+const std::vector<bench_support::SPageSource>& Sources()
+{
+    static const std::vector<bench_support::SPageSource> sources = [] {
+        auto out = bench_support::MakeSources(
+            [](CCaptureBuilder& b, size_t n, unsigned seed) { Script(b, n, seed); }, kDistinctPages, kPageRecords);
+        auto stalled = bench_support::MakeSources(
+            [](CCaptureBuilder& b, size_t n, unsigned) { Script(b, n, 0); }, 1, kPageRecords);
+        out.push_back(std::move(stalled[0]));
+        for (auto& s : out) {
+            // The page's items once, for its summary.
+            CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+            builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
+            CTransferList list;
+            for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
+                builder.GetTransfer(static_cast<LONG>(t), list.AddNew());
+            CTraceContentStatistics stats;
+            CTraceStatisticsBuilder statistics;
+            statistics.Compute(&list, stats);
+            s.summary.emplace();
+            statistics.RefreshSummary(stats, *s.summary);
+        }
+        return out;
+    }();
+    return sources;
+}
 
 // Opens the trace, runs the search once from its start and reports.
 void RunSearch(benchmark::State& state, const std::function<void(viewersearch::CViewerSearch&)>& ask, bool expectHit)
@@ -130,5 +213,78 @@ void BM_SearchPatternNearEnd(benchmark::State& state)
     SearchPattern(state, "5EA7C411", true);
 }
 BENCHMARK(BM_SearchPatternNearEnd)->Apply(EveryPage);
+
+// The whole trace counted into its statistics, as a document does on open.
+void BM_StatisticsWholeTrace(benchmark::State& state)
+{
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
+    CreateItemPools(60);
+    double packets = 0.0;
+    double seconds = 0.0;
+    bool complete = false;
+    for (auto _ : state) {
+        CTransfersDoc doc(&bench_support::ProgramHost());
+        if (!doc.OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            break;
+        }
+        CTraceStore& store = doc.GetStore();
+        packets = store.GetPage(store.GetPageCount() - 1)->m_nEndPacket;
+        CTraceStatistics& statistics = doc.GetStatistics();
+        statistics.SetThreads(static_cast<int>(state.range(1)));
+        statistics.Reset(store.GetPageCount());
+        const auto t0 = std::chrono::steady_clock::now();
+        statistics.Build(nullptr, nullptr, "", FALSE);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        complete = statistics.IsComplete() != FALSE;
+        state.SetIterationTime(seconds);
+        doc.CloseSampleFile();
+    }
+    ReleaseItemPools();
+    if (!complete)
+        state.SkipWithError("the statistics are not complete");
+    state.counters["packets"] = packets;
+    state.counters["build_s"] = seconds;
+    state.counters["Mpackets_per_s"] = seconds > 0 ? packets / seconds / 1e6 : 0.0;
+}
+BENCHMARK(BM_StatisticsWholeTrace)
+    ->Args({10, 1})
+    ->Args({10, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+// Counting alone: the distinct pages built once, then counted again and
+// again on this thread.
+void BM_StatisticsBuiltPages(benchmark::State& state)
+{
+    CreateItemPools(60);
+    std::vector<std::unique_ptr<CTransferList>> pages;
+    double packetsPerRound = 0.0;
+    for (const auto& s : Sources()) {
+        CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+        builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
+        auto list = std::make_unique<CTransferList>();
+        for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
+            builder.GetTransfer(static_cast<LONG>(t), list->AddNew());
+        pages.push_back(std::move(list));
+        packetsPerRound += s.counts[4];
+    }
+    double rounds = 0.0;
+    for (auto _ : state) {
+        for (size_t p = 0; p < pages.size(); ++p) {
+            CStatisticsCollection collection;
+            collection.CollectPage(static_cast<int>(p), pages[p].get());
+            benchmark::DoNotOptimize(collection.GetPacketCount());
+        }
+        rounds += 1.0;
+    }
+    pages.clear();
+    ReleaseItemPools();
+    state.counters["Mpackets_per_s"] =
+        benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_StatisticsBuiltPages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

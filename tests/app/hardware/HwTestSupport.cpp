@@ -176,7 +176,7 @@ std::vector<Backend> Backends()
          [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
              return std::make_unique<UsbBoard>(core);
          },
-         false},
+         false, false},
         {"HardwareAccessLayer",
          [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
              return std::make_unique<HalBoard>(core);

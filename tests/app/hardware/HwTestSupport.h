@@ -84,6 +84,9 @@ public:
     virtual boardsim::BoardCore& Core() = 0;
     RecordingHost& Host() { return m_host; }
     FakeClock& Clock() { return m_clock; }
+    // Memory reads the board streamed from elsewhere than the caller meant
+    // (only a wire whose reads carry no start has any).
+    virtual Lines ReadDepartures() const { return {}; }
 
 protected:
     RecordingHost m_host;
@@ -224,6 +227,7 @@ public:
     bool Ready() const override { return m_ready; }
     CHwInterface& Interface() override { return m_interface; }
     boardsim::BoardCore& Core() override { return m_boards[0]->Core(); }
+    Lines ReadDepartures() const override { return m_boards[0]->ReadDepartures(); }
     CHwUsbPort& Port() { return *m_port; }
     RecordingUsbHost& UsbHost() { return m_usbHost; }
     boardsim::SimBoard& Board(int i = 0) { return *m_boards[static_cast<size_t>(i)]; }
@@ -252,6 +256,9 @@ struct Backend
     // Whether a bitstream load reads back the board's configured bit (the
     // direct USB wire starts the board without asking).
     bool checksConfigured = true;
+    // Whether a memory read tells the board where it starts (the direct USB
+    // wire streams from where the last read stopped).
+    bool readsCarryStart = true;
 };
 std::vector<Backend> Backends();
 inline void PrintTo(const Backend& backend, std::ostream* os)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -48,9 +49,24 @@ std::vector<Target> Reads(const BoardCore& core)
     return reads;
 }
 
+// How the simulated board keeps a memory read that did not start where the
+// board's stream stood.
+std::string Departure(int select, std::uint64_t from, std::uint64_t stands)
+{
+    return "read of select " + std::to_string(select) + " from " + std::to_string(from) +
+           " while the stream stands at " + std::to_string(stands);
+}
+
 class BoardSuite : public ::testing::TestWithParam<Backend>
 {
 protected:
+    // The reads that departed from the stream, on a wire whose reads carry
+    // no start (the direct USB one); none elsewhere.
+    Lines Departures(const Lines& withoutStarts) const
+    {
+        return GetParam().readsCarryStart ? Lines{} : withoutStarts;
+    }
+
     std::unique_ptr<BoardConnection> Connect(const CoreSpec& core = {})
     {
         auto board = GetParam().connect(core);
@@ -83,6 +99,8 @@ TEST_P(BoardSuite, EveryMemoryKeepsWhatIsWrittenToItUpToItsLastRecord)
         ASSERT_TRUE(hw.ReadRam(m.select, size - n, n, back.data(), m.name, FALSE, ""));
         EXPECT_EQ(back, data);
     }
+    // Each read starts where its write did, which is where the stream stands.
+    EXPECT_EQ(board->ReadDepartures(), Lines{});
 }
 
 TEST_P(BoardSuite, MemoryImagesReadTheirRecords)
@@ -93,6 +111,7 @@ TEST_P(BoardSuite, MemoryImagesReadTheirRecords)
     CPort2PacketRam port2;
     CSequencerEventRam events;
     CSequencerStateRam states;
+    Lines departures;
     for (CHwRam* image : std::initializer_list<CHwRam*>{&packets, &port2, &events, &states}) {
         SCOPED_TRACE(image->GetName().c_str());
         image->SetInterface(&board->Interface());
@@ -100,11 +119,144 @@ TEST_P(BoardSuite, MemoryImagesReadTheirRecords)
         const int first = image->GetDepth() / 2;
         const int count = image->GetDepth() - first;
         ASSERT_TRUE(image->ReadRange(first, count));
+        // Nothing set this memory's stream: a direct USB board streams it
+        // from its start, not from the window's first record.
+        departures.push_back(Departure(image->GetSelectCode(), static_cast<std::uint64_t>(first) * width, 0));
         EXPECT_EQ(image->GetUsedBytes(), count * width);
         EXPECT_EQ(Bytes(image->GetBuffer(), image->GetBuffer() + count * width),
                   core.Memory(image->GetSelectCode(), static_cast<std::uint64_t>(first) * width,
                               static_cast<size_t>(count) * width));
     }
+    EXPECT_EQ(board->ReadDepartures(), Departures(departures));
+}
+
+// The (group, address) of the first transfer of each kind the board saw,
+// and whether a command came before the first read.
+std::vector<Target> Writes(const BoardCore& core)
+{
+    std::vector<Target> writes;
+    for (const BoardCore::Access& a : core.Log()) {
+        if (a.op == BoardCore::Op::Write)
+            writes.emplace_back(a.group, a.address);
+    }
+    return writes;
+}
+
+TEST_P(BoardSuite, WindowsOfEveryImageLandAtItsSelectCodeAndRecords)
+{
+    auto board = Connect();
+    BoardCore& core = board->Core();
+    CPort1PacketRam packets;
+    CSequencerEventRam events;
+    CSequencerStateRam states;
+    CExerciserProgramRam program;
+    CInrushRam inrush;
+    CPerfEventRam perfEvents;
+    CPerfPacketRam perfPackets;
+    CPerfTransactionRam perfTransactions;
+    CTimingAnalyzerRam timing;
+    CDeviceModeExerciserRam device;
+    std::uint64_t inrushEnd = 0;  // where the inrush window's read stopped
+    for (CHwRam* image : std::initializer_list<CHwRam*>{&packets, &events, &states, &program, &inrush, &perfEvents,
+                                                        &perfPackets, &perfTransactions, &timing, &device}) {
+        SCOPED_TRACE(image->GetName().c_str());
+        image->SetInterface(&board->Interface());
+        ASSERT_TRUE(image->Allocate());
+        const int width = image->GetRecordSize();
+        const int first = image->GetDepth() / 2 + 1;
+        const int count = std::min(image->GetDepth() - first, 100);
+        const Bytes data = Pattern(static_cast<size_t>(count) * width, image->GetSelectCode());
+        std::memcpy(image->GetBuffer(), data.data(), data.size());
+        core.ClearLog();
+        // Image records 0 .. count - 1 are board records first .. first + count - 1.
+        ASSERT_TRUE(image->WriteRange(first, count));
+        ASSERT_FALSE(Writes(core).empty());
+        EXPECT_EQ(Writes(core).front(), Target(image->GetSelectCode(), static_cast<std::uint32_t>(first * width)));
+        EXPECT_EQ(core.Memory(image->GetSelectCode(), static_cast<std::uint64_t>(first) * width, data.size()), data);
+
+        // Read back into a cleared image: the stop command, then the window.
+        ASSERT_TRUE(image->Clear());
+        core.ClearLog();
+        ASSERT_TRUE(image->ReadRange(first, count));
+        const std::vector<BoardCore::Access> log = core.Log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.front().op, BoardCore::Op::Command);
+        EXPECT_EQ(log.front().data, Bytes{165});
+        ASSERT_FALSE(Reads(core).empty());
+        EXPECT_EQ(Reads(core).front(), Target(image->GetSelectCode(), static_cast<std::uint32_t>(first * width)));
+        EXPECT_EQ(Bytes(image->GetBuffer(), image->GetBuffer() + data.size()), data);
+        EXPECT_EQ(image->GetUsedBytes(), static_cast<int>(data.size()));
+        if (image == &inrush)
+            inrushEnd = static_cast<std::uint64_t>(first + count) * width;
+    }
+    // Each window read follows its own write, which set the stream there.
+    EXPECT_EQ(board->ReadDepartures(), Lines{});
+    // A count beyond the depth is refused before anything reaches the board.
+    core.ClearLog();
+    EXPECT_FALSE(states.WriteRange(0, states.GetDepth() + 1));
+    EXPECT_TRUE(core.Log().empty());
+    // The whole-image forms start at record 0.
+    ASSERT_TRUE(states.WriteAll());
+    EXPECT_EQ(Writes(core).front(), Target(4, 0));
+    ASSERT_TRUE(states.ReadAll());
+    EXPECT_EQ(states.GetUsedBytes(), 32 * 4);
+    // A window beyond the depth reads nothing and is no failure.
+    core.ClearLog();
+    EXPECT_TRUE(states.ReadRange(0, states.GetDepth() + 1));
+    EXPECT_EQ(states.GetUsedBytes(), 0);
+    EXPECT_TRUE(core.Log().empty());
+
+    // The inrush read clears the image and gives its read's result.
+    core.SetMemory(18, 0, {0x34, 0x12, 0x78, 0x56});
+    ASSERT_TRUE(inrush.ReadCapture(0, 2));
+    EXPECT_EQ(Bytes(inrush.GetBuffer(), inrush.GetBuffer() + 4), (Bytes{0x34, 0x12, 0x78, 0x56}));
+    core.FailAccess(2);  // the read after the stop command
+    EXPECT_FALSE(inrush.ReadCapture(0, 2));
+    EXPECT_EQ(inrush.GetUsedBytes(), 0);
+    // The inrush reads start at record 0 where earlier reads had left the
+    // stream elsewhere.
+    EXPECT_EQ(board->ReadDepartures(), Departures({Departure(18, 0, inrushEnd), Departure(18, 0, 4)}));
+}
+
+TEST_P(BoardSuite, TheSampleMemoryIsWrittenPageSegmentByPageSegment)
+{
+    auto board = Connect(WithModule(3));
+    CHwInterface& hw = board->Interface();
+    BoardCore& core = board->Core();
+    ASSERT_EQ(hw.ReadMemoryModuleCode(), 3);
+    CSamplingRam samples;
+    samples.SetInterface(&hw);
+    samples.SetDefaultBank();
+    ASSERT_TRUE(samples.Allocate());
+    const Bytes data = Pattern(0x20 * 8, 7);
+    std::memcpy(samples.GetBuffer(), data.data(), data.size());
+    samples.SetUsedBytes(24);
+    core.ClearLog();
+    ASSERT_TRUE(samples.WriteRange(0x1FFF0, 0x20));
+    EXPECT_EQ(Writes(core), (std::vector<Target>{{0x00, 0x1FFF0 * 8}, {0x10, 0}}));
+    EXPECT_EQ(core.Memory(0, 0x1FFF0 * 8, data.size()), data);
+    EXPECT_EQ(samples.GetUsedBytes(), 24);  // left as they were
+
+    // No command goes before or between the segments of a capture read.
+    core.ClearLog();
+    ASSERT_TRUE(samples.ReadCapture(0x1FFF0, 0x20));
+    for (const BoardCore::Access& a : core.Log())
+        EXPECT_NE(a.op, BoardCore::Op::Command);
+    // An empty window succeeds without a transfer; a negative one fails.
+    core.ClearLog();
+    CProtocolErrorRam errors;
+    errors.SetInterface(&hw);
+    EXPECT_TRUE(samples.ReadCapture(5, 0));
+    EXPECT_TRUE(errors.ReadCapture(5, 0));
+    EXPECT_TRUE(samples.WriteRange(5, 0));
+    EXPECT_TRUE(core.Log().empty());
+    EXPECT_FALSE(samples.ReadCapture(5, -1));
+    EXPECT_FALSE(errors.ReadCapture(5, -1));
+    EXPECT_FALSE(samples.WriteRange(5, -1));
+    EXPECT_EQ(samples.GetUsedBytes(), 0);
+    EXPECT_TRUE(core.Log().empty());
+    // The capture read follows the write of the same window.
+    EXPECT_EQ(board->ReadDepartures(), Lines{});
 }
 
 struct CaptureCase
@@ -157,6 +309,11 @@ TEST_P(BoardSuite, CaptureMemoriesAreReadPageSegmentByPageSegment)
         }
         ASSERT_TRUE(read);
         EXPECT_EQ(Reads(core), c.reads);
+        // Each later segment starts a page at 0 and so continues its stream;
+        // a first segment inside a page departs on a direct USB board.
+        const Target head = c.reads.front();
+        EXPECT_EQ(board->ReadDepartures(),
+                  Departures(head.second == 0 ? Lines{} : Lines{Departure(head.first, head.second, 0)}));
         const int width = image->GetRecordSize();
         EXPECT_EQ(image->GetUsedBytes(), c.count * width);
         // The records of the window, from the memory's own place: in
@@ -200,6 +357,9 @@ TEST_P(BoardSuite, AStuckDataBitOrATiedAddressLineShowsInWhatIsReadBack)
     BYTE got = 0;
     ASSERT_TRUE(hw.ReadRam(2, 0, 1, &got, "Sequencer Event", FALSE, ""));
     EXPECT_NE(got, 0x3C);
+    // These single records are read where the last write or read did not
+    // leave the stream.
+    EXPECT_EQ(board->ReadDepartures(), Departures({Departure(1, 0, 8), Departure(1, 8, 1), Departure(2, 0, 8)}));
 }
 
 // --- chips, status and tests --------------------------------------------------------------------
@@ -319,8 +479,9 @@ TEST_P(BoardSuite, ABoardBitstreamReachesTheBoardWhole)
     EXPECT_EQ(board->Core().BoardBitstream(), bytes);
     EXPECT_EQ(board->Host().lastBitstream, path.c_str());
     board->Core().RefuseBitstreams(true);
-    if (GetParam().checksConfigured)
+    if (GetParam().checksConfigured) {
         EXPECT_NE(board->Interface().LoadFpga(path.c_str()), kLoadOk);
+    }
 }
 
 TEST_P(BoardSuite, AFailedAccessOrABoardThatStopsAnsweringReachesTheCaller)

@@ -111,8 +111,18 @@ TEST(CaptureReads, WithoutABoardReadsAndTheAccessTestFail)
     CAnalyzerHardware hw;
     hw.SetInterface(&unbound);
     EXPECT_FALSE(hw.TestBoardAccess());
+    EXPECT_FALSE(hw.TestRegisterAccess());
+    // Attach and detach of the device under test fail cleanly, whether the
+    // register (10, 2) is read first or not.
+    for (BOOL fixedSpeed : {FALSE, TRUE}) {
+        EXPECT_FALSE(hw.AttachDeviceUnderTest(fixedSpeed));
+        EXPECT_FALSE(hw.DetachDeviceUnderTest(fixedSpeed));
+    }
     hw.SetSimulationMode(TRUE);
     EXPECT_TRUE(hw.TestBoardAccess());
+    EXPECT_TRUE(hw.TestRegisterAccess());
+    EXPECT_TRUE(hw.AttachDeviceUnderTest(FALSE));
+    EXPECT_TRUE(hw.DetachDeviceUnderTest(FALSE));
 }
 
 TEST(CaptureReads, PageSelectCodes)

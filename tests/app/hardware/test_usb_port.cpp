@@ -195,6 +195,30 @@ TEST(UsbPortMemory, ReadsThatDoNotContinueTheStreamAreKept)
     EXPECT_EQ(board.Board().ReadDepartures(), Lines{"read of select 1 from 8 while the stream stands at 2"});
 }
 
+// A window read of a memory image sends the stop command and one read
+// packet of the window's bytes and the image's select code: the window's
+// first record is nowhere on the wire.
+TEST(UsbPortMemory, AnImageWindowReadCarriesItsSizeAndSelectCodeButNoStart)
+{
+    UsbBoard board;
+    ASSERT_TRUE(board.Ready());
+    CPort1PacketRam packets;
+    CSequencerStateRam states;
+    for (CHwRam* image : std::initializer_list<CHwRam*>{&packets, &states}) {
+        SCOPED_TRACE(image->GetName().c_str());
+        image->SetInterface(&board.Interface());
+        board.Board().ClearLog();
+        ASSERT_TRUE(image->ReadRange(9, 4));
+        const DWORD bytes = 4 * static_cast<DWORD>(image->GetRecordSize());
+        const std::vector<Bytes> expected = {
+            {165, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40},
+            {static_cast<std::uint8_t>(bytes), 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, image->GetSelectCode(), 0x00,
+             0x08},
+        };
+        EXPECT_EQ(board.Board().Writes(boardsim::kCommandOut), expected);
+    }
+}
+
 // The memory images read a range from its first record: from the start of
 // the memory the stream holds, from the middle it departs.
 TEST(UsbPortMemory, MemoryImageRangesFromTheirMiddleDepartFromTheStream)

@@ -79,7 +79,7 @@ TEST_F(ShellTest, MainFrameDrawsItsWindowAndClosesCleanly)
     for (size_t i = 0; i < bar->GetMenuCount(); ++i)
         menus.push_back(bar->GetMenuLabelText(i));
     EXPECT_EQ(menus, (std::vector<wxString>{"File", "Edit", "View", "Run", "Configuration", "Setting", "Tools",
-                                            "Window", "Help"}));
+                                            "Utility", "Window", "Help"}));
     EXPECT_NE(bar->FindItem(shellcmd::WxId(shellcmd::ID_FILE_OPEN)), nullptr);
     EXPECT_NE(bar->FindItem(wxID_EXIT), nullptr);
     EXPECT_NE(bar->FindItem(wxID_ABOUT), nullptr);

@@ -61,8 +61,10 @@ TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
     images.GetSecondImage()->Allocate();
     images.GetSecondImage()->SetUsedBytes(0);
     ASSERT_TRUE(doc.OnSaveDocument(Path("one.smp")));
-    const Bytes saved = Concat(
-        {SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(4), {0xAA, 0xBB, 0xCC, 0xDD}, Le32(0)});
+    // Each sampling image carries its trigger record (-1: none) and base
+    // record behind its bytes.
+    const Bytes saved = Concat({SampleHeader(), Le32(1), Le32(8), {1, 2, 3, 4, 5, 6, 7, 8}, Le32(0xFFFFFFFF), Le32(0),
+                                Le32(4), {0xAA, 0xBB, 0xCC, 0xDD}, Le32(0), Le32(0xFFFFFFFF), Le32(0)});
     EXPECT_EQ(ReadAll(Path("one.smp")), saved);
     // A save the disk cannot take leaves the file as it was.
     images.GetFirstImage()->SetUsedBytes(4);
@@ -73,11 +75,12 @@ TEST_F(RamImageTest, TheFileHoldsTheHeaderTheWordAndEachImageWithItsByteCount)
     EXPECT_EQ(ReadAll(Path("one.smp")), saved);
 
     // Word 0: two images after the word, and no second image after reading.
-    WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(0)}));
+    WriteFile(Path("two.smp"), Concat({SampleHeader(), Le32(0), Le32(2), {9, 9}, Le32(5), Le32(0), Le32(0)}));
     CTxtViewerDoc read;
     ASSERT_TRUE(read.OnOpenDocument(Path("two.smp")));
     EXPECT_EQ(read.GetImages().GetSecondImage(), nullptr);
     EXPECT_EQ(read.GetImages().GetFirstImage()->GetUsedBytes(), 2);
+    EXPECT_EQ(read.GetImages().GetFirstImage()->GetTriggerRecord(), 5);
     EXPECT_EQ(read.GetTitleText(), Path("two.smp"));
 }
 
@@ -101,7 +104,7 @@ TEST_F(RamImageTest, AnotherKindOfFileIsLeftAsItIs)
 
 TEST_F(RamImageTest, OpeningASecondSampleClosesTheFirst)
 {
-    WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0)}));
+    WriteFile(Path("x.smp"), Concat({SampleHeader(), Le32(0), Le32(0), Le32(0xFFFFFFFF), Le32(0), Le32(0)}));
     std::vector<CTxtViewerDoc*> closed;
     auto previous = CTxtViewerDoc::SetCloseHandler([&](CTxtViewerDoc* doc) { closed.push_back(doc); });
     CTxtViewerDoc first;

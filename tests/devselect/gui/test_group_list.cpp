@@ -67,6 +67,10 @@ TEST_F(GroupDialog, BoardsAreCascadedRenamedAndChosenAsOneGroup)
             return true;
         },
         [&] {
+            // On a loaded machine the click lands a moment later.
+            const std::vector<int> chosen = dialog->SelectedRows();
+            if (chosen.size() != 1 || chosen[0] != RowOfText(dialog, "000A0000000B"))
+                return false;
             EXPECT_FALSE(ok->IsEnabled());
             EXPECT_FALSE(cascade->IsEnabled());
             // Three free boards, the free single board first.
@@ -76,7 +80,8 @@ TEST_F(GroupDialog, BoardsAreCascadedRenamedAndChosenAsOneGroup)
             return true;
         },
         [&] {
-            EXPECT_EQ(dialog->SelectedRows().size(), 3u);
+            if (dialog->SelectedRows().size() != 3u)
+                return false;
             EXPECT_TRUE(ok->IsEnabled());
             EXPECT_TRUE(cascade->IsEnabled());
             ClickCentre(cascade);

@@ -21,6 +21,7 @@
 #include "app/sequencer/ProtocolErrorListDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"
@@ -30,6 +31,7 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
+#include "platform/MessageBox.h"
 #include "support/CaptureSessions.h"
 #include "support/RealInput.h"
 #include "support/ScriptedTraceFile.h"
@@ -40,8 +42,10 @@
 
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <wx/aui/auibar.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/menu.h>
 #include <wx/scrolbar.h>
@@ -340,6 +344,100 @@ TEST_F(TraceWindowUser, TheWaveFormsNextButtonShowsThePacketInsideTheWindow)
     }
 }
 
+TEST_F(TraceWindowUser, GoToAPacketNumberShowsThePacketInsideTheWindow)
+{
+    OpenTrace();
+    // A packet deep inside the last control transfer of the trace, far
+    // below the first screen: a later stage's packet after its token.
+    CTraceEngine* engine = Pane()->GetTraceEngine();
+    ASSERT_NE(engine, nullptr);
+    const int packets = engine->GetItemCount(1);
+    int number = -1;
+    CTracePosition target;
+    for (int n = packets - 1; n >= 0 && number < 0; --n) {
+        CTracePosition pos;
+        pos.Reset();
+        pos.SetLevelMask(15);
+        engine->PositionFromNumber(pos, 1, n, 15);
+        if (pos.IsNull() || pos.GetSplitIndex() < 1 || pos.GetPacketIndex() < 1)
+            continue;
+        CUSBTransfer* transfer = Pane()->GetTransfer(pos.GetPage(), pos.GetTransferIndex(), CViewerPane::kLoadView);
+        if (transfer && transfer->GetType() == CUSBTransfer::TypeControl) {
+            number = n;
+            target = pos;
+        }
+    }
+    ASSERT_GE(number, 0) << "the example ends with control transfers";
+    ASSERT_EQ(Rows()->GetCursorPoint(target).y, -8) << "the packet is not on the first screen";
+
+    // Trace > To Object Number: the Go To dialog; Packet chosen, the
+    // number typed, Move X-Cursor ticked, OK clicked.
+    int phase = 0;
+    wxString typed;
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::Stepper answer([&] {
+        auto* dialog = dynamic_cast<CGoToDlg*>(wxWindow::FindWindowById(CGoToDlg::kDialogId));
+        if (!dialog || !dialog->IsModal())
+            return false;
+        wxUIActionSimulator sim;
+        auto clickOn = [&](wxWindow* w) {
+            sim.MouseMove(testsupport::ScreenCentre(w));
+            PumpFor(30);
+            sim.MouseClick();
+        };
+        switch (phase++) {
+        case 0: {
+            wxChoice& kinds = dialog->GetKinds();
+            const int packet = kinds.FindString("Packet");
+            if (packet == wxNOT_FOUND)
+                return true;  // the test fails below
+            kinds.SetSelection(packet);
+            wxCommandEvent changed(wxEVT_CHOICE, kinds.GetId());
+            changed.SetEventObject(&kinds);
+            kinds.GetEventHandler()->ProcessEvent(changed);
+            clickOn(&dialog->GetNumber());
+            return false;
+        }
+        case 1:
+            dialog->GetNumber().SelectAll();
+            sim.Text(std::to_string(number).c_str());
+            return false;
+        case 2:
+            typed = dialog->GetNumber().GetValue();
+            clickOn(dialog->FindWindow(CGoToDlg::kMoveXId));
+            return false;
+        case 3:
+            clickOn(dialog->FindWindow(wxID_OK));
+            return false;
+        default:
+            // Still open: the click was not taken; end it so the test goes on.
+            dialog->EndModal(wxID_CANCEL);
+            return true;
+        }
+    });
+    FrameCommand(33451);
+    ASSERT_EQ(phase, 4) << "the dialog came up and the click on OK closed it";
+    EXPECT_EQ(boxes.Count(), 0u);
+    PumpFor(150);
+    EXPECT_EQ(typed, wxString::Format("%d", number));
+    EXPECT_EQ(wxWindow::FindWindowById(CGoToDlg::kDialogId), nullptr) << "the dialog took the number";
+
+    // The X cursor stands on the packet, the packet in the window, drawn.
+    const CTracePosition* cursor = Pane()->GetXCursor();
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetPage(), target.GetPage());
+    EXPECT_EQ(cursor->GetTransferIndex(), target.GetTransferIndex());
+    EXPECT_EQ(cursor->GetSplitIndex(), target.GetSplitIndex());
+    EXPECT_EQ(cursor->GetTransactionIndex(), target.GetTransactionIndex());
+    EXPECT_EQ(cursor->GetPacketIndex(), target.GetPacketIndex());
+    const CPoint point = Rows()->GetCursorPoint(*cursor);
+    EXPECT_GE(point.y, 0) << "the packet is in the window";
+    EXPECT_LT(point.y + Settings().m_nRowHeight, Rows()->GetClientSize().y);
+    const wxImage image = Capture("goto");
+    EXPECT_GT(DarkPixels(image, CRect(0, point.y, image.GetWidth(), point.y + Settings().m_nRowHeight)), 20)
+        << "the packet's line is drawn";
+}
+
 // --- headers -----------------------------------------------------------------------------------
 
 TEST_F(TraceWindowUser, HiddenHeadersFillTheWindowAndAScrolledItemKeepsTheCaptionsOfItsTopLine)
@@ -579,6 +677,104 @@ TEST_F(TraceWindowUser, LoneTransactionsShowTheirEndpoint)
     EXPECT_GT(DarkPixels(image, endpoint->GetValueRect()), 5) << "its value is drawn";
 }
 
+// --- the quick filters --------------------------------------------------------------------------
+
+TEST_F(TraceWindowUser, FilterAllSofPacketsFromTheFilteringToolbarHidesEverySofOfTheTrace)
+{
+    OpenTrace();
+    // Every row of the trace, Home to End a page at a time: the SOFs it
+    // shows (lone SOF packets and runs of SOFs) and the rows it shows.
+    auto walk = [&](int& rows) {
+        Key(WXK_HOME);
+        std::set<std::pair<int, int>> seen;
+        int sofs = 0;
+        for (int step = 0; step < 100; ++step) {
+            for (auto& row : Pane()->GetRows()) {
+                if (!seen.insert({row->GetPage(), row->GetRecordIndex()}).second)
+                    continue;
+                CTraceRowRenderer* shown = nullptr;
+                row->GetRowLevel(shown);
+                auto* packet = dynamic_cast<CPacketRowRenderer*>(shown);
+                auto* transaction = dynamic_cast<CTransactionRowRenderer*>(shown);
+                sofs += (packet && packet->GetPacket() && packet->GetPacket()->GetPid() == CUSBPacket::PidSof) ||
+                        (transaction && transaction->GetTransaction() &&
+                         transaction->GetTransaction()->GetType() == CUSBTransaction::TypeSofs);
+            }
+            const auto last = std::make_pair(Pane()->GetRows().back()->GetPage(), Pane()->GetRows().back()->GetRecordIndex());
+            Key(WXK_PAGEDOWN);
+            if (std::make_pair(Pane()->GetRows().back()->GetPage(), Pane()->GetRows().back()->GetRecordIndex()) == last)
+                break;
+        }
+        rows = static_cast<int>(seen.size());
+        return sofs;
+    };
+    int all = 0;
+    ASSERT_GT(walk(all), 2) << "the example shows SOFs";
+
+    // The Filtering toolbar's button is offered for a trace with SOFs.
+    wxAuiToolBar* filtering = nullptr;
+    for (wxWindow* child : m_frame->GetChildren())
+        if (auto* bar = dynamic_cast<wxAuiToolBar*>(child); bar && bar->FindTool(viewer::MenuIdOfCommand(33328)))
+            filtering = bar;
+    ASSERT_NE(filtering, nullptr);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(50);
+    EXPECT_TRUE(filtering->GetToolEnabled(viewer::MenuIdOfCommand(33328)));
+
+    FrameCommand(33328);
+    EXPECT_NE(Pane()->GetFilterSettings().GetHideSOFs(), 0u);
+    int filtered = 0;
+    EXPECT_EQ(walk(filtered), 0) << "no SOF is left, the last run of them neither";
+    EXPECT_GT(filtered, 5);
+    EXPECT_LT(filtered, all);
+    // End shows the last item that is no SOF.
+    Key(WXK_END);
+    CTraceRowRenderer* shown = nullptr;
+    Pane()->GetRows().back()->GetRowLevel(shown);
+    auto* transaction = dynamic_cast<CTransactionRowRenderer*>(shown);
+    EXPECT_FALSE(transaction && transaction->GetTransaction()->GetType() == CUSBTransaction::TypeSofs);
+
+    // The Trace menu's check item shows the filter and takes it off again.
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(33381));
+    ASSERT_NE(item, nullptr);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(50);
+    EXPECT_TRUE(item->IsChecked());
+    FrameCommand(33381);
+    int again = 0;
+    EXPECT_GT(walk(again), 2);
+    EXPECT_EQ(again, all);
+    m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    PumpFor(50);
+    EXPECT_FALSE(item->IsChecked());
+}
+
+TEST_F(TraceWindowUser, LoneSplitsShowTheirEndpoint)
+{
+    OpenTrace();
+    // A split outside any transfer, shown at the transfer level.
+    CSplitRowRenderer* lone = nullptr;
+    for (int i = 0; i < 20 && !lone; ++i) {
+        for (auto& row : Pane()->GetRows()) {
+            CTraceRowRenderer* shown = nullptr;
+            if (row->GetRowLevel(shown) != CTraceRowRenderer::LevelSplit)
+                continue;
+            auto* candidate = dynamic_cast<CSplitRowRenderer*>(shown);
+            if (candidate && candidate->FindOwnCell(CUSBPacket::FieldEndpoint) &&
+                candidate->GetRect().bottom < Rows()->GetClientSize().y) {
+                lone = candidate;
+                break;
+            }
+        }
+        if (!lone)
+            Key(WXK_PAGEDOWN);
+    }
+    ASSERT_NE(lone, nullptr) << "the example holds a lone split with an endpoint cell";
+    CCellEditor* endpoint = lone->FindOwnCell(CUSBPacket::FieldEndpoint);
+    const wxImage image = Capture("split-endpoint");
+    EXPECT_GT(DarkPixels(image, endpoint->GetValueRect()), 5) << "its value is drawn";
+}
+
 // --- the example's pages ---------------------------------------------------------------------
 
 TEST_F(TraceWindowUser, NoTransferOfTheExampleIsCutByAPage)
@@ -731,3 +927,4 @@ TEST_F(TraceWindowEnumeration, EndShowsTheLastLineOfAnExpandedLastItem)
 }
 
 } // namespace
+

@@ -1,0 +1,649 @@
+// Counting the items of a page, or of the part of it between two positions,
+// into a statistics collection; the sums and lookups over the records.
+#include "app/search/StatisticsCollection.h"
+
+#include "app/model/TracePosition.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TransferList.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace {
+
+// Transactions that are counted as no record of their own: a lone packet or
+// event, keep-alives, a group of SOFs, a high-speed reset, user defined.
+bool isRecordedTransactionType(int type)
+{
+    return type != CUSBTransaction::TypeSingle && (type < CUSBTransaction::TypeKeepAlives ||
+                                                   type > CUSBTransaction::TypeUserDefined);
+}
+
+constexpr int kSplitTypePlain = 9;
+constexpr int kTransferTypeNone = 4;
+
+// The packet error masks of level 0, entry n at index n.
+constexpr DWORD packetErrorMask(int n)
+{
+    if (n == 15)
+        return 0xFFFFu;
+    if (n >= 20)
+        return 0xFFFF0000u;
+    return 1u << n;
+}
+
+// The time a packet or event takes on the bus with the idle time after it.
+double timeLength(const CUSBPacket* item)
+{
+    const double t = item->GetDuration() + item->GetIdleTime();
+    return t > 0.0 ? t : 0.0;
+}
+
+// From an OUT or SETUP token to the data packet that follows it (0 without
+// one); -1 for a transaction without such a token.
+double interPacketDelay(const CUSBTransaction* transaction)
+{
+    const int n = transaction->GetPacketCount();
+    for (int i = 0; i < n; ++i) {
+        const CUSBPacket* token = transaction->GetPacketAt(i);
+        if (!token || !token->IsPacket())
+            continue;
+        const int pid = token->GetPid();
+        if (pid != CUSBPacket::PidOut && pid != CUSBPacket::PidSetup)
+            continue;
+        for (int j = i + 1; j < n; ++j) {
+            const CUSBPacket* data = transaction->GetPacketAt(j);
+            if (!data || !data->IsPacket())
+                continue;
+            const int dataPid = data->GetPid();
+            if (dataPid == CUSBPacket::PidData0 || dataPid == CUSBPacket::PidData1 ||
+                dataPid == CUSBPacket::PidData2 || dataPid == CUSBPacket::PidMData)
+                return data->GetTime() - token->GetEndTime();
+            break;
+        }
+        return 0.0;
+    }
+    return -1.0;
+}
+
+BYTE byteOf(int value)
+{
+    return static_cast<BYTE>(value);
+}
+
+bool keyMatches(int key, BYTE value)
+{
+    return CStatisticsCollection::KeyMatches(key, value);
+}
+
+// The position's index at a level (0 transfer .. 3 packet).
+int indexAt(const CTracePosition& pos, int level)
+{
+    switch (level) {
+    case 0:
+        return pos.GetTransferIndex();
+    case 1:
+        return pos.GetSplitIndex();
+    case 2:
+        return pos.GetTransactionIndex();
+    default:
+        return pos.GetPacketIndex();
+    }
+}
+
+// The children of an item to visit, and the edges that lie inside child i.
+struct SChildren
+{
+    int first = 0;
+    int last = -1;
+};
+
+SChildren childRange(const CTracePosition* start, const CTracePosition* end, int level, int count)
+{
+    SChildren c;
+    c.first = (start && indexAt(*start, level) >= 0) ? indexAt(*start, level) : 0;
+    c.last = end ? std::min(indexAt(*end, level), count - 1) : count - 1;
+    return c;
+}
+
+// The start edge lies inside child i (at level) when it names i and goes
+// deeper; the end edge when it names i.
+const CTracePosition* startInside(const CTracePosition* start, int level, int i)
+{
+    if (!start || indexAt(*start, level) != i)
+        return nullptr;
+    return level < 3 && indexAt(*start, level + 1) >= 0 ? start : nullptr;
+}
+
+const CTracePosition* endInside(const CTracePosition* end, int level, int i)
+{
+    return end && indexAt(*end, level) == i ? end : nullptr;
+}
+
+} // namespace
+
+// --- counting --------------------------------------------------------------------------------------
+
+void CStatisticsCollection::addError(int index, int level)
+{
+    const CErrorStatistic keys(byteOf(index), byteOf(level), 1);
+    if (CErrorStatistic* found = findByKeys(m_errors, keys))
+        found->AddCounters(keys);
+    else
+        appendCopy(keys);
+}
+
+void CStatisticsCollection::addEvent(const CUSBPacket* event)
+{
+    int code = event->GetEventCode();
+    if (code == 13)
+        code = 5;
+    const CEventStatistic keys(byteOf(code), byteOf(event->GetPort()), 1, timeLength(event));
+    if (CEventStatistic* found = findByKeys(m_events, keys))
+        found->AddCounters(keys);
+    else
+        appendCopy(keys);
+}
+
+void CStatisticsCollection::addPacket(const CUSBPacket* packet)
+{
+    int pid = packet->GetPid();
+    if (pid < 0 || pid > CUSBPacket::PidUserDefined)
+        pid = CUSBPacket::PidUserDefined;
+    const CPacketStatistic keys(byteOf(pid), byteOf(packet->GetPort()), byteOf(packet->GetSpeed()), 1,
+                                timeLength(packet));
+    if (CPacketStatistic* found = findByKeys(m_packets, keys))
+        found->AddCounters(keys);
+    else
+        appendCopy(keys);
+    if (pid == CUSBPacket::PidSof) {
+        const WORD frame = static_cast<WORD>(packet->GetFieldValue(CUSBPacket::FieldFrame));
+        m_wLowestFrame = std::min(m_wLowestFrame, frame);
+        m_wHighestFrame = std::max(m_wHighestFrame, frame);
+    }
+    const DWORD errors = packet->GetErrors();
+    if (errors) {
+        for (int n = 0; n < 32; ++n) {
+            const DWORD mask = packetErrorMask(n);
+            if ((errors & mask) == mask)
+                addError(n, LevelPacket);
+        }
+    }
+}
+
+void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, const CTracePosition* start,
+                                           const CTracePosition* end)
+{
+    const int type = transaction->GetType();
+    if (!start && isRecordedTransactionType(type)) {
+        CTransactionStatistic::Keys keys;
+        keys.type = byteOf(type);
+        keys.port = byteOf(transaction->GetPort() | (transaction->HasDataPacket() ? CTransactionStatistic::kDataFlag : 0));
+        keys.speed = byteOf(transaction->GetSpeed());
+        keys.address = byteOf(transaction->GetFieldValue(CUSBPacket::FieldAddress));
+        keys.endpoint = byteOf(transaction->GetFieldValue(CUSBPacket::FieldEndpoint));
+        keys.handshake = byteOf(transaction->GetHandshakePid());
+        keys.packets = byteOf(transaction->GetRealPacketCount());
+        keys.dataLength = static_cast<WORD>(transaction->GetDataLength());
+        keys.tokenKind = byteOf(transaction->GetTokenKind());
+        const CTransactionStatistic item(keys, 1, transaction->GetDuration(), interPacketDelay(transaction));
+        CTransactionStatistic* found = nullptr;
+        for (CTransactionStatistic* r : m_transactions) {
+            if (r->MatchesAllKeys(keys)) {
+                found = r;
+                break;
+            }
+        }
+        if (found)
+            found->AddCounters(item);
+        else
+            appendCopy(item);
+        WORD codes[CUSBTransaction::kMaxErrorCodes] = {};
+        WORD count = 0;
+        transaction->GetErrorCodes(codes, count);
+        for (int i = 0; i < count; ++i) {
+            if (codes[i] >= 32 && codes[i] <= 38)
+                addError(codes[i] - 32, LevelTransaction);
+        }
+    }
+    const SChildren c = childRange(start, end, 3, transaction->GetPacketCount());
+    for (int i = c.first; i <= c.last; ++i) {
+        const CUSBPacket* item = transaction->GetPacketAt(i);
+        if (!item)
+            continue;
+        if (item->IsPacket())
+            addPacket(item);
+        else
+            addEvent(item);
+    }
+}
+
+void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end)
+{
+    if (!start && split->GetType() != kSplitTypePlain) {
+        const CSplitStatistic keys(byteOf(split->GetType()), byteOf(split->GetPort()),
+                                   byteOf(split->GetFieldValue(CUSBPacket::FieldAddress)),
+                                   byteOf(split->GetFieldValue(CUSBPacket::FieldEndpoint)), 1);
+        if (CSplitStatistic* found = findByKeys(m_splits, keys))
+            found->AddCounters(keys);
+        else
+            appendCopy(keys);
+        std::vector<WORD> codes(static_cast<size_t>(std::max(split->GetMaxErrorCodeCount(), 1)));
+        WORD count = 0;
+        split->GetErrorCodes(codes.data(), count, static_cast<int>(codes.size()));
+        for (int i = 0; i < count; ++i) {
+            if (codes[static_cast<size_t>(i)] >= 39 && codes[static_cast<size_t>(i)] <= 42)
+                addError(codes[static_cast<size_t>(i)] - 39, LevelSplit);
+        }
+    }
+    const SChildren c = childRange(start, end, 2, split->GetTransactionCount());
+    for (int i = c.first; i <= c.last; ++i) {
+        if (const CUSBTransaction* transaction = split->GetTransactionAt(i))
+            addTransaction(transaction, startInside(start, 2, i), endInside(end, 2, i));
+    }
+}
+
+void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTracePosition* start,
+                                        const CTracePosition* end)
+{
+    if (!start && transfer->GetType() != kTransferTypeNone) {
+        CTransferStatistic::Keys keys;
+        keys.requestType = transfer->GetSetupRequestType();
+        keys.request = transfer->GetSetupRequest();
+        keys.port = transfer->GetPort();
+        keys.speed = transfer->GetSpeed();
+        keys.address = transfer->GetDeviceAddress();
+        keys.status = transfer->IsIncomplete() ? 1 : 0;
+        const double duration = transfer->GetDuration();
+        const CTransferStatistic item(keys, 1, static_cast<DWORD>(std::max(transfer->GetBytesTransferred(), 0)),
+                                      duration > 0.0 ? duration : 0.0);
+        if (CTransferStatistic* found = findByKeys(m_transfers, item))
+            found->AddCounters(item);
+        else
+            appendCopy(item);
+        WORD codes[CUSBTransfer::kMaxErrorCodes] = {};
+        WORD count = 0;
+        transfer->GetErrorCodes(codes, count);
+        for (int i = 0; i < count; ++i) {
+            if (codes[i] >= 43 && codes[i] <= 47)
+                addError(codes[i] - 43, LevelTransfer);
+        }
+    }
+    const SChildren c = childRange(start, end, 1, transfer->GetSplitCount());
+    for (int i = c.first; i <= c.last; ++i) {
+        if (const CUSBSplit* split = transfer->GetSplitAt(i))
+            addSplit(split, startInside(start, 1, i), endInside(end, 1, i));
+    }
+}
+
+namespace {
+
+// One transaction of the page in time order for the frame accounting.
+struct STimedTransaction
+{
+    double time;
+    const CUSBTransaction* transaction;
+    bool inRange;
+};
+
+// Collects the page's transactions, marking those whose own row lies
+// between the edges (the transactions a range counts as items).
+void collectTransactions(const CTransferList& list, const CTracePosition* start, const CTracePosition* end,
+                         std::vector<STimedTransaction>& out)
+{
+    auto before = [](const CTracePosition* edge, int t, int s, int x) {
+        // Whether row (t, s, x) comes before the edge in trace order.
+        const int key[3] = {t, s, x};
+        for (int level = 0; level < 3; ++level) {
+            const int e = indexAt(*edge, level);
+            if (e < 0)
+                return false;  // the edge is an ancestor: its descendants come after it
+            if (key[level] != e)
+                return key[level] < e;
+        }
+        // The edge names one of the transaction's packets.
+        return indexAt(*edge, 3) >= 0;
+    };
+    auto after = [](const CTracePosition* edge, int t, int s, int x) {
+        // Whether row (t, s, x) comes after the edge in trace order.
+        const int key[3] = {t, s, x};
+        for (int level = 0; level < 3; ++level) {
+            const int e = indexAt(*edge, level);
+            if (e < 0)
+                return true;  // a descendant of the edge's item comes after it
+            if (key[level] != e)
+                return key[level] > e;
+        }
+        return false;
+    };
+    for (int t = 0; t < list.GetCount(); ++t) {
+        const CUSBTransfer* transfer = list.GetAt(t);
+        if (!transfer)
+            continue;
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            if (!split)
+                continue;
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                if (!transaction)
+                    continue;
+                const bool inRange = !(start && before(start, t, s, x)) && !(end && after(end, t, s, x));
+                out.push_back({transaction->GetStartTime(), transaction, inRange});
+            }
+        }
+    }
+    const auto earlier = [](const STimedTransaction& a, const STimedTransaction& b) { return a.time < b.time; };
+    if (!std::is_sorted(out.begin(), out.end(), earlier))
+        std::stable_sort(out.begin(), out.end(), earlier);
+}
+
+} // namespace
+
+void CStatisticsCollection::CollectPageRange(int page, const CTransferList* transfers, const CTracePosition* start,
+                                             const CTracePosition* end)
+{
+    CTraceEngine* engine = m_pEngine;
+    Clear();
+    m_pEngine = engine;
+    if (page < 0 || !transfers)
+        return;
+    m_nPage = page;
+
+    // The items.
+    const SChildren c = childRange(start, end, 0, transfers->GetCount());
+    bool first = true;
+    for (int i = c.first; i <= c.last; ++i) {
+        const CUSBTransfer* transfer = transfers->GetAt(i);
+        if (!transfer)
+            continue;
+        const CTracePosition* s = startInside(start, 0, i);
+        const CTracePosition* e = endInside(end, 0, i);
+        addTransfer(transfer, s, e);
+        const double from = transfer->GetItemStartTime(start && indexAt(*start, 0) == i ? start : nullptr);
+        const double to = transfer->GetItemEndTime(e);
+        if (first) {
+            m_dStartTime = from;
+            m_dEndTime = to;
+            first = false;
+        } else {
+            m_dStartTime = std::min(m_dStartTime, from);
+            m_dEndTime = std::max(m_dEndTime, to);
+        }
+    }
+
+    // The frames, in time order. The bytes of a transaction belong to the
+    // frame of the next SOF; a bus event in between drops them, a lone
+    // packet other than an SOF replaces them with its own. After the last
+    // SOF they go to the class of the page's last transaction (dropped at
+    // low speed). Deciding that per transaction, from the end of the page,
+    // lets a part of the page count exactly its own transactions.
+    std::vector<STimedTransaction> timed;
+    timed.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+    collectTransactions(*transfers, start, end, timed);
+    if (timed.empty()) {
+        m_bCollected = TRUE;
+        return;
+    }
+    // The frame class that bytes pending at this point go to: 0 high,
+    // 1 full, -1 dropped.
+    int pending = -1;
+    {
+        const int speed = timed.back().transaction->GetSpeed();
+        pending = speed == 0 ? 0 : speed == 1 ? 1 : -1;
+    }
+    for (auto it = timed.rbegin(); it != timed.rend(); ++it) {
+        const CUSBTransaction* x = it->transaction;
+        const int type = x->GetType();
+        const bool lone = type == CUSBTransaction::TypeSingle || type == CUSBTransaction::TypeKeepAlives ||
+                          type == CUSBTransaction::TypeHighSpeedReset || type == CUSBTransaction::TypeUserDefined;
+        if (type == CUSBTransaction::TypeSofs) {
+            const CUSBPacket* p = x->GetPacketAt(0);
+            const int cls = (p && p->GetSpeed() != 0) ? 1 : 0;
+            if (it->inRange)
+                (cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames) += static_cast<DWORD>(x->GetPacketCount());
+            pending = cls;
+            continue;
+        }
+        if (lone) {
+            const CUSBPacket* p = x->GetPacketAt(0);
+            if (!p)
+                continue;
+            if (!p->IsPacket()) {
+                pending = -1;
+                continue;
+            }
+            if (p->GetPid() == CUSBPacket::PidSof) {
+                const int cls = p->GetSpeed() == 0 ? 0 : 1;
+                if (it->inRange)
+                    ++(cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames);
+                pending = cls;
+                continue;
+            }
+            // Its own bytes reach the next frame; nothing before it does.
+            if (it->inRange && pending >= 0)
+                (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(x->GetByteCount());
+            pending = -1;
+            continue;
+        }
+        if (it->inRange && pending >= 0)
+            (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(x->GetByteCount());
+    }
+    m_bCollected = TRUE;
+}
+
+void CStatisticsCollection::CollectPage(int page, const CTransferList* transfers)
+{
+    CollectPageRange(page, transfers, nullptr, nullptr);
+    if (page >= 0 && transfers && transfers->GetCount() > 0) {
+        const CUSBTransfer* first = transfers->GetAt(0);
+        m_dStartTime = first ? first->GetStartTime() : -1.0;
+    }
+}
+
+void CStatisticsCollection::CollectPageRange(int page, CTraceEngine* engine, const CTracePosition* start,
+                                             const CTracePosition* end)
+{
+    if (page < 0 || !engine)
+        return;
+    Clear();
+    m_pEngine = engine;
+    m_nPage = page;
+    const CTransferList* list = engine->GetPageTransfers(page, CTraceEngine::HoldStatistics, TRUE);
+    if (!list)
+        return;
+    CollectPageRange(page, list, start, end);
+    engine->ReleasePage(page, CTraceEngine::HoldStatistics);
+}
+
+// --- sums -----------------------------------------------------------------------------------------
+
+void CStatisticsCollection::SumEvents(int code, int port, DWORD& count, double& time) const
+{
+    count = 0;
+    time = 0.0;
+    for (const CEventStatistic* r : m_events) {
+        if (keyMatches(code, r->GetEventCode()) && keyMatches(port, r->GetPort())) {
+            count += r->GetCount();
+            time += r->GetTime();
+        }
+    }
+    if (code == 2)
+        count = 0;
+}
+
+void CStatisticsCollection::SumPackets(int pid, int port, int speed, DWORD& count, double& time) const
+{
+    count = 0;
+    time = 0.0;
+    for (const CPacketStatistic* r : m_packets) {
+        if (keyMatches(pid, r->GetPid()) && keyMatches(port, r->GetPort()) && keyMatches(speed, r->GetSpeed())) {
+            count += r->GetCount();
+            time += r->GetTime();
+        }
+    }
+}
+
+void CStatisticsCollection::SumTransactions(int type, int port, int speed, int address, int endpoint, int handshake,
+                                            DWORD& count, double& duration, double& interPacketDelay, DWORD& bytes,
+                                            DWORD& packets) const
+{
+    count = bytes = packets = 0;
+    duration = interPacketDelay = 0.0;
+    for (const CTransactionStatistic* r : m_transactions) {
+        if (keyMatches(type, r->GetType()) && keyMatches(port, r->GetPort()) && keyMatches(speed, r->GetSpeed()) &&
+            keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()) &&
+            keyMatches(handshake, r->GetHandshake())) {
+            count += r->GetCount();
+            duration += r->GetDuration();
+            interPacketDelay += r->GetInterPacketDelay();
+            bytes += static_cast<DWORD>(r->GetDataLength()) * r->GetCount();
+            packets += static_cast<DWORD>(r->GetPacketCount()) * r->GetCount();
+        }
+    }
+}
+
+void CStatisticsCollection::SumTransactionsByKeys(int type, int port, int speed, int address, int endpoint,
+                                                  int handshake, int dataLength, int packets, DWORD& count,
+                                                  double& duration, double& interPacketDelay) const
+{
+    count = 0;
+    duration = interPacketDelay = 0.0;
+    for (const CTransactionStatistic* r : m_transactions) {
+        if (keyMatches(type, r->GetType()) && keyMatches(port, r->GetPort()) && keyMatches(speed, r->GetSpeed()) &&
+            keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()) &&
+            keyMatches(handshake, r->GetHandshake()) &&
+            (dataLength == -1 || static_cast<WORD>(dataLength) == r->GetDataLength()) &&
+            keyMatches(packets, r->GetPacketCount())) {
+            count += r->GetCount();
+            duration += r->GetDuration();
+            interPacketDelay += r->GetInterPacketDelay();
+        }
+    }
+}
+
+void CStatisticsCollection::SumSplits(int splitType, int port, int address, int endpoint, DWORD& count) const
+{
+    count = 0;
+    for (const CSplitStatistic* r : m_splits) {
+        if (keyMatches(splitType, r->GetSplitType()) && keyMatches(port, r->GetPort()) &&
+            keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()))
+            count += r->GetCount();
+    }
+}
+
+void CStatisticsCollection::SumTransfers(int port, int speed, int address, int request, int kind, int recipient,
+                                         int direction, int status, DWORD& count, DWORD& bytes,
+                                         double& completionTime) const
+{
+    count = bytes = 0;
+    completionTime = 0.0;
+    for (const CTransferStatistic* r : m_transfers) {
+        const CTransferStatistic::Keys& k = r->GetKeys();
+        if (keyMatches(port, k.port) && keyMatches(speed, k.speed) && keyMatches(address, k.address) &&
+            keyMatches(request, k.request) && keyMatches(kind, static_cast<BYTE>((k.requestType >> 5) & 3)) &&
+            keyMatches(recipient, static_cast<BYTE>(k.requestType & 0x1F)) &&
+            keyMatches(direction, static_cast<BYTE>(k.requestType >> 7)) && keyMatches(status, k.status)) {
+            count += r->GetCount();
+            bytes += r->GetTransferredBytes();
+            completionTime += r->GetCompletionTime();
+        }
+    }
+}
+
+void CStatisticsCollection::SumErrors(int index, int level, DWORD& count) const
+{
+    count = 0;
+    for (const CErrorStatistic* r : m_errors) {
+        if (keyMatches(index, r->GetErrorIndex()) && keyMatches(level, r->GetLevel()))
+            count += r->GetCount();
+    }
+}
+
+void CStatisticsCollection::SumErrorsByCode(int code, int level, DWORD& count) const
+{
+    const int index = GetErrorIndex(code, level);
+    count = 0;
+    if (index >= 0)
+        SumErrors(index, level, count);
+}
+
+double CStatisticsCollection::GetTrafficTime() const
+{
+    double time = 0.0;
+    for (const CEventStatistic* r : m_events)
+        time += r->GetTime();
+    for (const CPacketStatistic* r : m_packets)
+        time += r->GetTime();
+    return time;
+}
+
+void CStatisticsCollection::GetDeviceAddresses(CByteArray& addresses) const
+{
+    addresses.RemoveAll();
+    for (const CTransactionStatistic* r : m_transactions) {
+        bool known = false;
+        for (INT_PTR i = 0; i < addresses.GetSize() && !known; ++i)
+            known = addresses[i] == r->GetDeviceAddress();
+        if (!known)
+            addresses.Add(r->GetDeviceAddress());
+    }
+}
+
+void CStatisticsCollection::GetEndpoints(CByteArray& endpoints, int address) const
+{
+    endpoints.RemoveAll();
+    for (const CTransactionStatistic* r : m_transactions) {
+        if (!keyMatches(address, r->GetDeviceAddress()))
+            continue;
+        bool known = false;
+        for (INT_PTR i = 0; i < endpoints.GetSize() && !known; ++i)
+            known = endpoints[i] == r->GetEndpoint();
+        if (!known)
+            endpoints.Add(r->GetEndpoint());
+    }
+}
+
+WORD CStatisticsCollection::GetMaxPayloadSize(int address, int endpoint) const
+{
+    WORD largest = 0;
+    for (const CTransactionStatistic* r : m_transactions) {
+        if (keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()))
+            largest = std::max(largest, r->GetDataLength());
+    }
+    return largest;
+}
+
+BOOL CStatisticsCollection::HasHandshakeTransaction(int address, int endpoint) const
+{
+    for (const CTransactionStatistic* r : m_transactions) {
+        if (keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()) &&
+            r->GetHandshake() != 0)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL CStatisticsCollection::FrameNumberMayMatch(const CString& pattern) const
+{
+    // Frame numbers are shown as three hex digits; the pattern is compared
+    // over the shorter of the two lengths, X matching any digit.
+    static const char kDigits[] = "0123456789ABCDEF";
+    const int n = std::min(pattern.GetLength(), 3);
+    for (int v = m_wLowestFrame; v <= m_wHighestFrame; ++v) {
+        const char text[3] = {kDigits[(v >> 8) & 0xF], kDigits[(v >> 4) & 0xF], kDigits[v & 0xF]};
+        bool match = true;
+        for (int i = 0; i < n && match; ++i) {
+            const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(pattern.GetAt(i))));
+            match = c == 'X' || c == text[i];
+        }
+        if (match)
+            return TRUE;
+    }
+    return FALSE;
+}

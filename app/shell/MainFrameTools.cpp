@@ -1,0 +1,764 @@
+// The main frame's device status, small tools and bars: Attach, Detach and
+// the Detach And Attach countdown, the device menu of the status bar, View >
+// Toolbars and the toolbars' fixed order, full screen, the View menu's
+// message switches, the calculator, paint program and text editor, Capture
+// Screen, and the hidden key that opens System Settings.
+#include "app/shell/MainFrame.h"
+
+#include "app/shell/DocManager.h"
+#include "app/shell/DocumentTypes.h"
+#include "app/shell/MorvenalFileDialog.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/PcxWriter.h"
+#include "app/shell/ShellCommands.h"
+#include "app/shell/SystemSettingsDlg.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "common/XDropMenu.h"
+#include "app/shell/InPlaceEdits.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <gtk/gtk.h>
+#include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/aui/auibar.h>
+#include <wx/clipbrd.h>
+#include <wx/config.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+
+using namespace mainframe;
+using shellcmd::WxId;
+
+namespace {
+
+void tell(const wxString& text, UINT type = MB_OK | MB_ICONINFORMATION)
+{
+    platform::ShowMessageBox(platform::wx::FromWx(text).c_str(), nullptr, type);
+}
+
+// The bars of View > Toolbars with their commands and the settings flags
+// that keep them.
+struct SBarToggle
+{
+    int command;
+    EBar bar;
+    BOOL CUSBSetting::*flag;
+    bool viewerBar;
+};
+const SBarToggle kBarToggles[] = {
+    {shellcmd::ID_BAR_ATTACH_DETACH, AttachDetachBar, &CUSBSetting::m_bShowAttachDetachToolbar, false},
+    {shellcmd::ID_BAR_SEARCH, SearchBar, &CUSBSetting::m_bShowSearchToolbar, true},
+    {shellcmd::ID_BAR_VIEWER_VIEW, ViewerViewBar, &CUSBSetting::m_bShowViewerViewToolbar, true},
+    {shellcmd::ID_BAR_FILTERING, FilteringBar, &CUSBSetting::m_bShowFilteringToolbar, true},
+    {shellcmd::ID_BAR_INRUSH, InrushBar, nullptr, false},
+};
+
+// The bars whose visibility full screen takes away and gives back.
+constexpr EBar kFullScreenBars[] = {StandardBar, AttachDetachBar, SearchBar, ViewerViewBar,
+                                    FilteringBar, InrushBar,      VBusDroopBar};
+constexpr unsigned kStatusBarBit = 1u << 9;
+
+// What a tool command is called in messages.
+const char* toolName(int command)
+{
+    switch (command) {
+    case shellcmd::ID_CALCULATOR:
+        return "calculator";
+    case shellcmd::ID_PAINT_BRUSH:
+        return "paint program";
+    default:
+        return "text editor";
+    }
+}
+
+} // namespace
+
+// --- attach, detach and the countdown -------------------------------------------------
+
+class CMainFrame::CAttachHooks : public framerules::IAttachHooks
+{
+public:
+    explicit CAttachHooks(CMainFrame& frame) : m_frame(frame) {}
+
+    void EnsureBoardProgrammed() override
+    {
+        COstrelvaApp* app = m_frame.m_pApp;
+        if (!app || app->GetAnalyzerHardware().TestRegisterAccess())
+            return;
+        if (app->GetSettings().GetLoadedHardwareMode() != 0)
+            return;
+        tell(NotAvailableYet("programming the board before the device is attached"));
+    }
+    void AttachDevice() override
+    {
+        if (COstrelvaApp* app = m_frame.m_pApp)
+            app->GetAnalyzerHardware().AttachDeviceUnderTest(app->GetSettings().IsFixedSpeedBoard());
+    }
+    void DetachDevice() override
+    {
+        if (COstrelvaApp* app = m_frame.m_pApp)
+            app->GetAnalyzerHardware().DetachDeviceUnderTest(app->GetSettings().IsFixedSpeedBoard());
+    }
+    void StartCountdownTimer(int milliseconds) override { m_frame.m_countdownTimer.Start(milliseconds); }
+    void StopCountdownTimer() override { m_frame.m_countdownTimer.Stop(); }
+    bool ShowCountdownBar() override
+    {
+        if (!m_frame.m_countdownBar && !m_frame.MakeCountdownBar())
+            return false;
+        wxAuiPaneInfo& pane = m_frame.m_mgr.GetPane(m_frame.m_countdownBar);
+        if (!pane.IsShown()) {
+            pane.Show();
+            m_frame.m_mgr.Update();
+        }
+        return true;
+    }
+    void SetCountdownText(const CString& text) override
+    {
+        if (wxAuiToolBar* bar = m_frame.m_countdownBar) {
+            bar->SetToolLabel(WxId(shellcmd::ID_FORCE_ATTACH), platform::wx::ToWx(text));
+            bar->Realize();
+            bar->Refresh();
+        }
+    }
+    void HideCountdownBar() override
+    {
+        if (m_frame.m_countdownBar) {
+            m_frame.m_mgr.GetPane(m_frame.m_countdownBar).Hide();
+            m_frame.m_mgr.Update();
+        }
+    }
+    void DestroyCountdownBar() override { m_frame.DestroyCountdownBar(); }
+
+private:
+    CMainFrame& m_frame;
+};
+
+bool CMainFrame::MakeCountdownBar()
+{
+    // Made whole or not at all: a bar that cannot be made leaves nothing
+    // behind, and the countdown runs without it.
+    auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                 wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
+    if (!bar->GetHandle()) {
+        bar->Destroy();
+        return false;
+    }
+    bar->SetName("Detach");
+    const wxString tip = "Press Button to Attach";
+    wxBitmap image(37, 32);
+    {
+        wxMemoryDC dc(image);
+        dc.SetBackground(wxBrush(wxColour(0xF0, 0xE0, 0x90)));
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(0x60, 0x40, 0x00), 2));
+        dc.DrawLine(6, 16, 31, 16);
+        dc.DrawLine(24, 9, 31, 16);
+        dc.DrawLine(24, 23, 31, 16);
+    }
+    bar->AddTool(WxId(shellcmd::ID_FORCE_ATTACH), "  5 ", image, tip);
+    bar->Realize();
+    m_countdownBar = bar;
+    const int x = GetClientSize().x - 150;
+    m_mgr.AddPane(bar, wxAuiPaneInfo()
+                           .Name("Detach")
+                           .Caption("Detach")
+                           .ToolbarPane()
+                           .Float()
+                           .Dockable(false)
+                           .FloatingPosition(ClientToScreen(wxPoint(std::max(0, x), 100))));
+    m_mgr.Update();
+    return true;
+}
+
+namespace {
+
+// Takes a floating bar out of the frame's layout and destroys it once the
+// event that asked for it (a click on the bar itself) is over.
+void destroyFloatingBar(wxAuiManager& manager, wxWindow* frame, wxAuiToolBar* bar)
+{
+    manager.GetPane(bar).Hide();
+    manager.Update();
+    frame->CallAfter([&manager, bar] {
+        manager.DetachPane(bar);
+        bar->Destroy();
+        manager.Update();
+    });
+}
+
+} // namespace
+
+void CMainFrame::DestroyCountdownBar()
+{
+    if (!m_countdownBar)
+        return;
+    destroyFloatingBar(m_mgr, this, m_countdownBar);
+    m_countdownBar = nullptr;
+}
+
+// --- the device menu of the status bar ------------------------------------------------
+
+void CMainFrame::OnDeviceActivate(int command)
+{
+    if (!m_pApp)
+        return;
+    CUSBSetting& settings = m_pApp->GetSettings();
+    if (!m_pApp->GetAnalyzerHardware().IsSimulationMode()) {
+        tell(NotAvailableYet("device emulation"));
+        return;
+    }
+    // Without a board the menu only shows the state it would switch.
+    // The menu has toggled the item's mark already: a mark now means the
+    // device was off and is switched on.
+    wxMenuItem* item = m_deviceMenu ? m_deviceMenu->FindItem(WxId(command)) : nullptr;
+    const bool nowChecked = item && item->IsChecked();
+    m_bEmulationInactive = nowChecked ? FALSE : TRUE;
+    settings.m_dwEmulationWord = command == shellcmd::ID_DEVICE_ACTIVATE_EMULATION ? 0 : 1;
+    ShowDeviceState();
+}
+
+void CMainFrame::ShowDeviceState()
+{
+    if (!m_pApp || !m_deviceMenu)
+        return;
+    const CUSBSetting& settings = m_pApp->GetSettings();
+    const bool active = !m_bEmulationInactive;
+    const framerules::SDeviceMenuMarks marks =
+        framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, active);
+    if (!marks.changes)
+        return;
+    const std::pair<int, framerules::SDeviceItem> items[] = {
+        {shellcmd::ID_DEVICE_ACTIVATE_EMULATION, marks.activateEmulation},
+        {shellcmd::ID_DEVICE_ACTIVATE_OTG, marks.activateOtg},
+    };
+    for (const auto& [command, mark] : items) {
+        if (wxMenuItem* item = m_deviceMenu->FindItem(WxId(command))) {
+            if (!item->IsCheckable())
+                continue;
+            item->Check(mark.checked);
+            item->Enable(mark.enabled);
+        }
+    }
+    const CString text = framerules::EmulationText(active, settings.m_dwEmulationWord, false, true);
+    if (m_statusBar && !text.IsEmpty())
+        m_statusBar->SetStatusText(platform::wx::ToWx(text), 1);
+}
+
+// --- toolbars ---------------------------------------------------------------------------
+
+void CMainFrame::ToggleBar(EBar which)
+{
+    if (!m_bars[which])
+        return;
+    const bool show = !IsBarShown(which);
+    m_mgr.GetPane(m_bars[which]).Show(show);
+    for (const SBarToggle& t : kBarToggles) {
+        if (t.bar == which && t.flag && m_pApp)
+            m_pApp->GetSettings().*t.flag = show ? TRUE : FALSE;
+    }
+    ArrangeToolBars();
+}
+
+void CMainFrame::ArrangeToolBars()
+{
+    std::vector<bool> visible(BarCount, false);
+    for (int bar = 0; bar < BarCount; ++bar)
+        visible[size_t(bar)] = IsBarShown(EBar(bar));
+    for (const framerules::SDockPlace& place : framerules::DockingOrder(visible)) {
+        if (!m_bars[size_t(place.bar)])
+            continue;
+        wxAuiPaneInfo& pane = m_mgr.GetPane(m_bars[size_t(place.bar)]);
+        pane.Top().Dock().Layer(0).Row(place.row).Position(place.position);
+    }
+    m_mgr.Update();
+}
+
+// --- full screen ------------------------------------------------------------------------
+
+bool CMainFrame::ToggleFullScreen()
+{
+    if (!m_bFullScreen) {
+        if (!GetActiveChild())
+            return false;
+        m_nVisibleBars = 0;
+        for (EBar bar : kFullScreenBars) {
+            if (IsBarShown(bar)) {
+                m_nVisibleBars |= 1u << bar;
+                m_mgr.GetPane(m_bars[bar]).Hide();
+            }
+        }
+        if (m_statusBar && m_statusBar->IsShown()) {
+            m_nVisibleBars |= kStatusBarBit;
+            m_statusBar->Hide();
+        }
+        m_savedRect = GetRect();
+        m_savedMenu = GetMenuBar();
+        SetMenuBar(nullptr);
+        ShowFullScreen(true, wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION);
+        // The one way back besides Escape: a floating bar "Full Screen".
+        m_fullScreenBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                           wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
+        m_fullScreenBar->SetName("Full Screen");
+        m_fullScreenBar->AddTool(WxId(shellcmd::ID_RESTORE_VIEW), "Restore View",
+                                 wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, wxSize(16, 16)),
+                                 "Restore View");
+        m_fullScreenBar->Realize();
+        m_mgr.AddPane(m_fullScreenBar,
+                      wxAuiPaneInfo()
+                          .Name("Full Screen")
+                          .Caption("Full Screen")
+                          .ToolbarPane()
+                          .Float()
+                          .Dockable(false)
+                          .FloatingPosition(ClientToScreen(wxPoint(std::max(0, GetClientSize().x - 150), 0))));
+        m_mgr.Update();
+        SendSizeEvent();
+    } else {
+        ShowFullScreen(false);
+        for (EBar bar : kFullScreenBars) {
+            if (m_nVisibleBars & (1u << bar))
+                m_mgr.GetPane(m_bars[bar]).Show();
+        }
+        if ((m_nVisibleBars & kStatusBarBit) && m_statusBar)
+            m_statusBar->Show();
+        if (m_savedMenu) {
+            SetMenuBar(m_savedMenu);
+            m_savedMenu = nullptr;
+        }
+        SetSize(m_savedRect);
+        if (m_fullScreenBar) {
+            destroyFloatingBar(m_mgr, this, m_fullScreenBar);
+            m_fullScreenBar = nullptr;
+        }
+        m_mgr.Update();
+        SendSizeEvent();
+    }
+    m_bFullScreen = !m_bFullScreen;
+    return m_bFullScreen != FALSE;
+}
+
+// --- keys --------------------------------------------------------------------------------
+
+void CMainFrame::OnCharHook(wxKeyEvent& event)
+{
+    // Escape leaves full screen wherever the focus is.
+    if (m_bFullScreen && event.GetKeyCode() == WXK_ESCAPE) {
+        ToggleFullScreen();
+        return;
+    }
+    if (m_bCaptureMode && event.GetKeyCode() == WXK_ESCAPE) {
+        EndCapture(false);
+        return;
+    }
+    // The service key: Ctrl+Alt+Shift+S opens System Settings.
+    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT) && event.GetKeyCode() == 'S') {
+        CSystemSettingsDlg dialog(this);
+        dialog.ShowModal();
+        return;
+    }
+    event.Skip();
+}
+
+// --- the View menu's message switches ---------------------------------------------------
+
+void CMainFrame::ToggleMessageSwitch(const framerules::SMessageSwitch& sw)
+{
+    if (!*sw.key) {
+        // The non-standard clock alert lives in the settings' run word 3.
+        if (m_pApp) {
+            DWORD& flag = m_pApp->GetSettings().m_dwRunWord3;
+            flag = flag ? 0 : 1;
+        }
+        return;
+    }
+    if (wxConfigBase* config = wxConfigBase::Get(false)) {
+        bool flag = sw.defaultFlag;
+        config->Read(sw.key, &flag);
+        config->Write(sw.key, !flag);
+    }
+}
+
+bool CMainFrame::IsMessageSwitchChecked(const framerules::SMessageSwitch& sw) const
+{
+    bool flag = sw.defaultFlag;
+    if (!*sw.key)
+        flag = m_pApp && m_pApp->GetSettings().m_dwRunWord3 != 0;
+    else if (wxConfigBase* config = wxConfigBase::Get(false))
+        config->Read(sw.key, &flag);
+    return flag == sw.checkedWhenSet;
+}
+
+// --- small tools --------------------------------------------------------------------------
+
+void CMainFrame::StartToolProgram(int command)
+{
+    for (const framerules::SToolProgram& tool : framerules::ToolPrograms()) {
+        if (tool.command != command)
+            continue;
+        std::vector<std::string> argv;
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            argv = framerules::SplitCommandLine(std::string(config->Read(tool.key, wxString()).utf8_str()));
+        if (argv.empty()) {
+            const char* path = std::getenv("PATH");
+            const std::string found = framerules::FindOnPath(tool.candidates, path ? path : "");
+            if (!found.empty())
+                argv.push_back(found);
+        }
+        if (argv.empty()) {
+            tell(wxString::Format("No %s was found on this system. Install one, or name the program to start "
+                                  "under \"%s\" in the program's configuration.",
+                                  toolName(command), tool.key),
+                 MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        if (!Launch(argv))
+            tell(wxString::Format("The %s \"%s\" could not be started.", toolName(command),
+                                  wxString::FromUTF8(argv.front())),
+                 MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+}
+
+// --- screen capture ----------------------------------------------------------------------
+
+void CMainFrame::StartCaptureScreen()
+{
+    m_bCaptureMode = true;
+    m_bCaptureDragging = false;
+    m_captureRect = {};
+    // Every mouse event over the frame now belongs to the capture.
+    SetCursor(wxCursor(wxCURSOR_CROSS));
+    if (!HasCapture())
+        CaptureMouse();
+}
+
+void CMainFrame::OnCaptureMouse(wxMouseEvent& event)
+{
+    if (!m_bCaptureMode) {
+        event.Skip();
+        return;
+    }
+    const wxPoint p = event.GetPosition();
+    if (event.RightDown()) {
+        EndCapture(false);
+        return;
+    }
+    if (event.LeftDown() && !m_bCaptureDragging) {
+        m_bCaptureDragging = true;
+        m_captureStart = p;
+        m_captureRect = {p.x, p.y, p.x, p.y};
+        return;
+    }
+    if (event.Dragging() && m_bCaptureDragging) {
+        m_captureRect = framerules::CaptureRect(m_captureStart.x, m_captureStart.y, p.x, p.y);
+        // The rubber band on an overlay: the windows below stay untouched.
+        wxClientDC dc(this);
+        wxDCOverlay overlay(m_captureOverlay, &dc);
+        overlay.Clear();
+        dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        dc.DrawRectangle(m_captureRect.left, m_captureRect.top, m_captureRect.Width() + 1,
+                         m_captureRect.Height() + 1);
+        return;
+    }
+    if (event.LeftUp() && m_bCaptureDragging) {
+        m_captureRect = framerules::CaptureRect(m_captureStart.x, m_captureStart.y, p.x, p.y);
+        EndCapture(true);
+        return;
+    }
+    // Other mouse events of capture mode are swallowed.
+}
+
+void CMainFrame::EndCapture(bool save)
+{
+    const bool dragged = m_bCaptureDragging;
+    m_bCaptureMode = false;
+    m_bCaptureDragging = false;
+    {
+        wxClientDC dc(this);
+        wxDCOverlay overlay(m_captureOverlay, &dc);
+        overlay.Clear();
+    }
+    m_captureOverlay.Reset();
+    if (HasCapture())
+        ReleaseMouse();
+    SetCursor(wxNullCursor);
+    Refresh();
+    Update();
+    if (save && dragged)
+        SaveCapture(wxRect(m_captureRect.left, m_captureRect.top, m_captureRect.Width(), m_captureRect.Height()));
+}
+
+void CMainFrame::SaveCapture(const wxRect& rect)
+{
+    if (rect.width < 1 || rect.height < 1)
+        return;
+    // Let the frame repaint without the rubber band, then read its pixels
+    // back from the screen.
+    for (int i = 0; i < 20 && wxTheApp->Pending(); ++i)
+        wxTheApp->Dispatch();
+    wxTheApp->ProcessIdle();
+    Update();
+    const wxPoint origin = ClientToScreen(rect.GetTopLeft());
+    GdkPixbuf* pixbuf = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), origin.x, origin.y, rect.width,
+                                                   rect.height);
+    if (!pixbuf)
+        return;
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const guchar* pixels = gdk_pixbuf_get_pixels(pixbuf);
+    wxImage picture(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const guchar* px = pixels + y * stride + x * channels;
+            picture.SetRGB(x, y, px[0], px[1], px[2]);
+        }
+    g_object_unref(pixbuf);
+
+    // A copy on the clipboard, then the file.
+    if (wxTheClipboard->Open()) {
+        wxTheClipboard->SetData(new wxBitmapDataObject(wxBitmap(picture)));
+        wxTheClipboard->Close();
+    }
+    CMorvenalFileDialog dialog(FALSE, ".pcx", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "PCX files(*.pcx) |*.pcx||", this);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const std::string path = dialog.GetPathName().str();
+    wxBusyCursor wait;
+    CPcxWriter writer;
+    bool written = false;
+    if (framerules::CaptureAsPcx(path))
+        written = writer.WritePcx(path, picture, 0, 0, width, height) == kPcxWritten;
+    else
+        written = writer.SaveAsBmp(path, picture, 0, 0, width, height) != FALSE;
+    if (!written)
+        tell("The picture could not be written to\n\n" + wxString::FromUTF8(path), MB_OK | MB_ICONEXCLAMATION);
+    Refresh();
+}
+
+// --- before the board is programmed ----------------------------------------------------
+
+namespace {
+
+std::string upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    return text;
+}
+
+// Whether the path can be written: opened for writing without truncation
+// (a trace that is there keeps its bytes), and removed again when it was
+// not there before. Asks Retry or Cancel on failure when asking is on.
+bool checkWritable(const std::string& path, bool ask)
+{
+    for (;;) {
+        struct stat st{};
+        const bool existed = ::stat(path.c_str(), &st) == 0;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            if (!existed)
+                ::unlink(path.c_str());
+            return true;
+        }
+        const int error = errno;
+        if (!ask)
+            return false;
+        const std::string text = std::string(std::strerror(error)) + "\n\n" + path;
+        if (platform::ShowMessageBox(text.c_str(), nullptr, MB_RETRYCANCEL | MB_ICONERROR) != IDRETRY)
+            return false;
+    }
+}
+
+} // namespace
+
+BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
+{
+    const std::string target = framerules::WithSampleExtension(path.str());
+    const bool automation = m_pApp && m_pApp->IsAutomationMode();
+    wxDocManager* docs = GetDocumentManager();
+    const wxDocVector open = docs ? docs->GetDocumentsVector() : wxDocVector();
+    for (wxDocument* doc : open) {
+        auto* trace = dynamic_cast<CTransfersDoc*>(doc);
+        if (!trace)
+            continue;
+        const std::string own(doc->GetFilename().utf8_str());
+        if (upper(own) == upper(target)) {
+            docs->CloseDocument(doc, true);
+            Refresh();
+            continue;
+        }
+        if (trace->IsTraceSaved())
+            continue;
+        int answer = IDNO;
+        if (!automation) {
+            CString question;
+            question.Format("< %s > sample file will be closed due to programming Ostrelva hardware.\n"
+                            "Do you want to save it?",
+                            own.c_str());
+            answer = platform::ShowMessageBox(question.c_str(), nullptr, MB_YESNO | MB_ICONQUESTION);
+        }
+        if (answer == IDYES)
+            doc->OnSaveDocument(doc->GetFilename());
+        else if (answer != IDNO)
+            return FALSE;
+        docs->CloseDocument(doc, true);
+        Refresh();
+    }
+    return checkWritable(target, !automation) ? TRUE : FALSE;
+}
+
+// --- commands ---------------------------------------------------------------------------
+
+void CMainFrame::BindFrameTools()
+{
+    using namespace shellcmd;
+    m_attachHooks = std::make_unique<CAttachHooks>(*this);
+    m_attach = std::make_unique<framerules::CAttachControl>(*m_attachHooks);
+    auto boardType = [this] { return m_pApp ? m_pApp->GetSettings().m_nBoardType : 0; };
+
+    // Attach and detach.
+    OnCommandRange(ID_ATTACH_DEVICE, [this, boardType] { m_attach->Attach(boardType()); });
+    OnCommandRange(ID_DETACH_DEVICE, [this, boardType] { m_attach->Detach(boardType()); });
+    OnCommandRange(ID_DETACH_AND_ATTACH, [this, boardType] { m_attach->DetachAndAttach(boardType()); });
+    OnCommandRange(ID_FORCE_ATTACH, [this, boardType] { m_attach->ForceAttach(boardType()); });
+    m_countdownTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this, boardType](wxTimerEvent&) { m_attach->Tick(boardType()); },
+         m_countdownTimer.GetId());
+    Bind(wxEVT_UPDATE_UI,
+         [this, boardType](wxUpdateUIEvent& e) {
+             e.Enable(m_attach->AttachEnabled(boardType()));
+             e.Check(m_attach->AttachChecked());
+         },
+         WxId(ID_ATTACH_DEVICE));
+    Bind(wxEVT_UPDATE_UI,
+         [this, boardType](wxUpdateUIEvent& e) {
+             const bool programming = m_pApp && m_pApp->GetSettings().IsHardwareProgramming();
+             e.Enable(m_attach->DetachEnabled(boardType(), programming));
+             e.Check(m_attach->DetachChecked());
+         },
+         WxId(ID_DETACH_DEVICE));
+    Bind(wxEVT_UPDATE_UI,
+         [this, boardType](wxUpdateUIEvent& e) {
+             e.Enable(m_attach->DetachAndAttachEnabled(boardType()));
+             e.Check(m_attach->DetachAndAttachChecked());
+         },
+         WxId(ID_DETACH_AND_ATTACH));
+    // The Self Test dialog and the device-scan view come with the
+    // hardware's service windows.
+    OnCommandRange(ID_SELF_TEST, [] { tell(NotAvailableYet("Self Test")); });
+    OnCommandRange(ID_VIEW_SCAN_DESCRIPTORS, [] { tell(NotAvailableYet("View Scan Descriptors")); });
+    for (int command : {ID_SELF_TEST, ID_VIEW_SCAN_DESCRIPTORS})
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
+             WxId(command));
+
+    // The device menu of the status bar.
+    for (int command : {ID_DEVICE_ACTIVATE_EMULATION, ID_DEVICE_ACTIVATE_OTG})
+        OnCommandRange(command, [this, command] { OnDeviceActivate(command); });
+    if (m_deviceMenu) {
+        // The Activate items carry check marks.
+        for (int command : {ID_DEVICE_ACTIVATE_EMULATION, ID_DEVICE_ACTIVATE_OTG}) {
+            if (wxMenuItem* item = m_deviceMenu->FindItem(WxId(command))) {
+                const size_t position = size_t(m_deviceMenu->GetMenuItems().IndexOf(item));
+                const bool enabled = item->IsEnabled();
+                const wxString text = item->GetItemLabel();
+                m_deviceMenu->Destroy(item);
+                m_deviceMenu->InsertCheckItem(position, WxId(command), text)->Enable(enabled);
+            }
+        }
+    }
+
+    // View > Toolbars.
+    for (const SBarToggle& t : kBarToggles) {
+        const SBarToggle toggle = t;
+        OnCommandRange(toggle.command, [this, toggle] { ToggleBar(toggle.bar); });
+        Bind(wxEVT_UPDATE_UI,
+             [this, toggle](wxUpdateUIEvent& e) {
+                 if (toggle.viewerBar)
+                     e.Enable(m_bReportMenu != FALSE);
+                 else if (toggle.bar == InrushBar) {
+                     auto* docs = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
+                     wxDocTemplate* curves = docs ? docs->GetTemplate(ostrelva::TemplateCurve) : nullptr;
+                     bool open = false;
+                     for (wxDocument* doc : docs ? docs->GetDocumentsVector() : wxDocVector())
+                         open = open || (curves && doc->GetDocumentTemplate() == curves);
+                     e.Enable(open);
+                 }
+                 e.Check(IsBarShown(toggle.bar));
+             },
+             WxId(toggle.command));
+    }
+    OnCommandRange(ID_SORT_TOOLBARS, [this] { ArrangeToolBars(); });
+
+    // Full screen, from the trace view's bar, and back.
+    OnCommandRange(ID_FULL_SCREEN, [this] { ToggleFullScreen(); });
+    OnCommandRange(ID_RESTORE_VIEW, [this] {
+        if (m_bFullScreen)
+            ToggleFullScreen();
+    });
+    Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+
+    // The View menu's switches.
+    for (const framerules::SMessageSwitch& sw : framerules::MessageSwitches()) {
+        const framerules::SMessageSwitch* row = &sw;
+        OnCommandRange(sw.command, [this, row] { ToggleMessageSwitch(*row); });
+        Bind(wxEVT_UPDATE_UI, [this, row](wxUpdateUIEvent& e) { e.Check(IsMessageSwitchChecked(*row)); },
+             WxId(sw.command));
+    }
+    OnCommandRange(ID_SHOW_HARDWARE_PANEL, [this] {
+        if (m_pApp) {
+            DWORD& flag = m_pApp->GetSettings().m_dwRunWord2;
+            flag = flag ? 0 : 1;
+        }
+    });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Check(m_pApp && m_pApp->GetSettings().m_dwRunWord2 != 0); },
+         WxId(ID_SHOW_HARDWARE_PANEL));
+    // The active trace's link to a timing capture.
+    auto activeTrace = [this]() -> CTransfersDoc* {
+        return dynamic_cast<CTransfersDoc*>(GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument()
+                                                                 : nullptr);
+    };
+    OnCommandRange(ID_SHOW_TA_LINK_MESSAGE, [activeTrace] {
+        if (CTransfersDoc* trace = activeTrace())
+            trace->SetShowTALinkMessage(!trace->GetShowTALinkMessage());
+    });
+    Bind(wxEVT_UPDATE_UI,
+         [activeTrace](wxUpdateUIEvent& e) {
+             CTransfersDoc* trace = activeTrace();
+             e.Enable(trace && trace->HasTALink());
+             e.Check(trace && trace->HasTALink() && trace->GetShowTALinkMessage());
+         },
+         WxId(ID_SHOW_TA_LINK_MESSAGE));
+
+    // Tools.
+    for (int command : {ID_CALCULATOR, ID_PAINT_BRUSH, ID_NOTE_PAD})
+        OnCommandRange(command, [this, command] { StartToolProgram(command); });
+    OnCommandRange(ID_CAPTURE_SCREEN, [this] { StartCaptureScreen(); });
+    Bind(wxEVT_LEFT_DOWN, &CMainFrame::OnCaptureMouse, this);
+    Bind(wxEVT_LEFT_UP, &CMainFrame::OnCaptureMouse, this);
+    Bind(wxEVT_MOTION, &CMainFrame::OnCaptureMouse, this);
+    Bind(wxEVT_RIGHT_DOWN, &CMainFrame::OnCaptureMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) {
+        if (m_bCaptureMode)
+            EndCapture(false);
+    });
+
+    // The display-setting file holds items that have no stored form yet.
+    for (int command : {ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS})
+        OnCommandRange(command, [] {
+            tell("Display-setting files come with a later version of Ostrelva: the timing analyzer's viewer "
+                 "settings and the exerciser's class definitions they hold cannot be stored yet.");
+        });
+}

@@ -1,0 +1,11 @@
+// The System Settings dialog: an empty dialog, closed with Escape or its
+// close box only. The main frame opens it on its service key.
+#pragma once
+
+#include <wx/dialog.h>
+
+class CSystemSettingsDlg : public wxDialog
+{
+public:
+    explicit CSystemSettingsDlg(wxWindow* parent);
+};

@@ -1,0 +1,126 @@
+// The simulation files the installation ships: the generator writes them
+// byte for byte as shipped, and the readers without a board take them.
+#include "app/hardware/MemoryImages.h"
+#include "app/shell/USBSetting.h"
+#include "platform/MessageBox.h"
+#include "support/CaptureBuilder.h"
+#include "support/CaptureSessions.h"
+#include "support/SimulationFiles.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Shipped()
+{
+    const char* resources = std::getenv("OSTRELVA_RESOURCES");
+    return resources ? (fs::path(resources) / "SystemData" / "Simulation").string() : std::string();
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(SimulationFiles, TheGeneratorWritesTheShippedFiles)
+{
+    ASSERT_FALSE(Shipped().empty());
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::TempFolder dir;
+    std::string failed;
+    ASSERT_TRUE(capture_test::WriteSimulationFiles(dir.Root(), &failed)) << failed;
+    for (const std::string& name : capture_test::SimulationFileNames()) {
+        SCOPED_TRACE(name);
+        const std::string shipped = ReadAll(fs::path(Shipped()) / name);
+        ASSERT_FALSE(shipped.empty());
+        EXPECT_TRUE(shipped == ReadAll(fs::path(dir.Root()) / name))
+            << "run resources/examples/regenerate-simulation.sh";
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(SimulationFiles, RegisterSetsAreTheCountThenCountsThenTimes)
+{
+    ASSERT_FALSE(Shipped().empty());
+    const std::string reg = ReadAll(fs::path(Shipped()) / "Chip2_1.reg");
+    // u32 n = 20, then 20 x 4 counts, then 20 x 4 times.
+    ASSERT_EQ(reg.size(), 4u + 20 * 4 * 4 * 2);
+    auto word = [&reg](size_t i) {
+        const auto* p = reinterpret_cast<const unsigned char*>(reg.data()) + 4 * i;
+        return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<unsigned>(p[3]) << 24);
+    };
+    EXPECT_EQ(word(0), 20u);
+    EXPECT_EQ(word(1), 11u);              // set 0, counter 0
+    EXPECT_EQ(word(1 + 80), 61000u);      // set 0, timer 0
+    EXPECT_EQ(word(80), 20u * 20);        // set 19, counter 3
+    EXPECT_EQ(word(160), 20u * 241000);   // set 19, timer 3
+}
+
+TEST(SimulationFiles, TheReadersWithoutABoardTakeTheShippedFiles)
+{
+    ASSERT_FALSE(Shipped().empty());
+    platform::ScriptedMessageBoxes boxes;
+    // A copy: tests never open the source tree's files in place.
+    testsupport::TempFolder copy;
+    fs::copy(Shipped(), copy.Root());
+    const CString folder = copy.Root().c_str();
+    int counter = 1;
+    CSamplingRam samples;
+    samples.SetSimulationMode(TRUE);
+    samples.SetSimulationDir(folder);
+    samples.SetDemoCounter(&counter);
+    // The first demo holds the example session as the board records it.
+    capture_test::CCaptureBuilder example;
+    capture_test::ScriptExampleSession(example);
+    CSamplingRam expected;
+    ASSERT_TRUE(example.Install(expected, 1));
+    ASSERT_TRUE(samples.ReadCapture(0, 1));
+    EXPECT_TRUE(samples == expected);
+    EXPECT_EQ(samples.GetTriggerRecord(), expected.GetTriggerRecord());
+    for (int n = 2; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(samples.ReadCapture(0, 1));
+        EXPECT_GT(samples.GetRecordCount(), 100);
+    }
+    EXPECT_EQ(counter, 1);
+
+    CProtocolErrorRam errors;
+    errors.SetSimulationMode(TRUE);
+    errors.SetSimulationDir(folder);
+    ASSERT_TRUE(errors.ReadCapture(0, 1));
+    CProtocolErrorRam expectedErrors;
+    ASSERT_TRUE(example.InstallErrors(expectedErrors));
+    EXPECT_TRUE(errors == expectedErrors);  // the first demo's errors
+    EXPECT_GT(errors.GetRecordCount(), 0);
+
+    CInrushRam inrush;
+    inrush.SetSimulationMode(TRUE);
+    inrush.SetSimulationDir(folder);
+    ASSERT_TRUE(inrush.ReadCapture(0, 10));
+    EXPECT_EQ(inrush.GetRecordCount(), 4096);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST(SimulationFiles, StartUpCopiesThemIntoTheUsersSimulationFolder)
+{
+    ASSERT_FALSE(Shipped().empty());
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::TempFolder user;
+    CUSBSetting settings;
+    settings.Start(std::getenv("OSTRELVA_RESOURCES"), user.Root());
+    const fs::path folder(static_cast<const char*>(settings.GetSimulationDir()));
+    for (const std::string& name : capture_test::SimulationFileNames())
+        EXPECT_EQ(ReadAll(folder / name), ReadAll(fs::path(Shipped()) / name)) << name;
+}
+
+} // namespace

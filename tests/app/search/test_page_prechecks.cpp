@@ -1,0 +1,239 @@
+// The page pre-checks of the search: a page that either pre-check refuses
+// (from the page's summary, or from its counted statistics) holds no match,
+// for every kind of criterion, over generated traces; a search for what the
+// statistics show absent builds no page.
+#include "app/capture/TraceContentSummary.h"
+#include "app/search/StatisticsCollection.h"
+#include "app/search/TraceSearcher.h"
+#include "app/search/TraceStatistics.h"
+#include "support/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace capture_test;
+
+namespace {
+
+struct SCriterionCase
+{
+    std::string name;
+    std::function<void(CSearchPattern&)> set;
+};
+
+// One criterion of each kind the Search dialog builds, with the values
+// that occur in the generated traces and some that do not.
+std::vector<SCriterionCase> Criteria()
+{
+    std::vector<SCriterionCase> cases;
+    for (int pid : {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15}) {
+        cases.push_back({"PID " + std::to_string(pid), [pid](CSearchPattern& c) {
+                             c.m_bPids = TRUE;
+                             c.m_pidSlots[0] = pid;
+                         }});
+    }
+    for (const char* address : {"0X", "1X", "X5", "7F"}) {
+        for (const char* endpoint : {"XXXX", "XX01", "0000"}) {
+            cases.push_back({std::string("IN to ") + address + "/" + endpoint, [=](CSearchPattern& c) {
+                                 c.m_bPids = TRUE;
+                                 c.m_pidSlots[2] = 9;
+                                 c.m_strAddress = address;
+                                 c.m_strEndpoint = endpoint;
+                             }});
+            for (int type = 0; type < 32; type += 3) {
+                cases.push_back({"transaction type " + std::to_string(type) + " to " + address + "/" + endpoint,
+                                 [=](CSearchPattern& c) {
+                                     c.m_bTransactionTypes = TRUE;
+                                     c.m_transactionTypeSlots[static_cast<size_t>(type)] = type;
+                                     c.m_strAddress = address;
+                                     c.m_strEndpoint = endpoint;
+                                 }});
+            }
+        }
+    }
+    for (int type = 0; type < 32; ++type) {
+        cases.push_back({"transaction type " + std::to_string(type), [type](CSearchPattern& c) {
+                             c.m_bTransactionTypes = TRUE;
+                             c.m_transactionTypeSlots[static_cast<size_t>(type)] = type;
+                         }});
+    }
+    for (const char* frame : {"XXX", "0XX", "7FF", "1X3"}) {
+        cases.push_back({std::string("SOF ") + frame, [frame](CSearchPattern& c) {
+                             c.m_bPids = TRUE;
+                             c.m_pidSlots[1] = 5;
+                             c.m_strFrame = frame;
+                         }});
+    }
+    for (int type = 0; type < 10; ++type) {
+        cases.push_back({"split type " + std::to_string(type), [type](CSearchPattern& c) {
+                             c.m_bSplitTypes = TRUE;
+                             c.m_splitTypeSlots[0] = type;
+                         }});
+    }
+    for (int code : {4, 5, 6, 7, 11, 12, 13, 15, 26}) {
+        cases.push_back({"event " + std::to_string(code), [code](CSearchPattern& c) {
+                             c.m_bEvents = TRUE;
+                             c.m_eventSlots[0] = code;
+                         }});
+    }
+    for (int code : {17, 20, 22, 29}) {
+        cases.push_back({"OTG event " + std::to_string(code), [code](CSearchPattern& c) {
+                             c.m_bEvents = TRUE;
+                             c.m_otgSlots[0] = code;
+                         }});
+    }
+    for (int bit = 0; bit < 32; ++bit) {
+        cases.push_back({"packet error bit " + std::to_string(bit), [bit](CSearchPattern& c) {
+                             c.m_bPacketErrors = TRUE;
+                             c.m_packetErrors[static_cast<size_t>(bit)] = TRUE;
+                         }});
+    }
+    for (int i = 0; i < 7; ++i) {
+        cases.push_back({"transaction error " + std::to_string(i), [i](CSearchPattern& c) {
+                             c.m_bTransactionErrors = TRUE;
+                             c.m_transactionErrors[static_cast<size_t>(i)] = TRUE;
+                         }});
+    }
+    for (int i = 0; i < 4; ++i) {
+        cases.push_back({"split error " + std::to_string(i), [i](CSearchPattern& c) {
+                             c.m_bSplitErrors = TRUE;
+                             c.m_splitErrors[static_cast<size_t>(i)] = TRUE;
+                         }});
+    }
+    for (int i = 0; i < 5; ++i) {
+        cases.push_back({"transfer error " + std::to_string(i), [i](CSearchPattern& c) {
+                             c.m_bTransferErrors = TRUE;
+                             c.m_transferErrors[static_cast<size_t>(i)] = TRUE;
+                         }});
+    }
+    for (const char* pattern : {"12", "XX", "5EA7", "FFFFFFFFFFFF"}) {
+        cases.push_back({std::string("data pattern ") + pattern,
+                         [pattern](CSearchPattern& c) { c.SetDataPatternHex(pattern); }});
+    }
+    // Ports and speeds switched off, over a criterion that finds much.
+    const size_t plain = cases.size();
+    for (size_t i = 0; i < plain; i += 7) {
+        const SCriterionCase base = cases[i];
+        cases.push_back({base.name + ", port 1 only", [base](CSearchPattern& c) {
+                             base.set(c);
+                             c.m_bPort2 = FALSE;
+                         }});
+        cases.push_back({base.name + ", port 2 only", [base](CSearchPattern& c) {
+                             base.set(c);
+                             c.m_bPort1 = FALSE;
+                         }});
+        for (int speed = 0; speed < 3; ++speed) {
+            cases.push_back({base.name + ", speed " + std::to_string(speed) + " only", [base, speed](CSearchPattern& c) {
+                                 base.set(c);
+                                 c.m_speeds = {FALSE, FALSE, FALSE};
+                                 c.m_speeds[static_cast<size_t>(speed)] = TRUE;
+                             }});
+        }
+    }
+    return cases;
+}
+
+class PagePrecheckTest : public ::testing::TestWithParam<int>, public CStoreFixture
+{
+};
+
+TEST_P(PagePrecheckTest, APageEitherPrecheckRefusesHoldsNoMatch)
+{
+    if (GetParam() == 0) {
+        ScriptMixedSession(m_script);
+        Place(1500);
+    } else {
+        Capture(40000, static_cast<unsigned>(GetParam()), 4000);
+    }
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    ASSERT_GT(store.GetPageCount(), 1);
+    const std::vector<SCriterionCase> cases = Criteria();
+    std::vector<int> refused(cases.size(), 0);
+    std::vector<int> matched(cases.size(), 0);
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, 2));
+        store.ComputePageStatistics(p);
+        CTransferList* list = store.GetPageTransfers(p);
+        CStatisticsCollection statistics;
+        statistics.CollectPage(p, list);
+        for (size_t i = 0; i < cases.size(); ++i) {
+            CTraceSearcher searcher;
+            cases[i].set(searcher.GetCriterion());
+            const bool bySummary = searcher.PageMayMatch(store, p) != FALSE;
+            const bool byStatistics = CTraceSearcher::PageStatisticsMayMatch(searcher.GetCriterion(), &statistics);
+            searcher.GetCriterion().m_pPage = list;
+            CTracePosition from = MakePosition(p, 0x1f, -1, -1, -1, -1);
+            const bool found = searcher.MatchItem(from) != FALSE;
+            if (found) {
+                ++matched[i];
+                EXPECT_TRUE(bySummary) << cases[i].name << ": page " << p << " refused by its summary";
+                EXPECT_TRUE(byStatistics) << cases[i].name << ": page " << p << " refused by its statistics";
+            }
+            if (!byStatistics)
+                ++refused[i];
+        }
+        store.GetPage(p)->Unlock(2);
+        store.ReleasePage(p);
+    }
+    // The statistics refuse pages for many criteria, and many criteria
+    // find something: the property is not met by accident.
+    int refusing = 0, finding = 0;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        refusing += refused[i] > 0;
+        finding += matched[i] > 0;
+    }
+    EXPECT_GT(refusing, 20);
+    EXPECT_GT(finding, 20);
+}
+
+class StatisticsSearchTest : public ::testing::Test, public CStoreFixture
+{
+};
+
+TEST_F(StatisticsSearchTest, ASearchForWhatTheStatisticsShowAbsentBuildsNoPage)
+{
+    Capture(40000, 3, 4000);
+    auto doc = FreshDocument();
+    CTraceEngine& engine = doc->GetEngine();
+    CTraceStore& store = doc->GetStore();
+    // No transfer of the trace has protocol error 47; the page summaries
+    // cannot tell.
+    CTraceSearcher searcher;
+    searcher.GetCriterion().m_bTransferErrors = TRUE;
+    searcher.GetCriterion().m_transferErrors[4] = TRUE;
+    auto search = [&]() {
+        CTransferList* list = nullptr;
+        CTracePosition pos = MakePosition(0, 0x1f, -1, -1, -1, -1);
+        return engine.SearchPage(searcher, list, pos, {});
+    };
+    auto loadedPages = [&]() {
+        int loaded = 0;
+        for (int p = 0; p < store.GetPageCount(); ++p)
+            loaded += store.GetPage(p)->GetTransfers() != nullptr;
+        return loaded;
+    };
+    ASSERT_EQ(loadedPages(), 0);
+    // Without statistics every page is a candidate: the last one is built.
+    EXPECT_TRUE(search());
+    engine.ReleaseSearchPage();
+    engine.ReleaseAllUnheld();
+    ASSERT_EQ(loadedPages(), 0);
+
+    CTraceStatistics& statistics = doc->GetStatistics();
+    statistics.Reset(store.GetPageCount());
+    ASSERT_TRUE(statistics.Build(nullptr, nullptr, "", FALSE));
+    ASSERT_TRUE(statistics.IsComplete());
+    ASSERT_FALSE(statistics.GetTotal()->HasErrorIndex(4, CStatisticsCollection::LevelTransfer));
+    engine.ReleaseAllUnheld();
+    ASSERT_EQ(loadedPages(), 0);
+    EXPECT_FALSE(search());
+    EXPECT_EQ(loadedPages(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest, ::testing::Values(0, 3, 8));
+
+} // namespace

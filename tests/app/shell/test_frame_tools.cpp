@@ -1,0 +1,541 @@
+// The main frame's device status, tools and bars as a user reaches them:
+// the Utility menu's attach commands and the countdown bar's button, View >
+// Toolbars, full screen and Escape, Capture Screen with a real drag and the
+// file read back by an outside reader, the tools' programs, the View menu's
+// switches and the service key of System Settings.
+#include "app/shell/AboutDlg.h"
+#include "app/shell/FrameRules.h"
+#include "app/shell/InPlaceEdits.h"
+#include "common/XDropMenu.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameBars.h"
+#include "app/shell/NonStandardClockDlg.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/ShellCommands.h"
+#include "app/shell/SystemSettingsDlg.h"
+#include "platform/MessageBox.h"
+#include "support/ChildProcess.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/TraceShellFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <wx/aui/auibar.h>
+#include <wx/config.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/html/htmlwin.h>
+#include <wx/radiobut.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mainframe;
+using testsupport::ChooseMenu;
+using testsupport::FindMenuPath;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+class FrameTools : public testsupport::CTraceShellTest
+{
+protected:
+    CUSBSetting& Settings() { return m_app->GetApplication()->GetSettings(); }
+    wxMenuBar* Bar() { return m_frame->GetMenuBar(); }
+    wxString CountdownText()
+    {
+        wxAuiToolBar* bar = m_frame->GetCountdownBar();
+        return bar ? bar->GetToolLabel(shellcmd::WxId(shellcmd::ID_FORCE_ATTACH)) : wxString("(no bar)");
+    }
+    bool Checked(const std::vector<wxString>& path)
+    {
+        m_frame->DoMenuUpdates(Bar()->GetMenu(Bar()->FindMenu(path[0])));
+        wxMenuItem* item = FindMenuPath(Bar(), path);
+        return item && item->IsChecked();
+    }
+    int PaneRow(EBar bar) { return m_frame->GetAuiManager().GetPane(m_frame->GetBar(bar)).dock_row; }
+};
+
+TEST_F(FrameTools, DetachAndAttachCountsDownOnItsBarAndAttachesOnZero)
+{
+    ASSERT_EQ(Settings().m_nBoardType, 3);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach And Attach "}));
+    ASSERT_NE(m_frame->GetCountdownBar(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetCountdownBar()->IsShownOnScreen(); }));
+    EXPECT_EQ(CountdownText(), " 5 ");
+    EXPECT_TRUE(m_frame->GetAttachControl().IsDetached());
+    EXPECT_TRUE(Checked({"Utility", "Detach And Attach "}));
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Utility", "Attach Device"})) << "disabled while the countdown runs";
+
+    // The bar counts down once a second; the device is attached on "0".
+    std::vector<wxString> seen{CountdownText()};
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            if (CountdownText() != seen.back())
+                seen.push_back(CountdownText());
+            return !m_frame->GetAttachControl().IsCountdownActive();
+        },
+        8000));
+    EXPECT_EQ(seen, (std::vector<wxString>{" 5 ", "4", "3", "2", "1", "0"}));
+    EXPECT_FALSE(m_frame->GetAttachControl().IsDetached());
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->GetCountdownBar()->IsShownOnScreen(); }));
+    EXPECT_TRUE(Checked({"Utility", "Attach Device"}));
+    EXPECT_FALSE(Checked({"Utility", "Detach And Attach "}));
+}
+
+TEST_F(FrameTools, ForceAttachOnTheCountdownBarAttachesAtOnceAndANewCountdownMakesANewBar)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach Device"}));
+    EXPECT_TRUE(Checked({"Utility", "Detach Device"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach And Attach "}));
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetCountdownBar(), shellcmd::WxId(shellcmd::ID_FORCE_ATTACH)));
+    EXPECT_EQ(m_frame->GetCountdownBar(), nullptr) << "the bar is destroyed";
+    EXPECT_FALSE(m_frame->GetAttachControl().IsDetached());
+    EXPECT_FALSE(m_frame->GetAttachControl().IsCountdownActive());
+    PumpFor(1200);
+    EXPECT_FALSE(m_frame->GetAttachControl().IsDetached()) << "no tick is left over";
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach And Attach "}));
+    ASSERT_NE(m_frame->GetCountdownBar(), nullptr);
+    EXPECT_EQ(CountdownText(), " 5 ");
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach And Attach "}));
+}
+
+TEST_F(FrameTools, ToolbarsToggleFromTheViewMenuAndReDockInTheirOrder)
+{
+    // Without a trace the viewer bars cannot be switched.
+    EXPECT_FALSE(ChooseMenu(m_frame, {"View", "Toolbars", "Search"}));
+    ASSERT_FALSE(m_frame->IsBarShown(AttachDetachBar));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Attach / Detach"}));
+    EXPECT_TRUE(m_frame->IsBarShown(AttachDetachBar));
+    EXPECT_TRUE(Settings().m_bShowAttachDetachToolbar);
+    EXPECT_TRUE(Checked({"View", "Toolbars", "Attach / Detach"}));
+    // Docked on the Standard bar's row, to its right.
+    wxAuiToolBar* standard = m_frame->GetBar(StandardBar);
+    wxAuiToolBar* attach = m_frame->GetBar(AttachDetachBar);
+    ASSERT_TRUE(PumpUntil([&] { return attach->IsShownOnScreen(); }));
+    EXPECT_EQ(PaneRow(AttachDetachBar), PaneRow(StandardBar));
+    EXPECT_EQ(attach->GetScreenPosition().y, standard->GetScreenPosition().y);
+    EXPECT_GT(attach->GetScreenPosition().x, standard->GetScreenPosition().x);
+
+    // With a trace: Filtering hidden, Search and Viewer View share a row.
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(m_frame->IsBarShown(FilteringBar));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Filtering"}));
+    EXPECT_FALSE(m_frame->IsBarShown(FilteringBar));
+    EXPECT_FALSE(Settings().m_bShowFilteringToolbar);
+    wxAuiToolBar* search = m_frame->GetBar(SearchBar);
+    wxAuiToolBar* viewer = m_frame->GetBar(ViewerViewBar);
+    PumpFor(200);
+    EXPECT_EQ(PaneRow(SearchBar), PaneRow(ViewerViewBar));
+    EXPECT_GT(PaneRow(SearchBar), PaneRow(StandardBar));
+    EXPECT_EQ(search->GetScreenPosition().y, viewer->GetScreenPosition().y);
+    EXPECT_GT(search->GetScreenPosition().y, standard->GetScreenPosition().y);
+    // And back.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Filtering"}));
+    EXPECT_TRUE(m_frame->IsBarShown(FilteringBar));
+    EXPECT_EQ(PaneRow(FilteringBar), PaneRow(SearchBar));
+}
+
+TEST_F(FrameTools, FullScreenFromTheViewerBarAndBackWithEscape)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Attach / Detach"}));
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(ViewerViewBar), shellcmd::WxId(shellcmd::ID_FULL_SCREEN)));
+    ASSERT_TRUE(m_frame->IsFullScreen());
+    EXPECT_EQ(m_frame->GetMenuBar(), nullptr);
+    for (EBar bar : {StandardBar, AttachDetachBar, SearchBar, ViewerViewBar, FilteringBar})
+        EXPECT_FALSE(m_frame->IsBarShown(bar)) << bar;
+    EXPECT_FALSE(m_frame->GetStatusBar()->IsShown());
+    ASSERT_NE(m_frame->GetFullScreenBar(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->GetFullScreenBar()->IsShownOnScreen(); }));
+
+    // Escape, with the focus in the trace.
+    m_view->GetPane()->GetRowWindow()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsFullScreen(); }));
+    ASSERT_NE(m_frame->GetMenuBar(), nullptr);
+    EXPECT_NE(m_frame->GetMenuBar()->FindMenu("Report"), wxNOT_FOUND);
+    for (EBar bar : {StandardBar, AttachDetachBar, SearchBar, ViewerViewBar, FilteringBar})
+        EXPECT_TRUE(m_frame->IsBarShown(bar)) << bar;
+    EXPECT_TRUE(m_frame->GetStatusBar()->IsShown());
+    EXPECT_EQ(m_frame->GetFullScreenBar(), nullptr);
+
+    // Restore View on the full-screen bar leaves it too.
+    ASSERT_TRUE(m_frame->ToggleFullScreen());
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetFullScreenBar(), shellcmd::WxId(shellcmd::ID_RESTORE_VIEW)));
+    EXPECT_FALSE(m_frame->IsFullScreen());
+    EXPECT_NE(m_frame->GetMenuBar(), nullptr);
+}
+
+// Decodes a picture file with a netpbm program; width and height of the
+// P6 image it prints, and whether it has more than one colour.
+bool DecodeSize(const char* program, const std::string& path, int& width, int& height, bool& varied)
+{
+    const std::string tool = testsupport::FindProgram(program);
+    std::string data;
+    if (tool.empty() || testsupport::RunProgram({tool, path}, data) != 0)
+        return false;
+    std::istringstream header(data);
+    std::string magic;
+    int maxval = 0;
+    header >> magic >> width >> height >> maxval;
+    const size_t start = size_t(header.tellg()) + 1;
+    if (magic != "P6" || data.size() < start + size_t(width) * size_t(height) * 3)
+        return false;
+    varied = false;
+    for (size_t i = start + 3; i < data.size() && !varied; i += 3)
+        varied = data.compare(i, 3, data, start, 3) != 0;
+    return true;
+}
+
+TEST_F(FrameTools, CaptureScreenDragsARectangleAndSavesItAsPcxAndBmp)
+{
+    if (testsupport::FindProgram("pcxtoppm").empty() || testsupport::FindProgram("bmptopnm").empty())
+        GTEST_SKIP() << "netpbm is not installed (scripts/ostrelva-dev deps)";
+    ASSERT_NE(Open(), nullptr);
+    const fs::path folder = m_home->Root() / "shots";
+    fs::create_directories(folder);
+    struct Case
+    {
+        const char* name;
+        const char* reader;
+    };
+    for (const Case& c : {Case{"screen.PCX", "pcxtoppm"}, Case{"screen.bmp", "bmptopnm"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Capture Screen"}));
+        ASSERT_TRUE(m_frame->IsCaptureMode());
+        // A drag from right to left over the frame: the rectangle is
+        // normalized.
+        const wxPoint from = m_frame->ClientToScreen(wxPoint(300, 260));
+        const wxPoint to = m_frame->ClientToScreen(wxPoint(100, 160));
+        wxUIActionSimulator sim;
+        sim.MouseMove(from);
+        PumpFor(50);
+        sim.MouseDown();
+        PumpFor(50);
+        sim.MouseMove(wxPoint((from.x + to.x) / 2, (from.y + to.y) / 2));
+        PumpFor(50);
+        sim.MouseMove(to);
+        PumpFor(50);
+        testsupport::WhenFileChooserOpen(
+            [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), c.name); });
+        sim.MouseUp();
+        const fs::path file = folder / c.name;
+        ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && fs::file_size(file) > 0; }, 15000));
+        PumpFor(200);
+        EXPECT_FALSE(m_frame->IsCaptureMode());
+        int width = 0, height = 0;
+        bool varied = false;
+        ASSERT_TRUE(DecodeSize(c.reader, file.string(), width, height, varied));
+        EXPECT_EQ(width, 200);
+        EXPECT_EQ(height, 100);
+        EXPECT_TRUE(varied) << "the frame's contents, not an empty picture";
+    }
+}
+
+TEST_F(FrameTools, ARightClickCancelsTheCaptureAndWritesNothing)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Capture Screen"}));
+    wxUIActionSimulator sim;
+    sim.MouseMove(m_frame->ClientToScreen(wxPoint(200, 200)));
+    PumpFor(50);
+    sim.MouseDown();
+    PumpFor(50);
+    sim.MouseMove(m_frame->ClientToScreen(wxPoint(260, 240)));
+    PumpFor(50);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpFor(100);
+    sim.MouseUp();
+    PumpFor(200);
+    EXPECT_FALSE(m_frame->IsCaptureMode());
+    EXPECT_EQ(testsupport::NextFileChooser(), nullptr);
+}
+
+TEST_F(FrameTools, ToolsStartTheConfiguredProgramOrTheFirstFoundOnPath)
+{
+    std::vector<std::vector<std::string>> started;
+    m_frame->SetLauncher([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    });
+    wxConfigBase::Get()->Write("/Tools/Calculator", "\"/opt/my calc/calc\" --mode sci");
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Calculator"}));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{"/opt/my calc/calc", "--mode", "sci"}));
+
+    // Nothing configured: the first paint program on PATH.
+    const fs::path bin = m_home->Root() / "bin";
+    fs::create_directories(bin);
+    std::ofstream(bin / "kolourpaint") << "#!/bin/sh\n";
+    fs::permissions(bin / "kolourpaint", fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", bin.string().c_str(), 1);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Paint Brush"}));
+    // None at all: the user is told.
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Note Pad"}));
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(started.size(), 2u);
+    EXPECT_EQ(started[1], (std::vector<std::string>{(bin / "kolourpaint").string()}));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("No text editor was found"), std::string::npos) << boxes.Last().text;
+}
+
+TEST_F(FrameTools, ViewSwitchesToggleTheirFlagsAndMarks)
+{
+    ASSERT_EQ(Settings().m_dwRunWord3, 1u);
+    EXPECT_TRUE(Checked({"View", "Show Non-Standard Clock Alert"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show Non-Standard Clock Alert"}));
+    EXPECT_EQ(Settings().m_dwRunWord3, 0u);
+    EXPECT_FALSE(Checked({"View", "Show Non-Standard Clock Alert"}));
+
+    // A switch whose flag turns the message off starts checked.
+    EXPECT_TRUE(Checked({"View", "Show ZUV Assignment Message"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show ZUV Assignment Message"}));
+    EXPECT_FALSE(Checked({"View", "Show ZUV Assignment Message"}));
+    bool off = false;
+    EXPECT_TRUE(wxConfigBase::Get()->Read("/Messages/ZuvAssignmentOff", &off) && off);
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show Hardware Panel"}));
+    EXPECT_EQ(Settings().m_dwRunWord2, 0u);
+    EXPECT_FALSE(Checked({"View", "Show Hardware Panel"}));
+    EXPECT_FALSE(ChooseMenu(m_frame, {"View", "Show Timing Analyzer Link Message"}))
+        << "no trace with a timing link is active";
+}
+
+TEST_F(FrameTools, DisplaySettingFilesSayTheyComeLater)
+{
+    platform::ScriptedMessageBoxes boxes;
+    for (const char* command : {"Load Display Setting", "Save Display Setting As..."}) {
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", command})) << command;
+        EXPECT_NE(boxes.Last().text.find("later version"), std::string::npos) << boxes.Last().text;
+    }
+}
+
+TEST_F(FrameTools, TheServiceKeyOpensSystemSettingsAndItsCloseBoxClosesIt)
+{
+    // The dialog is modal: a timer looks for it and presses Escape.
+    bool seen = false;
+    wxTimer watch;
+    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<CSystemSettingsDlg*>(w); dialog && dialog->IsShownOnScreen() && !seen) {
+                seen = true;
+                EXPECT_EQ(dialog->GetTitle(), "System Settings");
+                // It has no buttons: the window's close box ends it.
+                dialog->Close();
+            }
+    });
+    watch.Start(50);
+    m_frame->Raise();
+    m_frame->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char('S', wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT);
+    EXPECT_TRUE(PumpUntil([&] { return seen; }));
+    PumpFor(300);
+    watch.Stop();
+    for (wxWindow* w : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<CSystemSettingsDlg*>(w), nullptr) << "closed";
+}
+
+// The screen point of the page's link whose target is href (none: -1, -1).
+wxPoint LinkPoint(wxHtmlWindow* html, const wxString& href)
+{
+    std::function<const wxHtmlCell*(const wxHtmlCell*)> find = [&](const wxHtmlCell* cell) -> const wxHtmlCell* {
+        for (; cell; cell = cell->GetNext()) {
+            if (const wxHtmlLinkInfo* link = cell->GetLink(); link && link->GetHref() == href && !cell->GetFirstChild())
+                return cell;
+            if (const wxHtmlCell* inner = find(cell->GetFirstChild()))
+                return inner;
+        }
+        return nullptr;
+    };
+    const wxHtmlCell* cell = find(html->GetInternalRepresentation());
+    if (!cell)
+        return wxPoint(-1, -1);
+    const wxPoint pos = cell->GetAbsPos();
+    return html->ClientToScreen(
+        html->CalcScrolledPosition(wxPoint(pos.x + cell->GetWidth() / 2, pos.y + cell->GetHeight() / 2)));
+}
+
+TEST_F(FrameTools, AboutShowsEscapedTextsAndItsLinksOpenOutsideOrClose)
+{
+    std::vector<std::vector<std::string>> started;
+    m_frame->SetLauncher([&](const std::vector<std::string>& argv) {
+        started.push_back(argv);
+        return true;
+    });
+    // The box is modal: a timer plays the user.
+    int step = 0;
+    wxString text;
+    wxSize size;
+    bool closed = false;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CAboutDlg* about = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<CAboutDlg*>(w); d && d->IsShownOnScreen())
+                about = d;
+        if (!about) {
+            closed = step >= 2;
+            return;
+        }
+        wxUIActionSimulator sim;
+        if (step == 0) {
+            text = about->GetHtml()->ToText();
+            size = about->GetClientSize();
+            sim.MouseMove(LinkPoint(about->GetHtml(), wxString("app:") + CAboutDlg::kDownloadPage));
+            sim.MouseClick();
+            step = 1;
+        } else if (step == 1 && !started.empty()) {
+            // The download page went outside; the box stays. Then OK.
+            sim.MouseMove(LinkPoint(about->GetHtml(), "app:ok"));
+            sim.MouseClick();
+            step = 2;
+        }
+    });
+    user.Start(200);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Help", "About Ostrelva..."}));
+    user.Stop();
+    EXPECT_EQ(step, 2);
+    EXPECT_TRUE(text.Contains("Product Name: ")) << text;
+    EXPECT_TRUE(text.Contains(CUSBSetting::kVersionText)) << text;
+    EXPECT_TRUE(text.Contains("support@tarvenel.example")) << text;
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], (std::vector<std::string>{"xdg-open", CAboutDlg::kDownloadPage}));
+
+    // Texts are escaped, and a longer text makes the box taller.
+    CAboutDlg dialog(m_frame, nullptr);
+    dialog.SetInformation("<b>bold?</b> & \"quoted\"");
+    dialog.SetPictureFolder("/nowhere");
+    dialog.SetPictureFile("x.jpg");
+    EXPECT_TRUE(dialog.BuildPage().Contains("&lt;b&gt;bold?&lt;/b&gt; &amp; &quot;quoted&quot;"));
+    dialog.LoadPage();
+    const int shortHeight = dialog.GetClientSize().y;
+    EXPECT_TRUE(dialog.GetHtml()->ToText().Contains("<b>bold?</b>"));
+    dialog.SetInformation("one\ntwo\nthree\nfour\nfive\nsix");
+    dialog.LoadPage();
+    EXPECT_GT(dialog.GetClientSize().y, shortHeight);
+}
+
+// A real click in the middle of a control.
+void Click(wxWindow* control)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(testsupport::ScreenCentre(control));
+    PumpFor(50);
+    sim.MouseClick();
+    PumpFor(150);
+}
+
+// The run engine that shows the alert comes with the projects; the dialog
+// is shown here as the engine would, with its values filled in.
+TEST_F(FrameTools, ClockAlertRelabelsBySpeedKeepsTheClockAndClearsTheAlertFlag)
+{
+    DWORD& flag = Settings().m_dwRunWord3;
+    ASSERT_EQ(flag, 1u);
+    CNonStandardClockDlg dialog(m_frame, &flag);
+    dialog.m_nNonStandard = 1;
+    dialog.m_nSpeed = 0;
+    dialog.m_nClockIndex = 2;
+    dialog.Show();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.IsShownOnScreen(); }));
+    PumpFor(200);
+    EXPECT_EQ(dialog.GetClockButton(3)->GetLabel(), "7.5 MHz");
+    EXPECT_TRUE(dialog.GetClockButton(2)->GetValue());
+    EXPECT_TRUE(dialog.GetClockButton(0)->IsEnabled());
+
+    Click(dialog.GetSpeedButton(2));
+    EXPECT_EQ(dialog.m_nSpeed, 2);
+    const std::vector<wxString> low = {"125 KHz", "250 KHz", "500 KHz", "1   MHz", "External"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(dialog.GetClockButton(i)->GetLabel(), low[size_t(i)]) << i;
+    EXPECT_TRUE(dialog.GetClockButton(2)->GetValue()) << "the chosen clock stays";
+
+    Click(dialog.GetClockButton(1));
+    EXPECT_EQ(dialog.m_nClockIndex, 1);
+    Click(dialog.GetNonStandardBox());
+    EXPECT_EQ(dialog.m_nNonStandard, 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(dialog.GetClockButton(i)->IsEnabled()) << i;
+    EXPECT_EQ(dialog.m_nClockIndex, 1);
+
+    Click(dialog.GetDoNotShowBox());
+    EXPECT_EQ(flag, 0u) << "no further alert";
+    Click(dialog.FindWindow(wxID_OK));
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.IsShown(); }));
+    // The View menu's switch shows the alert again.
+    EXPECT_FALSE(Checked({"View", "Show Non-Standard Clock Alert"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show Non-Standard Clock Alert"}));
+    EXPECT_EQ(flag, 1u);
+}
+
+TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatusText)
+{
+    wxMenu* menu = m_frame->GetDeviceMenu();
+    ASSERT_NE(menu, nullptr);
+    wxMenuItem* item = menu->FindItem(shellcmd::WxId(shellcmd::ID_DEVICE_ACTIVATE_EMULATION));
+    ASSERT_TRUE(item && item->IsCheckable() && item->IsEnabled());
+    ASSERT_TRUE(m_frame->IsDeviceInactive());
+    // Chosen from the button's menu as the toolkit does: the mark toggles,
+    // then the menu event reaches the button that showed the menu.
+    wxWindow* button = m_frame->GetDropMenuStatusBar()->GetButton();
+    auto choose = [&](bool check) {
+        item->Check(check);
+        wxCommandEvent event(wxEVT_MENU, item->GetId());
+        event.SetInt(check ? 1 : 0);
+        event.SetEventObject(menu);
+        button->GetEventHandler()->ProcessEvent(event);
+        PumpFor(100);
+    };
+    choose(true);
+    EXPECT_FALSE(m_frame->IsDeviceInactive());
+    EXPECT_TRUE(item->IsChecked());
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Active ");
+    choose(false);
+    EXPECT_TRUE(m_frame->IsDeviceInactive());
+    EXPECT_FALSE(item->IsChecked());
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");
+}
+
+// Called by the run engine and the hardware back-ends (later subsystems)
+// before they program the board.
+TEST_F(FrameTools, BeforeProgrammingTheSameTraceClosesUnemptiedAndAnUnwritablePathStops)
+{
+    ASSERT_NE(Open(), nullptr);
+    const auto size = fs::file_size(m_trace);
+    // The same file in other letter case, without its extension: closed
+    // without a question, its bytes kept.
+    fs::path other = m_trace;
+    other.replace_extension();
+    std::string shouted = other.string();
+    shouted.replace(shouted.size() - 7, 7, "EXAMPLE");
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(m_frame->CloseSampleFileBeforeProgramming(shouted.c_str()));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_TRUE(PumpUntil([&] { return m_app->GetDocManager()->GetDocumentsVector().empty(); }));
+    m_view = nullptr;
+    EXPECT_EQ(fs::file_size(m_trace), size) << "the trace is not emptied";
+
+    // A new file's folder is tested and nothing is left behind; a folder
+    // that does not exist is asked about and Cancel stops.
+    const fs::path fresh = m_home->Root() / "fresh";
+    EXPECT_TRUE(m_frame->CloseSampleFileBeforeProgramming(fresh.string().c_str()));
+    EXPECT_FALSE(fs::exists(fresh.string() + ".smp"));
+    boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(m_frame->CloseSampleFileBeforeProgramming((m_home->Root() / "no/such/dir/run").string().c_str()));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("no/such/dir/run.smp"), std::string::npos) << boxes.Last().text;
+}
+
+} // namespace

@@ -1,0 +1,22 @@
+// The recorded files the program reads without a board, written from
+// scripted captures: the demo samples "DemoSmp1.smp_" to "DemoSmp10.smp_"
+// (RAM-image samples of port 1 and its protocol errors), the protocol-error
+// image "RAMPE1.ram", the inrush-current image "RAMInrush1.ram" and the
+// recorded Chip2 register sets "Chip2_1.reg" to "Chip2_10.reg". The
+// installation ships them in SystemData/Simulation; the program copies them
+// into the user's simulation folder at start-up.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace capture_test {
+
+// The names of the files, in the order they are written.
+std::vector<std::string> SimulationFileNames();
+
+// Writes every file into folder (which must exist); false, with the name in
+// failed, when one cannot be written. Deterministic.
+bool WriteSimulationFiles(const std::string& folder, std::string* failed = nullptr);
+
+} // namespace capture_test

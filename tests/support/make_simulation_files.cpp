@@ -1,0 +1,28 @@
+// Writes the recorded files the program reads without a board (demo
+// samples, protocol-error and inrush-current images) into a folder.
+//
+//   make_simulation_files resources/SystemData/Simulation
+#include "platform/MessageBox.h"
+#include "support/SimulationFiles.h"
+
+#include <cstdio>
+#include <filesystem>
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    platform::ConsoleMessageBoxes messages;
+    platform::SetMessageBoxHandler(&messages);
+    std::filesystem::create_directories(argv[1]);
+    std::string failed;
+    if (!capture_test::WriteSimulationFiles(argv[1], &failed)) {
+        std::fprintf(stderr, "could not write %s\n", failed.c_str());
+        return 1;
+    }
+    for (const std::string& name : capture_test::SimulationFileNames())
+        std::printf("%s\n", name.c_str());
+    return 0;
+}

@@ -211,6 +211,42 @@ ULONGLONG CArchive::GetRemaining() const
     return buffered + (length > pos ? length - pos : 0);
 }
 
+ULONGLONG CArchive::GetPosition() const
+{
+    const ULONGLONG at = m_pFile ? m_pFile->GetPosition() : 0;
+    if (IsLoading())
+        return at - static_cast<ULONGLONG>(m_max - m_cur);
+    return at + static_cast<ULONGLONG>(m_cur - m_buf);
+}
+
+const BYTE* CArchive::Peek(UINT wanted, UINT& available)
+{
+    requireLoading();
+    wanted = std::min(wanted, m_bufSize);
+    if (static_cast<UINT>(m_max - m_cur) < wanted && m_pFile) {
+        const UINT left = static_cast<UINT>(m_max - m_cur);
+        if (left && m_cur != m_buf)
+            std::memmove(m_buf, m_cur, left);
+        m_cur = m_buf;
+        m_max = m_buf + left;
+        while (static_cast<UINT>(m_max - m_buf) < wanted) {
+            const UINT got = m_pFile->Read(m_max, m_bufSize - static_cast<UINT>(m_max - m_buf));
+            if (got == 0)
+                break;
+            m_max += got;
+        }
+    }
+    available = static_cast<UINT>(m_max - m_cur);
+    return m_cur;
+}
+
+void CArchive::Skip(UINT n)
+{
+    if (n > static_cast<UINT>(m_max - m_cur))
+        fail(CArchiveException::endOfFile);
+    m_cur += n;
+}
+
 void CArchive::RequireRemaining(ULONGLONG count, ULONGLONG itemSize) const
 {
     // Counts the buffer already holds need no look at the file (two system
@@ -410,6 +446,61 @@ void CArchive::MapObject(const CObject* object)
     }
 }
 
+CArchive::LoadEntry* CArchive::loadEntry(DWORD index)
+{
+    // Indices before the entry: its array place plus the unshared indices
+    // below it.
+    DWORD unsharedBelow = 0;
+    for (const auto& [first, count] : m_unsharedRuns) {
+        if (index < first)
+            break;
+        if (index < first + count)
+            return nullptr;
+        unsharedBelow += count;
+    }
+    const size_t at = static_cast<size_t>(index - unsharedBelow);
+    return at < m_loadArray.size() ? &m_loadArray[at] : nullptr;
+}
+
+void CArchive::WriteNewObjectClass(const CRuntimeClass* cls)
+{
+    WriteClass(cls);
+    checkCount();
+    ++m_nMapCount;
+}
+
+void CArchive::MapUnsharedObject(DWORD count)
+{
+    requireLoading();
+    if (count == 0)
+        return;
+    if (count > nMaxMapCount - m_nMapCount)
+        fail(CArchiveException::badIndex);
+    if (!m_unsharedRuns.empty() && m_unsharedRuns.back().first + m_unsharedRuns.back().second == m_nMapCount)
+        m_unsharedRuns.back().second += count;
+    else
+        m_unsharedRuns.emplace_back(m_nMapCount, count);
+    m_nMapCount += count;
+}
+
+DWORD CArchive::GetLoadedClassIndex(const CRuntimeClass* cls) const
+{
+    DWORD found = 0;
+    size_t run = 0;
+    DWORD unsharedBelow = 0;
+    for (size_t at = 0; at < m_loadArray.size(); ++at) {
+        // The index of array place at: its place plus the unshared indices
+        // before it.
+        while (run < m_unsharedRuns.size() && m_unsharedRuns[run].first <= at + unsharedBelow) {
+            unsharedBelow += m_unsharedRuns[run].second;
+            ++run;
+        }
+        if (m_loadArray[at].cls == cls)
+            found = static_cast<DWORD>(at) + unsharedBelow;
+    }
+    return found;
+}
+
 void CArchive::WriteClass(const CRuntimeClass* cls)
 {
     requireStoring();
@@ -486,10 +577,11 @@ CRuntimeClass* CArchive::ReadClass(const CRuntimeClass* requested, UINT* schema,
         ++m_nMapCount;
     } else if (obTag & dwBigClassTag) {
         DWORD index = obTag & ~dwBigClassTag;
-        if (index == 0 || index >= m_loadArray.size() || !m_loadArray[index].cls)
+        const LoadEntry* entry = index == 0 ? nullptr : loadEntry(index);
+        if (!entry || !entry->cls)
             fail(CArchiveException::badIndex);
-        cls = m_loadArray[index].cls;
-        storedSchema = m_loadArray[index].schema;
+        cls = entry->cls;
+        storedSchema = entry->schema;
     } else {
         // Not a class: an object tag (null or a back reference).
         if (objectTag)
@@ -526,9 +618,10 @@ CObject* CArchive::ReadObject(const CRuntimeClass* requested)
     if (!cls) {
         if (obTag == 0)
             return nullptr;
-        if (obTag >= m_loadArray.size() || !m_loadArray[obTag].object)
+        LoadEntry* entry = loadEntry(obTag);
+        if (!entry || !entry->object)
             fail(CArchiveException::badIndex);
-        LoadEntry& e = m_loadArray[obTag];
+        LoadEntry& e = *entry;
         if (requested && !e.object->IsKindOf(requested))
             fail(CArchiveException::badClass);
         e.referenced = true;

@@ -78,6 +78,15 @@ public:
     // this is nUnknownRemaining, which every length passes; readers of such
     // files take what they read as it arrives.
     ULONGLONG GetRemaining() const;
+    // The place in the file of the next byte read or written (for a file
+    // that can seek).
+    ULONGLONG GetPosition() const;
+    // Loading: makes at least `wanted` bytes readable in the buffer at once
+    // (fewer only at the end of the file, and never more than the buffer
+    // holds), and gives where they start and how many there are; Skip then
+    // moves past n of them. For fast scans of long runs of small records.
+    const BYTE* Peek(UINT wanted, UINT& available);
+    void Skip(UINT n);
     // Throws CArchiveException::endOfFile, naming the archive's file, when
     // count items of itemSize bytes each cannot be in what is left to read:
     // a count taken from a file is checked before anything is allocated
@@ -169,6 +178,21 @@ public:
     // it, so later references to it are written or resolved as back
     // references. A null object takes no index.
     void MapObject(const CObject* object);
+    // Objects nothing refers back to, in long runs (the many small records
+    // of a table). Storing: writes the class of a new object of cls (its
+    // class record the first time, a reference after) and gives the object
+    // its index, as WriteObject does, without remembering it: the caller
+    // then writes the object's fields, and the object is never written as a
+    // back reference. Loading: gives the object whose class was just read
+    // its index, as ReadObject does, without keeping it: a later reference
+    // to it is refused (CArchiveException::badIndex). Such indices take no
+    // memory of the archive's table.
+    void WriteNewObjectClass(const CRuntimeClass* cls);
+    void MapUnsharedObject(DWORD count = 1);
+    // Loading: the index the class read last under cls has in the table, so
+    // that a scan can tell a reference to it by its tag; 0 when none was
+    // read.
+    DWORD GetLoadedClassIndex(const CRuntimeClass* cls) const;
     // The schema stored for the object (or class) being loaded; (UINT)-1
     // once asked.
     UINT GetObjectSchema();
@@ -243,8 +267,14 @@ private:
 
     // Storing: index of every object and class written (1-based, shared).
     std::unordered_map<const void*, DWORD> m_storeMap;
-    // Loading: entry per index; index 0 is the null object.
+    // Loading: entry per index; index 0 is the null object. Indices of
+    // unshared objects (MapUnsharedObject) have no entry: they are kept as
+    // runs (first index, count), in order.
     std::vector<LoadEntry> m_loadArray;
+    std::vector<std::pair<DWORD, DWORD>> m_unsharedRuns;
+    // The entry of a load index; nullptr for an index not given out or
+    // given to an unshared object.
+    LoadEntry* loadEntry(DWORD index);
     DWORD m_nMapCount = 1;
     // Whether the file can tell its position and length: -1 not asked yet.
     mutable int m_seekable = -1;

@@ -551,11 +551,19 @@ void CRecordWalk::emitTransaction(const SShape& s)
     m_summary.AddKey(CTraceContentSummary::MakeKeyKind(s.type, payload, nak), token.speed, address, endpoint);
 }
 
-void addGroup(CObArray& groups, int first)
+// Groups while they are built: a group may still grow after later ones
+// began.
+using SBuildGroups = std::vector<std::vector<WORD>>;
+
+void addGroup(SBuildGroups& groups, int first)
 {
-    auto* group = new CWordArray;
-    group->Add(static_cast<WORD>(first));
-    groups.Add(group);
+    groups.push_back({static_cast<WORD>(first)});
+}
+
+void keepGroups(const SBuildGroups& built, CItemGroups& groups)
+{
+    for (const std::vector<WORD>& group : built)
+        groups.Add(group);
 }
 
 // Address and endpoint: a field of class-2 words at transactionShift, of
@@ -702,10 +710,10 @@ void CPageMemoryDecoder::Build()
 
 void CPageMemoryDecoder::buildSplitGroups()
 {
-    CObArray& groups = m_pPage->GetSplitGroups();
+    SBuildGroups groups;
     struct SOpen
     {
-        INT_PTR group;
+        size_t group;
         int address;
         int endpoint;
     };
@@ -721,23 +729,24 @@ void CPageMemoryDecoder::buildSplitGroups()
         if (cls == ClassTransaction && IsStartSplitType(type)) {
             open.erase(std::remove_if(open.begin(), open.end(), samepipe), open.end());
             addGroup(groups, n);
-            open.push_back({groups.GetSize() - 1, address, endpoint});
+            open.push_back({groups.size() - 1, address, endpoint});
         } else if (cls == ClassTransaction && IsCompleteSplitType(type)) {
             auto it = std::find_if(open.begin(), open.end(), samepipe);
             if (it != open.end())
-                static_cast<CWordArray*>(groups.GetAt(it->group))->Add(static_cast<WORD>(n));
+                groups[it->group].push_back(static_cast<WORD>(n));
             else
                 addGroup(groups, n);
         } else {
             addGroup(groups, n);
         }
     }
+    keepGroups(groups, m_pPage->GetSplitGroups());
 }
 
 void CPageMemoryDecoder::buildTransferGroups()
 {
-    CObArray& groups = m_pPage->GetTransferGroups();
-    CWordArray* open = nullptr;  // the one open control transfer
+    SBuildGroups groups;
+    std::ptrdiff_t open = -1;  // the one open control transfer
     ULONGLONG openWord = 0;
     const int count = GetSplitCount();
     for (int k = 0; k < count; ++k) {
@@ -750,7 +759,7 @@ void CPageMemoryDecoder::buildTransferGroups()
             continue;
         }
         bool appended = false;
-        if (open && WordClassOf(openWord) == cls && WordAddress(openWord) == WordAddress(word) &&
+        if (open >= 0 && WordClassOf(openWord) == cls && WordAddress(openWord) == WordAddress(word) &&
             WordEndpoint(openWord) == WordEndpoint(word)) {
             const bool hostToDevice = WordHostToDevice(openWord) != FALSE;
             const bool inStage = type == 0 || type == 7;
@@ -758,26 +767,27 @@ void CPageMemoryDecoder::buildTransferGroups()
             const bool status = hostToDevice ? inStage : outStage;
             const bool data = (hostToDevice ? outStage : inStage) || type == kTypePing;
             if (status) {
-                open->Add(static_cast<WORD>(k));
+                groups[static_cast<size_t>(open)].push_back(static_cast<WORD>(k));
                 appended = true;
                 const int handshake = cls == ClassTransaction ? WordHandshake(word) : 0;
                 if (cls == ClassSplit || handshake == kPidAck || handshake == kPidStall)
-                    open = nullptr;
+                    open = -1;
             } else if (data) {
-                open->Add(static_cast<WORD>(k));
+                groups[static_cast<size_t>(open)].push_back(static_cast<WORD>(k));
                 appended = true;
             } else {
-                open = nullptr;
+                open = -1;
             }
         }
         if (appended)
             continue;
         addGroup(groups, k);
         if ((cls == ClassTransaction && type == kTypeSetup) || (cls == ClassSplit && type == 6)) {
-            open = static_cast<CWordArray*>(groups.GetAt(groups.GetSize() - 1));
+            open = static_cast<std::ptrdiff_t>(groups.size()) - 1;
             openWord = word;
         }
     }
+    keepGroups(groups, m_pPage->GetTransferGroups());
 }
 
 // --- queries -----------------------------------------------------------------------------------
@@ -795,27 +805,28 @@ int CPageMemoryDecoder::GetItemWord(int n, ULONGLONG& word) const
     return WordClassOf(word);
 }
 
-const CObArray* CPageMemoryDecoder::groupsOf(int level) const
+const CItemGroups* CPageMemoryDecoder::groupsOf(int level) const
 {
     if (!m_pPage || level == LevelItem)
         return nullptr;
-    const CObArray& groups = level == LevelSplit ? m_pPage->GetSplitGroups() : m_pPage->GetTransferGroups();
+    const CItemGroups& groups = level == LevelSplit ? m_pPage->GetSplitGroups() : m_pPage->GetTransferGroups();
     return groups.IsEmpty() ? nullptr : &groups;
 }
 
-const CWordArray* CPageMemoryDecoder::groupAt(int level, int n) const
+BOOL CPageMemoryDecoder::groupAt(int level, int n, CItemGroups::CGroup& group) const
 {
-    const CObArray* groups = groupsOf(level);
-    if (!groups || n < 0 || n >= groups->GetSize())
-        return nullptr;
-    return static_cast<const CWordArray*>(groups->GetAt(n));
+    const CItemGroups* groups = groupsOf(level);
+    if (!groups || n < 0 || n >= groups->GetSize() || groups->IsNull(n))
+        return FALSE;
+    group = groups->GetAt(n);
+    return TRUE;
 }
 
 int CPageMemoryDecoder::countAt(int level) const
 {
     if (level == LevelItem)
         return GetItemWordCount();
-    const CObArray* groups = groupsOf(level);
+    const CItemGroups* groups = groupsOf(level);
     return groups ? static_cast<int>(groups->GetSize()) : countAt(level - 1);
 }
 
@@ -825,24 +836,24 @@ int CPageMemoryDecoder::wordAt(int level, int n, ULONGLONG& word) const
         return GetItemWord(n, word);
     if (!groupsOf(level))
         return wordAt(level - 1, n, word);
-    const CWordArray* group = groupAt(level, n);
-    if (!group || group->IsEmpty())
+    CItemGroups::CGroup group;
+    if (!groupAt(level, n, group) || group.IsEmpty())
         return ClassNone;
-    if (group->GetSize() == 1)
-        return wordAt(level - 1, group->GetAt(0), word);
+    if (group.GetSize() == 1)
+        return wordAt(level - 1, group.GetAt(0), word);
     ULONGLONG first = 0;
-    if (wordAt(level - 1, group->GetAt(0), first) == ClassNone)
+    if (wordAt(level - 1, group.GetAt(0), first) == ClassNone)
         return ClassNone;
     if (level == LevelSplit) {
-        word = makeSplitWord(*group, first);
+        word = makeSplitWord(group, first);
         return ClassSplit;
     }
-    word = makeTransferWord(*group, first);
+    word = makeTransferWord(group, first);
     return ClassControlTransfer;
 }
 
 template <class Each>
-void CPageMemoryDecoder::forEachMember(int level, const CWordArray& group, ULONGLONG first, Each each) const
+void CPageMemoryDecoder::forEachMember(int level, const CItemGroups::CGroup& group, ULONGLONG first, Each each) const
 {
     each(WordClassOf(first), first);
     for (INT_PTR i = 1; i < group.GetSize(); ++i) {
@@ -868,7 +879,7 @@ int CPageMemoryDecoder::GetSplitWord(int n, ULONGLONG& word) const
     return wordAt(LevelSplit, n, word);
 }
 
-ULONGLONG CPageMemoryDecoder::makeSplitWord(const CWordArray& group, ULONGLONG first) const
+ULONGLONG CPageMemoryDecoder::makeSplitWord(const CItemGroups::CGroup& group, ULONGLONG first) const
 {
     ULONGLONG packets = 0;
     forEachMember(LevelSplit, group, first, [&](int cls, ULONGLONG w) {
@@ -891,7 +902,7 @@ int CPageMemoryDecoder::GetTopWord(int n, ULONGLONG& word) const
     return wordAt(LevelTop, n, word);
 }
 
-ULONGLONG CPageMemoryDecoder::makeTransferWord(const CWordArray& group, ULONGLONG first) const
+ULONGLONG CPageMemoryDecoder::makeTransferWord(const CItemGroups::CGroup& group, ULONGLONG first) const
 {
     ULONGLONG transactions = 0;
     ULONGLONG packets = 0;
@@ -1028,16 +1039,25 @@ BOOL CPageMemoryDecoder::AnyVisible(const CSplitsFilterData& filter) const
     return FALSE;
 }
 
+BOOL CPageMemoryDecoder::AnyWordVisible(const std::vector<ULONGLONG>& words, const CSplitsFilterData& filter)
+{
+    for (ULONGLONG word : words) {
+        if (!isWordHidden(word, filter, TRUE))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CPageMemoryDecoder::isSplitItemHidden(int n, const CSplitsFilterData& filter) const
 {
     ULONGLONG word = 0;
     if (!groupsOf(LevelSplit))
         return GetItemWord(n, word) == ClassNone || isWordHidden(word, filter, FALSE);
-    const CWordArray* group = groupAt(LevelSplit, n);
-    if (!group)
+    CItemGroups::CGroup group;
+    if (!groupAt(LevelSplit, n, group))
         return TRUE;
-    for (INT_PTR i = 0; i < group->GetSize(); ++i) {
-        if (GetItemWord(group->GetAt(i), word) != ClassNone && !isWordHidden(word, filter, FALSE))
+    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
+        if (GetItemWord(group.GetAt(i), word) != ClassNone && !isWordHidden(word, filter, FALSE))
             return FALSE;
     }
     return TRUE;
@@ -1051,9 +1071,10 @@ BOOL CPageMemoryDecoder::IsHidden(int n, const CSplitsFilterData& filter) const
         return FALSE;
     if (!groupsOf(LevelTop))
         return isSplitItemHidden(n, filter);
-    const CWordArray* group = groupAt(LevelTop, n);
-    for (INT_PTR i = 0; i < group->GetSize(); ++i) {
-        if (!isSplitItemHidden(group->GetAt(i), filter))
+    CItemGroups::CGroup group;
+    groupAt(LevelTop, n, group);
+    for (INT_PTR i = 0; i < group.GetSize(); ++i) {
+        if (!isSplitItemHidden(group.GetAt(i), filter))
             return FALSE;
     }
     return TRUE;

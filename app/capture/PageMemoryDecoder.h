@@ -32,12 +32,13 @@
 // Class 5 answers a query for an item that does not exist.
 #pragma once
 
+#include "app/capture/ItemGroups.h"
 #include "platform/Types.h"
 
-class CObArray;
+#include <vector>
+
 class CSplitsFilterData;
 class CTracePage;
-class CWordArray;
 
 class CPageMemoryDecoder
 {
@@ -113,6 +114,11 @@ public:
     // Whether any item word of the page passes the view filter (every
     // word's speed is tested); FALSE for a page without words.
     BOOL AnyVisible(const CSplitsFilterData& filter) const;
+    // The same over a list of words.
+    static BOOL AnyWordVisible(const std::vector<ULONGLONG>& words, const CSplitsFilterData& filter);
+    // The fields of an item word the view filter and the inventory look at:
+    // class, speed, type, address, endpoint, handshake and the payload flag.
+    static constexpr ULONGLONG kFilterFields = 0x3FFFFFFFull | (1ull << 49);
     // Whether top-level item n is hidden: an item word by the filter rules
     // (a bus event's speed is not tested), a split or transfer group when
     // every item word under it is. FALSE for an item that does not exist.
@@ -158,9 +164,10 @@ private:
     };
     // The groups that make a level; nullptr for item words and for a level
     // without groups.
-    const CObArray* groupsOf(int level) const;
-    // Group n of a level's groups; nullptr when there is none.
-    const CWordArray* groupAt(int level, int n) const;
+    const CItemGroups* groupsOf(int level) const;
+    // Group n of a level's groups; FALSE when there is none (or its slot is
+    // empty).
+    BOOL groupAt(int level, int n, CItemGroups::CGroup& group) const;
     int countAt(int level) const;
     // Item n of a level: a group of one member gives that member's word
     // of the level below, a larger group the level's own word (class 3 or
@@ -177,14 +184,14 @@ private:
     // read as items of the level below; the first member's word is the
     // caller's, made once.
     template <class Each>
-    void forEachMember(int level, const CWordArray& group, ULONGLONG first, Each each) const;
+    void forEachMember(int level, const CItemGroups::CGroup& group, ULONGLONG first, Each each) const;
     // The fields a group's own word shares at both levels: the class, and
     // the speed, address and endpoint of its first member's word.
     static ULONGLONG groupWordHead(int cls, ULONGLONG first);
     // A group's own word at split and top level; first is the word of its
     // first member.
-    ULONGLONG makeSplitWord(const CWordArray& group, ULONGLONG first) const;
-    ULONGLONG makeTransferWord(const CWordArray& group, ULONGLONG first) const;
+    ULONGLONG makeSplitWord(const CItemGroups::CGroup& group, ULONGLONG first) const;
+    ULONGLONG makeTransferWord(const CItemGroups::CGroup& group, ULONGLONG first) const;
 
     CTracePage* m_pPage = nullptr;
     int m_nWordsWritten = 0;

@@ -9,10 +9,13 @@
 #include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
+#include "platform/Progress.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -324,15 +327,45 @@ BOOL CTraceInventory::AnyTableHas(BYTE address, BYTE endpoint) const
     return FALSE;
 }
 
+namespace {
+
+// Brings page p's words into memory; a page whose words cannot be read is
+// reported and left out. FALSE unless the words are in memory.
+bool holdWords(CTraceStore& store, int p)
+{
+    CString damage;
+    try {
+        if (store.HoldPageWords(p))
+            return true;
+    } catch (const CArchiveException& e) {
+        damage = e.GetErrorMessage();
+    } catch (const CFileException& e) {
+        damage = e.GetErrorMessage();
+    }
+    if (!damage.IsEmpty())
+        store.ReportDamagedPage(p, damage);
+    return false;
+}
+
+} // namespace
+
 void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
 {
     if (GetEndpointTableCount() > 0)
         return;
+    CTraceStore* store = engine.GetStore();
     for (int p = 0; p < engine.GetPageCount(); ++p) {
         const CTracePage* page = engine.GetPage(p);
         if (!page)
             continue;
+        // The page's words are read from the file while the table is made;
+        // a page whose words cannot be read is left out (its table empty).
         auto table = std::make_unique<CEndpointTable>();
+        const bool inFile = page->AreWordsInFile();
+        if (inFile && store && !holdWords(*store, p)) {
+            m_endpointTables.Add(table.release());
+            continue;
+        }
         const int count = page->GetItemWordCount();
         for (int n = 0; n < count; ++n) {
             ULONGLONG word = 0;
@@ -354,6 +387,8 @@ void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
                 table->Add(128, 16, 0, 4);
             }
         }
+        if (inFile && store)
+            store->ReleasePageWords(p);
         m_endpointTables.Add(table.release());
     }
 }
@@ -410,21 +445,22 @@ void CTraceInventory::BuildEndpointLists(const BYTE* table)
     }
 }
 
-void CTraceInventory::FillFromPages(CTraceStore& store)
+BOOL CTraceInventory::FillFromPages(CTraceStore& store, const char* progressText, int threads)
 {
     const int pages = store.GetPageCount();
     const bool listsEmpty = !anyEndpointListed();
     if (listsEmpty) {
         for (int p = 0; p < pages; ++p) {
             const CTracePage* page = store.GetPage(p);
-            for (int n = 0; page && n < page->GetItemWordCount(); ++n) {
-                ULONGLONG word = 0;
-                if (page->GetItemWord(n, word) != CPageMemoryDecoder::ClassTransaction)
-                    continue;
+            if (!page)
+                continue;
+            page->VisitWordKinds([this](ULONGLONG word) {
+                if (CPageMemoryDecoder::WordClassOf(word) != CPageMemoryDecoder::ClassTransaction)
+                    return;
                 const int type = CPageMemoryDecoder::WordType(word);
                 if (type < CPageMemoryDecoder::kTypeSofRun)
                     listEndpoint(CPageMemoryDecoder::WordAddress(word), CPageMemoryDecoder::WordEndpoint(word), type);
-            }
+            });
         }
     }
 
@@ -444,33 +480,8 @@ void CTraceInventory::FillFromPages(CTraceStore& store)
             if (const CTracePage* page = store.GetPage(p))
                 MergePageSummary(page->GetSummary());
     }
-    if (!knowsTrace()) {
-        // Statistics are held while a page is looked at.
-        constexpr WORD kHold = 0x0008;
-        SetPageCount(pages);
-        for (int p = 0; p < pages; ++p) {
-            CTracePage* page = store.GetPage(p);
-            if (!page)
-                continue;
-            const bool inMemory = page->GetTransfers() != nullptr;
-            try {
-                if (!inMemory && !store.LoadPage(p, kHold))
-                    continue;
-            } catch (const CException&) {
-                page->Unlock(kHold);
-                continue;
-            }
-            store.ComputePageStatistics(p);
-            store.RefreshPageSummary(p);
-            MergePageSummary(page->GetSummary());
-            if (const CTraceContentStatistics* stats = page->GetStatistics())
-                MergePageStatistics(*stats);
-            if (!inMemory) {
-                page->Unlock(kHold);
-                store.ReleasePage(p);
-            }
-        }
-    }
+    if (!knowsTrace() && !buildFromPages(store, progressText, threads))
+        return FALSE;
 
     // Pages without item words (a trace of the oldest layout): the
     // transactions the statistics counted.
@@ -482,6 +493,120 @@ void CTraceInventory::FillFromPages(CTraceStore& store)
                         if (device->GetTransactionCount(type, speed, h))
                             listEndpoint(device->GetAddress(), device->GetEndpoint(), type);
     }
+    return TRUE;
+}
+
+namespace {
+
+// What the building of one page gives: its statistics and its summary made
+// again from them.
+struct SBuiltPage
+{
+    std::unique_ptr<CTraceContentStatistics> statistics;
+    CTraceContentSummary summary;
+    // Set (last) by the thread that built the page.
+    std::atomic<bool> ready{false};
+};
+
+} // namespace
+
+BOOL CTraceInventory::buildFromPages(CTraceStore& store, const char* progressText, int threads)
+{
+    const int pages = store.GetPageCount();
+    // What a cancel gives back.
+    const CTraceContentSummary summaryBefore = m_summary;
+    CTraceContentStatistics statisticsBefore;
+    statisticsBefore.Add(m_statistics);
+    SetPageCount(pages);
+
+    std::vector<SBuiltPage> built(static_cast<size_t>(pages));
+    auto build = [&](int p, const CTransferList* transfers) {
+        SBuiltPage& b = built[static_cast<size_t>(p)];
+        auto statistics = std::make_unique<CTraceContentStatistics>();
+        CTraceStatisticsBuilder builder;
+        builder.Compute(transfers, *statistics);
+        statistics->SetPageIndex(p);
+        b.summary = store.GetPage(p)->GetSummary();
+        builder.RefreshSummary(*statistics, b.summary);
+        b.statistics = std::move(statistics);
+        b.ready.store(true, std::memory_order_release);
+    };
+    // The pages' statistics are merged in page order as they come, and let
+    // go; their summaries wait for the end.
+    int merged = 0;
+    auto mergeReady = [&] {
+        while (merged < pages && built[static_cast<size_t>(merged)].ready.load(std::memory_order_acquire)) {
+            SBuiltPage& b = built[static_cast<size_t>(merged)];
+            MergePageSummary(b.summary);
+            MergePageStatistics(*b.statistics);
+            b.statistics.reset();
+            ++merged;
+        }
+    };
+
+    std::unique_ptr<platform::IProgress> progress;
+    if (progressText && pages > 0)
+        progress = platform::OpenProgress({progressText, static_cast<UINT>(pages)});
+    bool cancelled = false;
+    bool whole = false;
+    try {
+        whole = store.WalkPages(
+                    0, pages - 1, threads, [&](int p, CTransferList& transfers) { build(p, &transfers); },
+                    [&](int done, int) {
+                        mergeReady();
+                        if (!progress)
+                            return true;
+                        progress->SetPos(static_cast<UINT>(done));
+                        cancelled = progress->IsCancelled();
+                        return !cancelled;
+                    }) != FALSE;
+    } catch (const CException&) {
+        // A page whose data cannot be read: the pages not merged yet are
+        // taken one at a time below, without it.
+        whole = false;
+    }
+    mergeReady();
+    // Without the whole walk (a damaged page stopped it), the pages not
+    // built yet one at a time; a page that cannot be read is left out.
+    for (int p = merged; !whole && !cancelled && p < pages; ++p) {
+        SBuiltPage& b = built[static_cast<size_t>(p)];
+        if (!b.ready.load(std::memory_order_acquire)) {
+            constexpr WORD kHold = 0x0008;
+            CTracePage* page = store.GetPage(p);
+            const bool inMemory = page->GetTransfers() != nullptr;
+            try {
+                if (!inMemory && !store.LoadPage(p, kHold))
+                    continue;
+            } catch (const CException&) {
+                page->Unlock(kHold);
+                continue;
+            }
+            build(p, page->GetTransfers());
+            if (!inMemory) {
+                page->Unlock(kHold);
+                store.ReleasePage(p);
+            }
+        }
+        MergePageSummary(b.summary);
+        MergePageStatistics(*b.statistics);
+        b.statistics.reset();
+    }
+    if (progress && progress->IsCancelled())
+        cancelled = true;
+    progress.reset();
+
+    if (cancelled) {
+        m_summary = summaryBefore;
+        m_statistics.RemoveAll();
+        m_statistics.Add(statisticsBefore);
+        SetPageCount(pages);
+        return FALSE;
+    }
+    for (int p = 0; p < pages; ++p) {
+        if (built[static_cast<size_t>(p)].ready.load(std::memory_order_acquire))
+            store.GetPage(p)->GetSummary() = built[static_cast<size_t>(p)].summary;
+    }
+    return TRUE;
 }
 
 bool CTraceInventory::anyEndpointListed() const

@@ -132,10 +132,14 @@ public:
     // pages: the endpoint lists from the transaction words each page keeps
     // (no page is built), and, when the inventory knows nothing of the
     // trace (a file written without it), the summary and statistics of
-    // every page, built one at a time and released again; pages without
-    // transaction words give their endpoints through the statistics. A page
-    // whose data cannot be read is left out.
-    void FillFromPages(CTraceStore& store);
+    // every page: the pages are built on `threads` worker threads (0: one
+    // per core) and let go again, each page's statistics merged in page
+    // order; pages without transaction words give their endpoints through
+    // the statistics. A page whose data cannot be read is left out. With a
+    // progress text, the building shows a progress window over the pages
+    // with Cancel: cancelled, the inventory and the pages are left as they
+    // were (FALSE). TRUE otherwise.
+    BOOL FillFromPages(CTraceStore& store, const char* progressText = nullptr, int threads = 0);
     // The endpoint list of an address; an empty list outside 0 to 127.
     const CByteArray& GetEndpointList(int address) const;
 
@@ -156,6 +160,9 @@ public:
 private:
     // The delegate, when it is set and its statistics are complete.
     const CStatisticsCollection* readyDelegate() const;
+    // The summary and statistics of every page, built for an inventory that
+    // knows nothing of its trace (FillFromPages); FALSE when cancelled.
+    BOOL buildFromPages(CTraceStore& store, const char* progressText, int threads);
     BOOL anyTypePresent(const int* types, int n) const;
     bool anyEndpointListed() const;
     // Adds an endpoint to an address's list once, in the direction of a

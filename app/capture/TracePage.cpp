@@ -11,6 +11,8 @@
 #include "platform/File.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
@@ -138,22 +140,213 @@ void CTracePage::DeleteStatistics()
     m_pStatistics = nullptr;
 }
 
-void CTracePage::deleteGroups(CObArray& groups)
-{
-    for (INT_PTR i = 0; i < groups.GetSize(); ++i) {
-        auto* group = static_cast<CWordArray*>(groups.GetAt(i));
-        if (group)
-            group->RemoveAll();
-        delete group;
-    }
-    groups.RemoveAll();
-}
-
 void CTracePage::ClearRecordGroups()
 {
-    deleteGroups(m_splitGroups);
-    deleteGroups(m_transferGroups);
+    m_splitGroups.RemoveAll();
+    m_transferGroups.RemoveAll();
     m_itemWords.RemoveAll();
+    m_itemWords.FreeExtra();
+    // No copy in the file stands for the page's words any more.
+    m_bWordsInFile = FALSE;
+    m_nWordsPlace = kNoPlace;
+    m_nWordsBytes = 0;
+    m_nFileWordCount = m_nFileSplitGroups = m_nFileTransferGroups = 0;
+    std::vector<ULONGLONG>().swap(m_wordKinds);
+}
+
+// --- item words kept in the file -------------------------------------------------------------
+
+void CTracePage::SetWordsPlace(ULONGLONG place, ULONGLONG bytes)
+{
+    m_nWordsPlace = place;
+    m_nWordsBytes = bytes;
+}
+
+namespace {
+
+// The distinct words as the view filter sees them, in the order first seen.
+class CWordKinds
+{
+public:
+    void Add(const BYTE* words, size_t count)
+    {
+        for (size_t n = 0; n < count; ++n) {
+            ULONGLONG word = 0;
+            std::memcpy(&word, words + n * 8, 8);  // little-endian
+            word &= CPageMemoryDecoder::kFilterFields;
+            // A page has few kinds: most words are found among the recent.
+            ULONGLONG& recent = m_recent[(word * 0x9E3779B97F4A7C15ull) >> 58];
+            if (recent == word)
+                continue;
+            recent = word;
+            if (std::find(m_kinds.begin(), m_kinds.end(), word) == m_kinds.end())
+                m_kinds.push_back(word);
+        }
+    }
+    void MoveTo(std::vector<ULONGLONG>& out)
+    {
+        m_kinds.shrink_to_fit();
+        out.swap(m_kinds);
+    }
+
+private:
+    std::vector<ULONGLONG> m_kinds;
+    // Words seen lately, by a hash of 6 bits (no word has every bit set).
+    std::array<ULONGLONG, 64> m_recent = filledRecent();
+
+    static std::array<ULONGLONG, 64> filledRecent()
+    {
+        std::array<ULONGLONG, 64> recent;
+        recent.fill(~0ull);
+        return recent;
+    }
+};
+
+} // namespace
+
+void CTracePage::collectWordKinds()
+{
+    CWordKinds kinds;
+    kinds.Add(m_itemWords.GetData(), static_cast<size_t>(m_itemWords.GetSize() / 8));
+    kinds.MoveTo(m_wordKinds);
+}
+
+void CTracePage::scanWords(CArchive& ar, ULONGLONG place)
+{
+    // The item words: the byte array's count, then the words, looked at in
+    // the archive's buffer.
+    const DWORD_PTR bytes = ar.ReadCount();
+    ar.RequireRemaining(bytes, 1);
+    CWordKinds kinds;
+    // Whole words; a count that is no multiple of 8 leaves bytes that belong
+    // to no word.
+    const DWORD_PTR tail = bytes % 8;
+    for (DWORD_PTR left = bytes - tail; left > 0;) {
+        UINT available = 0;
+        const BYTE* p = ar.Peek(static_cast<UINT>(std::min<DWORD_PTR>(left, 0x10000)), available);
+        UINT take = static_cast<UINT>(std::min<DWORD_PTR>(left, available));
+        take -= take % 8;
+        if (take == 0)
+            AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
+        kinds.Add(p, take / 8);
+        ar.Skip(take);
+        left -= take;
+    }
+    if (tail) {
+        UINT available = 0;
+        ar.Peek(static_cast<UINT>(tail), available);
+        ar.Skip(static_cast<UINT>(tail));
+    }
+    const INT_PTR words = static_cast<INT_PTR>(bytes / 8);
+    const INT_PTR splits = CItemGroups::ScanStored(ar, words);
+    const INT_PTR transfers = CItemGroups::ScanStored(ar, splits > 0 ? splits : words);
+    m_nFileWordCount = static_cast<int>(words);
+    m_nFileSplitGroups = static_cast<int>(splits);
+    m_nFileTransferGroups = static_cast<int>(transfers);
+    kinds.MoveTo(m_wordKinds);
+    SetWordsPlace(place, ar.GetPosition() - place);
+    m_bWordsInFile = TRUE;
+}
+
+void CTracePage::ReadKeepingWordsInFile(CArchive& ar)
+{
+    m_bScanWords = true;
+    try {
+        Serialize(ar);
+    } catch (...) {
+        m_bScanWords = false;
+        throw;
+    }
+    m_bScanWords = false;
+}
+
+BOOL CTracePage::KeepWordsInFile()
+{
+    if (m_bWordsInFile)
+        return TRUE;
+    if (m_nWordsPlace == kNoPlace)
+        return FALSE;
+    m_nFileWordCount = m_decoder.GetItemWordCount();
+    m_nFileSplitGroups = static_cast<int>(m_splitGroups.GetSize());
+    m_nFileTransferGroups = static_cast<int>(m_transferGroups.GetSize());
+    collectWordKinds();
+    m_splitGroups.RemoveAll();
+    m_transferGroups.RemoveAll();
+    m_itemWords.RemoveAll();
+    m_itemWords.FreeExtra();
+    m_bWordsInFile = TRUE;
+    return TRUE;
+}
+
+void CTracePage::RestoreWords(const BYTE* part, size_t bytes)
+{
+    if (!m_bWordsInFile)
+        return;
+    CMemFile memory(const_cast<BYTE*>(part), static_cast<UINT>(bytes));
+    CArchive ar(&memory, CArchive::load);
+    CByteArray words;
+    CItemGroups splits;
+    CItemGroups transfers;
+    words.Serialize(ar);
+    splits.ReadStoredPart(ar);
+    transfers.ReadStoredPart(ar);
+    splits.CheckIndices(ar, words.GetSize() / 8);
+    transfers.CheckIndices(ar, splits.IsEmpty() ? words.GetSize() / 8 : splits.GetSize());
+    // The file must hold what the page answered from it.
+    if (words.GetSize() / 8 != m_nFileWordCount || splits.GetSize() != m_nFileSplitGroups ||
+        transfers.GetSize() != m_nFileTransferGroups)
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
+    m_itemWords.Copy(words);
+    m_splitGroups = std::move(splits);
+    m_transferGroups = std::move(transfers);
+    m_bWordsInFile = FALSE;
+}
+
+void CTracePage::VisitWordKinds(const std::function<void(ULONGLONG word)>& visit) const
+{
+    if (m_bWordsInFile) {
+        for (ULONGLONG word : m_wordKinds)
+            visit(word);
+        return;
+    }
+    const int count = m_decoder.GetItemWordCount();
+    for (int n = 0; n < count; ++n) {
+        ULONGLONG word = 0;
+        m_decoder.GetItemWord(n, word);
+        visit(word);
+    }
+}
+
+size_t CTracePage::GetWordsMemoryBytes() const
+{
+    return static_cast<size_t>(m_itemWords.GetSize()) + m_splitGroups.GetMemoryBytes() +
+           m_transferGroups.GetMemoryBytes() + m_wordKinds.capacity() * sizeof(ULONGLONG);
+}
+
+int CTracePage::GetItemWordCount() const
+{
+    return m_bWordsInFile ? m_nFileWordCount : m_decoder.GetItemWordCount();
+}
+
+int CTracePage::GetSplitCount() const
+{
+    if (!m_bWordsInFile)
+        return m_decoder.GetSplitCount();
+    return m_nFileSplitGroups > 0 ? m_nFileSplitGroups : m_nFileWordCount;
+}
+
+int CTracePage::GetTopCount() const
+{
+    if (!m_bWordsInFile)
+        return m_decoder.GetTopCount();
+    return m_nFileTransferGroups > 0 ? m_nFileTransferGroups : GetSplitCount();
+}
+
+BOOL CTracePage::AnyVisible(const CSplitsFilterData& filter) const
+{
+    if (m_bWordsInFile)
+        return CPageMemoryDecoder::AnyWordVisible(m_wordKinds, filter);
+    return m_decoder.AnyVisible(filter);
 }
 
 void CTracePage::Build()
@@ -172,53 +365,41 @@ LONG CTracePage::GetPort1Span(LONG ringSize) const
 
 // --- the page record --------------------------------------------------------------------------
 
-void CTracePage::serializeGroups(CArchive& ar, CObArray& groups)
+void CTracePage::serializeWords(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        groups.Serialize(ar);
+        // Words in the file are read back by the store before the record is
+        // written; written without them, the record would lose them.
+        if (m_bWordsInFile)
+            AfxThrowArchiveException(CArchiveException::genericException, ar.m_strFileName);
+        m_nWrittenWordsPlace = ar.GetPosition();
+        m_itemWords.Serialize(ar);
+        m_splitGroups.Serialize(ar);
+        m_transferGroups.Serialize(ar);
+        m_nWrittenWordsBytes = ar.GetPosition() - m_nWrittenWordsPlace;
         return;
     }
-    deleteGroups(groups);
-    // The framework's object-array record, read so that it can only give
-    // index arrays each owned once: another class, or a reference back to
-    // an object read before (which two owners would both free), is refused.
-    const DWORD_PTR count = ar.ReadCount();
-    ar.RequireRemaining(count, 2);  // every element takes a tag of 2 bytes at least
-    for (DWORD_PTR i = 0; i < count; ++i) {
-        UINT schema = 0;
-        DWORD objectTag = 0;
-        CRuntimeClass* cls = ar.ReadClass(RUNTIME_CLASS(CWordArray), &schema, &objectTag);
-        if (!cls) {
-            if (objectTag != 0)
-                AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
-            groups.Add(nullptr);
-            continue;
-        }
-        auto* group = new CWordArray;
-        groups.Add(group);  // owned from here, freed with the page on failure
-        ar.MapObject(group);
-        ar.SetObjectSchema(schema);
-        group->Serialize(ar);
+    // Where the part lies, when the archive's file can tell.
+    ULONGLONG place = kNoPlace;
+    try {
+        place = ar.GetPosition();
+    } catch (const CFileException&) {
+        place = kNoPlace;
     }
-}
-
-void CTracePage::checkGroupMembers(CArchive& ar, const CObArray& groups, INT_PTR below)
-{
+    if (m_bScanWords && place != kNoPlace) {
+        scanWords(ar, place);
+        return;
+    }
+    m_itemWords.Serialize(ar);
+    m_splitGroups.Serialize(ar);
+    m_transferGroups.Serialize(ar);
     // Each group names its members in rising order, each below the count of
     // the level under it: a group's word then reads each member once,
     // whatever the file says.
-    for (const CObject* object : groups) {
-        const auto* group = static_cast<const CWordArray*>(object);
-        if (!group)
-            continue;
-        INT_PTR previous = -1;
-        for (INT_PTR i = 0; i < group->GetSize(); ++i) {
-            const INT_PTR member = group->GetAt(i);
-            if (member <= previous || member >= below)
-                AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
-            previous = member;
-        }
-    }
+    m_splitGroups.CheckIndices(ar, GetItemWordCount());
+    m_transferGroups.CheckIndices(ar, m_splitGroups.IsEmpty() ? GetItemWordCount() : m_splitGroups.GetSize());
+    if (place != kNoPlace)
+        SetWordsPlace(place, ar.GetPosition() - place);
 }
 
 void CTracePage::Serialize(CArchive& ar)
@@ -240,11 +421,8 @@ void CTracePage::Serialize(CArchive& ar)
         if (v >= 5)
             ar << walkCountWord(m_dwWalkEvents) << walkCountWord(m_dwWalkPackets);
         m_summary.Serialize(ar);
-        if (v >= 4) {
-            m_itemWords.Serialize(ar);
-            serializeGroups(ar, m_splitGroups);
-            serializeGroups(ar, m_transferGroups);
-        }
+        if (v >= 4)
+            serializeWords(ar);
         return;
     }
 
@@ -290,14 +468,8 @@ void CTracePage::Serialize(CArchive& ar)
         m_dwWalkPackets = packets;
     }
     m_summary.Serialize(ar);
-    if (v >= 4) {
-        m_itemWords.Serialize(ar);
-        serializeGroups(ar, m_splitGroups);
-        serializeGroups(ar, m_transferGroups);
-        checkGroupMembers(ar, m_splitGroups, GetItemWordCount());
-        checkGroupMembers(ar, m_transferGroups,
-                          m_splitGroups.IsEmpty() ? GetItemWordCount() : m_splitGroups.GetSize());
-    }
+    if (v >= 4)
+        serializeWords(ar);
     // The cached filter answer is computed afresh.
     m_nReadFilterMatchValid = m_nFilterMatchValid;
     m_nFilterMatchValid = 0;

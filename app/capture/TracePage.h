@@ -17,12 +17,16 @@
 // capture and fills each from the board's page record (SetFromBoardPage).
 #pragma once
 
+#include "app/capture/ItemGroups.h"
 #include "app/capture/PageMemoryDecoder.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TracePositionList.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
+
+#include <functional>
+#include <vector>
 
 class CArchive;
 class CProtocolErrorRam;
@@ -106,6 +110,11 @@ public:
     // checked against what the archive still holds. After reading, the
     // filter-match cache is invalid.
     void Serialize(CArchive& ar) override;
+    // Reads the page record as Serialize does, with the same checks, but
+    // leaves the item words and groups in the file (KeepWordsInFile) without
+    // ever holding them: the page table's fast read. Without a place in the
+    // file (an archive over a stream) they are read into memory.
+    void ReadKeepingWordsInFile(CArchive& ar);
     DWORD GetVersion() const { return m_dwVersion; }
 
     // Fills the page from the board's page descriptor (kBoardPageRecordSize
@@ -179,18 +188,58 @@ public:
     const CTracePositionList& GetFlaggedPositions() const { return *m_pFlagged; }
 
     // The page memory decoder's results: item words (8 bytes each), split
-    // groups and transfer groups (arrays of CWordArray of item indices,
-    // owned).
+    // groups and transfer groups (groups of item indices).
     CByteArray& GetItemWords() { return m_itemWords; }
     const CByteArray& GetItemWords() const { return m_itemWords; }
-    CObArray& GetSplitGroups() { return m_splitGroups; }
-    const CObArray& GetSplitGroups() const { return m_splitGroups; }
-    CObArray& GetTransferGroups() { return m_transferGroups; }
-    const CObArray& GetTransferGroups() const { return m_transferGroups; }
-    // Deletes every split and transfer group and empties the item words.
+    CItemGroups& GetSplitGroups() { return m_splitGroups; }
+    const CItemGroups& GetSplitGroups() const { return m_splitGroups; }
+    CItemGroups& GetTransferGroups() { return m_transferGroups; }
+    const CItemGroups& GetTransferGroups() const { return m_transferGroups; }
+    // Deletes every split and transfer group and empties the item words
+    // (also a copy kept in the file: the page has no words then).
     void ClearRecordGroups();
     CPageMemoryDecoder& GetDecoder() { return m_decoder; }
     const CPageMemoryDecoder& GetDecoder() const { return m_decoder; }
+
+    // --- item words kept in the file ----------------------------------------------------------
+    //
+    // A page read from a sample file keeps its item words and groups in the
+    // file, not in memory: they take about as much as the rest of the trace's
+    // table together. The page still answers what the trace needs of them
+    // without them (how many words, split groups and top-level items, whether
+    // a view filter leaves any word visible, which devices and endpoints the
+    // words name: the distinct words as the filter sees them); the store reads
+    // the words and groups back when something needs them whole (writing the
+    // page table, CTraceStore::HoldPageWords).
+
+    // Where the record part (item words, split groups, transfer groups) of a
+    // page record starts in the file, and its bytes; kNoPlace for none.
+    static constexpr ULONGLONG kNoPlace = ~0ull;
+    ULONGLONG GetWordsPlace() const { return m_nWordsPlace; }
+    ULONGLONG GetWordsBytes() const { return m_nWordsBytes; }
+    // The place the last write of the page record put that part at
+    // (kNoPlace before any).
+    ULONGLONG GetWrittenWordsPlace() const { return m_nWrittenWordsPlace; }
+    ULONGLONG GetWrittenWordsBytes() const { return m_nWrittenWordsBytes; }
+    // The words and groups now lie at place (bytes long) in the file the
+    // store reads them from.
+    void SetWordsPlace(ULONGLONG place, ULONGLONG bytes);
+    // TRUE while the words and groups are only in the file.
+    BOOL AreWordsInFile() const { return m_bWordsInFile; }
+    // Lets the words and groups go from memory, keeping the answers above;
+    // FALSE (nothing changes) when the file holds no copy (no place).
+    BOOL KeepWordsInFile();
+    // Reads the words and groups back from the record part as the file holds
+    // it (bytes read from GetWordsPlace). Damaged bytes raise
+    // CArchiveException and leave the words in the file.
+    void RestoreWords(const BYTE* part, size_t bytes);
+    // Calls visit for every item word, or, while they are in the file, for
+    // each distinct word as the view filter sees it (its class, speed, type,
+    // address, endpoint, handshake and payload flag), in the order first
+    // seen: what the inventory's endpoint lists learn is the same.
+    void VisitWordKinds(const std::function<void(ULONGLONG word)>& visit) const;
+    // Heap bytes of the words and groups in memory.
+    size_t GetWordsMemoryBytes() const;
 
     void SetModified(BOOL modified) { m_bModified = modified; }
     BOOL IsModified() const { return m_bModified; }
@@ -199,11 +248,15 @@ public:
 
     // Empties the words and groups, then lets the decoder build them.
     void Build();
-    int GetTopCount() const { return m_decoder.GetTopCount(); }
+    // The counts and the filter answer also while the words are in the file;
+    // the words themselves (GetTopWord, GetItemWord, IsHidden) only while
+    // they are in memory (ClassNone, FALSE otherwise).
+    int GetTopCount() const;
+    int GetSplitCount() const;
+    int GetItemWordCount() const;
+    BOOL AnyVisible(const CSplitsFilterData& filter) const;
     int GetTopWord(int n, ULONGLONG& word) const { return m_decoder.GetTopWord(n, word); }
     int GetItemWord(int n, ULONGLONG& word) const { return m_decoder.GetItemWord(n, word); }
-    int GetItemWordCount() const { return m_decoder.GetItemWordCount(); }
-    BOOL AnyVisible(const CSplitsFilterData& filter) const { return m_decoder.AnyVisible(filter); }
     BOOL IsHidden(int n, const CSplitsFilterData& filter) const { return m_decoder.IsHidden(n, filter); }
 
     // --- the page's values (in the order of the page's members) -----------------------------
@@ -291,11 +344,13 @@ public:
     int m_nRecordFormat = 1;
 
 private:
-    static void serializeGroups(CArchive& ar, CObArray& groups);
-    // Refuses groups whose members are not rising or not below the given
-    // count (CArchiveException).
-    static void checkGroupMembers(CArchive& ar, const CObArray& groups, INT_PTR below);
-    static void deleteGroups(CObArray& groups);
+    // The record part: item words, split groups, transfer groups.
+    void serializeWords(CArchive& ar);
+    // The distinct words as the view filter sees them, from the words in
+    // memory.
+    void collectWordKinds();
+    // Reads the record part without keeping it: its counts and word kinds.
+    void scanWords(CArchive& ar, ULONGLONG place);
     void writeReport(const BYTE* record, int oldEndIdleEvent, int addressCount) const;
 
     DWORD m_dwVersion = kCurrentVersion;
@@ -309,8 +364,20 @@ private:
     CProtocolErrorRam* m_pErrors = nullptr;
     CTransferList* m_pTransfers = nullptr;
     CByteArray m_itemWords;
-    CObArray m_splitGroups;
-    CObArray m_transferGroups;
+    CItemGroups m_splitGroups;
+    CItemGroups m_transferGroups;
+    // The words kept in the file: where, what the page answers without them.
+    ULONGLONG m_nWordsPlace = kNoPlace;
+    ULONGLONG m_nWordsBytes = 0;
+    ULONGLONG m_nWrittenWordsPlace = kNoPlace;
+    ULONGLONG m_nWrittenWordsBytes = 0;
+    BOOL m_bWordsInFile = FALSE;
+    int m_nFileWordCount = 0;
+    int m_nFileSplitGroups = 0;
+    int m_nFileTransferGroups = 0;
+    std::vector<ULONGLONG> m_wordKinds;
+    // Set while ReadKeepingWordsInFile reads.
+    bool m_bScanWords = false;
     CTraceContentStatistics* m_pStatistics = nullptr;
     CTracePositionList* m_pFlagged = nullptr;
     ICaptureHost* m_pHost = nullptr;

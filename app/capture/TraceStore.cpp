@@ -441,9 +441,7 @@ BOOL CTraceStore::LoadPage(int p, WORD lockBits)
         page->Unlock(lockBits);
         page->SetTransfers(nullptr);
         page->DropMemories();
-        m_damagedPages.push_back(p);
-        if (m_damageReport)
-            m_damageReport(p, damage);
+        ReportDamagedPage(p, damage);
         return FALSE;
     }
     if (built && lockBits == CTracePage::kLockNumbering)
@@ -454,6 +452,15 @@ BOOL CTraceStore::LoadPage(int p, WORD lockBits)
 BOOL CTraceStore::IsPageDamaged(int p) const
 {
     return std::find(m_damagedPages.begin(), m_damagedPages.end(), p) != m_damagedPages.end() ? TRUE : FALSE;
+}
+
+void CTraceStore::ReportDamagedPage(int p, const CString& reason)
+{
+    if (IsPageDamaged(p))
+        return;
+    m_damagedPages.push_back(p);
+    if (m_damageReport)
+        m_damageReport(p, reason);
 }
 
 void CTraceStore::buildItems(CTracePage* page)
@@ -1148,9 +1155,19 @@ BOOL CTraceStore::WritePageTable(DWORD offset, CArchive* archive)
     if (!isSilent())
         progress = platform::OpenProgress({kTextSavingTable, static_cast<UINT>(count)});
 
+    // Words kept in the file are read back page by page as each record is
+    // written. Written into that very file, the new table could cover
+    // words not read yet: then every page's words are read first.
+    const bool intoWordsFile = wordsFile() && ar->GetFile() == wordsFile();
+    for (int p = 0; intoWordsFile && p < count; ++p)
+        HoldPageWords(p);
+
     *ar << static_cast<DWORD>(count);
     for (int p = 0; p < count; ++p) {
         CTracePage* page = m_pages[p];
+        const bool hold = page->AreWordsInFile();
+        if (hold && !HoldPageWords(p))
+            AfxThrowArchiveException(CArchiveException::endOfFile, ar->m_strFileName);
         const BYTE state = page->m_nState;
         const DWORD dataOffset = page->m_dwDataOffset;
         // The table records a page as it will be read back: a page in
@@ -1171,6 +1188,8 @@ BOOL CTraceStore::WritePageTable(DWORD offset, CArchive* archive)
         }
         page->m_nState = state;
         page->m_dwDataOffset = dataOffset;
+        if (hold)
+            page->KeepWordsInFile();
         if (stepProgress(progress.get(), static_cast<UINT>(p)))
             return FALSE;
     }
@@ -1178,6 +1197,51 @@ BOOL CTraceStore::WritePageTable(DWORD offset, CArchive* archive)
     if (own)
         own->Close();
     return TRUE;
+}
+
+void CTraceStore::UseWrittenPageTable()
+{
+    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i) {
+        CTracePage* page = m_pages[i];
+        if (page->GetWrittenWordsPlace() == CTracePage::kNoPlace)
+            continue;
+        page->SetWordsPlace(page->GetWrittenWordsPlace(), page->GetWrittenWordsBytes());
+        page->KeepWordsInFile();
+    }
+}
+
+BOOL CTraceStore::HoldPageWords(int p)
+{
+    CTracePage* page = GetPage(p);
+    if (!page)
+        return FALSE;
+    if (!page->AreWordsInFile())
+        return TRUE;
+    CFile* file = wordsFile();
+    if (!file)
+        return FALSE;
+    const ULONGLONG bytes = page->GetWordsBytes();
+    std::vector<BYTE> part(static_cast<size_t>(bytes));
+    // The file stays where it was: an archive may be writing or reading it.
+    const ULONGLONG was = file->GetPosition();
+    file->Seek(static_cast<LONGLONG>(page->GetWordsPlace()), CFile::begin);
+    const UINT got = bytes > 0 ? file->Read(part.data(), static_cast<UINT>(bytes)) : 0;
+    file->Seek(static_cast<LONGLONG>(was), CFile::begin);
+    if (got != bytes)
+        AfxThrowArchiveException(CArchiveException::endOfFile, file->GetFilePath());
+    try {
+        page->RestoreWords(part.data(), part.size());
+    } catch (const CArchiveException& e) {
+        // Read from a copy in memory: the message names the file.
+        AfxThrowArchiveException(e.m_cause, file->GetFilePath());
+    }
+    return TRUE;
+}
+
+void CTraceStore::ReleasePageWords(int p)
+{
+    if (CTracePage* page = GetPage(p))
+        page->KeepWordsInFile();
 }
 
 BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
@@ -1201,7 +1265,7 @@ BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
     std::vector<std::unique_ptr<CTracePage>> slots(count);
     for (DWORD i = 0; i < count; ++i) {
         auto page = std::make_unique<CTracePage>();
-        page->Serialize(*ar);
+        page->ReadKeepingWordsInFile(*ar);
         const int index = page->m_nPageIndex;
         if (index < 0 || static_cast<DWORD>(index) >= count || slots[static_cast<size_t>(index)])
             AfxThrowArchiveException(CArchiveException::badIndex, ar->m_strFileName);

@@ -131,6 +131,11 @@ public:
     // The open sample file (not owned); nullptr when none.
     void SetSampleFile(CFile* file) { m_pSampleFile = file; }
     CFile* GetSampleFile() const { return m_pSampleFile; }
+    // The file whose page table the pages' item words kept in the file are
+    // read back from (not owned); nullptr: the sample file. The document
+    // names its own file, which a save leaves alone while it writes the new
+    // one.
+    void SetWordsFile(CFile* file) { m_pWordsFile = file; }
     // What a page's data in the sample file are: the analyzer's memory
     // records (kFormRecords, files of version "3") or one transfer list
     // record (kFormTransfers, files of version "2": range and filtered
@@ -212,6 +217,9 @@ public:
     using PageDamageReport = std::function<void(int page, const CString& reason)>;
     void SetPageDamageReport(PageDamageReport report) { m_damageReport = std::move(report); }
     BOOL IsPageDamaged(int p) const;
+    // Leaves page p out as damaged, handing the reason to the report unless
+    // the page was left out before.
+    void ReportDamagedPage(int p, const CString& reason);
     // Builds the page's items: from the file (states 4 and 8, and a written
     // page whose items were unloaded), or from the board through the run
     // engine (state 1, and an unwritten page whose items were unloaded), in
@@ -298,7 +306,21 @@ public:
     // other or the file (item indexes not rising from 0 page by page, a
     // page's counts below those before it, data outside the file), raise
     // CArchiveException (badIndex) naming the file; the table is then empty.
+    // The pages keep their item words and groups in the file
+    // (CTracePage::KeepWordsInFile): the table in memory costs a few
+    // kilobytes a page.
     BOOL ReadPageTable(DWORD offset, CArchive* archive);
+    // The page table last written is the one the pages' words are read from
+    // now (after the document made the file it was written into its own):
+    // every page takes the place its words were written at, and keeps them
+    // in the file from then on.
+    void UseWrittenPageTable();
+    // Brings page p's item words and groups into memory from the file (TRUE
+    // when they are in memory then; FALSE when the page or its file is not
+    // there); ReleasePageWords lets them go again while the file keeps them.
+    // Damaged bytes raise CArchiveException.
+    BOOL HoldPageWords(int p);
+    void ReleasePageWords(int p);
     // Appends the working data file at path to the archive, moving every
     // page's data offset by *offsetPtr. FALSE when the file cannot be read.
     BOOL AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char* path);
@@ -505,6 +527,8 @@ private:
     // caller's, flushed first, or else one of the store's own on the sample
     // file, held by own; nullptr without either.
     CArchive* tableArchive(DWORD offset, CArchive* archive, UINT mode, std::unique_ptr<CArchive>& own);
+    // The file the pages' words kept in the file are read from.
+    CFile* wordsFile() const { return m_pWordsFile ? m_pWordsFile : m_pSampleFile; }
     // The page's number of a level: before and end.
     static int beforeNumber(const CTracePage& page, int level);
     static int endNumber(const CTracePage& page, int level);
@@ -521,6 +545,7 @@ private:
     CTraceNavigator* m_pNavigator = nullptr;
     CTransfersDoc* m_pDocument = nullptr;
     CFile* m_pSampleFile = nullptr;
+    CFile* m_pWordsFile = nullptr;
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
     CRunEngine* m_pRunEngine = nullptr;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 
 namespace {
@@ -39,7 +41,21 @@ BOOL openToRead(CMorvenalFile& file, const char* path)
     return file.Open(path, CFile::modeRead | CFile::shareDenyWrite, TRUE);
 }
 
+// Room for n bytes that the system zeroes as they are first touched.
+BYTE* zeroedBuffer(size_t n)
+{
+    BYTE* buffer = static_cast<BYTE*>(std::calloc(n, 1));
+    if (!buffer)
+        throw std::bad_alloc();
+    return buffer;
+}
+
 } // namespace
+
+void CHwRam::SBufferFree::operator()(BYTE* p) const
+{
+    std::free(p);
+}
 
 CHwRam::CHwRam() = default;
 
@@ -87,9 +103,9 @@ BOOL CHwRam::Allocate()
     }
     m_nUsedBytes = GetMemorySize();
     if (!m_pBuffer && GetMemorySize() > 0) {
-        // Value-initialised: a fresh image holds zeros, never stray memory.
-        m_pBuffer = std::make_unique<BYTE[]>(static_cast<size_t>(GetMemorySize()) +
-                                             static_cast<size_t>(kSlackRecords) * m_nRecordWidth);
+        // A fresh image holds zeros, never stray memory.
+        m_pBuffer.reset(zeroedBuffer(static_cast<size_t>(GetMemorySize()) +
+                                     static_cast<size_t>(kSlackRecords) * m_nRecordWidth));
     }
     return IsAllocated();
 }
@@ -385,8 +401,8 @@ CHwRam& CHwRam::Assign(const CHwRam& other)
     m_nRecordWidth = other.m_nRecordWidth;
     m_nUsedBytes = std::min(other.m_nUsedBytes, GetMemorySize());
     if (other.IsAllocated()) {
-        m_pBuffer = std::make_unique<BYTE[]>(static_cast<size_t>(GetMemorySize()) +
-                                             static_cast<size_t>(kSlackRecords) * m_nRecordWidth);
+        m_pBuffer.reset(zeroedBuffer(static_cast<size_t>(GetMemorySize()) +
+                                     static_cast<size_t>(kSlackRecords) * m_nRecordWidth));
         m_nUsedBytes = std::min(m_nUsedBytes, other.GetBufferBytes());
         if (m_nUsedBytes > 0)
             std::memcpy(m_pBuffer.get(), other.GetBuffer(), static_cast<size_t>(m_nUsedBytes));

@@ -215,7 +215,13 @@ protected:
     // The simulation folder joined with a file name.
     CString SimulationFile(const CString& name) const;
 
-    std::unique_ptr<BYTE[]> m_pBuffer;
+    // Zeroed by the system as its pages are first touched: an image that
+    // is never filled all through costs no time or memory for the rest.
+    struct SBufferFree
+    {
+        void operator()(BYTE* p) const;
+    };
+    std::unique_ptr<BYTE[], SBufferFree> m_pBuffer;
     CHwInterface* m_pInterface = nullptr;
     // The viewed bytes of a view (not owned) and how many there are.
     BYTE* m_pView = nullptr;

@@ -1,5 +1,6 @@
 #include "app/render/CellEditor.h"
 
+#include "app/render/CellImageCache.h"
 #include "app/render/ColourRef.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
@@ -8,6 +9,7 @@
 #include "common/ResourceImages.h"
 
 #include <algorithm>
+#include <map>
 #include <span>
 #include <wx/dc.h>
 
@@ -107,8 +109,13 @@ void CCellEditor::SetPosition(int x, int y)
 
 void CCellEditor::widenToTexts(wxDC& dc)
 {
-    m_szHeader = m_bHasHeader && !m_strHeader.IsEmpty() ? dc.GetTextExtent(wxString(m_strHeader.c_str())) : wxSize(0, 0);
-    m_szValue = m_strValue.IsEmpty() ? wxSize(0, 0) : dc.GetTextExtent(wxString(m_strValue.c_str()));
+    // The row window's cache knows the extents of the texts it met.
+    CCellImageCache* cache = CCellImageCache::Current();
+    auto extent = [&](const CString& text) {
+        return cache ? cache->TextExtent(dc, text) : dc.GetTextExtent(wxString(text.c_str()));
+    };
+    m_szHeader = m_bHasHeader && !m_strHeader.IsEmpty() ? extent(m_strHeader) : wxSize(0, 0);
+    m_szValue = m_strValue.IsEmpty() ? wxSize(0, 0) : extent(m_strValue);
     if (m_bHasHeader)
         m_rcHeader.right = m_rcHeader.left + std::max(m_szHeader.x, m_rcHeader.Width());
     m_rcValue.right = m_rcValue.left + std::max(m_szValue.x, m_rcValue.Width());
@@ -126,9 +133,19 @@ void CCellEditor::drawIcon(wxDC& dc, UINT icon, int x, int y) const
     if (!icon)
         return;
     rowicons::RegisterRowIcons();
-    const wxBitmap bitmap = framlet::LoadBitmapResource(icon, wxSize(16, 16));
-    if (bitmap.IsOk())
-        dc.DrawBitmap(bitmap, x, y, true);
+    // Made once from the image resource (the cells draw on the
+    // user-interface thread only).
+    static std::map<UINT, wxBitmap> bitmaps;
+    auto it = bitmaps.find(icon);
+    if (it == bitmaps.end())
+        it = bitmaps.emplace(icon, framlet::LoadBitmapResource(icon, wxSize(16, 16))).first;
+    if (!it->second.IsOk())
+        return;
+    dc.DrawBitmap(it->second, x, y, true);
+    const CRect drawn(x, y, x + it->second.GetWidth(), y + it->second.GetHeight());
+    if (drawn.left < m_rcCell.left || drawn.top < m_rcCell.top || drawn.right > m_rcCell.right ||
+        drawn.bottom > m_rcCell.bottom)
+        m_bDrewOutside = true;
 }
 
 void CCellEditor::Draw(wxDC& dc)
@@ -136,11 +153,40 @@ void CCellEditor::Draw(wxDC& dc)
     if (!m_cell.m_bVisible)
         return;
     widenToTexts(dc);
+    const COLORREF valueFill = m_pOwner ? m_pOwner->GetValueColour(m_cell.m_bReadOnly) : 0xFFFFFF;
+    CCellImageCache* cache = CCellImageCache::Current();
+    if (!cache || !settings()) {
+        drawCell(dc, valueFill);
+        return;
+    }
+    // Everything the cell's picture depends on.
+    CCellImageCache::SKey key;
+    key.header = m_bHasHeader ? m_strHeader.c_str() : "";
+    key.value = m_strValue.c_str();
+    key.width = m_rcCell.Width();
+    key.headerHeight = m_bHasHeader ? m_rcHeader.Height() : 0;
+    key.valueHeight = m_rcValue.Height();
+    key.kind = m_cell.m_nDrawKind;
+    key.hasHeader = m_bHasHeader;
+    key.icon = m_nIcon;
+    key.secondIcon = m_nSecondIcon;
+    key.text = m_cell.m_crText;
+    key.background = m_cell.m_crBackground;
+    key.valueFill = valueFill;
+    cache->Draw(dc, key, m_rcCell, [&](wxDC& target) {
+        m_bDrewOutside = false;
+        drawCell(target, valueFill);
+        return !m_bDrewOutside;
+    });
+}
+
+void CCellEditor::drawCell(wxDC& dc, COLORREF valueFillColour)
+{
     // The screen always draws with colours; printing without colours goes
     // through DrawPlain.
     CDisplaySettings* s = settings();
     const wxColour text = ToWxColour(m_cell.m_crText);
-    const wxColour valueFill = ToWxColour(m_pOwner ? m_pOwner->GetValueColour(m_cell.m_bReadOnly) : 0xFFFFFF);
+    const wxColour valueFill = ToWxColour(valueFillColour);
     dc.SetPen(*wxTRANSPARENT_PEN);
     // The cells draw in the viewer font; it stays selected for the next
     // cell, since selecting a font again costs as much as a text.
@@ -242,7 +288,7 @@ void CCellEditor::DrawFrame(wxDC& dc) const
             dc.DrawLine(r.left + 1, r.top + 1, r.right - 1, r.top + 1);
         dc.SetPen(CDisplaySettings::GetGreyPen());
         dc.DrawLine(r.left + 1, r.bottom - 1, r.right - 1, r.bottom - 1);
-        dc.DrawLine(r.right - 1, r.top + 1, r.right - 1, r.bottom);
+        dc.DrawLine(r.right - 1, r.top + 1, r.right - 1, r.bottom - 1);
     };
     if (m_bHasHeader)
         raised(m_rcHeader, true);

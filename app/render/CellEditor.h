@@ -81,6 +81,8 @@ public:
 private:
     CDisplaySettings* settings() const;
     void widenToTexts(wxDC& dc);
+    // Fills and writes the laid-out cell and frames it.
+    void drawCell(wxDC& dc, COLORREF valueFill);
     void drawIcon(wxDC& dc, UINT icon, int x, int y) const;
 
     // Extents of the header and value texts, measured when drawn.
@@ -97,4 +99,6 @@ private:
     BOOL m_bHasHeader = TRUE;
     CString m_strHeader;
     CDisplayCell m_cell;
+    // Set by a draw that put an icon beyond the cell's rectangle.
+    mutable bool m_bDrewOutside = false;
 };

@@ -424,6 +424,7 @@ BOOL CTraceEngine::refreshFilterCopy()
         return FALSE;
     }
     m_nLastVisibleMask = -1;
+    m_nTotalRowsMask = -1;
     m_bLastTransferCached = FALSE;
     m_filterCopy = *m_pViewFilter;
     m_nFilterSwitchCopy = switchOn;

@@ -405,6 +405,11 @@ private:
     mutable int m_nAllBuiltPages = -1;
     CTracePosition m_lastVisible;
     int m_nLastVisibleMask = -1;
+    // The total rows of the last visible item's mask, kept with it: counting
+    // them needs the last item's page, which the engine may have let go.
+    int m_nTotalRows = 0;
+    int m_nTotalRowsMask = -1;
+    CTracePosition m_totalRowsLast;
     void* m_pSearchContext = nullptr;
     CTraceStatistics* m_pStatistics = nullptr;
     BOOL m_bLastTransferCached = FALSE;

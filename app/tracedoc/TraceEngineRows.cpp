@@ -363,12 +363,18 @@ int CTraceEngine::GetTotalRows(DWORD mask)
 {
     CTracePosition last;
     GetLastVisibleItem(last, mask);
+    if (m_nTotalRowsMask == static_cast<int>(mask) && m_totalRowsLast.GetPage() == last.GetPage() &&
+        m_totalRowsLast.GetIndex() == last.GetIndex())
+        return m_nTotalRows;
     if (last.IsNull())
         return 0;
     void* item = ItemAt(mask, last.GetPage(), last.GetIndex(), HoldBrowse);
     if (!item)
         return 0;
-    return GetRowNumber(last, FALSE) + packetsOf(mask, item);
+    m_nTotalRows = GetRowNumber(last, FALSE) + packetsOf(mask, item);
+    m_nTotalRowsMask = static_cast<int>(mask);
+    m_totalRowsLast = last;
+    return m_nTotalRows;
 }
 
 int CTraceEngine::GetPreviousItemRow(DWORD mask, int page, int index, BOOL useZuv)

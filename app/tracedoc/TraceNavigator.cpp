@@ -6,6 +6,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
+#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 
@@ -320,15 +321,14 @@ int CTraceNavigator::findInPacketList(int page, const CUSBPacket* packet)
 {
     if (!packet || !m_pEngine)
         return -1;
-    const int rows = m_pEngine->GetPageRowCount(page);
-    for (int i = 0; i < rows; ++i) {
-        const CUSBPacket* candidate = m_pEngine->GetPacket(page, i, kBrowseBits);
-        if (!candidate)
-            break;
-        if (candidate == packet)
-            return i;
-    }
-    return -1;
+    // The page's packet list is in time order: the packet is found by its
+    // time, not by a walk over the page.
+    CTransferList* list = m_pEngine->GetPageTransfers(page, kBrowseBits, TRUE);
+    if (!list)
+        return -1;
+    list->BuildPacketList();
+    const int index = list->FindPacketByTime(packet);
+    return index < m_pEngine->GetPageRowCount(page) ? index : -1;
 }
 
 void CTraceNavigator::setPacketRow(CTracePosition& out, int page, const CUSBPacket* packet)

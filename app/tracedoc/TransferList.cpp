@@ -324,6 +324,21 @@ void CTransferList::BuildPacketList(int from, int to)
     sortByTime(timed, m_packetsByTime);
 }
 
+int CTransferList::FindPacketByTime(const CUSBPacket* packet) const
+{
+    if (!packet)
+        return -1;
+    // The list is sorted by time; packets of one time stand together.
+    const double time = packet->GetTime();
+    auto at = std::lower_bound(m_packetsByTime.begin(), m_packetsByTime.end(), time,
+                               [](const CUSBPacket* p, double t) { return p->GetTime() < t; });
+    for (; at != m_packetsByTime.end() && (*at)->GetTime() == time; ++at) {
+        if (*at == packet)
+            return static_cast<int>(at - m_packetsByTime.begin());
+    }
+    return -1;
+}
+
 CUSBSplit* CTransferList::GetSplitByTime(int i) const
 {
     return i >= 0 && i < GetSplitCount() ? m_splitsByTime[static_cast<size_t>(i)] : nullptr;

@@ -121,6 +121,9 @@ public:
     CUSBSplit* GetSplitByTime(int i) const;
     CUSBTransaction* GetTransactionByTime(int i) const;
     CUSBPacket* GetPacketByTime(int i) const;
+    // The place of a packet (or bus event) in the packet list, found by its
+    // time; -1 when the list does not hold it.
+    int FindPacketByTime(const CUSBPacket* packet) const;
     // The entries of the time lists.
     int GetSplitCount() const { return static_cast<int>(m_splitsByTime.size()); }
     int GetTransactionCount() const { return static_cast<int>(m_transactionsByTime.size()); }

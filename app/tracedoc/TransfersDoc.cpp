@@ -34,6 +34,9 @@ constexpr const char* kTextUpdatingStatistics = "Updating Sample File ...";
 // Buffer sizes of the archives of an in-place save and of other saves.
 constexpr int kInPlaceBuffer = 5242880;
 constexpr int kOtherBuffer = 4096;
+// Opening reads through a large buffer: a long trace's page table is read in
+// few large blocks.
+constexpr int kOpenBuffer = 0x100000;
 
 // The format with "%s" replaced by the system's text for the error; a
 // format without "%s" gets "%s\r\n\r\n" in front.
@@ -219,6 +222,7 @@ CTransfersDoc::~CTransfersDoc()
     // to.
     m_engine.ClearZuvPages();
     m_store.SetSampleFile(nullptr);
+    m_store.SetWordsFile(nullptr);
     m_store.DeleteAllPages();
     m_pSampleFile = nullptr;
     m_ownFile.reset();
@@ -230,6 +234,7 @@ void CTransfersDoc::SetSampleFile(CFile* file)
         m_ownFile.reset();
     m_pSampleFile = file;
     m_store.SetSampleFile(file);
+    m_store.SetWordsFile(nullptr);
 }
 
 void CTransfersDoc::bind()
@@ -237,6 +242,7 @@ void CTransfersDoc::bind()
     m_navigator.SetEngine(&m_engine);
     m_engine.SetStore(&m_store);
     m_store.SetSampleFile(m_pSampleFile);
+    m_store.SetWordsFile(m_pSampleFile);
     m_store.SetDocument(this);
 }
 
@@ -452,9 +458,12 @@ void CTransfersDoc::storeTrace(CArchive& ar, CTraceNavigator& navigator, CTraceS
     navigator.SetShowNonControlTransfers(static_cast<DWORD>(m_bShowNonControl));
     navigator.Serialize(ar);
     ar.Flush();
+    // The offset is a 32-bit place in the file: only -1 means none (a table
+    // beyond 2 GB reads as negative and must stay where it is, or the new
+    // table would go over the page data).
     const LONG stored = navigator.GetPageTableOffset();
-    DWORD offset = stored < 0 || workingFile ? static_cast<DWORD>(ar.GetFile()->GetPosition())
-                                             : static_cast<DWORD>(stored);
+    DWORD offset = stored == -1 || workingFile ? static_cast<DWORD>(ar.GetFile()->GetPosition())
+                                               : static_cast<DWORD>(stored);
     const BOOL written = workingFile ? store.AppendDataFile(&ar, &offset, workingFile) : store.SaveAll(&ar, &offset);
     store.WritePageTable(offset, &ar);
     navigator.PatchPageTableOffset(static_cast<LONG>(offset), ar);
@@ -584,8 +593,10 @@ BOOL CTransfersDoc::OnOpenDocument(const char* path)
 {
     if (!openSampleFile(path, ""))
         return FALSE;
-    // The filter menus list the devices and endpoints the trace holds.
-    m_inventory.FillFromPages(m_store);
+    // The filter menus list the devices and endpoints the trace holds. A
+    // file saved without them has every page built for them, on all cores;
+    // cancelled, the trace opens without (searches then walk its pages).
+    m_inventory.FillFromPages(m_store, kTextUpdating);
     if (m_endpointConfig.LacksDirections()) {
         tell(kTextOldZuv, MB_OK);
         m_endpointConfig.RemoveAll();
@@ -596,7 +607,9 @@ BOOL CTransfersDoc::OnOpenDocument(const char* path)
     if (!m_bHeaderAvailable && m_engine.EnsurePageLoaded(0, CTraceNavigator::kBrowseBits, TRUE)) {
         const CUSBPacket* first = m_store.GetPacket(0, 0);
         m_bHeaderAvailable = first && first->GetVersion() > 4 ? TRUE : FALSE;
-        m_engine.ReleasePage(0, CTraceNavigator::kBrowseBits);
+        // The first screen shows this page: it stays built for it, in the
+        // engine's care like any page it built.
+        m_store.GetPage(0)->Unlock(CTraceNavigator::kBrowseBits);
     }
     return TRUE;
 }
@@ -627,7 +640,7 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
     m_bSaveSucceeded = FALSE;
     try {
         CFile file(path, CFile::modeRead | CFile::shareDenyWrite);
-        CArchive ar(&file, CArchive::load);
+        CArchive ar(&file, CArchive::load, kOpenBuffer);
         Serialize(ar);
         ar.Close();
     } catch (const CFileException& e) {
@@ -722,6 +735,7 @@ BOOL CTransfersDoc::CreateWorkingFile(const char* path)
 void CTransfersDoc::releaseSampleFile()
 {
     m_store.SetSampleFile(nullptr);
+    m_store.SetWordsFile(nullptr);
     m_pSampleFile = nullptr;
     m_ownFile.reset();
 }
@@ -769,6 +783,7 @@ void CTransfersDoc::CloseSampleFile()
     }
     m_pSampleFile = nullptr;
     m_store.SetSampleFile(nullptr);
+    m_store.SetWordsFile(nullptr);
 }
 
 BOOL CTransfersDoc::CanCloseFrame()
@@ -997,6 +1012,8 @@ BOOL CTransfersDoc::saveWhole(const CString& target)
     m_ownFile = std::move(saved);
     m_pSampleFile = m_ownFile.get();
     bind();
+    // The pages' words are read from the new file's page table from now on.
+    m_store.UseWrittenPageTable();
     SetPathName(finalPath);
     SetModifiedFlag(FALSE);
     return TRUE;

@@ -105,6 +105,8 @@ public:
         "Old sample file, All Old None Ctrl Transfer will be removed and may change to new ZUV Setting.";
     static constexpr const char* kTextSaveFailed = "The file was not saved; the previous file is unchanged.\r\n%s";
     static constexpr const char* kTextNoFile = "The trace has no sample file to save.";
+    // The progress of what an open builds of a file saved without it.
+    static constexpr const char* kTextUpdating = "Updating Sample File ...";
     static constexpr const char* kTextPageDamaged =
         "%s\r\nPage %d of the trace cannot be read and is left out; the rest of the trace can still be used.";
     // Bytes of disk a saved packet-level record takes at most.

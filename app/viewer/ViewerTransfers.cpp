@@ -222,6 +222,8 @@ void CViewerTransfers::DrawRows(wxDC& dc)
 {
     if (!m_pPane || !m_pSettings)
         return;
+    // Cells drawn before are copied from the window's cache.
+    CCellImageCache::CScope cells(m_cellImages, m_pSettings->GetFont());
     LayoutRows();
     const CRect clip = m_rcClient;
     const bool packets = m_pSettings->m_nVisibleLevels == 1;

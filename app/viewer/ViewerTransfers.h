@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/model/TracePosition.h"
+#include "app/render/CellImageCache.h"
 #include "app/render/RowControls.h"
 #include "app/viewer/RowEditControls.h"
 #include "app/viewer/RowLayout.h"
@@ -222,6 +223,8 @@ protected:
     viewer::SRowKey m_markEnd;
     // The off-screen picture, kept between paints and remade on resizes.
     wxBitmap m_buffer;
+    // The cells as drawn before (DrawRows).
+    CCellImageCache m_cellImages;
     // The in-place editors and the editing's view of this window.
     CRowEditBox m_editBox;
     CRowComboList m_comboList;

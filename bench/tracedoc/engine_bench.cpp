@@ -1,103 +1,61 @@
-// What a user feels first when a long trace opens in the viewer: the time
-// to the first screen of rows and the time to jump to its last row, with
-// the resident memory they take.
+// What a user feels first when a long trace opens: what the open must
+// build, and the time to the first and last screen of rows through the
+// trace engine, with the resident memory they take.
 //
-// A sample file of at least 10 million packets of full-speed traffic
-// (frames with SOFs, control reads, short bulk and interrupt transactions,
-// NAKs: about four capture records a packet, as real low/full-speed
-// traffic has) is written once per run by a child process into a temporary
-// folder, through the trace store, from the capture builder's records. The
-// benchmark then opens it as a document does (reads the page table), and
-// through the trace engine prepares the rows of the first screen and of the
-// last one, as the viewer does.
+// The traces are sample files of realistic mixed traffic (a high-speed bus
+// with a hub, split transactions to full-speed devices, a disk, control
+// reads; about 4.8 capture records a packet) written by the test capture
+// builder and saved through the trace document, kept between runs in the
+// benchmark data folder (support/DocumentTrace.h). Each is opened through
+// the document as the program opens it.
 //
-// Counters: packets and pages of the trace, records per packet, the
-// resident memory (VmRSS) before and after the page table is read and its
-// peak after the screens, and the growth beyond the page table. Run with
-// the default sizes (10 and 20 million packets): the screen times and the
-// growth do not follow the trace's length.
+//   BM_BuildOnOpen/<millions>: the capture as saved, whose page records name
+//     no device: the open builds every page for the trace's inventory, on
+//     all cores, with progress. Counters: open_s, Mpackets_per_s (the
+//     trace's packets over the open), progress_steps, peak_MB (VmHWM from the
+//     open on).
+//   BM_FirstAndLastScreen/<millions>: the trace saved after such an open
+//     (nothing left to build): the open, then the rows of the first screen
+//     and of the last one prepared as the viewer does. Counters: the times,
+//     the resident memory the open keeps (open_MB), its peak (peak_MB) and
+//     the growth beyond the open.
 //
 //   build/bin/tracedoc_bench
-#include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
-#include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
-#include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
-#include "platform/Archive.h"
-#include "platform/File.h"
-#include "support/CaptureBuilder.h"
+#include "platform/Progress.h"
+#include "support/DocumentTrace.h"
 #include "support/SampleTraceFile.h"
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <filesystem>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 
-using namespace capture_test;
-
-constexpr int kPageRecords = 0x10000;
-constexpr int kDistinctPages = 8;
 // Rows of one screen of the viewer.
 constexpr int kScreenRows = 40;
-
-// Full-speed traffic of small packets, as many records as fit.
-void ScriptFullSpeed(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
-{
-    constexpr BYTE kIn = 0x69, kOut = 0xE1, kSetup = 0x2D, kData0 = 0xC3, kData1 = 0x4B,
-                   kAck = 0xD2, kNak = 0x5A;
-    b.SetPort(1);
-    const std::vector<BYTE> setup = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
-    std::uint32_t x = seed * 2654435761u + 7;
-    int frame = static_cast<int>(seed & 0x7FF);
-    while (b.Records(1).size() + 64 <= maxRecords) {
-        x = x * 1664525u + 1013904223u;
-        b.Sof(frame, kFull);
-        frame = (frame + 1) & 0x7FF;
-        switch ((x >> 24) % 6) {
-        case 0:  // a control read
-            b.Transaction(kSetup, 3, 0, kData0, setup, kAck, kFull);
-            b.Transaction(kIn, 3, 0, kData1, {0x12, 0x01}, kAck, kFull);
-            b.Transaction(kOut, 3, 0, kData1, {}, kAck, kFull);
-            break;
-        case 1:
-        case 2:  // interrupt IN polled and NAKed
-            b.Transaction(kIn, 4, 1, kNak, kFull);
-            b.Transaction(kIn, 4, 1, kNak, kFull);
-            break;
-        case 3:  // a short interrupt report
-            b.Transaction(kIn, 4, 1, (x & 1) ? kData1 : kData0, {static_cast<BYTE>(x), 0, 0}, kAck, kFull);
-            break;
-        default:  // short bulk OUT
-            b.Transaction(kOut, 5, 2, (x & 2) ? kData1 : kData0, {static_cast<BYTE>(x >> 8)}, kAck, kFull);
-            break;
-        }
-    }
-    b.Finish();
-}
-
-const std::vector<bench_support::SPageSource>& Sources()
-{
-    static const std::vector<bench_support::SPageSource> sources =
-        bench_support::MakeSources(ScriptFullSpeed, kDistinctPages, kPageRecords);
-    return sources;
-}
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Starts the process's peak resident memory (VmHWM) afresh from what it
+// holds now.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // Shows the rows of the window that starts at row first, as the viewer
@@ -114,40 +72,95 @@ int ShowScreen(CTraceEngine& engine, int first)
     return shown;
 }
 
+// Progress windows that count the steps they are moved.
+struct SCountedProgress
+{
+    std::atomic<int> steps{0};
+    std::string text;
+    platform::ProgressFactory before;
+    SCountedProgress()
+    {
+        before = platform::SetProgressFactory([this](const platform::ProgressOptions& options) {
+            text = options.text;
+            struct SCounting : platform::InvisibleProgress
+            {
+                SCounting(const platform::ProgressOptions& o, std::atomic<int>& n) : InvisibleProgress(o), steps(n) {}
+                void SetPos(UINT pos) override
+                {
+                    ++steps;
+                    InvisibleProgress::SetPos(pos);
+                }
+                std::atomic<int>& steps;
+            };
+            return std::make_unique<SCounting>(options, steps);
+        });
+    }
+    ~SCountedProgress() { platform::SetProgressFactory(before); }
+};
+
+void BM_BuildOnOpen(benchmark::State& state)
+{
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Capture);
+    CreateItemPools(60);
+    // The capture is opened from a copy: an open may change nothing of it,
+    // but the kept file stays as it was written whatever happens.
+    const std::string copy = bench_support::BenchDataFolder() + "/open-copy.smp";
+    double seconds = 0, peak = 0;
+    int steps = 0;
+    std::string text;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(trace.path, copy, std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        SCountedProgress progress;
+        ResetPeakMemory();
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            CTransfersDoc doc(&bench_support::ProgramHost());
+            if (!doc.OnOpenDocument(copy.c_str()))
+                state.SkipWithError("the trace did not open");
+            seconds = Seconds(t0);
+            peak = bench_support::StatusMegabytes("VmHWM");
+            doc.CloseSampleFile();
+        }
+        steps = progress.steps;
+        text = progress.text;
+        state.SetIterationTime(seconds);
+    }
+    std::filesystem::remove(copy);
+    ReleaseItemPools();
+    state.SetLabel(text);
+    state.counters["packets"] = trace.packets;
+    state.counters["pages"] = trace.pages;
+    state.counters["open_s"] = seconds;
+    state.counters["Mpackets_per_s"] = seconds > 0 ? trace.packets / seconds / 1e6 : 0.0;
+    state.counters["progress_steps"] = steps;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_BuildOnOpen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
 void BM_FirstAndLastScreen(benchmark::State& state)
 {
-    const double wanted = static_cast<double>(state.range(0)) * 1e6;
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
     CreateItemPools(60);
-    Sources();
-    const std::string path = bench_support::TemporaryTracePath("engine");
-    double firstScreen = 0.0;
-    double lastScreen = 0.0;
-    double start = 0.0;
-    double table = 0.0;
-    double peak = 0.0;
-    double packets = 0.0;
-    int pages = 0;
+    double open = 0, firstScreen = 0, lastScreen = 0, start = 0, opened = 0, peak = 0;
     int shown = 0;
-    // Written once per run.
-    const DWORD tableOffset = bench_support::WriteTraceInChild(path, wanted, Sources(), kPageRecords);
-
     for (auto _ : state) {
         start = bench_support::StatusMegabytes("VmRSS");
-        CFile file(path.c_str(), CFile::modeReadWrite);
-        CSplitsFilterData filter;
-        CDisplaySettings settings;
+        ResetPeakMemory();
+        auto t0 = std::chrono::steady_clock::now();
         {
-            CTransfersDoc doc;
-            bench_support::AttachSampleFile(doc, file, tableOffset);
-            CTraceStore& store = doc.GetStore();
+            CTransfersDoc doc(&bench_support::ProgramHost());
+            if (!doc.OnOpenDocument(trace.path.c_str())) {
+                state.SkipWithError("the trace did not open");
+                break;
+            }
+            open = Seconds(t0);
+            opened = bench_support::StatusMegabytes("VmRSS");
             CTraceEngine& engine = doc.GetEngine();
-            engine.SetViewFilter(&filter);
-            engine.SetDisplaySettings(&settings);
-            pages = store.GetPageCount();
-            packets = store.GetPage(pages - 1)->m_nEndPacket;
-            table = bench_support::StatusMegabytes("VmRSS");
 
-            auto t0 = std::chrono::steady_clock::now();
             shown = ShowScreen(engine, 0);
             firstScreen = Seconds(t0);
 
@@ -155,31 +168,23 @@ void BM_FirstAndLastScreen(benchmark::State& state)
             const int total = engine.GetTotalRows(CTraceEngine::kMaskTransfer);
             shown += ShowScreen(engine, total > kScreenRows ? total - kScreenRows : 0);
             lastScreen = Seconds(t0);
-            peak = bench_support::StatusMegabytes("VmRSS");
-            doc.SetSampleFile(nullptr);
+            peak = bench_support::StatusMegabytes("VmHWM");
+            doc.CloseSampleFile();
         }
-        file.Close();
+        state.SetIterationTime(firstScreen);
     }
-    std::remove(path.c_str());
     ReleaseItemPools();
-    double records = 0.0;
-    double sourcePackets = 0.0;
-    for (const bench_support::SPageSource& s : Sources()) {
-        records += s.port1->GetRecordCount();
-        sourcePackets += s.counts[4];
-    }
-    state.counters["packets"] = packets;
-    state.counters["pages"] = pages;
-    state.counters["records/packet"] = sourcePackets > 0 ? records / sourcePackets : 0.0;
+    state.counters["packets"] = trace.packets;
+    state.counters["pages"] = trace.pages;
+    state.counters["records/packet"] = trace.recordsPerPacket;
     state.counters["rows_shown"] = shown;
+    state.counters["open_s"] = open;
     state.counters["first_screen_s"] = firstScreen;
-    state.counters["last_row_s"] = lastScreen;
-    state.counters["rss_start_MB"] = start;
-    state.counters["page_table_MB"] = table - start;
-    state.counters["rss_peak_MB"] = peak;
-    state.counters["growth_beyond_table_MB"] = peak - table;
-    state.counters["VmHWM_MB"] = bench_support::StatusMegabytes("VmHWM");
+    state.counters["last_screen_s"] = lastScreen;
+    state.counters["rss_before_MB"] = start;
+    state.counters["open_MB"] = opened - start;
+    state.counters["peak_MB"] = peak;
 }
-BENCHMARK(BM_FirstAndLastScreen)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_FirstAndLastScreen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace

@@ -1,12 +1,14 @@
 // The viewer's search over a trace of ten million packets: what a user
 // feels is the time from Search to the hit near the end of the trace.
 //
-// A sample file of at least 10 million packets of full-speed traffic (SOFs,
-// control reads, interrupt INs polled and NAKed, short bulk OUTs: about
-// four capture records a packet) is written once per run by a child
-// process, through the trace store; one page near the end also holds a
-// transaction that a device answers with STALL. Each page carries the
-// summary of what it holds, as a saved trace does.
+// The trace is a sample file of realistic mixed traffic (a high-speed bus
+// with a hub: split transactions to full-speed devices, a disk, control
+// reads; about 4.8 capture records a packet) written by the test capture
+// builder and saved through the trace document after its first open, kept
+// between runs in the benchmark data folder (support/DocumentTrace.h), and
+// opened through the document as the program opens it. One page at 97 %
+// of the trace holds its only STALL (to device 0x2A) and its only OUT
+// payload 5E A7 C4 11; every page carries the summary of what it holds.
 //
 //   BM_SearchStallNearEnd: Search for the STALL handshake from the start
 //     of the trace. Pages whose summary shows no STALL are neither loaded
@@ -15,7 +17,8 @@
 //     every page with data packets is loaded and walked to the end: the
 //     walking speed when the summaries cannot help.
 //   BM_SearchPatternNearEnd: a data pattern only the page near the end
-//     holds: every page before it is walked, then the hit is shown.
+//     holds: every page before it is walked, then the hit is shown. Aim:
+//     10 M packets/s on 8 cores, page building included.
 //
 // The second argument is the search's threads (-1 page by page, 0 one per
 // core).
@@ -45,6 +48,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/CaptureBuilder.h"
+#include "support/DocumentTrace.h"
 #include "support/SampleTraceFile.h"
 
 #include <benchmark/benchmark.h>
@@ -101,8 +105,8 @@ void Script(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
     b.Finish();
 }
 
-// The distinct pages (seed 0, the stalled one, last), each with the summary
-// of what it holds.
+// Distinct pages of full-speed traffic (seed 0, the stalled one, last),
+// each with the summary of what it holds: the counting benchmark's pages.
 const std::vector<bench_support::SPageSource>& Sources()
 {
     static const std::vector<bench_support::SPageSource> sources = [] {
@@ -129,62 +133,40 @@ const std::vector<bench_support::SPageSource>& Sources()
     return sources;
 }
 
-// Writes the trace: the ordinary pages in turn, the stalled page second to
-// last. The page table's offset.
-DWORD WriteTrace(const std::string& path, double packets)
-{
-    const auto& sources = Sources();
-    // Pages needed at the ordinary pages' mean packet count.
-    double perPage = 0.0;
-    for (int i = 0; i < kDistinctPages; ++i)
-        perPage += sources[static_cast<size_t>(i)].counts[4];
-    const int pages = static_cast<int>(packets / (perPage / kDistinctPages)) + 1;
-    return bench_support::WriteTraceInChild(path, packets, sources, kPageRecords, [pages](int p) {
-        return p == pages - 2 ? static_cast<size_t>(kDistinctPages) : static_cast<size_t>(p % kDistinctPages);
-    });
-}
-
 // Opens the trace, runs the search once from its start and reports.
 void RunSearch(benchmark::State& state, const std::function<void(viewersearch::CViewerSearch&)>& ask, bool expectHit)
 {
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
     CreateItemPools(60);
-    Sources();
-    const std::string path = bench_support::TemporaryTracePath("search");
-    const DWORD tableOffset = WriteTrace(path, static_cast<double>(state.range(0)) * 1e6);
     double packets = 0.0;
     double seconds = 0.0;
     int pages = 0;
     int searched = 0;
     int result = 0;
     for (auto _ : state) {
-        CFile file(path.c_str(), CFile::modeReadWrite);
-        CSplitsFilterData filter;
-        CDisplaySettings settings;
-        {
-            CTransfersDoc doc;
-            bench_support::AttachSampleFile(doc, file, tableOffset);
-            CTraceStore& store = doc.GetStore();
-            CTraceEngine& engine = doc.GetEngine();
-            engine.SetViewFilter(&filter);
-            engine.SetDisplaySettings(&settings);
-            if (state.range(1) != 0)
-                engine.SetSearchThreads(static_cast<int>(state.range(1)));
-            pages = store.GetPageCount();
-            packets = store.GetPage(pages - 1)->m_nEndPacket;
-
-            viewersearch::CEngineSearchView view(engine, 15);
-            viewersearch::CViewerSearch search(view);
-            ask(search);
-            const auto t0 = std::chrono::steady_clock::now();
-            result = search.Start(viewersearch::kFromEnd, nullptr, nullptr, nullptr);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            searched = search.GetPagesSearched();
-            state.SetIterationTime(seconds);
-            doc.SetSampleFile(nullptr);
+        CTransfersDoc doc(&bench_support::ProgramHost());
+        if (!doc.OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            break;
         }
-        file.Close();
+        CTraceStore& store = doc.GetStore();
+        CTraceEngine& engine = doc.GetEngine();
+        if (state.range(1) != 0)
+            engine.SetSearchThreads(static_cast<int>(state.range(1)));
+        pages = store.GetPageCount();
+        packets = store.GetPage(pages - 1)->m_nEndPacket;
+
+        viewersearch::CEngineSearchView view(engine, 15);
+        viewersearch::CViewerSearch search(view);
+        ask(search);
+        const auto t0 = std::chrono::steady_clock::now();
+        result = search.Start(viewersearch::kFromEnd, nullptr, nullptr, nullptr);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        searched = search.GetPagesSearched();
+        state.SetIterationTime(seconds);
+        doc.CloseSampleFile();
     }
-    std::remove(path.c_str());
     ReleaseItemPools();
     if ((result == viewersearch::kFoundForward) != expectHit)
         state.SkipWithError("the search did not end as expected");
@@ -235,33 +217,30 @@ BENCHMARK(BM_SearchPatternNearEnd)->Apply(EveryPage);
 // The whole trace counted into its statistics, as a document does on open.
 void BM_StatisticsWholeTrace(benchmark::State& state)
 {
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
     CreateItemPools(60);
-    Sources();
-    const std::string path = bench_support::TemporaryTracePath("statistics");
-    const DWORD tableOffset = WriteTrace(path, static_cast<double>(state.range(0)) * 1e6);
     double packets = 0.0;
     double seconds = 0.0;
     bool complete = false;
     for (auto _ : state) {
-        CFile file(path.c_str(), CFile::modeReadWrite);
-        {
-            CTransfersDoc doc;
-            bench_support::AttachSampleFile(doc, file, tableOffset);
-            CTraceStore& store = doc.GetStore();
-            packets = store.GetPage(store.GetPageCount() - 1)->m_nEndPacket;
-            CTraceStatistics& statistics = doc.GetStatistics();
-            statistics.SetThreads(static_cast<int>(state.range(1)));
-            statistics.Reset(store.GetPageCount());
-            const auto t0 = std::chrono::steady_clock::now();
-            statistics.Build(nullptr, nullptr, "", FALSE);
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            complete = statistics.IsComplete() != FALSE;
-            state.SetIterationTime(seconds);
-            doc.SetSampleFile(nullptr);
+        CTransfersDoc doc(&bench_support::ProgramHost());
+        if (!doc.OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            break;
         }
-        file.Close();
+        CTraceStore& store = doc.GetStore();
+        packets = store.GetPage(store.GetPageCount() - 1)->m_nEndPacket;
+        CTraceStatistics& statistics = doc.GetStatistics();
+        statistics.SetThreads(static_cast<int>(state.range(1)));
+        statistics.Reset(store.GetPageCount());
+        const auto t0 = std::chrono::steady_clock::now();
+        statistics.Build(nullptr, nullptr, "", FALSE);
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        complete = statistics.IsComplete() != FALSE;
+        state.SetIterationTime(seconds);
+        doc.CloseSampleFile();
     }
-    std::remove(path.c_str());
     ReleaseItemPools();
     if (!complete)
         state.SkipWithError("the statistics are not complete");

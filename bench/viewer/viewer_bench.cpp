@@ -1,14 +1,22 @@
 // The trace window on a long trace: what a user feels when a trace of ten
-// million packets opens and is browsed. The trace pane loads only the rows
-// its window shows, so every figure here should stay the same whatever the
-// trace's length.
+// or a hundred million packets opens and is browsed. The trace pane loads
+// only the rows its window shows, so every figure here should stay the same
+// whatever the trace's length.
 //
-// A sample file of at least 10 million packets (low/full-speed traffic
-// behind a high-speed hub: frames with SOFs, control reads, interrupt polls
-// answered or NAKed, short bulk transfers, split transactions to a
-// full-speed device; about four capture records a packet) is written once
-// by a child process. Then:
+// The traces are sample files of realistic mixed traffic (a high-speed bus
+// with a hub: split transactions to full-speed devices, a disk, control
+// reads; about 4.8 capture records a packet) written by the test capture
+// builder and saved through the trace document, kept between runs in the
+// benchmark data folder (support/DocumentTrace.h); each is opened through
+// the document as the program opens it. Then:
 //
+//   BM_OpenToFirstScreen/<millions>: from the open to the first screen of
+//     rows painted, on one core (the process is held to one processor);
+//     the trace was saved after its first open, so the open has nothing to
+//     build. Counters: open_ms (the document's open), first_screen_ms (open,
+//     pane, rows, paint), the peak resident memory from the open on
+//     (peak_MB: VmHWM, reset before the open) and what the open keeps
+//     (open_MB).
 //   BM_OpenAndBrowse: the pane is made over the opened document (its first
 //     rows), jumps to the end, and pages down 100 times from the start;
 //     counters give each time and the resident memory (the page table, the
@@ -16,9 +24,10 @@
 //   BM_ScreenAnywhere/<mask>: one screen of 60 rows anywhere in the trace
 //     (a new place every iteration): the rows loaded from the engine, laid
 //     out and painted into a bitmap, at the transaction (3), split (7),
-//     transfer (15) and packet (1) levels. Aim: under 5 ms. The first visit of a place also
-//     builds its page from the sample file; that time is the counter
-//     first_visit_ms.
+//     transfer (15) and packet (1) levels, as a repaint or a scroll step
+//     shows them again. Aim: under 5 ms. The first visit of a place builds
+//     its pages from the sample file and loads its rows (first_visit_ms)
+//     and paints them for the first time (first_paint_ms).
 //
 // It draws with the toolkit, so it needs a display (xvfb-run):
 //
@@ -31,13 +40,15 @@
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/File.h"
-#include "support/CaptureBuilder.h"
+#include "support/DocumentTrace.h"
 #include "support/SampleTraceFile.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sched.h>
 #include <memory>
 #include <random>
 #include <string>
@@ -50,89 +61,12 @@
 
 namespace {
 
-using namespace capture_test;
-
-constexpr int kPageRecords = 0x10000;
-constexpr int kDistinctPages = 8;
 constexpr int kScreenRows = 60;
-constexpr double kPackets = 10e6;
 
-// Traffic behind a high-speed hub: the full-speed devices' transactions go
-// as split transactions, the hub itself answers at high speed.
-void ScriptHubTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
+const bench_support::STraceFacts& TraceFile()
 {
-    constexpr BYTE kIn = 0x69, kOut = 0xE1, kSetup = 0x2D, kData0 = 0xC3, kData1 = 0x4B, kAck = 0xD2, kNak = 0x5A,
-                   kNyet = 0x96;
-    b.SetPort(1);
-    const std::vector<BYTE> getDescriptor = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
-    std::uint32_t x = seed * 2246822519u + 11;
-    int frame = static_cast<int>(seed & 0x7FF);
-    while (b.Records(1).size() + 96 <= maxRecords) {
-        x = x * 1664525u + 1013904223u;
-        b.Sof(frame, kHigh);
-        frame = (frame + 1) & 0x7FF;
-        switch ((x >> 24) % 8) {
-        case 0:  // a control read of the hub
-            b.Transaction(kSetup, 1, 0, kData0, getDescriptor, kAck, kHigh);
-            b.Transaction(kIn, 1, 0, kData1, {0x12, 0x01, 0x00, 0x02}, kAck, kHigh);
-            b.Transaction(kOut, 1, 0, kData1, {}, kAck, kHigh);
-            break;
-        case 1:
-        case 2:  // an interrupt poll of the full-speed device, NAKed
-            b.Split(1, false, 2, 0, 0, 3);
-            b.Transaction(kIn, 5, 1, kAck, kHigh);
-            b.Split(1, true, 2, 0, 0, 3);
-            b.Transaction(kIn, 5, 1, kNyet, kHigh);
-            break;
-        case 3:  // its answer: a short report through the hub
-            b.Split(1, false, 2, 0, 0, 3);
-            b.Transaction(kIn, 5, 1, kAck, kHigh);
-            b.Split(1, true, 2, 0, 0, 3);
-            b.Transaction(kIn, 5, 1, (x & 1) ? kData1 : kData0, {static_cast<BYTE>(x), 0, 0, 0}, kNoPid, kHigh);
-            break;
-        case 4:  // a high-speed bulk IN NAKed
-            b.Transaction(kIn, 6, 2, kNak, kHigh);
-            break;
-        default:  // short high-speed bulk OUT
-            b.Transaction(kOut, 6, 3, (x & 2) ? kData1 : kData0, {static_cast<BYTE>(x >> 8), 1, 2}, kAck, kHigh);
-            break;
-        }
-    }
-    b.Finish();
-}
-
-const std::vector<bench_support::SPageSource>& Sources()
-{
-    static const std::vector<bench_support::SPageSource> sources =
-        bench_support::MakeSources(ScriptHubTraffic, kDistinctPages, kPageRecords);
-    return sources;
-}
-
-// The sample file, written once for the run and removed at its end.
-struct STraceFile
-{
-    std::string path;
-    DWORD tableOffset = 0;
-    double records = 0;
-    double packets = 0;
-
-    STraceFile()
-    {
-        Sources();
-        path = bench_support::TemporaryTracePath("viewer");
-        tableOffset = bench_support::WriteTraceInChild(path, kPackets, Sources(), kPageRecords);
-        for (const bench_support::SPageSource& s : Sources()) {
-            records += s.port1->GetRecordCount();
-            packets += s.counts[4];
-        }
-    }
-    ~STraceFile() { std::remove(path.c_str()); }
-};
-
-const STraceFile& TraceFile()
-{
-    static const STraceFile file;
-    return file;
+    static const bench_support::STraceFacts facts = bench_support::BenchTrace(10, bench_support::TraceKind::Saved);
+    return facts;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since)
@@ -140,18 +74,15 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The opened trace: the document over the sample file, as the program
-// opens it (its page table read, no page built).
+// The opened trace: the document over the sample file, opened as the
+// program opens it.
 struct SOpenTrace
 {
-    CFile file;
-    CTransfersDoc doc;
+    CTransfersDoc doc{&bench_support::ProgramHost()};
+    bool opened = false;
 
-    SOpenTrace() : file(TraceFile().path.c_str(), CFile::modeReadWrite)
-    {
-        bench_support::AttachSampleFile(doc, file, TraceFile().tableOffset);
-    }
-    ~SOpenTrace() { doc.SetSampleFile(nullptr); }
+    explicit SOpenTrace(const std::string& path = TraceFile().path) { opened = doc.OnOpenDocument(path.c_str()) != FALSE; }
+    ~SOpenTrace() { doc.CloseSampleFile(); }
 };
 
 // A top-level window holding one trace pane whose row window is tall
@@ -182,6 +113,77 @@ struct SWindow
     }
     CViewerTransfers& Rows() const { return *pane->GetRowWindow(); }
 };
+
+// Holds the process to one processor while it lives.
+struct SOneCore
+{
+    cpu_set_t before;
+    SOneCore()
+    {
+        sched_getaffinity(0, sizeof(before), &before);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c) {
+            if (CPU_ISSET(c, &before)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~SOneCore() { sched_setaffinity(0, sizeof(before), &before); }
+};
+
+// Starts the process's peak resident memory (VmHWM) afresh from what it
+// holds now.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void BM_OpenToFirstScreen(benchmark::State& state)
+{
+    const bench_support::STraceFacts trace =
+        bench_support::BenchTrace(static_cast<int>(state.range(0)), bench_support::TraceKind::Saved);
+    CreateItemPools(60);
+    double open = 0, first = 0, start = 0, opened = 0, peak = 0, openPeak = 0;
+    size_t shown = 0;
+    for (auto _ : state) {
+        SOneCore oneCore;
+        start = bench_support::StatusMegabytes("VmRSS");
+        ResetPeakMemory();
+        const auto t0 = std::chrono::steady_clock::now();
+        SOpenTrace doc(trace.path);
+        open = Seconds(t0);
+        if (!doc.opened) {
+            state.SkipWithError("the trace did not open");
+            break;
+        }
+        opened = bench_support::StatusMegabytes("VmRSS");
+        openPeak = bench_support::StatusMegabytes("VmHWM");
+        SWindow window(doc.doc, 25, 15);
+        const wxSize size = window.Rows().GetClientSize();
+        wxBitmap bitmap(size.x, size.y, 24);
+        wxMemoryDC dc(bitmap);
+        window.Rows().DrawAll(dc, size);
+        first = Seconds(t0);
+        shown = window.pane->GetRows().size();
+        peak = bench_support::StatusMegabytes("VmHWM");
+        state.SetIterationTime(first);
+    }
+    ReleaseItemPools();
+    state.counters["packets"] = trace.packets;
+    state.counters["pages"] = trace.pages;
+    state.counters["records/packet"] = trace.recordsPerPacket;
+    state.counters["rows_shown"] = static_cast<double>(shown);
+    state.counters["open_ms"] = open * 1e3;
+    state.counters["first_screen_ms"] = first * 1e3;
+    state.counters["rss_before_MB"] = start;
+    state.counters["open_MB"] = opened - start;
+    state.counters["open_peak_MB"] = openPeak;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK(BM_OpenToFirstScreen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_OpenAndBrowse(benchmark::State& state)
 {
@@ -216,7 +218,7 @@ void BM_OpenAndBrowse(benchmark::State& state)
     ReleaseItemPools();
     state.counters["packets"] = packets;
     state.counters["pages"] = pages;
-    state.counters["records/packet"] = TraceFile().packets > 0 ? TraceFile().records / TraceFile().packets : 0.0;
+    state.counters["records/packet"] = TraceFile().recordsPerPacket;
     state.counters["rows_shown"] = static_cast<double>(shown);
     state.counters["first_rows_ms"] = firstRows * 1e3;
     state.counters["jump_to_end_ms"] = lastRows * 1e3;
@@ -244,14 +246,19 @@ void BM_ScreenAnywhere(benchmark::State& state)
         std::uniform_int_distribution<int> anywhere(0, std::max(0, total - 1));
         size_t rows = 0;
         double firstLoad = 0, load = 0, paint = 0;
+        double firstPaint = 0;
         for (auto _ : state) {
-            // A new place: its pages are built first (counted apart), then
-            // the screen is loaded from them, laid out and painted.
+            // A new place: its pages are built, its rows loaded and painted
+            // once (counted apart); then the screen is loaded, laid out and
+            // painted again, as each repaint and scroll step does.
             state.PauseTiming();
             pane.SetFirstItem(anywhere(places));
             const auto t0 = std::chrono::steady_clock::now();
             pane.FillRows(FALSE, FALSE);
             firstLoad += Seconds(t0);
+            const auto tp = std::chrono::steady_clock::now();
+            window.Rows().DrawAll(dc, size);
+            firstPaint += Seconds(tp);
             state.ResumeTiming();
             const auto t1 = std::chrono::steady_clock::now();
             pane.FillRows(FALSE, FALSE);
@@ -264,6 +271,7 @@ void BM_ScreenAnywhere(benchmark::State& state)
         const double n = state.iterations() ? static_cast<double>(state.iterations()) : 1.0;
         state.counters["rows_a_screen"] = static_cast<double>(rows) / n;
         state.counters["first_visit_ms"] = firstLoad * 1e3 / n;
+        state.counters["first_paint_ms"] = firstPaint * 1e3 / n;
         state.counters["load_ms"] = load * 1e3 / n;
         state.counters["layout_paint_ms"] = paint * 1e3 / n;
         state.counters["rows_total"] = total;
@@ -278,7 +286,8 @@ int main(int argc, char** argv)
 {
     // The benchmark's own options first, so the toolkit sees none of them.
     benchmark::Initialize(&argc, argv);
-    // The trace is written before the toolkit starts, by a child process.
+    // The ten-million-packet trace is written before the toolkit starts, by
+    // a child process (a longer one when its benchmark first needs it).
     TraceFile();
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "viewer_bench: no display to draw on; run it under a display (xvfb-run).\n");

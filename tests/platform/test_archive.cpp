@@ -462,6 +462,107 @@ TEST(Archive, MappingNoObjectTakesNoIndex)
     });
 }
 
+TEST(Archive, UnsharedObjectsTakeIndicesAsObjectsDoAndAreNeverReferences)
+{
+    // The first point as an object (class 1, object 2), three more written
+    // as unshared (objects 3, 4, 5: the bytes of three fresh objects), then
+    // a versioned object (class 6, object 7) and references to 2 and 7.
+    CArTestPoint first(1, 2);
+    CArTestVersioned v;
+    v.m_value = 0x33;
+    const Bytes b = store([&](CArchive& ar) {
+        ar << &first;
+        for (WORD y = 10; y < 13; ++y) {
+            ar.WriteNewObjectClass(RUNTIME_CLASS(CArTestPoint));
+            ar << 0 << y;
+        }
+        ar << &v << &first << &v;
+    });
+    CArTestPoint a(0, 10), c(0, 11), d(0, 12);
+    const Bytes same = store([&](CArchive& ar) { ar << &first << &a << &c << &d << &v << &first << &v; });
+    EXPECT_EQ(same, b);
+    EXPECT_EQ((Bytes{0x02, 0x00, 0x07, 0x00}), Bytes(b.end() - 4, b.end()));
+
+    load(b, [](CArchive& ar) {
+        CArTestPoint* p = nullptr;
+        ar >> p;
+        std::unique_ptr<CArTestPoint> owned(p);
+        // Read as a scan reads them, in two runs.
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_EQ(RUNTIME_CLASS(CArTestPoint), ar.ReadClass(RUNTIME_CLASS(CArTestPoint)));
+            int x = 0;
+            WORD y = 0;
+            ar >> x >> y;
+            EXPECT_EQ(10 + i, y);
+            if (i == 0)
+                ar.MapUnsharedObject();
+        }
+        ar.MapUnsharedObject(2);
+        EXPECT_EQ(1u, ar.GetLoadedClassIndex(RUNTIME_CLASS(CArTestPoint)));
+        CArTestVersioned* w = nullptr;
+        CArTestPoint* again = nullptr;
+        CArTestVersioned* wAgain = nullptr;
+        ar >> w >> again >> wAgain;
+        std::unique_ptr<CArTestVersioned> ownedW(w);
+        EXPECT_EQ(6u, ar.GetLoadedClassIndex(RUNTIME_CLASS(CArTestVersioned)));
+        EXPECT_EQ(p, again);
+        EXPECT_EQ(w, wAgain);
+        ASSERT_NE(nullptr, w);
+        EXPECT_EQ(0x33, w->m_value);
+    });
+
+    // A reference to an unshared object is refused.
+    Bytes toUnshared(b.begin(), b.end() - 4);
+    toUnshared.insert(toUnshared.end(), {0x04, 0x00});
+    EXPECT_EQ(CArchiveException::badIndex, archiveCause(toUnshared, [](CArchive& ar) {
+                  CArTestPoint* p = nullptr;
+                  ar >> p;
+                  std::unique_ptr<CArTestPoint> owned(p);
+                  for (int i = 0; i < 3; ++i) {
+                      ar.ReadClass(RUNTIME_CLASS(CArTestPoint));
+                      int x = 0;
+                      WORD y = 0;
+                      ar >> x >> y;
+                      ar.MapUnsharedObject();
+                  }
+                  CArTestVersioned* w = nullptr;
+                  ar >> w;
+                  std::unique_ptr<CArTestVersioned> ownedW(w);
+                  CObject* bad = nullptr;
+                  ar >> bad;
+              }));
+}
+
+TEST(Archive, PeekShowsBufferedBytesAndSkipMovesPastThem)
+{
+    Bytes bytes(10000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(i * 7);
+    load(
+        bytes,
+        [&](CArchive& ar) {
+            BYTE head = 0;
+            ar >> head;
+            EXPECT_EQ(1u, ar.GetPosition());
+            UINT available = 0;
+            // At most the buffer, filled from the next byte on.
+            const BYTE* p = ar.Peek(5000, available);
+            ASSERT_EQ(4096u, available);
+            EXPECT_EQ(0, std::memcmp(p, bytes.data() + 1, available));
+            ar.Skip(4000);
+            EXPECT_EQ(4001u, ar.GetPosition());
+            p = ar.Peek(200, available);
+            ASSERT_GE(available, 200u);
+            EXPECT_EQ(bytes[4001], p[0]);
+            ar.Skip(available);
+            // The end of the file gives fewer bytes than asked for.
+            p = ar.Peek(4096, available);
+            EXPECT_EQ(bytes.size() - ar.GetPosition(), available);
+            EXPECT_THROW(ar.Skip(available + 1), CArchiveException);
+        },
+        4096);
+}
+
 TEST(Archive, DamagedObjectDataGivesArchiveErrors)
 {
     auto readOne = [](CArchive& ar) {

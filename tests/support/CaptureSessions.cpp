@@ -693,4 +693,100 @@ void ScriptFullSpeedTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed
     b.Finish();
 }
 
+void ScriptHubTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed, bool stall)
+{
+    b.SetPort(1);
+    constexpr int kHub = 1, kDisk = 3, kMouse = 5, kKeyboard = 6, kHeadset = 7;
+    constexpr int kHubPort = 2;
+    constexpr int kEtIso = 1, kEtInterrupt = 3, kEtControl = 0;
+    const std::vector<BYTE> getDescriptor = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
+    const std::vector<BYTE> commandBlock = bytesFrom(seed, 31);
+    const std::vector<BYTE> samples = bytesFrom(seed + 7, 8);
+    // A microframe writes at most about 400 records.
+    constexpr size_t kMicroframeRecords = 420;
+    HighSpeedFrames frames(b, static_cast<int>(seed & 0x7FF));
+    std::uint32_t x = seed * 2246822519u + 11;
+    BYTE diskToggle = kData0;
+    for (unsigned n = 0; b.Records(1).size() + kMicroframeRecords <= maxRecords; ++n) {
+        frames.Next();
+        x = x * 1664525u + 1013904223u;
+        const unsigned micro = n & 7;
+        // The mouse is polled once a millisecond: start split, then complete
+        // splits answered NYET until its report (or NAK) comes.
+        if (micro == 0) {
+            b.Split(kHub, false, kHubPort, 0, 0, kEtInterrupt);
+            b.Transaction(kIn, kMouse, 1, kNoPid, kHigh);
+        } else if (micro == 2 || micro == 3) {
+            b.Split(kHub, true, kHubPort, 0, 0, kEtInterrupt);
+            if (micro == 2 && (x >> 28) < 12) {
+                b.Transaction(kIn, kMouse, 1, kNyet, kHigh);
+            } else if ((x >> 27) & 1) {
+                b.Transaction(kIn, kMouse, 1, (x & 1) ? kData1 : kData0,
+                              {static_cast<BYTE>(x >> 8), static_cast<BYTE>(x >> 16), 0, 0}, kNoPid, kHigh);
+            } else {
+                b.Transaction(kIn, kMouse, 1, kNak, kHigh);
+            }
+        }
+        // The keyboard every eighth millisecond, nearly always NAK.
+        if (micro == 4 && ((n >> 3) & 7) == 1) {
+            b.Split(kHub, false, kHubPort, 0, 0, kEtInterrupt);
+            b.Transaction(kIn, kKeyboard, 1, kNoPid, kHigh);
+            b.Split(kHub, true, kHubPort, 0, 0, kEtInterrupt);
+            b.Transaction(kIn, kKeyboard, 1, kNak, kHigh);
+        }
+        // The headset's samples go out once a millisecond, unanswered.
+        if (micro == 1) {
+            b.Split(kHub, false, kHubPort, 1, 1, kEtIso);
+            b.Transaction(kOut, kHeadset, 2, kData0, samples, kNoPid, kHigh);
+        }
+        // The disk: bulk IN polled (mostly NAK, now and then a short status),
+        // a command block after a PING now and then.
+        switch ((x >> 24) % 20) {
+        case 0:
+            b.Transaction(kPing, kDisk, 2, kAck, kHigh);
+            b.Transaction(kOut, kDisk, 2, diskToggle, commandBlock, kAck, kHigh);
+            diskToggle = diskToggle == kData0 ? kData1 : kData0;
+            break;
+        case 1:
+            b.Transaction(kIn, kDisk, 1, kData1, {0x55, 0x53, 0x42, 0x53, static_cast<BYTE>(x), 0, 0, 0}, kAck,
+                          kHigh);
+            break;
+        case 2:
+        case 3:
+            b.Transaction(kPing, kDisk, 2, kNak, kHigh);
+            break;
+        default:
+            for (unsigned i = 0; i < 1 + ((x >> 16) & 3); ++i)
+                b.Transaction(kIn, kDisk, 1, kNak, kHigh);
+            break;
+        }
+        // Now and then a control read: of the hub at high speed, or of the
+        // mouse through the hub's transaction translator.
+        if (n % 97 == 41) {
+            b.Transaction(kSetup, kHub, 0, kData0, getDescriptor, kAck, kHigh);
+            b.Transaction(kIn, kHub, 0, kData1, {0x12, 0x01, 0x00, 0x02, 0x09, 0x00, 0x01, 0x40}, kAck, kHigh);
+            b.Transaction(kOut, kHub, 0, kData1, {}, kAck, kHigh);
+        } else if (n % 211 == 100) {
+            b.Split(kHub, false, kHubPort, 0, 0, kEtControl);
+            b.Transaction(kSetup, kMouse, 0, kData0, getDescriptor, kAck, kHigh);
+            b.Split(kHub, true, kHubPort, 0, 0, kEtControl);
+            b.Transaction(kSetup, kMouse, 0, kAck, kHigh);
+            b.Split(kHub, false, kHubPort, 0, 0, kEtControl);
+            b.Transaction(kIn, kMouse, 0, kNoPid, kHigh);
+            b.Split(kHub, true, kHubPort, 0, 0, kEtControl);
+            b.Transaction(kIn, kMouse, 0, kData1, {0x12, 0x01, 0x10, 0x01, 0x00, 0x00, 0x00, 0x08}, kNoPid, kHigh);
+            b.Split(kHub, false, kHubPort, 0, 0, kEtControl);
+            b.Transaction(kOut, kMouse, 0, kData1, {}, kAck, kHigh);
+            b.Split(kHub, true, kHubPort, 0, 0, kEtControl);
+            b.Transaction(kOut, kMouse, 0, kAck, kHigh);
+        }
+        if (stall && b.Records(1).size() > maxRecords / 2) {
+            b.Transaction(kIn, 0x2A, 1, kStall, kHigh);
+            b.Transaction(kOut, kMouse, 2, kData0, {0x5E, 0xA7, 0xC4, 0x11}, kAck, kHigh);
+            stall = false;
+        }
+    }
+    b.Finish();
+}
+
 } // namespace capture_test

@@ -51,4 +51,18 @@ void ScriptTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed);
 // when it returns.
 void ScriptFullSpeedTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed);
 
+// A high-speed bus with a hub, as a real capture of a desk's devices shows
+// it, on port 1 only, as many records as fit in maxRecords: a SOF every
+// microframe; a full-speed mouse and keyboard polled through the hub's
+// transaction translator (start and complete splits, NYET until the
+// answer), a full-speed headset's isochronous OUT through it every
+// millisecond, a high-speed disk answering bulk INs with NAK and short data
+// and taking command blocks after PING, and now and then a control read of
+// the hub at high speed or of the mouse through splits. When stall is set,
+// the page also holds, about half way, an IN that device 0x2A answers with
+// STALL and the only OUT payload 5E A7 C4 11 (to device 5). About 4.5
+// records a packet. Deterministic for a seed; Finish() has been called when
+// it returns.
+void ScriptHubTraffic(CCaptureBuilder& b, size_t maxRecords, unsigned seed, bool stall = false);
+
 } // namespace capture_test

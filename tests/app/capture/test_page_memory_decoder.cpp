@@ -416,8 +416,8 @@ TEST(PageMemoryDecoder, ControlTransfersGroupTheirStagesUntilTheStatusIsAcknowle
 
     std::vector<std::vector<WORD>> groups;
     for (INT_PTR i = 0; i < page.GetTransferGroups().GetSize(); ++i) {
-        const auto* g = static_cast<const CWordArray*>(page.GetTransferGroups().GetAt(i));
-        groups.emplace_back(g->GetData(), g->GetData() + g->GetSize());
+        const CItemGroups::CGroup g = page.GetTransferGroups().GetAt(i);
+        groups.emplace_back(g.GetData(), g.GetData() + g.GetSize());
     }
     const std::vector<std::vector<WORD>> expected = {{0, 1, 3}, {2}, {4}, {5, 6, 7, 8}};
     EXPECT_EQ(groups, expected);

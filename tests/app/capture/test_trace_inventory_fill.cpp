@@ -96,7 +96,7 @@ TEST_F(InventoryFill, AnInventoryThatKnowsItsTraceBuildsNoPage)
 
     Inventory().FillFromPages(Store());
     for (int p = 1; p < Store().GetPageCount(); ++p)
-        EXPECT_EQ(Store().GetPage(p)->GetStatistics(), nullptr) << "page " << p << " was built";
+        EXPECT_EQ(Store().GetPage(p)->m_nState, CTracePage::StateOnBoard) << "page " << p << " was built";
     EXPECT_FALSE(Listed().empty()) << "the endpoints still come from the words";
 }
 

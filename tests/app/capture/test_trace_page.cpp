@@ -39,12 +39,9 @@ using testsupport::kWord1;
 
 namespace {
 
-void AddGroup(CObArray& groups, std::initializer_list<WORD> members)
+void AddGroup(CItemGroups& groups, std::initializer_list<WORD> members)
 {
-    auto* g = new CWordArray;
-    for (WORD m : members)
-        g->Add(m);
-    groups.Add(g);
+    groups.Add(std::vector<WORD>(members));
 }
 
 void SetValues(CTracePage& p)

@@ -61,12 +61,16 @@ protected:
         m_dataOffsets.clear();
         size_t at = static_cast<size_t>(doc.GetNavigator().GetPageTableOffset()) + 4;
         for (int p = 0; p < doc.GetStore().GetPageCount(); ++p) {
+            // The record is written whole: its words are brought back from
+            // the file for it.
+            ASSERT_TRUE(doc.GetStore().HoldPageWords(p));
             CMemFile record;
             {
                 CArchive ar(&record, CArchive::store);
                 doc.GetStore().GetPage(p)->Serialize(ar);
                 ar.Close();
             }
+            doc.GetStore().ReleasePageWords(p);
             m_records.push_back(at);
             m_dataOffsets.push_back(doc.GetStore().GetPage(p)->m_dwDataOffset);
             at += static_cast<size_t>(record.GetLength());

@@ -50,8 +50,9 @@ TEST_F(FilteringMenuOfFile, TheExampleTracesDevicesAndEndpointsAreListed)
     EXPECT_TRUE(inventory.IsEndpointPresent(0, 0));
     EXPECT_TRUE(inventory.IsPortPresent(1));
     EXPECT_TRUE(inventory.IsPidPresent(4)) << "SOFs";
-    // Opening built the pages to look at them and let them go again.
-    for (int p = 0; p < m_doc.GetStore().GetPageCount(); ++p)
+    // Opening built the pages to look at them and let them go again (the
+    // first stays built for the first screen).
+    for (int p = 1; p < m_doc.GetStore().GetPageCount(); ++p)
         EXPECT_FALSE(CTracePage::IsInMemoryState(m_doc.GetStore().GetPage(p)->m_nState)) << p;
 
     CSplitsFilterData filter;

@@ -4,6 +4,7 @@
 #include "../RowTestSupport.h"
 
 #include "app/model/PidFieldTable.h"
+#include "app/render/CellImageCache.h"
 #include "app/render/PacketBitStream.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/model/USBSplit.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +157,76 @@ TEST_F(RowDrawingTest, PacketRowsFillFrameAndWriteTheirCells)
     for (int y = mid - 2; y <= mid + 2; ++y)
         onLine += pixelIs(image, 10 + 13 + 5, y, *wxBLACK) ? 1 : 0;
     EXPECT_EQ(onLine, 1) << "a one-pixel connector line";
+}
+
+// Rows drawn through the cell cache look exactly as rows drawn directly,
+// the first time (cells drawn into the cache and copied) and again (every
+// cell copied from the cache); a cell that changes colour is drawn anew.
+TEST_F(RowDrawingTest, RowsDrawnThroughTheCellCacheLookTheSame)
+{
+    auto setup = WirePacket({0x2D, 0x00, 0x10});
+    setup->SetName("1");
+    setup->SetRowExpanded(TRUE);
+    auto data = WirePacket({0xC3, 0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0xDD, 0x94});
+    data->SetName("2");
+    data->SetRowExpanded(TRUE);
+    data->SetDataExpanded(TRUE);
+    data->SetHostPacket(TRUE);
+    auto ack = WirePacket({0xD2});
+    ack->SetHostPacket(FALSE);
+    ack->SetPort(2);
+    ack->SetName("3");
+    ack->AddErrors(1u << 5);
+    ack->SetRowExpanded(TRUE);
+    auto again = WirePacket({0xD2});
+    again->SetName("3");
+    again->SetRowExpanded(TRUE);
+    addRow(*setup, 10);
+    CPacketRowRenderer& dataRow = addRow(*data, 60);
+    CPacketRowRenderer& ackRow = addRow(*ack, 60 + dataRow.GetRect().Height() + 10);
+    addRow(*again, ackRow.GetRect().bottom + 10);
+
+    const wxImage direct = draw(1400, 320);
+    CCellImageCache cache;
+    wxImage first;
+    {
+        CCellImageCache::CScope scope(cache, settings.GetFont());
+        first = draw(1400, 320);
+    }
+    const size_t cells = cache.GetCellCount();
+    ASSERT_GT(cells, 10u);
+    EXPECT_GT(cache.GetHits(), 0u) << "the two acknowledgements share cells";
+    const size_t missesBefore = cache.GetMisses();
+    wxImage second;
+    {
+        CCellImageCache::CScope scope(cache, settings.GetFont());
+        second = draw(1400, 320);
+    }
+    EXPECT_EQ(cache.GetMisses(), missesBefore) << "every cell drawn again comes from the cache";
+    EXPECT_EQ(cache.GetCellCount(), cells);
+    EXPECT_EQ(CCellImageCache::Current(), nullptr);
+    saveCapture(direct, "cache-direct.png");
+    saveCapture(first, "cache-first.png");
+    saveCapture(second, "cache-second.png");
+    for (const wxImage* image : {&first, &second}) {
+        ASSERT_EQ(image->GetWidth(), direct.GetWidth());
+        ASSERT_EQ(image->GetHeight(), direct.GetHeight());
+        EXPECT_EQ(0, memcmp(image->GetData(), direct.GetData(),
+                            static_cast<size_t>(direct.GetWidth()) * direct.GetHeight() * 3));
+    }
+
+    // The second port's colour on the acknowledgement: its cells are new
+    // pictures, drawn as the direct drawing draws them.
+    settings.m_crPort2 = 0x40A0F0;
+    const wxImage recoloured = draw(1400, 320);
+    wxImage cached;
+    {
+        CCellImageCache::CScope scope(cache, settings.GetFont());
+        cached = draw(1400, 320);
+    }
+    EXPECT_GT(cache.GetMisses(), missesBefore);
+    EXPECT_EQ(0, memcmp(cached.GetData(), recoloured.GetData(),
+                        static_cast<size_t>(direct.GetWidth()) * direct.GetHeight() * 3));
 }
 
 // An expanded split with an expanded transaction: the split's line, tree

@@ -2,6 +2,7 @@
 
 #include "devselect/DeviceRows.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -114,29 +115,14 @@ bool CAdapterChoice::Save(int i)
 {
     if (i < 0 || i >= static_cast<int>(m_adapters.size()))
         return false;
-    // A new file beside the old one, renamed over it: a failed write leaves
-    // the old choice. A read-only file becomes writable.
-    mode_t mode = 0644;
-    struct stat st;
-    if (::stat(m_path.c_str(), &st) == 0)
-        mode = (st.st_mode & 07777) | S_IWUSR;
-    const std::string temp = std::string(m_path.c_str()) + ".new";
-    {
-        std::ofstream file(temp, std::ios::trunc);
-        if (!file)
-            return false;
-        file << AdapterAddressText(m_adapters[static_cast<size_t>(i)]).c_str();
-        file.flush();
-        if (!file) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-    }
-    ::chmod(temp.c_str(), mode);
-    if (::rename(temp.c_str(), m_path.c_str()) != 0) {
-        ::unlink(temp.c_str());
+    // Written beside the old file, flushed and renamed over it: a failed
+    // write leaves the old choice. A read-only file becomes writable.
+    const std::string text = AdapterAddressText(m_adapters[static_cast<size_t>(i)]).c_str();
+    if (!platform::WriteFileReplacing(m_path.c_str(), text.data(), text.size()))
         return false;
-    }
+    struct stat st;
+    if (::stat(m_path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR))
+        ::chmod(m_path.c_str(), (st.st_mode & 07777) | S_IWUSR);
     return true;
 }
 

@@ -376,6 +376,9 @@ int CViewerSearch::step(bool forward)
                 m_view.ToFilteredView(m_position);
                 m_bViewPosition = true;
             }
+            // A hit inside a payload (the criterion kept its offset) opens
+            // the packet's data field.
+            m_searcher.m_nLastHitLevel = criterion.m_nLastFoundOffset >= 0 ? criterion.m_nLastFoundOffset : -1;
             m_view.ShowHit(m_position, m_searcher.m_nLastHitLevel);
             found = true;
             break;

@@ -25,6 +25,7 @@
 #include <wx/overlay.h>
 #include <wx/timer.h>
 
+class CUSBPacket;
 class CSplitsFilterData;
 class CTraceInventory;
 class CViewerPane;
@@ -90,6 +91,10 @@ public:
     void Cancel() { m_bCancelled = true; }
 
 private:
+    // The packet a position names through its level; nullptr when it names
+    // none.
+    CUSBPacket* packetAt(const CTracePosition& position);
+
     CViewerPane& m_pane;
     bool m_bCancelled = false;
     // The "Search is in progress ..." dialog, shown once a search has run
@@ -144,6 +149,9 @@ public:
     // The copy command: the selection (or the item at the current position)
     // to the clipboard; false when there was nothing to copy.
     bool Copy();
+    // Edit > Copy and Ctrl+C: the selection, or the current item when
+    // nothing is selected, whatever the last click was.
+    bool CopySelection();
     // Carries out a popup command (the suite's command id) as the row
     // window's command hook and message map do; false when it is not one
     // of the row window's.
@@ -172,6 +180,9 @@ private:
     void onKeyDown(wxKeyEvent& event);
     SRowKey keyAt(int x, int y) const;
     bool isRowSelectedAt(const wxPoint& point) const;
+    // A popup item that is one of the trace view's commands, sent to the
+    // view; false when it is not one.
+    bool runAsViewCommand(int command);
     void copyData();
     // The band drawn over the rows (the toolkit has no XOR drawing).
     void drawBand();
@@ -194,6 +205,8 @@ private:
     wxPoint m_rightClick;
     wxPoint m_menuPoint;
     bool m_copySingle = false;
+    // The popup the last right click opened.
+    int m_lastMenu = 0;
     rowdisplay::SClickState m_click;
     CPaneDisplayHost m_display;
 };
@@ -208,6 +221,10 @@ rowmenus::SFilteringState FilteringStateOf(const CTraceInventory& inventory, con
 void AttachPane(CViewerPane& pane);
 void AttachRowWindow(CViewerPane& pane, CViewerTransfers& window);
 CPaneController* PaneControllerOf(CViewerPane& pane);
+// Carries out one of the trace view's commands (its number) for the view
+// that shows a trace pane, as the view's menu item does; what the view does
+// not take goes to the main frame. False for a pane of no trace.
+bool SendToTraceView(CViewerPane& pane, int command);
 CRowWindowController* RowControllerOf(CViewerTransfers& window);
 
 } // namespace viewerwiring

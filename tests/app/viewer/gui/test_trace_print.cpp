@@ -226,3 +226,28 @@ TEST_F(TracePrint, TheSelectedRowsPrintFromTheFirstShownOneToTheLast)
     printToPdf(empty, folder.Path("empty.pdf"));
     EXPECT_EQ(empty.GetPageCount(), 0);
 }
+
+TEST_F(TracePrint, PrintedRowsShowTheirHeadersAsTheHeaderModeSays)
+{
+    viewer::SPrintRange range;
+    doc.GetEngine().PositionFromNumber(range.start, 1, 0, pane->GetVisibleLevels());
+    range.end = pane->GetLastPosition(pane->GetVisibleLevels());
+    ASSERT_FALSE(range.start.IsNull());
+    // Show all headers, hide all, hide repeated ones: the printed rows'
+    // header lines, counted by the packet rows' "Packet Type" title.
+    int headers[3] = {};
+    for (int mode = 0; mode < 3; ++mode) {
+        pane->SetHeaderMode(mode);
+        testsupport::PumpFor(50);
+        viewer::CTracePrintout printout(pane, range, false, "example.smp");
+        const std::string pdf = folder.Path("mode" + std::to_string(mode) + ".pdf");
+        ASSERT_TRUE(printToPdf(printout, pdf));
+        const std::string text = pdfText(pdf);
+        for (size_t at = text.find("Packet Type"); at != std::string::npos; at = text.find("Packet Type", at + 1))
+            ++headers[mode];
+    }
+    EXPECT_GT(headers[0], 10);
+    EXPECT_EQ(headers[1], 0) << "no header is printed";
+    EXPECT_GT(headers[2], 0) << "a header that does not repeat the row above is printed";
+    EXPECT_LT(headers[2], headers[0]) << "the runs of SOFs print one header each";
+}

@@ -899,6 +899,23 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
     EXPECT_GT(highlighted, 30) << "the matched bytes";
     EXPECT_EQ(ColourPixels(image, CRect(0, 0, image.GetWidth(), point.y), highlight), 0)
         << "the highlight lies in the hit's packet";
+    // It covers the second and third bytes of the payload line: two units
+    // of three characters wide less one, starting ten characters into the
+    // line ("0000 : " and the first byte's unit).
+    int left = image.GetWidth(), right = -1, middle = -1;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (ColourPixels(image, CRect(x, y, x + 1, y + 1), highlight)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                middle = y;
+            }
+    ASSERT_GT(right, left);
+    int border = left;
+    while (border > 0 && DarkPixels(image, CRect(border, middle, border + 1, middle + 1)) == 0)
+        --border;
+    const double unit = (right - left + 1) / 5.0;
+    EXPECT_NEAR((left - border - 2) / unit, 10.0, 0.6) << "the highlight starts at the second byte";
 
     // F3: the next hit; the mark and the highlight go with it.
     Key(WXK_F3);

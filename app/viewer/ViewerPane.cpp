@@ -99,6 +99,9 @@ CViewerPane::~CViewerPane()
     // The rows point at items of the document; they go before the items
     // could.
     ClearRows();
+    // A pane closed while full screen takes its frame along.
+    if (m_pFullScreenFrame)
+        m_pFullScreenFrame->Destroy();
 }
 
 bool CViewerPane::Create(int, wxWindow* parent)

@@ -19,6 +19,7 @@
 #include "app/sequencer/TriggeringTransactionsDlg.h"
 #include "app/shell/NumericEdit.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/SearchProgressDlg.h"
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
@@ -214,6 +215,62 @@ TEST_F(SearchWarningsAndTriggers, ASearchWhileTheFilterHidesItemsWarnsFirst)
     answer = AnswerPattern(pattern);
     EXPECT_EQ(controller->OnSearchDataPattern(), viewersearch::kFoundForward);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(SearchWarningsAndTriggers, TheSearchWindowShowsAfterItsDelayAndItsCancelStopsTheSearch)
+{
+    viewerwiring::CPaneController* controller = viewerwiring::PaneControllerOf(*m_pane);
+    ASSERT_NE(controller, nullptr);
+    viewerwiring::CPaneSearchView& view = controller->GetSearchView();
+    CSearchProgressDlg& window = view.GetProgressDialog();
+    EXPECT_EQ(window.GetTitle(), "Search");
+    EXPECT_FALSE(window.IsShown());
+    // The user presses the window's Cancel as soon as it shows.
+    int shown = 0;
+    window.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown())
+            return;
+        ++shown;
+        wxWindow* cancel = window.FindWindow(wxID_CANCEL);
+        auto* click = new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL);
+        click->SetEventObject(cancel);
+        wxQueueEvent(cancel, click);
+    });
+    platform::ScriptedMessageBoxes boxes;
+    auto searchFor = [&](const char* pattern) {
+        Stepper answer([&] {
+            auto* dialog =
+                dynamic_cast<CSearchDataPatternDlg*>(wxWindow::FindWindowById(CSearchDataPatternDlg::kDialogId));
+            if (!dialog || !dialog->IsModal())
+                return false;
+            dialog->GetEdit().SetValue(pattern);
+            dialog->OnOK();
+            return true;
+        });
+        wxCommandEvent search(wxEVT_BUTTON, 2565);
+        search.SetEventObject(m_pane->GetControl(2565));
+        m_pane->GetEventHandler()->ProcessEvent(search);
+        EXPECT_TRUE(answer.Done());
+    };
+
+    // A search quicker than the delay never shows it.
+    searchFor("0123456789ABCDEF0123456789ABCDEF");
+    testsupport::PumpFor(100);
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "No match found");
+
+    // One that outlasts it shows the window, and Cancel ends the search
+    // without an answer.
+    boxes.Clear();
+    view.SetProgressDelay(0);
+    searchFor("0123456789ABCDEF0123456789ABCDEF");
+    view.SetProgressDelay(viewerwiring::CPaneSearchView::kProgressDelay);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(window.IsCancelled());
+    EXPECT_FALSE(window.IsShown());
+    EXPECT_EQ(boxes.Count(), 0u) << "a cancelled search reports nothing";
 }
 
 TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAndGoesToOne)

@@ -16,27 +16,6 @@
 
 namespace {
 
-// Transactions that are counted as no record of their own: a lone packet or
-// event, keep-alives, a group of SOFs, a high-speed reset, user defined.
-bool isRecordedTransactionType(int type)
-{
-    return type != CUSBTransaction::TypeSingle && (type < CUSBTransaction::TypeKeepAlives ||
-                                                   type > CUSBTransaction::TypeUserDefined);
-}
-
-constexpr int kSplitTypePlain = 9;
-constexpr int kTransferTypeNone = 4;
-
-// The packet error masks of level 0, entry n at index n.
-constexpr DWORD packetErrorMask(int n)
-{
-    if (n == 15)
-        return 0xFFFFu;
-    if (n >= 20)
-        return 0xFFFF0000u;
-    return 1u << n;
-}
-
 // The time a packet or event takes on the bus with the idle time after it.
 double timeLength(const CUSBPacket* item)
 {
@@ -127,6 +106,96 @@ const CTracePosition* endInside(const CTracePosition* end, int level, int i)
 
 } // namespace
 
+// --- what counts ----------------------------------------------------------------------------------
+
+bool CStatisticsCollection::IsCountedTransactionType(int type)
+{
+    // A lone packet or event, keep-alives, a group of SOFs, a high-speed
+    // reset and user defined ones count as no transaction.
+    return type != CUSBTransaction::TypeSingle &&
+           (type < CUSBTransaction::TypeKeepAlives || type > CUSBTransaction::TypeUserDefined);
+}
+
+bool CStatisticsCollection::IsCountedSplitType(int type)
+{
+    // Type 9 wraps a plain transaction.
+    return type != 9;
+}
+
+bool CStatisticsCollection::IsCountedTransferType(int type)
+{
+    // Type 4: no transfer.
+    return type != 4;
+}
+
+DWORD CStatisticsCollection::PacketErrorMask(int n)
+{
+    if (n == 15)
+        return 0xFFFFu;
+    if (n >= 20)
+        return 0xFFFF0000u;
+    return 1u << n;
+}
+
+CTransactionStatistic::Keys CStatisticsCollection::TransactionKeysOf(const CUSBTransaction* transaction)
+{
+    CTransactionStatistic::Keys keys;
+    keys.type = byteOf(transaction->GetType());
+    keys.port = byteOf(transaction->GetPort() | (transaction->HasDataPacket() ? CTransactionStatistic::kDataFlag : 0));
+    keys.speed = byteOf(transaction->GetSpeed());
+    keys.address = byteOf(transaction->GetFieldValue(CUSBPacket::FieldAddress));
+    keys.endpoint = byteOf(transaction->GetFieldValue(CUSBPacket::FieldEndpoint));
+    keys.handshake = byteOf(transaction->GetHandshakePid());
+    keys.packets = byteOf(transaction->GetRealPacketCount());
+    keys.dataLength = static_cast<WORD>(transaction->GetDataLength());
+    keys.tokenKind = byteOf(transaction->GetTokenKind());
+    return keys;
+}
+
+CTransferStatistic::Keys CStatisticsCollection::TransferKeysOf(const CUSBTransfer* transfer)
+{
+    CTransferStatistic::Keys keys;
+    keys.requestType = transfer->GetSetupRequestType();
+    keys.request = transfer->GetSetupRequest();
+    keys.port = transfer->GetPort();
+    keys.speed = transfer->GetSpeed();
+    keys.address = transfer->GetDeviceAddress();
+    keys.status = transfer->IsIncomplete() ? 1 : 0;
+    return keys;
+}
+
+int CStatisticsCollection::PacketPidOf(const CUSBPacket* packet)
+{
+    const int pid = packet->GetPid();
+    return (pid < 0 || pid > CUSBPacket::PidUserDefined) ? CUSBPacket::PidUserDefined : pid;
+}
+
+int CStatisticsCollection::EventCodeOf(const CUSBPacket* event)
+{
+    // Code 13 is counted as 5.
+    const int code = event->GetEventCode();
+    return code == 13 ? 5 : code;
+}
+
+bool CStatisticsCollection::TransactionKeysMatch(const CTransactionStatistic::Keys& k, int type, int port, int speed,
+                                                 int address, int endpoint, int handshake, int dataLength,
+                                                 int packets)
+{
+    return keyMatches(type, k.type) && keyMatches(port, static_cast<BYTE>(k.port & ~CTransactionStatistic::kDataFlag)) &&
+           keyMatches(speed, k.speed) && keyMatches(address, k.address) && keyMatches(endpoint, k.endpoint) &&
+           keyMatches(handshake, k.handshake) && (dataLength == -1 || static_cast<WORD>(dataLength) == k.dataLength) &&
+           keyMatches(packets, k.packets);
+}
+
+bool CStatisticsCollection::TransferKeysMatch(const CTransferStatistic::Keys& k, int port, int speed, int address,
+                                              int request, int kind, int recipient, int direction, int status)
+{
+    return keyMatches(port, k.port) && keyMatches(speed, k.speed) && keyMatches(address, k.address) &&
+           keyMatches(request, k.request) && keyMatches(kind, static_cast<BYTE>((k.requestType >> 5) & 3)) &&
+           keyMatches(recipient, static_cast<BYTE>(k.requestType & 0x1F)) &&
+           keyMatches(direction, static_cast<BYTE>(k.requestType >> 7)) && keyMatches(status, k.status);
+}
+
 // --- counting --------------------------------------------------------------------------------------
 
 void CStatisticsCollection::addError(int index, int level)
@@ -140,10 +209,7 @@ void CStatisticsCollection::addError(int index, int level)
 
 void CStatisticsCollection::addEvent(const CUSBPacket* event)
 {
-    int code = event->GetEventCode();
-    if (code == 13)
-        code = 5;
-    const CEventStatistic keys(byteOf(code), byteOf(event->GetPort()), 1, timeLength(event));
+    const CEventStatistic keys(byteOf(EventCodeOf(event)), byteOf(event->GetPort()), 1, timeLength(event));
     if (CEventStatistic* found = findByKeys(m_events, keys))
         found->AddCounters(keys);
     else
@@ -152,9 +218,7 @@ void CStatisticsCollection::addEvent(const CUSBPacket* event)
 
 void CStatisticsCollection::addPacket(const CUSBPacket* packet)
 {
-    int pid = packet->GetPid();
-    if (pid < 0 || pid > CUSBPacket::PidUserDefined)
-        pid = CUSBPacket::PidUserDefined;
+    const int pid = PacketPidOf(packet);
     const CPacketStatistic keys(byteOf(pid), byteOf(packet->GetPort()), byteOf(packet->GetSpeed()), 1,
                                 timeLength(packet));
     if (CPacketStatistic* found = findByKeys(m_packets, keys))
@@ -169,7 +233,7 @@ void CStatisticsCollection::addPacket(const CUSBPacket* packet)
     const DWORD errors = packet->GetErrors();
     if (errors) {
         for (int n = 0; n < 32; ++n) {
-            const DWORD mask = packetErrorMask(n);
+            const DWORD mask = PacketErrorMask(n);
             if ((errors & mask) == mask)
                 addError(n, LevelPacket);
         }
@@ -180,17 +244,8 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
                                            const CTracePosition* end)
 {
     const int type = transaction->GetType();
-    if (!start && isRecordedTransactionType(type)) {
-        CTransactionStatistic::Keys keys;
-        keys.type = byteOf(type);
-        keys.port = byteOf(transaction->GetPort() | (transaction->HasDataPacket() ? CTransactionStatistic::kDataFlag : 0));
-        keys.speed = byteOf(transaction->GetSpeed());
-        keys.address = byteOf(transaction->GetFieldValue(CUSBPacket::FieldAddress));
-        keys.endpoint = byteOf(transaction->GetFieldValue(CUSBPacket::FieldEndpoint));
-        keys.handshake = byteOf(transaction->GetHandshakePid());
-        keys.packets = byteOf(transaction->GetRealPacketCount());
-        keys.dataLength = static_cast<WORD>(transaction->GetDataLength());
-        keys.tokenKind = byteOf(transaction->GetTokenKind());
+    if (!start && IsCountedTransactionType(type)) {
+        const CTransactionStatistic::Keys keys = TransactionKeysOf(transaction);
         const CTransactionStatistic item(keys, 1, transaction->GetDuration(), interPacketDelay(transaction));
         CTransactionStatistic* found = nullptr;
         for (CTransactionStatistic* r : m_transactions) {
@@ -225,7 +280,7 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
 
 void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end)
 {
-    if (!start && split->GetType() != kSplitTypePlain) {
+    if (!start && IsCountedSplitType(split->GetType())) {
         const CSplitStatistic keys(byteOf(split->GetType()), byteOf(split->GetPort()),
                                    byteOf(split->GetFieldValue(CUSBPacket::FieldAddress)),
                                    byteOf(split->GetFieldValue(CUSBPacket::FieldEndpoint)), 1);
@@ -251,14 +306,8 @@ void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePositio
 void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTracePosition* start,
                                         const CTracePosition* end)
 {
-    if (!start && transfer->GetType() != kTransferTypeNone) {
-        CTransferStatistic::Keys keys;
-        keys.requestType = transfer->GetSetupRequestType();
-        keys.request = transfer->GetSetupRequest();
-        keys.port = transfer->GetPort();
-        keys.speed = transfer->GetSpeed();
-        keys.address = transfer->GetDeviceAddress();
-        keys.status = transfer->IsIncomplete() ? 1 : 0;
+    if (!start && IsCountedTransferType(transfer->GetType())) {
+        const CTransferStatistic::Keys keys = TransferKeysOf(transfer);
         const double duration = transfer->GetDuration();
         const CTransferStatistic item(keys, 1, static_cast<DWORD>(std::max(transfer->GetBytesTransferred(), 0)),
                                       duration > 0.0 ? duration : 0.0);
@@ -461,6 +510,75 @@ void CStatisticsCollection::CollectPageRange(int page, CTraceEngine* engine, con
     engine->ReleasePage(page, CTraceEngine::HoldStatistics);
 }
 
+// --- walking the items -------------------------------------------------------------------------------
+
+void CStatisticsCollection::WalkPageItems(int page, const CTransferList& transfers, const CTracePosition* start,
+                                          const CTracePosition* end, const SItemVisitor& visitor)
+{
+    CTracePosition at;
+    at.SetPage(page);
+    at.SetLevelMask(15);
+    auto stop = [&] { return visitor.done && visitor.done(); };
+    const SChildren tc = childRange(start, end, 0, transfers.GetCount());
+    for (int t = tc.first; t <= tc.last; ++t) {
+        const CUSBTransfer* transfer = transfers.GetAt(t);
+        if (!transfer)
+            continue;
+        const CTracePosition* ts = startInside(start, 0, t);
+        const CTracePosition* te = endInside(end, 0, t);
+        at.SetTransferIndex(t);
+        at.SetSplitIndex(-1);
+        at.SetTransactionIndex(-1);
+        at.SetPacketIndex(-1);
+        if (!ts && visitor.transfer) {
+            visitor.transfer(transfer, at);
+            if (stop())
+                return;
+        }
+        const SChildren sc = childRange(ts, te, 1, transfer->GetSplitCount());
+        for (int s = sc.first; s <= sc.last; ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            if (!split)
+                continue;
+            const CTracePosition* ss = startInside(ts, 1, s);
+            const CTracePosition* se = endInside(te, 1, s);
+            at.SetSplitIndex(s);
+            at.SetTransactionIndex(-1);
+            at.SetPacketIndex(-1);
+            if (!ss && visitor.split) {
+                visitor.split(split, at);
+                if (stop())
+                    return;
+            }
+            const SChildren xc = childRange(ss, se, 2, split->GetTransactionCount());
+            for (int x = xc.first; x <= xc.last; ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                if (!transaction)
+                    continue;
+                const CTracePosition* xs = startInside(ss, 2, x);
+                const CTracePosition* xe = endInside(se, 2, x);
+                at.SetTransactionIndex(x);
+                at.SetPacketIndex(-1);
+                if (!xs && visitor.transaction) {
+                    visitor.transaction(transaction, at);
+                    if (stop())
+                        return;
+                }
+                const SChildren kc = childRange(xs, xe, 3, transaction->GetPacketCount());
+                for (int k = kc.first; k <= kc.last; ++k) {
+                    const CUSBPacket* item = transaction->GetPacketAt(k);
+                    if (!item || !visitor.packet)
+                        continue;
+                    at.SetPacketIndex(k);
+                    visitor.packet(item, at);
+                    if (stop())
+                        return;
+                }
+            }
+        }
+    }
+}
+
 // --- sums -----------------------------------------------------------------------------------------
 
 void CStatisticsCollection::SumEvents(int code, int port, DWORD& count, double& time) const
@@ -515,11 +633,8 @@ void CStatisticsCollection::SumTransactionsByKeys(int type, int port, int speed,
     count = 0;
     duration = interPacketDelay = 0.0;
     for (const CTransactionStatistic* r : m_transactions) {
-        if (keyMatches(type, r->GetType()) && keyMatches(port, r->GetPort()) && keyMatches(speed, r->GetSpeed()) &&
-            keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()) &&
-            keyMatches(handshake, r->GetHandshake()) &&
-            (dataLength == -1 || static_cast<WORD>(dataLength) == r->GetDataLength()) &&
-            keyMatches(packets, r->GetPacketCount())) {
+        if (TransactionKeysMatch(r->GetKeys(), type, port, speed, address, endpoint, handshake, dataLength,
+                                 packets)) {
             count += r->GetCount();
             duration += r->GetDuration();
             interPacketDelay += r->GetInterPacketDelay();
@@ -544,11 +659,7 @@ void CStatisticsCollection::SumTransfers(int port, int speed, int address, int r
     count = bytes = 0;
     completionTime = 0.0;
     for (const CTransferStatistic* r : m_transfers) {
-        const CTransferStatistic::Keys& k = r->GetKeys();
-        if (keyMatches(port, k.port) && keyMatches(speed, k.speed) && keyMatches(address, k.address) &&
-            keyMatches(request, k.request) && keyMatches(kind, static_cast<BYTE>((k.requestType >> 5) & 3)) &&
-            keyMatches(recipient, static_cast<BYTE>(k.requestType & 0x1F)) &&
-            keyMatches(direction, static_cast<BYTE>(k.requestType >> 7)) && keyMatches(status, k.status)) {
+        if (TransferKeysMatch(r->GetKeys(), port, speed, address, request, kind, recipient, direction, status)) {
             count += r->GetCount();
             bytes += r->GetTransferredBytes();
             completionTime += r->GetCompletionTime();

@@ -75,6 +75,27 @@ protected:
         CTraceShellTest::TearDown();
     }
 
+    // The example trace was captured without a data trigger: gives it one
+    // on the packet's first two payload bytes, as a capture would have, and
+    // puts the trigger cursor on the packet.
+    void GiveADataTrigger(const CTracePosition& at, const CUSBTransaction* transaction, const CUSBPacket* packet)
+    {
+        CCapturePatternSettings& trigger = m_doc->GetCapturePatternSettings();
+        const BYTE* bytes = packet->GetPayload().GetBytes();
+        trigger.m_strTriggerPattern = CString();
+        for (int i = 0; i < 2; ++i)
+            for (int b = 7; b >= 0; --b)
+                trigger.m_strTriggerPattern += ((bytes[i] >> b) & 1) ? "1" : "0";
+        transaction->GetFieldText(trigger.m_strTriggerAddress, CUSBPacket::FieldAddress, 4);
+        transaction->GetFieldText(trigger.m_strTriggerEndpoint, CUSBPacket::FieldEndpoint, 4);
+        trigger.m_nTriggerTransactionType = 1;  // any transaction
+        trigger.m_nTriggerDataType = 4;         // any data
+        m_engine->GetPage(0)->m_nTrigger = 1;
+        CTracePosition cursor;
+        m_pane->GetNavigator()->ConvertLevel(cursor, at, m_pane->GetVisibleLevels());
+        m_pane->GetNavigator()->SetTriggerCursor(cursor);
+    }
+
     // The first data packet of page 0 with at least two payload bytes, as a
     // full position; its transaction and payload.
     CTracePosition FirstDataPacket(const CUSBTransaction*& transaction, const CUSBPacket*& packet)
@@ -273,6 +294,53 @@ TEST_F(SearchWarningsAndTriggers, TheSearchWindowShowsAfterItsDelayAndItsCancelS
     EXPECT_EQ(boxes.Count(), 0u) << "a cancelled search reports nothing";
 }
 
+TEST_F(SearchWarningsAndTriggers, CancelInTheSearchWindowListsNoTriggeringTransactions)
+{
+    const CUSBTransaction* transaction = nullptr;
+    const CUSBPacket* packet = nullptr;
+    const CTracePosition at = FirstDataPacket(transaction, packet);
+    ASSERT_FALSE(at.IsNull());
+    GiveADataTrigger(at, transaction, packet);
+    CTracePaneTriggers* triggers = m_pane->GetTriggers();
+    ASSERT_NE(triggers, nullptr);
+
+    // The listing outlasts its delay; the user cancels as soon as the
+    // window shows.
+    triggers->m_nProgressDelay = 0;
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    CRowWindow* rows = m_pane->GetRows().front()->GetViewWnd();
+    ASSERT_NE(rows, nullptr);
+    int shown = 0;
+    auto cancelOnShow = [&](wxShowEvent& event) {
+        event.Skip();
+        auto* window = dynamic_cast<CSearchProgressDlg*>(event.GetEventObject());
+        if (!event.IsShown() || !window)
+            return;
+        ++shown;
+        EXPECT_EQ(window->GetText(), "Please wait while preparing Trig information");
+        wxWindow* cancel = window->FindWindow(wxID_CANCEL);
+        auto* click = new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL);
+        click->SetEventObject(cancel);
+        wxQueueEvent(cancel, click);
+    };
+    wxTheApp->Bind(wxEVT_SHOW, cancelOnShow);
+    rows->Post(CRowWindow::ShowTriggerTransactions);
+    PumpUntil([&] { return shown > 0 && triggers->GetProgressDialog() && !triggers->GetProgressDialog()->IsShown(); },
+              3000);
+    testsupport::PumpFor(200);
+    wxTheApp->Unbind(wxEVT_SHOW, cancelOnShow);
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(triggers->GetProgressDialog(), nullptr);
+    EXPECT_TRUE(triggers->GetProgressDialog()->IsCancelled());
+    EXPECT_EQ(triggers->GetPacketNumbers().GetSize(), 0);
+    EXPECT_TRUE(!triggers->GetDialog() || !triggers->GetDialog()->IsShown()) << "nothing to show";
+
+    // Without a cancel the same mark lists the trigger's packet.
+    triggers->m_nProgressDelay = CTracePaneTriggers::kProgressDelay;
+    EXPECT_TRUE(triggers->ShowTriggeringTransactions());
+    EXPECT_GE(triggers->GetPacketNumbers().GetSize(), 1);
+}
+
 TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAndGoesToOne)
 {
     // The example trace was captured without a data trigger: give it one on
@@ -281,20 +349,9 @@ TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAn
     const CUSBPacket* packet = nullptr;
     const CTracePosition at = FirstDataPacket(transaction, packet);
     ASSERT_FALSE(at.IsNull());
+    GiveADataTrigger(at, transaction, packet);
     CCapturePatternSettings& trigger = m_doc->GetCapturePatternSettings();
     const BYTE* bytes = packet->GetPayload().GetBytes();
-    trigger.m_strTriggerPattern = CString();
-    for (int i = 0; i < 2; ++i)
-        for (int b = 7; b >= 0; --b)
-            trigger.m_strTriggerPattern += ((bytes[i] >> b) & 1) ? "1" : "0";
-    transaction->GetFieldText(trigger.m_strTriggerAddress, CUSBPacket::FieldAddress, 4);
-    transaction->GetFieldText(trigger.m_strTriggerEndpoint, CUSBPacket::FieldEndpoint, 4);
-    trigger.m_nTriggerTransactionType = 1;  // any transaction
-    trigger.m_nTriggerDataType = 4;         // any data
-    m_engine->GetPage(0)->m_nTrigger = 1;
-    CTracePosition cursor;
-    m_pane->GetNavigator()->ConvertLevel(cursor, at, m_pane->GetVisibleLevels());
-    m_pane->GetNavigator()->SetTriggerCursor(cursor);
     const UINT number = static_cast<UINT>(packet->GetNameNumber());
 
     // A click on the trigger mark of a packet row posts the message.

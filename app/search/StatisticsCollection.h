@@ -19,6 +19,7 @@
 #include "platform/Types.h"
 
 #include <functional>
+#include <vector>
 
 class CArchive;
 class CSplitsFilterData;
@@ -455,6 +456,28 @@ protected:
     void addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end);
     void addTransfer(const CUSBTransfer* transfer, const CTracePosition* start, const CTracePosition* end);
     void addError(int index, int level);
+
+    // A transaction of the page as the frame accounting sees it, taken
+    // while its packets are at hand.
+    struct SFrameItem
+    {
+        double time = 0.0;
+        const CUSBTransaction* transaction = nullptr;
+        int type = 0;
+        int speed = -1;       // the transaction's
+        int firstKind = 0;    // its first item: 0 none, 1 a packet, 2 a bus event
+        int firstPid = -1;
+        int firstSpeed = -1;
+        int packets = 0;
+        int bytes = 0;
+        bool inRange = true;  // its own row lies in the counted part
+    };
+    static SFrameItem frameItemOf(const CUSBTransaction* transaction, bool inRange);
+    // The frame counters from the page's transactions (sorted here by time).
+    void countFrames(std::vector<SFrameItem>& items);
+    // While a whole page is counted, the item walk gathers its transactions
+    // here for the frame accounting.
+    std::vector<SFrameItem>* m_pFrameItems = nullptr;
 
     WORD m_wVersion = kCurrentVersion;
     BOOL m_bCollected = FALSE;

@@ -276,6 +276,8 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
         else
             addEvent(item);
     }
+    if (m_pFrameItems)
+        m_pFrameItems->push_back(frameItemOf(transaction, true));
 }
 
 void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end)
@@ -333,17 +335,11 @@ void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTra
 namespace {
 
 // One transaction of the page in time order for the frame accounting.
-struct STimedTransaction
-{
-    double time;
-    const CUSBTransaction* transaction;
-    bool inRange;
-};
-
 // Collects the page's transactions, marking those whose own row lies
 // between the edges (the transactions a range counts as items).
+template <class ITEM, class MAKE>
 void collectTransactions(const CTransferList& list, const CTracePosition* start, const CTracePosition* end,
-                         std::vector<STimedTransaction>& out)
+                         std::vector<ITEM>& out, MAKE make)
 {
     auto before = [](const CTracePosition* edge, int t, int s, int x) {
         // Whether row (t, s, x) comes before the edge in trace order.
@@ -383,13 +379,10 @@ void collectTransactions(const CTransferList& list, const CTracePosition* start,
                 if (!transaction)
                     continue;
                 const bool inRange = !(start && before(start, t, s, x)) && !(end && after(end, t, s, x));
-                out.push_back({transaction->GetStartTime(), transaction, inRange});
+                out.push_back(make(transaction, inRange));
             }
         }
     }
-    const auto earlier = [](const STimedTransaction& a, const STimedTransaction& b) { return a.time < b.time; };
-    if (!std::is_sorted(out.begin(), out.end(), earlier))
-        std::stable_sort(out.begin(), out.end(), earlier);
 }
 
 } // namespace
@@ -404,7 +397,18 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
         return;
     m_nPage = page;
 
-    // The items.
+    // The items; a whole page's walk also gathers its transactions for the
+    // frames.
+    std::vector<SFrameItem> frameItems;
+    struct SGather
+    {
+        std::vector<SFrameItem>*& target;
+        ~SGather() { target = nullptr; }
+    } gather{m_pFrameItems};
+    if (!start && !end) {
+        frameItems.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+        m_pFrameItems = &frameItems;
+    }
     const SChildren c = childRange(start, end, 0, transfers->GetCount());
     bool first = true;
     for (int i = c.first; i <= c.last; ++i) {
@@ -426,49 +430,78 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
         }
     }
 
-    // The frames, in time order. The bytes of a transaction belong to the
-    // frame of the next SOF; a bus event in between drops them, a lone
-    // packet other than an SOF replaces them with its own. After the last
-    // SOF they go to the class of the page's last transaction (dropped at
-    // low speed). Deciding that per transaction, from the end of the page,
-    // lets a part of the page count exactly its own transactions.
-    std::vector<STimedTransaction> timed;
-    timed.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
-    collectTransactions(*transfers, start, end, timed);
-    if (timed.empty()) {
-        m_bCollected = TRUE;
-        return;
+    // The frames. A whole page's transactions were gathered by the walk
+    // above; a part's are gathered here, all of them, marking those the
+    // part counts.
+    if (!start && !end) {
+        countFrames(frameItems);
+    } else {
+        std::vector<SFrameItem> items;
+        items.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+        collectTransactions(*transfers, start, end, items, &frameItemOf);
+        countFrames(items);
     }
+    m_bCollected = TRUE;
+}
+
+CStatisticsCollection::SFrameItem CStatisticsCollection::frameItemOf(const CUSBTransaction* transaction, bool inRange)
+{
+    SFrameItem item;
+    item.time = transaction->GetStartTime();
+    item.transaction = transaction;
+    item.type = transaction->GetType();
+    item.speed = transaction->GetSpeed();
+    if (const CUSBPacket* first = transaction->GetPacketAt(0)) {
+        item.firstKind = first->IsPacket() ? 1 : 2;
+        item.firstPid = first->GetPid();
+        item.firstSpeed = first->GetSpeed();
+    }
+    item.packets = transaction->GetPacketCount();
+    item.bytes = transaction->GetByteCount();
+    item.inRange = inRange;
+    return item;
+}
+
+void CStatisticsCollection::countFrames(std::vector<SFrameItem>& items)
+{
+    // In time order. The bytes of a transaction belong to the frame of the
+    // next SOF; a bus event in between drops them, a lone packet other than
+    // an SOF replaces them with its own. After the last SOF they go to the
+    // class of the page's last transaction (dropped at low speed). Deciding
+    // that per transaction, from the end of the page, lets a part of the
+    // page count exactly its own transactions.
+    if (items.empty())
+        return;
+    const auto earlier = [](const SFrameItem& a, const SFrameItem& b) { return a.time < b.time; };
+    if (!std::is_sorted(items.begin(), items.end(), earlier))
+        std::stable_sort(items.begin(), items.end(), earlier);
     // The frame class that bytes pending at this point go to: 0 high,
     // 1 full, -1 dropped.
     int pending = -1;
     {
-        const int speed = timed.back().transaction->GetSpeed();
+        const int speed = items.back().speed;
         pending = speed == 0 ? 0 : speed == 1 ? 1 : -1;
     }
-    for (auto it = timed.rbegin(); it != timed.rend(); ++it) {
-        const CUSBTransaction* x = it->transaction;
-        const int type = x->GetType();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const int type = it->type;
         const bool lone = type == CUSBTransaction::TypeSingle || type == CUSBTransaction::TypeKeepAlives ||
                           type == CUSBTransaction::TypeHighSpeedReset || type == CUSBTransaction::TypeUserDefined;
         if (type == CUSBTransaction::TypeSofs) {
-            const CUSBPacket* p = x->GetPacketAt(0);
-            const int cls = (p && p->GetSpeed() != 0) ? 1 : 0;
+            const int cls = (it->firstKind != 0 && it->firstSpeed != 0) ? 1 : 0;
             if (it->inRange)
-                (cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames) += static_cast<DWORD>(x->GetPacketCount());
+                (cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames) += static_cast<DWORD>(it->packets);
             pending = cls;
             continue;
         }
         if (lone) {
-            const CUSBPacket* p = x->GetPacketAt(0);
-            if (!p)
+            if (it->firstKind == 0)
                 continue;
-            if (!p->IsPacket()) {
+            if (it->firstKind == 2) {
                 pending = -1;
                 continue;
             }
-            if (p->GetPid() == CUSBPacket::PidSof) {
-                const int cls = p->GetSpeed() == 0 ? 0 : 1;
+            if (it->firstPid == CUSBPacket::PidSof) {
+                const int cls = it->firstSpeed == 0 ? 0 : 1;
                 if (it->inRange)
                     ++(cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames);
                 pending = cls;
@@ -476,14 +509,13 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
             }
             // Its own bytes reach the next frame; nothing before it does.
             if (it->inRange && pending >= 0)
-                (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(x->GetByteCount());
+                (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(it->bytes);
             pending = -1;
             continue;
         }
         if (it->inRange && pending >= 0)
-            (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(x->GetByteCount());
+            (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(it->bytes);
     }
-    m_bCollected = TRUE;
 }
 
 void CStatisticsCollection::CollectPage(int page, const CTransferList* transfers)

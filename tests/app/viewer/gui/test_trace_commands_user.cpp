@@ -18,6 +18,7 @@
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/shell/NotePopup.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"
@@ -519,6 +520,33 @@ TEST_F(TraceCommandsUser, UpAndDownGiveTheWaveFormTheXCursorsPacket)
     Pane()->SetXCursor(first);
     Key(WXK_UP);
     EXPECT_EQ(Pane()->GetWaveFormBits().GetPacket(), shown);
+}
+
+TEST_F(TraceCommandsUser, DisplaySettingKeepsTheHeaderModeOfTheOpenTraces)
+{
+    OpenTrace();
+    // Hide Repeated Headers from the Trace menu's Show\Hide Headers.
+    FrameCommand(33505);
+    ASSERT_EQ(Pane()->GetDisplaySettings()->m_nHeaderMode, 2);
+    // The program's settings were loaded from a file with another mode.
+    CDisplaySettings& program = COstrelvaApp::Get()->GetSettings().GetDisplaySettings();
+    program.m_nHeaderMode = 0;
+    // Tools > Display Setting and the Trace menu's Display, answered OK:
+    // the traces keep hiding their repeated headers.
+    for (int command : {32973, 33219}) {
+        testsupport::Stepper ok([] {
+            CDisplaySettingDlg* dialog = ModalDialog<CDisplaySettingDlg>();
+            if (!dialog)
+                return false;
+            dialog->EndModal(wxID_OK);
+            return true;
+        });
+        FrameCommand(command);
+        ASSERT_TRUE(ok.Done()) << command;
+        EXPECT_EQ(program.m_nHeaderMode, 2) << command;
+        EXPECT_EQ(Pane()->GetDisplaySettings()->m_nHeaderMode, 2) << command;
+        program.m_nHeaderMode = 0;
+    }
 }
 
 // --- Save Filtered Data As ----------------------------------------------------------------------

@@ -146,6 +146,8 @@ public:
     int choice = 0;
     std::function<int(int)> chooser;
     std::function<void()> onRemoved;
+    // Called after each progress step with the steps so far.
+    std::function<void(int)> onStep;
     Lines events;
 
     BOOL IsUsbAttached() const override { return attached; }
@@ -161,7 +163,12 @@ public:
     BOOL IsBusy() const override { return busy; }
     void SetBusy(BOOL on) override;
     void SetProgressRange(int maximum) override { events.push_back("range " + std::to_string(maximum)); }
-    void StepProgress() override { ++steps; }
+    void StepProgress() override
+    {
+        ++steps;
+        if (onStep)
+            onStep(steps);
+    }
     CString GetProgressText() const override { return progressText; }
     BOOL IsOperationLocked() const override { return operationLocked; }
     int ChooseBoard(int count) override;

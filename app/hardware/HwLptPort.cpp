@@ -4,6 +4,8 @@
 #include "hal/DriverLibrary.h"
 #include "platform/MessageBox.h"
 
+#include <fstream>
+
 namespace {
 
 constexpr const char* kNoLibraryText = "Cannot load Plinvo.dll";
@@ -445,80 +447,65 @@ int CHwLptPort::LoadExpansionFpga(const CString& path)
 
 // --- memories --------------------------------------------------------------------------------
 
-BOOL CHwLptPort::WriteRam(BYTE select, DWORD start, DWORD count, const BYTE* data, const CString& name, BOOL busy,
-                          const CString&)
+BOOL CHwLptPort::MoveRam(BYTE select, DWORD start, DWORD count, const CString& text, BOOL busy, bool batched,
+                         const std::function<BOOL(DWORD)>& moveByte)
 {
-    if (!ReattachBoard() || (count != 0 && !data))
+    if (!ReattachBoard())
         return FALSE;
     IHwHost& host = Host();
     const bool progress = m_portHost.IsMemoryProgress() && !m_portHost.IsBusy();
     if (progress) {
         m_portHost.SetProgressRange(static_cast<int>(count));
-        const CString text = name.Find("RAM") >= 0 ? "Programming " + name + " ..."
-                                                   : "Programming " + name + " RAM ...";
         host.ShowProgress(text.c_str());
     }
     if (busy)
         m_portHost.SetBusy(TRUE);
     auto finish = [&] {
-        SetBatchSize(1);
+        if (batched)
+            SetBatchSize(1);
         if (busy)
             m_portHost.SetBusy(FALSE);
         if (progress)
             host.HideProgress();
     };
     BOOL ok = WriteAddress(select, start);
-    SetBatchSize(kBatch);
+    if (batched)
+        SetBatchSize(kBatch);
     for (DWORD i = 0; ok && i < count; ++i) {
-        ok = WriteData(data[i]);
+        ok = moveByte(i);
         if (!busy)
             continue;
         if (m_portHost.IsOperationLocked()) {
             // The bytes so far reach the board; nothing after them.
-            Flush();
+            if (batched)
+                Flush();
             finish();
             return FALSE;
         }
         m_portHost.StepProgress();
     }
-    ok = Flush() && ok;
+    if (batched)
+        ok = Flush() && ok;
     finish();
     return ok;
+}
+
+BOOL CHwLptPort::WriteRam(BYTE select, DWORD start, DWORD count, const BYTE* data, const CString& name, BOOL busy,
+                          const CString&)
+{
+    if (count != 0 && !data)
+        return FALSE;
+    const CString text = name.Find("RAM") >= 0 ? "Programming " + name + " ..." : "Programming " + name + " RAM ...";
+    return MoveRam(select, start, count, text, busy, true, [&](DWORD i) { return WriteData(data[i]); });
 }
 
 BOOL CHwLptPort::ReadRam(BYTE select, DWORD start, DWORD count, BYTE* data, const CString& name, BOOL busy,
                          const CString& text)
 {
-    if (!ReattachBoard() || (count != 0 && !data))
+    if (count != 0 && !data)
         return FALSE;
-    IHwHost& host = Host();
-    const bool progress = m_portHost.IsMemoryProgress() && !m_portHost.IsBusy();
-    if (progress) {
-        m_portHost.SetProgressRange(static_cast<int>(count));
-        CString shown = text;
-        if (shown.IsEmpty())
-            shown = name.Find("RAM") >= 0 ? "Dumping " + name + " ..." : "Dumping " + name + " RAM ...";
-        host.ShowProgress(shown.c_str());
-    }
-    if (busy)
-        m_portHost.SetBusy(TRUE);
-    auto finish = [&] {
-        if (busy)
-            m_portHost.SetBusy(FALSE);
-        if (progress)
-            host.HideProgress();
-    };
-    BOOL ok = WriteAddress(select, start);
-    for (DWORD i = 0; ok && i < count; ++i) {
-        ok = ReadByte(data[i]);
-        if (!busy)
-            continue;
-        if (m_portHost.IsOperationLocked()) {
-            finish();
-            return FALSE;
-        }
-        m_portHost.StepProgress();
-    }
-    finish();
-    return ok;
+    CString shown = text;
+    if (shown.IsEmpty())
+        shown = name.Find("RAM") >= 0 ? "Dumping " + name + " ..." : "Dumping " + name + " RAM ...";
+    return MoveRam(select, start, count, shown, busy, false, [&](DWORD i) { return ReadByte(data[i]); });
 }

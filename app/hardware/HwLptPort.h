@@ -21,7 +21,7 @@
 #include "app/hardware/DirectPortHost.h"
 #include "app/hardware/HwPort.h"
 
-#include <fstream>
+#include <functional>
 #include <memory>
 
 class CHwLptPort : public CHwPort
@@ -102,7 +102,13 @@ private:
     BOOL ReadByte(BYTE& value);
     BOOL SetBatchSize(DWORD size);
     BOOL Flush();
-    // Steps 2 to 7 of a bitstream load; the load code.
+    // A memory transfer byte by byte after one address phase, with its
+    // progress and the user's cancel (looked at with the busy flag set);
+    // writes go in batches.
+    BOOL MoveRam(BYTE select, DWORD start, DWORD count, const CString& text, BOOL busy, bool batched,
+                 const std::function<BOOL(DWORD)>& moveByte);
+    // The opening guard, the bytes and the configuration check of a
+    // bitstream load; the load code.
     int LoadBitstream(const CString& path, WORD guard, const char* text);
     void Tell(const char* text) const;
 

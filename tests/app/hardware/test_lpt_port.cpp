@@ -368,6 +368,24 @@ TEST(LptMemory, ACancelledWriteStopsAfterTheCurrentByte)
     EXPECT_EQ(board.Core().Log().size(), 100u);
 }
 
+// A memory write goes in batches: a port access that fails while its batch
+// is sent fails the write, though no single byte's write saw it.
+TEST(LptMemory, AFailedBatchFailsTheWrite)
+{
+    LptBoard board;
+    ASSERT_TRUE(board.Ready());
+    const Bytes data(100, 0x5A);
+    board.Core().FailAccess(50);
+    EXPECT_FALSE(board.Port().WriteRam(3, 0, 100, data.data(), "Exerciser", FALSE, ""));
+    // The batch stops at the failed byte.
+    EXPECT_EQ(board.Core().Log().size(), 50u);
+    EXPECT_EQ(board.Core().LogText().back(), "write (3, 49) 5A failed");
+    // Single writes go out at once again.
+    board.Core().ClearLog();
+    ASSERT_TRUE(board.Port().WriteRegister(11, 2, 0x55));
+    EXPECT_EQ(board.Core().LogText(), Lines({"write (11, 2) 55"}));
+}
+
 TEST(LptMemory, ProgressTexts)
 {
     LptBoard board;

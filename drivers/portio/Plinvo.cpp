@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -125,7 +126,10 @@ PortBackend* g_backend = nullptr;
 PortBackend& Backend()
 {
     std::lock_guard<std::mutex> lock(g_backendMutex);
-    return g_backend ? *g_backend : plinvo::DefaultBackend();
+    if (g_backend)
+        return *g_backend;
+    const char* direct = std::getenv("OSTRELVA_PORTIO_DIRECT");
+    return direct && std::strcmp(direct, "1") == 0 ? plinvo::DirectPortBackend() : plinvo::DefaultBackend();
 }
 
 PlinvoPort* Record(void* port)

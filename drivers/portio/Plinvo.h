@@ -7,6 +7,11 @@
 // Offsets of a port: 0 data, 1 status, 2 control, 3 an EPP address cycle,
 // 4 an EPP data cycle.
 //
+// Ports are reached through the kernel's ppdev driver (/dev/parport0 to
+// /dev/parport2), or, in a privileged process whose environment sets
+// OSTRELVA_PORTIO_DIRECT=1, directly with the processor's port
+// instructions at 0x378, 0x278 and 0x3BC.
+//
 // Writes are collected in a batch of up to 1024 accesses (the batch size)
 // and go to the port when the batch is full, at PlinvoFlush, before a single
 // read, or at PlinvoFinishBatchedIo; a batch size of 1 sends every access at

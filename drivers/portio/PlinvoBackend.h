@@ -36,5 +36,9 @@ public:
 
 // The ppdev back end (one per process).
 PortBackend& DefaultBackend();
+// The port instructions at the standard bases, for a privileged process
+// (DirectBackend.cpp); used instead of ppdev when the environment variable
+// OSTRELVA_PORTIO_DIRECT is "1".
+PortBackend& DirectPortBackend();
 
 } // namespace plinvo

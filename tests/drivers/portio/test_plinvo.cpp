@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -352,6 +353,36 @@ TEST_F(Plinvo, PhysicalAddressesComeFromThePageMap)
     physical = 7;
     EXPECT_EQ(p.PhysicalAddress(m_port, 0x1000, &physical), 0);
     EXPECT_EQ(physical, 7u);
+}
+
+// Port instructions are for a privileged process only: without the
+// privilege no port opens, and nothing reaches any port. (A child process
+// gives up root first; what a privileged open does is real port I/O, which
+// no test here does.)
+TEST(PlinvoDirect, WithoutThePrivilegeNoPortOpens)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        void* library = dlopen(OSTRELVA_DRIVER_DIR "/libplinvo.so", RTLD_NOW);
+        if (!library)
+            _exit(10);
+        Api p(library);
+        setenv("OSTRELVA_PORTIO_DIRECT", "1", 1);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(11);
+        int opened = 0;
+        for (int n = 1; n <= 3; ++n) {
+            void* port = nullptr;
+            opened += p.Open(&port, n);
+            p.Close(port);
+        }
+        _exit(opened);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

@@ -9,11 +9,8 @@
 namespace {
 
 constexpr const char* kNoLibraryText = "Cannot load Plinvo.dll";
-constexpr const char* kNoFileText = "FPGA Load Error, No BPF File Found.";
 constexpr const char* kStatusErrorText = "FPGA Load Error, Status Error.";
 constexpr const char* kNoConfigDoneText = "FPGA Load Error, No Config Done Generated.";
-constexpr const char* kProgrammingText = "Programming FPGA...";
-constexpr const char* kProgrammingExpansionText = "Programming Expansion Memory FPGA ...";
 
 constexpr BYTE kAddressStrobe = 0x08;
 constexpr BYTE kDataStrobe = 0x02;
@@ -325,7 +322,7 @@ int CHwLptPort::LoadBitstream(const CString& path, WORD guard, const char* text)
     if (!path.IsEmpty())
         file.open(path.c_str(), std::ios::binary);
     if (!file.is_open()) {
-        Tell(kNoFileText);
+        Tell(hw::kNoBitstreamFileText);
         m_bBitstreamLoaded = FALSE;
         return kLoadFileNotFound;
     }
@@ -416,7 +413,7 @@ int CHwLptPort::LoadFpga(const CString& path, int speed)
     IHwHost& host = Host();
     host.CloseSampleFileBeforeProgramming(CString());
     m_nPreviousSpeed = speed;
-    const int code = LoadBitstream(path, hw::kBoardBitstreamGuard, kProgrammingText);
+    const int code = LoadBitstream(path, hw::kBoardBitstreamGuard, hw::kProgrammingFpgaText);
     if (code != kLoadOk)
         return code;
     // Start the board.
@@ -442,7 +439,7 @@ int CHwLptPort::LoadExpansionFpga(const CString& path)
 {
     if (!IsLibraryLoaded())
         return kLoadNoLibrary;
-    return LoadBitstream(path, hw::kExpansionBitstreamGuard, kProgrammingExpansionText);
+    return LoadBitstream(path, hw::kExpansionBitstreamGuard, hw::kProgrammingExpansionText);
 }
 
 // --- memories --------------------------------------------------------------------------------

@@ -100,8 +100,9 @@ protected:
         }
         return out;
     }
-    // Whether each page shows anything under filters hiding traffic: learnt from the file on several threads (fromFile), or
-    // from the words held in memory.
+    // Whether each page shows anything under filters hiding traffic:
+    // learnt from the file on several threads (fromFile), or from the words
+    // held in memory.
     static std::vector<BOOL> FilterAnswers(CTransfersDoc& doc, bool fromFile)
     {
         CTraceStore& store = doc.GetStore();

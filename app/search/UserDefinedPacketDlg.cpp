@@ -46,7 +46,7 @@ CUserDefinedPacketDlg::CUserDefinedPacketDlg(wxWindow* parent, CPacketBitFormatt
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     for (int l = 0; l < 4; ++l) {
         auto* group = new wxStaticBoxSizer(wxVERTICAL, this, kLists[l].group);
-        m_lists[l] = new wxCheckListBox(group->GetStaticBox(), kTokenListId + l, wxDefaultPosition, wxSize(120, 90));
+        m_lists[l] = new wxCheckListBox(group->GetStaticBox(), kTokenListId + l, wxDefaultPosition, wxSize(120, 104));
         for (int i = 0; i < kLists[l].count; ++i)
             m_lists[l]->Append(kLists[l].items[i].text);
         m_lists[l]->Bind(wxEVT_CHECKLISTBOX, [this, l](wxCommandEvent&) { OnListChanged(l); });

@@ -1,0 +1,390 @@
+#include "app/shell/PacketsBorder.h"
+
+#include "app/model/USBPacket.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/shell/NumericEdit.h"
+#include "common/MorvenalEdit.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
+
+#include <ctime>
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+
+using packetsborder::EKey;
+using packetsborder::EOpen;
+
+namespace {
+
+// Combo choice modes of the rows.
+constexpr int kChoiceChanged = 0;
+constexpr int kChoiceFinal = 2;
+
+wxColour FromColorref(unsigned c)
+{
+    return wxColour(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+} // namespace
+
+CPacketsBorder::~CPacketsBorder()
+{
+    m_tip.DestroyWindow();
+}
+
+bool CPacketsBorder::Create(wxWindow* parent, wxWindowID id)
+{
+    if (!wxWindow::Create(parent, id, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxWANTS_CHARS))
+        return false;
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, &CPacketsBorder::OnPaint, this);
+    Bind(wxEVT_LEFT_DOWN, &CPacketsBorder::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &CPacketsBorder::OnLeftDClick, this);
+    Bind(wxEVT_MOTION, &CPacketsBorder::OnMotion, this);
+    Bind(wxEVT_CHAR_HOOK, &CPacketsBorder::OnCharHook, this);
+    return true;
+}
+
+void CPacketsBorder::SetRows(CPacketRowRenderer** rows, CDisplaySettings* settings)
+{
+    m_pRows = rows;
+    m_pSettings = settings;
+}
+
+void CPacketsBorder::CreateChildControls()
+{
+    if (m_editBox.GetControl())
+        return;
+    m_editBox.Create(this);
+    m_comboList.Create(this, [this](CMorvenalComboBox& combo) { BindCombo(combo); });
+    if (m_pSettings) {
+        m_editBox.GetControl()->SetFont(m_pSettings->GetFont());
+        m_comboList.GetControl()->SetFont(m_pSettings->GetFont());
+    }
+    m_tip.Create(this);
+    m_tip.On(TRUE);
+}
+
+void CPacketsBorder::ConnectRow(CTraceRowRenderer& row)
+{
+    row.SetViewWnd(&m_rowLink);
+    row.SetOwnerWnd(&m_rowLink);
+    row.SetDisplaySettings(m_pSettings);
+    row.SetEditControl(&m_editBox);
+    row.SetComboBox(&m_comboList);
+    row.SetToolTip(&m_tipLink);
+}
+
+std::vector<CTraceRowRenderer*> CPacketsBorder::Rows() const
+{
+    std::vector<CTraceRowRenderer*> rows;
+    if (m_pRows)
+        for (int i = 0; i < packetsborder::kRowCount; ++i)
+            rows.push_back(m_pRows[i]);
+    return rows;
+}
+
+// --- the rows as they see the window -------------------------------------------------------
+
+CRect CPacketsBorder::CRowLink::GetClientRect() const
+{
+    const wxSize size = m_window.GetClientSize();
+    return CRect(0, 0, size.x, size.y);
+}
+
+void CPacketsBorder::CRowLink::CaptureMouse()
+{
+    if (!m_window.HasCapture())
+        m_window.wxWindow::CaptureMouse();
+}
+
+void CPacketsBorder::CRowLink::ReleaseMouse()
+{
+    if (m_window.HasCapture())
+        m_window.wxWindow::ReleaseMouse();
+}
+
+// --- painting -------------------------------------------------------------------------------
+
+void CPacketsBorder::MeasureFont()
+{
+    if (!m_pSettings)
+        return;
+    wxClientDC dc(this);
+    dc.SetFont(m_pSettings->GetFont());
+    const wxSize d = dc.GetTextExtent("D");
+    m_pSettings->SetCharSize(d.x, d.y);
+    m_pSettings->m_nRowHeight = packetsborder::RowHeightFor(d.y);
+}
+
+void CPacketsBorder::PaintRows(wxDC& dc, const wxSize& size)
+{
+    dc.SetBackground(wxBrush(FromColorref(packetsborder::kBackground)));
+    dc.Clear();
+    if (!m_pRows || !m_pSettings)
+        return;
+    dc.SetFont(m_pSettings->GetFont());
+    dc.SetPen(*wxBLACK_PEN);
+    (void)size;
+    int y = 0;
+    for (CTraceRowRenderer* row : Rows()) {
+        row->Layout(0, y, FALSE);
+        row->DrawRow(dc);
+        y = row->GetRect().bottom + packetsborder::kRowGap;
+    }
+}
+
+void CPacketsBorder::Redraw()
+{
+    MeasureFont();
+    Refresh(false);
+    Update();
+}
+
+void CPacketsBorder::OnPaint(wxPaintEvent&)
+{
+    wxAutoBufferedPaintDC dc(this);
+    MeasureFont();
+    PaintRows(dc, GetClientSize());
+    if (CMorvenalComboBox* combo = m_comboList.GetControl(); combo && combo->IsShown())
+        combo->Refresh();
+}
+
+// --- mouse ----------------------------------------------------------------------------------
+
+CPacketRowRenderer* CPacketsBorder::RowAt(const CPoint& point) const
+{
+    if (!m_pRows)
+        return nullptr;
+    for (int i = 0; i < packetsborder::kRowCount; ++i)
+        if (m_pRows[i]->PtInRow(point.x, point.y))
+            return m_pRows[i];
+    return nullptr;
+}
+
+void CPacketsBorder::OnLeftDown(wxMouseEvent& event)
+{
+    event.Skip();
+    m_tip.Hide();
+    if (m_comboList.IsShown())
+        CloseComboBox();
+    if (m_editBox.IsShown())
+        CommitEdit();
+    SetFocus();
+    const CPoint point(event.GetX(), event.GetY());
+    if (CPacketRowRenderer* row = RowAt(point)) {
+        m_pActiveRow = row;
+        row->BeginCellEdit(0, point.x, point.y);
+    }
+    Refresh(false);
+}
+
+void CPacketsBorder::OnLeftDClick(wxMouseEvent& event)
+{
+    if (m_editBox.IsShown())
+        CommitEdit();
+    const CPoint point(event.GetX(), event.GetY());
+    if (CPacketRowRenderer* row = RowAt(point)) {
+        m_pActiveRow = row;
+        row->OnRowDoubleClick(0, point.x, point.y);
+    }
+    event.Skip();
+}
+
+void CPacketsBorder::OnMotion(wxMouseEvent& event)
+{
+    const CPoint point(event.GetX(), event.GetY());
+    if (CPacketRowRenderer* row = RowAt(point))
+        row->ShowCellTip(0, point.x, point.y);
+    event.Skip();
+}
+
+// --- editing --------------------------------------------------------------------------------
+
+void CPacketsBorder::HideEditor()
+{
+    m_editBox.Hide();
+    m_rowLink.ReleaseMouse();
+}
+
+void CPacketsBorder::CommitEdit()
+{
+    if (!m_editBox.IsShown())
+        return;
+    if (m_editBox.IsReadOnly()) {
+        HideEditor();
+        return;
+    }
+    const CRect box = m_editBox.GetRect();
+    if (m_pActiveRow) {
+        const CPoint point = rowedit::EditorPoint(box);
+        m_pActiveRow->EndCellEdit(point.x, point.y);
+    }
+    if (m_editBox.IsShown())
+        HideEditor();
+    Refresh(false);
+}
+
+void CPacketsBorder::CloseComboBox()
+{
+    if (m_pActiveRow) {
+        m_pActiveRow->OnSelectCommand(kChoiceFinal);
+        m_pActiveRow->OnComboClosed();
+    }
+    m_comboList.HideAll();
+    Redraw();
+}
+
+BOOL CPacketsBorder::MoveField(bool forward)
+{
+    EOpen open = EOpen::None;
+    CPoint point;
+    if (m_editBox.IsShown()) {
+        open = EOpen::EditBox;
+        const CRect box = m_editBox.GetRect();
+        CCellEditor* cell = nullptr;
+        point = packetsborder::EditBoxPoint(
+            box, m_pActiveRow && m_pActiveRow->GetCellAt(box.left + 2, box.top + 2, cell));
+    } else if (m_comboList.IsShown()) {
+        open = EOpen::List;
+        const CRect box = m_comboList.GetRect();
+        m_comboList.HideAll();
+        SetFocus();
+        point = CPoint(box.left + 1, box.top + 1);
+    }
+    const packetsborder::SWalk walk = packetsborder::Walk(Rows(), forward, open, point);
+    if (walk.activeRow >= 0)
+        m_pActiveRow = m_pRows[walk.activeRow];
+    if (!m_editBox.IsShown())
+        m_rowLink.ReleaseMouse();
+    Refresh(false);
+    return walk.stays ? TRUE : FALSE;
+}
+
+BOOL CPacketsBorder::NextField()
+{
+    return MoveField(true);
+}
+
+BOOL CPacketsBorder::PreviousField()
+{
+    return MoveField(false);
+}
+
+void CPacketsBorder::OnCharHook(wxKeyEvent& event)
+{
+    if (event.ControlDown() || event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    switch (packetsborder::KeyAction(event.GetKeyCode(), event.ShiftDown(), m_editBox.IsShown(),
+                                     m_comboList.IsShown())) {
+    case EKey::NextField:
+    case EKey::PreviousField: {
+        const bool forward = !event.ShiftDown();
+        if (!(forward ? NextField() : PreviousField())) {
+            // Tab left the last field: the owner's navigation goes on.
+            Navigate(forward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+        }
+        return;
+    }
+    case EKey::HideEditor:
+        HideEditor();
+        SetFocus();
+        return;
+    case EKey::CloseCombo:
+        m_comboList.HideAll();
+        SetFocus();
+        return;
+    case EKey::Swallow:
+        return;
+    case EKey::Commit:
+        CommitEdit();
+        SetFocus();
+        return;
+    case EKey::PassOn:
+        event.Skip();
+        return;
+    }
+}
+
+void CPacketsBorder::BindCombo(CMorvenalComboBox& combo)
+{
+    combo.Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
+        m_bComboChosen = true;
+        if (m_pActiveRow) {
+            m_pActiveRow->OnSelectCommand(kChoiceChanged);
+            Redraw();
+        }
+    });
+    combo.Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_comboList.SetDropped(true);
+    });
+    combo.Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_comboList.SetDropped(false);
+    });
+    combo.Bind(wxEVT_TEXT, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_comboList.HideList();
+    });
+    combo.Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+        event.Skip();
+        if (m_comboList.IsDropped())
+            return;
+        CallAfter([this] {
+            if (m_comboList.IsShown() && !m_comboList.IsDropped())
+                CloseComboBox();
+        });
+    });
+}
+
+// --- clipboard and text -----------------------------------------------------------------------
+
+void CPacketsBorder::CopyToClipboard()
+{
+    if (!m_pActiveRow || !m_pActiveRow->GetPacket())
+        return;
+    platform::GetClipboard().SetData(packetsborder::kClipboardFormat,
+                                     packetsborder::PacketRecord(*m_pActiveRow->GetPacket()));
+}
+
+void CPacketsBorder::PasteFromClipboard()
+{
+    platform::IClipboard& clipboard = platform::GetClipboard();
+    const std::optional<platform::ClipboardBytes> record = clipboard.GetData(packetsborder::kClipboardFormat);
+    if (!record)
+        return;
+    // Items copied from a trace (a count in front) are not a packet record.
+    const bool packetRecord = record->size() >= 4 && (*record)[0] == 0 && (*record)[1] == 0 &&
+                              (*record)[2] == 0 && (*record)[3] == 0;
+    if (packetRecord && m_pActiveRow && m_pActiveRow->GetPacket()) {
+        CString error;
+        std::unique_ptr<CUSBPacket> packet = packetsborder::ReadPacketRecord(*record, error);
+        if (!packet) {
+            platform::ShowMessageBox(error, nullptr, MB_OK | MB_ICONEXCLAMATION);
+        } else if (platform::ShowMessageBox("This will overwrite existing packet.\nAre you sure you want to paste here?",
+                                            nullptr, MB_YESNO) == IDYES) {
+            *m_pActiveRow->GetPacket() = *packet;
+            m_pActiveRow->SetPacket(m_pActiveRow->GetPacket());
+        }
+    }
+    Redraw();
+}
+
+void CPacketsBorder::SaveAsText(const CString& path)
+{
+    std::vector<const CUSBPacket*> packets;
+    for (CTraceRowRenderer* row : Rows())
+        packets.push_back(static_cast<CPacketRowRenderer*>(row)->GetPacket());
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const CString text = packetsborder::PacketsText(packets, local);
+    CFile file(path, CFile::modeCreate | CFile::modeWrite);
+    file.Write(static_cast<const char*>(text), static_cast<UINT>(text.GetLength()));
+    file.Close();
+}

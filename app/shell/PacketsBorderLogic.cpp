@@ -1,0 +1,158 @@
+#include "app/shell/PacketsBorderLogic.h"
+
+#include "app/model/USBPacket.h"
+#include "app/render/TraceRowRenderer.h"
+#include "app/viewer/ItemClipboard.h"
+
+#include <algorithm>
+#include <wx/defs.h>
+
+namespace packetsborder {
+
+EKey KeyAction(int keyCode, bool shift, bool editorShown, bool comboShown)
+{
+    switch (keyCode) {
+    case WXK_TAB:
+        return shift ? EKey::PreviousField : EKey::NextField;
+    case WXK_ESCAPE:
+        // Escape never reaches the dialog: it would close it.
+        if (editorShown)
+            return EKey::HideEditor;
+        return comboShown ? EKey::CloseCombo : EKey::Swallow;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        return editorShown ? EKey::Commit : EKey::PassOn;
+    default:
+        return EKey::PassOn;
+    }
+}
+
+int RowHeightFor(int charHeight)
+{
+    return 2 * std::max(charHeight, 18);
+}
+
+CPoint EditBoxPoint(const CRect& box, bool cellAtTopLeft)
+{
+    return cellAtTopLeft ? CPoint(box.left + 2, box.top + 2) : CPoint(box.left + 2, box.bottom - 2);
+}
+
+SWalk Walk(const std::vector<CTraceRowRenderer*>& rows, bool forward, EOpen open, CPoint point)
+{
+    const int n = static_cast<int>(rows.size());
+    auto at = [&](int k) { return rows[static_cast<size_t>(forward ? k : n - 1 - k)]; };
+    auto index = [&](int k) { return forward ? k : n - 1 - k; };
+    auto openEdge = [&](CTraceRowRenderer* row) { return forward ? row->EditFirstCell() : row->EditLastCell(); };
+    if (open == EOpen::None || n == 0) {
+        if (n > 0)
+            openEdge(at(0));
+        return SWalk{true, n > 0 ? index(0) : -1};
+    }
+    bool passed = false;
+    for (int k = 0; k < n; ++k) {
+        CTraceRowRenderer* row = at(k);
+        if (passed) {
+            if (openEdge(row))
+                return SWalk{true, index(k)};
+            continue;
+        }
+        if (!row->PtInRow(point.x, point.y))
+            continue;
+        passed = true;
+        if (open == EOpen::EditBox)
+            row->EndCellEdit(point.x, point.y);
+        else
+            row->OnComboClosed();
+        if (forward ? row->EditNextCell(point.x, point.y) : row->EditPreviousCell(point.x, point.y))
+            return SWalk{true, index(k)};
+    }
+    if (passed)
+        return SWalk{false, -1};
+    openEdge(at(0));
+    return SWalk{true, index(0)};
+}
+
+const char* TypeName(int pid)
+{
+    static const char* const kNames[17] = {"",      "Token Out", "ACK",   "DATA0",  "PING",           "SOF",
+                                           "NYET",  "DATA2",     "SPLIT", "TOKEN IN", "NAK",           "DATA1",
+                                           "PREAMBLE & ERR", "SETUP", "STALL", "MDATA", "USER DEFINED"};
+    return pid >= 1 && pid <= 16 ? kNames[pid] : "UNKNOWN";
+}
+
+namespace {
+
+struct SFieldLine
+{
+    const char* label;
+    int id;
+};
+
+// The fields of the export in order, each label 16 characters. The
+// packet's name (17) is not exported.
+const SFieldLine kFields[] = {
+    {"Sync            ", 1},  {"PID             ", 2},  {"Check           ", 3},  {"Device Address  ", 4},
+    {"End Point       ", 5},  {"Frame Number    ", 6},  {"Data            ", 7},  {"Hub Address     ", 8},
+    {"Start Complete  ", 9},  {"Hub Port        ", 10}, {"Start           ", 11}, {"End             ", 12},
+    {"P_F_ET          ", 13}, {"CRC5            ", 14}, {"CRC16           ", 15}, {"Port Number     ", 16},
+    {"Speed           ", 18}, {"Type            ", 19}, {"Start Time      ", 20}, {"Duration Time   ", 21},
+    {"Protocol Errors ", 22},
+};
+
+// The field's text in its own notation.
+constexpr int kOwnNotation = 5;
+
+} // namespace
+
+CString PacketsText(const std::vector<const CUSBPacket*>& packets, const std::tm& now)
+{
+    const CString rule = CString('-', 105) + "\r\n";
+    CString text = CString("Tarvenel  -  ") + "Ostrelva Software" + "  Text File For Packets Border. : \r\n\r\n\r\n";
+    text += rule;
+    char stamp[128] = {};
+    std::strftime(stamp, sizeof stamp, "%A, %B %d, %Y at %H:%M:%S\r\n", &now);
+    text += stamp;
+    text += rule;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const CUSBPacket* packet = packets[i];
+        CString head;
+        head.Format("Packet Number %d : \r\nPacketType : %s\r\n", static_cast<int>(i + 1),
+                    TypeName(packet ? packet->GetPid() : 0));
+        text += head;
+        if (packet)
+            for (const SFieldLine& field : kFields)
+                if (packet->HasField(field.id))
+                    text += CString(field.label) + " : " + packet->GetFieldText(field.id, kOwnNotation) + "\r\n";
+        text += rule;
+    }
+    return text;
+}
+
+platform::ClipboardBytes PacketRecord(const CUSBPacket& packet)
+{
+    platform::ClipboardBytes record(packet.GetBufferSize());
+    packet.CopyToBuffer(record.data());
+    return record;
+}
+
+std::unique_ptr<CUSBPacket> ReadPacketRecord(const platform::ClipboardBytes& record, CString& error)
+{
+    // The item reader checks every size; it reads the record as a list of
+    // one item.
+    platform::ClipboardBytes list(4 + record.size());
+    list[0] = 1;
+    std::copy(record.begin(), record.end(), list.begin() + 4);
+    itemclipboard::SReadResult read = itemclipboard::ReadItems(list);
+    if (!read.ok) {
+        error = read.error;
+        return nullptr;
+    }
+    if (read.items.size() != 1 || read.items.front().kind != itemclipboard::kPacketImage) {
+        error = "The clipboard does not hold a packet.";
+        return nullptr;
+    }
+    error.Empty();
+    return std::move(read.items.front().packet);
+}
+
+} // namespace packetsborder

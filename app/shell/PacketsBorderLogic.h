@@ -1,0 +1,82 @@
+// What the packet byte editor does without a display: the keys it takes,
+// Tab and Shift+Tab across its eight packet rows, the plain-text export of
+// the eight packets and the one-packet clipboard record.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Clipboard.h"
+#include "platform/Geometry.h"
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+class CTraceRowRenderer;
+class CUSBPacket;
+
+namespace packetsborder {
+
+inline constexpr int kRowCount = 8;
+// Space between two rows.
+inline constexpr int kRowGap = 2;
+// The background of the window (red, green and blue 226).
+inline constexpr unsigned kBackground = 0xE2E2E2;
+
+// What a key press does.
+enum class EKey
+{
+    NextField,      // Tab
+    PreviousField,  // Shift+Tab
+    HideEditor,     // Escape with the edit box open
+    CloseCombo,     // Escape with the list open
+    Swallow,        // Escape with nothing open
+    Commit,         // Enter with the edit box open
+    PassOn          // anything else: the usual handling
+};
+EKey KeyAction(int keyCode, bool shift, bool editorShown, bool comboShown);
+
+// The row height the settings take for a character height: two lines of at
+// least 18 pixels.
+int RowHeightFor(int charHeight);
+
+// The open editor the walk starts from.
+enum class EOpen
+{
+    None,
+    EditBox,
+    List
+};
+
+struct SWalk
+{
+    bool stays = true;   // FALSE: Tab left the last field; the focus goes to the parent
+    int activeRow = -1;  // the row that took the field (or the fall-back row)
+};
+
+// Tab (forward) or Shift+Tab from the field at point of the open editor.
+// The row holding the point commits its field (or closes its list) and
+// opens its next (previous) field; failing that the rows after it open
+// their first (last) field. A walk that passed the point's row without
+// finding a field leaves the window; one that never found the row falls
+// back to the first row's first field (the last row's last field).
+SWalk Walk(const std::vector<CTraceRowRenderer*>& rows, bool forward, EOpen open, CPoint point);
+// The field point of an open edit box: inside its top left corner when the
+// active row has a cell there, else inside its bottom left corner.
+CPoint EditBoxPoint(const CRect& box, bool cellAtTopLeft);
+
+// The type name of a PID in the text export.
+const char* TypeName(int pid);
+// The text export of the eight packets (a null packet counts as a row
+// without fields), headed by the time given.
+CString PacketsText(const std::vector<const CUSBPacket*>& packets, const std::tm& now);
+
+// The clipboard format of items and packets.
+inline constexpr const char* kClipboardFormat = "Byte";
+// One packet's image: the whole clipboard record.
+platform::ClipboardBytes PacketRecord(const CUSBPacket& packet);
+// Reads a record back into a new packet. The record is outside input:
+// every size is checked against the bytes present. A record that is not
+// one whole packet image gives nullptr and the reason in error.
+std::unique_ptr<CUSBPacket> ReadPacketRecord(const platform::ClipboardBytes& record, CString& error);
+
+} // namespace packetsborder

@@ -1093,7 +1093,9 @@ bool CPacketRowRenderer::valueInView(const CCellEditor& cell) const
     if (!m_pOwnerWnd)
         return true;
     CRect view = m_pOwnerWnd->GetClientRect();
-    view.top += 28;
+    // Below the viewer's header band; the packet-pattern editor has none.
+    if (!patternEditor())
+        view.top += 28;
     const CRect& v = cell.GetValueRect();
     return v.left >= view.left && v.top >= view.top && v.right <= view.right && v.bottom <= view.bottom;
 }

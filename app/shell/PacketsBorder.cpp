@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
+#include <algorithm>
 #include <ctime>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
@@ -31,6 +32,7 @@ wxColour FromColorref(unsigned c)
 
 CPacketsBorder::~CPacketsBorder()
 {
+    m_rowLink.ReleaseMouse();
     m_tip.DestroyWindow();
 }
 
@@ -43,7 +45,18 @@ bool CPacketsBorder::Create(wxWindow* parent, wxWindowID id)
     Bind(wxEVT_LEFT_DOWN, &CPacketsBorder::OnLeftDown, this);
     Bind(wxEVT_LEFT_DCLICK, &CPacketsBorder::OnLeftDClick, this);
     Bind(wxEVT_MOTION, &CPacketsBorder::OnMotion, this);
+    // The keys reach the window from its edit box and list too; some
+    // owners (dialogs) give no key hook to their children.
     Bind(wxEVT_CHAR_HOOK, &CPacketsBorder::OnCharHook, this);
+    Bind(wxEVT_KEY_DOWN, &CPacketsBorder::OnCharHook, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_rowLink.m_bCaptured = false; });
+    // A window going away with the mouse held would leave the toolkit's
+    // capture pointing at it.
+    Bind(wxEVT_DESTROY, [this](wxWindowDestroyEvent& event) {
+        if (event.GetWindow() == this)
+            m_rowLink.ReleaseMouse();
+        event.Skip();
+    });
     return true;
 }
 
@@ -58,6 +71,7 @@ void CPacketsBorder::CreateChildControls()
     if (m_editBox.GetControl())
         return;
     m_editBox.Create(this);
+    m_editBox.GetControl()->Bind(wxEVT_KEY_DOWN, &CPacketsBorder::OnCharHook, this);
     m_comboList.Create(this, [this](CMorvenalComboBox& combo) { BindCombo(combo); });
     if (m_pSettings) {
         m_editBox.GetControl()->SetFont(m_pSettings->GetFont());
@@ -96,14 +110,18 @@ CRect CPacketsBorder::CRowLink::GetClientRect() const
 
 void CPacketsBorder::CRowLink::CaptureMouse()
 {
-    if (!m_window.HasCapture())
-        m_window.wxWindow::CaptureMouse();
+    if (m_bCaptured)
+        return;
+    m_window.wxWindow::CaptureMouse();
+    m_bCaptured = true;
 }
 
 void CPacketsBorder::CRowLink::ReleaseMouse()
 {
-    if (m_window.HasCapture())
-        m_window.wxWindow::ReleaseMouse();
+    if (!m_bCaptured)
+        return;
+    m_bCaptured = false;
+    m_window.wxWindow::ReleaseMouse();
 }
 
 // --- painting -------------------------------------------------------------------------------
@@ -257,6 +275,7 @@ BOOL CPacketsBorder::MoveField(bool forward)
     const packetsborder::SWalk walk = packetsborder::Walk(Rows(), forward, open, point);
     if (walk.activeRow >= 0)
         m_pActiveRow = m_pRows[walk.activeRow];
+
     if (!m_editBox.IsShown())
         m_rowLink.ReleaseMouse();
     Refresh(false);
@@ -285,8 +304,9 @@ void CPacketsBorder::OnCharHook(wxKeyEvent& event)
     case EKey::PreviousField: {
         const bool forward = !event.ShiftDown();
         if (!(forward ? NextField() : PreviousField())) {
-            // Tab left the last field: the owner's navigation goes on.
-            Navigate(forward ? wxNavigationKeyEvent::IsForward : wxNavigationKeyEvent::IsBackward);
+            // Tab left the last field: the owner's navigation goes on from
+            // this window, once the closed editor has given up the focus.
+            CallAfter([this, forward] { FocusSibling(forward); });
         }
         return;
     }
@@ -310,8 +330,32 @@ void CPacketsBorder::OnCharHook(wxKeyEvent& event)
     }
 }
 
+void CPacketsBorder::FocusSibling(bool forward)
+{
+    wxWindow* parent = GetParent();
+    if (!parent)
+        return;
+    // The owner's controls in tab order, this window among them; the next
+    // (previous) one that takes the focus gets it.
+    const wxWindowList& siblings = parent->GetChildren();
+    std::vector<wxWindow*> order(siblings.begin(), siblings.end());
+    const auto self = std::find(order.begin(), order.end(), this);
+    if (self == order.end())
+        return;
+    const size_t n = order.size();
+    const size_t at = static_cast<size_t>(self - order.begin());
+    for (size_t k = 1; k < n; ++k) {
+        wxWindow* w = order[(forward ? at + k : at + n - k) % n];
+        if (w->IsShown() && w->IsEnabled() && w->CanAcceptFocus()) {
+            w->SetFocus();
+            return;
+        }
+    }
+}
+
 void CPacketsBorder::BindCombo(CMorvenalComboBox& combo)
 {
+    combo.Bind(wxEVT_KEY_DOWN, &CPacketsBorder::OnCharHook, this);
     combo.Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) {
         m_bComboChosen = true;
         if (m_pActiveRow) {

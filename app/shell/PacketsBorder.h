@@ -77,6 +77,9 @@ private:
         void Post(Message) override {}
         void RelayoutRows() override { m_window.Redraw(); }
 
+        // Whether the rows hold the mouse (the toolkit may take it away).
+        bool m_bCaptured = false;
+
     private:
         CPacketsBorder& m_window;
     };
@@ -97,6 +100,8 @@ private:
     void OnMotion(wxMouseEvent& event);
     void OnCharHook(wxKeyEvent& event);
     void BindCombo(CMorvenalComboBox& combo);
+    // Tab past the last field: the owner's next (previous) control.
+    void FocusSibling(bool forward);
     void PaintRows(wxDC& dc, const wxSize& size);
     void MeasureFont();
     void CommitEdit();

@@ -1,0 +1,222 @@
+// The packet byte editor as a user meets it, in a small owner dialog of its
+// own until the project's packet page and the mnemonics dialog take it: the
+// rows drawn, a field clicked, typed and committed with Enter, Escape eaten,
+// Tab and Shift+Tab across the eight rows and on to the dialog's next
+// control, and one packet copied onto another row.
+#include "app/model/PidFieldTable.h"
+#include "app/model/USBPacket.h"
+#include "app/render/CellEditor.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/shell/NumericEdit.h"
+#include "app/shell/PacketsBorder.h"
+#include "platform/Clipboard.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+// The owner: eight packets, their rows, the settings of a packet-pattern
+// editor, the editor window and a button after it.
+class CTestOwner : public wxDialog, public IPacketsBorderOwner
+{
+public:
+    CTestOwner() : wxDialog(nullptr, wxID_ANY, "Packets", wxPoint(30, 30), wxSize(1100, 420))
+    {
+        m_table.Build();
+        m_settings.SetViewerKind(102);
+        m_settings.SetTraceMode(FALSE);
+        // A pattern editor's fields take don't-care digits and can be typed into.
+        m_settings.SetDontCareFormats();
+        m_settings.MakePacketFieldsEditable();
+        const int pids[8] = {CUSBPacket::PidOut, CUSBPacket::PidIn,   CUSBPacket::PidAck,  CUSBPacket::PidSetup,
+                             CUSBPacket::PidNak, CUSBPacket::PidSof,  CUSBPacket::PidPing, CUSBPacket::PidIn};
+        for (int i = 0; i < 8; ++i) {
+            m_packets[i].SetPid(pids[i]);
+            m_rowPtrs[i] = &m_rows[i];
+        }
+        m_border = new CPacketsBorder;
+        m_border->Create(this);
+        m_border->SetMinSize(wxSize(1080, 340));
+        m_border->SetRows(m_rowPtrs.data(), &m_settings);
+        m_border->CreateChildControls();
+        m_border->SetOwner(this);
+        ApplySettingsToRows();
+        m_after = new wxButton(this, wxID_CANCEL, "Cancel");
+        auto* sizer = new wxBoxSizer(wxVERTICAL);
+        sizer->Add(m_border, 1, wxEXPAND | wxALL, 4);
+        sizer->Add(m_after, 0, wxALL, 4);
+        SetSizer(sizer);
+        Layout();
+    }
+
+    void ApplySettingsToRows() override
+    {
+        for (int i = 0; i < 8; ++i) {
+            m_border->ConnectRow(m_rows[i]);
+            m_rows[i].SetPidFieldTable(&m_table);
+            m_rows[i].SetPacket(&m_packets[i]);
+        }
+    }
+
+    CPacketsBorder* m_border = nullptr;
+    wxButton* m_after = nullptr;
+    std::array<CUSBPacket, 8> m_packets;
+    std::array<CPacketRowRenderer, 8> m_rows;
+    std::array<CPacketRowRenderer*, 8> m_rowPtrs{};
+    CDisplaySettings m_settings;
+    CPidFieldTable m_table;
+};
+
+class PacketsBorderTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_owner = new CTestOwner;
+        m_owner->Show();
+        m_owner->Raise();
+        ASSERT_TRUE(PumpUntil([&] { return m_owner->m_border->IsShownOnScreen(); }));
+        PumpFor(300);
+    }
+    void TearDown() override { testsupport::DestroyAndWait(m_owner); }
+
+    CPacketsBorder& border() { return *m_owner->m_border; }
+    CPacketRowRenderer& row(int i) { return m_owner->m_rows[static_cast<size_t>(i)]; }
+    bool EditShown() { return border().GetEditBox().IsShown(); }
+
+    void ClickAt(const wxPoint& client)
+    {
+        const wxPoint at = border().ClientToScreen(client);
+        wxUIActionSimulator sim;
+        sim.MouseMove(at);
+        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        sim.MouseClick();
+        PumpFor(150);
+    }
+    void Key(int key, int modifiers = wxMOD_NONE)
+    {
+        wxUIActionSimulator().Char(key, modifiers);
+        PumpFor(150);
+    }
+    // The value area of a field of a row.
+    wxPoint FieldPoint(int r, int fieldId)
+    {
+        CCellEditor* cell = row(r).FindOwnCell(fieldId);
+        EXPECT_NE(nullptr, cell) << "row " << r << " field " << fieldId;
+        if (!cell)
+            return wxPoint();
+        const CRect& v = cell->GetValueRect();
+        return wxPoint((v.left + v.right) / 2, (v.top + v.bottom) / 2);
+    }
+
+    platform::ScriptedMessageBoxes m_boxes;
+    CTestOwner* m_owner = nullptr;
+};
+
+TEST_F(PacketsBorderTest, RowsDrawnAndAFieldTypedAndCommittedWithEnter)
+{
+    // Eight rows one under the other, 2 pixels apart.
+    for (int i = 1; i < 8; ++i)
+        EXPECT_EQ(row(i - 1).GetRect().bottom + 2, row(i).GetRect().top) << i;
+    const wxImage shot = testsupport::CaptureScreen(border().GetScreenRect());
+    ASSERT_TRUE(shot.IsOk());
+    testsupport::SaveWindowCapture(&border(), "packets-border.png");
+    // The grey background shows between the rows, and the rows are drawn.
+    const wxPoint gap = border().ClientToScreen(wxPoint(20, row(0).GetRect().bottom + 1)) -
+                        border().GetScreenRect().GetPosition();
+    EXPECT_EQ(wxColour(226, 226, 226), wxColour(shot.GetRed(gap.x, gap.y), shot.GetGreen(gap.x, gap.y),
+                                                shot.GetBlue(gap.x, gap.y)));
+    EXPECT_GT(testsupport::CountColours(shot).colours, 4u);
+
+    // A click on the address of the first packet opens the edit box there.
+    ClickAt(FieldPoint(0, CUSBPacket::FieldAddress));
+    ASSERT_TRUE(EditShown());
+    EXPECT_EQ(&row(0), border().GetActiveRow());
+    CNumericEdit* edit = border().GetEditBox().GetControl();
+    edit->SelectAll();
+    wxUIActionSimulator().Text("2A");
+    PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }, 2000);
+    Key(WXK_RETURN);
+    EXPECT_FALSE(EditShown());
+    EXPECT_EQ(CString("2A"), m_owner->m_packets[0].GetFieldText(CUSBPacket::FieldAddress, 2));
+    EXPECT_TRUE(m_owner->IsShown()) << "Enter committed the field; it did not close the dialog";
+}
+
+TEST_F(PacketsBorderTest, EscapeIsEatenEvenWithNothingOpen)
+{
+    ClickAt(FieldPoint(1, CUSBPacket::FieldAddress));
+    ASSERT_TRUE(EditShown());
+    const CString before = m_owner->m_packets[1].GetFieldText(CUSBPacket::FieldAddress, 2);
+    wxUIActionSimulator().Text("11");
+    PumpFor(100);
+    Key(WXK_ESCAPE);
+    EXPECT_FALSE(EditShown());
+    EXPECT_EQ(before, m_owner->m_packets[1].GetFieldText(CUSBPacket::FieldAddress, 2)) << "Escape drops the typing";
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(m_owner->IsShown()) << "Escape reached the dialog";
+}
+
+TEST_F(PacketsBorderTest, ShiftTabOpensTheLastRowAndTabLeavesForTheNextControl)
+{
+    border().SetFocus();
+    PumpUntil([&] { return border().HasFocus(); }, 2000);
+    Key(WXK_TAB, wxMOD_SHIFT);
+    EXPECT_EQ(&row(7), border().GetActiveRow());
+    EXPECT_TRUE(EditShown() || border().GetComboList().IsShown());
+    // Tab from the last field of the eighth row: the dialog's next control.
+    Key(WXK_TAB);
+    EXPECT_FALSE(EditShown());
+    EXPECT_TRUE(PumpUntil([&] { return m_owner->m_after->HasFocus(); }, 2000));
+
+    // Tab with nothing open opens the first row's first field.
+    border().SetFocus();
+    PumpUntil([&] { return border().HasFocus(); }, 2000);
+    Key(WXK_TAB);
+    EXPECT_EQ(&row(0), border().GetActiveRow());
+    EXPECT_TRUE(EditShown() || border().GetComboList().IsShown());
+}
+
+TEST_F(PacketsBorderTest, CopyAndPasteOnAnotherRowAfterTheQuestion)
+{
+    platform::ScopedClipboard clipboard;
+    ClickAt(FieldPoint(3, CUSBPacket::FieldAddress));
+    Key(WXK_ESCAPE);
+    ASSERT_EQ(&row(3), border().GetActiveRow());
+    border().CopyToClipboard();
+    ASSERT_TRUE(clipboard.Get().HasFormat("BYTE"));
+
+    ClickAt(FieldPoint(0, CUSBPacket::FieldAddress));
+    Key(WXK_ESCAPE);
+    m_boxes.Answer(IDNO);
+    border().PasteFromClipboard();
+    EXPECT_EQ(CUSBPacket::PidOut, m_owner->m_packets[0].GetPid()) << "No keeps the packet";
+    m_boxes.Answer(IDYES);
+    border().PasteFromClipboard();
+    ASSERT_EQ(2u, m_boxes.Count());
+    EXPECT_EQ("This will overwrite existing packet.\nAre you sure you want to paste here?", m_boxes.Last().text);
+    EXPECT_EQ(CUSBPacket::PidSetup, m_owner->m_packets[0].GetPid());
+    EXPECT_EQ(CUSBPacket::PidSetup, row(0).GetPacket()->GetPid());
+
+    // A damaged record changes nothing and says so.
+    platform::ClipboardBytes bad = packetsborder::PacketRecord(m_owner->m_packets[2]);
+    bad.resize(bad.size() - 3);
+    clipboard.Get().SetData("Byte", bad);
+    border().PasteFromClipboard();
+    ASSERT_EQ(3u, m_boxes.Count());
+    EXPECT_EQ(MB_OK, m_boxes.Last().buttons());
+    EXPECT_EQ(CUSBPacket::PidSetup, m_owner->m_packets[0].GetPid());
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 #include "app/shell/PacketsBorder.h"
 
 #include "app/model/USBPacket.h"
+#include "app/render/CellEditor.h"
+#include "app/render/DisplayCell.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/shell/NumericEdit.h"
@@ -11,7 +13,9 @@
 
 #include <algorithm>
 #include <ctime>
+#include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
+#include <wx/menu.h>
 #include <wx/dcclient.h>
 
 using packetsborder::EKey;
@@ -49,6 +53,7 @@ bool CPacketsBorder::Create(wxWindow* parent, wxWindowID id)
     // owners (dialogs) give no key hook to their children.
     Bind(wxEVT_CHAR_HOOK, &CPacketsBorder::OnCharHook, this);
     Bind(wxEVT_KEY_DOWN, &CPacketsBorder::OnCharHook, this);
+    Bind(wxEVT_CONTEXT_MENU, &CPacketsBorder::OnContextMenu, this);
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_rowLink.m_bCaptured = false; });
     // A window going away with the mouse held would leave the toolkit's
     // capture pointing at it.
@@ -384,6 +389,95 @@ void CPacketsBorder::BindCombo(CMorvenalComboBox& combo)
                 CloseComboBox();
         });
     });
+}
+
+// --- the cell menu ---------------------------------------------------------------------------
+
+void CPacketsBorder::OnContextMenu(wxContextMenuEvent& event)
+{
+    const wxPoint at = event.GetPosition() == wxDefaultPosition ? ScreenToClient(wxGetMousePosition())
+                                                                 : ScreenToClient(event.GetPosition());
+    CCellEditor* cell = nullptr;
+    bool hit = false;
+    for (CTraceRowRenderer* row : Rows())
+        if (row->GetCellAt(at.x, at.y, cell)) {
+            hit = true;
+            break;
+        }
+    if (!hit || !cell || !m_pSettings)
+        return;
+    m_pMenuCell = cell;
+    CDisplayCell* shown = packetsborder::ResolveMenuCell(*m_pSettings, cell->GetCell());
+    const packetsborder::SMenuModel model = packetsborder::MenuFor(shown ? *shown : cell->GetCell());
+    // Tips stay off in this window once a menu was shown.
+    m_tip.Hide();
+    m_tip.On(FALSE);
+    int command = -1;
+    if (m_chooseCommand) {
+        command = m_chooseCommand(model);
+    } else {
+        wxMenu menu;
+        menu.Append(packetsborder::kColor, "Co&lor")->Enable(model.color);
+        auto* formats = new wxMenu;
+        const std::pair<int, const char*> items[] = {{packetsborder::kBinary, "&Binary"},
+                                                     {packetsborder::kHex, "&Hex"},
+                                                     {packetsborder::kDecimal, "&Decimal"},
+                                                     {packetsborder::kAscii, "&ASCII"}};
+        for (const auto& [id, text] : items) {
+            wxMenuItem* item = formats->AppendRadioItem(id, text);
+            item->Enable(model.IsEnabled(id));
+        }
+        for (const auto& [id, text] : items)
+            if (model.IsChecked(id))
+                formats->Check(id, true);
+        menu.AppendSubMenu(formats, "&Format")->Enable(model.format);
+        command = GetPopupMenuSelectionFromUser(menu, at);
+    }
+    if (command > 0 && (command == packetsborder::kColor || model.IsEnabled(command)))
+        OnMenuCommand(command);
+}
+
+void CPacketsBorder::OnMenuCommand(int command)
+{
+    if (!m_pMenuCell || !m_pSettings)
+        return;
+    CDisplayCell& cell = m_pMenuCell->GetCell();
+    if (command == packetsborder::kColor) {
+        CDisplayCell* shown = packetsborder::ResolveMenuCell(*m_pSettings, cell);
+        unsigned colour = shown ? shown->m_crBackground : cell.m_crBackground;
+        bool chosen = false;
+        if (m_chooseColour) {
+            chosen = m_chooseColour(colour);
+        } else {
+            wxColourData data;
+            data.SetColour(FromColorref(colour));
+            wxColourDialog dialog(this, &data);
+            if (dialog.ShowModal() == wxID_OK) {
+                const wxColour c = dialog.GetColourData().GetColour();
+                colour = c.Red() | (c.Green() << 8) | (c.Blue() << 16);
+                chosen = true;
+            }
+        }
+        if (!chosen)
+            return;
+        packetsborder::ApplyColour(*m_pSettings, m_pViewerSettings, cell, colour);
+    } else {
+        const int format = packetsborder::FormatOfCommand(command);
+        if (format < 0)
+            return;
+        if (m_editBox.IsShown())
+            CommitEdit();
+        packetsborder::ApplyFormat(*m_pSettings, m_pViewerSettings, cell, format);
+    }
+    RefreshOwner();
+}
+
+void CPacketsBorder::RefreshOwner()
+{
+    m_pMenuCell = nullptr;  // the rows are rebuilt
+    if (m_pOwner)
+        m_pOwner->ApplySettingsToRows();
+    Redraw();
 }
 
 // --- clipboard and text -----------------------------------------------------------------------

@@ -13,8 +13,10 @@
 #include "app/shell/ToolTip.h"
 #include "app/viewer/RowEditControls.h"
 
+#include <functional>
 #include <wx/window.h>
 
+class CCellEditor;
 class CDisplaySettings;
 class CPacketRowRenderer;
 class CTraceRowRenderer;
@@ -44,6 +46,9 @@ public:
     void SetRows(CPacketRowRenderer** rows, CDisplaySettings* settings);
     void CreateChildControls();
     void SetOwner(IPacketsBorderOwner* owner) { m_pOwner = owner; }
+    // The program's viewer settings, which take the colours and formats
+    // chosen here too (not owned; may be null).
+    void SetViewerSettings(CDisplaySettings* settings) { m_pViewerSettings = settings; }
     // Gives each row this window, the settings and the shared controls.
     void ConnectRow(CTraceRowRenderer& row);
 
@@ -59,6 +64,14 @@ public:
     CToolTip& GetToolTip() { return m_tip; }
     CPacketRowRenderer* GetActiveRow() const { return m_pActiveRow; }
     std::vector<CTraceRowRenderer*> Rows() const;
+
+    // Carries out a command of the cell menu on the cell the menu was
+    // opened on.
+    void OnMenuCommand(int command);
+    // In tests: answers the context menu instead of the user (the command
+    // chosen, or -1) and the colour dialog (false: cancelled).
+    std::function<int(const packetsborder::SMenuModel&)> m_chooseCommand;
+    std::function<bool(unsigned& colour)> m_chooseColour;
 
     // Tab and Shift+Tab; FALSE when the walk left the window.
     BOOL NextField();
@@ -99,6 +112,8 @@ private:
     void OnLeftDClick(wxMouseEvent& event);
     void OnMotion(wxMouseEvent& event);
     void OnCharHook(wxKeyEvent& event);
+    void OnContextMenu(wxContextMenuEvent& event);
+    void RefreshOwner();
     void BindCombo(CMorvenalComboBox& combo);
     // Tab past the last field: the owner's next (previous) control.
     void FocusSibling(bool forward);
@@ -119,5 +134,8 @@ private:
     CDisplaySettings* m_pSettings = nullptr;
     CPacketRowRenderer* m_pActiveRow = nullptr;
     IPacketsBorderOwner* m_pOwner = nullptr;
+    CDisplaySettings* m_pViewerSettings = nullptr;
+    // The row cell under the last context menu.
+    CCellEditor* m_pMenuCell = nullptr;
     bool m_bComboChosen = false;
 };

@@ -1,6 +1,8 @@
 #include "app/shell/PacketsBorderLogic.h"
 
 #include "app/model/USBPacket.h"
+#include "app/render/DisplayCell.h"
+#include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/viewer/ItemClipboard.h"
 
@@ -153,6 +155,112 @@ std::unique_ptr<CUSBPacket> ReadPacketRecord(const platform::ClipboardBytes& rec
     }
     error.Empty();
     return std::move(read.items.front().packet);
+}
+
+bool SMenuModel::IsEnabled(int command) const
+{
+    switch (command) {
+    case kColor:
+        return color;
+    case kBinary:
+    case kHex:
+        return format;
+    default:
+        return false;  // "&Decimal" and "&ASCII" are never offered here
+    }
+}
+
+SMenuModel MenuFor(const CDisplayCell& cell)
+{
+    SMenuModel menu;
+    const int flags = cell.GetIdFlags();
+    menu.color = cell.m_nDrawKind != 1 && (flags == CDisplayCell::PacketTypeFlag || flags == CDisplayCell::PacketFieldFlag);
+    const int format = cell.m_nDataFormat;
+    menu.format = format != CDisplayCell::Float && format != CDisplayCell::Name;
+    switch (format) {
+    case CDisplayCell::Decimal:
+        menu.checked = kDecimal;
+        break;
+    case CDisplayCell::Hex:
+    case CDisplayCell::HexDontCare:
+        menu.checked = kHex;
+        break;
+    case CDisplayCell::Binary:
+    case CDisplayCell::BinaryDontCare:
+        menu.checked = kBinary;
+        break;
+    case CDisplayCell::String:
+        menu.checked = kAscii;
+        break;
+    default:
+        menu.checked = 0;
+    }
+    return menu;
+}
+
+int FormatOfCommand(int command)
+{
+    switch (command) {
+    case kAscii:
+        return CDisplayCell::String;
+    case kBinary:
+        return CDisplayCell::BinaryDontCare;
+    case kHex:
+        return CDisplayCell::HexDontCare;
+    case kDecimal:
+        return CDisplayCell::Decimal;
+    default:
+        return -1;
+    }
+}
+
+CDisplayCell* ResolveMenuCell(CDisplaySettings& settings, CDisplayCell& rowCell)
+{
+    switch (rowCell.GetIdFlags()) {
+    case CDisplayCell::PacketFieldFlag:
+        return settings.FindCell(rowCell.GetId());
+    case CDisplayCell::PacketTypeFlag:
+        if (CDisplayCell* type = settings.FindPacketTypeCell(rowCell.GetId())) {
+            type->m_nDataFormat = CDisplayCell::Name;
+            return type;
+        }
+        return nullptr;
+    default:
+        rowCell.m_nDataFormat = CDisplayCell::Name;
+        return &rowCell;
+    }
+}
+
+void ApplyColour(CDisplaySettings& settings, CDisplaySettings* viewerSettings, CDisplayCell& rowCell,
+                 unsigned colour)
+{
+    if (CDisplayCell* cell = ResolveMenuCell(settings, rowCell))
+        cell->m_crBackground = colour;
+    if (!viewerSettings)
+        return;
+    CDisplayCell* cell = ResolveMenuCell(*viewerSettings, rowCell);
+    if (!cell)
+        return;
+    cell->m_crBackground = colour;
+    int transactionType = 0;
+    if (cell->GetIdFlags() == CDisplayCell::PacketTypeFlag && cell->GetId() == 5)
+        transactionType = 29;
+    else if (cell->GetIdFlags() == CDisplayCell::EventTypeFlag && cell->GetId() == 12)
+        transactionType = 30;
+    else if (cell->GetIdFlags() == CDisplayCell::EventTypeFlag && cell->GetId() == 6)
+        transactionType = 31;
+    if (transactionType)
+        if (CDisplayCell* type = viewerSettings->FindTransactionTypeCell(transactionType))
+            type->m_crBackground = colour;
+}
+
+void ApplyFormat(CDisplaySettings& settings, CDisplaySettings* viewerSettings, CDisplayCell& rowCell, int format)
+{
+    if (CDisplayCell* cell = ResolveMenuCell(settings, rowCell))
+        cell->m_nDataFormat = format;
+    if (viewerSettings)
+        if (CDisplayCell* cell = ResolveMenuCell(*viewerSettings, rowCell))
+            cell->m_nDataFormat = format;
 }
 
 } // namespace packetsborder

@@ -11,6 +11,8 @@
 #include <memory>
 #include <vector>
 
+class CDisplayCell;
+class CDisplaySettings;
 class CTraceRowRenderer;
 class CUSBPacket;
 
@@ -78,5 +80,38 @@ platform::ClipboardBytes PacketRecord(const CUSBPacket& packet);
 // every size is checked against the bytes present. A record that is not
 // one whole packet image gives nullptr and the reason in error.
 std::unique_ptr<CUSBPacket> ReadPacketRecord(const platform::ClipboardBytes& record, CString& error);
+
+// The context menu of a cell: "Co&lor" and the "&Format" submenu.
+enum EMenuCommand : int
+{
+    kColor = 33417,
+    kBinary = 33419,
+    kHex = 33420,
+    kDecimal = 33421,
+    kAscii = 33422
+};
+struct SMenuModel
+{
+    bool color = false;   // "Co&lor" offered
+    bool format = false;  // the Format submenu offered
+    int checked = 0;      // the format command marked, 0 for none
+    bool IsEnabled(int command) const;
+    bool IsChecked(int command) const { return command == checked; }
+};
+// The menu for the display cell a row cell resolves to.
+SMenuModel MenuFor(const CDisplayCell& cell);
+// The data format a format command sets; -1 for any other command.
+int FormatOfCommand(int command);
+// The cell of the settings that a row's cell stands for: a packet field's
+// cell, a packet type's cell (then shown by name), or the row's cell itself
+// (then shown by name). nullptr when the settings have no such cell.
+CDisplayCell* ResolveMenuCell(CDisplaySettings& settings, CDisplayCell& rowCell);
+// A colour chosen for a row's cell: the owner's cell and the program's
+// viewer cell take it; in the program's settings a SOF type, a bus reset
+// and a suspend also colour their transaction types.
+void ApplyColour(CDisplaySettings& settings, CDisplaySettings* viewerSettings, CDisplayCell& rowCell,
+                 unsigned colour);
+// A format chosen for a row's cell, in both settings.
+void ApplyFormat(CDisplaySettings& settings, CDisplaySettings* viewerSettings, CDisplayCell& rowCell, int format);
 
 } // namespace packetsborder

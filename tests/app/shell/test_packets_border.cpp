@@ -52,6 +52,7 @@ public:
         m_border->SetRows(m_rowPtrs.data(), &m_settings);
         m_border->CreateChildControls();
         m_border->SetOwner(this);
+        m_border->SetViewerSettings(&m_viewerSettings);
         ApplySettingsToRows();
         m_after = new wxButton(this, wxID_CANCEL, "Cancel");
         auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -76,6 +77,7 @@ public:
     std::array<CPacketRowRenderer, 8> m_rows;
     std::array<CPacketRowRenderer*, 8> m_rowPtrs{};
     CDisplaySettings m_settings;
+    CDisplaySettings m_viewerSettings;
     CPidFieldTable m_table;
 };
 
@@ -217,6 +219,35 @@ TEST_F(PacketsBorderTest, CopyAndPasteOnAnotherRowAfterTheQuestion)
     ASSERT_EQ(3u, m_boxes.Count());
     EXPECT_EQ(MB_OK, m_boxes.Last().buttons());
     EXPECT_EQ(CUSBPacket::PidSetup, m_owner->m_packets[0].GetPid());
+}
+
+TEST_F(PacketsBorderTest, RightClickOnAHexFieldSwitchesItToBinaryEverywhere)
+{
+    EXPECT_TRUE(border().GetToolTip().IsOn());
+    packetsborder::SMenuModel offered;
+    border().m_chooseCommand = [&](const packetsborder::SMenuModel& model) {
+        offered = model;
+        return packetsborder::kBinary;
+    };
+    const wxPoint at = border().ClientToScreen(FieldPoint(0, CUSBPacket::FieldAddress));
+    wxUIActionSimulator sim;
+    sim.MouseMove(at);
+    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    PumpFor(300);
+    EXPECT_TRUE(offered.IsEnabled(packetsborder::kColor));
+    EXPECT_TRUE(offered.IsChecked(packetsborder::kHex));
+    EXPECT_FALSE(offered.IsEnabled(packetsborder::kDecimal));
+    EXPECT_FALSE(offered.IsEnabled(packetsborder::kAscii));
+    // Both settings changed, the rows were rebuilt and show seven bits.
+    EXPECT_EQ(CDisplayCell::BinaryDontCare, m_owner->m_settings.FindCell(4)->m_nDataFormat);
+    EXPECT_EQ(CDisplayCell::BinaryDontCare, m_owner->m_viewerSettings.FindCell(4)->m_nDataFormat);
+    for (int r : {0, 1, 7}) {
+        const std::string shown = row(r).FindOwnCell(CUSBPacket::FieldAddress)->GetValueText().str();
+        EXPECT_EQ(7u, shown.size()) << r << " " << shown;
+        EXPECT_EQ(std::string::npos, shown.find_first_not_of("01X")) << r << " " << shown;
+    }
+    EXPECT_FALSE(border().GetToolTip().IsOn()) << "tips stay off after a menu";
 }
 
 } // namespace

@@ -235,3 +235,72 @@ TEST(PacketsBorderClipboard, APacketRecordComesBackAndABadOneIsRefused)
 }
 
 } // namespace
+
+#include "app/render/DisplayCell.h"
+#include "app/render/DisplaySettings.h"
+
+namespace {
+
+TEST(PacketsBorderMenu, ColourAndFormatsOfferedByTheCellKind)
+{
+    const struct
+    {
+        int idWord;
+        BYTE drawKind;
+        int format;
+        bool color, formats;
+        int checked;
+    } cases[] = {
+        {0x104, 0, CDisplayCell::HexDontCare, true, true, packetsborder::kHex},
+        {0x105, 0, CDisplayCell::BinaryDontCare, true, true, packetsborder::kBinary},
+        {0x201, 0, CDisplayCell::Name, true, false, 0},
+        {0x104, 1, CDisplayCell::Decimal, false, true, packetsborder::kDecimal},
+        {0x414, 0, CDisplayCell::String, false, true, packetsborder::kAscii},
+        {0x014, 0, CDisplayCell::Float, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        CDisplayCell cell;
+        cell.SetIdWord(c.idWord);
+        cell.m_nDrawKind = c.drawKind;
+        cell.m_nDataFormat = c.format;
+        const auto menu = packetsborder::MenuFor(cell);
+        EXPECT_EQ(c.color, menu.IsEnabled(packetsborder::kColor)) << std::hex << c.idWord;
+        EXPECT_EQ(c.formats, menu.IsEnabled(packetsborder::kHex)) << std::hex << c.idWord;
+        EXPECT_EQ(c.formats, menu.IsEnabled(packetsborder::kBinary)) << std::hex << c.idWord;
+        EXPECT_FALSE(menu.IsEnabled(packetsborder::kDecimal));
+        EXPECT_FALSE(menu.IsEnabled(packetsborder::kAscii));
+        EXPECT_EQ(c.checked, menu.checked) << std::hex << c.idWord;
+    }
+    EXPECT_EQ(CDisplayCell::BinaryDontCare, packetsborder::FormatOfCommand(packetsborder::kBinary));
+    EXPECT_EQ(CDisplayCell::HexDontCare, packetsborder::FormatOfCommand(packetsborder::kHex));
+    EXPECT_EQ(CDisplayCell::Decimal, packetsborder::FormatOfCommand(packetsborder::kDecimal));
+    EXPECT_EQ(CDisplayCell::String, packetsborder::FormatOfCommand(packetsborder::kAscii));
+    EXPECT_EQ(-1, packetsborder::FormatOfCommand(packetsborder::kColor));
+}
+
+TEST(PacketsBorderMenu, AChosenColourReachesBothSettingsAndTheSofTransactionType)
+{
+    CDisplaySettings owner, viewer;
+    CDisplayCell* ownerSof = owner.FindPacketTypeCell(5);
+    CDisplayCell* viewerSof = viewer.FindPacketTypeCell(5);
+    CDisplayCell* viewerSofTransaction = viewer.FindTransactionTypeCell(29);
+    CDisplayCell* ownerSofTransaction = owner.FindTransactionTypeCell(29);
+    ASSERT_TRUE(ownerSof && viewerSof && viewerSofTransaction && ownerSofTransaction);
+    const COLORREF before = ownerSofTransaction->m_crBackground;
+    CDisplayCell rowCell;
+    rowCell.CopyFrom(*ownerSof);
+    packetsborder::ApplyColour(owner, &viewer, rowCell, 0x123456);
+    EXPECT_EQ(0x123456u, ownerSof->m_crBackground);
+    EXPECT_EQ(0x123456u, viewerSof->m_crBackground);
+    EXPECT_EQ(0x123456u, viewerSofTransaction->m_crBackground);
+    EXPECT_EQ(before, ownerSofTransaction->m_crBackground) << "only the program's settings colour the transaction";
+
+    // A field's format goes to the field's cell in both.
+    CDisplayCell address;
+    address.CopyFrom(*owner.FindCell(4));
+    packetsborder::ApplyFormat(owner, &viewer, address, CDisplayCell::BinaryDontCare);
+    EXPECT_EQ(CDisplayCell::BinaryDontCare, owner.FindCell(4)->m_nDataFormat);
+    EXPECT_EQ(CDisplayCell::BinaryDontCare, viewer.FindCell(4)->m_nDataFormat);
+}
+
+} // namespace

@@ -16,6 +16,7 @@
 #include <wx/colordlg.h>
 #include <wx/dcbuffer.h>
 #include <wx/menu.h>
+#include <wx/print.h>
 #include <wx/dcclient.h>
 
 using packetsborder::EKey;
@@ -478,6 +479,88 @@ void CPacketsBorder::RefreshOwner()
     if (m_pOwner)
         m_pOwner->ApplySettingsToRows();
     Redraw();
+}
+
+// --- printing --------------------------------------------------------------------------------
+
+namespace {
+
+// The one page of the eight rows.
+class CPacketsPrintout : public wxPrintout
+{
+public:
+    CPacketsPrintout(CPacketsBorder& border, const wxString& title) : wxPrintout(title), m_border(border) {}
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = *maxPage = *from = *to = 1;
+    }
+    bool OnPrintPage(int) override
+    {
+        if (wxDC* dc = GetDC())
+            m_border.PrintPage(*dc);
+        return true;
+    }
+
+private:
+    CPacketsBorder& m_border;
+};
+
+packetsborder::EPrintResult PrintWithToolkit(wxWindow* parent, wxPrintout& printout)
+{
+    wxPrintData data;
+    if (!data.IsOk())
+        return packetsborder::EPrintResult::NoPrinter;
+    wxPrintDialogData dialogData(data);
+    dialogData.SetMinPage(1);
+    dialogData.SetMaxPage(1);
+    dialogData.SetFromPage(1);
+    dialogData.SetToPage(1);
+    wxPrinter printer(&dialogData);
+    if (printer.Print(parent, &printout, true))
+        return packetsborder::EPrintResult::Printed;
+    return wxPrinter::GetLastError() == wxPRINTER_CANCELLED ? packetsborder::EPrintResult::Cancelled
+                                                            : packetsborder::EPrintResult::Failed;
+}
+
+} // namespace
+
+void CPacketsBorder::Print()
+{
+    CPacketsPrintout printout(*this, platform::wx::ToWx(static_cast<const char*>(platform::GetApplicationTitle())));
+    const packetsborder::EPrintResult result = m_print ? m_print(printout) : PrintWithToolkit(this, printout);
+    if (const char* message = packetsborder::PrintMessage(result))
+        platform::ShowMessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CPacketsBorder::PrintPage(wxDC& dc)
+{
+    if (!m_pSettings)
+        return;
+    dc.SetMapMode(wxMM_TEXT);
+    wxFont font = m_pSettings->GetFont();
+    font.SetPixelSize(wxSize(0, packetsborder::kPrintFontHeight));
+    dc.SetFont(font);
+    const wxSize d = dc.GetTextExtent("D");
+    m_pSettings->SetCharSize(d.x, d.y);
+    // Stays so until the window is painted again.
+    m_pSettings->m_nRowHeight = packetsborder::PrintRowHeightFor(d.y);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(wxPoint(0, 0), GetClientSize());
+    dc.SetPen(*wxBLACK_PEN);
+    int y = packetsborder::kPrintTop;
+    for (CTraceRowRenderer* row : Rows()) {
+        row->Layout(0, y, FALSE);
+        static_cast<CPacketRowRenderer*>(row)->DrawRowForPrint(dc, FALSE);
+        y = row->GetRect().bottom + packetsborder::kPrintRowGap;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    dc.SetFont(wxFont(wxFontInfo(12).FaceName("Arial")));
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(platform::wx::ToWx(static_cast<const char*>(packetsborder::PrintHeadLine(local))), 0, 0);
 }
 
 // --- clipboard and text -----------------------------------------------------------------------

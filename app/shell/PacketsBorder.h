@@ -20,6 +20,7 @@ class CCellEditor;
 class CDisplaySettings;
 class CPacketRowRenderer;
 class CTraceRowRenderer;
+class wxPrintout;
 
 // What the window asks of its owner (the project's packet page, the
 // mnemonics dialog).
@@ -54,6 +55,13 @@ public:
 
     // Lays the rows out and paints them at once.
     void Redraw();
+    // Prints the eight rows on one page through the toolkit's printing.
+    void Print();
+    // Draws the printed page onto a printer's DC (the printout's page).
+    void PrintPage(wxDC& dc);
+    // In tests: runs the print job instead of the toolkit's printer (the
+    // printout draws the page with PrintPage).
+    std::function<packetsborder::EPrintResult(wxPrintout& printout)> m_print;
     void CopyToClipboard();
     void PasteFromClipboard();
     // Writes the text export; the platform's file exception on failure.

@@ -157,6 +157,35 @@ std::unique_ptr<CUSBPacket> ReadPacketRecord(const platform::ClipboardBytes& rec
     return std::move(read.items.front().packet);
 }
 
+int PrintRowHeightFor(int charHeight)
+{
+    return RowHeightFor(charHeight) + 100;
+}
+
+CString PrintHeadLine(const std::tm& today)
+{
+    CString line = "Tarvenel";
+    line += CString(' ', 45 - line.GetLength());
+    line += "Ostrelva Software";
+    line += CString(' ', 25);
+    char date[64] = {};
+    std::strftime(date, sizeof date, "%b %d, %Y", &today);
+    line += date;
+    return line;
+}
+
+const char* PrintMessage(EPrintResult result)
+{
+    switch (result) {
+    case EPrintResult::NoPrinter:
+        return kNoPrinterMessage;
+    case EPrintResult::Failed:
+        return kPrintErrorMessage;
+    default:
+        return nullptr;
+    }
+}
+
 bool SMenuModel::IsEnabled(int command) const
 {
     switch (command) {

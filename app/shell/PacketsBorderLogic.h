@@ -114,4 +114,27 @@ void ApplyColour(CDisplaySettings& settings, CDisplaySettings* viewerSettings, C
 // A format chosen for a row's cell, in both settings.
 void ApplyFormat(CDisplaySettings& settings, CDisplaySettings* viewerSettings, CDisplayCell& rowCell, int format);
 
+// The printed page, in printer pixels: the rows' font is 75 pixels high,
+// the first row starts at 400, rows are 25 apart, and a row's height is
+// that of the screen for the printed character height plus 100.
+inline constexpr int kPrintFontHeight = 75;
+inline constexpr int kPrintTop = 400;
+inline constexpr int kPrintRowGap = 25;
+int PrintRowHeightFor(int charHeight);
+// The line at the top of the printed page: maker, product and the date.
+CString PrintHeadLine(const std::tm& today);
+
+inline constexpr const char* kNoPrinterMessage = "Can not find printer. Please check installed/default printers.";
+inline constexpr const char* kPrintErrorMessage = "Printing error occurred. Unable to find printer.";
+// How a print job ended.
+enum class EPrintResult
+{
+    Printed,
+    Cancelled,  // the user closed the print dialog
+    NoPrinter,  // no printer settings could be had
+    Failed      // the job could not be started
+};
+// The message the user gets for a result; nullptr for none.
+const char* PrintMessage(EPrintResult result);
+
 } // namespace packetsborder

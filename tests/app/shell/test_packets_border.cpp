@@ -11,14 +11,21 @@
 #include "app/shell/NumericEdit.h"
 #include "app/shell/PacketsBorder.h"
 #include "platform/Clipboard.h"
+#include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
 #include <wx/dialog.h>
+#include <wx/print.h>
 #include <wx/sizer.h>
 #include <wx/uiaction.h>
 
@@ -248,6 +255,71 @@ TEST_F(PacketsBorderTest, RightClickOnAHexFieldSwitchesItToBinaryEverywhere)
         EXPECT_EQ(std::string::npos, shown.find_first_not_of("01X")) << r << " " << shown;
     }
     EXPECT_FALSE(border().GetToolTip().IsOn()) << "tips stay off after a menu";
+}
+
+TEST_F(PacketsBorderTest, TextExportWritesTheEightRowsOrThrows)
+{
+    const std::string path = testing::TempDir() + "packets-border-export.txt";
+    border().SaveAsText(CString(path.c_str()));
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(0u, text.find("Tarvenel  -  Ostrelva Software  Text File For Packets Border. : \r\n"));
+    EXPECT_NE(std::string::npos, text.find("Packet Number 1 : \r\nPacketType : Token Out\r\n"));
+    EXPECT_NE(std::string::npos, text.find("Packet Number 8 : \r\nPacketType : TOKEN IN\r\n"));
+    std::remove(path.c_str());
+    EXPECT_THROW(border().SaveAsText("/nonexistent-folder/packets.txt"), CFileException);
+}
+
+TEST_F(PacketsBorderTest, PrintDrawsTheRowsUnderTheHeadLineOrSaysWhyNot)
+{
+    // The printing seam renders the page into a bitmap as a printer's DC.
+    wxBitmap page(1300, 4200, 24);
+    border().m_print = [&](wxPrintout& printout) {
+        wxMemoryDC dc(page);
+        printout.SetDC(&dc);
+        printout.OnPreparePrinting();
+        EXPECT_TRUE(printout.HasPage(1));
+        EXPECT_FALSE(printout.HasPage(2));
+        printout.OnPrintPage(1);
+        dc.SelectObject(wxNullBitmap);
+        return packetsborder::EPrintResult::Printed;
+    };
+    border().Print();
+    EXPECT_EQ(0u, m_boxes.Count());
+    // The rows start 400 pixels down, 25 apart, each 100 taller than on screen.
+    EXPECT_EQ(400, row(0).GetRect().top);
+    EXPECT_EQ(row(0).GetRect().bottom + 25, row(1).GetRect().top);
+    const wxImage image = page.ConvertToImage();
+    testsupport::SaveWindowCapture(&border(), "packets-border-screen.png");
+    auto darkIn = [&](int top, int bottom) {
+        int n = 0;
+        for (int y = top; y < std::min(bottom, image.GetHeight()); ++y)
+            for (int x = 0; x < 1200; ++x)
+                if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 300)
+                    ++n;
+        return n;
+    };
+    ASSERT_LT(row(7).GetRect().bottom, image.GetHeight());
+    EXPECT_GT(darkIn(0, 60), 50) << "the head line";
+    EXPECT_GT(darkIn(400, row(0).GetRect().bottom), 500) << "the first row";
+    EXPECT_GT(darkIn(row(7).GetRect().top, row(7).GetRect().bottom), 500) << "the eighth row";
+
+    // Without a printer, or when the job cannot start, the user is told.
+    border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::NoPrinter; };
+    border().Print();
+    ASSERT_EQ(1u, m_boxes.Count());
+    EXPECT_EQ("Can not find printer. Please check installed/default printers.", m_boxes.Last().text);
+    border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::Failed; };
+    border().Print();
+    ASSERT_EQ(2u, m_boxes.Count());
+    EXPECT_EQ("Printing error occurred. Unable to find printer.", m_boxes.Last().text);
+    border().m_print = [](wxPrintout&) { return packetsborder::EPrintResult::Cancelled; };
+    border().Print();
+    EXPECT_EQ(2u, m_boxes.Count());
+
+    // The window draws its screen rows again afterwards.
+    border().Redraw();
+    EXPECT_EQ(0, row(0).GetRect().top);
 }
 
 } // namespace

@@ -304,3 +304,27 @@ TEST(PacketsBorderMenu, AChosenColourReachesBothSettingsAndTheSofTransactionType
 }
 
 } // namespace
+
+namespace {
+
+TEST(PacketsBorderPrinting, PageLayoutAndMessages)
+{
+    EXPECT_EQ(2 * 80 + 100, packetsborder::PrintRowHeightFor(80));
+    EXPECT_EQ(2 * 18 + 100, packetsborder::PrintRowHeightFor(10));
+    std::tm day{};
+    day.tm_year = 126;
+    day.tm_mon = 0;
+    day.tm_mday = 5;
+    const CString line = packetsborder::PrintHeadLine(day);
+    EXPECT_EQ(std::string("Tarvenel") + std::string(37, ' ') + "Ostrelva Software" + std::string(25, ' ') +
+                  "Jan 05, 2026",
+              line.str());
+    EXPECT_EQ(nullptr, packetsborder::PrintMessage(packetsborder::EPrintResult::Printed));
+    EXPECT_EQ(nullptr, packetsborder::PrintMessage(packetsborder::EPrintResult::Cancelled));
+    EXPECT_STREQ("Can not find printer. Please check installed/default printers.",
+                 packetsborder::PrintMessage(packetsborder::EPrintResult::NoPrinter));
+    EXPECT_STREQ("Printing error occurred. Unable to find printer.",
+                 packetsborder::PrintMessage(packetsborder::EPrintResult::Failed));
+}
+
+} // namespace

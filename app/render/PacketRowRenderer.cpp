@@ -1509,6 +1509,19 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
             toggleDataExpansion();
         return;
     }
+    // 3: the packet-pattern editor takes a user-defined packet's bits from
+    // the User Defined Packet dialog; they no longer refer to a data block.
+    if (patternEditor() && p.GetPid() == CUSBPacket::PidUserDefined && dataHit) {
+        CString bits = p.GetDataText(CDisplayCell::BinaryDontCare);
+        if (m_pOwnerWnd && m_pOwnerWnd->AskUserDefinedPattern(bits)) {
+            p.GetPayload().Clear();
+            p.SetDataText(bits, CDisplayCell::BinaryDontCare);
+            refreshDataCell();
+            if (m_pViewWnd)
+                m_pViewWnd->Invalidate();
+        }
+        return;
+    }
     // 4: typing a payload, refused while it belongs to the transfer.
     if (dataHit && valueInView(*data)) {
         const bool listCase = (programEditor() && p.GetPid() == CUSBPacket::PidUserDefined) || !traceMode();

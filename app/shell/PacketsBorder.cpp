@@ -1,6 +1,8 @@
 #include "app/shell/PacketsBorder.h"
 
 #include "app/model/USBPacket.h"
+#include "app/search/UserDefinedPacketDlg.h"
+#include "app/sequencer/PacketBitFormatter.h"
 #include "app/render/CellEditor.h"
 #include "app/render/DisplayCell.h"
 #include "app/render/DisplaySettings.h"
@@ -128,6 +130,18 @@ void CPacketsBorder::CRowLink::ReleaseMouse()
         return;
     m_bCaptured = false;
     m_window.wxWindow::ReleaseMouse();
+}
+
+BOOL CPacketsBorder::CRowLink::AskUserDefinedPattern(CString& bits)
+{
+    ReleaseMouse();
+    CPacketBitFormatter formatter;
+    CUserDefinedPacketDlg dialog(&m_window, formatter);
+    dialog.m_strPattern = bits;
+    if (dialog.ShowModal() != wxID_OK)
+        return FALSE;
+    bits = dialog.m_strPattern;
+    return TRUE;
 }
 
 // --- painting -------------------------------------------------------------------------------

@@ -97,6 +97,7 @@ private:
         void ReleaseMouse() override;
         void Post(Message) override {}
         void RelayoutRows() override { m_window.Redraw(); }
+        BOOL AskUserDefinedPattern(CString& bits) override;
 
         // Whether the rows hold the mouse (the toolkit may take it away).
         bool m_bCaptured = false;

@@ -8,6 +8,7 @@
 #include "app/render/CellEditor.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
+#include "app/search/UserDefinedPacketDlg.h"
 #include "app/shell/NumericEdit.h"
 #include "app/shell/PacketsBorder.h"
 #include "platform/Clipboard.h"
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <iterator>
 #include <wx/button.h>
+#include <wx/checklst.h>
 #include <wx/dcmemory.h>
 #include <wx/dialog.h>
 #include <wx/print.h>
@@ -255,6 +257,54 @@ TEST_F(PacketsBorderTest, RightClickOnAHexFieldSwitchesItToBinaryEverywhere)
         EXPECT_EQ(std::string::npos, shown.find_first_not_of("01X")) << r << " " << shown;
     }
     EXPECT_FALSE(border().GetToolTip().IsOn()) << "tips stay off after a menu";
+}
+
+TEST_F(PacketsBorderTest, AUserDefinedPacketTakesItsBitsFromTheDialog)
+{
+    m_owner->m_packets[5].SetPid(CUSBPacket::PidUserDefined);
+    // No bits yet: the dialog opens with nothing ticked.
+    m_owner->m_packets[5].SetDataText("", CDisplayCell::BinaryDontCare);
+    m_owner->ApplySettingsToRows();
+    border().Redraw();
+    PumpFor(150);
+    bool ticked = false;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = dynamic_cast<CUserDefinedPacketDlg*>(wxWindow::FindWindowById(CUserDefinedPacketDlg::kDialogId));
+        if (!dialog || !dialog->IsModal() || !dialog->IsShownOnScreen())
+            return false;
+        PumpFor(200);
+        auto* token = testsupport::FindChild<wxCheckListBox>(dialog, CUserDefinedPacketDlg::kTokenListId);
+        for (unsigned i = 0; i < token->GetCount(); ++i)
+            EXPECT_FALSE(token->IsChecked(i)) << i;
+        // "Token In" ticked with a click on its check box.
+        int top = -1;
+        for (int y = 0; y < token->GetClientSize().y && top < 0; ++y)
+            if (token->HitTest(wxPoint(40, y)) == 1)
+                top = y;
+        const wxPoint box = token->ClientToScreen(wxPoint(10, top + 8));
+        wxUIActionSimulator click;
+        click.MouseMove(box);
+        PumpUntil([&] { return wxGetMousePosition() == box; }, 2000);
+        click.MouseClick();
+        PumpUntil([&] { return token->IsChecked(1); }, 2000);
+        ticked = token->IsChecked(1) && !token->IsChecked(0);
+        const wxPoint ok = testsupport::ScreenCentre(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        wxUIActionSimulator sim;
+        sim.MouseMove(ok);
+        PumpUntil([&] { return wxGetMousePosition() == ok; }, 2000);
+        sim.MouseClick();
+        return true;
+    });
+    ClickAt(FieldPoint(5, CUSBPacket::FieldData));
+    PumpUntil([&] { return stepper.Done(); }, 5000);
+    PumpFor(200);
+    EXPECT_TRUE(ticked);
+    // An IN token's bits, address and endpoint left open.
+    const CString bits = m_owner->m_packets[5].GetDataText(CDisplayCell::BinaryDontCare);
+    ASSERT_EQ(24, bits.GetLength()) << bits.str();
+    EXPECT_EQ(CString("01101001"), bits.Left(8));
+    EXPECT_EQ(CString('X', 16), bits.Mid(8));
+    EXPECT_FALSE(m_owner->m_packets[5].GetPayload().UsesDataBlock());
 }
 
 TEST_F(PacketsBorderTest, TextExportWritesTheEightRowsOrThrows)

@@ -217,6 +217,12 @@ void CMorvenalToolTip::OnTimer()
         Display();
 }
 
+CMorvenalToolTip::TipLayout CMorvenalToolTip::LayoutText(int textWidth, int textHeight, int textLength,
+                                                         int availableWidth) const
+{
+    return ComputeLayout(textWidth, textHeight, textLength, availableWidth);
+}
+
 void CMorvenalToolTip::Display()
 {
     auto* window = static_cast<CMorvenalToolTipWindow*>(m_window.get());
@@ -231,7 +237,7 @@ void CMorvenalToolTip::Display()
     window->GetTextExtent(text, &width, &height, nullptr, nullptr, &TipFont());
     // The room right of the resting spot inside the control.
     const int available = parent->GetClientSize().x - m_clientPoint.x;
-    const TipLayout layout = ComputeLayout(width, height, m_text.GetLength(), available);
+    const TipLayout layout = LayoutText(width, height, m_text.GetLength(), available);
     m_lines = SplitLines(m_text, layout.lines);
     // Pieces of a proportional font differ in width: fit the widest.
     int lineWidth = layout.lineWidth;
@@ -242,7 +248,8 @@ void CMorvenalToolTip::Display()
     }
     window->SetLines(m_lines, layout.linePitch);
 
-    wxRect rect(m_point.x, m_point.y, lineWidth, layout.linePitch * layout.lines);
+    const CPoint shift = AnchorShift();
+    wxRect rect(m_point.x + shift.x, m_point.y + shift.y, lineWidth, layout.linePitch * layout.lines);
     rect.Inflate(4, 2);
     rect.Offset(m_offsetX, m_offsetY);
     const int display = wxDisplay::GetFromPoint(wxPoint(m_point.x, m_point.y));

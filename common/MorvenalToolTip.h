@@ -98,6 +98,12 @@ protected:
     static void Initialise();
     void Display();
 
+    // How the text is broken into lines (ComputeLayout here).
+    virtual TipLayout LayoutText(int textWidth, int textHeight, int textLength, int availableWidth) const;
+    // Where the text's rectangle starts, from the resting point, before the
+    // tip's border and offset are added ((0, 0) here).
+    virtual CPoint AnchorShift() const { return CPoint(0, 0); }
+
 private:
     class Timer;
     friend class Timer;

@@ -1093,7 +1093,9 @@ bool CPacketRowRenderer::valueInView(const CCellEditor& cell) const
     if (!m_pOwnerWnd)
         return true;
     CRect view = m_pOwnerWnd->GetClientRect();
-    view.top += 28;
+    // Below the viewer's header band; the packet-pattern editor has none.
+    if (!patternEditor())
+        view.top += 28;
     const CRect& v = cell.GetValueRect();
     return v.left >= view.left && v.top >= view.top && v.right <= view.right && v.bottom <= view.bottom;
 }
@@ -1505,6 +1507,19 @@ void CPacketRowRenderer::BeginCellEdit(UINT mouseFlags, int x, int y)
     if (traceViewer() && dataHit) {
         if (p.GetPayload().GetLength() > 0)
             toggleDataExpansion();
+        return;
+    }
+    // 3: the packet-pattern editor takes a user-defined packet's bits from
+    // the User Defined Packet dialog; they no longer refer to a data block.
+    if (patternEditor() && p.GetPid() == CUSBPacket::PidUserDefined && dataHit) {
+        CString bits = p.GetDataText(CDisplayCell::BinaryDontCare);
+        if (m_pOwnerWnd && m_pOwnerWnd->AskUserDefinedPattern(bits)) {
+            p.GetPayload().Clear();
+            p.SetDataText(bits, CDisplayCell::BinaryDontCare);
+            refreshDataCell();
+            if (m_pViewWnd)
+                m_pViewWnd->Invalidate();
+        }
         return;
     }
     // 4: typing a payload, refused while it belongs to the transfer.

@@ -74,6 +74,7 @@ public:
     int GetRowRight() override { return m_rcRow.right; }
     BOOL EditPreviousCell(int x, int y) override;
     BOOL EditFirstCell() override;
+    BOOL EditLastCell() override { return EditFromLastCell(); }
     BOOL EditNextCell(int x, int y) override;
     int OnSelectCommand(int reason) override;
     void ShowCellTip(UINT mouseFlags, int x, int y) override;

@@ -100,6 +100,10 @@ public:
     virtual void ShowProtocolErrors(ErrorLevel, const std::vector<WORD>& /*indices*/) {}
     // A message box with OK.
     virtual void ShowMessage(const CString&) {}
+    // The "User Defined Packet Dialog" over a user-defined packet's bits
+    // ('0', '1', 'X'); the bits are edited in place, TRUE on OK. (The
+    // packet-pattern editor asks it.)
+    virtual BOOL AskUserDefinedPattern(CString& /*bits*/) { return FALSE; }
     // A hexadecimal value up to 255 asked with a caption and a prompt; the
     // value is edited in place, TRUE on OK. (The program editors ask it.)
     virtual BOOL AskRequestValue(const CString& /*caption*/, const CString& /*prompt*/, int& /*value*/)

@@ -33,6 +33,7 @@ class CDropMenuStatusBar;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
+class CViewerPane;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxChoice;
@@ -158,6 +159,15 @@ public:
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
 
+    // --- the trace view's drop-downs and the commands they send back (MainFrameRelays.cpp) ---
+    // The Filtering bar's device drop-down for a trace pane: a sub-menu per
+    // device of the trace with its endpoints, checked where the pane's
+    // filter hides them. The pane becomes the frame's viewer pane, which
+    // the chosen entry (a command 34132..36308) goes to.
+    void ShowDeviceFilterMenu(CViewerPane* pane);
+    // The pane of the last drop-down (nullptr once its window is gone).
+    CViewerPane* GetViewerPane() const;
+
 private:
     class CModeMenus;
     class COpeners;
@@ -231,6 +241,12 @@ private:
     void OnDeviceActivate(int command);
     void ShowDeviceState();
 
+    // MainFrameRelays.cpp.
+    void BindRelays();
+    // A command 34132..36308 that no control sent goes to the viewer pane;
+    // it counts as handled even when the pane has gone.
+    void OnViewerPaneCommand(wxCommandEvent& event);
+
     COstrelvaApp* m_pApp = nullptr;
     wxAuiManager m_mgr;
     std::array<wxAuiToolBar*, mainframe::BarCount> m_bars{};
@@ -279,4 +295,6 @@ private:
     wxPoint m_captureStart;
     framerules::SRect m_captureRect;
     wxOverlay m_captureOverlay;
+    // The viewer pane the last drop-down was for (a CViewerPane).
+    wxWeakRef<wxWindow> m_viewerPane;
 };

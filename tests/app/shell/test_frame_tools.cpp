@@ -3,6 +3,9 @@
 // Toolbars, full screen and Escape, Capture Screen with a real drag and the
 // file read back by an outside reader, the tools' programs, the View menu's
 // switches and the service key of System Settings.
+#include "app/render/CellEditor.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/TraceRowRenderer.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/FrameRules.h"
 #include "app/shell/InPlaceEdits.h"
@@ -506,6 +509,102 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
     EXPECT_TRUE(m_frame->IsDeviceInactive());
     EXPECT_FALSE(item->IsChecked());
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");
+}
+
+// The Filtering bar's "Filter by Device Address": a real click opens the
+// menu of the trace's devices below the button; the user takes a device's
+// All Endpoints with the keyboard and the rows of that device go.
+TEST_F(FrameTools, TheDeviceDropDownListsTheTracesDevicesAndItsEntriesReachThePane)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTraceViewerPane* pane = m_view->GetPane();
+    auto addresses = [&] {
+        std::string shown;
+        for (const auto& row : pane->GetRows())
+            for (int i = 0; row && i < row->GetCellCount(); ++i)
+                if (row->GetCell(i)->GetCell().GetIdWord() == (CDisplayCell::PacketFieldFlag | 4))
+                    shown += std::string(static_cast<const char*>(row->GetCell(i)->GetValueText())) + " ";
+        return shown;
+    };
+    ASSERT_NE(addresses().find("03"), std::string::npos);
+    wxAuiToolBar* bar = m_frame->GetBar(FilteringBar);
+    const int button = shellcmd::WxId(33338);
+
+    // Clicks the button; the keys are typed into the menu once it is open.
+    // What the menu showed: its entries, and the items of the third entry's
+    // sub-menu with their marks.
+    struct SShown
+    {
+        std::vector<wxString> devices;
+        std::vector<wxString> items;
+        bool bitmap = false;
+    };
+    auto dropDown = [&](const std::vector<int>& keys) -> SShown {
+        SShown shown;
+        wxMenu* menu = nullptr;
+        auto record = [&](wxMenuEvent& event) {
+            if (!menu)
+                menu = event.GetMenu();
+            event.Skip();
+        };
+        bar->Bind(wxEVT_MENU_OPEN, record);
+        wxUIActionSimulator sim;
+        int ticks = 0;
+        testsupport::Stepper user([&] {
+            if (!menu && ++ticks < 60)
+                return false;
+            if (menu)
+                for (wxMenuItem* entry : menu->GetMenuItems()) {
+                    shown.devices.push_back(entry->GetItemLabelText());
+                    if (entry->GetItemLabelText() != "Device (003) Transactions")
+                        continue;
+                    shown.bitmap = entry->GetBitmap().IsOk();
+                    for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems())
+                        shown.items.push_back(item->IsSeparator() ? wxString("-")
+                                                                  : item->GetItemLabelText() +
+                                                                        (item->IsChecked() ? " (checked)" : ""));
+                }
+            for (int key : keys) {
+                sim.Char(key);
+                testsupport::PumpFor(50);
+            }
+            return true;
+        });
+        EXPECT_TRUE(testsupport::ClickTool(bar, button));
+        testsupport::PumpUntil([&] { return user.Done(); });
+        testsupport::PumpFor(300);
+        bar->Unbind(wxEVT_MENU_OPEN, record);
+        return shown;
+    };
+
+    // Down to the second device, into its sub-menu, its first item.
+    const SShown first = dropDown({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN});
+    EXPECT_EQ(first.devices, (std::vector<wxString>{"Device (000) Transactions", "Device (003) Transactions",
+                                                    "Device (007) Transactions"}));
+    ASSERT_GE(first.items.size(), 4u) << "device 3 has several endpoints";
+    EXPECT_EQ(first.items[0], "All Endpoints");
+    EXPECT_EQ(first.items[1], "-");
+    EXPECT_TRUE(first.items[2].StartsWith("Endpoint 0")) << first.items[2];
+    EXPECT_FALSE(first.bitmap);
+    EXPECT_EQ(m_frame->GetViewerPane(), pane);
+    EXPECT_NE(pane->GetFilterSettings().IsDeviceFiltered(3, nullptr), 0u);
+    EXPECT_EQ(addresses().find("03"), std::string::npos) << addresses();
+
+    // Now checked, with the device's mark; taken again, the rows are back.
+    const SShown second = dropDown({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN});
+    ASSERT_FALSE(second.items.empty());
+    EXPECT_EQ(second.items[0], "All Endpoints (checked)");
+    EXPECT_TRUE(second.bitmap);
+    EXPECT_NE(addresses().find("03"), std::string::npos) << "shown again";
+
+    // With the pane gone, a command of the range is swallowed.
+    const wxWeakRef<wxWindow> gone(pane);
+    m_app->GetDocManager()->CloseDocuments(true);
+    m_view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return !gone; }));
+    EXPECT_EQ(m_frame->GetViewerPane(), nullptr);
+    wxCommandEvent late(wxEVT_MENU, shellcmd::WxId(framerules::kViewerPaneCommandLast));
+    EXPECT_TRUE(m_frame->ProcessWindowEvent(late));
 }
 
 // Called by the run engine and the hardware back-ends (later subsystems)

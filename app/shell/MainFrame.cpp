@@ -638,6 +638,10 @@ void CMainFrame::BuildStatusBar()
 void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
 {
     auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
+    if (shellcmd::CommandOf(event.GetId()) == kHeadersButton && event.IsDropDownClicked()) {
+        ShowHeaderMenu(ActiveTracePane());
+        return;
+    }
     const std::vector<int>& items = DropDownMenu(shellcmd::CommandOf(event.GetId()));
     if (!bar || !event.IsDropDownClicked() || items.empty()) {
         event.Skip();

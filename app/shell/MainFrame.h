@@ -165,6 +165,10 @@ public:
     // filter hides them. The pane becomes the frame's viewer pane, which
     // the chosen entry (a command 34132..36308) goes to.
     void ShowDeviceFilterMenu(CViewerPane* pane);
+    // The Viewer View bar's header drop-down for a trace pane: Show All
+    // Headers, Hide All Headers, Hide Repeated Headers, the pane's own mode
+    // marked; the chosen one goes to the pane.
+    void ShowHeaderMenu(CViewerPane* pane);
     // The pane of the last drop-down (nullptr once its window is gone).
     CViewerPane* GetViewerPane() const;
 
@@ -246,6 +250,8 @@ private:
     // A command 34132..36308 that no control sent goes to the viewer pane;
     // it counts as handled even when the pane has gone.
     void OnViewerPaneCommand(wxCommandEvent& event);
+    // The pane of the active view when it shows a trace.
+    CViewerPane* ActiveTracePane() const;
 
     COstrelvaApp* m_pApp = nullptr;
     wxAuiManager m_mgr;

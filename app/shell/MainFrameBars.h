@@ -22,6 +22,12 @@ enum class EButton
     ReadOut,  // a read-only text box
 };
 
+// The trace view's drop-down buttons: the Filtering bar's device menu and
+// the Viewer View bar's header menu, with the header menu's entries.
+constexpr int kFilterByDeviceButton = 33338;
+constexpr int kHeadersButton = 33501;
+constexpr int kHeaderModeCommands[] = {33503, 33504, 33505};
+
 struct SToolButton
 {
     int command;

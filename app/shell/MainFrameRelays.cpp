@@ -24,8 +24,6 @@ using shellcmd::WxId;
 
 namespace {
 
-constexpr int kFilterByDevice = 33338;
-
 // The mark of a device entry: a box, filled when the whole device is
 // hidden, half filled when only some of its endpoints are.
 wxBitmap deviceMark(framerules::ECheck check)
@@ -45,14 +43,27 @@ wxBitmap deviceMark(framerules::ECheck check)
     return mark;
 }
 
-// The trace pane of the active view, if the active view shows a trace.
-CTraceViewerPane* activeTracePane(wxDocManager* docs)
+// The header drop-down's texts by mode.
+const char* const kHeaderModeTexts[] = {"Show All Headers", "Hide All Headers", "Hide Repeated Headers"};
+
+// Shows a menu below a toolbar button, which stays down while it is open;
+// the chosen entry comes back to the frame as a menu command.
+void popUpBelow(wxAuiToolBar* bar, int button, wxMenu& menu)
 {
-    auto* view = dynamic_cast<CTransfersView*>(docs ? docs->GetCurrentView() : nullptr);
-    return view ? view->GetPane() : nullptr;
+    const int id = WxId(button);
+    bar->SetToolSticky(id, true);
+    bar->PopupMenu(&menu, bar->GetToolRect(id).GetBottomLeft());
+    bar->SetToolSticky(id, false);
 }
 
 } // namespace
+
+CViewerPane* CMainFrame::ActiveTracePane() const
+{
+    wxDocManager* docs = GetDocumentManager();
+    auto* view = dynamic_cast<CTransfersView*>(docs ? docs->GetCurrentView() : nullptr);
+    return view ? view->GetPane() : nullptr;
+}
 
 CViewerPane* CMainFrame::GetViewerPane() const
 {
@@ -67,7 +78,7 @@ void CMainFrame::ShowDeviceFilterMenu(CViewerPane* pane)
     wxAuiToolBar* bar = m_bars[mainframe::FilteringBar];
     if (!doc || !bar)
         return;
-    const wxRect button = bar->GetToolRect(WxId(kFilterByDevice));
+    const wxRect button = bar->GetToolRect(WxId(mainframe::kFilterByDeviceButton));
     if (button.IsEmpty())
         return;
 
@@ -96,13 +107,21 @@ void CMainFrame::ShowDeviceFilterMenu(CViewerPane* pane)
             entry->SetBitmap(deviceMark(device.check));
         menu.Append(entry);
     }
-    if (!menu.GetMenuItemCount())
+    if (menu.GetMenuItemCount())
+        popUpBelow(bar, mainframe::kFilterByDeviceButton, menu);
+}
+
+void CMainFrame::ShowHeaderMenu(CViewerPane* pane)
+{
+    m_viewerPane = pane;
+    wxAuiToolBar* bar = m_bars[mainframe::ViewerViewBar];
+    if (!pane || !bar || bar->GetToolRect(WxId(mainframe::kHeadersButton)).IsEmpty())
         return;
-    // Below the button, which stays down while the menu is open; the
-    // chosen entry comes back to the frame as a menu command.
-    bar->SetToolSticky(WxId(kFilterByDevice), true);
-    bar->PopupMenu(&menu, button.GetBottomLeft());
-    bar->SetToolSticky(WxId(kFilterByDevice), false);
+    const int mode = pane->GetDisplaySettings() ? pane->GetDisplaySettings()->m_nHeaderMode : -1;
+    wxMenu menu;
+    for (int i = 0; i < 3; ++i)
+        menu.AppendRadioItem(WxId(mainframe::kHeaderModeCommands[i]), kHeaderModeTexts[i])->Check(i == mode);
+    popUpBelow(bar, mainframe::kHeadersButton, menu);
 }
 
 void CMainFrame::OnViewerPaneCommand(wxCommandEvent& event)
@@ -122,17 +141,28 @@ void CMainFrame::BindRelays()
 {
     Bind(wxEVT_MENU, &CMainFrame::OnViewerPaneCommand, this);
     // The Filtering bar's device drop-down, for the active trace.
-    OnCommandRange(kFilterByDevice, [this] {
-        if (CTraceViewerPane* pane = activeTracePane(GetDocumentManager()))
+    OnCommandRange(mainframe::kFilterByDeviceButton, [this] {
+        if (CViewerPane* pane = ActiveTracePane())
             ShowDeviceFilterMenu(pane);
     });
+    // The Viewer View bar's header drop-down (its arrow comes through
+    // OnToolDropDown) and the mode chosen from it.
+    OnCommandRange(mainframe::kHeadersButton, [this] {
+        if (CViewerPane* pane = ActiveTracePane())
+            ShowHeaderMenu(pane);
+    });
+    for (int mode = 0; mode < 3; ++mode)
+        OnCommandRange(mainframe::kHeaderModeCommands[mode], [this, mode] {
+            if (auto* pane = dynamic_cast<CTraceViewerPane*>(GetViewerPane()))
+                pane->SetHeaderMode(mode);
+        });
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) {
-             CTraceViewerPane* pane = activeTracePane(GetDocumentManager());
+             CViewerPane* pane = ActiveTracePane();
              viewer::STraceViewState state;
              state.filteringEnabled =
                  pane && pane->GetDisplaySettings() && pane->GetDisplaySettings()->m_nViewerFiltering != 0;
-             e.Enable(pane && viewer::UpdateTraceViewCommand(kFilterByDevice, state).enabled);
+             e.Enable(pane && viewer::UpdateTraceViewCommand(mainframe::kFilterByDeviceButton, state).enabled);
          },
-         WxId(kFilterByDevice));
+         WxId(mainframe::kFilterByDeviceButton));
 }

@@ -607,6 +607,55 @@ TEST_F(FrameTools, TheDeviceDropDownListsTheTracesDevicesAndItsEntriesReachThePa
     EXPECT_TRUE(m_frame->ProcessWindowEvent(late));
 }
 
+// The Viewer View bar's "Show/Hide Headers" arrow: the three header modes
+// with the pane's own marked; the one the user takes applies to the rows.
+TEST_F(FrameTools, TheHeaderDropDownMarksThePanesModeAndSetsTheChosenOne)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTraceViewerPane* pane = m_view->GetPane();
+    ASSERT_TRUE(pane->GetRows().front()->GetShowHeaders());
+    wxAuiToolBar* bar = m_frame->GetBar(ViewerViewBar);
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    auto dropDown = [&](const std::vector<int>& keys) {
+        std::vector<wxString> shown;
+        wxMenu* menu = nullptr;
+        auto record = [&](wxMenuEvent& event) {
+            if (!menu)
+                menu = event.GetMenu();
+            event.Skip();
+        };
+        bar->Bind(wxEVT_MENU_OPEN, record);
+        wxUIActionSimulator sim;
+        int ticks = 0;
+        testsupport::Stepper user([&] {
+            if (!menu && ++ticks < 60)
+                return false;
+            if (menu)
+                for (wxMenuItem* item : menu->GetMenuItems())
+                    shown.push_back(item->GetItemLabelText() + (item->IsChecked() ? " (marked)" : ""));
+            for (int key : keys) {
+                sim.Char(key);
+                PumpFor(50);
+            }
+            return true;
+        });
+        // On the arrow at the button's right edge.
+        const wxRect tool = bar->GetToolRect(shellcmd::WxId(kHeadersButton));
+        sim.MouseMove(bar->ClientToScreen(wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2)));
+        PumpFor(50);
+        sim.MouseClick();
+        PumpUntil([&] { return user.Done(); });
+        PumpFor(300);
+        bar->Unbind(wxEVT_MENU_OPEN, record);
+        return shown;
+    };
+    EXPECT_EQ(dropDown({WXK_DOWN, WXK_DOWN, WXK_RETURN}),
+              (std::vector<wxString>{"Show All Headers (marked)", "Hide All Headers", "Hide Repeated Headers"}));
+    EXPECT_FALSE(pane->GetRows().front()->GetShowHeaders()) << "Hide All Headers was not applied";
+    EXPECT_EQ(dropDown({WXK_ESCAPE}),
+              (std::vector<wxString>{"Show All Headers", "Hide All Headers (marked)", "Hide Repeated Headers"}));
+}
+
 // Called by the run engine and the hardware back-ends (later subsystems)
 // before they program the board.
 TEST_F(FrameTools, BeforeProgrammingTheSameTraceClosesUnemptiedAndAnUnwritablePathStops)

@@ -325,6 +325,8 @@ constexpr SBarFlag kBarFlags[] = {
     {SearchBar, &CUSBSetting::m_bShowSearchToolbar, "/Toolbars/Search", true},
     {ViewerViewBar, &CUSBSetting::m_bShowViewerViewToolbar, "/Toolbars/Viewer View", true},
     {FilteringBar, &CUSBSetting::m_bShowFilteringToolbar, "/Toolbars/Filtering", true},
+    // (A floating bar of its own, not one of the docked bars.)
+    {BarCount, &CUSBSetting::m_bShowKeepAliveToolbar, "/Toolbars/Exerciser Keep-Alive", false},
 };
 
 } // namespace
@@ -388,7 +390,8 @@ void CMainFrame::BuildMenus()
                 break;
             }
             default:
-                append(menu, entry, IsCheckItem(entry) ? wxITEM_CHECK : wxITEM_NORMAL);
+                append(menu, entry,
+                       IsCheckItem(entry) ? wxITEM_CHECK : IsRadioItem(entry) ? wxITEM_RADIO : wxITEM_NORMAL);
                 break;
             }
         }
@@ -406,6 +409,25 @@ void CMainFrame::BuildMenus()
     window->Append(wxID_MDI_WINDOW_PREV, "&Previous");
     SetWindowMenu(window);
     SetMenuBar(bar);
+    RemoveSpeedMenuItems();
+}
+
+void CMainFrame::RemoveSpeedMenuItems()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!m_pApp || m_pApp->GetSettings().IsFixedSpeedBoard() || !bar)
+        return;
+    const int index = bar->FindMenu("&Configuration");
+    wxMenu* menu = index == wxNOT_FOUND ? nullptr : bar->GetMenu(size_t(index));
+    wxMenuItem* first = menu ? menu->FindChildItem(WxId(shellcmd::ID_FULL_LOW_SPEED)) : nullptr;
+    if (!first)
+        return;
+    // The separator above the two entries goes with them.
+    const size_t position = size_t(menu->GetMenuItems().IndexOf(first));
+    if (position > 0 && menu->FindItemByPosition(position - 1)->IsSeparator())
+        menu->Destroy(menu->FindItemByPosition(position - 1));
+    for (int command : {shellcmd::ID_FULL_LOW_SPEED, shellcmd::ID_HIGH_SPEED})
+        menu->Destroy(WxId(command));
 }
 
 void CMainFrame::UpdateModeMenus()
@@ -554,8 +576,8 @@ void CMainFrame::BuildSpeedCombo()
     FillSpeedCombo(m_pApp->GetSettings().GetAnalyzerSpeed());
     m_speedCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         const int selection = m_speedCombo->GetSelection();
-        if (selection != wxNOT_FOUND && m_pApp)
-            m_pApp->GetSettings().SetAnalyzerSpeed(SpeedItems()[selection].data);
+        if (selection != wxNOT_FOUND)
+            ChangeAnalyzerSpeed(SpeedItems()[size_t(selection)].data);
     });
 }
 
@@ -782,6 +804,18 @@ void CMainFrame::BindCommands()
                         ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG})
         OnCommandRange(command, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_RUN_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Run Default project")); });
+    OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
+    OnCommandRange(ID_VBUS_MEASUREMENT, [] { tell(NotAvailableYet("VBus Measurement")); });
+    OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
+    // A new script in the script generator.
+    OnCommandRange(ID_NEW_SCRIPT, [this] {
+        auto* docs = docManagerOf(GetDocumentManager());
+        COstrelvaDocTemplate* scripts = docs ? docs->GetTemplate(ostrelva::TemplateScriptGenerator) : nullptr;
+        if (!scripts || !scripts->IsAvailable())
+            tell(NotAvailableYet("the script generator's new Script"));
+        else
+            docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW);
+    });
 
     // Measurements and tools whose windows come with their subsystems.
     const std::pair<int, const char*> later[] = {
@@ -798,6 +832,7 @@ void CMainFrame::BindCommands()
     }
     // Commands that start work wait while a long operation runs.
     for (int command : {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT,
+                        ID_VBUS_MEASUREMENT, ID_VBUS_DROOP_MEASUREMENT,
                         ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE, ID_RUN_ADVANCED_CAPTURE,
                         ID_RUN_EASY_CAPTURE, ID_FILE_OPEN, ID_RUN_DEFAULT_PROJECT, ID_LAST_CUSTOM_PROJECT}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
@@ -832,6 +867,9 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
          WxId(ID_OTG_PROJECT));
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
+         WxId(ID_OTG_DUAL_ROLE_PROJECT));
     // A custom project can be made the default project; there are none yet.
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) {

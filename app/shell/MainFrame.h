@@ -76,6 +76,13 @@ public:
     wxChoice* GetSpeedCombo() const { return m_speedCombo; }
     // Empties the combo and fills it; selects the item of the speed.
     void FillSpeedCombo(int speed);
+    // A new analyzer speed from the combo or the Configuration menu: the
+    // open projects are closed first (each may ask to be saved); when the
+    // user keeps one open the speed stays and the combo shows it again.
+    void ChangeAnalyzerSpeed(int speed);
+    // Takes Configuration's speed entries away on boards that choose their
+    // speed themselves.
+    void RemoveSpeedMenuItems();
     CProjectPaneHolder& GetProjectBar() { return m_projectBar; }
     wxMenu* GetDeviceMenu() const { return m_deviceMenu; }
     // The connection of the status bar's port pane.
@@ -156,6 +163,11 @@ public:
     // cancels or the path cannot be written: the board is then not
     // programmed. Called by the run engine and the hardware back-ends.
     BOOL CloseSampleFileBeforeProgramming(const CString& path);
+    // The exerciser's bar that stops its continuous SOF and keep-alive
+    // generation: shown (when the setting allows it) or taken away. Without
+    // a board nothing is generated and nothing shows. Called by the run
+    // engine and the exerciser when generation starts.
+    void ShowKeepAliveToolBar(BOOL show);
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
 

@@ -106,6 +106,8 @@ const std::vector<int>& DropDownMenu(int command);
 const std::vector<int>& ToolbarsMenuEntries();
 // Whether a command's menu item carries a check mark.
 bool IsCheckItem(int command);
+// The menu items with a radio mark: the project modes and the speeds.
+bool IsRadioItem(int command);
 
 // --- speed combo ----------------------------------------------------------------------
 

@@ -619,6 +619,31 @@ BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
     return checkWritable(target, !automation) ? TRUE : FALSE;
 }
 
+// --- the exerciser's keep-alive bar -------------------------------------------------------
+
+void CMainFrame::ShowKeepAliveToolBar(BOOL show)
+{
+    if (!m_pApp || m_pApp->GetAnalyzerHardware().IsSimulationMode())
+        return;
+    if (show && !m_pApp->IsAutomationMode() && m_pApp->GetSettings().m_bShowKeepAliveToolbar)
+        tell(NotAvailableYet("the bar that stops the exerciser's SOFs and keep-alives"));
+}
+
+// --- the analyzer speed ---------------------------------------------------------------
+
+void CMainFrame::ChangeAnalyzerSpeed(int speed)
+{
+    if (!m_pApp)
+        return;
+    CUSBSetting& settings = m_pApp->GetSettings();
+    if (speed != settings.GetAnalyzerSpeed()) {
+        if (m_pApp->CloseProjectDocuments())
+            settings.SetAnalyzerSpeed(speed);
+    }
+    if (m_speedCombo)
+        m_speedCombo->SetSelection(SpeedSelection(settings.GetAnalyzerSpeed()));
+}
+
 // --- commands ---------------------------------------------------------------------------
 
 void CMainFrame::BindFrameTools()
@@ -754,6 +779,39 @@ void CMainFrame::BindFrameTools()
         if (m_bCaptureMode)
             EndCapture(false);
     });
+
+    // The exerciser's keep-alive bar, and whether it shows.
+    OnCommandRange(ID_BAR_KEEP_ALIVE, [this] { ShowKeepAliveToolBar(TRUE); });
+    OnCommandRange(ID_SHOW_KEEP_ALIVE_BAR, [this] {
+        if (!m_pApp)
+            return;
+        CUSBSetting& settings = m_pApp->GetSettings();
+        settings.m_bShowKeepAliveToolbar = !settings.m_bShowKeepAliveToolbar;
+        ShowKeepAliveToolBar(settings.m_dwBoardStateWord && settings.m_bShowKeepAliveToolbar);
+    });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Check(m_pApp && m_pApp->GetSettings().m_bShowKeepAliveToolbar); },
+         WxId(ID_SHOW_KEEP_ALIVE_BAR));
+    // No bar exists without a board.
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Check(false); }, WxId(ID_BAR_KEEP_ALIVE));
+
+    // Configuration: the project modes and the analyzer speed, each with
+    // its radio mark.
+    const std::pair<int, int> modeMarks[] = {
+        {ID_ADVANCE_MODE, modes::Advanced}, {ID_EASY_MODE, modes::Easy}, {ID_CUSTOM_MODE, modes::Custom}};
+    for (const auto& [command, mode] : modeMarks)
+        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& e) { e.Check(m_modes->GetMode() == mode); },
+             WxId(command));
+    for (const auto& [command, speed] : {std::pair{ID_FULL_LOW_SPEED, 1}, std::pair{ID_HIGH_SPEED, 0}}) {
+        const int wanted = speed;
+        OnCommandRange(command, [this, wanted] { ChangeAnalyzerSpeed(wanted); });
+        Bind(wxEVT_UPDATE_UI,
+             [this, wanted](wxUpdateUIEvent& e) {
+                 const int current = m_pApp ? m_pApp->GetSettings().GetAnalyzerSpeed() : 1;
+                 e.Check(wanted == 0 ? current == 0 : current != 0);
+             },
+             WxId(command));
+    }
 
     // The display-setting file holds items that have no stored form yet.
     for (int command : {ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS})

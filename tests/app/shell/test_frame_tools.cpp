@@ -313,6 +313,19 @@ TEST_F(FrameTools, ViewSwitchesToggleTheirFlagsAndMarks)
     EXPECT_FALSE(Checked({"View", "Show Hardware Panel"}));
     EXPECT_FALSE(ChooseMenu(m_frame, {"View", "Show Timing Analyzer Link Message"}))
         << "no trace with a timing link is active";
+    // The exerciser's keep-alive bar: its switch is kept; without a board no
+    // bar shows, from the switch or from View > Toolbars.
+    const wxString keepAlive = "Show Exerciser Continue Generating SOFs\\KeepAlives Toolbar";
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(Checked({"View", keepAlive}));
+    Settings().m_dwBoardStateWord = 1;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", keepAlive}));
+    EXPECT_FALSE(Settings().m_bShowKeepAliveToolbar);
+    EXPECT_FALSE(Checked({"View", keepAlive}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", keepAlive}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Exerciser Continue Generating SOFs\\KeepAlives"}));
+    EXPECT_FALSE(Checked({"View", "Toolbars", "Exerciser Continue Generating SOFs\\KeepAlives"}));
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(FrameTools, DisplaySettingFilesSayTheyComeLater)

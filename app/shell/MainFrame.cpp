@@ -33,6 +33,7 @@
 #include <cctype>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
+#include <wx/statbmp.h>
 #include <wx/choice.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
@@ -621,6 +622,9 @@ void CMainFrame::BuildStatusBar()
             width = std::max(width, m_statusBar->GetTextExtent(platform::wx::ToWx(pane.text)).x + 16);
         if (width > 0 && pane.id == kPaneDeviceButton)
             width = std::max(width, m_statusBar->GetTextExtent(kDeviceButtonCaption).x + 40);
+        // Pane 1 of an emulation board ends in the state icon.
+        if (width > 0 && ids.size() == 2 && boardType >= 2)
+            width += kDeviceStateIconRoom;
         widths.push_back(width);
     }
     m_statusBar->SetIndicators(ids, widths);
@@ -647,6 +651,14 @@ void CMainFrame::BuildStatusBar()
     if (boardType < 2)
         button->Hide();
     m_statusBar->RepositionButton();
+    if (boardType >= 2) {
+        m_deviceStateIcon = new wxStaticBitmap(m_statusBar, wxID_ANY, wxBitmap(16, 16));
+        m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            DrawDeviceStateIcon();
+        });
+        DrawDeviceStateIcon();
+    }
 
     m_statusText = new wxStaticText(m_statusBar, 1002, wxString(), wxPoint(201, 1), wxSize(400, 17),
                                     wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);

@@ -37,6 +37,7 @@ class CViewerPane;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxChoice;
+class wxStaticBitmap;
 class wxStaticText;
 
 namespace projectconversion {
@@ -170,6 +171,11 @@ public:
     void ShowKeepAliveToolBar(BOOL show);
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
+    // The icon of the emulation state at the right end of status pane 1
+    // (boards with device emulation; nullptr on others).
+    wxStaticBitmap* GetDeviceStateIcon() const { return m_deviceStateIcon; }
+    // Shows the icon of the emulated device's state in status pane 1.
+    void DrawDeviceStateIcon();
 
     // --- the trace view's drop-downs and the commands they send back (MainFrameRelays.cpp) ---
     // The Filtering bar's device drop-down for a trace pane: a sub-menu per
@@ -273,6 +279,7 @@ private:
     wxStaticText* m_statusText = nullptr;
     wxChoice* m_speedCombo = nullptr;
     wxMenu* m_deviceMenu = nullptr;  // owned by the status bar's button
+    wxStaticBitmap* m_deviceStateIcon = nullptr;
     CProjectPaneHolder m_projectBar;
     CFilterAlertDlg* m_filterAlert = nullptr;
     // The document whose contents the message line shows.

@@ -131,6 +131,8 @@ constexpr int kSpeedComboDropHeight = 220;
 
 constexpr int kPaneDeviceState = 59141;
 constexpr int kPaneDeviceButton = 59142;
+// Pixels at the right end of the emulation pane (pane 1) for its state icon.
+constexpr int kDeviceStateIconRoom = 24;
 constexpr int kPanePort = 59139;
 
 // What the frame knows of the connection.

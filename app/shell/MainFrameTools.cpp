@@ -34,6 +34,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
 
 using namespace mainframe;
 using shellcmd::WxId;
@@ -250,6 +252,43 @@ void CMainFrame::ShowDeviceState()
     const CString text = framerules::EmulationText(active, settings.m_dwEmulationWord, false, true);
     if (m_statusBar && !text.IsEmpty())
         m_statusBar->SetStatusText(platform::wx::ToWx(text), 1);
+    DrawDeviceStateIcon();
+}
+
+namespace {
+
+// The state icons: a green lamp while the emulated device is active, a grey
+// one while it is not.
+wxBitmap deviceStateBitmap(int icon)
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    const bool active = icon == framerules::kIconDeviceActive;
+    dc.SetPen(wxPen(wxColour(0x30, 0x30, 0x30)));
+    dc.SetBrush(wxBrush(active ? wxColour(0x20, 0xC0, 0x20) : wxColour(0x90, 0x90, 0x90)));
+    dc.DrawEllipse(1, 1, 14, 14);
+    return bitmap;
+}
+
+} // namespace
+
+void CMainFrame::DrawDeviceStateIcon()
+{
+    if (!m_deviceStateIcon || !m_statusBar)
+        return;
+    // At the pane's right end, in the room kept for it; a pane too narrow
+    // for it shows none.
+    wxRect pane;
+    if (!m_statusBar->GetFieldRect(1, pane) || pane.width < kDeviceStateIconRoom + 5) {
+        m_deviceStateIcon->Hide();
+        return;
+    }
+    const int icon = framerules::EmulationIcon(m_bEmulationInactive);
+    m_deviceStateIcon->SetBitmap(deviceStateBitmap(icon));
+    m_deviceStateIcon->SetSize(pane.GetRight() - kDeviceStateIconRoom + 4, pane.y + (pane.height - 16) / 2, 16, 16);
+    m_deviceStateIcon->Show();
 }
 
 // --- toolbars ---------------------------------------------------------------------------

@@ -514,14 +514,37 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
         button->GetEventHandler()->ProcessEvent(event);
         PumpFor(100);
     };
+    // The state icon at the right end of pane 1, read back from the screen:
+    // green while the device is active, grey while it is not.
+    wxStatusBar* status = m_frame->GetStatusBar();
+    auto lamp = [&] {
+        PumpFor(100);
+        wxRect pane;
+        EXPECT_TRUE(status->GetFieldRect(1, pane));
+        const wxImage shot = testsupport::CaptureScreen(
+            wxRect(status->ClientToScreen(wxPoint(pane.GetRight() - kDeviceStateIconRoom + 4, pane.y)),
+                   wxSize(kDeviceStateIconRoom - 4, pane.height)));
+        bool green = false, grey = false;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x) {
+                const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+                green = green || (g > 150 && r < 80 && b < 80);
+                grey = grey || (r == 0x90 && g == 0x90 && b == 0x90);
+            }
+        return green == grey ? wxString("none") : green ? wxString("green") : wxString("grey");
+    };
+    ASSERT_NE(m_frame->GetDeviceStateIcon(), nullptr);
+    EXPECT_EQ(lamp(), "grey");
     choose(true);
     EXPECT_FALSE(m_frame->IsDeviceInactive());
     EXPECT_TRUE(item->IsChecked());
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Active ");
+    EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Active ");
+    EXPECT_EQ(lamp(), "green");
     choose(false);
     EXPECT_TRUE(m_frame->IsDeviceInactive());
     EXPECT_FALSE(item->IsChecked());
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");
+    EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Inactive ");
+    EXPECT_EQ(lamp(), "grey");
 }
 
 // The Filtering bar's "Filter by Device Address": a real click opens the

@@ -1,6 +1,8 @@
 #include "app/shell/FrameRules.h"
 
 #include "app/shell/MainFrameBars.h"
+#include "platform/Exceptions.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -273,6 +275,40 @@ std::string WithSampleExtension(const std::string& path)
             return path;
     }
     return path + ".smp";
+}
+
+const char* DefaultProjectFileName(int boardType, int analyzerSpeed)
+{
+    if (boardType >= 2)
+        return "DefaultPrjAutoSpeed.cpr";
+    return analyzerSpeed == 0 ? "DefaultPrjHighSpeed.cpr" : "DefaultPrjFullSpeed.cpr";
+}
+
+CString DefaultProjectQuestion(const std::string& projectPath)
+{
+    const std::string quoted = "\"" + projectPath + "\" ";
+    CString question;
+    question.Format("Save %s as Default Project?", quoted.c_str());
+    return question;
+}
+
+bool WriteReplacing(const std::string& path, const std::function<bool(const std::string& partPath)>& write,
+                    std::string& error)
+{
+    try {
+        platform::CReplacementFile out(path.c_str());
+        out.ReleaseForWriter();
+        if (!write(out.PartPath())) {
+            error = "The file could not be written.";
+            out.Discard();
+            return false;
+        }
+        out.Commit();
+        return true;
+    } catch (CFileException& e) {
+        error = e.GetErrorMessage().str();
+        return false;
+    }
 }
 
 // --- the non-standard clock alert ---------------------------------------------------------

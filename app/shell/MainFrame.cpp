@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
 #include <wx/statbmp.h>
@@ -882,7 +883,7 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
          WxId(ID_OTG_DUAL_ROLE_PROJECT));
-    // A custom project can be made the default project; there are none yet.
+    // A custom project can be made the default project.
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) {
              wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
@@ -890,7 +891,7 @@ void CMainFrame::BindCommands()
              e.Enable(doc && docs && doc->GetDocumentTemplate() == docs->GetTemplate(ostrelva::TemplateCustomProject));
          },
          WxId(ID_SET_DEFAULT_PROJECT));
-    OnCommandRange(ID_SET_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Set As Default Project")); });
+    OnCommandRange(ID_SET_DEFAULT_PROJECT, [this] { OnSetAsDefaultProject(); });
     OnCommandRange(ID_CHECK_UPDATES, [] { tell(kNoUpdateCheck); });
 
     // The Report menu's commands, while no trace view carries them out.
@@ -898,6 +899,31 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
     BindFrameTools();
     BindRelays();
+}
+
+// --- the default project ----------------------------------------------------------------
+
+void CMainFrame::OnSetAsDefaultProject()
+{
+    wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+    auto* docs = docManagerOf(GetDocumentManager());
+    if (!m_pApp || !doc || !docs || doc->GetDocumentTemplate() != docs->GetTemplate(ostrelva::TemplateCustomProject))
+        return;
+    const CUSBSetting& settings = m_pApp->GetSettings();
+    const std::string path = std::string(settings.GetEasyRunDir().str()) +
+                             framerules::DefaultProjectFileName(settings.m_nBoardType, settings.GetAnalyzerSpeed());
+    const CString question = framerules::DefaultProjectQuestion(utf8(doc->GetFilename()));
+    if (platform::ShowMessageBox(question.c_str(), "Notify", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    std::string error;
+    const bool written = framerules::WriteReplacing(path, [doc](const std::string& part) {
+        std::ofstream stream(part, std::ios::binary | std::ios::trunc);
+        return stream && doc->SaveObject(stream) && stream.flush();
+    }, error);
+    if (!written)
+        tell("The default project could not be written to\n\n" + wxString::FromUTF8(path) + "\n\n" +
+                 wxString::FromUTF8(error),
+             MB_OK | MB_ICONEXCLAMATION);
 }
 
 // --- opening ----------------------------------------------------------------------------

@@ -224,6 +224,9 @@ private:
     void OnIdleUpdate(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnDisplaySetting(wxCommandEvent& event);
+    // Setting > Set As Default Project: the active custom project is
+    // written as the default project of the board and speed.
+    void OnSetAsDefaultProject();
 
     bool ProjectsOpen(modes::EMode mode) const;
     bool CloseProjects();

@@ -16,8 +16,10 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
+#include "app/viewer/PrintSetupDlg.h"
 #include "platform/MessageBox.h"
 #include "support/ChildProcess.h"
+#include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
@@ -33,6 +35,7 @@
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/html/htmlwin.h>
+#include <wx/prntbase.h>
 #include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -690,6 +693,49 @@ TEST_F(FrameTools, TheHeaderDropDownMarksThePanesModeAndSetsTheChosenOne)
     EXPECT_FALSE(pane->GetRows().front()->GetShowHeaders()) << "Hide All Headers was not applied";
     EXPECT_EQ(dropDown({WXK_ESCAPE}),
               (std::vector<wxString>{"Show All Headers", "Hide All Headers (marked)", "Hide Repeated Headers"}));
+}
+
+// The print preview opens a window of its own: the frame's bars stay as
+// they were while it shows and after it closes.
+TEST_F(FrameTools, PrintPreviewKeepsTheFramesBars)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Attach / Detach"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Search"}));
+    auto shownBars = [&] {
+        std::vector<EBar> shown;
+        for (EBar bar : {StandardBar, AttachDetachBar, SearchBar, ViewerViewBar, FilteringBar, InrushBar})
+            if (m_frame->IsBarShown(bar))
+                shown.push_back(bar);
+        return shown;
+    };
+    const std::vector<EBar> before = shownBars();
+    ASSERT_EQ(before, (std::vector<EBar>{StandardBar, AttachDetachBar, ViewerViewBar, FilteringBar}));
+
+    // The range dialog is answered with OK.
+    testsupport::Stepper user([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* range = dynamic_cast<viewer::CPrintRangeDlg*>(w); range && range->IsModal()) {
+                testsupport::SendCommand(range->FindWindow(wxID_OK), wxEVT_BUTTON);
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Trace", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
+                preview = frame;
+        return preview != nullptr;
+    }));
+    EXPECT_EQ(shownBars(), before);
+    EXPECT_NE(m_frame->GetMenuBar(), nullptr);
+    const wxWeakRef<wxWindow> open(preview);
+    preview->Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return !open; }));
+    PumpFor(200);
+    EXPECT_EQ(shownBars(), before);
 }
 
 // Called by the run engine and the hardware back-ends (later subsystems)

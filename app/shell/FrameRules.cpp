@@ -266,15 +266,15 @@ bool CaptureAsPcx(const std::string& path)
 
 // --- files the frame names ----------------------------------------------------------------
 
-std::string WithSampleExtension(const std::string& path)
+std::string WithExtension(const std::string& path, const std::string& extension)
 {
-    if (path.size() >= 4) {
-        std::string tail = path.substr(path.size() - 4);
+    if (path.size() >= extension.size()) {
+        std::string tail = path.substr(path.size() - extension.size());
         std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (tail == ".smp")
+        if (tail == extension)
             return path;
     }
-    return path + ".smp";
+    return path + extension;
 }
 
 const char* DefaultProjectFileName(int boardType, int analyzerSpeed)

@@ -220,8 +220,14 @@ bool CaptureAsPcx(const std::string& path);
 
 // --- files the frame names ----------------------------------------------------------------
 
+// A path with an extension (".smp") at its end unless it already ends so
+// (in any case).
+std::string WithExtension(const std::string& path, const std::string& extension);
 // A trace path with ".smp" at its end unless it already ends so (any case).
-std::string WithSampleExtension(const std::string& path);
+inline std::string WithSampleExtension(const std::string& path)
+{
+    return WithExtension(path, ".smp");
+}
 
 // The default project's file in the easy-run folder: boards of type 0 and 1
 // by the analyzer speed (0 high speed, any other full speed), boards of

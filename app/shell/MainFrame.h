@@ -164,6 +164,11 @@ public:
     // cancels or the path cannot be written: the board is then not
     // programmed. Called by the run engine and the hardware back-ends.
     BOOL CloseSampleFileBeforeProgramming(const CString& path);
+    // Before the board is programmed to write a timing capture to path
+    // (".tas" added unless the name ends in it): an open timing-analyzer
+    // document of exactly that file is closed. Called by the capture and
+    // custom project pages.
+    void CloseTimingFileBeforeProgramming(const CString& path);
     // The exerciser's bar that stops its continuous SOF and keep-alive
     // generation: shown (when the setting allows it) or taken away. Without
     // a board nothing is generated and nothing shows. Called by the run

@@ -683,6 +683,21 @@ void CMainFrame::ChangeAnalyzerSpeed(int speed)
         m_speedCombo->SetSelection(SpeedSelection(settings.GetAnalyzerSpeed()));
 }
 
+void CMainFrame::CloseTimingFileBeforeProgramming(const CString& path)
+{
+    const std::string target = framerules::WithExtension(path.str(), ".tas");
+    auto* docs = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
+    wxDocTemplate* timing = docs ? docs->GetTemplate(ostrelva::TemplateTimingAnalyzer) : nullptr;
+    if (!timing)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        if (doc->GetDocumentTemplate() == timing && std::string(doc->GetFilename().utf8_str()) == target) {
+            docs->CloseDocument(doc, true);
+            Refresh();
+        }
+    }
+}
+
 // --- commands ---------------------------------------------------------------------------
 
 void CMainFrame::BindFrameTools()

@@ -267,12 +267,14 @@ TEST(ScreenCapture, RubberBandIsNormalizedClampedAndTheFileKindFollowsTheName)
     EXPECT_FALSE(CaptureAsPcx("/tmp/a.bmp"));
 }
 
-TEST(FrameFiles, SampleExtensionIsAddedUnlessTheNameEndsInItInAnyCase)
+TEST(FrameFiles, TheExtensionIsAddedUnlessTheNameEndsInItInAnyCase)
 {
     EXPECT_EQ(WithSampleExtension("/t/run"), "/t/run.smp");
     EXPECT_EQ(WithSampleExtension("/t/run.SMP"), "/t/run.SMP");
     EXPECT_EQ(WithSampleExtension("/t/smp-runs/a"), "/t/smp-runs/a.smp") << "smp elsewhere in the path";
     EXPECT_EQ(WithSampleExtension("/t/SMPX"), "/t/SMPX.smp");
+    EXPECT_EQ(WithExtension("/t/run", ".tas"), "/t/run.tas");
+    EXPECT_EQ(WithExtension("/t/tas/run.TAS", ".tas"), "/t/tas/run.TAS");
 }
 
 TEST(FrameFiles, TheDefaultProjectIsNamedByBoardAndSpeed)

@@ -578,41 +578,22 @@ TEST_F(FrameTools, TheDeviceDropDownListsTheTracesDevicesAndItsEntriesReachThePa
         std::vector<wxString> items;
         bool bitmap = false;
     };
-    auto dropDown = [&](const std::vector<int>& keys) -> SShown {
+    auto dropDown = [&](const std::vector<int>& keys) {
         SShown shown;
-        wxMenu* menu = nullptr;
-        auto record = [&](wxMenuEvent& event) {
-            if (!menu)
-                menu = event.GetMenu();
-            event.Skip();
-        };
-        bar->Bind(wxEVT_MENU_OPEN, record);
-        wxUIActionSimulator sim;
-        int ticks = 0;
-        testsupport::Stepper user([&] {
-            if (!menu && ++ticks < 60)
-                return false;
-            if (menu)
-                for (wxMenuItem* entry : menu->GetMenuItems()) {
-                    shown.devices.push_back(entry->GetItemLabelText());
-                    if (entry->GetItemLabelText() != "Device (003) Transactions")
-                        continue;
-                    shown.bitmap = entry->GetBitmap().IsOk();
-                    for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems())
-                        shown.items.push_back(item->IsSeparator() ? wxString("-")
-                                                                  : item->GetItemLabelText() +
-                                                                        (item->IsChecked() ? " (checked)" : ""));
-                }
-            for (int key : keys) {
-                sim.Char(key);
-                testsupport::PumpFor(50);
+        const wxRect tool = bar->GetToolRect(button);
+        testsupport::UseDropDownMenu(bar, tool.GetPosition() + tool.GetSize() / 2, [&](wxMenu* menu) {
+            for (wxMenuItem* entry : menu ? menu->GetMenuItems() : wxMenuItemList()) {
+                shown.devices.push_back(entry->GetItemLabelText());
+                if (entry->GetItemLabelText() != "Device (003) Transactions")
+                    continue;
+                shown.bitmap = entry->GetBitmap().IsOk();
+                for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems())
+                    shown.items.push_back(item->IsSeparator() ? wxString("-")
+                                                              : item->GetItemLabelText() +
+                                                                    (item->IsChecked() ? " (checked)" : ""));
             }
-            return true;
+            return keys;
         });
-        EXPECT_TRUE(testsupport::ClickTool(bar, button));
-        testsupport::PumpUntil([&] { return user.Done(); });
-        testsupport::PumpFor(300);
-        bar->Unbind(wxEVT_MENU_OPEN, record);
         return shown;
     };
 
@@ -655,37 +636,15 @@ TEST_F(FrameTools, TheHeaderDropDownMarksThePanesModeAndSetsTheChosenOne)
     ASSERT_TRUE(pane->GetRows().front()->GetShowHeaders());
     wxAuiToolBar* bar = m_frame->GetBar(ViewerViewBar);
     ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    // On the arrow at the button's right edge.
     auto dropDown = [&](const std::vector<int>& keys) {
         std::vector<wxString> shown;
-        wxMenu* menu = nullptr;
-        auto record = [&](wxMenuEvent& event) {
-            if (!menu)
-                menu = event.GetMenu();
-            event.Skip();
-        };
-        bar->Bind(wxEVT_MENU_OPEN, record);
-        wxUIActionSimulator sim;
-        int ticks = 0;
-        testsupport::Stepper user([&] {
-            if (!menu && ++ticks < 60)
-                return false;
-            if (menu)
-                for (wxMenuItem* item : menu->GetMenuItems())
-                    shown.push_back(item->GetItemLabelText() + (item->IsChecked() ? " (marked)" : ""));
-            for (int key : keys) {
-                sim.Char(key);
-                PumpFor(50);
-            }
-            return true;
-        });
-        // On the arrow at the button's right edge.
         const wxRect tool = bar->GetToolRect(shellcmd::WxId(kHeadersButton));
-        sim.MouseMove(bar->ClientToScreen(wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2)));
-        PumpFor(50);
-        sim.MouseClick();
-        PumpUntil([&] { return user.Done(); });
-        PumpFor(300);
-        bar->Unbind(wxEVT_MENU_OPEN, record);
+        testsupport::UseDropDownMenu(bar, wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2), [&](wxMenu* menu) {
+            for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList())
+                shown.push_back(item->GetItemLabelText() + (item->IsChecked() ? " (marked)" : ""));
+            return keys;
+        });
         return shown;
     };
     EXPECT_EQ(dropDown({WXK_DOWN, WXK_DOWN, WXK_RETURN}),

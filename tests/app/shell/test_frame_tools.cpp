@@ -2,7 +2,8 @@
 // the Utility menu's attach commands and the countdown bar's button, View >
 // Toolbars, full screen and Escape, Capture Screen with a real drag and the
 // file read back by an outside reader, the tools' programs, the View menu's
-// switches and the service key of System Settings.
+// switches, the service key of System Settings, the trace view's device and
+// header drop-downs, the emulation state's lamp and print preview.
 #include "app/render/CellEditor.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"

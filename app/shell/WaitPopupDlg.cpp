@@ -45,7 +45,7 @@ void CWaitPopupDlg::ShowAndPaint()
     Refresh();
     // Only drawing and sizing events are handled meanwhile: the user's
     // input waits for the caller.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!m_bPainted && std::chrono::steady_clock::now() < until) {
         if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
             loop->YieldFor(wxEVT_CATEGORY_UI);

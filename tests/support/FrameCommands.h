@@ -126,7 +126,8 @@ inline void UseDropDownMenu(wxAuiToolBar* bar, const wxPoint& click,
     wxUIActionSimulator sim;
     int ticks = 0;
     Stepper user([&] {
-        if (!menu && ++ticks < 60)
+        // A loaded machine may take seconds to show the menu.
+        if (!menu && ++ticks < 200)
             return false;
         for (int key : look(menu)) {
             sim.Char(key);

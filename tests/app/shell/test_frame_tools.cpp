@@ -522,7 +522,6 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
     // green while the device is active, grey while it is not.
     wxStatusBar* status = m_frame->GetStatusBar();
     auto lamp = [&] {
-        PumpFor(100);
         wxRect pane;
         EXPECT_TRUE(status->GetFieldRect(1, pane));
         const wxImage shot = testsupport::CaptureScreen(
@@ -537,18 +536,20 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
             }
         return green == grey ? wxString("none") : green ? wxString("green") : wxString("grey");
     };
+    // The screen shows the lamp's new colour once the status bar is drawn.
+    auto lampBecomes = [&](const wxString& colour) { return PumpUntil([&] { return lamp() == colour; }); };
     ASSERT_NE(m_frame->GetDeviceStateIcon(), nullptr);
-    EXPECT_EQ(lamp(), "grey");
+    EXPECT_TRUE(lampBecomes("grey"));
     choose(true);
     EXPECT_FALSE(m_frame->IsDeviceInactive());
     EXPECT_TRUE(item->IsChecked());
     EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Active ");
-    EXPECT_EQ(lamp(), "green");
+    EXPECT_TRUE(lampBecomes("green")) << lamp();
     choose(false);
     EXPECT_TRUE(m_frame->IsDeviceInactive());
     EXPECT_FALSE(item->IsChecked());
     EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Inactive ");
-    EXPECT_EQ(lamp(), "grey");
+    EXPECT_TRUE(lampBecomes("grey")) << lamp();
 }
 
 // The Filtering bar's "Filter by Device Address": a real click opens the

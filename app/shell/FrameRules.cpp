@@ -1,6 +1,8 @@
 #include "app/shell/FrameRules.h"
 
 #include "app/shell/MainFrameBars.h"
+#include "platform/Exceptions.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -264,15 +266,49 @@ bool CaptureAsPcx(const std::string& path)
 
 // --- files the frame names ----------------------------------------------------------------
 
-std::string WithSampleExtension(const std::string& path)
+std::string WithExtension(const std::string& path, const std::string& extension)
 {
-    if (path.size() >= 4) {
-        std::string tail = path.substr(path.size() - 4);
+    if (path.size() >= extension.size()) {
+        std::string tail = path.substr(path.size() - extension.size());
         std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (tail == ".smp")
+        if (tail == extension)
             return path;
     }
-    return path + ".smp";
+    return path + extension;
+}
+
+const char* DefaultProjectFileName(int boardType, int analyzerSpeed)
+{
+    if (boardType >= 2)
+        return "DefaultPrjAutoSpeed.cpr";
+    return analyzerSpeed == 0 ? "DefaultPrjHighSpeed.cpr" : "DefaultPrjFullSpeed.cpr";
+}
+
+CString DefaultProjectQuestion(const std::string& projectPath)
+{
+    const std::string quoted = "\"" + projectPath + "\" ";
+    CString question;
+    question.Format("Save %s as Default Project?", quoted.c_str());
+    return question;
+}
+
+bool WriteReplacing(const std::string& path, const std::function<bool(const std::string& partPath)>& write,
+                    std::string& error)
+{
+    try {
+        platform::CReplacementFile out(path.c_str());
+        out.ReleaseForWriter();
+        if (!write(out.PartPath())) {
+            error = "The file could not be written.";
+            out.Discard();
+            return false;
+        }
+        out.Commit();
+        return true;
+    } catch (CFileException& e) {
+        error = e.GetErrorMessage().str();
+        return false;
+    }
 }
 
 // --- the non-standard clock alert ---------------------------------------------------------

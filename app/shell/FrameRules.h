@@ -220,8 +220,27 @@ bool CaptureAsPcx(const std::string& path);
 
 // --- files the frame names ----------------------------------------------------------------
 
+// A path with an extension (".smp") at its end unless it already ends so
+// (in any case).
+std::string WithExtension(const std::string& path, const std::string& extension);
 // A trace path with ".smp" at its end unless it already ends so (any case).
-std::string WithSampleExtension(const std::string& path);
+inline std::string WithSampleExtension(const std::string& path)
+{
+    return WithExtension(path, ".smp");
+}
+
+// The default project's file in the easy-run folder: boards of type 0 and 1
+// by the analyzer speed (0 high speed, any other full speed), boards of
+// type 2 and 3 one file whatever the speed.
+const char* DefaultProjectFileName(int boardType, int analyzerSpeed);
+// The question before a project becomes the default project.
+CString DefaultProjectQuestion(const std::string& projectPath);
+// Writes a file through a replacement beside it: write fills the new
+// content's file (given its name) and the old file is replaced only when it
+// succeeded. A read-only file is replaced too. False, with the reason, when
+// nothing was written.
+bool WriteReplacing(const std::string& path, const std::function<bool(const std::string& partPath)>& write,
+                    std::string& error);
 
 // --- the non-standard clock alert ---------------------------------------------------------
 

@@ -32,8 +32,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
+#include <wx/statbmp.h>
 #include <wx/choice.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
@@ -326,6 +328,8 @@ constexpr SBarFlag kBarFlags[] = {
     {SearchBar, &CUSBSetting::m_bShowSearchToolbar, "/Toolbars/Search", true},
     {ViewerViewBar, &CUSBSetting::m_bShowViewerViewToolbar, "/Toolbars/Viewer View", true},
     {FilteringBar, &CUSBSetting::m_bShowFilteringToolbar, "/Toolbars/Filtering", true},
+    // (A floating bar of its own, not one of the docked bars.)
+    {BarCount, &CUSBSetting::m_bShowKeepAliveToolbar, "/Toolbars/Exerciser Keep-Alive", false},
 };
 
 } // namespace
@@ -389,7 +393,8 @@ void CMainFrame::BuildMenus()
                 break;
             }
             default:
-                append(menu, entry, IsCheckItem(entry) ? wxITEM_CHECK : wxITEM_NORMAL);
+                append(menu, entry,
+                       IsCheckItem(entry) ? wxITEM_CHECK : IsRadioItem(entry) ? wxITEM_RADIO : wxITEM_NORMAL);
                 break;
             }
         }
@@ -407,6 +412,25 @@ void CMainFrame::BuildMenus()
     window->Append(wxID_MDI_WINDOW_PREV, "&Previous");
     SetWindowMenu(window);
     SetMenuBar(bar);
+    RemoveSpeedMenuItems();
+}
+
+void CMainFrame::RemoveSpeedMenuItems()
+{
+    wxMenuBar* bar = GetMenuBar();
+    if (!m_pApp || m_pApp->GetSettings().IsFixedSpeedBoard() || !bar)
+        return;
+    const int index = bar->FindMenu("&Configuration");
+    wxMenu* menu = index == wxNOT_FOUND ? nullptr : bar->GetMenu(size_t(index));
+    wxMenuItem* first = menu ? menu->FindChildItem(WxId(shellcmd::ID_FULL_LOW_SPEED)) : nullptr;
+    if (!first)
+        return;
+    // The separator above the two entries goes with them.
+    const size_t position = size_t(menu->GetMenuItems().IndexOf(first));
+    if (position > 0 && menu->FindItemByPosition(position - 1)->IsSeparator())
+        menu->Destroy(menu->FindItemByPosition(position - 1));
+    for (int command : {shellcmd::ID_FULL_LOW_SPEED, shellcmd::ID_HIGH_SPEED})
+        menu->Destroy(WxId(command));
 }
 
 void CMainFrame::UpdateModeMenus()
@@ -555,8 +579,8 @@ void CMainFrame::BuildSpeedCombo()
     FillSpeedCombo(m_pApp->GetSettings().GetAnalyzerSpeed());
     m_speedCombo->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
         const int selection = m_speedCombo->GetSelection();
-        if (selection != wxNOT_FOUND && m_pApp)
-            m_pApp->GetSettings().SetAnalyzerSpeed(SpeedItems()[selection].data);
+        if (selection != wxNOT_FOUND)
+            ChangeAnalyzerSpeed(SpeedItems()[size_t(selection)].data);
     });
 }
 
@@ -600,6 +624,9 @@ void CMainFrame::BuildStatusBar()
             width = std::max(width, m_statusBar->GetTextExtent(platform::wx::ToWx(pane.text)).x + 16);
         if (width > 0 && pane.id == kPaneDeviceButton)
             width = std::max(width, m_statusBar->GetTextExtent(kDeviceButtonCaption).x + 40);
+        // Pane 1 of an emulation board ends in the state icon.
+        if (width > 0 && ids.size() == 2 && boardType >= 2)
+            width += kDeviceStateIconRoom;
         widths.push_back(width);
     }
     m_statusBar->SetIndicators(ids, widths);
@@ -626,6 +653,14 @@ void CMainFrame::BuildStatusBar()
     if (boardType < 2)
         button->Hide();
     m_statusBar->RepositionButton();
+    if (boardType >= 2) {
+        m_deviceStateIcon = new wxStaticBitmap(m_statusBar, wxID_ANY, wxBitmap(16, 16));
+        m_statusBar->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+            event.Skip();
+            DrawDeviceStateIcon();
+        });
+        DrawDeviceStateIcon();
+    }
 
     m_statusText = new wxStaticText(m_statusBar, 1002, wxString(), wxPoint(201, 1), wxSize(400, 17),
                                     wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
@@ -639,6 +674,10 @@ void CMainFrame::BuildStatusBar()
 void CMainFrame::OnToolDropDown(wxAuiToolBarEvent& event)
 {
     auto* bar = dynamic_cast<wxAuiToolBar*>(event.GetEventObject());
+    if (shellcmd::CommandOf(event.GetId()) == kHeadersButton && event.IsDropDownClicked()) {
+        ShowHeaderMenu(ActiveTracePane());
+        return;
+    }
     const std::vector<int>& items = DropDownMenu(shellcmd::CommandOf(event.GetId()));
     if (!bar || !event.IsDropDownClicked() || items.empty()) {
         event.Skip();
@@ -779,6 +818,18 @@ void CMainFrame::BindCommands()
                         ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG})
         OnCommandRange(command, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_RUN_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Run Default project")); });
+    OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
+    OnCommandRange(ID_VBUS_MEASUREMENT, [] { tell(NotAvailableYet("VBus Measurement")); });
+    OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
+    // A new script in the script generator.
+    OnCommandRange(ID_NEW_SCRIPT, [this] {
+        auto* docs = docManagerOf(GetDocumentManager());
+        COstrelvaDocTemplate* scripts = docs ? docs->GetTemplate(ostrelva::TemplateScriptGenerator) : nullptr;
+        if (!scripts || !scripts->IsAvailable())
+            tell(NotAvailableYet("the script generator's new Script"));
+        else
+            docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW);
+    });
 
     // Measurements and tools whose windows come with their subsystems.
     const std::pair<int, const char*> later[] = {
@@ -795,6 +846,7 @@ void CMainFrame::BindCommands()
     }
     // Commands that start work wait while a long operation runs.
     for (int command : {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT,
+                        ID_VBUS_MEASUREMENT, ID_VBUS_DROOP_MEASUREMENT,
                         ID_RUN_ADVANCED_PERFORMANCE, ID_RUN_EASY_PERFORMANCE, ID_RUN_ADVANCED_CAPTURE,
                         ID_RUN_EASY_CAPTURE, ID_FILE_OPEN, ID_RUN_DEFAULT_PROJECT, ID_LAST_CUSTOM_PROJECT}) {
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
@@ -829,7 +881,10 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
          WxId(ID_OTG_PROJECT));
-    // A custom project can be made the default project; there are none yet.
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
+         WxId(ID_OTG_DUAL_ROLE_PROJECT));
+    // A custom project can be made the default project.
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) {
              wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
@@ -837,13 +892,39 @@ void CMainFrame::BindCommands()
              e.Enable(doc && docs && doc->GetDocumentTemplate() == docs->GetTemplate(ostrelva::TemplateCustomProject));
          },
          WxId(ID_SET_DEFAULT_PROJECT));
-    OnCommandRange(ID_SET_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Set As Default Project")); });
+    OnCommandRange(ID_SET_DEFAULT_PROJECT, [this] { OnSetAsDefaultProject(); });
     OnCommandRange(ID_CHECK_UPDATES, [] { tell(kNoUpdateCheck); });
 
     // The Report menu's commands, while no trace view carries them out.
     OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
     OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
     BindFrameTools();
+    BindRelays();
+}
+
+// --- the default project ----------------------------------------------------------------
+
+void CMainFrame::OnSetAsDefaultProject()
+{
+    wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+    auto* docs = docManagerOf(GetDocumentManager());
+    if (!m_pApp || !doc || !docs || doc->GetDocumentTemplate() != docs->GetTemplate(ostrelva::TemplateCustomProject))
+        return;
+    const CUSBSetting& settings = m_pApp->GetSettings();
+    const std::string path = std::string(settings.GetEasyRunDir().str()) +
+                             framerules::DefaultProjectFileName(settings.m_nBoardType, settings.GetAnalyzerSpeed());
+    const CString question = framerules::DefaultProjectQuestion(utf8(doc->GetFilename()));
+    if (platform::ShowMessageBox(question.c_str(), "Notify", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        return;
+    std::string error;
+    const bool written = framerules::WriteReplacing(path, [doc](const std::string& part) {
+        std::ofstream stream(part, std::ios::binary | std::ios::trunc);
+        return stream && doc->SaveObject(stream) && stream.flush();
+    }, error);
+    if (!written)
+        tell("The default project could not be written to\n\n" + wxString::FromUTF8(path) + "\n\n" +
+                 wxString::FromUTF8(error),
+             MB_OK | MB_ICONEXCLAMATION);
 }
 
 // --- opening ----------------------------------------------------------------------------

@@ -33,9 +33,11 @@ class CDropMenuStatusBar;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
+class CViewerPane;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
 class wxChoice;
+class wxStaticBitmap;
 class wxStaticText;
 
 namespace projectconversion {
@@ -75,6 +77,13 @@ public:
     wxChoice* GetSpeedCombo() const { return m_speedCombo; }
     // Empties the combo and fills it; selects the item of the speed.
     void FillSpeedCombo(int speed);
+    // A new analyzer speed from the combo or the Configuration menu: the
+    // open projects are closed first (each may ask to be saved); when the
+    // user keeps one open the speed stays and the combo shows it again.
+    void ChangeAnalyzerSpeed(int speed);
+    // Takes Configuration's speed entries away on boards that choose their
+    // speed themselves.
+    void RemoveSpeedMenuItems();
     CProjectPaneHolder& GetProjectBar() { return m_projectBar; }
     wxMenu* GetDeviceMenu() const { return m_deviceMenu; }
     // The connection of the status bar's port pane.
@@ -155,8 +164,36 @@ public:
     // cancels or the path cannot be written: the board is then not
     // programmed. Called by the run engine and the hardware back-ends.
     BOOL CloseSampleFileBeforeProgramming(const CString& path);
+    // Before the board is programmed to write a timing capture to path
+    // (".tas" added unless the name ends in it): an open timing-analyzer
+    // document of exactly that file is closed. Called by the capture and
+    // custom project pages.
+    void CloseTimingFileBeforeProgramming(const CString& path);
+    // The exerciser's bar that stops its continuous SOF and keep-alive
+    // generation: shown (when the setting allows it) or taken away. Without
+    // a board nothing is generated and nothing shows. Called by the run
+    // engine and the exerciser when generation starts.
+    void ShowKeepAliveToolBar(BOOL show);
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
+    // The icon of the emulation state at the right end of status pane 1
+    // (boards with device emulation; nullptr on others).
+    wxStaticBitmap* GetDeviceStateIcon() const { return m_deviceStateIcon; }
+    // Shows the icon of the emulated device's state in status pane 1.
+    void DrawDeviceStateIcon();
+
+    // --- the trace view's drop-downs and the commands they send back (MainFrameRelays.cpp) ---
+    // The Filtering bar's device drop-down for a trace pane: a sub-menu per
+    // device of the trace with its endpoints, checked where the pane's
+    // filter hides them. The pane becomes the frame's viewer pane, which
+    // the chosen entry (a command 34132..36308) goes to.
+    void ShowDeviceFilterMenu(CViewerPane* pane);
+    // The Viewer View bar's header drop-down for a trace pane: Show All
+    // Headers, Hide All Headers, Hide Repeated Headers, the pane's own mode
+    // marked; the chosen one goes to the pane.
+    void ShowHeaderMenu(CViewerPane* pane);
+    // The pane of the last drop-down (nullptr once its window is gone).
+    CViewerPane* GetViewerPane() const;
 
 private:
     class CModeMenus;
@@ -192,6 +229,9 @@ private:
     void OnIdleUpdate(wxIdleEvent& event);
     void OnAbout(wxCommandEvent& event);
     void OnDisplaySetting(wxCommandEvent& event);
+    // Setting > Set As Default Project: the active custom project is
+    // written as the default project of the board and speed.
+    void OnSetAsDefaultProject();
 
     bool ProjectsOpen(modes::EMode mode) const;
     bool CloseProjects();
@@ -231,6 +271,14 @@ private:
     void OnDeviceActivate(int command);
     void ShowDeviceState();
 
+    // MainFrameRelays.cpp.
+    void BindRelays();
+    // A command 34132..36308 that no control sent goes to the viewer pane;
+    // it counts as handled even when the pane has gone.
+    void OnViewerPaneCommand(wxCommandEvent& event);
+    // The pane of the active view when it shows a trace.
+    CViewerPane* ActiveTracePane() const;
+
     COstrelvaApp* m_pApp = nullptr;
     wxAuiManager m_mgr;
     std::array<wxAuiToolBar*, mainframe::BarCount> m_bars{};
@@ -239,6 +287,7 @@ private:
     wxStaticText* m_statusText = nullptr;
     wxChoice* m_speedCombo = nullptr;
     wxMenu* m_deviceMenu = nullptr;  // owned by the status bar's button
+    wxStaticBitmap* m_deviceStateIcon = nullptr;
     CProjectPaneHolder m_projectBar;
     CFilterAlertDlg* m_filterAlert = nullptr;
     // The document whose contents the message line shows.
@@ -279,4 +328,6 @@ private:
     wxPoint m_captureStart;
     framerules::SRect m_captureRect;
     wxOverlay m_captureOverlay;
+    // The viewer pane the last drop-down was for (a CViewerPane).
+    wxWeakRef<wxWindow> m_viewerPane;
 };

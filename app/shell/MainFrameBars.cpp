@@ -145,13 +145,18 @@ const std::vector<SMenuSpec>& MainMenus()
         {"&Edit", {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE}},
         {"&View",
          {ID_VIEW_SAMPLE_FILE, ID_VIEW_TIMING_FILE, ID_VIEW_INRUSH_FILE, ID_VIEW_PLAY_FILE, MenuSeparator,
-          MenuToolbars, MenuSeparator, 33405, 33566, 33568, 33661, 33662, 33679, ID_SHOW_TA_LINK_MESSAGE,
+          MenuToolbars, MenuSeparator, 33405, 33566, 33568, ID_SHOW_KEEP_ALIVE_BAR, 33661, 33662, 33679,
+          ID_SHOW_TA_LINK_MESSAGE,
           MenuSeparator, ID_SHOW_HARDWARE_PANEL}},
         // Fourth, as the mode entries expect; they go above these.
         {"&Run",
-         {ID_INRUSH_CURRENT, ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT, MenuSeparator,
-          ID_STOP}},
-        {"&Configuration", {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_CACHE_MEMORY}},
+         {ID_OTG_DUAL_ROLE_PROJECT, ID_RUN_DEFAULT_PROJECT, ID_INRUSH_CURRENT,
+          ID_UNCONFIGURED_CURRENT, ID_SUSPEND_CURRENT, ID_OPERATING_CURRENT, ID_VBUS_MEASUREMENT,
+          ID_VBUS_DROOP_MEASUREMENT, MenuSeparator, ID_STOP}},
+        // The speed entries only on boards whose speed the user chooses.
+        {"&Configuration",
+         {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_FULL_LOW_SPEED, ID_HIGH_SPEED,
+          MenuSeparator, ID_CACHE_MEMORY}},
         {"&Setting",
          {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG, MenuSeparator,
           ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS, ID_SET_DEFAULT_PROJECT}},
@@ -181,15 +186,15 @@ const std::vector<int>& DropDownMenu(int command)
 
 const std::vector<int>& NewMenuEntries()
 {
-    static const std::vector<int> entries = {ID_FILE_NEW_DATABLOCKS};
+    static const std::vector<int> entries = {ID_FILE_NEW_DATABLOCKS, ID_NEW_SCRIPT};
     return entries;
 }
 
 const std::vector<int>& ToolbarsMenuEntries()
 {
-    static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR, ID_BAR_ATTACH_DETACH, ID_BAR_SEARCH,
-                                             ID_BAR_VIEWER_VIEW,   ID_BAR_FILTERING,     ID_BAR_INRUSH,
-                                             MenuSeparator,        ID_SORT_TOOLBARS};
+    static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR, ID_BAR_ATTACH_DETACH, ID_BAR_KEEP_ALIVE,
+                                             ID_BAR_SEARCH,        ID_BAR_VIEWER_VIEW,   ID_BAR_FILTERING,
+                                             ID_BAR_INRUSH,        MenuSeparator,        ID_SORT_TOOLBARS};
     return entries;
 }
 
@@ -213,6 +218,22 @@ bool IsCheckItem(int command)
     case 33661:
     case 33662:
     case 33679:
+    case ID_BAR_KEEP_ALIVE:
+    case ID_SHOW_KEEP_ALIVE_BAR:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRadioItem(int command)
+{
+    switch (command) {
+    case ID_EASY_MODE:
+    case ID_ADVANCE_MODE:
+    case ID_CUSTOM_MODE:
+    case ID_FULL_LOW_SPEED:
+    case ID_HIGH_SPEED:
         return true;
     default:
         return false;

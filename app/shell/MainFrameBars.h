@@ -22,6 +22,12 @@ enum class EButton
     ReadOut,  // a read-only text box
 };
 
+// The trace view's drop-down buttons: the Filtering bar's device menu and
+// the Viewer View bar's header menu, with the header menu's entries.
+constexpr int kFilterByDeviceButton = 33338;
+constexpr int kHeadersButton = 33501;
+constexpr int kHeaderModeCommands[] = {33503, 33504, 33505};
+
 struct SToolButton
 {
     int command;
@@ -100,6 +106,8 @@ const std::vector<int>& DropDownMenu(int command);
 const std::vector<int>& ToolbarsMenuEntries();
 // Whether a command's menu item carries a check mark.
 bool IsCheckItem(int command);
+// The menu items with a radio mark: the project modes and the speeds.
+bool IsRadioItem(int command);
 
 // --- speed combo ----------------------------------------------------------------------
 
@@ -123,6 +131,8 @@ constexpr int kSpeedComboDropHeight = 220;
 
 constexpr int kPaneDeviceState = 59141;
 constexpr int kPaneDeviceButton = 59142;
+// Pixels at the right end of the emulation pane (pane 1) for its state icon.
+constexpr int kDeviceStateIconRoom = 24;
 constexpr int kPanePort = 59139;
 
 // What the frame knows of the connection.

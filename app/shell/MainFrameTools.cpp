@@ -34,6 +34,8 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
 
 using namespace mainframe;
 using shellcmd::WxId;
@@ -250,6 +252,43 @@ void CMainFrame::ShowDeviceState()
     const CString text = framerules::EmulationText(active, settings.m_dwEmulationWord, false, true);
     if (m_statusBar && !text.IsEmpty())
         m_statusBar->SetStatusText(platform::wx::ToWx(text), 1);
+    DrawDeviceStateIcon();
+}
+
+namespace {
+
+// The state icons: a green lamp while the emulated device is active, a grey
+// one while it is not.
+wxBitmap deviceStateBitmap(int icon)
+{
+    wxBitmap bitmap(16, 16);
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    const bool active = icon == framerules::kIconDeviceActive;
+    dc.SetPen(wxPen(wxColour(0x30, 0x30, 0x30)));
+    dc.SetBrush(wxBrush(active ? wxColour(0x20, 0xC0, 0x20) : wxColour(0x90, 0x90, 0x90)));
+    dc.DrawEllipse(1, 1, 14, 14);
+    return bitmap;
+}
+
+} // namespace
+
+void CMainFrame::DrawDeviceStateIcon()
+{
+    if (!m_deviceStateIcon || !m_statusBar)
+        return;
+    // At the pane's right end, in the room kept for it; a pane too narrow
+    // for it shows none.
+    wxRect pane;
+    if (!m_statusBar->GetFieldRect(1, pane) || pane.width < kDeviceStateIconRoom + 5) {
+        m_deviceStateIcon->Hide();
+        return;
+    }
+    const int icon = framerules::EmulationIcon(m_bEmulationInactive);
+    m_deviceStateIcon->SetBitmap(deviceStateBitmap(icon));
+    m_deviceStateIcon->SetSize(pane.GetRight() - kDeviceStateIconRoom + 4, pane.y + (pane.height - 16) / 2, 16, 16);
+    m_deviceStateIcon->Show();
 }
 
 // --- toolbars ---------------------------------------------------------------------------
@@ -619,6 +658,46 @@ BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
     return checkWritable(target, !automation) ? TRUE : FALSE;
 }
 
+// --- the exerciser's keep-alive bar -------------------------------------------------------
+
+void CMainFrame::ShowKeepAliveToolBar(BOOL show)
+{
+    if (!m_pApp || m_pApp->GetAnalyzerHardware().IsSimulationMode())
+        return;
+    if (show && !m_pApp->IsAutomationMode() && m_pApp->GetSettings().m_bShowKeepAliveToolbar)
+        tell(NotAvailableYet("the bar that stops the exerciser's SOFs and keep-alives"));
+}
+
+// --- the analyzer speed ---------------------------------------------------------------
+
+void CMainFrame::ChangeAnalyzerSpeed(int speed)
+{
+    if (!m_pApp)
+        return;
+    CUSBSetting& settings = m_pApp->GetSettings();
+    if (speed != settings.GetAnalyzerSpeed()) {
+        if (m_pApp->CloseProjectDocuments())
+            settings.SetAnalyzerSpeed(speed);
+    }
+    if (m_speedCombo)
+        m_speedCombo->SetSelection(SpeedSelection(settings.GetAnalyzerSpeed()));
+}
+
+void CMainFrame::CloseTimingFileBeforeProgramming(const CString& path)
+{
+    const std::string target = framerules::WithExtension(path.str(), ".tas");
+    auto* docs = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
+    wxDocTemplate* timing = docs ? docs->GetTemplate(ostrelva::TemplateTimingAnalyzer) : nullptr;
+    if (!timing)
+        return;
+    for (wxDocument* doc : docs->GetDocumentsVector()) {
+        if (doc->GetDocumentTemplate() == timing && std::string(doc->GetFilename().utf8_str()) == target) {
+            docs->CloseDocument(doc, true);
+            Refresh();
+        }
+    }
+}
+
 // --- commands ---------------------------------------------------------------------------
 
 void CMainFrame::BindFrameTools()
@@ -754,6 +833,39 @@ void CMainFrame::BindFrameTools()
         if (m_bCaptureMode)
             EndCapture(false);
     });
+
+    // The exerciser's keep-alive bar, and whether it shows.
+    OnCommandRange(ID_BAR_KEEP_ALIVE, [this] { ShowKeepAliveToolBar(TRUE); });
+    OnCommandRange(ID_SHOW_KEEP_ALIVE_BAR, [this] {
+        if (!m_pApp)
+            return;
+        CUSBSetting& settings = m_pApp->GetSettings();
+        settings.m_bShowKeepAliveToolbar = !settings.m_bShowKeepAliveToolbar;
+        ShowKeepAliveToolBar(settings.m_dwBoardStateWord && settings.m_bShowKeepAliveToolbar);
+    });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) { e.Check(m_pApp && m_pApp->GetSettings().m_bShowKeepAliveToolbar); },
+         WxId(ID_SHOW_KEEP_ALIVE_BAR));
+    // No bar exists without a board.
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Check(false); }, WxId(ID_BAR_KEEP_ALIVE));
+
+    // Configuration: the project modes and the analyzer speed, each with
+    // its radio mark.
+    const std::pair<int, int> modeMarks[] = {
+        {ID_ADVANCE_MODE, modes::Advanced}, {ID_EASY_MODE, modes::Easy}, {ID_CUSTOM_MODE, modes::Custom}};
+    for (const auto& [command, mode] : modeMarks)
+        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& e) { e.Check(m_modes->GetMode() == mode); },
+             WxId(command));
+    for (const auto& [command, speed] : {std::pair{ID_FULL_LOW_SPEED, 1}, std::pair{ID_HIGH_SPEED, 0}}) {
+        const int wanted = speed;
+        OnCommandRange(command, [this, wanted] { ChangeAnalyzerSpeed(wanted); });
+        Bind(wxEVT_UPDATE_UI,
+             [this, wanted](wxUpdateUIEvent& e) {
+                 const int current = m_pApp ? m_pApp->GetSettings().GetAnalyzerSpeed() : 1;
+                 e.Check(wanted == 0 ? current == 0 : current != 0);
+             },
+             WxId(command));
+    }
 
     // The display-setting file holds items that have no stored form yet.
     for (int command : {ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS})

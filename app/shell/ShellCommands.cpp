@@ -30,7 +30,7 @@ const std::vector<SCommand>& Commands()
          "Create New  Project, Right side popup will create project based on your latest setting."},
         {ID_SHOW_PROJECT_BAR, "", ""},
         {ID_LAST_CUSTOM_PROJECT, "Last saved project", "Open Last saved Analyzer/Host Exerciser Project."},
-        {ID_RUN_DEFAULT_PROJECT, "Run Default project", "Run Default project"},
+        {ID_RUN_DEFAULT_PROJECT, "Default Analyzer/Host Exerciser &Project", "Run Default project"},
         {ID_STOP, "Stop", "Stop"},
         {ID_SPEED_COMBO, "", ""},
         {ID_DEFAULT_DATA_BLOCKS, "&Data Blocks", "Default Data Blocks"},
@@ -105,6 +105,16 @@ const std::vector<SCommand>& Commands()
         {ID_ANALYZER_PROJECT, "Analyzer/Host Exerciser Project\tAlt+F1", ""},
         {ID_OTG_PROJECT, "Advanced OTG Dual-Role Device Project\tAlt+F11", ""},
         {ID_SET_DEFAULT_PROJECT, "Set &As Default Project", ""},
+        {ID_OTG_DUAL_ROLE_PROJECT, "Advanced OTG Dual-Role Device Project", ""},
+        {ID_VBUS_MEASUREMENT, "&VBus Measurement", ""},
+        {ID_VBUS_DROOP_MEASUREMENT, "VBus &Droop Measurement", ""},
+        {ID_NEW_SCRIPT, "&Script", ""},
+        {ID_STOP_KEEP_ALIVE, "Host Exerciser is sending SOFs\\KeepAlives, Stop Sending SOFs",
+         "Host Exerciser is sending SOFs\\KeepAlives, Stop Sending SOFs"},
+        {ID_BAR_KEEP_ALIVE, "Exerciser Continue &Generating SOFs\\KeepAlives", ""},
+        {ID_SHOW_KEEP_ALIVE_BAR, "Show Exerciser Continue &Generating SOFs\\KeepAlives Toolbar", ""},
+        {ID_FULL_LOW_SPEED, "Full\\&Low Speed", ""},
+        {ID_HIGH_SPEED, "&High Speed", ""},
     };
     return commands;
 }

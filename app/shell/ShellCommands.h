@@ -85,6 +85,20 @@ enum : int
     ID_ANALYZER_PROJECT = 33686,
     ID_OTG_PROJECT = 33537,
     ID_SET_DEFAULT_PROJECT = 33647,
+    // Run: the default project, the OTG dual-role project, the VBus
+    // measurements; File > New > Script.
+    ID_OTG_DUAL_ROLE_PROJECT = 33530,
+    ID_VBUS_MEASUREMENT = 33453,
+    ID_VBUS_DROOP_MEASUREMENT = 33547,
+    ID_NEW_SCRIPT = 33565,
+    // The exerciser's continuous SOF and keep-alive generation: its bar's
+    // Stop button, View > Toolbars, and the View switch of the bar.
+    ID_STOP_KEEP_ALIVE = 33616,
+    ID_BAR_KEEP_ALIVE = 33617,
+    ID_SHOW_KEEP_ALIVE_BAR = 33618,
+    // Configuration: the analyzer speed.
+    ID_FULL_LOW_SPEED = 33260,
+    ID_HIGH_SPEED = 33259,
     ID_CHECK_UPDATES = 33695,
     // Utility and Tools.
     ID_CAPTURE_SCREEN = 33181,

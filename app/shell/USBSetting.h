@@ -269,6 +269,9 @@ public:
     BOOL m_bShowSearchToolbar = TRUE;
     BOOL m_bShowViewerViewToolbar = TRUE;
     BOOL m_bShowFilteringToolbar = TRUE;
+    // Whether the exerciser's keep-alive bar shows while it generates SOFs
+    // or keep-alives.
+    BOOL m_bShowKeepAliveToolbar = TRUE;
     // Set while the default project is in use.
     BOOL m_bProjectDefault = FALSE;
     // What the capture run pages recorded of the last run.

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 #include <wx/aui/auibar.h>
 #include <wx/frame.h>
@@ -106,6 +107,42 @@ inline bool ClickTool(wxAuiToolBar* bar, int id)
     sim.MouseClick();
     PumpFor(150);
     return true;
+}
+
+// A real click at a point of a toolbar (a drop-down button or its arrow);
+// once the menu it opens is on screen, look reads it (nullptr when none
+// opened) and returns the keys the user then types into it.
+inline void UseDropDownMenu(wxAuiToolBar* bar, const wxPoint& click,
+                            const std::function<std::vector<int>(wxMenu* menu)>& look)
+{
+    wxMenu* menu = nullptr;
+    auto record = [&](wxMenuEvent& event) {
+        if (!menu)
+            menu = event.GetMenu();
+        event.Skip();
+    };
+    // The menu tells the bar it popped up from that it opens.
+    bar->Bind(wxEVT_MENU_OPEN, record);
+    wxUIActionSimulator sim;
+    int ticks = 0;
+    Stepper user([&] {
+        // A loaded machine may take seconds to show the menu.
+        if (!menu && ++ticks < 200)
+            return false;
+        for (int key : look(menu)) {
+            sim.Char(key);
+            PumpFor(50);
+        }
+        return true;
+    });
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    PumpFor(100);
+    sim.MouseMove(bar->ClientToScreen(click));
+    PumpFor(50);
+    sim.MouseClick();
+    PumpUntil([&] { return user.Done(); });
+    PumpFor(300);
+    bar->Unbind(wxEVT_MENU_OPEN, record);
 }
 
 } // namespace testsupport

@@ -331,39 +331,16 @@ TEST_F(FrameAsUser, TheStandardBarsArrowsShowTheirMenus)
     // first entry with the keyboard.
     auto dropDown = [&](int command) {
         std::vector<wxString> labels;
-        wxMenu* shown = nullptr;
-        auto record = [&](wxMenuEvent& event) {
-            if (!shown)
-                shown = event.GetMenu();
-            event.Skip();
-        };
-        // The menu tells the bar it popped up from that it opens.
-        standard->Bind(wxEVT_MENU_OPEN, record);
-        wxUIActionSimulator sim;
-        int ticks = 0;
-        testsupport::Stepper user([&] {
-            if (!shown && ++ticks < 60)
-                return false;
-            // What the open menu shows.
-            if (shown)
-                for (wxMenuItem* item : shown->GetMenuItems())
-                    labels.push_back(item->GetItemLabelText() + (item->IsEnabled() ? "" : " (greyed)"));
-            // A menu whose first entry is greyed is closed with Escape.
-            if (labels.empty() || labels[0].EndsWith("(greyed)")) {
-                sim.Char(WXK_ESCAPE);
-                return true;
-            }
-            sim.Char(WXK_DOWN);
-            sim.Char(WXK_RETURN);
-            return true;
-        });
         const wxRect tool = standard->GetToolRect(shellcmd::WxId(command));
-        sim.MouseMove(standard->ClientToScreen(wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2)));
-        testsupport::PumpFor(50);
-        sim.MouseClick();
-        testsupport::PumpUntil([&] { return user.Done(); });
-        testsupport::PumpFor(200);
-        standard->Unbind(wxEVT_MENU_OPEN, record);
+        testsupport::UseDropDownMenu(
+            standard, wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2), [&](wxMenu* shown) {
+                for (wxMenuItem* item : shown ? shown->GetMenuItems() : wxMenuItemList())
+                    labels.push_back(item->GetItemLabelText() + (item->IsEnabled() ? "" : " (greyed)"));
+                // A menu whose first entry is greyed is closed with Escape.
+                if (labels.empty() || labels[0].EndsWith("(greyed)"))
+                    return std::vector<int>{WXK_ESCAPE};
+                return std::vector<int>{WXK_DOWN, WXK_RETURN};
+            });
         return labels;
     };
     ASSERT_TRUE(testsupport::PumpUntil([&] { return standard->IsShownOnScreen(); }));

@@ -2,7 +2,11 @@
 // the Utility menu's attach commands and the countdown bar's button, View >
 // Toolbars, full screen and Escape, Capture Screen with a real drag and the
 // file read back by an outside reader, the tools' programs, the View menu's
-// switches and the service key of System Settings.
+// switches, the service key of System Settings, the trace view's device and
+// header drop-downs, the emulation state's lamp and print preview.
+#include "app/render/CellEditor.h"
+#include "app/render/DisplaySettings.h"
+#include "app/render/TraceRowRenderer.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/FrameRules.h"
 #include "app/shell/InPlaceEdits.h"
@@ -13,8 +17,10 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
+#include "app/viewer/PrintSetupDlg.h"
 #include "platform/MessageBox.h"
 #include "support/ChildProcess.h"
+#include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
@@ -30,6 +36,7 @@
 #include <wx/checkbox.h>
 #include <wx/menu.h>
 #include <wx/html/htmlwin.h>
+#include <wx/prntbase.h>
 #include <wx/radiobut.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -310,6 +317,19 @@ TEST_F(FrameTools, ViewSwitchesToggleTheirFlagsAndMarks)
     EXPECT_FALSE(Checked({"View", "Show Hardware Panel"}));
     EXPECT_FALSE(ChooseMenu(m_frame, {"View", "Show Timing Analyzer Link Message"}))
         << "no trace with a timing link is active";
+    // The exerciser's keep-alive bar: its switch is kept; without a board no
+    // bar shows, from the switch or from View > Toolbars.
+    const wxString keepAlive = "Show Exerciser Continue Generating SOFs\\KeepAlives Toolbar";
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_TRUE(Checked({"View", keepAlive}));
+    Settings().m_dwBoardStateWord = 1;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", keepAlive}));
+    EXPECT_FALSE(Settings().m_bShowKeepAliveToolbar);
+    EXPECT_FALSE(Checked({"View", keepAlive}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", keepAlive}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Exerciser Continue Generating SOFs\\KeepAlives"}));
+    EXPECT_FALSE(Checked({"View", "Toolbars", "Exerciser Continue Generating SOFs\\KeepAlives"}));
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(FrameTools, DisplaySettingFilesSayTheyComeLater)
@@ -498,14 +518,185 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
         button->GetEventHandler()->ProcessEvent(event);
         PumpFor(100);
     };
+    // The state icon at the right end of pane 1, read back from the screen:
+    // green while the device is active, grey while it is not.
+    wxStatusBar* status = m_frame->GetStatusBar();
+    auto lamp = [&] {
+        wxRect pane;
+        EXPECT_TRUE(status->GetFieldRect(1, pane));
+        const wxImage shot = testsupport::CaptureScreen(
+            wxRect(status->ClientToScreen(wxPoint(pane.GetRight() - kDeviceStateIconRoom + 4, pane.y)),
+                   wxSize(kDeviceStateIconRoom - 4, pane.height)));
+        bool green = false, grey = false;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x) {
+                const int r = shot.GetRed(x, y), g = shot.GetGreen(x, y), b = shot.GetBlue(x, y);
+                green = green || (g > 150 && r < 80 && b < 80);
+                grey = grey || (r == 0x90 && g == 0x90 && b == 0x90);
+            }
+        return green == grey ? wxString("none") : green ? wxString("green") : wxString("grey");
+    };
+    // The screen shows the lamp's new colour once the status bar is drawn.
+    auto lampBecomes = [&](const wxString& colour) { return PumpUntil([&] { return lamp() == colour; }); };
+    ASSERT_NE(m_frame->GetDeviceStateIcon(), nullptr);
+    EXPECT_TRUE(lampBecomes("grey"));
     choose(true);
     EXPECT_FALSE(m_frame->IsDeviceInactive());
     EXPECT_TRUE(item->IsChecked());
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Active ");
+    EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Active ");
+    EXPECT_TRUE(lampBecomes("green")) << lamp();
     choose(false);
     EXPECT_TRUE(m_frame->IsDeviceInactive());
     EXPECT_FALSE(item->IsChecked());
-    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");
+    EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Inactive ");
+    EXPECT_TRUE(lampBecomes("grey")) << lamp();
+}
+
+// The Filtering bar's "Filter by Device Address": a real click opens the
+// menu of the trace's devices below the button; the user takes a device's
+// All Endpoints with the keyboard and the rows of that device go.
+TEST_F(FrameTools, TheDeviceDropDownListsTheTracesDevicesAndItsEntriesReachThePane)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTraceViewerPane* pane = m_view->GetPane();
+    auto addresses = [&] {
+        std::string shown;
+        for (const auto& row : pane->GetRows())
+            for (int i = 0; row && i < row->GetCellCount(); ++i)
+                if (row->GetCell(i)->GetCell().GetIdWord() == (CDisplayCell::PacketFieldFlag | 4))
+                    shown += std::string(static_cast<const char*>(row->GetCell(i)->GetValueText())) + " ";
+        return shown;
+    };
+    ASSERT_NE(addresses().find("03"), std::string::npos);
+    wxAuiToolBar* bar = m_frame->GetBar(FilteringBar);
+    const int button = shellcmd::WxId(33338);
+
+    // Clicks the button; the keys are typed into the menu once it is open.
+    // What the menu showed: its entries, and the items of the third entry's
+    // sub-menu with their marks.
+    struct SShown
+    {
+        std::vector<wxString> devices;
+        std::vector<wxString> items;
+        bool bitmap = false;
+    };
+    auto dropDown = [&](const std::vector<int>& keys) {
+        SShown shown;
+        const wxRect tool = bar->GetToolRect(button);
+        testsupport::UseDropDownMenu(bar, tool.GetPosition() + tool.GetSize() / 2, [&](wxMenu* menu) {
+            for (wxMenuItem* entry : menu ? menu->GetMenuItems() : wxMenuItemList()) {
+                shown.devices.push_back(entry->GetItemLabelText());
+                if (entry->GetItemLabelText() != "Device (003) Transactions")
+                    continue;
+                shown.bitmap = entry->GetBitmap().IsOk();
+                for (wxMenuItem* item : entry->GetSubMenu()->GetMenuItems())
+                    shown.items.push_back(item->IsSeparator() ? wxString("-")
+                                                              : item->GetItemLabelText() +
+                                                                    (item->IsChecked() ? " (checked)" : ""));
+            }
+            return keys;
+        });
+        return shown;
+    };
+
+    // Down to the second device, into its sub-menu, its first item.
+    const SShown first = dropDown({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN});
+    EXPECT_EQ(first.devices, (std::vector<wxString>{"Device (000) Transactions", "Device (003) Transactions",
+                                                    "Device (007) Transactions"}));
+    ASSERT_GE(first.items.size(), 4u) << "device 3 has several endpoints";
+    EXPECT_EQ(first.items[0], "All Endpoints");
+    EXPECT_EQ(first.items[1], "-");
+    EXPECT_TRUE(first.items[2].StartsWith("Endpoint 0")) << first.items[2];
+    EXPECT_FALSE(first.bitmap);
+    EXPECT_EQ(m_frame->GetViewerPane(), pane);
+    EXPECT_NE(pane->GetFilterSettings().IsDeviceFiltered(3, nullptr), 0u);
+    EXPECT_EQ(addresses().find("03"), std::string::npos) << addresses();
+
+    // Now checked, with the device's mark; taken again, the rows are back.
+    const SShown second = dropDown({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN});
+    ASSERT_FALSE(second.items.empty());
+    EXPECT_EQ(second.items[0], "All Endpoints (checked)");
+    EXPECT_TRUE(second.bitmap);
+    EXPECT_NE(addresses().find("03"), std::string::npos) << "shown again";
+
+    // With the pane gone, a command of the range is swallowed.
+    const wxWeakRef<wxWindow> gone(pane);
+    m_app->GetDocManager()->CloseDocuments(true);
+    m_view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return !gone; }));
+    EXPECT_EQ(m_frame->GetViewerPane(), nullptr);
+    wxCommandEvent late(wxEVT_MENU, shellcmd::WxId(framerules::kViewerPaneCommandLast));
+    EXPECT_TRUE(m_frame->ProcessWindowEvent(late));
+}
+
+// The Viewer View bar's "Show/Hide Headers" arrow: the three header modes
+// with the pane's own marked; the one the user takes applies to the rows.
+TEST_F(FrameTools, TheHeaderDropDownMarksThePanesModeAndSetsTheChosenOne)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTraceViewerPane* pane = m_view->GetPane();
+    ASSERT_TRUE(pane->GetRows().front()->GetShowHeaders());
+    wxAuiToolBar* bar = m_frame->GetBar(ViewerViewBar);
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    // On the arrow at the button's right edge.
+    auto dropDown = [&](const std::vector<int>& keys) {
+        std::vector<wxString> shown;
+        const wxRect tool = bar->GetToolRect(shellcmd::WxId(kHeadersButton));
+        testsupport::UseDropDownMenu(bar, wxPoint(tool.GetRight() - 4, tool.y + tool.height / 2), [&](wxMenu* menu) {
+            for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList())
+                shown.push_back(item->GetItemLabelText() + (item->IsChecked() ? " (marked)" : ""));
+            return keys;
+        });
+        return shown;
+    };
+    EXPECT_EQ(dropDown({WXK_DOWN, WXK_DOWN, WXK_RETURN}),
+              (std::vector<wxString>{"Show All Headers (marked)", "Hide All Headers", "Hide Repeated Headers"}));
+    EXPECT_FALSE(pane->GetRows().front()->GetShowHeaders()) << "Hide All Headers was not applied";
+    EXPECT_EQ(dropDown({WXK_ESCAPE}),
+              (std::vector<wxString>{"Show All Headers", "Hide All Headers (marked)", "Hide Repeated Headers"}));
+}
+
+// The print preview opens a window of its own: the frame's bars stay as
+// they were while it shows and after it closes.
+TEST_F(FrameTools, PrintPreviewKeepsTheFramesBars)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Attach / Detach"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Search"}));
+    auto shownBars = [&] {
+        std::vector<EBar> shown;
+        for (EBar bar : {StandardBar, AttachDetachBar, SearchBar, ViewerViewBar, FilteringBar, InrushBar})
+            if (m_frame->IsBarShown(bar))
+                shown.push_back(bar);
+        return shown;
+    };
+    const std::vector<EBar> before = shownBars();
+    ASSERT_EQ(before, (std::vector<EBar>{StandardBar, AttachDetachBar, ViewerViewBar, FilteringBar}));
+
+    // The range dialog is answered with OK.
+    testsupport::Stepper user([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* range = dynamic_cast<viewer::CPrintRangeDlg*>(w); range && range->IsModal()) {
+                testsupport::SendCommand(range->FindWindow(wxID_OK), wxEVT_BUTTON);
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Trace", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
+                preview = frame;
+        return preview != nullptr;
+    }));
+    EXPECT_EQ(shownBars(), before);
+    EXPECT_NE(m_frame->GetMenuBar(), nullptr);
+    const wxWeakRef<wxWindow> open(preview);
+    preview->Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return !open; }));
+    PumpFor(200);
+    EXPECT_EQ(shownBars(), before);
 }
 
 // Called by the run engine and the hardware back-ends (later subsystems)

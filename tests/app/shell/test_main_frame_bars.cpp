@@ -179,9 +179,10 @@ TEST_F(FrameTest, ModeCommandsRebuildTheRunAndNewMenusAndTheSideBar)
     Command(shellcmd::ID_ADVANCE_MODE);
     EXPECT_EQ(Settings().m_nOperatingMode, modes::Advanced);
     run = Labels("Run");
-    EXPECT_EQ(std::vector<wxString>(run.begin(), run.begin() + 4),
+    EXPECT_EQ(std::vector<wxString>(run.begin(), run.begin() + 5),
               (std::vector<wxString>{"Advanced Data Capture Project", "Advanced Performance Analyzer Project",
-                                     "Advanced Device Emulation", "Inrush Current Measurement"}));
+                                     "Advanced Device Emulation", "Advanced OTG Dual-Role Device Project",
+                                     "Default Analyzer/Host Exerciser Project"}));
     EXPECT_FALSE(frame->GetProjectBar().IsShown());
 
     // Advanced -> Easy -> Custom: the side bar and the last-project button.
@@ -192,9 +193,10 @@ TEST_F(FrameTest, ModeCommandsRebuildTheRunAndNewMenusAndTheSideBar)
     run = Labels("Run");
     EXPECT_EQ(run[0], "Advanced Device Emulation");
     EXPECT_EQ(run[1], "Easy Device Emulation");
-    EXPECT_EQ(run[2], "Inrush Current Measurement");
+    EXPECT_EQ(run[2], "Advanced OTG Dual-Role Device Project");
+    EXPECT_EQ(run[4], "Inrush Current Measurement");
     EXPECT_EQ(FileNewLabels(),
-              (std::vector<wxString>{"Advanced Device Emulation", "Easy Device Emulation", "Data Blocks"}));
+              (std::vector<wxString>{"Advanced Device Emulation", "Easy Device Emulation", "Data Blocks", "Script"}));
 }
 
 TEST_F(FrameTest, FilesOpenByKindTextGoesToAProgramAsOneArgument)
@@ -464,6 +466,100 @@ TEST_F(FrameTest, TheSpeedComboSetsTheAnalyzerSpeed)
     choose.SetInt(1);
     combo->GetEventHandler()->ProcessEvent(choose);
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+}
+
+// Configuration's speed entries on a board whose speed the user chooses:
+// the open projects are closed first, and a project the user keeps open
+// keeps the speed as it was; the combo follows. Boards that choose their
+// speed themselves have no such entries.
+TEST_F(FrameTest, TheSpeedEntriesChangeTheSpeedOnceTheProjectsAreClosed)
+{
+    Settings().m_nBoardType = 1;
+    Settings().SetAnalyzerSpeed(1);
+    Settings().m_nOperatingMode = modes::Advanced;
+    CMainFrame* frame = Frame();
+    int closes = 0;
+    bool keepOpen = false;
+    m_app->GetApplication()->SetCloseProjectsHandler([&] {
+        ++closes;
+        return keepOpen ? FALSE : TRUE;
+    });
+    wxMenuBar* bar = frame->GetMenuBar();
+    auto marked = [&](const wxString& label) {
+        frame->DoMenuUpdates(bar->GetMenu(bar->FindMenu("Configuration")));
+        wxMenuItem* item = testsupport::FindMenuPath(bar, {"Configuration", label});
+        return item && item->IsChecked();
+    };
+    EXPECT_EQ(Labels("Configuration"), (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode", "-",
+                                                              "Full\\Low Speed", "High Speed", "-",
+                                                              "Cache Memory..."}));
+    EXPECT_TRUE(marked("Full\\Low Speed"));
+    EXPECT_FALSE(marked("High Speed"));
+    EXPECT_TRUE(marked("Advance Mode"));
+    EXPECT_FALSE(marked("Easy Mode"));
+
+    ASSERT_TRUE(testsupport::ChooseMenu(frame, {"Configuration", "High Speed"}));
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(frame->GetSpeedCombo()->GetStringSelection(), "High Speed");
+    EXPECT_TRUE(marked("High Speed"));
+    // The speed it has already: nothing is closed.
+    ASSERT_TRUE(testsupport::ChooseMenu(frame, {"Configuration", "High Speed"}));
+    EXPECT_EQ(closes, 1);
+
+    // A project the user keeps open keeps the speed, from the menu and
+    // from the combo alike.
+    keepOpen = true;
+    ASSERT_TRUE(testsupport::ChooseMenu(frame, {"Configuration", "Full\\Low Speed"}));
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+    wxChoice* combo = frame->GetSpeedCombo();
+    auto chooseInCombo = [&](int selection) {
+        combo->SetSelection(selection);
+        wxCommandEvent choose(wxEVT_CHOICE, combo->GetId());
+        choose.SetEventObject(combo);
+        choose.SetInt(selection);
+        combo->GetEventHandler()->ProcessEvent(choose);
+    };
+    chooseInCombo(0);
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
+    EXPECT_EQ(combo->GetStringSelection(), "High Speed") << "the combo goes back to the speed in use";
+    keepOpen = false;
+    chooseInCombo(0);
+    EXPECT_EQ(Settings().GetAnalyzerSpeed(), 1);
+    EXPECT_TRUE(marked("Full\\Low Speed"));
+}
+
+TEST_F(FrameTest, BoardsThatChooseTheirSpeedHaveNoSpeedEntries)
+{
+    Settings().m_nBoardType = 3;
+    Frame();
+    EXPECT_EQ(Labels("Configuration"),
+              (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode", "-", "Cache Memory..."}));
+}
+
+// The Run menu's project and measurement commands and File > New > Script
+// whose windows come with later parts of the program say so; the OTG
+// project is offered on emulation boards only.
+TEST_F(FrameTest, RunMeasurementAndScriptCommandsSayWhatComesLater)
+{
+    Settings().m_nBoardType = 1;
+    CMainFrame* frame = Frame();
+    platform::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(testsupport::ChooseMenu(frame, {"Run", "Advanced OTG Dual-Role Device Project"}));
+    const std::vector<std::pair<std::vector<wxString>, std::string>> later = {
+        {{"Run", "Default Analyzer/Host Exerciser Project"}, "Run Default project"},
+        {{"Run", "VBus Measurement"}, "VBus Measurement"},
+        {{"Run", "VBus Droop Measurement"}, "VBus Droop Measurement"},
+        {{"File", "New", "Script"}, "Script"},
+    };
+    for (const auto& [path, what] : later) {
+        SCOPED_TRACE(what);
+        const size_t before = boxes.Count();
+        ASSERT_TRUE(testsupport::ChooseMenu(frame, path));
+        ASSERT_EQ(boxes.Count(), before + 1);
+        EXPECT_NE(boxes.Last().text.find(what), std::string::npos) << boxes.Last().text;
+    }
+    EXPECT_TRUE(frame->GetDocumentManager()->GetDocumentsVector().empty());
 }
 
 TEST_F(FrameTest, TheProjectSideBarIgnoresShowWhileItsStateFlagIsSet)

@@ -267,12 +267,60 @@ TEST(ScreenCapture, RubberBandIsNormalizedClampedAndTheFileKindFollowsTheName)
     EXPECT_FALSE(CaptureAsPcx("/tmp/a.bmp"));
 }
 
-TEST(FrameFiles, SampleExtensionIsAddedUnlessTheNameEndsInItInAnyCase)
+TEST(FrameFiles, TheExtensionIsAddedUnlessTheNameEndsInItInAnyCase)
 {
     EXPECT_EQ(WithSampleExtension("/t/run"), "/t/run.smp");
     EXPECT_EQ(WithSampleExtension("/t/run.SMP"), "/t/run.SMP");
     EXPECT_EQ(WithSampleExtension("/t/smp-runs/a"), "/t/smp-runs/a.smp") << "smp elsewhere in the path";
     EXPECT_EQ(WithSampleExtension("/t/SMPX"), "/t/SMPX.smp");
+    EXPECT_EQ(WithExtension("/t/run", ".tas"), "/t/run.tas");
+    EXPECT_EQ(WithExtension("/t/tas/run.TAS", ".tas"), "/t/tas/run.TAS");
+}
+
+TEST(FrameFiles, TheDefaultProjectIsNamedByBoardAndSpeed)
+{
+    struct SCase
+    {
+        int boardType, speed;
+        const char* name;
+    };
+    const SCase cases[] = {
+        {0, 0, "DefaultPrjHighSpeed.cpr"}, {0, 1, "DefaultPrjFullSpeed.cpr"}, {1, 2, "DefaultPrjFullSpeed.cpr"},
+        {2, 0, "DefaultPrjAutoSpeed.cpr"}, {3, 0, "DefaultPrjAutoSpeed.cpr"}, {3, 1, "DefaultPrjAutoSpeed.cpr"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_STREQ(DefaultProjectFileName(c.boardType, c.speed), c.name) << c.boardType << " " << c.speed;
+    EXPECT_EQ(DefaultProjectQuestion("/p/run.cpr").str(), "Save \"/p/run.cpr\"  as Default Project?");
+}
+
+// The default project is written beside the old one and replaces it only
+// when the whole of it was written; a read-only file is replaced too.
+TEST(FrameFiles, TheDefaultProjectReplacesTheOldFileOnlyWhenWrittenWhole)
+{
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsOk());
+    const std::string path = folder.Root() + "/DefaultPrjAutoSpeed.cpr";
+    auto contents = [&] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto writing = [](const std::string& text, bool ok) {
+        return [text, ok](const std::string& part) {
+            std::ofstream(part, std::ios::binary) << text;
+            return ok;
+        };
+    };
+    std::string error;
+    ASSERT_TRUE(WriteReplacing(path, writing("first", true), error)) << error;
+    EXPECT_EQ(contents(), "first");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    ASSERT_TRUE(WriteReplacing(path, writing("second", true), error)) << error;
+    EXPECT_EQ(contents(), "second");
+    EXPECT_FALSE(WriteReplacing(path, writing("half", false), error));
+    EXPECT_EQ(contents(), "second");
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_FALSE(WriteReplacing(folder.Root() + "/no/such/folder/x.cpr", writing("x", true), error));
+    EXPECT_FALSE(error.empty());
 }
 
 TEST(ClockAlert, LabelsFollowTheSpeed)

@@ -1,0 +1,168 @@
+// The main frame's drop-downs for the trace view and the commands they send
+// back: the Filtering bar's "Filter by Device Address" menu, built from the
+// devices and endpoints of the active trace, and the relay of its entries
+// (commands 34132..36308) to the viewer pane it was opened for.
+#include "app/shell/MainFrame.h"
+
+#include "app/capture/TraceInventory.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/SplitsFilterData.h"
+#include "app/shell/ShellCommands.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewCommands.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerWiring.h"
+#include "platform/wx/Text.h"
+
+#include <wx/aui/auibar.h>
+#include <wx/control.h>
+#include <wx/dcmemory.h>
+#include <wx/menu.h>
+
+using shellcmd::WxId;
+
+namespace {
+
+// The mark of a device entry: a box, filled when the whole device is
+// hidden, half filled when only some of its endpoints are.
+wxBitmap deviceMark(framerules::ECheck check)
+{
+    wxBitmap mark(13, 13);
+    wxMemoryDC dc(mark);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    dc.SetPen(*wxBLACK_PEN);
+    dc.SetBrush(*wxTRANSPARENT_BRUSH);
+    dc.DrawRectangle(0, 0, 13, 13);
+    dc.SetBrush(*wxBLACK_BRUSH);
+    if (check == framerules::ECheck::Checked)
+        dc.DrawRectangle(3, 3, 7, 7);
+    else
+        dc.DrawRectangle(3, 7, 7, 3);
+    return mark;
+}
+
+// The header drop-down's texts by mode.
+const char* const kHeaderModeTexts[] = {"Show All Headers", "Hide All Headers", "Hide Repeated Headers"};
+
+// Shows a menu below a toolbar button, which stays down while it is open;
+// the chosen entry comes back to the frame as a menu command.
+void popUpBelow(wxAuiToolBar* bar, int button, wxMenu& menu)
+{
+    const int id = WxId(button);
+    bar->SetToolSticky(id, true);
+    bar->PopupMenu(&menu, bar->GetToolRect(id).GetBottomLeft());
+    bar->SetToolSticky(id, false);
+}
+
+} // namespace
+
+CViewerPane* CMainFrame::ActiveTracePane() const
+{
+    wxDocManager* docs = GetDocumentManager();
+    auto* view = dynamic_cast<CTransfersView*>(docs ? docs->GetCurrentView() : nullptr);
+    return view ? view->GetPane() : nullptr;
+}
+
+CViewerPane* CMainFrame::GetViewerPane() const
+{
+    return dynamic_cast<CViewerPane*>(m_viewerPane.get());
+}
+
+void CMainFrame::ShowDeviceFilterMenu(CViewerPane* pane)
+{
+    m_viewerPane = pane;
+    auto* trace = dynamic_cast<CTraceViewerPane*>(pane);
+    CTransfersDoc* doc = trace ? trace->GetTraceDocument() : nullptr;
+    wxAuiToolBar* bar = m_bars[mainframe::FilteringBar];
+    if (!doc || !bar)
+        return;
+    const wxRect button = bar->GetToolRect(WxId(mainframe::kFilterByDeviceButton));
+    if (button.IsEmpty())
+        return;
+
+    const CTraceInventory& inventory = doc->GetInventory();
+    const CSplitsFilterData& filter = trace->GetFilterSettings();
+    framerules::SFilterMenuSource source;
+    source.addressPresent = [&](int a) { return inventory.IsAddressPresent(a) != FALSE; };
+    source.endpointPresent = [&](int a, int e) { return inventory.IsEndpointPresent(a, e) != FALSE; };
+    source.endpointHidden = [&](int a, int e) {
+        return filter.IsEndpointFiltered(static_cast<BYTE>(a), static_cast<BYTE>(e)) != 0;
+    };
+    source.deviceHidden = [&](int a) { return filter.IsDeviceFiltered(static_cast<BYTE>(a), &inventory) != 0; };
+
+    wxMenu menu;
+    for (const framerules::SFilterMenuDevice& device : framerules::DeviceFilterMenu(source)) {
+        auto* sub = new wxMenu;
+        for (const framerules::SFilterMenuItem& item : device.items) {
+            if (!item.command)
+                sub->AppendSeparator();
+            else
+                sub->AppendCheckItem(WxId(item.command), platform::wx::ToWx(item.text))->Check(item.checked);
+        }
+        auto* entry = new wxMenuItem(&menu, wxID_ANY, platform::wx::ToWx(device.text), wxEmptyString,
+                                     wxITEM_NORMAL, sub);
+        if (device.check != framerules::ECheck::None)
+            entry->SetBitmap(deviceMark(device.check));
+        menu.Append(entry);
+    }
+    if (menu.GetMenuItemCount())
+        popUpBelow(bar, mainframe::kFilterByDeviceButton, menu);
+}
+
+void CMainFrame::ShowHeaderMenu(CViewerPane* pane)
+{
+    m_viewerPane = pane;
+    wxAuiToolBar* bar = m_bars[mainframe::ViewerViewBar];
+    if (!pane || !bar || bar->GetToolRect(WxId(mainframe::kHeadersButton)).IsEmpty())
+        return;
+    const int mode = pane->GetDisplaySettings() ? pane->GetDisplaySettings()->m_nHeaderMode : -1;
+    wxMenu menu;
+    for (int i = 0; i < 3; ++i)
+        menu.AppendRadioItem(WxId(mainframe::kHeaderModeCommands[i]), kHeaderModeTexts[i])->Check(i == mode);
+    popUpBelow(bar, mainframe::kHeadersButton, menu);
+}
+
+void CMainFrame::OnViewerPaneCommand(wxCommandEvent& event)
+{
+    const int command = shellcmd::CommandOf(event.GetId());
+    if (!framerules::IsViewerPaneCommand(command) || dynamic_cast<wxControl*>(event.GetEventObject())) {
+        event.Skip();
+        return;
+    }
+    CViewerPane* pane = GetViewerPane();
+    CViewerTransfers* rows = pane ? pane->GetRowWindow() : nullptr;
+    if (viewerwiring::CRowWindowController* controller = rows ? viewerwiring::RowControllerOf(*rows) : nullptr)
+        controller->RunCommand(command);
+}
+
+void CMainFrame::BindRelays()
+{
+    Bind(wxEVT_MENU, &CMainFrame::OnViewerPaneCommand, this);
+    // The Filtering bar's device drop-down, for the active trace.
+    OnCommandRange(mainframe::kFilterByDeviceButton, [this] {
+        if (CViewerPane* pane = ActiveTracePane())
+            ShowDeviceFilterMenu(pane);
+    });
+    // The Viewer View bar's header drop-down (its arrow comes through
+    // OnToolDropDown) and the mode chosen from it.
+    OnCommandRange(mainframe::kHeadersButton, [this] {
+        if (CViewerPane* pane = ActiveTracePane())
+            ShowHeaderMenu(pane);
+    });
+    for (int mode = 0; mode < 3; ++mode)
+        OnCommandRange(mainframe::kHeaderModeCommands[mode], [this, mode] {
+            if (auto* pane = dynamic_cast<CTraceViewerPane*>(GetViewerPane()))
+                pane->SetHeaderMode(mode);
+        });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) {
+             CViewerPane* pane = ActiveTracePane();
+             viewer::STraceViewState state;
+             state.filteringEnabled =
+                 pane && pane->GetDisplaySettings() && pane->GetDisplaySettings()->m_nViewerFiltering != 0;
+             e.Enable(pane && viewer::UpdateTraceViewCommand(mainframe::kFilterByDeviceButton, state).enabled);
+         },
+         WxId(mainframe::kFilterByDeviceButton));
+}

@@ -167,6 +167,99 @@ void CZEMPortSelect::LoadDevices(CArchive& ar)
     }
 }
 
+namespace {
+
+// The results of SetManuallyIP that leave the address unusable.
+constexpr DWORD kInvalidAddress = 17;
+constexpr DWORD kAddressInConflict = 18;
+constexpr DWORD kOutsideSubnet = 20;
+
+// The port mask bit of an LPT, USB or Ethernet port kind; 0 for others.
+WORD MaskBitOf(BYTE kind)
+{
+    switch (kind) {
+    case CZEMPortSelect::kLpt:
+        return 0x01;
+    case CZEMPortSelect::kUsb:
+        return 0x02;
+    case CZEMPortSelect::kEthernet:
+        return 0x04;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+int CZEMPortSelect::QuickReconnect()
+{
+    const devselect::SStoredSelection& s = m_stored;
+    const WORD bit = MaskBitOf(m_portType);
+    if (s.lastIds.GetSize() != 1 || bit == 0 || !(m_visibility & bit) || !(m_enability & bit))
+        return -1;
+    CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    dm->SetSearchPortType(m_portType);
+    s.addresses.ApplySearchMode(*dm);
+    if (!dm->IsInitialized() && dm->Initialize() != 0) {
+        AfxMessageBox(dm->GetLastErrorMessage());
+        return 0;
+    }
+    dm->ScanDevices();
+    CByteArray available;
+    dm->GetAvailableDevicesIndexes(available);
+    if (available.GetSize() != 1)
+        return -1;
+    const int index = available[0];
+    CString mac;
+    dm->GetMacAddress(index, mac);
+    if (!IsMacAddressEqual(mac))
+        return -1;
+    BYTE macBytes[6] = {};
+    dm->GetMacAddress(index, macBytes);
+    DWORD first = 0, second = 0;
+    s.addresses.Find(macBytes, &first, &second);
+    const bool manual = m_portType == kEthernet && s.addresses.GetMethod() != CIpDefinitionList::kAutomatic;
+    if (manual) {
+        const DWORD r = dm->SetManuallyIP(index, first);
+        if (r == kInvalidAddress || r == kAddressInConflict || r == kOutsideSubnet)
+            return -1;
+    }
+    if (!dm->PrepareDevice(index, 0)) {
+        AfxMessageBox(dm->GetLastErrorMessage());
+        return 0;
+    }
+    m_deviceIndex = static_cast<BYTE>(index);
+    m_chosen.RemoveAll();
+    m_chosen.Add(m_deviceIndex);
+
+    if (dm->IsDualBoard(dm->GetProductId(index))) {
+        const int secondIndex = dm->GetDeviceIndex(dm->GetDeviceId(index) + 1);
+        if (manual && secondIndex >= 0) {
+            const DWORD r = dm->SetManuallyIP(secondIndex, second);
+            if (r == kInvalidAddress || r == kAddressInConflict)
+                return -1;
+        }
+        if (secondIndex < 0 || !dm->PrepareDevice(secondIndex, 0)) {
+            AfxMessageBox(dm->GetErrorMessage("IDE_SECOND_BOARD_WAS_NOT_DETECTED"));
+            return 0;
+        }
+    }
+
+    if (m_groupMode) {
+        // The choice of the group list is a group: the one this board leads.
+        const LONGLONG id = dm->GetDeviceId(index);
+        m_chosen.RemoveAll();
+        for (int g = 0; g < dm->GetZEMGroupsNo(); ++g) {
+            const CZEMDeviceGroup* group = dm->GetZEMDeviceGroup(g);
+            if (group && group->GetNumOfDevices() > 0 && group->GetZEMGroupDeviceID(0) == id) {
+                m_chosen.Add(static_cast<BYTE>(g));
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
 BOOL CZEMPortSelect::IsMacAddressEqual(const CString& text) const
 {
     CString mine;

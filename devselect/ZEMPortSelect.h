@@ -103,6 +103,14 @@ public:
     void WriteCFG();
     void Serialize(CArchive& ar);
 
+    // Reconnects the one board of the last choice without a dialog: 1 when
+    // it (and the second board of a dual board) is prepared, 0 after a
+    // failure shown in a message box, -1 when the choice must be made in
+    // the Device Selection Dialog (no single stored board of an enabled
+    // LPT, USB or Ethernet port, not exactly that board found, or its
+    // stored address refused). The file is not rewritten.
+    int QuickReconnect();
+
     const devselect::SStoredSelection& Stored() const { return m_stored; }
     devselect::SStoredSelection& Stored() { return m_stored; }
     const BYTE* GetMac() const { return m_mac; }

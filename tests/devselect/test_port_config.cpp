@@ -402,4 +402,94 @@ TEST_F(PortConfig, TheMethodSetsTheSearchModeAndTheManagerAnswersForAvailableIds
     EXPECT_FALSE(ps.IsDeviceIdIsAvailable(Id(ZEM_PORT_ETHERNET, kMacFree)));
 }
 
+// The file of a run that chose the board of kind and mac.
+Bytes LastChoice(BYTE kind, const BYTE* mac, std::initializer_list<LONGLONG> ids)
+{
+    Bytes b = Concat({{kind}, MacBytes(mac), Le32(0), Le32(0), Le32(0), Le32(1), ShortString("localhost"), Le32(8080),
+                      Le32(0), Le32(0), Le32(static_cast<DWORD>(ids.size()))});
+    for (LONGLONG id : ids)
+        b = Concat({b, Le32(static_cast<DWORD>(static_cast<ULONGLONG>(id) >> 32)), Le32(static_cast<DWORD>(id)), {0}});
+    return b;
+}
+
+TEST_F(PortConfig, TheOneBoardOfTheLastChoiceIsReconnectedOnlyWhenItIsAllThatIsFound)
+{
+    PlugSingles();  // a free board, and one in use elsewhere
+    const LONGLONG freeId = Id(ZEM_PORT_USB, kMacFree);
+    struct Case
+    {
+        const char* what;
+        Bytes file;
+        WORD enabled;
+        bool anotherFreeBoard;
+        int result;
+    };
+    const Case cases[] = {
+        {"the same board alone", LastChoice(ZEM_PORT_USB, kMacFree.data(), {freeId}), 0x02, false, 1},
+        {"USB not enabled", LastChoice(ZEM_PORT_USB, kMacFree.data(), {freeId}), 0x0D, false, -1},
+        {"two boards stored", LastChoice(ZEM_PORT_USB, kMacFree.data(), {freeId, freeId + 1}), 0x02, false, -1},
+        {"another board", LastChoice(ZEM_PORT_USB, kMacDual1.data(), {freeId}), 0x02, false, -1},
+        {"two boards found", LastChoice(ZEM_PORT_USB, kMacFree.data(), {freeId}), 0x02, true, -1},
+        {"simulation is never reconnected", LastChoice(0x01, kMacFree.data(), {freeId}), 0xFF, false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.anotherFreeBoard)
+            Plug("1-3", haltest::ScanBoard(haltest::kAnalyzer, kMacDual2));
+        Put(c.file);
+        platform::ScriptedMessageBoxes boxes;
+        CZEMPortSelect ps;
+        Load(ps);
+        ps.SetPortVisibility(0xEF);
+        ps.SetPortEnability(c.enabled);
+        Manager(ZEM_PORT_USB);
+        EXPECT_EQ(ps.QuickReconnect(), c.result);
+        EXPECT_TRUE(boxes.Requests().empty());
+        if (c.result == 1) {
+            CByteArray chosen;
+            ASSERT_EQ(ps.GetDeviceIndex(chosen), 1);
+            EXPECT_EQ(chosen[0], ps.GetDeviceIndex());
+            EXPECT_EQ(ps.GetDeviceId(), freeId);
+        }
+        EXPECT_EQ(Written(), c.file);
+        CZEMDeviceManager::KillInstance();
+    }
+}
+
+TEST_F(PortConfig, ADualBoardWithoutItsSecondBoardEndsTheReconnection)
+{
+    Plug("2-5", haltest::ScanBoard(haltest::kDualBoard, kMacDualAlone));
+    Put(LastChoice(ZEM_PORT_USB, kMacDualAlone.data(), {Id(ZEM_PORT_USB, kMacDualAlone)}));
+    platform::ScriptedMessageBoxes boxes;
+    CZEMPortSelect ps;
+    Load(ps);
+    ps.SetPortEnability(0x02);
+    Manager(ZEM_PORT_USB);
+    EXPECT_EQ(ps.QuickReconnect(), 0);
+    ASSERT_EQ(boxes.Requests().size(), 1u);
+    EXPECT_EQ(boxes.Last().text, "The second board was not found.");
+}
+
+TEST_F(PortConfig, AParallelPortBoardIsReconnectedOnlyWithTheLptBitInBothMasks)
+{
+    ConnectParallelBoard();
+    CZEMDeviceManager* dm = Scanned(ZEM_PORT_EPP);
+    CByteArray found;
+    ASSERT_EQ(dm->GetAvailableDevicesIndexes(found), 1);
+    BYTE mac[6];
+    dm->GetMacAddress(static_cast<int>(found[0]), mac);
+    const LONGLONG id = dm->GetDeviceId(static_cast<int>(found[0]));
+    CZEMDeviceManager::KillInstance();
+    Put(LastChoice(ZEM_PORT_EPP, mac, {id}));
+    for (WORD visible : {0xEE, 0xEF}) {
+        CZEMPortSelect ps;
+        Load(ps);
+        ps.SetPortVisibility(visible);
+        ps.SetPortEnability(0x01);
+        Manager(ZEM_PORT_EPP);
+        EXPECT_EQ(ps.QuickReconnect(), visible == 0xEF ? 1 : -1) << visible;
+        CZEMDeviceManager::KillInstance();
+    }
+}
+
 } // namespace

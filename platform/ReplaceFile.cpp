@@ -93,6 +93,13 @@ void CReplacementFile::Discard()
     ::unlink(m_part.c_str());
 }
 
+void CReplacementFile::SetMode(unsigned mode)
+{
+    m_mode = static_cast<int>(mode & 07777);
+    if (!m_done && !m_released)
+        (void)::fchmod(m_file.m_hFile, static_cast<mode_t>(m_mode));
+}
+
 void CReplacementFile::ReleaseForWriter()
 {
     if (m_done || m_released)
@@ -122,6 +129,8 @@ void CReplacementFile::Commit()
     if (err != 0)
         fail(err);
     keepOwnerAndMode(m_file.m_hFile, m_target);
+    if (m_mode >= 0 && ::fchmod(m_file.m_hFile, static_cast<mode_t>(m_mode)) != 0)
+        fail(errno);
     try {
         m_file.Close();
     } catch (const CFileException& e) {
@@ -136,10 +145,12 @@ void CReplacementFile::Commit()
     syncFolder(m_target);
 }
 
-bool WriteFileReplacing(const char* path, const void* bytes, size_t size, CFileException* error)
+bool WriteFileReplacing(const char* path, const void* bytes, size_t size, CFileException* error, int mode)
 {
     try {
         CReplacementFile out(path);
+        if (mode >= 0)
+            out.SetMode(static_cast<unsigned>(mode));
         const auto* p = static_cast<const BYTE*>(bytes);
         for (size_t done = 0; done < size;) {
             const UINT n = static_cast<UINT>(std::min<size_t>(size - done, 1u << 30));
@@ -159,7 +170,7 @@ bool WriteFileReplacing(const char* path, const void* bytes, size_t size, CFileE
 }
 
 bool SaveArchiveFile(const char* path, const std::function<void(CArchive&)>& write, bool skipWhenUnchanged,
-                     CFileException* error)
+                     CFileException* error, int mode)
 {
     CMemFile memory;
     try {
@@ -191,7 +202,7 @@ bool SaveArchiveFile(const char* path, const std::function<void(CArchive&)>& wri
             }
         }
     }
-    return WriteFileReplacing(path, bytes, size, error);
+    return WriteFileReplacing(path, bytes, size, error, mode);
 }
 
 bool RemoveStaleReplacement(const char* target)

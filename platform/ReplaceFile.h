@@ -43,6 +43,10 @@ public:
     CReplacementFile& operator=(const CReplacementFile&) = delete;
 
     CFile& File() { return m_file; }
+    // The new file gets these permission bits (at once, before anything is
+    // written into it) instead of the old file's: for files that hold a
+    // secret (0600).
+    void SetMode(unsigned mode);
     // The file that will be replaced (links resolved) and the ".part" name.
     const std::string& Target() const { return m_target; }
     const std::string& PartPath() const { return m_part; }
@@ -64,19 +68,26 @@ private:
     CFile m_file;
     bool m_done = false;
     bool m_released = false;
+    int m_mode = -1;
 };
 
-// The whole of size bytes as the new content of path, written as above.
+// The mode argument below: the old file's permission bits are kept.
+constexpr int kKeepMode = -1;
+
+// The whole of size bytes as the new content of path, written as above
+// (with the permission bits mode instead of the old file's when given).
 // False, with the reason in error when given, when it could not be
 // written; the old file stays then.
-bool WriteFileReplacing(const char* path, const void* bytes, size_t size, CFileException* error = nullptr);
+bool WriteFileReplacing(const char* path, const void* bytes, size_t size, CFileException* error = nullptr,
+                        int mode = kKeepMode);
 
 // What write stores (through an archive of 4096-byte buffer) as the new
 // content of path, written as above. With skipWhenUnchanged a file that
 // already holds those bytes is left alone. False, with the reason in error
 // when given, when the writer threw or the file could not be written.
+// mode as for WriteFileReplacing.
 bool SaveArchiveFile(const char* path, const std::function<void(CArchive&)>& write, bool skipWhenUnchanged = false,
-                     CFileException* error = nullptr);
+                     CFileException* error = nullptr, int mode = kKeepMode);
 
 // Removes the ".part" of target that an interrupted save left behind,
 // unless another opener still holds it. True when none is left.

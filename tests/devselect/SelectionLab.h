@@ -43,6 +43,8 @@ inline std::string SelectionMessages()
         {"IDE_INVALID_IP", "Address %s is not valid."},
         {"IDE_CONFLICT_IP", "Another station answers for %s."},
         {"IDE_OUT_OF_SUBNET_IP_IN_LIST", "Address %s is outside the adapter's network."},
+        {"IDE_SAVE_PORT_CFG", "The port choice could not be saved."},
+        {"IDE_SECOND_BOARD_WAS_NOT_DETECTED", "The second board was not found."},
     };
     std::string text = haltest::MessagesFile();
     for (const auto& pair : pairs)

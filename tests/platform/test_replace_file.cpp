@@ -152,4 +152,24 @@ TEST_F(ReplaceFileTest, AnArchiveFileIsWrittenOnlyWhenItChangedAndNeverByAWriter
     EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
 }
 
+TEST_F(ReplaceFileTest, AFileForASecretIsOwnerOnlyFromItsFirstByteWhateverTheOldFileAllowed)
+{
+    const std::string path = m_dir.Path("secret.cfg");
+    ASSERT_TRUE(platform::WriteFileReplacing(path.c_str(), "old", 3));
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        platform::CReplacementFile out(path.c_str());
+        out.SetMode(0600);
+        // Nobody else can read the new content while it is being written.
+        EXPECT_EQ(StatOf(out.PartPath()).st_mode & 07777, 0600u);
+        out.File().Write("new", 3);
+        out.Commit();
+    }
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+    EXPECT_EQ(testsupport::ReadFile(path), "new");
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    ASSERT_TRUE(platform::SaveArchiveFile(path.c_str(), [](CArchive& ar) { ar << 1; }, false, nullptr, 0600));
+    EXPECT_EQ(StatOf(path).st_mode & 07777, 0600u);
+}
+
 } // namespace

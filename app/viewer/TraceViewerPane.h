@@ -364,3 +364,5 @@ void BindTraceHeaderCommands(CTransfersView& view);
 // The filtering, idle-time, non-control and assignment commands of the
 // trace view, with their Trace menu items (TracePaneFiltering.cpp).
 void BindTraceFilteringCommands(CTransfersView& view);
+// The Statistical Report command on the trace view (TraceStatisticalReport.cpp).
+void BindStatisticalReportCommand(CTransfersView& view);

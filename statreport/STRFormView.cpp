@@ -8,6 +8,8 @@
 
 using platform::wx::ToWx;
 
+wxDEFINE_EVENT(EVT_STR_GOTO, wxCommandEvent);
+
 namespace {
 
 // The colours of link cells and of the totals row.
@@ -85,6 +87,23 @@ CInPlaceGridCtrl* CSTRFormView::GetGrid(int page) const
     return dynamic_cast<CInPlaceGridCtrl*>(m_tabs->GetPage(static_cast<size_t>(page)));
 }
 
+BOOL CSTRFormView::SelectCell(int page, int row, int column)
+{
+    CSTRReportItems& items = m_data.GetReportData();
+    CSTRReportDataItem* item = items.GetPage(page);
+    CCellData* cell = items.GetCell(page, column, row);
+    // The totals row is not a row of items.
+    if (!item || !cell || !cell->GetCellHasLink() || row >= item->GetRowsCount() - 1)
+        return FALSE;
+    items.m_nSearchSelectedPage = page;
+    items.m_nSelectedRowIndex = row;
+    items.m_nSearchObjectNum = 1;
+    wxCommandEvent event(EVT_STR_GOTO, GetId());
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
+    return TRUE;
+}
+
 void CSTRFormView::OnInitialUpdate()
 {
     m_tabs->DeleteAllPages();
@@ -94,6 +113,10 @@ void CSTRFormView::OnInitialUpdate()
         CSTRReportDataItem* page = items.GetPage(p);
         auto* grid = new CInPlaceGridCtrl(m_tabs, wxID_ANY);
         grid->ShowPage(*page);
+        grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this, p](wxGridEvent& event) {
+            SelectCell(p, event.GetRow(), event.GetCol());
+            event.Skip();
+        });
         m_tabs->AddPage(grid, ToWx(page->GetHeader()), p == 0, p < images ? p : -1);
     }
     Layout();

@@ -13,6 +13,10 @@
 class wxImageList;
 class wxNotebook;
 
+// Sent up from the form when the user picks a row's link cell: the report
+// data's search selection names the page, the row and the object number.
+wxDECLARE_EXPORTED_EVENT(, EVT_STR_GOTO, wxCommandEvent);
+
 // The grid of one report page.
 class CInPlaceGridCtrl : public wxGrid
 {
@@ -40,6 +44,9 @@ public:
 
     wxNotebook* GetTabs() const { return m_tabs; }
     CInPlaceGridCtrl* GetGrid(int page) const;
+    // A click on a cell of a page: a data row's link cell becomes the
+    // search selection and the owner is told; FALSE for other cells.
+    BOOL SelectCell(int page, int row, int column);
 
 private:
     CSTRReportData m_data;

@@ -9,6 +9,7 @@
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceGoTo.h"
 #include "app/viewer/TraceViewCommands.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
@@ -43,6 +44,57 @@ wxBitmap pageIcon(int pageId)
     image.SetMaskColour(255, 255, 255);
     framlet::RegisterImageResource(static_cast<UINT>(id), image);
     return wxBitmap(image);
+}
+
+// The n-th item of the counted range that a report row's key cells name.
+CTracePosition findReportRow(const CTraceStatistics& st, int pageId, int levels, int n, const std::vector<int>& c)
+{
+    const DWORD mask = static_cast<DWORD>(levels);
+    auto at = [&](size_t i) { return i < c.size() ? c[i] : -1; };
+    switch (pageId) {
+    case statreport::PageEvents:
+        return st.FindEventItem(n, at(0), at(1), mask);
+    case statreport::PagePackets:
+        return st.FindPacketItem(n, at(0), at(1), at(2), mask);
+    case statreport::PageTransactions:
+        return st.FindTransactionItem(n, at(0), at(1), at(2), at(3), at(4), at(5), at(6), -1, mask);
+    case statreport::PageSplits:
+        return st.FindSplitItem(n, at(0), at(1), at(2), at(3), mask);
+    case statreport::PageTransfers:
+        // Cells: kind, speed, address, recipient, direction, request, status.
+        return st.FindTransferItem(n, -1, at(1), at(2), at(5), at(0), at(3), at(4), at(6), mask);
+    case statreport::PageErrors:
+        return st.FindErrorItem(n, at(0), at(1), mask);
+    default: {
+        CTracePosition none;
+        none.Reset();
+        return none;
+    }
+    }
+}
+
+// The report's selected row, as the jump takes it.
+viewer::SReportSelection selectionOf(CSTRReportData& report)
+{
+    viewer::SReportSelection selection;
+    CSTRReportItems& items = report.GetReportData();
+    CSTRReportDataItem* page = items.GetPage(items.m_nSearchSelectedPage);
+    if (!page || items.m_nSelectedRowIndex < 0)
+        return selection;
+    selection.page = items.m_nSearchSelectedPage;
+    selection.pageId = page->GetPageID();
+    selection.objectNumber = items.m_nSearchObjectNum;
+    selection.selectedCursor = items.m_nSelectedCursor;
+    for (int c = 0; c < page->GetColsCount(); ++c) {
+        CCellData* cell = page->GetCloumnItem(c)->GetCell(items.m_nSelectedRowIndex);
+        viewer::SReportCell entry;
+        if (cell) {
+            entry.present = cell->GetFilterPass();
+            entry.value = cell->GetCellValType() == vtInteger ? cell->GetCellData().m_nValue : 0;
+        }
+        selection.row.push_back(entry);
+    }
+    return selection;
 }
 
 CString cursorName(int cursor)
@@ -165,6 +217,23 @@ void CTransfersView::OnStatisticalReport()
 
 void BindStatisticalReportCommand(CTransfersView& view)
 {
+    // The report's go-to: the picked row's n-th item under the chosen cursor.
+    if (wxWindow* frame = view.GetFrame())
+        frame->Bind(EVT_STR_GOTO, [&view](wxCommandEvent& event) {
+            CTransfersViewChildFrame* child = view.GetChildFrame();
+            CTransfersDoc* doc = view.GetTraceDocument();
+            CSTRFormView* form = child ? child->GetReportForm() : nullptr;
+            if (!form || !doc || !view.GetMenus()) {
+                event.Skip();
+                return;
+            }
+            const CTraceStatistics& statistics = doc->GetStatistics();
+            view.GetMenus()->GoToReportRow(
+                selectionOf(form->GetReportData()),
+                [&statistics](int pageId, int levels, int n, const std::vector<int>& cells) {
+                    return findReportRow(statistics, pageId, levels, n, cells);
+                });
+        });
     const int menuId = viewer::MenuIdOfCommand(kStatisticalReportCommand);
     view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { view.OnStatisticalReport(); }, menuId);
     view.Bind(

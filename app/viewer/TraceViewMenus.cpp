@@ -384,6 +384,11 @@ bool CTraceViewMenus::Execute(int commandId)
     }
 }
 
+void CTraceViewMenus::GoToReportRow(const SReportSelection& selection, const ReportRowFinder& find)
+{
+    viewer::GoToReportRow(*m_adapter, selection, find);
+}
+
 std::optional<SPrintRange> CTraceViewMenus::ResolveRange(const SPrintRangeChoice& choice)
 {
     return ResolvePrintRange(choice, *m_adapter);

@@ -1,9 +1,11 @@
 // The statistical report as a user gets it: Report > Statistical Report
 // over the example trace asks for the range, shows the report below the
 // trace one tab per page (read back from the screen), and the same command
-// hides it again; a reversed item range gives the swapped range's report.
+// hides it again; a click on a row's count moves the X cursor to the row's
+// first item; a reversed item range gives the swapped range's report.
 #include "app/search/ReportRangeDlg.h"
 #include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "statreport/STRFormView.h"
@@ -132,6 +134,23 @@ TEST_F(StatisticalReportTest, AllSamplesShowTheReportBelowTheTraceAndTheCommandH
         if (p[2] > 150 && p[0] < 90 && p[1] < 90)
             ++blue;
     EXPECT_GT(blue, 10) << "no blue link text in the report";
+
+    // A click on a packet row's count moves the X cursor to that row's
+    // first packet.
+    tabs->SetSelection(1);
+    PumpFor(300);
+    ASSERT_TRUE(packets->IsShownOnScreen());
+    const wxRect cell = packets->CellToRect(0, 4);
+    wxUIActionSimulator sim;
+    sim.MouseMove(packets->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
+    PumpFor(40);
+    sim.MouseClick();
+    PumpFor(400);
+    EXPECT_EQ(Form()->GetReportData().GetSelectedRowIndex(), 0);
+    const CTracePosition* x = m_view->GetPane()->GetXCursor();
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->IsNull());
+    EXPECT_GE(x->GetPacketIndex(), 0) << "the X cursor stands on a packet";
 
     // The same command hides the pane.
     MenuCommand();

@@ -433,8 +433,6 @@ struct SFilteringCommand
 
 constexpr SFilteringCommand kFilteringCommands[] = {
     {33357, &CTraceViewerPane::OnToggleFiltering, 0},
-    {33327, &CTraceViewerPane::OnFilteringDialog, 0},
-    {33376, &CTraceViewerPane::OnFilteringDialog, 1},
     {33377, &CTraceViewerPane::OnToggleFiltering, 2},
     {33512, &CTraceViewerPane::OnToggleIdleTime, 1},
     {33646, &CTraceViewerPane::OnToggleNonControlTransfers, 1},

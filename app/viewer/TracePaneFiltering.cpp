@@ -11,6 +11,7 @@
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/render/BitViewDlg.h"
 #include "app/render/DisplaySettings.h"
+#include "app/search/FilteringDlg.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
@@ -221,6 +222,26 @@ void CTraceViewerPane::quickFilterChanged(void (*copy)(const CSplitsFilterData& 
     refreshAllTraceViews();
 }
 
+void CTraceViewerPane::OnFilteringDialog()
+{
+    CFilteringDlg dialog(wxGetTopLevelParent(this));
+    const CSplitsFilterData* current = m_pSettings ? m_pSettings->GetFilterData() : nullptr;
+    dialog.SetFilterData(current ? *current : m_filter);
+    dialog.SetInventory(m_pTraceDoc ? &m_pTraceDoc->GetInventory() : nullptr);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const CSplitsFilterData& chosen = *dialog.GetFilterData();
+    m_filter = chosen;
+    if (COstrelvaApp* app = application())
+        app->GetSettings().GetViewFilter() = chosen;
+    if (m_pSettings)
+        m_pSettings->SetFilterData(&m_filter);
+    m_bNextSearchEnabled = FALSE;
+    m_bPrevSearchEnabled = FALSE;
+    wxBusyCursor wait;
+    refreshAllTraceViews();
+}
+
 void CTraceViewerPane::refreshAllTraceViews()
 {
     COstrelvaWxApp* app = COstrelvaWxApp::Get();
@@ -391,6 +412,7 @@ void CTraceViewerPane::OnAssignmentDialog()
 void CTraceViewerPane::bindFilteringEvents()
 {
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnToggleFiltering(); }, viewer::kFilteringSwitchButton);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnFilteringDialog(); }, viewer::kFilteringDialogButton);
     const viewer::SFilteringLook look = viewer::FilteringLook(!m_pSettings || m_pSettings->m_nViewerFiltering != 0);
     m_nFilteringIcon = look.icon;
     if (auto* button = dynamic_cast<wxButton*>(GetControl(viewer::kFilteringSwitchButton)))

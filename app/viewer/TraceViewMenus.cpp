@@ -56,13 +56,6 @@ constexpr int kHeaderItems[] = {33503, 33504, 33505};
 // The items that carry a check mark (their update rule checks them).
 constexpr int kCheckItems[] = {33378, 33379, 33380, 33306};
 
-// A command that comes with a later part of the program.
-void tellComesLater(const char* what)
-{
-    platform::ShowMessageBox(platform::wx::FromWx(CMainFrame::NotAvailableYet(what)).c_str(), nullptr,
-                             MB_OK | MB_ICONINFORMATION);
-}
-
 CMainFrame* mainFrame()
 {
     return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
@@ -476,7 +469,8 @@ bool CTraceViewMenus::Execute(int commandId)
             controller->OnZoom(row->action == TraceAction::ZoomIn);
         return true;
     case TraceAction::FilteringDialog:
-        tellComesLater("Filtering Dialog");
+        if (p)
+            p->OnFilteringDialog();
         return true;
     case TraceAction::FullScreen:
         if (CMainFrame* frame = mainFrame())
@@ -492,6 +486,11 @@ bool CTraceViewMenus::Execute(int commandId)
     default:
         return false;
     }
+}
+
+void CTraceViewMenus::GoToReportRow(const SReportSelection& selection, const ReportRowFinder& find)
+{
+    viewer::GoToReportRow(*m_adapter, selection, find);
 }
 
 void CTraceViewMenus::search(TraceAction action)

@@ -63,6 +63,8 @@ public:
     STraceViewState GatherState() const;
 
     CTraceExports& GetExports() { return m_exports; }
+    // The statistical report's jump from its selected row.
+    void GoToReportRow(const SReportSelection& selection, const ReportRowFinder& find);
     // The range of a print choice over the view's pane.
     std::optional<SPrintRange> ResolveRange(const SPrintRangeChoice& choice);
 

@@ -221,6 +221,11 @@ public:
     void OnToggleNonControlTransfers();
     // The endpoint and decoder assignment dialog (33495).
     void OnAssignmentDialog();
+    // The Filtering dialog (button 2566, view commands 33327 and 33376,
+    // the row popup's Filtering Dialog) over the display settings' filter;
+    // after OK the pane's, the display settings' and the application's
+    // filter take the result and every trace view refreshes.
+    void OnFilteringDialog();
     // Takes the application's filter again and rebuilds the rows.
     void RefreshAfterFilterChange();
     // The icon that button 2567 shows (662 filtering on, 663 off).
@@ -362,3 +367,5 @@ void BindTraceHeaderCommands(CTransfersView& view);
 // The filtering, idle-time, non-control and assignment commands of the
 // trace view, with their Trace menu items (TracePaneFiltering.cpp).
 void BindTraceFilteringCommands(CTransfersView& view);
+// The Statistical Report command on the trace view (TraceStatisticalReport.cpp).
+void BindStatisticalReportCommand(CTransfersView& view);

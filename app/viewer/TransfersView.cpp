@@ -1,5 +1,6 @@
 #include "app/viewer/TransfersView.h"
 
+#include "app/search/ReportRangeDlg.h"
 #include "app/shell/MainFrame.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewMenus.h"
@@ -16,6 +17,7 @@ CTransfersView::CTransfersView() = default;
 
 CTransfersView::~CTransfersView()
 {
+    m_pRangeDlg.reset();
     // The pane goes while the document and its items are still there.
     OnViewDestroy();
     ReleaseViewerMenu();
@@ -35,6 +37,7 @@ bool CTransfersView::OnCreate(wxDocument* doc, long)
     m_pWindow = dynamic_cast<CTransfersViewWindow*>(frame->GetViewWindow());
     m_pMenus = std::make_unique<viewer::CTraceViewMenus>(this);
     BindTraceFilteringCommands(*this);
+    BindStatisticalReportCommand(*this);
     m_pMenus->Install(parent->GetMenuBar());
     frame->Show(true);
     return m_pWindow != nullptr;

@@ -17,6 +17,7 @@
 
 class CTransfersDoc;
 class CTransfersViewChildFrame;
+class CReportRangeDlg;
 class CTransfersView;
 namespace viewer {
 class CTraceViewMenus;
@@ -64,6 +65,12 @@ public:
     CTransfersViewChildFrame* GetChildFrame() const;
     // TRUE while the frame shows its statistical-report row.
     BOOL IsReportPaneShown() const;
+    // Statistical Report (33220 on the Trace and Report menus): hides the
+    // report pane when it shows; otherwise asks for the range, counts it
+    // and shows its report in the pane below the trace
+    // (TraceStatisticalReport.cpp).
+    void OnStatisticalReport();
+    CReportRangeDlg* GetReportRangeDialog();
     // Whether a search of the pane runs (the frame refuses to close).
     bool IsSearchBusy() const { return m_pPane && m_pPane->IsSearchCommandRunning(); }
 
@@ -91,4 +98,6 @@ private:
     wxWeakRef<CTraceViewerPane> m_pPane;
     bool m_bInitialised = false;
     std::unique_ptr<viewer::CTraceViewMenus> m_pMenus;
+    // The range dialog keeps its numbers from one report to the next.
+    std::unique_ptr<CReportRangeDlg> m_pRangeDlg;
 };

@@ -2,17 +2,9 @@
 
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
+#include "statreport/STRFormView.h"
 
 #include <wx/app.h>
-#include <wx/panel.h>
-#include <wx/stattext.h>
-
-namespace {
-
-// The text of the report row before a report is made.
-constexpr const char* kNoReportText = "No statistical report has been made for this trace.";
-
-} // namespace
 
 CTransfersViewChildFrame::CTransfersViewChildFrame(wxDocument* document, CTransfersView* view,
                                                    wxAuiMDIParentFrame* parent)
@@ -33,8 +25,7 @@ bool CTransfersViewChildFrame::OnCreateClient(const wxSize& size)
     if (!m_pSplitter->CreateStatic(this, 2, 1, 0, CSplitterRows::kFirstPaneId))
         return false;
     auto* viewWindow = new CTransfersViewWindow(m_pSplitter, m_pView, wxID_ANY);
-    auto* report = new wxPanel(m_pSplitter, wxID_ANY);
-    new wxStaticText(report, wxID_ANY, kNoReportText, wxPoint(8, 8));
+    auto* report = new CSTRFormView(m_pSplitter);
     if (!m_pSplitter->CreateView(0, 0, viewWindow, ViewRowHeight(size.y)) ||
         !m_pSplitter->CreateView(1, 0, report, ReportRowHeight(size.y)))
         return false;
@@ -55,6 +46,11 @@ wxWindow* CTransfersViewChildFrame::GetViewWindow() const
 wxWindow* CTransfersViewChildFrame::GetReportWindow() const
 {
     return m_pSplitter ? m_pSplitter->GetPane(1, 0) : nullptr;
+}
+
+CSTRFormView* CTransfersViewChildFrame::GetReportForm() const
+{
+    return dynamic_cast<CSTRFormView*>(GetReportWindow());
 }
 
 void CTransfersViewChildFrame::ToggleReportPane()

@@ -9,6 +9,7 @@
 #include "app/shell/SplitterWndEx.h"
 #include "platform/Types.h"
 
+class CSTRFormView;
 class CTransfersView;
 
 class CTransfersViewChildFrame : public CChildFrame
@@ -36,6 +37,8 @@ public:
     // The view's window (row 0) and the report row's window (row 1).
     wxWindow* GetViewWindow() const;
     wxWindow* GetReportWindow() const;
+    // The statistical report form of the report row.
+    CSTRFormView* GetReportForm() const;
     // TRUE when no open trace document is busy with its sample file.
     static BOOL NoTraceDocumentBusy();
 

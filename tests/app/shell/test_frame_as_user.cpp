@@ -2,6 +2,7 @@
 // their labels and toolbar buttons clicked, and then what the user has:
 // the menus' items, the bars on screen, the window shown, the file
 // written.
+#include "app/search/ReportRangeDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/FilterAlertDlg.h"
@@ -168,7 +169,7 @@ TEST_F(FrameAsUser, BarFlagsAreKeptBetweenRunsAndTheViewerBarsFollowThem)
     EXPECT_TRUE(m_frame->IsBarShown(FilteringBar));
 }
 
-TEST_F(FrameAsUser, ReportCommandsSayTheyAreNotThereYetAndTheMessageLineFollowsTheActiveTrace)
+TEST_F(FrameAsUser, ReportCommandsReachTheTraceAndTheMessageLineFollowsTheActiveTrace)
 {
     EXPECT_TRUE(m_frame->IsMaximized()) << "the main window opens maximised";
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(), "Ready");
@@ -178,13 +179,27 @@ TEST_F(FrameAsUser, ReportCommandsSayTheyAreNotThereYetAndTheMessageLineFollowsT
         << m_frame->GetStatusBar()->GetStatusText();
 
     platform::ScriptedMessageBoxes boxes;
-    for (const char* command : {"Statistical Report", "Data Report"}) {
-        SCOPED_TRACE(command);
-        const size_t before = boxes.Count();
-        ASSERT_TRUE(ChooseMenu(m_frame, {"Report", command}));
-        ASSERT_EQ(boxes.Count(), before + 1);
+    // Statistical Report asks for the report's range (cancelled here).
+    bool rangeAsked = false;
+    testsupport::Stepper stepper([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* range = dynamic_cast<CReportRangeDlg*>(window); range && range->IsModal()) {
+                rangeAsked = true;
+                range->EndModal(wxID_CANCEL);
+                return true;
+            }
+        return false;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Report", "Statistical Report"}));
+    testsupport::PumpUntil([&] { return stepper.Done(); });
+    EXPECT_TRUE(rangeAsked);
+    EXPECT_EQ(boxes.Count(), 0u);
+    {
+        SCOPED_TRACE("Data Report");
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Report", "Data Report"}));
+        ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_NE(boxes.Last().text.find("not available yet"), std::string::npos) << boxes.Last().text;
-        EXPECT_NE(boxes.Last().text.find(command), std::string::npos) << boxes.Last().text;
+        EXPECT_NE(boxes.Last().text.find("Data Report"), std::string::npos) << boxes.Last().text;
     }
 
     // The trace closed: its counts leave the message line with it.

@@ -4,6 +4,8 @@
 // through the X server. The tests check what the user then has: the
 // bookmark in the trace's list, the clipboard, the file written, the
 // window shown, the view's position.
+#include "app/search/FilteringDlg.h"
+#include "app/search/ReportRangeDlg.h"
 #include "app/model/BookmarkList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -315,18 +317,24 @@ TEST_F(TraceCommandsUser, TheBackgroundPopupsItemsEachDoWhatTheySay)
         EXPECT_TRUE(cancel->Done()) << "Setting opens the Display Setting dialog";
     }
 
+    // Filtering Dialog and Statistical Report open their dialogs.
+    {
+        auto cancel = CancelWhenShown<CFilteringDlg>();
+        Popup(Background(), rowmenus::kFilteringDialog);
+        EXPECT_TRUE(cancel->Done()) << "Filtering Dialog opens the Filtering dialog";
+    }
+    {
+        auto cancel = CancelWhenShown<CReportRangeDlg>();
+        Popup(Background(), rowmenus::kStatisticalReport);
+        EXPECT_TRUE(cancel->Done()) << "Statistical Report asks for the report's range";
+    }
     // The items of parts still to come say so plainly.
-    const std::pair<int, const char*> later[] = {
-        {rowmenus::kFilteringDialog, "Filtering Dialog"},
-        {rowmenus::kStatisticalReport, "Statistical Report"},
-        {rowmenus::kDataReport, "Data Report"},
-    };
-    for (const auto& [command, name] : later) {
+    {
         platform::ScriptedMessageBoxes boxes;
-        Popup(Background(), command);
-        ASSERT_EQ(boxes.Count(), 1u) << name;
+        Popup(Background(), rowmenus::kDataReport);
+        ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_NE(boxes.Last().text.find("not available yet"), std::string::npos) << boxes.Last().text;
-        EXPECT_NE(boxes.Last().text.find(name), std::string::npos) << boxes.Last().text;
+        EXPECT_NE(boxes.Last().text.find("Data Report"), std::string::npos) << boxes.Last().text;
     }
 }
 
@@ -407,11 +415,11 @@ TEST_F(TraceCommandsUser, TheTraceMenusViewCommandsReachThePane)
         FrameCommand(33219);
         EXPECT_TRUE(cancel->Done()) << "Display";
     }
-    // The Filtering dialog comes later, and says so.
-    platform::ScriptedMessageBoxes boxes;
-    FrameCommand(33376);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("Filtering Dialog"), std::string::npos) << boxes.Last().text;
+    {
+        auto cancel = CancelWhenShown<CFilteringDlg>();
+        FrameCommand(33376);
+        EXPECT_TRUE(cancel->Done()) << "Filtering Dialog";
+    }
 }
 
 // --- copy ---------------------------------------------------------------------------------------

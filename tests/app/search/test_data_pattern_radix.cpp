@@ -1,0 +1,36 @@
+// The Search For Data Pattern dialog's radix changes: what the edit shows of
+// the kept hex pattern in each radix, and the hex pattern after typing.
+#include "app/search/SearchDataPatternDlg.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kHex = 2;
+constexpr int kBinary = 4;
+constexpr int kAscii = 7;
+
+TEST(DataPatternRadix, ThePatternIsShownAndReadBackInEachRadix)
+{
+    const struct
+    {
+        int radix;
+        const char* hex;
+        const char* shown;
+    } cases[] = {
+        {kAscii, "4142", "AB"},
+        {kBinary, "0F", "00001111"},
+        {kBinary, "A5", "10100101"},
+        {kHex, "0A", "0A"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(datapattern::ShownText(c.radix, c.hex), c.shown) << c.hex;
+        // Typing what is shown gives the same pattern back.
+        EXPECT_STREQ(datapattern::HexAfterTyping(c.radix, c.shown, c.hex), c.hex) << c.hex;
+        EXPECT_STREQ(datapattern::PatternHex(c.radix, c.shown, c.hex), c.hex) << c.hex;
+    }
+    // Typing in ASCII rebuilds the pattern from the characters.
+    EXPECT_STREQ(datapattern::HexAfterTyping(kAscii, "ABC", "4142"), "414243");
+}
+
+} // namespace

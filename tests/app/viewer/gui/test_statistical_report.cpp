@@ -1,0 +1,192 @@
+// The statistical report as a user gets it: Report > Statistical Report
+// over the example trace asks for the range, shows the report below the
+// trace one tab per page (read back from the screen), and the same command
+// hides it again; a click on a row's count moves the X cursor to the row's
+// first item; a reversed item range gives the swapped range's report.
+#include "app/search/ReportRangeDlg.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/TransfersViewChildFrame.h"
+#include "statreport/STRFormView.h"
+#include "support/DialogTestSupport.h"
+#include "support/TraceShellFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <wx/choice.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/time.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+using testsupport::PumpFor;
+
+class StatisticalReportTest : public testsupport::CTraceShellTest
+{
+protected:
+    StatisticalReportTest() : CTraceShellTest("report.smp") {}
+
+    CTransfersViewChildFrame* Frame() const { return m_view->GetChildFrame(); }
+    CSTRFormView* Form() const { return Frame()->GetReportForm(); }
+
+    static CReportRangeDlg* ShownRange()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CReportRangeDlg*>(window); found && found->IsModal() &&
+                                                                      found->IsShownOnScreen())
+                return found;
+        return nullptr;
+    }
+    static void Click(wxWindow* control)
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(testsupport::ScreenCentre(control));
+        PumpFor(40);
+        sim.MouseClick();
+        PumpFor(150);
+    }
+    // The report command as the Report menu sends it, with the range
+    // dialog's steps once it is on screen (closed after 20 s otherwise).
+    bool Report(const std::function<void(CReportRangeDlg&)>& steps)
+    {
+        bool ran = false;
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
+        testsupport::Stepper stepper([&] {
+            CReportRangeDlg* dialog = ShownRange();
+            if (!dialog) {
+                if (wxGetLocalTimeMillis() < deadline)
+                    return false;
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* modal = dynamic_cast<CReportRangeDlg*>(window); modal && modal->IsModal())
+                        modal->EndModal(wxID_CANCEL);
+                return true;
+            }
+            PumpFor(150);
+            steps(*dialog);
+            ran = true;
+            PumpFor(100);
+            if (ShownRange())
+                dialog->EndModal(wxID_CANCEL);
+            return true;
+        });
+        MenuCommand();
+        testsupport::PumpUntil([&] { return stepper.Done() && !ShownRange(); }, 30000);
+        PumpFor(300);
+        return ran;
+    }
+    void MenuCommand()
+    {
+        wxCommandEvent event(wxEVT_MENU, viewer::MenuIdOfCommand(33220));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+    }
+    // Every cell text of every page, page by page.
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (size_t p = 0; p < Form()->GetTabs()->GetPageCount(); ++p) {
+            CInPlaceGridCtrl* grid = Form()->GetGrid(static_cast<int>(p));
+            texts.push_back(Form()->GetTabs()->GetPageText(p).utf8_string());
+            for (int r = 0; r < grid->GetNumberRows(); ++r)
+                for (int c = 0; c < grid->GetNumberCols(); ++c)
+                    texts.push_back(grid->GetCellValue(r, c).utf8_string());
+        }
+        return texts;
+    }
+};
+
+TEST_F(StatisticalReportTest, AllSamplesShowTheReportBelowTheTraceAndTheCommandHidesIt)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_FALSE(Frame()->IsReportPaneShown());
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) {
+        EXPECT_EQ(dialog.GetTitle(), "Select Statistical Report Range");
+        EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CReportRangeDlg::kAllSamplesId))->GetValue());
+        Click(dialog.FindWindow(wxID_OK));
+    }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    wxNotebook* tabs = Form()->GetTabs();
+    ASSERT_GE(tabs->GetPageCount(), 3u);
+    EXPECT_EQ(tabs->GetPageText(1), "Packets");
+    EXPECT_EQ(tabs->GetPageText(tabs->GetPageCount() - 1), "Others");
+    CInPlaceGridCtrl* packets = Form()->GetGrid(1);
+    ASSERT_NE(packets, nullptr);
+    EXPECT_EQ(packets->GetColLabelValue(4), "Count");
+    EXPECT_EQ(packets->GetCellValue(packets->GetNumberRows() - 1, 5), "100.00");
+
+    // The first tab's grid on screen: its link counts are drawn in blue.
+    tabs->SetSelection(0);
+    PumpFor(300);
+    CInPlaceGridCtrl* first = Form()->GetGrid(0);
+    ASSERT_TRUE(first->IsShownOnScreen());
+    const wxImage image = testsupport::CaptureScreen(first->GetScreenRect());
+    testsupport::SaveWindowCapture(Form(), "statistical_report.png");
+    int blue = 0;
+    const unsigned char* p = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, p += 3)
+        if (p[2] > 150 && p[0] < 90 && p[1] < 90)
+            ++blue;
+    EXPECT_GT(blue, 10) << "no blue link text in the report";
+
+    // A click on a packet row's count moves the X cursor to that row's
+    // first packet.
+    tabs->SetSelection(1);
+    PumpFor(300);
+    ASSERT_TRUE(packets->IsShownOnScreen());
+    const wxRect cell = packets->CellToRect(0, 4);
+    wxUIActionSimulator sim;
+    sim.MouseMove(packets->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
+    PumpFor(40);
+    sim.MouseClick();
+    PumpFor(400);
+    EXPECT_EQ(Form()->GetReportData().GetSelectedRowIndex(), 0);
+    const CTracePosition* x = m_view->GetPane()->GetXCursor();
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->IsNull());
+    EXPECT_GE(x->GetPacketIndex(), 0) << "the X cursor stands on a packet";
+
+    // The same command hides the pane.
+    MenuCommand();
+    PumpFor(200);
+    EXPECT_FALSE(Frame()->IsReportPaneShown());
+    EXPECT_FALSE(Form()->IsShownOnScreen());
+}
+
+TEST_F(StatisticalReportTest, AReversedItemRangeGivesTheSwappedRangesReport)
+{
+    ASSERT_NE(Open(), nullptr);
+    auto range = [&](const char* from, const char* to) {
+        return [=](CReportRangeDlg& dialog) {
+            // Clicking into the number edit chooses the number range.
+            auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CReportRangeDlg::kFromNumberId));
+            Click(edit);
+            EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CReportRangeDlg::kNumberRangeId))->GetValue());
+            edit->ChangeValue(from);
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CReportRangeDlg::kToNumberId))->ChangeValue(to);
+            for (int id : {CReportRangeDlg::kFromKindId, CReportRangeDlg::kToKindId}) {
+                auto* kinds = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+                kinds->SetSelection(kinds->FindString("Packet"));
+            }
+            Click(dialog.FindWindow(wxID_OK));
+        };
+    };
+    ASSERT_TRUE(Report(range("60", "10")));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    const std::vector<std::string> reversed = Texts();
+    MenuCommand();
+    PumpFor(200);
+    ASSERT_FALSE(Frame()->IsReportPaneShown());
+    ASSERT_TRUE(Report(range("10", "60")));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    EXPECT_EQ(Texts(), reversed);
+    ASSERT_GT(reversed.size(), 10u);
+}
+
+} // namespace

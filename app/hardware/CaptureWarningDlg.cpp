@@ -9,10 +9,17 @@
 
 using platform::wx::ToWx;
 
+namespace {
+
+// The text wraps at this width.
+constexpr int kTextWidth = 380;
+
+} // namespace
+
 CCaptureWarningDlg::CCaptureWarningDlg(wxWindow* parent) : wxDialog(parent, IDD, kCaption)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    m_text = new wxStaticText(this, IDC_TEXT, "", wxDefaultPosition, wxSize(380, -1));
+    m_text = new wxStaticText(this, IDC_TEXT, "");
     top->Add(m_text, 0, wxALL | wxEXPAND, 12);
     m_check = new wxCheckBox(this, IDC_DONT_SHOW, "&Don't show this message again");
     top->Add(m_check, 0, wxLEFT | wxRIGHT, 12);
@@ -34,8 +41,10 @@ CString CCaptureWarningDlg::TextFor(int vbusState)
 bool CCaptureWarningDlg::TransferDataToWindow()
 {
     m_text->SetLabel(ToWx(TextFor(m_nVBusState).c_str()));
+    m_text->Wrap(kTextWidth);
     m_check->SetValue(m_bDontShowAgain != 0);
-    Layout();
+    GetSizer()->SetSizeHints(this);
+    Fit();
     return true;
 }
 

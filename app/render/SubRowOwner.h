@@ -42,6 +42,13 @@ public:
             if (row)
                 row->SetToolTip(tip);
     }
+    void SetEditControl(CRowEditControl* edit) override
+    {
+        CTraceRowRenderer::SetEditControl(edit);
+        for (auto& row : m_subRows)
+            if (row)
+                row->SetEditControl(edit);
+    }
     void SetComboBox(CRowValueList* list) override
     {
         CTraceRowRenderer::SetComboBox(list);

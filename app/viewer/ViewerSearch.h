@@ -81,6 +81,10 @@ public:
     virtual bool IsFilteringOn() { return false; }
     // Switches filtering off, as the pane's filtering on/off command does.
     virtual void SwitchFilteringOff() {}
+    // The data bytes a hit matched (first and last byte of the packet's
+    // payload; both -1 when the hit is not a payload match), told before
+    // the hit is shown so that its packet row paints them highlighted.
+    virtual void MarkMatchedBytes(int /*firstByte*/, int /*lastByte*/) {}
     // Shows a hit (opening its data field at the hit level when not -1).
     virtual void ShowHit(const CTracePosition& /*position*/, int /*hitLevel*/) {}
     // Between pages: lets the user interface run (the progress dialog's

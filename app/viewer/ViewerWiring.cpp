@@ -213,6 +213,12 @@ bool CPaneSearchView::IsPositionHidden(const CTracePosition& position)
     return m_pane.IsPositionHidden(item, 4, FALSE) != FALSE;
 }
 
+void CPaneSearchView::MarkMatchedBytes(int firstByte, int lastByte)
+{
+    if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane))
+        trace->SetSearchMatch(firstByte >= 0 ? TRUE : FALSE, firstByte, lastByte);
+}
+
 void CPaneSearchView::ShowHit(const CTracePosition& position, int)
 {
     CTracePosition shown = position;

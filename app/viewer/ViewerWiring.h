@@ -71,6 +71,7 @@ public:
     int GetPageCount() override;
     CTransferList* GetSearchSource(CTraceSearcher& searcher, CTracePosition& position) override;
     bool IsPositionHidden(const CTracePosition& position) override;
+    void MarkMatchedBytes(int firstByte, int lastByte) override;
     void ShowHit(const CTracePosition& position, int hitLevel) override;
     void BetweenPages() override;
     bool IsCancelled() override { return m_bCancelled; }

@@ -3,25 +3,38 @@
 // it and opens the next field, a click elsewhere (or Enter) commits the
 // last one, which the program's edit history records as one step and which
 // enables the pane's Undo button; Escape leaves the field as it was. A
-// drop-down choice is applied at once and ended by a click on the rows. The
-// trace viewer opens no field on Tab.
+// drop-down choice is applied at once and ended by a click on the rows. A
+// field typed into a packet of an opened transfer reaches the rows above it
+// and the transfer's other stages. The trace viewer opens no field on Tab.
 #include "app/exerciser/ExrEditHistory.h"
+#include "app/model/PidFieldTable.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/shell/NumericEdit.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "support/EditableTestRow.h"
+#include "support/TransferFixtures.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
 namespace {
 
+using testsupport::ByteVector;
 using testsupport::CEditableTestRow;
 
 // A program row with a further field right of the others whose value, the
@@ -169,22 +182,33 @@ protected:
         rows->AttachPane(this);
         rows->CreateChildControls();
 
-        m_program.AllocateTransfers(3);
-        for (int i = 0; i < 3; ++i)
-            m_program.GetAt(i)->SetBytesTransferred(10 * (i + 1));
         rows->m_history.Attach(&m_program);
-        for (int i = 0; i < 3; ++i) {
-            auto row = std::make_unique<CChoiceTestRow>(m_program.GetAt(i), i);
-            row->SetDisplaySettings(m_pSettings);
-            row->SetEditControl(rows->GetEditControl());
-            row->SetComboBox(rows->GetValueList());
-            row->SetViewWnd(rows->GetRowLink());
-            row->SetOwnerWnd(rows->GetRowLink());
-            m_rows.push_back(std::move(row));
-        }
+        MakeRows(*rows);
         CalcLayout();
         MoveChildren();
         return result;
+    }
+
+    // The program and its rows: three transfers, one editable row each.
+    virtual void MakeRows(CHistoryRows& rows)
+    {
+        m_program.AllocateTransfers(3);
+        for (int i = 0; i < 3; ++i)
+            m_program.GetAt(i)->SetBytesTransferred(10 * (i + 1));
+        for (int i = 0; i < 3; ++i) {
+            auto row = std::make_unique<CChoiceTestRow>(m_program.GetAt(i), i);
+            Bind(*row, rows);
+            m_rows.push_back(std::move(row));
+        }
+    }
+    // What a row is given of the window, as the program editor gives it.
+    void Bind(CTraceRowRenderer& row, CHistoryRows& rows)
+    {
+        row.SetViewWnd(rows.GetRowLink());
+        row.SetDisplaySettings(m_pSettings);
+        row.SetEditControl(rows.GetEditControl());
+        row.SetComboBox(rows.GetValueList());
+        row.SetOwnerWnd(rows.GetRowLink());
     }
 
 private:
@@ -192,13 +216,43 @@ private:
     CTracePosition m_x;
 };
 
+// A program of one control transfer (a GET_DESCRIPTOR request of device 0
+// with an 18-byte answer) shown by the transfer rows themselves.
+class CControlProgramPane : public CProgramPane
+{
+public:
+    CControlProgramPane() : CProgramPane(kProgramEditor) {}
+    CTransferRowRenderer& Row() { return static_cast<CTransferRowRenderer&>(*m_rows.front()); }
+
+protected:
+    void MakeRows(CHistoryRows& rows) override
+    {
+        m_table.Build();
+        // The program editor's packet fields are edited in place.
+        m_pSettings->MakePacketFieldsEditable();
+        m_program.AddNew()->Assign(
+            *testsupport::MakeControlTransfer({0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00}, ByteVector(18, 0x5A)));
+        auto row = std::make_unique<CTransferRowRenderer>();
+        Bind(*row, rows);
+        row->SetPidFieldTable(&m_table);
+        row->SetRecordIndex(0);
+        row->SetPage(0);
+        row->SetTransfer(m_program.GetAt(0));
+        m_rows.push_back(std::move(row));
+    }
+
+private:
+    CPidFieldTable m_table;
+};
+
 class RowInPlaceEditWindow : public testing::Test
 {
 protected:
-    void Open(int kind)
+    void Open(int kind) { Open(new CProgramPane(kind), wxSize(640, 360)); }
+    void Open(CProgramPane* pane, const wxSize& size)
     {
-        m_frame = new wxFrame(nullptr, wxID_ANY, "Program", wxPoint(40, 40), wxSize(640, 360));
-        m_pane = new CProgramPane(kind);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Program", wxPoint(40, 40), size);
+        m_pane = pane;
         ASSERT_TRUE(m_pane->Create(0, m_frame));
         m_frame->Show();
         ASSERT_TRUE(testsupport::PumpUntil([&] { return m_pane->Rows()->IsShownOnScreen(); }));
@@ -344,6 +398,68 @@ TEST_F(RowInPlaceEditWindow, ChoiceFromTheListIsAppliedAndEndedByAClickElsewhere
     EXPECT_EQ(m_pane->Row(0).m_nComboClosed, 1);
     EXPECT_EQ(m_pane->m_program.GetAt(0)->GetBookmarkComment().str(), "Status");
     EXPECT_TRUE(m_pane->Row(1).m_choices.empty());
+}
+
+TEST_F(RowInPlaceEditWindow, AnAddressTypedIntoAPacketOfAnOpenTransferReachesTheRowsAbove)
+{
+    auto* pane = new CControlProgramPane;
+    Open(pane, wxSize(1200, 640));
+    CTransferRowRenderer& transfer = pane->Row();
+    CUSBTransfer& item = *pane->m_program.GetAt(0);
+    CCellEditor* transferAddress = transfer.FindOwnCell(CUSBPacket::FieldAddress);
+    ASSERT_NE(transferAddress, nullptr) << "the transfer row shows the device address";
+    EXPECT_NE(transferAddress->GetValueText(), "1A");
+    auto centre = [](const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+
+    // Clicks on the expand boxes open the transfer, then its setup stage.
+    Click(centre(transfer.GetExpandBox()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return transfer.GetSubRowCount() == 3; }));
+    auto* split = dynamic_cast<CSplitRowRenderer*>(transfer.GetSubRow(0));
+    ASSERT_NE(split, nullptr);
+    CTransactionRowRenderer* setup = split->GetSubRowOf(0);
+    ASSERT_NE(setup, nullptr);
+    testsupport::PumpFor(100);
+    Click(centre(setup->GetExpandBox()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return setup->GetSubRowOf(0) != nullptr; }));
+    testsupport::PumpFor(100);
+    CPacketRowRenderer* token = setup->GetSubRowOf(0);
+    ASSERT_EQ(token->GetPacket()->GetPid(), CUSBPacket::PidSetup);
+    CCellEditor* tokenAddress = token->FindOwnCell(CUSBPacket::FieldAddress);
+    ASSERT_NE(tokenAddress, nullptr);
+    const wxRect transferCell(wxPoint(transferAddress->GetValueRect().left, transferAddress->GetValueRect().top),
+                              wxPoint(transferAddress->GetValueRect().right - 1, transferAddress->GetValueRect().bottom - 1));
+    const wxImage before = testsupport::CaptureScreen(wxRect(Rows().ClientToScreen(transferCell.GetTopLeft()), transferCell.GetSize()));
+
+    // A click on the SETUP packet's address, "1A" typed, Enter.
+    Click(centre(tokenAddress->GetValueRect()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Box().IsShown(); }));
+    Box().SelectAll();
+    ASSERT_TRUE(Type("1A", "1A")) << Box().GetValue();
+    Key(WXK_RETURN);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !Box().IsShown(); }));
+
+    // Every token of the transfer now names device 1A, the transfer row
+    // shows it, the transaction rows of its stages too; the request is as
+    // it was.
+    for (int st = 0; st < item.GetSplitCount(); ++st) {
+        CUSBTransaction* transaction = item.GetSplitAt(st)->GetTransactionAt(0);
+        const int at = transaction->FindPacketWithField(CUSBPacket::FieldAddress);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(transaction->GetPacketAt(at)->GetFieldText(CUSBPacket::FieldAddress, 2), "1A") << "stage " << st;
+        auto* stage = dynamic_cast<CSplitRowRenderer*>(transfer.GetSubRow(st));
+        ASSERT_NE(stage, nullptr);
+        CCellEditor* shown = stage->GetSubRowOf(0)->FindOwnCell(CUSBPacket::FieldAddress);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->GetValueText(), "1A") << "stage " << st;
+    }
+    EXPECT_EQ(transferAddress->GetValueText(), "1A");
+    EXPECT_EQ(item.GetSetupDataText(2), "8006000100001200");
+    EXPECT_EQ(Rows().m_history.GetUndoCount(), 1) << "one step of the program's history";
+    testsupport::PumpFor(100);
+    const wxImage after = testsupport::CaptureScreen(wxRect(Rows().ClientToScreen(transferCell.GetTopLeft()), transferCell.GetSize()));
+    ASSERT_EQ(after.GetSize(), before.GetSize());
+    EXPECT_NE(memcmp(after.GetData(), before.GetData(), static_cast<size_t>(after.GetWidth() * after.GetHeight() * 3)), 0)
+        << "the transfer row's address is drawn anew";
 }
 
 TEST_F(RowInPlaceEditWindow, TraceViewerOpensNoFieldOnTab)

@@ -18,9 +18,11 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/search/SearchDataPatternDlg.h"
 #include "app/sequencer/ProtocolErrorListDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/NumericEdit.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -31,6 +33,7 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
+#include "common/ConvertBases.h"
 #include "platform/MessageBox.h"
 #include "support/CaptureSessions.h"
 #include "support/RealInput.h"
@@ -798,6 +801,131 @@ TEST_F(TraceWindowUser, NoTransferOfTheExampleIsCutByAPage)
         }
     EXPECT_GE(controls, 4);
     EXPECT_GT(Pane()->GetPageCount(), 1) << "the example keeps several pages";
+}
+
+// --- search hits ----------------------------------------------------------------------------------
+
+TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHighlighted)
+{
+    OpenTrace();
+    ASSERT_EQ(Mask(), 15);
+    // The first data packet of the trace with at least three payload
+    // bytes; no packet before it holds three.
+    CTracePosition target;
+    CString pattern;
+    for (int page = 0; page < Pane()->GetPageCount() && target.IsNull(); ++page)
+        for (int t = 0; t < Pane()->GetTransferCount(page) && target.IsNull(); ++t) {
+            CUSBTransfer* transfer = Pane()->GetTransfer(page, t, CViewerPane::kLoadView);
+            for (int s = 0; transfer && s < transfer->GetSplitCount() && target.IsNull(); ++s)
+                for (int x = 0; x < transfer->GetSplitAt(s)->GetTransactionCount() && target.IsNull(); ++x) {
+                    CUSBTransaction* transaction = transfer->GetSplitAt(s)->GetTransactionAt(x);
+                    for (int k = 0; k < transaction->GetPacketCount() && target.IsNull(); ++k) {
+                        CUSBPacket* packet = transaction->GetPacketAt(k);
+                        if (!packet->IsPacket() || !packet->HasField(CUSBPacket::FieldData) ||
+                            packet->GetPayload().GetLength() < 3)
+                            continue;
+                        // Its second and third bytes: a match that does not
+                        // begin the data field.
+                        CConvertBases::ByteToHex(packet->GetPayload().GetBytes() + 1, nullptr, pattern, 2);
+                        target.SetLevelMask(15);
+                        target.SetPage(page);
+                        target.SetTransferIndex(t);
+                        target.SetSplitIndex(s);
+                        target.SetTransactionIndex(x);
+                        target.SetPacketIndex(k);
+                    }
+                }
+        }
+    ASSERT_FALSE(target.IsNull()) << "the example carries data";
+    ASSERT_EQ(pattern.GetLength(), 4);
+
+    // Ctrl+R in the rows: the data pattern typed, OK clicked.
+    int phase = 0;
+    wxString typed;
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::Stepper answer([&] {
+        auto* dialog = dynamic_cast<CSearchDataPatternDlg*>(wxWindow::FindWindowById(CSearchDataPatternDlg::kDialogId));
+        if (!dialog || !dialog->IsModal())
+            return false;
+        wxUIActionSimulator sim;
+        auto clickOn = [&](wxWindow* w) {
+            sim.MouseMove(testsupport::ScreenCentre(w));
+            PumpFor(30);
+            sim.MouseClick();
+        };
+        switch (phase++) {
+        case 0:
+            clickOn(&dialog->GetEdit());
+            return false;
+        case 1:
+            dialog->GetEdit().SelectAll();
+            sim.Text(static_cast<const char*>(pattern));
+            return false;
+        case 2:
+            typed = dialog->GetEdit().GetValue();
+            clickOn(dialog->FindWindow(wxID_OK));
+            return false;
+        default:
+            dialog->EndModal(wxID_CANCEL);
+            return true;
+        }
+    });
+    Key('R', wxMOD_CONTROL);
+    PumpUntil([&] { return phase >= 3; }, 5000);
+    PumpFor(200);
+    ASSERT_EQ(phase, 3) << "the dialog came up and the click on OK closed it";
+    EXPECT_EQ(typed.Upper(), wxString(static_cast<const char*>(pattern)).Upper());
+    EXPECT_EQ(boxes.Count(), 0u) << "found without a message";
+
+    // The hit is the packet. With the data fields opened (Trace menu,
+    // "Expand\Close Data Fields") its row is in the window with its mark beside
+    // it, and the two matched bytes are drawn highlighted there.
+    FrameCommand(33290);
+    const CTracePosition hit = Rows()->GetSearchHit();
+    EXPECT_EQ(hit.GetPage(), target.GetPage());
+    EXPECT_EQ(hit.GetTransferIndex(), target.GetTransferIndex());
+    EXPECT_EQ(hit.GetSplitIndex(), target.GetSplitIndex());
+    EXPECT_EQ(hit.GetTransactionIndex(), target.GetTransactionIndex());
+    EXPECT_EQ(hit.GetPacketIndex(), target.GetPacketIndex());
+    const CPoint point = Rows()->GetCursorPoint(hit);
+    ASSERT_GE(point.y, 0) << "the hit's packet is shown";
+    ASSERT_LT(point.y, Rows()->GetClientSize().y);
+    const wxImage image = Capture("search-hit");
+    const COLORREF hitMark = RGB(0xF0, 0x90, 0x00);
+    EXPECT_GT(ColourPixels(image, CRect(0, point.y - 8, 14, point.y + 9), hitMark), 20) << "the hit's mark";
+    EXPECT_EQ(ColourPixels(image, CRect(0, 0, 14, point.y - 9), hitMark), 0) << "one mark only";
+    const COLORREF highlight = RGB(0xB0, 0xB0, 0xFF);
+    const int highlighted = ColourPixels(image, CRect(0, 0, image.GetWidth(), image.GetHeight()), highlight);
+    EXPECT_GT(highlighted, 30) << "the matched bytes";
+    EXPECT_EQ(ColourPixels(image, CRect(0, 0, image.GetWidth(), point.y), highlight), 0)
+        << "the highlight lies in the hit's packet";
+    // It covers the second and third bytes of the payload line: two units
+    // of three characters wide less one, starting ten characters into the
+    // line ("0000 : " and the first byte's unit).
+    int left = image.GetWidth(), right = -1, middle = -1;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (ColourPixels(image, CRect(x, y, x + 1, y + 1), highlight)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                middle = y;
+            }
+    ASSERT_GT(right, left);
+    int border = left;
+    while (border > 0 && DarkPixels(image, CRect(border, middle, border + 1, middle + 1)) == 0)
+        --border;
+    const double unit = (right - left + 1) / 5.0;
+    EXPECT_NEAR((left - border - 2) / unit, 10.0, 0.6) << "the highlight starts at the second byte";
+
+    // F3: the next hit; the mark and the highlight go with it.
+    Key(WXK_F3);
+    const CTracePosition next = Rows()->GetSearchHit();
+    EXPECT_FALSE(next.IsSameItem(hit)) << "F3 moved on";
+    const CPoint nextPoint = Rows()->GetCursorPoint(next);
+    ASSERT_GE(nextPoint.y, 0);
+    const wxImage after = Capture("search-next");
+    EXPECT_GT(ColourPixels(after, CRect(0, nextPoint.y - 8, 14, nextPoint.y + 9), hitMark), 20);
+    EXPECT_GT(ColourPixels(after, CRect(0, nextPoint.y, after.GetWidth(), after.GetHeight()), highlight), 30);
 }
 
 // --- the rows' dialogs -------------------------------------------------------------------------

@@ -304,6 +304,7 @@ void BoardCore::OnCommand(std::uint8_t command)
                 Store(kChip2Group, 36u + 4u * i, t, 4);
             }
             m_sampleWait = m_spec.sampleReadyAfter;
+            m_spec.status = static_cast<std::uint8_t>(m_spec.status & ~kSampleReady);
         }
         break;
     default: break;
@@ -352,8 +353,9 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
     const Answer answer = Admit();
     const bool status = group == kControlGroup && address == kStatusAddress;
     Note(status ? Op::Status : Op::Read, group, address, count, nullptr, answer);
-    if (status && answer == Answer::Done && m_sampleWait > 0)
-        --m_sampleWait;
+    // The next sample is ready after its count of status reads.
+    if (status && answer == Answer::Done && m_sampleWait > 0 && --m_sampleWait == 0)
+        m_spec.status = static_cast<std::uint8_t>(m_spec.status | kSampleReady);
     const auto queued = m_queuedReads.find((std::uint64_t{group} << 32) | address);
     if (answer == Answer::Done && count >= 1 && queued != m_queuedReads.end() && !queued->second.empty()) {
         StoreRun(group, address, queued->second.data(), 1);
@@ -416,9 +418,7 @@ void BoardCore::Edit(const std::function<void(CoreSpec&)>& change)
 
 std::uint8_t BoardCore::StatusByte() const
 {
-    if (m_view == View::Config)
-        return m_spec.configState;
-    return m_sampleWait > 0 ? static_cast<std::uint8_t>(m_spec.status & ~kSampleReady) : m_spec.status;
+    return m_view == View::Config ? m_spec.configState : m_spec.status;
 }
 
 std::uint32_t Chip2Count(int s, int i)

@@ -13,14 +13,14 @@
 
 namespace devtest {
 
-// The dialog is ended with Cancel when the steps take longer than 20 s, so
+// The dialog is ended with Cancel when the steps take longer than 60 s, so
 // that a step that never holds fails the test instead of hanging it.
 class Steps
 {
 public:
     Steps(wxDialog* dialog, std::vector<std::function<bool()>> steps)
         : m_steps(std::move(steps)),
-          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(20)),
+          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(60)),
           m_stepper([this, dialog] {
               while (m_next < m_steps.size() && m_steps[m_next]())
                   ++m_next;

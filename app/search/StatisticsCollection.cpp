@@ -1,5 +1,7 @@
 #include "app/search/StatisticsCollection.h"
 
+#include "app/search/SplitsFilterData.h"
+
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -410,6 +412,53 @@ BOOL CStatisticsCollection::HasPortTraffic(int port) const
 BOOL CStatisticsCollection::HasSpeed(int speed) const
 {
     return HasRecord(-1, -1, speed);
+}
+
+CStatisticsCollection::STransactionClass CStatisticsCollection::ClassifyTransactionType(int type)
+{
+    struct SRow
+    {
+        int type;
+        STransactionClass cls;
+    };
+    static constexpr SRow kRows[] = {
+        {0, {0, false, false}},  {1, {1, false, false}},  {2, {0, false, false}},  {3, {1, false, false}},
+        {4, {2, false, false}},  {5, {3, false, false}},  {6, {0, true, false}},   {7, {1, true, false}},
+        {8, {0, true, false}},   {9, {1, true, false}},   {10, {0, true, false}},  {11, {1, true, false}},
+        {12, {2, true, false}},  {13, {0, true, false}},  {14, {1, true, false}},  {15, {0, true, false}},
+        {16, {1, true, false}},  {17, {0, true, false}},  {18, {1, true, false}},  {19, {2, true, false}},
+        {21, {0, false, true}},  {22, {1, false, true}},  {23, {2, false, true}},
+    };
+    for (const SRow& row : kRows)
+        if (row.type == type)
+            return row.cls;
+    return {255, false, false};
+}
+
+BOOL CStatisticsCollection::HasVisibleTransaction(const CSplitsFilterData& filter) const
+{
+    const bool hideNaked = filter.GetHideNAKedTransactions() != 0;
+    const bool hideNonData = filter.GetHideNonDataPackets() != 0;
+    const bool hideIn = filter.GetHideInTransactions() != 0;
+    const bool hideOut = filter.GetHideOutTransactions() != 0;
+    const bool hideSetup = filter.GetHideSetupTransactions() != 0;
+    constexpr BYTE kNak = 10;
+    for (const CTransactionStatistic* r : m_transactions) {
+        if (hideNaked && r->GetHandshake() == kNak)
+            continue;
+        if (!r->HasData() && hideNonData)
+            continue;
+        if (filter.IsEndpointFiltered(r->GetDeviceAddress(), r->GetEndpoint()))
+            continue;
+        const STransactionClass cls = ClassifyTransactionType(r->GetType());
+        if (cls.preamble && filter.IsSpeedFiltered(r->GetSpeed()) && filter.IsSpeedFiltered(1) &&
+            filter.IsSpeedFiltered(2))
+            continue;
+        if ((cls.kind == 0 && hideIn) || (cls.kind == 1 && hideOut) || (cls.kind == 2 && hideSetup))
+            continue;
+        return TRUE;
+    }
+    return FALSE;
 }
 
 void CStatisticsCollection::Serialize(CArchive& ar)

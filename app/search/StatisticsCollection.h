@@ -18,7 +18,11 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <functional>
+#include <vector>
+
 class CArchive;
+class CSplitsFilterData;
 class CTraceEngine;
 class CTracePosition;
 class CTransferList;
@@ -360,6 +364,59 @@ public:
     BOOL HasPortTraffic(int port) const;
     // A packet record of the speed.
     BOOL HasSpeed(int speed) const;
+    // A transaction record that the filter settings do not hide: not NAKed
+    // while NAKed transactions are hidden, with data or non-data packets
+    // shown, its endpoint shown, a preamble type not at a hidden speed while
+    // full and low speed are hidden too, and its class (IN, OUT, SETUP)
+    // shown.
+    BOOL HasVisibleTransaction(const CSplitsFilterData& filter) const;
+
+    // The class of a transaction type (0 IN, 1 OUT, 2 SETUP, 3 PING, 255
+    // none) and whether it is a split or a preamble type.
+    struct STransactionClass
+    {
+        BYTE kind;
+        bool split;
+        bool preamble;
+    };
+    static STransactionClass ClassifyTransactionType(int type);
+
+    // Visits the items of a page, or of its part between two positions (as
+    // CollectPageRange counts them), in trace order. Each item comes with
+    // its position (page, then as deep as its level goes; mask 15) and
+    // whether it counts as an item of its own: an item whose row lies
+    // before the start is visited for its children only. Lone packets and
+    // events come as packets.
+    struct SItemVisitor
+    {
+        std::function<void(const CUSBTransfer*, const CTracePosition&)> transfer;
+        std::function<void(const CUSBSplit*, const CTracePosition&)> split;
+        std::function<void(const CUSBTransaction*, const CTracePosition&)> transaction;
+        std::function<void(const CUSBPacket*, const CTracePosition&)> packet;
+        // Asked after each item; true ends the walk.
+        std::function<bool()> done;
+    };
+    static void WalkPageItems(int page, const CTransferList& transfers, const CTracePosition* start,
+                              const CTracePosition* end, const SItemVisitor& visitor);
+    // Whether the transaction type gets a record of its own (not a lone
+    // packet or event, keep-alives, SOF groups, a high-speed reset or user
+    // defined), whether a split of the type does (not a plain one) and
+    // whether a transfer of the type does.
+    static bool IsCountedTransactionType(int type);
+    static bool IsCountedSplitType(int type);
+    static bool IsCountedTransferType(int type);
+    // The packet error mask of level-0 index n.
+    static DWORD PacketErrorMask(int n);
+    // The record keys of an item, and whether keys answer a sum's query;
+    // the counting, the sums and the search for the n-th item share them.
+    static CTransactionStatistic::Keys TransactionKeysOf(const CUSBTransaction* transaction);
+    static CTransferStatistic::Keys TransferKeysOf(const CUSBTransfer* transfer);
+    static int PacketPidOf(const CUSBPacket* packet);
+    static int EventCodeOf(const CUSBPacket* event);
+    static bool TransactionKeysMatch(const CTransactionStatistic::Keys& keys, int type, int port, int speed,
+                                     int address, int endpoint, int handshake, int dataLength, int packets);
+    static bool TransferKeysMatch(const CTransferStatistic::Keys& keys, int port, int speed, int address,
+                                  int request, int kind, int recipient, int direction, int status);
 
     // The stored form (version 2). Loading clears the collection first,
     // checks every record count against what the archive still holds
@@ -399,6 +456,28 @@ protected:
     void addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end);
     void addTransfer(const CUSBTransfer* transfer, const CTracePosition* start, const CTracePosition* end);
     void addError(int index, int level);
+
+    // A transaction of the page as the frame accounting sees it, taken
+    // while its packets are at hand.
+    struct SFrameItem
+    {
+        double time = 0.0;
+        const CUSBTransaction* transaction = nullptr;
+        int type = 0;
+        int speed = -1;       // the transaction's
+        int firstKind = 0;    // its first item: 0 none, 1 a packet, 2 a bus event
+        int firstPid = -1;
+        int firstSpeed = -1;
+        int packets = 0;
+        int bytes = 0;
+        bool inRange = true;  // its own row lies in the counted part
+    };
+    static SFrameItem frameItemOf(const CUSBTransaction* transaction, bool inRange);
+    // The frame counters from the page's transactions (sorted here by time).
+    void countFrames(std::vector<SFrameItem>& items);
+    // While a whole page is counted, the item walk gathers its transactions
+    // here for the frame accounting.
+    std::vector<SFrameItem>* m_pFrameItems = nullptr;
 
     WORD m_wVersion = kCurrentVersion;
     BOOL m_bCollected = FALSE;

@@ -16,27 +16,6 @@
 
 namespace {
 
-// Transactions that are counted as no record of their own: a lone packet or
-// event, keep-alives, a group of SOFs, a high-speed reset, user defined.
-bool isRecordedTransactionType(int type)
-{
-    return type != CUSBTransaction::TypeSingle && (type < CUSBTransaction::TypeKeepAlives ||
-                                                   type > CUSBTransaction::TypeUserDefined);
-}
-
-constexpr int kSplitTypePlain = 9;
-constexpr int kTransferTypeNone = 4;
-
-// The packet error masks of level 0, entry n at index n.
-constexpr DWORD packetErrorMask(int n)
-{
-    if (n == 15)
-        return 0xFFFFu;
-    if (n >= 20)
-        return 0xFFFF0000u;
-    return 1u << n;
-}
-
 // The time a packet or event takes on the bus with the idle time after it.
 double timeLength(const CUSBPacket* item)
 {
@@ -127,6 +106,96 @@ const CTracePosition* endInside(const CTracePosition* end, int level, int i)
 
 } // namespace
 
+// --- what counts ----------------------------------------------------------------------------------
+
+bool CStatisticsCollection::IsCountedTransactionType(int type)
+{
+    // A lone packet or event, keep-alives, a group of SOFs, a high-speed
+    // reset and user defined ones count as no transaction.
+    return type != CUSBTransaction::TypeSingle &&
+           (type < CUSBTransaction::TypeKeepAlives || type > CUSBTransaction::TypeUserDefined);
+}
+
+bool CStatisticsCollection::IsCountedSplitType(int type)
+{
+    // Type 9 wraps a plain transaction.
+    return type != 9;
+}
+
+bool CStatisticsCollection::IsCountedTransferType(int type)
+{
+    // Type 4: no transfer.
+    return type != 4;
+}
+
+DWORD CStatisticsCollection::PacketErrorMask(int n)
+{
+    if (n == 15)
+        return 0xFFFFu;
+    if (n >= 20)
+        return 0xFFFF0000u;
+    return 1u << n;
+}
+
+CTransactionStatistic::Keys CStatisticsCollection::TransactionKeysOf(const CUSBTransaction* transaction)
+{
+    CTransactionStatistic::Keys keys;
+    keys.type = byteOf(transaction->GetType());
+    keys.port = byteOf(transaction->GetPort() | (transaction->HasDataPacket() ? CTransactionStatistic::kDataFlag : 0));
+    keys.speed = byteOf(transaction->GetSpeed());
+    keys.address = byteOf(transaction->GetFieldValue(CUSBPacket::FieldAddress));
+    keys.endpoint = byteOf(transaction->GetFieldValue(CUSBPacket::FieldEndpoint));
+    keys.handshake = byteOf(transaction->GetHandshakePid());
+    keys.packets = byteOf(transaction->GetRealPacketCount());
+    keys.dataLength = static_cast<WORD>(transaction->GetDataLength());
+    keys.tokenKind = byteOf(transaction->GetTokenKind());
+    return keys;
+}
+
+CTransferStatistic::Keys CStatisticsCollection::TransferKeysOf(const CUSBTransfer* transfer)
+{
+    CTransferStatistic::Keys keys;
+    keys.requestType = transfer->GetSetupRequestType();
+    keys.request = transfer->GetSetupRequest();
+    keys.port = transfer->GetPort();
+    keys.speed = transfer->GetSpeed();
+    keys.address = transfer->GetDeviceAddress();
+    keys.status = transfer->IsIncomplete() ? 1 : 0;
+    return keys;
+}
+
+int CStatisticsCollection::PacketPidOf(const CUSBPacket* packet)
+{
+    const int pid = packet->GetPid();
+    return (pid < 0 || pid > CUSBPacket::PidUserDefined) ? CUSBPacket::PidUserDefined : pid;
+}
+
+int CStatisticsCollection::EventCodeOf(const CUSBPacket* event)
+{
+    // Code 13 is counted as 5.
+    const int code = event->GetEventCode();
+    return code == 13 ? 5 : code;
+}
+
+bool CStatisticsCollection::TransactionKeysMatch(const CTransactionStatistic::Keys& k, int type, int port, int speed,
+                                                 int address, int endpoint, int handshake, int dataLength,
+                                                 int packets)
+{
+    return keyMatches(type, k.type) && keyMatches(port, static_cast<BYTE>(k.port & ~CTransactionStatistic::kDataFlag)) &&
+           keyMatches(speed, k.speed) && keyMatches(address, k.address) && keyMatches(endpoint, k.endpoint) &&
+           keyMatches(handshake, k.handshake) && (dataLength == -1 || static_cast<WORD>(dataLength) == k.dataLength) &&
+           keyMatches(packets, k.packets);
+}
+
+bool CStatisticsCollection::TransferKeysMatch(const CTransferStatistic::Keys& k, int port, int speed, int address,
+                                              int request, int kind, int recipient, int direction, int status)
+{
+    return keyMatches(port, k.port) && keyMatches(speed, k.speed) && keyMatches(address, k.address) &&
+           keyMatches(request, k.request) && keyMatches(kind, static_cast<BYTE>((k.requestType >> 5) & 3)) &&
+           keyMatches(recipient, static_cast<BYTE>(k.requestType & 0x1F)) &&
+           keyMatches(direction, static_cast<BYTE>(k.requestType >> 7)) && keyMatches(status, k.status);
+}
+
 // --- counting --------------------------------------------------------------------------------------
 
 void CStatisticsCollection::addError(int index, int level)
@@ -140,10 +209,7 @@ void CStatisticsCollection::addError(int index, int level)
 
 void CStatisticsCollection::addEvent(const CUSBPacket* event)
 {
-    int code = event->GetEventCode();
-    if (code == 13)
-        code = 5;
-    const CEventStatistic keys(byteOf(code), byteOf(event->GetPort()), 1, timeLength(event));
+    const CEventStatistic keys(byteOf(EventCodeOf(event)), byteOf(event->GetPort()), 1, timeLength(event));
     if (CEventStatistic* found = findByKeys(m_events, keys))
         found->AddCounters(keys);
     else
@@ -152,9 +218,7 @@ void CStatisticsCollection::addEvent(const CUSBPacket* event)
 
 void CStatisticsCollection::addPacket(const CUSBPacket* packet)
 {
-    int pid = packet->GetPid();
-    if (pid < 0 || pid > CUSBPacket::PidUserDefined)
-        pid = CUSBPacket::PidUserDefined;
+    const int pid = PacketPidOf(packet);
     const CPacketStatistic keys(byteOf(pid), byteOf(packet->GetPort()), byteOf(packet->GetSpeed()), 1,
                                 timeLength(packet));
     if (CPacketStatistic* found = findByKeys(m_packets, keys))
@@ -169,7 +233,7 @@ void CStatisticsCollection::addPacket(const CUSBPacket* packet)
     const DWORD errors = packet->GetErrors();
     if (errors) {
         for (int n = 0; n < 32; ++n) {
-            const DWORD mask = packetErrorMask(n);
+            const DWORD mask = PacketErrorMask(n);
             if ((errors & mask) == mask)
                 addError(n, LevelPacket);
         }
@@ -180,17 +244,8 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
                                            const CTracePosition* end)
 {
     const int type = transaction->GetType();
-    if (!start && isRecordedTransactionType(type)) {
-        CTransactionStatistic::Keys keys;
-        keys.type = byteOf(type);
-        keys.port = byteOf(transaction->GetPort() | (transaction->HasDataPacket() ? CTransactionStatistic::kDataFlag : 0));
-        keys.speed = byteOf(transaction->GetSpeed());
-        keys.address = byteOf(transaction->GetFieldValue(CUSBPacket::FieldAddress));
-        keys.endpoint = byteOf(transaction->GetFieldValue(CUSBPacket::FieldEndpoint));
-        keys.handshake = byteOf(transaction->GetHandshakePid());
-        keys.packets = byteOf(transaction->GetRealPacketCount());
-        keys.dataLength = static_cast<WORD>(transaction->GetDataLength());
-        keys.tokenKind = byteOf(transaction->GetTokenKind());
+    if (!start && IsCountedTransactionType(type)) {
+        const CTransactionStatistic::Keys keys = TransactionKeysOf(transaction);
         const CTransactionStatistic item(keys, 1, transaction->GetDuration(), interPacketDelay(transaction));
         CTransactionStatistic* found = nullptr;
         for (CTransactionStatistic* r : m_transactions) {
@@ -221,11 +276,13 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
         else
             addEvent(item);
     }
+    if (m_pFrameItems)
+        m_pFrameItems->push_back(frameItemOf(transaction, true));
 }
 
 void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end)
 {
-    if (!start && split->GetType() != kSplitTypePlain) {
+    if (!start && IsCountedSplitType(split->GetType())) {
         const CSplitStatistic keys(byteOf(split->GetType()), byteOf(split->GetPort()),
                                    byteOf(split->GetFieldValue(CUSBPacket::FieldAddress)),
                                    byteOf(split->GetFieldValue(CUSBPacket::FieldEndpoint)), 1);
@@ -251,14 +308,8 @@ void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePositio
 void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTracePosition* start,
                                         const CTracePosition* end)
 {
-    if (!start && transfer->GetType() != kTransferTypeNone) {
-        CTransferStatistic::Keys keys;
-        keys.requestType = transfer->GetSetupRequestType();
-        keys.request = transfer->GetSetupRequest();
-        keys.port = transfer->GetPort();
-        keys.speed = transfer->GetSpeed();
-        keys.address = transfer->GetDeviceAddress();
-        keys.status = transfer->IsIncomplete() ? 1 : 0;
+    if (!start && IsCountedTransferType(transfer->GetType())) {
+        const CTransferStatistic::Keys keys = TransferKeysOf(transfer);
         const double duration = transfer->GetDuration();
         const CTransferStatistic item(keys, 1, static_cast<DWORD>(std::max(transfer->GetBytesTransferred(), 0)),
                                       duration > 0.0 ? duration : 0.0);
@@ -284,17 +335,11 @@ void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTra
 namespace {
 
 // One transaction of the page in time order for the frame accounting.
-struct STimedTransaction
-{
-    double time;
-    const CUSBTransaction* transaction;
-    bool inRange;
-};
-
 // Collects the page's transactions, marking those whose own row lies
 // between the edges (the transactions a range counts as items).
+template <class ITEM, class MAKE>
 void collectTransactions(const CTransferList& list, const CTracePosition* start, const CTracePosition* end,
-                         std::vector<STimedTransaction>& out)
+                         std::vector<ITEM>& out, MAKE make)
 {
     auto before = [](const CTracePosition* edge, int t, int s, int x) {
         // Whether row (t, s, x) comes before the edge in trace order.
@@ -334,13 +379,10 @@ void collectTransactions(const CTransferList& list, const CTracePosition* start,
                 if (!transaction)
                     continue;
                 const bool inRange = !(start && before(start, t, s, x)) && !(end && after(end, t, s, x));
-                out.push_back({transaction->GetStartTime(), transaction, inRange});
+                out.push_back(make(transaction, inRange));
             }
         }
     }
-    const auto earlier = [](const STimedTransaction& a, const STimedTransaction& b) { return a.time < b.time; };
-    if (!std::is_sorted(out.begin(), out.end(), earlier))
-        std::stable_sort(out.begin(), out.end(), earlier);
 }
 
 } // namespace
@@ -355,7 +397,18 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
         return;
     m_nPage = page;
 
-    // The items.
+    // The items; a whole page's walk also gathers its transactions for the
+    // frames.
+    std::vector<SFrameItem> frameItems;
+    struct SGather
+    {
+        std::vector<SFrameItem>*& target;
+        ~SGather() { target = nullptr; }
+    } gather{m_pFrameItems};
+    if (!start && !end) {
+        frameItems.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+        m_pFrameItems = &frameItems;
+    }
     const SChildren c = childRange(start, end, 0, transfers->GetCount());
     bool first = true;
     for (int i = c.first; i <= c.last; ++i) {
@@ -377,49 +430,78 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
         }
     }
 
-    // The frames, in time order. The bytes of a transaction belong to the
-    // frame of the next SOF; a bus event in between drops them, a lone
-    // packet other than an SOF replaces them with its own. After the last
-    // SOF they go to the class of the page's last transaction (dropped at
-    // low speed). Deciding that per transaction, from the end of the page,
-    // lets a part of the page count exactly its own transactions.
-    std::vector<STimedTransaction> timed;
-    timed.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
-    collectTransactions(*transfers, start, end, timed);
-    if (timed.empty()) {
-        m_bCollected = TRUE;
-        return;
+    // The frames. A whole page's transactions were gathered by the walk
+    // above; a part's are gathered here, all of them, marking those the
+    // part counts.
+    if (!start && !end) {
+        countFrames(frameItems);
+    } else {
+        std::vector<SFrameItem> items;
+        items.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
+        collectTransactions(*transfers, start, end, items, &frameItemOf);
+        countFrames(items);
     }
+    m_bCollected = TRUE;
+}
+
+CStatisticsCollection::SFrameItem CStatisticsCollection::frameItemOf(const CUSBTransaction* transaction, bool inRange)
+{
+    SFrameItem item;
+    item.time = transaction->GetStartTime();
+    item.transaction = transaction;
+    item.type = transaction->GetType();
+    item.speed = transaction->GetSpeed();
+    if (const CUSBPacket* first = transaction->GetPacketAt(0)) {
+        item.firstKind = first->IsPacket() ? 1 : 2;
+        item.firstPid = first->GetPid();
+        item.firstSpeed = first->GetSpeed();
+    }
+    item.packets = transaction->GetPacketCount();
+    item.bytes = transaction->GetByteCount();
+    item.inRange = inRange;
+    return item;
+}
+
+void CStatisticsCollection::countFrames(std::vector<SFrameItem>& items)
+{
+    // In time order. The bytes of a transaction belong to the frame of the
+    // next SOF; a bus event in between drops them, a lone packet other than
+    // an SOF replaces them with its own. After the last SOF they go to the
+    // class of the page's last transaction (dropped at low speed). Deciding
+    // that per transaction, from the end of the page, lets a part of the
+    // page count exactly its own transactions.
+    if (items.empty())
+        return;
+    const auto earlier = [](const SFrameItem& a, const SFrameItem& b) { return a.time < b.time; };
+    if (!std::is_sorted(items.begin(), items.end(), earlier))
+        std::stable_sort(items.begin(), items.end(), earlier);
     // The frame class that bytes pending at this point go to: 0 high,
     // 1 full, -1 dropped.
     int pending = -1;
     {
-        const int speed = timed.back().transaction->GetSpeed();
+        const int speed = items.back().speed;
         pending = speed == 0 ? 0 : speed == 1 ? 1 : -1;
     }
-    for (auto it = timed.rbegin(); it != timed.rend(); ++it) {
-        const CUSBTransaction* x = it->transaction;
-        const int type = x->GetType();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const int type = it->type;
         const bool lone = type == CUSBTransaction::TypeSingle || type == CUSBTransaction::TypeKeepAlives ||
                           type == CUSBTransaction::TypeHighSpeedReset || type == CUSBTransaction::TypeUserDefined;
         if (type == CUSBTransaction::TypeSofs) {
-            const CUSBPacket* p = x->GetPacketAt(0);
-            const int cls = (p && p->GetSpeed() != 0) ? 1 : 0;
+            const int cls = (it->firstKind != 0 && it->firstSpeed != 0) ? 1 : 0;
             if (it->inRange)
-                (cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames) += static_cast<DWORD>(x->GetPacketCount());
+                (cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames) += static_cast<DWORD>(it->packets);
             pending = cls;
             continue;
         }
         if (lone) {
-            const CUSBPacket* p = x->GetPacketAt(0);
-            if (!p)
+            if (it->firstKind == 0)
                 continue;
-            if (!p->IsPacket()) {
+            if (it->firstKind == 2) {
                 pending = -1;
                 continue;
             }
-            if (p->GetPid() == CUSBPacket::PidSof) {
-                const int cls = p->GetSpeed() == 0 ? 0 : 1;
+            if (it->firstPid == CUSBPacket::PidSof) {
+                const int cls = it->firstSpeed == 0 ? 0 : 1;
                 if (it->inRange)
                     ++(cls == 0 ? m_dwHighSpeedFrames : m_dwFullSpeedFrames);
                 pending = cls;
@@ -427,14 +509,13 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
             }
             // Its own bytes reach the next frame; nothing before it does.
             if (it->inRange && pending >= 0)
-                (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(x->GetByteCount());
+                (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(it->bytes);
             pending = -1;
             continue;
         }
         if (it->inRange && pending >= 0)
-            (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(x->GetByteCount());
+            (pending == 0 ? m_dwHighSpeedBytes : m_dwFullSpeedBytes) += static_cast<DWORD>(it->bytes);
     }
-    m_bCollected = TRUE;
 }
 
 void CStatisticsCollection::CollectPage(int page, const CTransferList* transfers)
@@ -459,6 +540,75 @@ void CStatisticsCollection::CollectPageRange(int page, CTraceEngine* engine, con
         return;
     CollectPageRange(page, list, start, end);
     engine->ReleasePage(page, CTraceEngine::HoldStatistics);
+}
+
+// --- walking the items -------------------------------------------------------------------------------
+
+void CStatisticsCollection::WalkPageItems(int page, const CTransferList& transfers, const CTracePosition* start,
+                                          const CTracePosition* end, const SItemVisitor& visitor)
+{
+    CTracePosition at;
+    at.SetPage(page);
+    at.SetLevelMask(15);
+    auto stop = [&] { return visitor.done && visitor.done(); };
+    const SChildren tc = childRange(start, end, 0, transfers.GetCount());
+    for (int t = tc.first; t <= tc.last; ++t) {
+        const CUSBTransfer* transfer = transfers.GetAt(t);
+        if (!transfer)
+            continue;
+        const CTracePosition* ts = startInside(start, 0, t);
+        const CTracePosition* te = endInside(end, 0, t);
+        at.SetTransferIndex(t);
+        at.SetSplitIndex(-1);
+        at.SetTransactionIndex(-1);
+        at.SetPacketIndex(-1);
+        if (!ts && visitor.transfer) {
+            visitor.transfer(transfer, at);
+            if (stop())
+                return;
+        }
+        const SChildren sc = childRange(ts, te, 1, transfer->GetSplitCount());
+        for (int s = sc.first; s <= sc.last; ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            if (!split)
+                continue;
+            const CTracePosition* ss = startInside(ts, 1, s);
+            const CTracePosition* se = endInside(te, 1, s);
+            at.SetSplitIndex(s);
+            at.SetTransactionIndex(-1);
+            at.SetPacketIndex(-1);
+            if (!ss && visitor.split) {
+                visitor.split(split, at);
+                if (stop())
+                    return;
+            }
+            const SChildren xc = childRange(ss, se, 2, split->GetTransactionCount());
+            for (int x = xc.first; x <= xc.last; ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                if (!transaction)
+                    continue;
+                const CTracePosition* xs = startInside(ss, 2, x);
+                const CTracePosition* xe = endInside(se, 2, x);
+                at.SetTransactionIndex(x);
+                at.SetPacketIndex(-1);
+                if (!xs && visitor.transaction) {
+                    visitor.transaction(transaction, at);
+                    if (stop())
+                        return;
+                }
+                const SChildren kc = childRange(xs, xe, 3, transaction->GetPacketCount());
+                for (int k = kc.first; k <= kc.last; ++k) {
+                    const CUSBPacket* item = transaction->GetPacketAt(k);
+                    if (!item || !visitor.packet)
+                        continue;
+                    at.SetPacketIndex(k);
+                    visitor.packet(item, at);
+                    if (stop())
+                        return;
+                }
+            }
+        }
+    }
 }
 
 // --- sums -----------------------------------------------------------------------------------------
@@ -515,11 +665,8 @@ void CStatisticsCollection::SumTransactionsByKeys(int type, int port, int speed,
     count = 0;
     duration = interPacketDelay = 0.0;
     for (const CTransactionStatistic* r : m_transactions) {
-        if (keyMatches(type, r->GetType()) && keyMatches(port, r->GetPort()) && keyMatches(speed, r->GetSpeed()) &&
-            keyMatches(address, r->GetDeviceAddress()) && keyMatches(endpoint, r->GetEndpoint()) &&
-            keyMatches(handshake, r->GetHandshake()) &&
-            (dataLength == -1 || static_cast<WORD>(dataLength) == r->GetDataLength()) &&
-            keyMatches(packets, r->GetPacketCount())) {
+        if (TransactionKeysMatch(r->GetKeys(), type, port, speed, address, endpoint, handshake, dataLength,
+                                 packets)) {
             count += r->GetCount();
             duration += r->GetDuration();
             interPacketDelay += r->GetInterPacketDelay();
@@ -544,11 +691,7 @@ void CStatisticsCollection::SumTransfers(int port, int speed, int address, int r
     count = bytes = 0;
     completionTime = 0.0;
     for (const CTransferStatistic* r : m_transfers) {
-        const CTransferStatistic::Keys& k = r->GetKeys();
-        if (keyMatches(port, k.port) && keyMatches(speed, k.speed) && keyMatches(address, k.address) &&
-            keyMatches(request, k.request) && keyMatches(kind, static_cast<BYTE>((k.requestType >> 5) & 3)) &&
-            keyMatches(recipient, static_cast<BYTE>(k.requestType & 0x1F)) &&
-            keyMatches(direction, static_cast<BYTE>(k.requestType >> 7)) && keyMatches(status, k.status)) {
+        if (TransferKeysMatch(r->GetKeys(), port, speed, address, request, kind, recipient, direction, status)) {
             count += r->GetCount();
             bytes += r->GetTransferredBytes();
             completionTime += r->GetCompletionTime();

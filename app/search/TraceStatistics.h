@@ -18,6 +18,10 @@
 class CArchive;
 class CTraceEngine;
 class CTransferList;
+class CUSBPacket;
+class CUSBSplit;
+class CUSBTransaction;
+class CUSBTransfer;
 
 class CTraceStatistics : public CObject
 {
@@ -81,6 +85,36 @@ public:
     const CTracePosition& GetRangeStart() const { return m_rangeStart; }
     const CTracePosition& GetRangeEnd() const { return m_rangeEnd; }
 
+    // --- the n-th item of the last range (n from 1; -1 keys match any) -----------------
+    //
+    // Locate: the page that holds the n-th matching item of the last range
+    // (page set) and n's place within that page's part; -1 when the range
+    // holds fewer. The parts are visited in trace order: the partial first
+    // page, the full pages, the partial last page.
+    int LocateEventPage(int& page, int n, int code, int port) const;
+    int LocatePacketPage(int& page, int n, int pid, int port, int speed) const;
+    int LocateTransactionPage(int& page, int n, int type, int port, int speed, int address, int endpoint,
+                              int handshake, int dataLength, int packets) const;
+    int LocateSplitPage(int& page, int n, int splitType, int port, int address, int endpoint) const;
+    int LocateTransferPage(int& page, int n, int port, int speed, int address, int request, int kind,
+                           int recipient, int direction, int status) const;
+    // A code of -1 counts every error of the level.
+    int LocateErrorPage(int& page, int n, int code, int level) const;
+
+    // Find: the position of the n-th matching item of the range under the
+    // caller's level mask; a default position (page 0, indices -1) when
+    // there is none. Bus events match code 5 also for code 13; errors are
+    // packets by their error bits (level 0) and the error codes of
+    // transactions, splits and transfers (levels 1-3).
+    CTracePosition FindEventItem(int n, int code, int port, DWORD mask) const;
+    CTracePosition FindPacketItem(int n, int pid, int port, int speed, DWORD mask) const;
+    CTracePosition FindTransactionItem(int n, int type, int port, int speed, int address, int endpoint,
+                                       int handshake, int dataLength, int packets, DWORD mask) const;
+    CTracePosition FindSplitItem(int n, int splitType, int port, int address, int endpoint, DWORD mask) const;
+    CTracePosition FindTransferItem(int n, int port, int speed, int address, int request, int kind, int recipient,
+                                    int direction, int status, DWORD mask) const;
+    CTracePosition FindErrorItem(int n, int code, int level, DWORD mask) const;
+
     // u16 version 0, u32 page count, each page collection, the total, u32
     // pages counted. Writing clears the outdated flag; reading replaces
     // everything, checks the page count against what the archive still
@@ -89,6 +123,22 @@ public:
     void Serialize(CArchive& ar) override;
 
 private:
+    // The count of a part's matching records.
+    using PartCount = std::function<DWORD(const CStatisticsCollection&)>;
+    int locate(int& page, int n, const PartCount& count) const;
+    // How many matches each item of a page adds (none: that level adds
+    // none).
+    struct SItemTest
+    {
+        std::function<int(const CUSBTransfer*)> transfer;
+        std::function<int(const CUSBSplit*)> split;
+        std::function<int(const CUSBTransaction*)> transaction;
+        std::function<int(const CUSBPacket*)> packet;
+    };
+    // Locates the n-th match, walks that page's part of the range to it and
+    // gives its position under the mask.
+    CTracePosition find(int n, const PartCount& count, const SItemTest& test, DWORD mask) const;
+
     // The page list grown until page exists.
     CStatisticsCollection* pageAt(int page);
     // Counts the uncollected pages from first to last into their own

@@ -5,6 +5,7 @@
 #include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProgressDlg.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -94,6 +95,8 @@ bool COstrelvaWxApp::InitShell()
     SetAppDisplayName(CMainFrame::kTitle);
     platform::SetApplicationTitle(CMainFrame::kTitle);
     platform::wx::InstallSeams();
+    // Long operations show the program's own progress window.
+    platform::SetProgressFactory(&CProgressDlg::Open);
 
     // Settings live in one file under the user's configuration folder.
     const std::string configFile = platform::PathJoin(platform::ConfigDir(), "ostrelva.conf");

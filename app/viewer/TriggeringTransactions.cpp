@@ -5,16 +5,16 @@
 #include "app/search/TraceSearcher.h"
 #include "app/sequencer/CapturePatternSettings.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
+#include "app/shell/SearchProgressDlg.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerSearch.h"
 #include "app/viewer/ViewerWiring.h"
+#include "platform/Progress.h"
 
-#include <chrono>
 #include <fstream>
 #include <memory>
-#include <wx/progdlg.h>
 #include <wx/utils.h>
 
 wxDEFINE_EVENT(EVT_SHOW_TRIGGERING_TRANSACTIONS, wxCommandEvent);
@@ -46,6 +46,8 @@ CTracePaneTriggers::CTracePaneTriggers(CTraceViewerPane& pane) : m_pane(pane)
 
 CTracePaneTriggers::~CTracePaneTriggers()
 {
+    if (m_progress)
+        m_progress->Destroy();
     // The window goes with the pane's children; it tells nobody from now on.
     if (m_pDialog)
         m_pDialog->SetNotifyWindow(nullptr);
@@ -60,6 +62,13 @@ CTriggeringTransactionsDlg* CTracePaneTriggers::dialog()
         m_pDialog->SetLists(&m_transactionNumbers, &m_packetNumbers, &m_packetTypes);
     }
     return m_pDialog;
+}
+
+CSearchProgressDlg& CTracePaneTriggers::progressDialog()
+{
+    if (!m_progress)
+        m_progress = new CSearchProgressDlg(wxGetTopLevelParent(&m_pane));
+    return *m_progress;
 }
 
 bool CTracePaneTriggers::ShowTriggeringTransactions()
@@ -87,19 +96,19 @@ bool CTracePaneTriggers::ShowTriggeringTransactions()
     {
         // A long walk shows its progress after two seconds, with Cancel.
         wxBusyCursor wait;
-        const auto start = std::chrono::steady_clock::now();
-        std::unique_ptr<wxProgressDialog> progress;
+        CSearchProgressDlg& progress = progressDialog();
+        progress.SetText("Please wait while preparing Trig information");
+        progress.ShowDelayed(m_nProgressDelay);
         auto cancelled = [&] {
-            if (!progress && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(2000))
-                progress = std::make_unique<wxProgressDialog>("Search", "Please wait while preparing Trig information",
-                                                              100, &m_pane, wxPD_APP_MODAL | wxPD_CAN_ABORT);
-            return progress && !progress->Pulse();
+            platform::PumpBusy();
+            return progress.IsCancelled() != FALSE;
         };
         viewerwiring::CPaneController* controller = viewerwiring::PaneControllerOf(m_pane);
         CTraceSearcher local;
         CTraceSearcher& searcher = controller ? controller->GetSearch().GetSearcher() : local;
         searcher.CollectTriggeringTransactions(trigger, m_transactionNumbers, m_packetNumbers, m_packetTypes, trig,
                                                *engine, cancelled);
+        progress.Hide();
     }
     if (m_transactionNumbers.GetSize() == 0)
         return false;

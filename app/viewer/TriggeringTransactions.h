@@ -10,11 +10,13 @@
 // makes the document drop its assignments of scripts that cannot be used.
 #pragma once
 
+#include "app/shell/SearchProgressDlg.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 
 #include <functional>
 #include <wx/event.h>
+#include <wx/weakref.h>
 
 class CTraceViewerPane;
 class CTriggeringTransactionsDlg;
@@ -61,9 +63,15 @@ public:
     const CUIntArray& GetPacketTypes() const { return m_packetTypes; }
     // Whether a script assignment stays (IsScriptUsable unless set).
     std::function<bool(const CString&)> m_isScriptUsable;
+    // How long the listing runs before its progress window shows (ms).
+    static constexpr UINT kProgressDelay = 2000;
+    UINT m_nProgressDelay = kProgressDelay;
+    // The "Search is in progress ..." window, made on first use.
+    CSearchProgressDlg* GetProgressDialog() const { return m_progress.get(); }
 
 private:
     CTriggeringTransactionsDlg* dialog();
+    CSearchProgressDlg& progressDialog();
 
     CTraceViewerPane& m_pane;
     CUIntArray m_transactionNumbers;
@@ -71,4 +79,5 @@ private:
     CUIntArray m_packetTypes;
     // A window of the pane's window tree, which destroys it.
     CTriggeringTransactionsDlg* m_pDialog = nullptr;
+    wxWeakRef<CSearchProgressDlg> m_progress;
 };

@@ -20,13 +20,13 @@
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
+#include "platform/Progress.h"
 
 #include <chrono>
 #include <memory>
 #include <wx/dcclient.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
-#include <wx/progdlg.h>
 #include <wx/scrolbar.h>
 #include <wx/utils.h>
 
@@ -175,6 +175,8 @@ CPaneSearchView::CPaneSearchView(CViewerPane& pane)
 CPaneSearchView::~CPaneSearchView()
 {
     EndProgress();
+    if (m_progress)
+        m_progress->Destroy();
 }
 
 DWORD CPaneSearchView::GetLevelMask() const
@@ -229,11 +231,18 @@ void CPaneSearchView::ShowHit(const CTracePosition& position, int)
     m_pane.ShowPosition(shown, 1);
 }
 
+CSearchProgressDlg& CPaneSearchView::GetProgressDialog()
+{
+    if (!m_progress)
+        m_progress = new CSearchProgressDlg(wxGetTopLevelParent(&m_pane));
+    return *m_progress;
+}
+
 void CPaneSearchView::BeginProgress()
 {
     m_bCancelled = false;
-    m_start = std::chrono::steady_clock::now();
-    m_progress.reset();
+    m_lastPump = {};
+    GetProgressDialog().ShowDelayed(m_nProgressDelay);
     if (!m_busy) {
         wxBeginBusyCursor();
         m_busy = true;
@@ -242,17 +251,21 @@ void CPaneSearchView::BeginProgress()
 
 void CPaneSearchView::BetweenPages()
 {
-    if (!m_progress && std::chrono::steady_clock::now() - m_start > std::chrono::milliseconds(1000)) {
-        m_progress = std::make_unique<wxProgressDialog>("Search", "Search is in progress ...", 100, &m_pane,
-                                                        wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE);
+    // The progress window's delay, its Cancel and the repaints get through
+    // now and then; other input is dropped.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - m_lastPump >= std::chrono::milliseconds(20)) {
+        m_lastPump = now;
+        platform::PumpBusy();
     }
-    if (m_progress && !m_progress->Pulse())
+    if (m_progress && m_progress->IsCancelled())
         m_bCancelled = true;
 }
 
 void CPaneSearchView::EndProgress()
 {
-    m_progress.reset();
+    if (m_progress)
+        m_progress->Hide();
     if (m_busy) {
         wxEndBusyCursor();
         m_busy = false;

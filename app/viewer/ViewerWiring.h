@@ -10,6 +10,7 @@
 // ViewerSearch, RowContextMenus, PaneCommands).
 #pragma once
 
+#include "app/shell/SearchProgressDlg.h"
 #include "app/viewer/ItemClipboard.h"
 #include "app/viewer/PaneCommands.h"
 #include "app/viewer/RowDisplayHost.h"
@@ -24,6 +25,7 @@
 #include <wx/gdicmn.h>
 #include <wx/overlay.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 class CSplitsFilterData;
 class CTraceInventory;
@@ -33,7 +35,6 @@ class wxCommandEvent;
 class wxContextMenuEvent;
 class wxKeyEvent;
 class wxMouseEvent;
-class wxProgressDialog;
 
 namespace viewerwiring {
 
@@ -90,14 +91,21 @@ public:
     void SwitchFilteringOff() override;
     void Cancel() { m_bCancelled = true; }
 
+    // The "Search is in progress ..." window, made on first use.
+    CSearchProgressDlg& GetProgressDialog();
+    // How long a search runs before the window shows (ms).
+    void SetProgressDelay(UINT ms) { m_nProgressDelay = ms; }
+    static constexpr UINT kProgressDelay = 1000;
+
 private:
     CViewerPane& m_pane;
     bool m_bCancelled = false;
-    // The "Search is in progress ..." dialog, shown once a search has run
-    // for a second, with a Cancel button; it keeps the rest of the program
-    // from the user's clicks while it is up.
-    std::chrono::steady_clock::time_point m_start;
-    std::unique_ptr<wxProgressDialog> m_progress;
+    // Shown once a search has run for the delay, with a Cancel button;
+    // between pages the search lets the window's events through and keeps
+    // the rest of the program from the user's clicks.
+    wxWeakRef<CSearchProgressDlg> m_progress;
+    UINT m_nProgressDelay = kProgressDelay;
+    std::chrono::steady_clock::time_point m_lastPump;
     bool m_busy = false;
 };
 

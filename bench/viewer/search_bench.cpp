@@ -27,6 +27,10 @@
 //     built from the file included (threads: second argument).
 //   BM_StatisticsBuiltPages: the counting alone, on pages already built:
 //     packets counted per second on one core.
+//   BM_MatchBuiltPages: the searcher alone walking pages already built to
+//     their end, one core, per criterion kind (first argument): 0 a PID
+//     (STALL), 1 IN tokens to a wildcard address and endpoint, 2 SETUP
+//     transactions, 3 a data pattern, 4 CRC errors, 5 a PID no page holds.
 //
 //   build/bin/search_bench
 #include "app/capture/SplitTransferBuilder.h"
@@ -40,6 +44,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/search/StatisticsCollection.h"
+#include "app/search/TraceSearcher.h"
 #include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"
@@ -286,5 +291,77 @@ void BM_StatisticsBuiltPages(benchmark::State& state)
         benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_StatisticsBuiltPages)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// Matching alone: the distinct pages built once, then walked from their
+// first item to their end, hit after hit, on this thread.
+void BM_MatchBuiltPages(benchmark::State& state)
+{
+    CreateItemPools(60);
+    std::vector<std::unique_ptr<CTransferList>> pages;
+    double packetsPerRound = 0.0;
+    for (const auto& s : Sources()) {
+        CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+        builder.BuildStored(nullptr, s.errors.get(), s.port1.get(), nullptr);
+        auto list = std::make_unique<CTransferList>();
+        for (DWORD t = 0; t < builder.GetTransferCount(); ++t)
+            builder.GetTransfer(static_cast<LONG>(t), list->AddNew());
+        pages.push_back(std::move(list));
+        packetsPerRound += s.counts[4];
+    }
+    CSearchPattern criterion;
+    switch (state.range(0)) {
+    case 0:
+        criterion.m_bPids = TRUE;
+        criterion.m_pidSlots[0] = CUSBPacket::PidStall;
+        break;
+    case 1:
+        criterion.m_bPids = TRUE;
+        criterion.m_pidSlots[0] = CUSBPacket::PidIn;
+        criterion.m_strAddress = "2X";
+        criterion.m_strEndpoint = "XX01";
+        break;
+    case 2:
+        criterion.m_bTransactionTypes = TRUE;
+        criterion.m_transactionTypeSlots[0] = 4;
+        break;
+    case 3:
+        criterion.SetDataPatternHex("5EA7C411");
+        break;
+    case 4:
+        criterion.m_bPacketErrors = TRUE;
+        criterion.m_packetErrors[4] = TRUE;
+        criterion.m_packetErrors[5] = TRUE;
+        break;
+    default:
+        criterion.m_bPids = TRUE;
+        criterion.m_pidSlots[0] = CUSBPacket::PidPing;
+        break;
+    }
+    CTraceSearcher searcher;
+    double rounds = 0.0;
+    long hits = 0;
+    for (auto _ : state) {
+        for (size_t p = 0; p < pages.size(); ++p) {
+            searcher.SetCriterion(criterion);
+            searcher.GetCriterion().m_pPage = pages[p].get();
+            CTracePosition at;
+            at.SetPage(static_cast<int>(p));
+            at.SetLevelMask(0x1f);
+            at.SetTransferIndex(-5);
+            at.SetSplitIndex(-5);
+            at.SetTransactionIndex(-5);
+            at.SetPacketIndex(-5);
+            while (searcher.MatchItem(at))
+                ++hits;
+        }
+        rounds += 1.0;
+    }
+    pages.clear();
+    ReleaseItemPools();
+    state.counters["hits_per_round"] = rounds > 0 ? hits / rounds : 0.0;
+    state.counters["Mpackets_per_s"] =
+        benchmark::Counter(rounds * packetsPerRound / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MatchBuiltPages)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 } // namespace

@@ -29,14 +29,6 @@ std::vector<const wxWindow*>& openDialogs()
     return dialogs;
 }
 
-// Lets the window system map and paint without handing user input to the
-// program (input of other categories waits for the next full pump).
-void yieldForPainting()
-{
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
-        loop->YieldFor(wxEVT_CATEGORY_UI);
-}
-
 class ProgressDialog : public wxDialog
 {
 public:
@@ -66,14 +58,10 @@ public:
 
         Bind(wxEVT_BUTTON, &ProgressDialog::OnCancel, this, wxID_CANCEL);
         Bind(wxEVT_CLOSE_WINDOW, &ProgressDialog::OnClose, this);
-        openDialogs().push_back(this);
+        AddProgressWindow(this);
     }
 
-    ~ProgressDialog() override
-    {
-        auto& dialogs = openDialogs();
-        dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), this), dialogs.end());
-    }
+    ~ProgressDialog() override { RemoveProgressWindow(this); }
 
     void SetMessage(const wxString& text) { m_text->SetLabel(text); }
     void SetBar(UINT pos, UINT maximum)
@@ -165,7 +153,7 @@ private:
         if (!now && t - m_lastPaint < std::chrono::milliseconds(100))
             return;
         m_lastPaint = t;
-        yieldForPainting();
+        YieldForPainting();
     }
 
     std::shared_ptr<bool> m_cancelled = std::make_shared<bool>(false);
@@ -211,6 +199,23 @@ public:
 };
 
 } // namespace
+
+void AddProgressWindow(const wxWindow* window)
+{
+    openDialogs().push_back(window);
+}
+
+void RemoveProgressWindow(const wxWindow* window)
+{
+    auto& dialogs = openDialogs();
+    dialogs.erase(std::remove(dialogs.begin(), dialogs.end(), window), dialogs.end());
+}
+
+void YieldForPainting()
+{
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_UI);
+}
 
 bool IsInsideProgressDialog(const wxWindow* window)
 {

@@ -23,6 +23,15 @@ void PumpBusyWx();
 // True when the window belongs to an open progress dialog.
 bool IsInsideProgressDialog(const wxWindow* window);
 
+// Progress windows of the program's own (a top-level window) let their
+// input through the busy pump while they are registered.
+void AddProgressWindow(const wxWindow* window);
+void RemoveProgressWindow(const wxWindow* window);
+
+// Lets the window system map and paint without handing user input to the
+// program (input of other categories waits for the next full pump).
+void YieldForPainting();
+
 // The name given to progress dialogs (for tests that look them up).
 inline constexpr const char* kProgressDialogName = "ostrelva-progress";
 

@@ -637,7 +637,7 @@ bool CCaptureBuilder::InstallErrors(CProtocolErrorRam& ram, size_t first, size_t
     return true;
 }
 
-bool CCaptureBuilder::WritePcap(const std::string& path, int p) const
+bool CCaptureBuilder::WritePcap(const std::string& path, int p, int speed) const
 {
     std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
     if (!file)
@@ -653,7 +653,7 @@ bool CCaptureBuilder::WritePcap(const std::string& path, int p) const
     putLE(out, 65535, 4);
     putLE(out, 288, 4);
     for (const SBuiltItem& item : Items(p)) {
-        if (!item.isPacket)
+        if (!item.isPacket || (speed != -1 && item.speed != speed))
             continue;
         const ULONGLONG ns = static_cast<ULONGLONG>(item.busStart) * 50 / 3;
         putLE(out, ns / 1000000000u, 4);

@@ -224,9 +224,10 @@ public:
     bool Install(CSamplingRam& ram, int port, size_t first = 0, size_t count = SIZE_MAX) const;
     bool InstallErrors(CProtocolErrorRam& ram, size_t first = 0, size_t count = SIZE_MAX) const;
 
-    // Writes a port's packets as a pcap file of link type 288 (USB 2.0
-    // packets, PID byte first), nanosecond time stamps from the ticks.
-    bool WritePcap(const std::string& path, int port) const;
+    // Writes a port's packets (of one speed only, unless speed is -1) as a
+    // pcap file of link type 288 (USB 2.0 packets, PID byte first),
+    // nanosecond time stamps from the ticks.
+    bool WritePcap(const std::string& path, int port, int speed = -1) const;
 
 private:
     // How an item ends, for finishing it once the next record is known.

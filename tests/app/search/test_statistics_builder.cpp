@@ -4,6 +4,7 @@
 // progress and stops between pages on Cancel, keeping what it counted.
 #include "app/model/ItemPools.h"
 #include "app/search/StatisticsCollection.h"
+#include "app/search/SplitsFilterData.h"
 #include "app/search/TraceStatistics.h"
 #include "platform/Archive.h"
 #include "platform/Progress.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <unistd.h>
 
 using namespace capture_test;
@@ -351,3 +353,258 @@ TEST_F(TraceStatisticsTest, NinePagesOrFewerShowNoProgress)
 }
 
 } // namespace
+
+namespace {
+
+// One row of a page: its position (indices below its level -1) and its item.
+struct SRow
+{
+    CTracePosition at;
+    const CUSBTransfer* transfer = nullptr;
+    const CUSBSplit* split = nullptr;
+    const CUSBTransaction* transaction = nullptr;
+    const CUSBPacket* packet = nullptr;
+};
+
+// The rows that pick() takes among those of the pages that lie between
+// start and end (both included; none: from the trace's start, to its end),
+// in trace order. Items live only while their page is held: pick() sees
+// them then.
+std::vector<CTracePosition> RowsBetween(CTraceEngine& engine, const CTracePosition* start, const CTracePosition* end,
+                                        const std::function<bool(const SRow&)>& pick)
+{
+    std::vector<CTracePosition> rows;
+    const int first = start ? start->GetPage() : 0;
+    const int last = end ? end->GetPage() : engine.GetPageCount() - 1;
+    for (int page = first; page <= last; ++page) {
+        const CTransferList* list = engine.GetPageTransfers(page, CTraceEngine::HoldStatistics, TRUE);
+        EXPECT_NE(list, nullptr) << page;
+        if (!list)
+            continue;
+        auto add = [&](const SRow& row) {
+            if ((start && row.at < *start) || (end && row.at > *end))
+                return;
+            if (pick(row))
+                rows.push_back(row.at);
+        };
+        for (int t = 0; t < list->GetCount(); ++t) {
+            const CUSBTransfer* transfer = list->GetAt(t);
+            add({MakePosition(page, 15, t, -1, -1, -1), transfer});
+            for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                const CUSBSplit* split = transfer->GetSplitAt(s);
+                add({MakePosition(page, 15, t, s, -1, -1), nullptr, split});
+                for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                    const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                    add({MakePosition(page, 15, t, s, x, -1), nullptr, nullptr, transaction});
+                    for (int k = 0; k < transaction->GetPacketCount(); ++k)
+                        add({MakePosition(page, 15, t, s, x, k), nullptr, nullptr, nullptr,
+                             transaction->GetPacketAt(k)});
+                }
+            }
+        }
+        engine.ReleasePage(page, CTraceEngine::HoldStatistics);
+    }
+    return rows;
+}
+
+// One query of the find operations: which rows it picks, and the find and
+// locate calls for the n-th.
+struct SQuery
+{
+    std::string name;
+    std::function<bool(const SRow&)> picks;
+    std::function<CTracePosition(const CTraceStatistics&, int n)> find;
+    std::function<int(const CTraceStatistics&, int& page, int n)> locate;
+};
+
+std::vector<SQuery> Queries()
+{
+    auto packet = [](int pid, int speed) {
+        return SQuery{"packets PID " + std::to_string(pid) + " speed " + std::to_string(speed),
+                      [=](const SRow& r) {
+                          return r.packet && r.packet->IsPacket() && (pid == -1 || r.packet->GetPid() == pid) &&
+                                 (speed == -1 || r.packet->GetSpeed() == speed);
+                      },
+                      [=](const CTraceStatistics& s, int n) { return s.FindPacketItem(n, pid, -1, speed, 15); },
+                      [=](const CTraceStatistics& s, int& page, int n) {
+                          return s.LocatePacketPage(page, n, pid, -1, speed);
+                      }};
+    };
+    auto transactions = [](int type, int handshake) {
+        return SQuery{"transactions type " + std::to_string(type) + " handshake " + std::to_string(handshake),
+                      [=](const SRow& r) {
+                          if (!r.transaction)
+                              return false;
+                          const int t = r.transaction->GetType();
+                          if (t == 20 || t >= 28)
+                              return false;
+                          return (type == -1 || t == type) &&
+                                 (handshake == -1 || r.transaction->GetHandshakePid() == handshake);
+                      },
+                      [=](const CTraceStatistics& s, int n) {
+                          return s.FindTransactionItem(n, type, -1, -1, -1, -1, handshake, -1, -1, 15);
+                      },
+                      [=](const CTraceStatistics& s, int& page, int n) {
+                          return s.LocateTransactionPage(page, n, type, -1, -1, -1, -1, handshake, -1, -1);
+                      }};
+    };
+    return {
+        packet(-1, -1),
+        packet(CUSBPacket::PidSof, -1),
+        packet(CUSBPacket::PidData0, 0),
+        packet(CUSBPacket::PidNak, -1),
+        transactions(-1, -1),
+        transactions(0, CUSBPacket::PidNak),
+        SQuery{"events",
+               [](const SRow& r) { return r.packet && !r.packet->IsPacket() && r.packet->GetEventCode() != 2; },
+               [](const CTraceStatistics& s, int n) { return s.FindEventItem(n, -1, -1, 15); },
+               [](const CTraceStatistics& s, int& page, int n) { return s.LocateEventPage(page, n, -1, -1); }},
+        SQuery{"splits", [](const SRow& r) { return r.split && r.split->GetType() != 9; },
+               [](const CTraceStatistics& s, int n) { return s.FindSplitItem(n, -1, -1, -1, -1, 15); },
+               [](const CTraceStatistics& s, int& page, int n) { return s.LocateSplitPage(page, n, -1, -1, -1, -1); }},
+        SQuery{"transfers", [](const SRow& r) { return r.transfer && r.transfer->GetType() != 4; },
+               [](const CTraceStatistics& s, int n) { return s.FindTransferItem(n, -1, -1, -1, -1, -1, -1, -1, -1, 15); },
+               [](const CTraceStatistics& s, int& page, int n) {
+                   return s.LocateTransferPage(page, n, -1, -1, -1, -1, -1, -1, -1, -1);
+               }},
+    };
+}
+
+bool SamePosition(const CTracePosition& a, const CTracePosition& b)
+{
+    return a.GetPage() == b.GetPage() && a.GetTransferIndex() == b.GetTransferIndex() &&
+           a.GetSplitIndex() == b.GetSplitIndex() && a.GetTransactionIndex() == b.GetTransactionIndex() &&
+           a.GetPacketIndex() == b.GetPacketIndex();
+}
+
+std::string Text(const CTracePosition& p)
+{
+    return std::to_string(p.GetPage()) + ":" + std::to_string(p.GetTransferIndex()) + "/" +
+           std::to_string(p.GetSplitIndex()) + "/" + std::to_string(p.GetTransactionIndex()) + "/" +
+           std::to_string(p.GetPacketIndex());
+}
+
+} // namespace
+
+TEST_F(TraceStatisticsTest, TheNthItemOfARangeIsTheNthItemAPlainWalkOverTheRangePicks)
+{
+    CTraceEngine& engine = m_doc->GetEngine();
+    // Ranges cut inside items at different depths, one within a page, and
+    // the whole trace.
+    const CTracePosition starts[] = {MakePosition(2, 15, 3, 0, 1, 1), MakePosition(1, 15, 0, 0, -1, -1),
+                                     MakePosition(4, 15, 2, -1, -1, -1)};
+    const CTracePosition ends[] = {MakePosition(Pages() - 2, 15, 5, 0, 0, -1),
+                                   MakePosition(3, 15, 4, -1, -1, -1), MakePosition(4, 15, 9, 0, 1, 0)};
+    for (int r = 0; r <= 3; ++r) {
+        const CTracePosition* start = r < 3 ? &starts[r] : nullptr;
+        const CTracePosition* end = r < 3 ? &ends[r] : nullptr;
+        CTraceStatistics statistics;
+        statistics.SetTraceEngine(&engine);
+        statistics.Reset(Pages());
+        ASSERT_TRUE(statistics.Build(start, end, "", TRUE));
+        for (const SQuery& query : Queries()) {
+            const std::string where = "range " + std::to_string(r) + ", " + query.name;
+            const std::vector<CTracePosition> expected = RowsBetween(engine, start, end, query.picks);
+            // Every one of a few, the first and the last, and one past the end.
+            const int count = static_cast<int>(expected.size());
+            std::vector<int> ns = {1, 2, count / 3, count / 2, count - 1, count};
+            for (int n : ns) {
+                if (n < 1 || n > count)
+                    continue;
+                const CTracePosition& want = expected[static_cast<size_t>(n - 1)];
+                const CTracePosition got = query.find(statistics, n);
+                EXPECT_TRUE(SamePosition(got, want)) << where << " n " << n << ": " << Text(got) << " not "
+                                                     << Text(want);
+                int page = -1;
+                const int place = query.locate(statistics, page, n);
+                EXPECT_EQ(page, want.GetPage()) << where << " n " << n;
+                EXPECT_GE(place, 1) << where << " n " << n;
+            }
+            int page = -1;
+            EXPECT_EQ(query.locate(statistics, page, count + 1), -1) << where;
+            EXPECT_TRUE(query.find(statistics, count + 1).IsNull()) << where;
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+// A collection holding the transaction records a test gives it.
+class CRecords : public CStatisticsCollection
+{
+public:
+    void Add(int type, int address, int speed, bool data, int handshake)
+    {
+        CTransactionStatistic::Keys keys;
+        keys.type = static_cast<BYTE>(type);
+        keys.port = static_cast<BYTE>(1 | (data ? CTransactionStatistic::kDataFlag : 0));
+        keys.speed = static_cast<BYTE>(speed);
+        keys.address = static_cast<BYTE>(address);
+        keys.endpoint = 1;
+        keys.handshake = static_cast<BYTE>(handshake);
+        appendCopy(CTransactionStatistic(keys, 1, 0.0, 0.0));
+    }
+};
+
+TEST(StatisticsQueries, AVisibleTransactionIsOneTheFilterDoesNotHide)
+{
+    constexpr int kAck = 2, kNak = 10;
+    struct SCase
+    {
+        const char* name;
+        int type, speed;
+        bool data;
+        int handshake;
+        std::function<void(CSplitsFilterData&)> hide;
+        bool visible;
+    };
+    const std::vector<SCase> cases = {
+        {"nothing hidden", 0, 1, true, kAck, [](CSplitsFilterData&) {}, true},
+        {"NAKed hidden", 0, 1, false, kNak, [](CSplitsFilterData& f) { f.SetHideNAKedTransactions(1); }, false},
+        {"ACKed with NAKed hidden", 0, 1, true, kAck, [](CSplitsFilterData& f) { f.SetHideNAKedTransactions(1); },
+         true},
+        {"no data, non-data hidden", 1, 1, false, kAck, [](CSplitsFilterData& f) { f.SetHideNonDataPackets(1); },
+         false},
+        {"data, non-data hidden", 1, 1, true, kAck, [](CSplitsFilterData& f) { f.SetHideNonDataPackets(1); }, true},
+        {"endpoint hidden", 0, 1, true, kAck, [](CSplitsFilterData& f) { f.SetEndpointFiltered(3, 1, TRUE); }, false},
+        {"other endpoint hidden", 0, 1, true, kAck, [](CSplitsFilterData& f) { f.SetEndpointFiltered(3, 2, TRUE); },
+         true},
+        {"IN hidden", 2, 0, true, kAck, [](CSplitsFilterData& f) { f.SetHideInTransactions(1); }, false},
+        {"split IN hidden", 8, 0, true, kAck, [](CSplitsFilterData& f) { f.SetHideInTransactions(1); }, false},
+        {"OUT with IN hidden", 3, 0, true, kAck, [](CSplitsFilterData& f) { f.SetHideInTransactions(1); }, true},
+        {"OUT hidden", 3, 0, true, kAck, [](CSplitsFilterData& f) { f.SetHideOutTransactions(1); }, false},
+        {"SETUP hidden", 4, 1, true, kAck, [](CSplitsFilterData& f) { f.SetHideSetupTransactions(1); }, false},
+        {"PING with every class hidden", 5, 0, false, kAck,
+         [](CSplitsFilterData& f) {
+             f.SetHideInTransactions(1);
+             f.SetHideOutTransactions(1);
+             f.SetHideSetupTransactions(1);
+         },
+         true},
+        {"preamble at a hidden speed, full and low hidden", 21, 2, true, kAck,
+         [](CSplitsFilterData& f) {
+             f.SetSpeedFiltered(1, TRUE);
+             f.SetSpeedFiltered(2, TRUE);
+         },
+         false},
+        {"preamble, full speed shown", 21, 2, true, kAck, [](CSplitsFilterData& f) { f.SetSpeedFiltered(2, TRUE); },
+         true},
+        {"plain IN at a hidden speed (not tested)", 0, 2, true, kAck,
+         [](CSplitsFilterData& f) {
+             f.SetSpeedFiltered(1, TRUE);
+             f.SetSpeedFiltered(2, TRUE);
+         },
+         true},
+    };
+    for (const SCase& c : cases) {
+        CSplitsFilterData filter;
+        c.hide(filter);
+        CRecords records;
+        records.Add(c.type, 3, c.speed, c.data, c.handshake);
+        EXPECT_EQ(records.HasVisibleTransaction(filter) != FALSE, c.visible) << c.name;
+        // A second, visible record makes the answer true.
+        records.Add(25, 9, 0, true, kAck);  // a type of no class
+        EXPECT_TRUE(records.HasVisibleTransaction(filter)) << c.name << " with a visible record after it";
+    }
+    EXPECT_FALSE(CRecords().HasVisibleTransaction(CSplitsFilterData())) << "no records";
+}

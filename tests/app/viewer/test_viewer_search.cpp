@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -625,4 +626,132 @@ TEST_F(WalkedSearchTest, CancelWhileThePagesAheadAreWalked)
     EXPECT_EQ(view.noMatch, 0);
     EXPECT_TRUE(view.shown.empty());
     EXPECT_EQ(search.GetPagesSearched(), 0);
+}
+
+// One criterion and the plain filter that picks what it asks for, row by
+// row (a transfer, split, transaction or packet row of the trace).
+struct SRowFilter
+{
+    const char* name;
+    std::function<void(CSearchPattern&)> ask;
+    std::function<bool(const CUSBSplit*)> split;
+    std::function<bool(const CUSBTransaction*)> transaction;
+    std::function<bool(const CUSBPacket*)> packet;
+};
+
+class NextMatchTest : public ViewerSearchTest
+{
+protected:
+    // The benchmarks' mixed traffic: control transfers, bulk with PING and
+    // NYET, splits, SOFs, isochronous data and events, over many pages.
+    void OpenTraffic()
+    {
+        ScriptTraffic(m_script, 40000, 7);
+        Place(2500);
+        m_doc = FreshDocument();
+        Engine().SetViewFilter(&m_filter);
+        Engine().SetDisplaySettings(&m_settings);
+        CTraceStore& store = m_doc->GetStore();
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, 2));
+            store.ComputePageStatistics(p);
+            store.RefreshPageSummary(p);
+            store.GetPage(p)->Unlock(2);
+            store.ReleasePage(p);
+        }
+    }
+
+    // Every row the filter picks, in trace order, by brute force.
+    std::vector<Hit> Picked(const SRowFilter& f)
+    {
+        std::vector<Hit> hits;
+        for (int p = 0; p < Engine().GetPageCount(); ++p) {
+            CTransferList* list = Engine().GetPageTransfers(p, CTraceEngine::HoldBrowse, TRUE);
+            for (int t = 0; list && t < list->GetCount(); ++t) {
+                const CUSBTransfer* transfer = list->GetAt(t);
+                for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+                    const CUSBSplit* split = transfer->GetSplitAt(s);
+                    if (f.split && f.split(split))
+                        hits.emplace_back(p, t, s, -1, -1);
+                    for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                        const CUSBTransaction* tr = split->GetTransactionAt(x);
+                        if (f.transaction && f.transaction(tr))
+                            hits.emplace_back(p, t, s, x, -1);
+                        for (int k = 0; k < tr->GetPacketCount(); ++k)
+                            if (f.packet && f.packet(tr->GetPacketAt(k)))
+                                hits.emplace_back(p, t, s, x, k);
+                    }
+                }
+            }
+            Engine().ReleasePage(p, CTraceEngine::HoldBrowse);
+        }
+        return hits;
+    }
+};
+
+TEST_F(NextMatchTest, NextMatchFromTheStartReportsWhatAPlainFilterPicksInOrder)
+{
+    OpenTraffic();
+    ASSERT_GT(Engine().GetPageCount(), 5);
+    auto pidIs = [](std::vector<int> pids) {
+        return [pids](const CUSBPacket* p) {
+            return p->IsPacket() && std::find(pids.begin(), pids.end(), p->GetPid()) != pids.end();
+        };
+    };
+    auto typeIs = [](std::vector<int> types) {
+        return [types](const CUSBTransaction* x) {
+            return std::find(types.begin(), types.end(), x->GetType()) != types.end();
+        };
+    };
+    const std::vector<SRowFilter> filters = {
+        {"handshakes", [](CSearchPattern& c) {
+             c.m_bPids = TRUE;
+             c.m_pidSlots = {CUSBPacket::PidAck, CUSBPacket::PidNak, CUSBPacket::PidStall, CUSBPacket::PidNyet,
+                             -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+         },
+         {}, {}, pidIs({CUSBPacket::PidAck, CUSBPacket::PidNak, CUSBPacket::PidStall, CUSBPacket::PidNyet})},
+        {"data packets at full speed", [](CSearchPattern& c) {
+             c.m_bPids = TRUE;
+             c.m_pidSlots[0] = CUSBPacket::PidData0;
+             c.m_pidSlots[1] = CUSBPacket::PidData1;
+             c.m_speeds = {FALSE, TRUE, FALSE};
+         },
+         {}, {},
+         [&](const CUSBPacket* p) {
+             return pidIs({CUSBPacket::PidData0, CUSBPacket::PidData1})(p) && p->GetSpeed() == 1;
+         }},
+        {"IN and OUT transactions", [](CSearchPattern& c) {
+             c.m_bTransactionTypes = TRUE;
+             c.m_transactionTypeSlots[0] = 0;
+             c.m_transactionTypeSlots[1] = 1;
+         },
+         {}, typeIs({0, 1}), {}},
+        {"SETUP transactions and their tokens", [](CSearchPattern& c) {
+             c.m_bTransactionTypes = TRUE;
+             c.m_transactionTypeSlots[0] = 4;
+             c.m_bPids = TRUE;
+             c.m_pidSlots[0] = CUSBPacket::PidSetup;
+         },
+         {}, typeIs({4}), pidIs({CUSBPacket::PidSetup})},
+        {"splits", [](CSearchPattern& c) {
+             c.m_bSplitTypes = TRUE;
+             c.m_splitTypeSlots = {0, 1, 2, 3, 4, 5, 6, 7, 8, 10};
+         },
+         [](const CUSBSplit* s) { return s->GetType() != 9 && s->GetType() <= 10; }, {}, {}},
+    };
+    for (const SRowFilter& f : filters) {
+        const std::vector<Hit> expected = Picked(f);
+        ASSERT_FALSE(expected.empty()) << f.name;
+        RecordingView view(Engine(), 15);
+        CViewerSearch search(view);
+        CSearchPattern& c = search.GetDialogCriterion();
+        f.ask(c);
+        int result = search.Start(kFromEnd, nullptr, nullptr, nullptr);
+        while (result == kFoundForward)
+            result = search.Next();
+        EXPECT_EQ(result, kNothingForward) << f.name;
+        EXPECT_EQ(view.noMatch, 1) << f.name;
+        EXPECT_EQ(view.shown.size(), expected.size()) << f.name;
+        EXPECT_TRUE(view.shown == expected) << f.name;
+    }
 }

@@ -56,6 +56,7 @@ TEST_F(GroupDialog, BoardsAreCascadedRenamedAndChosenAsOneGroup)
     auto* rename = testsupport::FindChild<wxWindow>(dialog, devselect::kIdRename);
     platform::ScriptedMessageBoxes boxes;
     int groupRow = -1;
+    int firstClickPolls = 0;
     Steps steps(dialog, {
         [&] { return dialog->IsShownOnScreen() && dialog->ScanRounds() >= 1 && !dialog->IsScanning(); },
         [&] {
@@ -67,10 +68,15 @@ TEST_F(GroupDialog, BoardsAreCascadedRenamedAndChosenAsOneGroup)
             return true;
         },
         [&] {
-            // On a loaded machine the click lands a moment later.
+            // On a loaded machine the click lands a moment later, or is lost
+            // when it came before the tree took the pointer: click again now
+            // and then.
             const std::vector<int> chosen = dialog->SelectedRows();
-            if (chosen.size() != 1 || chosen[0] != RowOfText(dialog, "000A0000000B"))
+            if (chosen.size() != 1 || chosen[0] != RowOfText(dialog, "000A0000000B")) {
+                if (++firstClickPolls % 40 == 0)
+                    ClickRow(dialog, RowOfText(dialog, "000A0000000B"));
                 return false;
+            }
             EXPECT_FALSE(ok->IsEnabled());
             EXPECT_FALSE(cascade->IsEnabled());
             // Three free boards, the free single board first.

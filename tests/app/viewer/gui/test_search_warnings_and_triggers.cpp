@@ -19,6 +19,7 @@
 #include "app/sequencer/TriggeringTransactionsDlg.h"
 #include "app/shell/NumericEdit.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/SearchProgressDlg.h"
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
@@ -72,6 +73,27 @@ protected:
             app->GetSettings().GetDisplaySettings().m_nViewerFiltering = 1;
         }
         CTraceShellTest::TearDown();
+    }
+
+    // The example trace was captured without a data trigger: gives it one
+    // on the packet's first two payload bytes, as a capture would have, and
+    // puts the trigger cursor on the packet.
+    void GiveADataTrigger(const CTracePosition& at, const CUSBTransaction* transaction, const CUSBPacket* packet)
+    {
+        CCapturePatternSettings& trigger = m_doc->GetCapturePatternSettings();
+        const BYTE* bytes = packet->GetPayload().GetBytes();
+        trigger.m_strTriggerPattern = CString();
+        for (int i = 0; i < 2; ++i)
+            for (int b = 7; b >= 0; --b)
+                trigger.m_strTriggerPattern += ((bytes[i] >> b) & 1) ? "1" : "0";
+        transaction->GetFieldText(trigger.m_strTriggerAddress, CUSBPacket::FieldAddress, 4);
+        transaction->GetFieldText(trigger.m_strTriggerEndpoint, CUSBPacket::FieldEndpoint, 4);
+        trigger.m_nTriggerTransactionType = 1;  // any transaction
+        trigger.m_nTriggerDataType = 4;         // any data
+        m_engine->GetPage(0)->m_nTrigger = 1;
+        CTracePosition cursor;
+        m_pane->GetNavigator()->ConvertLevel(cursor, at, m_pane->GetVisibleLevels());
+        m_pane->GetNavigator()->SetTriggerCursor(cursor);
     }
 
     // The first data packet of page 0 with at least two payload bytes, as a
@@ -216,6 +238,109 @@ TEST_F(SearchWarningsAndTriggers, ASearchWhileTheFilterHidesItemsWarnsFirst)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(SearchWarningsAndTriggers, TheSearchWindowShowsAfterItsDelayAndItsCancelStopsTheSearch)
+{
+    viewerwiring::CPaneController* controller = viewerwiring::PaneControllerOf(*m_pane);
+    ASSERT_NE(controller, nullptr);
+    viewerwiring::CPaneSearchView& view = controller->GetSearchView();
+    CSearchProgressDlg& window = view.GetProgressDialog();
+    EXPECT_EQ(window.GetTitle(), "Search");
+    EXPECT_FALSE(window.IsShown());
+    // The user presses the window's Cancel as soon as it shows.
+    int shown = 0;
+    window.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
+        event.Skip();
+        if (!event.IsShown())
+            return;
+        ++shown;
+        wxWindow* cancel = window.FindWindow(wxID_CANCEL);
+        auto* click = new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL);
+        click->SetEventObject(cancel);
+        wxQueueEvent(cancel, click);
+    });
+    platform::ScriptedMessageBoxes boxes;
+    auto searchFor = [&](const char* pattern) {
+        Stepper answer([&] {
+            auto* dialog =
+                dynamic_cast<CSearchDataPatternDlg*>(wxWindow::FindWindowById(CSearchDataPatternDlg::kDialogId));
+            if (!dialog || !dialog->IsModal())
+                return false;
+            dialog->GetEdit().SetValue(pattern);
+            dialog->OnOK();
+            return true;
+        });
+        wxCommandEvent search(wxEVT_BUTTON, 2565);
+        search.SetEventObject(m_pane->GetControl(2565));
+        m_pane->GetEventHandler()->ProcessEvent(search);
+        EXPECT_TRUE(answer.Done());
+    };
+
+    // A search quicker than the delay never shows it.
+    searchFor("0123456789ABCDEF0123456789ABCDEF");
+    testsupport::PumpFor(100);
+    EXPECT_EQ(shown, 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "No match found");
+
+    // One that outlasts it shows the window, and Cancel ends the search
+    // without an answer.
+    boxes.Clear();
+    view.SetProgressDelay(0);
+    searchFor("0123456789ABCDEF0123456789ABCDEF");
+    view.SetProgressDelay(viewerwiring::CPaneSearchView::kProgressDelay);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(window.IsCancelled());
+    EXPECT_FALSE(window.IsShown());
+    EXPECT_EQ(boxes.Count(), 0u) << "a cancelled search reports nothing";
+}
+
+TEST_F(SearchWarningsAndTriggers, CancelInTheSearchWindowListsNoTriggeringTransactions)
+{
+    const CUSBTransaction* transaction = nullptr;
+    const CUSBPacket* packet = nullptr;
+    const CTracePosition at = FirstDataPacket(transaction, packet);
+    ASSERT_FALSE(at.IsNull());
+    GiveADataTrigger(at, transaction, packet);
+    CTracePaneTriggers* triggers = m_pane->GetTriggers();
+    ASSERT_NE(triggers, nullptr);
+
+    // The listing outlasts its delay; the user cancels as soon as the
+    // window shows.
+    triggers->m_nProgressDelay = 0;
+    ASSERT_FALSE(m_pane->GetRows().empty());
+    CRowWindow* rows = m_pane->GetRows().front()->GetViewWnd();
+    ASSERT_NE(rows, nullptr);
+    int shown = 0;
+    auto cancelOnShow = [&](wxShowEvent& event) {
+        event.Skip();
+        auto* window = dynamic_cast<CSearchProgressDlg*>(event.GetEventObject());
+        if (!event.IsShown() || !window)
+            return;
+        ++shown;
+        EXPECT_EQ(window->GetText(), "Please wait while preparing Trig information");
+        wxWindow* cancel = window->FindWindow(wxID_CANCEL);
+        auto* click = new wxCommandEvent(wxEVT_BUTTON, wxID_CANCEL);
+        click->SetEventObject(cancel);
+        wxQueueEvent(cancel, click);
+    };
+    wxTheApp->Bind(wxEVT_SHOW, cancelOnShow);
+    rows->Post(CRowWindow::ShowTriggerTransactions);
+    PumpUntil([&] { return shown > 0 && triggers->GetProgressDialog() && !triggers->GetProgressDialog()->IsShown(); },
+              3000);
+    testsupport::PumpFor(200);
+    wxTheApp->Unbind(wxEVT_SHOW, cancelOnShow);
+    EXPECT_EQ(shown, 1);
+    ASSERT_NE(triggers->GetProgressDialog(), nullptr);
+    EXPECT_TRUE(triggers->GetProgressDialog()->IsCancelled());
+    EXPECT_EQ(triggers->GetPacketNumbers().GetSize(), 0);
+    EXPECT_TRUE(!triggers->GetDialog() || !triggers->GetDialog()->IsShown()) << "nothing to show";
+
+    // Without a cancel the same mark lists the trigger's packet.
+    triggers->m_nProgressDelay = CTracePaneTriggers::kProgressDelay;
+    EXPECT_TRUE(triggers->ShowTriggeringTransactions());
+    EXPECT_GE(triggers->GetPacketNumbers().GetSize(), 1);
+}
+
 TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAndGoesToOne)
 {
     // The example trace was captured without a data trigger: give it one on
@@ -224,20 +349,9 @@ TEST_F(SearchWarningsAndTriggers, TheTriggerMarkShowsTheTriggeringTransactionsAn
     const CUSBPacket* packet = nullptr;
     const CTracePosition at = FirstDataPacket(transaction, packet);
     ASSERT_FALSE(at.IsNull());
+    GiveADataTrigger(at, transaction, packet);
     CCapturePatternSettings& trigger = m_doc->GetCapturePatternSettings();
     const BYTE* bytes = packet->GetPayload().GetBytes();
-    trigger.m_strTriggerPattern = CString();
-    for (int i = 0; i < 2; ++i)
-        for (int b = 7; b >= 0; --b)
-            trigger.m_strTriggerPattern += ((bytes[i] >> b) & 1) ? "1" : "0";
-    transaction->GetFieldText(trigger.m_strTriggerAddress, CUSBPacket::FieldAddress, 4);
-    transaction->GetFieldText(trigger.m_strTriggerEndpoint, CUSBPacket::FieldEndpoint, 4);
-    trigger.m_nTriggerTransactionType = 1;  // any transaction
-    trigger.m_nTriggerDataType = 4;         // any data
-    m_engine->GetPage(0)->m_nTrigger = 1;
-    CTracePosition cursor;
-    m_pane->GetNavigator()->ConvertLevel(cursor, at, m_pane->GetVisibleLevels());
-    m_pane->GetNavigator()->SetTriggerCursor(cursor);
     const UINT number = static_cast<UINT>(packet->GetNameNumber());
 
     // A click on the trigger mark of a packet row posts the message.

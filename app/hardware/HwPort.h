@@ -33,6 +33,12 @@ namespace hw {
 constexpr WORD kBoardBitstreamGuard = 0xB5A3;
 constexpr WORD kExpansionBitstreamGuard = 0xB5E7;
 
+// What the direct back-ends (USB, parallel port) show during and after a
+// bitstream load.
+constexpr const char* kNoBitstreamFileText = "FPGA Load Error, No BPF File Found.";
+constexpr const char* kProgrammingFpgaText = "Programming FPGA...";
+constexpr const char* kProgrammingExpansionText = "Programming Expansion Memory FPGA ...";
+
 // The board identity code of a board type and variant (0 to 3 each; 0 for
 // any other): the byte a board of that kind reports.
 BYTE BoardIdentityCode(int boardType, int boardVariant);

@@ -15,9 +15,6 @@ namespace {
 constexpr const char* kNoLibraryText = "Cannot load Quasko.dll";
 constexpr const char* kFailedText = "USB Port Interface Command failed.";
 constexpr const char* kDetachFailedText = "Failed to detach.";
-constexpr const char* kNoFileText = "FPGA Load Error, No BPF File Found.";
-constexpr const char* kProgrammingText = "Programming FPGA...";
-constexpr const char* kProgrammingExpansionText = "Programming Expansion Memory FPGA ...";
 
 constexpr DWORD kIdentityAddress = 180;
 constexpr DWORD kSlowReadPause = 20;
@@ -343,7 +340,7 @@ int CHwUsbPort::LoadBitstream(const CString& path, WORD guard, const char* text,
     std::ifstream file(path.c_str(), std::ios::binary);
     if (path.IsEmpty() || !file) {
         if (!Host().IsAutomationMode())
-            AfxMessageBox(kNoFileText, MB_OK);
+            AfxMessageBox(hw::kNoBitstreamFileText, MB_OK);
         return kLoadFileNotFound;
     }
     file.seekg(0, std::ios::end);
@@ -403,14 +400,14 @@ int CHwUsbPort::LoadFpga(const CString& path, int speed)
         return kLoadNoLibrary;
     Host().CloseSampleFileBeforeProgramming(CString());
     m_nPreviousSpeed = speed;
-    return LoadBitstream(path, hw::kBoardBitstreamGuard, kProgrammingText, true);
+    return LoadBitstream(path, hw::kBoardBitstreamGuard, hw::kProgrammingFpgaText, true);
 }
 
 int CHwUsbPort::LoadExpansionFpga(const CString& path)
 {
     if (!IsLibraryLoaded())
         return kLoadNoLibrary;
-    return LoadBitstream(path, hw::kExpansionBitstreamGuard, kProgrammingExpansionText, false);
+    return LoadBitstream(path, hw::kExpansionBitstreamGuard, hw::kProgrammingExpansionText, false);
 }
 
 // --- attach ---------------------------------------------------------------------------------

@@ -13,10 +13,11 @@
 //
 // What the back-end needs of the program beyond the hardware host (the
 // USB-attached and run-armed flags, the status timer, the self-test dialog's
-// state, the memory-progress flag and busy mark, the board's identity, the
-// question which board to attach) comes through IUsbPortHost.
+// state, the board's identity, the question which board to attach, and what
+// both direct back-ends need: IDirectPortHost) comes through IUsbPortHost.
 #pragma once
 
+#include "app/hardware/DirectPortHost.h"
 #include "app/hardware/HwPort.h"
 
 #include <array>
@@ -26,7 +27,7 @@
 
 struct QuaskoNotifyTarget;
 
-class IUsbPortHost
+class IUsbPortHost : public IDirectPortHost
 {
 public:
     // The application's USB-attached flag: set after a successful attach,
@@ -43,17 +44,6 @@ public:
     // first bytes).
     virtual std::array<BYTE, 16> GetBoardIdentity() const = 0;
     virtual void SetBoardIdentity(const std::array<BYTE, 16>& identity) = 0;
-    // The board identified by its identity byte.
-    virtual void SetBoardTypeAndVariant(int boardType, int boardVariant) = 0;
-    // Memory transfers show their progress when the flag is set and no
-    // longer operation marks the application busy.
-    virtual BOOL IsMemoryProgress() const = 0;
-    virtual BOOL IsBusy() const = 0;
-    virtual void SetBusy(BOOL busy) = 0;
-    // The status-bar progress control: its range and steps, and its text.
-    virtual void SetProgressRange(int maximum) = 0;
-    virtual void StepProgress() = 0;
-    virtual CString GetProgressText() const = 0;
     // Several boards are present: which one to attach, 0 to count - 1; -1
     // when the user gives up (the Attach dialog).
     virtual int ChooseBoard(int count) = 0;

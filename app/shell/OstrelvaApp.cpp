@@ -17,11 +17,10 @@ COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
     // The newest application object is the model's host, as it is the
     // current application object.
     m_previousModelHost = modelhost::Install(this);
-    // The interface reaches the board over the hardware access layer once
-    // the attach hands that back-end a command layer, and directly over USB
-    // once start-up detection attaches a board there; the parallel-port
-    // back-end comes with start-up detection.
-    m_interface.BindPorts(&m_usbPort, nullptr, &m_halPort);
+    // The port selector bound the back-ends into the interface: it reaches
+    // the board over the hardware access layer once the attach hands that
+    // back-end a command layer, and directly over USB or a parallel port
+    // once start-up detection attaches a board there.
 }
 
 COstrelvaApp::~COstrelvaApp()

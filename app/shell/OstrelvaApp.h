@@ -15,6 +15,8 @@
 #include "app/hardware/HwHalPort.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/HwLptPort.h"
+#include "app/hardware/HwPortSelector.h"
 #include "app/hardware/HwUsbPort.h"
 #include "app/shell/AnalyzerHostOfApp.h"
 #include "app/shell/UsbPortHost.h"
@@ -162,6 +164,10 @@ public:
     // The direct USB back-end and what it keeps of the program.
     CHwUsbPort& GetUsbPort() { return m_usbPort; }
     CUsbPortHost& GetUsbPortHost() { return m_usbHost; }
+    // The parallel-port back-end and start-up detection of directly
+    // attached boards.
+    CHwLptPort& GetLptPort() { return m_lptPort; }
+    CHwPortSelector& GetPortSelector() { return m_portSelector; }
     std::array<BYTE, 16>& GetUnitIdentifier() { return m_unitIdentifier; }
 
     // --- the model host ----------------------------------------------------------
@@ -236,6 +242,9 @@ private:
     CHwInterface m_interface{this};
     CUsbPortHost m_usbHost{*this};
     CHwUsbPort m_usbPort{&m_usbHost, this};
+    CHwLptPort m_lptPort{&m_usbHost, this};
+    // Binds the three back-ends into the interface.
+    CHwPortSelector m_portSelector{m_interface, m_hardware, &m_lptPort, &m_usbPort, &m_halPort};
     CString m_strLastBitstream;
     std::function<void(const CString&)> m_closeSampleFile;
     CUSBSetting m_settings;

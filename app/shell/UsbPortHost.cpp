@@ -61,6 +61,11 @@ CString CUsbPortHost::GetProgressText() const
     return progress ? progress->GetText() : CString();
 }
 
+BOOL CUsbPortHost::IsOperationLocked() const
+{
+    return m_app.IsOperationLocked() ? TRUE : FALSE;
+}
+
 int CUsbPortHost::ChooseBoard(int count)
 {
     if (m_app.IsAutomationMode())

@@ -1,9 +1,9 @@
-// The program side of the direct USB back-end: the USB-attached and
-// run-armed flags, the self-test dialog's state, the memory-progress flag,
-// the stored identity of the attached board, the main frame's status timer
-// (reached through the calls the main frame installs), the status-bar
-// progress control and the Attach dialog. The application object owns one
-// and hands it to its USB back-end.
+// The program side of the direct back-ends (USB and the parallel port): the
+// USB-attached and run-armed flags, the self-test dialog's state, the
+// memory-progress flag, the user's cancel, the stored identity of the
+// attached board, the main frame's status timer (reached through the calls
+// the main frame installs), the status-bar progress control and the Attach
+// dialog. The application object owns one and hands it to both back-ends.
 #pragma once
 
 #include "app/hardware/HwUsbPort.h"
@@ -32,6 +32,7 @@ public:
     void SetProgressRange(int maximum) override;
     void StepProgress() override;
     CString GetProgressText() const override;
+    BOOL IsOperationLocked() const override;
     // The Attach dialog over the main window; no board in automation mode.
     int ChooseBoard(int count) override;
     void OnBoardRemoved() override;

@@ -39,6 +39,7 @@ public:
     void SetProgressRange(int) override {}
     void StepProgress() override {}
     CString GetProgressText() const override { return CString(); }
+    BOOL IsOperationLocked() const override { return FALSE; }
     int ChooseBoard(int) override { return 0; }
     void OnBoardRemoved() override {}
 };

@@ -3,7 +3,14 @@
 
 #include "drivers/portio/PlinvoBackend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -12,6 +19,11 @@ using plinvo::PortHandle;
 
 constexpr DWORD kMaxBatch = 1024;
 constexpr BYTE kReadFlag = 0x80;
+// The value of an extended control register that selects byte (PS/2) mode
+// with its interrupts off; the registers of LPT1 to LPT3 in order.
+constexpr BYTE kByteMode = 0x35;
+constexpr int kControlPositions = 3;
+constexpr const char* kDefaultSysfs = "/sys";
 
 // One queued access: the offset (bit 7 set for a read) and the value.
 struct BatchEntry
@@ -32,7 +44,81 @@ struct PlinvoPort
     BYTE* results = nullptr;
     BatchEntry entries[kMaxBatch] = {};
     DWORD range = 0;
+    std::string sysfsRoot = kDefaultSysfs;
 };
+
+// One PCI configuration access as the library describes it: the operation
+// (0 to 2 reads of 1, 2, 4 bytes; 3 to 5 writes), the bus, the slot word
+// (device in bits 0-4, function in bits 5-7), the register and the value.
+struct PciRequest
+{
+    DWORD operation;
+    DWORD bus;
+    DWORD slot;
+    DWORD reg;
+    DWORD value;
+};
+
+PciRequest MakePciRequest(DWORD operation, WORD pciAddress, DWORD reg, DWORD value)
+{
+    const DWORD device = (pciAddress >> 3) & 0x1F;
+    const DWORD function = pciAddress & 0x07;
+    return PciRequest{operation, static_cast<DWORD>(pciAddress >> 8), device | (function << 5), reg, value};
+}
+
+// Carries the request out on the device's sysfs configuration file.
+bool RunPciRequest(const std::string& root, PciRequest& request)
+{
+    static constexpr DWORD kSizes[3] = {1, 2, 4};
+    const bool write = request.operation >= 3;
+    const DWORD index = request.operation % 3;
+    if (request.operation > 5)
+        return false;
+    char path[64];
+    std::snprintf(path, sizeof path, "/bus/pci/devices/0000:%02x:%02x.%x/config", request.bus & 0xFF,
+                  request.slot & 0x1F, (request.slot >> 5) & 0x07);
+    const int fd = ::open((root + path).c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const size_t size = kSizes[index];
+    BYTE bytes[4] = {};
+    bool ok = false;
+    if (write) {
+        for (size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<BYTE>(request.value >> (8 * i));
+        ok = ::pwrite(fd, bytes, size, request.reg) == static_cast<ssize_t>(size);
+    } else {
+        ok = ::pread(fd, bytes, size, request.reg) == static_cast<ssize_t>(size);
+        if (ok) {
+            request.value = 0;
+            for (size_t i = 0; i < size; ++i)
+                request.value |= static_cast<DWORD>(bytes[i]) << (8 * i);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+int ReadPci(void* port, DWORD operation, WORD pciAddress, DWORD reg, DWORD* value)
+{
+    auto* record = static_cast<PlinvoPort*>(port);
+    if (!record || !value)
+        return 0;
+    PciRequest request = MakePciRequest(operation, pciAddress, reg, *value);
+    if (!RunPciRequest(record->sysfsRoot, request))
+        return 0;
+    *value = request.value;
+    return 1;
+}
+
+int WritePci(void* port, DWORD operation, WORD pciAddress, DWORD reg, DWORD value)
+{
+    auto* record = static_cast<PlinvoPort*>(port);
+    if (!record)
+        return 0;
+    PciRequest request = MakePciRequest(operation, pciAddress, reg, value);
+    return RunPciRequest(record->sysfsRoot, request) ? 1 : 0;
+}
 
 std::mutex g_backendMutex;
 PortBackend* g_backend = nullptr;
@@ -40,7 +126,10 @@ PortBackend* g_backend = nullptr;
 PortBackend& Backend()
 {
     std::lock_guard<std::mutex> lock(g_backendMutex);
-    return g_backend ? *g_backend : plinvo::DefaultBackend();
+    if (g_backend)
+        return *g_backend;
+    const char* direct = std::getenv("OSTRELVA_PORTIO_DIRECT");
+    return direct && std::strcmp(direct, "1") == 0 ? plinvo::DirectPortBackend() : plinvo::DefaultBackend();
 }
 
 PlinvoPort* Record(void* port)
@@ -81,6 +170,26 @@ int Queue(PlinvoPort& port, BYTE offset, BYTE value)
     return port.queued >= limit ? Flush(port) : 1;
 }
 
+// Puts the extended control register of each port in byte mode, in order;
+// the first register that cannot be opened or claimed ends the sequence.
+// What the write itself answers is not looked at.
+void SetByteModes(PortBackend& backend)
+{
+    for (int position = 1; position <= kControlPositions; ++position) {
+        const PortHandle control = backend.OpenExtendedControl(position);
+        if (!control)
+            return;
+        DWORD base = 0;
+        DWORD range = 0;
+        const bool claimed = backend.Range(control, &base, &range);
+        if (claimed)
+            backend.Write(control, 0, kByteMode);
+        backend.Close(control);
+        if (!claimed)
+            return;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -110,15 +219,18 @@ int PlinvoClose(void* port)
 int PlinvoAttach(void* port)
 {
     PlinvoPort* record = Record(port);
-    if (!record || !record->device)
+    if (!record)
         return 0;
+    PortBackend& backend = Backend();
     DWORD base = 0;
     DWORD range = 0;
-    if (!Backend().Range(record->device, &base, &range))
-        return 0;
-    record->base = base;
-    record->range = range;
-    return 1;
+    const bool claimed = record->device && backend.Range(record->device, &base, &range);
+    if (claimed) {
+        record->base = base;
+        record->range = range;
+    }
+    SetByteModes(backend);
+    return claimed ? 1 : 0;
 }
 
 int PlinvoDetach(void* port)
@@ -197,10 +309,80 @@ int PlinvoSetBatchSize(void* port, DWORD size)
     return 1;
 }
 
-// Physical addresses are not given by this build.
-int PlinvoPhysicalAddress(DWORD, ULONGLONG*)
+int PlinvoReadPciByte(void* port, WORD pciAddress, DWORD reg, BYTE* value)
 {
-    return 0;
+    if (!value)
+        return 0;
+    DWORD v = *value;
+    const int result = ReadPci(port, 0, pciAddress, reg, &v);
+    if (result)
+        *value = static_cast<BYTE>(v);
+    return result;
+}
+
+int PlinvoReadPciWord(void* port, WORD pciAddress, DWORD reg, WORD* value)
+{
+    if (!value)
+        return 0;
+    DWORD v = *value;
+    const int result = ReadPci(port, 1, pciAddress, reg, &v);
+    if (result)
+        *value = static_cast<WORD>(v);
+    return result;
+}
+
+int PlinvoReadPciDword(void* port, WORD pciAddress, DWORD reg, DWORD* value)
+{
+    return ReadPci(port, 2, pciAddress, reg, value);
+}
+
+int PlinvoWritePciByte(void* port, WORD pciAddress, DWORD reg, BYTE value)
+{
+    return WritePci(port, 3, pciAddress, reg, value);
+}
+
+int PlinvoWritePciWord(void* port, WORD pciAddress, DWORD reg, WORD value)
+{
+    return WritePci(port, 4, pciAddress, reg, value);
+}
+
+int PlinvoWritePciDword(void* port, WORD pciAddress, DWORD reg, DWORD value)
+{
+    return WritePci(port, 5, pciAddress, reg, value);
+}
+
+int PlinvoSetSysfsRoot(void* port, const char* root)
+{
+    PlinvoPort* record = Record(port);
+    if (!record)
+        return 0;
+    record->sysfsRoot = root ? root : kDefaultSysfs;
+    return 1;
+}
+
+int PlinvoPhysicalAddress(void* port, UINT_PTR linear, ULONGLONG* physical)
+{
+    if (!Record(port) || !physical)
+        return 0;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (page <= 0)
+        return 0;
+    const int fd = ::open("/proc/self/pagemap", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    ULONGLONG entry = 0;
+    const off_t at = static_cast<off_t>(linear / static_cast<UINT_PTR>(page) * sizeof entry);
+    const bool read = ::pread(fd, &entry, sizeof entry, at) == static_cast<ssize_t>(sizeof entry);
+    ::close(fd);
+    // Bit 63: the page is present; bits 0-54: its frame, zero when the
+    // kernel hides frames from this process.
+    constexpr ULONGLONG kPresent = 1ULL << 63;
+    constexpr ULONGLONG kFrameMask = (1ULL << 55) - 1;
+    const ULONGLONG frame = entry & kFrameMask;
+    if (!read || !(entry & kPresent) || frame == 0)
+        return 0;
+    *physical = frame * static_cast<ULONGLONG>(page) + linear % static_cast<UINT_PTR>(page);
+    return 1;
 }
 
 void PlinvoSetBackend(plinvo::PortBackend* backend)

@@ -7,10 +7,22 @@
 // Offsets of a port: 0 data, 1 status, 2 control, 3 an EPP address cycle,
 // 4 an EPP data cycle.
 //
+// Ports are reached through the kernel's ppdev driver (/dev/parport0 to
+// /dev/parport2), or, in a privileged process whose environment sets
+// OSTRELVA_PORTIO_DIRECT=1, directly with the processor's port
+// instructions at 0x378, 0x278 and 0x3BC.
+//
 // Writes are collected in a batch of up to 1024 accesses (the batch size)
 // and go to the port when the batch is full, at PlinvoFlush, before a single
 // read, or at PlinvoFinishBatchedIo; a batch size of 1 sends every access at
-// once. Between PlinvoStartBatchedIo and PlinvoFinishBatchedIo reads are
+// once.
+//
+// Attach also puts each port's extended control register in byte (PS/2)
+// mode, LPT1 to LPT3 in order, stopping at the first that cannot be opened.
+//
+// PCI configuration space is read and written through the kernel's sysfs
+// files (<root>/bus/pci/devices/0000:BB:DD.F/config, root "/sys" unless
+// set); a PCI address is bus << 8 | device << 3 | function. Between PlinvoStartBatchedIo and PlinvoFinishBatchedIo reads are
 // queued too and their values land in the caller's results buffer, in order.
 #pragma once
 
@@ -39,7 +51,21 @@ int PlinvoFinishBatchedIo(void* port, DWORD* count);
 DWORD PlinvoGetBatchSize(void* port);
 // 0 above 1024; 0 acts as 1.
 int PlinvoSetBatchSize(void* port, DWORD size);
-int PlinvoPhysicalAddress(DWORD linear, ULONGLONG* physical);
+
+int PlinvoReadPciByte(void* port, WORD pciAddress, DWORD reg, BYTE* value);
+int PlinvoReadPciWord(void* port, WORD pciAddress, DWORD reg, WORD* value);
+int PlinvoReadPciDword(void* port, WORD pciAddress, DWORD reg, DWORD* value);
+int PlinvoWritePciByte(void* port, WORD pciAddress, DWORD reg, BYTE value);
+int PlinvoWritePciWord(void* port, WORD pciAddress, DWORD reg, WORD value);
+int PlinvoWritePciDword(void* port, WORD pciAddress, DWORD reg, DWORD value);
+// The folder that stands for /sys in PCI accesses (tests point it at a tree
+// of their own); nullptr puts /sys back.
+int PlinvoSetSysfsRoot(void* port, const char* root);
+
+// The physical address of an address of this process, from
+// /proc/self/pagemap; 0 when the page is not present or the kernel hides
+// physical frames (a process without CAP_SYS_ADMIN).
+int PlinvoPhysicalAddress(void* port, UINT_PTR linear, ULONGLONG* physical);
 
 // The back end under the library: ppdev by default; a test hands in its
 // board simulator (nullptr puts the default back). Called while no port is

@@ -1,5 +1,5 @@
 // The narrow seam under the port I/O library: opening a port and reading and
-// writing its registers. The library runs over Linux ppdev
+// writing its registers, and the extended control register of each port. The library runs over Linux ppdev
 // (PpdevBackend.cpp); tests put a board simulator here through
 // PlinvoSetBackend.
 #pragma once
@@ -26,9 +26,19 @@ public:
     virtual bool Range(PortHandle port, DWORD* base, DWORD* range) = 0;
     virtual bool Read(PortHandle port, DWORD offset, BYTE* value) = 0;
     virtual bool Write(PortHandle port, DWORD offset, BYTE value) = 0;
+
+    // The extended control register of port `position` (1 to 3) as a port
+    // of its own, one offset wide (Range, Write at offset 0, Close); 0 when
+    // it cannot be opened. A write of 0x35 puts the port in byte (PS/2)
+    // mode.
+    virtual PortHandle OpenExtendedControl(int position) = 0;
 };
 
 // The ppdev back end (one per process).
 PortBackend& DefaultBackend();
+// The port instructions at the standard bases, for a privileged process
+// (DirectBackend.cpp); used instead of ppdev when the environment variable
+// OSTRELVA_PORTIO_DIRECT is "1".
+PortBackend& DirectPortBackend();
 
 } // namespace plinvo

@@ -3,6 +3,12 @@
 // Offsets 0, 1 and 2 are the data, status and control registers (the control
 // register's direction bit goes through PPDATADIR); 3 and 4 are EPP address
 // and data cycles.
+//
+// The extended control register of LPT n stands for byte (PS/2) mode of
+// /dev/parport(n-1): when this process holds that port, a write of 0x35
+// sets the mode through ppdev; a port held by nobody here is left alone
+// (the library never claims a port it was not asked to open). A register
+// whose device file cannot be opened cannot be opened either.
 #include "drivers/portio/PlinvoBackend.h"
 
 #include <fcntl.h>
@@ -22,6 +28,9 @@ namespace {
 
 constexpr DWORD kOffsets = 5;
 constexpr BYTE kDirectionBit = 0x20;
+constexpr PortHandle kControlHandles = PortHandle{1} << 40;
+constexpr DWORD kControlOffset = 0x402;
+constexpr BYTE kByteMode = 0x35;
 
 class PpdevBackend final : public PortBackend
 {
@@ -46,8 +55,21 @@ public:
         return static_cast<PortHandle>(fd) + 1;
     }
 
+    PortHandle OpenExtendedControl(int position) override
+    {
+        if (position < 1 || position > 3)
+            return 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "/dev/parport%d", position - 1);
+        if (::access(name, R_OK | W_OK) != 0)
+            return 0;
+        return kControlHandles + static_cast<PortHandle>(position);
+    }
+
     void Close(PortHandle port) override
     {
+        if (port > kControlHandles)
+            return;
         const int fd = Fd(port);
         if (fd < 0)
             return;
@@ -59,17 +81,16 @@ public:
 
     bool Range(PortHandle port, DWORD* base, DWORD* range) override
     {
+        if (port > kControlHandles) {
+            *range = 1;
+            *base = BaseAddress(static_cast<int>(port - kControlHandles)) + kControlOffset;
+            return true;
+        }
         const int fd = Fd(port);
         if (fd < 0)
             return false;
         *range = kOffsets;
-        *base = 0;
-        char name[64];
-        std::snprintf(name, sizeof name, "/proc/sys/dev/parport/parport%d/base-addr", PortNumber(fd) - 1);
-        std::ifstream in(name);
-        unsigned long value = 0;
-        if (in >> value)
-            *base = static_cast<DWORD>(value);
+        *base = BaseAddress(PortNumber(fd));
         return true;
     }
 
@@ -104,6 +125,8 @@ public:
 
     bool Write(PortHandle port, DWORD offset, BYTE value) override
     {
+        if (port > kControlHandles)
+            return offset == 0 && value == kByteMode && SetByteMode(static_cast<int>(port - kControlHandles));
         const int fd = Fd(port);
         if (fd < 0)
             return false;
@@ -133,6 +156,28 @@ private:
         int number;
         BYTE direction;
     };
+
+    static DWORD BaseAddress(int portNumber)
+    {
+        char name[64];
+        std::snprintf(name, sizeof name, "/proc/sys/dev/parport/parport%d/base-addr", portNumber - 1);
+        std::ifstream in(name);
+        unsigned long value = 0;
+        return in >> value ? static_cast<DWORD>(value) : 0;
+    }
+
+    // Byte mode on the port this process holds; nothing to do elsewhere.
+    bool SetByteMode(int portNumber)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [fd, port] : m_ports) {
+            if (port.number == portNumber) {
+                int mode = IEEE1284_MODE_BYTE;
+                return ioctl(fd, PPSETMODE, &mode) == 0;
+            }
+        }
+        return true;
+    }
 
     static bool EppCycle(int fd, bool address)
     {

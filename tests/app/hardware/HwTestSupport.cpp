@@ -6,6 +6,8 @@
 #include "hal/ZEMMAL.h"
 #include "hal/ZEMMessages.h"
 
+#include <gtest/gtest.h>
+
 namespace hwtest {
 
 void RecordingHost::SetOtgSelector(int selector)
@@ -169,6 +171,29 @@ UsbBoard::~UsbBoard()
     m_port.reset();
 }
 
+LptBoard::LptBoard(const boardsim::CoreSpec& core, int lpt)
+    : m_scope(m_ports), m_board(std::make_shared<boardsim::SimLptBoard>(core)), m_interface(&m_host, &m_clock)
+{
+    m_host.boardType = core.boardType;
+    m_host.boardVariant = core.boardVariant;
+    m_ports.ConnectAnalyzer(lpt, m_board);
+    m_port = std::make_unique<CHwLptPort>(&m_portHost, &m_host, &m_clock);
+    BYTE id = 0;
+    m_ready = m_port->DetectBoard(id, 0) == lpt && id == m_board->Core().IdentityByte();
+    m_interface.BindPorts(nullptr, m_port.get(), nullptr);
+    m_interface.SetKind(CHwInterface::KindLpt);
+    m_portHost.events.clear();
+    m_host.events.clear();
+    m_board->Core().ClearLog();
+    m_ports.ClearLog();
+}
+
+LptBoard::~LptBoard()
+{
+    m_port.reset();
+    EXPECT_EQ(m_board->ProtocolErrors(), Lines{});
+}
+
 std::vector<Backend> Backends()
 {
     return {
@@ -176,11 +201,17 @@ std::vector<Backend> Backends()
          [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
              return std::make_unique<UsbBoard>(core);
          },
-         false, false},
+         false, false, {}},
         {"HardwareAccessLayer",
          [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
              return std::make_unique<HalBoard>(core);
-         }},
+         },
+         true, true, {}},
+        {"ParallelPort",
+         [](const boardsim::CoreSpec& core) -> std::unique_ptr<BoardConnection> {
+             return std::make_unique<LptBoard>(core);
+         },
+         true, true, Bytes{0xFF}},
     };
 }
 

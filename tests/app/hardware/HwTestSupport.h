@@ -7,9 +7,11 @@
 #include "app/hardware/HwHalPort.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/HwLptPort.h"
 #include "app/hardware/HwUsbPort.h"
 #include "support/TempFolder.h"
 #include "support/boardsim/BoardCore.h"
+#include "support/boardsim/SimParallelPort.h"
 #include "support/boardsim/SimUsbBus.h"
 
 #include <array>
@@ -136,6 +138,7 @@ public:
     BOOL busy = FALSE;
     int steps = 0;
     CString progressText;
+    BOOL operationLocked = FALSE;
     std::array<BYTE, 16> identity{};
     int boardType = -1;
     int boardVariant = -1;
@@ -143,6 +146,8 @@ public:
     int choice = 0;
     std::function<int(int)> chooser;
     std::function<void()> onRemoved;
+    // Called after each progress step with the steps so far.
+    std::function<void(int)> onStep;
     Lines events;
 
     BOOL IsUsbAttached() const override { return attached; }
@@ -158,8 +163,14 @@ public:
     BOOL IsBusy() const override { return busy; }
     void SetBusy(BOOL on) override;
     void SetProgressRange(int maximum) override { events.push_back("range " + std::to_string(maximum)); }
-    void StepProgress() override { ++steps; }
+    void StepProgress() override
+    {
+        ++steps;
+        if (onStep)
+            onStep(steps);
+    }
     CString GetProgressText() const override { return progressText; }
+    BOOL IsOperationLocked() const override { return operationLocked; }
     int ChooseBoard(int count) override;
     void OnBoardRemoved() override;
     // The events, without the attached flag's changes.
@@ -248,6 +259,34 @@ private:
     bool m_ready = false;
 };
 
+// An analyzer board behind a simulated parallel port (LPT2 unless said),
+// found by the parallel-port back-end's detection over LPT1 to LPT3; the
+// interface is of kind 2. The board's protocol errors are checked when it
+// goes.
+class LptBoard : public BoardConnection
+{
+public:
+    explicit LptBoard(const boardsim::CoreSpec& core = {}, int lpt = 2);
+    ~LptBoard() override;
+
+    bool Ready() const override { return m_ready; }
+    CHwInterface& Interface() override { return m_interface; }
+    boardsim::BoardCore& Core() override { return m_board->Core(); }
+    CHwLptPort& Port() { return *m_port; }
+    RecordingUsbHost& PortHost() { return m_portHost; }
+    boardsim::SimLptBoard& Board() { return *m_board; }
+    boardsim::SimParallelPort& Ports() { return m_ports; }
+
+private:
+    boardsim::SimParallelPort m_ports;
+    boardsim::PortSimulatorScope m_scope;
+    std::shared_ptr<boardsim::SimLptBoard> m_board;
+    RecordingUsbHost m_portHost;
+    std::unique_ptr<CHwLptPort> m_port;
+    CHwInterface m_interface;
+    bool m_ready = false;
+};
+
 // A back-end the board suite runs over.
 struct Backend
 {
@@ -259,6 +298,9 @@ struct Backend
     // Whether a memory read tells the board where it starts (the direct USB
     // wire streams from where the last read stopped).
     bool readsCarryStart = true;
+    // What the wire puts after a bitstream's own bytes (the parallel port
+    // sends one pad byte).
+    Bytes bitstreamTail;
 };
 std::vector<Backend> Backends();
 inline void PrintTo(const Backend& backend, std::ostream* os)

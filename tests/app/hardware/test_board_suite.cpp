@@ -37,16 +37,29 @@ Bytes Pattern(size_t n, unsigned seed)
     return b;
 }
 
-// The (group, address) of every read the board saw, in order.
+// The (group, address) of every transfer of one kind the board saw, in
+// order. Accesses that continue each other make one transfer: the parallel
+// port moves one byte at a time.
 using Target = std::pair<int, std::uint32_t>;
+std::vector<Target> Transfers(const BoardCore& core, BoardCore::Op op)
+{
+    std::vector<Target> transfers;
+    std::uint64_t next = 0;
+    int group = -1;
+    for (const BoardCore::Access& a : core.Log()) {
+        if (a.op != op)
+            continue;
+        if (a.group != group || a.address != next)
+            transfers.emplace_back(a.group, a.address);
+        group = a.group;
+        next = static_cast<std::uint64_t>(a.address) + a.count;
+    }
+    return transfers;
+}
+
 std::vector<Target> Reads(const BoardCore& core)
 {
-    std::vector<Target> reads;
-    for (const BoardCore::Access& a : core.Log()) {
-        if (a.op == BoardCore::Op::Read)
-            reads.emplace_back(a.group, a.address);
-    }
-    return reads;
+    return Transfers(core, BoardCore::Op::Read);
 }
 
 // How the simulated board keeps a memory read that did not start where the
@@ -134,12 +147,7 @@ TEST_P(BoardSuite, MemoryImagesReadTheirRecords)
 // and whether a command came before the first read.
 std::vector<Target> Writes(const BoardCore& core)
 {
-    std::vector<Target> writes;
-    for (const BoardCore::Access& a : core.Log()) {
-        if (a.op == BoardCore::Op::Write)
-            writes.emplace_back(a.group, a.address);
-    }
-    return writes;
+    return Transfers(core, BoardCore::Op::Write);
 }
 
 TEST_P(BoardSuite, WindowsOfEveryImageLandAtItsSelectCodeAndRecords)
@@ -476,7 +484,9 @@ TEST_P(BoardSuite, ABoardBitstreamReachesTheBoardWhole)
     const std::string path = temp.Write("QELT30B2A.bpf", std::string(bytes.begin(), bytes.end()));
     board->Host().systemDataDir = (temp.Root() + "/").c_str();
     EXPECT_EQ(board->Interface().LoadBoardBitstream(0, 0), kLoadOk);
-    EXPECT_EQ(board->Core().BoardBitstream(), bytes);
+    Bytes received = bytes;
+    received.insert(received.end(), GetParam().bitstreamTail.begin(), GetParam().bitstreamTail.end());
+    EXPECT_EQ(board->Core().BoardBitstream(), received);
     EXPECT_EQ(board->Host().lastBitstream, path.c_str());
     board->Core().RefuseBitstreams(true);
     if (GetParam().checksConfigured) {

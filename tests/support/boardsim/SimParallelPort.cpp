@@ -11,6 +11,7 @@ namespace {
 constexpr std::uint32_t kBases[3] = {0x378, 0x278, 0x3BC};
 constexpr std::uint8_t kReverse = 0x20;
 constexpr std::uint8_t kInit = 0x04;
+constexpr std::uint32_t kEcrOffset = 0x402;
 
 } // namespace
 
@@ -20,6 +21,18 @@ void SimParallelPort::Connect(int lpt, EppBoardSpec board)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_ports.at(static_cast<size_t>(lpt - 1)).board = board;
+}
+
+void SimParallelPort::ConnectAnalyzer(int lpt, std::shared_ptr<SimLptBoard> board)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ports.at(static_cast<size_t>(lpt - 1)).analyzer = std::move(board);
+}
+
+void SimParallelPort::RefuseExtendedControl(int lpt, bool refused)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ports.at(static_cast<size_t>(lpt - 1)).ecrRefused = refused;
 }
 
 void SimParallelPort::HoldElsewhere(int lpt, bool held)
@@ -90,8 +103,36 @@ plinvo::PortHandle SimParallelPort::Open(int portNumber)
 void SimParallelPort::Close(plinvo::PortHandle handle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (Port* port = PortOf(handle))
+    if (handle > kEcrHandles && handle <= kEcrHandles + 3) {
+        m_ports[handle - kEcrHandles - 1].ecrOpen = false;
+        return;
+    }
+    if (Port* port = PortOf(handle)) {
         port->open = false;
+        if (port->analyzer)
+            port->analyzer->PortClosed();
+    }
+}
+
+plinvo::PortHandle SimParallelPort::OpenExtendedControl(int position)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (position < 1 || position > 3)
+        return 0;
+    Port& port = m_ports[static_cast<size_t>(position - 1)];
+    if (port.ecrRefused || port.ecrOpen)
+        return 0;
+    port.ecrOpen = true;
+    return kEcrHandles + static_cast<plinvo::PortHandle>(position);
+}
+
+bool SimParallelPort::ExtendedControlWrite(plinvo::PortHandle handle, std::uint32_t offset, std::uint8_t value)
+{
+    const size_t index = handle - kEcrHandles - 1;
+    if (index >= 3 || !m_ports[index].ecrOpen || offset != 0)
+        return false;
+    m_log.push_back(Access{static_cast<int>(index + 1), true, kEcrOffset, value, true});
+    return true;
 }
 
 SimParallelPort::Port* SimParallelPort::PortOf(plinvo::PortHandle handle)
@@ -104,6 +145,13 @@ SimParallelPort::Port* SimParallelPort::PortOf(plinvo::PortHandle handle)
 bool SimParallelPort::Range(plinvo::PortHandle handle, std::uint32_t* base, std::uint32_t* range)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (handle > kEcrHandles && handle <= kEcrHandles + 3) {
+        if (!m_ports[handle - kEcrHandles - 1].ecrOpen)
+            return false;
+        *base = kBases[handle - kEcrHandles - 1] + kEcrOffset;
+        *range = 1;
+        return true;
+    }
     if (!PortOf(handle))
         return false;
     *base = kBases[handle - 1];
@@ -138,6 +186,13 @@ bool SimParallelPort::Read(plinvo::PortHandle handle, std::uint32_t offset, std:
     Port* port = PortOf(handle);
     if (!port || offset > 4)
         return false;
+    if (port->analyzer) {
+        std::uint8_t result = 0xFF;
+        const bool ok = port->analyzer->Read(offset, &result);
+        *value = result;
+        m_log.push_back(Access{static_cast<int>(handle), false, offset, result});
+        return ok;
+    }
     std::uint8_t result = 0xFF;
     if (offset == 2) {
         result = port->control;
@@ -159,10 +214,16 @@ bool SimParallelPort::Read(plinvo::PortHandle handle, std::uint32_t offset, std:
 bool SimParallelPort::Write(plinvo::PortHandle handle, std::uint32_t offset, std::uint8_t value)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (handle > kEcrHandles)
+        return ExtendedControlWrite(handle, offset, value);
     Port* port = PortOf(handle);
     if (!port || offset > 4 || offset == 1)
         return false;
     m_log.push_back(Access{static_cast<int>(handle), true, offset, value});
+    if (port->analyzer) {
+        port->control = offset == 2 ? value : port->control;
+        return port->analyzer->Write(offset, value);
+    }
     if (offset == 2) {
         OnControl(*port, value);
     } else if (offset == 0) {

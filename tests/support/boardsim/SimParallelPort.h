@@ -10,14 +10,19 @@
 // - the second kind latches 0xE1 written to the data register while the
 //   port drives the lines, and drives its identity byte after control bit 2
 //   has gone high and low again and bit 5 turns the lines round.
+// An analyzer board of the main program's parallel-port back-end
+// (SimLptBoard) answers a port's registers instead when connected.
+// Each port's extended control register opens as a port of its own.
 // Every register access is logged.
 #pragma once
 
 #include "drivers/portio/PlinvoBackend.h"
+#include "support/boardsim/SimLptBoard.h"
 
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -44,6 +49,10 @@ public:
 
     // A board behind LPT n (1 to 3); no board: the data lines float (0xFF).
     void Connect(int lpt, EppBoardSpec board);
+    // An analyzer board driven by the port's control lines behind LPT n.
+    void ConnectAnalyzer(int lpt, std::shared_ptr<SimLptBoard> board);
+    // The extended control register of LPT n cannot be opened.
+    void RefuseExtendedControl(int lpt, bool refused);
     // Another program holds the port: it cannot be opened.
     void HoldElsewhere(int lpt, bool held);
     // Bytes the board sends next through the data register.
@@ -55,6 +64,7 @@ public:
         bool write;
         std::uint32_t offset;
         std::uint8_t value;
+        bool extendedControl = false;  // the port's extended control register
     };
     std::vector<Access> Log() const;
     // The control register values written on a port, in order.
@@ -70,6 +80,7 @@ public:
     bool Range(plinvo::PortHandle port, std::uint32_t* base, std::uint32_t* range) override;
     bool Read(plinvo::PortHandle port, std::uint32_t offset, std::uint8_t* value) override;
     bool Write(plinvo::PortHandle port, std::uint32_t offset, std::uint8_t value) override;
+    plinvo::PortHandle OpenExtendedControl(int position) override;
 
 private:
     struct Port
@@ -84,7 +95,13 @@ private:
         bool strobeHigh = false;  // second handshake: bit 2 went high after it
         bool driving = false;     // the board drives its identity byte
         std::deque<std::uint8_t> pending;
+        std::shared_ptr<SimLptBoard> analyzer;
+        bool ecrRefused = false;
+        bool ecrOpen = false;
     };
+    // Handles of the extended control registers: this plus the position.
+    static constexpr plinvo::PortHandle kEcrHandles = 0x100;
+    bool ExtendedControlWrite(plinvo::PortHandle handle, std::uint32_t offset, std::uint8_t value);
     Port* PortOf(plinvo::PortHandle handle);
     void OnControl(Port& port, std::uint8_t value);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -20,7 +21,7 @@ CArchive::CArchive(CFile* file, UINT mode, int bufferSize, void* buffer)
     if (buffer) {
         m_buf = static_cast<BYTE*>(buffer);
     } else {
-        m_ownedBuf = std::make_unique<BYTE[]>(m_bufSize);
+        m_ownedBuf = std::make_unique_for_overwrite<BYTE[]>(m_bufSize);
         m_buf = m_ownedBuf.get();
     }
     m_cur = m_buf;
@@ -121,7 +122,7 @@ void CArchive::fillBuffer(UINT needed)
     m_cur = m_buf;
     m_max = m_buf + left;
     while (static_cast<UINT>(m_max - m_buf) < needed) {
-        UINT got = m_pFile->Read(m_max, m_bufSize - static_cast<UINT>(m_max - m_buf));
+        UINT got = m_pFile->Read(m_max, readRoom(needed));
         if (got == 0)
             fail(CArchiveException::endOfFile);
         m_max += got;
@@ -230,7 +231,7 @@ const BYTE* CArchive::Peek(UINT wanted, UINT& available)
         m_cur = m_buf;
         m_max = m_buf + left;
         while (static_cast<UINT>(m_max - m_buf) < wanted) {
-            const UINT got = m_pFile->Read(m_max, m_bufSize - static_cast<UINT>(m_max - m_buf));
+            const UINT got = m_pFile->Read(m_max, readRoom(wanted));
             if (got == 0)
                 break;
             m_max += got;
@@ -245,6 +246,45 @@ void CArchive::Skip(UINT n)
     if (n > static_cast<UINT>(m_max - m_cur))
         fail(CArchiveException::endOfFile);
     m_cur += n;
+}
+
+UINT CArchive::readRoom(UINT needed) const
+{
+    const UINT held = static_cast<UINT>(m_max - m_buf);
+    const UINT room = m_bufSize - held;
+    if (m_readSize == 0)
+        return room;
+    return std::min(room, std::max(m_readSize, needed > held ? needed - held : 0u));
+}
+
+UINT CArchive::SetReadSize(UINT bytes)
+{
+    return std::exchange(m_readSize, bytes);
+}
+
+void CArchive::SkipAhead(ULONGLONG n)
+{
+    requireLoading();
+    const ULONGLONG buffered = static_cast<ULONGLONG>(m_max - m_cur);
+    if (n <= buffered) {
+        m_cur += n;
+        return;
+    }
+    const ULONGLONG remaining = GetRemaining();
+    if (n > remaining)
+        fail(CArchiveException::endOfFile);
+    n -= buffered;
+    m_cur = m_max = m_buf;
+    if (remaining != nUnknownRemaining) {
+        m_pFile->Seek(static_cast<LONGLONG>(n), CFile::current);
+        return;
+    }
+    while (n > 0) {
+        const UINT got = m_pFile->Read(m_buf, static_cast<UINT>(std::min<ULONGLONG>(n, m_bufSize)));
+        if (got == 0)
+            fail(CArchiveException::endOfFile);
+        n -= got;
+    }
 }
 
 void CArchive::RequireRemaining(ULONGLONG count, ULONGLONG itemSize) const

@@ -87,6 +87,14 @@ public:
     // moves past n of them. For fast scans of long runs of small records.
     const BYTE* Peek(UINT wanted, UINT& available);
     void Skip(UINT n);
+    // Loading: moves past n bytes, buffered or not; those beyond the buffer
+    // are sought past in a file that can seek, else read and dropped.
+    // Throws CArchiveException::endOfFile when fewer are left.
+    void SkipAhead(ULONGLONG n);
+    // Loading: reads at most `bytes` from the file at a time beyond what a
+    // read needs (0: as much as the buffer holds); gives the setting before.
+    // Smaller reads pay off where SkipAhead passes long runs of bytes.
+    UINT SetReadSize(UINT bytes);
     // Throws CArchiveException::endOfFile, naming the archive's file, when
     // count items of itemSize bytes each cannot be in what is left to read:
     // a count taken from a file is checked before anything is allocated
@@ -245,6 +253,9 @@ private:
     // Reads ahead until at least needed bytes are buffered, else throws
     // endOfFile.
     void fillBuffer(UINT needed);
+    // How many bytes the next read of the file may ask for when the buffer
+    // must hold `needed` in all.
+    UINT readRoom(UINT needed) const;
     void checkCount() const;
     [[noreturn]] void fail(int cause) const;
 
@@ -262,6 +273,7 @@ private:
     BYTE* m_buf;
     std::unique_ptr<BYTE[]> m_ownedBuf;
     UINT m_bufSize;
+    UINT m_readSize = 0;
     BYTE* m_cur;
     BYTE* m_max;
 

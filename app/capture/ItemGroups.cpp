@@ -3,6 +3,7 @@
 #include "platform/Archive.h"
 #include "platform/Collections.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -138,6 +139,13 @@ WORD le16(const BYTE* p)
     return static_cast<WORD>(p[0] | (p[1] << 8));
 }
 
+DWORD le32(const BYTE* p)
+{
+    DWORD v = 0;
+    std::memcpy(&v, p, 4);  // little-endian
+    return v;
+}
+
 // Indices rising and below `below`, else badIndex.
 void checkRising(const CArchive& ar, const BYTE* indices, DWORD_PTR n, INT_PTR below)
 {
@@ -154,8 +162,12 @@ void checkRising(const CArchive& ar, const BYTE* indices, DWORD_PTR n, INT_PTR b
 
 INT_PTR CItemGroups::ScanStored(CArchive& ar, INT_PTR below)
 {
+    // Bytes looked at in the archive's buffer at once: small, so that an
+    // archive reading a little at a time reads little beyond the record.
+    constexpr UINT kScanWindow = 0x1000;
+    // Nothing is kept for the slots: a count beyond what the file holds
+    // ends at its end (CArchiveException::endOfFile).
     const DWORD_PTR count = ar.ReadCount();
-    ar.RequireRemaining(count, 2);
     // The tag of a reference to the word array's class in this archive,
     // once known: most groups start with it and are taken straight from the
     // archive's buffer, a buffer at a time.
@@ -164,10 +176,23 @@ INT_PTR CItemGroups::ScanStored(CArchive& ar, INT_PTR below)
     for (DWORD_PTR i = 0; i < count;) {
         if (classTag != 0) {
             UINT available = 0;
-            const BYTE* start = ar.Peek(0x10000, available);
+            const BYTE* start = ar.Peek(kScanWindow, available);
             const BYTE* p = start;
             const BYTE* const end = start + available;
-            while (i < count && end - p >= 4 && le16(p) == classTag) {
+            const DWORD single = classTag | 1u << 16;
+            while (i < count) {
+                // Most groups hold one index: runs of their 6 bytes are
+                // taken in a tight loop.
+                const DWORD_PTR fits = static_cast<DWORD_PTR>(end - p) / 6;
+                const BYTE* const singlesEnd = p + 6 * std::min<DWORD_PTR>(count - i, fits);
+                const BYTE* const runStart = p;
+                while (p < singlesEnd && le32(p) == single && static_cast<INT_PTR>(le16(p + 4)) < below)
+                    p += 6;
+                const DWORD_PTR run = static_cast<DWORD_PTR>(p - runStart) / 6;
+                unshared += static_cast<DWORD>(run);
+                i += run;
+                if (i == count || end - p < 4 || le16(p) != classTag)
+                    break;
                 const DWORD_PTR n = le16(p + 2);
                 if (n == 0xFFFF || static_cast<DWORD_PTR>(end - p - 4) < 2 * n)
                     break;

@@ -450,6 +450,7 @@ BOOL CTraceInventory::FillFromPages(CTraceStore& store, const char* progressText
     const int pages = store.GetPageCount();
     const bool listsEmpty = !anyEndpointListed();
     if (listsEmpty) {
+        store.LearnWordKinds(threads);
         for (int p = 0; p < pages; ++p) {
             const CTracePage* page = store.GetPage(p);
             if (!page)

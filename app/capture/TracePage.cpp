@@ -151,7 +151,10 @@ void CTracePage::ClearRecordGroups()
     m_nWordsPlace = kNoPlace;
     m_nWordsBytes = 0;
     m_nFileWordCount = m_nFileSplitGroups = m_nFileTransferGroups = 0;
+    std::lock_guard guard(m_kindsLock);
     std::vector<ULONGLONG>().swap(m_wordKinds);
+    m_bKindsKnown = false;
+    m_bWordsFromFile = false;
 }
 
 // --- item words kept in the file -------------------------------------------------------------
@@ -208,42 +211,62 @@ void CTracePage::collectWordKinds()
 {
     CWordKinds kinds;
     kinds.Add(m_itemWords.GetData(), static_cast<size_t>(m_itemWords.GetSize() / 8));
+    std::lock_guard guard(m_kindsLock);
     kinds.MoveTo(m_wordKinds);
+    m_bKindsKnown = true;
+}
+
+BOOL CTracePage::KnowsWordKinds() const
+{
+    return !m_bWordsInFile || m_bKindsKnown.load(std::memory_order_acquire) ? TRUE : FALSE;
+}
+
+BOOL CTracePage::LearnWordKinds() const
+{
+    if (KnowsWordKinds())
+        return TRUE;
+    std::lock_guard guard(m_kindsLock);
+    if (m_bKindsKnown.load(std::memory_order_relaxed))
+        return TRUE;
+    if (!m_pWordsFile)
+        return FALSE;
+    CWordKinds kinds;
+    try {
+        std::vector<BYTE> part;
+        m_pWordsFile->ReadWordsPart(*this, part);
+        CMemFile memory(part.data(), static_cast<UINT>(part.size()));
+        CArchive ar(&memory, CArchive::load);
+        const DWORD_PTR bytes = ar.ReadCount();
+        const ULONGLONG at = ar.GetPosition();
+        // The part must still be the one the table was read with.
+        if (bytes / 8 != static_cast<DWORD_PTR>(m_nFileWordCount) || bytes > part.size() - at)
+            return FALSE;
+        kinds.Add(part.data() + at, static_cast<size_t>(bytes / 8));
+    } catch (const CException&) {
+        return FALSE;
+    }
+    kinds.MoveTo(m_wordKinds);
+    m_bKindsKnown.store(true, std::memory_order_release);
+    return TRUE;
 }
 
 void CTracePage::scanWords(CArchive& ar, ULONGLONG place)
 {
     // The item words: the byte array's count, then the words, looked at in
     // the archive's buffer.
+    // The item words: the byte array's count, then the words, passed by;
+    // what they hold is learnt from the file when first asked
+    // (LearnWordKinds). A count that is no multiple of 8 leaves bytes that
+    // belong to no word.
     const DWORD_PTR bytes = ar.ReadCount();
-    ar.RequireRemaining(bytes, 1);
-    CWordKinds kinds;
-    // Whole words; a count that is no multiple of 8 leaves bytes that belong
-    // to no word.
-    const DWORD_PTR tail = bytes % 8;
-    for (DWORD_PTR left = bytes - tail; left > 0;) {
-        UINT available = 0;
-        const BYTE* p = ar.Peek(static_cast<UINT>(std::min<DWORD_PTR>(left, 0x10000)), available);
-        UINT take = static_cast<UINT>(std::min<DWORD_PTR>(left, available));
-        take -= take % 8;
-        if (take == 0)
-            AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
-        kinds.Add(p, take / 8);
-        ar.Skip(take);
-        left -= take;
-    }
-    if (tail) {
-        UINT available = 0;
-        ar.Peek(static_cast<UINT>(tail), available);
-        ar.Skip(static_cast<UINT>(tail));
-    }
+    ar.SkipAhead(bytes);
     const INT_PTR words = static_cast<INT_PTR>(bytes / 8);
     const INT_PTR splits = CItemGroups::ScanStored(ar, words);
     const INT_PTR transfers = CItemGroups::ScanStored(ar, splits > 0 ? splits : words);
     m_nFileWordCount = static_cast<int>(words);
     m_nFileSplitGroups = static_cast<int>(splits);
     m_nFileTransferGroups = static_cast<int>(transfers);
-    kinds.MoveTo(m_wordKinds);
+    m_bKindsKnown = false;
     SetWordsPlace(place, ar.GetPosition() - place);
     m_bWordsInFile = TRUE;
 }
@@ -269,7 +292,10 @@ BOOL CTracePage::KeepWordsInFile()
     m_nFileWordCount = m_decoder.GetItemWordCount();
     m_nFileSplitGroups = static_cast<int>(m_splitGroups.GetSize());
     m_nFileTransferGroups = static_cast<int>(m_transferGroups.GetSize());
-    collectWordKinds();
+    // Words read back from the file are the words it holds: their kinds
+    // stay as known (or to be learnt from there).
+    if (!m_bWordsFromFile)
+        collectWordKinds();
     m_splitGroups.RemoveAll();
     m_transferGroups.RemoveAll();
     m_itemWords.RemoveAll();
@@ -299,12 +325,15 @@ void CTracePage::RestoreWords(const BYTE* part, size_t bytes)
     m_itemWords.Copy(words);
     m_splitGroups = std::move(splits);
     m_transferGroups = std::move(transfers);
+    m_bWordsFromFile = true;
     m_bWordsInFile = FALSE;
 }
 
 void CTracePage::VisitWordKinds(const std::function<void(ULONGLONG word)>& visit) const
 {
     if (m_bWordsInFile) {
+        if (!LearnWordKinds())
+            return;
         for (ULONGLONG word : m_wordKinds)
             visit(word);
         return;
@@ -319,6 +348,7 @@ void CTracePage::VisitWordKinds(const std::function<void(ULONGLONG word)>& visit
 
 size_t CTracePage::GetWordsMemoryBytes() const
 {
+    std::lock_guard guard(m_kindsLock);
     return static_cast<size_t>(m_itemWords.GetSize()) + m_splitGroups.GetMemoryBytes() +
            m_transferGroups.GetMemoryBytes() + m_wordKinds.capacity() * sizeof(ULONGLONG);
 }
@@ -345,7 +375,7 @@ int CTracePage::GetTopCount() const
 BOOL CTracePage::AnyVisible(const CSplitsFilterData& filter) const
 {
     if (m_bWordsInFile)
-        return CPageMemoryDecoder::AnyWordVisible(m_wordKinds, filter);
+        return LearnWordKinds() ? CPageMemoryDecoder::AnyWordVisible(m_wordKinds, filter) : TRUE;
     return m_decoder.AnyVisible(filter);
 }
 

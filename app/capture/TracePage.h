@@ -18,6 +18,7 @@
 #pragma once
 
 #include "app/capture/ItemGroups.h"
+#include "app/capture/PageWordsFile.h"
 #include "app/capture/PageMemoryDecoder.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TracePositionList.h"
@@ -25,7 +26,9 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <vector>
 
 class CArchive;
@@ -240,6 +243,17 @@ public:
     void VisitWordKinds(const std::function<void(ULONGLONG word)>& visit) const;
     // Heap bytes of the words and groups in memory.
     size_t GetWordsMemoryBytes() const;
+    // The file the words are read back from for the filter's answers and
+    // VisitWordKinds: the distinct words of a page read from a file are
+    // learnt from there when first asked, not while the table is read.
+    void SetWordsFile(const IPageWordsFile* file) { m_pWordsFile = file; }
+    // Learns the distinct words now when they are only in the file; FALSE
+    // when they cannot be read (the filter then takes the page as showing
+    // something, and its build reports the damage). Safe from several
+    // threads at once.
+    BOOL LearnWordKinds() const;
+    // Whether the distinct words are in memory (or the words themselves).
+    BOOL KnowsWordKinds() const;
 
     void SetModified(BOOL modified) { m_bModified = modified; }
     BOOL IsModified() const { return m_bModified; }
@@ -375,7 +389,15 @@ private:
     int m_nFileWordCount = 0;
     int m_nFileSplitGroups = 0;
     int m_nFileTransferGroups = 0;
-    std::vector<ULONGLONG> m_wordKinds;
+    // The distinct words, once known (m_bKindsKnown); learnt under
+    // m_kindsLock from m_pWordsFile.
+    mutable std::vector<ULONGLONG> m_wordKinds;
+    mutable std::atomic<bool> m_bKindsKnown{false};
+    mutable std::mutex m_kindsLock;
+    const IPageWordsFile* m_pWordsFile = nullptr;
+    // The words in memory are those the file holds (read back, not built):
+    // letting them go keeps what is known of their kinds.
+    bool m_bWordsFromFile = false;
     // Set while ReadKeepingWordsInFile reads.
     bool m_bScanWords = false;
     CTraceContentStatistics* m_pStatistics = nullptr;

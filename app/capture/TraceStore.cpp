@@ -25,6 +25,10 @@
 #include "platform/Progress.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <thread>
+#include <unistd.h>
 #include <climits>
 #include <memory>
 #include <vector>
@@ -229,6 +233,7 @@ void CTraceStore::AddPage(CTracePage* page)
 {
     if (!page)
         return;
+    page->SetWordsFile(this);
     page->m_nPageIndex = static_cast<int>(m_pages.Add(page));
 }
 
@@ -1220,15 +1225,8 @@ BOOL CTraceStore::HoldPageWords(int p)
     CFile* file = wordsFile();
     if (!file)
         return FALSE;
-    const ULONGLONG bytes = page->GetWordsBytes();
-    std::vector<BYTE> part(static_cast<size_t>(bytes));
-    // The file stays where it was: an archive may be writing or reading it.
-    const ULONGLONG was = file->GetPosition();
-    file->Seek(static_cast<LONGLONG>(page->GetWordsPlace()), CFile::begin);
-    const UINT got = bytes > 0 ? file->Read(part.data(), static_cast<UINT>(bytes)) : 0;
-    file->Seek(static_cast<LONGLONG>(was), CFile::begin);
-    if (got != bytes)
-        AfxThrowArchiveException(CArchiveException::endOfFile, file->GetFilePath());
+    std::vector<BYTE> part;
+    ReadWordsPart(*page, part);
     try {
         page->RestoreWords(part.data(), part.size());
     } catch (const CArchiveException& e) {
@@ -1236,6 +1234,60 @@ BOOL CTraceStore::HoldPageWords(int p)
         AfxThrowArchiveException(e.m_cause, file->GetFilePath());
     }
     return TRUE;
+}
+
+void CTraceStore::ReadWordsPart(const CTracePage& page, std::vector<BYTE>& part) const
+{
+    CFile* file = wordsFile();
+    if (!file || page.GetWordsPlace() == CTracePage::kNoPlace)
+        AfxThrowArchiveException(CArchiveException::endOfFile, file ? file->GetFilePath() : CString());
+    const ULONGLONG bytes = page.GetWordsBytes();
+    part.resize(static_cast<size_t>(bytes));
+    ULONGLONG got = 0;
+    if (file->m_hFile != CFile::hFileNull && !file->IsKindOf(RUNTIME_CLASS(CMemFile))) {
+        // A positioned read: the file stays where it is for an archive that
+        // may be writing or reading it, and other threads read at once.
+        while (got < bytes) {
+            const ssize_t n = ::pread(file->m_hFile, part.data() + got, static_cast<size_t>(bytes - got),
+                                      static_cast<off_t>(page.GetWordsPlace() + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += static_cast<ULONGLONG>(n);
+        }
+    } else {
+        std::lock_guard guard(m_wordsReadLock);
+        const ULONGLONG was = file->GetPosition();
+        file->Seek(static_cast<LONGLONG>(page.GetWordsPlace()), CFile::begin);
+        got = bytes > 0 ? file->Read(part.data(), static_cast<UINT>(bytes)) : 0;
+        file->Seek(static_cast<LONGLONG>(was), CFile::begin);
+    }
+    if (got != bytes)
+        AfxThrowArchiveException(CArchiveException::endOfFile, file->GetFilePath());
+}
+
+void CTraceStore::LearnWordKinds(int threads) const
+{
+    std::vector<const CTracePage*> pages;
+    for (INT_PTR i = 0; i < m_pages.GetSize(); ++i)
+        if (!m_pages[i]->KnowsWordKinds())
+            pages.push_back(m_pages[i]);
+    if (pages.empty())
+        return;
+    int workers = threads > 0 ? threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = std::min<int>(workers, static_cast<int>(pages.size()));
+    std::atomic<size_t> next{0};
+    auto learn = [&] {
+        for (size_t i = next++; i < pages.size(); i = next++)
+            pages[i]->LearnWordKinds();
+    };
+    std::vector<std::thread> pool;
+    for (int w = 1; w < workers; ++w)
+        pool.emplace_back(learn);
+    learn();
+    for (std::thread& t : pool)
+        t.join();
 }
 
 void CTraceStore::ReleasePageWords(int p)
@@ -1246,6 +1298,7 @@ void CTraceStore::ReleasePageWords(int p)
 
 BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
 {
+    constexpr UINT kTableReadSize = 0x4000;
     std::unique_ptr<CArchive> own;
     CArchive* ar = tableArchive(offset, archive, CArchive::load, own);
     if (!ar)
@@ -1263,6 +1316,15 @@ BOOL CTraceStore::ReadPageTable(DWORD offset, CArchive* archive)
     // Each page goes to the slot its record names; a record naming a slot
     // outside the table or one already filled is refused.
     std::vector<std::unique_ptr<CTracePage>> slots(count);
+    // The records' item words are passed by, not read (the pages learn
+    // them from the file when asked): the archive reads a little at a
+    // time, so that most of them are sought past.
+    struct SReadSize
+    {
+        CArchive& ar;
+        UINT before;
+        ~SReadSize() { ar.SetReadSize(before); }
+    } readSize{*ar, ar->SetReadSize(kTableReadSize)};
     for (DWORD i = 0; i < count; ++i) {
         auto page = std::make_unique<CTracePage>();
         page->ReadKeepingWordsInFile(*ar);

@@ -27,6 +27,7 @@
 // and display flags.
 #pragma once
 
+#include "app/capture/PageWordsFile.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/model/TracePosition.h"
 #include "platform/Collections.h"
@@ -34,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CAnalyzerHardware;
@@ -60,7 +62,7 @@ namespace platform {
 class IProgress;
 }
 
-class CTraceStore
+class CTraceStore : public IPageWordsFile
 {
 public:
     // Item levels of the numbering operations.
@@ -321,6 +323,13 @@ public:
     // Damaged bytes raise CArchiveException.
     BOOL HoldPageWords(int p);
     void ReleasePageWords(int p);
+    // Reads page's record part from the file the words are kept in, without
+    // moving that file's position.
+    void ReadWordsPart(const CTracePage& page, std::vector<BYTE>& part) const override;
+    // Learns the distinct words of every page whose words are only in the
+    // file and not yet looked at (CTracePage::LearnWordKinds), on `threads`
+    // threads (0: all cores): before a view filter asks every page.
+    void LearnWordKinds(int threads = 0) const;
     // Appends the working data file at path to the archive, moving every
     // page's data offset by *offsetPtr. FALSE when the file cannot be read.
     BOOL AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char* path);
@@ -546,6 +555,9 @@ private:
     CTransfersDoc* m_pDocument = nullptr;
     CFile* m_pSampleFile = nullptr;
     CFile* m_pWordsFile = nullptr;
+    // Reads of words parts from a file without a descriptor of its own (a
+    // file in memory) seek it: one at a time.
+    mutable std::mutex m_wordsReadLock;
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
     CRunEngine* m_pRunEngine = nullptr;

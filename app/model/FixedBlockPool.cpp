@@ -84,6 +84,23 @@ DWORD CFixedBlockPool::GetBlockSize() const
     return m_nBlockSize;
 }
 
+namespace {
+
+// Items are built by the ten thousand for a page: memory the system backs
+// in large pages takes one fault where small ones take hundreds, which
+// weighs on the first pages a process builds.
+void preferLargePages(void* start, size_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    madvise(start, bytes, MADV_HUGEPAGE);
+#else
+    (void)start;
+    (void)bytes;
+#endif
+}
+
+} // namespace
+
 int CFixedBlockPool::Create(DWORD nBlocks, DWORD blockSize)
 {
     std::lock_guard guard(m_lock);
@@ -121,6 +138,7 @@ int CFixedBlockPool::createLocked(DWORD nBlocks, DWORD blockSize)
     void* area = mmap(nullptr, areaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
         return 0;
+    preferLargePages(area, areaSize);
     m_pArea = static_cast<BYTE*>(area);
     m_nAreaSize = areaSize;
     m_pRing = reinterpret_cast<DWORD*>(m_pArea);
@@ -307,6 +325,7 @@ void* CFixedBlockPool::slabBlockLocked()
         void* slab = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (slab == MAP_FAILED)
             return nullptr;
+        preferLargePages(slab, bytes);
         m_pSlabNext = static_cast<BYTE*>(slab);
         m_slabMapped[m_nSlabs] = bytes;
         m_slabs[m_nSlabs++] = {m_pSlabNext, m_pSlabNext + bytes / size * size};

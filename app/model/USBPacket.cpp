@@ -1120,10 +1120,11 @@ BOOL CUSBPacket::CopyFromBuffer(const BYTE* buffer, DWORD available)
     if (!buffer || available < 4)
         return FALSE;
     const DWORD size = flatrecord::ReadDword(buffer);
-    // The size counts from the leading word, which the caller has read.
+    // The size counts from the leading kind word, which the caller has
+    // read: the fields after the size word take size - 8 bytes.
     if (size < kFlatFixedSize || size - 4 > available)
         return FALSE;
-    flatrecord::Reader r(buffer + 4, size - 4);
+    flatrecord::Reader r(buffer + 4, size - 8);
 
     DWORD commentLength = 0;
     if (!r.get(commentLength) || commentLength > r.left())

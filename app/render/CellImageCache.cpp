@@ -40,6 +40,7 @@ CCellImageCache::~CCellImageCache()
 CCellImageCache::CScope::CScope(CCellImageCache& cache, const wxFont& font) : m_pPrevious(g_current)
 {
     cache.setFont(font);
+    ++cache.m_nScreen;
     g_current = &cache;
 }
 
@@ -82,6 +83,47 @@ wxSize CCellImageCache::TextExtent(wxDC& dc, const CString& text)
     return extent;
 }
 
+BOOL CCellImageCache::keepScreenCells()
+{
+    if (!m_atlas.IsOk())
+        return FALSE;
+    // Tallest first: the shelves then pack as tightly as before.
+    std::vector<std::unordered_map<SKey, SSlot, SKeyHash>::iterator> kept;
+    for (auto it = m_cells.begin(); it != m_cells.end(); ++it)
+        if (it->second.screen == m_nScreen)
+            kept.push_back(it);
+    std::sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) { return a->second.h > b->second.h; });
+    m_shelves.clear();
+    m_nShelvesBottom = 0;
+    std::vector<std::pair<SSlot, SSlot>> moves;  // from, to
+    for (auto& it : kept) {
+        const SSlot from = it->second;
+        SSlot to;
+        if (!allocate(from.w, from.h, to))
+            return FALSE;
+        to.w = from.w;
+        to.h = from.h;
+        to.screen = from.screen;
+        moves.emplace_back(from, to);
+        it->second = to;
+    }
+    {
+        wxBitmap fresh(kAtlasSize, kAtlasSize, 24);
+        {
+            wxMemoryDC freshDC(fresh);
+            for (const auto& [from, to] : moves)
+                freshDC.Blit(to.x, to.y, from.w, from.h, &m_atlasDC, from.x, from.y);
+        }
+        m_atlasDC.SelectObject(wxNullBitmap);
+        m_atlas = fresh;
+    }
+    // The only reference now: selecting it copies nothing.
+    m_atlasDC.SelectObject(m_atlas);
+    for (auto it = m_cells.begin(); it != m_cells.end();)
+        it = it->second.screen == m_nScreen ? std::next(it) : m_cells.erase(it);
+    return TRUE;
+}
+
 BOOL CCellImageCache::allocate(int w, int h, SSlot& slot)
 {
     if (w > kAtlasSize || h > kAtlasSize || w <= 0 || h <= 0)
@@ -108,6 +150,7 @@ void CCellImageCache::Draw(wxDC& dc, const SKey& key, const CRect& cell, const s
     const auto it = m_cells.find(key);
     if (it != m_cells.end()) {
         ++m_nHits;
+        it->second.screen = m_nScreen;
         dc.Blit(cell.left, cell.top, w, h, &m_atlasDC, it->second.x, it->second.y);
         return;
     }
@@ -120,7 +163,8 @@ void CCellImageCache::Draw(wxDC& dc, const SKey& key, const CRect& cell, const s
             draw(dc);
             return;
         }
-        Clear();
+        if (!keepScreenCells())
+            Clear();
         if (!allocate(w, h, slot)) {
             draw(dc);
             return;
@@ -141,6 +185,9 @@ void CCellImageCache::Draw(wxDC& dc, const SKey& key, const CRect& cell, const s
         draw(dc);
         return;
     }
+    slot.w = w;
+    slot.h = h;
+    slot.screen = m_nScreen;
     m_cells.emplace(key, slot);
     dc.Blit(cell.left, cell.top, w, h, &m_atlasDC, slot.x, slot.y);
 }

@@ -11,8 +11,10 @@
 // whole rectangle), so a copy is the cell. The texts' extents are kept too.
 //
 // The pictures go into one large bitmap, cut in shelves of the cells'
-// heights; when it is full, or the font changes, everything kept is dropped
-// and the bitmap filled again.
+// heights. When it is full, the cells the screen being drawn has used are
+// moved into a fresh bitmap and the others dropped, so that the screen's
+// next repaint copies every cell; when the font changes everything is
+// dropped.
 #pragma once
 
 #include "platform/CString.h"
@@ -100,6 +102,10 @@ private:
     {
         int x = 0;
         int y = 0;
+        int w = 0;
+        int h = 0;
+        // The screen that last used the picture (m_nScreen).
+        unsigned screen = 0;
     };
     // A shelf of the picture: its top, height and the next free x.
     struct SShelf
@@ -111,6 +117,9 @@ private:
     // Room for a picture of w x h; FALSE when the picture is full.
     BOOL allocate(int w, int h, SSlot& slot);
     void setFont(const wxFont& font);
+    // Keeps only the pictures the present screen used, packed into a fresh
+    // bitmap; FALSE (nothing kept) when even they do not fit.
+    BOOL keepScreenCells();
 
     wxFont m_font;
     wxBitmap m_atlas;
@@ -121,4 +130,6 @@ private:
     std::unordered_map<std::string, wxSize> m_extents;
     size_t m_nHits = 0;
     size_t m_nMisses = 0;
+    // Counts the screens drawn (each scope starts one).
+    unsigned m_nScreen = 0;
 };

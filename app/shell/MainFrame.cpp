@@ -19,6 +19,7 @@
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/CellInsertDlg.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "app/viewer/ViewerSearch.h"
@@ -1351,7 +1352,11 @@ void CMainFrame::OnDisplaySetting(wxCommandEvent&)
     if (dialog.ShowModal() != wxID_OK)
         return;
     CUSBSetting& settings = app->GetSettings();
+    // The header mode stays the open trace views' (the header commands
+    // keep it), whatever the dialog held.
+    const int headerMode = viewer::HeaderModeOfOpenViews(GetDocumentManager());
     settings.GetDisplaySettings().Copy(dialog.GetSettings());
+    settings.GetDisplaySettings().m_nHeaderMode = headerMode;
     // Saved now, so that a crash later loses no change.
     settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
     ApplyDisplaySettings(nullptr);

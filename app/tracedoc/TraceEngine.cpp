@@ -482,6 +482,10 @@ void CTraceEngine::RecomputePageRelevance()
     if (!refreshFilterCopy())
         return;
     const BOOL built = allPagesBuilt();
+    // Every page is asked: the words of those kept in the file are looked
+    // at on all cores first.
+    if (filterHidesAnything())
+        m_pStore->LearnWordKinds();
     for (int p = 0; p < GetPageCount(); ++p)
         markPageFilter(p, built ? builtPageTest(p) : generalTest(p));
     if (IsZuvViewActive())

@@ -57,6 +57,8 @@ void CTraceEngine::BuildRelevanceMap(const CSplitsFilterData* filter, CByteArray
 {
     const int pages = GetPageCount();
     map.SetSize(pages);
+    if (filter && m_pStore)
+        m_pStore->LearnWordKinds();
     for (int p = 0; p < pages; ++p) {
         CTracePage* page = GetPage(p);
         BYTE relevant = 1;

@@ -257,6 +257,10 @@ public:
     // The rows the view has selected (page and row index at the shown top
     // level), for "Selected Samples".
     std::vector<std::pair<int, int>>& GetSelection() { return m_selection; }
+    // Where the selection is read from when a save or an export starts (the
+    // view showing the trace); without one the kept list stands.
+    using SelectionSource = std::function<std::vector<std::pair<int, int>>()>;
+    void SetSelectionSource(SelectionSource source) { m_selectionSource = std::move(source); }
     // Options of the filtered save: they become the save filter.
     struct SFilterOptions
     {
@@ -267,6 +271,10 @@ public:
     };
     // The filtered save to path (".smp" appended unless the path has it).
     BOOL SaveFilteredDataAs(const char* path, const SFilterOptions& options);
+    // The Save Filtered Data As command: the dialog, its options starting
+    // from the view's filter, then the filtered save. FALSE when cancelled
+    // or when the save failed.
+    BOOL OnSaveFilteredDataAs(const CSplitsFilterData* viewFilter);
 
     // Builds a range (kinds 1 to 3) into the fresh trace, its pages' lists
     // written into the working file. FALSE with a message for hidden
@@ -408,6 +416,7 @@ private:
     int m_nSaveRangeKind = RangeAll;
     SRangeChoice m_rangeChoice;
     std::vector<std::pair<int, int>> m_selection;
+    SelectionSource m_selectionSource;
     CTransferList m_transferList;
     ITraceDocumentHost* m_pHost = nullptr;
     std::unique_ptr<CHdrHeaderFileInfo> m_pInformationHeader;

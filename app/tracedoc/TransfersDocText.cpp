@@ -1,6 +1,7 @@
 // The text export of a trace: the whole trace, a range of it or the
 // selected rows, as labelled blocks (TraceTextWriter.h).
 #include "app/model/USBTransfer.h"
+#include "app/reports/SaveFilteredDlg.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceDocumentHost.h"
@@ -169,6 +170,8 @@ BOOL CTransfersDoc::ExportTextTo(const char* path)
 
 CString CTransfersDoc::GetSaveFileName(int mode)
 {
+    if (m_selectionSource)
+        m_selection = m_selectionSource();
     CSaveRangeDlg dialog(mode);
     for (int level = 0; level < 5; ++level)
         dialog.m_itemCounts[static_cast<size_t>(level)] = m_engine.GetItemCount(level);
@@ -194,6 +197,22 @@ bool CTransfersDoc::SaveAs()
     SetSaveMode(SaveToOther);
     OnSaveDocument(path.c_str());
     return GetSaveSucceeded() != FALSE;
+}
+
+BOOL CTransfersDoc::OnSaveFilteredDataAs(const CSplitsFilterData* viewFilter)
+{
+    CSaveFilteredDlg dialog;
+    dialog.SetFilter(viewFilter);
+    dialog.SetInventory(&m_inventory);
+    if (dialog.DoModal() != IDOK)
+        return FALSE;
+    SFilterOptions options;
+    options.hideKeepAlives = dialog.m_bHideKeepAlives ? TRUE : FALSE;
+    options.hideSofs = dialog.m_bHideSofs ? TRUE : FALSE;
+    options.hideNaked = dialog.m_bHideNaked ? TRUE : FALSE;
+    for (unsigned address : dialog.m_devices)
+        options.devices.push_back(static_cast<BYTE>(address));
+    return SaveFilteredDataAs(dialog.GetPathName().c_str(), options);
 }
 
 BOOL CTransfersDoc::ExportText()

@@ -212,26 +212,11 @@ CString CTraceExports::ShowFileInformation()
 
 // --- text ---------------------------------------------------------------------------------
 
-CString CTraceExports::ExportToText()
+bool CTraceExports::ExportToText()
 {
-    if (!m_pDoc)
-        return CString();
-    const CString samplePath = m_pDoc->GetPathName();
-    CString name = nameOf(samplePath);
-    if (name.GetLength() > 4 && name.Right(4).CompareNoCase(".smp") == 0)
-        name = name.Left(name.GetLength() - 4);
-    SSavePrompt prompt;
-    prompt.title = kTextTitle;
-    prompt.filter = kTextFilter;
-    prompt.defaultExtension = "txt";
-    prompt.initialName = (name.IsEmpty() ? CString("New") : name) + ".txt";
-    prompt.initialFolder = folderOf(samplePath);
-    prompt.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-    CString path;
-    if (!ChooseSavePath(prompt, path) || path.IsEmpty())
-        return CString();
-    m_pDoc->SetSaveRangeKind(CTransfersDoc::RangeAll);
-    return m_pDoc->ExportTextTo(path.c_str()) ? path : CString();
+    // The document's save-as dialog in its text mode: the whole trace, a
+    // range or the selected rows.
+    return m_pDoc && m_pDoc->ExportText();
 }
 
 // --- NRZI --------------------------------------------------------------------------------
@@ -253,12 +238,12 @@ SNrziExportRequest CTraceExports::MakeNrziRequest(int selectionCount) const
     return request;
 }
 
-void CTraceExports::SaveAsNrzi()
+void CTraceExports::SaveAsNrzi(int selectionCount)
 {
     if (!m_pDoc || !HasNrziExporter())
         return;
     std::any options = m_nrziOptions;
-    if (nrziExporter()(*m_pDoc, MakeNrziRequest(0), options))
+    if (nrziExporter()(*m_pDoc, MakeNrziRequest(selectionCount), options))
         m_nrziOptions = std::move(options);
 }
 

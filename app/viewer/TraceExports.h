@@ -113,13 +113,14 @@ public:
     // nothing was written.
     CString ShowFileInformation();
 
-    // Export To Text: asks for a text file (named after the trace) and
-    // writes the whole trace into it as text. Returns the file written;
-    // empty when nothing was written.
-    CString ExportToText();
+    // Export To Text: the trace's save-as dialog in text mode (the whole
+    // trace, a range or the selected rows), then the text written; false
+    // when cancelled or nothing was written.
+    bool ExportToText();
 
     // Save As NRZI through the registered exporter; nothing without one.
-    void SaveAsNrzi();
+    // selectionCount: the row window's number of selected rows.
+    void SaveAsNrzi(int selectionCount);
     // What the NRZI dialog is given for this trace; selectionCount is the
     // row window's number of selected rows.
     SNrziExportRequest MakeNrziRequest(int selectionCount) const;

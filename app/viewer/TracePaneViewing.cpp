@@ -330,6 +330,15 @@ void CTraceViewerPane::loadWaveFormPacket()
         m_bitStream.Clear();
 }
 
+void CTraceViewerPane::ReloadWaveForm()
+{
+    loadWaveFormPacket();
+    if (m_pBitView && m_bWaveFormShown) {
+        m_pBitView->Setup();
+        m_pBitView->Refresh();
+    }
+}
+
 void CTraceViewerPane::ShowWaveForm()
 {
     if (m_bWaveFormShown && !m_pBitView && m_pSettings && m_pSettings->IsTraceMode()) {

@@ -8,6 +8,8 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/viewer/TraceHeaderRows.h"
+#include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/Time.h"
@@ -65,6 +67,13 @@ public:
 
     void SetDC(wxDC* dc) { m_pDC = dc; }
 
+    // The first row of every page is judged afresh for its header (mode 2).
+    void BeginPage() override
+    {
+        if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane))
+            trace->ResetPrintedHeaders();
+    }
+
     void PlaceItem(const CTracePosition& pos, int x, int y, bool draw, int& height, int& right) override
     {
         height = 0;
@@ -120,6 +129,18 @@ public:
             transferRow = transfer->GetRowRenderer();
             row->SetTransfer(transfer);
             transfer->AttachRowRenderer(dynamic_cast<CTransferRowRenderer*>(row.get()));
+            break;
+        }
+        // The header line as the header mode has it on screen: every one,
+        // none, or those that do not repeat the row above.
+        switch (m_settings.m_nHeaderMode) {
+        case headerrows::kShowAllHeaders:
+        case headerrows::kHideAllHeaders:
+            row->SetRowExpanded(m_settings.m_nHeaderMode == headerrows::kShowAllHeaders);
+            break;
+        default:
+            if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane))
+                trace->MarkRepeatedHeaderOfRow(row.get());
             break;
         }
         row->Layout(x, y);

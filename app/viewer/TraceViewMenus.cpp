@@ -1,6 +1,9 @@
 #include "app/viewer/TraceViewMenus.h"
 
 #include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettingDlg.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"
@@ -10,11 +13,17 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "app/viewer/ViewerTransfers.h"
+#include "app/viewer/ViewerWiring.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
 
 #include <algorithm>
 #include <cstdlib>
 
+#include <wx/app.h>
+#include <wx/docview.h>
 #include <wx/frame.h>
+#include <wx/utils.h>
 #include <wx/menu.h>
 #include <wx/print.h>
 
@@ -34,11 +43,30 @@ wxPrintDialogData& printDialogData()
     return data;
 }
 
-// The items of the Trace menu, in order; 0 is a separator.
-constexpr int kMenuItems[] = {57607, 57609, 0, 1003, 33604, 33690, 33609, 0, 33448, 33449, 33450, 33451, 0,
-                              33294, 33291, 33292, 33290, 33410, 0, 33378, 33379, 33380};
+// The items of the Trace menu, in order; 0 is a separator, kHeadersMenu
+// the Show\Hide Headers submenu. Copy Selection is the Edit menu's Copy;
+// the reports are on the Report menu; the filters follow (filtering
+// commands).
+constexpr int kHeadersMenu = -1;
+constexpr int kMenuItems[] = {57607, 57609, 0,     1003,  33403, 33604, 33690, 33609, 0,     33240, 33241, 33242,
+                              33282, 33285, 0,     33448, 33449, 33450, 33451, 0,     33294, 33291, 33292,
+                              33290, 33410, 0,     33307, 33308, 33306, 33302, 33353, 33219, 0,     kHeadersMenu,
+                              33378, 33379, 33380, 0,     33376};
+constexpr int kHeaderItems[] = {33503, 33504, 33505};
 // The items that carry a check mark (their update rule checks them).
-constexpr int kCheckItems[] = {33378, 33379, 33380};
+constexpr int kCheckItems[] = {33378, 33379, 33380, 33306};
+
+// A command that comes with a later part of the program.
+void tellComesLater(const char* what)
+{
+    platform::ShowMessageBox(platform::wx::FromWx(CMainFrame::NotAvailableYet(what)).c_str(), nullptr,
+                             MB_OK | MB_ICONINFORMATION);
+}
+
+CMainFrame* mainFrame()
+{
+    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+}
 
 } // namespace
 
@@ -173,6 +201,15 @@ CTraceViewMenus::CTraceViewMenus(CTransfersView* view)
             m_pMenu->AppendSeparator();
             continue;
         }
+        if (command == kHeadersMenu) {
+            auto* headers = new wxMenu;
+            for (int item : kHeaderItems)
+                if (const STraceViewCommand* row = FindTraceViewCommand(item))
+                    headers->Append(MenuIdOfCommand(item), wxString::FromUTF8(row->text));
+            const STraceViewCommand* row = FindTraceViewCommand(33501);
+            m_pMenu->AppendSubMenu(headers, wxString::FromUTF8(row ? row->text : "Show\\Hide Headers"));
+            continue;
+        }
         const STraceViewCommand* row = FindTraceViewCommand(command);
         if (!row)
             continue;
@@ -262,6 +299,21 @@ bool CTraceViewMenus::handles(TraceAction action) const
     case TraceAction::ShowHideTransfers:
     case TraceAction::ShowHideSplits:
     case TraceAction::ShowHideTransactions:
+    case TraceAction::CopySelection:
+    case TraceAction::SelectAll:
+    case TraceAction::Search:
+    case TraceAction::SearchNext:
+    case TraceAction::SearchPrevious:
+    case TraceAction::SearchForBookmark:
+    case TraceAction::SearchForDataPattern:
+    case TraceAction::NoteToSmp:
+    case TraceAction::ToggleWaveForm:
+    case TraceAction::ZoomIn:
+    case TraceAction::ZoomOut:
+    case TraceAction::FilteringDialog:
+    case TraceAction::FullScreen:
+    case TraceAction::DisplaySetting:
+    case TraceAction::SaveFilteredData:
         return true;
     default:
         return false;
@@ -288,6 +340,11 @@ STraceViewState CTraceViewMenus::GatherState() const
             s.filteringEnabled = settings->m_nViewerFiltering != 0;
         }
         s.canGoToObject = CanGoToObject(a);
+        s.waveFormShown = p->IsWaveFormShown() != FALSE;
+        if (viewerwiring::CPaneController* controller = viewerwiring::PaneControllerOf(*p)) {
+            s.nextSearchEnabled = controller->GetSearch().IsNextEnabled();
+            s.previousSearchEnabled = controller->GetSearch().IsPreviousEnabled();
+        }
     }
     s.reportPaneShown = m_pView && m_pView->IsReportPaneShown();
     s.canSaveRamFormat = m_exports.CanSaveRamFormat();
@@ -327,7 +384,9 @@ bool CTraceViewMenus::Execute(int commandId)
         m_exports.ExportToText();
         return true;
     case TraceAction::SaveAsNrzi:
-        m_exports.SaveAsNrzi();
+        m_exports.SaveAsNrzi(p && p->GetRowWindow()
+                                 ? static_cast<int>(p->GetRowWindow()->GetRowSelection().Keys().size())
+                                 : 0);
         return true;
     case TraceAction::SaveAsRamFormat:
         m_exports.SaveAsRamFormat();
@@ -379,9 +438,118 @@ bool CTraceViewMenus::Execute(int commandId)
         if (p)
             p->OnShowHideTransactions();
         return true;
+    case TraceAction::CopySelection:
+        if (viewerwiring::CRowWindowController* rows = p && p->GetRowWindow()
+                                                            ? viewerwiring::RowControllerOf(*p->GetRowWindow())
+                                                            : nullptr) {
+            wxBusyCursor wait;
+            rows->CopySelection();
+        }
+        return true;
+    case TraceAction::SelectAll:
+        // Accepted; a trace has no select-all.
+        return true;
+    case TraceAction::Search:
+    case TraceAction::SearchNext:
+    case TraceAction::SearchPrevious:
+        search(row->action);
+        return true;
+    case TraceAction::SearchForBookmark:
+        if (viewerwiring::CPaneController* controller = p ? viewerwiring::PaneControllerOf(*p) : nullptr)
+            controller->OnGoToBookmark();
+        return true;
+    case TraceAction::SearchForDataPattern:
+        if (viewerwiring::CPaneController* controller = p ? viewerwiring::PaneControllerOf(*p) : nullptr)
+            controller->OnSearchDataPattern();
+        return true;
+    case TraceAction::NoteToSmp:
+        if (viewerwiring::CPaneController* controller = p ? viewerwiring::PaneControllerOf(*p) : nullptr)
+            controller->OnSmpNotes();
+        return true;
+    case TraceAction::ToggleWaveForm:
+        if (p)
+            p->OnToggleWaveForm();
+        return true;
+    case TraceAction::ZoomIn:
+    case TraceAction::ZoomOut:
+        if (viewerwiring::CPaneController* controller = p ? viewerwiring::PaneControllerOf(*p) : nullptr)
+            controller->OnZoom(row->action == TraceAction::ZoomIn);
+        return true;
+    case TraceAction::FilteringDialog:
+        tellComesLater("Filtering Dialog");
+        return true;
+    case TraceAction::FullScreen:
+        if (CMainFrame* frame = mainFrame())
+            frame->ToggleFullScreen();
+        return true;
+    case TraceAction::DisplaySetting:
+        displaySetting();
+        return true;
+    case TraceAction::SaveFilteredData:
+        if (CTransfersDoc* doc = m_pView->GetTraceDocument())
+            doc->OnSaveFilteredDataAs(p ? &p->GetFilterSettings() : nullptr);
+        return true;
     default:
         return false;
     }
+}
+
+void CTraceViewMenus::search(TraceAction action)
+{
+    CTraceViewerPane* p = pane();
+    viewerwiring::CPaneController* controller = p ? viewerwiring::PaneControllerOf(*p) : nullptr;
+    // A search started while one runs (its progress pumps the events) is
+    // ignored.
+    if (!controller || p->IsSearchCommandRunning())
+        return;
+    if (action == TraceAction::Search) {
+        controller->OnSearch();
+        return;
+    }
+    p->SetSearchCommandRunning(TRUE);
+    if (action == TraceAction::SearchNext)
+        controller->OnSearchNext();
+    else
+        controller->OnSearchPrevious();
+    p->SetSearchCommandRunning(FALSE);
+}
+
+int HeaderModeOfOpenViews(wxDocManager* manager)
+{
+    int mode = 0;
+    if (!manager)
+        return mode;
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        if (!dynamic_cast<CTransfersDoc*>(doc))
+            continue;
+        for (wxView* view : doc->GetViewsVector()) {
+            auto* trace = dynamic_cast<CTransfersView*>(view);
+            if (trace && trace->GetPane() && trace->GetPane()->GetDisplaySettings()) {
+                mode = trace->GetPane()->GetDisplaySettings()->m_nHeaderMode;
+                break;
+            }
+        }
+    }
+    return mode;
+}
+
+void CTraceViewMenus::displaySetting()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return;
+    CDisplaySettingDlg dialog(m_pView ? m_pView->GetFrame() : nullptr);
+    dialog.Load(app->GetSettings().GetDisplaySettings());
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // The header mode is the open views' (the last trace's counts), not the
+    // dialog's: the header commands keep it.
+    const int headerMode = HeaderModeOfOpenViews(m_pView ? m_pView->GetDocumentManager() : nullptr);
+    CDisplaySettings& settings = app->GetSettings().GetDisplaySettings();
+    settings.Copy(dialog.GetSettings());
+    settings.m_nHeaderMode = headerMode;
+    if (CMainFrame* frame = mainFrame())
+        frame->ApplyDisplaySettings(nullptr);
 }
 
 std::optional<SPrintRange> CTraceViewMenus::ResolveRange(const SPrintRangeChoice& choice)

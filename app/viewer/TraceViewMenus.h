@@ -21,6 +21,7 @@
 class CTransfersView;
 class CTraceViewerPane;
 class wxCommandEvent;
+class wxDocManager;
 class wxUpdateUIEvent;
 
 namespace viewer {
@@ -31,6 +32,11 @@ namespace viewer {
 // command.
 int MenuIdOfCommand(int commandId);
 int CommandOfMenuId(int menuId);
+
+// The header mode of the open trace views: the trace documents walked in
+// order, each giving the mode of its first view with a pane; the one read
+// last counts (0 when none is open).
+int HeaderModeOfOpenViews(wxDocManager* manager);
 
 class CTraceViewMenus
 {
@@ -67,6 +73,10 @@ private:
     void onMenu(wxCommandEvent& event);
     void onUpdate(wxUpdateUIEvent& event);
     void print(bool preview);
+    // The search commands, each ignored while a search runs.
+    void search(TraceAction action);
+    // The Display Setting dialog over the application's settings.
+    void displaySetting();
     // To Object Number: the Go To dialog, then the chosen item shown.
     void goToObject();
     CTraceViewerPane* pane() const;

@@ -156,6 +156,9 @@ public:
     void ShowWaveForm();
     BOOL IsWaveFormShown() const { return m_bWaveFormShown; }
     CBitViewDlg* GetWaveForm() const { return m_pBitView; }
+    // The wave form takes the packet at the X cursor again (Up and Down).
+    void ReloadWaveForm();
+    const CPacketBitStream& GetWaveFormBits() const { return m_bitStream; }
     // The X cursor to the next (previous) shown packet, shown; FALSE at the
     // end (start) of the trace.
     BOOL OnWaveFormNextPacket();

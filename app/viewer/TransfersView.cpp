@@ -4,6 +4,7 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TransfersViewChildFrame.h"
+#include "app/viewer/ViewerTransfers.h"
 
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
@@ -65,6 +66,14 @@ void CTransfersView::OnInitialUpdate()
     }
     m_pPane->SetWindowStyle(m_pPane->GetWindowStyle() | wxCLIP_CHILDREN);
     m_pPane->SetSize(window->GetClientSize());
+    // Saves and exports of "Selected Samples" take the rows selected here.
+    m_pDoc->SetSelectionSource([this] {
+        std::vector<std::pair<int, int>> rows;
+        if (m_pPane && m_pPane->GetRowWindow())
+            for (const SRowKey& key : m_pPane->GetRowWindow()->GetRowSelection().Keys())
+                rows.emplace_back(key.page, key.index);
+        return rows;
+    });
     m_pPane->SetFocus();
     // The trace views' Report menu and toolbars come with the first trace.
     if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow())) {
@@ -107,6 +116,8 @@ void CTransfersView::OnViewSize(const wxSize& size)
 
 void CTransfersView::OnViewDestroy()
 {
+    if (m_pDoc)
+        m_pDoc->SetSelectionSource(nullptr);
     if (CTraceViewerPane* pane = m_pPane.get()) {
         m_pPane = nullptr;
         pane->Destroy();

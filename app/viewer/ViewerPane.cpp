@@ -5,10 +5,12 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettingDlg.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/ViewerCommands.h"
@@ -17,7 +19,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <type_traits>
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/scrolbar.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
@@ -95,6 +99,9 @@ CViewerPane::~CViewerPane()
     // The rows point at items of the document; they go before the items
     // could.
     ClearRows();
+    // A pane closed while full screen takes its frame along.
+    if (m_pFullScreenFrame)
+        m_pFullScreenFrame->Destroy();
 }
 
 bool CViewerPane::Create(int, wxWindow* parent)
@@ -108,6 +115,67 @@ bool CViewerPane::Create(int, wxWindow* parent)
     // View > Full Screen.
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ToggleFullScreen(); }, viewer::CommandWxId(kFullScreenCommand));
     return OnInitDialog();
+}
+
+void CViewerPane::ToggleFullScreen()
+{
+    if (m_pRowWindow)
+        m_pRowWindow->EndEditing();
+    if (!m_bFullScreen) {
+        m_pHomeParent = GetParent();
+        m_homeRect = GetRect();
+        auto* frame = new wxFrame(wxGetTopLevelParent(this), wxID_ANY, "Full Screen", wxDefaultPosition,
+                                  wxDefaultSize, wxDEFAULT_FRAME_STYLE | wxFRAME_NO_TASKBAR);
+        // Closing the frame (its own keys) brings the pane back.
+        frame->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& event) {
+            if (m_bFullScreen && event.CanVeto()) {
+                event.Veto();
+                CallAfter([this] {
+                    if (m_bFullScreen)
+                        ToggleFullScreen();
+                });
+                return;
+            }
+            event.Skip();
+        });
+        m_pFullScreenFrame = frame;
+        Reparent(frame);
+        frame->ShowFullScreen(true);
+        SetSize(frame->GetClientSize());
+        m_bFullScreen = TRUE;
+    } else {
+        m_bFullScreen = FALSE;
+        wxFrame* frame = m_pFullScreenFrame;
+        m_pFullScreenFrame = nullptr;
+        if (m_pHomeParent) {
+            Reparent(m_pHomeParent);
+            SetSize(m_pHomeParent->GetClientSize());
+        }
+        if (frame)
+            frame->Destroy();
+    }
+    Show();
+    SetFocus();
+    FillRows(TRUE, FALSE);
+}
+
+void CViewerPane::OnDisplayConfiguration()
+{
+    if (m_pRowWindow)
+        m_pRowWindow->EndEditing();
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app || !m_pSettings)
+        return;
+    CDisplaySettingDlg dialog(this);
+    dialog.Load(*m_pSettings);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    app->GetSettings().GetDisplaySettings().Copy(dialog.GetSettings());
+    // The main frame hands them to every viewer, this one among them.
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+        frame->ApplyDisplaySettings(nullptr);
+    else
+        ReloadDisplaySettings();
 }
 
 void CViewerPane::ReloadDisplaySettings()
@@ -478,7 +546,16 @@ void CViewerPane::OnButton(wxCommandEvent& event)
         OnExpandCommand(event.GetId());
         return;
     }
-    event.Skip();
+    switch (event.GetId()) {
+    case kFullViewButton:
+        ToggleFullScreen();
+        return;
+    case kDisplayConfigurationButton:
+        OnDisplayConfiguration();
+        return;
+    default:
+        event.Skip();
+    }
 }
 
 // --- the row arithmetic ----------------------------------------------------------------------

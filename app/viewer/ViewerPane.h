@@ -30,6 +30,7 @@
 #include <map>
 #include <memory>
 #include <vector>
+#include <wx/gdicmn.h>
 #include <wx/panel.h>
 
 class CAnalPrjSettings;
@@ -46,6 +47,7 @@ class CUSBTransfer;
 class CViewerTransfers;
 class wxButton;
 class wxDocument;
+class wxFrame;
 class wxScrollBar;
 class wxScrollEvent;
 class wxStaticText;
@@ -74,6 +76,9 @@ public:
     static constexpr int kProgramEditor = 101;
     // View > Full Screen.
     static constexpr int kFullScreenCommand = 33103;
+    // The toolbar's Full View and Display Configuration buttons.
+    static constexpr int kFullViewButton = 2563;
+    static constexpr int kDisplayConfigurationButton = 2564;
     // Load mode of an ordinary item request for viewing.
     static constexpr int kLoadView = 2;
 
@@ -220,7 +225,13 @@ public:
     virtual BOOL IsPositionHidden(const CTracePosition& position, int loadMode, BOOL useFilteredView) = 0;
     // Brings an item into view and selects it (search hits pass 1).
     virtual void ShowPosition(const CTracePosition&, int) {}
-    virtual void ToggleFullScreen() {}
+    // Moves the pane into a frame of its own that fills the screen, or back
+    // into its place.
+    virtual void ToggleFullScreen();
+    BOOL IsFullScreen() const { return m_bFullScreen; }
+    // The Display Setting dialog over the pane's settings; on OK they
+    // become the application's and every viewer takes them.
+    void OnDisplayConfiguration();
     virtual void ExpandCloseTransfers() = 0;
     virtual void ExpandCloseSplits() = 0;
     virtual void ExpandCloseTransactions() = 0;
@@ -267,6 +278,10 @@ protected:
     // Flags of the pane.
     BOOL m_bAutoRefresh = FALSE;
     BOOL m_bFullScreen = FALSE;
+    // While full screen: the frame holding the pane, and where it came from.
+    wxFrame* m_pFullScreenFrame = nullptr;
+    wxWindow* m_pHomeParent = nullptr;
+    wxRect m_homeRect;
     BOOL m_bNextSearchEnabled = FALSE;
     BOOL m_bPrevSearchEnabled = FALSE;
     BOOL m_bSearchRunning = FALSE;

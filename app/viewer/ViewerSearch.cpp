@@ -376,11 +376,14 @@ int CViewerSearch::step(bool forward)
                 m_view.ToFilteredView(m_position);
                 m_bViewPosition = true;
             }
+            // A hit inside a payload (the criterion kept its offset) marks
+            // the bytes found and opens the packet's data field.
             const int offset = criterion.m_nLastFoundOffset;
             if (offset >= 0 && criterion.GetPatternByteCount() > 0)
                 m_view.MarkMatchedBytes(offset, offset + criterion.GetPatternByteCount() - 1);
             else
                 m_view.MarkMatchedBytes(-1, -1);
+            m_searcher.m_nLastHitLevel = offset >= 0 ? offset : -1;
             m_view.ShowHit(m_position, m_searcher.m_nLastHitLevel);
             found = true;
             break;

@@ -15,7 +15,9 @@
 #include "app/capture/TraceInventory.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/viewer/BookmarkDlgs.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/Clipboard.h"
@@ -24,6 +26,7 @@
 
 #include <chrono>
 #include <memory>
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
@@ -207,6 +210,31 @@ CTransferList* CPaneSearchView::GetSearchSource(CTraceSearcher& searcher, CTrace
     return list;
 }
 
+CUSBPacket* CPaneSearchView::packetAt(const CTracePosition& position)
+{
+    const int page = position.GetPage();
+    if (position.GetPacketIndex() == -1)
+        return nullptr;
+    CUSBTransaction* transaction = nullptr;
+    switch (position.GetLevelMask()) {
+    case 1:
+        return m_pane.GetPacket(page, position.GetPacketIndex(), kLoadView);
+    case 3:
+        transaction = m_pane.GetTransaction(page, position.GetTransactionIndex(), kLoadView);
+        break;
+    case 7:
+        if (CUSBSplit* split = m_pane.GetSplit(page, position.GetSplitIndex(), kLoadView))
+            transaction = split->GetTransactionAt(position.GetTransactionIndex());
+        break;
+    default:
+        if (CUSBTransfer* transfer = m_pane.GetTransfer(page, position.GetTransferIndex(), kLoadView))
+            if (CUSBSplit* split = transfer->GetSplitAt(position.GetSplitIndex()))
+                transaction = split->GetTransactionAt(position.GetTransactionIndex());
+        break;
+    }
+    return transaction ? transaction->GetPacketAt(position.GetPacketIndex()) : nullptr;
+}
+
 bool CPaneSearchView::IsPositionHidden(const CTracePosition& position)
 {
     CTracePosition item = position;
@@ -221,11 +249,15 @@ void CPaneSearchView::MarkMatchedBytes(int firstByte, int lastByte)
         trace->SetSearchMatch(firstByte >= 0 ? TRUE : FALSE, firstByte, lastByte);
 }
 
-void CPaneSearchView::ShowHit(const CTracePosition& position, int)
+void CPaneSearchView::ShowHit(const CTracePosition& position, int hitLevel)
 {
     CTracePosition shown = position;
     if (shown.GetLevelMask() == 0x1f)
         shown.SetLevelMask(15);
+    // A hit inside a packet's data opens the packet's data field.
+    if (hitLevel != -1)
+        if (CUSBPacket* packet = packetAt(shown))
+            packet->SetDataExpanded(TRUE);
     if (CViewerTransfers* window = m_pane.GetRowWindow())
         window->GetSearchHit() = shown;
     m_pane.ShowPosition(shown, 1);
@@ -515,6 +547,24 @@ void CPaneController::OnZoom(bool in)
         button->Enable(zoom.zoomOutEnabled);
 }
 
+bool SendToTraceView(CViewerPane& pane, int command)
+{
+    if (!dynamic_cast<CTraceViewerPane*>(&pane))
+        return false;
+    wxCommandEvent event(wxEVT_MENU, viewer::MenuIdOfCommand(command));
+    event.SetEventObject(&pane);
+    // The view that shows this pane first; what it leaves goes to the main
+    // frame (the reports).
+    if (wxDocument* doc = pane.GetDocument())
+        for (wxView* view : doc->GetViewsVector())
+            if (auto* trace = dynamic_cast<CTransfersView*>(view); trace && trace->GetPane() == &pane)
+                if (trace->ProcessEventLocally(event))
+                    return true;
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+        top->GetEventHandler()->ProcessEvent(event);
+    return true;
+}
+
 void CPaneController::onButton(wxCommandEvent& event)
 {
     switch (event.GetId()) {
@@ -553,6 +603,7 @@ bool CPaneController::OnKey(int keyCode, bool ctrl)
     if (const CDisplaySettings* settings = m_pane.GetDisplaySettings())
         state.viewerKind = settings->GetViewerKind();
     state.ownerMode = m_pane.GetOwnerMode();
+    state.fullScreen = m_pane.IsFullScreen() != FALSE;
     state.nextMatchEnabled = m_search.AreMatchButtonsEnabled();
     state.previousMatchEnabled = m_search.AreMatchButtonsEnabled();
     state.verticalScrollPosition = m_pane.GetVScrollBar() ? m_pane.GetVScrollBar()->GetThumbPosition() : 0;
@@ -579,12 +630,13 @@ bool CPaneController::OnKey(int keyCode, bool ctrl)
         scrollSideways(m_pane, true);
         break;
     case EKeyAction::LineUp:
+    case EKeyAction::LineDown:
         if (decision.refreshFirst)
             m_pane.RefreshRows();
-        m_pane.OnRowsVScroll(wxEVT_SCROLL_LINEUP, 0);
-        break;
-    case EKeyAction::LineDown:
-        m_pane.OnRowsVScroll(wxEVT_SCROLL_LINEDOWN, 0);
+        // In a trace the wave form follows the X cursor's packet.
+        if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane); trace && decision.loadWaveForm)
+            trace->ReloadWaveForm();
+        m_pane.OnRowsVScroll(decision.action == EKeyAction::LineUp ? wxEVT_SCROLL_LINEUP : wxEVT_SCROLL_LINEDOWN, 0);
         break;
     case EKeyAction::Search:
         OnSearch();
@@ -799,8 +851,7 @@ void CRowWindowController::onContextMenu(wxContextMenuEvent& event)
 void CRowWindowController::onKeyDown(wxKeyEvent& event)
 {
     if (event.ControlDown() && (event.GetKeyCode() == 'C' || event.GetKeyCode() == WXK_INSERT)) {
-        m_copySingle = false;
-        Copy();
+        CopySelection();
         return;
     }
     event.Skip();
@@ -812,6 +863,12 @@ bool CRowWindowController::Copy()
                                                        m_window.GetCurrentPosition(), m_copySingle);
     m_copySingle = false;
     return copied;
+}
+
+bool CRowWindowController::CopySelection()
+{
+    m_copySingle = false;
+    return Copy();
 }
 
 void CRowWindowController::copyData()
@@ -846,17 +903,21 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
     CTraceRowRenderer* row = m_window.RowAt(point.y);
     CTraceRowRenderer* hit = nullptr;
     click.rowItemHit = row && row->HitTest(point.x, point.y, hit);
+    // The cell is asked of the row or sub-row hit: a packet, transaction or
+    // split inside an open transfer has cells of its own.
+    CTraceRowRenderer* owner = hit ? hit : row;
     CCellEditor* cell = nullptr;
-    click.elementHit = click.rowItemHit && row->GetCellAt(point.x, point.y, cell);
+    click.elementHit = click.rowItemHit && owner->GetCellAt(point.x, point.y, cell);
     m_click.Clear();
     m_click.position = current;
     if (click.elementHit && cell) {
         m_click.elementClicked = true;
-        m_click.elementIsHeader = cell == &row->GetHeaderCell() || (hit && cell == &hit->GetHeaderCell());
+        m_click.elementIsHeader = cell == &row->GetHeaderCell() || cell == &owner->GetHeaderCell();
         m_click.SetClickedCell(cell->GetCell());
     }
     click.nearRows = m_window.RowAt(point.y - 10) && m_window.RowAt(point.y + 10);
     const SClickOutcome outcome = ChooseContextMenu(click);
+    m_lastMenu = outcome.menu;
     if (outcome.moveYCursor) {
         m_window.SetYCursor(current);
         m_window.Redraw();
@@ -929,6 +990,21 @@ void CRowWindowController::ShowContextMenu(const wxPoint& point)
         RunCommand(command);
 }
 
+bool CRowWindowController::runAsViewCommand(int command)
+{
+    // Popup items that are the trace view's commands: carried out as the
+    // view's menu command, so that the popup and the menus share one way.
+    static constexpr std::pair<int, int> kViewCommands[] = {
+        {rowmenus::kSaveAsText, 1003},          {rowmenus::kViewFullScreen, 33353},
+        {rowmenus::kStatisticalReport, 33220}, {rowmenus::kDataReport, 33221},
+        {rowmenus::kFilteringDialog, 33327},   {rowmenus::kShowWave, 33306},
+    };
+    for (const auto& [popup, own] : kViewCommands)
+        if (popup == command)
+            return SendToTraceView(m_pane, own);
+    return false;
+}
+
 bool CRowWindowController::RunCommand(int command)
 {
     using namespace rowmenus;
@@ -964,10 +1040,21 @@ bool CRowWindowController::RunCommand(int command)
             break;
         }
     }
+    if (command == kSetting) {
+        m_pane.OnDisplayConfiguration();
+        return true;
+    }
+    if (runAsViewCommand(command))
+        return true;
     const SHookEntry entry = LookupHook(static_cast<UINT>(command));
     switch (entry.action) {
     case EHookAction::Copy:
-        Copy();
+        // The cell popup copies its row alone when the row is not selected;
+        // the background popup names no row: it copies the selection.
+        if (m_lastMenu == rowmenus::kTraceBackgroundMenu)
+            CopySelection();
+        else
+            Copy();
         return true;
     case EHookAction::CopyData:
         copyData();

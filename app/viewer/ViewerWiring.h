@@ -27,6 +27,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+class CUSBPacket;
 class CSplitsFilterData;
 class CTraceInventory;
 class CViewerPane;
@@ -98,6 +99,10 @@ public:
     static constexpr UINT kProgressDelay = 1000;
 
 private:
+    // The packet a position names through its level; nullptr when it names
+    // none.
+    CUSBPacket* packetAt(const CTracePosition& position);
+
     CViewerPane& m_pane;
     bool m_bCancelled = false;
     // Shown once a search has run for the delay, with a Cancel button;
@@ -153,6 +158,9 @@ public:
     // The copy command: the selection (or the item at the current position)
     // to the clipboard; false when there was nothing to copy.
     bool Copy();
+    // Edit > Copy and Ctrl+C: the selection, or the current item when
+    // nothing is selected, whatever the last click was.
+    bool CopySelection();
     // Carries out a popup command (the suite's command id) as the row
     // window's command hook and message map do; false when it is not one
     // of the row window's.
@@ -181,6 +189,9 @@ private:
     void onKeyDown(wxKeyEvent& event);
     SRowKey keyAt(int x, int y) const;
     bool isRowSelectedAt(const wxPoint& point) const;
+    // A popup item that is one of the trace view's commands, sent to the
+    // view; false when it is not one.
+    bool runAsViewCommand(int command);
     void copyData();
     // The band drawn over the rows (the toolkit has no XOR drawing).
     void drawBand();
@@ -203,6 +214,8 @@ private:
     wxPoint m_rightClick;
     wxPoint m_menuPoint;
     bool m_copySingle = false;
+    // The popup the last right click opened.
+    int m_lastMenu = 0;
     rowdisplay::SClickState m_click;
     CPaneDisplayHost m_display;
 };
@@ -217,6 +230,10 @@ rowmenus::SFilteringState FilteringStateOf(const CTraceInventory& inventory, con
 void AttachPane(CViewerPane& pane);
 void AttachRowWindow(CViewerPane& pane, CViewerTransfers& window);
 CPaneController* PaneControllerOf(CViewerPane& pane);
+// Carries out one of the trace view's commands (its number) for the view
+// that shows a trace pane, as the view's menu item does; what the view does
+// not take goes to the main frame. False for a pane of no trace.
+bool SendToTraceView(CViewerPane& pane, int command);
 CRowWindowController* RowControllerOf(CViewerTransfers& window);
 
 } // namespace viewerwiring

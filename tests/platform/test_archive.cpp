@@ -563,6 +563,60 @@ TEST(Archive, PeekShowsBufferedBytesAndSkipMovesPastThem)
         4096);
 }
 
+// A file in memory that notes how much each read asks for.
+class CReadNotingFile : public CMemFile
+{
+public:
+    explicit CReadNotingFile(const Bytes& bytes) { Write(bytes.data(), static_cast<UINT>(bytes.size())); SeekToBegin(); }
+    UINT Read(void* buffer, UINT count) override
+    {
+        asked.push_back(count);
+        return CMemFile::Read(buffer, count);
+    }
+    std::vector<UINT> asked;
+};
+
+TEST(Archive, SkipAheadPassesBytesBeyondTheBufferAndReadsNoMoreThanTheReadSize)
+{
+    Bytes bytes(100000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<BYTE>(i * 13 + i / 256);
+    CReadNotingFile file(bytes);
+    CArchive ar(&file, CArchive::load, 0x10000);
+    EXPECT_EQ(0u, ar.SetReadSize(1000));
+    BYTE b = 0;
+    ar >> b;
+    EXPECT_EQ(bytes[0], b);
+    // Within what is buffered, then far beyond it: the bytes after are the
+    // file's.
+    const struct
+    {
+        ULONGLONG skip;
+        ULONGLONG at;
+    } steps[] = {{10, 11}, {5000, 5012}, {60000, 65013}, {0, 65014}};
+    for (const auto& step : steps) {
+        ar.SkipAhead(step.skip);
+        EXPECT_EQ(step.at, ar.GetPosition());
+        ar >> b;
+        EXPECT_EQ(bytes[step.at], b) << step.at;
+    }
+    // No read of the file asked for more than the read size, though the
+    // buffer holds more; a read that needs more asks for what it needs.
+    for (UINT n : file.asked)
+        EXPECT_LE(n, 1000u);
+    UINT available = 0;
+    ar.Peek(3000, available);
+    EXPECT_EQ(3000u, available);
+    EXPECT_EQ(1000u, ar.SetReadSize(0));
+    // Past the end: refused, as a read there is.
+    try {
+        ar.SkipAhead(bytes.size());
+        ADD_FAILURE() << "skipped past the end";
+    } catch (const CArchiveException& e) {
+        EXPECT_EQ(CArchiveException::endOfFile, e.m_cause);
+    }
+}
+
 TEST(Archive, DamagedObjectDataGivesArchiveErrors)
 {
     auto readOne = [](CArchive& ar) {

@@ -147,6 +147,10 @@ TEST_F(PageWordsInFile, BytesThatNoLongerSayWhatTheySaidAreRefusedWhenHeld)
     CTracePage& page = *Read().GetPage(1);
     const ULONGLONG place = page.GetWordsPlace();
     ASSERT_NE(place, CTracePage::kNoPlace);
+    CSplitsFilterData hideAll;
+    for (BYTE speed = 0; speed < 3; ++speed)
+        hideAll.SetSpeedFiltered(speed, TRUE);
+    ASSERT_FALSE(Source().GetPage(1)->AnyVisible(hideAll));
     const std::vector<BYTE> kept(m_file.GetData(), m_file.GetData() + m_file.GetLength());
     const struct
     {
@@ -165,6 +169,10 @@ TEST_F(PageWordsInFile, BytesThatNoLongerSayWhatTheySaidAreRefusedWhenHeld)
         m_file.Write(damaged.data(), static_cast<UINT>(damaged.size()));
         EXPECT_THROW(Read().HoldPageWords(1), CArchiveException) << c.what;
         EXPECT_TRUE(page.AreWordsInFile()) << c.what;
+        // A filter that hides all the page holds cannot learn so from these
+        // bytes: the page is taken as showing something (its build then
+        // says what is wrong), never as empty.
+        EXPECT_TRUE(page.AnyVisible(hideAll)) << c.what;
     }
 }
 

@@ -7,6 +7,7 @@
 // had.
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +97,32 @@ protected:
             }
             store.ReleasePageWords(p);
             out.push_back(std::move(bytes));
+        }
+        return out;
+    }
+    // Whether each page shows anything under filters hiding traffic:
+    // learnt from the file on several threads (fromFile), or from the words
+    // held in memory.
+    static std::vector<BOOL> FilterAnswers(CTransfersDoc& doc, bool fromFile)
+    {
+        CTraceStore& store = doc.GetStore();
+        if (fromFile)
+            store.LearnWordKinds(3);
+        std::vector<BOOL> out;
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            if (!fromFile) {
+                EXPECT_TRUE(store.HoldPageWords(p));
+            }
+            // Each speed alone shown; IN transactions hidden.
+            for (int kind = 0; kind < 4; ++kind) {
+                CSplitsFilterData filter;
+                for (BYTE speed = 0; speed < 3; ++speed)
+                    filter.SetSpeedFiltered(speed, kind < 3 && speed != kind);
+                filter.SetHideInTransactions(kind == 3);
+                out.push_back(store.GetPage(p)->AnyVisible(filter));
+            }
+            if (!fromFile)
+                store.ReleasePageWords(p);
         }
         return out;
     }
@@ -200,10 +228,15 @@ TEST_F(TraceOpening, SavesWriteTheWordsTheTraceHadWhereverTheTablePutsThem)
     ASSERT_TRUE(doc.OnSaveDocument(Path("other.smp")));
     EXPECT_EQ(doc.GetPathName(), Path("other.smp"));
     EXPECT_EQ(Words(doc), words);
+    // What a view filter learns of the words, from wherever they are now.
+    const std::vector<BOOL> answers = FilterAnswers(doc, false);
+    ASSERT_NE(std::count(answers.begin(), answers.end(), FALSE), 0) << "some page must show nothing";
+    EXPECT_EQ(FilterAnswers(doc, true), answers);
     doc.OnCloseDocument();
 
     CTransfersDoc reopened;
     ASSERT_TRUE(reopened.OnOpenDocument(Path("other.smp")));
+    EXPECT_EQ(FilterAnswers(reopened, true), answers);
     EXPECT_EQ(Words(reopened), words);
     EXPECT_EQ(reopened.GetStore().GetPage(0)->GetSummary().GetKeyCount(), summary.GetKeyCount());
     EXPECT_EQ(m_boxes.Count(), 0u);

@@ -311,6 +311,18 @@ INSTANTIATE_TEST_SUITE_P(
                     b[12] = 0xF0;  // the packet's comment length
                     return b;
                 },
+                "item 1 is damaged"},
+        // A lone packet whose size says 4 bytes less than its fields take,
+        // the data ending where the size says: its last field lies past
+        // the data (read there before, under the sanitizer build a fault).
+        BadCase{"PacketFieldsPastItsSize",
+                [] {
+                    const Bytes image = ResetImage("");
+                    Bytes b = Golden().u32(1).add(image).b;
+                    b.resize(b.size() - 4);
+                    b[8] = static_cast<BYTE>(image.size() - 4);
+                    return b;
+                },
                 "item 1 is damaged"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
 

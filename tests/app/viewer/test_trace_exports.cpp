@@ -273,7 +273,7 @@ TEST(TraceExports, SaveAsNrziRunsTheRegisteredExporterAndKeepsItsOptionsOnlyAfte
     CTransfersDoc doc;
     CTraceExports exports(&doc);
     EXPECT_FALSE(viewer::HasNrziExporter());
-    exports.SaveAsNrzi();  // nothing to run
+    exports.SaveAsNrzi(0);  // nothing to run
 
     std::vector<int> seen;
     bool answer = true;
@@ -286,10 +286,10 @@ TEST(TraceExports, SaveAsNrziRunsTheRegisteredExporterAndKeepsItsOptionsOnlyAfte
             return answer;
         });
     EXPECT_TRUE(viewer::HasNrziExporter());
-    exports.SaveAsNrzi();  // exported: options 1 kept
+    exports.SaveAsNrzi(0);  // exported: options 1 kept
     answer = false;
-    exports.SaveAsNrzi();  // cancelled: options 2 dropped
-    exports.SaveAsNrzi();
+    exports.SaveAsNrzi(0);  // cancelled: options 2 dropped
+    exports.SaveAsNrzi(0);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 1}));
     EXPECT_TRUE(exports.MakeNrziRequest(3).hasSelection);
     EXPECT_FALSE(exports.MakeNrziRequest(0).hasSelection);

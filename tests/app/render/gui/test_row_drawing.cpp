@@ -229,6 +229,51 @@ TEST_F(RowDrawingTest, RowsDrawnThroughTheCellCacheLookTheSame)
                         static_cast<size_t>(direct.GetWidth()) * direct.GetHeight() * 3));
 }
 
+// A picture that fills up while a screen draws keeps that screen's cells:
+// the screen's next repaint copies every one, exactly as drawn.
+TEST_F(RowDrawingTest, AFullCellPictureKeepsTheCellsOfTheScreenBeingDrawn)
+{
+    // Cells of 200 x 100: the picture holds 200 of them.
+    constexpr int kW = 200, kH = 100;
+    const auto colourOf = [](int screen, int i) {
+        return wxColour(static_cast<unsigned char>(i * 2), static_cast<unsigned char>(255 - i * 2),
+                        static_cast<unsigned char>(screen * 90 + i % 50));
+    };
+    wxBitmap target(10 * kW, 10 * kH, 24);
+    CCellImageCache cache;
+    const auto drawScreen = [&](int screen, int count) {
+        wxMemoryDC dc(target);
+        CCellImageCache::CScope scope(cache, settings.GetFont());
+        for (int i = 0; i < count; ++i) {
+            const CRect cell((i % 10) * kW, (i / 10) * kH, (i % 10 + 1) * kW, (i / 10 + 1) * kH);
+            CCellImageCache::SKey key;
+            key.value = std::to_string(screen) + ":" + std::to_string(i);
+            key.width = kW;
+            key.valueHeight = kH;
+            cache.Draw(dc, key, cell, [&](wxDC& into) {
+                into.SetPen(*wxTRANSPARENT_PEN);
+                into.SetBrush(wxBrush(colourOf(screen, i)));
+                into.DrawRectangle(cell.left, cell.top, kW, kH);
+                return true;
+            });
+        }
+    };
+    drawScreen(1, 150);
+    // The second screen's hundred cells fill the picture half-way through.
+    drawScreen(2, 100);
+    const size_t misses = cache.GetMisses();
+    EXPECT_EQ(misses, 250u);
+    EXPECT_EQ(cache.GetCellCount(), 100u) << "the first screen's cells made room";
+    target = wxBitmap(10 * kW, 10 * kH, 24);
+    drawScreen(2, 100);
+    EXPECT_EQ(cache.GetMisses(), misses) << "every cell of the repaint comes from the picture";
+    const wxImage image = target.ConvertToImage();
+    for (int i = 0; i < 100; ++i) {
+        const int x = (i % 10) * kW + kW / 2, y = (i / 10) * kH + kH / 2;
+        EXPECT_TRUE(pixelIs(image, x, y, colourOf(2, i))) << "cell " << i;
+    }
+}
+
 // An expanded split with an expanded transaction: the split's line, tree
 // lines down to its transaction rows, their own lines and packet rows.
 TEST_F(RowDrawingTest, SplitRowDrawsItsLineTreeAndSubRows)

@@ -9,6 +9,7 @@
 #include "app/viewer/TraceViewMenus.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
+#include "support/FileChooser.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -106,15 +107,13 @@ TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
     EXPECT_EQ(boxes.Count(), 0u);
     garnice::SetDocumentLauncher(launcher);
 
-    // Export To Text: the user names the file; the whole trace goes into it.
-    const fs::path exported = m_home->Root() / "chosen.txt";
-    const auto chooser = viewer::SetSavePathChooser([&](const viewer::SSavePrompt& prompt, CString& path) {
-        EXPECT_EQ(prompt.initialName, CString("run1.txt"));
-        path = exported.string().c_str();
-        return true;
-    });
+    // Export To Text: the save-as dialog in its text mode; the user names
+    // the file and keeps "All"; the whole trace goes into it.
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "chosen"); });
     EXPECT_TRUE(m_view->GetMenus()->Execute(1003));
-    viewer::SetSavePathChooser(chooser);
+    const fs::path exported = m_home->Root() / "chosen.txt";
+    ASSERT_TRUE(fs::exists(exported));
     EXPECT_GT(fs::file_size(exported), 1000u);
     EXPECT_EQ(boxes.Count(), 0u);
 }

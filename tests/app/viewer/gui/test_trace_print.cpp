@@ -96,7 +96,7 @@ public:
 // Runs a printout as the toolkit's printer does, onto the pages of a PDF
 // file (A4, in points: 72 device units an inch). The system's print
 // service is not needed, so the test runs on a machine without printers.
-bool printToPdf(wxPrintout& printout, const std::string& path)
+bool printToPdf(wxPrintout& printout, const std::string& path, int firstPage = 0, int lastPage = 0)
 {
     constexpr double kWidth = 595.276;
     constexpr double kHeight = 841.89;
@@ -120,6 +120,11 @@ bool printToPdf(wxPrintout& printout, const std::string& path)
         int from = 0;
         int to = 0;
         printout.GetPageInfo(&minPage, &maxPage, &from, &to);
+        // The pages the print dialog asked for, when it asked for some.
+        if (firstPage > 0) {
+            from = firstPage;
+            to = lastPage;
+        }
         printout.OnBeginPrinting();
         ok = printout.OnBeginDocument(from, to);
         for (int page = from; ok && page <= to && printout.HasPage(page); ++page) {
@@ -225,4 +230,53 @@ TEST_F(TracePrint, TheSelectedRowsPrintFromTheFirstShownOneToTheLast)
     viewer::CTracePrintout empty(pane, range, false, "example.smp");
     printToPdf(empty, folder.Path("empty.pdf"));
     EXPECT_EQ(empty.GetPageCount(), 0);
+}
+
+TEST_F(TracePrint, PrintedRowsShowTheirHeadersAsTheHeaderModeSays)
+{
+    viewer::SPrintRange range;
+    doc.GetEngine().PositionFromNumber(range.start, 1, 0, pane->GetVisibleLevels());
+    range.end = pane->GetLastPosition(pane->GetVisibleLevels());
+    ASSERT_FALSE(range.start.IsNull());
+    // Show all headers, hide all, hide repeated ones: the printed rows'
+    // header lines, counted by the packet rows' "Packet Type" title.
+    int headers[3] = {};
+    for (int mode = 0; mode < 3; ++mode) {
+        pane->SetHeaderMode(mode);
+        testsupport::PumpFor(50);
+        viewer::CTracePrintout printout(pane, range, false, "example.smp");
+        const std::string pdf = folder.Path("mode" + std::to_string(mode) + ".pdf");
+        ASSERT_TRUE(printToPdf(printout, pdf));
+        const std::string text = pdfText(pdf);
+        for (size_t at = text.find("Packet Type"); at != std::string::npos; at = text.find("Packet Type", at + 1))
+            ++headers[mode];
+    }
+    EXPECT_GT(headers[0], 10);
+    EXPECT_EQ(headers[1], 0) << "no header is printed";
+    EXPECT_GT(headers[2], 0) << "a header that does not repeat the row above is printed";
+    EXPECT_LT(headers[2], headers[0]) << "the runs of SOFs print one header each";
+}
+
+TEST_F(TracePrint, PagesTwoToFourPrintAsPagesOneToThree)
+{
+    viewer::SPrintRange range;
+    doc.GetEngine().PositionFromNumber(range.start, 1, 0, pane->GetVisibleLevels());
+    range.end = pane->GetLastPosition(pane->GetVisibleLevels());
+    viewer::CTracePrintout whole(pane, range, false, "example.smp");
+    const std::string all = folder.Path("all.pdf");
+    ASSERT_TRUE(printToPdf(whole, all));
+    ASSERT_GE(whole.GetPageCount(), 4);
+
+    // Pages 2 to 4 of the same printout, as a print dialog asks for them:
+    // the same rows, numbered from 1 in the footer.
+    viewer::CTracePrintout part(pane, range, false, "example.smp");
+    const std::string some = folder.Path("some.pdf");
+    ASSERT_TRUE(printToPdf(part, some, 2, 4));
+    ASSERT_EQ(pdfPages(some), 3);
+    for (int page = 2; page <= 4; ++page) {
+        const std::string printed = pdfText(some, page - 1, page - 1);
+        const std::string expected = pdfText(all, page, page);
+        EXPECT_NE(printed.find("Page " + std::to_string(page - 1)), std::string::npos) << printed;
+        EXPECT_EQ(printed.substr(0, printed.rfind("Page ")), expected.substr(0, expected.rfind("Page "))) << page;
+    }
 }

@@ -292,6 +292,27 @@ BOOL CSequencerEventRam::Clear()
     return TRUE;
 }
 
+// --- second analyzer port ----------------------------------------------------------------
+
+BOOL CPort2PacketRam::Clear()
+{
+    if (!CHwRam::Clear())
+        return FALSE;
+    std::memset(GetBuffer(), 0, static_cast<size_t>(std::min(GetMemorySize(), GetBufferBytes())));
+    return TRUE;
+}
+
+BOOL CPort2SequencerRam::Clear()
+{
+    if (!CHwRam::Clear())
+        return FALSE;
+    BYTE* buffer = GetBuffer();
+    const int records = std::min(GetMemorySize(), GetBufferBytes());
+    for (int i = 0; i < records; ++i)
+        buffer[i] = static_cast<BYTE>(buffer[i] & ~1);
+    return TRUE;
+}
+
 // --- inrush current and timing analyzer ------------------------------------------------
 
 BOOL CInrushRam::ReadCapture(int first, int count, DWORD word)

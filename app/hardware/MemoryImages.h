@@ -147,7 +147,23 @@ class CPort2PacketRam : public CHwRam
 public:
     static constexpr int kDefaultDepth = 0x20000;
 
-    CPort2PacketRam() { SetGeometry(kDefaultDepth, 1, 17, "Analyzer2 Packets", 6); }
+    CPort2PacketRam() { SetLayout(RamLayout(ERamKind::Port2Packet)); }
+    // The base clear, then every record zeroed.
+    BOOL Clear() override;
+};
+
+// The sequencer of the second analyzer port: 8192 one-byte records, a table
+// indexed by the 13-bit combination of a protocol-or-timing error, a packet
+// error, three event bits and eight packet-match bits; bit 0 of each record
+// ("Store") decides whether that combination is stored.
+class CPort2SequencerRam : public CHwRam
+{
+public:
+    static constexpr int kDefaultDepth = 8192;
+
+    CPort2SequencerRam() { SetLayout(RamLayout(ERamKind::Port2Sequencer)); }
+    // The base clear, then the store bit of every record cleared.
+    BOOL Clear() override;
 };
 
 // The sequencer's event memory: 32 blocks of 8192 one-byte entries, block s

@@ -96,6 +96,10 @@ std::array<SRamLayout, static_cast<size_t>(ERamKind::Count)> makeLayouts()
         {36, "Device Mode Exerciser", 0x20000, 4, 32, 18, {}, {}},
         {12, "Protocol Error", 0x60001, 4, 32, 17, {{32, "Error Line", "Line"}}, address17},
         {0, "Sampling", 0x60001, 8, 64, 21, {{64, "HW Line", "Line"}}, address21},
+        {6, "Analyzer2 Packets", 0x20000, 1, 8, 17, port1PacketColumns(),
+         {{11, "Byte", "Byte"}, {8, "Combination", "Comb."}}},
+        {7, "Analyzer2 Sequencer", 8192, 1, 8, 13, {{7, "Reserved", "R"}, {1, "Store", "S"}},
+         {{1, "Protocol and Timing Error", "R"}, {1, "Packet Error", "A"}, {3, "Event", "Ev"}, {8, "Packet", "Packet"}}},
     }};
 }
 

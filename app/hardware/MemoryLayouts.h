@@ -21,6 +21,8 @@ enum class ERamKind
     DeviceModeExerciser,
     ProtocolErrorLine,
     SamplingLine,
+    Port2Packet,
+    Port2Sequencer,
     Count
 };
 

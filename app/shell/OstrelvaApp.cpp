@@ -99,6 +99,7 @@ BOOL COstrelvaApp::InitInstance()
     }
     // The analyzer hardware object reaches the board through the interface.
     m_hardware.SetInterface(&m_interface);
+    m_hardware.SetHost(&m_analyzerHost, nullptr);
     m_settings.SetSaveAtExit(!m_bAutomationStart);
     return TRUE;
 }

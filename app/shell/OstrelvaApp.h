@@ -18,6 +18,7 @@
 #include "app/hardware/HwLptPort.h"
 #include "app/hardware/HwPortSelector.h"
 #include "app/hardware/HwUsbPort.h"
+#include "app/shell/AnalyzerHostOfApp.h"
 #include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
@@ -135,6 +136,8 @@ public:
     // The board's chips and memory images, and the interface through which
     // they reach the board.
     CAnalyzerHardware& GetAnalyzerHardware() { return m_hardware; }
+    // What the analyzer hardware object asks of the program.
+    CAnalyzerHostOfApp& GetAnalyzerHost() { return m_analyzerHost; }
     CHwInterface& GetHwInterface() { return m_interface; }
     // The settings and folders object.
     CUSBSetting& GetSettings() { return m_settings; }
@@ -234,6 +237,7 @@ public:
 
 private:
     CAnalyzerHardware m_hardware;
+    CAnalyzerHostOfApp m_analyzerHost{*this};
     CHwHalPort m_halPort{this};
     CHwInterface m_interface{this};
     CUsbPortHost m_usbHost{*this};

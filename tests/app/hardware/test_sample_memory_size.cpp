@@ -25,7 +25,7 @@ TEST(SampleMemorySize, BySimulationAndSecondPortMode)
         hw.SetSimulationMode(c.simulation);
         hw.SetPort2Mode(c.port2);
         EXPECT_EQ(hw.GetSampleMemorySize(0), c.size) << c.simulation << c.port2;
-        EXPECT_EQ(hw.GetMemoryModuleCode(), c.moduleCode) << c.simulation << c.port2;
+        EXPECT_EQ(hw.GetKeptMemoryModuleCode(), c.moduleCode) << c.simulation << c.port2;
         EXPECT_EQ(hw.GetKeptSampleMemorySize(), c.size < 0 ? 0x40000 : c.size) << c.simulation << c.port2;
     }
     // Another unit leaves the kept size alone.

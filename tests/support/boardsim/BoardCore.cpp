@@ -201,7 +201,10 @@ void BoardCore::PeekLocked(std::uint8_t group, std::uint32_t address, std::uint8
                     out[a - at] = value;
             };
             special(kControlGroup, kStatusAddress, StatusByte());
-            special(kModuleGroup, kModuleAddress, static_cast<std::uint8_t>(m_spec.moduleCode & 3));
+            special(kModuleGroup, kRunControlReadFirst, m_runControl[0]);
+            special(kModuleGroup, kRunControlReadFirst + 1, m_runControl[1]);
+            special(kModuleGroup, kModuleAddress,
+                    static_cast<std::uint8_t>((m_runControl[2] & ~3) | (m_spec.moduleCode & 3)));
             if (m_view == View::Eeprom && (group == kEepromHighGroup || group == kEepromLowGroup)) {
                 const int high = group == kEepromHighGroup ? 1 : 0;
                 for (std::uint64_t word = at; word < at + run && word < m_spec.eeprom.size() / 2; ++word)
@@ -286,7 +289,24 @@ void BoardCore::OnCommand(std::uint8_t command)
     case 0: m_view = View::Plain; break;
     case 135: m_view = View::Config; break;
     case 225: m_view = View::Identity; break;
-    case 180: Store(kCaptureInfoGroup, 0, m_spec.captureInfo.data(), m_spec.captureInfo.size()); break;
+    case 180:
+        Store(kCaptureInfoGroup, 0, m_spec.captureInfo.data(), m_spec.captureInfo.size());
+        if (m_spec.sampleReadyAfter > 0) {
+            ++m_samples;
+            for (int i = 0; i < 4; ++i) {
+                const std::uint32_t count = Chip2Count(m_samples, i);
+                const std::uint32_t time = Chip2Time(m_samples, i);
+                const std::uint8_t c[4] = {std::uint8_t(count), std::uint8_t(count >> 8), std::uint8_t(count >> 16),
+                                           std::uint8_t(count >> 24)};
+                const std::uint8_t t[4] = {std::uint8_t(time), std::uint8_t(time >> 8), std::uint8_t(time >> 16),
+                                           std::uint8_t(time >> 24)};
+                Store(kChip2Group, 4u * i, c, 4);
+                Store(kChip2Group, 36u + 4u * i, t, 4);
+            }
+            m_sampleWait = m_spec.sampleReadyAfter;
+            m_spec.status = static_cast<std::uint8_t>(m_spec.status & ~kSampleReady);
+        }
+        break;
     default: break;
     }
 }
@@ -317,8 +337,13 @@ BoardCore::Answer BoardCore::Write(std::uint8_t group, std::uint32_t address, co
         return answer;
     }
     Note(Op::Write, group, address, count, data, answer);
-    if (done)
+    if (done) {
         StoreRun(group, address, data, count);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (group == kRunControlGroup && address + k < m_runControl.size())
+                m_runControl[address + k] = data[k];
+        }
+    }
     return answer;
 }
 
@@ -328,6 +353,14 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
     const Answer answer = Admit();
     const bool status = group == kControlGroup && address == kStatusAddress;
     Note(status ? Op::Status : Op::Read, group, address, count, nullptr, answer);
+    // The next sample is ready after its count of status reads.
+    if (status && answer == Answer::Done && m_sampleWait > 0 && --m_sampleWait == 0)
+        m_spec.status = static_cast<std::uint8_t>(m_spec.status | kSampleReady);
+    const auto queued = m_queuedReads.find((std::uint64_t{group} << 32) | address);
+    if (answer == Answer::Done && count >= 1 && queued != m_queuedReads.end() && !queued->second.empty()) {
+        StoreRun(group, address, queued->second.data(), 1);
+        queued->second.erase(queued->second.begin());
+    }
     return answer;
 }
 
@@ -386,6 +419,16 @@ void BoardCore::Edit(const std::function<void(CoreSpec&)>& change)
 std::uint8_t BoardCore::StatusByte() const
 {
     return m_view == View::Config ? m_spec.configState : m_spec.status;
+}
+
+std::uint32_t Chip2Count(int s, int i)
+{
+    return 0xA5000000u | static_cast<std::uint32_t>(s * 16 + i);
+}
+
+std::uint32_t Chip2Time(int s, int i)
+{
+    return 0xC0000000u | static_cast<std::uint32_t>(s * 1000 + i);
 }
 
 std::vector<std::uint8_t> BoardCore::Memory(std::uint8_t select, std::uint64_t offset, std::size_t count) const
@@ -521,6 +564,12 @@ void BoardCore::StopAnswering(bool stopped)
     m_stopped = stopped;
 }
 
+void BoardCore::QueueReads(std::uint8_t group, std::uint32_t address, const std::vector<std::uint8_t>& bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_queuedReads[(std::uint64_t{group} << 32) | address] = bytes;
+}
+
 void BoardCore::RefuseBitstreams(bool refuse)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -534,6 +583,7 @@ void BoardCore::ClearFaults()
     m_failIn = 0;
     m_stopped = false;
     m_refuseBitstreams = false;
+    m_queuedReads.clear();
 }
 
 } // namespace boardsim

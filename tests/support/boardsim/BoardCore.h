@@ -22,8 +22,11 @@
 // - (40, 2) reads the status byte. (41, 0) and (42, 0) take the board and the
 //   expansion-memory bitstreams: their bytes are kept, and the status byte
 //   gets 0x10 or 0x40 (configured), unless the board refuses bitstreams.
-// - (4, 150) reads the memory-module code (a write there is kept but not
-//   read back).
+// - (4, 148) to (4, 150) read back the run-control word written to (15, 0)
+//   to (15, 2) (0 until written), except that the low two bits of (4, 150)
+//   are the memory-module code (a write there is kept but not read back):
+//   the two overlap in bits 16 and 17 of the word.
+// - Group 5 holds the timer and counter registers; see sampleReadyAfter.
 //
 // Every access is logged in order, and faults can be injected: the n-th
 // access fails, a memory has a data bit stuck or an address line tied, the
@@ -64,7 +67,17 @@ struct CoreSpec
     // The serial EEPROM as its register words show it, word i in bytes 2i
     // (low) and 2i + 1 (high).
     std::array<std::uint8_t, 128> eeprom{};
+    // Timer and counter sampling: when nonzero, each command 180 latches
+    // sample s (1, 2, ...) into the counter and timer registers (Chip2Count,
+    // Chip2Time) and takes the sample-ready bit (0x04) down until this many
+    // status reads have passed.
+    int sampleReadyAfter = 0;
 };
+
+// What the board latches into counter i and timer i at sample s, all 32
+// bits of each register: the product keeps 24 and 30 of them.
+std::uint32_t Chip2Count(int s, int i);
+std::uint32_t Chip2Time(int s, int i);
 
 class BoardCore
 {
@@ -77,6 +90,10 @@ public:
     static constexpr std::uint8_t kCaptureInfoGroup = 24;
     static constexpr std::uint8_t kModuleGroup = 4;
     static constexpr std::uint32_t kModuleAddress = 150;
+    static constexpr std::uint32_t kRunControlReadFirst = 148;
+    static constexpr std::uint8_t kRunControlGroup = 15;
+    static constexpr std::uint8_t kChip2Group = 5;
+    static constexpr std::uint8_t kSampleReady = 0x04;
     static constexpr std::uint8_t kBoardConfigured = 0x10;
     static constexpr std::uint8_t kExpansionConfigured = 0x40;
     static constexpr std::uint8_t kSamplingSelect = 0;
@@ -194,6 +211,9 @@ public:
     // records share one cell.
     void TieAddressLine(std::uint8_t select, int line, bool level);
     void StopAnswering(bool stopped);
+    // The next reads of a register answer these bytes in turn (a
+    // register that settles late); it then keeps the last.
+    void QueueReads(std::uint8_t group, std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     // Bitstream loads are taken but leave the configured bit clear.
     void RefuseBitstreams(bool refuse);
     void ClearFaults();
@@ -257,6 +277,13 @@ private:
     int m_failIn = 0;
     bool m_stopped = false;
     bool m_refuseBitstreams = false;
+    // Run-control bytes as written to (15, 0..2).
+    std::array<std::uint8_t, 3> m_runControl{};
+    // Samples latched by command 180, and status reads until the next is
+    // ready.
+    std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_queuedReads;
+    int m_samples = 0;
+    int m_sampleWait = 0;
 };
 
 } // namespace boardsim

@@ -1,0 +1,135 @@
+// Chip2 without a board: the counter and timer registers replay recorded
+// register sets, the file picked by a draw of 0 to 32767; the replay wraps
+// at the set count, reads zeros when there is no set at all, and a
+// register-set file that promises more sets than it holds is refused.
+#include "app/hardware/AnalyzerChips.h"
+#include "app/hardware/AnalyzerHost.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FolderHost : public IAnalyzerHost
+{
+public:
+    CString folder;
+    int GetBoardType() const override { return 2; }
+    void SetHardwareProgramming(BOOL) override {}
+    CString GetSimulationDir() const override { return folder; }
+    void SetKeepAlive(BOOL) override {}
+    void EndBusy() override {}
+    BOOL IsOperationLocked() const override { return FALSE; }
+    void ShowProgress(int, const char*) override {}
+    void StepProgress() override {}
+    void HideProgress() override {}
+};
+
+// The recorded sets of the shipped files: set s of file n.
+DWORD RecordedCount(int n, int s, int i)
+{
+    return static_cast<DWORD>(((s + 1) * (10 * n + 3 * i + 1)) & 0xFFFFFF);
+}
+DWORD RecordedTime(int n, int s, int i)
+{
+    return static_cast<DWORD>(((s + 1) * (60000 * (i + 1) + 1000 * n)) & 0x3FFFFFFF);
+}
+
+class Chip2Replay : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char* resources = std::getenv("OSTRELVA_RESOURCES");
+        ASSERT_NE(resources, nullptr);
+        // A copy: tests never open the source tree's files in place.
+        for (int n = 1; n <= 10; ++n) {
+            const std::string name = "Chip2_" + std::to_string(n) + ".reg";
+            fs::copy_file(fs::path(resources) / "SystemData" / "Simulation" / name, temp.Path(name));
+        }
+        host.folder = (temp.Root() + "/").c_str();
+        chip.SetHost(&host, nullptr);
+        chip.SetSimulationMode(TRUE);
+    }
+    void WriteWords(const std::string& name, const std::vector<DWORD>& words)
+    {
+        std::ofstream out(temp.Path(name), std::ios::binary);
+        out.write(reinterpret_cast<const char*>(words.data()), static_cast<std::streamsize>(words.size() * 4));
+    }
+
+    testsupport::TempFolder temp;
+    FolderHost host;
+    CChip2 chip;
+};
+
+TEST_F(Chip2Replay, TheDrawPicksTheFileAndTheReplayWrapsAtTheSetCount)
+{
+    struct Case
+    {
+        int draw;
+        int file;
+    };
+    for (const Case& c : {Case{0, 1}, Case{16383, 5}, Case{32766, 9}, Case{32767, 10}}) {
+        SCOPED_TRACE(c.draw);
+        CChip2 replay;
+        replay.SetHost(&host, nullptr);
+        replay.SetSimulationMode(TRUE);
+        int draws = 0;
+        replay.SetDraw([&] {
+            ++draws;
+            return c.draw;
+        });
+        for (int read = 0; read < 21; ++read) {
+            ASSERT_TRUE(replay.ReadRegisters());
+            const int set = read % 20;
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(replay.GetCount(i), RecordedCount(c.file, set, i)) << read;
+                EXPECT_EQ(replay.GetTime(i), RecordedTime(c.file, set, i)) << read;
+            }
+        }
+        // Loaded once, then replayed.
+        EXPECT_EQ(draws, 1);
+        EXPECT_TRUE(replay.AreSetsLoaded());
+    }
+}
+
+TEST_F(Chip2Replay, WithoutAnySetTheRegistersReadZeros)
+{
+    host.folder = (temp.Root() + "/missing/").c_str();
+    chip.SetDraw([] { return 0; });
+    ASSERT_TRUE(chip.ReadRegisters());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(chip.GetCount(i), 0u);
+        EXPECT_EQ(chip.GetTime(i), 0u);
+    }
+    EXPECT_FALSE(chip.AreSetsLoaded());
+    // Sampled zeros replay as well.
+    ASSERT_TRUE(chip.Sample(2));
+    EXPECT_EQ(chip.GetSetCount(), 2u);
+}
+
+TEST_F(Chip2Replay, AFileThatPromisesMoreSetsThanItHoldsIsRefused)
+{
+    ASSERT_TRUE(chip.LoadRegisterFile(temp.Path("Chip2_3.reg").c_str()));
+    // 5 sets promised, 2 held.
+    std::vector<DWORD> words = {5};
+    words.resize(1 + 2 * 8, 7);
+    WriteWords("short.reg", words);
+    EXPECT_FALSE(chip.LoadRegisterFile(temp.Path("short.reg").c_str()));
+    EXPECT_EQ(chip.GetSetCount(), 20u);
+    ASSERT_TRUE(chip.ReadRegisters());
+    EXPECT_EQ(chip.GetCount(0), RecordedCount(3, 0, 0));
+    // A count no file could hold.
+    WriteWords("huge.reg", {0xFFFFFFFF, 1, 2, 3});
+    EXPECT_FALSE(chip.LoadRegisterFile(temp.Path("huge.reg").c_str()));
+    EXPECT_FALSE(chip.LoadRegisterFile(temp.Path("none.reg").c_str()));
+    EXPECT_EQ(chip.GetSetCount(), 20u);
+}
+
+} // namespace

@@ -11,6 +11,7 @@
 #include "common/MorvenalEdit.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 #include "platform/wx/Text.h"
 
 #include <algorithm>
@@ -619,7 +620,10 @@ void CPacketsBorder::SaveAsText(const CString& path)
     std::tm local{};
     localtime_r(&now, &local);
     const CString text = packetsborder::PacketsText(packets, local);
-    CFile file(path, CFile::modeCreate | CFile::modeWrite);
-    file.Write(static_cast<const char*>(text), static_cast<UINT>(text.GetLength()));
-    file.Close();
+    // Written beside an existing file and renamed over it, so a failed
+    // export leaves the old text as it was.
+    CFileException error;
+    if (!platform::WriteFileReplacing(path, static_cast<const char*>(text), static_cast<size_t>(text.GetLength()),
+                                      &error))
+        AfxThrowFileException(error.m_cause, error.m_lOsError, path);
 }

@@ -1,7 +1,6 @@
 #include "hal/ZEMEppDevice.h"
 
-#include "drivers/portio/Plinvo.h"
-#include "hal/DriverLibrary.h"
+#include "hal/PlinvoEntryPoints.h"
 
 #include <string>
 
@@ -9,40 +8,8 @@ IMPLEMENT_DYNAMIC(CZEMEppDevice, CZEMPortControl)
 
 namespace {
 
-// The library's entry points, bound in this order; all twelve must exist.
-struct PlinvoBinding
-{
-    void* module = nullptr;
-    decltype(&PlinvoOpen) open = nullptr;
-    decltype(&PlinvoClose) close = nullptr;
-    decltype(&PlinvoAttach) attach = nullptr;
-    decltype(&PlinvoDetach) detach = nullptr;
-    decltype(&PlinvoRead) read = nullptr;
-    decltype(&PlinvoWrite) write = nullptr;
-    decltype(&PlinvoFlush) flush = nullptr;
-    decltype(&PlinvoFinishBatchedIo) finishBatchedIo = nullptr;
-    decltype(&PlinvoGetBatchSize) getBatchSize = nullptr;
-    decltype(&PlinvoSetBatchSize) setBatchSize = nullptr;
-    decltype(&PlinvoStartBatchedIo) startBatchedIo = nullptr;
-    decltype(&PlinvoPhysicalAddress) physicalAddress = nullptr;
-};
-
-PlinvoBinding g_plinvo;
+vantrel::SPlinvoEntryPoints g_plinvo;
 std::string g_libraryName = "libplinvo.so";
-
-// Binds every entry point in order; false when one is missing.
-bool BindAll(void* module, PlinvoBinding& b)
-{
-    using vantrel::BindEntry;
-    return BindEntry(module, "PlinvoOpen", b.open) && BindEntry(module, "PlinvoClose", b.close) &&
-           BindEntry(module, "PlinvoAttach", b.attach) && BindEntry(module, "PlinvoDetach", b.detach) &&
-           BindEntry(module, "PlinvoRead", b.read) && BindEntry(module, "PlinvoWrite", b.write) &&
-           BindEntry(module, "PlinvoFlush", b.flush) && BindEntry(module, "PlinvoFinishBatchedIo", b.finishBatchedIo) &&
-           BindEntry(module, "PlinvoGetBatchSize", b.getBatchSize) &&
-           BindEntry(module, "PlinvoSetBatchSize", b.setBatchSize) &&
-           BindEntry(module, "PlinvoStartBatchedIo", b.startBatchedIo) &&
-           BindEntry(module, "PlinvoPhysicalAddress", b.physicalAddress);
-}
 
 constexpr DWORD kDataRegister = 0;
 constexpr DWORD kControlRegister = 2;
@@ -88,9 +55,8 @@ DWORD CZEMEppDevice::Initialize(void* notifyTarget, CString, LONG, int, CString)
     if (m_opened)
         return 0;
     void* module = vantrel::LoadDriverLibrary(g_libraryName.c_str());
-    PlinvoBinding binding;
-    binding.module = module;
-    if (!module || !BindAll(module, binding))
+    vantrel::SPlinvoEntryPoints binding;
+    if (!module || !binding.Bind(module))
         return ZEM_EPP_E_LIBRARY;
     g_plinvo = binding;
     m_notifyTarget = notifyTarget;

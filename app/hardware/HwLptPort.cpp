@@ -1,7 +1,6 @@
 #include "app/hardware/HwLptPort.h"
 
-#include "drivers/portio/Plinvo.h"
-#include "hal/DriverLibrary.h"
+#include "hal/PlinvoEntryPoints.h"
 #include "platform/MessageBox.h"
 
 #include <fstream>
@@ -37,35 +36,9 @@ constexpr DWORD kStartPause = 10;
 
 } // namespace
 
-// The library's entry points, bound by name in this order.
-struct CHwLptPort::Binding
+// The library's entry points, with the register access the port makes.
+struct CHwLptPort::Binding : vantrel::SPlinvoEntryPoints
 {
-    void* module = nullptr;
-    decltype(&PlinvoOpen) open = nullptr;
-    decltype(&PlinvoClose) close = nullptr;
-    decltype(&PlinvoAttach) attach = nullptr;
-    decltype(&PlinvoDetach) detach = nullptr;
-    decltype(&PlinvoRead) read = nullptr;
-    decltype(&PlinvoWrite) write = nullptr;
-    decltype(&PlinvoFlush) flush = nullptr;
-    decltype(&PlinvoFinishBatchedIo) finishBatchedIo = nullptr;
-    decltype(&PlinvoGetBatchSize) getBatchSize = nullptr;
-    decltype(&PlinvoSetBatchSize) setBatchSize = nullptr;
-    decltype(&PlinvoStartBatchedIo) startBatchedIo = nullptr;
-
-    void Bind()
-    {
-        using vantrel::BindEntry;
-        BindEntry(module, "PlinvoOpen", open) && BindEntry(module, "PlinvoClose", close) &&
-            BindEntry(module, "PlinvoAttach", attach) && BindEntry(module, "PlinvoDetach", detach) &&
-            BindEntry(module, "PlinvoRead", read) && BindEntry(module, "PlinvoWrite", write) &&
-            BindEntry(module, "PlinvoFlush", flush) &&
-            BindEntry(module, "PlinvoFinishBatchedIo", finishBatchedIo) &&
-            BindEntry(module, "PlinvoGetBatchSize", getBatchSize) &&
-            BindEntry(module, "PlinvoSetBatchSize", setBatchSize) &&
-            BindEntry(module, "PlinvoStartBatchedIo", startBatchedIo);
-    }
-
     BOOL Write(void* port, DWORD offset, BYTE value) const
     {
         return write && port && write(port, offset, value) ? TRUE : FALSE;
@@ -86,12 +59,12 @@ CHwLptPort::CHwLptPort(IDirectPortHost* portHost, IHwHost* host, IHwClock* clock
 {
     // (The high-resolution counter the board's pauses use is always there:
     // the clock is the system's steady clock.)
-    m_pBinding->module = vantrel::LoadDriverLibrary(libraryName);
-    if (!m_pBinding->module) {
+    void* module = vantrel::LoadDriverLibrary(libraryName);
+    if (!module) {
         Tell(kNoLibraryText);
         return;
     }
-    m_pBinding->Bind();
+    m_pBinding->Bind(module);
 }
 
 CHwLptPort::~CHwLptPort()

@@ -143,15 +143,21 @@ public:
                 trace->MarkRepeatedHeaderOfRow(row.get());
             break;
         }
+        // The rows' own print path: the item's rows placed and painted as
+        // one range, cells without fills, no selection or compact-mode
+        // marks. The screen layout first builds the sub-rows that the range
+        // counts.
         row->Layout(x, y);
+        const int rows = row->GetRowCount();
+        row->LayoutRows(x, y, 0, rows);
         const CRect rect = row->GetRect();
         height = std::max(0, static_cast<int>(rect.bottom - y));
         right = rect.right;
         if (draw && m_pDC) {
             if (mask == 1)
-                row->DrawRow(*m_pDC, TRUE, nullptr);
+                static_cast<CPacketRowRenderer*>(row.get())->DrawRowForPrint(*m_pDC, FALSE);
             else
-                row->Paint(*m_pDC, nullptr);
+                row->PaintRows(*m_pDC, 0, rows);
         }
         if (transfer)
             transfer->AttachRowRenderer(transferRow);

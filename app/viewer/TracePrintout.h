@@ -1,5 +1,7 @@
 // The printout of a trace: the rows of the trace pane's visible level,
-// exactly as the pane shows them, page after page through the toolkit's
+// with the pane's levels, expansions and header mode, drawn through the
+// rows' print path (outlines and black text, no fills, no selection
+// marks), page after page through the toolkit's
 // printing framework (print, print preview, print to PDF), each page with
 // its framed header (maker, product, date) and footer ("Page %d"). The page
 // layout itself is CPrintPaginator's (TracePrinting.h).

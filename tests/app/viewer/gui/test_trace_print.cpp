@@ -19,6 +19,7 @@
 #include <wx/graphics.h>
 #include <wx/print.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -58,6 +59,36 @@ int pdfPages(const std::string& pdf)
     }
     const size_t at = info.find("Pages:");
     return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
+}
+
+// The pixels of a PDF page that are neither black, white nor grey, after
+// pdftoppm renders it; -1 when it could not be rendered.
+int colouredPixels(const std::string& pdf, int page, const std::string& stem)
+{
+    const std::string command = "pdftoppm -r 40 -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                                " -singlefile '" + pdf + "' '" + stem + "'";
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    std::ifstream in(stem + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    if (magic != "P6" || width <= 0 || height <= 0)
+        return -1;
+    std::string pixels(static_cast<size_t>(width) * height * 3, '\0');
+    in.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+    int coloured = 0;
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+        const int r = static_cast<unsigned char>(pixels[i]);
+        const int g = static_cast<unsigned char>(pixels[i + 1]);
+        const int b = static_cast<unsigned char>(pixels[i + 2]);
+        if (std::max({r, g, b}) - std::min({r, g, b}) > 40)
+            ++coloured;
+    }
+    return coloured;
 }
 
 // A graphics DC over a cairo surface that knows its page size (a context
@@ -279,4 +310,25 @@ TEST_F(TracePrint, PagesTwoToFourPrintAsPagesOneToThree)
         EXPECT_NE(printed.find("Page " + std::to_string(page - 1)), std::string::npos) << printed;
         EXPECT_EQ(printed.substr(0, printed.rfind("Page ")), expected.substr(0, expected.rfind("Page "))) << page;
     }
+}
+
+TEST_F(TracePrint, PrintedRowsAreDrawnPlainWithoutFillsOrSelectionMarks)
+{
+    // The screen fills every cell with its colour and marks the selected
+    // rows; the printed rows are outlines and black text only.
+    CViewerTransfers* rows = pane->GetRowWindow();
+    ASSERT_NE(rows, nullptr);
+    rows->AddToSelection(viewer::SRowKey{1, 0});
+    rows->AddToSelection(viewer::SRowKey{2, 0});
+    testsupport::PumpFor(50);
+
+    viewer::SPrintRange range;
+    doc.GetEngine().PositionFromNumber(range.start, 1, 0, pane->GetVisibleLevels());
+    range.end = pane->GetLastPosition(pane->GetVisibleLevels());
+    viewer::CTracePrintout printout(pane, range, false, "example.smp");
+    const std::string pdf = folder.Path("plain.pdf");
+    ASSERT_TRUE(printToPdf(printout, pdf));
+    const std::string text = pdfText(pdf, 1, 1);
+    ASSERT_NE(text.find("SOF"), std::string::npos) << "the rows are printed";
+    EXPECT_EQ(colouredPixels(pdf, 1, folder.Path("plain")), 0);
 }

@@ -8,6 +8,8 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerPane.h"
@@ -123,7 +125,7 @@ public:
             split->SetRowRenderer(static_cast<CSplitRowRenderer*>(row.get()));
             break;
         default:
-            transfer = m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+            transfer = transferAt(pos);
             if (!transfer)
                 return;
             transferRow = transfer->GetRowRenderer();
@@ -179,11 +181,37 @@ public:
                 }
             return false;
         }
-        next = m_pane.GetNextVisiblePosition(pos);
+        return NextShownItem(pos, next);
+    }
+
+    // The shown item after pos, in the non-control transfers view while
+    // the pane shows it; false at the end of the trace.
+    bool NextShownItem(const CTracePosition& pos, CTracePosition& next)
+    {
+        if (CTraceEngine* engine = nonControlView())
+            engine->NextVisibleZuvTransfer(next, pos.GetPage(), pos.GetIndex());
+        else
+            next = m_pane.GetNextVisiblePosition(pos);
         return !next.IsNull() && !next.IsSameItem(pos);
     }
 
 private:
+    // The engine while the pane shows its non-control transfers view:
+    // positions of the transfer level are then the view's.
+    CTraceEngine* nonControlView() const
+    {
+        auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
+        CTraceEngine* engine = trace ? trace->GetTraceEngine() : nullptr;
+        return engine && engine->IsZuvViewActive() ? engine : nullptr;
+    }
+
+    CUSBTransfer* transferAt(const CTracePosition& pos)
+    {
+        if (CTraceEngine* engine = nonControlView())
+            return engine->GetZuvTransfer(pos.GetPage(), pos.GetIndex(), tracecursors::HoldBitsOfLoadMode(2));
+        return m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+    }
+
     CViewerPane& m_pane;
     CDisplaySettings& m_settings;
     const std::vector<CTracePosition>& m_selected;
@@ -237,8 +265,8 @@ bool CTracePrintout::beginRange()
             return false;
         // A first item that the filter hides gives way to the next one.
         if (pane->IsPositionHidden(m_start, 2, TRUE)) {
-            const CTracePosition next = pane->GetNextVisiblePosition(m_start);
-            if (next.IsNull() || next.IsSameItem(m_start))
+            CTracePosition next;
+            if (!m_items->NextShownItem(m_start, next))
                 return false;
             m_start = next;
         }
@@ -292,10 +320,12 @@ void CTracePrintout::OnPreparePrinting()
 {
     m_nPageCount = 0;
     CViewerPane* pane = m_pPane.get();
-    if (!pane || !beginRange())
+    if (!pane)
         return;
     if (!m_items)
         m_items = std::make_unique<CItems>(*pane, m_settings, m_selected);
+    if (!beginRange())
+        return;
     // A preview prepares before it has a page to draw on: the layout is
     // measured on a small picture at the printer's scale.
     wxBitmap scratch(8, 8);

@@ -140,11 +140,21 @@ public:
             engine->PositionFromNumber(out, kind, number, static_cast<DWORD>(mask));
         return out;
     }
-    // The engine has no filtered view of its own yet: positions are the
-    // whole trace's.
-    bool IsFilterActive() override { return false; }
-    CTracePosition ToFilteredPosition(const CTracePosition& pos) override { return pos; }
-    CTracePosition ToFilteredView(const CTracePosition& pos) override { return pos; }
+    // The non-control transfers view: its positions stand for the trace's
+    // at the transfer level.
+    bool IsFilterActive() override
+    {
+        CTraceEngine* engine = this->engine();
+        return engine && viewersearch::engineview::IsFilterActive(*engine);
+    }
+    CTracePosition ToFilteredPosition(const CTracePosition& pos) override { return ToFilteredView(pos); }
+    CTracePosition ToFilteredView(const CTracePosition& pos) override
+    {
+        CTracePosition out = pos;
+        if (CTraceEngine* engine = this->engine())
+            viewersearch::engineview::ToFilteredView(*engine, out);
+        return out;
+    }
 
     CTracePosition FirstItem(int mask) override
     {

@@ -3,13 +3,16 @@
 // and its commands run: File Information writes the header text beside the
 // sample file, the go-to commands show the cursor's item, Save As RAM
 // Format stays off for a trace read from a file.
+#include "app/hld/EndpointAssignment.h"
 #include "app/shell/ShellCommands.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/CellInsertDlg.h"
 #include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
+#include "support/PrintToPdf.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -169,4 +172,61 @@ TEST_F(TraceMenusTest, ViewerConfigOpensTheCellInsertDialogOverTheViewerSettings
     m_frame->ProcessWindowEvent(command);
     EXPECT_TRUE(stepper.Done());
     EXPECT_EQ(title, "Cell Insert");
+}
+
+TEST_F(TraceMenusTest, PrintingInTheNonControlViewPrintsTheViewsTransfers)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersDoc* doc = m_view->GetTraceDocument();
+    CTraceViewerPane* pane = m_view->GetPane();
+    auto print = [&](const std::string& name) {
+        viewer::SPrintRangeChoice all;
+        const auto range = m_view->GetMenus()->ResolveRange(all);
+        EXPECT_TRUE(range);
+        if (!range)
+            return std::string();
+        viewer::CTracePrintout printout(pane, *range, false, "run1.smp");
+        const std::string pdf = (m_home->Root() / name).string();
+        EXPECT_TRUE(testsupport::printToPdf(printout, pdf));
+        return testsupport::pdfText(pdf);
+    };
+    const std::string whole = print("whole.pdf");
+
+    // The user marks every device with data endpoints for the view (as the
+    // assignment dialog does) and switches the view on from the Trace menu.
+    hldassign::CEndpointAssignment model;
+    model.GetConfig().CopyFrom(doc->GetEndpointConfig());
+    model.Collect(&doc->GetInventory());
+    for (int d = 0; d < model.GetDeviceCount(); ++d)
+        if (model.HasDataEndpoints(d)) {
+            model.EndpointRows(d);
+            model.SetZuvMark(d, true);
+        }
+    doc->GetEndpointConfig().CopyFrom(model.GetConfig());
+    platform::ScriptedMessageBoxes boxes;
+    std::vector<wxString> asked;
+    testsupport::Stepper stepper([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+                asked.push_back(dialog->GetTitle());
+                dialog->EndModal(wxID_OK);
+            }
+        return false;
+    });
+    wxCommandEvent command(wxEVT_MENU, viewer::MenuIdOfCommand(33646));
+    command.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(command);
+    testsupport::PumpFor(200);
+    // The marked devices are complete: nothing is asked.
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_TRUE(doc->GetEngine().IsZuvViewActive());
+    const std::string view = print("view.pdf");
+    // The view assembles the device's transactions into its transfers;
+    // the whole trace has none of them.
+    EXPECT_NE(view.find("Bulk Transfer"), std::string::npos);
+    EXPECT_EQ(whole.find("Bulk Transfer"), std::string::npos);
+    EXPECT_NE(view.find("Get Descriptor"), std::string::npos) << "the control transfers print as before";
+    // Closing asks nothing: the change is left unsaved.
+    doc->Modify(false);
 }

@@ -24,6 +24,11 @@
 #include <wx/dcmemory.h>
 #include <wx/font.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#endif
+
 namespace viewer {
 
 namespace {
@@ -340,6 +345,35 @@ void CTracePrintout::OnPreparePrinting()
     // preview know the page count; the starts are kept for drawing.
     m_items->SetDC(nullptr);
     m_nPageCount = m_pages.CountPages(*m_items);
+    keepSystemPageRanges();
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The document's pages, as GTK counts them from 0.
+gboolean givePageCount(GtkPrintOperation* job, GtkPrintContext*, gpointer pages)
+{
+    gtk_print_operation_set_n_pages(job, GPOINTER_TO_INT(pages));
+    return TRUE;
+}
+
+} // namespace
+#endif
+
+void CTracePrintout::keepSystemPageRanges()
+{
+#ifdef __WXGTK__
+    // The toolkit's GTK printer tells GTK that the document has as many
+    // pages as the chosen ranges hold, and GTK drops the range pages past
+    // that count: "3-5" printed page 3 alone, "5-6" nothing. GTK asks for
+    // the page count once more before it walks the ranges (its paginate
+    // step); the answer is the document's own count.
+    auto* native = wxDynamicCast(m_systemPrintData.GetNativeData(), wxGtkPrintNativeData);
+    GtkPrintOperation* job = native ? native->GetPrintJob() : nullptr;
+    if (job && m_nPageCount > 0)
+        g_signal_connect(job, "paginate", G_CALLBACK(givePageCount), GINT_TO_POINTER(m_nPageCount));
+#endif
 }
 
 bool CTracePrintout::OnBeginDocument(int startPage, int endPage)

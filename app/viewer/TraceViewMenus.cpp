@@ -601,6 +601,9 @@ void CTraceViewMenus::print(bool preview)
     if (preview) {
         auto* shown = new CTracePrintout(p, *range, m_lastChoice.fitToPage, title);
         auto* printing = new CTracePrintout(p, *range, m_lastChoice.fitToPage, title);
+        // The preview's Print button prints through a printer made from
+        // these print data.
+        printing->SetSystemPrintData(printDialogData().GetPrintData());
         auto* previewer = new wxPrintPreview(shown, printing, &printDialogData());
         if (!previewer->IsOk()) {
             delete previewer;
@@ -613,6 +616,7 @@ void CTraceViewMenus::print(bool preview)
     }
     wxPrinter printer(&printDialogData());
     CTracePrintout printout(p, *range, m_lastChoice.fitToPage, title);
+    printout.SetSystemPrintData(printer.GetPrintDialogData().GetPrintData());
     if (printer.Print(frame, &printout, true))
         printDialogData() = printer.GetPrintDialogData();
 }

@@ -188,8 +188,14 @@ void CTreeListCtrl::DeleteAllRows()
 
 void CTreeListCtrl::RefreshRows()
 {
+    ChangeRows([this] { m_rows.Rebuild(); });
+}
+
+void CTreeListCtrl::ChangeRows(const std::function<void()>& change)
+{
+    // The selection stays with its record.
     const STreeListRow* selected = m_rows.At(m_nSelected);
-    m_rows.Rebuild();
+    change();
     m_nSelected = m_rows.IndexOf(selected);
     UpdateGeometry();
     m_body->Refresh();
@@ -228,17 +234,18 @@ void CTreeListCtrl::Expand(STreeListRow* row, bool expand)
 {
     if (!row || !row->HasChildren() || row->expanded == expand)
         return;
-    if (expand)
-        m_rows.Expand(row);
-    else
-        m_rows.Collapse(row);
-    RefreshRows();
+    ChangeRows([&] {
+        if (expand)
+            m_rows.Expand(row);
+        else
+            m_rows.Collapse(row);
+    });
 }
 
 long CTreeListCtrl::ExpandAll(STreeListRow* row)
 {
-    const long last = m_rows.ExpandAll(row);
-    RefreshRows();
+    long last = -1;
+    ChangeRows([&] { last = m_rows.ExpandAll(row); });
     return last;
 }
 
@@ -614,16 +621,15 @@ void CTreeListCtrl::ToggleExpand(STreeListRow* row, long index)
     if (!row->expanded) {
         if (!OnItemExpanding(row, index))
             return;
-        const long last = m_rows.Expand(row);
-        RefreshRows();
+        long last = -1;
+        ChangeRows([&] { last = m_rows.Expand(row); });
         OnItemExpanded(row, index);
         EnsureVisible(last);
         EnsureVisible(index);
     } else {
         if (!OnCollapsing(row))
             return;
-        m_rows.Collapse(row);
-        RefreshRows();
+        ChangeRows([&] { m_rows.Collapse(row); });
         OnItemCollapsed(row);
     }
 }
@@ -793,8 +799,8 @@ void CTreeListCtrl::OnDragTimer(wxTimerEvent&)
     STreeListRow* target = m_rows.At(m_nDropTarget);
     STreeListRow* source = m_rows.At(m_nDragSource);
     if (target && source && target->HasChildren() && !target->expanded && OnItemExpanding(target, m_nDropTarget)) {
-        const long last = m_rows.Expand(target);
-        RefreshRows();
+        long last = -1;
+        ChangeRows([&] { last = m_rows.Expand(target); });
         OnItemExpanded(target, m_nDropTarget);
         m_nDragSource = m_rows.IndexOf(source);
         EnsureVisible(last);
@@ -887,8 +893,8 @@ void CTreeListCtrl::OnKeyDown(wxKeyEvent& event)
         if (row && OnVkAdd(row, index)) {
             wxBusyCursor wait;
             if (row->HasChildren() && !row->expanded && OnItemExpanding(row, index)) {
-                const long last = m_rows.Expand(row);
-                RefreshRows();
+                long last = -1;
+                ChangeRows([&] { last = m_rows.Expand(row); });
                 OnItemExpanded(row, index);
                 EnsureVisible(last);
             }

@@ -148,6 +148,8 @@ private:
     std::vector<int> ColumnWidths() const;
     int TotalWidth() const;
     void UpdateGeometry();
+    // Runs a change of the rows, keeping the selection with its record.
+    void ChangeRows(const std::function<void()>& change);
     void RefreshRow(long index);
     void ToggleExpand(STreeListRow* row, long index);
     // A click at a point of the rows (content coordinates): check box or

@@ -645,8 +645,10 @@ bool CTreeListCtrl::ClickLogic(const wxPoint& content)
         const int left = treelist::LabelLeft(rect, row->level, m_nImageWidth);
         if (content.x >= left && content.x < left + kCheckBoxWidth &&
             content.x < rect.x + (m_columns.empty() ? 0 : m_columns[0].GetWidth())) {
+            // The click is used up: it edits nothing.
             row->checked = !row->checked;
             RefreshRow(index);
+            return true;
         }
     }
     if (row->HasChildren() && treelist::ExpandBox(rect, row->level, m_nImageWidth, m_nImageHeight).Contains(content)) {

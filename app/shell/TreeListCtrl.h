@@ -12,8 +12,10 @@
 // overrides the hooks below. Where it departs from the usual tree list:
 // Left and Right on the first column close and open the selected branch
 // (elsewhere they move the current column); a click edits on release, so
-// that a press that turns into a drag edits nothing; a moved item keeps its
-// data (the copy hook copies it by default); the columns keep their order.
+// that a press that turns into a drag edits nothing, and a click on a check
+// box or an expand box edits nothing either; a moved item keeps its data
+// (the copy hook copies it by default); the columns keep their order; a
+// root's expand box stands on its image, drawn only when it has none.
 #pragma once
 
 #include "app/shell/TreeListRows.h"

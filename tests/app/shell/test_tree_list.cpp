@@ -299,3 +299,64 @@ TEST_F(TreeListTest, DraggingMovesAnItemButNeverIntoItsOwnBranchOrARoot)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TreeListTest, CheckBoxesToggleAndTheHeaderFollowsTheRowsSideways)
+{
+    m_list->EnableCheckBoxes(true);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    m_list->SelectRow(2);  // Beta
+    m_sim.Char(' ');
+    ASSERT_TRUE(PumpUntil([&] { return m_beta->checked; })) << "Space toggled nothing";
+    // Other's check box lies at its label's left edge.
+    wxRect cell;
+    ASSERT_TRUE(m_list->GetSubItemRect(3, 0, cell));
+    const int left = treelist::LabelLeft(cell, 0, 16);
+    Click(m_list->ClientToScreen(wxPoint(left + 8, cell.y + cell.height / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return m_other->checked; })) << "the click toggled nothing";
+    PumpFor(300);
+    EXPECT_EQ(m_list->FindWindow(CTreeListCtrl::kLabelEditId), nullptr) << "a check box click opened an edit";
+
+    // Scrolled sideways, the header moves with the rows.
+    m_list->SetColumnWidth(1, 900);
+    PumpFor(100);
+    const wxRect header(m_list->GetScreenPosition() + wxPoint(2, 2), wxSize(m_list->GetClientSize().x - 4, 12));
+    const wxImage before = testsupport::CaptureScreen(header);
+    m_list->Scroll(12, -1);
+    PumpFor(200);
+    const wxImage after = testsupport::CaptureScreen(header);
+    EXPECT_NE(std::string(reinterpret_cast<const char*>(before.GetData()), size_t(before.GetWidth() * before.GetHeight() * 3)),
+              std::string(reinterpret_cast<const char*>(after.GetData()), size_t(after.GetWidth() * after.GetHeight() * 3)))
+        << "the header did not scroll";
+    ASSERT_TRUE(m_list->GetSubItemRect(0, 1, cell));
+    EXPECT_EQ(cell.x, 180 - 12 * CTreeListCtrl::kScrollUnitX);
+}
+
+TEST_F(TreeListTest, DraggingNearTheBottomEdgeScrollsTheRows)
+{
+    for (int i = 0; i < 30; ++i)
+        m_list->AddRow(m_other, Row("Leaf", "0"));
+    m_list->Expand(m_other, true);
+    ASSERT_NO_FATAL_FAILURE(Show());
+    m_sim.MouseMove(CellPoint(1, 0, 60));
+    PumpFor(30);
+    m_sim.MouseDown();
+    PumpFor(30);
+    const wxRect rows = m_list->GetRowsWindow()->GetScreenRect();
+    const wxPoint bottom(rows.x + 60, rows.GetBottom() - 4);
+    m_sim.MouseMove(CellPoint(1, 0, 70));
+    PumpFor(30);
+    m_sim.MouseMove(bottom);
+    PumpFor(30);
+    ASSERT_TRUE(m_list->IsDragging());
+    int x = 0, y = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        m_list->GetViewStart(&x, &y);
+        return y >= 2;
+    }, 3000)) << "the rows did not scroll";
+    m_sim.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return !m_list->IsDragging(); }));
+}
+
+} // namespace

@@ -108,6 +108,8 @@ CTreeListCtrl::CTreeListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos
 
 CTreeListCtrl::~CTreeListCtrl()
 {
+    // An edit still open ends without storing into a control that goes.
+    Unbind(EVT_LIST_END_LABEL_EDIT, &CTreeListCtrl::OnEndEdit, this);
     m_dragTimer.Stop();
     if (m_body && m_body->HasCapture())
         m_body->ReleaseMouse();
@@ -680,7 +682,8 @@ void CTreeListCtrl::OnBodyMouse(wxMouseEvent& event)
         m_nPressColumn = column;
         m_pressPoint = content;
         m_bPressed = true;
-        m_body->CaptureMouse();
+        if (!m_body->HasCapture())
+            m_body->CaptureMouse();
     } else if (type == wxEVT_LEFT_DCLICK) {
         SetFocus();
         if (ClickLogic(content))

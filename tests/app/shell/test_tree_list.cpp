@@ -253,6 +253,12 @@ TEST_F(TreeListTest, CellsAreEditedInPlaceFromTheKeyboardAndByAClick)
     m_sim.Text("s");
     m_sim.Char(WXK_RETURN);
     ASSERT_TRUE(PumpUntil([&] { return m_other->text == "Others"; }));
+
+    // An edit still open when its window closes goes with it.
+    m_sim.Char(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([&] { return Edit(CTreeListCtrl::kLabelEditId) != nullptr; }));
+    m_sim.Text("x");
+    PumpFor(50);
 }
 
 TEST_F(TreeListTest, DraggingMovesAnItemButNeverIntoItsOwnBranchOrARoot)

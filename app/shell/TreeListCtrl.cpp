@@ -17,7 +17,7 @@ namespace {
 const wxColour kLineColour(0xC0, 0xC0, 0xC0);
 const wxColour kBoxColour(0xC6, 0xC6, 0xC6);
 constexpr int kDragTimerMs = 300;
-constexpr int kCheckBoxWidth = 16;
+using treelist::kCheckBoxWidth;
 
 // The header: its columns are the control's.
 class CTreeListHeader : public wxHeaderCtrl
@@ -640,22 +640,20 @@ bool CTreeListCtrl::ClickLogic(const wxPoint& content)
 {
     const long index = RowAtContent(content, nullptr);
     STreeListRow* row = m_rows.At(index);
-    if (!row)
+    if (!row || m_columns.empty())
         return false;
-    const wxRect rect = RowRect(index);
-    if (m_bCheckBoxes) {
-        const int left = treelist::LabelLeft(rect, row->level, m_nImageWidth);
-        if (content.x >= left && content.x < left + kCheckBoxWidth &&
-            content.x < rect.x + (m_columns.empty() ? 0 : m_columns[0].GetWidth())) {
-            // The click is used up: it edits nothing.
-            row->checked = !row->checked;
-            RefreshRow(index);
-            return true;
-        }
-    }
-    if (row->HasChildren() && treelist::ExpandBox(rect, row->level, m_nImageWidth, m_nImageHeight).Contains(content)) {
+    switch (treelist::HitZone(*row, RowRect(index), content, m_nImageWidth, m_nImageHeight, m_columns[0].GetWidth(),
+                              m_bCheckBoxes)) {
+    case treelist::EHit::CheckBox:
+        // The click is used up: it edits nothing.
+        row->checked = !row->checked;
+        RefreshRow(index);
+        return true;
+    case treelist::EHit::ExpandBox:
         ToggleExpand(row, index);
         return true;
+    case treelist::EHit::Cell:
+        break;
     }
     return false;
 }

@@ -210,6 +210,19 @@ std::vector<SLine> TreeLines(const STreeListRow& row, const wxRect& rect, int im
     return lines;
 }
 
+EHit HitZone(const STreeListRow& row, const wxRect& rect, const wxPoint& point, int imageWidth, int imageHeight,
+             int firstColumnWidth, bool checkBoxes)
+{
+    if (!rect.Contains(point) || point.x >= rect.x + firstColumnWidth)
+        return EHit::Cell;
+    const int left = LabelLeft(rect, row.level, imageWidth);
+    if (checkBoxes && point.x >= left && point.x < left + kCheckBoxWidth)
+        return EHit::CheckBox;
+    if (row.HasChildren() && ExpandBox(rect, row.level, imageWidth, imageHeight).Contains(point))
+        return EHit::ExpandBox;
+    return EHit::Cell;
+}
+
 wxString MakeShortString(const wxString& text, int width, int offset,
                          const std::function<int(const wxString&)>& extent)
 {

@@ -116,6 +116,19 @@ wxRect ExpandBox(const wxRect& row, int level, int imageWidth, int imageHeight);
 std::vector<SLine> TreeLines(const STreeListRow& row, const wxRect& rect, int imageWidth, int imageHeight,
                              int firstColumnRight);
 
+// What a point of a row's first column hits: the expand box of an item
+// with children, the check box (when the rows have them) left of the
+// label, or the cell itself.
+enum class EHit
+{
+    Cell,
+    ExpandBox,
+    CheckBox,
+};
+constexpr int kCheckBoxWidth = 16;
+EHit HitZone(const STreeListRow& row, const wxRect& rect, const wxPoint& point, int imageWidth, int imageHeight,
+             int firstColumnWidth, bool checkBoxes);
+
 // A text cut to fit width (offset pixels of it taken already): as it is
 // when it fits, else a prefix followed by "..." (at least one character).
 wxString MakeShortString(const wxString& text, int width, int offset,

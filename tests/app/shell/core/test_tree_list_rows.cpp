@@ -202,6 +202,31 @@ TEST(TreeListGeometry, RowsBoxesAndLines)
         for (auto& child : parent->children)
             child.release();
 
+    // Hits on a level-2 item with children in a 100-pixel first column.
+    c.children.push_back(std::make_unique<STreeListRow>());
+    using treelist::EHit;
+    struct Hit
+    {
+        const char* name;
+        const STreeListRow* item;
+        wxPoint point;
+        bool checkBoxes;
+        EHit hit;
+    };
+    const Hit hits[] = {
+        {"the box's centre", &c, {24, 50}, false, EHit::ExpandBox},
+        {"the box's corner", &c, {19, 45}, false, EHit::ExpandBox},
+        {"just left of the box", &c, {18, 50}, false, EHit::Cell},
+        {"a leaf's box place", &d, {24, 50}, false, EHit::Cell},
+        {"the label", &c, {60, 50}, false, EHit::Cell},
+        {"the check box left of the label", &c, {52, 50}, true, EHit::CheckBox},
+        {"the label without check boxes", &c, {52, 50}, false, EHit::Cell},
+        {"past the first column", &c, {130, 50}, true, EHit::Cell},
+    };
+    for (const Hit& t : hits)
+        EXPECT_EQ(treelist::HitZone(*t.item, row, t.point, 16, 16, 100, t.checkBoxes), t.hit) << t.name;
+    c.children.clear();
+
     EXPECT_EQ(treelist::ColumnAt({100, 50}, -20, 0), 0);
     EXPECT_EQ(treelist::ColumnAt({100, 50}, -20, 80), 1);
     EXPECT_EQ(treelist::ColumnAt({100, 50}, -20, 130), -1);

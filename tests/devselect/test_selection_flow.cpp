@@ -7,7 +7,7 @@
 #include "hal/ZEMDeviceGroup.h"
 #include "platform/MessageBox.h"
 
-#include "ScriptedSelectionUi.h"
+#include "support/ScriptedSelectionUi.h"
 #include "SelectionLab.h"
 #include "support/UserDataFolder.h"
 

@@ -29,7 +29,7 @@ public:
     Select select;
     bool ipOk = true;
     int ipAutomatic = 0;
-    CByteArray ipBoards;  // the boards the IP Definition dialog showed
+    std::vector<int> ipBoards;  // the boards the IP Definition dialog showed
     DWORD secondAddress = 0;
 
     // What the dialog showed before the first OK.
@@ -79,8 +79,7 @@ public:
     bool DefineIpAddresses(const CByteArray& boards, int, int& automatic) override
     {
         log.push_back("ip");
-        ipBoards.RemoveAll();
-        ipBoards.Append(boards);
+        ipBoards.assign(boards.GetData(), boards.GetData() + boards.GetSize());
         automatic = ipAutomatic;
         return ipOk;
     }

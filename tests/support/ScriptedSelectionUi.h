@@ -29,6 +29,8 @@ public:
     Select select;
     bool ipOk = true;
     int ipAutomatic = 0;
+    // What the user does in the IP Definition dialog before OK.
+    std::function<void(CZEMDeviceManager&, const CByteArray&)> ipEdit;
     std::vector<int> ipBoards;  // the boards the IP Definition dialog showed
     DWORD secondAddress = 0;
 
@@ -80,6 +82,8 @@ public:
     {
         log.push_back("ip");
         ipBoards.assign(boards.GetData(), boards.GetData() + boards.GetSize());
+        if (ipEdit)
+            ipEdit(*CZEMDeviceManager::GetInstance(), boards);
         automatic = ipAutomatic;
         return ipOk;
     }

@@ -16,11 +16,6 @@ CZEMPortSelect::CZEMPortSelect() : m_wxUi(std::make_unique<devselect::CWxSelecti
 
 CZEMPortSelect::~CZEMPortSelect() = default;
 
-void CZEMPortSelect::SetParentWindow(wxWindow* parent)
-{
-    static_cast<devselect::CWxSelectionUi*>(m_wxUi.get())->SetParent(parent);
-}
-
 int CZEMPortSelect::SelectPort(const char* cfgFile, BYTE flags)
 {
     SetCfgFileName(cfgFile);

@@ -26,7 +26,6 @@
 #include <memory>
 
 class CArchive;
-class wxWindow;
 
 
 class CZEMPortSelect
@@ -61,8 +60,6 @@ public:
     // The windows of the choice (the wx dialogs unless another is given;
     // the caller keeps ownership).
     void SetUi(devselect::ISelectionUi* ui) { m_ui = ui; }
-    // Parent of the windows the choice opens in the program.
-    void SetParentWindow(wxWindow* parent);
 
     BYTE GetPortType() const { return m_portType; }
     BYTE GetDeviceIndex() const { return m_deviceIndex; }

@@ -369,3 +369,65 @@ TEST_F(SelectionFlow, MonitoringAsksForTheServerAndACancelStillRewritesTheFile)
 }
 
 } // namespace
+
+namespace {
+
+using namespace devtest;
+using devselect::CDeviceSelection;
+
+// The group whose first member is the board of id, or -1.
+int GroupOf(CZEMDeviceManager& dm, LONGLONG id)
+{
+    for (int g = 0; g < dm.GetZEMGroupsNo(); ++g) {
+        const CZEMDeviceGroup* group = dm.GetZEMDeviceGroup(g);
+        if (group && group->GetNumOfDevices() > 0 && group->GetZEMGroupDeviceID(0) == id)
+            return g;
+    }
+    return -1;
+}
+
+TEST_F(SelectionFlow, GroupModeAsksForTheSecondAddressOfADualBoardAndRemembersTheMembers)
+{
+    PlugSingles();
+    PlugDuals(false);
+    const LONGLONG freeId = Id(ZEM_PORT_USB, kMacFree);
+    const LONGLONG dual1 = Id(ZEM_PORT_USB, kMacDual1);
+    for (DWORD second : {0u, 0x0502000Au}) {
+        SCOPED_TRACE(second);
+        Restart();
+        std::filesystem::remove(m_path);
+        platform::ScriptedMessageBoxes boxes;
+        ScriptedSelectionUi ui;
+        ui.radios = {CDeviceSelection::kUsbRadio};
+        ui.secondAddress = second;
+        ui.select = [&](CZEMDeviceManager& dm, int mode, BYTE, CByteArray& chosen) {
+            EXPECT_EQ(mode, 2);
+            chosen.Add(static_cast<BYTE>(GroupOf(dm, freeId)));
+            chosen.Add(static_cast<BYTE>(GroupOf(dm, dual1)));
+            return 1;
+        };
+        // A cancelled prompt leaves the dialog open, then Cancel.
+        ASSERT_EQ(Choose(ui, CZEMPortSelect::kGroupFlags, 0xEF, 0x02), second ? 1 : 0);
+        EXPECT_EQ(ui.Log(), "dialog OK list2 second");
+        if (!second) {
+            EXPECT_FALSE(std::filesystem::exists(m_path));
+            continue;
+        }
+        CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+        EXPECT_EQ(m_ps->GetPortType(), ZEM_PORT_USB);
+        EXPECT_EQ(m_ps->GetDeviceId(), dual1);  // the last member prepared
+        CByteArray groups;
+        ASSERT_EQ(m_ps->GetDeviceIndex(groups), 2);
+        EXPECT_EQ(groups[0], GroupOf(*dm, freeId));
+        EXPECT_EQ(groups[1], GroupOf(*dm, dual1));
+        ASSERT_EQ(m_ps->Stored().lastIds.GetSize(), 2);
+        EXPECT_EQ(m_ps->Stored().lastIds[0], freeId);
+        EXPECT_EQ(m_ps->Stored().lastIds[1], dual1);
+        // Group mode writes the members without order bytes.
+        const std::string file = File();
+        ASSERT_GE(file.size(), 20u);
+        EXPECT_EQ(file.substr(file.size() - 20, 4), std::string("\x02\x00\x00\x00", 4));
+    }
+}
+
+} // namespace

@@ -30,32 +30,6 @@ namespace {
 using namespace hwtest;
 namespace fs = std::filesystem;
 
-// What the attach records in the program.
-class TestAttachHost : public IAttachHost
-{
-public:
-    CString deviceText, systemData, cfg;
-    int deviceIndex = -100, portNumber = -100;
-    BYTE portType = 0xEE;
-    WORD productId = 0;
-    int boardType = -1, boardVariant = -1;
-
-    void SetDeviceIdText(const CString& text) override { deviceText = text; }
-    void SetDeviceIndex(int index) override { deviceIndex = index; }
-    void SetPortNumber(int number) override { portNumber = number; }
-    int GetPortNumber() const override { return portNumber; }
-    void SetPortType(BYTE type) override { portType = type; }
-    void SetBoardProductId(WORD id) override { productId = id; }
-    void SetBoardTypeAndVariant(int type, int variant) override
-    {
-        boardType = type;
-        boardVariant = variant;
-    }
-    CString GetUserSystemDataDir() const override { return systemData; }
-    CString GetCfgDir() const override { return cfg; }
-    CString GetDownloadAddress() const override { return "file:///usr/share/ostrelva/README.md"; }
-};
-
 // The device manager goes after everything that holds a command layer.
 struct ManagerEnd
 {
@@ -77,13 +51,7 @@ protected:
         CZEMLog::SetDataRoot(m_temp.Root().c_str());
         CZEMMessageTable::KillInstance();
         // The program's own board list and messages in the user's folder.
-        const fs::path shipped = fs::path(std::getenv("OSTRELVA_RESOURCES")) / "SystemData" / "Inf";
-        fs::create_directories(fs::path(m_temp.Root()) / "SystemData" / "Inf");
-        fs::create_directories(fs::path(m_temp.Root()) / "SystemData" / "Cfg");
-        for (const char* name : {"Quasko.inf", "EMessages.cfg"})
-            fs::copy_file(shipped / name, fs::path(m_temp.Root()) / "SystemData" / "Inf" / name);
-        m_app.systemData = (m_temp.Root() + "/SystemData/").c_str();
-        m_app.cfg = (m_temp.Root() + "/SystemData/Cfg/").c_str();
+        MakeUserSystemData(m_temp.Root(), m_app);
         m_analyzer.SetInterface(&m_interface);
         m_analyzer.SetHost(nullptr, &m_clock);
         m_analyzer.SetAttachParts(&m_app, &m_selector, &m_usb, &m_ui);

@@ -4,12 +4,15 @@
 // with automatic addresses the wait window is shown while the board is
 // prepared; a remembered board whose address is now taken is chosen again
 // in the dialog instead of failing.
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwPortSelector.h"
 #include "devselect/DeviceSelection.h"
 #include "devselect/ZEMPortSelect.h"
 #include "hal/ZEMDeviceManager.h"
 #include "hal/net/NetFixture.h"
 #include "platform/MessageBox.h"
 
+#include "app/hardware/HwTestSupport.h"
 #include "devselect/SelectionLab.h"
 #include "support/ScriptedSelectionUi.h"
 #include "support/boardsim/SimDiscovery.h"
@@ -41,7 +44,7 @@ protected:
             return;
         m_temp.Write("Quasko.inf", haltest::BoardTypesFile());
         m_temp.Write("EMessages.cfg", devtest::SelectionMessages());
-        m_board = std::make_shared<boardsim::SimBoard>(haltest::ScanBoard(haltest::kAnalyzer, kMac));
+        m_board = std::make_shared<boardsim::SimBoard>(haltest::ScanBoard(m_product, kMac));
         netlab::InFar([this] {
             m_discovery = std::make_unique<boardsim::SimDiscovery>();
             m_front = std::make_unique<boardsim::SimTcpBoard>(m_board, "0.0.0.0", CZEMTcpDevice::kDefaultBoardPort);
@@ -49,7 +52,7 @@ protected:
         ASSERT_TRUE(m_discovery->Listening());
         boardsim::EthernetBoardSpec ethernet;
         ethernet.mac = kMac;
-        ethernet.productId = haltest::kAnalyzer;
+        ethernet.productId = m_product;
         m_discovery->AddBoard(ethernet);
         m_discovery->OnAddress([this](const std::array<std::uint8_t, 6>&, std::uint32_t ip) {
             m_acquiringWhenGiven = m_ui.acquiringOpen;
@@ -98,6 +101,7 @@ protected:
         return *m_ps;
     }
 
+    WORD m_product = haltest::kAnalyzer;
     std::shared_ptr<boardsim::SimBoard> m_board;
     std::unique_ptr<boardsim::SimDiscovery> m_discovery;
     std::unique_ptr<boardsim::SimTcpBoard> m_front;
@@ -209,6 +213,50 @@ TEST_F(EthernetChoice, ARememberedBoardIsTakenQuietlyUnlessItsAddressIsTaken)
             EXPECT_EQ(m_ui.initialRadio, CDeviceSelection::kEthernetRadio);
         }
     }
+}
+
+// A board the program drives over the hardware access layer.
+class EthernetAttach : public EthernetChoice
+{
+protected:
+    EthernetAttach() { m_product = 4615; }
+};
+
+TEST_F(EthernetAttach, StartUpAttachesTheChosenBoardThroughACommandLayer)
+{
+    hwtest::RecordingHost host;
+    hwtest::FakeClock clock;
+    hwtest::RecordingUsbHost portHost;
+    CHwUsbPort usb(&portHost, &host, &clock);
+    CHwLptPort lpt(&portHost, &host, &clock);
+    CHwHalPort hal(&host, &clock);
+    CHwInterface hw(&host, &clock);
+    CAnalyzerHardware analyzer;
+    CHwPortSelector selector(hw, analyzer, &lpt, &usb, &hal);
+    hwtest::TestAttachHost app;
+    hwtest::MakeUserSystemData(m_temp.Root(), app);
+    analyzer.SetInterface(&hw);
+    analyzer.SetHost(nullptr, &clock);
+    analyzer.SetAttachParts(&app, &selector, &usb, &m_ui);
+    m_ui.ipEdit = [](CZEMDeviceManager& dm, const CByteArray& boards) {
+        EXPECT_EQ(dm.SetManuallyIP(static_cast<int>(boards[0]), Ip("192.0.2.60")), 0u);
+    };
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(analyzer.SelectAndAttach());
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(m_given, Ip("192.0.2.60"));
+    EXPECT_FALSE(analyzer.IsSimulationMode());
+    EXPECT_EQ(app.portType, ZEM_PORT_ETHERNET);
+    EXPECT_EQ(app.deviceText, "000A1B000055");
+    EXPECT_EQ(hw.GetKind(), CHwInterface::KindHal);
+    EXPECT_EQ(app.productId, 4615);
+    EXPECT_EQ(app.boardType, 3);
+    EXPECT_EQ(app.boardVariant, 2);
+    ASSERT_NE(hal.GetCommandLayer(), nullptr);
+    EXPECT_TRUE(hal.GetCommandLayer()->IsAttached());
+    EXPECT_EQ(m_front->Connections(), 1);
+    hal.GetCommandLayer()->ShutDown();
+    hal.SetCommandLayer(nullptr);
 }
 
 } // namespace

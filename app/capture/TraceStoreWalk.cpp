@@ -196,7 +196,9 @@ BOOL CTraceStore::walk(const std::vector<int>& pages, int threads, const FilePag
     std::exception_ptr error;
 
     auto worker = [&] {
-        SetItemThreadCaches(true);
+        // The worker's items live only while it visits them: what it frees
+        // it builds the next ones in.
+        SetItemThreadCaches(true, true);
         try {
             // A descriptor of the worker's own, so that its reads keep their
             // own position; the document's open file already holds the

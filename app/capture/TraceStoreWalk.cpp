@@ -83,7 +83,7 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         prepareReadList(page, list);
         // A page read back waits for the view filter, which building it in
         // the store applies at once.
-        list.ApplyFilter(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
+        list.ApplyFilterToNewItems(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
         visit(p, list);
         list.RemoveAll();
     };
@@ -155,7 +155,7 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
         while (next < count && items() - start < static_cast<DWORD>(windowPackets))
             builder.GetTransfer(next++, list.AddNew());
         window.last = next >= count;
-        list.ApplyFilter(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
+        list.ApplyFilterToNewItems(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
         visit(window, list);
         list.RemoveAll();
         window.first = static_cast<int>(next);

@@ -548,14 +548,26 @@ void markTransfer(const CSplitsFilterData& f, CUSBTransfer* transfer)
 
 void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
 {
-    m_pFilter = filter;
-    if (filter && filteringOn && filter->HidesAnythingPresent(FALSE, inventory)) {
-        for (int t = 0; t < GetCount(); ++t)
-            markTransfer(*filter, GetAt(t));
+    if (markFiltered(filter, inventory, filteringOn))
         return;
-    }
     for (int t = 0; t < GetCount(); ++t)
         GetAt(t)->ClearMarks();
+}
+
+void CTransferList::ApplyFilterToNewItems(const CSplitsFilterData* filter, const CTraceInventory* inventory,
+                                          BOOL filteringOn)
+{
+    markFiltered(filter, inventory, filteringOn);
+}
+
+bool CTransferList::markFiltered(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
+{
+    m_pFilter = filter;
+    if (!filter || !filteringOn || !filter->HidesAnythingPresent(FALSE, inventory))
+        return false;
+    for (int t = 0; t < GetCount(); ++t)
+        markTransfer(*filter, GetAt(t));
+    return true;
 }
 
 int CTransferList::UpdateDataToggles(int index, int mode)

@@ -156,6 +156,9 @@ public:
     // packet by its PID or speed, a bus event by its code). The filter
     // becomes the list's current filter.
     void ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn);
+    // ApplyFilter on items just built, which carry no marks yet: with
+    // nothing to hide it leaves them as they are.
+    void ApplyFilterToNewItems(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn);
     const CSplitsFilterData* GetFilter() const { return m_pFilter; }
 
     // --- expand states ------------------------------------------------------------
@@ -201,6 +204,10 @@ public:
     BOOL m_bAutoToggle = FALSE;
 
 private:
+    // Marks what an active filter hides (the filter becomes the list's);
+    // false when the filter hides nothing.
+    bool markFiltered(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn);
+
     BOOL m_bBorrowed = FALSE;
     std::vector<CUSBTransfer*> m_made;
     DWORD m_dwForm = kFormCompact;

@@ -548,26 +548,31 @@ void markTransfer(const CSplitsFilterData& f, CUSBTransfer* transfer)
 
 void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
 {
-    if (markFiltered(filter, inventory, filteringOn))
+    const bool hides = FilterHides(filter, inventory, filteringOn);
+    markFiltered(filter, hides);
+    if (hides)
         return;
     for (int t = 0; t < GetCount(); ++t)
         GetAt(t)->ClearMarks();
 }
 
-void CTransferList::ApplyFilterToNewItems(const CSplitsFilterData* filter, const CTraceInventory* inventory,
-                                          BOOL filteringOn)
+bool CTransferList::FilterHides(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
 {
-    markFiltered(filter, inventory, filteringOn);
+    return filter && filteringOn && filter->HidesAnythingPresent(FALSE, inventory);
 }
 
-bool CTransferList::markFiltered(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
+void CTransferList::ApplyFilterToNewItems(const CSplitsFilterData* filter, bool hides)
+{
+    markFiltered(filter, hides);
+}
+
+void CTransferList::markFiltered(const CSplitsFilterData* filter, bool hides)
 {
     m_pFilter = filter;
-    if (!filter || !filteringOn || !filter->HidesAnythingPresent(FALSE, inventory))
-        return false;
+    if (!hides)
+        return;
     for (int t = 0; t < GetCount(); ++t)
         markTransfer(*filter, GetAt(t));
-    return true;
 }
 
 int CTransferList::UpdateDataToggles(int index, int mode)

@@ -30,9 +30,11 @@
 
 class CDisplaySettings;
 class CDropMenuStatusBar;
+class CHwStatusPanel;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
+class CNoMatchAlertDlg;
 class CViewerPane;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
@@ -133,8 +135,18 @@ public:
 
     // --- windows ---------------------------------------------------------------------------
     void MinimizeAllChildFrames(BOOL minimize);
+    // After a trace opened: the Filter Alert notice when the program's
+    // filter hides something the trace holds (and the notice is wanted).
+    void ShowFilterAlertNote(wxDocument* doc);
     // Shows the Filter Alert notice, closed by itself after four seconds.
     void ShowFilterAlert();
+    // The timing link found no matching sample: the "No match found" Filter
+    // Alert, closed by itself as by its OK button after four seconds.
+    // Afterwards *shown is 1 unless the user ticked "Don't show this message
+    // again"; while the alert is open already nothing happens and *shown
+    // stays. Called by the trace viewer's link to a timing capture.
+    void ShowFilterAlertDialog(BOOL* shown);
+    CNoMatchAlertDlg* GetFilterAlertDialog() const { return m_noMatchAlert; }
     // The temporary folder of this run.
     const CTempSession& GetTempSession() const { return m_tempSession; }
 
@@ -174,6 +186,21 @@ public:
     // a board nothing is generated and nothing shows. Called by the run
     // engine and the exerciser when generation starts.
     void ShowKeepAliveToolBar(BOOL show);
+    static constexpr const char* kKeepAliveBarTitle = "Exerciser Continue Generating SOFs\\KeepALives";
+    // The floating keep-alive bar (nullptr while none).
+    wxAuiToolBar* GetKeepAliveBar() const { return m_keepAliveBar; }
+    bool IsKeepAliveBarShown() const;
+
+    // --- the hardware status panel and the self-test (MainFrameHardware.cpp) ---
+    // With show set and the settings' show-hardware-panel flag on, pops the
+    // hardware status panel up at the frame's lower right corner; otherwise
+    // hides it. Called by the run engine when a run stops and by the custom
+    // project pages.
+    void ShowHardwarePanel(BOOL show);
+    CHwStatusPanel* GetHardwarePanel() const { return m_hwStatusPanel; }
+    // Utility > Self Test: the Self Test dialog over the frame, modal.
+    void OnSelfTest();
+
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
     // The icon of the emulation state at the right end of status pane 1
@@ -258,6 +285,10 @@ private:
     class CAttachHooks;
     void BindFrameTools();
     void ToggleBar(mainframe::EBar bar);
+    // A floating bar of one button at a point of the client area (nullptr
+    // when it cannot be made).
+    wxAuiToolBar* MakeFloatingBar(const wxString& title, int command, const wxString& label, const wxBitmap& image,
+                                  const wxString& tip, const wxPoint& at);
     bool MakeCountdownBar();
     void DestroyCountdownBar();
     void StartToolProgram(int command);
@@ -269,7 +300,15 @@ private:
     void EndCapture(bool save);
     void SaveCapture(const wxRect& rect);
     void OnDeviceActivate(int command);
+    // The keep-alive bar's button: the board stops generating SOFs and
+    // keep-alives, and the bar goes.
+    void OnStopKeepAlive();
     void ShowDeviceState();
+
+    // MainFrameHardware.cpp.
+    void BindHardwareWindows();
+    // The panel's pointer at (right - 15, bottom - 20) of the frame window.
+    wxPoint HardwarePanelAnchor() const;
 
     // MainFrameRelays.cpp.
     void BindRelays();
@@ -290,6 +329,7 @@ private:
     wxStaticBitmap* m_deviceStateIcon = nullptr;
     CProjectPaneHolder m_projectBar;
     CFilterAlertDlg* m_filterAlert = nullptr;
+    CNoMatchAlertDlg* m_noMatchAlert = nullptr;
     // The document whose contents the message line shows.
     wxWeakRef<wxDocument> m_statusDocument;
     bool m_bStatusShowsDocument = false;
@@ -315,6 +355,8 @@ private:
     std::unique_ptr<framerules::CAttachControl> m_attach;
     wxTimer m_countdownTimer;
     wxAuiToolBar* m_countdownBar = nullptr;
+    // The hardware status panel, a window of its own owned by the frame.
+    CHwStatusPanel* m_hwStatusPanel = nullptr;
     // Full screen: the bars visible before it (bit per EBar, bit 9 the
     // status bar), the menu bar taken away, the window's place.
     BOOL m_bFullScreen = FALSE;
@@ -322,6 +364,7 @@ private:
     wxMenuBar* m_savedMenu = nullptr;
     wxRect m_savedRect;
     wxAuiToolBar* m_fullScreenBar = nullptr;
+    wxAuiToolBar* m_keepAliveBar = nullptr;
     // Screen capture: the rubber band over the frame's client area.
     bool m_bCaptureMode = false;
     bool m_bCaptureDragging = false;

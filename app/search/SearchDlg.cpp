@@ -50,7 +50,7 @@ CSearchDlg::CSearchDlg(wxWindow* parent, BOOL)
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* searchFor = new wxStaticBoxSizer(wxVERTICAL, this, "Search For");
     m_lists[kSearchForList] =
-        new CCheckTreeCtrl(searchFor->GetStaticBox(), kSearchForList, wxDefaultPosition, wxSize(170, 130), kListStyle);
+        new CCheckTreeCtrl(searchFor->GetStaticBox(), kSearchForList, wxDefaultPosition, wxSize(170, 160), kListStyle);
     searchFor->Add(m_lists[kSearchForList], 1, wxEXPAND | wxALL, 4);
     left->Add(searchFor, 1, wxEXPAND | wxALL, 4);
     auto* direction = new wxStaticBoxSizer(wxHORIZONTAL, this, "Search Direction");
@@ -310,6 +310,7 @@ void CSearchDlg::OnInitDialog()
     m_fieldEdits[kFrameEdit]->ChangeValue(ToWx(c.m_strFrame));
     m_fieldEdits[kEndpointEdit]->ChangeValue(ToWx(c.m_strEndpoint));
     m_radios[m_choices->IsForward() ? kForward : kBackward]->SetValue(true);
+    m_radios[kFromStartEnd]->SetLabel(m_choices->StartLabel());
     static constexpr int kFrom[] = {kFromStartEnd, kFromTrigger, kFromX, kFromY};
     for (int i = 0; i < 4; ++i) {
         m_radios[kFrom[i]]->Enable(m_choices->IsSearchFromEnabled(i));

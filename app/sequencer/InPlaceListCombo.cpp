@@ -26,12 +26,19 @@ bool CInPlaceListCombo::Create(wxWindow* parent, wxWindowID id, const wxRect& re
         CallAfter([this] { End(m_bChosen ? kFinal : kCancelled); });
     });
     Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-        if (e.GetKeyCode() == WXK_ESCAPE)
+        const int key = e.GetKeyCode();
+        const bool move = key == WXK_LEFT || key == WXK_RIGHT || key == WXK_UP || key == WXK_DOWN ||
+                          key == WXK_PAGEUP || key == WXK_PAGEDOWN || key == WXK_HOME || key == WXK_END;
+        if (key == WXK_ESCAPE) {
+            m_nEndKey = key;
             End(kCancelled);
-        else if (e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER || e.GetKeyCode() == WXK_TAB)
+        } else if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER || key == WXK_TAB ||
+                   (m_bCtrlMovesEnd && move && e.ControlDown())) {
+            m_nEndKey = key;
             End(kFinal);
-        else
+        } else {
             e.Skip();
+        }
     });
     Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         e.Skip();

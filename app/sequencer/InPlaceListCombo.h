@@ -2,9 +2,9 @@
 // opens over a cell, shows the cell's choices and tells its parent what the
 // user chose. It deletes itself when the choice ends.
 //
-// While it is open each new selection is reported as a change; Return, a
-// choice from the drop-down or leaving the list ends the choice; Escape, or
-// the drop-down closed without a choice, cancels it.
+// While it is open each new selection is reported as a change; Return, Tab,
+// a choice from the drop-down or leaving the list ends the choice; Escape,
+// or the drop-down closed without a choice, cancels it.
 #pragma once
 
 #include <wx/combobox.h>
@@ -26,6 +26,12 @@ public:
     int GetRow() const { return m_nRow; }
     int GetColumn() const { return m_nColumn; }
     const std::vector<wxString>& GetChoices() const { return m_choices; }
+    // Ctrl with an arrow, page, Home or End key ends the choice as well
+    // (off by default).
+    void EndOnCtrlMoves(bool end) { m_bCtrlMovesEnd = end; }
+    // The key that ended the choice (Tab, Enter, Escape, or one of the
+    // moves above); 0 when something else ended it.
+    int GetEndKey() const { return m_nEndKey; }
 
 private:
     void Notify(int mode);
@@ -36,4 +42,6 @@ private:
     std::vector<wxString> m_choices;
     bool m_bEnded = false;
     bool m_bChosen = false;
+    bool m_bCtrlMovesEnd = false;
+    int m_nEndKey = 0;
 };

@@ -21,6 +21,9 @@ CString CAnalyzerHostOfApp::GetSimulationDir() const
 void CAnalyzerHostOfApp::SetKeepAlive(BOOL on)
 {
     m_bKeepAlive = on;
+    // The settings' board-state word tells the run pages, the device
+    // scanner and the keep-alive bar that the exerciser generates SOFs.
+    m_app.GetSettings().m_dwBoardStateWord = on ? 1 : 0;
     if (!on && m_hideKeepAliveToolbar)
         m_hideKeepAliveToolbar();
 }

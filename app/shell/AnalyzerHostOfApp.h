@@ -19,8 +19,8 @@ public:
     int GetBoardType() const override;
     void SetHardwareProgramming(BOOL on) override;
     CString GetSimulationDir() const override;
-    // Keeps the flag; clearing it hides the keep-alive toolbar through the
-    // call the main frame installs.
+    // Keeps the flag, also as the settings' board-state word; clearing it
+    // hides the keep-alive toolbar through the call the main frame installs.
     void SetKeepAlive(BOOL on) override;
     void EndBusy() override;
     BOOL IsOperationLocked() const override;

@@ -42,17 +42,13 @@ CCmdTreeListCtrl::CCmdTreeListCtrl(wxWindow* parent, wxWindowID id, const wxPoin
     m_rowImages->GetSize(0, width, height);
     m_iconSize = wxSize(width, height);
     Bind(EVT_INPLACE_LIST_CHOICE, &CCmdTreeListCtrl::OnChoice, this);
-    Bind(wxEVT_LIST_BEGIN_DRAG, [this](wxListEvent& e) {
-        if (m_bDragEnabled)
-            e.Skip();
-        else
-            e.Veto();
-    });
 }
 
-CCmdTreeListCtrl::~CCmdTreeListCtrl()
+CCmdTreeListCtrl::~CCmdTreeListCtrl() = default;
+
+wxBitmap CCmdTreeListCtrl::CreateDragImage(long index)
 {
-    SetImageList(nullptr, wxIMAGE_LIST_SMALL);
+    return m_bDragEnabled ? CTreeListCtrl::CreateDragImage(index) : wxBitmap();
 }
 
 std::unique_ptr<STreeListRow> CCmdTreeListCtrl::CopyRowData(const STreeListRow& row) const
@@ -89,11 +85,13 @@ void CCmdTreeListCtrl::OnCellClick(long row, int column)
 
 BOOL CCmdTreeListCtrl::OnCellKey()
 {
+    // The commands' texts are not edited: the key opens a choice list or
+    // does nothing.
     const long row = GetSelectedRow();
     const int column = GetCurrentColumn();
-    if (!IsChoiceCell(row, column))
-        return FALSE;
-    return ShowChoiceList(row, column, GetRowData(row)->choiceLists[column - 1]) ? TRUE : FALSE;
+    if (IsChoiceCell(row, column))
+        ShowChoiceList(row, column, GetRowData(row)->choiceLists[column - 1]);
+    return TRUE;
 }
 
 CInPlaceListCombo* CCmdTreeListCtrl::ShowChoiceList(long row, int column, const std::vector<wxString>& choices)
@@ -104,24 +102,24 @@ CInPlaceListCombo* CCmdTreeListCtrl::ShowChoiceList(long row, int column, const 
     wxRect cell;
     if (!GetSubItemRect(row, column, cell))
         return nullptr;
-    const wxRect client = GetClientRect();
-    if (cell.x < client.x) {
+    wxRect inRows = ToRowsWindow(cell);
+    if (inRows.x < 0) {
         // Bring the cell's left edge into view (scrolling by whole units).
         int unitX = 0, unitY = 0;
         GetScrollPixelsPerUnit(&unitX, &unitY);
         int startX = 0, startY = 0;
         GetViewStart(&startX, &startY);
-        const int dx = cell.x - client.x;
-        Scroll(unitX > 0 ? std::max(0, startX + (dx - unitX + 1) / unitX) : 0, -1);
+        Scroll(unitX > 0 ? std::max(0, startX + (inRows.x - unitX + 1) / unitX) : 0, -1);
         GetSubItemRect(row, column, cell);
+        inRows = ToRowsWindow(cell);
     }
-    cell.width = std::min(GetColumnWidth(column), client.GetRight() - cell.x + 1);
-    const wxRect rect(cell.x, cell.y, cell.width, cell.height + 10 * cell.height);
+    inRows.width = std::min(GetColumnWidth(column), GetRowsWindow()->GetClientSize().x - inRows.x);
 
     if (wxWindow* old = FindWindow(kChoiceListId))
         old->Destroy();
     auto* combo = new CInPlaceListCombo(int(row), column, choices);
-    if (!combo->Create(this, kChoiceListId, wxRect(rect.x, rect.y, rect.width, -1), wxVSCROLL | wxHSCROLL)) {
+    if (!combo->Create(GetRowsWindow(), kChoiceListId, wxRect(inRows.x, inRows.y, inRows.width, -1),
+                       wxVSCROLL | wxHSCROLL)) {
         delete combo;
         return nullptr;
     }
@@ -145,6 +143,5 @@ void CCmdTreeListCtrl::OnChoice(wxCommandEvent& event)
     const wxString text = event.GetInt() == CInPlaceListCombo::kCancelled ? m_originalText : event.GetString();
     if (text.empty() && event.GetInt() != CInPlaceListCombo::kCancelled)
         return;
-    data->SetColumnText(column - 1, text);
     SetItem(combo->GetRow(), column, text);
 }

@@ -24,6 +24,8 @@ public:
     int GetRowImage(const STreeListRow& row) const override;
     void OnCellClick(long row, int column) override;
     BOOL OnCellKey() override;
+    // Refuses the drag unless dragging is enabled.
+    wxBitmap CreateDragImage(long index) override;
 
     // Opens the choice list over a cell (list index, list column); the new
     // list, or null when the row cannot be shown.

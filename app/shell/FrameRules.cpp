@@ -173,7 +173,7 @@ std::vector<SDockPlace> DockingOrder(const std::vector<bool>& visible)
 const std::vector<SMessageSwitch>& MessageSwitches()
 {
     static const std::vector<SMessageSwitch> switches = {
-        {33405, "Show Filtering &Message", "/Messages/ShowFiltering", true, true},
+        {kShowFilteringMessage, "Show Filtering &Message", "/Messages/ShowFiltering", true, true},
         {33566, "Show NC&X Save Confirm Message", "/Messages/ZuvSaveConfirmOff", false, false},
         {33568, "Show Non-Standard Clock Alert", "", true, true},
         {33661, "Show Notify &Extra Descriptor Message", "/Messages/ExtraDescriptorOff", false, false},

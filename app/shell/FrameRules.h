@@ -185,6 +185,8 @@ struct SMessageSwitch
     bool checkedWhenSet;  // false: the flag switches the message off
 };
 const std::vector<SMessageSwitch>& MessageSwitches();
+// View > Show Filtering Message: whether the Filter Alert note is shown.
+constexpr int kShowFilteringMessage = 33405;
 
 // --- small tools --------------------------------------------------------------------------
 

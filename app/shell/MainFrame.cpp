@@ -3,6 +3,7 @@
 #include "app/model/ItemPools.h"
 #include "app/render/DisplaySettingDlg.h"
 #include "app/reports/SaveRangeDlg.h"
+#include "app/search/FilteringDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
@@ -292,6 +293,7 @@ CMainFrame::~CMainFrame()
         docs->SetOpenHandler(nullptr);
     if (m_pApp) {
         m_pApp->SetCloseProjectsHandler(nullptr);
+        m_pApp->GetAnalyzerHost().SetKeepAliveToolbarHider(nullptr);
         m_pApp->GetSettings().SetTempSessionDir("");
     }
     m_mgr.UnInit();
@@ -1091,10 +1093,19 @@ wxDocument* CMainFrame::OpenSampleFile(const wxString& path)
 void CMainFrame::AfterSampleOpened(wxDocument* doc)
 {
     UpdateModeMenus();
+    ShowFilterAlertNote(doc);
+}
+
+void CMainFrame::ShowFilterAlertNote(wxDocument* doc)
+{
     // A trace shown filtered says so, and the notice goes by itself.
     auto* trace = dynamic_cast<CTransfersDoc*>(doc);
     if (!trace || !m_pApp || !m_pApp->m_bShowFilterAlert)
         return;
+    // View > Show Filtering Message turns it off too.
+    for (const framerules::SMessageSwitch& sw : framerules::MessageSwitches())
+        if (sw.command == framerules::kShowFilteringMessage && !IsMessageSwitchChecked(sw))
+            return;
     if (m_pApp->GetSettings().GetDisplaySettings().m_nViewerFiltering &&
         viewersearch::engineview::IsFilterEffective(trace->GetEngine()))
         ShowFilterAlert();
@@ -1391,21 +1402,48 @@ void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
     }
 }
 
+namespace {
+
+// How long a Filter Alert stays unless the user closes it first.
+constexpr int kFilterAlertMilliseconds = 4000;
+
+// Runs an alert modally; when the user has not closed it after four seconds
+// the timer does, the way close says.
+void showForAWhile(wxDialog& dialog, const std::function<void()>& close)
+{
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (dialog.IsModal())
+            close();
+    });
+    timer.StartOnce(kFilterAlertMilliseconds);
+    dialog.ShowModal();
+    timer.Stop();
+}
+
+} // namespace
+
 void CMainFrame::ShowFilterAlert()
 {
     if (m_pApp && !m_pApp->m_bShowFilterAlert)
         return;
     CFilterAlertDlg dialog(this);
     m_filterAlert = &dialog;
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (m_filterAlert)
-            m_filterAlert->Close();
-    });
-    timer.StartOnce(4000);
-    dialog.ShowModal();
-    timer.Stop();
+    showForAWhile(dialog, [&dialog] { dialog.Close(); });
     m_filterAlert = nullptr;
+}
+
+void CMainFrame::ShowFilterAlertDialog(BOOL* shown)
+{
+    if (m_noMatchAlert)
+        return;
+    CNoMatchAlertDlg dialog(this);
+    m_noMatchAlert = &dialog;
+    // The timer takes the check box as OK does.
+    showForAWhile(dialog, [&dialog] { dialog.Close(); });
+    m_noMatchAlert = nullptr;
+    if (shown)
+        *shown = dialog.m_bDontShow ? FALSE : TRUE;
 }
 
 void CMainFrame::OnCacheMemory()

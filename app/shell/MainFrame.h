@@ -33,6 +33,7 @@ class CDropMenuStatusBar;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
+class CNoMatchAlertDlg;
 class CViewerPane;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
@@ -133,8 +134,18 @@ public:
 
     // --- windows ---------------------------------------------------------------------------
     void MinimizeAllChildFrames(BOOL minimize);
+    // After a trace opened: the Filter Alert notice when the program's
+    // filter hides something the trace holds (and the notice is wanted).
+    void ShowFilterAlertNote(wxDocument* doc);
     // Shows the Filter Alert notice, closed by itself after four seconds.
     void ShowFilterAlert();
+    // The timing link found no matching sample: the "No match found" Filter
+    // Alert, closed by itself as by its OK button after four seconds.
+    // Afterwards *shown is 1 unless the user ticked "Don't show this message
+    // again"; while the alert is open already nothing happens and *shown
+    // stays. Called by the trace viewer's link to a timing capture.
+    void ShowFilterAlertDialog(BOOL* shown);
+    CNoMatchAlertDlg* GetFilterAlertDialog() const { return m_noMatchAlert; }
     // The temporary folder of this run.
     const CTempSession& GetTempSession() const { return m_tempSession; }
 
@@ -174,6 +185,10 @@ public:
     // a board nothing is generated and nothing shows. Called by the run
     // engine and the exerciser when generation starts.
     void ShowKeepAliveToolBar(BOOL show);
+    static constexpr const char* kKeepAliveBarTitle = "Exerciser Continue Generating SOFs\\KeepALives";
+    // The floating keep-alive bar (nullptr while none).
+    wxAuiToolBar* GetKeepAliveBar() const { return m_keepAliveBar; }
+    bool IsKeepAliveBarShown() const;
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
     // The icon of the emulation state at the right end of status pane 1
@@ -258,6 +273,10 @@ private:
     class CAttachHooks;
     void BindFrameTools();
     void ToggleBar(mainframe::EBar bar);
+    // A floating bar of one button at a point of the client area (nullptr
+    // when it cannot be made).
+    wxAuiToolBar* MakeFloatingBar(const wxString& title, int command, const wxString& label, const wxBitmap& image,
+                                  const wxString& tip, const wxPoint& at);
     bool MakeCountdownBar();
     void DestroyCountdownBar();
     void StartToolProgram(int command);
@@ -269,6 +288,9 @@ private:
     void EndCapture(bool save);
     void SaveCapture(const wxRect& rect);
     void OnDeviceActivate(int command);
+    // The keep-alive bar's button: the board stops generating SOFs and
+    // keep-alives, and the bar goes.
+    void OnStopKeepAlive();
     void ShowDeviceState();
 
     // MainFrameRelays.cpp.
@@ -290,6 +312,7 @@ private:
     wxStaticBitmap* m_deviceStateIcon = nullptr;
     CProjectPaneHolder m_projectBar;
     CFilterAlertDlg* m_filterAlert = nullptr;
+    CNoMatchAlertDlg* m_noMatchAlert = nullptr;
     // The document whose contents the message line shows.
     wxWeakRef<wxDocument> m_statusDocument;
     bool m_bStatusShowsDocument = false;
@@ -322,6 +345,7 @@ private:
     wxMenuBar* m_savedMenu = nullptr;
     wxRect m_savedRect;
     wxAuiToolBar* m_fullScreenBar = nullptr;
+    wxAuiToolBar* m_keepAliveBar = nullptr;
     // Screen capture: the rubber band over the frame's client area.
     bool m_bCaptureMode = false;
     bool m_bCaptureDragging = false;

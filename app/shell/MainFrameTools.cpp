@@ -144,18 +144,35 @@ private:
     CMainFrame& m_frame;
 };
 
-bool CMainFrame::MakeCountdownBar()
+wxAuiToolBar* CMainFrame::MakeFloatingBar(const wxString& title, int command, const wxString& label,
+                                          const wxBitmap& image, const wxString& tip, const wxPoint& at)
 {
     // Made whole or not at all: a bar that cannot be made leaves nothing
-    // behind, and the countdown runs without it.
+    // behind.
     auto* bar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                  wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
     if (!bar->GetHandle()) {
         bar->Destroy();
-        return false;
+        return nullptr;
     }
-    bar->SetName("Detach");
-    const wxString tip = "Press Button to Attach";
+    bar->SetName(title);
+    bar->AddTool(WxId(command), label, image, tip);
+    bar->Realize();
+    // The pane gets a name of its own: a bar of the same title may still
+    // be on its way out.
+    m_mgr.AddPane(bar, wxAuiPaneInfo()
+                           .Caption(title)
+                           .ToolbarPane()
+                           .Float()
+                           .Dockable(false)
+                           .FloatingPosition(ClientToScreen(wxPoint(std::max(0, at.x), at.y))));
+    m_mgr.Update();
+    return bar;
+}
+
+bool CMainFrame::MakeCountdownBar()
+{
+    // The countdown runs without its bar when the bar cannot be made.
     wxBitmap image(37, 32);
     {
         wxMemoryDC dc(image);
@@ -166,19 +183,9 @@ bool CMainFrame::MakeCountdownBar()
         dc.DrawLine(24, 9, 31, 16);
         dc.DrawLine(24, 23, 31, 16);
     }
-    bar->AddTool(WxId(shellcmd::ID_FORCE_ATTACH), "  5 ", image, tip);
-    bar->Realize();
-    m_countdownBar = bar;
-    const int x = GetClientSize().x - 150;
-    m_mgr.AddPane(bar, wxAuiPaneInfo()
-                           .Name("Detach")
-                           .Caption("Detach")
-                           .ToolbarPane()
-                           .Float()
-                           .Dockable(false)
-                           .FloatingPosition(ClientToScreen(wxPoint(std::max(0, x), 100))));
-    m_mgr.Update();
-    return true;
+    m_countdownBar = MakeFloatingBar("Detach", shellcmd::ID_FORCE_ATTACH, "  5 ", image, "Press Button to Attach",
+                                     wxPoint(GetClientSize().x - 150, 100));
+    return m_countdownBar != nullptr;
 }
 
 namespace {
@@ -343,22 +350,10 @@ bool CMainFrame::ToggleFullScreen()
         SetMenuBar(nullptr);
         ShowFullScreen(true, wxFULLSCREEN_NOBORDER | wxFULLSCREEN_NOCAPTION);
         // The one way back besides Escape: a floating bar "Full Screen".
-        m_fullScreenBar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                           wxAUI_TB_TEXT | wxAUI_TB_HORZ_LAYOUT);
-        m_fullScreenBar->SetName("Full Screen");
-        m_fullScreenBar->AddTool(WxId(shellcmd::ID_RESTORE_VIEW), "Restore View",
-                                 wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, wxSize(16, 16)),
-                                 "Restore View");
-        m_fullScreenBar->Realize();
-        m_mgr.AddPane(m_fullScreenBar,
-                      wxAuiPaneInfo()
-                          .Name("Full Screen")
-                          .Caption("Full Screen")
-                          .ToolbarPane()
-                          .Float()
-                          .Dockable(false)
-                          .FloatingPosition(ClientToScreen(wxPoint(std::max(0, GetClientSize().x - 150), 0))));
-        m_mgr.Update();
+        m_fullScreenBar =
+            MakeFloatingBar("Full Screen", shellcmd::ID_RESTORE_VIEW, "Restore View",
+                            wxArtProvider::GetBitmap(wxART_GO_BACK, wxART_TOOLBAR, wxSize(16, 16)), "Restore View",
+                            wxPoint(GetClientSize().x - 150, 0));
         SendSizeEvent();
     } else {
         ShowFullScreen(false);
@@ -660,12 +655,52 @@ BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
 
 // --- the exerciser's keep-alive bar -------------------------------------------------------
 
+bool CMainFrame::IsKeepAliveBarShown() const
+{
+    return m_keepAliveBar && const_cast<wxAuiManager&>(m_mgr).GetPane(m_keepAliveBar).IsShown();
+}
+
 void CMainFrame::ShowKeepAliveToolBar(BOOL show)
 {
     if (!m_pApp || m_pApp->GetAnalyzerHardware().IsSimulationMode())
         return;
-    if (show && !m_pApp->IsAutomationMode() && m_pApp->GetSettings().m_bShowKeepAliveToolbar)
-        tell(NotAvailableYet("the bar that stops the exerciser's SOFs and keep-alives"));
+    if (!show || m_pApp->IsAutomationMode()) {
+        if (m_keepAliveBar) {
+            destroyFloatingBar(m_mgr, this, m_keepAliveBar);
+            m_keepAliveBar = nullptr;
+        }
+        return;
+    }
+    if (!m_pApp->GetSettings().m_bShowKeepAliveToolbar)
+        return;
+    if (m_keepAliveBar) {
+        // A bar the user closed comes back.
+        if (!IsKeepAliveBarShown()) {
+            m_mgr.GetPane(m_keepAliveBar).Show();
+            m_mgr.Update();
+        }
+        return;
+    }
+    wxBitmap image(21, 18);
+    {
+        wxMemoryDC dc(image);
+        dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(0x60, 0x00, 0x00)));
+        dc.SetBrush(wxBrush(wxColour(0xD0, 0x20, 0x20)));
+        dc.DrawRectangle(4, 2, 14, 14);
+    }
+    m_keepAliveBar = MakeFloatingBar(kKeepAliveBarTitle, shellcmd::ID_STOP_KEEP_ALIVE, "Stop Sending SOFs", image,
+                                     "Host Exerciser is sending SOFs\\KeepAlives, Stop Sending SOFs",
+                                     wxPoint(GetClientSize().x - 300, 50));
+}
+
+void CMainFrame::OnStopKeepAlive()
+{
+    if (!m_pApp)
+        return;
+    m_pApp->GetAnalyzerHardware().SetKeepAliveGeneration(FALSE);
+    ShowKeepAliveToolBar(FALSE);
 }
 
 // --- the analyzer speed ---------------------------------------------------------------
@@ -699,6 +734,24 @@ void CMainFrame::CloseTimingFileBeforeProgramming(const CString& path)
 }
 
 // --- commands ---------------------------------------------------------------------------
+
+namespace {
+
+// A maximize, a restore from maximized and a restore from an icon put the
+// bars back in their order (once the toolkit has laid the window out).
+gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer frame)
+{
+    const bool maximizeChanged = event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED;
+    const bool deiconified = (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+                             !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
+    if (maximizeChanged || deiconified) {
+        auto* self = static_cast<CMainFrame*>(frame);
+        self->CallAfter([self] { self->ArrangeToolBars(); });
+    }
+    return FALSE;
+}
+
+} // namespace
 
 void CMainFrame::BindFrameTools()
 {
@@ -779,6 +832,16 @@ void CMainFrame::BindFrameTools()
              WxId(toggle.command));
     }
     OnCommandRange(ID_SORT_TOOLBARS, [this] { ArrangeToolBars(); });
+    // Once the frame shows, and after each maximize and restore, the bars
+    // go back to their order.
+    Bind(wxEVT_SHOW, [this](wxShowEvent& e) {
+        e.Skip();
+        if (e.IsShown())
+            CallAfter([this] { ArrangeToolBars(); });
+    });
+    // The toolkit tells a maximize and a restore (from maximized or from
+    // an icon) by the window's state.
+    g_signal_connect(GetHandle(), "window-state-event", G_CALLBACK(onWindowState), this);
 
     // Full screen, from the trace view's bar, and back.
     OnCommandRange(ID_FULL_SCREEN, [this] { ToggleFullScreen(); });
@@ -835,7 +898,15 @@ void CMainFrame::BindFrameTools()
     });
 
     // The exerciser's keep-alive bar, and whether it shows.
-    OnCommandRange(ID_BAR_KEEP_ALIVE, [this] { ShowKeepAliveToolBar(TRUE); });
+    OnCommandRange(ID_STOP_KEEP_ALIVE, [this] { OnStopKeepAlive(); });
+    Bind(wxEVT_UPDATE_UI,
+         [this](wxUpdateUIEvent& e) {
+             // Without a board the button is left as it is.
+             if (m_pApp && !m_pApp->GetAnalyzerHardware().IsSimulationMode())
+                 e.Enable(m_pApp->GetSettings().m_dwBoardStateWord != 0);
+         },
+         WxId(ID_STOP_KEEP_ALIVE));
+    OnCommandRange(ID_BAR_KEEP_ALIVE, [this] { ShowKeepAliveToolBar(m_keepAliveBar ? !IsKeepAliveBarShown() : TRUE); });
     OnCommandRange(ID_SHOW_KEEP_ALIVE_BAR, [this] {
         if (!m_pApp)
             return;
@@ -846,8 +917,16 @@ void CMainFrame::BindFrameTools()
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Check(m_pApp && m_pApp->GetSettings().m_bShowKeepAliveToolbar); },
          WxId(ID_SHOW_KEEP_ALIVE_BAR));
-    // No bar exists without a board.
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Check(false); }, WxId(ID_BAR_KEEP_ALIVE));
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Check(IsKeepAliveBarShown()); }, WxId(ID_BAR_KEEP_ALIVE));
+    // The analyzer hardware stops the generation when it programs the
+    // board: the bar goes then too.
+    if (m_pApp)
+        m_pApp->GetAnalyzerHost().SetKeepAliveToolbarHider([this] {
+            if (wxIsMainThread())
+                ShowKeepAliveToolBar(FALSE);
+            else
+                CallAfter([this] { ShowKeepAliveToolBar(FALSE); });
+        });
 
     // Configuration: the project modes and the analyzer speed, each with
     // its radio mark.

@@ -7,7 +7,11 @@
 #include "app/render/CellEditor.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
+#include "app/hardware/HwInterface.h"
+#include "app/hardware/HwUsbPort.h"
 #include "app/shell/AboutDlg.h"
+#include "app/shell/FilterAlertDlg.h"
+#include "app/search/FilteringDlg.h"
 #include "app/shell/FrameRules.h"
 #include "app/shell/InPlaceEdits.h"
 #include "common/XDropMenu.h"
@@ -20,6 +24,8 @@
 #include "app/viewer/PrintSetupDlg.h"
 #include "platform/MessageBox.h"
 #include "support/ChildProcess.h"
+#include "support/boardsim/SimUsbBus.h"
+#include "support/boardsim/SimBoard.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -31,6 +37,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
 #include <wx/config.h>
 #include <wx/checkbox.h>
@@ -727,6 +734,222 @@ TEST_F(FrameTools, BeforeProgrammingTheSameTraceClosesUnemptiedAndAnUnwritablePa
     EXPECT_FALSE(m_frame->CloseSampleFileBeforeProgramming((m_home->Root() / "no/such/dir/run").string().c_str()));
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Last().text.find("no/such/dir/run.smp"), std::string::npos) << boxes.Last().text;
+}
+
+// Plays the window manager's part when the user clicks its maximize or
+// restore button (the test display has no window manager): the window's
+// state property says maximized or not, and the window takes the new size.
+void WindowManagerMaximize(wxTopLevelWindow* window, bool maximize, const wxRect& rect)
+{
+    GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
+    GdkAtom atoms[] = {gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"),
+                       gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    gdk_property_change(gdkWindow, gdk_atom_intern_static_string("_NET_WM_STATE"),
+                        gdk_atom_intern_static_string("ATOM"), 32, GDK_PROP_MODE_REPLACE,
+                        reinterpret_cast<const guchar*>(atoms), maximize ? 2 : 0);
+    gdk_window_move_resize(gdkWindow, rect.x, rect.y, rect.width, rect.height);
+    gdk_display_flush(gdk_window_get_display(gdkWindow));
+}
+
+TEST_F(FrameTools, MaximizeAndRestorePutTheBarsBackInTheirOrder)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Attach / Detach"}));
+    wxAuiManager& mgr = m_frame->GetAuiManager();
+    // The user has moved the Filtering bar to a row of its own and floated
+    // the Attach-Detach bar.
+    auto disorder = [&] {
+        mgr.GetPane(m_frame->GetBar(FilteringBar)).Row(7).Position(0);
+        mgr.GetPane(m_frame->GetBar(AttachDetachBar)).Float();
+        mgr.Update();
+        PumpFor(100);
+        ASSERT_NE(PaneRow(FilteringBar), PaneRow(SearchBar));
+    };
+    auto inOrder = [&] {
+        return mgr.GetPane(m_frame->GetBar(AttachDetachBar)).IsDocked() &&
+               PaneRow(AttachDetachBar) == PaneRow(StandardBar) && PaneRow(FilteringBar) == PaneRow(SearchBar) &&
+               PaneRow(ViewerViewBar) == PaneRow(SearchBar) && PaneRow(SearchBar) != PaneRow(StandardBar);
+    };
+    // The frame starts maximized: first a restore, then a maximize.
+    const wxRect screen = m_frame->GetRect();
+    disorder();
+    WindowManagerMaximize(m_frame, false, wxRect(40, 40, 1000, 760));
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized(); }));
+    EXPECT_TRUE(PumpUntil(inOrder)) << "after restore";
+    disorder();
+    WindowManagerMaximize(m_frame, true, screen);
+    EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
+    EXPECT_TRUE(PumpUntil(inOrder)) << "after maximize";
+}
+
+// The first modal dialog of a kind on screen.
+template <typename Dialog>
+Dialog* ShownModal()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<Dialog*>(w); dialog && dialog->IsModal() && dialog->IsShownOnScreen())
+            return dialog;
+    return nullptr;
+}
+
+TEST_F(FrameTools, FilterAlertsCloseByThemselvesAfterFourSeconds)
+{
+    // The view filter of an earlier session hides SOFs; the example trace
+    // has them. The user leaves the note alone.
+    Settings().GetViewFilter().SetHideSOFs(1);
+    wxLongLong seenAt = 0;
+    testsupport::Stepper watch([&] {
+        if (ShownModal<CFilterAlertDlg>())
+            seenAt = wxGetLocalTimeMillis();
+        return seenAt != 0;
+    });
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_NE(seenAt, 0) << "no Filter Alert after a filtered trace opened";
+    EXPECT_GE(wxGetLocalTimeMillis() - seenAt, 3500);
+    EXPECT_LT(wxGetLocalTimeMillis() - seenAt, 6000);
+    EXPECT_EQ(ShownModal<CFilterAlertDlg>(), nullptr);
+
+    // View > Show Filtering Message turned off: no note at all.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show Filtering Message"}));
+    bool noted = false;
+    testsupport::Stepper look([&] {
+        if (auto* note = ShownModal<CFilterAlertDlg>()) {
+            noted = true;
+            note->Close();
+        }
+        return false;
+    });
+    ASSERT_NE(Open(CopyExample("second.smp")), nullptr);
+    EXPECT_FALSE(noted);
+
+    // The timing link's "No match found" alert (its caller, the trace's link
+    // to a timing capture, comes later): the user ticks "Don't show this
+    // message again" and leaves it; after four seconds it closes as by OK,
+    // with the tick taken. Asked again while it is open, nothing happens.
+    BOOL shown = TRUE;
+    BOOL again = 7;
+    bool ticked = false;
+    seenAt = 0;
+    testsupport::Stepper user([&] {
+        auto* alert = ShownModal<CNoMatchAlertDlg>();
+        if (!alert)
+            return false;
+        seenAt = wxGetLocalTimeMillis();
+        auto* check = dynamic_cast<wxCheckBox*>(alert->FindWindow(CNoMatchAlertDlg::kDontShowId));
+        wxUIActionSimulator sim;
+        sim.MouseMove(testsupport::ScreenCentre(check, wxRect(0, 0, 12, check->GetSize().y)));
+        sim.MouseClick();
+        ticked = PumpUntil([&] { return check->GetValue(); }, 2000);
+        m_frame->ShowFilterAlertDialog(&again);
+        return true;
+    });
+    m_frame->ShowFilterAlertDialog(&shown);
+    ASSERT_NE(seenAt, 0);
+    EXPECT_TRUE(ticked);
+    EXPECT_GE(wxGetLocalTimeMillis() - seenAt, 3000);
+    EXPECT_EQ(shown, FALSE) << "the tick was not taken";
+    EXPECT_EQ(again, 7) << "a second alert was shown or answered";
+    EXPECT_EQ(m_frame->GetFilterAlertDialog(), nullptr);
+}
+
+// A board of type 3 on a simulated USB bus, attached as the program's
+// board for the length of a test; the program is back in simulation after.
+class SimulatedBoard
+{
+public:
+    explicit SimulatedBoard(COstrelvaApp& app) : m_app(app), m_scope(m_bus)
+    {
+        boardsim::CoreSpec core;
+        core.boardType = 3;
+        m_board = std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), core);
+        m_bus.Plug("1-1", m_board);
+        m_kind = app.GetHwInterface().GetKind();
+        app.GetHwInterface().SetKind(CHwInterface::KindUsb);
+        app.GetUsbPort().SetPortIndex(0);
+        m_attached = app.GetUsbPort().AttachFirstBoard() == 1;
+        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+    }
+    ~SimulatedBoard()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_app.GetUsbPort().Detach();
+        m_app.GetHwInterface().SetKind(m_kind);
+    }
+    bool Attached() const { return m_attached; }
+    std::uint8_t Register(std::uint8_t group, std::uint32_t address) const
+    {
+        std::uint8_t value = 0;
+        m_board->Core().Peek(group, address, &value, 1);
+        return value;
+    }
+
+private:
+    COstrelvaApp& m_app;
+    boardsim::SimUsbBus m_bus;
+    boardsim::UsbSimulatorScope m_scope;
+    std::shared_ptr<boardsim::SimBoard> m_board;
+    int m_kind = 0;
+    bool m_attached = false;
+};
+
+TEST_F(FrameTools, TheKeepAliveBarStopsTheExercisersSofsAndGoes)
+{
+    platform::ScriptedMessageBoxes boxes;
+    COstrelvaApp& app = *m_app->GetApplication();
+    SimulatedBoard board(app);
+    ASSERT_TRUE(board.Attached());
+    const wxString toolbarEntry = "Exerciser Continue Generating SOFs\\KeepAlives";
+    const wxString setting = "Show Exerciser Continue Generating SOFs\\KeepAlives Toolbar";
+    auto stopEnabled = [&] {
+        wxAuiToolBar* bar = m_frame->GetKeepAliveBar();
+        bar->UpdateWindowUI(wxUPDATE_UI_FROMIDLE);
+        return bar->GetToolEnabled(shellcmd::WxId(shellcmd::ID_STOP_KEEP_ALIVE));
+    };
+
+    // The exerciser generates SOFs (as a run leaves it) and its bar shows.
+    ASSERT_TRUE(app.GetAnalyzerHardware().SetKeepAliveGeneration(TRUE));
+    ASSERT_EQ(board.Register(11, 8) & 1, 1);
+    m_frame->ShowKeepAliveToolBar(TRUE);
+    wxAuiToolBar* bar = m_frame->GetKeepAliveBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    EXPECT_EQ(m_frame->GetAuiManager().GetPane(bar).caption, wxString(CMainFrame::kKeepAliveBarTitle));
+    EXPECT_TRUE(m_frame->GetAuiManager().GetPane(bar).IsFloating());
+    EXPECT_TRUE(Checked({"View", "Toolbars", toolbarEntry}));
+    m_frame->ShowKeepAliveToolBar(TRUE);
+    EXPECT_EQ(m_frame->GetKeepAliveBar(), bar) << "a second bar was made";
+    EXPECT_TRUE(stopEnabled());
+
+    // Its button: the board stops, the flag is cleared, the bar goes.
+    ASSERT_TRUE(testsupport::ClickTool(bar, shellcmd::WxId(shellcmd::ID_STOP_KEEP_ALIVE)));
+    EXPECT_EQ(board.Register(11, 8) & 1, 0);
+    EXPECT_EQ(Settings().m_dwBoardStateWord, 0u);
+    EXPECT_EQ(m_frame->GetKeepAliveBar(), nullptr);
+    EXPECT_FALSE(Checked({"View", "Toolbars", toolbarEntry}));
+
+    // View > Toolbars brings it back (with nothing to stop) and takes it
+    // away again.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", toolbarEntry}));
+    ASSERT_NE(m_frame->GetKeepAliveBar(), nullptr);
+    EXPECT_TRUE(Checked({"View", "Toolbars", toolbarEntry}));
+    EXPECT_FALSE(stopEnabled());
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", toolbarEntry}));
+    EXPECT_EQ(m_frame->GetKeepAliveBar(), nullptr);
+
+    // The setting: off, no bar shows; on again while SOFs are generated,
+    // the bar comes.
+    ASSERT_TRUE(app.GetAnalyzerHardware().SetKeepAliveGeneration(TRUE));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", setting}));
+    m_frame->ShowKeepAliveToolBar(TRUE);
+    EXPECT_EQ(m_frame->GetKeepAliveBar(), nullptr);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", setting}));
+    ASSERT_NE(m_frame->GetKeepAliveBar(), nullptr);
+
+    // Stopping the generation elsewhere (programming the board) takes the
+    // bar away too.
+    app.GetAnalyzerHardware().SetKeepAliveGeneration(FALSE);
+    EXPECT_EQ(m_frame->GetKeepAliveBar(), nullptr);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 } // namespace

@@ -288,7 +288,7 @@ void CSearchDlg::OnInitDialog()
     facts.saved = m_bSaved;
     facts.hardwareSearch = m_bEngine && !m_bSaved;
     m_choices = std::make_unique<CSearchChoices>(*m_pCriterion, facts, m_nBoardType, m_dwLevelMask, m_pMnemonics);
-    m_choices->SetPointerAvailability(m_bPointerX, m_bPointerY, m_bPointerTrigger);
+    m_choices->SetPointerAvailability(m_bPointerX, m_bPointerY, m_bPointerTrigger, m_bTraceView);
     m_choices->Open();
 
     const CSearchPattern& c = *m_pCriterion;

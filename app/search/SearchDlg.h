@@ -68,6 +68,9 @@ public:
         m_dwLevelMask = levelMask;
     }
     void SetPointerAvailability(BOOL x, BOOL y, BOOL trigger);
+    // Whether the pane is a trace view: only there can a search start from
+    // the trigger or Y cursor.
+    void SetTraceView(bool traceView) { m_bTraceView = traceView; }
 
     // Fills the controls, then runs the dialog: wxID_OK once the criterion
     // and its copy were written, wxID_CANCEL otherwise.
@@ -113,6 +116,7 @@ private:
     bool m_bPointerX = false;
     bool m_bPointerY = false;
     bool m_bPointerTrigger = false;
+    bool m_bTraceView = true;
     std::unique_ptr<searchdlg::CSearchChoices> m_choices;
 
     std::map<int, CCheckTreeCtrl*> m_lists;

@@ -479,6 +479,7 @@ int CPaneController::OnSearch()
     const CTracePosition* y = m_pane.GetYCursor();
     const CTracePosition* trigger = m_pane.GetTriggerCursor();
     dialog.SetPointerAvailability(exists(x), exists(y), exists(trigger));
+    dialog.SetTraceView(trace != nullptr);
     if (dialog.ShowModal() != wxID_OK)
         return 0;
     m_pane.Refresh();

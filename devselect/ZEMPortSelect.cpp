@@ -1,6 +1,9 @@
 #include "devselect/ZEMPortSelect.h"
 
 #include "devselect/DeviceRows.h"
+#include "devselect/RemoteConnectionDlg.h"
+#include "devselect/WxSelectionUi.h"
+#include "hal/ZEMDeviceGroup.h"
 #include "hal/ZEMDeviceManager.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
@@ -9,22 +12,97 @@
 
 #include <cstring>
 
-namespace devselect {
-
-void SStoredSelection::ResetServer()
-{
-    serverByHostName = 1;
-    server = "localhost";
-    serverPort = 8080;
-    securityCode.Empty();
-    internet = 0;
-}
-
-} // namespace devselect
-
-CZEMPortSelect::CZEMPortSelect() = default;
+CZEMPortSelect::CZEMPortSelect() : m_wxUi(std::make_unique<devselect::CWxSelectionUi>()), m_ui(m_wxUi.get()) {}
 
 CZEMPortSelect::~CZEMPortSelect() = default;
+
+int CZEMPortSelect::SelectPort(const char* cfgFile, BYTE flags)
+{
+    SetCfgFileName(cfgFile);
+    CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    m_groupMode = flags == kGroupFlags;
+    ReadCFG();
+    if (flags & kMonitoringFlag) {
+        const int result = MonitoringSelectPort(flags);
+        WriteCFG();
+        return result;
+    }
+    // A cancelled adapter choice leaves the quiet way out, not the dialog.
+    const bool adapterCancelled = m_portType == kEthernet && !m_ui->ChooseAdapter(dm->GetEMessageFilePath());
+    if (!adapterCancelled) {
+        const int quick = QuickReconnect();
+        if (quick >= 0)
+            return quick;
+    }
+
+    devselect::CDeviceSelection& dlg = m_selection;
+    dlg.m_portKind = m_portType;
+    dlg.m_flags = flags;
+    dlg.m_visibility = m_visibility;
+    dlg.m_enability = m_enability;
+    dlg.m_scanDuration = m_scanDuration;
+    dlg.m_downloadAddress = m_downloadAddress;
+    if (!m_ui->RunSelectionDialog(dlg))
+        return 0;
+    m_portType = dlg.m_portKind;
+    m_deviceIndex = dlg.m_deviceIndex;
+    dm = CZEMDeviceManager::GetInstance();
+    if (m_groupMode) {
+        m_chosen.RemoveAll();
+        m_stored.lastIds.RemoveAll();
+        m_stored.lastOrders.RemoveAll();
+        for (INT_PTR i = 0; i < dlg.m_chosen.GetSize(); ++i) {
+            m_chosen.Add(dlg.m_chosen[i]);
+            const CZEMDeviceGroup* group = dm->GetZEMDeviceGroup(dlg.m_chosen[i]);
+            for (int k = 0; group && k < group->GetNumOfDevices(); ++k)
+                m_stored.lastIds.Add(group->GetZEMGroupDeviceID(k));
+        }
+    } else {
+        RememberDevices(dlg.m_chosen);
+    }
+    dm->GetMacAddress(static_cast<int>(m_deviceIndex), m_mac);
+    WriteCFG();
+    return 1;
+}
+
+void CZEMPortSelect::RememberDevices(const CByteArray& chosen)
+{
+    const CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    m_chosen.RemoveAll();
+    m_stored.lastIds.RemoveAll();
+    m_stored.lastOrders.RemoveAll();
+    for (INT_PTR i = 0; i < chosen.GetSize(); ++i) {
+        const int index = chosen[i];
+        m_chosen.Add(chosen[i]);
+        m_stored.lastIds.Add(dm->GetDeviceId(index));
+        m_stored.lastOrders.Add(dm->GetMultiLinkOrder(index));
+    }
+}
+
+int CZEMPortSelect::MonitoringSelectPort(BYTE flags)
+{
+    devselect::SRemoteSettings settings;
+    m_stored.ToDialog(settings);
+    if (!m_ui->EditRemoteSettings(settings))
+        return 0;
+    m_stored.FromDialog(settings);
+    CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    dm->SetRemoteServerInfo(m_stored.server, m_stored.serverPort, m_stored.securityCode, m_stored.internet);
+    dm->SetSearchPortType(kRemote);
+    dm->SetRemoteSearchPortType(kRemote);
+    if (!dm->IsInitialized() && dm->Initialize() != 0) {
+        AfxMessageBox(dm->GetLastErrorMessage());
+        return 0;
+    }
+    dm->SetRemoteScanMode(1);
+    dm->ScanDevices();
+    CByteArray chosen;
+    if (!m_ui->SelectDevices(0, m_scanDuration, m_stored.lastIds, kRemote, flags, chosen))
+        return 0;
+    RememberDevices(chosen);
+    dm->GetMacAddress(static_cast<int>(m_deviceIndex), m_mac);
+    return 1;
+}
 
 BYTE CZEMPortSelect::GetDeviceIndex(CByteArray& out) const
 {

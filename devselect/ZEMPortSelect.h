@@ -18,35 +18,15 @@
 //   (except in group mode) the multilink order byte.
 #pragma once
 
-#include "devselect/IpDefinitionList.h"
+#include "devselect/DeviceSelection.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
+#include <memory>
+
 class CArchive;
 
-namespace devselect {
-
-// What outlives one choice and the port configuration file keeps, apart
-// from the port kind and MAC of the chosen device.
-struct SStoredSelection
-{
-    CIpDefinitionList addresses;
-    CArray<LONGLONG, LONGLONG> lastIds;  // the devices of the last connection
-    CByteArray lastOrders;               // one multilink order per id
-    // The remote server.
-    CString server = "localhost";
-    int serverByHostName = 1;  // 0: the server is given as an address
-    int serverPort = 8080;
-    CString securityCode;
-    int rememberCode = 0;  // the security code is kept only when set
-    int internet = 0;      // "Internet Remote Connection"
-
-    // The remote server as it is when the file cannot be read to its end.
-    void ResetServer();
-};
-
-} // namespace devselect
 
 class CZEMPortSelect
 {
@@ -62,10 +42,24 @@ public:
     // The selection flags of the device-group list.
     static constexpr BYTE kGroupFlags = 0x08;
 
+    // The selection flag of the remote monitoring choice.
+    static constexpr BYTE kMonitoringFlag = 0x10;
+
     CZEMPortSelect();
     virtual ~CZEMPortSelect();
     CZEMPortSelect(const CZEMPortSelect&) = delete;
     CZEMPortSelect& operator=(const CZEMPortSelect&) = delete;
+
+    // Chooses the devices: reads the configuration file, reconnects the one
+    // board of the last choice quietly when it is all that is found, else
+    // runs the Device Selection Dialog and remembers its choice in the
+    // file. 1 when the chosen devices are prepared in the device manager, 0
+    // when cancelled or failed. Flags with 0x10 choose among a remote
+    // server's devices; exactly 0x08 chooses device groups.
+    int SelectPort(const char* cfgFile, BYTE flags);
+    // The windows of the choice (the wx dialogs unless another is given;
+    // the caller keeps ownership).
+    void SetUi(devselect::ISelectionUi* ui) { m_ui = ui; }
 
     BYTE GetPortType() const { return m_portType; }
     BYTE GetDeviceIndex() const { return m_deviceIndex; }
@@ -110,6 +104,9 @@ public:
     // LPT, USB or Ethernet port, not exactly that board found, or its
     // stored address refused). The file is not rewritten.
     int QuickReconnect();
+    // The remote monitoring choice: the server, then its devices. 1 when
+    // chosen; the port kind and device index stay as they were.
+    int MonitoringSelectPort(BYTE flags);
 
     const devselect::SStoredSelection& Stored() const { return m_stored; }
     devselect::SStoredSelection& Stored() { return m_stored; }
@@ -124,10 +121,16 @@ public:
 
 private:
     void LoadDevices(CArchive& ar);
+    // The chosen device indexes become the choice and the devices of the
+    // last connection, with their multilink orders.
+    void RememberDevices(const CByteArray& chosen);
 
     DWORD m_scanDuration = 3000;
     CString m_cfgFile;
     devselect::SStoredSelection m_stored;
+    devselect::CDeviceSelection m_selection{m_stored};
+    std::unique_ptr<devselect::ISelectionUi> m_wxUi;
+    devselect::ISelectionUi* m_ui = nullptr;
     CString m_downloadAddress;
     BYTE m_portType = kNone;
     BYTE m_deviceIndex = 0;

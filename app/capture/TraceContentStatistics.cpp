@@ -740,17 +740,37 @@ void CTraceContentStatistics::Serialize(CArchive& ar)
 
 void CTraceStatisticsBuilder::Compute(const CTransferList* transfers, CTraceContentStatistics& stats)
 {
+    BeginPage(stats);
+    if (!transfers)
+        return;
+    AddTransfers(*transfers, stats);
+    EndPage(stats);
+}
+
+void CTraceStatisticsBuilder::BeginPage(CTraceContentStatistics& stats)
+{
     m_summary.Reset();
+    m_nAddress = 0;
+    m_nEndpoint = 0;
     stats.SetFrameRange(CTraceContentSummary::kNoLowestFrame, 0);
     stats.RemoveDevices(CTraceDeviceStatistics::KindTransfer);
     stats.RemoveDevices(CTraceDeviceStatistics::KindSplit);
     stats.RemoveDevices(CTraceDeviceStatistics::KindTransaction);
-    if (!transfers)
-        return;
+}
 
+void CTraceStatisticsBuilder::EndPage(CTraceContentStatistics& stats)
+{
+    // A page without SOFs says so with 0xFFFF at both ends.
+    if (stats.GetLowestFrame() == CTraceContentSummary::kNoLowestFrame && stats.GetHighestFrame() == 0)
+        stats.SetFrameRange(0xFFFF, 0xFFFF);
+}
+
+void CTraceStatisticsBuilder::AddTransfers(const CTransferList& list, CTraceContentStatistics& stats)
+{
+    const CTransferList* transfers = &list;
     // The device of the last packet that named one; carried over the page.
-    int address = 0;
-    int endpoint = 0;
+    int address = m_nAddress;
+    int endpoint = m_nEndpoint;
 
     for (int t = 0; t < transfers->GetCount(); ++t) {
         const CUSBTransfer* transfer = transfers->GetAt(t);
@@ -844,9 +864,8 @@ void CTraceStatisticsBuilder::Compute(const CTransferList* transfers, CTraceCont
             stats.CountControlTransfer(transfer->GetSpeed(), span);
         }
     }
-    // A page without SOFs says so with 0xFFFF at both ends.
-    if (stats.GetLowestFrame() == CTraceContentSummary::kNoLowestFrame && stats.GetHighestFrame() == 0)
-        stats.SetFrameRange(0xFFFF, 0xFFFF);
+    m_nAddress = address;
+    m_nEndpoint = endpoint;
 }
 
 void CTraceStatisticsBuilder::RefreshSummary(const CTraceContentStatistics& stats,

@@ -258,6 +258,11 @@ public:
     // hold; the device records, SOF range and the builder's own summary
     // start afresh). Nothing is counted without a list.
     void Compute(const CTransferList* transfers, CTraceContentStatistics& stats);
+    // Compute a part at a time, for a page whose transfers come in parts:
+    // BeginPage, AddTransfers for each part in the page's order, EndPage.
+    void BeginPage(CTraceContentStatistics& stats);
+    void AddTransfers(const CTransferList& transfers, CTraceContentStatistics& stats);
+    void EndPage(CTraceContentStatistics& stats);
     // Rebuilds a content summary from statistics and the traffic keys of the
     // last Compute.
     void RefreshSummary(const CTraceContentStatistics& stats, CTraceContentSummary& summary) const;
@@ -267,4 +272,8 @@ public:
 
 private:
     CTraceContentSummary m_summary;
+    // The device of the last packet that named one, carried from part to
+    // part of a page.
+    int m_nAddress = 0;
+    int m_nEndpoint = 0;
 };

@@ -504,6 +504,8 @@ namespace {
 struct SBuiltPage
 {
     std::unique_ptr<CTraceContentStatistics> statistics;
+    // While the page's windows are counted.
+    std::unique_ptr<CTraceStatisticsBuilder> builder;
     CTraceContentSummary summary;
     // Set (last) by the thread that built the page.
     std::atomic<bool> ready{false};
@@ -521,16 +523,33 @@ BOOL CTraceInventory::buildFromPages(CTraceStore& store, const char* progressTex
     SetPageCount(pages);
 
     std::vector<SBuiltPage> built(static_cast<size_t>(pages));
+    auto finish = [&](int p, SBuiltPage& b, const CTraceStatisticsBuilder& builder) {
+        b.statistics->SetPageIndex(p);
+        b.summary = store.GetPage(p)->GetSummary();
+        builder.RefreshSummary(*b.statistics, b.summary);
+        b.ready.store(true, std::memory_order_release);
+    };
     auto build = [&](int p, const CTransferList* transfers) {
         SBuiltPage& b = built[static_cast<size_t>(p)];
-        auto statistics = std::make_unique<CTraceContentStatistics>();
+        b.statistics = std::make_unique<CTraceContentStatistics>();
         CTraceStatisticsBuilder builder;
-        builder.Compute(transfers, *statistics);
-        statistics->SetPageIndex(p);
-        b.summary = store.GetPage(p)->GetSummary();
-        builder.RefreshSummary(*statistics, b.summary);
-        b.statistics = std::move(statistics);
-        b.ready.store(true, std::memory_order_release);
+        builder.Compute(transfers, *b.statistics);
+        finish(p, b, builder);
+    };
+    // A page's windows come one after the other from one worker.
+    auto countWindow = [&](const CTraceStore::SPageWindow& window, const CTransferList& transfers) {
+        SBuiltPage& b = built[static_cast<size_t>(window.page)];
+        if (window.first == 0) {
+            b.statistics = std::make_unique<CTraceContentStatistics>();
+            b.builder = std::make_unique<CTraceStatisticsBuilder>();
+            b.builder->BeginPage(*b.statistics);
+        }
+        b.builder->AddTransfers(transfers, *b.statistics);
+        if (window.last) {
+            b.builder->EndPage(*b.statistics);
+            finish(window.page, b, *b.builder);
+            b.builder.reset();
+        }
     };
     // The pages' statistics are merged in page order as they come, and let
     // go; their summaries wait for the end.
@@ -551,8 +570,10 @@ BOOL CTraceInventory::buildFromPages(CTraceStore& store, const char* progressTex
     bool cancelled = false;
     bool whole = false;
     try {
-        whole = store.WalkPages(
-                    0, pages - 1, threads, [&](int p, CTransferList& transfers) { build(p, &transfers); },
+        // A window at a time, so that the items a worker builds stay in
+        // the processor's cache while they are counted and let go.
+        whole = store.WalkPageWindows(
+                    0, pages - 1, threads, countWindow,
                     [&](int done, int) {
                         mergeReady();
                         if (!progress)
@@ -560,7 +581,8 @@ BOOL CTraceInventory::buildFromPages(CTraceStore& store, const char* progressTex
                         progress->SetPos(static_cast<UINT>(done));
                         cancelled = progress->IsCancelled();
                         return !cancelled;
-                    }) != FALSE;
+                    },
+                    m_nWalkWindowPackets > 0 ? m_nWalkWindowPackets : CTraceStore::kWalkWindowPackets) != FALSE;
     } catch (const CException&) {
         // A page whose data cannot be read: the pages not merged yet are
         // taken one at a time below, without it.

@@ -133,13 +133,16 @@ public:
     // (no page is built), and, when the inventory knows nothing of the
     // trace (a file written without it), the summary and statistics of
     // every page: the pages are built on `threads` worker threads (0: one
-    // per core) and let go again, each page's statistics merged in page
+    // per core) a window of transfers at a time (SetWalkWindowPackets; the
+    // store's walk window unless set) and let go again, each page's
+    // statistics merged in page
     // order; pages without transaction words give their endpoints through
     // the statistics. A page whose data cannot be read is left out. With a
     // progress text, the building shows a progress window over the pages
     // with Cancel: cancelled, the inventory and the pages are left as they
     // were (FALSE). TRUE otherwise.
     BOOL FillFromPages(CTraceStore& store, const char* progressText = nullptr, int threads = 0);
+    void SetWalkWindowPackets(int packets) { m_nWalkWindowPackets = packets; }
     // The endpoint list of an address; an empty list outside 0 to 127.
     const CByteArray& GetEndpointList(int address) const;
 
@@ -179,4 +182,5 @@ private:
     CTraceStatistics* m_pDelegate = nullptr;
     BOOL m_bOlderFile = FALSE;
     BOOL m_bStatisticsOnly = FALSE;
+    int m_nWalkWindowPackets = 0;
 };

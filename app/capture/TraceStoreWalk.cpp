@@ -83,7 +83,8 @@ BOOL CTraceStore::WalkPages(int first, int last, int threads, const PageVisitor&
         prepareReadList(page, list);
         // A page read back waits for the view filter, which building it in
         // the store applies at once.
-        list.ApplyFilter(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
+        list.ApplyFilterToNewItems(m_pViewSettings, CTransferList::FilterHides(m_pViewSettings, GetViewFilterSource(),
+                                                                               viewerFilteringOn()));
         visit(p, list);
         list.RemoveAll();
     };
@@ -144,6 +145,8 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
                            : 0;
     auto items = [&] { return builder.GetNextPacketNumber() + builder.GetNextEventNumber(); };
     CTransferList list;
+    // Whether the view filter hides anything, asked once for the page.
+    const bool hides = CTransferList::FilterHides(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
     SPageWindow window{p, 0, FALSE};
     while (!window.last) {
         list.m_nFirstPacket = builder.GetNextPacketNumber();
@@ -155,7 +158,7 @@ void CTraceStore::visitWindows(int p, SWalkWorker& worker, int windowPackets, co
         while (next < count && items() - start < static_cast<DWORD>(windowPackets))
             builder.GetTransfer(next++, list.AddNew());
         window.last = next >= count;
-        list.ApplyFilter(m_pViewSettings, GetViewFilterSource(), viewerFilteringOn());
+        list.ApplyFilterToNewItems(m_pViewSettings, hides);
         visit(window, list);
         list.RemoveAll();
         window.first = static_cast<int>(next);
@@ -196,7 +199,9 @@ BOOL CTraceStore::walk(const std::vector<int>& pages, int threads, const FilePag
     std::exception_ptr error;
 
     auto worker = [&] {
-        SetItemThreadCaches(true);
+        // The worker's items live only while it visits them: what it frees
+        // it builds the next ones in.
+        SetItemThreadCaches(true, true);
         try {
             // A descriptor of the worker's own, so that its reads keep their
             // own position; the document's open file already holds the

@@ -5,6 +5,7 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/HwPort.h"
+#include "hal/ZEMMAL.h"
 #include "platform/Archive.h"
 
 using hw::ReadValue;

@@ -23,10 +23,20 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <memory>
+
 class CArchive;
 class CHwInterface;
+class CHwPortSelector;
+class CHwUsbPort;
+class CZEMDeviceManager;
+class CZEMMAL;
 class IAnalyzerHost;
+class IAttachHost;
 class IHwClock;
+namespace devselect {
+class ISelectionUi;
+}
 
 class CAnalyzerHardware
 {
@@ -210,6 +220,44 @@ public:
     // Chip2's register sets, then the images that belong to a setup.
     void Serialize(CArchive& ar);
 
+    // --- attaching the board -------------------------------------------------------------
+    // What the attach needs: the program (host), the start-up detection and
+    // the direct USB back-end of the program, and the windows of the port
+    // choice (null: the wx dialogs). Not owned.
+    void SetAttachParts(IAttachHost* host, CHwPortSelector* selector, CHwUsbPort* usb,
+                        devselect::ISelectionUi* ui = nullptr);
+    // Start-up: the user chooses the board (quietly the board of the last
+    // start when it is all that is found), which is then attached, or
+    // simulation. FALSE when the choice was cancelled or the user would
+    // not go on without the board.
+    BOOL SelectAndAttach();
+    // Attaches the board of a port type (2 USB, 4 Ethernet, 8 parallel
+    // port) whose MAC ends deviceText (twelve hexadecimal digits): a USB
+    // board without network identity (MAC ending "000000") and a
+    // parallel-port board directly, others through a command layer of the
+    // hardware access layer. 0 for another port type, a shorter text, a
+    // board the device manager does not list, a product the program does
+    // not drive or old firmware; 1 otherwise, also when the command layer
+    // could not start or attach (the board type is then unchanged).
+    BOOL Attach(BYTE portType, const CString& deviceText);
+    // A fresh device manager that scans the port type (an Ethernet board at
+    // a given address, else every one that answers): 0, or 0x2000001 when
+    // the manager cannot start.
+    DWORD RescanDevices(BYTE portType, DWORD ipAddress);
+    // The automation's attach of the board of mac (bytes 3 to 5 all 0: the
+    // one available board, whose MAC is filled in): the device manager's
+    // preparation, and with createCommandLayer a command layer started with
+    // initArgument, which this object keeps. 0 when the board is unknown,
+    // in use or fails.
+    int PrepareDevice(BYTE portType, BYTE* mac, BOOL createCommandLayer, int initArgument);
+    // 1 when the device manager calls the board connectable and the kept
+    // command layer reports itself attached.
+    BOOL IsDeviceInUse(int index) const;
+    // After a rescan of the port type, every available device id as 16
+    // upper-case hexadecimal digits, joined by ",".
+    CString GetDeviceIdList(BYTE portType);
+    CZEMMAL* GetOwnedCommandLayer() const { return m_ownedMal.get(); }
+
     // --- chips and images ---------------------------------------------------------------
     CCurrentChip& GetCurrentChip() { return m_currentChip; }
     const CCurrentChip& GetCurrentChip() const { return m_currentChip; }
@@ -249,6 +297,17 @@ public:
     CString m_strDataMarkEndpoint = "XXXX";
 
 private:
+    enum class EAttach
+    {
+        Refused,      // nothing attached (0)
+        Attached,     // attached, or the board's own detection went to simulation
+        LayerFailed,  // the command layer could not start or attach
+        Stopped,      // the user would not go on without the board
+    };
+    EAttach attachBoard(BYTE portType, const CString& deviceText);
+    // The device manager's board-type and messages folder.
+    void setInfPaths(CZEMDeviceManager& dm) const;
+
     DWORD queryLatch(DWORD& latch, DWORD& valid, DWORD otherValid);
     BOOL testRegisters();
     BOOL switchDeviceUnderTest(BOOL fixedSpeedBoard, BOOL detach);
@@ -261,6 +320,12 @@ private:
     void forEachImage(F&& f);
 
     CHwInterface* m_pInterface = nullptr;
+    IAttachHost* m_pAttachHost = nullptr;
+    CHwPortSelector* m_pPortSelector = nullptr;
+    CHwUsbPort* m_pUsbPort = nullptr;
+    devselect::ISelectionUi* m_pSelectionUi = nullptr;
+    // The command layer of the automation's attach.
+    std::unique_ptr<CZEMMAL> m_ownedMal;
     IAnalyzerHost* m_pHost;
     IHwClock* m_pClock;
     BYTE m_nMemoryModuleCode = 0;

@@ -33,7 +33,11 @@
 // trace pages) can hold a cache of blocks for each pooled class
 // (CPooledObject<T>::SetThreadCache): blocks then move between the pool
 // and the thread in batches of kCacheBatch under one lock, and most objects
-// are made and deleted without taking the lock at all.
+// are made and deleted without taking the lock at all. A thread that builds
+// items only to let them go again (a walk's worker) can have its cache
+// recycle: a freed block is then handed out again by that thread before
+// any other, last freed first, so its next items land in memory that is
+// still in the processor's cache.
 #pragma once
 
 #include "platform/Object.h"
@@ -274,6 +278,10 @@ struct SBlockCache
     // Objects still to take from the heap before the pool is asked again.
     int heapRun = 0;
     int nRanges = 0;
+    // Recycling: freed blocks kept for this thread, last freed first (a
+    // list through their first bytes).
+    bool recycle = false;
+    void* recycled = nullptr;
     void* taken[kCacheBatch] = {};
     void* freed[kCacheBlocks] = {};
     CFixedBlockPool::SRange ranges[CFixedBlockPool::kMaxSlabs + 1] = {};
@@ -306,6 +314,10 @@ public:
         if (s_nThreadCaches.load(std::memory_order_relaxed) != 0 && size == sizeof(T)) {
             SBlockCache& cache = t_cache;
             if (cache.enabled) {
+                if (void* p = cache.recycled) {
+                    cache.recycled = *static_cast<void**>(p);
+                    return p;
+                }
                 if (cache.next == cache.end && cache.heapRun == 0) {
                     cache.next = 0;
                     cache.end = s_pool.AllocateBatch(size, cache.taken, SBlockCache::kCacheBatch, cache.ranges,
@@ -330,6 +342,11 @@ public:
         if (p && s_nThreadCaches.load(std::memory_order_relaxed) != 0) {
             SBlockCache& cache = t_cache;
             if (cache.enabled && cache.knows(p)) {
+                if (cache.recycle) {
+                    *static_cast<void**>(p) = cache.recycled;
+                    cache.recycled = p;
+                    return;
+                }
                 if (cache.freedCount == SBlockCache::kCacheBlocks) {
                     s_pool.FreeBatch(cache.freed, cache.freedCount);
                     cache.freedCount = 0;
@@ -348,14 +365,17 @@ public:
     // The pool of T.
     static CFixedBlockPool& GetPool() { return s_pool; }
 
-    // Starts or ends the calling thread's cache of T's blocks; ending it
-    // returns the blocks it holds to the pool. Objects of T made while the
-    // cache is on may be deleted on any thread.
-    static void SetThreadCache(bool on)
+    // Starts or ends the calling thread's cache of T's blocks (recycling
+    // freed blocks when recycle is set); ending it returns the blocks it
+    // holds to the pool. Objects of T made while the cache is on may be
+    // deleted on any thread.
+    static void SetThreadCache(bool on, bool recycle = false)
     {
         SBlockCache& cache = t_cache;
         if (on == cache.enabled)
             return;  // the blocks a cache holds stay with it
+        if (!on)
+            returnRecycled(cache);
         if (!on && cache.end > cache.next)
             s_pool.FreeBatch(cache.taken + cache.next, cache.end - cache.next);
         if (!on && cache.freedCount > 0)
@@ -368,6 +388,7 @@ public:
         if (on)
             s_pool.GetRanges(cache.ranges, &cache.nRanges);
         s_nThreadCaches.fetch_add(on ? 1 : -1, std::memory_order_relaxed);
+        cache.recycle = on && recycle;
         cache.enabled = on;
     }
     // TRUE while the calling thread's cache of T's blocks is on.
@@ -377,6 +398,21 @@ protected:
     CPooledObject() = default;
 
 private:
+    // Gives the blocks a recycling cache kept back to the pool, a batch
+    // under one lock at a time.
+    static void returnRecycled(SBlockCache& cache)
+    {
+        void* batch[SBlockCache::kCacheBatch];
+        while (cache.recycled) {
+            int n = 0;
+            while (cache.recycled && n < SBlockCache::kCacheBatch) {
+                batch[n++] = cache.recycled;
+                cache.recycled = *static_cast<void**>(cache.recycled);
+            }
+            s_pool.FreeBatch(batch, n);
+        }
+    }
+
     static inline CFixedBlockPool s_pool;
     // Constant-initialised and initial-exec (the program links the library
     // at start-up; nothing loads it later): the cache is reached without a

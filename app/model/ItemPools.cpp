@@ -53,12 +53,12 @@ void ReleaseItemPools()
         item.pool->Destroy();
 }
 
-void SetItemThreadCaches(bool on)
+void SetItemThreadCaches(bool on, bool recycle)
 {
-    CPooledObject<CUSBPacket>::SetThreadCache(on);
-    CPooledObject<CUSBTransaction>::SetThreadCache(on);
-    CPooledObject<CUSBSplit>::SetThreadCache(on);
-    CPooledObject<CUSBTransfer>::SetThreadCache(on);
+    CPooledObject<CUSBPacket>::SetThreadCache(on, recycle);
+    CPooledObject<CUSBTransaction>::SetThreadCache(on, recycle);
+    CPooledObject<CUSBSplit>::SetThreadCache(on, recycle);
+    CPooledObject<CUSBTransfer>::SetThreadCache(on, recycle);
 }
 
 void SetItemSlabGrowth(bool on)

@@ -40,7 +40,9 @@ void ReleaseItemPools();
 
 // Starts or ends the calling thread's block caches of every item class
 // (CPooledObject::SetThreadCache): for worker threads that build many items.
-void SetItemThreadCaches(bool on);
+// recycle: the thread builds items only to let them go again, so what it
+// frees is handed out to it again first.
+void SetItemThreadCaches(bool on, bool recycle = false);
 // Turns growth in slabs of every item pool on or off (CFixedBlockPool::
 // SetSlabGrowth): on while worker threads build pages larger than the areas.
 void SetItemSlabGrowth(bool on);

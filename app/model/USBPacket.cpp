@@ -183,7 +183,7 @@ CUSBPacket& CUSBPacket::operator=(const CUSBPacket& other)
     m_strComment = other.m_strComment;
     m_pDataBlocks = other.m_pDataBlocks;
     if (other.m_pRaw && other.m_nRawCount) {
-        m_pRaw = std::make_unique<BYTE[]>(other.m_nRawCount);
+        m_pRaw.Allocate(other.m_nRawCount);
         std::memcpy(m_pRaw.get(), other.m_pRaw.get(), other.m_nRawCount);
     } else {
         m_pRaw.reset();
@@ -647,7 +647,17 @@ void CUSBPacket::replaceRaw(int count)
     // Value-initialised: the part not filled by the caller is zero, so the
     // stored record never carries stray memory.
     if (count > 0)
-        m_pRaw = std::make_unique<BYTE[]>(static_cast<size_t>(count));
+        m_pRaw.Allocate(static_cast<size_t>(count));
+}
+
+void CPacketRawBytes::Allocate(size_t n)
+{
+    reset();
+    if (n > kInlineBytes)
+        m_where.heap = new BYTE[n]();
+    else
+        std::memset(m_where.bytes, 0, kInlineBytes);
+    m_nSize = n;
 }
 
 void CUSBPacket::SetRawBytes(const BYTE* bytes, int n)

@@ -25,6 +25,39 @@ class CArchive;
 class CDataBlockList;
 class CDisplaySettings;
 
+// The raw bytes of a packet: a few in the packet itself (most packets have
+// none or a short trailer), more on the heap, all zero when allocated. Like
+// a pointer to an array: empty (false) until Allocate.
+class CPacketRawBytes
+{
+public:
+    static constexpr size_t kInlineBytes = 8;
+    CPacketRawBytes() = default;
+    ~CPacketRawBytes() { reset(); }
+    CPacketRawBytes(const CPacketRawBytes&) = delete;
+    CPacketRawBytes& operator=(const CPacketRawBytes&) = delete;
+
+    // Replaces what it holds by n zero bytes (nothing for 0).
+    void Allocate(size_t n);
+    void reset()
+    {
+        if (m_nSize > kInlineBytes)
+            delete[] m_where.heap;
+        m_nSize = 0;
+    }
+    BYTE* get() { return m_nSize == 0 ? nullptr : m_nSize > kInlineBytes ? m_where.heap : m_where.bytes; }
+    const BYTE* get() const { return const_cast<CPacketRawBytes*>(this)->get(); }
+    BYTE& operator[](size_t i) { return get()[i]; }
+    explicit operator bool() const { return m_nSize != 0; }
+
+private:
+    union {
+        BYTE* heap;
+        BYTE bytes[kInlineBytes];
+    } m_where{};
+    size_t m_nSize = 0;
+};
+
 class CUSBPacket : public CPooledObject<CUSBPacket>
 {
 public:
@@ -520,7 +553,7 @@ private:
     CString m_strComment;
     CDataBlockList* m_pDataBlocks = nullptr;
     // m_nRawCount bytes, always initialised (zeros after the bytes set).
-    std::unique_ptr<BYTE[]> m_pRaw;
+    CPacketRawBytes m_pRaw;
     const CUSBPacket* m_pNext = nullptr;
     float m_fVBusVoltage = 0.0f;
     float m_fVBusCurrent = 0.0f;

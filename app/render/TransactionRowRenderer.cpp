@@ -636,8 +636,10 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
     const std::vector<int> counts = rowCountsOf(rows);
     if (!HasOwnLine()) {
         for (const SubRowRange& part : WalkRowRange(counts, 0, first, last)) {
-            const int bottom = rows[static_cast<size_t>(part.index)]->Layout(x, ny, FALSE);
+            CPacketRowRenderer* row = rows[static_cast<size_t>(part.index)];
+            const int bottom = row->Layout(x, ny, FALSE);
             m_rcRow.bottom = std::max<int>(m_rcRow.bottom, bottom);
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
             ny = bottom + 25;
         }
         return;

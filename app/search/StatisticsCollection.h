@@ -299,6 +299,11 @@ public:
     // the page's transactions in time order; collected afterwards. Nothing
     // for a negative page or a missing list.
     void CollectPage(int page, const CTransferList* transfers);
+    // CollectPage a part at a time, for a page whose transfers come in parts:
+    // BeginPage, AddTransfers for each part in the page's order, EndPage.
+    void BeginPage(int page);
+    void AddTransfers(const CTransferList& transfers);
+    void EndPage();
     // Counts the part of a page between two positions of the page (all four
     // levels given; either may be missing: from the start, to the end),
     // both items included. An item whose own row lies before the start is
@@ -478,6 +483,13 @@ protected:
     // While a whole page is counted, the item walk gathers its transactions
     // here for the frame accounting.
     std::vector<SFrameItem>* m_pFrameItems = nullptr;
+    // What BeginPage starts: the page's transactions gathered so far,
+    // whether a transfer was counted yet, and the start of the page's
+    // first transfer once a part held one.
+    std::vector<SFrameItem> m_pageFrames;
+    bool m_bPageStarted = false;
+    bool m_bPageFirstSeen = false;
+    double m_dPageFirstStart = 0.0;
 
     WORD m_wVersion = kCurrentVersion;
     BOOL m_bCollected = FALSE;

@@ -527,6 +527,56 @@ void CStatisticsCollection::CollectPage(int page, const CTransferList* transfers
     }
 }
 
+void CStatisticsCollection::BeginPage(int page)
+{
+    CTraceEngine* engine = m_pEngine;
+    Clear();
+    m_pEngine = engine;
+    m_nPage = page;
+    m_pageFrames.clear();
+    m_bPageStarted = false;
+    m_bPageFirstSeen = false;
+}
+
+void CStatisticsCollection::AddTransfers(const CTransferList& transfers)
+{
+    // As CollectPageRange counts a whole page, a part at a time: the
+    // transactions gathered for the frames, the times widened.
+    m_pFrameItems = &m_pageFrames;
+    if (!m_bPageFirstSeen && transfers.GetCount() > 0) {
+        // The page's start is that of its first transfer (as CollectPage).
+        const CUSBTransfer* first = transfers.GetAt(0);
+        m_dPageFirstStart = first ? first->GetStartTime() : -1.0;
+        m_bPageFirstSeen = true;
+    }
+    for (int i = 0; i < transfers.GetCount(); ++i) {
+        const CUSBTransfer* transfer = transfers.GetAt(i);
+        if (!transfer)
+            continue;
+        addTransfer(transfer, nullptr, nullptr);
+        const double from = transfer->GetItemStartTime(nullptr);
+        const double to = transfer->GetItemEndTime(nullptr);
+        if (!m_bPageStarted) {
+            m_dStartTime = from;
+            m_dEndTime = to;
+        } else {
+            m_dStartTime = std::min(m_dStartTime, from);
+            m_dEndTime = std::max(m_dEndTime, to);
+        }
+        m_bPageStarted = true;
+    }
+    m_pFrameItems = nullptr;
+}
+
+void CStatisticsCollection::EndPage()
+{
+    countFrames(m_pageFrames);
+    std::vector<SFrameItem>().swap(m_pageFrames);
+    if (m_bPageFirstSeen)
+        m_dStartTime = m_dPageFirstStart;
+    m_bCollected = TRUE;
+}
+
 void CStatisticsCollection::CollectPageRange(int page, CTraceEngine* engine, const CTracePosition* start,
                                              const CTracePosition* end)
 {

@@ -109,15 +109,25 @@ bool CTraceStatistics::countPages(int first, int last, const std::function<bool(
             // Each page into its own collection, on the workers; the
             // collections exist before the walk starts.
             int done = 0;
+            // A window of transfers at a time, so that the items a worker
+            // builds stay in the processor's cache while they are counted.
+            auto count = [this](const CTraceStore::SPageWindow& window, CTransferList& transfers) {
+                CStatisticsCollection* collection = m_pages[window.page];
+                if (window.first == 0)
+                    collection->BeginPage(window.page);
+                collection->AddTransfers(transfers);
+                if (window.last)
+                    collection->EndPage();
+            };
             try {
-                store->WalkPages(
-                    p, q, m_nThreads,
-                    [this](int page, CTransferList& transfers) { m_pages[page]->CollectPage(page, &transfers); },
+                store->WalkPageWindows(
+                    p, q, m_nThreads, count,
                     [&](int finished, int) {
                         for (; done < finished; ++done)
                             go = go && step();
                         return go;
-                    });
+                    },
+                    m_nWalkWindowPackets > 0 ? m_nWalkWindowPackets : CTraceStore::kWalkWindowPackets);
             } catch (...) {
                 // A damaged page: the pages the walk left are counted one by
                 // one, and the damaged one stays uncollected.

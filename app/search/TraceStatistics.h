@@ -59,6 +59,9 @@ public:
     // Worker threads of a build (0: one per core, 1: the calling thread's
     // pace); the answers and stored bytes do not depend on it.
     void SetThreads(int threads) { m_nThreads = threads; }
+    // The packets of the windows in which pages built from the sample file
+    // are counted (the store's walk window unless set).
+    void SetWalkWindowPackets(int packets) { m_nWalkWindowPackets = packets; }
 
     // Counts a page that the store saved or uploaded, once: a page already
     // collected is left as it is; another is counted and merged into the
@@ -159,4 +162,5 @@ private:
     BOOL m_bTotalChanged = FALSE;
     BOOL m_bOutdated = TRUE;
     int m_nThreads = 0;
+    int m_nWalkWindowPackets = 0;
 };

@@ -134,7 +134,7 @@ bool COstrelvaWxApp::InitShell()
         }
     });
     installContextHelp();
-    if (!m_application->InitInstance() || !m_application->ConnectHardware()) {
+    if (!m_application->InitInstance() || !connectHardware()) {
         ExitShell();
         return false;
     }
@@ -143,6 +143,15 @@ bool COstrelvaWxApp::InitShell()
     m_docManager->SetTraceHost(m_application.get());
     m_docManager->AddTemplates();
     return true;
+}
+
+bool COstrelvaWxApp::connectHardware()
+{
+    if (m_startWithoutBoard) {
+        m_application->GetAnalyzerHardware().SetSimulationMode(TRUE);
+        return true;
+    }
+    return m_application->ConnectHardware() != FALSE;
 }
 
 CMainFrame* COstrelvaWxApp::CreateMainFrame()

@@ -53,10 +53,16 @@ public:
     // program (none by default).
     static constexpr const char* kRestrictedGroupKey = "/Security/RestrictedGroup";
 
+    // Tests: start-up puts the hardware into simulation instead of asking
+    // for the board in the Device Selection Dialog.
+    void SetStartWithoutBoard(bool on) { m_startWithoutBoard = on; }
+
     // Files named on the command line.
     const wxArrayString& GetStartFiles() const { return m_startFiles; }
 
 private:
+    // The board chosen and attached, or simulation; false ends start-up.
+    bool connectHardware();
     // F1 and the help mode, over the application's help.
     void installContextHelp();
 
@@ -66,4 +72,5 @@ private:
     wxWeakRef<CMainFrame> m_mainFrame;
     wxArrayString m_startFiles;
     bool m_shellStarted = false;
+    bool m_startWithoutBoard = false;
 };

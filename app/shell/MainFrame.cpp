@@ -901,6 +901,7 @@ void CMainFrame::BindCommands()
     OnCommandRange(ID_STATISTICAL_REPORT, [] { tell(NotAvailableYet("Statistical Report")); });
     OnCommandRange(ID_DATA_REPORT, [] { tell(NotAvailableYet("Data Report")); });
     BindFrameTools();
+    BindHardwareWindows();
     BindRelays();
 }
 

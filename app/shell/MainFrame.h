@@ -30,6 +30,7 @@
 
 class CDisplaySettings;
 class CDropMenuStatusBar;
+class CHwStatusPanel;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
@@ -189,6 +190,17 @@ public:
     // The floating keep-alive bar (nullptr while none).
     wxAuiToolBar* GetKeepAliveBar() const { return m_keepAliveBar; }
     bool IsKeepAliveBarShown() const;
+
+    // --- the hardware status panel and the self-test (MainFrameHardware.cpp) ---
+    // With show set and the settings' show-hardware-panel flag on, pops the
+    // hardware status panel up at the frame's lower right corner; otherwise
+    // hides it. Called by the run engine when a run stops and by the custom
+    // project pages.
+    void ShowHardwarePanel(BOOL show);
+    CHwStatusPanel* GetHardwarePanel() const { return m_hwStatusPanel; }
+    // Utility > Self Test: the Self Test dialog over the frame, modal.
+    void OnSelfTest();
+
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
     // The icon of the emulation state at the right end of status pane 1
@@ -293,6 +305,11 @@ private:
     void OnStopKeepAlive();
     void ShowDeviceState();
 
+    // MainFrameHardware.cpp.
+    void BindHardwareWindows();
+    // The panel's pointer at (right - 15, bottom - 20) of the frame window.
+    wxPoint HardwarePanelAnchor() const;
+
     // MainFrameRelays.cpp.
     void BindRelays();
     // A command 34132..36308 that no control sent goes to the viewer pane;
@@ -338,6 +355,8 @@ private:
     std::unique_ptr<framerules::CAttachControl> m_attach;
     wxTimer m_countdownTimer;
     wxAuiToolBar* m_countdownBar = nullptr;
+    // The hardware status panel, a window of its own owned by the frame.
+    CHwStatusPanel* m_hwStatusPanel = nullptr;
     // Full screen: the bars visible before it (bit per EBar, bit 9 the
     // status bar), the menu bar taken away, the window's place.
     BOOL m_bFullScreen = FALSE;

@@ -650,6 +650,10 @@ BOOL CMainFrame::CloseSampleFileBeforeProgramming(const CString& path)
         docs->CloseDocument(doc, true);
         Refresh();
     }
+    // Without a path only the open traces are closed: there is no file to
+    // try for writing.
+    if (path.IsEmpty())
+        return TRUE;
     return checkWritable(target, !automation) ? TRUE : FALSE;
 }
 
@@ -787,9 +791,8 @@ void CMainFrame::BindFrameTools()
              e.Check(m_attach->DetachAndAttachChecked());
          },
          WxId(ID_DETACH_AND_ATTACH));
-    // The Self Test dialog and the device-scan view come with the
-    // hardware's service windows.
-    OnCommandRange(ID_SELF_TEST, [] { tell(NotAvailableYet("Self Test")); });
+    // The device-scan view comes with the device view.
+    OnCommandRange(ID_SELF_TEST, [this] { OnSelfTest(); });
     OnCommandRange(ID_VIEW_SCAN_DESCRIPTORS, [] { tell(NotAvailableYet("View Scan Descriptors")); });
     for (int command : {ID_SELF_TEST, ID_VIEW_SCAN_DESCRIPTORS})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <cctype>
 #include <cstdio>
 #include <grp.h>
@@ -106,9 +107,20 @@ BOOL COstrelvaApp::InitInstance()
 
 BOOL COstrelvaApp::ConnectHardware()
 {
-    // The program finds no board yet: every hardware access is simulated.
-    m_hardware.SetSimulationMode(TRUE);
-    return TRUE;
+    m_hardware.SetAttachParts(this, &m_portSelector, &m_usbPort, m_pSelectionUi);
+    return m_hardware.SelectAndAttach();
+}
+
+CString COstrelvaApp::GetDownloadAddress() const
+{
+    const std::string installed = platform::InstalledDataDir();
+    std::string readme = platform::PathJoin(installed, "README.md");
+    if (!platform::FileExists(readme)) {
+        const std::string beside = platform::PathJoin(platform::PathJoin(installed, ".."), "README.md");
+        if (platform::FileExists(beside))
+            readme = std::filesystem::path(beside).lexically_normal().string();
+    }
+    return CString(("file://" + readme).c_str());
 }
 
 int COstrelvaApp::ExitInstance()

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/AttachHost.h"
 #include "app/hardware/HwHalPort.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
@@ -32,8 +33,11 @@
 #include <vector>
 
 class CMorvenalProgressCtrl;
+namespace devselect {
+class ISelectionUi;
+}
 
-class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost, public IHwHost
+class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost, public IHwHost, public IAttachHost
 {
 public:
     // Texts of the program.
@@ -50,9 +54,13 @@ public:
     // Start-up: refuses a user of the restricted group (with a message) and
     // wires the hardware. FALSE ends the program.
     BOOL InitInstance() override;
-    // The hardware step of an interactive start: attaches the board, or
-    // puts the hardware into simulation. FALSE ends start-up.
+    // The hardware step of an interactive start: the user chooses the board
+    // (the board of the last start is taken quietly when it is all that is
+    // found), which is attached, or simulation. FALSE ends start-up.
     BOOL ConnectHardware();
+    // The windows of that choice (null, the default: the wx dialogs). Not
+    // owned.
+    void SetSelectionUi(devselect::ISelectionUi* ui) { m_pSelectionUi = ui; }
     int ExitInstance() override;
 
     // The group whose members may not run the program ("" none, the
@@ -146,17 +154,27 @@ public:
 
     CString GetUserDataDir() const { return m_settings.GetUserDataDir(); }
     CString GetInstallSystemDataDir() const override { return m_settings.GetInstallSystemDataDir(); }
-    CString GetUserSystemDataDir() const { return m_settings.GetUserSystemDataDir(); }
+    CString GetUserSystemDataDir() const override { return m_settings.GetUserSystemDataDir(); }
+    CString GetCfgDir() const override { return m_settings.GetCfgDir(); }
+    // The README of the installation (of the source tree when the program
+    // runs from its build folder), as a file address.
+    CString GetDownloadAddress() const override;
 
     // Results of the hardware connection.
     const CString& GetDeviceIdText() const { return m_strDeviceId; }
-    void SetDeviceIdText(const CString& id) { m_strDeviceId = id; }
+    void SetDeviceIdText(const CString& id) override { m_strDeviceId = id; }
     BYTE GetPortType() const { return m_nPortType; }
-    void SetPortType(BYTE type) { m_nPortType = type; }
-    void SetDeviceIndex(int index) { m_nDeviceIndex = index; }
+    void SetPortType(BYTE type) override { m_nPortType = type; }
+    void SetDeviceIndex(int index) override { m_nDeviceIndex = index; }
     int GetDeviceIndex() const { return m_nDeviceIndex; }
-    int GetPortNumber() const { return m_nPortNumber; }
-    void SetPortNumber(int number) { m_nPortNumber = number; }
+    int GetPortNumber() const override { return m_nPortNumber; }
+    void SetPortNumber(int number) override { m_nPortNumber = number; }
+    void SetBoardProductId(WORD id) override { m_settings.SetBoardProductId(id); }
+    void SetBoardTypeAndVariant(int type, int variant) override
+    {
+        m_settings.m_nBoardType = type;
+        m_settings.m_nBoardVariant = variant;
+    }
     int GetHardwareRevision() const { return m_nHardwareRevision; }
     void SetHardwareRevision(int revision) { m_nHardwareRevision = revision; }
     // The back-end over the hardware access layer.
@@ -246,6 +264,7 @@ private:
     // Binds the three back-ends into the interface.
     CHwPortSelector m_portSelector{m_interface, m_hardware, &m_lptPort, &m_usbPort, &m_halPort};
     CString m_strLastBitstream;
+    devselect::ISelectionUi* m_pSelectionUi = nullptr;
     std::function<void(const CString&)> m_closeSampleFile;
     CUSBSetting m_settings;
     int m_nBusyCount = 0;

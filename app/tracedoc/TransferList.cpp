@@ -548,14 +548,31 @@ void markTransfer(const CSplitsFilterData& f, CUSBTransfer* transfer)
 
 void CTransferList::ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
 {
-    m_pFilter = filter;
-    if (filter && filteringOn && filter->HidesAnythingPresent(FALSE, inventory)) {
-        for (int t = 0; t < GetCount(); ++t)
-            markTransfer(*filter, GetAt(t));
+    const bool hides = FilterHides(filter, inventory, filteringOn);
+    markFiltered(filter, hides);
+    if (hides)
         return;
-    }
     for (int t = 0; t < GetCount(); ++t)
         GetAt(t)->ClearMarks();
+}
+
+bool CTransferList::FilterHides(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn)
+{
+    return filter && filteringOn && filter->HidesAnythingPresent(FALSE, inventory);
+}
+
+void CTransferList::ApplyFilterToNewItems(const CSplitsFilterData* filter, bool hides)
+{
+    markFiltered(filter, hides);
+}
+
+void CTransferList::markFiltered(const CSplitsFilterData* filter, bool hides)
+{
+    m_pFilter = filter;
+    if (!hides)
+        return;
+    for (int t = 0; t < GetCount(); ++t)
+        markTransfer(*filter, GetAt(t));
 }
 
 int CTransferList::UpdateDataToggles(int index, int mode)

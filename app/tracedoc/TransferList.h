@@ -156,6 +156,12 @@ public:
     // packet by its PID or speed, a bus event by its code). The filter
     // becomes the list's current filter.
     void ApplyFilter(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn);
+    // Whether ApplyFilter would mark anything: an active filter that hides
+    // something the trace holds.
+    static bool FilterHides(const CSplitsFilterData* filter, const CTraceInventory* inventory, BOOL filteringOn);
+    // ApplyFilter on items just built, which carry no marks yet, with what
+    // FilterHides answered: with nothing to hide it leaves them as they are.
+    void ApplyFilterToNewItems(const CSplitsFilterData* filter, bool hides);
     const CSplitsFilterData* GetFilter() const { return m_pFilter; }
 
     // --- expand states ------------------------------------------------------------
@@ -201,6 +207,10 @@ public:
     BOOL m_bAutoToggle = FALSE;
 
 private:
+    // Marks what the filter hides when it hides anything (the filter becomes
+    // the list's).
+    void markFiltered(const CSplitsFilterData* filter, bool hides);
+
     BOOL m_bBorrowed = FALSE;
     std::vector<CUSBTransfer*> m_made;
     DWORD m_dwForm = kFormCompact;

@@ -93,6 +93,12 @@ std::optional<SPrintRange> ResolvePrintRange(const SPrintRangeChoice& choice, IP
             tell(text);
             return std::nullopt;
         }
+        // The numbers count the whole trace's items; in the non-control
+        // transfers view the view's transfers holding them print.
+        if (source.IsFilterActive()) {
+            range.start = source.ToFilteredView(range.start);
+            range.end = source.ToFilteredView(range.end);
+        }
         source.ExpandPathTo(range.start);
         source.ExpandPathTo(range.end);
         return range;

@@ -8,6 +8,8 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/viewer/TraceCursors.h"
 #include "app/viewer/TraceHeaderRows.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerPane.h"
@@ -21,6 +23,11 @@
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 #include <wx/font.h>
+
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
+#endif
 
 namespace viewer {
 
@@ -123,7 +130,7 @@ public:
             split->SetRowRenderer(static_cast<CSplitRowRenderer*>(row.get()));
             break;
         default:
-            transfer = m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+            transfer = transferAt(pos);
             if (!transfer)
                 return;
             transferRow = transfer->GetRowRenderer();
@@ -143,15 +150,21 @@ public:
                 trace->MarkRepeatedHeaderOfRow(row.get());
             break;
         }
+        // The rows' own print path: the item's rows placed and painted as
+        // one range, cells without fills, no selection or compact-mode
+        // marks. The screen layout first builds the sub-rows that the range
+        // counts.
         row->Layout(x, y);
+        const int rows = row->GetRowCount();
+        row->LayoutRows(x, y, 0, rows);
         const CRect rect = row->GetRect();
         height = std::max(0, static_cast<int>(rect.bottom - y));
         right = rect.right;
         if (draw && m_pDC) {
             if (mask == 1)
-                row->DrawRow(*m_pDC, TRUE, nullptr);
+                static_cast<CPacketRowRenderer*>(row.get())->DrawRowForPrint(*m_pDC, FALSE);
             else
-                row->Paint(*m_pDC, nullptr);
+                row->PaintRows(*m_pDC, 0, rows);
         }
         if (transfer)
             transfer->AttachRowRenderer(transferRow);
@@ -173,11 +186,37 @@ public:
                 }
             return false;
         }
-        next = m_pane.GetNextVisiblePosition(pos);
+        return NextShownItem(pos, next);
+    }
+
+    // The shown item after pos, in the non-control transfers view while
+    // the pane shows it; false at the end of the trace.
+    bool NextShownItem(const CTracePosition& pos, CTracePosition& next)
+    {
+        if (CTraceEngine* engine = nonControlView())
+            engine->NextVisibleZuvTransfer(next, pos.GetPage(), pos.GetIndex());
+        else
+            next = m_pane.GetNextVisiblePosition(pos);
         return !next.IsNull() && !next.IsSameItem(pos);
     }
 
 private:
+    // The engine while the pane shows its non-control transfers view:
+    // positions of the transfer level are then the view's.
+    CTraceEngine* nonControlView() const
+    {
+        auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
+        CTraceEngine* engine = trace ? trace->GetTraceEngine() : nullptr;
+        return engine && engine->IsZuvViewActive() ? engine : nullptr;
+    }
+
+    CUSBTransfer* transferAt(const CTracePosition& pos)
+    {
+        if (CTraceEngine* engine = nonControlView())
+            return engine->GetZuvTransfer(pos.GetPage(), pos.GetIndex(), tracecursors::HoldBitsOfLoadMode(2));
+        return m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+    }
+
     CViewerPane& m_pane;
     CDisplaySettings& m_settings;
     const std::vector<CTracePosition>& m_selected;
@@ -231,8 +270,8 @@ bool CTracePrintout::beginRange()
             return false;
         // A first item that the filter hides gives way to the next one.
         if (pane->IsPositionHidden(m_start, 2, TRUE)) {
-            const CTracePosition next = pane->GetNextVisiblePosition(m_start);
-            if (next.IsNull() || next.IsSameItem(m_start))
+            CTracePosition next;
+            if (!m_items->NextShownItem(m_start, next))
                 return false;
             m_start = next;
         }
@@ -286,10 +325,12 @@ void CTracePrintout::OnPreparePrinting()
 {
     m_nPageCount = 0;
     CViewerPane* pane = m_pPane.get();
-    if (!pane || !beginRange())
+    if (!pane)
         return;
     if (!m_items)
         m_items = std::make_unique<CItems>(*pane, m_settings, m_selected);
+    if (!beginRange())
+        return;
     // A preview prepares before it has a page to draw on: the layout is
     // measured on a small picture at the printer's scale.
     wxBitmap scratch(8, 8);
@@ -304,6 +345,35 @@ void CTracePrintout::OnPreparePrinting()
     // preview know the page count; the starts are kept for drawing.
     m_items->SetDC(nullptr);
     m_nPageCount = m_pages.CountPages(*m_items);
+    keepSystemPageRanges();
+}
+
+#ifdef __WXGTK__
+namespace {
+
+// The document's pages, as GTK counts them from 0.
+gboolean givePageCount(GtkPrintOperation* job, GtkPrintContext*, gpointer pages)
+{
+    gtk_print_operation_set_n_pages(job, GPOINTER_TO_INT(pages));
+    return TRUE;
+}
+
+} // namespace
+#endif
+
+void CTracePrintout::keepSystemPageRanges()
+{
+#ifdef __WXGTK__
+    // The toolkit's GTK printer tells GTK that the document has as many
+    // pages as the chosen ranges hold, and GTK drops the range pages past
+    // that count: "3-5" printed page 3 alone, "5-6" nothing. GTK asks for
+    // the page count once more before it walks the ranges (its paginate
+    // step); the answer is the document's own count.
+    auto* native = wxDynamicCast(m_systemPrintData.GetNativeData(), wxGtkPrintNativeData);
+    GtkPrintOperation* job = native ? native->GetPrintJob() : nullptr;
+    if (job && m_nPageCount > 0)
+        g_signal_connect(job, "paginate", G_CALLBACK(givePageCount), GINT_TO_POINTER(m_nPageCount));
+#endif
 }
 
 bool CTracePrintout::OnBeginDocument(int startPage, int endPage)

@@ -1,5 +1,7 @@
 // The printout of a trace: the rows of the trace pane's visible level,
-// exactly as the pane shows them, page after page through the toolkit's
+// with the pane's levels, expansions and header mode, drawn through the
+// rows' print path (outlines and black text, no fills, no selection
+// marks), page after page through the toolkit's
 // printing framework (print, print preview, print to PDF), each page with
 // its framed header (maker, product, date) and footer ("Page %d"). The page
 // layout itself is CPrintPaginator's (TracePrinting.h).
@@ -36,6 +38,10 @@ public:
     bool OnPrintPage(int page) override;
     void OnEndPrinting() override;
 
+    // The print data of the system printer that prints this printout: its
+    // print dialog's page ranges then print the pages they name.
+    void SetSystemPrintData(const wxPrintData& data) { m_systemPrintData = data; }
+
     // The number of pages; 0 when nothing is to be printed.
     int GetPageCount() const { return m_nPageCount; }
     // The first and last item, after the begin step.
@@ -52,6 +58,8 @@ private:
     // with measure, the rows' character size and height as well.
     void prepareDC(wxDC& dc, int& width, int& height, bool measure);
     void drawBands(wxDC& dc, int width, int height, int pageNumber);
+    // Gives the system printer the document's page count once it is known.
+    void keepSystemPageRanges();
 
     wxWeakRef<CViewerPane> m_pPane;
     SPrintRange m_range;
@@ -65,6 +73,7 @@ private:
     CPrintPaginator m_pages;
     int m_nPageCount = 0;
     int m_nFirstPage = 1;
+    wxPrintData m_systemPrintData;
 };
 
 } // namespace viewer

@@ -140,11 +140,21 @@ public:
             engine->PositionFromNumber(out, kind, number, static_cast<DWORD>(mask));
         return out;
     }
-    // The engine has no filtered view of its own yet: positions are the
-    // whole trace's.
-    bool IsFilterActive() override { return false; }
-    CTracePosition ToFilteredPosition(const CTracePosition& pos) override { return pos; }
-    CTracePosition ToFilteredView(const CTracePosition& pos) override { return pos; }
+    // The non-control transfers view: its positions stand for the trace's
+    // at the transfer level.
+    bool IsFilterActive() override
+    {
+        CTraceEngine* engine = this->engine();
+        return engine && viewersearch::engineview::IsFilterActive(*engine);
+    }
+    CTracePosition ToFilteredPosition(const CTracePosition& pos) override { return ToFilteredView(pos); }
+    CTracePosition ToFilteredView(const CTracePosition& pos) override
+    {
+        CTracePosition out = pos;
+        if (CTraceEngine* engine = this->engine())
+            viewersearch::engineview::ToFilteredView(*engine, out);
+        return out;
+    }
 
     CTracePosition FirstItem(int mask) override
     {
@@ -591,6 +601,9 @@ void CTraceViewMenus::print(bool preview)
     if (preview) {
         auto* shown = new CTracePrintout(p, *range, m_lastChoice.fitToPage, title);
         auto* printing = new CTracePrintout(p, *range, m_lastChoice.fitToPage, title);
+        // The preview's Print button prints through a printer made from
+        // these print data.
+        printing->SetSystemPrintData(printDialogData().GetPrintData());
         auto* previewer = new wxPrintPreview(shown, printing, &printDialogData());
         if (!previewer->IsOk()) {
             delete previewer;
@@ -603,6 +616,7 @@ void CTraceViewMenus::print(bool preview)
     }
     wxPrinter printer(&printDialogData());
     CTracePrintout printout(p, *range, m_lastChoice.fitToPage, title);
+    printout.SetSystemPrintData(printer.GetPrintDialogData().GetPrintData());
     if (printer.Print(frame, &printout, true))
         printDialogData() = printer.GetPrintDialogData();
 }

@@ -45,6 +45,8 @@ inline std::string SelectionMessages()
         {"IDE_OUT_OF_SUBNET_IP_IN_LIST", "Address %s is outside the adapter's network."},
         {"IDE_SAVE_PORT_CFG", "The port choice could not be saved."},
         {"IDE_SECOND_BOARD_WAS_NOT_DETECTED", "The second board was not found."},
+        {"IDE_SECOND_BOARD_IS_NOT_READY", "The second board of %04X%08X is not ready."},
+        {"IDE_NO_HARDWARE_GOTO_SIMULATION", "No board was found. Go on in simulation?"},
     };
     std::string text = haltest::MessagesFile();
     for (const auto& pair : pairs)

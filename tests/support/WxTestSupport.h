@@ -147,6 +147,10 @@ public:
     {
         this->SetExitOnFrameDelete(false);
         wxInitAllImageHandlers();
+        // The program's start runs without a board unless a test asks for
+        // the Device Selection Dialog.
+        if constexpr (requires(Base& app) { app.SetStartWithoutBoard(true); })
+            this->SetStartWithoutBoard(true);
         return true;
     }
 

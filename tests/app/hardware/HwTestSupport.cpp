@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 namespace hwtest {
 
 void RecordingHost::SetOtgSelector(int selector)
@@ -213,6 +216,19 @@ std::vector<Backend> Backends()
          },
          true, true, Bytes{0xFF}},
     };
+}
+
+void MakeUserSystemData(const std::string& root, TestAttachHost& host)
+{
+    namespace fs = std::filesystem;
+    const fs::path shipped = fs::path(std::getenv("OSTRELVA_RESOURCES")) / "SystemData" / "Inf";
+    const fs::path data = fs::path(root) / "SystemData";
+    fs::create_directories(data / "Inf");
+    fs::create_directories(data / "Cfg");
+    for (const char* name : {"Quasko.inf", "EMessages.cfg"})
+        fs::copy_file(shipped / name, data / "Inf" / name, fs::copy_options::overwrite_existing);
+    host.systemData = (data.string() + "/").c_str();
+    host.cfg = ((data / "Cfg").string() + "/").c_str();
 }
 
 } // namespace hwtest

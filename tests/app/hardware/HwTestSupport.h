@@ -4,6 +4,7 @@
 // through each back-end the suite knows.
 #pragma once
 
+#include "app/hardware/AttachHost.h"
 #include "app/hardware/HwHalPort.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
@@ -307,5 +308,36 @@ inline void PrintTo(const Backend& backend, std::ostream* os)
 {
     *os << backend.name;
 }
+
+// What the attach records in the program.
+class TestAttachHost : public IAttachHost
+{
+public:
+    CString deviceText, systemData, cfg;
+    int deviceIndex = -100, portNumber = -100;
+    BYTE portType = 0xEE;
+    WORD productId = 0;
+    int boardType = -1, boardVariant = -1;
+
+    void SetDeviceIdText(const CString& text) override { deviceText = text; }
+    void SetDeviceIndex(int index) override { deviceIndex = index; }
+    void SetPortNumber(int number) override { portNumber = number; }
+    int GetPortNumber() const override { return portNumber; }
+    void SetPortType(BYTE type) override { portType = type; }
+    void SetBoardProductId(WORD id) override { productId = id; }
+    void SetBoardTypeAndVariant(int type, int variant) override
+    {
+        boardType = type;
+        boardVariant = variant;
+    }
+    CString GetUserSystemDataDir() const override { return systemData; }
+    CString GetCfgDir() const override { return cfg; }
+    CString GetDownloadAddress() const override { return "file:///usr/share/ostrelva/README.md"; }
+};
+
+// A user's system-data folder under root with the board list and messages
+// the program ships in its "Inf" folder, and an empty "Cfg" folder; the
+// host's folders point there.
+void MakeUserSystemData(const std::string& root, TestAttachHost& host);
 
 } // namespace hwtest

@@ -410,4 +410,41 @@ TEST_F(PooledObjectTest, AThreadCacheTakesAndReturnsBlocksInBatches)
     other.join();
 }
 
+TEST_F(PooledObjectTest, ARecyclingCacheBuildsInWhatItFreedAndGivesAllBackAtTheEnd)
+{
+    constexpr int kBlocks = 4 * SBlockCache::kCacheBatch;
+    ASSERT_EQ(ItemPool().Create(kBlocks, sizeof(CPoolItem)), 1);
+    auto madeHere = std::make_unique<CPoolItem>(1);  // made without a cache
+
+    std::thread worker([&] {
+        CPooledObject<CPoolItem>::SetThreadCache(true, true);
+        // More than a batch, let go and made again: the blocks freed last
+        // come back first, and no further block leaves the pool.
+        std::vector<CPoolItem*> many;
+        for (int i = 0; i < 2 * SBlockCache::kCacheBatch + 7; ++i)
+            many.push_back(new CPoolItem(i));
+        const DWORD used = ItemPool().GetUsedCount();
+        for (CPoolItem* item : many)
+            delete item;
+        for (size_t i = many.size(); i-- > 0;) {
+            auto* again = new CPoolItem(-1);
+            EXPECT_EQ(again, many[i]);
+            many[i] = again;
+        }
+        EXPECT_EQ(ItemPool().GetUsedCount(), used);
+        // A block made elsewhere and deleted here is built in again too.
+        CPoolItem* const elsewhere = madeHere.get();
+        madeHere.reset();
+        auto* reused = new CPoolItem(2);
+        EXPECT_EQ(reused, elsewhere);
+        delete reused;
+        for (CPoolItem* item : many)
+            delete item;
+        CPooledObject<CPoolItem>::SetThreadCache(false);
+    });
+    worker.join();
+    // Ending the cache gave every block it kept back (the fixture checks).
+    EXPECT_EQ(ItemPool().GetFreeCount(), static_cast<DWORD>(kBlocks));
+}
+
 } // namespace

@@ -281,6 +281,24 @@ TEST_F(TraceStatisticsTest, AWholeBuildOnEveryCoreStoresWhatAOneCoreCountStores)
     }
 }
 
+TEST_F(TraceStatisticsTest, PagesCountedAWindowAtATimeStoreWhatWholePagesStore)
+{
+    const std::vector<BYTE> expected = OneByOne();
+    // Windows of one transfer up to a few dozen packets: every page's
+    // records, frames and times run on over its windows.
+    for (int window : {1, 7, 50}) {
+        for (int threads : {1, 3}) {
+            CTraceStatistics statistics;
+            statistics.SetTraceEngine(&m_doc->GetEngine());
+            statistics.SetThreads(threads);
+            statistics.SetWalkWindowPackets(window);
+            statistics.Reset(Pages());
+            ASSERT_TRUE(statistics.Build(nullptr, nullptr, "", TRUE));
+            EXPECT_TRUE(Stored(statistics) == expected) << window << " packets a window, " << threads << " threads";
+        }
+    }
+}
+
 TEST_F(TraceStatisticsTest, ARangeCountsItsPartialPagesAndTheFullPagesBetween)
 {
     CTraceStatistics statistics;

@@ -147,6 +147,25 @@ TEST_F(TraceOpening, WhatTheOpenBuildsOnSeveralThreadsIsWhatItBuildsPageByPage)
     }
 }
 
+TEST_F(TraceOpening, PagesCountedAWindowAtATimeGiveWhatWholePagesGive)
+{
+    SaveCapture("windows.smp");
+    auto whole = ReadOnly("windows.smp");
+    whole->GetInventory().SetWalkWindowPackets(1 << 30);
+    ASSERT_TRUE(whole->GetInventory().FillFromPages(whole->GetStore(), nullptr, 1));
+    const testsupport::Bytes want = Stored(*whole);
+    // Windows of one transfer up to a few dozen packets: each page's
+    // counts, devices, SOF range and traffic keys run on over its windows.
+    for (int window : {1, 7, 50}) {
+        for (int threads : {1, 3}) {
+            auto parts = ReadOnly("windows.smp");
+            parts->GetInventory().SetWalkWindowPackets(window);
+            ASSERT_TRUE(parts->GetInventory().FillFromPages(parts->GetStore(), nullptr, threads));
+            EXPECT_EQ(Stored(*parts), want) << window << " packets a window, " << threads << " threads";
+        }
+    }
+}
+
 TEST_F(TraceOpening, ACancelledBuildLeavesTheTraceAsItWasAndTheNextOneBuildsItAll)
 {
     SaveCapture("cancel.smp");

@@ -126,6 +126,14 @@ TEST(PrintRange, NumbersCountFromOneAndInvalidOnesAreReportedTogether)
     EXPECT_EQ(source.asked[1], (std::array<int, 3>{2, 11, 3}));
     EXPECT_EQ(source.expanded, (std::vector<int>{4, 11}));
     EXPECT_EQ(boxes.Count(), 0u);
+    // In the filtered view the numbered items print as that view's rows.
+    source.filterActive = true;
+    const auto inView = ResolvePrintRange(c, source);
+    ASSERT_TRUE(inView);
+    EXPECT_EQ(inView->start.GetPage(), 7);
+    EXPECT_EQ(inView->end.GetPage(), 7);
+    source.filterActive = false;
+    source.expanded.resize(2);
 
     c.startNumber = 45;  // five beyond the last packet
     EXPECT_FALSE(ResolvePrintRange(c, source));

@@ -342,6 +342,7 @@ BoardCore::Answer BoardCore::Write(std::uint8_t group, std::uint32_t address, co
         for (std::size_t k = 0; k < count; ++k) {
             if (group == kRunControlGroup && address + k < m_runControl.size())
                 m_runControl[address + k] = data[k];
+            OnSelfTestWrite(group, static_cast<std::uint32_t>(address + k), data[k]);
         }
     }
     return answer;
@@ -356,6 +357,9 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
     // The next sample is ready after its count of status reads.
     if (status && answer == Answer::Done && m_sampleWait > 0 && --m_sampleWait == 0)
         m_spec.status = static_cast<std::uint8_t>(m_spec.status | kSampleReady);
+    if (answer == Answer::Done && group == kSelfTestGroup && address <= kSelfTestState &&
+        address + count > kSelfTestState)
+        OnSelfTestStateRead();
     const auto queued = m_queuedReads.find((std::uint64_t{group} << 32) | address);
     if (answer == Answer::Done && count >= 1 && queued != m_queuedReads.end() && !queued->second.empty()) {
         StoreRun(group, address, queued->second.data(), 1);
@@ -419,6 +423,49 @@ void BoardCore::Edit(const std::function<void(CoreSpec&)>& change)
 std::uint8_t BoardCore::StatusByte() const
 {
     return m_view == View::Config ? m_spec.configState : m_spec.status;
+}
+
+// --- the board's own memory tests ----------------------------------------------------------
+
+void BoardCore::StoreWord(std::uint8_t group, std::uint32_t address, std::uint32_t value)
+{
+    const std::uint8_t bytes[4] = {std::uint8_t(value), std::uint8_t(value >> 8), std::uint8_t(value >> 16),
+                                   std::uint8_t(value >> 24)};
+    Store(group, address, bytes, 4);
+}
+
+void BoardCore::OnSelfTestWrite(std::uint8_t group, std::uint32_t address, std::uint8_t value)
+{
+    const SelfTestSpec& t = m_spec.selfTest;
+    if (group == kSelfTestGroup && address == kSelfTestControl && value == 1) {
+        if (m_runControl[1] & 1) {
+            m_expansionPolls = t.pollsUntilDone;
+            const std::uint8_t running = 1;
+            Store(kSelfTestGroup, kSelfTestState, &running, 1);
+        } else {
+            StoreWord(kSelfTestGroup, kSelfTestSamplingMask, t.bank1Fails ? 1 : 0);
+            StoreWord(kSelfTestGroup, kSelfTestErrorMask, t.errorFails ? 1 : 0);
+        }
+    }
+    if (group == kBank2TestGroup && address == kBank2TestControl && value == 1)
+        StoreWord(kBank2TestGroup, kBank2TestResult, t.bank2Fails ? 1 : 0);
+}
+
+void BoardCore::OnSelfTestStateRead()
+{
+    if (m_expansionPolls < 0)
+        return;
+    if (m_expansionPolls > 0) {
+        --m_expansionPolls;
+        return;
+    }
+    const SelfTestSpec& t = m_spec.selfTest;
+    Store(kSelfTestGroup, kSelfTestState, &t.endState, 1);
+    StoreWord(kSelfTestGroup, kSelfTestSamplingMask, t.samplingMask);
+    StoreWord(kSelfTestGroup, kSelfTestErrorMask, t.errorMask);
+    for (size_t k = 0; k < t.faults.size(); ++k)
+        StoreWord(kSelfTestGroup, kSelfTestFaults + 4 * static_cast<std::uint32_t>(k), t.faults[k]);
+    m_expansionPolls = -1;
 }
 
 std::uint32_t Chip2Count(int s, int i)

@@ -27,6 +27,9 @@
 //   are the memory-module code (a write there is kept but not read back):
 //   the two overlap in bits 16 and 17 of the word.
 // - Group 5 holds the timer and counter registers; see sampleReadyAfter.
+// - The board's own memory tests (SelfTestSpec) start on (4, 176) := 1: the
+//   on-board banks' test while the memory-module bit of the run-control word
+//   (bit 8, (15, 1) bit 0) is clear, the expansion memory's while it is set.
 //
 // Every access is logged in order, and faults can be injected: the n-th
 // access fails, a memory has a data bit stuck or an address line tied, the
@@ -50,6 +53,26 @@
 
 namespace boardsim {
 
+// What the board's own memory tests find.
+struct SelfTestSpec
+{
+    // The on-board banks: bit 0 of (4, 188) (bank 1) and of (4, 184) (the
+    // protocol-error memory) once their test started, bit 0 of (8, 12) (bank
+    // 2) once (8, 28) := 1.
+    bool bank1Fails = false;
+    bool bank2Fails = false;
+    bool errorFails = false;
+    // The expansion memory: its state (4, 180) reads 1 (running) for this
+    // many reads, then endState; the sampling-bank and protocol-error-bank
+    // masks then read at (4, 188..191) and (4, 184..187), the fault words at
+    // (4, 192) on, four bytes each, low byte first.
+    int pollsUntilDone = 3;
+    std::uint8_t endState = 2;
+    std::uint32_t samplingMask = 0;
+    std::uint32_t errorMask = 0;
+    std::array<std::uint32_t, 16> faults{};
+};
+
 struct CoreSpec
 {
     int boardType = 2;
@@ -72,6 +95,7 @@ struct CoreSpec
     // Chip2Time) and takes the sample-ready bit (0x04) down until this many
     // status reads have passed.
     int sampleReadyAfter = 0;
+    SelfTestSpec selfTest;
 };
 
 // What the board latches into counter i and timer i at sample s, all 32
@@ -100,6 +124,16 @@ public:
     static constexpr std::uint8_t kErrorSelect = 12;
     static constexpr std::uint8_t kEepromHighGroup = 129;
     static constexpr std::uint8_t kEepromLowGroup = 137;
+    // The board's own memory tests.
+    static constexpr std::uint8_t kSelfTestGroup = 4;
+    static constexpr std::uint32_t kSelfTestControl = 176;
+    static constexpr std::uint32_t kSelfTestState = 180;
+    static constexpr std::uint32_t kSelfTestErrorMask = 184;
+    static constexpr std::uint32_t kSelfTestSamplingMask = 188;
+    static constexpr std::uint32_t kSelfTestFaults = 192;
+    static constexpr std::uint8_t kBank2TestGroup = 8;
+    static constexpr std::uint32_t kBank2TestControl = 28;
+    static constexpr std::uint32_t kBank2TestResult = 12;
 
     // One memory of the board.
     struct MemoryInfo
@@ -243,6 +277,11 @@ private:
               Answer answer);
     void OnCommand(std::uint8_t command);
     void StoreRun(std::uint8_t group, std::uint32_t address, const std::uint8_t* data, std::size_t count);
+    // The board's own tests: a register write that starts one, and a read
+    // of the expansion memory's state.
+    void OnSelfTestWrite(std::uint8_t group, std::uint32_t address, std::uint8_t value);
+    void OnSelfTestStateRead();
+    void StoreWord(std::uint8_t group, std::uint32_t address, std::uint32_t value);
 
     // Bytes of a space: a register group (space = group) or a memory
     // (space = 256 + index), stored in chunks made when first written.
@@ -284,6 +323,9 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_queuedReads;
     int m_samples = 0;
     int m_sampleWait = 0;
+    // State reads left until the expansion memory's test ends; -1 when none
+    // runs.
+    int m_expansionPolls = -1;
 };
 
 } // namespace boardsim

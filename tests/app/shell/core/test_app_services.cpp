@@ -57,7 +57,7 @@ TEST(AppServices, ProductTitleAndAboutTextFollowTheBoard)
     EXPECT_STREQ(app.GetAboutInformation(), "Version 7.45 Build 19\nProduct Name: Ostrelva Pro with Exerciser\n"
                                             "Unit Identifier: 0A1A2A3A4A5A6A7A8A9AAABACADAEAFA");
     // Simulated: no board, no unit identifier.
-    ASSERT_TRUE(app.ConnectHardware());
+    app.GetAnalyzerHardware().SetSimulationMode(TRUE);
     EXPECT_STREQ(app.GetProductTitle(), "Simulated Device");
     EXPECT_STREQ(app.GetAboutInformation(), "Version 7.45 Build 19\nProduct Name: Simulated Device\n");
     // The one version text goes into the information header of the traces

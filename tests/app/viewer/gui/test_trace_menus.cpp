@@ -3,18 +3,25 @@
 // and its commands run: File Information writes the header text beside the
 // sample file, the go-to commands show the cursor's item, Save As RAM
 // Format stays off for a trace read from a file.
+#include "app/hld/EndpointAssignment.h"
 #include "app/shell/ShellCommands.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/CellInsertDlg.h"
 #include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
+#include "support/DialogTestSupport.h"
+#include "support/PrintToPdf.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <gtk/gtkunixprint.h>
+#include <unistd.h>
 #include <wx/menu.h>
 #include <wx/print.h>
 #include <wx/toplevel.h>
@@ -169,4 +176,211 @@ TEST_F(TraceMenusTest, ViewerConfigOpensTheCellInsertDialogOverTheViewerSettings
     m_frame->ProcessWindowEvent(command);
     EXPECT_TRUE(stepper.Done());
     EXPECT_EQ(title, "Cell Insert");
+}
+
+TEST_F(TraceMenusTest, PrintingInTheNonControlViewPrintsTheViewsTransfers)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersDoc* doc = m_view->GetTraceDocument();
+    CTraceViewerPane* pane = m_view->GetPane();
+    auto print = [&](const std::string& name) {
+        viewer::SPrintRangeChoice all;
+        const auto range = m_view->GetMenus()->ResolveRange(all);
+        EXPECT_TRUE(range);
+        if (!range)
+            return std::string();
+        viewer::CTracePrintout printout(pane, *range, false, "run1.smp");
+        const std::string pdf = (m_home->Root() / name).string();
+        EXPECT_TRUE(testsupport::printToPdf(printout, pdf));
+        return testsupport::pdfText(pdf);
+    };
+    const std::string whole = print("whole.pdf");
+
+    // The user marks every device with data endpoints for the view (as the
+    // assignment dialog does) and switches the view on from the Trace menu.
+    hldassign::CEndpointAssignment model;
+    model.GetConfig().CopyFrom(doc->GetEndpointConfig());
+    model.Collect(&doc->GetInventory());
+    for (int d = 0; d < model.GetDeviceCount(); ++d)
+        if (model.HasDataEndpoints(d)) {
+            model.EndpointRows(d);
+            model.SetZuvMark(d, true);
+        }
+    doc->GetEndpointConfig().CopyFrom(model.GetConfig());
+    platform::ScriptedMessageBoxes boxes;
+    std::vector<wxString> asked;
+    testsupport::Stepper stepper([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<wxDialog*>(window); dialog && dialog->IsModal()) {
+                asked.push_back(dialog->GetTitle());
+                dialog->EndModal(wxID_OK);
+            }
+        return false;
+    });
+    wxCommandEvent command(wxEVT_MENU, viewer::MenuIdOfCommand(33646));
+    command.SetEventObject(m_frame);
+    m_frame->ProcessWindowEvent(command);
+    testsupport::PumpFor(200);
+    // The marked devices are complete: nothing is asked.
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(boxes.Requests().empty());
+    ASSERT_TRUE(doc->GetEngine().IsZuvViewActive());
+    const std::string view = print("view.pdf");
+    // The view assembles the device's transactions into its transfers;
+    // the whole trace has none of them.
+    EXPECT_NE(view.find("Bulk Transfer"), std::string::npos);
+    EXPECT_EQ(whole.find("Bulk Transfer"), std::string::npos);
+    EXPECT_NE(view.find("Get Descriptor"), std::string::npos) << "the control transfers print as before";
+    // Closing asks nothing: the change is left unsaved.
+    doc->Modify(false);
+}
+
+namespace {
+
+// Prints from the Trace menu as the user does: Print, the range dialog's
+// OK (all samples), then the system's print dialog with the file printer,
+// the output file and the pages filled in (all when pages is empty), and
+// its Print button (or, given print, what print does). Every print goes
+// to the same file, which is then moved to file. False when a dialog did
+// not come or a question was asked.
+bool PrintThroughTheSystemDialog(wxFrame* frame, const std::filesystem::path& file, const std::string& pages,
+                                 const std::function<void()>& print = {})
+{
+    // One output file for the whole test program: the dialog keeps it from
+    // print to print once the file printer is chosen.
+    const std::filesystem::path output =
+        std::filesystem::temp_directory_path() / ("ostrelva-printed-" + std::to_string(::getpid()) + ".pdf");
+    bool rangeTaken = false;
+    bool filledIn = false;
+    bool printed = false;
+    bool asked = false;
+    testsupport::Stepper stepper([&] {
+        if (!rangeTaken) {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* dialog = dynamic_cast<viewer::CPrintRangeDlg*>(window); dialog && dialog->IsModal()) {
+                    testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
+                    rangeTaken = true;
+                }
+            return false;
+        }
+        GtkPrintUnixDialog* system = nullptr;
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* at = windows; at; at = at->next)
+            if (GTK_IS_PRINT_UNIX_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data)))
+                system = GTK_PRINT_UNIX_DIALOG(at->data);
+        g_list_free(windows);
+        if (!system)
+            return false;
+        if (!filledIn) {
+            GtkPrintSettings* settings = gtk_print_unix_dialog_get_settings(system);
+            gtk_print_settings_set_printer(settings, "Print to File");
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+            gchar* uri = g_filename_to_uri(output.c_str(), nullptr, nullptr);
+            gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+            g_free(uri);
+            if (pages.empty()) {
+                gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_ALL);
+            } else {
+                // The dialog's "first-last" as the settings keep it, from 0.
+                GtkPageRange range{};
+                range.start = std::atoi(pages.c_str()) - 1;
+                range.end = std::atoi(pages.c_str() + pages.find('-') + 1) - 1;
+                gtk_print_settings_set_page_ranges(settings, &range, 1);
+                gtk_print_settings_set_print_pages(settings, GTK_PRINT_PAGES_RANGES);
+            }
+            gtk_print_unix_dialog_set_settings(system, settings);
+            g_object_unref(settings);
+            filledIn = true;
+            return false;
+        }
+        // The file printer is listed a moment after the dialog opens.
+        GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(system);
+        if (!printer || std::string(gtk_printer_get_name(printer)) != "Print to File")
+            return false;
+        GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(system), GTK_RESPONSE_OK);
+        if (!button || !gtk_widget_is_sensitive(button))
+            return false;
+        printed = true;
+        gtk_button_clicked(GTK_BUTTON(button));
+        return true;
+    });
+    // A question (a file to replace) is turned down.
+    testsupport::Stepper questions([&] {
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* at = windows; at; at = at->next)
+            if (GTK_IS_MESSAGE_DIALOG(at->data) && gtk_widget_get_visible(GTK_WIDGET(at->data))) {
+                asked = true;
+                gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
+            }
+        g_list_free(windows);
+        return false;
+    });
+    if (print) {
+        print();
+    } else {
+        wxCommandEvent command(wxEVT_MENU, wxID_PRINT);
+        command.SetEventObject(frame);
+        frame->ProcessWindowEvent(command);
+    }
+    testsupport::PumpUntil([&] { return std::filesystem::exists(output); });
+    testsupport::PumpFor(100);
+    std::error_code failed;
+    std::filesystem::rename(output, file, failed);
+    return printed && !asked && !failed;
+}
+
+} // namespace
+
+TEST_F(TraceMenusTest, TheSystemPrintDialogsPageRangesPrintThePagesTheyName)
+{
+    ASSERT_NE(Open(), nullptr);
+    const std::filesystem::path all = m_home->Root() / "all.pdf";
+    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, all, ""));
+    const int pages = testsupport::pdfPages(all);
+    ASSERT_GE(pages, 4);
+
+    // Pages 2 to 4: those pages, numbered 1 to 3 in their footers.
+    const std::filesystem::path some = m_home->Root() / "some.pdf";
+    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, some, "2-4"));
+    ASSERT_EQ(testsupport::pdfPages(some), 3);
+    for (int page = 2; page <= 4; ++page) {
+        const std::string printed = testsupport::pdfText(some, page - 1, page - 1);
+        const std::string expected = testsupport::pdfText(all, page, page);
+        EXPECT_NE(printed.find("Page " + std::to_string(page - 1)), std::string::npos) << printed;
+        EXPECT_EQ(printed.substr(0, printed.rfind("Page ")), expected.substr(0, expected.rfind("Page "))) << page;
+    }
+    // The last two pages, and a range past the end gives what exists.
+    const std::filesystem::path tail = m_home->Root() / "tail.pdf";
+    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, tail, std::to_string(pages - 1) + "-" + std::to_string(pages + 3)));
+    ASSERT_EQ(testsupport::pdfPages(tail), 2);
+    const std::string last = testsupport::pdfText(tail, 2, 2);
+    const std::string expected = testsupport::pdfText(all, pages, pages);
+    EXPECT_EQ(last.substr(0, last.rfind("Page ")), expected.substr(0, expected.rfind("Page ")));
+}
+
+TEST_F(TraceMenusTest, ThePreviewsPrintButtonPrintsThePagesTheSystemDialogNames)
+{
+    ASSERT_NE(Open(), nullptr);
+    wxPreviewFrame* preview = nullptr;
+    const std::filesystem::path some = m_home->Root() / "some.pdf";
+    // Print Preview from the Trace menu, then the preview's Print button.
+    ASSERT_TRUE(PrintThroughTheSystemDialog(m_frame, some, "2-3", [&] {
+        wxCommandEvent command(wxEVT_MENU, viewer::MenuIdOfCommand(57609));
+        command.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(command);
+        testsupport::PumpUntil([&] {
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* found = dynamic_cast<wxPreviewFrame*>(window); found && found->IsShownOnScreen())
+                    preview = found;
+            return preview != nullptr;
+        });
+        ASSERT_NE(preview, nullptr);
+        testsupport::PumpFor(200);
+        testsupport::SendCommand(preview->FindWindow(wxID_PREVIEW_PRINT), wxEVT_BUTTON);
+    }));
+    EXPECT_EQ(testsupport::pdfPages(some.string()), 2);
+    const std::string first = testsupport::pdfText(some.string(), 1, 1);
+    EXPECT_NE(first.find("Page 1"), std::string::npos) << first;
+    if (preview)
+        testsupport::DestroyAndWait(preview);
 }

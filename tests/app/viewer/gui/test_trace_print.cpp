@@ -1,8 +1,9 @@
 // Printing the example trace to a PDF file through the toolkit's printing
 // framework: the page count, and the texts of the first and last page.
-#include "support/WxTestSupport.h"
 #include "support/ExampleTrace.h"
+#include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
+#include "support/WxTestSupport.h"
 
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TracePrintout.h"
@@ -11,135 +12,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
-#include <wx/dcgraph.h>
 #include <wx/frame.h>
-#include <wx/graphics.h>
-#include <wx/print.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+using testsupport::colouredPixels;
+using testsupport::pdfPages;
+using testsupport::pdfText;
+using testsupport::printToPdf;
+
 namespace {
-
-// The text of a PDF's pages through pdftotext; empty when it failed.
-std::string pdfText(const std::string& pdf, int first = 0, int last = 0)
-{
-    std::string command = "pdftotext -layout";
-    if (first > 0)
-        command += " -f " + std::to_string(first) + " -l " + std::to_string(last);
-    command += " '" + pdf + "' -";
-    std::string text;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            text.append(buffer, n);
-        pclose(pipe);
-    }
-    return text;
-}
-
-int pdfPages(const std::string& pdf)
-{
-    std::string info;
-    if (FILE* pipe = popen(("pdfinfo '" + pdf + "'").c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-            info.append(buffer, n);
-        pclose(pipe);
-    }
-    const size_t at = info.find("Pages:");
-    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + 6);
-}
-
-// A graphics DC over a cairo surface that knows its page size (a context
-// made from a bare cairo context has none, and the DC would clip every
-// drawing after the first clipped one to it).
-class CSizedGCDCImpl : public wxGCDCImpl
-{
-public:
-    CSizedGCDCImpl(wxDC* owner, wxGraphicsContext* context, int width, int height)
-        : wxGCDCImpl(owner, context), m_width(width), m_height(height)
-    {
-    }
-    void DoGetSize(int* width, int* height) const override
-    {
-        if (width)
-            *width = m_width;
-        if (height)
-            *height = m_height;
-    }
-
-private:
-    int m_width;
-    int m_height;
-};
-
-class CPdfPageDC : public wxDC
-{
-public:
-    CPdfPageDC(cairo_t* cr, int width, int height)
-        : wxDC(new CSizedGCDCImpl(this, wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(cr),
-                                  width, height))
-    {
-    }
-};
-
-// Runs a printout as the toolkit's printer does, onto the pages of a PDF
-// file (A4, in points: 72 device units an inch). The system's print
-// service is not needed, so the test runs on a machine without printers.
-bool printToPdf(wxPrintout& printout, const std::string& path, int firstPage = 0, int lastPage = 0)
-{
-    constexpr double kWidth = 595.276;
-    constexpr double kHeight = 841.89;
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), kWidth, kHeight);
-    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
-        return false;
-    cairo_t* cr = cairo_create(surface);
-    bool ok = true;
-    {
-        CPdfPageDC dc(cr, static_cast<int>(kWidth), static_cast<int>(kHeight));
-        printout.SetDC(&dc);
-        const wxSize screen = wxGetDisplayPPI();
-        printout.SetPPIScreen(screen.x, screen.y);
-        printout.SetPPIPrinter(72, 72);
-        printout.SetPageSizePixels(static_cast<int>(kWidth), static_cast<int>(kHeight));
-        printout.SetPageSizeMM(210, 297);
-        printout.SetPaperRectPixels(wxRect(0, 0, static_cast<int>(kWidth), static_cast<int>(kHeight)));
-        printout.OnPreparePrinting();
-        int minPage = 0;
-        int maxPage = 0;
-        int from = 0;
-        int to = 0;
-        printout.GetPageInfo(&minPage, &maxPage, &from, &to);
-        // The pages the print dialog asked for, when it asked for some.
-        if (firstPage > 0) {
-            from = firstPage;
-            to = lastPage;
-        }
-        printout.OnBeginPrinting();
-        ok = printout.OnBeginDocument(from, to);
-        for (int page = from; ok && page <= to && printout.HasPage(page); ++page) {
-            ok = printout.OnPrintPage(page);
-            cairo_show_page(cr);
-        }
-        printout.OnEndDocument();
-        printout.OnEndPrinting();
-        printout.SetDC(nullptr);
-    }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    cairo_surface_destroy(surface);
-    return ok;
-}
 
 // The example trace in a trace pane of a frame of its own.
 class TracePrint : public testing::Test
@@ -279,4 +163,25 @@ TEST_F(TracePrint, PagesTwoToFourPrintAsPagesOneToThree)
         EXPECT_NE(printed.find("Page " + std::to_string(page - 1)), std::string::npos) << printed;
         EXPECT_EQ(printed.substr(0, printed.rfind("Page ")), expected.substr(0, expected.rfind("Page "))) << page;
     }
+}
+
+TEST_F(TracePrint, PrintedRowsAreDrawnPlainWithoutFillsOrSelectionMarks)
+{
+    // The screen fills every cell with its colour and marks the selected
+    // rows; the printed rows are outlines and black text only.
+    CViewerTransfers* rows = pane->GetRowWindow();
+    ASSERT_NE(rows, nullptr);
+    rows->AddToSelection(viewer::SRowKey{1, 0});
+    rows->AddToSelection(viewer::SRowKey{2, 0});
+    testsupport::PumpFor(50);
+
+    viewer::SPrintRange range;
+    doc.GetEngine().PositionFromNumber(range.start, 1, 0, pane->GetVisibleLevels());
+    range.end = pane->GetLastPosition(pane->GetVisibleLevels());
+    viewer::CTracePrintout printout(pane, range, false, "example.smp");
+    const std::string pdf = folder.Path("plain.pdf");
+    ASSERT_TRUE(printToPdf(printout, pdf));
+    const std::string text = pdfText(pdf, 1, 1);
+    ASSERT_NE(text.find("SOF"), std::string::npos) << "the rows are printed";
+    EXPECT_EQ(colouredPixels(pdf, 1, folder.Path("plain")), 0);
 }

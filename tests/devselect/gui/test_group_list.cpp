@@ -161,18 +161,34 @@ TEST_F(GroupDialog, AGroupBrokenAgainAndAnEmptyNameRefused)
     hw.Initialize(2, 0);
     CGroupSelectDlg* dialog = hw.GetGroupDialog();
     platform::ScriptedMessageBoxes boxes;
+    int firstClickPolls = 0;
+    int renamePolls = 0;
     Steps steps(dialog, {
         [&] { return dialog->IsShownOnScreen() && dialog->ScanRounds() >= 1 && !dialog->IsScanning(); },
         [&] {
             // The rescan kept the pair.
             EXPECT_EQ(RowOfText(dialog, "Pair"), dialog->GetModel().LastGroupRow());
             ClickRow(dialog, RowOfText(dialog, "Pair"));
+            return true;
+        },
+        [&] {
+            // The first click may land late or be lost on a loaded machine
+            // (see above): Rename only once the pair is really chosen.
+            const std::vector<int> chosen = dialog->SelectedRows();
+            if (chosen.size() != 1 || chosen[0] != RowOfText(dialog, "Pair")) {
+                if (++firstClickPolls % 40 == 0)
+                    ClickRow(dialog, RowOfText(dialog, "Pair"));
+                return false;
+            }
             ClickCentre(testsupport::FindChild<wxWindow>(dialog, devselect::kIdRename));
             return true;
         },
         [&] {
-            if (!dialog->GetNameEditor() || !dialog->GetNameEditor()->HasFocus())
+            if (!dialog->GetNameEditor() || !dialog->GetNameEditor()->HasFocus()) {
+                if (!dialog->GetNameEditor() && ++renamePolls % 40 == 0)
+                    ClickCentre(testsupport::FindChild<wxWindow>(dialog, devselect::kIdRename));
                 return false;
+            }
             wxUIActionSimulator sim;
             sim.Char(WXK_DELETE);
             sim.Char(WXK_RETURN);
@@ -200,7 +216,7 @@ TEST_F(GroupDialog, AGroupBrokenAgainAndAnEmptyNameRefused)
     EXPECT_EQ(hw.SelectDevice(0xFF, 0x08), 0);
     EXPECT_TRUE(steps.Done()) << "stopped before step " << steps.Reached();
     // Breaking is not undone by Cancel.
-    EXPECT_EQ(dm->GetZEMGroupsNo(), groups + 1);
+    ASSERT_EQ(dm->GetZEMGroupsNo(), groups + 1);
     EXPECT_EQ(dm->GetZEMDeviceGroup(groups)->GetZEMGroupName(), "Group");
 }
 

@@ -4,6 +4,7 @@
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/CellImageCache.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
@@ -22,6 +23,9 @@
 
 namespace {
 
+// The cell cache's kind for a row's connector and idle-time marks (the
+// cells' own kinds are small numbers).
+constexpr BYTE kLineMarksKind = 0xFF;
 constexpr int kDurationId = 21;
 constexpr int kEopDurationId = 25;
 constexpr int kVBusId = 28;
@@ -711,6 +715,7 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
     m_rcRow = CRect(x, y, left, y + height);
     m_ptSelectionMark = CPoint(x, y);
     m_rcConnector = CRect(x, y + height / 2 - 6, x + 13, y + height / 2 + 7);
+    m_nFirstLineBottom = y + height;
 
     int cursor = left;
     auto place = [&](CCellEditor& cell, int gap = 0) {
@@ -803,28 +808,40 @@ int CPacketRowRenderer::Layout(int x, int y, BOOL indent)
     return m_rcRow.bottom;
 }
 
-void CPacketRowRenderer::DrawRow(wxDC& dc, BOOL connector, const CRect* clip)
+int CPacketRowRenderer::GetDrawnBottom() const
 {
-    if (!m_pPacket || !m_pSettings)
-        return;
-    if ((clip && clip->bottom < m_rcRow.top) || m_rcRow.bottom < 0)
-        return;
-    CUSBPacket& p = *m_pPacket;
+    int bottom = m_rcRow.bottom;
+    for (const CCellEditor* cell : {&m_vbusCell, &m_currentCell, &m_triggerCell, &m_portCell, &m_compactCell,
+                                    &m_headerCell, &m_speedCell, &m_typeCell})
+        if (cell->IsVisible())
+            bottom = std::max<int>(bottom, cell->GetCellRect().bottom);
+    for (const auto& cell : m_cells)
+        if (cell->IsVisible())
+            bottom = std::max<int>(bottom, cell->GetCellRect().bottom);
+    if (m_pPacket) {
+        if (m_pPacket->IsLoopStart())
+            bottom = std::max(bottom, m_ptLoopStart.y + 16);
+        if (m_pPacket->IsLoopEnd())
+            bottom = std::max(bottom, m_ptLoopEnd.y + 16);
+        if (m_pPacket->HasBookmark())
+            bottom = std::max(bottom, m_ptBookmark.y + 16);
+        if (m_pPacket->IsSelected())
+            bottom = std::max(bottom, m_ptSelectionMark.y + 16);
+    }
+    return bottom;
+}
+
+void CPacketRowRenderer::drawLineMarks(wxDC& dc, bool connector, bool idle) const
+{
     const int idleRoom = (traceViewer() && !m_pSettings->IsIdleTimeHidden()) ? 13 * charWidth() : 0;
     const int my = (m_rcConnector.top + m_rcConnector.bottom) / 2;
-    if (connector && p.IsPacket()) {
+    if (connector) {
         dc.SetPen(*wxBLACK_PEN);
         dc.DrawLine(m_rcConnector.right, my, m_rcConnector.right + 51 + idleRoom, my);
         const CRect arrow(m_rcConnector.right, my, m_rcConnector.right + 38 + idleRoom, my);
-        CTraceRowRenderer::DrawDirectionArrow(dc, arrow, p.IsHostPacket());
+        CTraceRowRenderer::DrawDirectionArrow(dc, arrow, m_pPacket->IsHostPacket());
     }
-    if (p.IsLoopStart())
-        DrawLoopStartMark(dc);
-    if (p.IsLoopEnd())
-        DrawLoopEndMark(dc);
-    if (p.HasBookmark())
-        DrawBookmarkMark(dc);
-    if (!m_rcIdleArrow.IsRectEmpty()) {
+    if (idle) {
         const COLORREF c = m_pSettings->GetIdleTimeCell()->m_crText;
         const wxColour colour(GetRValue(c), GetGValue(c), GetBValue(c));
         dc.SetPen(wxPen(colour));
@@ -839,8 +856,84 @@ void CPacketRowRenderer::DrawRow(wxDC& dc, BOOL connector, const CRect* clip)
         dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
         dc.SetTextForeground(colour);
         dc.SetFont(m_pSettings->GetFont());
-        dc.DrawText(wxString(p.GetIdleText().c_str()), a.right + 2, m_rcRow.top + 1);
+        dc.DrawText(wxString(m_pPacket->GetIdleText().c_str()), a.right + 2, m_rcRow.top + 1);
         dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    }
+}
+
+void CPacketRowRenderer::DrawRow(wxDC& dc, BOOL connector, const CRect* clip)
+{
+    if (!m_pPacket || !m_pSettings)
+        return;
+    // What the window told about the area above holds for this draw only.
+    const int cleanTop = m_nCleanTop;
+    m_nCleanTop = INT_MAX;
+    if ((clip && clip->bottom < m_rcRow.top) || m_rcRow.bottom < 0)
+        return;
+    CUSBPacket& p = *m_pPacket;
+    const bool lineShown = connector && p.IsPacket();
+    const bool idleShown = !m_rcIdleArrow.IsRectEmpty();
+    const bool marks = p.IsLoopStart() || p.IsLoopEnd() || p.HasBookmark();
+    CCellImageCache* cache = CCellImageCache::Current();
+    if (cache && !marks && (lineShown || idleShown) && m_rcRow.top >= cleanTop) {
+        // The first line's marks copied from the cache: their picture is
+        // drawn over the window's background, which is all this part of the
+        // window holds before the row draws.
+        const int idleRoom = (traceViewer() && !m_pSettings->IsIdleTimeHidden()) ? 13 * charWidth() : 0;
+        const CString idleText = idleShown ? p.GetIdleText() : CString();
+        const wxSize text = idleShown ? cache->TextExtent(dc, idleText) : wxSize(0, 0);
+        CRect area(m_rcConnector.right - 2, m_rcRow.top, m_rcConnector.right + 51 + idleRoom + 2, m_nFirstLineBottom);
+        if (idleShown) {
+            area.left = std::min<int>(area.left, m_rcIdleArrow.left - 2);
+            area.right = std::max<int>(area.right, m_rcIdleArrow.right + 2 + text.x + 2);
+        }
+        const int my = (m_rcConnector.top + m_rcConnector.bottom) / 2;
+        const bool inside = my - 6 >= area.top && my + 7 <= area.bottom && m_rcRow.top + 1 + text.y <= area.bottom;
+        if (inside) {
+            const wxColour background = dc.GetBackground().GetColour();
+            const COLORREF idle = m_pSettings->GetIdleTimeCell()->m_crText;
+            CCellImageCache::SKey key;
+            key.kind = kLineMarksKind;
+            key.value = idleText.c_str();
+            key.width = area.Width();
+            key.headerHeight = area.Height();
+            key.valueHeight = my - area.top;
+            key.hasHeader = p.IsHostPacket();
+            key.icon = (lineShown ? 1u : 0u) | (idleShown ? 2u : 0u) |
+                       static_cast<UINT>(m_rcConnector.right - area.left) << 8;
+            key.secondIcon = static_cast<UINT>(idleRoom) |
+                             static_cast<UINT>(idleShown ? m_rcIdleArrow.left - area.left + 0x8000 : 0) << 16;
+            key.text = idleShown ? idle : 0;
+            key.background = RGB(background.Red(), background.Green(), background.Blue());
+            cache->Draw(dc, key, area, [&](wxDC& into) {
+                into.SetPen(*wxTRANSPARENT_PEN);
+                into.SetBrush(wxBrush(background));
+                into.DrawRectangle(area.left, area.top, area.Width(), area.Height());
+                drawLineMarks(into, lineShown, idleShown);
+                return true;
+            });
+            // The pen and brush the marks leave selected, as drawn directly.
+            if (idleShown) {
+                const wxColour colour(GetRValue(idle), GetGValue(idle), GetBValue(idle));
+                dc.SetPen(wxPen(colour));
+                dc.SetBrush(wxBrush(colour));
+            } else {
+                dc.SetPen(*wxBLACK_PEN);
+            }
+        } else {
+            drawLineMarks(dc, lineShown, idleShown);
+        }
+    } else {
+        if (lineShown)
+            drawLineMarks(dc, true, false);
+        if (p.IsLoopStart())
+            DrawLoopStartMark(dc);
+        if (p.IsLoopEnd())
+            DrawLoopEndMark(dc);
+        if (p.HasBookmark())
+            DrawBookmarkMark(dc);
+        if (idleShown)
+            drawLineMarks(dc, false, true);
     }
     for (CCellEditor* cell : {&m_vbusCell, &m_currentCell, &m_triggerCell, &m_portCell})
         cell->Draw(dc);

@@ -7,6 +7,7 @@
 
 #include "app/render/TraceRowRenderer.h"
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -145,6 +146,13 @@ public:
         m_nHighlightLine = line;
     }
     const CRect& GetIdleTipRect() const { return m_rcIdleTip; }
+    // For the next DrawRow: what the window drew before this row lies above
+    // y (INT_MAX, the default: unknown). Only then may the row copy its
+    // connector, direction arrow and idle-time arrow from the cell cache:
+    // their picture holds the window's background around them.
+    void SetCleanTop(int y) { m_nCleanTop = y; }
+    // The lowest line DrawRow draws, marks hanging below the row included.
+    int GetDrawnBottom() const;
 
     // The row's extra cells.
     CCellEditor& GetVBusCell() { return m_vbusCell; }
@@ -193,6 +201,9 @@ private:
     bool valueInView(const CCellEditor& cell) const;
     void toldListener(BOOL changed);
     void toggleDataExpansion();
+    // The connector with its direction arrow and the idle-time arrow with
+    // its text, drawn into dc (nothing is drawn that the flags leave out).
+    void drawLineMarks(wxDC& dc, bool connector, bool idle) const;
 
     CUSBPacket* m_pPacket = nullptr;
     CTraceRowRenderer* m_pParentRow = nullptr;
@@ -211,6 +222,9 @@ private:
     CRect m_rcIdleTip;
     CRect m_rcIdleArrow;
     CRect m_rcConnector;
+    // The bottom of the row's first line (the connector's line).
+    int m_nFirstLineBottom = 0;
+    int m_nCleanTop = INT_MAX;
     CRect m_rcLoopStart;
     CRect m_rcLoopEnd;
     CRect m_rcBookmark;

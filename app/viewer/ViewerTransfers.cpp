@@ -5,6 +5,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
+#include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
@@ -21,6 +22,7 @@
 #include "platform/MessageBox.h"
 
 #include <algorithm>
+#include <climits>
 #include <type_traits>
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -227,6 +229,9 @@ void CViewerTransfers::DrawRows(wxDC& dc)
     LayoutRows();
     const CRect clip = m_rcClient;
     const bool packets = m_pSettings->m_nVisibleLevels == 1;
+    // Below the lowest line the rows drawn so far reached, the window holds
+    // only its background.
+    int drawnBottom = INT_MIN;
     for (auto& row : m_pPane->GetRows()) {
         if (!row)
             continue;
@@ -234,10 +239,15 @@ void CViewerTransfers::DrawRows(wxDC& dc)
             m_pPane->MarkSearchMatch(row.get());
         if (row->GetRect().top > clip.bottom)
             break;
-        if (packets)
-            row->DrawRow(dc, TRUE, &clip);
-        else
+        if (!packets) {
             row->Paint(dc, &clip);
+            continue;
+        }
+        auto* packetRow = dynamic_cast<CPacketRowRenderer*>(row.get());
+        if (packetRow)
+            packetRow->SetCleanTop(drawnBottom);
+        row->DrawRow(dc, TRUE, &clip);
+        drawnBottom = packetRow ? std::max(drawnBottom, packetRow->GetDrawnBottom()) : INT_MAX;
     }
 }
 

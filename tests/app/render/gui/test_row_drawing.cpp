@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -227,6 +228,94 @@ TEST_F(RowDrawingTest, RowsDrawnThroughTheCellCacheLookTheSame)
     EXPECT_GT(cache.GetMisses(), missesBefore);
     EXPECT_EQ(0, memcmp(cached.GetData(), recoloured.GetData(),
                         static_cast<size_t>(direct.GetWidth()) * direct.GetHeight() * 3));
+}
+
+// The connector, direction arrow and idle-time arrow of packet rows copied
+// from the cell cache look exactly as drawn directly, on the window's own
+// background: full and half-height rows, host and device packets, and rows
+// just below a half-height row whose loop-end mark hangs into them (a row
+// there draws its marks directly, as its picture would cover the mark).
+TEST_F(RowDrawingTest, LineMarksCopiedFromTheCellCacheLookAsDrawnDirectly)
+{
+    std::vector<std::unique_ptr<CUSBPacket>> packets;
+    const auto add = [&](std::initializer_list<BYTE> bytes, BOOL host, BOOL full) -> CUSBPacket& {
+        packets.push_back(WirePacket(bytes));
+        CUSBPacket& p = *packets.back();
+        p.SetName(std::to_string(packets.size()).c_str());
+        p.SetHostPacket(host);
+        p.SetRowExpanded(full);
+        return p;
+    };
+    add({0x2D, 0x00, 0x10}, TRUE, TRUE);
+    add({0xC3, 0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x40, 0x00, 0xDD, 0x94}, TRUE, TRUE);
+    add({0xD2}, FALSE, FALSE).SetLoopEnd(TRUE);
+    add({0x69, 0x00, 0x10}, TRUE, FALSE);
+    add({0xD2}, FALSE, FALSE).SetBookmark(TRUE);
+    add({0x5A}, FALSE, FALSE).SetSelected(TRUE);
+    add({0xD2}, FALSE, TRUE);
+    add({0xD2}, FALSE, TRUE);
+    int y = 3;
+    for (auto& packet : packets) {
+        auto row = std::make_unique<CPacketRowRenderer>();
+        row->SetViewWnd(&window);
+        row->SetDisplaySettings(&settings);
+        row->SetPidFieldTable(&table);
+        row->SetOwnerWnd(&window);
+        row->SetPacket(packet.get());
+        row->SetShowHeaders(packet->IsRowExpanded());
+        row->Layout(10, y);
+        y = row->GetRect().bottom + 5;
+        rows.push_back(std::move(row));
+    }
+    ASSERT_LT(rows[2]->GetRect().Height(), rows[1]->GetRect().Height()) << "half-height rows";
+    ASSERT_GT(rows[2]->GetDrawnBottom(), rows[3]->GetRect().top) << "the loop-end mark reaches the next row";
+
+    const wxColour background(0xF8, 0xF4, 0xE0);
+    CCellImageCache cache;
+    // Draws the rows as the row window does: each learns where the rows
+    // before it stopped drawing.
+    const auto paint = [&](bool cached) {
+        wxBitmap bitmap(900, y + 20, 24);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(wxBrush(background));
+        dc.Clear();
+        std::unique_ptr<CCellImageCache::CScope> scope;
+        if (cached)
+            scope = std::make_unique<CCellImageCache::CScope>(cache, settings.GetFont());
+        int drawnBottom = INT_MIN;
+        for (auto& row : rows) {
+            row->SetCleanTop(cached ? drawnBottom : INT_MAX);
+            row->DrawRow(dc, TRUE);
+            drawnBottom = std::max(drawnBottom, row->GetDrawnBottom());
+        }
+        scope.reset();
+        dc.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    const wxImage direct = paint(false);
+    const wxImage first = paint(true);
+    const size_t misses = cache.GetMisses();
+    const wxImage second = paint(true);
+    EXPECT_EQ(cache.GetMisses(), misses) << "the repaint copies every picture";
+    saveCapture(direct, "line-marks-direct.png");
+    saveCapture(second, "line-marks-cached.png");
+    for (const wxImage* image : {&first, &second})
+        EXPECT_EQ(0, memcmp(image->GetData(), direct.GetData(),
+                            static_cast<size_t>(direct.GetWidth()) * direct.GetHeight() * 3));
+
+    // The marks do come from the cache: without knowing what lies above
+    // them the rows keep fewer pictures.
+    CCellImageCache cellsOnly;
+    {
+        wxBitmap bitmap(900, y + 20, 24);
+        wxMemoryDC dc(bitmap);
+        CCellImageCache::CScope scope(cellsOnly, settings.GetFont());
+        for (auto& row : rows) {
+            row->SetCleanTop(INT_MAX);
+            row->DrawRow(dc, TRUE);
+        }
+    }
+    EXPECT_GT(cache.GetCellCount(), cellsOnly.GetCellCount());
 }
 
 // A picture that fills up while a screen draws keeps that screen's cells:

@@ -117,6 +117,10 @@ public:
     double GetValueTotal(const CCellData* first) const;
     // The text shown in the grid.
     CString GetValueStr();
+    // The object of the row (1 for the first) that the report's go-to last
+    // went to from this link cell.
+    int GetObjectNumber() const { return m_nObjectNumber; }
+    void SetObjectNumber(int number) { m_nObjectNumber = number; }
     // The text of a spreadsheet export.
     CString GetDataStr();
 

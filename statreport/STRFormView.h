@@ -3,6 +3,7 @@
 // the report data and calls OnInitialUpdate to show it.
 #pragma once
 
+#include "statreport/InPlaceList.h"
 #include "statreport/ReportData.h"
 
 #include <memory>
@@ -10,29 +11,76 @@
 #include <wx/grid.h>
 #include <wx/panel.h>
 
+class wxChoice;
 class wxImageList;
 class wxNotebook;
+class wxStaticText;
+class wxTextCtrl;
 
-// Sent up from the form when the user picks a row's link cell: the report
-// data's search selection names the page, the row and the object number.
+// Sent up from the form when the user picks a row with a link cell, or
+// moves to another of its objects: the report data's search selection names
+// the page, the row and the object number.
 wxDECLARE_EXPORTED_EVENT(, EVT_STR_GOTO, wxCommandEvent);
+// Sent up from the form when the user closes it (its "X" button or Esc).
+wxDECLARE_EXPORTED_EVENT(, EVT_STR_CLOSE, wxCommandEvent);
 
-// The grid of one report page.
+// The grid of one report page. An editable grid lets the user choose a
+// cell's value from an in-place list opened over the cell (a click on the
+// current cell or a double click); grids of the program derive from it and
+// offer their own choices.
 class CInPlaceGridCtrl : public wxGrid
 {
 public:
     CInPlaceGridCtrl(wxWindow* parent, wxWindowID id);
+
+    void SetInPlaceEditing(bool editable) { m_bEditable = editable; }
+    bool IsInPlaceEditing() const { return m_bEditable; }
+    // Opens the in-place list over a cell of an editable grid: the
+    // direction choices "0<->1", "1->0" and "0<-1" (item data 0, 1, 2),
+    // on the cell's text. nChar is the key that started editing (0 for a
+    // click).
+    virtual void OnEditCell(int nRow, int nCol, UINT nChar);
+    // The list closed on a text: the cell shows it.
+    virtual void OnEndEditCell(int nRow, int nCol, const CString& text, long itemData);
+    // The in-place list open now; nullptr when none is.
+    CInPlaceList* GetInPlaceList() const { return m_pList; }
     // Shows a page: headers, the cells' texts (id names resolved), link
     // cells in blue and the totals row in its own colour.
     void ShowPage(CSTRReportDataItem& page);
 
     // The text a cell shows.
     static CString CellText(CCellData& cell);
+
+protected:
+    // Opens a list of these choices over the cell (list-only).
+    void OpenList(int nRow, int nCol, const CStringArray& texts, const CDWordArray& itemData);
+
+private:
+    bool m_bEditable = false;
+    CInPlaceList* m_pList = nullptr;
 };
 
+// The form: a row of controls that lead from the picked row to its objects
+// in the owner's view (previous, next, go to, the object number, what the
+// row counts, the cursor to move), the close button, then one tab per page.
 class CSTRFormView : public wxPanel
 {
 public:
+    // Control ids.
+    static constexpr int kObjectNumberId = 1003;
+    static constexpr int kLinkTextId = 1034;
+    static constexpr int kMoveLabelId = 1059;
+    static constexpr int kCursorId = 1057;
+    static constexpr int kCloseId = 1055;
+    static constexpr int kTabsId = 2002;
+    static constexpr int kNextId = 1004;
+    static constexpr int kPreviousId = 1005;
+    static constexpr int kGoToId = 1031;
+    static constexpr const char* kRangeText = "Please enter a number between 1 and ";
+    // The height below which the form's controls, tabs and first grid rows
+    // no longer fit.
+    static constexpr int kMinHeight = 170;
+
     explicit CSTRFormView(wxWindow* parent, wxWindowID id = wxID_ANY);
     ~CSTRFormView() override;
 
@@ -44,12 +92,44 @@ public:
 
     wxNotebook* GetTabs() const { return m_tabs; }
     CInPlaceGridCtrl* GetGrid(int page) const;
-    // A click on a cell of a page: a data row's link cell becomes the
-    // search selection and the owner is told; FALSE for other cells.
+    // A click on a row of a page: the row's first link cell becomes the
+    // search selection, starting from the object last gone to in it, the
+    // link controls are enabled and the owner is told; FALSE (links
+    // disabled) for a row without a link cell. The column is not used.
     BOOL SelectCell(int page, int row, int column);
 
+    // The link controls: the object number shown, and whether they are on.
+    void EnableLinkControls(BOOL enable);
+    BOOL IsLinkEnabled() const { return m_bLinkEnabled; }
+    int GetLinkMaximum() const { return m_nLinkMax; }
+    int GetShownNumber() const;
+    // Next, Previous, Go To (the buttons, F3, F4, F5 and Enter): the owner is
+    // told of the new object number; FALSE when it does not move. Go To
+    // outside 1 to the row's count says so and shows the current number
+    // again.
+    BOOL OnNext();
+    BOOL OnPrevious();
+    BOOL OnGoTo();
+    // The "X" button and Esc: the owner is told to close the form.
+    void OnTorviskClose();
+
 private:
+    void updateButtons();
+    void onKey(wxKeyEvent& event);
+    // The link cell of the search selection; nullptr when there is none.
+    CCellData* linkCell() const;
+    void showNumber(int number);
+    void tellOwner();
+
     CSTRReportData m_data;
     wxNotebook* m_tabs = nullptr;
     std::unique_ptr<wxImageList> m_images;
+    wxTextCtrl* m_number = nullptr;
+    wxStaticText* m_linkText = nullptr;
+    wxStaticText* m_moveLabel = nullptr;
+    wxChoice* m_cursor = nullptr;
+    BOOL m_bLinkEnabled = FALSE;
+    int m_nLinkMax = 0;
+    int m_nLinkMin = 1;
+    int m_nLinkColumn = -1;
 };

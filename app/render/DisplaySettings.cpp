@@ -8,6 +8,7 @@
 #include "app/render/ColourRef.h"
 #include "app/render/DisplayDefaults.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/search/TraceSearcher.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -130,7 +131,7 @@ CDisplayCell CDisplaySettings::* const CDisplaySettings::kRecordCells[10] = {
 // --- construction ----------------------------------------------------------------
 
 CDisplaySettings::CDisplaySettings()
-    : m_pHandshake(std::make_unique<CDisplayCell>()), m_pInterpretedData(std::make_unique<CDisplayCell>())
+    : m_pSearchCriterion(std::make_unique<CSearchPattern>()), m_pHandshake(std::make_unique<CDisplayCell>()), m_pInterpretedData(std::make_unique<CDisplayCell>())
 {
     BuildDefaultCells();
 }
@@ -614,6 +615,9 @@ void CDisplaySettings::Copy(const CDisplaySettings& source)
         (this->*cell).CopyFrom(source.*cell);
     m_pHandshake->CopyFrom(*source.m_pHandshake);
     m_pInterpretedData->CopyFrom(*source.m_pInterpretedData);
+    // The page a view's search walked belongs to that view.
+    *m_pSearchCriterion = *source.m_pSearchCriterion;
+    m_pSearchCriterion->m_pPage = nullptr;
 }
 
 void CDisplaySettings::TakeRecord(const CDisplaySettings& loaded)

@@ -21,6 +21,7 @@
 
 class CArchive;
 enum class DefaultCellSlot;
+class CSearchPattern;
 class CSplitsFilterData;
 class CUSBPacket;
 class CUSBSplit;
@@ -190,6 +191,12 @@ public:
     // The view's filter settings (not owned; nullptr: nothing is hidden).
     void SetFilterData(const CSplitsFilterData* filter) { m_pFilter = filter; }
     const CSplitsFilterData* GetFilterData() const { return m_pFilter; }
+
+    // The Search dialog's criterion: copied with the settings, never
+    // stored, so that a view made from the program's settings starts from
+    // the last search.
+    CSearchPattern& GetSearchCriterion() { return *m_pSearchCriterion; }
+    const CSearchPattern& GetSearchCriterion() const { return *m_pSearchCriterion; }
     // Whether the filter hides a packet field (0 to 27) or a bus event;
     // FALSE without a filter.
     BOOL IsFieldHidden(int id) const;
@@ -390,6 +397,7 @@ private:
     CellGroup m_splitTypes;
     CellGroup m_transferFields;
     CellGroup m_otherFields;
+    std::unique_ptr<CSearchPattern> m_pSearchCriterion;
     std::unique_ptr<CDisplayCell> m_pHandshake;
     std::unique_ptr<CDisplayCell> m_pInterpretedData;
     CDisplayCell m_vbusValue;

@@ -52,6 +52,11 @@ CString HexAfterTyping(int entryType, const CString& text, const CString& keptHe
     }
 }
 
+CString WholeBytesHex(const CString& hex)
+{
+    return hex.GetLength() % 2 ? "0" + hex : hex;
+}
+
 } // namespace datapattern
 
 CSearchDataPatternDlg::CSearchDataPatternDlg(wxWindow* parent)
@@ -147,9 +152,9 @@ void CSearchDataPatternDlg::LeaveEdit()
 {
     if (m_nType != 2)
         return;
-    CString text(FromWx(m_edit->GetValue()));
-    if (text.GetLength() % 2) {
-        text = "0" + text;
+    const CString typed(FromWx(m_edit->GetValue()));
+    const CString text = datapattern::WholeBytesHex(typed);
+    if (text != typed) {
         m_updating = true;
         m_edit->ChangeValue(ToWx(text));
         m_updating = false;

@@ -20,6 +20,9 @@ CString PatternHex(int entryType, const CString& text, const CString& keptHex);
 CString ShownText(int entryType, const CString& hex);
 // The hex pattern after typing text in a radix.
 CString HexAfterTyping(int entryType, const CString& text, const CString& keptHex);
+// Hex text as leaving the edit leaves it: whole bytes, a '0' in front of an
+// odd count of digits.
+CString WholeBytesHex(const CString& hex);
 
 } // namespace datapattern
 

@@ -98,6 +98,8 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_bPort2 = o.m_bPort2;
     m_speeds = o.m_speeds;
     m_nSearchFrom = o.m_nSearchFrom;
+    m_nSearchFor = o.m_nSearchFor;
+    m_bAdvanced = o.m_bAdvanced;
     m_bPacketErrors = o.m_bPacketErrors;
     m_bDataPattern = o.m_bDataPattern;
     m_nCompareOperator = o.m_nCompareOperator;
@@ -135,6 +137,17 @@ void CSearchPattern::SetDataPatternHex(const CString& hex)
     if (n)
         CConvertBases::HexToByte(digits, m_value.data(), m_mask.data());
     m_strPattern = hex;
+    m_bDataPattern = TRUE;
+}
+
+void CSearchPattern::SetDataPatternBits(const CString& bits)
+{
+    const size_t n = static_cast<size_t>(bits.GetLength() / 8);
+    m_value.assign(n, 0);
+    m_mask.assign(n, 0);
+    if (n)
+        CConvertBases::BinToByte(bits, m_value.data(), m_mask.data());
+    m_strPattern = bits;
     m_bDataPattern = TRUE;
 }
 

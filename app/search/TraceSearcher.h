@@ -48,6 +48,10 @@ public:
     // Sets the payload criterion from hexadecimal digits ('X' for a
     // don't-care digit) and switches the data pattern on.
     void SetDataPatternHex(const CString& hex);
+    // Sets the payload criterion from binary digits ('X' for a don't-care
+    // bit), a whole number of bytes, keeping the text as the pattern text,
+    // and switches the data pattern on.
+    void SetDataPatternBits(const CString& bits);
     int GetPatternByteCount() const { return static_cast<int>(m_value.size()); }
 
     CString m_strAddress = "XX";      // hex digits of the device address, X any digit
@@ -66,6 +70,8 @@ public:
     BOOL m_bPort2 = TRUE;
     std::array<BOOL, 3> m_speeds = {TRUE, TRUE, TRUE};  // high, full, low
     int m_nSearchFrom = 0;            // 0 start or end, 1 trigger, 2 X, 3 Y cursor
+    int m_nSearchFor = 0;             // the Search dialog's category shown last
+    BOOL m_bAdvanced = FALSE;         // the Search dialog shows its advanced lists
     BOOL m_bPacketErrors = FALSE;
     BOOL m_bDataPattern = FALSE;
     // How the payload criterion takes part: the pattern only, the payload

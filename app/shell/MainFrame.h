@@ -309,6 +309,13 @@ private:
     void BindHardwareWindows();
     // The panel's pointer at (right - 15, bottom - 20) of the frame window.
     wxPoint HardwarePanelAnchor() const;
+    // The frame was iconified: a panel on screen goes with it, keeping its
+    // shown flag.
+    void HideHardwarePanelWithFrame();
+    // After a maximize or a restore: a panel that is not showing is hidden
+    // again, one that went with the iconified frame comes back, and a shown
+    // one sits at the frame's new corner.
+    void PlaceHardwarePanelAfterRestore();
 
     // MainFrameRelays.cpp.
     void BindRelays();
@@ -357,6 +364,8 @@ private:
     wxAuiToolBar* m_countdownBar = nullptr;
     // The hardware status panel, a window of its own owned by the frame.
     CHwStatusPanel* m_hwStatusPanel = nullptr;
+    // Set while the panel is hidden because the frame is iconified.
+    bool m_bHwPanelWentWithFrame = false;
     // Full screen: the bars visible before it (bit per EBar, bit 9 the
     // status bar), the menu bar taken away, the window's place.
     BOOL m_bFullScreen = FALSE;

@@ -77,6 +77,36 @@ wxPoint CMainFrame::HardwarePanelAnchor() const
     return {frame.GetRight() - 15, frame.GetBottom() - 20};
 }
 
+void CMainFrame::HideHardwarePanelWithFrame()
+{
+    if (m_hwStatusPanel && m_hwStatusPanel->IsShown()) {
+        m_bHwPanelWentWithFrame = true;
+        m_hwStatusPanel->Show(false);
+    }
+}
+
+void CMainFrame::PlaceHardwarePanelAfterRestore()
+{
+    if (!m_hwStatusPanel || !m_hwStatusPanel->GetHandle() || IsIconized())
+        return;
+    const bool bringBack = m_bHwPanelWentWithFrame;
+    m_bHwPanelWentWithFrame = false;
+    // Hidden meanwhile (by its caller, or because the board stopped
+    // answering): it stays hidden whatever the window manager did.
+    if (!m_hwStatusPanel->IsShownFlag()) {
+        m_hwStatusPanel->HidePanel();
+        return;
+    }
+    // Closed by its own button: the shown flag stays set, the panel stays
+    // off the screen.
+    if (bringBack)
+        m_hwStatusPanel->Show(true);
+    if (m_hwStatusPanel->IsShown()) {
+        const wxPoint at = HardwarePanelAnchor();
+        m_hwStatusPanel->MoveTo(at.x, at.y);
+    }
+}
+
 void CMainFrame::ShowHardwarePanel(BOOL show)
 {
     if (!m_hwStatusPanel)

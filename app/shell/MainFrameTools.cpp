@@ -739,24 +739,6 @@ void CMainFrame::CloseTimingFileBeforeProgramming(const CString& path)
 
 // --- commands ---------------------------------------------------------------------------
 
-namespace {
-
-// A maximize, a restore from maximized and a restore from an icon put the
-// bars back in their order (once the toolkit has laid the window out).
-gboolean onWindowState(GtkWidget*, GdkEventWindowState* event, gpointer frame)
-{
-    const bool maximizeChanged = event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED;
-    const bool deiconified = (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
-                             !(event->new_window_state & GDK_WINDOW_STATE_ICONIFIED);
-    if (maximizeChanged || deiconified) {
-        auto* self = static_cast<CMainFrame*>(frame);
-        self->CallAfter([self] { self->ArrangeToolBars(); });
-    }
-    return FALSE;
-}
-
-} // namespace
-
 void CMainFrame::BindFrameTools()
 {
     using namespace shellcmd;
@@ -843,7 +825,22 @@ void CMainFrame::BindFrameTools()
             CallAfter([this] { ArrangeToolBars(); });
     });
     // The toolkit tells a maximize and a restore (from maximized or from
-    // an icon) by the window's state.
+    // an icon) by the window's state: once the toolkit has laid the window
+    // out, the bars go back in their order and the hardware panel to the
+    // frame's corner. An iconified frame takes the panel with it.
+    auto onWindowState = +[](GtkWidget*, GdkEventWindowState* event, gpointer frame) -> gboolean {
+        auto* self = static_cast<CMainFrame*>(frame);
+        const bool iconifyChanged = event->changed_mask & GDK_WINDOW_STATE_ICONIFIED;
+        const bool iconified = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+        if (iconifyChanged && iconified)
+            self->HideHardwarePanelWithFrame();
+        if ((event->changed_mask & GDK_WINDOW_STATE_MAXIMIZED) || (iconifyChanged && !iconified))
+            self->CallAfter([self] {
+                self->ArrangeToolBars();
+                self->PlaceHardwarePanelAfterRestore();
+            });
+        return FALSE;
+    };
     g_signal_connect(GetHandle(), "window-state-event", G_CALLBACK(onWindowState), this);
 
     // Full screen, from the trace view's bar, and back.

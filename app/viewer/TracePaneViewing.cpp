@@ -298,8 +298,11 @@ void CTraceViewerPane::onCharHook(wxKeyEvent& event)
     const bool ctrl = event.ControlDown() && !event.AltDown();
     switch (event.GetKeyCode()) {
     case 'F':
-        // Ctrl+F would open the Filtering dialog, which this program does
-        // not have yet; F never reaches the pane's other keys.
+        // Ctrl+F opens the Filtering dialog, as the Trace menu's Filtering
+        // Dialog does while filtering is on; F never reaches the pane's
+        // other keys.
+        if (ctrl && traceViewer && m_pSettings->m_nViewerFiltering != 0)
+            OnFilteringDialog();
         return;
     case 'W':
         if (ctrl && traceViewer)

@@ -234,6 +234,12 @@ void BindStatisticalReportCommand(CTransfersView& view)
                     return findReportRow(statistics, pageId, levels, n, cells);
                 });
         });
+    // The report's "X" button and Esc hide the report's row.
+    if (wxWindow* frame = view.GetFrame())
+        frame->Bind(EVT_STR_CLOSE, [&view](wxCommandEvent&) {
+            if (CTransfersViewChildFrame* child = view.GetChildFrame(); child && child->IsReportPaneShown())
+                child->ToggleReportPane();
+        });
     const int menuId = viewer::MenuIdOfCommand(kStatisticalReportCommand);
     view.Bind(wxEVT_MENU, [&view](wxCommandEvent&) { view.OnStatisticalReport(); }, menuId);
     view.Bind(

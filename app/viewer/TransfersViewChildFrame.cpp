@@ -4,6 +4,7 @@
 #include "app/viewer/TransfersView.h"
 #include "statreport/STRFormView.h"
 
+#include <algorithm>
 #include <wx/app.h>
 
 CTransfersViewChildFrame::CTransfersViewChildFrame(wxDocument* document, CTransfersView* view,
@@ -27,7 +28,7 @@ bool CTransfersViewChildFrame::OnCreateClient(const wxSize& size)
     auto* viewWindow = new CTransfersViewWindow(m_pSplitter, m_pView, wxID_ANY);
     auto* report = new CSTRFormView(m_pSplitter);
     if (!m_pSplitter->CreateView(0, 0, viewWindow, ViewRowHeight(size.y)) ||
-        !m_pSplitter->CreateView(1, 0, report, ReportRowHeight(size.y)))
+        !m_pSplitter->CreateView(1, 0, report, std::max(ReportRowHeight(size.y), CSTRFormView::kMinHeight)))
         return false;
     m_pSplitter->SetActivePane(0, 0);
     m_pSplitter->HideRow(1);

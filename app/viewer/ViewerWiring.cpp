@@ -7,6 +7,7 @@
 #include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
+#include "app/search/SearchDlg.h"
 #include "app/shell/NotePopup.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
@@ -453,9 +454,44 @@ void CPaneController::updateMatchButtons()
 
 int CPaneController::OnSearch()
 {
-    // The Search dialog of the search criteria is not built yet: the
-    // command searches for a data pattern.
-    return OnSearchDataPattern();
+    if (CViewerTransfers* window = m_pane.GetRowWindow())
+        window->EndEditing();
+    // The dialog edits the criterion of the pane's display settings, which
+    // a new view copies from the program's settings: it starts from the
+    // last search.
+    CDisplaySettings* settings = m_pane.GetDisplaySettings();
+    CSearchPattern& criterion = settings ? settings->GetSearchCriterion() : m_search.GetDialogCriterion();
+    const DWORD levelMask = levelMaskOf(m_pane);
+    criterion.m_nLevelMask = static_cast<BYTE>(levelMask);
+
+    COstrelvaApp* app = COstrelvaApp::Get();
+    CSearchDlg dialog(&m_pane, TRUE);
+    dialog.SetCriterion(&criterion, &m_search.GetDialogCriterion());
+    auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
+    if (trace && trace->GetTraceDocument())
+        dialog.SetInventory(&trace->GetTraceDocument()->GetInventory());
+    dialog.SetTraceState(m_pane.IsTraceSaved() != FALSE, m_pane.GetTraceEngine() != nullptr);
+    if (app)
+        dialog.SetMnemonicSet(&app->GetSettings().GetMnemonics());
+    dialog.SetSettingsValues(app ? app->GetSettings().m_nBoardType : 3, levelMask);
+    auto exists = [](const CTracePosition* p) { return p && !p->IsNull(); };
+    const CTracePosition* x = m_pane.GetXCursor();
+    const CTracePosition* y = m_pane.GetYCursor();
+    const CTracePosition* trigger = m_pane.GetTriggerCursor();
+    dialog.SetPointerAvailability(exists(x), exists(y), exists(trigger));
+    dialog.SetTraceView(trace != nullptr);
+    if (dialog.ShowModal() != wxID_OK)
+        return 0;
+    m_pane.Refresh();
+    if (app)
+        app->GetSettings().GetDisplaySettings().GetSearchCriterion() = criterion;
+
+    m_pane.SetSearchCommandRunning(TRUE);
+    const int result = m_search.Start(criterion.m_nSearchFrom, exists(trigger) ? trigger : nullptr,
+                                      exists(x) ? x : nullptr, exists(y) ? y : nullptr);
+    m_pane.SetSearchCommandRunning(FALSE);
+    updateMatchButtons();
+    return result;
 }
 
 int CPaneController::OnSearchNext()

@@ -7,6 +7,7 @@
 #include "app/model/USBSplit.h"
 #include "app/render/DisplayDefaults.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/search/TraceSearcher.h"
 #include "support/ArchiveBytes.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +310,9 @@ TEST(DisplaySettingsCopy, TakesCellsAndOptionsButNotWhatStaysWithTheView)
     LOGFONT font = source.GetLogFont();
     font.lfHeight = -20;
     source.SetLogFont(font);
+    source.GetSearchCriterion().m_pidSlots[11] = 10;
+    source.GetSearchCriterion().m_bForward = FALSE;
+    source.GetSearchCriterion().SetDataPatternHex("4142");
     // Not copied:
     source.GetMnemonicsCell()->m_strHeader = "M";
     source.m_bSplitRowsExpanded = 1;
@@ -332,6 +336,9 @@ TEST(DisplaySettingsCopy, TakesCellsAndOptionsButNotWhatStaysWithTheView)
     EXPECT_EQ(copy.GetPort2Cell()->m_crText, 0x020202u);
     EXPECT_FALSE(copy.GetInterpretedDataCell()->m_bVisible);
     EXPECT_EQ(copy.GetLogFont().lfHeight, -20);
+    EXPECT_EQ(copy.GetSearchCriterion().m_pidSlots[11], 10);
+    EXPECT_FALSE(copy.GetSearchCriterion().m_bForward);
+    EXPECT_EQ(copy.GetSearchCriterion().GetPatternByteCount(), 2);
 
     EXPECT_EQ(copy.GetMnemonicsCell()->m_strHeader, "Mnemonics");
     EXPECT_EQ(copy.m_bSplitRowsExpanded, 0);

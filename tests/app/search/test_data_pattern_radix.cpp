@@ -29,6 +29,10 @@ TEST(DataPatternRadix, ThePatternIsShownAndReadBackInEachRadix)
         EXPECT_STREQ(datapattern::HexAfterTyping(c.radix, c.shown, c.hex), c.hex) << c.hex;
         EXPECT_STREQ(datapattern::PatternHex(c.radix, c.shown, c.hex), c.hex) << c.hex;
     }
+    // Leaving the edit in hex makes whole bytes of the digits.
+    EXPECT_STREQ(datapattern::WholeBytesHex("A"), "0A");
+    EXPECT_STREQ(datapattern::WholeBytesHex("ABC"), "0ABC");
+    EXPECT_STREQ(datapattern::WholeBytesHex("4142"), "4142");
     // Typing in ASCII rebuilds the pattern from the characters.
     EXPECT_STREQ(datapattern::HexAfterTyping(kAscii, "ABC", "4142"), "414243");
 }

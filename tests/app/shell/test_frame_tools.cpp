@@ -3,11 +3,13 @@
 // Toolbars, full screen and Escape, Capture Screen with a real drag and the
 // file read back by an outside reader, the tools' programs, the View menu's
 // switches, the service key of System Settings, the trace view's device and
-// header drop-downs, the emulation state's lamp and print preview.
+// header drop-downs, the emulation state's lamp, print preview, and the bars
+// and the hardware panel through maximize, restore and icon.
 #include "app/render/CellEditor.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/HwStatusPanel.h"
 #include "app/hardware/HwUsbPort.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/FilterAlertDlg.h"
@@ -39,6 +41,7 @@
 #include <sstream>
 #include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
+#include <wx/button.h>
 #include <wx/config.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
@@ -736,17 +739,29 @@ TEST_F(FrameTools, BeforeProgrammingTheSameTraceClosesUnemptiedAndAnUnwritablePa
     EXPECT_NE(boxes.Last().text.find("no/such/dir/run.smp"), std::string::npos) << boxes.Last().text;
 }
 
-// Plays the window manager's part when the user clicks its maximize or
-// restore button (the test display has no window manager): the window's
-// state property says maximized or not, and the window takes the new size.
-void WindowManagerMaximize(wxTopLevelWindow* window, bool maximize, const wxRect& rect)
+// Plays the window manager's part (the test display has no window
+// manager): the window's state property lists the given states.
+void WindowManagerState(wxTopLevelWindow* window, const std::vector<const char*>& states)
 {
     GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
-    GdkAtom atoms[] = {gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_VERT"),
-                       gdk_atom_intern_static_string("_NET_WM_STATE_MAXIMIZED_HORZ")};
+    std::vector<GdkAtom> atoms;
+    for (const char* state : states)
+        atoms.push_back(gdk_atom_intern(state, FALSE));
     gdk_property_change(gdkWindow, gdk_atom_intern_static_string("_NET_WM_STATE"),
                         gdk_atom_intern_static_string("ATOM"), 32, GDK_PROP_MODE_REPLACE,
-                        reinterpret_cast<const guchar*>(atoms), maximize ? 2 : 0);
+                        reinterpret_cast<const guchar*>(atoms.data()), int(atoms.size()));
+    gdk_display_flush(gdk_window_get_display(gdkWindow));
+}
+
+// The user clicks the window manager's maximize or restore button: the
+// state says maximized or not, and the window takes the new size.
+void WindowManagerMaximize(wxTopLevelWindow* window, bool maximize, const wxRect& rect)
+{
+    if (maximize)
+        WindowManagerState(window, {"_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ"});
+    else
+        WindowManagerState(window, {});
+    GdkWindow* gdkWindow = gtk_widget_get_window(window->GetHandle());
     gdk_window_move_resize(gdkWindow, rect.x, rect.y, rect.width, rect.height);
     gdk_display_flush(gdk_window_get_display(gdkWindow));
 }
@@ -780,6 +795,95 @@ TEST_F(FrameTools, MaximizeAndRestorePutTheBarsBackInTheirOrder)
     WindowManagerMaximize(m_frame, true, screen);
     EXPECT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
     EXPECT_TRUE(PumpUntil(inOrder)) << "after maximize";
+}
+
+TEST_F(FrameTools, TheHardwarePanelGoesWithTheFrameThroughMaximizeRestoreAndIcon)
+{
+    // Without a board the analyzer runs in simulation and the panel has its
+    // lines; the run engine pops it up when a run stops.
+    CHwStatusPanel* panel = m_frame->GetHardwarePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(Settings().m_dwRunWord2);
+    m_frame->ShowHardwarePanel(TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen(); }));
+    auto atCorner = [&] {
+        const wxRect frame = m_frame->GetScreenRect();
+        const wxRect shown = panel->GetScreenRect();
+        return std::abs(shown.GetRight() - (frame.GetRight() - 15)) < 40 &&
+               std::abs(shown.GetBottom() - (frame.GetBottom() - 20)) < 30;
+    };
+    // The panel's values are written in dark blue; the empty frame beneath
+    // has none.
+    auto bluePixels = [](const wxRect& rect) {
+        const wxImage image = testsupport::CaptureScreen(rect);
+        int n = 0;
+        for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x)
+                n += image.GetRed(x, y) < 70 && image.GetGreen(x, y) < 70 && image.GetBlue(x, y) > 110 ? 1 : 0;
+        return n;
+    };
+    const wxRect screen = m_frame->GetRect();
+    const wxRect restored(40, 40, 1000, 760);
+    auto restoreFromIcon = [&] {
+        WindowManagerState(m_frame, {});
+        EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsIconized(); }));
+        PumpFor(300);
+    };
+
+    // Restore from maximized: the panel is drawn at the smaller frame's
+    // corner.
+    WindowManagerMaximize(m_frame, false, restored);
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized(); }));
+    EXPECT_TRUE(PumpUntil(atCorner)) << "after restore";
+    PumpFor(300);
+    const wxRect place = panel->GetScreenRect();
+    EXPECT_LT(place.GetRight(), restored.GetRight());
+    EXPECT_GT(bluePixels(place), 10) << "the panel's lines at the corner";
+
+    // Iconified, the frame takes the panel with it; restored from the icon
+    // it comes back at the corner.
+    WindowManagerState(m_frame, {"_NET_WM_STATE_HIDDEN"});
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
+    EXPECT_TRUE(PumpUntil([&] { return !panel->IsShownOnScreen(); })) << "iconified";
+    PumpFor(300);
+    EXPECT_EQ(bluePixels(place), 0);
+    restoreFromIcon();
+    EXPECT_TRUE(panel->IsShownOnScreen()) << "back from the icon";
+    EXPECT_TRUE(atCorner());
+    EXPECT_GT(bluePixels(panel->GetScreenRect()), 10);
+
+    // The run engine hides the panel while the frame is an icon: neither the
+    // restore from the icon nor a maximize brings it back.
+    WindowManagerState(m_frame, {"_NET_WM_STATE_HIDDEN"});
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
+    m_frame->ShowHardwarePanel(FALSE);
+    restoreFromIcon();
+    EXPECT_FALSE(panel->IsShown());
+    WindowManagerMaximize(m_frame, true, screen);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsMaximized(); }));
+    PumpFor(300);
+    EXPECT_FALSE(panel->IsShown()) << "after maximize";
+    EXPECT_FALSE(panel->IsShownFlag());
+
+    // Shown again and closed by its own button (a real click), the panel
+    // stays closed through an icon and a restore.
+    m_frame->ShowHardwarePanel(TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen() && atCorner(); }));
+    auto* close = testsupport::FindChild<wxButton>(panel, CBalloonTipWnd::IDC_CLOSE);
+    ASSERT_NE(close, nullptr);
+    wxUIActionSimulator sim;
+    const wxPoint at = testsupport::ScreenCentre(close);
+    sim.MouseMove(at);
+    PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return !panel->IsShown(); }));
+    WindowManagerState(m_frame, {"_NET_WM_STATE_HIDDEN"});
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsIconized(); }));
+    restoreFromIcon();
+    WindowManagerMaximize(m_frame, false, restored);
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsMaximized(); }));
+    PumpFor(300);
+    EXPECT_FALSE(panel->IsShown()) << "closed by the user";
 }
 
 // The first modal dialog of a kind on screen.

@@ -166,6 +166,44 @@ TEST_F(FilteringDialogTest, TheToolbarButtonOpensItAndResetAllThenCancelChangesN
     AppFilter() = CSplitsFilterData();
 }
 
+TEST_F(FilteringDialogTest, CtrlFInTheRowsOpensItAndOkTakesTheClick)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_FALSE(Pane()->GetFilterSettings().GetHideSOFs());
+    ASSERT_TRUE(WithDialog(
+        [&](CFilteringDlg& dialog) {
+            Click(dialog.GetBox(filtering::kSofs));
+            Click(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            Pane()->GetRowWindow()->SetFocus();
+            PumpFor(50);
+            wxUIActionSimulator().Char('F', wxMOD_CONTROL);
+        }));
+    EXPECT_TRUE(Pane()->GetFilterSettings().GetHideSOFs());
+    AppFilter() = CSplitsFilterData();
+
+    // With filtering off the key opens nothing (a dialog that opens all
+    // the same is closed again).
+    Pane()->OnToggleFiltering();
+    PumpFor(100);
+    bool opened = false;
+    testsupport::Stepper guard([&] {
+        if (CFilteringDlg* dialog = ShownDialog()) {
+            opened = true;
+            dialog->EndModal(wxID_CANCEL);
+            return true;
+        }
+        return false;
+    });
+    Pane()->GetRowWindow()->SetFocus();
+    PumpFor(50);
+    wxUIActionSimulator().Char('F', wxMOD_CONTROL);
+    PumpFor(400);
+    EXPECT_FALSE(opened);
+    Pane()->OnToggleFiltering();
+}
+
 TEST_F(FilteringDialogTest, TheCommandsAreOfferedOnlyWhileFilteringIsOn)
 {
     ASSERT_NE(Open(), nullptr);

@@ -275,7 +275,7 @@ TEST_F(RowWindowCommands, DataPatternSearchFindsThePacketAndNextMatchGoesOn)
             CConvertBases::ByteToHex(payload.GetBytes(), nullptr, pattern, 2);
     }
     platform::ScriptedMessageBoxes boxes;
-    // The Search button asks for the pattern.
+    // The data-pattern search asks for the pattern.
     Stepper answer([&] {
         auto* dialog = dynamic_cast<CSearchDataPatternDlg*>(wxWindow::FindWindowById(CSearchDataPatternDlg::kDialogId));
         if (!dialog || !dialog->IsModal())
@@ -284,9 +284,7 @@ TEST_F(RowWindowCommands, DataPatternSearchFindsThePacketAndNextMatchGoesOn)
         dialog->OnOK();
         return true;
     });
-    wxCommandEvent search(wxEVT_BUTTON, 2565);
-    search.SetEventObject(pane->GetControl(2565));
-    pane->GetEventHandler()->ProcessEvent(search);
+    controller->OnSearchDataPattern();
     EXPECT_TRUE(answer.Done());
     EXPECT_EQ(boxes.Count(), 0u);
     const CTracePosition hit = pane->GetRowWindow()->GetSearchHit();

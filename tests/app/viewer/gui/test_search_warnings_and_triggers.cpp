@@ -269,9 +269,7 @@ TEST_F(SearchWarningsAndTriggers, TheSearchWindowShowsAfterItsDelayAndItsCancelS
             dialog->OnOK();
             return true;
         });
-        wxCommandEvent search(wxEVT_BUTTON, 2565);
-        search.SetEventObject(m_pane->GetControl(2565));
-        m_pane->GetEventHandler()->ProcessEvent(search);
+        controller->OnSearchDataPattern();
         EXPECT_TRUE(answer.Done());
     };
 

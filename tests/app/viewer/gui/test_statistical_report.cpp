@@ -2,12 +2,14 @@
 // over the example trace asks for the range, shows the report below the
 // trace one tab per page (read back from the screen), and the same command
 // hides it again; a click on a row's count moves the X cursor to the row's
-// first item; a reversed item range gives the swapped range's report.
+// first item, the form's buttons to its other items, and its "X" closes
+// it; a reversed item range gives the swapped range's report.
 #include "app/search/ReportRangeDlg.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
+#include "platform/MessageBox.h"
 #include "statreport/STRFormView.h"
 #include "support/DialogTestSupport.h"
 #include "support/TraceShellFixture.h"
@@ -20,6 +22,7 @@
 #include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/time.h>
 #include <wx/uiaction.h>
@@ -157,6 +160,71 @@ TEST_F(StatisticalReportTest, AllSamplesShowTheReportBelowTheTraceAndTheCommandH
     PumpFor(200);
     EXPECT_FALSE(Frame()->IsReportPaneShown());
     EXPECT_FALSE(Form()->IsShownOnScreen());
+}
+
+TEST_F(StatisticalReportTest, TheFormsButtonsGoToTheRowsOtherItemsAndItsCloseButtonHidesIt)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    wxWindow* next = Form()->FindWindow(CSTRFormView::kNextId);
+    wxWindow* previous = Form()->FindWindow(CSTRFormView::kPreviousId);
+    auto* number = dynamic_cast<wxTextCtrl*>(Form()->FindWindow(CSTRFormView::kObjectNumberId));
+    ASSERT_TRUE(next && previous && number);
+    EXPECT_FALSE(next->IsEnabled()) << "no row picked yet";
+    EXPECT_FALSE(number->IsEnabled());
+
+    // The packets page's first row counts more than one packet.
+    Form()->GetTabs()->SetSelection(1);
+    PumpFor(300);
+    CInPlaceGridCtrl* packets = Form()->GetGrid(1);
+    long count = 0;
+    ASSERT_TRUE(packets->GetCellValue(0, 4).ToLong(&count));
+    ASSERT_GE(count, 3);
+    const wxRect cell = packets->CellToRect(0, 4);
+    wxUIActionSimulator sim;
+    sim.MouseMove(packets->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
+    PumpFor(40);
+    sim.MouseClick();
+    PumpFor(400);
+    EXPECT_EQ(number->GetValue(), "1");
+    EXPECT_TRUE(dynamic_cast<wxStaticText*>(Form()->FindWindow(CSTRFormView::kLinkTextId))
+                    ->GetLabel()
+                    .StartsWith(wxString::Format("of %ld", count)));
+    EXPECT_FALSE(previous->IsEnabled()) << "on the first item";
+    const CTracePosition first = *m_view->GetPane()->GetXCursor();
+
+    Click(next);
+    EXPECT_EQ(number->GetValue(), "2");
+    const CTracePosition second = *m_view->GetPane()->GetXCursor();
+    EXPECT_TRUE(second != first) << "the X cursor moved to the second item";
+    EXPECT_GE(second.GetPacketIndex(), 0);
+    Click(next);
+    EXPECT_EQ(number->GetValue(), "3");
+    Click(previous);
+    EXPECT_EQ(number->GetValue(), "2");
+    EXPECT_FALSE(*m_view->GetPane()->GetXCursor() != second);
+
+    // A number beyond the count is refused and the current one shown again.
+    platform::ScriptedMessageBoxes boxes;
+    number->ChangeValue(wxString::Format("%ld", count + 1));
+    Click(Form()->FindWindow(CSTRFormView::kGoToId));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CString(CSTRFormView::kRangeText) + CString(std::to_string(count).c_str()));
+    EXPECT_EQ(number->GetValue(), "2");
+    EXPECT_FALSE(*m_view->GetPane()->GetXCursor() != second);
+
+    // Another row starts again from its own first item.
+    const wxRect below = packets->CellToRect(1, 4);
+    sim.MouseMove(packets->GetGridWindow()->ClientToScreen(below.GetPosition() + wxPoint(below.width / 2, below.height / 2)));
+    PumpFor(40);
+    sim.MouseClick();
+    PumpFor(400);
+    EXPECT_EQ(number->GetValue(), "1");
+
+    Click(Form()->FindWindow(CSTRFormView::kCloseId));
+    PumpFor(200);
+    EXPECT_FALSE(Frame()->IsReportPaneShown());
 }
 
 TEST_F(StatisticalReportTest, AReversedItemRangeGivesTheSwappedRangesReport)

@@ -839,7 +839,7 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
     ASSERT_FALSE(target.IsNull()) << "the example carries data";
     ASSERT_EQ(pattern.GetLength(), 4);
 
-    // Ctrl+R in the rows: the data pattern typed, OK clicked.
+    // Trace > Search For Data Pattern: the data pattern typed, OK clicked.
     int phase = 0;
     wxString typed;
     platform::ScriptedMessageBoxes boxes;
@@ -870,7 +870,7 @@ TEST_F(TraceWindowUser, ADataPatternFoundAtTheTransferLevelIsMarkedAndItsBytesHi
             return true;
         }
     });
-    Key('R', wxMOD_CONTROL);
+    FrameCommand(33285);
     PumpUntil([&] { return phase >= 3; }, 5000);
     PumpFor(200);
     ASSERT_EQ(phase, 3) << "the dialog came up and the click on OK closed it";

@@ -1,0 +1,209 @@
+// The Search dialog as a user gets it: opened with Ctrl+R in the rows and
+// from the Trace menu over the example trace, changed with real clicks, and
+// the pane's criterion, the hit and the next view's criterion checked after
+// OK and after Cancel.
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/DisplaySettings.h"
+#include "app/search/SearchDlg.h"
+#include "app/shell/CheckControls.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBSetting.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/TraceShellFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <wx/checkbox.h>
+#include <wx/panel.h>
+#include <wx/time.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+using namespace searchdlg;
+using testsupport::PumpFor;
+
+class SearchDialogTest : public testsupport::CTraceShellTest
+{
+protected:
+    SearchDialogTest() : CTraceShellTest("search-dialog.smp") {}
+
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+    static CSearchPattern& ProgramCriterion()
+    {
+        return COstrelvaApp::Get()->GetSettings().GetDisplaySettings().GetSearchCriterion();
+    }
+
+    static CSearchDlg* ShownDialog()
+    {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<CSearchDlg*>(window); found && found->IsModal() && found->IsShownOnScreen())
+                return found;
+        return nullptr;
+    }
+    static void ClickAt(const wxPoint& screen)
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(screen);
+        PumpFor(40);
+        sim.MouseClick();
+        PumpFor(150);
+    }
+    static void Click(wxWindow* control) { ClickAt(testsupport::ScreenCentre(control)); }
+    // A click on the check box of the list's entry with that text.
+    static bool ClickCheckOf(CCheckTreeCtrl* list, const wxString& text)
+    {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = list->GetFirstChild(list->GetRootItem(), cookie); item.IsOk();
+             item = list->GetNextChild(list->GetRootItem(), cookie)) {
+            if (list->GetItemText(item) != text)
+                continue;
+            list->EnsureVisible(item);
+            PumpFor(50);
+            wxRect rect;
+            if (!list->GetBoundingRect(item, rect, true))
+                return false;
+            ClickAt(list->ClientToScreen(wxPoint(rect.x - 9, rect.y + rect.height / 2)));
+            return true;
+        }
+        return false;
+    }
+
+    // Runs the dialog's steps once it is on screen, while open() opens it.
+    bool WithDialog(const std::function<void(CSearchDlg&)>& steps, const std::function<void()>& open)
+    {
+        bool ran = false;
+        const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
+        testsupport::Stepper stepper([&] {
+            CSearchDlg* dialog = ShownDialog();
+            if (!dialog) {
+                if (wxGetLocalTimeMillis() < deadline)
+                    return false;
+                for (wxWindow* window : wxTopLevelWindows)
+                    if (auto* modal = dynamic_cast<CSearchDlg*>(window); modal && modal->IsModal())
+                        modal->EndModal(wxID_CANCEL);
+                return true;
+            }
+            PumpFor(150);
+            steps(*dialog);
+            ran = true;
+            PumpFor(100);
+            if (ShownDialog())
+                dialog->EndModal(wxID_CANCEL);
+            return true;
+        });
+        open();
+        testsupport::PumpUntil([&] { return stepper.Done() && !ShownDialog(); }, 8000);
+        return ran;
+    }
+    void MenuCommand(int command)
+    {
+        wxCommandEvent event(wxEVT_MENU, viewer::MenuIdOfCommand(command));
+        event.SetEventObject(m_frame);
+        m_frame->ProcessWindowEvent(event);
+    }
+    const CUSBPacket* PacketAt(const CTracePosition& at)
+    {
+        CUSBTransfer* transfer = Pane()->GetTransfer(at.GetPage(), at.GetTransferIndex(), 2);
+        if (!transfer || at.GetSplitIndex() < 0 || at.GetTransactionIndex() < 0 || at.GetPacketIndex() < 0)
+            return nullptr;
+        return transfer->GetSplitAt(at.GetSplitIndex())
+            ->GetTransactionAt(at.GetTransactionIndex())
+            ->GetPacketAt(at.GetPacketIndex());
+    }
+};
+
+TEST_F(SearchDialogTest, CtrlROpensItAndOkSearchesForTheCheckedPacketAndANewViewStartsFromIt)
+{
+    ASSERT_NE(Open(), nullptr);
+    ProgramCriterion() = CSearchPattern();
+    wxString caption;
+    bool packetsShown = false;
+    bool lookForShown = true;
+    bool port2Enabled = true;
+    size_t packetEntries = 0;
+    ASSERT_TRUE(WithDialog(
+        [&](CSearchDlg& dialog) {
+            caption = dialog.GetTitle();
+            packetsShown = dialog.GetCategoryPanel(kPacketsEvents)->IsShown();
+            lookForShown = dialog.GetCategoryPanel(kDataPattern)->IsShown();
+            port2Enabled = dialog.GetBox(kPort2)->IsEnabled();
+            packetEntries = dialog.GetList(kPacketsList)->GetChildrenCount(dialog.GetList(kPacketsList)->GetRootItem());
+            testsupport::SaveWindowCapture(&dialog, "search_dialog.png");
+            ASSERT_TRUE(ClickCheckOf(dialog.GetList(kPacketsList), "Token In"));
+            Click(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            Pane()->GetRowWindow()->SetFocus();
+            PumpFor(50);
+            wxUIActionSimulator().Char('R', wxMOD_CONTROL);
+        }));
+    EXPECT_EQ(caption, "Search");
+    EXPECT_TRUE(packetsShown);
+    EXPECT_FALSE(lookForShown);
+    EXPECT_FALSE(port2Enabled) << "the example has no port-2 traffic";
+    EXPECT_EQ(packetEntries, 21u);
+
+    // The pane's criterion took the checked IN token, and the search found
+    // one from the start of the trace.
+    const CSearchPattern& criterion = Pane()->GetDisplaySettings()->GetSearchCriterion();
+    EXPECT_TRUE(criterion.m_bPids);
+    EXPECT_EQ(criterion.m_pidSlots[2], 9);
+    const CTracePosition hit = Pane()->GetRowWindow()->GetSearchHit();
+    const CUSBPacket* packet = PacketAt(hit);
+    ASSERT_NE(packet, nullptr) << "a hit on a packet";
+    EXPECT_EQ(packet->GetPid(), 9);
+
+    // The program's settings keep it: a trace opened next starts from it.
+    EXPECT_EQ(ProgramCriterion().m_pidSlots[2], 9);
+    CTransfersView* second = CTraceShellTest::Open(CopyExample("second.smp"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetPane()->GetDisplaySettings()->GetSearchCriterion().m_pidSlots[2], 9);
+    ProgramCriterion() = CSearchPattern();
+}
+
+TEST_F(SearchDialogTest, TheTraceMenuOpensItAndCancelKeepsTheCriterion)
+{
+    ASSERT_NE(Open(), nullptr);
+    wxMenuItem* item = m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(33240));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->GetItemLabelText(), "Search");
+    platform::ScriptedMessageBoxes boxes;
+    bool lookForShown = false;
+    bool domainShownWithPattern = true;
+    bool packetsEnabled = true;
+    bool mnemonicsButtonShown = false;
+    ASSERT_TRUE(WithDialog(
+        [&](CSearchDlg& dialog) {
+            ASSERT_TRUE(ClickCheckOf(dialog.GetList(kSearchForList), "Data Pattern"));
+            lookForShown = dialog.GetCategoryPanel(kDataPattern)->IsShown();
+            domainShownWithPattern = dialog.GetBox(kPort1)->IsShownOnScreen();
+            packetsEnabled = dialog.GetChoices()->Category(kPacketsEvents)->enabled;
+            // Advance shows the Mnemonics button, which says the editor
+            // comes later.
+            Click(dialog.FindWindow(kAdvance));
+            mnemonicsButtonShown = dialog.FindWindow(kMnemonicsButton)->IsShownOnScreen();
+            Click(dialog.FindWindow(kMnemonicsButton));
+            Click(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { MenuCommand(33240); }));
+    EXPECT_TRUE(lookForShown);
+    EXPECT_FALSE(domainShownWithPattern);
+    EXPECT_FALSE(packetsEnabled);
+    EXPECT_TRUE(mnemonicsButtonShown);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CSearchDlg::kMnemonicsLaterText);
+
+    const CSearchPattern& criterion = Pane()->GetDisplaySettings()->GetSearchCriterion();
+    EXPECT_FALSE(criterion.m_bDataPattern);
+    EXPECT_FALSE(criterion.m_bPids);
+    EXPECT_TRUE(Pane()->GetRowWindow()->GetSearchHit().IsNull()) << "nothing searched";
+}
+
+} // namespace

@@ -55,8 +55,16 @@ void CBitBuffer::Free()
 
 namespace {
 
-// Blocks start on this boundary inside the area.
+// Blocks start on this boundary inside the area; blocks whose size is a
+// multiple of a cache line start on one, so that the leading fields of
+// every item (those a walk over a page reads) share a single line.
 constexpr size_t kBlockAlignment = 16;
+constexpr size_t kCacheLine = 64;
+
+size_t blockAlignment(DWORD blockSize)
+{
+    return blockSize % kCacheLine == 0 ? kCacheLine : kBlockAlignment;
+}
 
 } // namespace
 
@@ -111,7 +119,8 @@ size_t CFixedBlockPool::AreaBytes(DWORD nBlocks, DWORD blockSize)
 {
     const size_t ringBytes = 4 * (static_cast<size_t>(nBlocks) + 1);
     const DWORD bitmapBytes = CBitBuffer::GetByteCount(nBlocks, TRUE);
-    const size_t blockOffset = (ringBytes + bitmapBytes + kBlockAlignment - 1) / kBlockAlignment * kBlockAlignment;
+    const size_t alignment = blockAlignment(blockSize);
+    const size_t blockOffset = (ringBytes + bitmapBytes + alignment - 1) / alignment * alignment;
     return blockOffset + static_cast<size_t>(nBlocks) * blockSize;
 }
 

@@ -524,40 +524,42 @@ private:
     int firstRowHeight(const CDisplaySettings* pSettings, BOOL bFull) const;
     void replaceRaw(int count);
 
+    // What counting and searching read of every packet comes first, so
+    // that one cache line holds it.
+    DWORD m_dwFlags = 0;
+    DWORD m_dwErrors = 0;
+    ULONGLONG m_nHeader = 0;
+    LONGLONG m_nTime = 0;
+    LONGLONG m_nDuration = 0;
+    const CUSBPacket* m_pNext = nullptr;
+    DWORD m_nStoredType = 0;
+    BYTE m_nRawCount = 0;
+    BYTE m_nSync = 0;
     BYTE m_nViewDefaults = 0;
+    CDataPattern m_payload;
     BOOL m_bKeepComment = FALSE;
     BOOL m_bIdleInBits = FALSE;
     BOOL m_bEOPInBits = FALSE;
-    BYTE m_nRawCount = 0;
     WORD m_wReserved = 0;
     ostrelva::CConvertBases m_convert;
-    CDataPattern m_payload;
     DWORD m_nSamplingClock = 0;
     ULONGLONG m_nDontCare = 0;
-    ULONGLONG m_nHeader = 0;
     DWORD m_nBitWidthA = 0xFFFFFFFFu;
     DWORD m_nBitWidthB = 0xFFFFFFFFu;
     BYTE m_nBitWidthByteA = 0xFF;
     BYTE m_nBitWidthByteB = 0xFF;
-    BYTE m_nSync = 0;
     BYTE m_nSyncDontCare = 0;
-    LONGLONG m_nDuration = 0;
-    LONGLONG m_nTime = 0;
     LONGLONG m_nEOPLength = 0;
     BYTE m_nVersion = kCurrentVersion;
-    DWORD m_dwFlags = 0;
     DWORD m_dwFlags2 = 0;
     DWORD m_nTimeClock = 0;
-    DWORD m_dwErrors = 0;
     CString m_strName;
     CString m_strComment;
     CDataBlockList* m_pDataBlocks = nullptr;
     // m_nRawCount bytes, always initialised (zeros after the bytes set).
     CPacketRawBytes m_pRaw;
-    const CUSBPacket* m_pNext = nullptr;
     float m_fVBusVoltage = 0.0f;
     float m_fVBusCurrent = 0.0f;
     BYTE m_nSpare = 0xFF;
     BOOL m_bPayloadValid = TRUE;
-    DWORD m_nStoredType = 0;
 };

@@ -446,14 +446,15 @@ private:
     // The first data packet, and its index.
     CUSBPacket* firstDataPacket(int* index = nullptr) const;
 
+    // The packets and the type first: every walk over the page reads them.
+    CUSBPacketArray m_packets;
+    BYTE m_nType = TypeSingle;
     BYTE m_nLevelFlags = 0;
     int m_nSpanDisplayMode = 0;
     CString m_strCaption;
     CString m_strComment;
     DWORD m_dwCommentPresent = 0;
-    CUSBPacketArray m_packets;
     DWORD m_dwState = kInitialState;
-    BYTE m_nType = TypeSingle;
     BYTE m_nVersion = kCurrentVersion;
     CObArray m_decodedItems;
     CTracePosition m_startPosition;

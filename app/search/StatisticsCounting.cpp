@@ -2,6 +2,7 @@
 // into a statistics collection; the sums and lookups over the records.
 #include "app/search/StatisticsCollection.h"
 
+#include "app/model/ItemPrefetch.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -299,7 +300,13 @@ void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePositio
         }
     }
     const SChildren c = childRange(start, end, 2, split->GetTransactionCount());
+    itemprefetch::Transactions(split, c.first, c.last);
+    itemprefetch::Packets(split->GetTransactionAt(c.first));
     for (int i = c.first; i <= c.last; ++i) {
+        if (i + itemprefetch::kAhead <= c.last)
+            itemprefetch::Item(split->GetTransactionAt(i + itemprefetch::kAhead));
+        if (i < c.last)
+            itemprefetch::Packets(split->GetTransactionAt(i + 1));
         if (const CUSBTransaction* transaction = split->GetTransactionAt(i))
             addTransaction(transaction, startInside(start, 2, i), endInside(end, 2, i));
     }
@@ -326,7 +333,10 @@ void CStatisticsCollection::addTransfer(const CUSBTransfer* transfer, const CTra
         }
     }
     const SChildren c = childRange(start, end, 1, transfer->GetSplitCount());
+    itemprefetch::Splits(transfer, c.first, c.last);
     for (int i = c.first; i <= c.last; ++i) {
+        if (i + itemprefetch::kAhead <= c.last)
+            itemprefetch::Item(transfer->GetSplitAt(i + itemprefetch::kAhead));
         if (const CUSBSplit* split = transfer->GetSplitAt(i))
             addSplit(split, startInside(start, 1, i), endInside(end, 1, i));
     }
@@ -412,6 +422,8 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
     const SChildren c = childRange(start, end, 0, transfers->GetCount());
     bool first = true;
     for (int i = c.first; i <= c.last; ++i) {
+        if (i + 2 <= c.last)
+            itemprefetch::Item(transfers->GetAt(i + 2));
         const CUSBTransfer* transfer = transfers->GetAt(i);
         if (!transfer)
             continue;
@@ -550,6 +562,8 @@ void CStatisticsCollection::AddTransfers(const CTransferList& transfers)
         m_bPageFirstSeen = true;
     }
     for (int i = 0; i < transfers.GetCount(); ++i) {
+        if (i + 2 < transfers.GetCount())
+            itemprefetch::Item(transfers.GetAt(i + 2));
         const CUSBTransfer* transfer = transfers.GetAt(i);
         if (!transfer)
             continue;

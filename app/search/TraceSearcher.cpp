@@ -4,6 +4,7 @@
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
 #include "app/model/DataPattern.h"
+#include "app/model/ItemPrefetch.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -449,12 +450,19 @@ bool CTraceSearcher::walkSplit(const CUSBSplit* split, bool first, bool current,
     const int step = c.m_bForward ? 1 : -1;
     const int n = split->GetTransactionCount();
     const int own = start.GetTransactionIndex();
-    for (int i = childStart(own, n, first); c.m_bForward ? i < n : i >= 0; i += step) {
+    const int from = childStart(own, n, first);
+    if (c.m_bForward)
+        itemprefetch::Transactions(split, std::max(from, 0), n - 1);
+    for (int i = from; c.m_bForward ? i < n : i >= 0; i += step) {
         if (i < 0)
             continue;
         const CUSBTransaction* transaction = split->GetTransactionAt(i);
         if (!transaction)
             continue;
+        if (c.m_bForward) {
+            itemprefetch::Item(split->GetTransactionAt(i + itemprefetch::kAhead));
+            itemprefetch::Packets(split->GetTransactionAt(i + 1));
+        }
         const bool childCurrent = current && i == own;
         // A transaction of a speed switched off is passed over with its
         // packets.
@@ -498,9 +506,14 @@ bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, cons
     const int step = c.m_bForward ? 1 : -1;
     const int n = transfer->GetSplitCount();
     const int own = start.GetSplitIndex();
-    for (int i = childStart(own, n, first); c.m_bForward ? i < n : i >= 0; i += step) {
+    const int from = childStart(own, n, first);
+    if (c.m_bForward)
+        itemprefetch::Splits(transfer, std::max(from, 0), n - 1);
+    for (int i = from; c.m_bForward ? i < n : i >= 0; i += step) {
         if (i < 0)
             continue;
+        if (c.m_bForward)
+            itemprefetch::Item(transfer->GetSplitAt(i + itemprefetch::kAhead));
         const CUSBSplit* split = transfer->GetSplitAt(i);
         if (!split || !portOn(split->GetPort()))
             continue;
@@ -543,6 +556,8 @@ BOOL CTraceSearcher::MatchItem(CTracePosition& position)
     for (int t = own; m_criterion.m_bForward ? t < n : t >= 0; t += step) {
         if (t < 0)
             continue;
+        if (t + 2 * step >= 0 && t + 2 * step < n)
+            itemprefetch::Item(list->GetAt(t + 2 * step));
         const CUSBTransfer* transfer = list->GetAt(t);
         if (!transfer)
             continue;

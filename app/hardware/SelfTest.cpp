@@ -5,10 +5,10 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/HwRam.h"
+#include "platform/ReplaceFile.h"
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 // --- result items and their queue ---------------------------------------------------------
 
@@ -141,15 +141,13 @@ CString FaultReport(const DWORD* faults, int count)
 BOOL WriteFaultLog(const CString& folder, const DWORD* faults, int count)
 {
     const std::filesystem::path path = std::filesystem::path(folder.c_str()) / kLogName;
-    // An older log goes first, read-only or not: removing it needs only the
-    // folder's leave.
-    std::error_code error;
-    std::filesystem::remove(path, error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Written beside and renamed over an older log, read-only or not (the
+    // rename needs only the folder's leave); a failed write keeps the old one.
     const CString text = FaultReport(faults, count);
-    out.write(text.c_str(), static_cast<std::streamsize>(text.GetLength()));
-    out.flush();
-    return out ? TRUE : FALSE;
+    return platform::WriteFileReplacing(path.c_str(), text.c_str(), static_cast<size_t>(text.GetLength()), nullptr,
+                                        0644)
+               ? TRUE
+               : FALSE;
 }
 
 BOOL LoadTestBitstream(CAnalyzerHardware& hw, ISelfTestHost& host, BOOL& loaded,

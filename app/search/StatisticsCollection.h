@@ -238,7 +238,7 @@ using CSplitStatisticList = CTypedPtrArray<CObArray, CSplitStatistic*>;
 using CTransferStatisticList = CTypedPtrArray<CObArray, CTransferStatistic*>;
 using CErrorStatisticList = CTypedPtrArray<CObArray, CErrorStatistic*>;
 
-class CStatisticsCollection : public CObject
+class alignas(64) CStatisticsCollection : public CObject
 {
 public:
     static constexpr WORD kCurrentVersion = 2;

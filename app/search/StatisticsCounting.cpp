@@ -643,9 +643,9 @@ void CStatisticsCollection::AddTransfers(const CTransferList& transfers)
         m_dPageFirstStart = first ? first->GetStartTime() : -1.0;
         m_bPageFirstSeen = true;
     }
+    // A window's items were built just now and are still in the caches:
+    // no lookahead.
     SAidsScope<SCountingAids> aids(m_pAids);
-    aids.aids.lookahead.Start(transfers, 0, transfers.GetCount() - 1);
-    aids.aids.lookingAhead = true;
     for (int i = 0; i < transfers.GetCount(); ++i) {
         if (i + 2 < transfers.GetCount())
             itemprefetch::Item(transfers.GetAt(i + 2));

@@ -12,8 +12,9 @@
 //   BM_BuildOnOpen/<millions>: the capture as saved, whose page records name
 //     no device: the open builds every page for the trace's inventory, on
 //     all cores, with progress. Counters: open_s, Mpackets_per_s (the
-//     trace's packets over the open), progress_steps, peak_MB (VmHWM from the
-//     open on).
+//     trace's packets over the open), cpu_ns_per_packet (the processor time
+//     of all threads over the open, a packet), progress_steps, peak_MB (VmHWM
+//     from the open on).
 //   BM_FirstAndLastScreen/<millions>: the trace saved after such an open
 //     (nothing left to build): the open, then the rows of the first screen
 //     and of the last one prepared as the viewer does. Counters: the times,
@@ -36,6 +37,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <sys/resource.h>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -49,6 +51,16 @@ constexpr int kScreenRows = 40;
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The processor time of every thread of the process so far, user and
+// system, in seconds: what a build costs whatever else holds the machine.
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Starts the process's peak resident memory (VmHWM) afresh from what it
@@ -106,7 +118,7 @@ void BM_BuildOnOpen(benchmark::State& state)
     // The capture is opened from a copy: an open may change nothing of it,
     // but the kept file stays as it was written whatever happens.
     const std::string copy = bench_support::BenchDataFolder() + "/open-copy.smp";
-    double seconds = 0, peak = 0;
+    double seconds = 0, peak = 0, processor = 0;
     int steps = 0;
     std::string text;
     for (auto _ : state) {
@@ -116,11 +128,13 @@ void BM_BuildOnOpen(benchmark::State& state)
         SCountedProgress progress;
         ResetPeakMemory();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ProcessorSeconds();
         {
             CTransfersDoc doc(&bench_support::ProgramHost());
             if (!doc.OnOpenDocument(copy.c_str()))
                 state.SkipWithError("the trace did not open");
             seconds = Seconds(t0);
+            processor = ProcessorSeconds() - cpu0;
             peak = bench_support::StatusMegabytes("VmHWM");
             doc.CloseSampleFile();
         }
@@ -135,6 +149,7 @@ void BM_BuildOnOpen(benchmark::State& state)
     state.counters["pages"] = trace.pages;
     state.counters["open_s"] = seconds;
     state.counters["Mpackets_per_s"] = seconds > 0 ? trace.packets / seconds / 1e6 : 0.0;
+    state.counters["cpu_ns_per_packet"] = trace.packets > 0 ? processor / trace.packets * 1e9 : 0.0;
     state.counters["progress_steps"] = steps;
     state.counters["peak_MB"] = peak;
 }

@@ -21,6 +21,13 @@
 //     the resident memory the open keeps (open_MB), its peak (peak_MB) and
 //     the growth beyond the open.
 //
+//   BM_WalkWindows/<threads>: the page building alone, without counting:
+//     the first 200 pages of the saved 10 M-packet trace built a window at a
+//     time on that many threads and let go, as the open's walk builds them.
+//     Repeated; its minimum time is the figure least disturbed by other
+//     work on the machine. Counters: Mpackets_per_s, ns_per_packet (the
+//     walk's time times its threads, a packet).
+//
 //   build/bin/tracedoc_bench
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
@@ -35,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <sys/resource.h>
@@ -201,5 +209,47 @@ void BM_FirstAndLastScreen(benchmark::State& state)
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_FirstAndLastScreen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_WalkWindows(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const bench_support::STraceFacts trace = bench_support::BenchTrace(10, bench_support::TraceKind::Saved);
+    CreateItemPools(60);
+    constexpr int kPages = 200;
+    double packets = 0, seconds = 0;
+    {
+        CTransfersDoc doc(&bench_support::ProgramHost());
+        if (!doc.OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            return;
+        }
+        CTraceStore& store = doc.GetStore();
+        const int last = std::min(kPages, store.GetPageCount()) - 1;
+        for (auto _ : state) {
+            std::atomic<long long> seen{0};
+            const auto t0 = std::chrono::steady_clock::now();
+            store.WalkPageWindows(0, last, threads,
+                                  [&](const CTraceStore::SPageWindow&, CTransferList& transfers) {
+                                      seen += transfers.GetCount();
+                                  });
+            seconds = Seconds(t0);
+            state.SetIterationTime(seconds);
+            benchmark::DoNotOptimize(seen.load());
+        }
+        packets = static_cast<double>(store.GetPage(last)->m_nEndPacket - store.GetPage(0)->m_nPacketsBefore);
+        doc.CloseSampleFile();
+    }
+    ReleaseItemPools();
+    state.counters["Mpackets_per_s"] = seconds > 0 ? packets / seconds / 1e6 : 0.0;
+    state.counters["ns_per_packet"] = seconds > 0 ? seconds * threads / packets * 1e9 : 0.0;
+}
+BENCHMARK(BM_WalkWindows)
+    ->Arg(1)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 } // namespace

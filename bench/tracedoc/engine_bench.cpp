@@ -21,9 +21,10 @@
 //     the resident memory the open keeps (open_MB), its peak (peak_MB) and
 //     the growth beyond the open.
 //
-//   BM_WalkWindows/<threads>: the page building alone, without counting:
-//     the first 200 pages of the saved 10 M-packet trace built a window at a
-//     time on that many threads and let go, as the open's walk builds them.
+//   BM_WalkWindows/<threads>/<window>: the page building alone, without
+//     counting: the first 200 pages of the saved 10 M-packet trace built a
+//     window of that many packets at a time (0: the walk's own size) on that
+//     many threads and let go, as the open's walk builds them.
 //     Repeated; its minimum time is the figure least disturbed by other
 //     work on the machine. Counters: Mpackets_per_s, ns_per_packet (the
 //     walk's time times its threads, a packet).
@@ -213,6 +214,7 @@ BENCHMARK(BM_FirstAndLastScreen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecon
 void BM_WalkWindows(benchmark::State& state)
 {
     const int threads = static_cast<int>(state.range(0));
+    const int windowPackets = state.range(1) > 0 ? static_cast<int>(state.range(1)) : CTraceStore::kWalkWindowPackets;
     const bench_support::STraceFacts trace = bench_support::BenchTrace(10, bench_support::TraceKind::Saved);
     CreateItemPools(60);
     constexpr int kPages = 200;
@@ -231,7 +233,8 @@ void BM_WalkWindows(benchmark::State& state)
             store.WalkPageWindows(0, last, threads,
                                   [&](const CTraceStore::SPageWindow&, CTransferList& transfers) {
                                       seen += transfers.GetCount();
-                                  });
+                                  },
+                                  {}, windowPackets);
             seconds = Seconds(t0);
             state.SetIterationTime(seconds);
             benchmark::DoNotOptimize(seen.load());
@@ -244,8 +247,10 @@ void BM_WalkWindows(benchmark::State& state)
     state.counters["ns_per_packet"] = seconds > 0 ? seconds * threads / packets * 1e9 : 0.0;
 }
 BENCHMARK(BM_WalkWindows)
-    ->Arg(1)
-    ->Arg(8)
+    ->Args({1, 0})
+    ->Args({1, 4096})
+    ->Args({8, 0})
+    ->Args({8, 4096})
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)

@@ -84,7 +84,7 @@ private:
 
 // --- port 1 -------------------------------------------------------------------------------------
 
-CPort1AnalyzerChip::CPort1AnalyzerChip()
+CPort1AnalyzerChip::CPort1AnalyzerChip() : CAnalyzerWindowChip(TRUE)
 {
     SetInputMode(0, 0);
     SetInputMode(1, 0);
@@ -203,7 +203,7 @@ BOOL CPort1AnalyzerChip::ReadSearchResult()
 
 // --- port 2 -------------------------------------------------------------------------------------
 
-CPort2AnalyzerChip::CPort2AnalyzerChip() = default;
+CPort2AnalyzerChip::CPort2AnalyzerChip() : CAnalyzerWindowChip(FALSE) {}
 
 CPort2AnalyzerChip::~CPort2AnalyzerChip() = default;
 
@@ -263,7 +263,7 @@ BOOL CPort2AnalyzerChip::WriteMemorySize()
 
 // --- Chip2 --------------------------------------------------------------------------------------
 
-CChip2::CChip2() : m_pHost(&hw::DefaultAnalyzerHost()), m_pClock(&hw::SystemClock()) {}
+CChip2::CChip2() : CRegisterChip(FALSE), m_pHost(&hw::DefaultAnalyzerHost()), m_pClock(&hw::SystemClock()) {}
 
 CChip2::~CChip2() = default;
 

@@ -12,6 +12,7 @@
 // chip's simulation flag set they return 1 without touching the board.
 #pragma once
 
+#include "app/hardware/RegisterChip.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -23,15 +24,42 @@ class CHwInterface;
 class IAnalyzerHost;
 class IHwClock;
 
-class CPort1AnalyzerChip
+// The capture-window registers both analyzer ports have: where the
+// trigger and the oldest record lie, the records kept after the trigger,
+// the memory size and the roll-over and first flags.
+class CAnalyzerWindowChip : public CRegisterChip
+{
+public:
+    DWORD GetTriggerAddress() const { return m_nTriggerAddress; }
+    void SetTriggerAddress(DWORD v) { m_nTriggerAddress = v; }
+    DWORD GetOffsetAddress() const { return m_nOffsetAddress; }
+    void SetOffsetAddress(DWORD v) { m_nOffsetAddress = v; }
+    DWORD GetPostTriggerCount() const { return m_nPostTriggerCount; }
+    void SetPostTriggerCount(DWORD v) { m_nPostTriggerCount = v; }
+    DWORD GetMemorySize() const { return m_nMemorySize; }
+    void SetMemorySize(DWORD v) { m_nMemorySize = v; }
+    DWORD GetRollOver() const { return m_nRollOver; }
+    void SetRollOver(DWORD v) { m_nRollOver = v; }
+    DWORD GetFlag1() const { return m_nFlag1; }
+    void SetFlag1(DWORD v) { m_nFlag1 = v; }
+
+protected:
+    explicit CAnalyzerWindowChip(BOOL simulation) : CRegisterChip(simulation) {}
+    ~CAnalyzerWindowChip() = default;
+
+    DWORD m_nTriggerAddress = 0;
+    DWORD m_nOffsetAddress = 0;
+    DWORD m_nPostTriggerCount = 0;
+    DWORD m_nMemorySize = 0x20000;
+    DWORD m_nRollOver = 0;
+    DWORD m_nFlag1 = 0;
+};
+
+class CPort1AnalyzerChip : public CAnalyzerWindowChip
 {
 public:
     CPort1AnalyzerChip();
     virtual ~CPort1AnalyzerChip();
-
-    void SetInterface(CHwInterface* hw) { m_pInterface = hw; }
-    void SetSimulationMode(BOOL on) { m_bSimulation = on; }
-    BOOL IsSimulationMode() const { return m_bSimulation; }
 
     // The whole register block as the shadow holds it, the protocol-error
     // mask inverted at (10, 2..3) as the board takes it.
@@ -57,22 +85,10 @@ public:
 
     WORD GetInputModes() const { return m_nInputModes; }
     void SetInputModes(WORD v) { m_nInputModes = v; }
-    DWORD GetTriggerAddress() const { return m_nTriggerAddress; }
-    void SetTriggerAddress(DWORD v) { m_nTriggerAddress = v; }
-    DWORD GetOffsetAddress() const { return m_nOffsetAddress; }
-    void SetOffsetAddress(DWORD v) { m_nOffsetAddress = v; }
-    DWORD GetPostTriggerCount() const { return m_nPostTriggerCount; }
-    void SetPostTriggerCount(DWORD v) { m_nPostTriggerCount = v; }
-    DWORD GetMemorySize() const { return m_nMemorySize; }
-    void SetMemorySize(DWORD v) { m_nMemorySize = v; }
     DWORD GetPeFollowCount() const { return m_nPeFollowCount; }
     void SetPeFollowCount(DWORD v) { m_nPeFollowCount = v; }
     DWORD GetPeMask() const { return m_nPeMask; }
     void SetPeMask(DWORD v) { m_nPeMask = v; }
-    DWORD GetRollOver() const { return m_nRollOver; }
-    void SetRollOver(DWORD v) { m_nRollOver = v; }
-    DWORD GetFlag1() const { return m_nFlag1; }
-    void SetFlag1(DWORD v) { m_nFlag1 = v; }
     // 0 or 8.
     DWORD GetTriggered() const { return m_nTriggered; }
     DWORD GetSearchStart() const { return m_nSearchStart; }
@@ -81,18 +97,10 @@ public:
     DWORD GetSearchResult() const { return m_nSearchResult; }
 
 private:
-    BOOL m_bSimulation = TRUE;
     WORD m_nInputModes = 0;
-    DWORD m_nTriggerAddress = 0;
-    DWORD m_nOffsetAddress = 0;
-    DWORD m_nPostTriggerCount = 0;
-    DWORD m_nMemorySize = 0x20000;
     DWORD m_nPeFollowCount = 0;
     DWORD m_nPeMask = 0;
-    DWORD m_nRollOver = 0;
-    DWORD m_nFlag1 = 0;
     DWORD m_nTriggered = 0;
-    CHwInterface* m_pInterface = nullptr;
     DWORD m_nSearchStart = 0;
     DWORD m_nSearchEnd = 0;
     BYTE m_nSearchStatus = 0;
@@ -101,50 +109,23 @@ private:
 
 // The window registers of the second analyzer port (register group 8);
 // values read back are kept to 20 bits.
-class CPort2AnalyzerChip
+class CPort2AnalyzerChip : public CAnalyzerWindowChip
 {
 public:
     CPort2AnalyzerChip();
     virtual ~CPort2AnalyzerChip();
 
-    void SetInterface(CHwInterface* hw) { m_pInterface = hw; }
-    void SetSimulationMode(BOOL on) { m_bSimulation = on; }
-    BOOL IsSimulationMode() const { return m_bSimulation; }
-
     BOOL WriteAll();
     BOOL ReadBack();
     BOOL WritePostTriggerCount();
     BOOL WriteMemorySize();
-
-    DWORD GetTriggerAddress() const { return m_nTriggerAddress; }
-    void SetTriggerAddress(DWORD v) { m_nTriggerAddress = v; }
-    DWORD GetOffsetAddress() const { return m_nOffsetAddress; }
-    void SetOffsetAddress(DWORD v) { m_nOffsetAddress = v; }
-    DWORD GetPostTriggerCount() const { return m_nPostTriggerCount; }
-    void SetPostTriggerCount(DWORD v) { m_nPostTriggerCount = v; }
-    DWORD GetMemorySize() const { return m_nMemorySize; }
-    void SetMemorySize(DWORD v) { m_nMemorySize = v; }
-    DWORD GetRollOver() const { return m_nRollOver; }
-    void SetRollOver(DWORD v) { m_nRollOver = v; }
-    DWORD GetFlag1() const { return m_nFlag1; }
-    void SetFlag1(DWORD v) { m_nFlag1 = v; }
-
-private:
-    BOOL m_bSimulation = FALSE;
-    DWORD m_nTriggerAddress = 0;
-    DWORD m_nOffsetAddress = 0;
-    DWORD m_nPostTriggerCount = 0;
-    DWORD m_nMemorySize = 0x20000;
-    DWORD m_nRollOver = 0;
-    DWORD m_nFlag1 = 0;
-    CHwInterface* m_pInterface = nullptr;
 };
 
 // The timer and counter registers of register group 5: four 24-bit counts,
 // four 30-bit times, the update interval and the control byte. Without a
 // board the reads replay recorded register sets ("Chip2_<n>.reg" of the
 // simulation folder).
-class CChip2
+class CChip2 : public CRegisterChip
 {
 public:
     // Sets of four counts and four times.
@@ -156,12 +137,9 @@ public:
     CChip2(const CChip2&) = delete;
     CChip2& operator=(const CChip2&) = delete;
 
-    void SetInterface(CHwInterface* hw) { m_pInterface = hw; }
     // The program around the chip (progress, simulation folder) and the
     // clock of the sampling's polls; null for the defaults.
     void SetHost(IAnalyzerHost* host, IHwClock* clock);
-    void SetSimulationMode(BOOL on) { m_bSimulation = on; }
-    BOOL IsSimulationMode() const { return m_bSimulation; }
     // The draw (0 to 32767) that picks a recorded file in simulation; by
     // default a generator seeded from the time.
     void SetDraw(std::function<int()> draw) { m_draw = std::move(draw); }
@@ -204,13 +182,11 @@ public:
 private:
     std::vector<DWORD> m_countSets;
     std::vector<DWORD> m_timeSets;
-    BOOL m_bSimulation = FALSE;
     BOOL m_bSetsLoaded = FALSE;
     DWORD m_nCurrentSet = 0;
     DWORD m_nSetCount = 0;
     IAnalyzerHost* m_pHost;
     IHwClock* m_pClock;
-    CHwInterface* m_pInterface = nullptr;
     BYTE m_nControlByte = 0;
     DWORD m_nIntervalRegister = 0;
     DWORD m_count[kValues] = {};

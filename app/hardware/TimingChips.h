@@ -4,26 +4,23 @@
 // return nonzero on success and 0 at the first failed register access.
 #pragma once
 
+#include "app/hardware/RegisterChip.h"
 #include "platform/Types.h"
 
 class CArchive;
 class CHwInterface;
 
-class CTimingAnalyzerChip
+class CTimingAnalyzerChip : public CRegisterChip
 {
 public:
     static constexpr int kTriggerBytes = 10;
 
-    CTimingAnalyzerChip() = default;
+    CTimingAnalyzerChip() : CRegisterChip(FALSE) {}
     virtual ~CTimingAnalyzerChip() = default;
     // triggerMode, speed (bytes), triggerAddress, postTrigger,
     // offsetAddress, rolledOver, triggerEnabled (u32 each), the ten trigger
     // bytes, both change positions (u32 each), clockRatio (u16).
     virtual void Serialize(CArchive& ar);
-
-    void SetInterface(CHwInterface* hw) { m_pInterface = hw; }
-    void SetSimulationMode(BOOL on) { m_bSimulation = on; }
-    BOOL IsSimulationMode() const { return m_bSimulation; }
 
     // The post-trigger count, then (when enabled) the trigger registers the
     // trigger mode selects. 1 in simulation.
@@ -60,7 +57,6 @@ public:
     void SetHighToFullChange(int v) { m_nHighToFullChange = v; }
 
 private:
-    BOOL m_bSimulation = FALSE;
     BYTE m_nTriggerMode = 1;
     BYTE m_nSpeed = 1;
     DWORD m_nTriggerAddress = 0;
@@ -68,7 +64,6 @@ private:
     DWORD m_nOffsetAddress = 0;
     DWORD m_nRolledOver = 0;
     DWORD m_nStopped = 0;
-    CHwInterface* m_pInterface = nullptr;
     DWORD m_nTriggerEnabled = 0;
     BYTE m_triggerBytes[kTriggerBytes] = {};
     int m_nFullToHighChange = -1;

@@ -1049,24 +1049,10 @@ void CPacketRowRenderer::ShowCellTip(UINT mouseFlags, int x, int y)
             cell->ShowTip(mouseFlags, x, y);
             return;
         }
-    const CPoint pt(x, y);
-    if (m_pToolTip && m_pPacket->HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
-        m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pPacket->GetBookmarkComment());
-        return;
-    }
-    if (m_pToolTip && m_pPacket->IsLoopStart() && ::PtInRect(&m_rcLoopStart, pt)) {
-        m_pToolTip->ShowTipAt(x, y, "Start Loop");
-        return;
-    }
-    if (m_pToolTip && m_pPacket->IsLoopEnd() && ::PtInRect(&m_rcLoopEnd, pt)) {
-        m_pToolTip->ShowTipAt(x, y, "End Loop");
-        return;
-    }
-    for (auto& cell : m_cells)
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(mouseFlags, x, y);
-            return;
-        }
+    const LineMarks marks{false, m_pPacket->IsLoopStart() != FALSE, m_pPacket->IsLoopEnd() != FALSE,
+                          m_pPacket->HasBookmark() != FALSE};
+    if (!showMarkTip(x, y, marks, m_pPacket->GetBookmarkComment()))
+        showFieldCellTip(mouseFlags, x, y);
 }
 
 CString CPacketRowRenderer::GetDataText(int x, int y, BOOL checkRect)

@@ -225,9 +225,6 @@ private:
     // The bottom of the row's first line (the connector's line).
     int m_nFirstLineBottom = 0;
     int m_nCleanTop = INT_MAX;
-    CRect m_rcLoopStart;
-    CRect m_rcLoopEnd;
-    CRect m_rcBookmark;
     BOOL m_bEditing = FALSE;
     int m_nEditedCell = 0;
     int m_nCellsLeft = 0;

@@ -240,16 +240,7 @@ int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
     if (!m_pSplit || lines <= 0)
         return 0;
-    // The lines as Layout stacks them: the own line, then the transaction
-    // rows.
-    int height = 0;
-    if (!IsTransparent(true)) {
-        height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
-        --lines;
-        if (!m_pSplit->IsExpanded())
-            return height;
-    }
-    return height + linesHeightOf(shownSubRows(), lines);
+    return ownAndSubLinesHeight(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), lines);
 }
 
 int CSplitRowRenderer::GetItemCount()
@@ -261,24 +252,14 @@ CTraceRowRenderer* CSplitRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pSplit)
         return nullptr;
-    if (!IsTransparent(true)) {
-        if (line == 0)
-            return this;
-        --line;
-        if (!m_pSplit->IsExpanded())
-            return nullptr;
-    }
-    return rowAtLineOf(shownSubRows(), line);
+    return ownOrSubRowAtLine(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
 int CSplitRowRenderer::GetRowCount()
 {
     if (!m_pSplit)
         return 0;
-    int rows = IsTransparent(true) ? 0 : 1;
-    for (CTransactionRowRenderer* row : shownSubRows())
-        rows += row->GetRowCount();
-    return rows;
+    return ownAndSubRowCount(!IsTransparent(true), shownSubRows());
 }
 
 BOOL CSplitRowRenderer::IsFilteredOut()
@@ -324,23 +305,7 @@ void CSplitRowRenderer::ExpandOrCollapse()
 {
     if (!m_pSplit || m_pSplit->GetType() == kPlainSplitType)
         return;
-    if (m_pEditListener)
-        m_pEditListener->SetRowChanged();
-    ToggleExpanded();
-    const BOOL now = m_pSplit->IsExpanded();
-    if (now) {
-        CreateSubRows();
-    } else {
-        DeleteSubRows();
-        if (m_pSplit->IsDecodingExpanded()) {
-            m_pSplit->SetDecodingExpanded(FALSE);
-            setInterpretedIcon(FALSE);
-            notifyOwner(CRowWindow::NoteDecodingRows, 0);
-        }
-    }
-    Layout(m_ptOrigin.x, m_ptOrigin.y);
-    redraw();
-    notifyOwner(CRowWindow::NoteExpanded, now);
+    expandOrCollapseItem(*m_pSplit, [this] { CreateSubRows(); });
 }
 
 // --- layout and painting ------------------------------------------------------------------------
@@ -354,41 +319,26 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
     LayoutExpandBox();
     const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, x, y + h);
-    if (IsTransparent(true)) {
-        int ny = y;
-        for (CTransactionRowRenderer* row : shownSubRows()) {
-            const int bottom = row->Layout(x, ny);
-            m_rcRow.bottom = bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = bottom + 5;
-        }
-        return m_rcRow.bottom;
-    }
+    if (IsTransparent(true))
+        return stackSubRows(shownSubRows(), x, y);
     CUSBSplit& sp = *m_pSplit;
     m_ptSelectionMark = CPoint(x, y);
     placeSummaryCells(x, y, true);
-    placeLineMarks({sp.IsExpanded() != FALSE, sp.IsLoopStart() != FALSE, sp.IsLoopEnd() != FALSE, sp.HasBookmark() != FALSE},
-                   m_rcLoopStart, m_rcLoopEnd, m_rcBookmark);
+    placeLineMarks(marksOf(sp));
 
-    int ny = y + h + 5;
-    if (sp.IsExpanded()) {
-        for (CTransactionRowRenderer* row : shownSubRows()) {
-            if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
-                row->SetConnectLine(TRUE);
-            const int bottom = row->Layout(x + kSubIndent, ny);
-            m_rcRow.bottom = bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = bottom + 5;
-        }
-    }
-    return m_rcRow.bottom;
+    if (!sp.IsExpanded())
+        return m_rcRow.bottom;
+    const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
+    for (CTransactionRowRenderer* row : rows)
+        if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
+            row->SetConnectLine(TRUE);
+    return stackSubRows(rows, x + kSubIndent, y + h + 5);
 }
 
 void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
 {
     CUSBSplit& sp = *m_pSplit;
-    drawItemLine(dc, {sp.IsExpanded() != FALSE, sp.IsLoopStart() != FALSE, sp.IsLoopEnd() != FALSE, sp.HasBookmark() != FALSE},
-                 sp.IsHostDataType() != FALSE, print);
+    drawItemLine(dc, marksOf(sp), sp.IsHostDataType() != FALSE, print);
 }
 
 
@@ -495,31 +445,14 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
 BOOL CSplitRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
 {
     renderer = nullptr;
-    if (!m_pSplit || !PtInRow(x, y))
+    if (!m_pSplit)
         return FALSE;
-    if (!IsTransparent(false)) {
-        if (CTraceRowRenderer::HitTest(x, y, renderer) && renderer == this)
-            return TRUE;
-        m_strHitText.Empty();
-        m_nHitCode = 0;
-        if (!expanded())
-            return FALSE;
-    }
-    return hitTestSubRows(shownSubRows(), x, y, renderer);
+    return hitTestOwnOrSubRows(!IsTransparent(false), expanded(), shownSubRows(), x, y, renderer);
 }
 
 BOOL CSplitRowRenderer::PtInRowHeader(int x, int y) const
 {
-    if (!m_pSplit || !::PtInRect(&m_rcRow, CPoint(x, y)))
-        return FALSE;
-    if (!IsTransparent(false) && CTraceRowRenderer::PtInRowHeader(x, y))
-        return TRUE;
-    if (!IsTransparent(false) && !expanded())
-        return FALSE;
-    for (const auto& row : m_subRows)
-        if (row->PtInRowHeader(x, y))
-            return TRUE;
-    return FALSE;
+    return m_pSplit && ptInOwnOrSubRowHeader(!IsTransparent(false), expanded(), x, y);
 }
 
 void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
@@ -532,26 +465,9 @@ void CSplitRowRenderer::ShowCellTip(UINT flags, int x, int y)
                 row->ShowCellTip(flags, x, y);
         return;
     }
-    if (showFixedCellTip(flags, x, y))
+    if (showFixedCellTip(flags, x, y) || showMarkTip(x, y, marksOf(*m_pSplit), m_pSplit->GetBookmarkComment()) ||
+        showFieldCellTip(flags, x, y))
         return;
-    const CPoint pt(x, y);
-    if (m_pToolTip && m_pSplit->HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
-        m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pSplit->GetBookmarkComment());
-        return;
-    }
-    if (m_pToolTip && m_pSplit->IsLoopStart() && ::PtInRect(&m_rcLoopStart, pt)) {
-        m_pToolTip->ShowTipAt(x, y, "Start Loop");
-        return;
-    }
-    if (m_pToolTip && m_pSplit->IsLoopEnd() && ::PtInRect(&m_rcLoopEnd, pt)) {
-        m_pToolTip->ShowTipAt(x, y, "End Loop");
-        return;
-    }
-    for (auto& cell : m_cells)
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(flags, x, y);
-            return;
-        }
     if (expanded())
         if (CTransactionRowRenderer* row = subRowAt(shownSubRows(), x, y))
             row->ShowCellTip(flags, x, y);
@@ -562,13 +478,7 @@ void CSplitRowRenderer::ToggleDecodedRows()
 {
     if (!m_pSplit)
         return;
-    if (m_pEditListener)
-        m_pEditListener->SetRowChanged();
-    const BOOL shown = m_pSplit->IsDecodingExpanded() ? FALSE : TRUE;
-    m_pSplit->SetDecodingExpanded(shown);
-    setInterpretedIcon(shown);
-    Layout(m_ptOrigin.x, m_ptOrigin.y);
-    notifyOwner(CRowWindow::NoteDecodingRows, shown);
+    toggleDecodingRowsOf(*m_pSplit);
 }
 
 void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
@@ -612,25 +522,8 @@ void CSplitRowRenderer::EndCellEdit(int x, int y)
         return;
     }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
-    if (m_portCell.IsVisible() && m_portCell.PtInCell(x, y)) {
-        if (text != "1" && text != "2")
-            return;
-        m_pSplit->SetPort(text == "1" ? 1 : 2);
-        m_portCell.SetValueText(text);
-        redraw();
-        modified();
+    if (commitPortOrSpeed(*m_pSplit, text, x, y))
         return;
-    }
-    if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
-        const int speed = SpeedFromText(text);
-        if (speed < 0)
-            return;
-        m_pSplit->SetSpeed(speed);
-        m_speedCell.SetValueText(text);
-        redraw();
-        modified();
-        return;
-    }
     for (auto& cell : m_cells) {
         if (!cell->IsVisible() || !cell->PtInCell(x, y))
             continue;

@@ -151,7 +151,4 @@ private:
     CUSBSplit* m_pSplit = nullptr;
     int m_nParentTransferType = -1;
     BOOL m_bParentShowsItem = TRUE;
-    CRect m_rcLoopStart;
-    CRect m_rcLoopEnd;
-    CRect m_rcBookmark;
 };

@@ -11,6 +11,7 @@
 #include "app/render/TraceRowRenderer.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -260,6 +261,165 @@ protected:
             return;
         redraw();
         modified();
+    }
+
+    // --- a row with an own line over its sub-rows --------------------------------------
+    //
+    // `ownLine`: the row draws a line of its own (a row that only wraps its
+    // sub-rows does not); `expanded`: the sub-rows show under that line.
+
+    // Pixel height of the first `lines` lines as Layout stacks them: the own
+    // line, then the rows; `lines` goes down by the lines walked.
+    int ownAndSubLinesHeight(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int& lines)
+    {
+        int height = 0;
+        if (ownLine) {
+            height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+            --lines;
+            if (!expanded)
+                return height;
+        }
+        return height + linesHeightOf(rows, lines);
+    }
+
+    // The row drawn on line `line`: this row on its own line, else one of
+    // the rows; nullptr past them, with `line` gone down by the lines walked.
+    CTraceRowRenderer* ownOrSubRowAtLine(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int& line)
+    {
+        if (ownLine) {
+            if (line == 0)
+                return this;
+            --line;
+            if (!expanded)
+                return nullptr;
+        }
+        return rowAtLineOf(rows, line);
+    }
+
+    // The own line (when there is one) and the lines of the rows.
+    static int ownAndSubRowCount(bool ownLine, const std::vector<SubRow*>& rows)
+    {
+        int count = ownLine ? 1 : 0;
+        for (SubRow* row : rows)
+            count += row->GetRowCount();
+        return count;
+    }
+
+    // A hit on the own line answers with this row; elsewhere on it nothing
+    // is hit and the hit text is cleared; below it, while expanded, the rows
+    // answer.
+    BOOL hitTestOwnOrSubRows(bool ownLine, bool expanded, const std::vector<SubRow*>& rows, int x, int y,
+                             CTraceRowRenderer*& renderer)
+    {
+        renderer = nullptr;
+        if (!PtInRow(x, y))
+            return FALSE;
+        if (ownLine) {
+            if (CTraceRowRenderer::HitTest(x, y, renderer) && renderer == this)
+                return TRUE;
+            m_strHitText.Empty();
+            m_nHitCode = 0;
+            if (!expanded)
+                return FALSE;
+        }
+        return hitTestSubRows(rows, x, y, renderer);
+    }
+
+    // Whether the point lies on the header of the own line or, while
+    // expanded, of a sub-row.
+    BOOL ptInOwnOrSubRowHeader(bool ownLine, bool expanded, int x, int y) const
+    {
+        if (!::PtInRect(&m_rcRow, CPoint(x, y)))
+            return FALSE;
+        if (ownLine && CTraceRowRenderer::PtInRowHeader(x, y))
+            return TRUE;
+        if (ownLine && !expanded)
+            return FALSE;
+        for (const auto& row : m_subRows)
+            if (row->PtInRowHeader(x, y))
+                return TRUE;
+        return FALSE;
+    }
+
+    // Lays the rows out one under another from (x, y), 5 pixels apart,
+    // stopping after the first that ends below `limit`; the row's rectangle
+    // grows to hold them. The row's bottom.
+    int stackSubRows(const std::vector<SubRow*>& rows, int x, int y, BOOL indent = FALSE, int limit = INT_MAX)
+    {
+        int ny = y;
+        for (SubRow* row : rows) {
+            const int bottom = row->Layout(x, ny, indent);
+            m_rcRow.bottom = bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
+            ny = bottom + 5;
+            if (ny > limit)
+                break;
+        }
+        return m_rcRow.bottom;
+    }
+
+    // Expands a collapsed item's row (its sub-rows are built) or collapses
+    // an expanded one (its sub-rows and decoding rows go); the row is laid
+    // out and drawn again and the owner told.
+    template <class Item>
+    void expandOrCollapseItem(Item& item, const std::function<void()>& createSubRows)
+    {
+        if (m_pEditListener)
+            m_pEditListener->SetRowChanged();
+        ToggleExpanded();
+        const BOOL now = item.IsExpanded();
+        if (now) {
+            createSubRows();
+        } else {
+            DeleteSubRows();
+            if (item.IsDecodingExpanded()) {
+                item.SetDecodingExpanded(FALSE);
+                setInterpretedIcon(FALSE);
+                notifyOwner(CRowWindow::NoteDecodingRows, 0);
+            }
+        }
+        Layout(m_ptOrigin.x, m_ptOrigin.y);
+        redraw();
+        notifyOwner(CRowWindow::NoteExpanded, now);
+    }
+
+    // Shows or hides an item's decoding rows: the state flips, the
+    // "Interpreted Data" cell's icon follows, the owner is told.
+    template <class Item>
+    void toggleDecodingRowsOf(Item& item)
+    {
+        if (m_pEditListener)
+            m_pEditListener->SetRowChanged();
+        const BOOL shown = item.IsDecodingExpanded() ? FALSE : TRUE;
+        item.SetDecodingExpanded(shown);
+        setInterpretedIcon(shown);
+        Layout(m_ptOrigin.x, m_ptOrigin.y);
+        notifyOwner(CRowWindow::NoteDecodingRows, shown);
+    }
+
+    // Commits an edit of the visible port ("1" or "2") or speed cell under
+    // the point into the item; other texts are refused. TRUE when one of
+    // the two cells held the point.
+    template <class Item>
+    bool commitPortOrSpeed(Item& item, const CString& text, int x, int y)
+    {
+        if (m_portCell.IsVisible() && m_portCell.PtInCell(x, y)) {
+            if (text != "1" && text != "2")
+                return true;
+            item.SetPort(text == "1" ? 1 : 2);
+            m_portCell.SetValueText(text);
+        } else if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
+            const int speed = SpeedFromText(text);
+            if (speed < 0)
+                return true;
+            item.SetSpeed(speed);
+            m_speedCell.SetValueText(text);
+        } else {
+            return false;
+        }
+        redraw();
+        modified();
+        return true;
     }
 
     // Tells the edit listener that the row's record changed.

@@ -548,22 +548,48 @@ void CTraceRowRenderer::drawTreeLineTo(wxDC& dc, const CTraceRowRenderer& row, b
     dc.DrawLine(cx, my, r.left, my);
 }
 
-void CTraceRowRenderer::placeLineMarks(const LineMarks& marks, CRect& loopStart, CRect& loopEnd, CRect& bookmark)
+void CTraceRowRenderer::placeLineMarks(const LineMarks& marks)
 {
     const int ex = m_rcExpandBox.right;
     const int my = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    loopStart = loopEnd = bookmark = CRect();
+    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
     if (!marks.expanded) {
         if (marks.loopStart)
-            loopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
+            m_rcLoopStart = CRect(ex + 2, my - 20, ex + 18, my - 4);
         if (marks.loopEnd)
-            loopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
+            m_rcLoopEnd = CRect(ex + 2, my + 4, ex + 18, my + 20);
     }
     if (marks.bookmark)
-        bookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
-    m_ptLoopStart = CPoint(loopStart.left, loopStart.top);
-    m_ptLoopEnd = CPoint(loopEnd.left, loopEnd.top);
-    m_ptBookmark = CPoint(bookmark.left, bookmark.top);
+        m_rcBookmark = CRect(ex + 12, my - 9, ex + 30, my + 9);
+    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
+    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
+    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+}
+
+bool CTraceRowRenderer::showMarkTip(int x, int y, const LineMarks& marks, const CString& bookmarkComment)
+{
+    if (!m_pToolTip)
+        return false;
+    const CPoint pt(x, y);
+    if (marks.bookmark && ::PtInRect(&m_rcBookmark, pt))
+        m_pToolTip->ShowTipAt(x, y, "Bookmark : " + bookmarkComment);
+    else if (marks.loopStart && ::PtInRect(&m_rcLoopStart, pt))
+        m_pToolTip->ShowTipAt(x, y, "Start Loop");
+    else if (marks.loopEnd && ::PtInRect(&m_rcLoopEnd, pt))
+        m_pToolTip->ShowTipAt(x, y, "End Loop");
+    else
+        return false;
+    return true;
+}
+
+bool CTraceRowRenderer::showFieldCellTip(UINT mouseFlags, int x, int y)
+{
+    for (auto& cell : m_cells)
+        if (cell->IsVisible() && cell->PtInCell(x, y)) {
+            cell->ShowTip(mouseFlags, x, y);
+            return true;
+        }
+    return false;
 }
 
 void CTraceRowRenderer::drawItemLine(wxDC& dc, const LineMarks& marks, bool toDevice, bool print)

@@ -264,10 +264,24 @@ protected:
         bool loopEnd;
         bool bookmark;
     };
+    // The marks of a split or transfer.
+    template <class Item>
+    static LineMarks marksOf(const Item& item)
+    {
+        return {item.IsExpanded() != FALSE, item.IsLoopStart() != FALSE, item.IsLoopEnd() != FALSE,
+                item.HasBookmark() != FALSE};
+    }
     // Places the loop icons (a collapsed row only) and the bookmark icon
     // beside the expand box; a mark the row does not carry gets an empty
     // rectangle.
-    void placeLineMarks(const LineMarks& marks, CRect& loopStart, CRect& loopEnd, CRect& bookmark);
+    void placeLineMarks(const LineMarks& marks);
+    // Shows the tip of the mark under the point: "Bookmark : " with the
+    // comment, "Start Loop" or "End Loop", for the marks the row carries;
+    // TRUE when one held the point.
+    bool showMarkTip(int x, int y, const LineMarks& marks, const CString& bookmarkComment);
+    // Shows the tip of the visible field cell under the point; TRUE when one
+    // held it.
+    bool showFieldCellTip(UINT mouseFlags, int x, int y);
     // Draws a row's own line: the expand box (a minus when expanded, else a
     // plus with the loop icons), the line from the box with its direction
     // arrow (pointing right for host to device), the bookmark icon and the
@@ -337,6 +351,10 @@ protected:
     CRect m_rcExpandBox;
     CPoint m_ptLoopEnd;
     CPoint m_ptLoopStart;
+    // Where the own line's loop and bookmark icons are (empty when absent).
+    CRect m_rcLoopStart;
+    CRect m_rcLoopEnd;
+    CRect m_rcBookmark;
     std::vector<std::unique_ptr<CCellEditor>> m_cells;
     CRect m_rcRow;
     BOOL m_bShowHeaders = TRUE;

@@ -383,15 +383,7 @@ int CTransactionRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
     if (!m_pTransaction || lines <= 0)
         return 0;
-    // The lines as Layout stacks them: the own line, then the packet rows.
-    int height = 0;
-    if (HasOwnLine()) {
-        height += (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
-        --lines;
-        if (!m_pTransaction->IsExpanded())
-            return height;
-    }
-    return height + linesHeightOf(shownSubRows(), lines);
+    return ownAndSubLinesHeight(HasOwnLine(), m_pTransaction->IsExpanded() != FALSE, shownSubRows(), lines);
 }
 
 int CTransactionRowRenderer::GetItemCount()
@@ -403,22 +395,12 @@ CTraceRowRenderer* CTransactionRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pTransaction)
         return nullptr;
-    if (HasOwnLine()) {
-        if (line == 0)
-            return this;
-        --line;
-        if (!m_pTransaction->IsExpanded())
-            return nullptr;
-    }
-    return rowAtLineOf(shownSubRows(), line);
+    return ownOrSubRowAtLine(HasOwnLine(), m_pTransaction->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
 int CTransactionRowRenderer::GetRowCount()
 {
-    int rows = HasOwnLine() ? 1 : 0;
-    for (CPacketRowRenderer* row : shownSubRows())
-        rows += row->GetRowCount();
-    return rows;
+    return ownAndSubRowCount(HasOwnLine(), shownSubRows());
 }
 
 BOOL CTransactionRowRenderer::IsFilteredOut()
@@ -465,23 +447,7 @@ void CTransactionRowRenderer::ExpandOrCollapse()
 {
     if (!m_pTransaction || m_pTransaction->GetType() == CUSBTransaction::TypeSingle)
         return;
-    if (m_pEditListener)
-        m_pEditListener->SetRowChanged();
-    ToggleExpanded();
-    const BOOL now = m_pTransaction->IsExpanded();
-    if (now) {
-        CreateSubRows();
-    } else {
-        DeleteSubRows();
-        if (m_pTransaction->IsDecodingExpanded()) {
-            m_pTransaction->SetDecodingExpanded(FALSE);
-            setInterpretedIcon(FALSE);
-            notifyOwner(CRowWindow::NoteDecodingRows, 0);
-        }
-    }
-    Layout(m_ptOrigin.x, m_ptOrigin.y);
-    redraw();
-    notifyOwner(CRowWindow::NoteExpanded, now);
+    expandOrCollapseItem(*m_pTransaction, [this] { CreateSubRows(); });
 }
 
 // --- layout and painting ----------------------------------------------------------------
@@ -494,32 +460,11 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
     LayoutExpandBox();
     const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, x, y + h);
-    if (!HasOwnLine()) {
-        int ny = y;
-        for (CPacketRowRenderer* row : shownSubRows()) {
-            const int bottom = row->Layout(x, ny, FALSE);
-            m_rcRow.bottom = bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = bottom + 5;
-        }
-        return m_rcRow.bottom;
-    }
+    if (!HasOwnLine())
+        return stackSubRows(shownSubRows(), x, y, FALSE);
     CUSBTransaction& t = *m_pTransaction;
     m_ptSelectionMark = m_bShowHeaders ? CPoint(x, y) : CPoint(x + 11, y - 5);
-    const int boxRight = m_rcExpandBox.right;
-    const int mid = (m_rcExpandBox.top + m_rcExpandBox.bottom) / 2;
-    m_rcLoopStart = m_rcLoopEnd = m_rcBookmark = CRect();
-    if (!t.IsExpanded()) {
-        if (t.HasLoopStart())
-            m_rcLoopStart = CRect(boxRight + 2, mid - 20, boxRight + 18, mid - 4);
-        if (t.HasLoopEnd())
-            m_rcLoopEnd = CRect(boxRight + 2, mid + 4, boxRight + 18, mid + 20);
-    }
-    if (t.HasBookmark())
-        m_rcBookmark = CRect(boxRight + 12, mid - 9, boxRight + 30, mid + 9);
-    m_ptLoopStart = CPoint(m_rcLoopStart.left, m_rcLoopStart.top);
-    m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
-    m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
+    placeLineMarks(lineMarks());
 
     int cursor = x + kIndent;
     auto place = [&](CCellEditor& cell) {
@@ -538,16 +483,15 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
         place(*cell);
     m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
 
-    if (t.IsExpanded()) {
-        int ny = m_rcRow.bottom + 5;
-        for (CPacketRowRenderer* row : shownSubRows()) {
-            const int bottom = row->Layout(x + kIndent, ny, TRUE);
-            m_rcRow.bottom = bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = bottom + 5;
-        }
-    }
+    if (t.IsExpanded())
+        stackSubRows(shownSubRows(), x + kIndent, m_rcRow.bottom + 5, TRUE);
     return m_rcRow.bottom;
+}
+
+CTraceRowRenderer::LineMarks CTransactionRowRenderer::lineMarks() const
+{
+    const CUSBTransaction& t = *m_pTransaction;
+    return {t.IsExpanded() != FALSE, t.HasLoopStart() != FALSE, t.HasLoopEnd() != FALSE, t.HasBookmark() != FALSE};
 }
 
 void CTransactionRowRenderer::drawOwnLine(wxDC& dc, bool print)
@@ -712,32 +656,12 @@ void CTransactionRowRenderer::PaintRows(wxDC& dc, int first, int last)
 
 BOOL CTransactionRowRenderer::HitTest(int x, int y, CTraceRowRenderer*& renderer)
 {
-    renderer = nullptr;
-    if (!PtInRow(x, y))
-        return FALSE;
-    if (HasOwnLine()) {
-        if (CTraceRowRenderer::HitTest(x, y, renderer) && renderer == this)
-            return TRUE;
-        m_strHitText.Empty();
-        m_nHitCode = 0;
-        if (!expanded())
-            return FALSE;
-    }
-    return hitTestSubRows(shownSubRows(), x, y, renderer);
+    return hitTestOwnOrSubRows(HasOwnLine(), expanded(), shownSubRows(), x, y, renderer);
 }
 
 BOOL CTransactionRowRenderer::PtInRowHeader(int x, int y) const
 {
-    if (!::PtInRect(&m_rcRow, CPoint(x, y)))
-        return FALSE;
-    if (HasOwnLine() && CTraceRowRenderer::PtInRowHeader(x, y))
-        return TRUE;
-    if (HasOwnLine() && !expanded())
-        return FALSE;
-    for (const auto& row : m_subRows)
-        if (row->PtInRowHeader(x, y))
-            return TRUE;
-    return FALSE;
+    return ptInOwnOrSubRowHeader(HasOwnLine(), expanded(), x, y);
 }
 
 void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
@@ -745,27 +669,9 @@ void CTransactionRowRenderer::ShowCellTip(UINT flags, int x, int y)
     if (!m_pTransaction)
         return;
     if (HasOwnLine()) {
-        CUSBTransaction& t = *m_pTransaction;
-        if (!showFixedCellTip(flags, x, y)) {
-            const CPoint pt(x, y);
-            if (m_pToolTip && t.HasBookmark() && ::PtInRect(&m_rcBookmark, pt)) {
-                m_pToolTip->ShowTipAt(x, y, "Bookmark : " + t.GetBookmarkComment());
-                return;
-            }
-            if (m_pToolTip && t.HasLoopStart() && ::PtInRect(&m_rcLoopStart, pt)) {
-                m_pToolTip->ShowTipAt(x, y, "Start Loop");
-                return;
-            }
-            if (m_pToolTip && t.HasLoopEnd() && ::PtInRect(&m_rcLoopEnd, pt)) {
-                m_pToolTip->ShowTipAt(x, y, "End Loop");
-                return;
-            }
-            for (auto& cell : m_cells)
-                if (cell->IsVisible() && cell->PtInCell(x, y)) {
-                    cell->ShowTip(flags, x, y);
-                    return;
-                }
-        }
+        if (!showFixedCellTip(flags, x, y) &&
+            (showMarkTip(x, y, lineMarks(), m_pTransaction->GetBookmarkComment()) || showFieldCellTip(flags, x, y)))
+            return;
         if (!expanded()) {
             CTraceRowRenderer::ShowCellTip(flags, x, y);
             return;
@@ -781,13 +687,7 @@ void CTransactionRowRenderer::ToggleDecodedRows()
 {
     if (!m_pTransaction)
         return;
-    if (m_pEditListener)
-        m_pEditListener->SetRowChanged();
-    const BOOL shown = m_pTransaction->IsDecodingExpanded() ? FALSE : TRUE;
-    m_pTransaction->SetDecodingExpanded(shown);
-    setInterpretedIcon(shown);
-    Layout(m_ptOrigin.x, m_ptOrigin.y);
-    notifyOwner(CRowWindow::NoteDecodingRows, shown);
+    toggleDecodingRowsOf(*m_pTransaction);
 }
 
 void CTransactionRowRenderer::BeginCellEdit(UINT flags, int x, int y)
@@ -897,25 +797,8 @@ void CTransactionRowRenderer::EndCellEdit(int x, int y)
     }
     const CString text = m_pEditControl ? m_pEditControl->GetText(0) : CString();
     CUSBTransaction& t = *m_pTransaction;
-    if (m_portCell.IsVisible() && m_portCell.PtInCell(x, y)) {
-        if (text != "1" && text != "2")
-            return;
-        m_portCell.SetValueText(text);
-        t.SetPort(text == "1" ? 1 : 2);
-        redraw();
-        modified();
+    if (commitPortOrSpeed(t, text, x, y))
         return;
-    }
-    if (m_speedCell.IsVisible() && m_speedCell.PtInCell(x, y)) {
-        const int speed = SpeedFromText(text);
-        if (speed < 0)
-            return;
-        m_speedCell.SetValueText(text);
-        t.SetSpeed(speed);
-        redraw();
-        modified();
-        return;
-    }
     for (auto& cell : m_cells) {
         if (!cell->IsVisible() || !cell->PtInCell(x, y))
             continue;

@@ -176,6 +176,7 @@ private:
     std::vector<SubRowEditing> editableSubRows() const;
     void drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool print);
     void drawOwnLine(wxDC& dc, bool print);
+    LineMarks lineMarks() const;
 
     CSplitRowRenderer* m_pParentRow = nullptr;
     CPidFieldTable* m_pPidFieldTable = nullptr;
@@ -183,7 +184,4 @@ private:
     CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
     int m_nShowEndpoint = 1;
     BOOL m_bConnectLine = FALSE;
-    CRect m_rcLoopStart;
-    CRect m_rcLoopEnd;
-    CRect m_rcBookmark;
 };

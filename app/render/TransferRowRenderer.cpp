@@ -991,23 +991,13 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
     const int h = m_bShowHeaders ? rowHeight() : rowHeight() / 2;
     m_rcRow = CRect(x, y, x, y + h);
     if (!ownLineShown()) {
-        int ny = y + heightBeforeWindow();
         const int limit = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect().bottom : INT_MAX;
-        for (CSplitRowRenderer* row : shownSubRows()) {
-            const int bottom = row->Layout(x, ny);
-            m_rcRow.bottom = bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = bottom + 5;
-            if (ny > limit)
-                break;
-        }
-        return m_rcRow.bottom;
+        return stackSubRows(shownSubRows(), x, y + heightBeforeWindow(), FALSE, limit);
     }
     CUSBTransfer& t = *m_pTransfer;
     m_ptSelectionMark = m_bShowHeaders ? CPoint(x, y) : CPoint(x + 11, y - 5);
     placeSummaryCells(x, y, true);
-    placeLineMarks({t.IsExpanded() != FALSE, t.IsLoopStart() != FALSE, t.IsLoopEnd() != FALSE, t.HasBookmark() != FALSE},
-                   m_rcLoopStart, m_rcLoopEnd, m_rcBookmark);
+    placeLineMarks(marksOf(t));
 
     m_rcRow.bottom += decodingHeight();
     if (!m_rcDecoding.IsRectEmpty())
@@ -1016,13 +1006,7 @@ int CTransferRowRenderer::Layout(int x, int y, BOOL)
     if (t.IsExpanded()) {
         RebuildSubRows();
         // The splits above the sub-row window take their room without rows.
-        int ny = m_rcRow.bottom + 5 + heightBeforeWindow();
-        for (CSplitRowRenderer* row : shownSubRows()) {
-            const int bottom = row->Layout(x + kSubIndent, ny);
-            m_rcRow.bottom = bottom;
-            m_rcRow.right = std::max<int>(m_rcRow.right, row->GetRowRight());
-            ny = bottom + 5;
-        }
+        stackSubRows(shownSubRows(), x + kSubIndent, m_rcRow.bottom + 5 + heightBeforeWindow());
     }
     return m_rcRow.bottom;
 }
@@ -1037,8 +1021,7 @@ void CTransferRowRenderer::drawOwnLine(wxDC& dc, bool print)
         toDevice = t.GetSetupDirection() == 0;
     else if (const CUSBSplit* split = t.GetSplitAt(0))
         toDevice = split->GetDirection() == 2;
-    drawItemLine(dc, {t.IsExpanded() != FALSE, t.IsLoopStart() != FALSE, t.IsLoopEnd() != FALSE, t.HasBookmark() != FALSE},
-                 toDevice, print);
+    drawItemLine(dc, marksOf(t), toDevice, print);
 }
 
 
@@ -1205,17 +1188,11 @@ void CTransferRowRenderer::ShowCellTip(UINT flags, int x, int y)
             row->ShowCellTip(flags, x, y);
         return;
     }
-    if (showFixedCellTip(flags, x, y))
+    // A transfer's line tells only its bookmark.
+    const LineMarks marks{false, false, false, m_pTransfer->HasBookmark() != FALSE};
+    if (showFixedCellTip(flags, x, y) || showMarkTip(x, y, marks, m_pTransfer->GetBookmarkComment()) ||
+        showFieldCellTip(flags, x, y))
         return;
-    if (m_pToolTip && m_pTransfer->HasBookmark() && ::PtInRect(&m_rcBookmark, CPoint(x, y))) {
-        m_pToolTip->ShowTipAt(x, y, "Bookmark : " + m_pTransfer->GetBookmarkComment());
-        return;
-    }
-    for (auto& cell : m_cells)
-        if (cell->IsVisible() && cell->PtInCell(x, y)) {
-            cell->ShowTip(flags, x, y);
-            return;
-        }
     if (expanded())
         if (CSplitRowRenderer* row = subRowAt(shownSubRows(), x, y)) {
             row->ShowCellTip(flags, x, y);

@@ -221,8 +221,5 @@ private:
     BOOL m_bBound = TRUE;
     // The Transfer Fields cell whose list is open (id word), or 0.
     int m_nEditedCell = 0;
-    CRect m_rcLoopStart;
-    CRect m_rcLoopEnd;
-    CRect m_rcBookmark;
     CRect m_rcDecoding;
 };

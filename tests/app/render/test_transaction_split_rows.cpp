@@ -546,6 +546,41 @@ TEST_F(TransactionSplitRowTest, ContextCommandsAndDoubleClicks)
     EXPECT_TRUE(split.IsLoopStart());
 }
 
+// The loop and bookmark icons of a collapsed row's own line tell what they
+// are; the bookmark's tip carries its comment.
+TEST_F(TransactionSplitRowTest, MarkIconsShowTheirTips)
+{
+    CUSBTransaction t(CUSBTransaction::TypeAsyncIn, TRUE);
+    CUSBSplit split(0, TRUE);
+    auto mark = [](auto& item) {
+        item.SetLoopStart(TRUE);
+        item.SetLoopEnd(TRUE);
+        item.SetBookmarkComment("look here");
+        item.SetBookmark(TRUE);
+    };
+    mark(t);
+    mark(split);
+    for (CTraceRowRenderer* row : {static_cast<CTraceRowRenderer*>(&bind(t)), static_cast<CTraceRowRenderer*>(&bind(split))}) {
+        const CRect& box = row->GetExpandBox();
+        const int my = (box.top + box.bottom) / 2;
+        const struct
+        {
+            CPoint at;
+            const char* tip;
+        } cases[] = {
+            {CPoint(box.right + 5, my - 15), "Start Loop"},
+            {CPoint(box.right + 5, my + 15), "End Loop"},
+            {CPoint(box.right + 25, my), "Bookmark : look here"},
+        };
+        for (const auto& c : cases) {
+            tip.tips.clear();
+            row->ShowCellTip(0, c.at.x, c.at.y);
+            ASSERT_FALSE(tip.tips.empty()) << c.tip;
+            EXPECT_EQ(tip.tips.front(), c.tip);
+        }
+    }
+}
+
 } // namespace
 
 namespace {

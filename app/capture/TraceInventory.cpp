@@ -62,11 +62,7 @@ BOOL CTraceInventory::HasCompleteStatistics() const
         return FALSE;
     if (m_pageFlags.GetSize() < 2)
         return TRUE;
-    for (DWORD flag : m_pageFlags) {
-        if (flag == 0)
-            return FALSE;
-    }
-    return TRUE;
+    return m_nPagesFlagged == m_pageFlags.GetSize() ? TRUE : FALSE;
 }
 
 // --- queries --------------------------------------------------------------------------------
@@ -398,6 +394,7 @@ void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
 void CTraceInventory::SetPageCount(int n)
 {
     m_pageFlags.RemoveAll();
+    m_nPagesFlagged = 0;
     if (n > 0)
         m_pageFlags.SetSize(n);
 }
@@ -423,6 +420,7 @@ void CTraceInventory::MergePageStatistics(const CTraceContentStatistics& stats)
     if (page < 0 || page >= GetPageFlagCount() || m_pageFlags[page] != 0)
         return;
     m_pageFlags[page] = 1;
+    ++m_nPagesFlagged;
     m_statistics.Add(stats);
 }
 
@@ -682,9 +680,13 @@ void CTraceInventory::Serialize(CArchive& ar)
         AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
     ar >> count;
     ar.RequireRemaining(count, 4);
+    m_pageFlags.RemoveAll();
+    m_nPagesFlagged = 0;
     m_pageFlags.SetSize(count);
-    for (DWORD& flag : m_pageFlags)
+    for (DWORD& flag : m_pageFlags) {
         ar >> flag;
+        m_nPagesFlagged += flag != 0 ? 1 : 0;
+    }
     ar >> m_dwBoardErrorMask;
     if (version >= 2 && version <= 5) {
         DWORD unused = 0;

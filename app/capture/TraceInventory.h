@@ -176,6 +176,9 @@ private:
     CTraceContentStatistics m_statistics;
     CTraceContentSummary m_summary;
     CDWordArray m_pageFlags;
+    // The flags that are set, so that asking whether every page is merged
+    // costs nothing while a walk merges them one by one.
+    INT_PTR m_nPagesFlagged = 0;
     DWORD m_dwBoardErrorMask = 0;
     CByteArray m_endpointLists[kAddressCount];
     CTypedPtrArray<CObArray, CEndpointTable*> m_endpointTables;

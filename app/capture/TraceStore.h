@@ -403,8 +403,9 @@ public:
     // built.
     using WindowVisitor = std::function<void(const SPageWindow& window, CTransferList& transfers)>;
     // The packets (and bus events) a window holds: a window ends with the
-    // transfer that reaches them.
-    static constexpr int kWalkWindowPackets = 4096;
+    // transfer that reaches them. A window's items (about 700 bytes a
+    // packet) then stay in a core's own cache while the visitor reads them.
+    static constexpr int kWalkWindowPackets = 256;
     // The walk of WalkPages, a window at a time: every page read back from
     // the sample file is grouped once (its tables, which follow its
     // records), then its transfers are built a window of about

@@ -6,6 +6,7 @@
 #include "app/capture/TraceStore.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
+#include "app/model/ItemRecycling.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/File.h"
 
@@ -217,6 +218,9 @@ BOOL CTraceStore::walk(const std::vector<int>& pages, int threads, const FilePag
             } closer{fd};
             CFile file(fd);
             file.SetFilePath(path);
+            // The items the worker lets go are built again in place, their
+            // lists keeping their room (gone before the block caches).
+            CItemRecycling recycling;
             SWalkWorker state(file);
             for (size_t i = next++; i < filePages.size() && !cancel; i = next++) {
                 fromFile(filePages[i], state);

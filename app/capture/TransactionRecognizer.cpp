@@ -4,6 +4,7 @@
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/RawRecordDecoder.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/model/ItemRecycling.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/projects/AnalPrjSettings.h"
@@ -331,7 +332,7 @@ void CTransactionRecognizer::take(BOOL bHost)
     if (!m_pBuilding && !m_bKeeping)
         return;
     m_taken.push_back(m_pPacket);
-    m_pPacket = new CUSBPacket;
+    m_pPacket = CItemRecycling::MakePacket();
     m_nHeldPort = 0;
 }
 

@@ -119,6 +119,8 @@ public:
     DWORD ReadRecord(const BYTE* buffer, DWORD available);
 
 private:
+    // Keeps a packet payload's room for the next packet.
+    friend class CItemRecycling;
     // The mask byte at i (0 without a mask).
     BYTE maskAt(int i) const { return (m_bHasMask && i < static_cast<int>(m_mask.size())) ? m_mask[i] : 0; }
     // The bits of the value and mask, each byte reversed when asked.

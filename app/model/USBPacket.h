@@ -498,6 +498,8 @@ public:
     static const char* GetErrorDescription(int n);
 
 private:
+    // Keeps a packet's payload room for the next packet a walk builds.
+    friend class CItemRecycling;
     BOOL testFlag(DWORD bit) const { return (m_dwFlags & bit) ? TRUE : FALSE; }
     void setFlag(DWORD bit, BOOL b)
     {

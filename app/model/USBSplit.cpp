@@ -7,6 +7,7 @@
 #include "app/hld/HLDProtocolEndPoints.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ItemDecoding.h"
+#include "app/model/ItemRecycling.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/ProtocolErrorTexts.h"
@@ -222,7 +223,7 @@ CUSBTransaction* CUSBSplit::transactionAt(int i) const
 
 CUSBTransaction* CUSBSplit::newTransaction(int type, BOOL bBuild)
 {
-    return new CUSBTransaction(type, bBuild);
+    return CItemRecycling::MakeTransaction(type, bBuild);
 }
 
 CUSBTransaction* CUSBSplit::GetTransactionAt(int i) const
@@ -232,6 +233,16 @@ CUSBTransaction* CUSBSplit::GetTransactionAt(int i) const
 
 void CUSBSplit::RemoveAll()
 {
+    if (CItemRecycling::IsOn()) {
+        // A walk's worker: the transactions and the list's room are kept.
+        for (CObject* transaction : m_transactions) {
+            auto* t = static_cast<CUSBTransaction*>(transaction);
+            t->RemoveAllPackets();
+            CItemRecycling::Release(t);
+        }
+        m_transactions.SetSize(0);
+        return;
+    }
     for (CObject* transaction : m_transactions)
         delete transaction;
     m_transactions.RemoveAll();

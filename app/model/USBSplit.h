@@ -360,6 +360,8 @@ public:
     int GetRowsHeight(const CDisplaySettings* settings, int firstRow, int& rows);
 
 private:
+    // Keeps a split's transaction list room for the next split.
+    friend class CItemRecycling;
     CUSBTransaction* transactionAt(int i) const;
     // A new pooled transaction.
     static CUSBTransaction* newTransaction(int type, BOOL bBuild);

@@ -9,6 +9,7 @@
 #include "app/model/DataPattern.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ItemDecoding.h"
+#include "app/model/ItemRecycling.h"
 #include "app/model/ModelHost.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/reports/DataBlockList.h"
@@ -358,6 +359,13 @@ CUSBPacket* CUSBTransaction::GetPacketAt(int i) const
 
 void CUSBTransaction::RemoveAllPackets()
 {
+    if (CItemRecycling::IsOn()) {
+        // A walk's worker: the packets and the list's room are kept.
+        for (CUSBPacket* packet : m_packets)
+            CItemRecycling::Release(packet);
+        m_packets.SetSize(0);
+        return;
+    }
     for (CUSBPacket* packet : m_packets)
         delete packet;
     m_packets.RemoveAll();

@@ -451,6 +451,8 @@ public:
     int GetRowsHeight(const CDisplaySettings* settings, int firstRow, int& rows);
 
 private:
+    // Keeps a transaction's packet list room for the next transaction.
+    friend class CItemRecycling;
     BOOL testState(DWORD bit) const { return (m_dwState & bit) ? TRUE : FALSE; }
     void setState(DWORD bit, BOOL bOn)
     {

@@ -9,6 +9,7 @@
 #include "app/hld/HLDProtocolEndPoints.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ItemDecoding.h"
+#include "app/model/ItemRecycling.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/TransferRowRenderer.h"
@@ -196,7 +197,7 @@ CUSBSplit* CUSBTransfer::GetSplitAt(int i) const
 
 CUSBSplit* CUSBTransfer::newSplit(int splitType, BOOL bBuild)
 {
-    return new CUSBSplit(splitType, bBuild);
+    return CItemRecycling::MakeSplit(splitType, bBuild);
 }
 
 void CUSBTransfer::AddSplit(CUSBSplit* split)
@@ -257,9 +258,19 @@ BOOL CUSBTransfer::RemoveSplitAt(int index)
 
 void CUSBTransfer::RemoveAllSplits()
 {
-    for (INT_PTR i = 0; i < m_splits.GetSize(); ++i)
-        delete static_cast<CUSBSplit*>(m_splits[i]);
-    m_splits.RemoveAll();
+    if (CItemRecycling::IsOn()) {
+        // A walk's worker: the splits and the list's room are kept.
+        for (INT_PTR i = 0; i < m_splits.GetSize(); ++i) {
+            auto* split = static_cast<CUSBSplit*>(m_splits[i]);
+            split->RemoveAll();
+            CItemRecycling::Release(split);
+        }
+        m_splits.SetSize(0);
+    } else {
+        for (INT_PTR i = 0; i < m_splits.GetSize(); ++i)
+            delete static_cast<CUSBSplit*>(m_splits[i]);
+        m_splits.RemoveAll();
+    }
     deleteDescriptor();
     m_data.Clear();
 }

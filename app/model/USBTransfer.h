@@ -507,6 +507,8 @@ public:
     BOOL LocateTrigger(CTracePosition& position) const;
 
 private:
+    // Keeps a transfer's split list room for the next transfer.
+    friend class CItemRecycling;
     // The setup packet of split 0 and its length (0 without one).
     const BYTE* setupBytes(int& length) const;
     // The split list entries, without bounds checks beyond the list's own.

@@ -1,5 +1,6 @@
 #include "app/tracedoc/TransferList.h"
 
+#include "app/model/ItemRecycling.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -155,7 +156,7 @@ void CTransferList::InsertAt(int i, CUSBTransfer* transfer)
 
 CUSBTransfer* CTransferList::AddNew()
 {
-    auto* transfer = new CUSBTransfer;
+    auto* transfer = CItemRecycling::MakeTransfer();
     m_transfers.Add(transfer);
     return transfer;
 }
@@ -181,6 +182,16 @@ void CTransferList::RemoveAt(int i)
 void CTransferList::RemoveAll()
 {
     RemoveTimeLists();
+    if (CItemRecycling::IsOn()) {
+        // A walk's worker: the transfers and the list's room are kept.
+        for (int i = 0; i < GetCount(); ++i) {
+            CUSBTransfer* transfer = m_transfers.GetAt(i);
+            transfer->RemoveAllSplits();
+            CItemRecycling::Release(transfer);
+        }
+        m_transfers.SetSize(0);
+        return;
+    }
     for (int i = 0; i < GetCount(); ++i)
         delete m_transfers.GetAt(i);
     m_transfers.RemoveAll();

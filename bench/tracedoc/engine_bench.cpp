@@ -12,13 +12,22 @@
 //   BM_BuildOnOpen/<millions>: the capture as saved, whose page records name
 //     no device: the open builds every page for the trace's inventory, on
 //     all cores, with progress. Counters: open_s, Mpackets_per_s (the
-//     trace's packets over the open), progress_steps, peak_MB (VmHWM from the
-//     open on).
+//     trace's packets over the open), cpu_ns_per_packet (the processor time
+//     of all threads over the open, a packet), progress_steps, peak_MB (VmHWM
+//     from the open on).
 //   BM_FirstAndLastScreen/<millions>: the trace saved after such an open
 //     (nothing left to build): the open, then the rows of the first screen
 //     and of the last one prepared as the viewer does. Counters: the times,
 //     the resident memory the open keeps (open_MB), its peak (peak_MB) and
 //     the growth beyond the open.
+//
+//   BM_WalkWindows/<threads>/<window>: the page building alone, without
+//     counting: the first 200 pages of the saved 10 M-packet trace built a
+//     window of that many packets at a time (0: the walk's own size) on that
+//     many threads and let go, as the open's walk builds them.
+//     Repeated; its minimum time is the figure least disturbed by other
+//     work on the machine. Counters: Mpackets_per_s, ns_per_packet (the
+//     walk's time times its threads, a packet).
 //
 //   build/bin/tracedoc_bench
 #include "app/capture/TracePage.h"
@@ -34,8 +43,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <sys/resource.h>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -49,6 +60,16 @@ constexpr int kScreenRows = 40;
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The processor time of every thread of the process so far, user and
+// system, in seconds: what a build costs whatever else holds the machine.
+double ProcessorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 // Starts the process's peak resident memory (VmHWM) afresh from what it
@@ -106,7 +127,7 @@ void BM_BuildOnOpen(benchmark::State& state)
     // The capture is opened from a copy: an open may change nothing of it,
     // but the kept file stays as it was written whatever happens.
     const std::string copy = bench_support::BenchDataFolder() + "/open-copy.smp";
-    double seconds = 0, peak = 0;
+    double seconds = 0, peak = 0, processor = 0;
     int steps = 0;
     std::string text;
     for (auto _ : state) {
@@ -116,11 +137,13 @@ void BM_BuildOnOpen(benchmark::State& state)
         SCountedProgress progress;
         ResetPeakMemory();
         const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = ProcessorSeconds();
         {
             CTransfersDoc doc(&bench_support::ProgramHost());
             if (!doc.OnOpenDocument(copy.c_str()))
                 state.SkipWithError("the trace did not open");
             seconds = Seconds(t0);
+            processor = ProcessorSeconds() - cpu0;
             peak = bench_support::StatusMegabytes("VmHWM");
             doc.CloseSampleFile();
         }
@@ -135,6 +158,7 @@ void BM_BuildOnOpen(benchmark::State& state)
     state.counters["pages"] = trace.pages;
     state.counters["open_s"] = seconds;
     state.counters["Mpackets_per_s"] = seconds > 0 ? trace.packets / seconds / 1e6 : 0.0;
+    state.counters["cpu_ns_per_packet"] = trace.packets > 0 ? processor / trace.packets * 1e9 : 0.0;
     state.counters["progress_steps"] = steps;
     state.counters["peak_MB"] = peak;
 }
@@ -186,5 +210,51 @@ void BM_FirstAndLastScreen(benchmark::State& state)
     state.counters["peak_MB"] = peak;
 }
 BENCHMARK(BM_FirstAndLastScreen)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+void BM_WalkWindows(benchmark::State& state)
+{
+    const int threads = static_cast<int>(state.range(0));
+    const int windowPackets = state.range(1) > 0 ? static_cast<int>(state.range(1)) : CTraceStore::kWalkWindowPackets;
+    const bench_support::STraceFacts trace = bench_support::BenchTrace(10, bench_support::TraceKind::Saved);
+    CreateItemPools(60);
+    constexpr int kPages = 200;
+    double packets = 0, seconds = 0;
+    {
+        CTransfersDoc doc(&bench_support::ProgramHost());
+        if (!doc.OnOpenDocument(trace.path.c_str())) {
+            state.SkipWithError("the trace did not open");
+            return;
+        }
+        CTraceStore& store = doc.GetStore();
+        const int last = std::min(kPages, store.GetPageCount()) - 1;
+        for (auto _ : state) {
+            std::atomic<long long> seen{0};
+            const auto t0 = std::chrono::steady_clock::now();
+            store.WalkPageWindows(0, last, threads,
+                                  [&](const CTraceStore::SPageWindow&, CTransferList& transfers) {
+                                      seen += transfers.GetCount();
+                                  },
+                                  {}, windowPackets);
+            seconds = Seconds(t0);
+            state.SetIterationTime(seconds);
+            benchmark::DoNotOptimize(seen.load());
+        }
+        packets = static_cast<double>(store.GetPage(last)->m_nEndPacket - store.GetPage(0)->m_nPacketsBefore);
+        doc.CloseSampleFile();
+    }
+    ReleaseItemPools();
+    state.counters["Mpackets_per_s"] = seconds > 0 ? packets / seconds / 1e6 : 0.0;
+    state.counters["ns_per_packet"] = seconds > 0 ? seconds * threads / packets * 1e9 : 0.0;
+}
+BENCHMARK(BM_WalkWindows)
+    ->Args({1, 0})
+    ->Args({1, 4096})
+    ->Args({8, 0})
+    ->Args({8, 4096})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(7)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 } // namespace

@@ -39,6 +39,7 @@ protected:
         for (int p = 0; p < store.GetPageCount(); ++p) {
             ASSERT_TRUE(store.LoadPage(p, CTraceStore::kWalkLock));
             m_digests.push_back(Digest(store.GetPageTransfers(p)));
+            m_stored.push_back(StoredBytes(*store.GetPageTransfers(p)));
             store.GetPage(p)->Unlock(CTraceStore::kWalkLock);
             ASSERT_TRUE(store.ReleasePage(p));
         }
@@ -128,6 +129,20 @@ protected:
         }
         return seen;
     }
+    // Every transfer of the list as a saved transfer list stores it, one
+    // after the other: all that an item keeps (payload bytes, times,
+    // senders, names, marks).
+    static std::string StoredBytes(const CTransferList& list)
+    {
+        CMemFile file;
+        {
+            CArchive ar(&file, CArchive::store);
+            for (int t = 0; t < list.GetCount(); ++t)
+                list.GetAt(t)->Serialize(ar);
+            ar.Close();
+        }
+        return std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
+    }
     template <class Visit>
     static void ForEachItem(const CTransferList& list, Visit&& visit)
     {
@@ -165,6 +180,7 @@ protected:
     }
 
     std::vector<std::string> m_digests;
+    std::vector<std::string> m_stored;
     DWORD m_tableOffset = 0;
     std::string m_path;
     CFile m_disk;
@@ -227,6 +243,34 @@ TEST_F(TraceWalkTest, WindowsGiveThePagesTransfersNumbersAndFilterMarks)
         EXPECT_EQ(seen[p].substr(0, seen[p].find('|')), m_digests[p]) << "page " << p;
     EXPECT_NE(store.GetPageTransfers(3), nullptr) << "a page in memory keeps its items";
     store.GetPage(3)->Unlock(CTraceStore::kWalkLock);
+}
+
+TEST_F(TraceWalkTest, ItemsBuiltInTheMemoryOfItemsLetGoStoreWhatFreshItemsStore)
+{
+    // Windows of a few packets on the workers: most items are built where
+    // the items of an earlier window (of this page or another) were, and
+    // must keep nothing of them.
+    for (int threads : {1, 3}) {
+        for (int window : {1, 13, 97}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads, windows of " << window);
+            std::vector<std::string> stored(m_stored.size());
+            std::mutex lock;
+            EXPECT_TRUE(Store().WalkPageWindows(
+                0, Pages() - 1, threads,
+                [&](const CTraceStore::SPageWindow& w, CTransferList& list) {
+                    const std::string bytes = StoredBytes(list);
+                    std::lock_guard guard(lock);
+                    stored[static_cast<size_t>(w.page)] += bytes;
+                },
+                {}, window));
+            for (size_t p = 0; p < stored.size(); ++p)
+                EXPECT_TRUE(stored[p] == m_stored[p]) << "page " << p;
+        }
+    }
+    EXPECT_EQ(CUSBPacket::GetPool().GetUsedCount(), 0u);
+    EXPECT_EQ(CUSBTransaction::GetPool().GetUsedCount(), 0u);
+    EXPECT_EQ(CUSBSplit::GetPool().GetUsedCount(), 0u);
+    EXPECT_EQ(CUSBTransfer::GetPool().GetUsedCount(), 0u);
 }
 
 TEST_F(TraceWalkTest, PagesInMemoryAreVisitedHereAndKeepTheirItems)

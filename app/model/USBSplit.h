@@ -122,6 +122,9 @@ public:
     int GetTransactionCount() const { return static_cast<int>(m_transactions.GetSize()); }
     // Transaction i, or nullptr outside the list.
     CUSBTransaction* GetTransactionAt(int i) const;
+    // Where the list of transactions lies (for asking the memory for it
+    // ahead).
+    const void* GetTransactionListData() const { return m_transactions.GetData(); }
     // Deletes every transaction.
     void RemoveAll();
     // Deletes transaction i; FALSE outside the list.

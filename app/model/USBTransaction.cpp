@@ -779,6 +779,47 @@ int CUSBTransaction::GetDataLength() const
     return data ? data->GetPayloadByteCount() : 0;
 }
 
+void CUSBTransaction::GetFacts(STransactionFacts& facts) const
+{
+    facts = STransactionFacts();
+    const int n = GetPacketCount();
+    if (n == 0)
+        return;
+    const CUSBPacket* first = m_packets[0];
+    facts.port = first->GetPort();
+    facts.startTime = first->GetTime();
+    facts.speed = GetSpeed();
+    const bool highSpeed = facts.speed == CUSBPacket::SpeedHigh;
+    // With fewer than two packets there is no handshake to look for.
+    bool handshakeFound = n < 2;
+    bool addressFound = false;
+    bool endpointFound = false;
+    for (const CUSBPacket* packet : m_packets) {
+        const int pid = pidOf(packet);
+        if (packet->IsPacket())
+            ++facts.realPackets;
+        if (!handshakeFound && (isHandshakeRolePid(pid) || pid == CUSBPacket::PidNoResponse ||
+                                (pid == CUSBPacket::PidPre && highSpeed))) {
+            facts.handshakePid = pid;
+            handshakeFound = true;
+        }
+        if (!facts.hasData && isDataPid(pid)) {
+            facts.hasData = TRUE;
+            facts.dataLength = packet->GetPayloadByteCount();
+        }
+        if (!addressFound && packet->HasField(CUSBPacket::FieldAddress)) {
+            facts.address = packet->GetFieldValue(CUSBPacket::FieldAddress);
+            addressFound = true;
+        }
+        if (!endpointFound && packet->HasField(CUSBPacket::FieldEndpoint)) {
+            facts.endpoint = packet->GetFieldValue(CUSBPacket::FieldEndpoint);
+            endpointFound = true;
+        }
+        facts.duration += packet->GetBusTime() + packet->GetIdleTime();
+        facts.byteCount += packet->GetByteCount();
+    }
+}
+
 CDataPattern* CUSBTransaction::GetDataPattern(int& length, int& index) const
 {
     CUSBPacket* data = firstDataPacket(&index);

@@ -54,6 +54,23 @@ enum ItemLevelFlags : BYTE
 // The packet list of a transaction: pointers to CUSBPacket.
 using CUSBPacketArray = CTypedPtrArray<CObArray, CUSBPacket*>;
 
+// What a transaction's accessors give of its packets, taken in one pass
+// (CUSBTransaction::GetFacts).
+struct STransactionFacts
+{
+    int port = -1;            // GetPort
+    int speed = -1;           // GetSpeed
+    int address = -1;         // GetFieldValue(address)
+    int endpoint = -1;        // GetFieldValue(endpoint)
+    int handshakePid = 0;     // GetHandshakePid
+    int realPackets = 0;      // GetRealPacketCount
+    BOOL hasData = FALSE;     // HasDataPacket
+    int dataLength = 0;       // GetDataLength
+    int byteCount = 0;        // GetByteCount
+    double duration = 0.0;    // GetDuration
+    double startTime = -1.0;  // GetStartTime
+};
+
 class CUSBTransaction : public CPooledObject<CUSBTransaction>
 {
 public:
@@ -270,6 +287,9 @@ public:
     BOOL HasDataPacket() const;
     // The first data packet's payload length; 0 when none.
     int GetDataLength() const;
+    // What the accessors above give, taken in one pass over the packets
+    // (for walks that ask all of them of every transaction of a page).
+    void GetFacts(STransactionFacts& facts) const;
     // The first data packet's payload with its length and packet index;
     // nullptr, 0 and -1 when none.
     CDataPattern* GetDataPattern(int& length, int& index) const;

@@ -161,6 +161,8 @@ public:
     int GetSplitCount() const { return static_cast<int>(m_splits.GetSize()); }
     // Split i, or nullptr outside the list.
     CUSBSplit* GetSplitAt(int i) const;
+    // Where the list of splits lies (for asking the memory for it ahead).
+    const void* GetSplitListData() const { return m_splits.GetData(); }
     // Appends an existing split; the transfer owns it from then on.
     void AddSplit(CUSBSplit* split);
     // Appends a new pooled split of a type (built with its default

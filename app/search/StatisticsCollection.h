@@ -30,6 +30,7 @@ class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
+struct STransactionFacts;
 
 // Base of the records: the version word and the outdated flag.
 class CStatisticRecord : public CObject
@@ -237,7 +238,7 @@ using CSplitStatisticList = CTypedPtrArray<CObArray, CSplitStatistic*>;
 using CTransferStatisticList = CTypedPtrArray<CObArray, CTransferStatistic*>;
 using CErrorStatisticList = CTypedPtrArray<CObArray, CErrorStatistic*>;
 
-class CStatisticsCollection : public CObject
+class alignas(64) CStatisticsCollection : public CObject
 {
 public:
     static constexpr WORD kCurrentVersion = 2;
@@ -461,6 +462,11 @@ protected:
     void addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end);
     void addTransfer(const CUSBTransfer* transfer, const CTracePosition* start, const CTracePosition* end);
     void addError(int index, int level);
+    // What one counting call keeps while it runs (StatisticsCounting.cpp):
+    // the lookahead of a whole page's walk, where each packet key's record
+    // stands in the list.
+    struct SCountingAids;
+    SCountingAids* m_pAids = nullptr;
 
     // A transaction of the page as the frame accounting sees it, taken
     // while its packets are at hand.
@@ -478,6 +484,9 @@ protected:
         bool inRange = true;  // its own row lies in the counted part
     };
     static SFrameItem frameItemOf(const CUSBTransaction* transaction, bool inRange);
+    static SFrameItem frameItemOf(const CUSBTransaction* transaction, const STransactionFacts& facts, bool inRange);
+    static CTransactionStatistic::Keys transactionKeys(const CUSBTransaction* transaction,
+                                                       const STransactionFacts& facts);
     // The frame counters from the page's transactions (sorted here by time).
     void countFrames(std::vector<SFrameItem>& items);
     // While a whole page is counted, the item walk gathers its transactions

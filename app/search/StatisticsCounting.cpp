@@ -8,10 +8,12 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/search/TransactionLookahead.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
@@ -107,6 +109,39 @@ const CTracePosition* endInside(const CTracePosition* end, int level, int i)
 
 } // namespace
 
+struct CStatisticsCollection::SCountingAids
+{
+    // PID 0..16, port 0..3, speed 0..7.
+    static constexpr size_t kPacketKeys = 17 * 4 * 8;
+    static size_t PacketKey(int pid, int port, int speed)
+    {
+        return (static_cast<size_t>(pid) * 4 + static_cast<size_t>(port & 3)) * 8 + static_cast<size_t>(speed & 7);
+    }
+
+    CTransactionLookahead lookahead;
+    bool lookingAhead = false;
+    // Index in the packet list, -1 not known yet.
+    std::array<int, kPacketKeys> packetRecordAt;
+
+    SCountingAids() { packetRecordAt.fill(-1); }
+};
+
+namespace {
+
+// Sets the collection's counting aids for the time of one counting call.
+template <class AIDS>
+struct SAidsScope
+{
+    AIDS*& target;
+    AIDS aids;
+    explicit SAidsScope(AIDS*& t) : target(t) { target = &aids; }
+    ~SAidsScope() { target = nullptr; }
+    SAidsScope(const SAidsScope&) = delete;
+    SAidsScope& operator=(const SAidsScope&) = delete;
+};
+
+} // namespace
+
 // --- what counts ----------------------------------------------------------------------------------
 
 bool CStatisticsCollection::IsCountedTransactionType(int type)
@@ -140,15 +175,23 @@ DWORD CStatisticsCollection::PacketErrorMask(int n)
 
 CTransactionStatistic::Keys CStatisticsCollection::TransactionKeysOf(const CUSBTransaction* transaction)
 {
+    STransactionFacts facts;
+    transaction->GetFacts(facts);
+    return transactionKeys(transaction, facts);
+}
+
+CTransactionStatistic::Keys CStatisticsCollection::transactionKeys(const CUSBTransaction* transaction,
+                                                                   const STransactionFacts& facts)
+{
     CTransactionStatistic::Keys keys;
     keys.type = byteOf(transaction->GetType());
-    keys.port = byteOf(transaction->GetPort() | (transaction->HasDataPacket() ? CTransactionStatistic::kDataFlag : 0));
-    keys.speed = byteOf(transaction->GetSpeed());
-    keys.address = byteOf(transaction->GetFieldValue(CUSBPacket::FieldAddress));
-    keys.endpoint = byteOf(transaction->GetFieldValue(CUSBPacket::FieldEndpoint));
-    keys.handshake = byteOf(transaction->GetHandshakePid());
-    keys.packets = byteOf(transaction->GetRealPacketCount());
-    keys.dataLength = static_cast<WORD>(transaction->GetDataLength());
+    keys.port = byteOf(facts.port | (facts.hasData ? CTransactionStatistic::kDataFlag : 0));
+    keys.speed = byteOf(facts.speed);
+    keys.address = byteOf(facts.address);
+    keys.endpoint = byteOf(facts.endpoint);
+    keys.handshake = byteOf(facts.handshakePid);
+    keys.packets = byteOf(facts.realPackets);
+    keys.dataLength = static_cast<WORD>(facts.dataLength);
     keys.tokenKind = byteOf(transaction->GetTokenKind());
     return keys;
 }
@@ -220,12 +263,29 @@ void CStatisticsCollection::addEvent(const CUSBPacket* event)
 void CStatisticsCollection::addPacket(const CUSBPacket* packet)
 {
     const int pid = PacketPidOf(packet);
-    const CPacketStatistic keys(byteOf(pid), byteOf(packet->GetPort()), byteOf(packet->GetSpeed()), 1,
-                                timeLength(packet));
-    if (CPacketStatistic* found = findByKeys(m_packets, keys))
-        found->AddCounters(keys);
-    else
-        appendCopy(keys);
+    const int port = packet->GetPort();
+    const int speed = packet->GetSpeed();
+    const CPacketStatistic keys(byteOf(pid), byteOf(port), byteOf(speed), 1, timeLength(packet));
+    // The record found for the key earlier in this counting (the list only
+    // grows meanwhile), else the list's first with the keys, else a new one.
+    int* recordAt = m_pAids ? &m_pAids->packetRecordAt[SCountingAids::PacketKey(pid, port, speed)] : nullptr;
+    if (recordAt && *recordAt >= 0) {
+        m_packets[*recordAt]->AddCounters(keys);
+    } else {
+        INT_PTR at = -1;
+        for (INT_PTR i = 0; i < m_packets.GetSize() && at < 0; ++i) {
+            if (m_packets[i]->MatchesKeys(keys))
+                at = i;
+        }
+        if (at >= 0) {
+            m_packets[at]->AddCounters(keys);
+        } else {
+            appendCopy(keys);
+            at = m_packets.GetSize() - 1;
+        }
+        if (recordAt)
+            *recordAt = static_cast<int>(at);
+    }
     if (pid == CUSBPacket::PidSof) {
         const WORD frame = static_cast<WORD>(packet->GetFieldValue(CUSBPacket::FieldFrame));
         m_wLowestFrame = std::min(m_wLowestFrame, frame);
@@ -245,9 +305,13 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
                                            const CTracePosition* end)
 {
     const int type = transaction->GetType();
-    if (!start && IsCountedTransactionType(type)) {
-        const CTransactionStatistic::Keys keys = TransactionKeysOf(transaction);
-        const CTransactionStatistic item(keys, 1, transaction->GetDuration(), interPacketDelay(transaction));
+    const bool counted = !start && IsCountedTransactionType(type);
+    STransactionFacts facts;
+    if (counted || m_pFrameItems)
+        transaction->GetFacts(facts);
+    if (counted) {
+        const CTransactionStatistic::Keys keys = transactionKeys(transaction, facts);
+        const CTransactionStatistic item(keys, 1, facts.duration, interPacketDelay(transaction));
         CTransactionStatistic* found = nullptr;
         for (CTransactionStatistic* r : m_transactions) {
             if (r->MatchesAllKeys(keys)) {
@@ -278,7 +342,7 @@ void CStatisticsCollection::addTransaction(const CUSBTransaction* transaction, c
             addEvent(item);
     }
     if (m_pFrameItems)
-        m_pFrameItems->push_back(frameItemOf(transaction, true));
+        m_pFrameItems->push_back(frameItemOf(transaction, facts, true));
 }
 
 void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePosition* start, const CTracePosition* end)
@@ -307,8 +371,11 @@ void CStatisticsCollection::addSplit(const CUSBSplit* split, const CTracePositio
             itemprefetch::Item(split->GetTransactionAt(i + itemprefetch::kAhead));
         if (i < c.last)
             itemprefetch::Packets(split->GetTransactionAt(i + 1));
-        if (const CUSBTransaction* transaction = split->GetTransactionAt(i))
+        if (const CUSBTransaction* transaction = split->GetTransactionAt(i)) {
+            if (m_pAids && m_pAids->lookingAhead)
+                m_pAids->lookahead.Step();
             addTransaction(transaction, startInside(start, 2, i), endInside(end, 2, i));
+        }
     }
 }
 
@@ -420,6 +487,11 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
         m_pFrameItems = &frameItems;
     }
     const SChildren c = childRange(start, end, 0, transfers->GetCount());
+    SAidsScope<SCountingAids> aids(m_pAids);
+    if (!start && !end) {
+        aids.aids.lookahead.Start(*transfers, c.first, c.last);
+        aids.aids.lookingAhead = true;
+    }
     bool first = true;
     for (int i = c.first; i <= c.last; ++i) {
         if (i + 2 <= c.last)
@@ -450,7 +522,8 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
     } else {
         std::vector<SFrameItem> items;
         items.reserve(static_cast<size_t>(transfers->GetCount()) * 2);
-        collectTransactions(*transfers, start, end, items, &frameItemOf);
+        collectTransactions(*transfers, start, end, items,
+                            [](const CUSBTransaction* x, bool inRange) { return frameItemOf(x, inRange); });
         countFrames(items);
     }
     m_bCollected = TRUE;
@@ -458,18 +531,27 @@ void CStatisticsCollection::CollectPageRange(int page, const CTransferList* tran
 
 CStatisticsCollection::SFrameItem CStatisticsCollection::frameItemOf(const CUSBTransaction* transaction, bool inRange)
 {
+    STransactionFacts facts;
+    transaction->GetFacts(facts);
+    return frameItemOf(transaction, facts, inRange);
+}
+
+CStatisticsCollection::SFrameItem CStatisticsCollection::frameItemOf(const CUSBTransaction* transaction,
+                                                                     const STransactionFacts& facts,
+                                                                     bool inRange)
+{
     SFrameItem item;
-    item.time = transaction->GetStartTime();
+    item.time = facts.startTime;
     item.transaction = transaction;
     item.type = transaction->GetType();
-    item.speed = transaction->GetSpeed();
+    item.speed = facts.speed;
     if (const CUSBPacket* first = transaction->GetPacketAt(0)) {
         item.firstKind = first->IsPacket() ? 1 : 2;
         item.firstPid = first->GetPid();
         item.firstSpeed = first->GetSpeed();
     }
     item.packets = transaction->GetPacketCount();
-    item.bytes = transaction->GetByteCount();
+    item.bytes = facts.byteCount;
     item.inRange = inRange;
     return item;
 }
@@ -561,6 +643,9 @@ void CStatisticsCollection::AddTransfers(const CTransferList& transfers)
         m_dPageFirstStart = first ? first->GetStartTime() : -1.0;
         m_bPageFirstSeen = true;
     }
+    // A window's items were built just now and are still in the caches:
+    // no lookahead.
+    SAidsScope<SCountingAids> aids(m_pAids);
     for (int i = 0; i < transfers.GetCount(); ++i) {
         if (i + 2 < transfers.GetCount())
             itemprefetch::Item(transfers.GetAt(i + 2));

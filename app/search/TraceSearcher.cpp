@@ -10,6 +10,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/StatisticsCollection.h"
+#include "app/search/TransactionLookahead.h"
 #include "app/tracedoc/TransferList.h"
 #include "common/ConvertBases.h"
 
@@ -154,6 +155,42 @@ void CSearchPattern::SetDataPatternBits(const CString& bits)
 // --- searcher --------------------------------------------------------------------------
 
 CTraceSearcher::CTraceSearcher() = default;
+
+void CTraceSearcher::CFieldTest::Prepare(const CString& pattern, int field, int format, int width)
+{
+    if (m_bPrepared && field == m_nField && format == m_nFormat && pattern == m_strPattern)
+        return;
+    m_strPattern = pattern;
+    m_nField = field;
+    m_nFormat = format;
+    m_bAny = matchesAnything(pattern);
+    m_known.assign(m_bAny ? 0 : size_t{1} << width, -1);
+    m_bPrepared = true;
+}
+
+bool CTraceSearcher::CFieldTest::Matches(const CUSBPacket* packet)
+{
+    if (m_bAny)
+        return true;
+    if (packet->GetDontCareMask() == 0) {
+        const int value = packet->GetFieldValue(m_nField);
+        if (value >= 0 && static_cast<size_t>(value) < m_known.size()) {
+            signed char& known = m_known[static_cast<size_t>(value)];
+            if (known < 0)
+                known = MatchMaskedText(m_strPattern, packet->GetFieldText(m_nField, m_nFormat)) ? 1 : 0;
+            return known != 0;
+        }
+    }
+    return MatchMaskedText(m_strPattern, packet->GetFieldText(m_nField, m_nFormat)) != FALSE;
+}
+
+void CTraceSearcher::prepareWalk()
+{
+    m_bAllPorts = m_criterion.m_bPort1 && m_criterion.m_bPort2;
+    m_address.Prepare(m_criterion.m_strAddress, kFieldAddress, kFormatHex, 7);
+    m_endpoint.Prepare(m_criterion.m_strEndpoint, kFieldEndpoint, kFormatBinary, 4);
+    m_frame.Prepare(m_criterion.m_strFrame, kFieldFrame, kFormatHex, 11);
+}
 
 BOOL CTraceSearcher::MatchMaskedText(const CString& pattern, const CString& text)
 {
@@ -330,14 +367,10 @@ CTraceSearcher::EHit CTraceSearcher::matchPacket(const CUSBPacket* packet, const
                 if (slot != pid)
                     continue;
                 if (isTokenPid(pid)) {
-                    if ((matchesAnything(c.m_strAddress) ||
-                         MatchMaskedText(c.m_strAddress, packet->GetFieldText(kFieldAddress, kFormatHex))) &&
-                        (matchesAnything(c.m_strEndpoint) ||
-                         MatchMaskedText(c.m_strEndpoint, packet->GetFieldText(kFieldEndpoint, kFormatBinary))))
+                    if (m_address.Matches(packet) && m_endpoint.Matches(packet))
                         return EHit::Item;
                 } else if (pid == CUSBPacket::PidSof) {
-                    if (matchesAnything(c.m_strFrame) ||
-                        MatchMaskedText(c.m_strFrame, packet->GetFieldText(kFieldFrame, kFormatHex)))
+                    if (m_frame.Matches(packet))
                         return EHit::Item;
                 } else {
                     return EHit::Item;
@@ -451,18 +484,14 @@ bool CTraceSearcher::walkSplit(const CUSBSplit* split, bool first, bool current,
     const int n = split->GetTransactionCount();
     const int own = start.GetTransactionIndex();
     const int from = childStart(own, n, first);
-    if (c.m_bForward)
-        itemprefetch::Transactions(split, std::max(from, 0), n - 1);
     for (int i = from; c.m_bForward ? i < n : i >= 0; i += step) {
         if (i < 0)
             continue;
         const CUSBTransaction* transaction = split->GetTransactionAt(i);
         if (!transaction)
             continue;
-        if (c.m_bForward) {
-            itemprefetch::Item(split->GetTransactionAt(i + itemprefetch::kAhead));
-            itemprefetch::Packets(split->GetTransactionAt(i + 1));
-        }
+        if (m_pLookahead)
+            m_pLookahead->Step();
         const bool childCurrent = current && i == own;
         // A transaction of a speed switched off is passed over with its
         // packets.
@@ -491,7 +520,7 @@ bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, cons
                                   int& splitOut, int& transactionOut, int& packetOut)
 {
     const CSearchPattern& c = m_criterion;
-    if (!portOn(transfer->GetPort()))
+    if (!m_bAllPorts && !portOn(transfer->GetPort()))
         return false;
     if (c.m_bTransferErrors) {
         if (!speedOn(transfer->GetSpeed()))
@@ -515,7 +544,7 @@ bool CTraceSearcher::walkTransfer(const CUSBTransfer* transfer, bool first, cons
         if (c.m_bForward)
             itemprefetch::Item(transfer->GetSplitAt(i + itemprefetch::kAhead));
         const CUSBSplit* split = transfer->GetSplitAt(i);
-        if (!split || !portOn(split->GetPort()))
+        if (!split || (!m_bAllPorts && !portOn(split->GetPort())))
             continue;
         const bool childCurrent = first && i == own;
         // A split of a speed switched off is passed over, its children too.
@@ -550,9 +579,21 @@ BOOL CTraceSearcher::MatchItem(CTracePosition& position)
     default:
         return FALSE;
     }
+    prepareWalk();
     const int step = m_criterion.m_bForward ? 1 : -1;
     const int n = list->GetCount();
     const int own = position.GetTransferIndex();
+    // Going forward, the memory is asked for the transactions ahead.
+    CTransactionLookahead lookahead;
+    struct SLookahead
+    {
+        CTransactionLookahead*& target;
+        ~SLookahead() { target = nullptr; }
+    } ahead{m_pLookahead};
+    if (m_criterion.m_bForward) {
+        lookahead.Start(*list, std::max(own, 0), n - 1);
+        m_pLookahead = &lookahead;
+    }
     for (int t = own; m_criterion.m_bForward ? t < n : t >= 0; t += step) {
         if (t < 0)
             continue;

@@ -32,6 +32,7 @@ class CDataPattern;
 class CStatisticsCollection;
 class CTraceContentSummary;
 class CTransferList;
+class CTransactionLookahead;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -226,7 +227,35 @@ private:
     bool walkTransfer(const CUSBTransfer* transfer, bool first, const CTracePosition& start, int& splitOut,
                       int& transactionOut, int& packetOut);
     int childStart(int c, int n, bool& first) const;
+    // Brings the per-walk answers below up to the criterion as it stands.
+    void prepareWalk();
+
+    // A field text pattern of the criterion on packets: a field without
+    // don't-care bits shows one text per value, so the comparison is made
+    // once per value met and remembered.
+    class CFieldTest
+    {
+    public:
+        void Prepare(const CString& pattern, int field, int format, int width);
+        bool Matches(const CUSBPacket* packet);
+
+    private:
+        CString m_strPattern;
+        int m_nField = -1;
+        int m_nFormat = 0;
+        bool m_bAny = true;
+        bool m_bPrepared = false;
+        // Per field value: -1 not met yet, else the answer.
+        std::vector<signed char> m_known;
+    };
 
     CSearchPattern m_criterion;
     BOOL m_bContinue = FALSE;
+    // Both ports searched: the items' ports need not be asked.
+    bool m_bAllPorts = false;
+    // Asks ahead for the transactions a forward walk reaches next.
+    CTransactionLookahead* m_pLookahead = nullptr;
+    CFieldTest m_address;
+    CFieldTest m_endpoint;
+    CFieldTest m_frame;
 };

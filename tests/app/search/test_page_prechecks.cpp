@@ -3,6 +3,7 @@
 // for every kind of criterion, over generated traces; a search for what the
 // statistics show absent builds no page.
 #include "app/capture/TraceContentSummary.h"
+#include "app/model/USBPacket.h"
 #include "app/search/StatisticsCollection.h"
 #include "app/search/TraceSearcher.h"
 #include "app/search/TraceStatistics.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace capture_test;
@@ -237,3 +239,88 @@ TEST_F(StatisticsSearchTest, ASearchForWhatTheStatisticsShowAbsentBuildsNoPage)
 INSTANTIATE_TEST_SUITE_P(GeneratedTraces, PagePrecheckTest, ::testing::Values(0, 3, 8));
 
 } // namespace
+
+namespace {
+
+// The packets of a page in trace order, as positions (transfer, split,
+// transaction, packet).
+using SPacketAt = std::tuple<int, int, int, int>;
+
+SPacketAt PacketAt(const CTracePosition& p)
+{
+    return {p.GetTransferIndex(), p.GetSplitIndex(), p.GetTransactionIndex(), p.GetPacketIndex()};
+}
+
+} // namespace
+
+class FieldPatternSearchTest : public ::testing::TestWithParam<unsigned>, public CStoreFixture
+{
+};
+
+// Repeated matching from the start of each page reports exactly the tokens
+// (or SOFs) whose field texts the criterion's texts pick, in order: the
+// answers remembered per field value never stand in for another value's.
+TEST_P(FieldPatternSearchTest, RepeatedMatchesAreThePacketsTheFieldTextsPick)
+{
+    Capture(30000, GetParam(), 3000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    struct SCase
+    {
+        int pid;
+        const char* address;
+        const char* endpoint;
+        const char* frame;
+    };
+    const SCase cases[] = {
+        {CUSBPacket::PidIn, "0X", "XXXX", "XXX"},  {CUSBPacket::PidIn, "X3", "XX01", "XXX"},
+        {CUSBPacket::PidIn, "2X", "0000", "XXX"},  {CUSBPacket::PidOut, "XX", "XX1X", "XXX"},
+        {CUSBPacket::PidSetup, "0", "", "XXX"},    {CUSBPacket::PidSof, "XX", "XXXX", "1X"},
+        {CUSBPacket::PidSof, "XX", "XXXX", "X0F"}, {CUSBPacket::PidSof, "XX", "XXXX", "7FF"},
+    };
+    // One searcher for all the cases, as the viewer keeps one.
+    CTraceSearcher searcher;
+    int found = 0;
+    for (int p = 0; p < store.GetPageCount(); ++p) {
+        ASSERT_TRUE(store.LoadPage(p, 2));
+        CTransferList* list = store.GetPageTransfers(p);
+        for (const SCase& k : cases) {
+            std::vector<SPacketAt> expected;
+            CStatisticsCollection::SItemVisitor visitor;
+            visitor.packet = [&](const CUSBPacket* packet, const CTracePosition& at) {
+                if (!packet->IsPacket() || packet->GetPid() != k.pid)
+                    return;
+                const bool picked =
+                    k.pid == CUSBPacket::PidSof
+                        ? CTraceSearcher::MatchMaskedText(k.frame, packet->GetFieldText(CUSBPacket::FieldFrame, 3))
+                        : CTraceSearcher::MatchMaskedText(k.address, packet->GetFieldText(CUSBPacket::FieldAddress, 3)) &&
+                              CTraceSearcher::MatchMaskedText(k.endpoint,
+                                                              packet->GetFieldText(CUSBPacket::FieldEndpoint, 5));
+                if (picked)
+                    expected.push_back(PacketAt(at));
+            };
+            CStatisticsCollection::WalkPageItems(p, *list, nullptr, nullptr, visitor);
+
+            CSearchPattern& c = searcher.GetCriterion();
+            c = CSearchPattern();
+            c.m_bPids = TRUE;
+            c.m_pidSlots[0] = k.pid;
+            c.m_strAddress = k.address;
+            c.m_strEndpoint = k.endpoint;
+            c.m_strFrame = k.frame;
+            c.m_pPage = list;
+            std::vector<SPacketAt> hits;
+            CTracePosition at = MakePosition(p, 0x1f, -1, -1, -1, -1);
+            while (searcher.MatchItem(at))
+                hits.push_back(PacketAt(at));
+            EXPECT_EQ(hits, expected) << "page " << p << ", PID " << k.pid << " " << k.address << "/" << k.endpoint
+                                      << "/" << k.frame;
+            found += static_cast<int>(expected.size());
+        }
+        store.GetPage(p)->Unlock(2);
+        store.ReleasePage(p);
+    }
+    EXPECT_GT(found, 50);
+}
+
+INSTANTIATE_TEST_SUITE_P(GeneratedTraces, FieldPatternSearchTest, ::testing::Values(1u, 7u));

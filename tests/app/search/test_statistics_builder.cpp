@@ -3,6 +3,7 @@
 // on every core store the bytes a one-core count stores; a long build shows
 // progress and stops between pages on Cancel, keeping what it counted.
 #include "app/model/ItemPools.h"
+#include "app/model/USBPacket.h"
 #include "app/search/StatisticsCollection.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/search/TraceStatistics.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -204,6 +206,57 @@ TEST_F(PageCountingTest, PacketsEventsAndFramesOfAKnownPage)
     EXPECT_EQ(count, 1u);
     // An IN transaction has no OUT or SETUP token: -1 each.
     EXPECT_DOUBLE_EQ(delay, -1.0);
+}
+
+// The packet records found through the table by key: each key once, in
+// the order a plain walk meets it, with that walk's packet count and time.
+TEST_F(PageCountingTest, PacketRecordsHoldEachKeyOnceInTheOrderAPlainWalkMeetsThem)
+{
+    // Two ports, three speeds, splits, events.
+    ScriptMixedSession(m_script);
+    Place(100000);
+    auto doc = FreshDocument();
+    CTraceStore& store = doc->GetStore();
+    ASSERT_TRUE(store.LoadPage(0, 2));
+    const CTransferList* list = store.GetPageTransfers(0);
+    ASSERT_NE(list, nullptr);
+
+    struct SKey
+    {
+        int pid, port, speed;
+        DWORD count;
+        double time;
+    };
+    std::vector<SKey> expected;
+    CStatisticsCollection::SItemVisitor visitor;
+    visitor.packet = [&](const CUSBPacket* packet, const CTracePosition&) {
+        if (!packet->IsPacket())
+            return;
+        const int pid = CStatisticsCollection::PacketPidOf(packet);
+        const double t = std::max(packet->GetDuration() + packet->GetIdleTime(), 0.0);
+        for (SKey& k : expected) {
+            if (k.pid == pid && k.port == packet->GetPort() && k.speed == packet->GetSpeed()) {
+                ++k.count;
+                k.time += t;
+                return;
+            }
+        }
+        expected.push_back({pid, packet->GetPort(), packet->GetSpeed(), 1, t});
+    };
+    CStatisticsCollection::WalkPageItems(0, *list, nullptr, nullptr, visitor);
+    ASSERT_GT(expected.size(), 8u);
+
+    CStatisticsCollection c;
+    c.CollectPage(0, list);
+    ASSERT_EQ(c.GetPacketCount(), static_cast<int>(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const CPacketStatistic* r = c.GetPacketAt(static_cast<int>(i));
+        EXPECT_EQ(r->GetPid(), expected[i].pid) << "record " << i;
+        EXPECT_EQ(r->GetPort(), expected[i].port) << "record " << i;
+        EXPECT_EQ(r->GetSpeed(), expected[i].speed) << "record " << i;
+        EXPECT_EQ(r->GetCount(), expected[i].count) << "record " << i;
+        EXPECT_DOUBLE_EQ(r->GetTime(), expected[i].time) << "record " << i;
+    }
 }
 
 class TraceStatisticsTest : public ::testing::Test, public CStoreFixture

@@ -64,6 +64,24 @@ void swapList(CObArray& a, CObArray& b)
     a.Swap(b);
 }
 
+// Keeps the memory of an item whose list is empty, with the list's room,
+// for the next item of its class (when this thread keeps items and there is
+// room); else deletes the item as usual.
+template <class Item, class List>
+void keepOrDelete(Item* item, List& itemList, SSpareStack<List> SSpares::*stack)
+{
+    SSpare<List>* spare = nullptr;
+    if (t_spares && typeid(*item) == typeid(Item) && itemList.IsEmpty())
+        spare = (t_spares->*stack).push(kMaxOthers);
+    if (!spare) {
+        delete item;
+        return;
+    }
+    spare->list.Swap(itemList);
+    spare->block = item;
+    item->Item::~Item();
+}
+
 // Frees the blocks kept of class T.
 template <class T, class List>
 void freeBlocks(SSpareStack<List>& stack)
@@ -124,50 +142,20 @@ void CItemRecycling::Release(CUSBPacket* packet)
 
 void CItemRecycling::Release(CUSBTransaction* transaction)
 {
-    if (!transaction)
-        return;
-    SSpare<CUSBPacketArray>* spare = nullptr;
-    if (t_spares && typeid(*transaction) == typeid(CUSBTransaction) && transaction->m_packets.IsEmpty())
-        spare = t_spares->transactions.push(kMaxOthers);
-    if (!spare) {
-        delete transaction;
-        return;
-    }
-    spare->list.Swap(transaction->m_packets);
-    spare->block = transaction;
-    transaction->CUSBTransaction::~CUSBTransaction();
+    if (transaction)
+        keepOrDelete(transaction, transaction->m_packets, &SSpares::transactions);
 }
 
 void CItemRecycling::Release(CUSBSplit* split)
 {
-    if (!split)
-        return;
-    SSpare<CObArray>* spare = nullptr;
-    if (t_spares && typeid(*split) == typeid(CUSBSplit) && split->m_transactions.IsEmpty())
-        spare = t_spares->splits.push(kMaxOthers);
-    if (!spare) {
-        delete split;
-        return;
-    }
-    spare->list.Swap(split->m_transactions);
-    spare->block = split;
-    split->CUSBSplit::~CUSBSplit();
+    if (split)
+        keepOrDelete(split, split->m_transactions, &SSpares::splits);
 }
 
 void CItemRecycling::Release(CUSBTransfer* transfer)
 {
-    if (!transfer)
-        return;
-    SSpare<CObArray>* spare = nullptr;
-    if (t_spares && typeid(*transfer) == typeid(CUSBTransfer) && transfer->m_splits.IsEmpty())
-        spare = t_spares->transfers.push(kMaxOthers);
-    if (!spare) {
-        delete transfer;
-        return;
-    }
-    spare->list.Swap(transfer->m_splits);
-    spare->block = transfer;
-    transfer->CUSBTransfer::~CUSBTransfer();
+    if (transfer)
+        keepOrDelete(transfer, transfer->m_splits, &SSpares::transfers);
 }
 
 // --- making ------------------------------------------------------------------------------

@@ -122,18 +122,25 @@ std::vector<BYTE> Stored(CTraceStatistics& statistics)
 
 class PageCountingTest : public ::testing::Test, public CStoreFixture
 {
+protected:
+    // The first page of the mixed session (high speed with splits, SOF
+    // groups, trailer runs, events, two ports), built; nullptr when it
+    // cannot be loaded.
+    const CTransferList* LoadMixedSessionPage()
+    {
+        ScriptMixedSession(m_script);
+        Place(100000);
+        m_mixedDoc = FreshDocument();
+        CTraceStore& store = m_mixedDoc->GetStore();
+        return store.LoadPage(0, 2) ? store.GetPageTransfers(0) : nullptr;
+    }
+
+    std::unique_ptr<CTransfersDoc> m_mixedDoc;
 };
 
 TEST_F(PageCountingTest, PartsOfAPageCutAtAnyItemAddUpToTheWholePage)
 {
-    // The mixed session: high speed with splits, SOF groups, trailer runs,
-    // events, two ports.
-    ScriptMixedSession(m_script);
-    Place(100000);
-    auto doc = FreshDocument();
-    CTraceStore& store = doc->GetStore();
-    ASSERT_TRUE(store.LoadPage(0, 2));
-    const CTransferList* list = store.GetPageTransfers(0);
+    const CTransferList* list = LoadMixedSessionPage();
     ASSERT_NE(list, nullptr);
 
     CStatisticsCollection page;
@@ -212,13 +219,7 @@ TEST_F(PageCountingTest, PacketsEventsAndFramesOfAKnownPage)
 // the order a plain walk meets it, with that walk's packet count and time.
 TEST_F(PageCountingTest, PacketRecordsHoldEachKeyOnceInTheOrderAPlainWalkMeetsThem)
 {
-    // Two ports, three speeds, splits, events.
-    ScriptMixedSession(m_script);
-    Place(100000);
-    auto doc = FreshDocument();
-    CTraceStore& store = doc->GetStore();
-    ASSERT_TRUE(store.LoadPage(0, 2));
-    const CTransferList* list = store.GetPageTransfers(0);
+    const CTransferList* list = LoadMixedSessionPage();
     ASSERT_NE(list, nullptr);
 
     struct SKey

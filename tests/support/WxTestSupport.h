@@ -13,6 +13,7 @@
 #include <utility>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/image.h>
 #include <wx/timer.h>
@@ -77,6 +78,49 @@ private:
     wxTimer m_timer;
     bool m_done = false;
 };
+
+// The modal dialog of class Dlg that is on screen; nullptr when none is.
+template <class Dlg>
+Dlg* ShownModal()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* found = dynamic_cast<Dlg*>(window); found && found->IsModal() && found->IsShownOnScreen())
+            return found;
+    return nullptr;
+}
+
+// Runs `steps` on the modal dialog of class Dlg once it is on screen, while
+// `open` opens it, and closes it when the steps left it open (a step that
+// failed leaves no dialog behind). A dialog not on screen within 20 s is
+// closed and the steps count as not run. Waits up to `closeMs` for the
+// dialog to go; whether the steps ran.
+template <class Dlg>
+bool WithModalDialog(const std::function<void(Dlg&)>& steps, const std::function<void()>& open, int closeMs = 8000)
+{
+    bool ran = false;
+    const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
+    Stepper stepper([&] {
+        Dlg* dialog = ShownModal<Dlg>();
+        if (!dialog) {
+            if (wxGetLocalTimeMillis() < deadline)
+                return false;
+            for (wxWindow* window : wxTopLevelWindows)
+                if (auto* modal = dynamic_cast<Dlg*>(window); modal && modal->IsModal())
+                    modal->EndModal(wxID_CANCEL);
+            return true;
+        }
+        PumpFor(150);
+        steps(*dialog);
+        ran = true;
+        PumpFor(100);
+        if (ShownModal<Dlg>())
+            dialog->EndModal(wxID_CANCEL);
+        return true;
+    });
+    open();
+    PumpUntil([&] { return stepper.Done() && !ShownModal<Dlg>(); }, closeMs);
+    return ran;
+}
 
 // The screen point at the centre of a rectangle of the window's client
 // area, or of the whole client area.

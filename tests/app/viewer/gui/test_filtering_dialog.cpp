@@ -33,11 +33,7 @@ protected:
 
     static CFilteringDlg* ShownDialog()
     {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<CFilteringDlg*>(window); found && found->IsModal() &&
-                                                                   found->IsShownOnScreen())
-                return found;
-        return nullptr;
+        return testsupport::ShownModal<CFilteringDlg>();
     }
     static void ClickAt(const wxPoint& screen)
     {
@@ -54,29 +50,7 @@ protected:
     // steps count as not run.
     bool WithDialog(const std::function<void(CFilteringDlg&)>& steps, const std::function<void()>& open)
     {
-        bool ran = false;
-        const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
-        testsupport::Stepper stepper([&] {
-            CFilteringDlg* dialog = ShownDialog();
-            if (!dialog) {
-                if (wxGetLocalTimeMillis() < deadline)
-                    return false;
-                for (wxWindow* window : wxTopLevelWindows)
-                    if (auto* modal = dynamic_cast<CFilteringDlg*>(window); modal && modal->IsModal())
-                        modal->EndModal(wxID_CANCEL);
-                return true;
-            }
-            PumpFor(150);
-            steps(*dialog);
-            ran = true;
-            PumpFor(100);
-            if (ShownDialog())
-                dialog->EndModal(wxID_CANCEL);  // a step that failed leaves no dialog behind
-            return true;
-        });
-        open();
-        PumpUntil([&] { return stepper.Done() && !ShownDialog(); });
-        return ran;
+        return testsupport::WithModalDialog<CFilteringDlg>(steps, open);
     }
     void MenuCommand(int command)
     {

@@ -42,10 +42,7 @@ protected:
 
     static CSearchDlg* ShownDialog()
     {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<CSearchDlg*>(window); found && found->IsModal() && found->IsShownOnScreen())
-                return found;
-        return nullptr;
+        return testsupport::ShownModal<CSearchDlg>();
     }
     static void ClickAt(const wxPoint& screen)
     {
@@ -78,29 +75,7 @@ protected:
     // Runs the dialog's steps once it is on screen, while open() opens it.
     bool WithDialog(const std::function<void(CSearchDlg&)>& steps, const std::function<void()>& open)
     {
-        bool ran = false;
-        const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
-        testsupport::Stepper stepper([&] {
-            CSearchDlg* dialog = ShownDialog();
-            if (!dialog) {
-                if (wxGetLocalTimeMillis() < deadline)
-                    return false;
-                for (wxWindow* window : wxTopLevelWindows)
-                    if (auto* modal = dynamic_cast<CSearchDlg*>(window); modal && modal->IsModal())
-                        modal->EndModal(wxID_CANCEL);
-                return true;
-            }
-            PumpFor(150);
-            steps(*dialog);
-            ran = true;
-            PumpFor(100);
-            if (ShownDialog())
-                dialog->EndModal(wxID_CANCEL);
-            return true;
-        });
-        open();
-        testsupport::PumpUntil([&] { return stepper.Done() && !ShownDialog(); }, 8000);
-        return ran;
+        return testsupport::WithModalDialog<CSearchDlg>(steps, open);
     }
     void MenuCommand(int command)
     {

@@ -41,11 +41,7 @@ protected:
 
     static CReportRangeDlg* ShownRange()
     {
-        for (wxWindow* window : wxTopLevelWindows)
-            if (auto* found = dynamic_cast<CReportRangeDlg*>(window); found && found->IsModal() &&
-                                                                      found->IsShownOnScreen())
-                return found;
-        return nullptr;
+        return testsupport::ShownModal<CReportRangeDlg>();
     }
     static void Click(wxWindow* control)
     {
@@ -59,28 +55,7 @@ protected:
     // dialog's steps once it is on screen (closed after 20 s otherwise).
     bool Report(const std::function<void(CReportRangeDlg&)>& steps)
     {
-        bool ran = false;
-        const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
-        testsupport::Stepper stepper([&] {
-            CReportRangeDlg* dialog = ShownRange();
-            if (!dialog) {
-                if (wxGetLocalTimeMillis() < deadline)
-                    return false;
-                for (wxWindow* window : wxTopLevelWindows)
-                    if (auto* modal = dynamic_cast<CReportRangeDlg*>(window); modal && modal->IsModal())
-                        modal->EndModal(wxID_CANCEL);
-                return true;
-            }
-            PumpFor(150);
-            steps(*dialog);
-            ran = true;
-            PumpFor(100);
-            if (ShownRange())
-                dialog->EndModal(wxID_CANCEL);
-            return true;
-        });
-        MenuCommand();
-        testsupport::PumpUntil([&] { return stepper.Done() && !ShownRange(); }, 30000);
+        const bool ran = testsupport::WithModalDialog<CReportRangeDlg>(steps, [this] { MenuCommand(); }, 30000);
         PumpFor(300);
         return ran;
     }

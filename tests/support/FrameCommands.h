@@ -109,6 +109,22 @@ inline bool ClickTool(wxAuiToolBar* bar, int id)
     return true;
 }
 
+// A real left click at a screen point, and time for what it does.
+inline void ClickAtScreen(const wxPoint& screen)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(screen);
+    PumpFor(40);
+    sim.MouseClick();
+    PumpFor(150);
+}
+
+// A real left click at the centre of a control.
+inline void ClickControl(wxWindow* control)
+{
+    ClickAtScreen(ScreenCentre(control));
+}
+
 // A real click at a point of a toolbar (a drop-down button or its arrow);
 // once the menu it opens is on screen, look reads it (nullptr when none
 // opened) and returns the keys the user then types into it.

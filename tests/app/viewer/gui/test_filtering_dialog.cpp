@@ -9,6 +9,7 @@
 #include "app/viewer/TracePaneFiltering.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,8 @@ protected:
     {
         return testsupport::ShownModal<CFilteringDlg>();
     }
-    static void ClickAt(const wxPoint& screen)
-    {
-        wxUIActionSimulator sim;
-        sim.MouseMove(screen);
-        PumpFor(40);
-        sim.MouseClick();
-        PumpFor(150);
-    }
-    static void Click(wxWindow* control) { ClickAt(testsupport::ScreenCentre(control)); }
+    static void ClickAt(const wxPoint& screen) { testsupport::ClickAtScreen(screen); }
+    static void Click(wxWindow* control) { testsupport::ClickControl(control); }
 
     // Runs the dialog's steps once it is on screen, while open() opens it.
     // A dialog that does not come on screen within 20 s is closed, and the

@@ -14,6 +14,7 @@
 #include "app/viewer/TraceViewMenus.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,8 @@ protected:
     {
         return testsupport::ShownModal<CSearchDlg>();
     }
-    static void ClickAt(const wxPoint& screen)
-    {
-        wxUIActionSimulator sim;
-        sim.MouseMove(screen);
-        PumpFor(40);
-        sim.MouseClick();
-        PumpFor(150);
-    }
-    static void Click(wxWindow* control) { ClickAt(testsupport::ScreenCentre(control)); }
+    static void ClickAt(const wxPoint& screen) { testsupport::ClickAtScreen(screen); }
+    static void Click(wxWindow* control) { testsupport::ClickControl(control); }
     // A click on the check box of the list's entry with that text.
     static bool ClickCheckOf(CCheckTreeCtrl* list, const wxString& text)
     {

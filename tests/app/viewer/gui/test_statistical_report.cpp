@@ -12,6 +12,7 @@
 #include "platform/MessageBox.h"
 #include "statreport/STRFormView.h"
 #include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -43,14 +44,7 @@ protected:
     {
         return testsupport::ShownModal<CReportRangeDlg>();
     }
-    static void Click(wxWindow* control)
-    {
-        wxUIActionSimulator sim;
-        sim.MouseMove(testsupport::ScreenCentre(control));
-        PumpFor(40);
-        sim.MouseClick();
-        PumpFor(150);
-    }
+    static void Click(wxWindow* control) { testsupport::ClickControl(control); }
     // The report command as the Report menu sends it, with the range
     // dialog's steps once it is on screen (closed after 20 s otherwise).
     bool Report(const std::function<void(CReportRangeDlg&)>& steps)

@@ -110,6 +110,27 @@ struct SDeviceMenuMarks
 };
 SDeviceMenuMarks DeviceMenuMarks(int boardType, DWORD emulationWord, bool active);
 
+// The frame's status timer, which follows the emulated device on boards
+// with device emulation (types 2 and 3): its period, and what one tick
+// does. It keeps ticking while the board type has emulation and the
+// hardware access layer reports no error (its last error below 1, -1 on
+// the direct back-ends); otherwise the device reads inactive and the timer
+// stops.
+constexpr int kStatusTimerMs = 500;
+inline bool StatusTimerRuns(int boardType)
+{
+    return boardType >= 2;
+}
+enum class EStatusTick
+{
+    Stop,
+    Follow,
+};
+inline EStatusTick StatusTick(int boardType, int lastAccessError)
+{
+    return StatusTimerRuns(boardType) && lastAccessError < 1 ? EStatusTick::Follow : EStatusTick::Stop;
+}
+
 // --- the trace view's device filter menu -------------------------------------------------
 
 constexpr int kDeviceFilterFirst = 34132;

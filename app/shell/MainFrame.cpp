@@ -291,8 +291,10 @@ CMainFrame::~CMainFrame()
     SaveBarFlags();
     if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()))
         docs->SetOpenHandler(nullptr);
+    m_statusTimer.Stop();
     if (m_pApp) {
         m_pApp->SetCloseProjectsHandler(nullptr);
+        m_pApp->GetUsbPortHost().SetStatusTimerCalls(nullptr, nullptr);
         m_pApp->GetAnalyzerHost().SetKeepAliveToolbarHider(nullptr);
         m_pApp->GetSettings().SetTempSessionDir("");
     }

@@ -203,6 +203,9 @@ public:
 
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
+    // The status timer that follows the emulated device (boards of types 2
+    // and 3); the board's reconnection stops it and starts it again.
+    bool IsStatusTimerRunning() const { return m_statusTimer.IsRunning(); }
     // The icon of the emulation state at the right end of status pane 1
     // (boards with device emulation; nullptr on others).
     wxStaticBitmap* GetDeviceStateIcon() const { return m_deviceStateIcon; }
@@ -303,7 +306,12 @@ private:
     // The keep-alive bar's button: the board stops generating SOFs and
     // keep-alives, and the bar goes.
     void OnStopKeepAlive();
+    // The Activate items' marks from the emulated device's state.
+    void UpdateDeviceMenu();
+    // The marks, the state's text in status pane 1 and its icon.
     void ShowDeviceState();
+    // One tick of the status timer.
+    void OnStatusTimer();
 
     // MainFrameHardware.cpp.
     void BindHardwareWindows();
@@ -362,6 +370,7 @@ private:
     std::unique_ptr<framerules::CAttachControl> m_attach;
     wxTimer m_countdownTimer;
     wxAuiToolBar* m_countdownBar = nullptr;
+    wxTimer m_statusTimer;
     // The hardware status panel, a window of its own owned by the frame.
     CHwStatusPanel* m_hwStatusPanel = nullptr;
     // Set while the panel is hidden because the frame is iconified.

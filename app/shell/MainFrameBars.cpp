@@ -301,7 +301,7 @@ std::vector<SStatusPane> StatusPanes(int boardType, const SConnection& connectio
         {0, -1, ""},
         {kPaneDeviceState, 180, emulationBoard ? "Tarvenel B_Device:   Inactive" : "Device Emulation: N/A"},
         {kPaneDeviceButton, emulationBoard ? 65 : 0, emulationBoard ? "" : "------"},
-        // An unknown port keeps the pane's width from the resources.
+        // An unknown port keeps the pane's default width.
         {kPanePort, port.width < 0 ? 92 : port.width, port.text},
         {0, 0, ""},
     };

@@ -68,11 +68,12 @@ struct SToolBarSpec
 };
 
 // The toolbars in the order the frame creates them, with the buttons the
-// program offers (the unused buttons of the Filtering and Viewer View
-// resources are left out).
+// program offers (the Filtering and Viewer View bars leave the commands
+// below out).
 const std::vector<SToolBarSpec>& ToolBars();
 const SToolBarSpec& ToolBar(EBar bar);
-// The buttons the resources carry that the program no longer offers.
+// Commands of the Filtering and Viewer View bars that the program does not
+// put on them.
 const std::vector<int>& UnusedFilteringButtons();
 const std::vector<int>& UnusedViewerViewButtons();
 

@@ -234,14 +234,13 @@ void CMainFrame::OnDeviceActivate(int command)
     ShowDeviceState();
 }
 
-void CMainFrame::ShowDeviceState()
+void CMainFrame::UpdateDeviceMenu()
 {
     if (!m_pApp || !m_deviceMenu)
         return;
     const CUSBSetting& settings = m_pApp->GetSettings();
-    const bool active = !m_bEmulationInactive;
     const framerules::SDeviceMenuMarks marks =
-        framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, active);
+        framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, !m_bEmulationInactive);
     if (!marks.changes)
         return;
     const std::pair<int, framerules::SDeviceItem> items[] = {
@@ -256,10 +255,45 @@ void CMainFrame::ShowDeviceState()
             item->Enable(mark.enabled);
         }
     }
-    const CString text = framerules::EmulationText(active, settings.m_dwEmulationWord, false, true);
+}
+
+void CMainFrame::ShowDeviceState()
+{
+    if (!m_pApp || !m_deviceMenu)
+        return;
+    const CUSBSetting& settings = m_pApp->GetSettings();
+    if (!framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, !m_bEmulationInactive).changes)
+        return;
+    UpdateDeviceMenu();
+    const CString text =
+        framerules::EmulationText(!m_bEmulationInactive, settings.m_dwEmulationWord, false, true);
     if (m_statusBar && !text.IsEmpty())
         m_statusBar->SetStatusText(platform::wx::ToWx(text), 1);
     DrawDeviceStateIcon();
+}
+
+void CMainFrame::OnStatusTimer()
+{
+    if (!m_pApp)
+        return;
+    CAnalyzerHardware& hardware = m_pApp->GetAnalyzerHardware();
+    const int boardType = m_pApp->GetSettings().m_nBoardType;
+    if (framerules::StatusTick(boardType, static_cast<int>(hardware.GetLastHalError())) ==
+        framerules::EStatusTick::Stop) {
+        m_bEmulationInactive = TRUE;
+        m_statusTimer.Stop();
+        DrawDeviceStateIcon();
+        return;
+    }
+    // Without a board the menu keeps the state the user switched.
+    if (hardware.IsSimulationMode()) {
+        UpdateDeviceMenu();
+        return;
+    }
+    // Nothing in the program activates the emulated device of a board yet:
+    // it reads inactive.
+    m_bEmulationInactive = TRUE;
+    ShowDeviceState();
 }
 
 namespace {

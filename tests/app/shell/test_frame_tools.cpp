@@ -961,13 +961,13 @@ TEST_F(FrameTools, TheSearchBarsGoToMenuMovesTheViewToACursorOrAnObject)
         return y >= 0 && y < rows->GetClientSize().y;
     };
     // Each target lies out of sight while the view shows the one before:
-    // the trigger in the middle, X at the top, Y at the end, and the first
-    // packet, gone to by its number.
+    // the trigger at the end, X at the top, Y at the end again, and the
+    // first packet, gone to by its number.
     const int total = engine->GetTotalRows(mask);
     ASSERT_GT(total, 80);
-    const CTracePosition trigger = row(total / 2);
+    const CTracePosition trigger = row(total - 1);
     const CTracePosition x = row(1);
-    const CTracePosition y = row(total - 2);
+    const CTracePosition y = row(total - 3);
     const int objectNumber = 0;
     const CTracePosition object = [&] {
         CTracePosition position;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class CDisplaySettings;
+
 namespace framerules {
 
 // --- attach, detach and the countdown -------------------------------------------------
@@ -197,13 +199,25 @@ std::vector<SDockPlace> DockingOrder(const std::vector<bool>& visible);
 
 // --- the View menu's message switches ---------------------------------------------------
 
+// Where a switch keeps its flag.
+enum class ESwitchStore
+{
+    Config,           // a key of the program's configuration
+    RunWord3,         // the settings' run word 3 (the non-standard clock alert)
+    DisplaySettings,  // a word of the application's display settings, which
+                      // the trace pane reads and its message's "Don't show
+                      // this message again" writes
+};
+
 struct SMessageSwitch
 {
     int command;
     const char* text;
-    const char* key;  // kept in the program's configuration
-    bool defaultFlag;
+    ESwitchStore store;
+    const char* key;  // Config: the configuration key
+    bool defaultFlag;     // Config: the flag while the key is not there
     bool checkedWhenSet;  // false: the flag switches the message off
+    int CDisplaySettings::*word = nullptr;  // DisplaySettings: the word
 };
 const std::vector<SMessageSwitch>& MessageSwitches();
 // View > Show Filtering Message: whether the Filter Alert note is shown.
@@ -225,6 +239,10 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 // text; relative folders (the current folder) are never searched. "" when
 // none.
 std::string FindOnPath(const std::vector<const char*>& candidates, const std::string& pathVariable);
+// Why a program cannot be started: a path (it holds a '/') that is not an
+// executable file, or a name found in no folder of the PATH text as
+// FindOnPath looks. "" when it can be started.
+std::string ProgramStartProblem(const std::string& program, const std::string& pathVariable);
 
 // --- screen capture ----------------------------------------------------------------------
 

@@ -222,6 +222,10 @@ public:
     // Headers, Hide All Headers, Hide Repeated Headers, the pane's own mode
     // marked; the chosen one goes to the pane.
     void ShowHeaderMenu(CViewerPane* pane);
+    // The Search bar's go-to drop-down: To Trigger Cursor, To X- Cursor,
+    // To Y- Cursor, To Object Number; the chosen command goes to the
+    // active trace view.
+    void ShowGoToMenu();
     // The pane of the last drop-down (nullptr once its window is gone).
     CViewerPane* GetViewerPane() const;
 
@@ -278,9 +282,9 @@ private:
     // the program's speed or stop). False when the file cannot be read or
     // the user stopped.
     bool OpenProjectAtItsSpeed(int templateIndex, const std::string& path);
-    // Starts a program; one that cannot start returns false, one that ends
-    // with an error is told to the user.
-    bool Launch(const std::vector<std::string>& argv);
+    // Starts a program; one that cannot start returns false with the
+    // reason in whyNot, one that ends with an error is told to the user.
+    bool Launch(const std::vector<std::string>& argv, std::string* whyNot = nullptr);
     // Shows a folder through the desktop; a failure is told.
     void ShowWithDesktop(const std::string& path);
 

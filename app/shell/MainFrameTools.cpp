@@ -5,8 +5,10 @@
 // Screen, and the hidden key that opens System Settings.
 #include "app/shell/MainFrame.h"
 
+#include "app/render/DisplaySettings.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
+#include "app/shell/EscapeKey.h"
 #include "app/shell/MorvenalFileDialog.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/PcxWriter.h"
@@ -62,6 +64,8 @@ const SBarToggle kBarToggles[] = {
     {shellcmd::ID_BAR_VIEWER_VIEW, ViewerViewBar, &CUSBSetting::m_bShowViewerViewToolbar, true},
     {shellcmd::ID_BAR_FILTERING, FilteringBar, &CUSBSetting::m_bShowFilteringToolbar, true},
     {shellcmd::ID_BAR_INRUSH, InrushBar, nullptr, false},
+    {shellcmd::ID_BAR_VBUS_DROOP, VBusDroopBar, nullptr, false},
+    {shellcmd::ID_BAR_DATA_REPORT, DataReportBar, nullptr, false},
 };
 
 // The bars whose visibility full screen takes away and gives back.
@@ -439,28 +443,44 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 
 void CMainFrame::ToggleMessageSwitch(const framerules::SMessageSwitch& sw)
 {
-    if (!*sw.key) {
-        // The non-standard clock alert lives in the settings' run word 3.
+    switch (sw.store) {
+    case framerules::ESwitchStore::RunWord3:
         if (m_pApp) {
             DWORD& flag = m_pApp->GetSettings().m_dwRunWord3;
             flag = flag ? 0 : 1;
         }
         return;
-    }
-    if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        bool flag = sw.defaultFlag;
-        config->Read(sw.key, &flag);
-        config->Write(sw.key, !flag);
+    case framerules::ESwitchStore::DisplaySettings:
+        if (m_pApp) {
+            int& word = m_pApp->GetSettings().GetDisplaySettings().*sw.word;
+            word = word ? 0 : 1;
+        }
+        return;
+    case framerules::ESwitchStore::Config:
+        if (wxConfigBase* config = wxConfigBase::Get(false)) {
+            bool flag = sw.defaultFlag;
+            config->Read(sw.key, &flag);
+            config->Write(sw.key, !flag);
+        }
+        return;
     }
 }
 
 bool CMainFrame::IsMessageSwitchChecked(const framerules::SMessageSwitch& sw) const
 {
     bool flag = sw.defaultFlag;
-    if (!*sw.key)
+    switch (sw.store) {
+    case framerules::ESwitchStore::RunWord3:
         flag = m_pApp && m_pApp->GetSettings().m_dwRunWord3 != 0;
-    else if (wxConfigBase* config = wxConfigBase::Get(false))
-        config->Read(sw.key, &flag);
+        break;
+    case framerules::ESwitchStore::DisplaySettings:
+        flag = m_pApp && m_pApp->GetSettings().GetDisplaySettings().*sw.word != 0;
+        break;
+    case framerules::ESwitchStore::Config:
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            config->Read(sw.key, &flag);
+        break;
+    }
     return flag == sw.checkedWhenSet;
 }
 
@@ -487,9 +507,11 @@ void CMainFrame::StartToolProgram(int command)
                  MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (!Launch(argv))
-            tell(wxString::Format("The %s \"%s\" could not be started.", toolName(command),
-                                  wxString::FromUTF8(argv.front())),
+        std::string why;
+        if (!Launch(argv, &why))
+            tell(wxString::Format("The %s \"%s\" could not be started%s.", toolName(command),
+                                  wxString::FromUTF8(argv.front()),
+                                  why.empty() ? wxString() : " (" + wxString::FromUTF8(why) + ")"),
                  MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -850,6 +872,14 @@ void CMainFrame::BindFrameTools()
              },
              WxId(toggle.command));
     }
+    // The VBus droop viewer and the data-report view take the buttons of
+    // their bars; until they are part of the program the buttons stay
+    // greyed (a view that takes a command enables it before the frame is
+    // asked).
+    for (EBar bar : {VBusDroopBar, DataReportBar})
+        for (const SToolButton& button : ToolBar(bar).buttons)
+            if (button.kind == EButton::Normal || button.kind == EButton::Check)
+                Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(button.command));
     OnCommandRange(ID_SORT_TOOLBARS, [this] { ArrangeToolBars(); });
     // Once the frame shows, and after each maximize and restore, the bars
     // go back to their order.
@@ -884,6 +914,21 @@ void CMainFrame::BindFrameTools()
             ToggleFullScreen();
     });
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    // The key hook sees a key only through the window that has the focus;
+    // one that full screen hides (the status bar's Device button after its
+    // menu was used) takes it along. Escape is therefore taken before any
+    // window of the frame sees it.
+    shellkeys::WatchEscape(this, [this] {
+        if (m_bFullScreen) {
+            ToggleFullScreen();
+            return true;
+        }
+        if (m_bCaptureMode) {
+            EndCapture(false);
+            return true;
+        }
+        return false;
+    });
 
     // The View menu's switches.
     for (const framerules::SMessageSwitch& sw : framerules::MessageSwitches()) {

@@ -16,6 +16,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/projects/RunEngine.h"
 #include "app/search/SplitsFilterData.h"
+#include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -565,6 +566,8 @@ BOOL CTraceStore::BuildPage(CTracePage* page)
             break;
         }
         ApplyPendingExpand(page);
+        // Read from the board: the page is counted while its items are new.
+        countStatistics(page);
     }
 
     if (page->GetTransfers())
@@ -1054,11 +1057,13 @@ BOOL CTraceStore::SaveAll(CArchive* archive, DWORD* offsetPtr)
                     break;
                 }
                 page->m_nState = CTracePage::StateWritten;
+                countStatistics(page);
             } else if (page->m_nState == CTracePage::StateOnBoard) {
                 if (!UploadPage(page) || !WriteRawPage(page, archive, offsetPtr)) {
                     result = FALSE;
                     break;
                 }
+                countStatistics(page);
                 page->m_nState = CTracePage::StateReleased;
             }
             if (stepProgress(progress.get(), static_cast<UINT>(p))) {
@@ -1095,6 +1100,7 @@ BOOL CTraceStore::WritePages(CArchive* archive, DWORD* offsetPtr)
             }
             if (!WriteRawPage(page, archive, offsetPtr))
                 return FALSE;
+            countStatistics(page);
             page->m_nState = CTracePage::StateReleased;
             page->ReleaseTransfers();
             page->DropMemories();
@@ -1418,6 +1424,30 @@ BOOL CTraceStore::AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char
 }
 
 // --- page statistics ---------------------------------------------------------------------------------
+
+void CTraceStore::countStatistics(CTracePage* page)
+{
+    if (!m_pStatistics || !page)
+        return;
+    const int p = page->m_nPageIndex;
+    if (p < 0 || m_pStatistics->IsPageCollected(p))
+        return;
+    if (const CTransferList* list = page->GetTransfers()) {
+        m_pStatistics->AddPage(p, list);
+        return;
+    }
+    CSamplingRam* port1 = page->GetPort1Memory();
+    if (!port1)
+        return;
+    // The items as BuildPage makes them from the same memories.
+    CTransferList list(listSpeed());
+    CSplitTransferBuilder builder(static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
+                                  static_cast<DWORD>(page->m_nTransactionsBefore),
+                                  static_cast<DWORD>(page->m_nEventsBefore), static_cast<DWORD>(page->m_nPacketsBefore));
+    buildTransfers(page->GetErrorMemory(), port1, builder, list);
+    prepareReadList(*page, list);
+    m_pStatistics->AddPage(p, &list);
+}
 
 void CTraceStore::ComputePageStatistics(int p)
 {

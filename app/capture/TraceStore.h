@@ -50,6 +50,7 @@ class CTraceContentSummary;
 class CTraceInventory;
 class CTraceNavigator;
 class CTracePage;
+class CTraceStatistics;
 class CTransferList;
 class CTransfersDoc;
 class CUSBPacket;
@@ -123,6 +124,10 @@ public:
     void SetDocument(CTransfersDoc* doc);
     CTransfersDoc* GetDocument() const { return m_pDocument; }
     CTraceNavigator* GetNavigator() const { return m_pNavigator; }
+    // The trace statistics (not owned; nullptr for none): every page the
+    // store reads from the board or saves is counted into them, once.
+    void SetStatistics(CTraceStatistics* statistics) { m_pStatistics = statistics; }
+    CTraceStatistics* GetStatistics() const { return m_pStatistics; }
     // The capture conditions the builders read (not owned); nullptr for the
     // builders' defaults.
     void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
@@ -524,6 +529,11 @@ private:
     void deleteViews();
     // Releases the run engine's upload memories and forgets the views.
     void releaseUploadMemories();
+    // Counts a page that was read from the board or is being saved into the
+    // trace statistics, unless they hold it already: from its items, or,
+    // for a page that has only its memories (uploaded to be written), from
+    // items built for the count and let go again.
+    void countStatistics(CTracePage* page);
     // Sets the view's level mask and builds the matching time-ordered list
     // of every page in memory.
     void setViewLevel(BYTE mask, void (CTransferList::*build)());
@@ -554,6 +564,7 @@ private:
     BYTE m_nViewLevelMask = 15;
     CTraceNavigator* m_pNavigator = nullptr;
     CTransfersDoc* m_pDocument = nullptr;
+    CTraceStatistics* m_pStatistics = nullptr;
     CFile* m_pSampleFile = nullptr;
     CFile* m_pWordsFile = nullptr;
     // Reads of words parts from a file without a descriptor of its own (a

@@ -50,6 +50,14 @@ public:
     // TRUE when pages counted is not 0 and equals the number of pages.
     BOOL IsComplete() const;
     BOOL IsOutdated() const { return m_bOutdated; }
+    // TRUE when the statistics cover a trace of pageCount pages whole: one
+    // collection per page, each collected, and all of them counted.
+    BOOL IsWhole(int pageCount) const;
+    // Stored statistics that do not fit a trace of pageCount pages (another
+    // number of collections, or pages counted other than the collections
+    // collected) are dropped: pageCount empty collections remain, to be
+    // counted again. Statistics that fit are kept.
+    void DropIfInconsistent(int pageCount);
     CPageStatistics* GetTotal() { return &m_total; }
     const CPageStatistics* GetTotal() const { return &m_total; }
 
@@ -65,7 +73,7 @@ public:
 
     // Counts a page that the store saved or uploaded, once: a page already
     // collected is left as it is; another is counted and merged into the
-    // total.
+    // total. Pages handed in while Build walks the trace are left to Build.
     void AddPage(int page, const CTransferList* transfers);
 
     // Counts the range between two positions (both given and not null), or
@@ -142,6 +150,11 @@ private:
     // gives its position under the mask.
     CTracePosition find(int n, const PartCount& count, const SItemTest& test, DWORD mask) const;
 
+    // Merges a page's collection into the total and counts it.
+    void mergeIntoTotal(int page, const CStatisticsCollection& collection);
+    // A total merged out of page order (pages counted as the user browsed)
+    // is merged again in page order.
+    void putTotalInPageOrder();
     // The page list grown until page exists.
     CStatisticsCollection* pageAt(int page);
     // Counts the uncollected pages from first to last into their own
@@ -161,6 +174,12 @@ private:
     DWORD m_dwPagesCounted = 0;
     BOOL m_bTotalChanged = FALSE;
     BOOL m_bOutdated = TRUE;
+    // Set while Build walks the pages it counts.
+    bool m_bWalking = false;
+    // The highest page merged into the total, and whether a page below it
+    // was merged after it.
+    int m_nLastMerged = -1;
+    bool m_bTotalOutOfOrder = false;
     int m_nThreads = 0;
     int m_nWalkWindowPackets = 0;
 };

@@ -370,6 +370,24 @@ int CZEMDeviceManager::ScanDevices()
     return static_cast<int>(m_devices.GetSize());
 }
 
+int CZEMDeviceManager::ScanFamilies(BYTE families)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (IsSimulated(m_searchPortType) || m_searchPortType == ZEM_PORT_REMOTE)
+        return ScanDevices();
+    families &= m_searchPortType & (ZEM_PORT_USB | ZEM_PORT_ETHERNET | ZEM_PORT_EPP);
+    for (INT_PTR i = 0; i < m_devices.GetSize(); ++i)
+        if (m_devices[i].portType & families)
+            m_devices[i].freshScanned = 0;
+    if (families & ZEM_PORT_EPP)
+        ScanEpp();
+    if (families & ZEM_PORT_USB)
+        ScanUsb();
+    if (families & ZEM_PORT_ETHERNET)
+        ScanEthernet();
+    return static_cast<int>(m_devices.GetSize());
+}
+
 void CZEMDeviceManager::ScanEthernet()
 {
     if (!m_ethernetScanner->IsOpen() || m_ethernetScanner->Search() != 0)

@@ -118,6 +118,10 @@ public:
     int IsInitialized() const;
     // Scans the families opened; the number of records.
     int ScanDevices();
+    // Scans only these of the local families opened (2 USB, 4 Ethernet, 8
+    // parallel port); the records of the others stay as they were. The
+    // number of records.
+    int ScanFamilies(BYTE families);
 
     // --- the list -------------------------------------------------------------------------
     int GetMaxDevices() const;

@@ -16,6 +16,7 @@
 #include "hal/ZEMUsbDevice.h"
 #include "hal/ZEMUsbScanner.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,8 @@ CZEMDeviceManager* CZEMDeviceManager::ms_pDeviceManager = nullptr;
 namespace {
 
 std::mutex g_instanceMutex;
+// The address assignment's note was given to the user in this process.
+std::atomic<bool> g_addressNoteTaken{false};
 
 constexpr const char* kInvalidIndex = "The device index is invalid!";
 constexpr int kLogLines = 100;
@@ -265,12 +268,31 @@ DWORD CZEMDeviceManager::OpenEthernet()
         return ZEM_IPA_E_ADAPTER;
     }
     const DWORD result = m_ethernetScanner->Open();
-    m_addressNote = provider->GetNote();
-    if (!m_addressNote.IsEmpty())
-        m_log->AddText(m_addressNote.c_str(), CZEMLog::kLine);
+    const CString note = provider->GetNote();
+    if (!note.IsEmpty())
+        m_log->AddText(note.c_str(), CZEMLog::kLine);
     if (result != 0)
         Report("IDE_TCP_OPENING", "TCP-Initialize", result);
     return result;
+}
+
+CString CZEMDeviceManager::GetAddressAssignmentNote() const
+{
+    // A change of the search mode starts the address assignment anew.
+    return CZEMIpAddressProvider::GetInstance()->GetNote();
+}
+
+CString CZEMDeviceManager::TakeAddressAssignmentNote()
+{
+    const CString note = GetAddressAssignmentNote();
+    if (note.IsEmpty() || g_addressNoteTaken.exchange(true))
+        return CString();
+    return note;
+}
+
+void CZEMDeviceManager::ForgetAddressAssignmentNoteTaken()
+{
+    g_addressNoteTaken = false;
 }
 
 DWORD CZEMDeviceManager::OpenRemote()

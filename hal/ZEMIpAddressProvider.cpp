@@ -264,10 +264,16 @@ DWORD CZEMDhcpClient::Init(CZemIpHlpApi* helper)
         if (m_rx >= 0)
             ::close(m_rx);
         m_rx = -1;
-        if (error == EACCES || error == EPERM)
-            m_note = "DHCP addresses for Ethernet boards need the privilege to use UDP ports 67 and 68 "
-                     "(the file capability cap_net_bind_service); the boards get addresses from "
-                     "IpTable.cfg or from free addresses of the network.";
+        if (error == EACCES || error == EPERM) {
+            char program[4096] = {};
+            if (::readlink("/proc/self/exe", program, sizeof program - 1) <= 0)
+                std::strcpy(program, "the program");
+            m_note.Format("DHCP addresses for Ethernet boards need the privilege to use UDP ports 67 and 68 "
+                          "(the file capability cap_net_bind_service: sudo setcap cap_net_bind_service=ep %s); "
+                          "until then the boards get addresses from IpTable.cfg or from free addresses of the "
+                          "network.",
+                          program);
+        }
         else
             m_note.Format("DHCP addresses for Ethernet boards cannot be used: UDP ports 67 and 68 (%s); "
                           "the boards get addresses from IpTable.cfg or from free addresses of the network.",

@@ -106,7 +106,7 @@ bool WaitFor(int socket, short events, Deadline deadline)
     }
 }
 
-bool SendAll(int socket, const BYTE* data, size_t length, Deadline deadline)
+bool SendAll(int socket, const BYTE* data, size_t length, Deadline deadline, DWORD idleMs)
 {
     while (length > 0) {
         if (!WaitFor(socket, POLLOUT, deadline))
@@ -118,11 +118,13 @@ bool SendAll(int socket, const BYTE* data, size_t length, Deadline deadline)
             return false;
         data += n;
         length -= static_cast<size_t>(n);
+        if (idleMs)
+            deadline = After(idleMs);
     }
     return true;
 }
 
-bool ReceiveAll(int socket, BYTE* data, size_t length, Deadline deadline)
+bool ReceiveAll(int socket, BYTE* data, size_t length, Deadline deadline, DWORD idleMs)
 {
     while (length > 0) {
         if (!WaitFor(socket, POLLIN, deadline))
@@ -134,13 +136,15 @@ bool ReceiveAll(int socket, BYTE* data, size_t length, Deadline deadline)
             return false;
         data += n;
         length -= static_cast<size_t>(n);
+        if (idleMs)
+            deadline = After(idleMs);
     }
     return true;
 }
 
 } // namespace
 
-bool SendFrame(int socket, const std::vector<BYTE>& body, Deadline deadline)
+bool SendFrame(int socket, const std::vector<BYTE>& body, Deadline deadline, DWORD idleMs)
 {
     if (body.size() > kMaxBody + kTagSize)
         return false;
@@ -148,19 +152,19 @@ bool SendFrame(int socket, const std::vector<BYTE>& body, Deadline deadline)
     frame.reserve(body.size() + 4);
     PutU32(frame, static_cast<DWORD>(body.size()));
     frame.insert(frame.end(), body.begin(), body.end());
-    return SendAll(socket, frame.data(), frame.size(), deadline);
+    return SendAll(socket, frame.data(), frame.size(), deadline, idleMs);
 }
 
-bool ReceiveFrame(int socket, std::vector<BYTE>& body, std::uint32_t limit, Deadline deadline)
+bool ReceiveFrame(int socket, std::vector<BYTE>& body, std::uint32_t limit, Deadline deadline, DWORD idleMs)
 {
     BYTE head[4];
-    if (!ReceiveAll(socket, head, 4, deadline))
+    if (!ReceiveAll(socket, head, 4, deadline, idleMs))
         return false;
     const DWORD length = DWORD(head[0]) | DWORD(head[1]) << 8 | DWORD(head[2]) << 16 | DWORD(head[3]) << 24;
     if (length == 0 || length > limit)
         return false;
     body.resize(length);
-    return ReceiveAll(socket, body.data(), length, deadline);
+    return ReceiveAll(socket, body.data(), length, idleMs ? After(idleMs) : deadline, idleMs);
 }
 
 std::vector<BYTE> Proof(const CString& code, const char* label, const std::vector<BYTE>& first,
@@ -238,17 +242,17 @@ bool FrameSeal::Check(std::vector<BYTE>& frame)
     return true;
 }
 
-bool SendSealed(int socket, FrameSeal& seal, std::vector<BYTE> body, Deadline deadline)
+bool SendSealed(int socket, FrameSeal& seal, std::vector<BYTE> body, Deadline deadline, DWORD idleMs)
 {
     if (body.size() > kMaxBody)
         return false;
     seal.Sign(body);
-    return SendFrame(socket, body, deadline);
+    return SendFrame(socket, body, deadline, idleMs);
 }
 
-bool ReceiveSealed(int socket, FrameSeal& seal, std::vector<BYTE>& body, Deadline deadline)
+bool ReceiveSealed(int socket, FrameSeal& seal, std::vector<BYTE>& body, Deadline deadline, DWORD idleMs)
 {
-    return ReceiveFrame(socket, body, kMaxBody + kTagSize, deadline) && seal.Check(body);
+    return ReceiveFrame(socket, body, kMaxBody + kTagSize, deadline, idleMs) && seal.Check(body);
 }
 
 } // namespace remote
@@ -377,12 +381,17 @@ bool CZEMRemoteLink::Call(BYTE call, const std::vector<BYTE>& args, DWORD& resul
     result = 0;
     if (m_socket < 0)
         return false;
-    const remote::Deadline deadline = remote::After(std::uint64_t(g_answerMs) + serverWaitMs);
+    // The answer's first bytes within the call's own wait and the answer
+    // time; after that, the answer time without progress (a long answer
+    // over a slow network takes as long as it takes).
+    const DWORD answerMs = g_answerMs;
     std::vector<BYTE> body = {call};
     body.insert(body.end(), args.begin(), args.end());
     std::vector<BYTE> answer;
-    if (!remote::SendSealed(m_socket, m_seal, std::move(body), deadline) ||
-        !remote::ReceiveSealed(m_socket, m_seal, answer, deadline) || answer[0] != call) {
+    if (!remote::SendSealed(m_socket, m_seal, std::move(body), remote::After(answerMs), answerMs) ||
+        !remote::ReceiveSealed(m_socket, m_seal, answer, remote::After(std::uint64_t(answerMs) + serverWaitMs),
+                               answerMs) ||
+        answer[0] != call) {
         Close();
         return false;
     }

@@ -16,8 +16,8 @@
 // the link. The link is authenticated, not encrypted: what the frames carry
 // can be read on the way.
 //
-// Every wait has a deadline: a server that does not answer in time counts
-// as lost.
+// Every wait of the client has a deadline: a server that does not answer in
+// time, or whose answer stops moving, counts as lost.
 #pragma once
 
 #include "platform/CString.h"
@@ -103,9 +103,11 @@ inline Deadline After(std::uint64_t ms)
 
 // One frame over a socket: false when the link failed, the deadline passed,
 // or a length is 0 or above `limit`. Nothing is allocated for a length that
-// is refused.
-bool SendFrame(int socket, const std::vector<BYTE>& body, Deadline deadline = Never());
-bool ReceiveFrame(int socket, std::vector<BYTE>& body, std::uint32_t limit, Deadline deadline = Never());
+// is refused. With idleMs, the deadline is for the first bytes (the head);
+// after each piece that moves, the next must move within idleMs.
+bool SendFrame(int socket, const std::vector<BYTE>& body, Deadline deadline = Never(), DWORD idleMs = 0);
+bool ReceiveFrame(int socket, std::vector<BYTE>& body, std::uint32_t limit, Deadline deadline = Never(),
+                  DWORD idleMs = 0);
 
 // HMAC-SHA-256 of (label, first, second) keyed with the code.
 std::vector<BYTE> Proof(const CString& code, const char* label, const std::vector<BYTE>& first,
@@ -140,8 +142,10 @@ private:
 };
 
 // A tagged frame: the body and its tag, or the check of both.
-bool SendSealed(int socket, FrameSeal& seal, std::vector<BYTE> body, Deadline deadline = Never());
-bool ReceiveSealed(int socket, FrameSeal& seal, std::vector<BYTE>& body, Deadline deadline = Never());
+bool SendSealed(int socket, FrameSeal& seal, std::vector<BYTE> body, Deadline deadline = Never(),
+                DWORD idleMs = 0);
+bool ReceiveSealed(int socket, FrameSeal& seal, std::vector<BYTE>& body, Deadline deadline = Never(),
+                   DWORD idleMs = 0);
 
 } // namespace remote
 
@@ -157,8 +161,9 @@ public:
     };
 
     // How long a connection and its handshake may take, and how long an
-    // answer may take beyond the wait the call itself asks of the server
-    // (10 s and 60 s; for every link of the process).
+    // answer may take to begin beyond the wait the call itself asks of the
+    // server, or may stand still once it has begun (10 s and 60 s; for every
+    // link of the process).
     static void SetTimeouts(DWORD connectMs, DWORD answerMs);
     static DWORD ConnectTimeout();
     static DWORD AnswerTimeout();

@@ -291,8 +291,9 @@ void CVantrelServer::Serve(int socket, int id, std::string peer)
             std::vector<BYTE> answer = {body[0]};
             remote::PutU32(answer, result);
             answer.insert(answer.end(), data.begin(), data.end());
-            if (!remote::SendSealed(socket, session.seal, std::move(answer),
-                                    remote::After(CZEMRemoteLink::AnswerTimeout())))
+            // A client that stops taking its answer loses its link.
+            const DWORD idleMs = CZEMRemoteLink::AnswerTimeout();
+            if (!remote::SendSealed(socket, session.seal, std::move(answer), remote::After(idleMs), idleMs))
                 break;
         }
     }

@@ -389,6 +389,29 @@ TEST_F(HostileServers, AnUnansweredOrForgedAnswerLosesTheServer)
     }
 }
 
+TEST_F(HostileServers, AnAnswerThatKeepsMovingIsWaitedFor)
+{
+    // The answer to Initialize comes in pieces 150 ms apart: longer than the
+    // answer time in all, never standing still that long.
+    ScriptedServer server([](int fd, ScriptedServer& self) {
+        remote::FrameSeal seal;
+        if (!ScriptedServer::Handshake(fd, kCode, seal) || ScriptedServer::NextCall(fd, seal) != remote::kInitialize)
+            return;
+        Bytes answer = {remote::kInitialize, 0, 0, 0, 0};
+        answer.resize(answer.size() + 64, 0x20);  // data the call does not use
+        seal.Sign(answer);
+        const Bytes frame = servertest::Framed(answer);
+        for (size_t at = 0; at < frame.size(); at += 20) {
+            const size_t n = std::min<size_t>(20, frame.size() - at);
+            ::send(fd, frame.data() + at, n, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        self.Hold();
+    });
+    CZEMRemoteDevice device;
+    EXPECT_EQ(Within(server, [&] { return device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kCode); }), 0u);
+}
+
 // --- the program ---------------------------------------------------------------------------
 
 // Runs the server program with the code in its environment: its exit

@@ -71,7 +71,7 @@ std::string CVantrelServer::CodeProblem(const std::string& code, int minLength)
 }
 
 CVantrelServer::CVantrelServer(CString securityCode, SVantrelServerOptions options)
-    : m_code(std::move(securityCode)), m_options(std::move(options)), m_lastSearchType(m_options.ports)
+    : m_code(std::move(securityCode)), m_options(std::move(options))
 {
     if (m_options.maxConnections < 1)
         m_options.maxConnections = 1;
@@ -334,15 +334,19 @@ void CVantrelServer::Release(Session& s)
     }
 }
 
+BYTE CVantrelServer::SearchType(const Session& s) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (s.searchType >= 0)
+        return static_cast<BYTE>(s.searchType);
+    auto asked = m_peerSearchTypes.find(s.peer);
+    return asked != m_peerSearchTypes.end() ? asked->second : m_options.ports;
+}
+
 std::vector<int> CVantrelServer::View(const Session& s)
 {
     CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
-    BYTE type;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        type = s.searchType >= 0 ? static_cast<BYTE>(s.searchType) : m_lastSearchType;
-    }
-    const BYTE families = type & m_options.ports;
+    const BYTE families = SearchType(s) & m_options.ports;
     std::vector<int> view;
     for (int i = 0; i < dm->GetMaxDevices(); ++i)
         if (dm->GetPortType(i) & families)
@@ -405,15 +409,13 @@ DWORD CVantrelServer::Handle(Session& s, BYTE call, const std::vector<BYTE>& bod
             return ZEM_HAL_E_NOT_ATTACHED;
         std::lock_guard<std::mutex> lock(m_mutex);
         s.searchType = static_cast<BYTE>(a);
-        m_lastSearchType = static_cast<BYTE>(a);
+        if (m_peerSearchTypes.size() >= kRememberedPeers && m_peerSearchTypes.count(s.peer) == 0)
+            m_peerSearchTypes.erase(m_peerSearchTypes.begin());
+        m_peerSearchTypes[s.peer] = static_cast<BYTE>(a);
         return 0;
     }
     case remote::kSearch: {
-        BYTE type;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            type = s.searchType >= 0 ? static_cast<BYTE>(s.searchType) : m_lastSearchType;
-        }
+        const BYTE type = SearchType(s);
         // Only the families asked for, of those served.
         std::lock_guard<std::mutex> lock(m_mutex);
         dm->ScanFamilies(type & m_options.ports);

@@ -4,7 +4,10 @@
 // sent, logged or shown; every later frame tagged, hal/ZEMRemoteLink.h).
 // Each client is served on a thread of its own; a board is held by one
 // client at a time, and the command lock of a board is freed when the
-// client holding it goes.
+// client holding it goes. A client's search asks for some of the families
+// served; its sessions number the boards of those families in the server's
+// list order (a session that asked for none, such as a device session,
+// follows what its computer last asked for).
 //
 // Against strangers: at most maxConnections clients at once (a connection
 // beyond is closed at once); the handshake has a deadline and frames of the
@@ -97,6 +100,9 @@ private:
     void Log(const std::string& text);
     // Joins the sessions that have ended; `all`: every session.
     void Reap(bool all);
+    // The port families a session sees: those its client asked for, or
+    // those its computer last asked for, or all that are served.
+    BYTE SearchType(const Session& s) const;
     // The device manager's indexes of the boards the session's search type
     // shows, in list order; the session's own index i is the i-th.
     std::vector<int> View(const Session& s);
@@ -122,8 +128,8 @@ private:
     std::vector<int> m_ended;
     std::map<int, int> m_sockets;  // socket of each running session
     std::map<std::string, Peer> m_peers;
-    // The search type a client last asked for: the view of sessions that
-    // asked for none (a client's device sessions follow its scan).
-    BYTE m_lastSearchType = 0;
+    // The search type a client computer last asked for: the view of its
+    // sessions that asked for none (its device sessions follow its scan).
+    std::map<std::string, BYTE> m_peerSearchTypes;
     int m_nextId = 1;
 };

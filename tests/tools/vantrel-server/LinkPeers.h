@@ -37,9 +37,17 @@ inline Bytes Framed(const Bytes& body)
 class RawClient
 {
 public:
-    explicit RawClient(WORD port)
+    // from: the loopback address it connects from (another computer, as
+    // the server sees it).
+    explicit RawClient(WORD port, const char* from = nullptr)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (from) {
+            sockaddr_in local{};
+            local.sin_family = AF_INET;
+            local.sin_addr.s_addr = ::inet_addr(from);
+            ::bind(m_fd, reinterpret_cast<sockaddr*>(&local), sizeof local);
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);

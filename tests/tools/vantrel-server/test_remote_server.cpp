@@ -229,7 +229,7 @@ TEST_F(RemoteServer, TransfersAreSizedForTheRemotePortType)
 
 // A server of USB boards and parallel ports searches and lists only the
 // families a client asks for; the client's device sessions number the
-// boards as its scan did.
+// boards as its scan did, whatever another computer's client asked for.
 class TwoFamilyServer : public RemoteServer
 {
 protected:
@@ -281,6 +281,13 @@ TEST_F(TwoFamilyServer, TheClientsSearchPortTypeChoosesTheFamilies)
     scanner.GetMacAddress(0, mac);
     EXPECT_EQ(std::vector<BYTE>(mac, mac + 6), BoardMac());
 
+    // Another computer's client asks for the parallel ports meanwhile.
+    servertest::RawClient other(m_server->Port(), "127.0.0.2");
+    ASSERT_TRUE(other.Login(kCode));
+    DWORD result = 1;
+    std::vector<BYTE> type;
+    remote::PutU32(type, ZEM_PORT_EPP);
+    ASSERT_TRUE(other.Call(remote::kSetSearchPortType, type, result));
     // A device session of the client attaches the board its scan listed
     // first: the first USB board, not the first parallel port.
     auto hal = Remote(kCode);

@@ -597,6 +597,8 @@ TEST_F(FrameAsUser, AFailedTraceSaveSaysWhyAndThatTheChangesAreKeptInOneMessage)
     EXPECT_NE(text.find("Disk full"), std::string::npos) << "the reason: " << text;
     EXPECT_TRUE(view->GetDocument()->IsModified());
     EXPECT_EQ(testsupport::ReadFile(m_trace), before);
+    // Closed without the question whether to save.
+    view->GetDocument()->Modify(false);
 }
 
 // A trace's tab shows the file's name, also once the trace has changes and

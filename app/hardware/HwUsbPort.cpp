@@ -337,18 +337,13 @@ BOOL CHwUsbPort::ReadRam(BYTE select, DWORD, DWORD count, BYTE* data, const CStr
 
 int CHwUsbPort::LoadBitstream(const CString& path, WORD guard, const char* text, bool board)
 {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    if (path.IsEmpty() || !file) {
+    std::ifstream file;
+    DWORD size = 0;
+    if (!hw::OpenBitstreamFile(path, file, size)) {
         if (!Host().IsAutomationMode())
             AfxMessageBox(hw::kNoBitstreamFileText, MB_OK);
         return kLoadFileNotFound;
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (end < 0)
-        return kLoadFileNotFound;
-    const DWORD size = static_cast<DWORD>(end);
     if (!m_pDevice)
         return kLoadNoBoard;
     if (SendCommand(guard, 0, 0, OpBeginBitstream) != kSent)

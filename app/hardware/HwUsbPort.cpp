@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kNoLibraryText = "Cannot load Quasko.dll";
 constexpr const char* kFailedText = "USB Port Interface Command failed.";
 constexpr const char* kDetachFailedText = "Failed to detach.";
+constexpr const char* kOpenFailedText = "The USB board could not be opened: %s.";
+constexpr const char* kAccessHintText =
+    "\nInstall the udev rule of \"Boards on USB\" in the README, then plug the board in again.";
 
 constexpr DWORD kIdentityAddress = 180;
 constexpr DWORD kSlowReadPause = 20;
@@ -49,9 +52,12 @@ struct CHwUsbPort::Binding
     int (*write)(void*, int, const BYTE*, DWORD, DWORD*) = nullptr;
     int (*downloadFirmware)(void*, const char*) = nullptr;
     int (*getDeviceDescriptor)(void*, BYTE*, int) = nullptr;
+    // Not bound from a library too old to tell why an attach failed.
+    int (*getLastError)(char*, int) = nullptr;
 
     void Bind()
     {
+        vantrel::BindEntry(module, "QuaskoGetLastError", getLastError);
         using vantrel::BindEntry;
         BindEntry(module, "QuaskoSearch", search) && BindEntry(module, "QuaskoAttach", attach) &&
             BindEntry(module, "QuaskoDetach", detach) && BindEntry(module, "QuaskoGetConfigSize", getConfigSize) &&
@@ -183,6 +189,29 @@ void CHwUsbPort::ShowFailure()
 {
     if (!Host().IsAutomationMode())
         AfxMessageBox(kFailedText, MB_OK);
+}
+
+CString CHwUsbPort::AttachFailureText() const
+{
+    const Binding& b = *m_pBinding;
+    if (!b.getLastError)
+        return CString();
+    char reason[512] = {};
+    const int code = b.getLastError(reason, sizeof reason);
+    if (code == QUASKO_ERROR_NONE || !reason[0])
+        return CString();
+    CString text;
+    text.Format(kOpenFailedText, reason);
+    if (code == QUASKO_ERROR_ACCESS)
+        text += kAccessHintText;
+    return text;
+}
+
+void CHwUsbPort::ShowAttachFailure()
+{
+    const CString text = AttachFailureText();
+    if (!text.IsEmpty() && !Host().IsAutomationMode())
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The status timer of the larger boards stops while no board is attached
@@ -496,8 +525,12 @@ int CHwUsbPort::AttachFirstBoard()
     if (m_pDevice)
         Detach();
     const int n = b.search();
-    if (n == 0 || !Attach(m_nPortIndex))
+    if (n == 0)
         return 0;
+    if (!Attach(m_nPortIndex)) {
+        ShowAttachFailure();
+        return 0;
+    }
     if (!b.resetDevice(m_pDevice)) {
         ShowFailure();
         return 0;

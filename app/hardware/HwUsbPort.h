@@ -123,12 +123,19 @@ public:
     BOOL ReadBoardId(BYTE& id) override;
     BOOL LatchCaptureInfo() override;
     BOOL ReadCaptureInfo(BYTE* record) override;
+    // Attaches board `index`; a board still attached stays so, with its
+    // removal notifications. FALSE when the library cannot attach it.
     BOOL Attach(int index) override;
     BOOL Detach() override;
 
     // Start-up detection: attaches the board of the port index and
-    // identifies it; the number of boards found, 0 on failure.
+    // identifies it; the number of boards found, 0 on failure. When the
+    // library says why a board could not be attached ("permission denied
+    // on /dev/bus/usb/001/004"), the user is told (AttachFailureText).
     int AttachFirstBoard();
+    // Why the library's last attach failed, for the user; empty when it
+    // does not say.
+    CString AttachFailureText() const;
     // Finds the board attached before among the boards present and attaches
     // it; the number of boards, 0 on failure.
     int Reconnect();
@@ -154,6 +161,8 @@ private:
     BOOL ReceiveAnswer(BYTE& value);
     int LoadBitstream(const CString& path, WORD guard, const char* text, bool board);
     void ShowFailure();
+    // Shows why the library could not attach the board, when it says.
+    void ShowAttachFailure();
     BOOL ReadIdentity(std::array<BYTE, 16>& identity);
     void AfterLostBoard();
 

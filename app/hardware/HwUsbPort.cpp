@@ -444,15 +444,19 @@ BOOL CHwUsbPort::Attach(int index)
     Binding& b = *m_pBinding;
     if (!b.attach || !b.resetDevice)
         return FALSE;
-    if (m_pRemoval) {
-        std::lock_guard<std::mutex> removalLock(m_pRemoval->mutex);
-        m_pRemoval->port = nullptr;
+    // A board still attached stays attached, and the library keeps the
+    // removal target it was given then: that target must live on.
+    if (!m_pDevice || !m_pRemoval) {
+        if (m_pRemoval) {
+            std::lock_guard<std::mutex> removalLock(m_pRemoval->mutex);
+            m_pRemoval->port = nullptr;
+        }
+        m_pRemoval = std::make_shared<Removal>();
+        m_pRemoval->port = this;
+        m_pRemoval->self = m_pRemoval;
+        m_pRemoval->target.notify = &Removal::Notify;
+        m_pRemoval->target.context = m_pRemoval.get();
     }
-    m_pRemoval = std::make_shared<Removal>();
-    m_pRemoval->port = this;
-    m_pRemoval->self = m_pRemoval;
-    m_pRemoval->target.notify = &Removal::Notify;
-    m_pRemoval->target.context = m_pRemoval.get();
     if (!b.attach(&m_pDevice, index, &m_pRemoval->target))
         return FALSE;
     if (!b.resetDevice(m_pDevice)) {
@@ -461,6 +465,11 @@ BOOL CHwUsbPort::Attach(int index)
     }
     m_usbHost.SetUsbAttached(TRUE);
     return TRUE;
+}
+
+const QuaskoNotifyTarget* CHwUsbPort::GetRemovalTarget() const
+{
+    return m_pRemoval ? &m_pRemoval->target : nullptr;
 }
 
 BOOL CHwUsbPort::Detach()

@@ -106,6 +106,10 @@ public:
     int GetPortIndex() const { return m_nPortIndex; }
     void SetPortIndex(int index) { m_nPortIndex = index; }
     BOOL IsDeviceOpen() const { return m_pDevice != nullptr; }
+    // Where the library tells of the attached board's removal: the target
+    // handed over when the board was attached, which lives as long as the
+    // board stays attached. Null before any attach.
+    const QuaskoNotifyTarget* GetRemovalTarget() const;
 
     int LoadFpga(const CString& path, int speed) override;
     int LoadExpansionFpga(const CString& path) override;

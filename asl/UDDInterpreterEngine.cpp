@@ -2,12 +2,9 @@
 
 namespace {
 
-// The error list every engine of the process shares. It lives as long as
-// the library.
 CErrorHandler& sharedErrors()
 {
-    static CErrorHandler errors;
-    return errors;
+    return CErrorHandler::Shared();
 }
 
 } // namespace
@@ -27,6 +24,21 @@ int CUDDInterpreterEngine::GetNumberOfErrors() const
 CErrorHandler* CUDDInterpreterEngine::GetErrorHandler() const
 {
     return &sharedErrors();
+}
+
+CString CUDDInterpreterEngine::GetError(int index) const
+{
+    return sharedErrors().GetErrorString(index);
+}
+
+CString CUDDInterpreterEngine::GetErrorString(int index) const
+{
+    return sharedErrors().GetErrorString(index);
+}
+
+int CUDDInterpreterEngine::LogErrosToFile(const CString& path) const
+{
+    return sharedErrors().LogErrosToFile(path);
 }
 
 void CUDDInterpreterEngine::RemoveAllErrors()

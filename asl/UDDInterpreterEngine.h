@@ -31,6 +31,13 @@ public:
 
     // The number of records in the shared error list.
     int GetNumberOfErrors() const;
+    // The text of record index of the shared error list (two names of one
+    // operation).
+    CString GetError(int index) const;
+    CString GetErrorString(int index) const;
+    // Writes the shared error list to a log file (CErrorHandler::
+    // LogErrosToFile).
+    int LogErrosToFile(const CString& path) const;
     // The shared error list itself; nobody deletes it.
     CErrorHandler* GetErrorHandler() const;
     // Empties the shared error list.

@@ -38,6 +38,12 @@ enum AslError : UINT
     AslErrUndeclaredField = 15779
 };
 
+// The parser's error for an expected token of the kind (an EnumTokenType).
+constexpr UINT AslExpectedTokenError(int kind)
+{
+    return AslErrExpectedTokenBase + static_cast<UINT>(kind);
+}
+
 // Every row, in ascending code order.
 std::span<const SAslErrorText> AslErrorTexts();
 

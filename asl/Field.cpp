@@ -1,6 +1,7 @@
 #include "asl/Field.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -35,7 +36,7 @@ CField& CField::operator=(const CField& other)
     if (this != &other) {
         // Built aside first: other may lie in this field's own tree.
         CField copy(other);
-        *this = std::move(copy);
+        swapWith(copy);
     }
     return *this;
 }
@@ -61,6 +62,24 @@ void CField::copyFrom(const CField& other)
     m_SubFields.reserve(other.m_SubFields.size());
     for (const auto& sub : other.m_SubFields)
         m_SubFields.push_back(std::make_unique<CField>(*sub));
+}
+
+void CField::swapWith(CField& other) noexcept
+{
+    using std::swap;
+    swap(m_strId, other.m_strId);
+    swap(m_nStartBit, other.m_nStartBit);
+    swap(m_nLength, other.m_nLength);
+    swap(m_strName, other.m_strName);
+    swap(m_strAbbreviation, other.m_strAbbreviation);
+    swap(m_strDescription, other.m_strDescription);
+    swap(m_BitOrder, other.m_BitOrder);
+    swap(m_nSeparatedTable, other.m_nSeparatedTable);
+    swap(m_strHeader, other.m_strHeader);
+    swap(m_SubFields, other.m_SubFields);
+    CAdvAnlzData data(std::move(m_Data));
+    m_Data = std::move(other.m_Data);
+    other.m_Data = std::move(data);
 }
 
 CField* CField::AddSubField(DWORD start, DWORD length, const CString& name, const CString& description,

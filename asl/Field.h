@@ -43,8 +43,6 @@ public:
     // Deep copies: attributes, data and the whole sub-field tree.
     CField(const CField& other);
     CField& operator=(const CField& other);
-    CField(CField&&) noexcept = default;
-    CField& operator=(CField&&) noexcept = default;
     ~CField() override;
 
     // --- attributes ---------------------------------------------------------
@@ -109,6 +107,7 @@ public:
 
 private:
     void copyFrom(const CField& other);
+    void swapWith(CField& other) noexcept;
 
     CString m_strId;
     DWORD m_nStartBit = 0;

@@ -52,7 +52,6 @@ set(PENDING
   "app/exerciser -> app/reports"
   "app/exerciser -> app/tracedoc"
   "app/hardware -> app/sequencer"
-  "app/hardware -> app/shell"
   "app/model -> app/exerciser"
   "app/model -> app/hld"
   "app/model -> app/render"
@@ -60,13 +59,10 @@ set(PENDING
   "app/projects -> app/reports"
   "app/projects -> app/tracedoc"
   "app/reports -> app/search"
-  "app/reports -> app/shell"
-  "app/search -> app/shell"
   "app/sequencer -> app/reports"
   "app/sequencer -> app/search"
   "app/tracedoc -> app/render"
   "app/tracedoc -> app/search"
-  "app/tracedoc -> app/shell"
 )
 if(DEFINED CHECK_PENDING AND NOT CHECK_PENDING)
   set(PENDING)

@@ -5,16 +5,16 @@
 // Screen, and the hidden key that opens System Settings.
 #include "app/shell/MainFrame.h"
 
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/shell/InPlaceEdits.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/PcxWriter.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "common/XDropMenu.h"
-#include "app/shell/InPlaceEdits.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 

@@ -6,6 +6,7 @@
 // the assignments of scripts that are gone.
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
+#include "app/controls/NumericEdit.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/DataPattern.h"
 #include "app/model/USBPacket.h"
@@ -17,7 +18,6 @@
 #include "app/render/TraceRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
-#include "app/shell/NumericEdit.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/SearchProgressDlg.h"
 #include "app/shell/USBSetting.h"

@@ -1,4 +1,4 @@
-#include "app/shell/BalloonTip.h"
+#include "app/controls/BalloonTip.h"
 
 #include "common/ResourceImages.h"
 #include "platform/wx/Text.h"

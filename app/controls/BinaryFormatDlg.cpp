@@ -1,6 +1,6 @@
-#include "app/shell/BinaryFormatDlg.h"
+#include "app/controls/BinaryFormatDlg.h"
 
-#include "app/shell/NumericEdit.h"
+#include "app/controls/NumericEdit.h"
 #include "common/ConvertBases.h"
 #include "platform/wx/Text.h"
 

@@ -6,9 +6,10 @@
 // The folder lives in the settings object (GetLastDir/SetLastDir: the
 // user's data folder until a prompt is confirmed, or the folder the
 // settings kept from the last run), the filter entry beside it (the first
-// until a prompt is confirmed). Without an application object (a tool, a
-// test without one) the dialog starts in the chooser's default folder with
-// its first entry and remembers nothing.
+// until a prompt is confirmed); the dialog reaches them through the memory
+// the application object installs (FileDialogMemory.h). Without an
+// application object (a tool, a test without one) the dialog starts in the
+// chooser's default folder with its first entry and remembers nothing.
 #pragma once
 
 #include "common/XFileDialog.h"

@@ -1,6 +1,6 @@
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/controls/MorvenalFileDialog.h"
 
-#include "app/shell/OstrelvaApp.h"
+#include "app/controls/FileDialogMemory.h"
 #include "platform/Paths.h"
 
 #include <algorithm>
@@ -49,24 +49,22 @@ CString CMorvenalFileDialog::FolderOfChosenFile(const CString& path, const CStri
 
 CString CMorvenalFileDialog::GetRememberedFolder()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? app->GetSettings().GetLastDir() : CString();
+    IFileDialogMemory* memory = filedialogmemory::Get();
+    return memory ? memory->GetRememberedFolder() : CString();
 }
 
 DWORD CMorvenalFileDialog::GetRememberedFilterIndex()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? app->GetSettings().m_dwFileDialogFilterIndex : 0;
+    IFileDialogMemory* memory = filedialogmemory::Get();
+    return memory ? memory->GetRememberedFilterIndex() : 0;
 }
 
 void CMorvenalFileDialog::RememberChoice(const CString& path, DWORD filterIndex)
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    if (!app)
+    IFileDialogMemory* memory = filedialogmemory::Get();
+    if (!memory)
         return;
-    CUSBSetting& settings = app->GetSettings();
-    settings.SetLastDir(FolderOfChosenFile(path, platform::PathFileName(path.str()).c_str()));
-    settings.m_dwFileDialogFilterIndex = filterIndex;
+    memory->Remember(FolderOfChosenFile(path, platform::PathFileName(path.str()).c_str()), filterIndex);
 }
 
 void CMorvenalFileDialog::OnFileNameOK(wxWindow* dialog)

@@ -1,6 +1,6 @@
-#include "app/shell/NumericEdit.h"
+#include "app/controls/NumericEdit.h"
 
-#include "app/shell/BinaryFormatDlg.h"
+#include "app/controls/BinaryFormatDlg.h"
 #include "platform/Clipboard.h"
 #include "platform/wx/Text.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/CheckControls.h"
+#include "app/controls/CheckControls.h"
 
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>

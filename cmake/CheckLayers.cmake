@@ -51,7 +51,6 @@ set(PENDING
   "app/descriptors -> app/render"
   "app/exerciser -> app/reports"
   "app/exerciser -> app/tracedoc"
-  "app/hardware -> app/sequencer"
   "app/model -> app/exerciser"
   "app/model -> app/hld"
   "app/model -> app/render"

@@ -1,4 +1,4 @@
-#include "app/sequencer/CapturePatternSettings.h"
+#include "app/hardware/CapturePatternSettings.h"
 
 #include "platform/Archive.h"
 

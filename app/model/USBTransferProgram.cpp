@@ -6,10 +6,10 @@
 #include "app/model/USBTransfer.h"
 
 #include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/reports/DataBlockList.h"
 #include "platform/App.h"
 #include "platform/MessageBox.h"
 

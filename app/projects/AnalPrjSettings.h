@@ -18,10 +18,10 @@
 #pragma once
 
 #include "app/analysis/PAExpressionList.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/projects/ExrProgram.h"
 #include "app/projects/ProjectEnvironment.h"
-#include "app/reports/DataBlockList.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/SeqEventExpr.h"
 #include "app/sequencer/Sequencer.h"

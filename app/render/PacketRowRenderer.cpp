@@ -1,6 +1,8 @@
 #include "app/render/PacketRowRenderer.h"
 
 #include "app/model/CRC.h"
+#include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
@@ -12,8 +14,6 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/reports/DataBlock.h"
-#include "app/reports/DataBlockList.h"
 
 #include <algorithm>
 #include <cctype>

@@ -2,6 +2,8 @@
 
 #include "app/hld/HLDFieldBlockList.h"
 #include "app/hld/HLDInterpreter.h"
+#include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/TracePosition.h"
@@ -9,8 +11,6 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/reports/DataBlock.h"
-#include "app/reports/DataBlockList.h"
 #include "app/render/DisplaySettings.h"
 #include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"

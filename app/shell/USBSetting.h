@@ -18,11 +18,11 @@
 
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/model/DataBlockList.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
 #include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
 #include "app/render/DisplaySettings.h"
-#include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "platform/CString.h"

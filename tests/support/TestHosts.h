@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/ModelHost.h"
 #include "app/render/DisplaySettings.h"
-#include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TraceDocumentHost.h"

@@ -2,12 +2,12 @@
 // transferred and the data field, with the user's answers scripted, and
 // the program refresh through the builder of the transfer's row.
 #include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/reports/DataBlockList.h"
 #include "app/tracedoc/TransferList.h"
 #include "platform/App.h"
 #include "platform/Archive.h"

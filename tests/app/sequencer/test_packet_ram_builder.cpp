@@ -4,8 +4,8 @@
 #include "app/sequencer/PacketRamBuilder.h"
 
 #include "app/hardware/MemoryImages.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/USBPacket.h"
-#include "app/reports/DataBlockList.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/sequencer/MnemonicSet.h"
 

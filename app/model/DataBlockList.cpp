@@ -1,4 +1,4 @@
-#include "app/reports/DataBlockList.h"
+#include "app/model/DataBlockList.h"
 
 #include "app/model/HeaderFile.h"
 #include "platform/Archive.h"

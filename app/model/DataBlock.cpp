@@ -1,4 +1,4 @@
-#include "app/reports/DataBlock.h"
+#include "app/model/DataBlock.h"
 
 #include "platform/Archive.h"
 

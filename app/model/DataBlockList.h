@@ -7,7 +7,7 @@
 // version "3") and then the collection.
 #pragma once
 
-#include "app/reports/DataBlock.h"
+#include "app/model/DataBlock.h"
 
 #include <memory>
 #include <vector>

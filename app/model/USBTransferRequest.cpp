@@ -5,8 +5,8 @@
 
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBStatusTable.h"
-#include "app/exerciser/ExrClassReqCodes.h"
 #include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/ExrClassReqCodes.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/RowNameTables.h"
 #include "app/render/TransferRowRenderer.h"

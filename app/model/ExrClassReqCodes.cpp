@@ -1,4 +1,4 @@
-#include "app/exerciser/ExrClassReqCodes.h"
+#include "app/model/ExrClassReqCodes.h"
 
 IMPLEMENT_DYNCREATE(CExrClassReqCodes, CObject)
 

@@ -5,8 +5,8 @@
 #include "app/model/DataBlockList.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ModelHost.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "platform/Archive.h"
 
 #include <bit>

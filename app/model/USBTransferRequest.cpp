@@ -7,8 +7,8 @@
 #include "app/descriptors/USBStatusTable.h"
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/model/ExrClassReqCodes.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/RowNameTables.h"
 #include "app/render/TransferRowRenderer.h"
 
 #include <algorithm>

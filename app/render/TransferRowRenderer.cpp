@@ -6,15 +6,15 @@
 #include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ProtocolErrorTexts.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
-#include "app/render/RowNameTables.h"
 #include "app/render/RowRanges.h"
 
 #include <wx/dc.h>

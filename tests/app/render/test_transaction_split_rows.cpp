@@ -3,10 +3,10 @@
 // printing, and edits written back into the items.
 #include "RowTestSupport.h"
 #include "app/model/PidFieldTable.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowRanges.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"

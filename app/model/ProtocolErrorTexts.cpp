@@ -1,4 +1,4 @@
-#include "app/render/ProtocolErrorTexts.h"
+#include "app/model/ProtocolErrorTexts.h"
 
 #include <array>
 

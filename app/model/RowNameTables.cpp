@@ -1,4 +1,4 @@
-#include "app/render/RowNameTables.h"
+#include "app/model/RowNameTables.h"
 
 #include <algorithm>
 #include <initializer_list>

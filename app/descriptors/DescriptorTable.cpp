@@ -2,9 +2,9 @@
 
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBStatusTable.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettings.h"
 #include "platform/File.h"

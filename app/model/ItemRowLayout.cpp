@@ -1,6 +1,6 @@
 #include "app/model/ItemRowLayout.h"
 
-#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/HLDFieldBlockList.h"
 #include "app/model/ModelHost.h"
 #include "app/render/DisplaySettings.h"
 #include "platform/Collections.h"

@@ -2,10 +2,10 @@
 // high-level decoding.
 #include "app/model/USBSplit.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemRecycling.h"
 #include "app/model/ProtocolErrorTexts.h"

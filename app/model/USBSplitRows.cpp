@@ -9,7 +9,7 @@
 // rows.
 #include "app/model/USBSplit.h"
 
-#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/DisplaySettings.h"

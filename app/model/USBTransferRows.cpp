@@ -13,8 +13,8 @@
 #include "app/model/USBTransfer.h"
 
 #include "app/descriptors/DescriptorTable.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBTransaction.h"
 #include "app/render/DisplaySettings.h"

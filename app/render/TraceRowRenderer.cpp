@@ -1,6 +1,6 @@
 #include "app/render/TraceRowRenderer.h"
 
-#include "app/hld/HLDInterpreter.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"

@@ -1,10 +1,10 @@
 #include "app/render/TransferRowRenderer.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/RowNameTables.h"

@@ -3,9 +3,9 @@
 // blocks), the row count against the row walks, the text export of the
 // decoding rows and the trigger search.
 #include "app/descriptors/DescriptorTable.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"

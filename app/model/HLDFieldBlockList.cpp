@@ -1,4 +1,4 @@
-#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/HLDFieldBlockList.h"
 
 #include "common/AdvAnlzData.h"
 #include "common/ProtocolPacket.h"

@@ -1,4 +1,4 @@
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/HLDProtocolEndPoints.h"
 
 #include "platform/Archive.h"
 

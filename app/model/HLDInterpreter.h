@@ -2,6 +2,9 @@
 // interpreters that caption the transfers of a trace and build the decoded
 // packets of an item, and the caption item they attach to a transfer.
 //
+// The items of the traffic model decode themselves through this base; the
+// interpreters themselves (app/hld) derive from it.
+//
 // Each interpreter serves one decoder assignment of one device. It keeps
 // its captions (CHLDTransferInfo) sorted by the position of their transfer
 // (page, then transfer index), so that every split and transaction of a
@@ -16,6 +19,7 @@
 
 #include <memory>
 
+class CErrorHandler;
 class CHLDProtocolEndPoints;
 class CTraceEngine;
 class CUSBDesNonStandard;
@@ -78,6 +82,13 @@ public:
                                            CUSBDesNonStandard* descriptor);
     // The position unchanged.
     virtual CTracePosition MapPosition(CTracePosition position);
+    // Whether the interpreter runs a user's decoding script: an item it
+    // decodes takes its decoded packets at once, and the script's errors.
+    // The base: FALSE.
+    virtual BOOL RunsScript() const { return FALSE; }
+    // The errors of the script's last decoding; nullptr when there are
+    // none (always for the base).
+    virtual const CErrorHandler* GetScriptErrors() const { return nullptr; }
 
     // The device whose traffic the interpreter decodes.
     BYTE GetDeviceAddress() const { return m_nDeviceAddress; }

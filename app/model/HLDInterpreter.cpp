@@ -1,6 +1,6 @@
-#include "app/hld/HLDInterpreter.h"
+#include "app/model/HLDInterpreter.h"
 
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/Vocabulary.h"
 
 // --- caption item ------------------------------------------------------------------

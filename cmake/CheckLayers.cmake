@@ -46,8 +46,6 @@ set(PENDING
   "app/capture -> app/projects"
   "app/capture -> app/search"
   "app/capture -> app/tracedoc"
-  "app/descriptors -> app/model"
-  "app/descriptors -> app/render"
   "app/exerciser -> app/tracedoc"
   "app/model -> app/exerciser"
   "app/model -> app/render"

@@ -12,7 +12,7 @@
 // hides the transfer level, has no row of its own: only its splits' rows.
 #include "app/model/USBTransfer.h"
 
-#include "app/descriptors/DescriptorTable.h"
+#include "app/model/DescriptorTable.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"

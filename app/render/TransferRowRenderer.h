@@ -17,7 +17,7 @@
 // and passes every request to its sub-rows.
 #pragma once
 
-#include "app/descriptors/DescriptorTable.h"
+#include "app/model/DescriptorTable.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/SubRowOwner.h"
 

@@ -1,6 +1,6 @@
 // The descriptor tables of a control transfer: their size in viewer rows and
 // their text export.
-#include "app/descriptors/DescriptorTable.h"
+#include "app/model/DescriptorTable.h"
 #include "app/render/DisplaySettings.h"
 #include "platform/File.h"
 #include "support/TransferFixtures.h"

@@ -2,7 +2,7 @@
 // level-flag rules, the decoding rows (descriptor tables and decoding
 // blocks), the row count against the row walks, the text export of the
 // decoding rows and the trigger search.
-#include "app/descriptors/DescriptorTable.h"
+#include "app/model/DescriptorTable.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/HLDProtocolEndPoints.h"

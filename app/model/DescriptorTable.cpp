@@ -1,4 +1,4 @@
-#include "app/descriptors/DescriptorTable.h"
+#include "app/model/DescriptorTable.h"
 
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBStatusTable.h"

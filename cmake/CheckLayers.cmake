@@ -52,7 +52,6 @@ set(PENDING
   "app/projects -> app/tracedoc"
   "app/reports -> app/search"
   "app/sequencer -> app/search"
-  "app/tracedoc -> app/render"
   "app/tracedoc -> app/search"
 )
 if(DEFINED CHECK_PENDING AND NOT CHECK_PENDING)

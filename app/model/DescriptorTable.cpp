@@ -2,11 +2,11 @@
 
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBStatusTable.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "platform/File.h"
 
 #include <algorithm>

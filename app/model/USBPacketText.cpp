@@ -3,10 +3,10 @@
 #include "app/model/USBPacket.h"
 
 #include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/ModelHost.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/DisplaySettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,10 +9,10 @@
 // rows.
 #include "app/model/USBSplit.h"
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/SplitRowRenderer.h"
 
 namespace {

@@ -8,9 +8,9 @@
 // its own: only its packets' rows.
 #include "app/model/USBTransaction.h"
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/TransactionRowRenderer.h"
 
 namespace {

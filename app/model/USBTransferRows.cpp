@@ -13,11 +13,11 @@
 #include "app/model/USBTransfer.h"
 
 #include "app/model/DescriptorTable.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/TransferRowRenderer.h"
 #include "platform/File.h"
 

@@ -1,10 +1,10 @@
 #include "app/render/TraceRowRenderer.h"
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowIcons.h"
 #include "common/ResourceImages.h"

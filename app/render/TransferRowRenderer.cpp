@@ -2,6 +2,7 @@
 
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
@@ -13,7 +14,6 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowRanges.h"
 

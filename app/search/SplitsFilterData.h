@@ -8,13 +8,14 @@
 // store what they are given.
 #pragma once
 
+#include "app/model/ViewFilter.h"
 #include "platform/Object.h"
 #include "platform/Types.h"
 
 class CArchive;
 class CTraceInventory;
 
-class CSplitsFilterData : public CObject
+class CSplitsFilterData : public CObject, public IViewFilter
 {
     DECLARE_DYNCREATE(CSplitsFilterData)
 public:
@@ -89,6 +90,9 @@ public:
     // The flag word that hides a packet field (0 to 27; 22 the protocol
     // errors, 27 the idle time); 0 for other ids.
     DWORD IsFieldHidden(int id) const { return id >= 0 && id < kFieldCount ? m_dwFields[id] : 0; }
+    // The view settings' questions (IViewFilter).
+    BOOL HidesField(int id) const override { return IsFieldHidden(id) ? TRUE : FALSE; }
+    BOOL HidesBusEvent(int code) const override { return IsBusEventFiltered(code) ? TRUE : FALSE; }
     void SetFieldHidden(int id, DWORD hide)
     {
         if (id >= 0 && id < kFieldCount)

@@ -5,7 +5,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/capture/TraceInventory.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"

@@ -1,10 +1,10 @@
 #include "app/shell/PacketsBorder.h"
 
 #include "app/controls/NumericEdit.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/render/CellEditor.h"
-#include "app/render/DisplayCell.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/search/UserDefinedPacketDlg.h"
 #include "app/sequencer/PacketBitFormatter.h"

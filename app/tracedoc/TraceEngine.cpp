@@ -4,8 +4,8 @@
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 

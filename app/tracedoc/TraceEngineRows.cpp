@@ -4,11 +4,11 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransferList.h"
 

@@ -1,7 +1,7 @@
 #include "app/viewer/RowEditControls.h"
 
 #include "app/controls/NumericEdit.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/viewer/ViewerPane.h"

@@ -2,7 +2,7 @@
 // counted by the trace statistics, and its report shown in the pane below
 // the trace; the same command hides the pane again.
 #include "app/capture/TraceInventory.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/search/ReportRangeDlg.h"
 #include "app/search/StatisticalReport.h"
 #include "app/search/TraceStatistics.h"

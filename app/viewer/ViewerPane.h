@@ -19,9 +19,9 @@
 // step does (OnRowsVScroll) belong to the derived pane.
 #pragma once
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/TracePosition.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"

@@ -1,11 +1,11 @@
 #include "app/viewer/ViewerTransfers.h"
 
 #include "app/controls/NumericEdit.h"
+#include "app/model/ColourRef.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/ColourRef.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"

@@ -32,8 +32,8 @@
 //   build/bin/tracedoc_bench
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ItemPools.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"

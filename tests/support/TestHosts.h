@@ -6,8 +6,8 @@
 
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ModelHost.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TraceDocumentHost.h"

@@ -3,6 +3,7 @@
 // blocks), the row count against the row walks, the text export of the
 // decoding rows and the trigger search.
 #include "app/model/DescriptorTable.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/HLDProtocolEndPoints.h"
@@ -11,7 +12,6 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/TransferRowRenderer.h"
 #include "common/ProtocolPacket.h"
 #include "platform/File.h"

@@ -5,18 +5,17 @@
 // switches, the service key of System Settings, the trace view's device and
 // header drop-downs, the emulation state's lamp, print preview, and the bars
 // and the hardware panel through maximize, restore and icon.
-#include "app/render/CellEditor.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/TraceRowRenderer.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/HwStatusPanel.h"
 #include "app/hardware/HwUsbPort.h"
+#include "app/model/DisplaySettings.h"
+#include "app/render/CellEditor.h"
+#include "app/render/TraceRowRenderer.h"
+#include "app/search/FilteringDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/FilterAlertDlg.h"
-#include "app/search/FilteringDlg.h"
 #include "app/shell/FrameRules.h"
 #include "app/shell/InPlaceEdits.h"
-#include "common/XDropMenu.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/NonStandardClockDlg.h"
@@ -24,14 +23,15 @@
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
 #include "app/viewer/PrintSetupDlg.h"
+#include "common/XDropMenu.h"
 #include "platform/MessageBox.h"
 #include "support/ChildProcess.h"
-#include "support/boardsim/SimUsbBus.h"
-#include "support/boardsim/SimBoard.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
+#include "support/boardsim/SimBoard.h"
+#include "support/boardsim/SimUsbBus.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // the trigger cursor goes) over a recording host.
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/viewer/TracePaneFiltering.h"
 #include "app/viewer/TracePaneNonControl.h"

@@ -2,12 +2,12 @@
 // forward and backward without wrapping, the pages without a candidate left
 // unbuilt, hidden hits passed over, cancellation, data patterns found again
 // inside one payload, and the flags of Next Search and Previous Search.
+#include "app/model/DisplaySettings.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransferList.h"

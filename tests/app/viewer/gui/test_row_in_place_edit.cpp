@@ -8,12 +8,12 @@
 // and the transfer's other stages. The trace viewer opens no field on Tab.
 #include "app/controls/NumericEdit.h"
 #include "app/exerciser/ExrEditHistory.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"

@@ -3,11 +3,11 @@
 // the pane's criterion, the hit and the next view's criterion checked after
 // OK and after Cancel.
 #include "app/controls/CheckControls.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/SearchDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"

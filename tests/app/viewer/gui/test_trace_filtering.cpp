@@ -4,7 +4,7 @@
 // and the endpoint and decoder assignment dialog opened from the menu.
 #include "app/exerciser/NCXDialogs.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/search/SplitsFilterData.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"

@@ -9,12 +9,12 @@
 // With OSTRELVA_TEST_CAPTURE_DIR set the pictures are saved as PNG files.
 #include "app/controls/NumericEdit.h"
 #include "app/model/BookmarkList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/BitViewDlg.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"

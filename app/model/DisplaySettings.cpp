@@ -1,14 +1,14 @@
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
+#include "app/model/ColourRef.h"
+#include "app/model/DisplayDefaults.h"
+#include "app/model/SearchPattern.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/model/ViewFilter.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/ColourRef.h"
-#include "app/render/DisplayDefaults.h"
-#include "app/search/SplitsFilterData.h"
-#include "app/search/TraceSearcher.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -412,12 +412,12 @@ void CDisplaySettings::AppendSplitTypeCell(const CDisplayCell& cell)
 
 BOOL CDisplaySettings::IsFieldHidden(int id) const
 {
-    return m_pFilter && m_pFilter->IsFieldHidden(id) ? TRUE : FALSE;
+    return m_pFilter && m_pFilter->HidesField(id) ? TRUE : FALSE;
 }
 
 BOOL CDisplaySettings::IsBusEventFiltered(int code) const
 {
-    return m_pFilter && m_pFilter->IsBusEventFiltered(code) ? TRUE : FALSE;
+    return m_pFilter && m_pFilter->HidesBusEvent(code) ? TRUE : FALSE;
 }
 
 BOOL CDisplaySettings::IsFilteredOut(const CUSBTransfer* transfer)

@@ -1,4 +1,4 @@
-#include "app/render/ViewerFont.h"
+#include "app/model/ViewerFont.h"
 
 #include <wx/dc.h>
 #include <wx/font.h>

@@ -1,7 +1,7 @@
 // The default cells of the display settings, as data: one row per cell.
 #pragma once
 
-#include "app/render/DisplayCell.h"
+#include "app/model/DisplayCell.h"
 
 #include <span>
 

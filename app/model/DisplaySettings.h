@@ -13,8 +13,8 @@
 // Other Fields 1) plus single cells reached by their own accessors.
 #pragma once
 
-#include "app/render/DisplayCell.h"
-#include "app/render/ViewerFont.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/ViewerFont.h"
 
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@
 class CArchive;
 enum class DefaultCellSlot;
 class CSearchPattern;
-class CSplitsFilterData;
+class IViewFilter;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -188,9 +188,10 @@ public:
     void SetEditorOption(int option) { m_nEditorOption = option; }
     int GetEditorOption() const { return m_nEditorOption; }
 
-    // The view's filter settings (not owned; nullptr: nothing is hidden).
-    void SetFilterData(const CSplitsFilterData* filter) { m_pFilter = filter; }
-    const CSplitsFilterData* GetFilterData() const { return m_pFilter; }
+    // The view's filter settings (not owned; nullptr: nothing is hidden):
+    // the view's CSplitsFilterData.
+    void SetFilterData(const IViewFilter* filter) { m_pFilter = filter; }
+    const IViewFilter* GetFilterData() const { return m_pFilter; }
 
     // The Search dialog's criterion: copied with the settings, never
     // stored, so that a view made from the program's settings starts from
@@ -421,5 +422,5 @@ private:
     BOOL m_bTraceMode = TRUE;
     int m_nViewerKind = TraceViewer;
     int m_nEditorOption = 0;
-    const CSplitsFilterData* m_pFilter = nullptr;
+    const IViewFilter* m_pFilter = nullptr;
 };

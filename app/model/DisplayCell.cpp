@@ -1,4 +1,4 @@
-#include "app/render/DisplayCell.h"
+#include "app/model/DisplayCell.h"
 
 #include "platform/Archive.h"
 

@@ -1,6 +1,6 @@
 // The default cells of the display settings: one row per cell, in the order
 // the groups hold them.
-#include "app/render/DisplayDefaults.h"
+#include "app/model/DisplayDefaults.h"
 
 namespace {
 

@@ -44,15 +44,9 @@ set(NAMED_SUBFOLDERS app)
 # to be added. -DCHECK_PENDING=OFF checks a tree as if the list were empty.
 set(PENDING
   "app/capture -> app/projects"
-  "app/capture -> app/search"
-  "app/capture -> app/tracedoc"
   "app/exerciser -> app/tracedoc"
   "app/model -> app/exerciser"
   "app/model -> app/render"
-  "app/projects -> app/tracedoc"
-  "app/reports -> app/search"
-  "app/sequencer -> app/search"
-  "app/tracedoc -> app/search"
 )
 if(DEFINED CHECK_PENDING AND NOT CHECK_PENDING)
   set(PENDING)

@@ -48,10 +48,9 @@ class CSplitTransferBuilder;
 class CSplitsFilterData;
 class CTraceContentSummary;
 class CTraceInventory;
-class CTraceNavigator;
+class ILevelNavigator;
 class CTracePage;
 class CTransferList;
-class CTransfersDoc;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -119,10 +118,10 @@ public:
     // the idle flag. nullptr for none (CaptureHost.h says what that means).
     void SetCaptureHost(ICaptureHost* host) { m_pHost = host; }
     ICaptureHost* GetCaptureHost() const { return m_pHost; }
-    // The owning document, and through it its navigator and inventory.
-    void SetDocument(CTransfersDoc* doc);
-    CTransfersDoc* GetDocument() const { return m_pDocument; }
-    CTraceNavigator* GetNavigator() const { return m_pNavigator; }
+    // The owning document's navigator and inventory (not owned); nullptr
+    // for none.
+    void SetDocumentParts(ILevelNavigator* navigator, CTraceInventory* inventory);
+    ILevelNavigator* GetNavigator() const { return m_pNavigator; }
     // The capture conditions the builders read (not owned); nullptr for the
     // builders' defaults.
     void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
@@ -552,8 +551,8 @@ private:
     BYTE m_nDisplayFlags = 0;
     BYTE m_nPageForm = kFormRecords;
     BYTE m_nViewLevelMask = 15;
-    CTraceNavigator* m_pNavigator = nullptr;
-    CTransfersDoc* m_pDocument = nullptr;
+    ILevelNavigator* m_pNavigator = nullptr;
+    CTraceInventory* m_pInventory = nullptr;
     CFile* m_pSampleFile = nullptr;
     CFile* m_pWordsFile = nullptr;
     // Reads of words parts from a file without a descriptor of its own (a

@@ -8,13 +8,13 @@
 // port-2 records when the page had them, and the protocol-error words (4
 // bytes each, 2 in the older format) only when one of them is not 0.
 #include "app/capture/CaptureHost.h"
+#include "app/capture/LevelNavigator.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/RunEngine.h"
-#include "app/tracedoc/TraceNavigator.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"

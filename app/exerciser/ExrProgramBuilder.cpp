@@ -1,11 +1,11 @@
 #include "app/exerciser/ExrProgramBuilder.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/CRC.h"
 #include "app/model/DataBlockList.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
-#include "app/tracedoc/TransferList.h"
 #include "common/ConvertBases.h"
 #include "platform/App.h"
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "app/analysis/PAExpressionList.h"
+#include "app/capture/TransferList.h"
 #include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/projects/ExrProgram.h"
@@ -25,7 +26,6 @@
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/SeqEventExpr.h"
 #include "app/sequencer/Sequencer.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/CString.h"
 #include "platform/Time.h"
 #include "platform/Types.h"

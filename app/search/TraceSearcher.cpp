@@ -1,17 +1,17 @@
 #include "app/search/TraceSearcher.h"
 
+#include "app/capture/StatisticsCollection.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransactionLookahead.h"
+#include "app/capture/TransferList.h"
 #include "app/model/DataPattern.h"
 #include "app/model/ItemPrefetch.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/StatisticsCollection.h"
-#include "app/search/TransactionLookahead.h"
-#include "app/tracedoc/TransferList.h"
 #include "common/ConvertBases.h"
 
 #include <cctype>

@@ -4,9 +4,9 @@
 // (commands 34132..36308) to the viewer pane it was opened for.
 #include "app/shell/MainFrame.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewCommands.h"

@@ -16,6 +16,7 @@
 // to the user-data root.
 #pragma once
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/DataBlockList.h"
@@ -23,7 +24,6 @@
 #include "app/projects/CustomPrjTemplateInfo.h"
 #include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "platform/CString.h"
 #include "platform/Types.h"

@@ -23,16 +23,16 @@
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hardware/CapturePatternSettings.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/HeaderFile.h"
 #include "app/reports/SaveRangeChoice.h"
-#include "app/search/TraceStatistics.h"
 #include "app/tracedoc/DocumentCore.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
-#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "platform/CString.h"
 
 #include <ctime>

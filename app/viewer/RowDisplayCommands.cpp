@@ -1,12 +1,12 @@
 #include "app/viewer/RowDisplayCommands.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/hld/UDDScriptFieldFormats.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/viewer/ItemClipboard.h"
 #include "app/viewer/TracePaneFiltering.h"
 #include "platform/MessageBox.h"

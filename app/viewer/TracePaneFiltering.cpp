@@ -6,13 +6,13 @@
 // the engine.
 #include "app/viewer/TracePaneFiltering.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/exerciser/NCXDialogs.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/model/DisplaySettings.h"
 #include "app/render/BitViewDlg.h"
 #include "app/search/FilteringDlg.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"

@@ -1,5 +1,6 @@
 #include "app/viewer/ViewerWiring.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
@@ -9,7 +10,6 @@
 #include "app/render/TraceRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/search/SearchDlg.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/shell/NotePopup.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"

@@ -3,10 +3,10 @@
 // pages and the dialog use.
 #include "app/model/DisplaySettings.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/model/DisplayDefaults.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/search/TraceSearcher.h"
 #include "support/ArchiveBytes.h"
 

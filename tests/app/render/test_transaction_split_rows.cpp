@@ -2,6 +2,7 @@
 // rows that show only their sub-row, expansion, the row-range walk of
 // printing, and edits written back into the items.
 #include "RowTestSupport.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
@@ -10,7 +11,6 @@
 #include "app/render/RowRanges.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
-#include "app/search/SplitsFilterData.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 // the assignments of scripts that are gone.
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TransferList.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/DataPattern.h"
@@ -23,7 +24,6 @@
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerSearch.h"

@@ -1,16 +1,16 @@
 // Counting the items of a page, or of the part of it between two positions,
 // into a statistics collection; the sums and lookups over the records.
-#include "app/search/StatisticsCollection.h"
+#include "app/capture/StatisticsCollection.h"
 
+#include "app/capture/StatisticsSource.h"
+#include "app/capture/TransactionLookahead.h"
+#include "app/capture/TransferList.h"
 #include "app/model/ItemPrefetch.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/TransactionLookahead.h"
-#include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <algorithm>
 #include <array>
@@ -467,7 +467,7 @@ void collectTransactions(const CTransferList& list, const CTracePosition* start,
 void CStatisticsCollection::CollectPageRange(int page, const CTransferList* transfers, const CTracePosition* start,
                                              const CTracePosition* end)
 {
-    CTraceEngine* engine = m_pEngine;
+    IStatisticsPages* engine = m_pEngine;
     Clear();
     m_pEngine = engine;
     if (page < 0 || !transfers)
@@ -623,7 +623,7 @@ void CStatisticsCollection::CollectPage(int page, const CTransferList* transfers
 
 void CStatisticsCollection::BeginPage(int page)
 {
-    CTraceEngine* engine = m_pEngine;
+    IStatisticsPages* engine = m_pEngine;
     Clear();
     m_pEngine = engine;
     m_nPage = page;
@@ -676,7 +676,7 @@ void CStatisticsCollection::EndPage()
     m_bCollected = TRUE;
 }
 
-void CStatisticsCollection::CollectPageRange(int page, CTraceEngine* engine, const CTracePosition* start,
+void CStatisticsCollection::CollectPageRange(int page, IStatisticsPages* engine, const CTracePosition* start,
                                              const CTracePosition* end)
 {
     if (page < 0 || !engine)
@@ -684,11 +684,11 @@ void CStatisticsCollection::CollectPageRange(int page, CTraceEngine* engine, con
     Clear();
     m_pEngine = engine;
     m_nPage = page;
-    const CTransferList* list = engine->GetPageTransfers(page, CTraceEngine::HoldStatistics, TRUE);
+    const CTransferList* list = engine->HoldStatisticsPage(page);
     if (!list)
         return;
     CollectPageRange(page, list, start, end);
-    engine->ReleasePage(page, CTraceEngine::HoldStatistics);
+    engine->ReleaseStatisticsPage(page);
 }
 
 // --- walking the items -------------------------------------------------------------------------------

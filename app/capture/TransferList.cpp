@@ -1,12 +1,12 @@
-#include "app/tracedoc/TransferList.h"
+#include "app/capture/TransferList.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/model/ItemRecycling.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/SplitsFilterData.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 

@@ -1,4 +1,4 @@
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
 
 #include "app/capture/TraceInventory.h"
 #include "platform/Archive.h"

@@ -1,14 +1,14 @@
 // The n-th item of a statistics range: which page holds it (from the
 // counted records, without reading a page) and where in that page it lies
 // (walking only that page, as the counting walked it).
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "app/search/StatisticsCollection.h"
+#include "app/capture/StatisticsCollection.h"
 
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
 
 #include "platform/Archive.h"
 

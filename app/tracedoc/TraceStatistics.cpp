@@ -1,4 +1,4 @@
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 
 #include "app/capture/TraceStore.h"
 #include "app/tracedoc/TraceEngine.h"

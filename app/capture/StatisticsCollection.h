@@ -23,7 +23,7 @@
 
 class CArchive;
 class CSplitsFilterData;
-class CTraceEngine;
+class IStatisticsPages;
 class CTracePosition;
 class CTransferList;
 class CUSBPacket;
@@ -313,11 +313,11 @@ public:
     // a page cut anywhere add up to the whole page.
     void CollectPageRange(int page, const CTransferList* transfers, const CTracePosition* start,
                           const CTracePosition* end);
-    // The same with the page taken from the engine (held for statistics
-    // while it is counted). Nothing without an engine or for a page the
-    // engine cannot deliver.
-    void CollectPageRange(int page, CTraceEngine* engine, const CTracePosition* start, const CTracePosition* end);
-    CTraceEngine* GetTraceEngine() const { return m_pEngine; }
+    // The same with the page taken from the trace engine (held for
+    // statistics while it is counted). Nothing without an engine or for a
+    // page the engine cannot deliver.
+    void CollectPageRange(int page, IStatisticsPages* engine, const CTracePosition* start, const CTracePosition* end);
+    IStatisticsPages* GetTraceEngine() const { return m_pEngine; }
 
     // --- sums (each clears its outputs; -1 matches any key) -------------------------------
 
@@ -509,7 +509,7 @@ protected:
     CSplitStatisticList m_splits;
     CTransferStatisticList m_transfers;
     CErrorStatisticList m_errors;
-    CTraceEngine* m_pEngine = nullptr;
+    IStatisticsPages* m_pEngine = nullptr;
     WORD m_wLowestFrame = 0xEFFF;
     WORD m_wHighestFrame = 0;
     double m_dStartTime = 0.0;

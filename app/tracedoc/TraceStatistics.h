@@ -5,8 +5,9 @@
 // every page is counted.
 #pragma once
 
+#include "app/capture/StatisticsCollection.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/model/TracePosition.h"
-#include "app/search/StatisticsCollection.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
@@ -23,7 +24,7 @@ class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
 
-class CTraceStatistics : public CObject
+class CTraceStatistics : public CObject, public IStatisticsSource
 {
 public:
     static constexpr WORD kCurrentVersion = 0;
@@ -48,10 +49,11 @@ public:
     BOOL IsPageCollected(int page) const;
     DWORD GetPagesCounted() const { return m_dwPagesCounted; }
     // TRUE when pages counted is not 0 and equals the number of pages.
-    BOOL IsComplete() const;
+    BOOL IsComplete() const override;
     BOOL IsOutdated() const { return m_bOutdated; }
     CPageStatistics* GetTotal() { return &m_total; }
     const CPageStatistics* GetTotal() const { return &m_total; }
+    const CStatisticsCollection* GetTotalStatistics() const override { return &m_total; }
 
     // The source of the pages that Build counts (not owned).
     void SetTraceEngine(CTraceEngine* engine) { m_pEngine = engine; }

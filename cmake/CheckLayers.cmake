@@ -44,7 +44,6 @@ set(NAMED_SUBFOLDERS app)
 # to be added. -DCHECK_PENDING=OFF checks a tree as if the list were empty.
 set(PENDING
   "app/capture -> app/projects"
-  "app/exerciser -> app/tracedoc"
   "app/model -> app/exerciser"
   "app/model -> app/render"
 )

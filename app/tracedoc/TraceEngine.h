@@ -19,8 +19,8 @@
 
 #include "app/capture/SplitsFilterData.h"
 #include "app/capture/StatisticsSource.h"
-#include "app/exerciser/NCXTransfers.h"
 #include "app/model/TracePosition.h"
+#include "app/tracedoc/NCXTransfers.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 

@@ -1,4 +1,4 @@
-#include "app/exerciser/NCXTransfers.h"
+#include "app/tracedoc/NCXTransfers.h"
 
 #include "app/capture/TransferList.h"
 #include "app/exerciser/EndpointConfig.h"

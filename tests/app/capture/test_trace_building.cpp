@@ -80,7 +80,7 @@ TEST_F(BuiltSession, AFreshCaptureBuildsTheSameTrace)
     // hardware.
     CAnalPrjSettings settings;
     CSplitTransferBuilder builder(0, 0, 0, 0, 0);
-    ASSERT_EQ(builder.Build(&settings, SCaptureBoard{}, &errors, &port1, &port2), 1);
+    ASSERT_EQ(builder.Build(settings.GetCaptureSettings(), SCaptureBoard{}, &errors, &port1, &port2), 1);
     ExpectTransfers(script, MakeExpectedTree(script), builder);
 }
 

@@ -4,6 +4,7 @@
 #include "app/capture/TraceStore.h"
 
 #include "app/capture/CaptureHost.h"
+#include "app/capture/CaptureMemory.h"
 #include "app/capture/LevelNavigator.h"
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/SplitsFilterData.h"
@@ -17,7 +18,6 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/projects/RunEngine.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"

@@ -42,7 +42,7 @@ class CAnalyzerHardware;
 class CArchive;
 class CFile;
 class CProtocolErrorRam;
-class CRunEngine;
+class ICaptureMemory;
 class CSamplingRam;
 class CSplitTransferBuilder;
 class CSplitsFilterData;
@@ -127,8 +127,8 @@ public:
     void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
     // The run engine that holds a fresh capture's memories (not owned);
     // nullptr for a trace read from a file.
-    void SetRunEngine(CRunEngine* engine) { m_pRunEngine = engine; }
-    CRunEngine* GetRunEngine() const { return m_pRunEngine; }
+    void SetRunEngine(ICaptureMemory* engine) { m_pRunEngine = engine; }
+    ICaptureMemory* GetRunEngine() const { return m_pRunEngine; }
     // The open sample file (not owned); nullptr when none.
     void SetSampleFile(CFile* file) { m_pSampleFile = file; }
     CFile* GetSampleFile() const { return m_pSampleFile; }
@@ -560,7 +560,7 @@ private:
     mutable std::mutex m_wordsReadLock;
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
-    CRunEngine* m_pRunEngine = nullptr;
+    ICaptureMemory* m_pRunEngine = nullptr;
     ICaptureHost* m_pHost = nullptr;
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;

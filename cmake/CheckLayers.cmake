@@ -43,8 +43,6 @@ set(NAMED_SUBFOLDERS app)
 # are being cut ("lower -> higher"): reported, not failed. New ones are not
 # to be added. -DCHECK_PENDING=OFF checks a tree as if the list were empty.
 set(PENDING
-  "app/model -> app/exerciser"
-  "app/model -> app/render"
 )
 if(DEFINED CHECK_PENDING AND NOT CHECK_PENDING)
   set(PENDING)

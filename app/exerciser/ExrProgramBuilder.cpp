@@ -259,6 +259,15 @@ BOOL CExrProgramBuilder::RefreshTransfer(CUSBTransfer* transfer)
     return TRUE;
 }
 
+void CExrProgramBuilder::RetimeTransfer(CUSBTransfer* transfer)
+{
+    RefreshTransfer(transfer);
+    SetInsertPosition(-1, -1, -1, -1, -1);
+    const DWORD speedCode = GetSpeedCode();
+    AddItem(IsAutoRefresh() && speedCode ? static_cast<int>(speedCode) : CommandRenumber, -1, -1);
+    UpdateDataToggles(-1);
+}
+
 void CExrProgramBuilder::FillDataPacket(CUSBPacket* packet)
 {
     if (!packet)

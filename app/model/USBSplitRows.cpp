@@ -12,8 +12,8 @@
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ItemRows.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/SplitRowRenderer.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemRecycling.h"
+#include "app/model/ItemRows.h"
 #include "app/model/ModelHost.h"
-#include "app/render/TransactionRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 

@@ -11,7 +11,7 @@
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
-#include "app/render/TransactionRowRenderer.h"
+#include "app/model/ItemRows.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemRecycling.h"
+#include "app/model/ItemRows.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/TransferRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -1023,9 +1023,9 @@ void CUSBTransfer::GetHighLevelItemPosition(CTracePosition& position) const
     }
 }
 
-void CUSBTransfer::AttachRowRenderer(CTransferRowRenderer* renderer)
+void CUSBTransfer::AttachRowRenderer(ITransferRows* renderer)
 {
     m_pRowRenderer = renderer;
     for (int i = 0; i < GetSplitCount(); ++i)
-        splitAt(i)->SetRowRenderer(renderer ? renderer->GetSubRow(i) : nullptr);
+        splitAt(i)->SetRowRenderer(renderer ? renderer->GetSplitRows(i) : nullptr);
 }

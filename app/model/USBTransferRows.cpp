@@ -17,8 +17,8 @@
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ItemRows.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/TransferRowRenderer.h"
 #include "platform/File.h"
 
 namespace {

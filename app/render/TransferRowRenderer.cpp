@@ -1,5 +1,6 @@
 #include "app/render/TransferRowRenderer.h"
 
+#include "app/exerciser/ExrProgramBuilder.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
 #include "app/model/DisplaySettings.h"
@@ -207,6 +208,11 @@ CTransferRowRenderer::~CTransferRowRenderer()
     DeleteSubRows();
     if (m_pTransfer && m_pTransfer->GetRowRenderer() == this)
         m_pTransfer->AttachRowRenderer(nullptr);
+}
+
+ITransferProgram* CTransferRowRenderer::GetTransferProgram() const
+{
+    return m_pProgramBuilder;
 }
 
 CSplitRowRenderer* CTransferRowRenderer::AddSubRow()

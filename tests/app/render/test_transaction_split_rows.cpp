@@ -597,7 +597,8 @@ TEST_F(TransactionSplitRowTest, TransactionsFindTheirOwnSubRowPastAFilteredOne)
     EXPECT_EQ(split.GetTransactionAt(0)->GetRowRenderer(), nullptr);
     for (int i = 1; i < split.GetTransactionCount(); ++i) {
         ASSERT_NE(split.GetTransactionAt(i)->GetRowRenderer(), nullptr);
-        EXPECT_EQ(split.GetTransactionAt(i)->GetRowRenderer()->GetTransaction(), split.GetTransactionAt(i));
+        EXPECT_EQ(static_cast<CTransactionRowRenderer*>(split.GetTransactionAt(i)->GetRowRenderer())->GetTransaction(),
+                  split.GetTransactionAt(i));
     }
     split.SetRowRenderer(nullptr);
 }

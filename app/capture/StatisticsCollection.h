@@ -23,7 +23,6 @@
 
 class CArchive;
 class CSplitsFilterData;
-class IStatisticsPages;
 class CTracePosition;
 class CTransferList;
 class CUSBPacket;
@@ -31,6 +30,7 @@ class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
 struct STransactionFacts;
+class IStatisticsPages;
 
 // Base of the records: the version word and the outdated flag.
 class CStatisticRecord : public CObject

@@ -17,8 +17,8 @@
 
 class CArchive;
 class CEndpointTable;
-class CTraceStore;
 class CStatisticsCollection;
+class CTraceStore;
 class IStatisticsSource;
 
 class CTraceInventory

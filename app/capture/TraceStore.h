@@ -42,21 +42,21 @@ class CAnalyzerHardware;
 class CArchive;
 class CFile;
 class CProtocolErrorRam;
-class ICaptureMemory;
 class CSamplingRam;
 class CSplitTransferBuilder;
 class CSplitsFilterData;
 class CTraceContentSummary;
 class CTraceInventory;
-class ILevelNavigator;
 class CTracePage;
 class CTransferList;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
-class ICaptureHost;
 struct SCaptureParameters;
+class ICaptureHost;
+class ICaptureMemory;
+class ILevelNavigator;
 namespace platform {
 class IProgress;
 }

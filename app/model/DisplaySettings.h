@@ -22,7 +22,6 @@
 class CArchive;
 enum class DefaultCellSlot;
 class CSearchPattern;
-class IViewFilter;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -30,6 +29,7 @@ class CUSBTransfer;
 class wxBrush;
 class wxFont;
 class wxPen;
+class IViewFilter;
 
 class CDisplaySettings
 {

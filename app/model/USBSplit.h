@@ -33,8 +33,8 @@ class CDisplaySettings;
 class CHLDFieldBlockList;
 class CHLDInterpreter;
 class CHLDTransferInfo;
-class ISplitRows;
 class CUSBTransaction;
+class ISplitRows;
 
 class CUSBSplit : public CPooledObject<CUSBSplit>
 {

@@ -39,14 +39,6 @@ set(LAYERS
   "app")
 # Folders whose every subfolder must be named in LAYERS.
 set(NAMED_SUBFOLDERS app)
-# Includes between two folders that still go against the order while they
-# are being cut ("lower -> higher"): reported, not failed. New ones are not
-# to be added. -DCHECK_PENDING=OFF checks a tree as if the list were empty.
-set(PENDING
-)
-if(DEFINED CHECK_PENDING AND NOT CHECK_PENDING)
-  set(PENDING)
-endif()
 
 set(folders)
 set(index 0)
@@ -83,7 +75,6 @@ function(folder_of path out)
 endfunction()
 
 set(broken 0)
-set(pending_seen)
 
 foreach(parent IN LISTS NAMED_SUBFOLDERS)
   file(GLOB children LIST_DIRECTORIES true RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/${parent}/*)
@@ -110,14 +101,22 @@ foreach(file IN LISTS checked)
   folder_of("${file}" from)
   string(MAKE_C_IDENTIFIER "${from}" from_key)
   get_filename_component(beside "${file}" DIRECTORY)
-  file(STRINGS ${SOURCE_ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  # The line numbers of the includes, in the order of the lines above.
-  file(STRINGS ${SOURCE_ROOT}/${file} all_lines)
+  # The file's lines, with the characters that CMake's lists treat
+  # specially replaced (no include path holds them), so that a line's place
+  # in the list is its number.
+  file(READ ${SOURCE_ROOT}/${file} text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" all_lines "${text}")
+  set(lines)
   set(numbers)
   set(number 0)
   foreach(line IN LISTS all_lines)
     math(EXPR number "${number} + 1")
     if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"")
+      list(APPEND lines "${line}")
       list(APPEND numbers ${number})
     endif()
   endforeach()
@@ -144,12 +143,7 @@ foreach(file IN LISTS checked)
       continue()
     endif()
     string(MAKE_C_IDENTIFIER "${to}" to_key)
-    if("${from} -> ${to}" IN_LIST PENDING)
-      if(NOT LAYER_OF_${to_key} LESS LAYER_OF_${from_key})
-        message("layer rule pending: ${file}:${number} -> ${path}")
-        list(APPEND pending_seen "${from} -> ${to}")
-      endif()
-    elseif(LAYER_OF_${to_key} GREATER LAYER_OF_${from_key})
+    if(LAYER_OF_${to_key} GREATER LAYER_OF_${from_key})
       message("layer rule broken: ${file}:${number} -> ${path} (${from} lies below ${to})")
       math(EXPR broken "${broken} + 1")
     elseif(LAYER_OF_${to_key} EQUAL LAYER_OF_${from_key} AND NOT UNIT_OF_${to_key} STREQUAL UNIT_OF_${from_key})
@@ -157,14 +151,6 @@ foreach(file IN LISTS checked)
       math(EXPR broken "${broken} + 1")
     endif()
   endforeach()
-endforeach()
-
-# A pending pair that no include needs any more leaves the list.
-foreach(pair IN LISTS PENDING)
-  if(NOT pair IN_LIST pending_seen)
-    message("layer rule broken: \"${pair}\" is cut; take it out of PENDING")
-    math(EXPR broken "${broken} + 1")
-  endif()
 endforeach()
 
 list(LENGTH checked count)

@@ -3,12 +3,12 @@
 // on the screen, and an event to the parent window when the user confirms a
 // file name.
 //
-// Filters keep their classic form, "Name (*.x)|*.x|All Files (*.*)|*.*||",
+// Filters are written "Name (*.x)|*.x|All Files (*.*)|*.*||",
 // and match file names without regard to case ("*.smp" shows "TRACE.SMP");
 // "*.*" shows every file. Paths keep their case: Linux file names are
 // case-sensitive. A name typed without an extension gets the default one.
 //
-// Flags are the classic OFN_ values below. With OFN_EXPLORER the dialog
+// Flags are the OFN_ values below. With OFN_EXPLORER the dialog
 // uses the template registered under the template id (RegisterTemplate):
 // the extra controls it creates appear in the chooser; without such a
 // template DoModal returns -1 and shows nothing.
@@ -53,7 +53,7 @@ public:
     // window given; returns the window holding them.
     using ExtraControlCreator = wxWindow* (*)(wxWindow* parent);
 
-    // Label controls of the classic dialog whose texts a caller may give.
+    // Ids of the chooser's three labels, whose texts a caller may give.
     static constexpr int kLookInLabel = 1091;
     static constexpr int kFileNameLabel = 1090;
     static constexpr int kFileTypeLabel = 1089;
@@ -90,7 +90,7 @@ public:
     // --- the arithmetic, reachable without a window ---
     // wxFileDialog style flags of an open or save dialog with OFN_ flags.
     static long DialogStyle(BOOL openFileDialog, DWORD flags);
-    // A classic filter as a wxFileDialog wildcard: the empty pairs at its
+    // A filter in that form as a wxFileDialog wildcard: the empty pairs at its
     // end dropped.
     static std::string ToWxWildcard(const char* filter);
     // The patterns of each filter of a wildcard, split at ';'.

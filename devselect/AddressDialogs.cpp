@@ -27,11 +27,8 @@ CSelectAdapterDlg::CSelectAdapterDlg(wxWindow* parent, CAdapterChoice::Reader re
     : wxDialog(parent, 24014, "Select Network Adapter"), m_choice(std::move(reader))
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(new wxStaticText(this, wxID_ANY,
-                              "Your machine is using multi network adapter.\nIt is highly recomended to select an "
-                              "adapter from below list.\nWe will save your selection in System\\Config\\Adapter.cfg "
-                              "file for future using."),
-             0, wxALL, 12);
+    m_notice = new wxStaticText(this, wxID_ANY, wxEmptyString);
+    top->Add(m_notice, 0, wxALL, 12);
     m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(485, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
     m_list->AppendColumn("No.", wxLIST_FORMAT_LEFT, 30);
     m_list->AppendColumn("Adapter Description", wxLIST_FORMAT_LEFT, 225);
@@ -39,6 +36,7 @@ CSelectAdapterDlg::CSelectAdapterDlg(wxWindow* parent, CAdapterChoice::Reader re
     m_list->AppendColumn("MAC", wxLIST_FORMAT_LEFT, 125);
     top->Add(m_list, 1, wxEXPAND | wxLEFT | wxRIGHT, 12);
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 12);
+    showNotice();
     SetSizerAndFit(top);
     m_list->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) { m_selected = static_cast<int>(e.GetIndex()); });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
@@ -47,8 +45,27 @@ CSelectAdapterDlg::CSelectAdapterDlg(wxWindow* parent, CAdapterChoice::Reader re
     }, wxID_OK);
 }
 
+void CSelectAdapterDlg::SetConfigFolder(const CString& folder)
+{
+    m_choice.SetConfigFolder(folder);
+    showNotice();
+}
+
+// The notice names the file the choice is written to.
+void CSelectAdapterDlg::showNotice()
+{
+    CString text = "Your machine is using multi network adapter.\nIt is highly recomended to select an adapter from "
+                   "below list.\nWe will save your selection in ";
+    text += m_choice.GetFilePath().IsEmpty() ? CString("adapter.cfg") : m_choice.GetFilePath();
+    text += " file for future using.";
+    m_notice->SetLabel(wxString::FromUTF8(text.c_str()));
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+}
+
 int CSelectAdapterDlg::DoModal()
 {
+    showNotice();
     m_list->DeleteAllItems();
     const auto& adapters = m_choice.Adapters();
     for (size_t i = 0; i < adapters.size(); ++i) {

@@ -12,6 +12,7 @@
 #include <wx/dialog.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
+#include <wx/stattext.h>
 
 class CZEMDeviceManager;
 
@@ -24,7 +25,9 @@ class CSelectAdapterDlg : public wxDialog
 public:
     explicit CSelectAdapterDlg(wxWindow* parent, CAdapterChoice::Reader reader = ReadHostAdapters);
 
-    void SetConfigFolder(const CString& folder) { m_choice.SetConfigFolder(folder); }
+    // Where the choice is kept (see CAdapterChoice); the dialog's notice
+    // names that file.
+    void SetConfigFolder(const CString& folder);
     // Nonzero when the dialog must be shown (see CAdapterChoice).
     int IsChoiceNeeded() { return m_choice.IsChoiceNeeded(); }
     int DoModal();
@@ -32,8 +35,13 @@ public:
     const CAdapterChoice& GetChoice() const { return m_choice; }
     wxListCtrl* GetList() const { return m_list; }
 
+    wxStaticText* GetNotice() const { return m_notice; }
+
 private:
+    void showNotice();
+
     CAdapterChoice m_choice;
+    wxStaticText* m_notice = nullptr;
     wxListCtrl* m_list = nullptr;
     int m_selected = 0;
 };

@@ -107,6 +107,13 @@ private:
 
 } // namespace
 
+void ShowAddressNoteOnce(CZEMDeviceManager& dm)
+{
+    const CString note = dm.TakeAddressAssignmentNote();
+    if (!note.IsEmpty())
+        AfxMessageBox(note, MB_OK | MB_ICONINFORMATION);
+}
+
 const char* CDeviceSelection::RadioText(int radio)
 {
     return radio >= 0 && radio < kRadioCount ? kRadios[radio].text : "";
@@ -276,7 +283,10 @@ bool CDeviceSelection::OnOK(ISelectionUi& ui)
     if ((kind & kEthernet) && ethernetCount != 0 && !DefineAddresses(ui, m_chosen))
         return false;
 
-    CAcquiringWindow acquiring(ui, ethernetCount != 0 && m_stored.addresses.GetMethod() != 0);
+    const bool automatic = ethernetCount != 0 && m_stored.addresses.GetMethod() != 0;
+    if (automatic)
+        ShowAddressNoteOnce(*dm);
+    CAcquiringWindow acquiring(ui, automatic);
     for (INT_PTR i = 0; i < m_chosen.GetSize(); ++i) {
         const int index = m_chosen[i];
         if (!dm->PrepareDevice(index, 0)) {
@@ -350,6 +360,8 @@ bool CDeviceSelection::ConnectGroups(ISelectionUi& ui)
     }
     if ((kind & kEthernet) && ethernet.GetSize() != 0 && !DefineAddresses(ui, ethernet))
         return false;
+    if (ethernet.GetSize() != 0 && m_stored.addresses.GetMethod() == CIpDefinitionList::kAutomatic)
+        ShowAddressNoteOnce(*dm);
 
     static constexpr BYTE kKindOfRadio[kRadioCount] = {kEveryKind, kLpt, kUsb, kEthernet, kSimulation, kRemote,
                                                        kSimulation};

@@ -149,4 +149,9 @@ private:
     SStoredSelection& m_stored;
 };
 
+// Before Ethernet boards get addresses automatically: the device manager's
+// note that DHCP cannot be used (and why), in a message box the first time
+// there is one in the process.
+void ShowAddressNoteOnce(CZEMDeviceManager& dm);
+
 } // namespace devselect

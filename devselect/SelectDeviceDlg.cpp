@@ -37,7 +37,7 @@ CSelectDeviceDlg::CSelectDeviceDlg(wxWindow* parent, CZEMDeviceManager& dm)
     SetSizerAndFit(top);
 
     m_listCtrl->AssignImageList(MakeDeviceImages(), wxIMAGE_LIST_SMALL);
-    // Wider than the classic layout where GTK's font needs it.
+    // Each column wide enough for its longest text in the toolkit's font.
     m_listCtrl->AppendColumn("Device ID", wxLIST_FORMAT_LEFT, 135);
     m_listCtrl->AppendColumn("In Use", wxLIST_FORMAT_LEFT, 60);
     m_listCtrl->AppendColumn("Connection Type", wxLIST_FORMAT_LEFT, 125);

@@ -301,6 +301,8 @@ int CZEMPortSelect::QuickReconnect()
         const DWORD r = dm->SetManuallyIP(index, first);
         if (r == kInvalidAddress || r == kAddressInConflict || r == kOutsideSubnet)
             return -1;
+    } else if (m_portType == kEthernet) {
+        devselect::ShowAddressNoteOnce(*dm);
     }
     if (!dm->PrepareDevice(index, 0)) {
         AfxMessageBox(dm->GetLastErrorMessage());

@@ -16,6 +16,7 @@
 #include "hal/ZEMUsbDevice.h"
 #include "hal/ZEMUsbScanner.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -26,6 +27,8 @@ CZEMDeviceManager* CZEMDeviceManager::ms_pDeviceManager = nullptr;
 namespace {
 
 std::mutex g_instanceMutex;
+// The address assignment's note was given to the user in this process.
+std::atomic<bool> g_addressNoteTaken{false};
 
 constexpr const char* kInvalidIndex = "The device index is invalid!";
 constexpr int kLogLines = 100;
@@ -265,12 +268,31 @@ DWORD CZEMDeviceManager::OpenEthernet()
         return ZEM_IPA_E_ADAPTER;
     }
     const DWORD result = m_ethernetScanner->Open();
-    m_addressNote = provider->GetNote();
-    if (!m_addressNote.IsEmpty())
-        m_log->AddText(m_addressNote.c_str(), CZEMLog::kLine);
+    const CString note = provider->GetNote();
+    if (!note.IsEmpty())
+        m_log->AddText(note.c_str(), CZEMLog::kLine);
     if (result != 0)
         Report("IDE_TCP_OPENING", "TCP-Initialize", result);
     return result;
+}
+
+CString CZEMDeviceManager::GetAddressAssignmentNote() const
+{
+    // A change of the search mode starts the address assignment anew.
+    return CZEMIpAddressProvider::GetInstance()->GetNote();
+}
+
+CString CZEMDeviceManager::TakeAddressAssignmentNote()
+{
+    const CString note = GetAddressAssignmentNote();
+    if (note.IsEmpty() || g_addressNoteTaken.exchange(true))
+        return CString();
+    return note;
+}
+
+void CZEMDeviceManager::ForgetAddressAssignmentNoteTaken()
+{
+    g_addressNoteTaken = false;
 }
 
 DWORD CZEMDeviceManager::OpenRemote()
@@ -367,6 +389,24 @@ int CZEMDeviceManager::ScanDevices()
             ScanRemote();
         }
     }
+    return static_cast<int>(m_devices.GetSize());
+}
+
+int CZEMDeviceManager::ScanFamilies(BYTE families)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_mutex);
+    if (IsSimulated(m_searchPortType) || m_searchPortType == ZEM_PORT_REMOTE)
+        return ScanDevices();
+    families &= m_searchPortType & (ZEM_PORT_USB | ZEM_PORT_ETHERNET | ZEM_PORT_EPP);
+    for (INT_PTR i = 0; i < m_devices.GetSize(); ++i)
+        if (m_devices[i].portType & families)
+            m_devices[i].freshScanned = 0;
+    if (families & ZEM_PORT_EPP)
+        ScanEpp();
+    if (families & ZEM_PORT_USB)
+        ScanUsb();
+    if (families & ZEM_PORT_ETHERNET)
+        ScanEthernet();
     return static_cast<int>(m_devices.GetSize());
 }
 

@@ -108,8 +108,14 @@ public:
     // Stored as the remote scanner's scan mode while it is connected.
     void SetRemoteScanMode(int mode);
     // A note for the user about address assignment (the DHCP ports not
-    // allowed); empty when there is none.
-    CString GetAddressAssignmentNote() const { return m_addressNote; }
+    // allowed), as the address assignment started last has it; empty when
+    // there is none.
+    CString GetAddressAssignmentNote() const;
+    // The same, but only the first time in the process that there is one:
+    // the user is told once (empty afterwards).
+    CString TakeAddressAssignmentNote();
+    // Lets the next note be taken again (tests).
+    static void ForgetAddressAssignmentNoteTaken();
     // Renews the DHCP leases held for Ethernet boards (hourly).
     void RefreshDHCPIPs();
 
@@ -118,6 +124,10 @@ public:
     int IsInitialized() const;
     // Scans the families opened; the number of records.
     int ScanDevices();
+    // Scans only these of the local families opened (2 USB, 4 Ethernet, 8
+    // parallel port); the records of the others stay as they were. The
+    // number of records.
+    int ScanFamilies(BYTE families);
 
     // --- the list -------------------------------------------------------------------------
     int GetMaxDevices() const;
@@ -308,7 +318,6 @@ private:
     std::unique_ptr<CZEMRemoteScanner> m_remoteScanner;
     BYTE m_remoteSearchPortType = 0;
     DWORD m_lastEthernetOpen = 0;
-    CString m_addressNote;
     // The hourly lease renewal.
     std::thread m_timer;
     std::mutex m_timerMutex;

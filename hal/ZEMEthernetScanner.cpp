@@ -158,9 +158,14 @@ bool CZEMEthernetScanner::IsValid(BYTE* packet, int length) const
 template <typename Keep>
 DWORD CZEMEthernetScanner::ReceiveValid(Keep keep)
 {
+    // One wait of the socket time-out in all: datagrams that keep coming
+    // (a busy network, or anyone sending to the port) do not stretch it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
     for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
         pollfd p{m_receive, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(m_timeoutMs));
+        const int ready = left > 0 ? ::poll(&p, 1, static_cast<int>(left)) : 0;
         if (ready < 0)
             return ZEM_ETH_E_SOCKET;
         if (ready == 0)

@@ -63,7 +63,9 @@ public:
     DWORD SetEthernetSearchMode(BYTE mode);
     BYTE GetEthernetSearchMode() const { return m_searchMode; }
 
-    // The wait for each answer (200 ms) and the set-address attempts (50).
+    // The wait for the answers of each search pass and of each set-address
+    // attempt (200 ms, however many datagrams arrive meanwhile), and the
+    // set-address attempts (50).
     void SetSocketTimeout(DWORD ms) { m_timeoutMs = ms; }
     void SetAddressAttempts(int attempts) { m_addressAttempts = attempts; }
 
@@ -74,8 +76,8 @@ public:
 private:
     DWORD OpenSockets();
     void CloseSockets();
-    // Receives datagrams until a wait runs out; keeps the valid ones that
-    // `keep` accepts. 0, 1 or 12; `stop` ends the wait early.
+    // Receives datagrams for one socket time-out; keeps the valid ones that
+    // `keep` accepts. 0, 1 or 12; `keep` answering true ends the wait early.
     template <typename Keep>
     DWORD ReceiveValid(Keep keep);
     bool IsValid(BYTE* packet, int length) const;

@@ -58,6 +58,14 @@ void PutBe32(BYTE* p, DWORD v)
     p[3] = BYTE(v);
 }
 
+// When a lease of `seconds` is renewed: at seven eighths of its time, at
+// least a second after it was given (a short lease never makes the renewal
+// spin).
+std::chrono::seconds RenewalDelay(DWORD seconds)
+{
+    return std::chrono::seconds(std::max<std::uint64_t>(1, std::uint64_t(seconds) * 7 / 8));
+}
+
 int MillisecondsLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -93,11 +101,21 @@ int OpenUdp(DWORD address, WORD port, int& error)
 
 DWORD CZEMIpTableStrategy::Init(CZemIpHlpApi*)
 {
-    if (m_initialized)
-        return 0;
+    // The file is read when an address is first asked for: the folder may
+    // be set after the mode.
+    m_initialized = true;
+    return 0;
+}
+
+void CZEMIpTableStrategy::Load()
+{
     m_macs.clear();
     m_addresses.clear();
-    std::ifstream file(m_path);
+    const std::string folder = m_folder ? m_folder() : std::string();
+    if (folder.empty())
+        return;  // no folder yet: no table, and read again next time
+    m_loaded = true;
+    std::ifstream file(folder + "/IpTable.cfg");
     std::string line;
     while (std::getline(file, line)) {
         if (line.size() > 79)
@@ -113,8 +131,6 @@ DWORD CZEMIpTableStrategy::Init(CZemIpHlpApi*)
         m_macs.push_back(line.substr(0, first));
         m_addresses.push_back(line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
     }
-    m_initialized = true;
-    return 0;
 }
 
 DWORD CZEMIpTableStrategy::Stop()
@@ -122,6 +138,7 @@ DWORD CZEMIpTableStrategy::Stop()
     m_macs.clear();
     m_addresses.clear();
     m_initialized = false;
+    m_loaded = false;
     return 0;
 }
 
@@ -132,6 +149,8 @@ DWORD CZEMIpTableStrategy::GetAddress(DWORD* ip, const BYTE* mac, int* leased, D
     *leaseServer = 0;
     if (!m_initialized)
         return ZEM_IPA_E_NOT_INITIALIZED;
+    if (!m_loaded)
+        Load();
     const std::string text = MacText(mac);
     for (size_t i = 0; i < m_macs.size(); ++i) {
         if (m_macs[i] != text)
@@ -245,10 +264,16 @@ DWORD CZEMDhcpClient::Init(CZemIpHlpApi* helper)
         if (m_rx >= 0)
             ::close(m_rx);
         m_rx = -1;
-        if (error == EACCES || error == EPERM)
-            m_note = "DHCP addresses for Ethernet boards need the privilege to use UDP ports 67 and 68 "
-                     "(the file capability cap_net_bind_service); the boards get addresses from "
-                     "IpTable.cfg or from free addresses of the network.";
+        if (error == EACCES || error == EPERM) {
+            char program[4096] = {};
+            if (::readlink("/proc/self/exe", program, sizeof program - 1) <= 0)
+                std::strcpy(program, "the program");
+            m_note.Format("DHCP addresses for Ethernet boards need the privilege to use UDP ports 67 and 68 "
+                          "(the file capability cap_net_bind_service: sudo setcap cap_net_bind_service=ep %s); "
+                          "until then the boards get addresses from IpTable.cfg or from free addresses of the "
+                          "network.",
+                          program);
+        }
         else
             m_note.Format("DHCP addresses for Ethernet boards cannot be used: UDP ports 67 and 68 (%s); "
                           "the boards get addresses from IpTable.cfg or from free addresses of the network.",
@@ -488,8 +513,7 @@ DWORD CZEMDhcpClient::GetAddress(DWORD* ip, const BYTE* mac, int* leased, DWORD*
         *leaseServer = lease.ServerId();
         {
             std::lock_guard<std::mutex> lock(m_leaseMutex);
-            const DWORD t2 = lease.LeaseSeconds() / 8 * 7;
-            m_leases[MacText(mac)] = {lease, Clock::now() + std::chrono::seconds(t2)};
+            m_leases[MacText(mac)] = {lease, Clock::now() + RenewalDelay(lease.LeaseSeconds())};
         }
         StartRenewals();
         return 0;
@@ -512,7 +536,7 @@ DWORD CZEMDhcpClient::Renew(const BYTE* mac)
     std::lock_guard<std::mutex> lock(m_leaseMutex);
     auto kept = m_leases.find(MacText(mac));
     if (kept != m_leases.end())
-        kept->second = {lease, Clock::now() + std::chrono::seconds(lease.LeaseSeconds() / 8 * 7)};
+        kept->second = {lease, Clock::now() + RenewalDelay(lease.LeaseSeconds())};
     return 0;
 }
 
@@ -562,8 +586,10 @@ void CZEMDhcpClient::RenewalLoop()
             m_wake.wait(lock);
             continue;
         }
-        if (Clock::now() < next->second.renewAt) {
-            m_wake.wait_until(lock, next->second.renewAt);
+        // A copy: the wait lets Release erase the lease meanwhile.
+        const Clock::time_point renewAt = next->second.renewAt;
+        if (Clock::now() < renewAt) {
+            m_wake.wait_until(lock, renewAt);
             continue;
         }
         const std::string key = next->first;
@@ -581,12 +607,12 @@ void CZEMDhcpClient::RenewalLoop()
         auto kept = m_leases.find(key);
         if (kept == m_leases.end())
             continue;  // released meanwhile
-        const DWORD l = lease.LeaseSeconds();
-        const DWORD t2 = l / 8 * 7;
+        const std::chrono::seconds l(lease.LeaseSeconds());
+        const std::chrono::seconds t2 = RenewalDelay(lease.LeaseSeconds());
         if (renewed)
-            kept->second = {lease, Clock::now() + std::chrono::seconds(t2)};
+            kept->second = {lease, Clock::now() + t2};
         else
-            kept->second.renewAt = Clock::now() + std::chrono::seconds(std::max<DWORD>(1, (l - t2) / 5));
+            kept->second.renewAt = Clock::now() + std::max<std::chrono::seconds>(std::chrono::seconds(1), (l - t2) / 5);
     }
 }
 
@@ -639,12 +665,11 @@ DWORD CZEMIpAddressProvider::Start(BYTE mode)
         if (!m_helper)
             return ZEM_IPA_E_NOT_INITIALIZED;
         if (mode == 8) {
-            CString folder;
-            {
+            // The folder as it is when the table is first needed.
+            m_table = std::make_unique<CZEMIpTableStrategy>([] {
                 std::lock_guard<std::mutex> lock(g_tableMutex);
-                folder = g_tableFolder;
-            }
-            m_table = std::make_unique<CZEMIpTableStrategy>(std::string(folder.c_str()) + "/IpTable.cfg");
+                return std::string(g_tableFolder.c_str());
+            });
             m_table->Init(m_helper);
         }
         m_picker = std::make_unique<CZEMFreeIpPicker>();

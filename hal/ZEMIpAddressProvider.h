@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -46,19 +47,24 @@ public:
     virtual DWORD GetAddress(DWORD* ip, const BYTE* mac, int* leased, DWORD* leaseServer) = 0;
 };
 
-// Lines "MAC-address-anything": the MAC as 12 upper-case hexadecimal digits.
+// IpTable.cfg of a folder, read when an address is first asked for. Lines
+// "MAC-address-anything": the MAC as 12 upper-case hexadecimal digits.
 class CZEMIpTableStrategy : public CZEMIpAssignStrategy
 {
 public:
-    explicit CZEMIpTableStrategy(std::string path) : m_path(std::move(path)) {}
+    // folder(): the file's folder at the time (empty: none yet).
+    explicit CZEMIpTableStrategy(std::function<std::string()> folder) : m_folder(std::move(folder)) {}
     DWORD Init(CZemIpHlpApi* helper) override;
     DWORD Stop() override;
     // ip 0xFFFFFFFF when no line names the board.
     DWORD GetAddress(DWORD* ip, const BYTE* mac, int* leased, DWORD* leaseServer) override;
 
 private:
-    std::string m_path;
+    void Load();
+
+    std::function<std::string()> m_folder;
     bool m_initialized = false;
+    bool m_loaded = false;
     std::vector<std::string> m_macs;
     std::vector<std::string> m_addresses;
 };

@@ -43,12 +43,13 @@ void CZEMRemoteDevice::SetSizes(int speedUp)
     m_recvDataSize = s->recvData;
 }
 
-DWORD CZEMRemoteDevice::Forward(BYTE call, const std::vector<BYTE>& args, std::vector<BYTE>* data)
+DWORD CZEMRemoteDevice::Forward(BYTE call, const std::vector<BYTE>& args, std::vector<BYTE>* data,
+                                DWORD serverWaitMs)
 {
     if (!m_link)
         return ZEM_REMOTE_E_NO_OBJECT;
     DWORD result = 0;
-    if (!m_link->Call(call, args, result, data)) {
+    if (!m_link->Call(call, args, result, data, serverWaitMs)) {
         // The server is gone: every later call answers as without a server.
         m_link.reset();
         m_attached = 0;
@@ -180,7 +181,7 @@ DWORD CZEMRemoteDevice::Lock(UINT timeoutMs)
     std::vector<BYTE> args;
     remote::PutU32(args, timeoutMs);
     remote::PutU32(args, static_cast<DWORD>(m_monitored));
-    return Forward(remote::kLock, args);
+    return Forward(remote::kLock, args, nullptr, timeoutMs);
 }
 
 DWORD CZEMRemoteDevice::UnLock()

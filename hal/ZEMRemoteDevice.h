@@ -47,9 +47,11 @@ public:
 
 private:
     void SetSizes(int speedUp);
-    // One call: the server's result, or 0x4201 without a server (the link is
-    // then dropped).
-    DWORD Forward(BYTE call, const std::vector<BYTE>& args, std::vector<BYTE>* data = nullptr);
+    // One call: the server's result, or 0x4201 without a server or when it
+    // did not answer in time (the link is then dropped). `serverWaitMs`: how
+    // long the call itself may keep the server waiting.
+    DWORD Forward(BYTE call, const std::vector<BYTE>& args, std::vector<BYTE>* data = nullptr,
+                  DWORD serverWaitMs = 0);
 
     std::unique_ptr<CZEMRemoteLink> m_link;
 };

@@ -1,8 +1,8 @@
 // Message boxes as a seam.
 //
 // Code asks questions and reports errors through AfxMessageBox and
-// platform::ShowMessageBox with the classic type flags (buttons, icon,
-// default button) and gets the classic answer ids back. What actually shows
+// platform::ShowMessageBox with the MB_ type flags (buttons, icon, default
+// button) and gets an answer id (IDOK, IDCANCEL, ...) back. What actually shows
 // the box is the installed handler:
 //
 // - the GUI installs one over wx (platform/wx/MessageBox.h);

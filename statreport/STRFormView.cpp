@@ -359,6 +359,12 @@ void CSTRFormView::onKey(wxKeyEvent& event)
 void CSTRFormView::OnInitialUpdate()
 {
     m_tabs->DeleteAllPages();
+    // No row of the new report is picked yet: the bar keeps nothing of the
+    // row picked in the report before.
+    m_linkText->SetLabel(wxEmptyString);
+    m_nLinkMax = 0;
+    m_nLinkColumn = -1;
+    showNumber(1);
     EnableLinkControls(FALSE);
     CSTRReportItems& items = m_data.GetReportData();
     // The cursor choice, or neither the box nor its label without cursors.

@@ -465,8 +465,11 @@ BOOL CTraceInventory::FillFromPages(CTraceStore& store, const char* progressText
     // An inventory that knows its trace keeps what it knows. One that
     // does not first takes the summaries the page records carry, which
     // costs no page build; pages are built only when those are empty too.
+    // Complete trace statistics answer the inventory's questions, but not
+    // the view filter's about each page: they alone do not spare the build
+    // of the pages' summaries.
     const auto knowsTrace = [this] {
-        bool known = readyDelegate() != nullptr;
+        bool known = false;
         for (DWORD flag : m_pageFlags)
             known = known || flag != 0;
         for (int a = 0; a < kAddressCount && !known; ++a)

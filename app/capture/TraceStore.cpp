@@ -8,6 +8,7 @@
 #include "app/capture/LevelNavigator.h"
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/SplitsFilterData.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TracePositionList.h"
 #include "app/capture/TransferList.h"
@@ -564,6 +565,8 @@ BOOL CTraceStore::BuildPage(CTracePage* page)
             break;
         }
         ApplyPendingExpand(page);
+        // Read from the board: the page is counted while its items are new.
+        countStatistics(page);
     }
 
     if (page->GetTransfers())
@@ -1053,11 +1056,13 @@ BOOL CTraceStore::SaveAll(CArchive* archive, DWORD* offsetPtr)
                     break;
                 }
                 page->m_nState = CTracePage::StateWritten;
+                countStatistics(page);
             } else if (page->m_nState == CTracePage::StateOnBoard) {
                 if (!UploadPage(page) || !WriteRawPage(page, archive, offsetPtr)) {
                     result = FALSE;
                     break;
                 }
+                countStatistics(page);
                 page->m_nState = CTracePage::StateReleased;
             }
             if (stepProgress(progress.get(), static_cast<UINT>(p))) {
@@ -1094,6 +1099,7 @@ BOOL CTraceStore::WritePages(CArchive* archive, DWORD* offsetPtr)
             }
             if (!WriteRawPage(page, archive, offsetPtr))
                 return FALSE;
+            countStatistics(page);
             page->m_nState = CTracePage::StateReleased;
             page->ReleaseTransfers();
             page->DropMemories();
@@ -1417,6 +1423,30 @@ BOOL CTraceStore::AppendDataFile(CArchive* archive, DWORD* offsetPtr, const char
 }
 
 // --- page statistics ---------------------------------------------------------------------------------
+
+void CTraceStore::countStatistics(CTracePage* page)
+{
+    if (!m_pStatistics || !page)
+        return;
+    const int p = page->m_nPageIndex;
+    if (p < 0 || m_pStatistics->IsPageCollected(p))
+        return;
+    if (const CTransferList* list = page->GetTransfers()) {
+        m_pStatistics->AddPage(p, list);
+        return;
+    }
+    CSamplingRam* port1 = page->GetPort1Memory();
+    if (!port1)
+        return;
+    // The items as BuildPage makes them from the same memories.
+    CTransferList list(listSpeed());
+    CSplitTransferBuilder builder(static_cast<DWORD>(page->m_nTransfersBefore), static_cast<DWORD>(page->m_nSplitsBefore),
+                                  static_cast<DWORD>(page->m_nTransactionsBefore),
+                                  static_cast<DWORD>(page->m_nEventsBefore), static_cast<DWORD>(page->m_nPacketsBefore));
+    buildTransfers(page->GetErrorMemory(), port1, builder, list);
+    prepareReadList(*page, list);
+    m_pStatistics->AddPage(p, &list);
+}
 
 void CTraceStore::ComputePageStatistics(int p)
 {

@@ -57,6 +57,7 @@ struct SCaptureParameters;
 class ICaptureHost;
 class ICaptureMemory;
 class ILevelNavigator;
+class IStatisticsSource;
 namespace platform {
 class IProgress;
 }
@@ -122,6 +123,10 @@ public:
     // for none.
     void SetDocumentParts(ILevelNavigator* navigator, CTraceInventory* inventory);
     ILevelNavigator* GetNavigator() const { return m_pNavigator; }
+    // The trace statistics (not owned; nullptr for none): every page the
+    // store reads from the board or saves is counted into them, once.
+    void SetStatistics(IStatisticsSource* statistics) { m_pStatistics = statistics; }
+    IStatisticsSource* GetStatistics() const { return m_pStatistics; }
     // The capture conditions the builders read (not owned); nullptr for the
     // builders' defaults.
     void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
@@ -523,6 +528,11 @@ private:
     void deleteViews();
     // Releases the run engine's upload memories and forgets the views.
     void releaseUploadMemories();
+    // Counts a page that was read from the board or is being saved into the
+    // trace statistics, unless they hold it already: from its items, or,
+    // for a page that has only its memories (uploaded to be written), from
+    // items built for the count and let go again.
+    void countStatistics(CTracePage* page);
     // Sets the view's level mask and builds the matching time-ordered list
     // of every page in memory.
     void setViewLevel(BYTE mask, void (CTransferList::*build)());
@@ -553,6 +563,7 @@ private:
     BYTE m_nViewLevelMask = 15;
     ILevelNavigator* m_pNavigator = nullptr;
     CTraceInventory* m_pInventory = nullptr;
+    IStatisticsSource* m_pStatistics = nullptr;
     CFile* m_pSampleFile = nullptr;
     CFile* m_pWordsFile = nullptr;
     // Reads of words parts from a file without a descriptor of its own (a

@@ -51,8 +51,8 @@ public:
     DWORD GetForm() const { return m_dwForm; }
     void SetForm(DWORD form) { m_dwForm = form; }
     CTracePosition& GetCursor(int i);
-    // The full form's option word (an old program's mode), speed and level
-    // mask bytes.
+    // The full form's option word (kept as read and written back; nothing
+    // here reads it), speed and level mask bytes.
     DWORD GetOption() const { return m_dwOption; }
     BYTE GetSpeed() const { return m_nSpeed; }
     void SetSpeed(BYTE speed) { m_nSpeed = speed; }

@@ -83,6 +83,14 @@ void CAnalyzerHardware::SetHost(IAnalyzerHost* host, IHwClock* clock)
     m_currentChip.SetHost(host);
 }
 
+void CAnalyzerHardware::SetSimulationFiles(const CString& folder, int* samplingDemoCounter)
+{
+    forEachImage([&folder](CHwRam& image) { image.SetSimulationDir(folder); });
+    for (CHwRam* image : std::initializer_list<CHwRam*>{&m_port1PacketsSpare, &m_inrushBytes, &m_deviceModeExerciser})
+        image->SetSimulationDir(folder);
+    m_sampling.SetDemoCounter(samplingDemoCounter);
+}
+
 void CAnalyzerHardware::SetSimulationMode(BOOL on)
 {
     m_bSimulation = on;

@@ -66,6 +66,11 @@ public:
     BOOL IsSimulationMode() const { return m_bSimulation; }
     // Sets the flag and hands it to the memory images and the chips.
     void SetSimulationMode(BOOL on);
+    // What the images read without a board: the folder of the recorded
+    // files (handed to every image) and the program's counter of the demo
+    // samples the sampling image reads in turn (not owned; null: the image
+    // counts for itself).
+    void SetSimulationFiles(const CString& folder, int* samplingDemoCounter);
 
     // --- board commands and status ---------------------------------------------------
     BOOL SendCommand150();
@@ -228,8 +233,9 @@ public:
                         devselect::ISelectionUi* ui = nullptr);
     // Start-up: the user chooses the board (quietly the board of the last
     // start when it is all that is found), which is then attached, or
-    // simulation. FALSE when the choice was cancelled or the user would
-    // not go on without the board.
+    // simulation. A board that cannot be reached or driven is named in a
+    // message and the user may go on in simulation. FALSE when the choice
+    // was cancelled or the user would not go on without the board.
     BOOL SelectAndAttach();
     // Attaches the board of a port type (2 USB, 4 Ethernet, 8 parallel
     // port) whose MAC ends deviceText (twelve hexadecimal digits): a USB
@@ -237,8 +243,9 @@ public:
     // parallel-port board directly, others through a command layer of the
     // hardware access layer. 0 for another port type, a shorter text, a
     // board the device manager does not list, a product the program does
-    // not drive or old firmware; 1 otherwise, also when the command layer
-    // could not start or attach (the board type is then unchanged).
+    // not drive (the board is let go again) or old firmware; 1 otherwise,
+    // also when the command layer could not start or attach (the board type
+    // is then unchanged).
     BOOL Attach(BYTE portType, const CString& deviceText);
     // A fresh device manager that scans the port type (an Ethernet board at
     // a given address, else every one that answers): 0, or 0x2000001 when
@@ -302,9 +309,12 @@ private:
         Refused,      // nothing attached (0)
         Attached,     // attached, or the board's own detection went to simulation
         LayerFailed,  // the command layer could not start or attach
+        Undrivable,   // a product the program does not drive (let go again)
         Stopped,      // the user would not go on without the board
     };
-    EAttach attachBoard(BYTE portType, const CString& deviceText);
+    // undrivableProduct, when given, takes the product of an Undrivable
+    // board.
+    EAttach attachBoard(BYTE portType, const CString& deviceText, WORD* undrivableProduct = nullptr);
     // The device manager's board-type and messages folder.
     void setInfPaths(CZEMDeviceManager& dm) const;
 

@@ -39,6 +39,7 @@ CAttachDlg::CAttachDlg(UINT deviceCount, wxWindow* parent)
     CentreOnParent();
 
     m_spin->Bind(wxEVT_SPIN, &CAttachDlg::OnSpin, this);
+    m_edit->Bind(wxEVT_TEXT, &CAttachDlg::OnEditChanged, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
 }
 
@@ -48,14 +49,32 @@ void CAttachDlg::OnSpin(wxSpinEvent& event)
     m_edit->ChangeValue(wxString::Format("%d", event.GetPosition()));
 }
 
-bool CAttachDlg::OnOK()
+// A board index typed into the edit moves the spin there, so that the next
+// step goes on from it.
+void CAttachDlg::OnEditChanged(wxCommandEvent&)
+{
+    UINT index = 0;
+    if (typedIndex(index))
+        m_spin->SetValue(static_cast<int>(index));
+}
+
+bool CAttachDlg::typedIndex(UINT& index) const
 {
     const std::string text = FromWx(m_edit->GetValue());
     char* end = nullptr;
     const unsigned long value = std::strtoul(text.c_str(), &end, 10);
     const bool number = !text.empty() && text[0] != '-' && end && *end == '\0';
+    if (!number || m_nDeviceCount == 0 || value > m_nDeviceCount - 1)
+        return false;
+    index = static_cast<UINT>(value);
+    return true;
+}
+
+bool CAttachDlg::OnOK()
+{
+    UINT index = 0;
     const UINT last = m_nDeviceCount > 0 ? m_nDeviceCount - 1 : 0;
-    if (!number || m_nDeviceCount == 0 || value > last) {
+    if (!typedIndex(index)) {
         CString message;
         message.Format("Please enter an integer between 0 and %u.", last);
         platform::ShowMessageBox(message.c_str(), nullptr, MB_ICONEXCLAMATION);
@@ -63,7 +82,7 @@ bool CAttachDlg::OnOK()
         m_edit->SelectAll();
         return false;
     }
-    m_nIndex = static_cast<UINT>(value);
+    m_nIndex = index;
     if (IsModal())
         EndModal(wxID_OK);
     return true;

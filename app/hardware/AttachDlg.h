@@ -8,6 +8,7 @@
 
 #include <wx/dialog.h>
 
+class wxCommandEvent;
 class wxSpinButton;
 class wxSpinEvent;
 class wxStaticText;
@@ -36,6 +37,9 @@ public:
 
 private:
     void OnSpin(wxSpinEvent& event);
+    void OnEditChanged(wxCommandEvent& event);
+    // The edit's number when it is a board index.
+    bool typedIndex(UINT& index) const;
 
     UINT m_nDeviceCount;
     UINT m_nIndex = 0;

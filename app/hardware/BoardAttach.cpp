@@ -70,6 +70,17 @@ bool TypeOfProduct(WORD product, int& type, int& variant)
     }
 }
 
+// What the user is told of a board whose product the program does not drive.
+CString UndrivableBoardText(const CZEMDeviceManager& dm, WORD product, const CString& deviceText)
+{
+    char name[256] = {};
+    dm.GetBoardTypeString(product, name);
+    CString text;
+    text.Format("The board \"%s\" (product %04X, device %s) is not one this program can drive.", name,
+                static_cast<unsigned>(product), deviceText.c_str());
+    return text;
+}
+
 // The last twelve characters as six hexadecimal bytes (a pair that is no
 // number gives 0).
 void ParseMac(const CString& digits, BYTE mac[6])
@@ -130,19 +141,27 @@ BOOL CAnalyzerHardware::SelectAndAttach()
     CString text = "000000000000";
     dm->GetMacAddress(index, text);
     m_pAttachHost->SetDeviceIdText(text);
-    switch (attachBoard(portType, text)) {
+    WORD product = 0;
+    switch (attachBoard(portType, text, &product)) {
     case EAttach::Attached:
         return TRUE;
     case EAttach::Refused:
     case EAttach::Stopped:
         return FALSE;
-    case EAttach::LayerFailed:
+    case EAttach::LayerFailed: {
+        const CString why = CZEMDeviceManager::GetInstance()->GetLastErrorMessage();
+        AfxMessageBox(why.IsEmpty() ? CString("The board could not be attached.") : why,
+                      MB_OK | MB_ICONEXCLAMATION);
         break;
     }
-    // The board chosen could not be reached: the user hears why and may go
-    // on without it rather than with a program bound to no board.
-    const CString why = CZEMDeviceManager::GetInstance()->GetLastErrorMessage();
-    AfxMessageBox(why.IsEmpty() ? CString("The board could not be attached.") : why, MB_OK | MB_ICONEXCLAMATION);
+    case EAttach::Undrivable:
+        AfxMessageBox(UndrivableBoardText(*CZEMDeviceManager::GetInstance(), product, text),
+                      MB_OK | MB_ICONEXCLAMATION);
+        break;
+    }
+    // The board chosen could not be reached or driven: the user has heard
+    // why and may go on without it rather than with a program bound to no
+    // board.
     if (AfxMessageBox(CHwPortSelector::kNoHardwareText, MB_OKCANCEL) == IDCANCEL)
         return FALSE;
     SetSimulationMode(TRUE);
@@ -160,7 +179,8 @@ BOOL CAnalyzerHardware::Attach(BYTE portType, const CString& deviceText)
     }
 }
 
-CAnalyzerHardware::EAttach CAnalyzerHardware::attachBoard(BYTE portType, const CString& deviceText)
+CAnalyzerHardware::EAttach CAnalyzerHardware::attachBoard(BYTE portType, const CString& deviceText,
+                                                           WORD* undrivableProduct)
 {
     IAttachHost& host = *m_pAttachHost;
     host.SetDeviceIdText(deviceText);
@@ -218,6 +238,18 @@ CAnalyzerHardware::EAttach CAnalyzerHardware::attachBoard(BYTE portType, const C
     }
     const WORD product = dm->GetProductId(id);
     m_pClock->Wait(20);
+    int type = 0, variant = 0;
+    if (!TypeOfProduct(product, type, variant)) {
+        // A board this program cannot drive is let go at once, free for
+        // whatever can drive it.
+        host.SetBoardProductId(product);
+        dm->SetMAL(id, nullptr);
+        layer->DetachDevice();
+        layer->ShutDown();
+        if (undrivableProduct)
+            *undrivableProduct = product;
+        return EAttach::Undrivable;
+    }
     CZEMMAL* handed = layer.release();
     m_pInterface->SetHalCommandLayer(handed);
     m_pInterface->SetHalDeviceName(deviceText);
@@ -227,9 +259,6 @@ CAnalyzerHardware::EAttach CAnalyzerHardware::attachBoard(BYTE portType, const C
         mcsVersion = eeprom->GetMcsVersion();
     }
     host.SetBoardProductId(product);
-    int type = 0, variant = 0;
-    if (!TypeOfProduct(product, type, variant))
-        return EAttach::Refused;
     host.SetBoardTypeAndVariant(type, variant);
     if (type == 3 && mcsVersion == kOldFirmware) {
         AfxMessageBox(kOldFirmwareText);

@@ -66,12 +66,30 @@ CHwHalPort::CHwHalPort(IHwHost* host, IHwClock* clock) : CHwPort(-1, host, clock
 {
 }
 
-CHwHalPort::~CHwHalPort() = default;
+CHwHalPort::~CHwHalPort()
+{
+    LetGoOfLayer();
+}
+
+void CHwHalPort::LetGoOfLayer()
+{
+    if (!m_pLayer)
+        return;
+    // Detached through the command layer, so that the device manager gives
+    // the board's address lease back; not when the manager is gone already.
+    if (m_pLayer->IsInitialized() && CZEMDeviceManager::ms_pDeviceManager)
+        m_pLayer->DetachDevice();
+    m_pLayer->ShutDown();
+    m_pLayer.reset();
+    m_pHal = nullptr;
+}
 
 void CHwHalPort::SetCommandLayer(CZEMMAL* layer)
 {
-    if (layer != m_pLayer.get())
+    if (layer != m_pLayer.get()) {
+        LetGoOfLayer();
         m_pLayer.reset(layer);
+    }
     m_pHal = layer ? layer->GetHAL() : nullptr;
 }
 

@@ -35,8 +35,10 @@ public:
     explicit CHwHalPort(IHwHost* host = nullptr, IHwClock* clock = nullptr);
     ~CHwHalPort() override;
 
-    // Takes the command layer (deleting one held before) and its hardware
-    // abstraction object; null for none.
+    // Takes the command layer and its hardware abstraction object; null for
+    // none. A layer held before is let go as the port's teardown lets go of
+    // its layer: the board detached through it (which gives an Ethernet
+    // board's address lease back), the layer shut down and deleted.
     void SetCommandLayer(CZEMMAL* layer);
     CZEMMAL* GetCommandLayer() const { return m_pLayer.get(); }
     CVantrel* GetHal() const { return m_pHal; }
@@ -90,6 +92,7 @@ protected:
     bool UsesVersionedNames() const override { return true; }
 
 private:
+    void LetGoOfLayer();
     BOOL Write(BYTE group, DWORD address, DWORD parameter, const BYTE* data, DWORD size);
     BOOL Read(BYTE group, DWORD address, DWORD parameter, BYTE* out, DWORD size);
     BOOL Result(DWORD result);

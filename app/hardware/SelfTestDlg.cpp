@@ -70,7 +70,10 @@ CSelfTestDlg::CSelfTestDlg(wxWindow* parent, CAnalyzerHardware& hardware, IHwClo
     m_animation = new wxActivityIndicator(this, IDC_ANIMATION);
     middle->Add(m_animation, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 8);
     m_label = new wxStaticText(this, IDC_LABEL, kLabelText);
-    m_label->Hide();
+    // The line keeps the room of the whole notice, which it shows only while
+    // a test runs (a hidden line would give its room up to the next fit).
+    m_label->SetMinSize(m_label->GetBestSize());
+    m_label->SetLabel(wxEmptyString);
     middle->Add(m_label, 1, wxALIGN_CENTER_VERTICAL);
     top->Add(middle, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
 
@@ -127,6 +130,14 @@ CSelfTestDlg::~CSelfTestDlg()
         m_host.EndBusy();
 }
 
+// The notice of a running test, in blue; its line stays empty otherwise.
+void CSelfTestDlg::showNotice(bool show)
+{
+    m_label->SetForegroundColour(wxColour(0, 0, 255));
+    m_label->SetLabel(show ? kLabelText : "");
+    m_label->Update();
+}
+
 bool CSelfTestDlg::IsTesting() const
 {
     return (m_engine && m_engine->IsRunning()) || (m_monitor && m_monitor->IsRunning());
@@ -151,11 +162,9 @@ void CSelfTestDlg::OnStart()
     // Threads of an earlier run that have not been collected yet.
     if (m_engine || m_monitor)
         return;
-    m_label->SetForegroundColour(wxColour(0, 0, 255));
-    m_label->Show();
-    Layout();
+    showNotice(true);
     if (!m_host.CloseSampleFilesBeforeProgramming()) {
-        m_label->Hide();
+        showNotice(false);
         return;
     }
     m_start->SetLabel(kStopText);
@@ -209,7 +218,7 @@ void CSelfTestDlg::Idle()
 {
     m_start->SetLabel(kStartText);
     m_animation->Stop();
-    m_label->Hide();
+    showNotice(false);
     if (m_bBusy) {
         m_host.EndBusy();
         m_bBusy = false;
@@ -234,7 +243,7 @@ void CSelfTestDlg::StopTest()
         Idle();
         return;
     }
-    m_label->Hide();
+    showNotice(false);
     m_retry.StartOnce(kRetryMs);
 }
 

@@ -78,6 +78,8 @@ private:
     void Retry();
     void Idle();
 
+    void showNotice(bool show);
+
     CAnalyzerHardware& m_hardware;
     IHwClock& m_clock;
     ISelfTestHost& m_host;

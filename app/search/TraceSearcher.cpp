@@ -517,6 +517,20 @@ BOOL CTraceSearcher::MatchItem(CTracePosition& position)
 
 // --- page tests ---------------------------------------------------------------------------
 
+WORD CTraceSearcher::MnemonicPids(const CUSBPacket& pattern)
+{
+    const int pid = pattern.GetPid();
+    if (pid < 0 || pid > 15)
+        return 0xFFFF;
+    // The PID is the header's top nibble; so are its don't-care bits.
+    const unsigned free = static_cast<unsigned>(pattern.GetDontCareMask() >> 60) & 0xFu;
+    WORD pids = 0;
+    for (unsigned v = 0; v < 16; ++v)
+        if ((v & ~free) == (static_cast<unsigned>(pid) & ~free))
+            pids = static_cast<WORD>(pids | (1u << v));
+    return pids;
+}
+
 BOOL CTraceSearcher::PageMayMatch(const CTraceStore& store, int page) const
 {
     const CTracePage* p = store.GetPage(page);
@@ -605,10 +619,8 @@ BOOL CTraceSearcher::SummaryMayMatch(const CTraceContentSummary& sum) const
                 for (const CUSBPacket* pattern : c.m_mnemonicSlots) {
                     if (!pattern)
                         continue;
-                    const int pid = pattern->GetPid();
-                    // A bus event or non-standard pattern: the PID bits
-                    // cannot rule it out.
-                    if (pid < 0 || pid > 15 || (pids & (1u << pid)))
+                    const WORD accepted = MnemonicPids(*pattern);
+                    if (accepted == 0xFFFF || (pids & accepted))
                         return TRUE;
                 }
         }
@@ -736,9 +748,12 @@ BOOL CTraceSearcher::PageStatisticsMayMatch(const CSearchPattern& c, const CStat
                 for (const CUSBPacket* pattern : c.m_mnemonicSlots) {
                     if (!pattern)
                         continue;
-                    const int pid = pattern->GetPid();
-                    if (pid < 0 || pid > 15 || page->HasRecord(pid, -1, speed))
+                    const WORD accepted = MnemonicPids(*pattern);
+                    if (accepted == 0xFFFF)
                         return TRUE;
+                    for (int pid = 0; pid < 16; ++pid)
+                        if ((accepted & (1u << pid)) && page->HasRecord(pid, -1, speed))
+                            return TRUE;
                 }
             }
         }

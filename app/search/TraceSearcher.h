@@ -79,6 +79,10 @@ public:
     // Wildcard comparison over the shorter length, case-insensitive; an X
     // in the pattern matches anything.
     static BOOL MatchMaskedText(const CString& pattern, const CString& text);
+    // The PIDs a mnemonic can match, one bit each: its PID with the bits it
+    // does not care about taking any value. 0xFFFF for a bus event or a
+    // pattern of no standard PID, which PID presence cannot rule out.
+    static WORD MnemonicPids(const CUSBPacket& pattern);
 
     // CTraceSearchDefinition.
     BOOL IsForward() const override { return m_criterion.m_bForward; }

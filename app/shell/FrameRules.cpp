@@ -1,11 +1,14 @@
 #include "app/shell/FrameRules.h"
 
+#include "app/model/DisplaySettings.h"
 #include "app/shell/MainFrameBars.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -173,12 +176,15 @@ std::vector<SDockPlace> DockingOrder(const std::vector<bool>& visible)
 const std::vector<SMessageSwitch>& MessageSwitches()
 {
     static const std::vector<SMessageSwitch> switches = {
-        {kShowFilteringMessage, "Show Filtering &Message", "/Messages/ShowFiltering", true, true},
-        {33566, "Show NC&X Save Confirm Message", "/Messages/ZuvSaveConfirmOff", false, false},
-        {33568, "Show Non-Standard Clock Alert", "", true, true},
-        {33661, "Show Notify &Extra Descriptor Message", "/Messages/ExtraDescriptorOff", false, false},
-        {33662, "Show ZUV &Assignment Message", "/Messages/ZuvAssignmentOff", false, false},
-        {33679, "Show VBus Warning Message", "/Messages/ShowVBusWarning", true, true},
+        {kShowFilteringMessage, "Show Filtering &Message", ESwitchStore::Config, "/Messages/ShowFiltering", true, true},
+        {33566, "Show NC&X Save Confirm Message", ESwitchStore::DisplaySettings, "", false, false,
+         &CDisplaySettings::m_bShowZuvSaveConfirm},
+        {33568, "Show Non-Standard Clock Alert", ESwitchStore::RunWord3, "", true, true},
+        {33661, "Show Notify &Extra Descriptor Message", ESwitchStore::Config, "/Messages/ExtraDescriptorOff", false,
+         false},
+        {33662, "Show ZUV &Assignment Message", ESwitchStore::DisplaySettings, "", false, false,
+         &CDisplaySettings::m_bShowZuvAssignmentMessage},
+        {33679, "Show VBus Warning Message", ESwitchStore::Config, "/Messages/ShowVBusWarning", true, true},
     };
     return switches;
 }
@@ -240,6 +246,25 @@ std::string FindOnPath(const std::vector<const char*>& candidates, const std::st
                 return path;
         }
     }
+    return std::string();
+}
+
+std::string ProgramStartProblem(const std::string& program, const std::string& pathVariable)
+{
+    if (program.empty())
+        return "no program is named";
+    if (program.find('/') == std::string::npos) {
+        if (FindOnPath({program.c_str()}, pathVariable).empty())
+            return "no program of that name is in the folders of PATH";
+        return std::string();
+    }
+    struct stat st{};
+    if (::stat(program.c_str(), &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0)
+        return std::strerror(EACCES);
     return std::string();
 }
 

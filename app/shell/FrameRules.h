@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class CDisplaySettings;
+
 namespace framerules {
 
 // --- attach, detach and the countdown -------------------------------------------------
@@ -110,6 +112,27 @@ struct SDeviceMenuMarks
 };
 SDeviceMenuMarks DeviceMenuMarks(int boardType, DWORD emulationWord, bool active);
 
+// The frame's status timer, which follows the emulated device on boards
+// with device emulation (types 2 and 3): its period, and what one tick
+// does. It keeps ticking while the board type has emulation and the
+// hardware access layer reports no error (its last error below 1, -1 on
+// the direct back-ends); otherwise the device reads inactive and the timer
+// stops.
+constexpr int kStatusTimerMs = 500;
+inline bool StatusTimerRuns(int boardType)
+{
+    return boardType >= 2;
+}
+enum class EStatusTick
+{
+    Stop,
+    Follow,
+};
+inline EStatusTick StatusTick(int boardType, int lastAccessError)
+{
+    return StatusTimerRuns(boardType) && lastAccessError < 1 ? EStatusTick::Follow : EStatusTick::Stop;
+}
+
 // --- the trace view's device filter menu -------------------------------------------------
 
 constexpr int kDeviceFilterFirst = 34132;
@@ -176,13 +199,25 @@ std::vector<SDockPlace> DockingOrder(const std::vector<bool>& visible);
 
 // --- the View menu's message switches ---------------------------------------------------
 
+// Where a switch keeps its flag.
+enum class ESwitchStore
+{
+    Config,           // a key of the program's configuration
+    RunWord3,         // the settings' run word 3 (the non-standard clock alert)
+    DisplaySettings,  // a word of the application's display settings, which
+                      // the trace pane reads and its message's "Don't show
+                      // this message again" writes
+};
+
 struct SMessageSwitch
 {
     int command;
     const char* text;
-    const char* key;  // kept in the program's configuration
-    bool defaultFlag;
+    ESwitchStore store;
+    const char* key;  // Config: the configuration key
+    bool defaultFlag;     // Config: the flag while the key is not there
     bool checkedWhenSet;  // false: the flag switches the message off
+    int CDisplaySettings::*word = nullptr;  // DisplaySettings: the word
 };
 const std::vector<SMessageSwitch>& MessageSwitches();
 // View > Show Filtering Message: whether the Filter Alert note is shown.
@@ -204,6 +239,10 @@ std::vector<std::string> SplitCommandLine(const std::string& text);
 // text; relative folders (the current folder) are never searched. "" when
 // none.
 std::string FindOnPath(const std::vector<const char*>& candidates, const std::string& pathVariable);
+// Why a program cannot be started: a path (it holds a '/') that is not an
+// executable file, or a name found in no folder of the PATH text as
+// FindOnPath looks. "" when it can be started.
+std::string ProgramStartProblem(const std::string& program, const std::string& pathVariable);
 
 // --- screen capture ----------------------------------------------------------------------
 

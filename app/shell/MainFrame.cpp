@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <wx/artprov.h>
 #include <wx/aui/auibar.h>
@@ -96,7 +97,10 @@ wxBitmap toolBitmap(int command, const char* tip)
         {33288, wxART_GO_UP},                {33307, wxART_PLUS},
         {33308, wxART_MINUS},                {32772, wxART_PLUS},
         {32774, wxART_MINUS},                {33550, wxART_PLUS},
-        {33551, wxART_MINUS},
+        {33551, wxART_MINUS},                {4519, wxART_FIND},
+        {4520, wxART_GO_DOWN},               {4521, wxART_GO_UP},
+        {32805, wxART_PLUS},                 {32806, wxART_MINUS},
+        {32803, wxART_PRINT},
     };
     for (const SArt& art : arts) {
         if (art.command == command) {
@@ -291,8 +295,10 @@ CMainFrame::~CMainFrame()
     SaveBarFlags();
     if (COstrelvaDocManager* docs = docManagerOf(GetDocumentManager()))
         docs->SetOpenHandler(nullptr);
+    m_statusTimer.Stop();
     if (m_pApp) {
         m_pApp->SetCloseProjectsHandler(nullptr);
+        m_pApp->GetUsbPortHost().SetStatusTimerCalls(nullptr, nullptr);
         m_pApp->GetAnalyzerHost().SetKeepAliveToolbarHider(nullptr);
         m_pApp->GetSettings().SetTempSessionDir("");
     }
@@ -515,6 +521,9 @@ void CMainFrame::FillToolBar(EBar which)
             if (m_speedCombo)
                 bar->AddControl(m_speedCombo);
             break;
+        case EButton::Separator:
+            bar->AddSeparator();
+            break;
         case EButton::Check:
             bar->AddTool(WxId(button.command), tip, toolBitmap(button.command, button.tip), tip, wxITEM_CHECK);
             break;
@@ -652,6 +661,21 @@ void CMainFrame::BuildStatusBar()
             entry->Enable(connection.simulation);
     }
     m_deviceMenu = button->InitMenuCtrl(menu);
+    // A click on the caption opens the menu as the arrow does: the caption
+    // names the menu, there is nothing else for it to do.
+    m_statusBar->Bind(wxEVT_MCCBN_SELCHANGE, [button](CDropMenuNotifyEvent& event) {
+        const NMDROPMENU& record = event.GetRecord();
+        if (record.hwndFrom != button || record.code != BN_CLICKED ||
+            record.idFrom != static_cast<UINT_PTR>(button->GetId())) {
+            event.Skip();
+            return;
+        }
+        wxWeakRef<CXDropMenuBtn> alive(button);
+        button->CallAfter([alive] {
+            if (alive)
+                alive->DropDown(TRUE);
+        });
+    });
     if (boardType < 2)
         button->Hide();
     m_statusBar->RepositionButton();
@@ -1044,24 +1068,40 @@ private:
 
 } // namespace
 
-bool CMainFrame::Launch(const std::vector<std::string>& argv)
+bool CMainFrame::Launch(const std::vector<std::string>& argv, std::string* whyNot)
 {
     if (m_launcher)
         return m_launcher(argv);
-    if (argv.empty())
+    auto refuse = [whyNot](const std::string& why) {
+        if (whyNot)
+            *whyNot = why;
         return false;
+    };
+    if (argv.empty())
+        return refuse("no program is named");
+    // A program that is not there is told as such, not as one that ended
+    // with an error: the started process could only say it with its exit
+    // status. A name is looked up here and started by its path, so that
+    // no folder of PATH relative to the current one is searched.
+    const char* pathVariable = std::getenv("PATH");
+    const std::string why = framerules::ProgramStartProblem(argv.front(), pathVariable ? pathVariable : "");
+    if (!why.empty())
+        return refuse(why);
+    std::vector<std::string> resolved = argv;
+    if (argv.front().find('/') == std::string::npos)
+        resolved.front() = framerules::FindOnPath({argv.front().c_str()}, pathVariable ? pathVariable : "");
     // An argument array: no shell sees the path.
     std::vector<wxString> args;
-    for (const std::string& a : argv)
+    for (const std::string& a : resolved)
         args.push_back(wxString::FromUTF8(a));
     std::vector<const wxChar*> pointers;
     for (const wxString& a : args)
         pointers.push_back(a.wc_str());
     pointers.push_back(nullptr);
-    auto* watch = new CLaunchWatch(args.front(), args.back());
+    auto* watch = new CLaunchWatch(wxString::FromUTF8(argv.front()), args.back());
     if (wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC, watch) == 0) {
         delete watch;
-        return false;
+        return refuse("the system could not start a new process");
     }
     return true;
 }

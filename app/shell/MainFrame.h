@@ -203,6 +203,9 @@ public:
 
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
+    // The status timer that follows the emulated device (boards of types 2
+    // and 3); the board's reconnection stops it and starts it again.
+    bool IsStatusTimerRunning() const { return m_statusTimer.IsRunning(); }
     // The icon of the emulation state at the right end of status pane 1
     // (boards with device emulation; nullptr on others).
     wxStaticBitmap* GetDeviceStateIcon() const { return m_deviceStateIcon; }
@@ -219,6 +222,10 @@ public:
     // Headers, Hide All Headers, Hide Repeated Headers, the pane's own mode
     // marked; the chosen one goes to the pane.
     void ShowHeaderMenu(CViewerPane* pane);
+    // The Search bar's go-to drop-down: To Trigger Cursor, To X- Cursor,
+    // To Y- Cursor, To Object Number; the chosen command goes to the
+    // active trace view.
+    void ShowGoToMenu();
     // The pane of the last drop-down (nullptr once its window is gone).
     CViewerPane* GetViewerPane() const;
 
@@ -275,9 +282,9 @@ private:
     // the program's speed or stop). False when the file cannot be read or
     // the user stopped.
     bool OpenProjectAtItsSpeed(int templateIndex, const std::string& path);
-    // Starts a program; one that cannot start returns false, one that ends
-    // with an error is told to the user.
-    bool Launch(const std::vector<std::string>& argv);
+    // Starts a program; one that cannot start returns false with the
+    // reason in whyNot, one that ends with an error is told to the user.
+    bool Launch(const std::vector<std::string>& argv, std::string* whyNot = nullptr);
     // Shows a folder through the desktop; a failure is told.
     void ShowWithDesktop(const std::string& path);
 
@@ -303,7 +310,12 @@ private:
     // The keep-alive bar's button: the board stops generating SOFs and
     // keep-alives, and the bar goes.
     void OnStopKeepAlive();
+    // The Activate items' marks from the emulated device's state.
+    void UpdateDeviceMenu();
+    // The marks, the state's text in status pane 1 and its icon.
     void ShowDeviceState();
+    // One tick of the status timer.
+    void OnStatusTimer();
 
     // MainFrameHardware.cpp.
     void BindHardwareWindows();
@@ -362,6 +374,7 @@ private:
     std::unique_ptr<framerules::CAttachControl> m_attach;
     wxTimer m_countdownTimer;
     wxAuiToolBar* m_countdownBar = nullptr;
+    wxTimer m_statusTimer;
     // The hardware status panel, a window of its own owned by the frame.
     CHwStatusPanel* m_hwStatusPanel = nullptr;
     // Set while the panel is hidden because the frame is iconified.

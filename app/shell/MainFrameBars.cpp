@@ -40,7 +40,7 @@ const std::vector<SToolBarSpec>& ToolBars()
              {33287, EButton::Normal, "Search Next"},
              {33288, EButton::Normal, "Search Previous"},
              {33282, EButton::Normal, "Search For Bookmark"},
-             {33455, EButton::Normal, "Go to pointers or object number"},
+             {kGoToButton, EButton::Normal, "Go to pointers or object number"},
          }},
         {FilteringBar, 715, "Filtering", EStartShown::Hidden,
          {
@@ -96,7 +96,25 @@ const std::vector<SToolBarSpec>& ToolBars()
              {33554, EButton::Normal, "Grids"},
              {33555, EButton::Normal, "Show/Hide Curve Information"},
          }},
-        {DataReportBar, 0, "Data Report", EStartShown::Hidden, {}},
+        {DataReportBar, 5130, "Data Report", EStartShown::Hidden,
+         {
+             {4519, EButton::Normal, " Search Data Pattern (Ctrl+F)"},
+             {4520, EButton::Normal, "Search Data Forward  (F3)"},
+             {4521, EButton::Normal, "Search Data Backward  (F4)"},
+             {4522, EButton::Normal, "Go To (Ctrl+G)"},
+             {0, EButton::Separator, ""},
+             {32819, EButton::Normal, "Data Report Statistics (Ctrl+T)"},
+             {32820, EButton::Normal, "Histogram (Ctrl+H)"},
+             {0, EButton::Separator, ""},
+             {32805, EButton::Normal, "Zoom In (Ctrl++)"},
+             {32806, EButton::Normal, "Zoom Out (Ctrl+-)"},
+             {32807, EButton::Normal, "Zoom To"},
+             {0, EButton::Separator, ""},
+             {4528, EButton::Normal, "Data Report Setting (Ctrl+E)"},
+             {0, EButton::Separator, ""},
+             {32803, EButton::Normal, "Print (Ctrl+P)"},
+             {32804, EButton::Normal, "Print Preview"},
+         }},
         {PacketsViewerBar, 193, "Packets Viewer", EStartShown::Hidden, {}},
     };
     return bars;
@@ -194,7 +212,8 @@ const std::vector<int>& ToolbarsMenuEntries()
 {
     static const std::vector<int> entries = {ID_VIEW_MAIN_TOOLBAR, ID_BAR_ATTACH_DETACH, ID_BAR_KEEP_ALIVE,
                                              ID_BAR_SEARCH,        ID_BAR_VIEWER_VIEW,   ID_BAR_FILTERING,
-                                             ID_BAR_INRUSH,        MenuSeparator,        ID_SORT_TOOLBARS};
+                                             ID_BAR_INRUSH,        ID_BAR_VBUS_DROOP,    ID_BAR_DATA_REPORT,
+                                             MenuSeparator,        ID_SORT_TOOLBARS};
     return entries;
 }
 
@@ -207,6 +226,8 @@ bool IsCheckItem(int command)
     case ID_BAR_VIEWER_VIEW:
     case ID_BAR_FILTERING:
     case ID_BAR_INRUSH:
+    case ID_BAR_VBUS_DROOP:
+    case ID_BAR_DATA_REPORT:
     case ID_SHOW_HARDWARE_PANEL:
     case ID_SHOW_TA_LINK_MESSAGE:
     case ID_ATTACH_DEVICE:
@@ -301,7 +322,7 @@ std::vector<SStatusPane> StatusPanes(int boardType, const SConnection& connectio
         {0, -1, ""},
         {kPaneDeviceState, 180, emulationBoard ? "Tarvenel B_Device:   Inactive" : "Device Emulation: N/A"},
         {kPaneDeviceButton, emulationBoard ? 65 : 0, emulationBoard ? "" : "------"},
-        // An unknown port keeps the pane's width from the resources.
+        // An unknown port keeps the pane's default width.
         {kPanePort, port.width < 0 ? 92 : port.width, port.text},
         {0, 0, ""},
     };

@@ -20,6 +20,7 @@ enum class EButton
     Check,
     Combo,    // the speed combo stands on it
     ReadOut,  // a read-only text box
+    Separator,
 };
 
 // The trace view's drop-down buttons: the Filtering bar's device menu and
@@ -27,6 +28,20 @@ enum class EButton
 constexpr int kFilterByDeviceButton = 33338;
 constexpr int kHeadersButton = 33501;
 constexpr int kHeaderModeCommands[] = {33503, 33504, 33505};
+// The Search bar's go-to button and its menu: the trace view's commands
+// that move the view to a cursor or to an object number.
+constexpr int kGoToButton = 33455;
+struct SGoToEntry
+{
+    int command;
+    const char* text;
+};
+constexpr SGoToEntry kGoToMenu[] = {
+    {33450, "To Trigger Cursor"},
+    {33448, "To X- Cursor"},
+    {33449, "To Y- Cursor"},
+    {33451, "To Object Number"},
+};
 
 struct SToolButton
 {
@@ -68,11 +83,12 @@ struct SToolBarSpec
 };
 
 // The toolbars in the order the frame creates them, with the buttons the
-// program offers (the unused buttons of the Filtering and Viewer View
-// resources are left out).
+// program offers (the Filtering and Viewer View bars leave the commands
+// below out).
 const std::vector<SToolBarSpec>& ToolBars();
 const SToolBarSpec& ToolBar(EBar bar);
-// The buttons the resources carry that the program no longer offers.
+// Commands of the Filtering and Viewer View bars that the program does not
+// put on them.
 const std::vector<int>& UnusedFilteringButtons();
 const std::vector<int>& UnusedViewerViewButtons();
 

@@ -7,6 +7,7 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwStatusPanel.h"
 #include "app/hardware/SelfTestDlg.h"
+#include "app/shell/FrameRules.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/UsbPortHost.h"
 
@@ -48,6 +49,18 @@ private:
 
 void CMainFrame::BindHardwareWindows()
 {
+    // The status timer follows the emulated device; the direct USB
+    // back-end stops it while it reconnects the board and starts it again
+    // once the board is back.
+    m_statusTimer.SetOwner(this);
+    Bind(wxEVT_TIMER, [this](wxTimerEvent&) { OnStatusTimer(); }, m_statusTimer.GetId());
+    if (m_pApp) {
+        m_pApp->GetUsbPortHost().SetStatusTimerCalls([this] { m_statusTimer.Stop(); },
+                                                     [this](UINT ms) { m_statusTimer.Start(static_cast<int>(ms)); });
+        if (framerules::StatusTimerRuns(m_pApp->GetSettings().m_nBoardType))
+            m_statusTimer.Start(framerules::kStatusTimerMs);
+    }
+
     m_hwStatusPanel = new CHwStatusPanel;
     m_hwStatusPanel->SetRefreshPeriod(kPanelRefreshMs);
     if (m_pApp) {

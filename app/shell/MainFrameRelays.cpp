@@ -1,7 +1,9 @@
 // The main frame's drop-downs for the trace view and the commands they send
 // back: the Filtering bar's "Filter by Device Address" menu, built from the
 // devices and endpoints of the active trace, and the relay of its entries
-// (commands 34132..36308) to the viewer pane it was opened for.
+// (commands 34132..36308) to the viewer pane it was opened for; the Viewer
+// View bar's header menu; the Search bar's go-to menu, whose commands the
+// active trace view takes.
 #include "app/shell/MainFrame.h"
 
 #include "app/capture/SplitsFilterData.h"
@@ -15,32 +17,47 @@
 #include "app/viewer/ViewerWiring.h"
 #include "platform/wx/Text.h"
 
+#include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
 #include <wx/control.h>
 #include <wx/dcmemory.h>
 #include <wx/menu.h>
+#include <wx/renderer.h>
 
 using shellcmd::WxId;
 
 namespace {
 
-// The mark of a device entry: a box, filled when the whole device is
-// hidden, half filled when only some of its endpoints are.
-wxBitmap deviceMark(framerules::ECheck check)
+// The mark of a device entry: the desktop's check box, ticked when the
+// whole device is hidden, in its mixed state when only some of its
+// endpoints are.
+wxBitmap deviceMark(wxWindow* window, framerules::ECheck check)
 {
-    wxBitmap mark(13, 13);
-    wxMemoryDC dc(mark);
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
-    dc.SetPen(*wxBLACK_PEN);
-    dc.SetBrush(*wxTRANSPARENT_BRUSH);
-    dc.DrawRectangle(0, 0, 13, 13);
-    dc.SetBrush(*wxBLACK_BRUSH);
-    if (check == framerules::ECheck::Checked)
-        dc.DrawRectangle(3, 3, 7, 7);
-    else
-        dc.DrawRectangle(3, 7, 7, 3);
+    const wxSize size = wxRendererNative::Get().GetCheckBoxSize(window);
+    wxBitmap mark(size.x, size.y, 32);
+    mark.UseAlpha();
+    {
+        wxMemoryDC dc(mark);
+        dc.SetBackground(*wxTRANSPARENT_BRUSH);
+        dc.Clear();
+        wxRendererNative::Get().DrawCheckBox(window, dc, wxRect(size),
+                                             check == framerules::ECheck::Checked ? wxCONTROL_CHECKED
+                                                                                  : wxCONTROL_UNDETERMINED);
+    }
     return mark;
+}
+
+// A menu entry with a sub-menu cannot be a check item, so the device's mark
+// is the entry's picture; GTK 3 menus leave pictures out unless the entry
+// asks to show its own.
+void showPictureAlways(wxMenuItem* entry)
+{
+    GtkWidget* widget = entry->GetMenuItem();
+    if (!widget || !GTK_IS_IMAGE_MENU_ITEM(widget))
+        return;
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    gtk_image_menu_item_set_always_show_image(GTK_IMAGE_MENU_ITEM(widget), TRUE);
+    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 // The header drop-down's texts by mode.
@@ -104,8 +121,10 @@ void CMainFrame::ShowDeviceFilterMenu(CViewerPane* pane)
         auto* entry = new wxMenuItem(&menu, wxID_ANY, platform::wx::ToWx(device.text), wxEmptyString,
                                      wxITEM_NORMAL, sub);
         if (device.check != framerules::ECheck::None)
-            entry->SetBitmap(deviceMark(device.check));
+            entry->SetBitmap(deviceMark(bar, device.check));
         menu.Append(entry);
+        if (device.check != framerules::ECheck::None)
+            showPictureAlways(entry);
     }
     if (menu.GetMenuItemCount())
         popUpBelow(bar, mainframe::kFilterByDeviceButton, menu);
@@ -122,6 +141,19 @@ void CMainFrame::ShowHeaderMenu(CViewerPane* pane)
     for (int i = 0; i < 3; ++i)
         menu.AppendRadioItem(WxId(mainframe::kHeaderModeCommands[i]), kHeaderModeTexts[i])->Check(i == mode);
     popUpBelow(bar, mainframe::kHeadersButton, menu);
+}
+
+void CMainFrame::ShowGoToMenu()
+{
+    wxAuiToolBar* bar = m_bars[mainframe::SearchBar];
+    if (!bar || !ActiveTracePane() || bar->GetToolRect(WxId(mainframe::kGoToButton)).IsEmpty())
+        return;
+    // The entries are enabled by the trace view's own rules (a cursor that
+    // is set, a trace with objects) as the menu opens.
+    wxMenu menu;
+    for (const mainframe::SGoToEntry& entry : mainframe::kGoToMenu)
+        menu.Append(WxId(entry.command), entry.text);
+    popUpBelow(bar, mainframe::kGoToButton, menu);
 }
 
 void CMainFrame::OnViewerPaneCommand(wxCommandEvent& event)
@@ -151,6 +183,10 @@ void CMainFrame::BindRelays()
         if (CViewerPane* pane = ActiveTracePane())
             ShowHeaderMenu(pane);
     });
+    // The Search bar's go-to drop-down, while a trace view is active.
+    OnCommandRange(mainframe::kGoToButton, [this] { ShowGoToMenu(); });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(ActiveTracePane() != nullptr); },
+         WxId(mainframe::kGoToButton));
     for (int mode = 0; mode < 3; ++mode)
         OnCommandRange(mainframe::kHeaderModeCommands[mode], [this, mode] {
             if (auto* pane = dynamic_cast<CTraceViewerPane*>(GetViewerPane()))

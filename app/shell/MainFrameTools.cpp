@@ -5,16 +5,18 @@
 // Screen, and the hidden key that opens System Settings.
 #include "app/shell/MainFrame.h"
 
-#include "app/controls/MorvenalFileDialog.h"
+#include "app/model/DisplaySettings.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
-#include "app/shell/InPlaceEdits.h"
+#include "app/shell/EscapeKey.h"
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/PcxWriter.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "common/XDropMenu.h"
+#include "app/shell/InPlaceEdits.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -62,6 +64,8 @@ const SBarToggle kBarToggles[] = {
     {shellcmd::ID_BAR_VIEWER_VIEW, ViewerViewBar, &CUSBSetting::m_bShowViewerViewToolbar, true},
     {shellcmd::ID_BAR_FILTERING, FilteringBar, &CUSBSetting::m_bShowFilteringToolbar, true},
     {shellcmd::ID_BAR_INRUSH, InrushBar, nullptr, false},
+    {shellcmd::ID_BAR_VBUS_DROOP, VBusDroopBar, nullptr, false},
+    {shellcmd::ID_BAR_DATA_REPORT, DataReportBar, nullptr, false},
 };
 
 // The bars whose visibility full screen takes away and gives back.
@@ -234,14 +238,13 @@ void CMainFrame::OnDeviceActivate(int command)
     ShowDeviceState();
 }
 
-void CMainFrame::ShowDeviceState()
+void CMainFrame::UpdateDeviceMenu()
 {
     if (!m_pApp || !m_deviceMenu)
         return;
     const CUSBSetting& settings = m_pApp->GetSettings();
-    const bool active = !m_bEmulationInactive;
     const framerules::SDeviceMenuMarks marks =
-        framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, active);
+        framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, !m_bEmulationInactive);
     if (!marks.changes)
         return;
     const std::pair<int, framerules::SDeviceItem> items[] = {
@@ -256,10 +259,45 @@ void CMainFrame::ShowDeviceState()
             item->Enable(mark.enabled);
         }
     }
-    const CString text = framerules::EmulationText(active, settings.m_dwEmulationWord, false, true);
+}
+
+void CMainFrame::ShowDeviceState()
+{
+    if (!m_pApp || !m_deviceMenu)
+        return;
+    const CUSBSetting& settings = m_pApp->GetSettings();
+    if (!framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, !m_bEmulationInactive).changes)
+        return;
+    UpdateDeviceMenu();
+    const CString text =
+        framerules::EmulationText(!m_bEmulationInactive, settings.m_dwEmulationWord, false, true);
     if (m_statusBar && !text.IsEmpty())
         m_statusBar->SetStatusText(platform::wx::ToWx(text), 1);
     DrawDeviceStateIcon();
+}
+
+void CMainFrame::OnStatusTimer()
+{
+    if (!m_pApp)
+        return;
+    CAnalyzerHardware& hardware = m_pApp->GetAnalyzerHardware();
+    const int boardType = m_pApp->GetSettings().m_nBoardType;
+    if (framerules::StatusTick(boardType, static_cast<int>(hardware.GetLastHalError())) ==
+        framerules::EStatusTick::Stop) {
+        m_bEmulationInactive = TRUE;
+        m_statusTimer.Stop();
+        DrawDeviceStateIcon();
+        return;
+    }
+    // Without a board the menu keeps the state the user switched.
+    if (hardware.IsSimulationMode()) {
+        UpdateDeviceMenu();
+        return;
+    }
+    // Nothing in the program activates the emulated device of a board yet:
+    // it reads inactive.
+    m_bEmulationInactive = TRUE;
+    ShowDeviceState();
 }
 
 namespace {
@@ -405,28 +443,44 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
 
 void CMainFrame::ToggleMessageSwitch(const framerules::SMessageSwitch& sw)
 {
-    if (!*sw.key) {
-        // The non-standard clock alert lives in the settings' run word 3.
+    switch (sw.store) {
+    case framerules::ESwitchStore::RunWord3:
         if (m_pApp) {
             DWORD& flag = m_pApp->GetSettings().m_dwRunWord3;
             flag = flag ? 0 : 1;
         }
         return;
-    }
-    if (wxConfigBase* config = wxConfigBase::Get(false)) {
-        bool flag = sw.defaultFlag;
-        config->Read(sw.key, &flag);
-        config->Write(sw.key, !flag);
+    case framerules::ESwitchStore::DisplaySettings:
+        if (m_pApp) {
+            int& word = m_pApp->GetSettings().GetDisplaySettings().*sw.word;
+            word = word ? 0 : 1;
+        }
+        return;
+    case framerules::ESwitchStore::Config:
+        if (wxConfigBase* config = wxConfigBase::Get(false)) {
+            bool flag = sw.defaultFlag;
+            config->Read(sw.key, &flag);
+            config->Write(sw.key, !flag);
+        }
+        return;
     }
 }
 
 bool CMainFrame::IsMessageSwitchChecked(const framerules::SMessageSwitch& sw) const
 {
     bool flag = sw.defaultFlag;
-    if (!*sw.key)
+    switch (sw.store) {
+    case framerules::ESwitchStore::RunWord3:
         flag = m_pApp && m_pApp->GetSettings().m_dwRunWord3 != 0;
-    else if (wxConfigBase* config = wxConfigBase::Get(false))
-        config->Read(sw.key, &flag);
+        break;
+    case framerules::ESwitchStore::DisplaySettings:
+        flag = m_pApp && m_pApp->GetSettings().GetDisplaySettings().*sw.word != 0;
+        break;
+    case framerules::ESwitchStore::Config:
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            config->Read(sw.key, &flag);
+        break;
+    }
     return flag == sw.checkedWhenSet;
 }
 
@@ -453,9 +507,11 @@ void CMainFrame::StartToolProgram(int command)
                  MB_OK | MB_ICONEXCLAMATION);
             return;
         }
-        if (!Launch(argv))
-            tell(wxString::Format("The %s \"%s\" could not be started.", toolName(command),
-                                  wxString::FromUTF8(argv.front())),
+        std::string why;
+        if (!Launch(argv, &why))
+            tell(wxString::Format("The %s \"%s\" could not be started%s.", toolName(command),
+                                  wxString::FromUTF8(argv.front()),
+                                  why.empty() ? wxString() : " (" + wxString::FromUTF8(why) + ")"),
                  MB_OK | MB_ICONEXCLAMATION);
         return;
     }
@@ -816,6 +872,14 @@ void CMainFrame::BindFrameTools()
              },
              WxId(toggle.command));
     }
+    // The VBus droop viewer and the data-report view take the buttons of
+    // their bars; until they are part of the program the buttons stay
+    // greyed (a view that takes a command enables it before the frame is
+    // asked).
+    for (EBar bar : {VBusDroopBar, DataReportBar})
+        for (const SToolButton& button : ToolBar(bar).buttons)
+            if (button.kind == EButton::Normal || button.kind == EButton::Check)
+                Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& e) { e.Enable(false); }, WxId(button.command));
     OnCommandRange(ID_SORT_TOOLBARS, [this] { ArrangeToolBars(); });
     // Once the frame shows, and after each maximize and restore, the bars
     // go back to their order.
@@ -850,6 +914,21 @@ void CMainFrame::BindFrameTools()
             ToggleFullScreen();
     });
     Bind(wxEVT_CHAR_HOOK, &CMainFrame::OnCharHook, this);
+    // The key hook sees a key only through the window that has the focus;
+    // one that full screen hides (the status bar's Device button after its
+    // menu was used) takes it along. Escape is therefore taken before any
+    // window of the frame sees it.
+    shellkeys::WatchEscape(this, [this] {
+        if (m_bFullScreen) {
+            ToggleFullScreen();
+            return true;
+        }
+        if (m_bCaptureMode) {
+            EndCapture(false);
+            return true;
+        }
+        return false;
+    });
 
     // The View menu's switches.
     for (const framerules::SMessageSwitch& sw : framerules::MessageSwitches()) {

@@ -290,6 +290,9 @@ private:
     int m_nDeviceIndex = 0;
     int m_nPortNumber = 0;
     int m_nHardwareRevision = 0;
+    // Which demo sample the sampling image reads next without a board, for
+    // the whole run of the program.
+    int m_nSamplingDemoCounter = 1;
     std::array<BYTE, 16> m_unitIdentifier{};
     std::string m_restrictedGroup;
     std::function<void()> m_onBusyChange;

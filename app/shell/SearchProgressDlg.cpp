@@ -70,7 +70,11 @@ void CSearchProgressDlg::OnShowWindow(wxShowEvent& event)
         m_animation->Stop();
         return;
     }
-    m_bCancelled = FALSE;
+    // The cancelled flag is left as it is: a window manager may report a
+    // show more than once, the last one after the user's Cancel. A new wait
+    // (ShowDelayed) clears it.
+    if (m_bCancelled)
+        return;
     m_animation->Start();
     // Painted before the search goes on.
     platform::wx::YieldForPainting();

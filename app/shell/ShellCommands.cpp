@@ -87,6 +87,8 @@ const std::vector<SCommand>& Commands()
         {ID_BAR_VIEWER_VIEW, "&Viewer View", ""},
         {ID_BAR_FILTERING, "&Filtering", ""},
         {ID_BAR_INRUSH, "&Inrush Current", ""},
+        {ID_BAR_VBUS_DROOP, "VBus D&roop Measurement", ""},
+        {ID_BAR_DATA_REPORT, "&Data Report", ""},
         {ID_SORT_TOOLBARS, "Sort  Toolbars", ""},
         {ID_FULL_SCREEN, "Full Screen", "Full Screen"},
         {ID_RESTORE_VIEW, "Restore View", "Restore View"},

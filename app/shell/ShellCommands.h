@@ -119,12 +119,14 @@ enum : int
     ID_BAR_VIEWER_VIEW = 33355,
     ID_BAR_FILTERING = 33354,
     ID_BAR_INRUSH = 33492,
+    ID_BAR_DATA_REPORT = 33494,
     ID_SORT_TOOLBARS = 33247,
     ID_FULL_SCREEN = 33353,
     ID_RESTORE_VIEW = 33363,
     // Commands of this program that carry no resource number.
     ID_CACHE_MEMORY = -1001,
     ID_COMPARE_FILES = -1002,
+    ID_BAR_VBUS_DROOP = -1003,
 };
 
 // One command: its number, its menu text (with '&' and "\t" accelerator)

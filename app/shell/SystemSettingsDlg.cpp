@@ -1,5 +1,7 @@
 #include "app/shell/SystemSettingsDlg.h"
 
+#include "app/shell/EscapeKey.h"
+
 #include <wx/statbox.h>
 
 CSystemSettingsDlg::CSystemSettingsDlg(wxWindow* parent)
@@ -10,12 +12,13 @@ CSystemSettingsDlg::CSystemSettingsDlg(wxWindow* parent)
     SetClientSize(ConvertDialogToPixels(wxSize(453, 306)));
     new wxStaticBox(this, wxID_ANY, "Static", ConvertDialogToPixels(wxPoint(129, 91)),
                     ConvertDialogToPixels(wxSize(90, 82)));
-    // No buttons: Escape and the close box end it.
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_ESCAPE && IsModal())
-            EndModal(wxID_CANCEL);
-        else
-            event.Skip();
+    // No buttons: Escape and the close box end it. Nothing in it takes the
+    // keyboard, so Escape is watched on the dialog itself.
+    shellkeys::WatchEscape(this, [this] {
+        if (!IsModal())
+            return false;
+        EndModal(wxID_CANCEL);
+        return true;
     });
     CentreOnParent();
 }

@@ -8,4 +8,8 @@ class CSystemSettingsDlg : public wxDialog
 {
 public:
     explicit CSystemSettingsDlg(wxWindow* parent);
+
+    // The group box keeps its own place: a dialog with one child would
+    // otherwise stretch it over its whole client area.
+    bool Layout() override { return true; }
 };

@@ -68,8 +68,27 @@ int UpdateArchives(const char* folder, const char* ext)
     return rewritten;
 }
 
+BOOL IsRamImageSample(const char* path)
+{
+    try {
+        CFile in(path, CFile::modeRead | CFile::shareDenyWrite);
+        // A shorter file has no header, and reading one would tell the user.
+        if (in.GetLength() < CHeaderFile::HeaderSize)
+            return FALSE;
+        CArchive ar(&in, CArchive::load, 4096);
+        ostrelva::CHeaderFile header;
+        const bool read = header.Serialize(ar);
+        ar.Close();
+        return read && header.Check(CTxtViewerDoc::kType, CTxtViewerDoc::kVersion) ? TRUE : FALSE;
+    } catch (const CException&) {
+        return FALSE;
+    }
+}
+
 int ConvertRamSample(const char* source, const char* target, ITraceDocumentHost* host)
 {
+    if (!IsRamImageSample(source))
+        return -1;
     CTxtViewerDoc sample;
     {
         CFile in(source, CFile::modeRead | CFile::shareDenyWrite);
@@ -105,14 +124,31 @@ int ConvertRamSample(const char* source, const char* target, ITraceDocumentHost*
     return list.GetCount();
 }
 
-CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder, ITraceDocumentHost* host)
+SSampleConversion ConvertFirstSample(const char* sourceFolder, const char* targetFolder, ITraceDocumentHost* host,
+                                     const ReplaceQuestion& replace)
 {
+    SSampleConversion done;
     const std::vector<CString> files = FindFiles(sourceFolder, "smp");
     if (files.empty())
-        return CString();
-    const CString target(platform::PathJoin(targetFolder, platform::PathFileName(files.front())).c_str());
-    ConvertRamSample(files.front(), target, host);
-    return target;
+        return done;
+    done.source = files.front();
+    done.target = CString(platform::PathJoin(targetFolder, platform::PathFileName(done.source)).c_str());
+    if (!IsRamImageSample(done.source)) {
+        done.outcome = SSampleConversion::NotRamImage;
+        return done;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(done.target.str(), error)) {
+        const BOOL isSource =
+            std::filesystem::equivalent(done.source.str(), done.target.str(), error) ? TRUE : FALSE;
+        if (!replace || !replace(done.target, isSource)) {
+            done.outcome = SSampleConversion::Kept;
+            return done;
+        }
+    }
+    ConvertRamSample(done.source, done.target, host);
+    done.outcome = SSampleConversion::Converted;
+    return done;
 }
 
 void LoadSamplingImage(const char* path)

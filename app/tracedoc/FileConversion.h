@@ -6,6 +6,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <vector>
 
 class ITraceDocumentHost;
@@ -25,20 +26,48 @@ std::vector<CString> FindFiles(const char* folder, const char* ext);
 // is. The number of files rewritten. File and archive errors propagate.
 int UpdateArchives(const char* folder, const char* ext);
 
+// TRUE when the file at path begins with the signature header of a
+// RAM-image sample (type "Sample", a version this program reads). Nothing
+// is shown; a file that cannot be read is no sample.
+BOOL IsRamImageSample(const char* path);
+
 // Reads the RAM-image sample at source, builds its transfers from the
 // images (the first sampling image, its protocol-error image and, when
 // present, the second sampling image) and stores them as a trace sample
 // file of the single-list layout (version "1") at target, which opens as a
 // trace; the trace document is made with the host (the program around it:
 // its analyzer speed goes into the file; nullptr for none). The number of
-// transfers; file and archive errors propagate.
+// transfers; -1, with nothing written, when source is not a RAM-image
+// sample. File and archive errors propagate.
 int ConvertRamSample(const char* source, const char* target, ITraceDocumentHost* host);
+
+// What the tool's Convert button did.
+struct SSampleConversion
+{
+    enum Outcome
+    {
+        NoSample,     // the source folder holds no "*.smp" file
+        NotRamImage,  // its first one is no RAM-image sample: refused
+        Kept,         // the target exists and the user kept it
+        Converted
+    };
+    Outcome outcome = NoSample;
+    CString source;  // the file taken
+    CString target;  // where its trace goes
+};
+
+// Asked before a conversion replaces a file: the target path, and whether
+// it is the source itself. TRUE replaces it.
+using ReplaceQuestion = std::function<BOOL(const CString& target, BOOL isSource)>;
 
 // The sample conversion of the tool's Convert button: the first file of
 // sourceFolder with the extension "smp" converted into targetFolder under
-// its own name, with the host as ConvertRamSample takes it. The target
-// path, empty when the folder has no such file.
-CString ConvertFirstSample(const char* sourceFolder, const char* targetFolder, ITraceDocumentHost* host);
+// its own name, with the host as ConvertRamSample takes it. A file that is
+// not a RAM-image sample (a trace sample file shares the extension) is
+// refused; a target that exists is replaced only when replace answers TRUE
+// (no question: kept).
+SSampleConversion ConvertFirstSample(const char* sourceFolder, const char* targetFolder, ITraceDocumentHost* host,
+                                     const ReplaceQuestion& replace);
 
 // The load test of a sampling image file: reads one sampling image from
 // path and discards it. File and archive errors propagate.

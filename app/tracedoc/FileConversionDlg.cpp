@@ -126,19 +126,45 @@ void CFileConversionDlg::OnUpdateArchives(wxCommandEvent&)
 
 void CFileConversionDlg::OnConvert(wxCommandEvent&)
 {
-    CString target;
+    // A file in the way is replaced only when the user says so.
+    auto replace = [this](const CString& target, BOOL isSource) {
+        CString text;
+        if (isSource)
+            text.Format("%s is the RAM-image sample itself: its trace would take its place.\n"
+                        "Do you want to replace it?",
+                        target.c_str());
+        else
+            text.Format("%s already exists.\nDo you want to replace it?", target.c_str());
+        return platform::ShowMessageBox(text, "File Conversion", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+                       IDYES
+                   ? TRUE
+                   : FALSE;
+    };
+    file_conversion::SSampleConversion done;
     wxString failure;
     if (!Guarded(
             [&] {
-                target = file_conversion::ConvertFirstSample(ToPath(m_source->GetValue()).c_str(),
-                                                             ToPath(m_target->GetValue()).c_str(), m_pHost);
+                done = file_conversion::ConvertFirstSample(ToPath(m_source->GetValue()).c_str(),
+                                                           ToPath(m_target->GetValue()).c_str(), m_pHost, replace);
             },
             failure)) {
         setStatus(failure);
         return;
     }
-    setStatus(target.IsEmpty() ? wxString("No sample file (*.smp) in the source folder.")
-                               : "Converted into " + FromPath(target));
+    switch (done.outcome) {
+    case file_conversion::SSampleConversion::NoSample:
+        setStatus("No sample file (*.smp) in the source folder.");
+        break;
+    case file_conversion::SSampleConversion::NotRamImage:
+        setStatus(FromPath(done.source) + " is not a RAM-image sample; nothing was converted.");
+        break;
+    case file_conversion::SSampleConversion::Kept:
+        setStatus(FromPath(done.target) + " was kept; nothing was converted.");
+        break;
+    case file_conversion::SSampleConversion::Converted:
+        setStatus("Converted into " + FromPath(done.target));
+        break;
+    }
 }
 
 void CFileConversionDlg::OnLoadImage(wxCommandEvent&)

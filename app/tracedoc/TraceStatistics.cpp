@@ -32,6 +32,8 @@ void CTraceStatistics::RemoveAll()
         delete m_pages[i];
     m_pages.RemoveAll();
     m_total.ClearAll();
+    m_nLastMerged = -1;
+    m_bTotalOutOfOrder = false;
     m_rangeStart.Reset();
     m_rangeEnd.Reset();
     m_dwPagesCounted = 0;
@@ -59,7 +61,9 @@ CStatisticsCollection* CTraceStatistics::pageAt(int page)
 
 void CTraceStatistics::AddPage(int page, const CTransferList* transfers)
 {
-    if (page < 0)
+    // A page the store reads from the board while Build walks it is
+    // counted by Build itself.
+    if (page < 0 || m_bWalking)
         return;
     CStatisticsCollection* collection = pageAt(page);
     if (collection->IsCollected())
@@ -67,8 +71,30 @@ void CTraceStatistics::AddPage(int page, const CTransferList* transfers)
     collection->CollectPage(page, transfers);
     if (!collection->IsCollected())
         return;
-    m_total.Merge(*collection);
+    mergeIntoTotal(page, *collection);
+}
+
+void CTraceStatistics::mergeIntoTotal(int page, const CStatisticsCollection& collection)
+{
+    m_total.Merge(collection);
     ++m_dwPagesCounted;
+    if (page < m_nLastMerged)
+        m_bTotalOutOfOrder = true;
+    else
+        m_nLastMerged = page;
+}
+
+void CTraceStatistics::putTotalInPageOrder()
+{
+    if (!m_bTotalOutOfOrder)
+        return;
+    // The total's records stand in the order the pages were merged: merged
+    // again in page order they stand as a count of the whole trace has them.
+    m_total.ClearAll();
+    for (const CStatisticsCollection* page : m_pages)
+        if (page->IsCollected())
+            m_total.Merge(*page);
+    m_bTotalOutOfOrder = false;
 }
 
 void CTraceStatistics::countPagesOneByOne(const std::vector<int>& pages, const std::function<bool()>& step)
@@ -185,6 +211,8 @@ BOOL CTraceStatistics::Build(const CTracePosition* start, const CTracePosition* 
     if (!anyCollected && m_pEngine && m_pEngine->IsTraceSaved()) {
         m_total.ClearAll();
         m_dwPagesCounted = 0;
+        m_nLastMerged = -1;
+        m_bTotalOutOfOrder = false;
     }
     for (int p = std::max(firstFull, 0); p <= lastFull; ++p)
         if (!m_pages[p]->IsCollected())
@@ -208,7 +236,15 @@ BOOL CTraceStatistics::Build(const CTracePosition* start, const CTracePosition* 
     std::vector<bool> before;
     for (int p = from; p <= lastFull; ++p)
         before.push_back(m_pages[p]->IsCollected() != FALSE);
-    const bool done = countPages(from, lastFull, step);
+    m_bWalking = true;
+    bool done = false;
+    try {
+        done = countPages(from, lastFull, step);
+    } catch (...) {
+        m_bWalking = false;
+        throw;
+    }
+    m_bWalking = false;
     // Pages counted now are merged into the total in page order, whatever
     // order the workers finished them in, so that the sums are those of a
     // one-core run.
@@ -217,13 +253,13 @@ BOOL CTraceStatistics::Build(const CTracePosition* start, const CTracePosition* 
         if (!page->IsCollected())
             continue;
         if (!before[static_cast<size_t>(p - from)]) {
-            m_total.Merge(*page);
-            ++m_dwPagesCounted;
+            mergeIntoTotal(p, *page);
             m_bTotalChanged = TRUE;
         }
         if (m_pResult != &m_total)
             m_pResult->Merge(*page);
     }
+    putTotalInPageOrder();
     if (!done)
         return FALSE;
     if (range) {
@@ -272,6 +308,27 @@ BOOL CTraceStatistics::IsPageCollected(int page) const
     return collection ? collection->IsCollected() : FALSE;
 }
 
+BOOL CTraceStatistics::IsWhole(int pageCount) const
+{
+    if (GetPageCount() != pageCount || m_dwPagesCounted != static_cast<DWORD>(pageCount))
+        return FALSE;
+    for (const CStatisticsCollection* page : m_pages)
+        if (!page->IsCollected())
+            return FALSE;
+    return TRUE;
+}
+
+void CTraceStatistics::DropIfInconsistent(int pageCount)
+{
+    DWORD collected = 0;
+    for (const CStatisticsCollection* page : m_pages)
+        collected += page->IsCollected() ? 1 : 0;
+    if (GetPageCount() == pageCount && collected == m_dwPagesCounted)
+        return;
+    RemoveAll();
+    Reset(pageCount);
+}
+
 BOOL CTraceStatistics::IsComplete() const
 {
     return m_dwPagesCounted != 0 && m_dwPagesCounted == static_cast<DWORD>(GetPageCount()) ? TRUE : FALSE;
@@ -280,6 +337,7 @@ BOOL CTraceStatistics::IsComplete() const
 void CTraceStatistics::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
+        putTotalInPageOrder();
         ar << m_wVersion << static_cast<DWORD>(m_pages.GetSize());
         for (CStatisticsCollection* page : m_pages)
             page->Serialize(ar);
@@ -300,5 +358,8 @@ void CTraceStatistics::Serialize(CArchive& ar)
     }
     m_total.Serialize(ar);
     ar >> m_dwPagesCounted;
+    for (int p = 0; p < GetPageCount(); ++p)
+        if (m_pages[p]->IsCollected())
+            m_nLastMerged = p;
     m_bOutdated = (version != kCurrentVersion || m_total.IsOutdated()) ? TRUE : FALSE;
 }

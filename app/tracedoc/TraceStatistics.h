@@ -46,11 +46,19 @@ public:
     // The page's collection; nullptr outside 0 to count - 1.
     CStatisticsCollection* GetPage(int page) const;
     // The collected flag of the page's collection; 0 outside the pages.
-    BOOL IsPageCollected(int page) const;
+    BOOL IsPageCollected(int page) const override;
     DWORD GetPagesCounted() const { return m_dwPagesCounted; }
     // TRUE when pages counted is not 0 and equals the number of pages.
     BOOL IsComplete() const override;
     BOOL IsOutdated() const { return m_bOutdated; }
+    // TRUE when the statistics cover a trace of pageCount pages whole: one
+    // collection per page, each collected, and all of them counted.
+    BOOL IsWhole(int pageCount) const;
+    // Stored statistics that do not fit a trace of pageCount pages (another
+    // number of collections, or pages counted other than the collections
+    // collected) are dropped: pageCount empty collections remain, to be
+    // counted again. Statistics that fit are kept.
+    void DropIfInconsistent(int pageCount);
     CPageStatistics* GetTotal() { return &m_total; }
     const CPageStatistics* GetTotal() const { return &m_total; }
     const CStatisticsCollection* GetTotalStatistics() const override { return &m_total; }
@@ -67,8 +75,8 @@ public:
 
     // Counts a page that the store saved or uploaded, once: a page already
     // collected is left as it is; another is counted and merged into the
-    // total.
-    void AddPage(int page, const CTransferList* transfers);
+    // total. Pages handed in while Build walks the trace are left to Build.
+    void AddPage(int page, const CTransferList* transfers) override;
 
     // Counts the range between two positions (both given and not null), or
     // the whole trace. Pages not yet collected are counted on the store's
@@ -144,6 +152,11 @@ private:
     // gives its position under the mask.
     CTracePosition find(int n, const PartCount& count, const SItemTest& test, DWORD mask) const;
 
+    // Merges a page's collection into the total and counts it.
+    void mergeIntoTotal(int page, const CStatisticsCollection& collection);
+    // A total merged out of page order (pages counted as the user browsed)
+    // is merged again in page order.
+    void putTotalInPageOrder();
     // The page list grown until page exists.
     CStatisticsCollection* pageAt(int page);
     // Counts the uncollected pages from first to last into their own
@@ -163,6 +176,12 @@ private:
     DWORD m_dwPagesCounted = 0;
     BOOL m_bTotalChanged = FALSE;
     BOOL m_bOutdated = TRUE;
+    // Set while Build walks the pages it counts.
+    bool m_bWalking = false;
+    // The highest page merged into the total, and whether a page below it
+    // was merged after it.
+    int m_nLastMerged = -1;
+    bool m_bTotalOutOfOrder = false;
     int m_nThreads = 0;
     int m_nWalkWindowPackets = 0;
 };

@@ -190,6 +190,8 @@ CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
     m_engine.SetDocument(this);
     m_engine.SetStatistics(&m_statistics);
     m_statistics.SetTraceEngine(&m_engine);
+    // Pages read from the board or saved are counted as they pass.
+    m_store.SetStatistics(&m_statistics);
     m_endpointConfig.SetInventory(&m_inventory);
     m_engine.GetZuvBuilder().SetEndpointConfig(&m_endpointConfig);
     m_navigator.SetEngine(&m_engine);
@@ -692,11 +694,16 @@ BOOL CTransfersDoc::openSampleFile(const char* path, const char* messagePrefix)
         SetModifiedFlag(TRUE);
     } else {
         SetModifiedFlag(FALSE);
-        // Statistics stored in an older form (or none) are counted again;
-        // the next save writes them.
-        if (m_statistics.IsOutdated()) {
+        // Statistics stored in an older form (or none), or covering fewer
+        // pages than the trace holds, are counted again; the next save
+        // writes them.
+        const int pages = m_store.GetPageCount();
+        const bool outdated = m_statistics.IsOutdated() != FALSE;
+        if (outdated || !m_statistics.IsWhole(pages)) {
+            m_statistics.DropIfInconsistent(pages);
             m_statistics.Build(nullptr, nullptr, kTextUpdatingStatistics, FALSE);
-            SetModifiedFlag(TRUE);
+            if (outdated || m_statistics.IsTotalChanged())
+                SetModifiedFlag(TRUE);
         }
     }
     return m_pSampleFile ? TRUE : FALSE;

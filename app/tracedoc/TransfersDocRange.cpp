@@ -120,6 +120,8 @@ public:
         m_fresh.store.ComputePageStatistics(p);
         m_fresh.store.RefreshPageSummary(p);
         m_fresh.inventory.MergePageSummary(m_page->GetSummary());
+        // The new trace's statistics count the page while its list is here.
+        m_fresh.statistics.AddPage(p, m_page->GetTransfers());
         m_page->m_dwDataOffset = static_cast<DWORD>(m_working.GetPosition());
         {
             CArchive ar(&m_working, CArchive::store, 4096);
@@ -129,7 +131,6 @@ public:
         m_working.Flush();
         m_page->SetTransfers(nullptr);
         m_page->m_nState = CTracePage::StateReleased;
-        m_fresh.statistics.Reset(m_fresh.store.GetPageCount());
     }
 
 private:

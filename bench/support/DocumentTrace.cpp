@@ -34,7 +34,7 @@ constexpr int kPageRecords = 0x10000;
 constexpr int kDistinctPages = 8;
 // Changes whenever the traffic or the way it is written changes, so that
 // files of another make are written again.
-constexpr const char* kMake = "hub2";
+constexpr const char* kMake = "hub3";
 
 // A board memory that holds pages of the sources one after another, page p
 // from kPageRecords x p on: the source order[p] names.

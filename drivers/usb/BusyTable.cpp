@@ -139,16 +139,59 @@ std::string BusyTable::SegmentName()
 
 BusyTable& BusyTable::Instance()
 {
-    static BusyTable table;
+    static BusyTable table(SegmentName());
     return table;
 }
 
-BusyTable::BusyTable()
+namespace {
+
+// The segment of this name, created for this user alone or, when it
+// exists, checked before it is used: anyone else's segment, or one that
+// others may read or write, is refused (why says so). -1 when refused.
+int OpenSegment(const std::string& name, bool& created, std::string& why)
 {
-    const std::string name = SegmentName();
-    const int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    created = false;
+    int fd = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        created = true;
+        fchmod(fd, 0600);  // whatever the umask left
+        return fd;
+    }
+    if (errno != EEXIST) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        why = std::strerror(errno);
+    } else if (st.st_uid != geteuid()) {
+        why = "it belongs to user " + std::to_string(st.st_uid);
+    } else if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        why = std::string("others may use it (mode ") + mode + ")";
+    } else {
+        return fd;
+    }
+    close(fd);
+    return -1;
+}
+
+} // namespace
+
+BusyTable::BusyTable(const std::string& name)
+{
+    bool created = false;
+    const int fd = OpenSegment(name, created, m_refusal);
+    if (fd < 0) {
+        std::fprintf(stderr, "quasko: the busy-device table %s is not used: %s\n", name.c_str(), m_refusal.c_str());
         return;
+    }
     // One process at a time sets a new segment up.
     flock(fd, LOCK_EX);
     struct stat st {};
@@ -179,6 +222,12 @@ BusyTable::BusyTable()
     }
     flock(fd, LOCK_UN);
     close(fd);
+}
+
+BusyTable::~BusyTable()
+{
+    if (m_header)
+        munmap(m_header, kSegmentSize);
 }
 
 BYTE* BusyTable::Entry(int index) const

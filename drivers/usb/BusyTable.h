@@ -18,6 +18,9 @@
 //
 // The segment is "/ostrelva-quasko-busy-v1-<uid>" (one per user), or the
 // name in $OSTRELVA_QUASKO_BUSY_TABLE, read when the table is first used.
+// It is created for the user alone (mode 0600, never over one that exists);
+// an existing segment of another user, or one that others may read or
+// write, is refused: the table is then not mapped and no board is attached.
 #pragma once
 
 #include "platform/Types.h"
@@ -36,7 +39,13 @@ public:
     // The process's table, mapped at first use.
     static BusyTable& Instance();
 
+    // The table in the segment of this name (the process's is Instance()).
+    explicit BusyTable(const std::string& segmentName);
+    ~BusyTable();
+
     bool IsMapped() const { return m_base != nullptr; }
+    // Why an existing segment was refused (empty when it was not).
+    const std::string& Refusal() const { return m_refusal; }
 
     enum class State { Free, Busy, Failed };
     // Whether a living process holds the path; stale entries are cleared.
@@ -60,7 +69,6 @@ public:
     static std::string SegmentName();
 
 private:
-    BusyTable();
     BusyTable(const BusyTable&) = delete;
     BusyTable& operator=(const BusyTable&) = delete;
 
@@ -81,6 +89,7 @@ private:
 
     BYTE* m_base = nullptr;
     Header* m_header = nullptr;
+    std::string m_refusal;
 };
 
 // The start time of a process (clock ticks after boot), false when there is

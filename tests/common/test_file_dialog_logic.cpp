@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FileDialogFilters, ClassicFiltersBecomeWildcardsWithTheirPatterns)
+TEST(FileDialogFilters, BarSeparatedFiltersBecomeWildcardsWithTheirPatterns)
 {
     struct Case
     {

@@ -35,7 +35,7 @@ TEST(SliderColors, ThumbShadesAndGroovesDeriveFromTheirColours)
     EXPECT_EQ(white.dark1, RGB(204, 204, 204));
     EXPECT_EQ(white.dark2, RGB(153, 153, 153));
 
-    // Classic system colours: shadow 128, dark shadow 64, face 212/208/200.
+    // Grey system colours: shadow 128, dark shadow 64, face 212/208/200.
     const auto d = Slider::DeriveColors(RGB(100, 150, 200), RGB(128, 128, 128), RGB(64, 64, 64),
                                         RGB(212, 208, 200), RGB(255, 255, 255));
     EXPECT_EQ(d.light1, RGB(151, 201, 251));

@@ -9,7 +9,7 @@ namespace {
 
 using platform::ScriptedMessageBoxes;
 
-TEST(MessageBoxFlags, HaveTheClassicValues)
+TEST(MessageBoxFlags, HaveTheirFixedValues)
 {
     EXPECT_EQ(MB_OK | MB_OKCANCEL | MB_ABORTRETRYIGNORE | MB_YESNOCANCEL | MB_YESNO | MB_RETRYCANCEL, 7u);
     EXPECT_EQ(MB_YESNO, 4u);

@@ -125,10 +125,11 @@ inline void ClickControl(wxWindow* control)
     ClickAtScreen(ScreenCentre(control));
 }
 
-// A real click at a point of a toolbar (a drop-down button or its arrow);
-// once the menu it opens is on screen, look reads it (nullptr when none
-// opened) and returns the keys the user then types into it.
-inline void UseDropDownMenu(wxAuiToolBar* bar, const wxPoint& click,
+// A real click at a point of a window that drops a menu (a toolbar's
+// drop-down button or its arrow, a drop-menu button); once the menu it
+// opens is on screen, look reads it (nullptr when none opened) and returns
+// the keys the user then types into it.
+inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
                             const std::function<std::vector<int>(wxMenu* menu)>& look)
 {
     wxMenu* menu = nullptr;
@@ -137,7 +138,7 @@ inline void UseDropDownMenu(wxAuiToolBar* bar, const wxPoint& click,
             menu = event.GetMenu();
         event.Skip();
     };
-    // The menu tells the bar it popped up from that it opens.
+    // The menu tells the window it popped up from that it opens.
     bar->Bind(wxEVT_MENU_OPEN, record);
     wxUIActionSimulator sim;
     int ticks = 0;

@@ -3,7 +3,6 @@
 #include "hal/Vantrel.h"
 #include "hal/ZEMDeviceManager.h"
 #include "hal/ZEMPortControl.h"
-#include "hal/ZEMRemoteLink.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,16 +11,71 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Peers whose failed logins are remembered at once; the one that failed
+// longest ago makes room for a new one.
+constexpr size_t kRememberedPeers = 1024;
+
+std::string Now()
+{
+    char text[32];
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string PeerOf(int socket)
+{
+    sockaddr_storage a{};
+    socklen_t length = sizeof a;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&a), &length) != 0)
+        return "an unknown address";
+    char text[INET6_ADDRSTRLEN] = {};
+    if (a.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&a)->sin_addr, text, sizeof text);
+    else if (a.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&a)->sin6_addr, text, sizeof text);
+    return text[0] ? text : "an unknown address";
+}
+
+} // namespace
 
 struct CVantrelServer::Session
 {
     int id = 0;
-    int board = -1;  // the board index this session attached
+    int socket = -1;
+    std::string peer;
+    int board = -1;        // the device manager's index of the board this session attached
+    int searchType = -1;   // the port families the client asked for (-1: none yet)
+    remote::FrameSeal seal;
 };
 
-CVantrelServer::CVantrelServer(CString securityCode) : m_code(std::move(securityCode)) {}
+std::string CVantrelServer::CodeProblem(const std::string& code, int minLength)
+{
+    if (code.empty())
+        return "no security code";
+    if (static_cast<int>(code.size()) < minLength)
+        return "the security code has " + std::to_string(code.size()) + " characters; it needs at least " +
+               std::to_string(minLength);
+    return {};
+}
+
+CVantrelServer::CVantrelServer(CString securityCode, SVantrelServerOptions options)
+    : m_code(std::move(securityCode)), m_options(std::move(options))
+{
+    if (m_options.maxConnections < 1)
+        m_options.maxConnections = 1;
+}
 
 CVantrelServer::~CVantrelServer()
 {
@@ -39,7 +93,7 @@ bool CVantrelServer::Listen(const char* address, WORD port)
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     if (::inet_pton(AF_INET, address, &a.sin_addr) != 1 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(m_listen, 8) != 0) {
+        ::listen(m_listen, 16) != 0) {
         ::close(m_listen);
         m_listen = -1;
         return false;
@@ -50,78 +104,196 @@ bool CVantrelServer::Listen(const char* address, WORD port)
     return true;
 }
 
+void CVantrelServer::Log(const std::string& text)
+{
+    const std::string line = Now() + " " + text;
+    if (m_options.log) {
+        m_options.log(line);
+    } else {
+        std::fprintf(stderr, "vantrel-server: %s\n", line.c_str());
+        std::fflush(stderr);
+    }
+}
+
 void CVantrelServer::Run()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_stop || m_listen < 0)
+            return;
+        m_running = true;
+    }
     while (!m_stop) {
+        Reap(false);
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, 100) != 1)
             continue;
-        const int s = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const int s = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
         if (s < 0)
             continue;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // Beyond the cap, or stopping: closed at once, before anything is
+        // read or allocated for it.
+        if (m_stop || static_cast<int>(m_sockets.size()) >= m_options.maxConnections) {
+            ::close(s);
+            continue;
+        }
         const int on = 1;
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_sockets.push_back(s);
         const int id = m_nextId++;
-        m_threads.emplace_back([this, s, id] { Serve(s, id); });
+        m_sockets[id] = s;
+        m_threads.emplace(id, std::thread([this, s, id] { Serve(s, id, PeerOf(s)); }));
     }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& [id, socket] : m_sockets)
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    m_changed.notify_all();
+    m_lockFreed.notify_all();
+    Reap(true);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ::close(m_listen);
+    m_listen = -1;
+    m_running = false;
+    m_changed.notify_all();
 }
 
 void CVantrelServer::Stop()
 {
     m_stop = true;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        for (int s : m_sockets)
-            ::shutdown(s, SHUT_RDWR);
-    }
-    for (std::thread& t : m_threads)
-        if (t.joinable())
-            t.join();
-    m_threads.clear();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (const auto& [id, socket] : m_sockets)
+        ::shutdown(socket, SHUT_RDWR);
+    m_changed.notify_all();
+    m_lockFreed.notify_all();
+    m_changed.wait(lock, [this] { return !m_running; });
+    lock.unlock();
+    Reap(true);
+    lock.lock();
     if (m_listen >= 0)
         ::close(m_listen);
     m_listen = -1;
 }
 
-bool CVantrelServer::Authenticate(int socket)
+void CVantrelServer::Reap(bool all)
 {
+    std::vector<std::thread> done;
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (all)
+            m_changed.wait(lock, [this] { return m_sockets.empty(); });
+        for (int id : m_ended) {
+            auto t = m_threads.find(id);
+            if (t != m_threads.end()) {
+                done.push_back(std::move(t->second));
+                m_threads.erase(t);
+            }
+        }
+        m_ended.clear();
+    }
+    for (std::thread& t : done)
+        t.join();
+}
+
+int CVantrelServer::Sessions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_sockets.size());
+}
+
+int CVantrelServer::KeptThreads() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return static_cast<int>(m_threads.size());
+}
+
+void CVantrelServer::FailedLogin(const std::string& peer)
+{
+    DWORD delay;
+    int failures;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_peers.find(peer) == m_peers.end() && m_peers.size() >= kRememberedPeers) {
+            auto oldest = std::min_element(m_peers.begin(), m_peers.end(),
+                                           [](const auto& a, const auto& b) { return a.second.last < b.second.last; });
+            m_peers.erase(oldest);
+        }
+        Peer& p = m_peers[peer];
+        failures = ++p.failures;
+        p.last = Clock::now();
+        std::uint64_t wait = m_options.failedLoginDelayMs;
+        for (int i = 1; i < failures && wait < m_options.failedLoginDelayMaxMs; ++i)
+            wait *= 2;
+        delay = static_cast<DWORD>(std::min<std::uint64_t>(wait, m_options.failedLoginDelayMaxMs));
+    }
+    Log("failed login from " + peer + " (" + std::to_string(failures) + " in a row); answered after " +
+        std::to_string(delay) + " ms");
+    // Stop ends the wait.
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_stop.load(); });
+}
+
+bool CVantrelServer::Authenticate(Session& s)
+{
+    // The whole handshake within its deadline, in frames no longer than
+    // the client's answer.
+    const remote::Deadline deadline = remote::After(m_options.handshakeMs);
     const std::vector<BYTE> nonce = remote::RandomNonce();
     if (nonce.empty())
         return false;
     std::vector<BYTE> hello = {remote::kHello};
     hello.insert(hello.end(), nonce.begin(), nonce.end());
     std::vector<BYTE> auth;
-    if (!remote::SendFrame(socket, hello) || !remote::ReceiveFrame(socket, auth) ||
-        auth.size() != 1 + remote::kNonceSize + remote::kProofSize || auth[0] != remote::kAuth)
+    if (!remote::SendFrame(s.socket, hello, deadline) ||
+        !remote::ReceiveFrame(s.socket, auth, remote::kMaxHandshakeBody, deadline) ||
+        auth.size() != remote::kMaxHandshakeBody || auth[0] != remote::kAuth)
         return false;
     const std::vector<BYTE> clientNonce(auth.begin() + 1, auth.begin() + 1 + remote::kNonceSize);
     const std::vector<BYTE> proof(auth.begin() + 1 + remote::kNonceSize, auth.end());
     if (!remote::SameProof(proof, remote::Proof(m_code, "vantrel client", nonce, clientNonce))) {
-        remote::SendFrame(socket, {remote::kAuth});  // refused: no proof
+        FailedLogin(s.peer);
+        remote::SendFrame(s.socket, {remote::kAuth}, remote::After(m_options.handshakeMs));  // refused: no proof
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_peers.erase(s.peer);
     }
     std::vector<BYTE> answer = {remote::kAuth};
     const std::vector<BYTE> ours = remote::Proof(m_code, "vantrel server", clientNonce, nonce);
     answer.insert(answer.end(), ours.begin(), ours.end());
-    return remote::SendFrame(socket, answer);
+    s.seal = remote::FrameSeal(m_code, nonce, clientNonce, false);
+    return remote::SendFrame(s.socket, answer, deadline);
 }
 
-void CVantrelServer::Serve(int socket, int id)
+void CVantrelServer::Serve(int socket, int id, std::string peer)
 {
     Session session;
     session.id = id;
-    if (Authenticate(socket)) {
+    session.socket = socket;
+    session.peer = std::move(peer);
+    if (Authenticate(session)) {
         std::vector<BYTE> body;
         bool end = false;
-        while (!end && !m_stop && remote::ReceiveFrame(socket, body)) {
+        while (!end && !m_stop) {
+            body.clear();
+            if (!remote::ReceiveFrame(socket, body, remote::kMaxBody + remote::kTagSize))
+                break;
+            if (!session.seal.Check(body)) {
+                Log("dropped the link of " + session.peer + ": a frame failed its check");
+                break;
+            }
             std::vector<BYTE> data;
             const DWORD result = Handle(session, body[0], body, data, end);
             std::vector<BYTE> answer = {body[0]};
             remote::PutU32(answer, result);
             answer.insert(answer.end(), data.begin(), data.end());
-            if (!remote::SendFrame(socket, answer))
+            // A client that stops taking its answer loses its link.
+            const DWORD idleMs = CZEMRemoteLink::AnswerTimeout();
+            if (!remote::SendSealed(socket, session.seal, std::move(answer), remote::After(idleMs), idleMs))
                 break;
         }
     }
@@ -129,7 +301,9 @@ void CVantrelServer::Serve(int socket, int id)
     Release(session);
     std::lock_guard<std::mutex> lock(m_mutex);
     ::close(socket);
-    m_sockets.erase(std::remove(m_sockets.begin(), m_sockets.end(), socket), m_sockets.end());
+    m_sockets.erase(id);
+    m_ended.push_back(id);
+    m_changed.notify_all();
 }
 
 CVantrel* CVantrelServer::Hal(Session& s)
@@ -158,6 +332,32 @@ void CVantrelServer::Release(Session& s)
         hal->DetachPort();
         hal->ShutDown();
     }
+}
+
+BYTE CVantrelServer::SearchType(const Session& s) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (s.searchType >= 0)
+        return static_cast<BYTE>(s.searchType);
+    auto asked = m_peerSearchTypes.find(s.peer);
+    return asked != m_peerSearchTypes.end() ? asked->second : m_options.ports;
+}
+
+std::vector<int> CVantrelServer::View(const Session& s)
+{
+    CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    const BYTE families = SearchType(s) & m_options.ports;
+    std::vector<int> view;
+    for (int i = 0; i < dm->GetMaxDevices(); ++i)
+        if (dm->GetPortType(i) & families)
+            view.push_back(i);
+    return view;
+}
+
+int CVantrelServer::BoardOf(const Session& s, DWORD index)
+{
+    const std::vector<int> view = View(s);
+    return index < view.size() ? view[index] : -1;
 }
 
 DWORD CVantrelServer::Attach(Session& s, int index, bool monitor)
@@ -196,29 +396,40 @@ DWORD CVantrelServer::Handle(Session& s, BYTE call, const std::vector<BYTE>& bod
     remote::Reader args(body, 1);
     DWORD a = 0;
     DWORD b = 0;
-    auto index = [&]() { return args.U32(a) ? static_cast<int>(a) : -1; };
+    // The device manager's index of the session's board index argument.
+    auto index = [&]() { return args.U32(a) ? BoardOf(s, a) : -1; };
     switch (call) {
     case remote::kConnected:
         return 1;
     case remote::kLogout:
         end = true;
         return 0;
-    case remote::kSetSearchPortType:
-        return 0;
-    case remote::kSearch: {
+    case remote::kSetSearchPortType: {
+        if (!args.U32(a))
+            return ZEM_HAL_E_NOT_ATTACHED;
         std::lock_guard<std::mutex> lock(m_mutex);
-        dm->ScanDevices();
+        s.searchType = static_cast<BYTE>(a);
+        if (m_peerSearchTypes.size() >= kRememberedPeers && m_peerSearchTypes.count(s.peer) == 0)
+            m_peerSearchTypes.erase(m_peerSearchTypes.begin());
+        m_peerSearchTypes[s.peer] = static_cast<BYTE>(a);
+        return 0;
+    }
+    case remote::kSearch: {
+        const BYTE type = SearchType(s);
+        // Only the families asked for, of those served.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        dm->ScanFamilies(type & m_options.ports);
         return 0;
     }
     case remote::kCount:
-        return static_cast<DWORD>(dm->GetMaxDevices());
+        return static_cast<DWORD>(View(s).size());
     case remote::kProductId:
         return dm->GetProductId(index());
     case remote::kBusy: {
         const int i = index();
         std::lock_guard<std::mutex> lock(m_mutex);
         auto held = m_boards.find(i);
-        return dm->IsBusy(i) || (held != m_boards.end() && held->second.holder != 0) ? 1 : 0;
+        return i < 0 || dm->IsBusy(i) || (held != m_boards.end() && held->second.holder != 0) ? 1 : 0;
     }
     case remote::kMac: {
         CString text;
@@ -253,8 +464,8 @@ DWORD CVantrelServer::Handle(Session& s, BYTE call, const std::vector<BYTE>& bod
         if (s.board < 0)
             return ZEM_HAL_E_NOT_ATTACHED;
         Board& board = m_boards[s.board];
-        auto free = [&] { return board.lockHolder == 0 || board.lockHolder == s.id; };
-        if (!m_lockFreed.wait_for(lock, std::chrono::milliseconds(a), free))
+        auto free = [&] { return m_stop || board.lockHolder == 0 || board.lockHolder == s.id; };
+        if (!m_lockFreed.wait_for(lock, std::chrono::milliseconds(a), free) || m_stop)
             return ZEM_E_LOCK_TIMEOUT;
         board.lockHolder = s.id;
         return 0;

@@ -169,27 +169,27 @@ TEST_F(BoardAttach, ABoardWithANetworkIdentityGoesThroughACommandLayer)
         BOOL result;
         int type, variant;
         const char* message;
+        bool kept;  // the command layer handed to the back-end
     };
     const Case cases[] = {
-        {4615, 0x0101, TRUE, 3, 2, nullptr},
-        {4640, 0x8002, FALSE, 3, 2, "Old Firmware, Please update your Hardware."},
-        {4613, 0x8002, TRUE, 0, 2, nullptr},  // the firmware matters to type 3 only
-        {517, 0x0101, TRUE, 0, 2, nullptr},
-        {0x0210, 0x0101, FALSE, -1, -1, nullptr},  // a product driven directly only
+        {4615, 0x0101, TRUE, 3, 2, nullptr, true},
+        {4640, 0x8002, FALSE, 3, 2, "Old Firmware, Please update your Hardware.", true},
+        {4613, 0x8002, TRUE, 0, 2, nullptr, true},  // the firmware matters to type 3 only
+        {517, 0x0101, TRUE, 0, 2, nullptr, true},
+        // A product driven directly only: let go at once.
+        {0x0210, 0x0101, FALSE, -1, -1, nullptr, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.product);
         m_app.boardType = m_app.boardVariant = -1;
         PlugNetworkBoard(c.product, c.mcsVersion);
-        Scanned(ZEM_PORT_USB);
+        CZEMDeviceManager* dm = Scanned(ZEM_PORT_USB);
         platform::ScriptedMessageBoxes boxes;
         EXPECT_EQ(m_analyzer.Attach(ZEM_PORT_USB, "000A1B2C3D4E"), c.result);
         EXPECT_EQ(m_interface.GetKind(), CHwInterface::KindHal);
         EXPECT_EQ(m_app.productId, c.product);
         EXPECT_EQ(m_app.boardType, c.type);
         EXPECT_EQ(m_app.boardVariant, c.variant);
-        ASSERT_NE(m_hal.GetCommandLayer(), nullptr);
-        EXPECT_TRUE(m_hal.GetCommandLayer()->IsAttached());
         EXPECT_EQ(m_clock.waits, std::vector<DWORD>({20}));
         if (c.message) {
             ASSERT_EQ(boxes.Count(), 1u);
@@ -197,8 +197,15 @@ TEST_F(BoardAttach, ABoardWithANetworkIdentityGoesThroughACommandLayer)
         } else {
             EXPECT_EQ(boxes.Count(), 0u);
         }
-        m_hal.GetCommandLayer()->ShutDown();
-        m_hal.SetCommandLayer(nullptr);
+        if (c.kept) {
+            ASSERT_NE(m_hal.GetCommandLayer(), nullptr);
+            EXPECT_TRUE(m_hal.GetCommandLayer()->IsAttached());
+            m_hal.GetCommandLayer()->ShutDown();
+            m_hal.SetCommandLayer(nullptr);
+        } else {
+            EXPECT_EQ(m_hal.GetCommandLayer(), nullptr);
+            EXPECT_EQ(dm->GetMAL(0), nullptr);
+        }
         m_bus.Unplug("1-1");
         m_clock.waits.clear();
     }

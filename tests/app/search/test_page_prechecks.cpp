@@ -12,8 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace capture_test;
@@ -25,6 +27,21 @@ struct SCriterionCase
     std::string name;
     std::function<void(CSearchPattern&)> set;
 };
+
+// A mnemonic of a packet kind with the PID bits given (binary, 'X' for
+// don't-care) and every other field don't-care; kept for the whole run.
+const CUSBPacket* Mnemonic(int pid, const char* pidBits)
+{
+    static std::vector<std::unique_ptr<CUSBPacket>> kept;
+    auto pattern = std::make_unique<CUSBPacket>();
+    pattern->SetPid(pid);
+    for (int id = CUSBPacket::FieldCheck; id <= CUSBPacket::FieldCRC16; ++id)
+        if (id != CUSBPacket::FieldData && pattern->HasField(id))
+            pattern->SetFieldText(id, "X", 4);
+    pattern->SetFieldText(CUSBPacket::FieldPid, pidBits, 4);
+    kept.push_back(std::move(pattern));
+    return kept.back().get();
+}
 
 // One criterion of each kind the Search dialog builds, with the values
 // that occur in the generated traces and some that do not.
@@ -111,6 +128,18 @@ std::vector<SCriterionCase> Criteria()
                              c.m_transferErrors[static_cast<size_t>(i)] = TRUE;
                          }});
     }
+    // Mnemonics whose PID bits are partly or wholly don't-care match the
+    // packets of every PID those bits allow.
+    for (const auto& [base, bits] : std::vector<std::pair<int, const char*>>{
+             {CUSBPacket::PidIn, "1001"}, {CUSBPacket::PidOut, "X001"}, {CUSBPacket::PidIn, "X001"},
+             {CUSBPacket::PidOut, "XX01"}, {CUSBPacket::PidAck, "X010"}, {CUSBPacket::PidAck, "XXXX"}}) {
+        const CUSBPacket* pattern = Mnemonic(base, bits);
+        cases.push_back({std::string("mnemonic PID ") + bits + " from " + std::to_string(base),
+                         [pattern](CSearchPattern& c) {
+                             c.m_bMnemonics = TRUE;
+                             c.m_mnemonicSlots[3] = pattern;
+                         }});
+    }
     for (const char* pattern : {"12", "XX", "5EA7", "FFFFFFFFFFFF"}) {
         cases.push_back({std::string("data pattern ") + pattern,
                          [pattern](CSearchPattern& c) { c.SetDataPatternHex(pattern); }});
@@ -190,6 +219,13 @@ TEST_P(PagePrecheckTest, APageEitherPrecheckRefusesHoldsNoMatch)
     }
     EXPECT_GT(refusing, 20);
     EXPECT_GT(finding, 20);
+    // Each mnemonic (on every port and speed) finds packets, so that its
+    // pre-checks are put to the test.
+    for (size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].name.rfind("mnemonic", 0) == 0 && cases[i].name.find(',') == std::string::npos) {
+            EXPECT_GT(matched[i], 0) << cases[i].name << " found nothing";
+        }
+    }
 }
 
 class StatisticsSearchTest : public ::testing::Test, public CStoreFixture

@@ -7,6 +7,8 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/tracedoc/TxtViewerDoc.h"
 #include "platform/MessageBox.h"
+#include "support/ExampleTrace.h"
+#include "support/FrameCommands.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -156,6 +158,67 @@ TEST_F(FileConversionDialog, TheMenuKeepsOneDialogOpen)
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !first; })) << "the earlier dialog closes";
     Click(second, wxID_CANCEL);
     EXPECT_TRUE(testsupport::PumpUntil([&] { return !second; }));
+}
+
+// Convert, clicked by the user, refuses a trace file (a sample file of the
+// other kind) by its name and replaces a file in the target's place only
+// when the user says so.
+TEST_F(FileConversionDialog, ConvertRefusesATraceByNameAndAsksBeforeReplacingAFile)
+{
+    // The source folder's first "*.smp" is a trace; the target folder holds
+    // a trace of the same name.
+    ASSERT_FALSE(testsupport::CopyExampleTrace(m_source, "a.smp").empty());
+    ASSERT_FALSE(testsupport::CopyExampleTrace(m_target, "a.smp").empty());
+    const std::string sourceBytes = Bytes(m_source / "a.smp");
+    const std::string targetBytes = Bytes(m_target / "a.smp");
+    platform::ScriptedMessageBoxes boxes;
+
+    wxWeakRef<CFileConversionDlg> dialog(OpenFromMenu());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    Type(dialog, CFileConversionDlg::IDC_SOURCE_FOLDER, m_source);
+    Type(dialog, CFileConversionDlg::IDC_TARGET_FOLDER, m_target);
+    wxWindow* convert = dialog->FindWindow(CFileConversionDlg::IDC_CONVERT);
+    testsupport::ClickControl(convert);
+    EXPECT_EQ(dialog->GetStatusText(), wxString::FromUTF8((m_source / "a.smp").string()) +
+                                           " is not a RAM-image sample; nothing was converted.");
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(Bytes(m_source / "a.smp"), sourceBytes);
+    EXPECT_EQ(Bytes(m_target / "a.smp"), targetBytes);
+
+    // Also when Source and Target are one folder.
+    Type(dialog, CFileConversionDlg::IDC_TARGET_FOLDER, m_source);
+    testsupport::ClickControl(convert);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(Bytes(m_source / "a.smp"), sourceBytes);
+
+    // A RAM-image sample whose name a trace of the target folder has: the
+    // user is asked, and No keeps the trace.
+    const fs::path samples = m_home->Root() / "board";
+    fs::create_directories(samples);
+    CTxtViewerDoc sample;
+    ASSERT_TRUE(sample.OnSaveDocument((samples / "a.smp").string().c_str()));
+    Type(dialog, CFileConversionDlg::IDC_SOURCE_FOLDER, samples);
+    Type(dialog, CFileConversionDlg::IDC_TARGET_FOLDER, m_target);
+    boxes.Answer(IDNO);
+    testsupport::ClickControl(convert);
+    ASSERT_EQ(boxes.Count(), 1u);
+    const wxString targetName = wxString::FromUTF8((m_target / "a.smp").string());
+    EXPECT_EQ(wxString::FromUTF8(boxes.Last().text.c_str()), targetName + " already exists.\nDo you want to replace it?");
+    EXPECT_EQ(dialog->GetStatusText(), targetName + " was kept; nothing was converted.");
+    EXPECT_EQ(Bytes(m_target / "a.smp"), targetBytes);
+
+    // Yes replaces it with the sample's trace.
+    boxes.Answer(IDYES);
+    testsupport::ClickControl(convert);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(dialog->GetStatusText(), "Converted into " + targetName);
+    EXPECT_NE(Bytes(m_target / "a.smp"), targetBytes);
+    {
+        CTransfersDoc trace;
+        EXPECT_TRUE(trace.OnOpenDocument((m_target / "a.smp").string().c_str()));
+    }
+    Click(dialog, wxID_CANCEL);
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/StoredStatistics.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,45 @@ TEST_F(FrameAsUser, ClosingTheWindowWhileATraceIsSavedIsIgnored)
     // Afterwards the close goes through.
     CloseFrame();
     EXPECT_FALSE(frame);
+}
+
+// File > Save As writes a trace whose statistics cover every page, also
+// when the file it was opened from stored statistics of none (as older
+// saves wrote them): opened again, there is nothing left to count.
+TEST_F(FrameAsUser, ATraceSavedAsAnotherFileStoresStatisticsOfEveryPage)
+{
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    {
+        CTransfersDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(m_trace.c_str()));
+        doc.GetStatistics().RemoveAll();
+        doc.GetStatistics().Reset(doc.GetStore().GetPageCount());
+        ASSERT_TRUE(doc.OnSaveDocument(m_trace.c_str()));
+    }
+    ASSERT_FALSE(testsupport::ReadStoredStatistics(m_trace.c_str()).whole);
+    ASSERT_NE(Open(), nullptr);
+
+    const fs::path folder = m_home->Root() / "saved";
+    fs::create_directories(folder);
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "whole.smp"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return fs::exists(folder / "whole.smp"); }));
+    testsupport::PumpFor(200);
+    // The trace is now the saved file's; closed, the file is read as the
+    // next open reads it.
+    ASSERT_EQ(m_view->GetTraceDocument()->GetFilename(), wxString::FromUTF8((folder / "whole.smp").string()));
+    CloseTrace(m_view);
+    m_view = nullptr;
+
+    const testsupport::SStoredStatistics stored = testsupport::ReadStoredStatistics((folder / "whole.smp").c_str());
+    EXPECT_GT(stored.pages, 1);
+    EXPECT_TRUE(stored.whole) << stored.counted << " of " << stored.pages << " pages counted";
+    EXPECT_TRUE(stored.bytes == testsupport::CountedStatistics((folder / "whole.smp").c_str()));
+    // Opened from the shell, the saved trace has nothing to count.
+    CTransfersView* view = Open(folder / "whole.smp");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->GetTraceDocument()->IsModified());
 }
 
 // The modal dialog of a class on screen now; nullptr.

@@ -5,39 +5,43 @@
 // switches, the service key of System Settings, the trace view's device and
 // header drop-downs, the emulation state's lamp, print preview, and the bars
 // and the hardware panel through maximize, restore and icon.
+#include "app/render/CellEditor.h"
+#include "app/exerciser/NCXDialogs.h"
+#include "app/model/DisplaySettings.h"
+#include "app/render/TraceRowRenderer.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/HwStatusPanel.h"
 #include "app/hardware/HwUsbPort.h"
-#include "app/model/DisplaySettings.h"
-#include "app/render/CellEditor.h"
-#include "app/render/TraceRowRenderer.h"
-#include "app/search/FilteringDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/FilterAlertDlg.h"
+#include "app/search/FilteringDlg.h"
 #include "app/shell/FrameRules.h"
 #include "app/shell/InPlaceEdits.h"
+#include "common/XDropMenu.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/NonStandardClockDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/SystemSettingsDlg.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/PrintSetupDlg.h"
-#include "common/XDropMenu.h"
 #include "platform/MessageBox.h"
 #include "support/ChildProcess.h"
+#include "support/boardsim/SimUsbBus.h"
+#include "support/boardsim/SimBoard.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
-#include "support/boardsim/SimBoard.h"
-#include "support/boardsim/SimUsbBus.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
@@ -48,6 +52,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/prntbase.h>
 #include <wx/radiobut.h>
+#include <wx/statbox.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -160,6 +165,56 @@ TEST_F(FrameTools, ToolbarsToggleFromTheViewMenuAndReDockInTheirOrder)
     EXPECT_EQ(PaneRow(FilteringBar), PaneRow(SearchBar));
 }
 
+// View > Toolbars shows and hides the VBus Droop Measurement and Data Report
+// bars, each on a row of its own below the others, with their buttons
+// greyed until the views that take them are there.
+TEST_F(FrameTools, TheVBusDroopAndDataReportBarsComeFromViewToolbars)
+{
+    struct Case
+    {
+        const char* item;
+        EBar bar;
+        std::vector<wxString> tips;  // of the buttons, in order
+    };
+    const Case cases[] = {
+        {"VBus Droop Measurement",
+         VBusDroopBar,
+         {"Zoom In", "Zoom Out", "Best Fit", "Cursor", "Grids", "Show/Hide Curve Information"}},
+        {"Data Report",
+         DataReportBar,
+         {" Search Data Pattern (Ctrl+F)", "Search Data Forward  (F3)", "Search Data Backward  (F4)", "Go To (Ctrl+G)",
+          "Data Report Statistics (Ctrl+T)", "Histogram (Ctrl+H)", "Zoom In (Ctrl++)", "Zoom Out (Ctrl+-)", "Zoom To",
+          "Data Report Setting (Ctrl+E)", "Print (Ctrl+P)", "Print Preview"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        wxAuiToolBar* bar = m_frame->GetBar(c.bar);
+        ASSERT_FALSE(m_frame->IsBarShown(c.bar));
+        EXPECT_FALSE(Checked({"View", "Toolbars", c.item}));
+        ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", c.item}));
+        EXPECT_TRUE(m_frame->IsBarShown(c.bar));
+        EXPECT_TRUE(Checked({"View", "Toolbars", c.item}));
+        ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+        PumpFor(200);
+        EXPECT_GT(PaneRow(c.bar), PaneRow(StandardBar));
+        EXPECT_GT(bar->GetScreenPosition().y, m_frame->GetBar(StandardBar)->GetScreenPosition().y);
+        std::vector<wxString> tips;
+        for (size_t i = 0; i < bar->GetToolCount(); ++i) {
+            wxAuiToolBarItem* tool = bar->FindToolByIndex(int(i));
+            if (tool->GetKind() != wxITEM_NORMAL && tool->GetKind() != wxITEM_CHECK)
+                continue;
+            tips.push_back(tool->GetShortHelp());
+            EXPECT_FALSE(bar->GetToolEnabled(tool->GetId())) << tool->GetShortHelp();
+        }
+        EXPECT_EQ(tips, c.tips);
+        // Drawn: the bar on screen is not one plain colour.
+        const wxImage shot = testsupport::CaptureScreen(bar->GetScreenRect());
+        EXPECT_GT(testsupport::CountColours(shot).colours, 4u);
+        ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", c.item}));
+        EXPECT_FALSE(m_frame->IsBarShown(c.bar));
+    }
+}
+
 TEST_F(FrameTools, FullScreenFromTheViewerBarAndBackWithEscape)
 {
     ASSERT_NE(Open(), nullptr);
@@ -191,6 +246,58 @@ TEST_F(FrameTools, FullScreenFromTheViewerBarAndBackWithEscape)
     ASSERT_TRUE(testsupport::ClickTool(m_frame->GetFullScreenBar(), shellcmd::WxId(shellcmd::ID_RESTORE_VIEW)));
     EXPECT_FALSE(m_frame->IsFullScreen());
     EXPECT_NE(m_frame->GetMenuBar(), nullptr);
+}
+
+// Escape leaves full screen whatever has the focus: after the status bar's
+// Device menu was used its button holds the focus, and full screen hides it.
+TEST_F(FrameTools, EscapeLeavesFullScreenAfterTheDeviceMenuWasUsed)
+{
+    ASSERT_NE(Open(), nullptr);
+    CXDropMenuBtn* device = m_frame->GetDropMenuStatusBar()->GetButton();
+    ASSERT_TRUE(PumpUntil([&] { return device->IsShownOnScreen(); }));
+    const CRect arrow = device->GetArrowRect();
+    bool opened = false;
+    testsupport::UseDropDownMenu(device, wxPoint((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2),
+                                 [&](wxMenu* menu) {
+                                     opened = menu != nullptr;
+                                     return std::vector<int>{WXK_ESCAPE};
+                                 });
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(ViewerViewBar), shellcmd::WxId(shellcmd::ID_FULL_SCREEN)));
+    ASSERT_TRUE(m_frame->IsFullScreen());
+    PumpFor(200);
+    EXPECT_FALSE(device->IsShownOnScreen());
+    // The keys go to the window under the pointer.
+    wxUIActionSimulator sim;
+    sim.MouseMove(testsupport::ScreenCentre(m_frame));
+    PumpFor(100);
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !m_frame->IsFullScreen(); }));
+    EXPECT_NE(m_frame->GetMenuBar(), nullptr);
+}
+
+// The status bar's "Device >>" button opens its menu from its caption as
+// from its arrow.
+TEST_F(FrameTools, TheDeviceButtonsCaptionAndArrowBothOpenItsMenu)
+{
+    CXDropMenuBtn* device = m_frame->GetDropMenuStatusBar()->GetButton();
+    ASSERT_TRUE(PumpUntil([&] { return device->IsShownOnScreen(); }));
+    wxWindow* caption = device->GetButton();
+    ASSERT_NE(caption, nullptr);
+    const CRect arrow = device->GetArrowRect();
+    const std::pair<const char*, wxPoint> clicks[] = {
+        {"caption", caption->GetPosition() + caption->GetSize() / 2},
+        {"arrow", wxPoint((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2)},
+    };
+    for (const auto& [where, point] : clicks) {
+        wxMenu* shown = nullptr;
+        testsupport::UseDropDownMenu(device, point, [&](wxMenu* menu) {
+            shown = menu;
+            return std::vector<int>{WXK_ESCAPE};
+        });
+        EXPECT_EQ(shown, m_frame->GetDeviceMenu()) << where;
+        PumpFor(200);
+    }
 }
 
 // Decodes a picture file with a netpbm program; width and height of the
@@ -307,6 +414,32 @@ TEST_F(FrameTools, ToolsStartTheConfiguredProgramOrTheFirstFoundOnPath)
     EXPECT_NE(boxes.Last().text.find("No text editor was found"), std::string::npos) << boxes.Last().text;
 }
 
+// A configured tool that cannot start: the user hears that it could not
+// be started and why, once, and not that it ended with an error.
+TEST_F(FrameTools, AToolThatCannotStartSaysWhy)
+{
+    platform::ScriptedMessageBoxes boxes;
+    struct Case
+    {
+        const char* setting;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"/nonexistent/calc", "The calculator \"/nonexistent/calc\" could not be started (No such file or directory)."},
+        {"no-such-calculator --mode sci",
+         "The calculator \"no-such-calculator\" could not be started (no program of that name is in the folders of "
+         "PATH)."},
+    };
+    for (const Case& c : cases) {
+        boxes.Clear();
+        wxConfigBase::Get()->Write("/Tools/Calculator", c.setting);
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Calculator"}));
+        PumpFor(500);
+        ASSERT_EQ(boxes.Count(), 1u) << c.setting;
+        EXPECT_EQ(boxes.Last().text, c.text);
+    }
+}
+
 TEST_F(FrameTools, ViewSwitchesToggleTheirFlagsAndMarks)
 {
     ASSERT_EQ(Settings().m_dwRunWord3, 1u);
@@ -319,8 +452,7 @@ TEST_F(FrameTools, ViewSwitchesToggleTheirFlagsAndMarks)
     EXPECT_TRUE(Checked({"View", "Show ZUV Assignment Message"}));
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show ZUV Assignment Message"}));
     EXPECT_FALSE(Checked({"View", "Show ZUV Assignment Message"}));
-    bool off = false;
-    EXPECT_TRUE(wxConfigBase::Get()->Read("/Messages/ZuvAssignmentOff", &off) && off);
+    EXPECT_NE(Settings().GetDisplaySettings().m_bShowZuvAssignmentMessage, 0);
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Show Hardware Panel"}));
     EXPECT_EQ(Settings().m_dwRunWord2, 0u);
@@ -342,6 +474,75 @@ TEST_F(FrameTools, ViewSwitchesToggleTheirFlagsAndMarks)
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+// The ZUV messages' switches of the View menu and the "Don't show this
+// message again" of the messages are one setting, the one the trace pane
+// reads: unticked, Show\Hide None Ctrl Transfers warns of nothing; ticked
+// again it warns, and the warning's own box unticks the switch.
+TEST_F(FrameTools, TheZuvSwitchesAreTheSettingTheirMessagesKeep)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTransfersDoc* doc = m_view->GetTraceDocument();
+    const std::vector<wxString> assignment = {"View", "Show ZUV Assignment Message"};
+    const std::vector<wxString> nonControl = {"Trace", "Show\\Hide None Ctrl Transfers"};
+    // The warning is modal: a timer plays the user, who ticks "Don't show
+    // this message again" when asked to and closes it.
+    int warnings = 0;
+    bool tickDontShow = false;
+    wxDialog* answered = nullptr;
+    wxTimer user;
+    user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        auto* warning = testsupport::ShownModal<CNCXAssignWarningDlg>();
+        if (!warning || warning == answered)
+            return;
+        answered = warning;
+        ++warnings;
+        if (tickDontShow)
+            testsupport::ClickControl(warning->FindWindow(CNCXAssignWarningDlg::IDC_DONT_SHOW));
+        testsupport::ClickControl(warning->FindWindow(wxID_OK));
+        if (warning->IsModal())
+            warning->EndModal(wxID_OK);  // the click missed: the test fails below, not hangs
+    });
+    user.Start(50);
+    auto switchNonControl = [&] {
+        answered = nullptr;
+        EXPECT_TRUE(ChooseMenu(m_frame, nonControl));
+        PumpFor(200);
+        // No endpoint is assigned: the view goes off again.
+        EXPECT_FALSE(doc->GetShowNonControlTransfers());
+    };
+
+    EXPECT_TRUE(Checked(assignment));
+    ASSERT_TRUE(ChooseMenu(m_frame, assignment));
+    EXPECT_FALSE(Checked(assignment));
+    switchNonControl();
+    EXPECT_EQ(warnings, 0) << "switched off in the View menu";
+
+    ASSERT_TRUE(ChooseMenu(m_frame, assignment));
+    EXPECT_TRUE(Checked(assignment));
+    tickDontShow = true;
+    switchNonControl();
+    EXPECT_EQ(warnings, 1) << "switched on again in the View menu";
+    EXPECT_FALSE(Checked(assignment)) << "the warning's Don't show again is the switch";
+    tickDontShow = false;
+    switchNonControl();
+    EXPECT_EQ(warnings, 1);
+    user.Stop();
+
+    // The save question after a capture keeps its switch in the same
+    // settings, which its own Don't show again writes.
+    const std::vector<wxString> saveConfirm = {"View", "Show NCX Save Confirm Message"};
+    int& dontAskSave = Settings().GetDisplaySettings().m_bShowZuvSaveConfirm;
+    EXPECT_TRUE(Checked(saveConfirm));
+    ASSERT_TRUE(ChooseMenu(m_frame, saveConfirm));
+    EXPECT_NE(dontAskSave, 0);
+    ASSERT_TRUE(ChooseMenu(m_frame, saveConfirm));
+    EXPECT_EQ(dontAskSave, 0);
+    dontAskSave = 1;
+    EXPECT_FALSE(Checked(saveConfirm));
+    // Closing asks nothing: the view's changes are left unsaved.
+    doc->Modify(false);
+}
+
 TEST_F(FrameTools, DisplaySettingFilesSayTheyComeLater)
 {
     platform::ScriptedMessageBoxes boxes;
@@ -351,29 +552,52 @@ TEST_F(FrameTools, DisplaySettingFilesSayTheyComeLater)
     }
 }
 
-TEST_F(FrameTools, TheServiceKeyOpensSystemSettingsAndItsCloseBoxClosesIt)
+TEST_F(FrameTools, TheServiceKeyOpensSystemSettingsAndEscapeOrItsCloseBoxClosesIt)
 {
-    // The dialog is modal: a timer looks for it and presses Escape.
-    bool seen = false;
-    wxTimer watch;
-    watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* dialog = dynamic_cast<CSystemSettingsDlg*>(w); dialog && dialog->IsShownOnScreen() && !seen) {
-                seen = true;
-                EXPECT_EQ(dialog->GetTitle(), "System Settings");
-                // It has no buttons: the window's close box ends it.
-                dialog->Close();
-            }
-    });
-    watch.Start(50);
-    m_frame->Raise();
-    m_frame->SetFocus();
-    PumpFor(100);
-    wxUIActionSimulator sim;
-    sim.Char('S', wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT);
-    EXPECT_TRUE(PumpUntil([&] { return seen; }));
-    PumpFor(300);
-    watch.Stop();
+    // Opens the dialog with the service key; once it shows (it is modal)
+    // the user ends it with close. Whether it went.
+    wxRect box;
+    wxRect expected;
+    auto round = [&](const std::function<void(CSystemSettingsDlg&)>& close) {
+        bool closed = false;
+        testsupport::Stepper user([&] {
+            auto* dialog = testsupport::ShownModal<CSystemSettingsDlg>();
+            if (!dialog)
+                return false;
+            PumpFor(200);
+            EXPECT_EQ(dialog->GetTitle(), "System Settings");
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* group = dynamic_cast<wxStaticBox*>(child))
+                    box = group->GetRect();
+            expected = wxRect(dialog->ConvertDialogToPixels(wxPoint(129, 91)),
+                              dialog->ConvertDialogToPixels(wxSize(90, 82)));
+            close(*dialog);
+            closed = PumpUntil([] { return !testsupport::ShownModal<CSystemSettingsDlg>(); }, 2000);
+            if (!closed)
+                dialog->EndModal(wxID_CANCEL);  // the test fails below instead of hanging
+            return true;
+        });
+        m_frame->Raise();
+        m_frame->SetFocus();
+        PumpFor(100);
+        wxUIActionSimulator sim;
+        sim.Char('S', wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT);
+        EXPECT_TRUE(PumpUntil([&] { return user.Done(); }));
+        PumpFor(200);
+        return closed;
+    };
+    EXPECT_TRUE(round([](CSystemSettingsDlg& dialog) {
+        // The keys go to the window under the pointer (no window manager
+        // gives the dialog the focus here).
+        wxUIActionSimulator sim;
+        sim.MouseMove(testsupport::ScreenCentre(&dialog));
+        PumpFor(100);
+        sim.Char(WXK_ESCAPE);
+    })) << "Escape";
+    // The group box "Static" keeps its place in dialog units.
+    EXPECT_EQ(box, expected);
+    // It has no buttons: the window's close box ends it too.
+    EXPECT_TRUE(round([](CSystemSettingsDlg& dialog) { dialog.Close(); })) << "the close box";
     for (wxWindow* w : wxTopLevelWindows)
         EXPECT_EQ(dynamic_cast<CSystemSettingsDlg*>(w), nullptr) << "closed";
 }
@@ -637,6 +861,173 @@ TEST_F(FrameTools, TheDeviceDropDownListsTheTracesDevicesAndItsEntriesReachThePa
     EXPECT_EQ(m_frame->GetViewerPane(), nullptr);
     wxCommandEvent late(wxEVT_MENU, shellcmd::WxId(framerules::kViewerPaneCommandLast));
     EXPECT_TRUE(m_frame->ProcessWindowEvent(late));
+}
+
+// The width of the left end of a menu entry, where its mark is drawn.
+constexpr int kMarkStrip = 24;
+
+// How many pixels of two pictures of one size differ.
+int DifferingPixels(const wxImage& a, const wxImage& b)
+{
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            differing += a.GetRed(x, y) != b.GetRed(x, y) || a.GetGreen(x, y) != b.GetGreen(x, y) ||
+                         a.GetBlue(x, y) != b.GetBlue(x, y);
+    return differing;
+}
+
+// The device entries of the Filtering bar's device drop-down show their
+// marks on screen: none while nothing is hidden, the mixed mark once one
+// endpoint of a device is hidden, the tick once a whole device is.
+TEST_F(FrameTools, TheDeviceDropDownDrawsTheMarksOfHiddenDevices)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTraceViewerPane* pane = m_view->GetPane();
+    wxAuiToolBar* bar = m_frame->GetBar(FilteringBar);
+    const wxRect tool = bar->GetToolRect(shellcmd::WxId(33338));
+    // The left ends of the device entries as the open menu shows them;
+    // then the keys.
+    auto dropDown = [&](const std::vector<int>& keys, const char* name) {
+        std::map<wxString, wxImage> marks;
+        testsupport::UseDropDownMenu(bar, tool.GetPosition() + tool.GetSize() / 2, [&](wxMenu* menu) {
+            PumpFor(300);
+            for (wxMenuItem* entry : menu ? menu->GetMenuItems() : wxMenuItemList()) {
+                GtkWidget* widget = entry->GetMenuItem();
+                GtkAllocation box;
+                gtk_widget_get_allocation(widget, &box);
+                int x = 0, y = 0;
+                gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+                marks[entry->GetItemLabelText()] =
+                    testsupport::CaptureScreen(wxRect(x + box.x, y + box.y, kMarkStrip, box.height));
+            }
+            if (menu && std::getenv("OSTRELVA_TEST_CAPTURE_DIR")) {
+                GdkWindow* popup = gtk_widget_get_window(gtk_widget_get_toplevel(menu->m_menu));
+                int x = 0, y = 0;
+                gdk_window_get_origin(popup, &x, &y);
+                testsupport::CaptureScreen(wxRect(x, y, gdk_window_get_width(popup), gdk_window_get_height(popup)))
+                    .SaveFile(wxString(std::getenv("OSTRELVA_TEST_CAPTURE_DIR")) + "/device-menu-" + name + ".png",
+                              wxBITMAP_TYPE_PNG);
+            }
+            return keys;
+        });
+        return marks;
+    };
+    const wxString none = "Device (000) Transactions";
+    const wxString some = "Device (003) Transactions";
+    const wxString whole = "Device (007) Transactions";
+
+    // Nothing hidden: the entries' left ends are alike. The user hides the
+    // first endpoint of device 3 (down past All Endpoints).
+    std::map<wxString, wxImage> marks = dropDown({WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_RETURN}, "clear");
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(DifferingPixels(marks[none], marks[some]), 0);
+    EXPECT_EQ(DifferingPixels(marks[none], marks[whole]), 0);
+    ASSERT_NE(pane->GetFilterSettings().IsEndpointFiltered(3, 0), 0u);
+    ASSERT_EQ(pane->GetFilterSettings().IsDeviceFiltered(3, &m_view->GetTraceDocument()->GetInventory()), 0u);
+
+    // Device 3 now shows its mixed mark. The user hides device 7 whole.
+    marks = dropDown({WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN}, "some");
+    EXPECT_GT(DifferingPixels(marks[none], marks[some]), 20) << "no mark for a device partly hidden";
+    EXPECT_EQ(DifferingPixels(marks[none], marks[whole]), 0);
+    ASSERT_NE(pane->GetFilterSettings().IsDeviceFiltered(7, &m_view->GetTraceDocument()->GetInventory()), 0u);
+
+    // Device 7 shows the tick, which is not the mixed mark.
+    marks = dropDown({WXK_ESCAPE}, "whole");
+    EXPECT_GT(DifferingPixels(marks[none], marks[whole]), 20) << "no mark for a device hidden whole";
+    EXPECT_GT(DifferingPixels(marks[some], marks[whole]), 10);
+}
+
+// The Search bar's go-to button: a real click drops its menu below it, and
+// each entry moves the view to what it names.
+TEST_F(FrameTools, TheSearchBarsGoToMenuMovesTheViewToACursorOrAnObject)
+{
+    ASSERT_NE(Open(), nullptr);
+    CTraceViewerPane* pane = m_view->GetPane();
+    CViewerTransfers* rows = pane->GetRowWindow();
+    CTraceEngine* engine = pane->GetTraceEngine();
+    ASSERT_NE(engine, nullptr);
+    const DWORD mask = static_cast<DWORD>(pane->GetVisibleLevels());
+    auto row = [&](int number) {
+        CTracePosition position;
+        position.Reset();
+        engine->PositionFromRowNumber(position, number, mask);
+        return position;
+    };
+    auto onScreen = [&](const CTracePosition& position) {
+        const int y = rows->GetCursorPoint(position).y;
+        return y >= 0 && y < rows->GetClientSize().y;
+    };
+    // Each target lies out of sight while the view shows the one before:
+    // the trigger at the end, X at the top, Y at the end again, and the
+    // first packet, gone to by its number.
+    const int total = engine->GetTotalRows(mask);
+    ASSERT_GT(total, 80);
+    const CTracePosition trigger = row(total - 1);
+    const CTracePosition x = row(1);
+    const CTracePosition y = row(total - 3);
+    const int objectNumber = 0;
+    const CTracePosition object = [&] {
+        CTracePosition position;
+        position.Reset();
+        engine->PositionFromNumber(position, 1, objectNumber, mask);
+        return position;
+    }();
+    for (const CTracePosition* position : {&trigger, &x, &y, &object})
+        ASSERT_FALSE(position->IsNull());
+    m_view->GetTraceDocument()->GetNavigator().SetTriggerCursor(trigger);
+    pane->SetXCursor(x);
+    pane->SetYCursor(y);
+
+    // The Go To dialog of To Object Number: Transfer and the number, OK.
+    bool answered = false;
+    testsupport::Stepper goTo([&] {
+        auto* dialog = dynamic_cast<CGoToDlg*>(wxWindow::FindWindowById(CGoToDlg::kDialogId));
+        if (!dialog || !dialog->IsModal())
+            return false;
+        PumpFor(100);
+        const int kind = dialog->GetKinds().FindString("Packet");
+        if (kind != wxNOT_FOUND) {
+            dialog->GetKinds().SetSelection(kind);
+            testsupport::SendCommand(&dialog->GetKinds(), wxEVT_CHOICE, kind);
+            dialog->GetNumber().SetValue(wxString::Format("%d", objectNumber));
+            answered = true;
+        }
+        testsupport::SendCommand(dialog->FindWindow(wxID_OK), wxEVT_BUTTON);
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        return true;
+    });
+
+    wxAuiToolBar* bar = m_frame->GetBar(SearchBar);
+    const wxRect button = bar->GetToolRect(shellcmd::WxId(kGoToButton));
+    ASSERT_FALSE(button.IsEmpty());
+    struct Case
+    {
+        int entry;  // 1-based place in the menu
+        const CTracePosition* target;
+    };
+    const Case cases[] = {{1, &trigger}, {2, &x}, {3, &y}, {4, &object}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        ASSERT_FALSE(onScreen(*c.target)) << "in sight before";
+        std::vector<wxString> entries;
+        std::vector<int> keys(size_t(c.entry), WXK_DOWN);
+        keys.push_back(WXK_RETURN);
+        testsupport::UseDropDownMenu(bar, button.GetPosition() + button.GetSize() / 2, [&](wxMenu* menu) {
+            for (wxMenuItem* item : menu ? menu->GetMenuItems() : wxMenuItemList())
+                entries.push_back(item->GetItemLabelText() + (item->IsEnabled() ? "" : " (disabled)"));
+            return keys;
+        });
+        EXPECT_EQ(entries,
+                  (std::vector<wxString>{"To Trigger Cursor", "To X- Cursor", "To Y- Cursor", "To Object Number"}));
+        PumpFor(200);
+        EXPECT_TRUE(onScreen(*c.target));
+    }
+    EXPECT_TRUE(goTo.Done());
+    EXPECT_TRUE(answered);
 }
 
 // The Viewer View bar's "Show/Hide Headers" arrow: the three header modes

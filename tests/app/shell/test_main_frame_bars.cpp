@@ -109,7 +109,7 @@ TEST_F(FrameTest, BarsAndStatusPanesAtStartFollowTheBoardAndTheSettings)
         EXPECT_EQ(frame->IsBarShown(spec.bar), spec.bar == StandardBar || spec.bar == AttachDetachBar);
     }
     EXPECT_FALSE(frame->GetProjectBar().IsShown());
-    // The Viewer View bar never carries the buttons the program dropped.
+    // The Viewer View bar never carries the buttons it leaves out.
     for (int unused : UnusedViewerViewButtons())
         EXPECT_EQ(frame->GetBar(ViewerViewBar)->FindTool(shellcmd::WxId(unused)), nullptr) << unused;
 

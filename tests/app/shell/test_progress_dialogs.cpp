@@ -219,6 +219,15 @@ TEST_F(SearchProgress, ShowsAfterItsDelayAndCancelHidesItAndTellsTheSearchOnce)
     EXPECT_EQ(m_cancels, std::vector<UINT>{CSearchProgressDlg::WM_SEARCH_CANCEL});
     EXPECT_EQ(CSearchProgressDlg::WM_SEARCH_CANCEL, 1189u);
 
+    // A window manager may tell the window was shown once more after the
+    // Cancel: the Cancel holds.
+    wxShowEvent late(m_dlg->GetId(), true);
+    late.SetEventObject(m_dlg);
+    m_dlg->HandleWindowEvent(late);
+    PumpFor(100);
+    EXPECT_TRUE(m_dlg->IsCancelled());
+    EXPECT_FALSE(m_dlg->IsShown());
+
     // Reused: a new wait clears the flag.
     m_dlg->ShowDelayed(5000);
     EXPECT_FALSE(m_dlg->IsCancelled());

@@ -133,16 +133,19 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     // The program's analyzer speed, high speed, goes into the converted
     // file's list.
     m_host.analyzerSpeed = 0;
-    const CString target = file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
-                                                               (Dir() / "s2").string().c_str(), &m_host);
+    const file_conversion::SSampleConversion done = file_conversion::ConvertFirstSample(
+        (Dir() / "s1").string().c_str(), (Dir() / "s2").string().c_str(), &m_host, {});
+    EXPECT_EQ(done.outcome, file_conversion::SSampleConversion::Converted);
+    const CString target = done.target;
     EXPECT_EQ(target, Path("s2/board.smp"));
-    // Converting again onto a disk that cannot take it leaves the converted
-    // file as it was.
+    // Converting again, the user letting it replace the trace, onto a disk
+    // that cannot take it leaves the converted file as it was.
     const auto converted = ReadAll(Path("s2/board.smp"));
     {
         testsupport::CFileSizeLimit full(100);
         EXPECT_THROW(file_conversion::ConvertFirstSample((Dir() / "s1").string().c_str(),
-                                                         (Dir() / "s2").string().c_str(), &m_host),
+                                                         (Dir() / "s2").string().c_str(), &m_host,
+                                                         [](const CString&, BOOL) { return TRUE; }),
                      CFileException);
     }
     EXPECT_EQ(ReadAll(Path("s2/board.smp")), converted);
@@ -186,9 +189,88 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
 TEST_F(RamImageTest, ConvertWithAnEmptySourceFolderDoesNothing)
 {
     fs::create_directories(Dir() / "empty");
-    EXPECT_TRUE(
-        file_conversion::ConvertFirstSample((Dir() / "empty").string().c_str(), Dir().string().c_str(), &m_host)
-            .IsEmpty());
+    EXPECT_EQ(file_conversion::ConvertFirstSample((Dir() / "empty").string().c_str(), Dir().string().c_str(),
+                                                  &m_host, {})
+                  .outcome,
+              file_conversion::SSampleConversion::NoSample);
+}
+
+// Only a RAM-image sample is converted: a trace sample file (which has the
+// same extension), a file of another kind and a file too short for a header
+// are refused by name, silently, and nothing is written; a file in the
+// target's place is replaced only when the user says so, also when it is
+// the sample itself.
+TEST_F(RamImageTest, ConvertRefusesWhatIsNoRamImageSampleAndAsksBeforeReplacingAFile)
+{
+    const Bytes ramSample = Concat({SampleHeader(), Le32(0), Le32(0), Le32(0xFFFFFFFF), Le32(0), Le32(0)});
+    const Bytes trace = Concat({SampleHeader("Transfers", "3"), Bytes(300, 0x11)});
+    const Bytes project = Concat({SampleHeader("Capture Project", "5"), Bytes(40, 0x5A)});
+    const Bytes scrap = {'n', 'o', 't'};
+    const Bytes older = Concat({SampleHeader("Transfers", "2"), Bytes(64, 0x22)});
+    struct SCase
+    {
+        const char* name;
+        Bytes source;
+        bool targetExists;
+        bool sameFolder;
+        int answer;  // to the question; -1: none is asked
+        file_conversion::SSampleConversion::Outcome outcome;
+    };
+    using O = file_conversion::SSampleConversion;
+    const SCase cases[] = {
+        {"a trace", trace, true, false, -1, O::NotRamImage},
+        {"a project", project, false, false, -1, O::NotRamImage},
+        {"a scrap", scrap, false, false, -1, O::NotRamImage},
+        {"a trace in its own folder", trace, true, true, -1, O::NotRamImage},
+        {"a sample onto a trace kept", ramSample, true, false, FALSE, O::Kept},
+        {"a sample onto a trace replaced", ramSample, true, false, TRUE, O::Converted},
+        {"a sample onto itself kept", ramSample, true, true, FALSE, O::Kept},
+        {"a sample onto itself replaced", ramSample, true, true, TRUE, O::Converted},
+        {"a sample into an empty folder", ramSample, false, false, -1, O::Converted},
+    };
+    int n = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path source = Dir() / ("from" + std::to_string(n));
+        const fs::path targetFolder = c.sameFolder ? source : Dir() / ("to" + std::to_string(n));
+        ++n;
+        fs::create_directories(source);
+        fs::create_directories(targetFolder);
+        WriteFile(CString((source / "x.smp").c_str()), c.source);
+        const CString target((targetFolder / "x.smp").c_str());
+        if (c.targetExists && !c.sameFolder)
+            WriteFile(target, older);
+        const Bytes before = ReadAll(target);
+        const size_t boxes = m_boxes.Count();
+        std::vector<std::pair<CString, BOOL>> asked;
+        const file_conversion::SSampleConversion done = file_conversion::ConvertFirstSample(
+            source.c_str(), targetFolder.c_str(), &m_host, [&](const CString& path, BOOL isSource) {
+                asked.emplace_back(path, isSource);
+                return c.answer == TRUE ? TRUE : FALSE;
+            });
+        EXPECT_EQ(done.outcome, c.outcome);
+        EXPECT_EQ(done.source, CString((source / "x.smp").c_str()));
+        EXPECT_EQ(m_boxes.Count(), boxes) << "the tool's own words go to its status line";
+        if (c.answer < 0) {
+            EXPECT_TRUE(asked.empty());
+        } else {
+            ASSERT_EQ(asked.size(), 1u);
+            EXPECT_EQ(asked[0].first, target);
+            EXPECT_EQ(asked[0].second, c.sameFolder ? TRUE : FALSE);
+        }
+        if (c.outcome == O::Converted) {
+            CTransfersDoc converted(&m_host);
+            EXPECT_TRUE(converted.OnOpenDocument(target)) << "the target is a trace";
+        } else {
+            EXPECT_EQ(ReadAll(target), before) << "the file in the target's place is as it was";
+            EXPECT_EQ(ReadAll(CString((source / "x.smp").c_str())), c.source);
+        }
+    }
+    // The conversion itself refuses a file that is no sample, writing
+    // nothing.
+    WriteFile(Path("trace.smp"), trace);
+    EXPECT_EQ(file_conversion::ConvertRamSample(Path("trace.smp"), Path("out.smp"), &m_host), -1);
+    EXPECT_FALSE(fs::exists(Dir() / "out.smp"));
 }
 
 } // namespace

@@ -329,12 +329,10 @@ TEST(SampleFileFormat, TheExampleTraceOpens)
     EXPECT_NE(all.find("S0:"), std::string::npos);
     EXPECT_EQ(doc.DescribeContents().Find("transfer(s)") > 0, true);
     EXPECT_EQ(boxes.Count(), 0u);
-    // Statistics stored in an older form are counted again on open and
-    // wait for the next save.
-    if (doc.GetStatistics().IsOutdated()) {
-        EXPECT_TRUE(doc.GetStatistics().IsComplete());
-    }
-    EXPECT_EQ(doc.IsModified() != FALSE, doc.GetStatistics().IsOutdated() != FALSE);
+    // The example stores the statistics of every page: opening it counts
+    // nothing, and the search's pre-check on them is on.
+    EXPECT_TRUE(doc.GetStatistics().IsWhole(doc.GetStore().GetPageCount()));
+    EXPECT_FALSE(doc.IsModified()) << "the example's statistics were counted on open";
 }
 
 // Opening a trace makes it writable by its owner for the saves in place and

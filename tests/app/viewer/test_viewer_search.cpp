@@ -391,7 +391,9 @@ TEST_F(ViewerSearchTest, FilteredSamplesWarningAndItsAnswers)
     }
 
     // Over the engine. While the trace's inventory is unknown, any hidden
-    // item counts (a hidden column does not).
+    // item counts (a hidden column does not). (The statistics of the pages
+    // read from the board, which would answer for it, are dropped.)
+    m_doc->GetStatistics().RemoveAll();
     CEngineSearchView plain(Engine(), 15);
     EXPECT_FALSE(plain.IsFilterEffective());
     m_filter.SetFieldHidden(27, TRUE);

@@ -181,9 +181,17 @@ TEST_F(AddressDialog, TheAdapterChosenIsSavedAndTheWaitWindowShows)
     auto* dialog = new devselect::CSelectAdapterDlg(nullptr, [&adapters] { return adapters; });
     dialog->SetConfigFolder(temp.Root().c_str());
     ASSERT_EQ(dialog->IsChoiceNeeded(), 1);
+    const std::string kept = temp.Root() + "/adapter.cfg";
     Steps steps(dialog, {
         [&] { return dialog->IsShownOnScreen(); },
         [&] {
+            // The notice names the file the choice goes to, and shows whole.
+            wxStaticText* notice = dialog->GetNotice();
+            const std::string expected = "Your machine is using multi network adapter.\nIt is highly recomended to "
+                                         "select an adapter from below list.\nWe will save your selection in " +
+                                         kept + " file for future using.";
+            EXPECT_EQ(notice->GetLabel().utf8_string(), expected);
+            EXPECT_TRUE(dialog->GetClientRect().Contains(wxRect(notice->GetPosition(), notice->GetBestSize())));
             wxListCtrl* list = dialog->GetList();
             EXPECT_EQ(list->GetItemCount(), 2);
             EXPECT_EQ(list->GetItemText(1, 1), "eth1");
@@ -199,7 +207,7 @@ TEST_F(AddressDialog, TheAdapterChosenIsSavedAndTheWaitWindowShows)
     });
     EXPECT_EQ(dialog->DoModal(), wxID_OK);
     EXPECT_TRUE(steps.Done());
-    std::ifstream file(temp.Root() + "/adapter.cfg");
+    std::ifstream file(kept);
     std::string text;
     std::getline(file, text);
     EXPECT_EQ(text, "020000000002");

@@ -3,7 +3,9 @@
 // the IP Definition dialog is asked and what it ended on is remembered;
 // with automatic addresses the wait window is shown while the board is
 // prepared; a remembered board whose address is now taken is chosen again
-// in the dialog instead of failing.
+// in the dialog instead of failing; the DHCP lease of a board the program
+// attached is given back when the hardware port lets go of it, and a note
+// that DHCP cannot be used is shown once.
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwPortSelector.h"
 #include "devselect/DeviceSelection.h"
@@ -19,6 +21,8 @@
 #include "support/boardsim/SimTcpBoard.h"
 #include "hal/ZEMTcpDevice.h"
 #include "support/UserDataFolder.h"
+
+#include <linux/capability.h>
 
 #include <filesystem>
 
@@ -60,6 +64,7 @@ protected:
                 m_given = ip;
         });
         Reset();
+        CZEMDeviceManager::ForgetAddressAssignmentNoteTaken();
         m_path = m_temp.Path("Port.cfg");
         m_ui.adapterOk = true;
         m_ui.radios = {CDeviceSelection::kEthernetRadio};
@@ -174,6 +179,31 @@ TEST_F(EthernetChoice, AutomaticAddressesShowTheWaitWindowWhileTheBoardIsPrepare
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
+TEST_F(EthernetChoice, WithoutThePrivilegeForDhcpTheUserIsToldOnce)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Reset();
+        CZEMPortSelect& ps = Selection(0);
+        m_ui.ipAutomatic = 1;
+        platform::ScriptedMessageBoxes boxes;
+        {
+            nettest::WithoutCapability unprivileged(CAP_NET_BIND_SERVICE);
+            ASSERT_EQ(ps.SelectPort(m_path.c_str(), 0), 1);
+        }
+        // The board got a free address of the network all the same.
+        EXPECT_NE(m_given, 0u);
+        EXPECT_EQ(CZEMIpAddressProvider::GetInstance()->GetDhcpClient(), nullptr);
+        if (attempt == 0) {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_NE(boxes.Last().text.find("cap_net_bind_service"), std::string::npos) << boxes.Last().text;
+            EXPECT_EQ(boxes.Last().type, MB_OK | MB_ICONINFORMATION);
+        } else {
+            EXPECT_EQ(boxes.Count(), 0u);
+        }
+    }
+}
+
 TEST_F(EthernetChoice, ARememberedBoardIsTakenQuietlyUnlessItsAddressIsTaken)
 {
     struct Case
@@ -257,6 +287,49 @@ TEST_F(EthernetAttach, StartUpAttachesTheChosenBoardThroughACommandLayer)
     EXPECT_EQ(m_front->Connections(), 1);
     hal.GetCommandLayer()->ShutDown();
     hal.SetCommandLayer(nullptr);
+}
+
+TEST_F(EthernetAttach, TheBoardsLeaseIsGivenBackWhenTheHardwarePortGoes)
+{
+    netlab::DhcpServer dhcp;
+    ASSERT_TRUE(dhcp.Running()) << dhcp.Failure();
+    netlab::FrameRecorder recorder(Capture("release"));
+    m_ui.ipAutomatic = 1;
+    platform::ScriptedMessageBoxes boxes;
+    {
+        hwtest::RecordingHost host;
+        hwtest::FakeClock clock;
+        hwtest::RecordingUsbHost portHost;
+        CHwUsbPort usb(&portHost, &host, &clock);
+        CHwLptPort lpt(&portHost, &host, &clock);
+        CHwHalPort hal(&host, &clock);
+        CHwInterface hw(&host, &clock);
+        CAnalyzerHardware analyzer;
+        CHwPortSelector selector(hw, analyzer, &lpt, &usb, &hal);
+        hwtest::TestAttachHost app;
+        hwtest::MakeUserSystemData(m_temp.Root(), app);
+        analyzer.SetInterface(&hw);
+        analyzer.SetHost(nullptr, &clock);
+        analyzer.SetAttachParts(&app, &selector, &usb, &m_ui);
+        ASSERT_TRUE(analyzer.SelectAndAttach());
+        EXPECT_EQ(boxes.Count(), 0u);
+        ASSERT_NE(hal.GetCommandLayer(), nullptr);
+        EXPECT_TRUE(hal.GetCommandLayer()->IsAttached());
+        // The board's address is a lease of the network's DHCP server.
+        ASSERT_EQ(dhcp.Leases().size(), 1u);
+        EXPECT_NE(dhcp.Leases()[0].find(" " + std::string(CZemIpHlpApi::IpToString(m_given).c_str()) + " "),
+                  std::string::npos)
+            << dhcp.Leases()[0];
+    }
+    // The program let go of the board: the server has the address back.
+    for (int i = 0; i < 100 && !dhcp.Leases().empty(); ++i)
+        ::usleep(20000);
+    EXPECT_TRUE(dhcp.Leases().empty());
+    recorder.Finish();
+    if (!netlab::HaveTshark())
+        GTEST_SKIP() << "tshark is not installed";
+    const auto releases = netlab::Tshark(recorder.Path(), "dhcp.option.dhcp == 7", {"dhcp.ip.client", "dhcp.hw.mac_addr"});
+    EXPECT_EQ(releases, std::vector<std::string>{CZemIpHlpApi::IpToString(m_given).c_str() + std::string("|00:0a:1b:00:00:55")});
 }
 
 } // namespace

@@ -171,19 +171,18 @@ DhcpServer::DhcpServer(std::vector<std::string> extra)
         m_failure = "dnsmasq is not installed";
         return;
     }
+    // In the foreground without changing user or group (--no-daemon): a
+    // user namespace of a user other than root cannot change groups.
     std::vector<std::string> args = {program.c_str()[0] == '/' ? program : "/usr/sbin/dnsmasq",
-                                     "--keep-in-foreground",
+                                     "--no-daemon",
                                      "--conf-file=/dev/null",
                                      "--port=0",
                                      "--interface=veth1",
                                      "--bind-interfaces",
-                                     "--user=root",
-                                     "--group=root",
                                      "--dhcp-authoritative",
                                      "--no-ping",
                                      "--dhcp-range=192.0.2.100,192.0.2.150,255.255.255.0,2m",
-                                     "--dhcp-leasefile=" + m_folder + "/leases",
-                                     "--pid-file=" + m_folder + "/pid"};
+                                     "--dhcp-leasefile=" + m_folder + "/leases"};
     args.insert(args.end(), extra.begin(), extra.end());
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -204,18 +203,26 @@ DhcpServer::DhcpServer(std::vector<std::string> extra)
         return;
     }
     m_pid = pid;
-    // Ready once its pid file exists; gone when it refused to start.
-    for (int i = 0; i < 100; ++i) {
+    // Ready once it holds the DHCP port (seen in its namespace's table of UDP
+    // sockets); gone when it refused to start.
+    for (int i = 0; i < 250; ++i) {
         int status;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             m_pid = -1;
             m_failure = "dnsmasq ended at once (status " + std::to_string(WEXITSTATUS(status)) + ")";
             return;
         }
-        if (::access((m_folder + "/pid").c_str(), F_OK) == 0)
-            return;
+        std::ifstream udp("/proc/" + std::to_string(pid) + "/net/udp");
+        std::string line;
+        while (std::getline(udp, line))
+            if (line.find(":0043 ") != std::string::npos)
+                return;
         ::usleep(20000);
     }
+    m_failure = "dnsmasq did not take the DHCP port";
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    m_pid = -1;
 }
 
 DhcpServer::~DhcpServer()

@@ -1,7 +1,11 @@
 // Addresses for Ethernet boards in the namespaces: the DHCP client against
-// dnsmasq (checked on the wire by tshark), the broadcast flag, the probe of
-// one address, the privilege for the DHCP ports, the table and the picker.
+// dnsmasq (checked on the wire by tshark) and against a server of the
+// test's own (replies that are not its own, renewal and release), the
+// broadcast flag, the probe of one address, the privilege for the DHCP
+// ports, the table and the picker.
 #include "NetFixture.h"
+
+#include "hal/ZEMDeviceManager.h"
 
 #include <linux/capability.h>
 #include <netinet/in.h>
@@ -10,8 +14,12 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace nettest;
 
@@ -35,6 +43,164 @@ std::array<BYTE, 6> FarMac()
 }
 
 using AddressAssignment = NetFixture;
+using Bytes = std::vector<BYTE>;
+
+DWORD Be32(const BYTE* p)
+{
+    return DWORD(p[0]) << 24 | DWORD(p[1]) << 16 | DWORD(p[2]) << 8 | p[3];
+}
+
+// A DHCP server of the test's own in the far namespace: each request it
+// receives is kept and answered with the datagrams the test's script gives,
+// sent to the subnet's broadcast address, port 68.
+class ScriptedDhcp
+{
+public:
+    struct Request
+    {
+        BYTE type = 0;
+        DWORD xid = 0;
+        std::array<BYTE, 6> mac{};
+        DWORD ciaddr = 0;     // network order
+        DWORD requested = 0;  // option 50, network order
+        DWORD serverId = 0;   // option 54, network order
+    };
+    using Script = std::function<std::vector<Bytes>(const Request&)>;
+
+    explicit ScriptedDhcp(Script script) : m_script(std::move(script))
+    {
+        netlab::InFar([this] {
+            m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+            const int on = 1;
+            ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(67);
+            if (::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+                ::close(m_fd);
+                m_fd = -1;
+            }
+        });
+        if (m_fd >= 0)
+            m_thread = std::thread([this] { Loop(); });
+    }
+    ~ScriptedDhcp()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool Listening() const { return m_fd >= 0; }
+    std::vector<Request> Requests() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_requests;
+    }
+    // The types of the requests so far, in order.
+    std::vector<int> Types() const
+    {
+        std::vector<int> types;
+        for (const Request& r : Requests())
+            types.push_back(r.type);
+        return types;
+    }
+
+    // A reply of this message type to the request: the offered address,
+    // options 53, 54 (the far address), 51, 1 and the end.
+    static Bytes Reply(const Request& r, BYTE type, const char* offered, DWORD leaseSeconds)
+    {
+        Bytes p(300, 0);
+        p[0] = 2;
+        p[1] = 1;
+        p[2] = 6;
+        for (int i = 0; i < 4; ++i)
+            p[4 + i] = static_cast<BYTE>(r.xid >> (24 - 8 * i));
+        const DWORD yiaddr = Ip(offered);
+        std::memcpy(&p[16], &yiaddr, 4);
+        std::memcpy(&p[28], r.mac.data(), 6);
+        const BYTE cookie[4] = {0x63, 0x82, 0x53, 0x63};
+        std::memcpy(&p[236], cookie, 4);
+        const DWORD server = Ip(netlab::kFarAddress);
+        const DWORD mask = Ip("255.255.255.0");
+        size_t at = 240;
+        auto option = [&](BYTE code, const void* value, BYTE length) {
+            p[at++] = code;
+            p[at++] = length;
+            std::memcpy(&p[at], value, length);
+            at += length;
+        };
+        const BYTE lease[4] = {BYTE(leaseSeconds >> 24), BYTE(leaseSeconds >> 16), BYTE(leaseSeconds >> 8),
+                               BYTE(leaseSeconds)};
+        option(53, &type, 1);
+        option(54, &server, 4);
+        option(51, lease, 4);
+        option(1, &mask, 4);
+        p[at] = 255;
+        return p;
+    }
+
+private:
+    void Loop()
+    {
+        BYTE packet[1500];
+        while (!m_stop) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) != 1)
+                continue;
+            const ssize_t n = ::recv(m_fd, packet, sizeof packet, 0);
+            if (n < 241 || packet[0] != 1)
+                continue;
+            Request r;
+            r.xid = Be32(packet + 4);
+            std::memcpy(&r.ciaddr, packet + 12, 4);
+            std::memcpy(r.mac.data(), packet + 28, 6);
+            for (ssize_t at = 240; at + 1 < n && packet[at] != 255;) {
+                if (packet[at] == 0) {
+                    ++at;
+                    continue;
+                }
+                const BYTE code = packet[at];
+                const BYTE length = packet[at + 1];
+                const BYTE* value = packet + at + 2;
+                if (code == 53)
+                    r.type = value[0];
+                else if (code == 50)
+                    std::memcpy(&r.requested, value, 4);
+                else if (code == 54)
+                    std::memcpy(&r.serverId, value, 4);
+                at += 2 + length;
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_requests.push_back(r);
+            }
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(68);
+            to.sin_addr.s_addr = Ip("192.0.2.255");
+            for (const Bytes& reply : m_script(r))
+                ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
+    }
+
+    Script m_script;
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    std::vector<Request> m_requests;
+};
+
+// Waits (at most 5 s) until the condition holds; whether it did.
+template <typename Condition>
+bool Eventually(Condition condition)
+{
+    for (int i = 0; i < 500 && !condition(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return condition();
+}
 
 TEST_F(AddressAssignment, DhcpLeaseForTheBoardOnTheWire)
 {
@@ -168,6 +334,146 @@ TEST_F(AddressAssignment, WithoutTheBroadcastFlagTheOfferNeverComesHere)
     ASSERT_EQ(offers.size(), 2u);
     EXPECT_EQ(offers[0].substr(0, 28), "0x12345678|00:0a:1b:00:00:01");
     EXPECT_EQ(offers[1], "0x12345679|ff:ff:ff:ff:ff:ff|255.255.255.255");
+}
+
+TEST_F(AddressAssignment, RepliesThatAreNotThisExchangesAreIgnored)
+{
+    // Before the right answer to each request, answers it must not take
+    // (each offering another address).
+    auto spoiled = [](const ScriptedDhcp::Request& r, BYTE type) {
+        const Bytes good = ScriptedDhcp::Reply(r, type, "192.0.2.130", 120);
+        const Bytes other = ScriptedDhcp::Reply(r, type, "192.0.2.131", 60);
+        std::vector<Bytes> bad;
+        Bytes b = other;
+        b[7] ^= 1;  // another transaction
+        bad.push_back(b);
+        b = other;
+        b[33] ^= 1;  // another board
+        bad.push_back(b);
+        b = other;
+        b[0] = 1;  // a request, not a reply
+        bad.push_back(b);
+        b = other;
+        b[236] = 0;  // no DHCP cookie
+        bad.push_back(b);
+        b = other;
+        b.resize(240 + 3 + 3);  // the server identifier runs past the end
+        bad.push_back(b);
+        b = ScriptedDhcp::Reply(r, type == 2 ? 5 : 2, "192.0.2.131", 120);  // the other message
+        bad.push_back(b);
+        b = other;
+        b.resize(200);  // shorter than the header and cookie
+        bad.push_back(b);
+        bad.push_back(good);
+        return bad;
+    };
+    ScriptedDhcp server([&](const ScriptedDhcp::Request& r) {
+        return spoiled(r, r.type == 1 ? 2 : 5);
+    });
+    ASSERT_TRUE(server.Listening());
+    CZEMIpAddressProvider* provider = CZEMIpAddressProvider::GetInstance();
+    ASSERT_EQ(provider->Init(), 0u);
+    ASSERT_EQ(provider->Start(1), 0u);
+    CZEMDhcpClient* dhcp = provider->GetDhcpClient();
+    ASSERT_NE(dhcp, nullptr) << provider->GetNote().c_str();
+    DWORD ip = 0;
+    DWORD serverId = 0;
+    int leased = 0;
+    ASSERT_EQ(dhcp->GetAddress(&ip, kBoard, &leased, &serverId), 0u);
+    EXPECT_EQ(ip, Ip("192.0.2.130"));
+    EXPECT_EQ(serverId, Ip(netlab::kFarAddress));
+    SZemDhcpLease lease;
+    ASSERT_TRUE(dhcp->GetLease(kBoard, lease));
+    EXPECT_EQ(lease.LeaseSeconds(), 120u);
+    EXPECT_EQ(lease.messageType, 5);
+    EXPECT_EQ(server.Types(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(dhcp->Release(ip, kBoard, serverId), 1);
+}
+
+TEST_F(AddressAssignment, ARefusedRequestEndsTheExchange)
+{
+    ScriptedDhcp server([](const ScriptedDhcp::Request& r) {
+        return std::vector<Bytes>{ScriptedDhcp::Reply(r, r.type == 1 ? 2 : 6, "192.0.2.130", 120)};
+    });
+    ASSERT_TRUE(server.Listening());
+    CZEMIpAddressProvider* provider = CZEMIpAddressProvider::GetInstance();
+    ASSERT_EQ(provider->Init(), 0u);
+    ASSERT_EQ(provider->Start(1), 0u);
+    ASSERT_NE(provider->GetDhcpClient(), nullptr);
+    DWORD ip = 1;
+    DWORD serverId = 1;
+    int leased = 0;
+    EXPECT_EQ(provider->GetDhcpClient()->GetAddress(&ip, kBoard, &leased, &serverId), ZEM_IPA_E_DHCP_FAILED);
+    EXPECT_EQ(ip, 0u);
+    SZemDhcpLease lease;
+    EXPECT_FALSE(provider->GetDhcpClient()->GetLease(kBoard, lease));
+    EXPECT_EQ(server.Types(), (std::vector<int>{1, 3}));
+}
+
+TEST_F(AddressAssignment, ALeaseIsRenewedUntilItIsReleased)
+{
+    // Leases of two seconds: the renewal comes after one.
+    ScriptedDhcp server([](const ScriptedDhcp::Request& r) {
+        if (r.type == 7)
+            return std::vector<Bytes>{};
+        return std::vector<Bytes>{ScriptedDhcp::Reply(r, r.type == 1 ? 2 : 5, "192.0.2.120", 2)};
+    });
+    ASSERT_TRUE(server.Listening());
+    CZEMIpAddressProvider* provider = CZEMIpAddressProvider::GetInstance();
+    ASSERT_EQ(provider->Init(), 0u);
+    ASSERT_EQ(provider->Start(1), 0u);
+    CZEMDhcpClient* dhcp = provider->GetDhcpClient();
+    ASSERT_NE(dhcp, nullptr) << provider->GetNote().c_str();
+    DWORD ip = 0;
+    DWORD serverId = 0;
+    int leased = 0;
+    ASSERT_EQ(dhcp->GetAddress(&ip, kBoard, &leased, &serverId), 0u);
+    const auto given = std::chrono::steady_clock::now();
+    ASSERT_EQ(ip, Ip("192.0.2.120"));
+    // The renewal thread asks for the same address again, of the same
+    // server, once, at seven eighths of the lease (at least a second).
+    ASSERT_TRUE(Eventually([&] { return server.Types().size() >= 3; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - given, std::chrono::milliseconds(900));
+    std::vector<ScriptedDhcp::Request> requests = server.Requests();
+    EXPECT_LE(requests.size(), 4u);
+    EXPECT_EQ(requests[2].type, 3);
+    EXPECT_EQ(requests[2].requested, ip);
+    EXPECT_EQ(requests[2].serverId, Ip(netlab::kFarAddress));
+    EXPECT_NE(requests[2].xid, requests[1].xid);
+
+    EXPECT_EQ(dhcp->Release(ip, kBoard, serverId), 1);
+    ASSERT_TRUE(Eventually([&] { return server.Types().back() == 7; }));
+    const ScriptedDhcp::Request release = server.Requests().back();
+    EXPECT_EQ(release.ciaddr, ip);
+    EXPECT_EQ(release.serverId, Ip(netlab::kFarAddress));
+    EXPECT_EQ(release.mac, (std::array<BYTE, 6>{0x00, 0x0A, 0x1B, 0x00, 0x00, 0x01}));
+    // Past the time its renewal was due: a released lease is not renewed.
+    const size_t released = server.Requests().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(server.Requests().size(), released);
+    SZemDhcpLease lease;
+    EXPECT_FALSE(dhcp->GetLease(kBoard, lease));
+}
+
+TEST_F(AddressAssignment, TheTableIsReadFromTheFolderSetAfterTheMode)
+{
+    // The order the device manager's callers use: the search mode first,
+    // then the folder of the messages file (and of IpTable.cfg).
+    std::ofstream(m_temp.Root() + "/IpTable.cfg") << "000A1B000001-192.0.2.40-bench\n";
+    CZEMIpAddressProvider::SetTableFolder("");
+    CZEMDeviceManager* dm = CZEMDeviceManager::GetInstance();
+    {
+        WithoutCapability unprivileged(CAP_NET_BIND_SERVICE);  // no DHCP to fall back on
+        dm->SetEthernetSearchMode(8);
+    }
+    dm->SetEMessageFilePath(m_temp.Root().c_str());
+    DWORD ip = 0;
+    DWORD serverId = 0;
+    int leased = 1;
+    EXPECT_EQ(CZEMIpAddressProvider::GetInstance()->GetAddress(&ip, kBoard, &leased, &serverId), 0u);
+    EXPECT_EQ(ip, Ip("192.0.2.40"));
+    EXPECT_EQ(leased, 0);
+    CZEMDeviceManager::KillInstance();
 }
 
 TEST_F(AddressAssignment, TheProbeAsksForOneAddress)

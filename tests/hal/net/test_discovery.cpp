@@ -5,8 +5,16 @@
 #include "hal/ZEMEthernetScanner.h"
 #include "support/boardsim/SimDiscovery.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 using namespace nettest;
 using boardsim::EthernetBoardSpec;
@@ -156,6 +164,63 @@ TEST_F(Discovery, OnlyTheAddressedBoardAcknowledgesItsAddress)
               std::vector<std::string>{"32|24"});
     EXPECT_EQ(netlab::Tshark(recorder.Path(), "udp.dstport == 30654", {"udp.length", "data.len"}),
               std::vector<std::string>{"84|76"});
+}
+
+// Datagrams to the reply port every 20 ms from the far side (junk that no
+// check lets through), for at most five seconds.
+class ReplyPortJunk
+{
+public:
+    ReplyPortJunk()
+    {
+        netlab::InFar([this] { m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); });
+        m_thread = std::thread([this] {
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_port = htons(CZEMEthernetScanner::kReplyPort);
+            to.sin_addr.s_addr = Ip(netlab::kNearAddress);
+            const std::vector<std::uint8_t> junk(76, 0x5A);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!m_stop && std::chrono::steady_clock::now() < end) {
+                ::sendto(m_fd, junk.data(), junk.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            m_finished = true;
+        });
+    }
+    ~ReplyPortJunk()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_fd);
+    }
+    // The five seconds are over.
+    bool Finished() const { return m_finished; }
+
+private:
+    int m_fd = -1;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_finished{false};
+    std::thread m_thread;
+};
+
+TEST_F(Discovery, DatagramsThatKeepComingDoNotHoldTheWaits)
+{
+    EthernetBoardSpec silent = Board(2, 0x0210);
+    silent.acknowledges = false;
+    m_boards->AddBoard(Board(1, 0x0210));
+    m_boards->AddBoard(silent);
+    ReplyPortJunk junk;
+    // Each pass waits its 100 ms however much arrives meanwhile: the search
+    // ends long before the junk stops, with both boards.
+    EXPECT_EQ(m_scanner.Search(), 0u);
+    EXPECT_FALSE(junk.Finished());
+    EXPECT_EQ(m_scanner.GetCount(), 2);
+    // So does each attempt to give the silent board its address.
+    m_scanner.SetAddressAttempts(3);
+    EXPECT_EQ(m_scanner.SetIpAddress(1, Ip("192.0.2.61")), ZEM_ETH_E_SHORT_SEND);
+    EXPECT_FALSE(junk.Finished());
+    EXPECT_EQ(m_boards->SetAddressRequests(), 3);
 }
 
 TEST_F(Discovery, AClosedScannerSendsNothing)

@@ -1,6 +1,7 @@
 // The Attach dialog as a user meets it: a board was unplugged and plugged
 // in again among others, and the next board operation asks which board to
-// attach. The user types into the index and clicks the dialog's buttons.
+// attach. The user types into the index, clicks the spin and the dialog's
+// buttons.
 #include "app/hardware/AttachDlg.h"
 
 #include "../HwTestSupport.h"
@@ -120,6 +121,37 @@ TEST_F(AttachDialogTest, ThreeBoardsFoundTheSpinRunsToTwoAndThreeIsRefused)
     BYTE value = 0;
     board->Board(2).Core().Peek(11, 2, &value, 1);
     EXPECT_EQ(value, 0x44);
+}
+
+// A typed index is where the spin steps on from: 1 typed, one click on the
+// spin's up arrow gives 2.
+TEST_F(AttachDialogTest, TheSpinStepsOnFromTheTypedIndex)
+{
+    Make(3);
+    wxString afterClick;
+    Stepper stepper([&] {
+        CAttachDlg* dialog = Dialog();
+        if (!dialog)
+            return false;
+        auto* edit = testsupport::FindChild<wxTextCtrl>(dialog, CAttachDlg::IDC_INDEX);
+        auto* spin = testsupport::FindChild<wxSpinButton>(dialog, CAttachDlg::IDC_SPIN);
+        TypeIndex(edit, "1");
+        // The up arrow is the spin's upper half.
+        const wxRect rect = spin->GetScreenRect();
+        const wxPoint up(rect.x + rect.width / 2, rect.y + rect.height / 4);
+        wxUIActionSimulator sim;
+        sim.MouseMove(up);
+        PumpUntil([&] { return wxGetMousePosition() == up; }, 2000);
+        sim.MouseClick();
+        PumpUntil([&] { return edit->GetValue() != "1"; }, 3000);
+        afterClick = edit->GetValue();
+        Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        return true;
+    });
+    EXPECT_TRUE(board->Interface().WriteRegister(11, 2, 0x44));
+    EXPECT_EQ(afterClick, "2");
+    EXPECT_EQ(board->Port().GetPortIndex(), 2);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(AttachDialogTest, AbortAttachesNothing)

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <wx/button.h>
 #include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -234,7 +235,9 @@ TEST_F(HardwareWindows, SelfTestFromTheUtilityMenuListsEachMemoryWithItsIcon)
     EXPECT_EQ(App()->GetBusyCount(), 0);
 }
 
-TEST_F(HardwareWindows, ClosingWhileTheTestRunsClosesOnceBothThreadsEnded)
+// While the test runs the dialog says so in blue, the whole line drawn;
+// closing it then waits for both threads.
+TEST_F(HardwareWindows, WhileTheTestRunsTheWholeNoticeShowsAndClosingWaitsForBothThreads)
 {
     CoreSpec core;
     core.boardType = 2;
@@ -254,6 +257,8 @@ TEST_F(HardwareWindows, ClosingWhileTheTestRunsClosesOnceBothThreadsEnded)
     CSelfTestDlg* dialog = nullptr;
     bool stillOpenAfterClose = false;
     int ticks = 0;
+    wxString notice;
+    int inkRight = -1, textRight = 0;
     Stepper user([&] {
         if (++ticks > 400 && ShownSelfTest()) {
             ADD_FAILURE() << "phase " << phase << ", rows " << ShownSelfTest()->GetList()->GetItemCount();
@@ -273,6 +278,22 @@ TEST_F(HardwareWindows, ClosingWhileTheTestRunsClosesOnceBothThreadsEnded)
             if (dialog->GetList()->GetItemCount() < 10)
                 return false;
             EXPECT_TRUE(dialog->IsTesting());
+            if (auto* label = testsupport::FindChild<wxStaticText>(dialog, CSelfTestDlg::IDC_LABEL);
+                label && label->IsShownOnScreen()) {
+                notice = label->GetLabel();
+                testsupport::SaveWindowCapture(dialog, "self-test-running.png");
+                // The blue ink of the text reaches the end of the line.
+                const wxRect client(dialog->GetClientAreaOrigin() + dialog->GetScreenPosition(),
+                                    dialog->GetClientSize());
+                const wxRect line = label->GetScreenRect();
+                textRight = line.x + label->GetTextExtent(notice).x;
+                const wxImage shot = testsupport::CaptureScreen(
+                    wxRect(line.x, line.y, client.GetRight() - line.x + 1, line.height));
+                for (int x = 0; x < shot.GetWidth(); ++x)
+                    for (int y = 0; y < shot.GetHeight(); ++y)
+                        if (shot.GetBlue(x, y) > 150 && shot.GetRed(x, y) < 110 && shot.GetGreen(x, y) < 110)
+                            inkRight = line.x + x;
+            }
             dialog->Close();
             stillOpenAfterClose = ShownSelfTest() != nullptr;
             phase = 2;
@@ -283,6 +304,8 @@ TEST_F(HardwareWindows, ClosingWhileTheTestRunsClosesOnceBothThreadsEnded)
     });
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Utility", "Self Test"}));
     ASSERT_TRUE(PumpUntil([&] { return user.Done(); }, 20000));
+    EXPECT_EQ(notice, "Please wait while testing memories. Press <Stop> to terminate.");
+    EXPECT_GT(inkRight, textRight - 12) << "the notice is drawn to its end";
     EXPECT_TRUE(stillOpenAfterClose) << "the dialog waits for its threads";
     EXPECT_EQ(App()->GetBusyCount(), 0);
 }

@@ -1,8 +1,17 @@
 // The program's start as a user meets it without a board remembered: the
 // Device Selection Dialog shows, the user clicks a port radio and OK, and
 // the program goes on in simulation, or with the simulated USB board chosen
-// in the Select Device list, or ends with Cancel.
+// in the Select Device list, or ends with Cancel. A board the program
+// cannot drive is named and the user goes on in simulation; what the
+// program then reads without a board, and the frame's status timer around
+// the reconnection of the board attached at start-up.
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/AttachDlg.h"
+#include "app/hardware/HwPortSelector.h"
+#include "app/hardware/HwStatusPanel.h"
+#include "app/hardware/HwUsbPort.h"
 #include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "devselect/DeviceSelectionDlg.h"
 #include "devselect/SelectDeviceDlg.h"
@@ -12,6 +21,7 @@
 #include "platform/wx/Seams.h"
 
 #include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 #include "support/boardsim/SimBoard.h"
@@ -20,13 +30,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 namespace {
 
+namespace fs = std::filesystem;
 using devselect::CDeviceSelection;
 using devselect::CDeviceSelectionDlg;
 using testsupport::PumpUntil;
@@ -78,6 +95,48 @@ protected:
     {
         m_app->SetStartWithoutBoard(false);
         return m_app->InitShell();
+    }
+    // Starts the shell with the user clicking the USB radio and OK in the
+    // Device Selection Dialog, then the one row of the Select Device list,
+    // which must read row, and OK. The stage reached: 3 when OK was clicked.
+    bool StartWithUsbRow(const wxString& row, int& stage)
+    {
+        stage = 0;
+        Stepper stepper([&] {
+            if (stage == 0) {
+                auto* dialog = ShownTopLevel<CDeviceSelectionDlg>();
+                if (!dialog)
+                    return false;
+                Click(dialog->GetRadio(CDeviceSelection::kUsbRadio));
+                if (!PumpUntil([&] { return dialog->GetRadio(CDeviceSelection::kUsbRadio)->GetValue(); }, 3000))
+                    return false;
+                Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+                stage = 1;
+                return false;
+            }
+            auto* list = ShownTopLevel<devselect::CSelectDeviceDlg>();
+            if (!list || list->IsScanning() || list->GetList()->GetItemCount() != 1)
+                return false;
+            wxListCtrl* rows = list->GetList();
+            // The row is clicked until it shows selected (a scan round that
+            // refills the list may come between).
+            if (stage == 1 || !rows->GetItemState(0, wxLIST_STATE_SELECTED)) {
+                EXPECT_EQ(rows->GetItemText(0), row);
+                wxRect rect;
+                rows->GetItemRect(0, rect);
+                ClickAt(rows->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2)));
+                stage = 2;
+                return false;
+            }
+            auto* ok = testsupport::FindChild<wxButton>(list, wxID_OK);
+            if (!ok->IsEnabled())
+                return false;
+            testsupport::SaveWindowCapture(list, "startup-select-device.png");
+            Click(ok);
+            stage = 3;
+            return true;
+        });
+        return Start();
     }
 
     testsupport::CTempHome m_home;
@@ -144,41 +203,7 @@ TEST_F(StartupChoice, TheSimulatedUsbBoardIsChosenInTheListAndAttached)
     core.boardType = 1;
     m_bus.Plug("1-1", std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), core));
     int stage = 0;
-    Stepper stepper([&] {
-        if (stage == 0) {
-            auto* dialog = ShownTopLevel<CDeviceSelectionDlg>();
-            if (!dialog)
-                return false;
-            Click(dialog->GetRadio(CDeviceSelection::kUsbRadio));
-            if (!PumpUntil([&] { return dialog->GetRadio(CDeviceSelection::kUsbRadio)->GetValue(); }, 3000))
-                return false;
-            Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
-            stage = 1;
-            return false;
-        }
-        auto* list = ShownTopLevel<devselect::CSelectDeviceDlg>();
-        if (!list || list->IsScanning() || list->GetList()->GetItemCount() != 1)
-            return false;
-        wxListCtrl* rows = list->GetList();
-        // The row is clicked until it shows selected (a scan round that
-        // refills the list may come between).
-        if (stage == 1 || !rows->GetItemState(0, wxLIST_STATE_SELECTED)) {
-            EXPECT_EQ(rows->GetItemText(0), "000000000000");
-            wxRect rect;
-            rows->GetItemRect(0, rect);
-            ClickAt(rows->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2)));
-            stage = 2;
-            return false;
-        }
-        auto* ok = testsupport::FindChild<wxButton>(list, wxID_OK);
-        if (!ok->IsEnabled())
-            return false;
-        testsupport::SaveWindowCapture(list, "startup-select-device.png");
-        Click(ok);
-        stage = 3;
-        return true;
-    });
-    ASSERT_TRUE(Start());
+    ASSERT_TRUE(StartWithUsbRow("000000000000", stage));
     EXPECT_EQ(stage, 3);
     COstrelvaApp* app = m_app->GetApplication();
     EXPECT_FALSE(app->GetAnalyzerHardware().IsSimulationMode());
@@ -186,6 +211,141 @@ TEST_F(StartupChoice, TheSimulatedUsbBoardIsChosenInTheListAndAttached)
     EXPECT_EQ(app->GetHwInterface().GetKind(), CHwInterface::KindUsb);
     EXPECT_EQ(app->GetSettings().GetBoardProductId(), 528);
     EXPECT_EQ(m_boxes->Count(), 0u);
+}
+
+// A board whose product the program drives only without a network
+// identity: named in a message, let go, and the user goes on in
+// simulation.
+TEST_F(StartupChoice, ABoardTheProgramCannotDriveIsNamedAndTheUserGoesOnInSimulation)
+{
+    boardsim::BoardSpec spec;
+    spec.productId = 0x0210;
+    spec.mac = {0x00, 0x0A, 0x1B, 0x2C, 0x3D, 0x4E};
+    m_bus.Plug("1-1", std::make_shared<boardsim::SimBoard>(spec));
+    m_boxes->Answer(IDOK);
+    m_boxes->Answer(IDOK);
+    int stage = 0;
+    ASSERT_TRUE(StartWithUsbRow("000A1B2C3D4E", stage));
+    EXPECT_EQ(stage, 3);
+    const std::vector<platform::MessageBoxRequest> boxes = m_boxes->Requests();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text,
+              "The board \"Ostrelva\" (product 0210, device 000A1B2C3D4E) is not one this program can drive.");
+    EXPECT_EQ(boxes[1].text, CHwPortSelector::kNoHardwareText);
+    COstrelvaApp* app = m_app->GetApplication();
+    EXPECT_TRUE(app->GetAnalyzerHardware().IsSimulationMode());
+    EXPECT_EQ(app->GetHalPort().GetCommandLayer(), nullptr);
+    // The board is free again: the device manager holds no layer of it.
+    EXPECT_EQ(CZEMDeviceManager::GetInstance()->GetMAL(0), nullptr);
+}
+
+// Without a board the memory images read the recorded files the program
+// ships, from the user's simulation folder, wherever the program was
+// started from.
+TEST_F(StartupChoice, InSimulationTheImagesReadTheShippedRecordings)
+{
+    Stepper stepper([&] {
+        auto* dialog = ShownTopLevel<CDeviceSelectionDlg>();
+        if (!dialog)
+            return false;
+        if (!dialog->GetRadio(CDeviceSelection::kSimulationRadio)->GetValue()) {
+            Click(dialog->GetRadio(CDeviceSelection::kSimulationRadio));
+            return false;
+        }
+        Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        return true;
+    });
+    // Started from a folder without recordings.
+    struct WorkingFolder
+    {
+        fs::path before = fs::current_path();
+        explicit WorkingFolder(const fs::path& folder) { fs::current_path(folder); }
+        ~WorkingFolder() { fs::current_path(before); }
+    } working(m_home.Root());
+    ASSERT_TRUE(Start());
+    CAnalyzerHardware& hw = m_app->GetApplication()->GetAnalyzerHardware();
+    ASSERT_TRUE(hw.IsSimulationMode());
+    const fs::path shipped = fs::path(std::getenv("OSTRELVA_RESOURCES")) / "SystemData" / "Simulation";
+    auto bytes = [](const fs::path& path, size_t skip) {
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::vector<char>(all.begin() + static_cast<long>(std::min(skip, all.size())), all.end());
+    };
+
+    CInrushRam& inrush = hw.GetInrush();
+    EXPECT_TRUE(inrush.ReadCapture(0, 100));
+    const std::vector<char> inrushFile = bytes(shipped / "RAMInrush1.ram", 4);
+    ASSERT_GT(inrush.GetUsedBytes(), 0);
+    EXPECT_EQ(std::vector<char>(inrush.GetBuffer(), inrush.GetBuffer() + inrush.GetUsedBytes()),
+              std::vector<char>(inrushFile.begin(), inrushFile.begin() + inrush.GetUsedBytes()));
+
+    // The sampling image reads the demo samples in turn, counted by the
+    // program.
+    CSamplingRam& samples = hw.GetSampling();
+    EXPECT_EQ(samples.GetDemoNumber(), 1);
+    EXPECT_TRUE(samples.ReadCapture(0, 16));
+    EXPECT_GT(samples.GetUsedBytes(), 0);
+    EXPECT_TRUE(samples.ReadCapture(0, 16));
+    EXPECT_EQ(samples.GetDemoNumber(), 3);
+    EXPECT_EQ(m_boxes->Count(), 0u) << m_boxes->Last().text;
+}
+
+// The board attached at start-up is unplugged and plugged in again beside
+// another: the next command that reaches the board (Utility > Detach
+// Device) reconnects it, asking which board to take. The frame's status
+// timer stands still while the board is away and runs again once it is
+// back.
+TEST_F(StartupChoice, AReconnectionStopsTheFramesStatusTimerAndStartsItAgain)
+{
+    boardsim::CoreSpec core;
+    core.boardType = 2;
+    auto first = std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), core);
+    m_bus.Plug("1-1", first);
+    int stage = 0;
+    ASSERT_TRUE(StartWithUsbRow("000000000000", stage));
+    COstrelvaApp* app = m_app->GetApplication();
+    ASSERT_EQ(app->GetSettings().m_nBoardType, 2);
+    CMainFrame* frame = m_app->CreateMainFrame();
+    struct FrameEnd
+    {
+        CMainFrame* frame;
+        ~FrameEnd()
+        {
+            wxWeakRef<CMainFrame> ref(frame);
+            frame->Close(true);
+            PumpUntil([&] { return !ref; });
+        }
+    } end{frame};
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    EXPECT_TRUE(frame->IsStatusTimerRunning());
+    // The status panel reads the board by itself; it keeps out of the way.
+    frame->GetHardwarePanel()->HidePanel();
+
+    boardsim::CoreSpec other = core;
+    for (size_t i = 0; i < other.eeprom.size(); ++i)
+        other.eeprom[i] = static_cast<std::uint8_t>(0x40 + i);
+    m_bus.Plug("1-2", std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), other));
+    m_bus.Unplug("1-1");
+    ASSERT_TRUE(PumpUntil([&] { return !app->GetUsbPort().IsDeviceOpen(); }));
+    m_bus.Plug("1-1", first);
+
+    bool stoppedWhileAsked = false;
+    bool asked = false;
+    Stepper user([&] {
+        CAttachDlg* dialog = testsupport::ShownModal<CAttachDlg>();
+        if (!dialog)
+            return false;
+        asked = true;
+        stoppedWhileAsked = !frame->IsStatusTimerRunning();
+        Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        return true;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(frame, {"Utility", "Detach Device"}));
+    ASSERT_TRUE(PumpUntil([&] { return user.Done(); }));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(stoppedWhileAsked);
+    EXPECT_TRUE(app->GetUsbPort().IsDeviceOpen());
+    EXPECT_TRUE(frame->IsStatusTimerRunning());
 }
 
 TEST_F(StartupChoice, CancelEndsTheStart)

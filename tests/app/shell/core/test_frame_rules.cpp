@@ -256,6 +256,39 @@ TEST(ToolPrograms, SettingsSplitIntoArgvAndTheSearchSkipsRelativeFolders)
     std::filesystem::current_path(before);
 }
 
+TEST(ToolPrograms, WhyAProgramCannotStartIsToldByTheSystemsOwnReason)
+{
+    testsupport::TempFolder folder;
+    const std::filesystem::path bin = std::filesystem::path(folder.Root()) / "bin";
+    std::filesystem::create_directories(bin / "folder");
+    std::ofstream(bin / "calc") << "#!/bin/sh\n";
+    std::filesystem::permissions(bin / "calc", std::filesystem::perms::owner_all);
+    std::ofstream(bin / "plain") << "not executable\n";
+    const std::string path = "/nonexistent:" + bin.string();
+    struct SCase
+    {
+        std::string program;
+        std::string why;
+    };
+    const SCase cases[] = {
+        {(bin / "calc").string(), ""},
+        {"calc", ""},
+        {"/nonexistent/calc", "No such file or directory"},
+        {(bin / "folder").string(), "Is a directory"},
+        {(bin / "plain").string(), "Permission denied"},
+        {"plain", "no program of that name is in the folders of PATH"},
+        {"no-such-program", "no program of that name is in the folders of PATH"},
+        {"", "no program is named"},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(ProgramStartProblem(c.program, path), c.why) << c.program;
+    // A name is looked for in the PATH's absolute folders only.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Root());
+    EXPECT_NE(ProgramStartProblem("calc", ":bin"), "");
+    std::filesystem::current_path(before);
+}
+
 TEST(ScreenCapture, RubberBandIsNormalizedClampedAndTheFileKindFollowsTheName)
 {
     const SRect r = CaptureRect(100, 80, 40, 20);

@@ -73,7 +73,7 @@ TEST(MainFrameBars, ToolbarsTheirOrderAndVisibilityAtStart)
         standard.push_back(button.command);
     EXPECT_EQ(standard, (std::vector<int>{33683, 57601, 32919, 33117, 57635, 57634, 57637, 33667, 33500, 32825,
                                           33232, 32928, 32925, 32924, 33692, 57669}));
-    // The buttons the program no longer offers are not on the bars.
+    // The buttons the bars leave out are not on them.
     for (EBar bar : {FilteringBar, ViewerViewBar}) {
         const auto& unused = bar == FilteringBar ? UnusedFilteringButtons() : UnusedViewerViewButtons();
         for (const SToolButton& button : ToolBar(bar).buttons)

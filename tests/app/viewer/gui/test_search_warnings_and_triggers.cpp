@@ -246,11 +246,12 @@ TEST_F(SearchWarningsAndTriggers, TheSearchWindowShowsAfterItsDelayAndItsCancelS
     CSearchProgressDlg& window = view.GetProgressDialog();
     EXPECT_EQ(window.GetTitle(), "Search");
     EXPECT_FALSE(window.IsShown());
-    // The user presses the window's Cancel as soon as it shows.
+    // The user presses the window's Cancel as soon as it shows. A window
+    // manager may report the one showing twice: the user presses once.
     int shown = 0;
     window.Bind(wxEVT_SHOW, [&](wxShowEvent& event) {
         event.Skip();
-        if (!event.IsShown())
+        if (!event.IsShown() || shown > 0)
             return;
         ++shown;
         wxWindow* cancel = window.FindWindow(wxID_CANCEL);
@@ -303,7 +304,7 @@ TEST_F(SearchWarningsAndTriggers, CancelInTheSearchWindowListsNoTriggeringTransa
     ASSERT_NE(triggers, nullptr);
 
     // The listing outlasts its delay; the user cancels as soon as the
-    // window shows.
+    // window shows (once, however often a window manager reports it).
     triggers->m_nProgressDelay = 0;
     ASSERT_FALSE(m_pane->GetRows().empty());
     CRowWindow* rows = m_pane->GetRows().front()->GetViewWnd();
@@ -312,7 +313,7 @@ TEST_F(SearchWarningsAndTriggers, CancelInTheSearchWindowListsNoTriggeringTransa
     auto cancelOnShow = [&](wxShowEvent& event) {
         event.Skip();
         auto* window = dynamic_cast<CSearchProgressDlg*>(event.GetEventObject());
-        if (!event.IsShown() || !window)
+        if (!event.IsShown() || !window || shown > 0)
             return;
         ++shown;
         EXPECT_EQ(window->GetText(), "Please wait while preparing Trig information");

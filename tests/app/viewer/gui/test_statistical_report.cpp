@@ -59,6 +59,37 @@ protected:
         event.SetEventObject(m_frame);
         m_frame->ProcessWindowEvent(event);
     }
+    // The range dialog's steps for a range of packet numbers.
+    static std::function<void(CReportRangeDlg&)> PacketRange(const char* from, const char* to)
+    {
+        return [=](CReportRangeDlg& dialog) {
+            // Clicking into the number edit chooses the number range.
+            auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CReportRangeDlg::kFromNumberId));
+            Click(edit);
+            EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CReportRangeDlg::kNumberRangeId))->GetValue());
+            edit->ChangeValue(from);
+            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CReportRangeDlg::kToNumberId))->ChangeValue(to);
+            for (int id : {CReportRangeDlg::kFromKindId, CReportRangeDlg::kToKindId}) {
+                auto* kinds = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
+                kinds->SetSelection(kinds->FindString("Packet"));
+            }
+            Click(dialog.FindWindow(wxID_OK));
+        };
+    }
+    // A real click on a cell of a page's grid.
+    void ClickCell(int page, int row, int column)
+    {
+        Form()->GetTabs()->SetSelection(static_cast<size_t>(page));
+        PumpFor(300);
+        CInPlaceGridCtrl* grid = Form()->GetGrid(page);
+        ASSERT_TRUE(grid->IsShownOnScreen());
+        const wxRect cell = grid->CellToRect(row, column);
+        wxUIActionSimulator sim;
+        sim.MouseMove(grid->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
+        PumpFor(40);
+        sim.MouseClick();
+        PumpFor(400);
+    }
     // Every cell text of every page, page by page.
     std::vector<std::string> Texts()
     {
@@ -199,21 +230,7 @@ TEST_F(StatisticalReportTest, TheFormsButtonsGoToTheRowsOtherItemsAndItsCloseBut
 TEST_F(StatisticalReportTest, AReversedItemRangeGivesTheSwappedRangesReport)
 {
     ASSERT_NE(Open(), nullptr);
-    auto range = [&](const char* from, const char* to) {
-        return [=](CReportRangeDlg& dialog) {
-            // Clicking into the number edit chooses the number range.
-            auto* edit = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CReportRangeDlg::kFromNumberId));
-            Click(edit);
-            EXPECT_TRUE(dynamic_cast<wxRadioButton*>(dialog.FindWindow(CReportRangeDlg::kNumberRangeId))->GetValue());
-            edit->ChangeValue(from);
-            dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CReportRangeDlg::kToNumberId))->ChangeValue(to);
-            for (int id : {CReportRangeDlg::kFromKindId, CReportRangeDlg::kToKindId}) {
-                auto* kinds = dynamic_cast<wxChoice*>(dialog.FindWindow(id));
-                kinds->SetSelection(kinds->FindString("Packet"));
-            }
-            Click(dialog.FindWindow(wxID_OK));
-        };
-    };
+    const auto range = PacketRange;
     ASSERT_TRUE(Report(range("60", "10")));
     ASSERT_TRUE(Frame()->IsReportPaneShown());
     const std::vector<std::string> reversed = Texts();
@@ -224,6 +241,44 @@ TEST_F(StatisticalReportTest, AReversedItemRangeGivesTheSwappedRangesReport)
     ASSERT_TRUE(Frame()->IsReportPaneShown());
     EXPECT_EQ(Texts(), reversed);
     ASSERT_GT(reversed.size(), 10u);
+}
+
+// The report of another range starts with an empty bar: nothing of the row
+// picked in the report before (its count and name, drawn beside the object
+// number) is left on screen.
+TEST_F(StatisticalReportTest, AReportOfAnotherRangeShowsNothingOfTheRowPickedBefore)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    auto* linkText = dynamic_cast<wxStaticText*>(Form()->FindWindow(CSTRFormView::kLinkTextId));
+    auto* number = dynamic_cast<wxTextCtrl*>(Form()->FindWindow(CSTRFormView::kObjectNumberId));
+    ASSERT_TRUE(linkText && number);
+    // How much of the bar's text beside the object number is not its
+    // background.
+    auto inked = [&] {
+        return 1.0 - testsupport::CountColours(testsupport::CaptureScreen(linkText->GetScreenRect())).dominantShare;
+    };
+
+    ClickCell(1, 1, 4);
+    ASSERT_TRUE(linkText->GetLabel().StartsWith("of ")) << linkText->GetLabel();
+    Click(Form()->FindWindow(CSTRFormView::kNextId));
+    ASSERT_EQ(number->GetValue(), "2");
+    PumpFor(200);
+    const double before = inked();
+    EXPECT_GT(before, 0.01) << "the picked row's text is drawn";
+
+    MenuCommand();
+    PumpFor(200);
+    ASSERT_FALSE(Frame()->IsReportPaneShown());
+    ASSERT_TRUE(Report(PacketRange("10", "60")));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    PumpFor(200);
+    testsupport::SaveWindowCapture(Form(), "statistical_report_second_range.png");
+    EXPECT_EQ(linkText->GetLabel(), "");
+    EXPECT_EQ(number->GetValue(), "1");
+    EXPECT_FALSE(number->IsEnabled());
+    EXPECT_EQ(inked(), 0.0) << "text of the report before is still drawn";
 }
 
 } // namespace

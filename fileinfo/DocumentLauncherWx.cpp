@@ -10,13 +10,13 @@
 namespace garnice {
 namespace {
 
-void launchWithToolkit(const CString& path)
+bool launchWithToolkit(const CString& path)
 {
     // Without a GUI application there is no desktop to show the file on.
     wxAppConsole* app = wxAppConsole::GetInstance();
     if (!app || !app->IsGUI())
-        return;
-    wxLaunchDefaultApplication(wxString(path.c_str(), *wxConvFileName));
+        return false;
+    return wxLaunchDefaultApplication(wxString(path.c_str(), *wxConvFileName));
 }
 
 DocumentLauncher& launcher()
@@ -34,9 +34,9 @@ DocumentLauncher SetDocumentLauncher(DocumentLauncher next)
     return previous;
 }
 
-void LaunchDocument(const CString& path)
+bool LaunchDocument(const CString& path)
 {
-    launcher()(path);
+    return launcher()(path);
 }
 
 } // namespace garnice

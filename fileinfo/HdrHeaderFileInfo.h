@@ -110,11 +110,11 @@ private:
 
 namespace garnice {
 
-// Opens a written file in the desktop's default viewer. The default uses the
-// toolkit's launcher (no shell line) when the program has a GUI; tests
-// install their own.
-using DocumentLauncher = std::function<void(const CString& path)>;
+// Opens a written file in the desktop's default viewer; false when no
+// viewer could be started. The default uses the toolkit's launcher (no
+// shell line) when the program has a GUI; tests install their own.
+using DocumentLauncher = std::function<bool(const CString& path)>;
 DocumentLauncher SetDocumentLauncher(DocumentLauncher launcher);
-void LaunchDocument(const CString& path);
+bool LaunchDocument(const CString& path);
 
 } // namespace garnice

@@ -337,8 +337,13 @@ void CHdrHeaderFileInfo::ExportToText(CString path, int open)
     file.Write(text.c_str(), static_cast<UINT>(text.GetLength()));
     // Closed before the viewer opens it, so the viewer reads the whole text.
     file.Close();
-    if (open)
-        garnice::LaunchDocument(path);
+    if (open && !garnice::LaunchDocument(path)) {
+        // The text is there all the same: the user is told where.
+        CString message;
+        message.Format("The file information was written to\n\n%s\n\nbut no viewer could be started to show it.",
+                       path.c_str());
+        platform::ShowMessageBox(message, "File Information", MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void CHdrHeaderFileInfo::WriteRowInFile(CFile* file, CString text)

@@ -373,9 +373,9 @@ int CZEMDeviceManager::ScanDevices()
     for (INT_PTR i = 0; i < m_devices.GetSize(); ++i)
         m_devices[i].freshScanned = 0;
     if (IsSimulated(m_searchPortType)) {
+        // The simulated board's record is all zero but its port type.
         SDeviceManager record{};
         record.portType = m_searchPortType;
-        record.filtered = MatchesDeviceTypeFilter(0) ? 0 : 1;
         UpdateList(record);
     } else {
         if (m_searchPortType & ZEM_PORT_EPP)

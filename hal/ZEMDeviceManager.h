@@ -163,6 +163,9 @@ public:
     // table's failure text when it has none.
     CString GetErrorMessage(const CString& id);
     CString GetLastErrorMessage() const;
+    // A transport's own reason for a failure (the kernel refused a board's
+    // device node), shown by whoever asks for the last error message.
+    void SetLastError(const CString& text);
 
     // --- the USB library's version -------------------------------------------------------
     // The four numbers of the library's file version: 0, or 0xFFFFFFFF when
@@ -283,7 +286,6 @@ private:
     void Report(const char* messageId, const char* context, DWORD code);
     // The text of a message identifier, or the table's failure text.
     CString MessageText(const char* messageId);
-    void SetLastError(const CString& text);
 
     // Merges one scanned record; the default groups are rebuilt after it.
     void UpdateList(SDeviceManager record);

@@ -2,6 +2,7 @@
 
 #include "drivers/usb/Quasko.h"
 #include "hal/DriverLibrary.h"
+#include "hal/ZEMDeviceManager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,8 @@ struct QuaskoBinding
     decltype(&QuaskoGetUSBDeviceFileName) getUSBDeviceFileName = nullptr;
     decltype(&QuaskoGetBusyDeviceData) getBusyDeviceData = nullptr;
     decltype(&QuaskoSetBusyDeviceData) setBusyDeviceData = nullptr;
+    // Not bound from a library too old to tell why an attach failed.
+    decltype(&QuaskoGetLastError) getLastError = nullptr;
 };
 
 QuaskoBinding g_quasko;
@@ -110,6 +113,7 @@ DWORD CZEMUsbDevice::Initialize(void* notifyTarget, CString, LONG, int, CString)
     binding.module = module;
     if (!module || !BindAll(module, binding))
         return ZEM_USB_E_LIBRARY;
+    vantrel::BindEntry(module, "QuaskoGetLastError", binding.getLastError);
     g_quasko = binding;
     m_notifyTarget = notifyTarget;
     m_opened = 1;
@@ -160,8 +164,10 @@ DWORD CZEMUsbDevice::AttachPort()
 {
     if (!m_opened)
         return ZEM_USB_E_ATTACH;
-    if (!g_quasko.attachDevice(&m_device, m_deviceFileName, static_cast<QuaskoNotifyTarget*>(m_notifyTarget)))
+    if (!g_quasko.attachDevice(&m_device, m_deviceFileName, static_cast<QuaskoNotifyTarget*>(m_notifyTarget))) {
+        ReportAttachFailure();
         return ZEM_USB_E_ATTACH;
+    }
     m_ownBoard = ReadDeviceDescriptor();
     const int highSpeed = g_quasko.interfaceIsUSB2(m_device) ? 1 : 0;
     SetBufferSizes(highSpeed);
@@ -169,6 +175,18 @@ DWORD CZEMUsbDevice::AttachPort()
     m_attached = 1;
     g_quasko.setBusyDeviceData(m_deviceFileName, m_offlineMac, m_productId);
     return 0;
+}
+
+// The library's reason for a failed attach becomes the device manager's
+// last error message, which whoever attached the board shows.
+void CZEMUsbDevice::ReportAttachFailure()
+{
+    if (!g_quasko.getLastError)
+        return;
+    char reason[512] = {};
+    if (g_quasko.getLastError(reason, sizeof reason) == QUASKO_ERROR_NONE || !reason[0])
+        return;
+    CZEMDeviceManager::GetInstance()->SetLastError(FormatString("The USB board could not be opened: %s.", reason));
 }
 
 DWORD CZEMUsbDevice::DetachPort()

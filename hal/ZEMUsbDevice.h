@@ -69,6 +69,7 @@ public:
 
 private:
     int ReadDeviceDescriptor();
+    void ReportAttachFailure();
     void SetBufferSizes(int highSpeed);
     int WriteProductIdToBoard(WORD productId);
     int PatchBootImageProductId(WORD productId);

@@ -559,9 +559,6 @@ LONGLONG CRawRecordDecoder::followerLatency(const std::vector<SItemEntry>& index
                                             int itemCode, int itemSpeed) const
 {
     const BYTE* records = (&index == &m_index2) ? m_port2.records : m_port1.records;
-    // The record at the base time is stamped when its bus event begins.
-    if (&index == &m_index1 && timeAt(records, record) == m_nBaseTime)
-        return 0;
     if (kindAt(records, record) == kKindData) {
         // The start of the next packet, at that packet's speed: a data
         // byte carries no line-speed bits.
@@ -704,13 +701,12 @@ int CRawRecordDecoder::ReadItem(DWORD item, CUSBPacket* pPacket, int port)
     pPacket->SetSamplingClock(m_bSampling ? m_nSamplingClock : 0);
 
     // Start at the first record less its latency; end at the record after
-    // the item less the latency of that record. Times count from the base
-    // time, which every page of the trace shares: the stamp of the record
-    // that carries it, taken when its bus event begins, so that record has
-    // no latency to take off (as the first item of the trace, or as the
-    // record after the item before it).
-    if (port == 1 && firstTime == m_nBaseTime)
-        startLatency = 0;
+    // the item less the latency of that record. The board stamps every
+    // record its latency after the bus event began, the record that carries
+    // the base time too, so every item, the first included, takes its
+    // latency off. Times count from the base time, the raw stamp of that
+    // record, which every page of the trace shares: the item that carries
+    // it begins its latency before it.
     const LONGLONG start = firstTime - startLatency;
     LONGLONG endTime;
     if (end < n) {

@@ -292,9 +292,8 @@ int CHwLptPort::DetectBoard(BYTE& id, int port)
 int CHwLptPort::LoadBitstream(const CString& path, WORD guard, const char* text)
 {
     std::ifstream file;
-    if (!path.IsEmpty())
-        file.open(path.c_str(), std::ios::binary);
-    if (!file.is_open()) {
+    DWORD size = 0;
+    if (!hw::OpenBitstreamFile(path, file, size)) {
         Tell(hw::kNoBitstreamFileText);
         m_bBitstreamLoaded = FALSE;
         return kLoadFileNotFound;

@@ -1,5 +1,9 @@
 #include "app/hardware/HwPort.h"
 
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
 namespace hw {
 
 namespace {
@@ -79,6 +83,25 @@ const char* BitstreamName(BitstreamTable table, int boardType, int boardVariant,
     case BitstreamTable::SFull: return kSFull[index];
     }
     return "";
+}
+
+bool OpenBitstreamFile(const CString& path, std::ifstream& file, DWORD& size)
+{
+    size = 0;
+    if (path.IsEmpty())
+        return false;
+    std::error_code error;
+    const std::filesystem::path name(path.c_str());
+    if (!std::filesystem::is_regular_file(name, error))
+        return false;
+    const auto bytes = std::filesystem::file_size(name, error);
+    if (error || bytes == 0 || bytes > std::numeric_limits<DWORD>::max())
+        return false;
+    file.open(name, std::ios::binary);
+    if (!file.is_open())
+        return false;
+    size = static_cast<DWORD>(bytes);
+    return true;
 }
 
 } // namespace hw

@@ -13,6 +13,8 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <iosfwd>
+
 // Load codes of the bitstream loads.
 constexpr int kLoadOk = 0;
 constexpr int kLoadFileNotFound = 1;
@@ -57,6 +59,12 @@ BitstreamTable BitstreamTableOf(int speed, int mode);
 // The file name of an entry, ((board type x 4) + variant) x 2 + OTG selector;
 // "" for variant 3 and for an entry outside the table.
 const char* BitstreamName(BitstreamTable table, int boardType, int boardVariant, int otgSelector);
+
+// Opens a bitstream file for reading and tells its size. False, with
+// nothing opened, unless the path names a regular file that holds bytes:
+// a folder (the path of a board without a bitstream of its own is the
+// folder itself), a device or an empty file is no bitstream.
+bool OpenBitstreamFile(const CString& path, std::ifstream& file, DWORD& size);
 
 } // namespace hw
 

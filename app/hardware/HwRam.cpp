@@ -215,6 +215,25 @@ int CHwRam::SplitRange(int from, int to, SSegment* segments) const
     return count;
 }
 
+int CHwRam::SplitWindow(int first, int count, SSegment* segments) const
+{
+    const int p = m_nPageSize;
+    const int n = m_nPageCount;
+    const LONGLONG total = static_cast<LONGLONG>(p) * n;
+    if (p <= 0 || n <= 0 || first < 0 || first >= total || count <= 0 || count > total + 1 || !segments)
+        return 0;
+    int written = 0;
+    LONGLONG at = first;
+    for (LONGLONG left = count; left > 0 && written <= n;) {
+        const int offset = static_cast<int>(at % p);
+        const int records = static_cast<int>(std::min<LONGLONG>(left, p - offset));
+        segments[written++] = SSegment{static_cast<int>(at / p), offset, records};
+        left -= records;
+        at = (at + records) % total;
+    }
+    return written;
+}
+
 BOOL CHwRam::WriteRange(int first, int count, BOOL busy)
 {
     if (m_bSimulation)

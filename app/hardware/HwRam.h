@@ -197,6 +197,14 @@ public:
     // and on from page 0) into segments, one per page touched; at most page
     // count + 1 are written. The number of segments.
     int SplitRange(int from, int to, SSegment* segments) const;
+    // Splits count records from record first on into segments, one per page
+    // touched, going on from record 0 after the memory's last record (the
+    // caller decides whether the memory has wrapped); at most page count + 1
+    // are written, so count is at most the memory's records + 1. Unlike a
+    // range, a window is never ambiguous: one record, or the whole memory
+    // and one more, are what they say. The number of segments; 0 for no
+    // paging or a window outside those bounds.
+    int SplitWindow(int first, int count, SSegment* segments) const;
     void SetPaging(int pageSize, int pageCount)
     {
         m_nPageSize = pageSize;

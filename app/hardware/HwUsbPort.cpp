@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kNoLibraryText = "Cannot load Quasko.dll";
 constexpr const char* kFailedText = "USB Port Interface Command failed.";
 constexpr const char* kDetachFailedText = "Failed to detach.";
+constexpr const char* kOpenFailedText = "The USB board could not be opened: %s.";
+constexpr const char* kAccessHintText =
+    "\nInstall the udev rule of \"Boards on USB\" in the README, then plug the board in again.";
 
 constexpr DWORD kIdentityAddress = 180;
 constexpr DWORD kSlowReadPause = 20;
@@ -49,9 +52,12 @@ struct CHwUsbPort::Binding
     int (*write)(void*, int, const BYTE*, DWORD, DWORD*) = nullptr;
     int (*downloadFirmware)(void*, const char*) = nullptr;
     int (*getDeviceDescriptor)(void*, BYTE*, int) = nullptr;
+    // Not bound from a library too old to tell why an attach failed.
+    int (*getLastError)(char*, int) = nullptr;
 
     void Bind()
     {
+        vantrel::BindEntry(module, "QuaskoGetLastError", getLastError);
         using vantrel::BindEntry;
         BindEntry(module, "QuaskoSearch", search) && BindEntry(module, "QuaskoAttach", attach) &&
             BindEntry(module, "QuaskoDetach", detach) && BindEntry(module, "QuaskoGetConfigSize", getConfigSize) &&
@@ -183,6 +189,29 @@ void CHwUsbPort::ShowFailure()
 {
     if (!Host().IsAutomationMode())
         AfxMessageBox(kFailedText, MB_OK);
+}
+
+CString CHwUsbPort::AttachFailureText() const
+{
+    const Binding& b = *m_pBinding;
+    if (!b.getLastError)
+        return CString();
+    char reason[512] = {};
+    const int code = b.getLastError(reason, sizeof reason);
+    if (code == QUASKO_ERROR_NONE || !reason[0])
+        return CString();
+    CString text;
+    text.Format(kOpenFailedText, reason);
+    if (code == QUASKO_ERROR_ACCESS)
+        text += kAccessHintText;
+    return text;
+}
+
+void CHwUsbPort::ShowAttachFailure()
+{
+    const CString text = AttachFailureText();
+    if (!text.IsEmpty() && !Host().IsAutomationMode())
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The status timer of the larger boards stops while no board is attached
@@ -337,18 +366,13 @@ BOOL CHwUsbPort::ReadRam(BYTE select, DWORD, DWORD count, BYTE* data, const CStr
 
 int CHwUsbPort::LoadBitstream(const CString& path, WORD guard, const char* text, bool board)
 {
-    std::ifstream file(path.c_str(), std::ios::binary);
-    if (path.IsEmpty() || !file) {
+    std::ifstream file;
+    DWORD size = 0;
+    if (!hw::OpenBitstreamFile(path, file, size)) {
         if (!Host().IsAutomationMode())
             AfxMessageBox(hw::kNoBitstreamFileText, MB_OK);
         return kLoadFileNotFound;
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff end = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (end < 0)
-        return kLoadFileNotFound;
-    const DWORD size = static_cast<DWORD>(end);
     if (!m_pDevice)
         return kLoadNoBoard;
     if (SendCommand(guard, 0, 0, OpBeginBitstream) != kSent)
@@ -420,15 +444,19 @@ BOOL CHwUsbPort::Attach(int index)
     Binding& b = *m_pBinding;
     if (!b.attach || !b.resetDevice)
         return FALSE;
-    if (m_pRemoval) {
-        std::lock_guard<std::mutex> removalLock(m_pRemoval->mutex);
-        m_pRemoval->port = nullptr;
+    // A board still attached stays attached, and the library keeps the
+    // removal target it was given then: that target must live on.
+    if (!m_pDevice || !m_pRemoval) {
+        if (m_pRemoval) {
+            std::lock_guard<std::mutex> removalLock(m_pRemoval->mutex);
+            m_pRemoval->port = nullptr;
+        }
+        m_pRemoval = std::make_shared<Removal>();
+        m_pRemoval->port = this;
+        m_pRemoval->self = m_pRemoval;
+        m_pRemoval->target.notify = &Removal::Notify;
+        m_pRemoval->target.context = m_pRemoval.get();
     }
-    m_pRemoval = std::make_shared<Removal>();
-    m_pRemoval->port = this;
-    m_pRemoval->self = m_pRemoval;
-    m_pRemoval->target.notify = &Removal::Notify;
-    m_pRemoval->target.context = m_pRemoval.get();
     if (!b.attach(&m_pDevice, index, &m_pRemoval->target))
         return FALSE;
     if (!b.resetDevice(m_pDevice)) {
@@ -437,6 +465,11 @@ BOOL CHwUsbPort::Attach(int index)
     }
     m_usbHost.SetUsbAttached(TRUE);
     return TRUE;
+}
+
+const QuaskoNotifyTarget* CHwUsbPort::GetRemovalTarget() const
+{
+    return m_pRemoval ? &m_pRemoval->target : nullptr;
 }
 
 BOOL CHwUsbPort::Detach()
@@ -501,8 +534,12 @@ int CHwUsbPort::AttachFirstBoard()
     if (m_pDevice)
         Detach();
     const int n = b.search();
-    if (n == 0 || !Attach(m_nPortIndex))
+    if (n == 0)
         return 0;
+    if (!Attach(m_nPortIndex)) {
+        ShowAttachFailure();
+        return 0;
+    }
     if (!b.resetDevice(m_pDevice)) {
         ShowFailure();
         return 0;

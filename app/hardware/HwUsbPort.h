@@ -106,6 +106,10 @@ public:
     int GetPortIndex() const { return m_nPortIndex; }
     void SetPortIndex(int index) { m_nPortIndex = index; }
     BOOL IsDeviceOpen() const { return m_pDevice != nullptr; }
+    // Where the library tells of the attached board's removal: the target
+    // handed over when the board was attached, which lives as long as the
+    // board stays attached. Null before any attach.
+    const QuaskoNotifyTarget* GetRemovalTarget() const;
 
     int LoadFpga(const CString& path, int speed) override;
     int LoadExpansionFpga(const CString& path) override;
@@ -123,12 +127,19 @@ public:
     BOOL ReadBoardId(BYTE& id) override;
     BOOL LatchCaptureInfo() override;
     BOOL ReadCaptureInfo(BYTE* record) override;
+    // Attaches board `index`; a board still attached stays so, with its
+    // removal notifications. FALSE when the library cannot attach it.
     BOOL Attach(int index) override;
     BOOL Detach() override;
 
     // Start-up detection: attaches the board of the port index and
-    // identifies it; the number of boards found, 0 on failure.
+    // identifies it; the number of boards found, 0 on failure. When the
+    // library says why a board could not be attached ("permission denied
+    // on /dev/bus/usb/001/004"), the user is told (AttachFailureText).
     int AttachFirstBoard();
+    // Why the library's last attach failed, for the user; empty when it
+    // does not say.
+    CString AttachFailureText() const;
     // Finds the board attached before among the boards present and attaches
     // it; the number of boards, 0 on failure.
     int Reconnect();
@@ -154,6 +165,8 @@ private:
     BOOL ReceiveAnswer(BYTE& value);
     int LoadBitstream(const CString& path, WORD guard, const char* text, bool board);
     void ShowFailure();
+    // Shows why the library could not attach the board, when it says.
+    void ShowAttachFailure();
     BOOL ReadIdentity(std::array<BYTE, 16>& identity);
     void AfterLostBoard();
 

@@ -40,15 +40,29 @@ int setModulePaging(CHwRam& image, const SPaging (&table)[4])
     return table[code].pages * table[code].pageSize;
 }
 
+// Whether count records from record first on lie in a memory of total
+// records: a wrapped memory goes on from record 0 after its last, an
+// unwrapped one ends there. An empty window lies anywhere up to the end.
+bool windowInMemory(const CHwRam& image, int first, int count, int total)
+{
+    if (count < 0 || first < 0 || count > total || first > total)
+        return false;
+    if (count == 0)
+        return true;
+    if (first == total)
+        return false;
+    return image.IsWrapped() || static_cast<LONGLONG>(first) + count <= total;
+}
+
 // The checks before a capture read of count records from record first on,
 // in a memory of total records. FALSE when nothing is to be read, with the
-// read's result in result: a window outside the memory or beyond the
-// image's depth fails and an empty one succeeds, both leaving no used
-// bytes; a buffer that cannot be allocated fails. TRUE with the buffer
-// allocated.
+// read's result in result: a window outside the memory (or running past
+// the end of one that has not wrapped) or beyond the image's depth fails
+// and an empty one succeeds, both leaving no used bytes; a buffer that
+// cannot be allocated fails. TRUE with the buffer allocated.
 BOOL windowToRead(CHwRam& image, int& usedBytes, int first, int count, int total, BOOL& result)
 {
-    if (count > total || count < 0 || first > total || first < 0 || count > image.GetDepth()) {
+    if (!windowInMemory(image, first, count, total) || count > image.GetDepth()) {
         usedBytes = 0;
         result = FALSE;
         return FALSE;
@@ -68,16 +82,25 @@ BOOL windowToRead(CHwRam& image, int& usedBytes, int first, int count, int total
 // Demo files follow one another from 1 to 10, then from 1 again.
 constexpr int kDemoFiles = 10;
 
-// Moves the segments of a range between the image's buffer and the board:
-// one transfer per segment, select code by page. FALSE when one fails.
+// Moves `records` records from record first on between the image's buffer
+// and the board, page segment by page segment (SplitWindow): one transfer
+// per segment, select code by page. FALSE when one fails, and before any
+// transfer when the segments do not cover the records: a read or write
+// that moves nothing is no success.
 template <typename SelectCode>
-BOOL moveSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode, bool write)
+BOOL moveSegments(CHwRam& image, int first, int records, BOOL busy, const char* text, SelectCode selectCode,
+                  bool write)
 {
     CHwInterface* hw = image.GetInterface();
     if (!hw)
         return FALSE;
     std::vector<CHwRam::SSegment> segments(static_cast<size_t>(image.GetPageCount()) + 1);
-    const int n = image.SplitRange(from, to, segments.data());
+    const int n = image.SplitWindow(first, records, segments.data());
+    LONGLONG covered = 0;
+    for (int i = 0; i < n; ++i)
+        covered += segments[static_cast<size_t>(i)].count;
+    if (n == 0 || covered != records)
+        return FALSE;
     const int width = image.GetRecordSize();
     LONGLONG done = 0;
     for (int i = 0; i < n; ++i) {
@@ -97,9 +120,9 @@ BOOL moveSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, 
 }
 
 template <typename SelectCode>
-BOOL readSegments(CHwRam& image, int from, int to, BOOL busy, const char* text, SelectCode selectCode)
+BOOL readSegments(CHwRam& image, int first, int records, BOOL busy, const char* text, SelectCode selectCode)
 {
-    return moveSegments(image, from, to, busy, text, selectCode, false);
+    return moveSegments(image, first, records, busy, text, selectCode, false);
 }
 
 } // namespace
@@ -195,7 +218,7 @@ BOOL CSamplingRam::WriteRange(int first, int count, BOOL busy)
     if (m_bSimulation)
         return TRUE;
     const int total = setModulePaging(*this, kSamplingPaging);
-    if (count > total || count < 0 || first > total || first < 0) {
+    if (!windowInMemory(*this, first, count, total)) {
         m_nUsedBytes = 0;
         return FALSE;
     }
@@ -206,7 +229,7 @@ BOOL CSamplingRam::WriteRange(int first, int count, BOOL busy)
     // Only records the buffer holds are sent.
     if (!IsAllocated() || count * 8 > GetBufferBytes())
         return FALSE;
-    return moveSegments(*this, first, (first + count - 1) % total, busy, "Retrieving Sampled Data ...",
+    return moveSegments(*this, first, count, busy, "Retrieving Sampled Data ...",
                         [this](int page) {
                             const BYTE code = page < 16 ? static_cast<BYTE>(page << 4)
                                                         : static_cast<BYTE>(((page << 4) + 0x0E) & 0xFF);
@@ -230,7 +253,11 @@ BOOL CSamplingRam::ReadCapture(int first, int count, DWORD, BOOL busy)
     BOOL result = FALSE;
     if (!windowToRead(*this, m_nUsedBytes, first, count, total, result))
         return result;
-    if (!readSegments(*this, first, (first + count) % total, busy, "Retrieving Sampled Data ...", [this](int page) {
+    // The read runs one record past the window; a window that ends at the
+    // last record of a memory that has not wrapped has no record behind it
+    // and reads up to the last.
+    const int records = first + count == total && !IsWrapped() ? count : count + 1;
+    if (!readSegments(*this, first, records, busy, "Retrieving Sampled Data ...", [this](int page) {
             m_nSelectCode = PageSelectCode(page);
             return m_nSelectCode;
         }))
@@ -272,7 +299,7 @@ BOOL CProtocolErrorRam::ReadCapture(int first, int count, DWORD, BOOL busy)
     if (!windowToRead(*this, m_nUsedBytes, first, count, total, result))
         return result;
     m_nSelectCode = 0;
-    if (!readSegments(*this, first, (first + count - 1) % total, busy, "Retrieving Protocol Errors...",
+    if (!readSegments(*this, first, count, busy, "Retrieving Protocol Errors...",
                       [](int page) { return static_cast<BYTE>((page << 4) | 0x0C); }))
         return FALSE;
     m_nUsedBytes = count * 4;

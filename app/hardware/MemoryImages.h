@@ -49,9 +49,12 @@ public:
     // into the start of the buffer (allocated when needed), page segment by
     // page segment; the board's pages follow the memory module fitted (in
     // single-page mode one page of 0x20000 records). One record more than
-    // asked is fetched when the range does not cross the end of the memory.
-    // 0, and no used bytes, for a window outside the memory or one the
-    // buffer cannot hold; 0, used bytes unchanged, when a board read fails;
+    // asked is fetched, except behind the last record of a memory that has
+    // not wrapped (SetWrapped): a window of a wrapped memory goes on from
+    // record 0, one of an unwrapped memory ends at its last record.
+    // 0, and no used bytes, for a window outside the memory (or past the
+    // end of an unwrapped one) or one the buffer cannot hold; 0, used
+    // bytes unchanged, when a board read fails;
     // 1 and count x 8 used bytes after the read (count 0: nothing read).
     // In simulation the next demo file is read instead (0 when it cannot be
     // opened or read; the counter then stays).
@@ -59,7 +62,8 @@ public:
     // Programs count records of the sample memory from record first on with
     // the start of the buffer, page segment by page segment (single-page
     // mode is not used). The used bytes stay, except for a window outside
-    // the memory (0) or an empty one (1), which leave none.
+    // the memory or past the end of an unwrapped one (0) or an empty one
+    // (1), which leave none.
     BOOL WriteRange(int first, int count, BOOL busy = FALSE) override;
     // The image's stream, then the trigger record and the base record
     // (u32 each).

@@ -331,6 +331,26 @@ CString rangeText(DWORD first, DWORD last)
 
 } // namespace
 
+namespace {
+
+bool takesNumber(int transactionType)
+{
+    return transactionType != CUSBTransaction::TypeSingle && transactionType != kSofRun &&
+           transactionType != kKeepAliveRun && transactionType != kResetRun;
+}
+
+} // namespace
+
+int CUSBTransfer::GetNumberedTransactionCount() const
+{
+    return sumOverSplits(*this, [](const CUSBSplit& split) {
+        int count = 0;
+        for (int t = 0; t < split.GetTransactionCount(); ++t)
+            count += takesNumber(split.GetTransactionAt(t)->GetType()) ? 1 : 0;
+        return count;
+    });
+}
+
 void CUSBTransfer::Renumber(SItemNumbers& next)
 {
     if (m_nType != TypeNone)
@@ -347,7 +367,7 @@ void CUSBTransfer::Renumber(SItemNumbers& next)
                 transaction->SetCaption(rangeText(next.packets, next.packets + static_cast<DWORD>(count) - 1));
             else if (type == kKeepAliveRun || type == kResetRun)
                 transaction->SetCaption(rangeText(next.events, next.events + static_cast<DWORD>(count) - 1));
-            else if (type != CUSBTransaction::TypeSingle)
+            else if (takesNumber(type))
                 transaction->SetCaption(decimalText(next.transactions++) + " ");
             for (int p = 0; p < count; ++p) {
                 CUSBPacket* packet = transaction->GetPacketAt(p);

@@ -255,6 +255,10 @@ public:
     int GetRealSplitCount() const;
     // Transactions that are not lone-item wrappers (type 20).
     int GetRealTransactionCount() const;
+    // Transactions that take a number of their own when the transfer is
+    // numbered (Renumber): neither lone-item wrappers nor runs of SOFs,
+    // keep-alives or bus events, whose captions name their items instead.
+    int GetNumberedTransactionCount() const;
     // Packets that are not bus events, and bus events.
     int GetRealPacketCount() const;
     int GetEventCount() const;

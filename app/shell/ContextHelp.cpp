@@ -159,8 +159,18 @@ private:
             return Event_Processed;
         }
         leaveHelpMode();
-        showHelp(WindowHelpId(wxWindow::FindFocus()));
+        showHelp(WindowHelpId(keyWindow(key)));
         return Event_Processed;
+    }
+
+    // The window the user pressed the key in: the one the key went to. A
+    // dialog just opened has no focused child yet and takes the key itself;
+    // the focus may then still name a window of another top-level window.
+    static wxWindow* keyWindow(const wxKeyEvent& key)
+    {
+        if (auto* window = wxDynamicCast(key.GetEventObject(), wxWindow))
+            return window;
+        return wxWindow::FindFocus();
     }
 
     void leaveHelpMode()

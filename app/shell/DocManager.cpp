@@ -8,8 +8,106 @@
 #include <wx/config.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
+#include <wx/menu.h>
+
+#include <map>
+#include <vector>
 
 namespace {
+
+// The recent-file list of the File menu: its entries stand in one place of
+// each menu that shows them, right after the item they were given to follow
+// (the separator before the list), and show the files' names; the full path
+// is the entry's help text. The toolkit's own list appends its entries at
+// the end of the menu and labels them with full paths until the list
+// changes; here every change lays the entries out again in their place.
+class CRecentFiles : public wxFileHistory
+{
+public:
+    explicit CRecentFiles(size_t maxFiles) : wxFileHistory(maxFiles) { SetMenuPathStyle(wxFH_PATH_SHOW_NEVER); }
+
+    void UseMenu(wxMenu* menu) override
+    {
+        if (!menu || m_anchors.count(menu))
+            return;
+        wxFileHistory::UseMenu(menu);
+        // The list follows what the menu holds so far.
+        const wxMenuItemList& items = menu->GetMenuItems();
+        m_anchors[menu] = items.empty() ? nullptr : items.GetLast()->GetData();
+    }
+    void RemoveMenu(wxMenu* menu) override
+    {
+        m_anchors.erase(menu);
+        wxFileHistory::RemoveMenu(menu);
+    }
+    void AddFileToHistory(const wxString& file) override
+    {
+        detached([&] { wxFileHistory::AddFileToHistory(file); });
+    }
+    void RemoveFileFromHistory(size_t i) override
+    {
+        if (i < m_fileHistory.GetCount())
+            detached([&] { m_fileHistory.RemoveAt(i); });
+    }
+    void Load(const wxConfigBase& config) override
+    {
+        detached([&] { wxFileHistory::Load(config); });
+    }
+    void AddFilesToMenu() override
+    {
+        for (auto& [menu, anchor] : m_anchors)
+            layOut(menu);
+    }
+    void AddFilesToMenu(wxMenu* menu) override
+    {
+        if (m_anchors.count(menu))
+            layOut(menu);
+    }
+
+private:
+    // Runs a change of the list with no menu attached, so that the
+    // toolkit's list touches no menu, then lays every menu out again.
+    template <typename Change>
+    void detached(Change&& change)
+    {
+        std::vector<wxMenu*> menus;
+        for (wxList::compatibility_iterator node = m_fileMenus.GetFirst(); node; node = node->GetNext())
+            menus.push_back(static_cast<wxMenu*>(node->GetData()));
+        m_fileMenus.Clear();
+        change();
+        for (wxMenu* menu : menus)
+            m_fileMenus.Append(menu);
+        AddFilesToMenu();
+    }
+
+    void layOut(wxMenu* menu)
+    {
+        const int base = GetBaseId();
+        for (int id = base; id < base + GetMaxFiles(); ++id)
+            while (menu->FindChildItem(id))
+                menu->Destroy(id);
+        size_t at = menu->GetMenuItemCount();
+        const wxMenuItem* anchor = m_anchors[menu];
+        const wxMenuItemList& items = menu->GetMenuItems();
+        size_t position = 0;
+        for (wxMenuItemList::compatibility_iterator node = items.GetFirst(); node; node = node->GetNext(), ++position)
+            if (node->GetData() == anchor)
+                at = position + 1;
+        if (!anchor)
+            at = 0;
+        for (size_t i = 0; i < m_fileHistory.GetCount(); ++i) {
+            const wxString& path = m_fileHistory[i];
+            wxString name = wxFileName(path).GetFullName();
+            if (name.empty())
+                name = path;
+            name.Replace("&", "&&");
+            menu->Insert(at + i, base + static_cast<int>(i), wxString::Format("&%d %s", static_cast<int>(i + 1), name),
+                         path);
+        }
+    }
+
+    std::map<wxMenu*, wxMenuItem*> m_anchors;
+};
 
 void tell(const wxString& text, UINT icon)
 {
@@ -118,7 +216,7 @@ COstrelvaDocTemplate* COstrelvaDocManager::GetTemplate(size_t typeIndex) const
 
 wxFileHistory* COstrelvaDocManager::OnCreateFileHistory()
 {
-    return new wxFileHistory(kRecentFiles);
+    return new CRecentFiles(kRecentFiles);
 }
 
 wxDocTemplate* COstrelvaDocManager::FindTemplateForPath(const wxString& path)

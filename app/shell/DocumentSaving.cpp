@@ -117,8 +117,13 @@ bool CDocumentSaver::SaveDocument(ISaveDocument* document, const std::string& gi
         // The changes were not written: the document stays modified, so
         // closing it still offers to save them.
         document->SetModified(true);
+        // One message says why, when the document knows, and what the
+        // user still has.
         CString text;
         text.Format(kSaveFailed, path.c_str());
+        const std::string why = document->FailureText();
+        if (!why.empty())
+            text = CString(why.c_str()) + "\n\n" + text;
         AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
     }
     if (isDeviceEmulation(chain))

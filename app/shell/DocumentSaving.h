@@ -52,6 +52,10 @@ public:
     virtual std::string AskTracePath() = 0;
     // The document writes itself; false when it failed.
     virtual bool SaveTo(const std::string& path) = 0;
+    // Why the last SaveTo failed, as the document would have said it; the
+    // routine says it in its own message. Empty when the document says
+    // nothing.
+    virtual std::string FailureText() const { return {}; }
     virtual void SetPathName(const std::string& path) = 0;
     virtual void SetModified(bool modified) = 0;
     // After the save (device-emulation projects put their title back).

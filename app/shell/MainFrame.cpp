@@ -64,6 +64,19 @@ void tell(const wxString& text, UINT type = MB_OK | MB_ICONINFORMATION)
     platform::ShowMessageBox(platform::wx::FromWx(text).c_str(), nullptr, type);
 }
 
+// Saves the display settings to their file at once; when the file cannot be
+// written the user is told that the change holds only until the program
+// ends.
+void saveDisplaySettings(CUSBSetting& settings)
+{
+    const CString path = settings.GetDisplaySettingsPath();
+    if (settings.GetDisplaySettings().SaveToFile(path.c_str()))
+        return;
+    tell("The display settings could not be saved to\n\n" + wxString::FromUTF8(path.c_str()) +
+             "\n\nThey are used until the program ends; the next start takes the settings saved before.",
+         MB_OK | MB_ICONEXCLAMATION);
+}
+
 // The menu text of a command from the command table.
 wxString menuText(int command)
 {
@@ -885,7 +898,7 @@ void CMainFrame::BindCommands()
         if (COstrelvaApp* app = COstrelvaApp::Get()) {
             CUSBSetting& settings = app->GetSettings();
             if (viewer::RunCellInsertDialog(this, settings.GetDisplaySettings()))
-                settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
+                saveDisplaySettings(settings);
         }
     });
 
@@ -1235,11 +1248,23 @@ public:
     bool SaveTo(const std::string& path) override
     {
         if (CTransfersDoc* t = trace()) {
+            // What the trace would say of a failed save goes into the
+            // routine's one message; anything else it says is shown as
+            // it would be.
+            CString said;
+            t->CollectMessages(&said);
             // A range save writes another file and the document keeps its
             // name and state; it answers FALSE even when it succeeded.
             const bool whole = t->OnSaveDocument(path.c_str()) != FALSE;
-            m_bRangeSaved = !whole && t->GetSaveSucceeded();
-            return whole || m_bRangeSaved;
+            t->CollectMessages(nullptr);
+            m_bRangeSaved = !whole && t->GetLastSaveMode() != CTransfersDoc::SaveInPlace && t->GetSaveSucceeded();
+            const bool saved = whole || m_bRangeSaved;
+            m_failure.clear();
+            if (!saved)
+                m_failure = said.str();
+            else if (!said.IsEmpty())
+                platform::ShowMessageBox(said, nullptr, MB_OK | MB_ICONEXCLAMATION);
+            return saved;
         }
         return m_doc->OnSaveDocument(wxString::FromUTF8(path));
     }
@@ -1258,11 +1283,14 @@ public:
     }
     void AfterSave() override { m_doc->SetTitle(wxFileName(m_doc->GetFilename()).GetName()); }
 
+    std::string FailureText() const override { return m_failure; }
+
 private:
     CTransfersDoc* trace() const { return dynamic_cast<CTransfersDoc*>(m_doc); }
     CMainFrame& m_frame;
     wxDocument* m_doc;
     bool m_bRangeSaved = false;
+    std::string m_failure;
 };
 
 class CMainFrame::CSaveHost : public saving::ISaveHost
@@ -1518,7 +1546,7 @@ void CMainFrame::OnDisplaySetting(wxCommandEvent&)
     settings.GetDisplaySettings().Copy(dialog.GetSettings());
     settings.GetDisplaySettings().m_nHeaderMode = headerMode;
     // Saved now, so that a crash later loses no change.
-    settings.GetDisplaySettings().SaveToFile(settings.GetDisplaySettingsPath().c_str());
+    saveDisplaySettings(settings);
     ApplyDisplaySettings(nullptr);
 }
 

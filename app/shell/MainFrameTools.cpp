@@ -1011,9 +1011,11 @@ void CMainFrame::BindFrameTools()
     // its radio mark.
     const std::pair<int, int> modeMarks[] = {
         {ID_ADVANCE_MODE, modes::Advanced}, {ID_EASY_MODE, modes::Easy}, {ID_CUSTOM_MODE, modes::Custom}};
-    for (const auto& [command, mode] : modeMarks)
-        Bind(wxEVT_UPDATE_UI, [this, mode](wxUpdateUIEvent& e) { e.Check(m_modes->GetMode() == mode); },
+    for (const auto& [command, mode] : modeMarks) {
+        const int wanted = mode;
+        Bind(wxEVT_UPDATE_UI, [this, wanted](wxUpdateUIEvent& e) { e.Check(m_modes->GetMode() == wanted); },
              WxId(command));
+    }
     for (const auto& [command, speed] : {std::pair{ID_FULL_LOW_SPEED, 1}, std::pair{ID_HIGH_SPEED, 0}}) {
         const int wanted = speed;
         OnCommandRange(command, [this, wanted] { ChangeAnalyzerSpeed(wanted); });

@@ -310,8 +310,15 @@ void CTransfersDoc::tell(const CString& text) const
 
 void CTransfersDoc::tell(const CString& text, UINT type) const
 {
-    if (!isQuiet())
-        platform::ShowMessageBox(text, nullptr, type);
+    if (isQuiet())
+        return;
+    if (m_pCollected) {
+        if (!m_pCollected->IsEmpty())
+            *m_pCollected += "\r\n\r\n";
+        *m_pCollected += text;
+        return;
+    }
+    platform::ShowMessageBox(text, nullptr, type);
 }
 
 CString CTransfersDoc::GetTempDir() const
@@ -549,19 +556,26 @@ void CTransfersDoc::convertOldList()
     page->m_dwDataOffset = CTraceStore::kNoData;
     auto* list = new CTransferList(speedOf(m_pHost));
     list->Copy(m_transferList);
+    // The page's counts as the trace builder numbers the items: packets and
+    // bus events apart, transactions that take a number of their own.
     int records = 0;
+    int packets = 0;
+    int events = 0;
     int transactions = 0;
     int splits = 0;
     int transfers = 0;
     for (int t = 0; t < list->GetCount(); ++t) {
         const CUSBTransfer* transfer = list->GetAt(t);
         records += transfer->GetPacketCount();
-        transactions += transfer->GetRealTransactionCount();
+        packets += transfer->GetRealPacketCount();
+        events += transfer->GetEventCount();
+        transactions += transfer->GetNumberedTransactionCount();
         splits += transfer->GetRealSplitCount();
         transfers += transfer->GetType() != 4 ? 1 : 0;
     }
-    page->m_nEndPacket = records;
-    page->m_nPacketCount = records;
+    page->m_nEndPacket = packets;
+    page->m_nEndEvent = events;
+    page->m_nPacketCount = packets;
     page->m_nEndTransaction = transactions;
     page->m_nEndSplit = splits;
     page->m_nEndTransfer = transfers;
@@ -885,6 +899,7 @@ void CTransfersDoc::reportFileError(const CFileException& e, const char* format)
 
 BOOL CTransfersDoc::OnSaveDocument(const char* path)
 {
+    m_nLastSaveMode = SaveInPlace;
     if (m_store.GetPageCount() == 0 && m_transferList.GetCount() == 0) {
         m_nSaveMode = SaveInPlace;
         return FALSE;
@@ -901,6 +916,7 @@ BOOL CTransfersDoc::OnSaveDocument(const char* path)
     if (m_nSaveMode == SaveToOther && m_nSaveRangeKind == RangeAll)
         m_nSaveMode = SaveInPlace;
     const int mode = m_nSaveMode;
+    m_nLastSaveMode = mode;
     m_bCreateCancelled = FALSE;
     m_bWriting = FALSE;
     BOOL result = FALSE;

@@ -152,6 +152,14 @@ public:
     // cleared while it runs.
     void Serialize(CArchive& ar);
     BOOL GetSaveSucceeded() const { return m_bSaveSucceeded; }
+    // While a text is given, the messages the document would show (not its
+    // questions) are added to it instead, so that the caller can say them
+    // in one box with its own; nullptr shows them again.
+    void CollectMessages(CString* into) { m_pCollected = into; }
+    // The mode the last OnSaveDocument ran in, once it had decided (a
+    // save to another file of the whole trace, or onto its own file, runs
+    // as a save in place).
+    int GetLastSaveMode() const { return m_nLastSaveMode; }
     BOOL IsLoadComplete() const { return m_bLoadComplete; }
     // Set when the file's format revision is below 11.
     BOOL IsOldFile() const { return m_bOldFile; }
@@ -339,6 +347,8 @@ private:
     bool isQuiet() const;
     void tell(const CString& text) const;
     void tell(const CString& text, UINT type) const;
+    CString* m_pCollected = nullptr;
+    int m_nLastSaveMode = 0;
     // The open steps after the first test open.
     BOOL openSampleFile(const char* path, const char* messagePrefix);
     // Opens path as the document's own sample file; nullptr with error set

@@ -100,14 +100,17 @@ public:
         const int events = transfer.GetEventCount();
         m_page->m_nEndPacket += packets;
         m_page->m_nEndEvent += events;
-        m_page->m_nEndTransaction += transfer.GetRealTransactionCount();
+        // Counted as the builder numbers them (Renumber), so that the next
+        // page's numbers follow on without a gap.
+        const int transactions = transfer.GetNumberedTransactionCount();
+        m_page->m_nEndTransaction += transactions;
         m_page->m_nEndSplit += transfer.GetRealSplitCount();
         m_page->m_nEndTransfer += transfer.GetType() != 4 ? 1 : 0;
         m_page->m_nPacketCount += packets;
         m_page->m_nLastItemIndex += packets + events;
         CTraceNavigator& n = m_fresh.navigator;
         n.SetWord(0, n.GetWord(0) + static_cast<DWORD>(packets + events));
-        n.SetWord(1, n.GetWord(1) + static_cast<DWORD>(transfer.GetRealTransactionCount()));
+        n.SetWord(1, n.GetWord(1) + static_cast<DWORD>(transactions));
         n.SetWord(2, n.GetWord(2) + static_cast<DWORD>(transfer.GetRealSplitCount()));
         n.SetWord(3, n.GetWord(3) + (transfer.GetType() != 4 ? 1u : 0u));
     }

@@ -10,6 +10,7 @@
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
 #include <wx/dcclient.h>
+#include <wx/filename.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CTransfersView, wxView);
 
@@ -141,6 +142,20 @@ bool CTransfersView::OnClose(bool deleteWindow)
         ReleaseViewerMenu();
     }
     return true;
+}
+
+void CTransfersView::OnChangeFilename()
+{
+    wxWindow* frame = GetFrame();
+    wxDocument* doc = GetDocument();
+    if (!frame || !doc)
+        return;
+    wxString label = wxFileName(doc->GetFilename()).GetFullName();
+    if (label.empty())
+        label = doc->GetUserReadableName();
+    if (doc->IsModified())
+        label += "*";
+    frame->SetLabel(label);
 }
 
 void CTransfersView::OnActivateView(bool activate, wxView* activeView, wxView* deactiveView)

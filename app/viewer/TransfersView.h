@@ -53,6 +53,9 @@ public:
     void OnDraw(wxDC*) override {}
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    // The window's tab shows the trace's file name (with "*" while it has
+    // changes not saved); the document's title stays its full path.
+    void OnChangeFilename() override;
 
     // The pane is built here: constructed over the document's parts and
     // created inside the view's window.

@@ -190,6 +190,28 @@ void SetByteModes(PortBackend& backend)
     }
 }
 
+// Sets the record back as fresh for port portNumber and opens the port.
+int OpenRecord(PlinvoPort& record, int portNumber)
+{
+    const std::string sysfsRoot = std::move(record.sysfsRoot);
+    record = PlinvoPort{};
+    record.sysfsRoot = sysfsRoot;
+    record.portNumber = static_cast<DWORD>(portNumber);
+    record.device = Backend().Open(portNumber);
+    return record.device ? 1 : 0;
+}
+
+// Releases the port, when one is open; queued accesses are dropped.
+void CloseRecord(PlinvoPort& record)
+{
+    if (record.device)
+        Backend().Close(record.device);
+    record.device = 0;
+    record.base = 0;
+    record.range = 0;
+    record.queued = 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -199,10 +221,8 @@ int PlinvoOpen(void** port, int portNumber)
     if (!port)
         return 0;
     auto* record = new PlinvoPort;
-    record->portNumber = static_cast<DWORD>(portNumber);
     *port = record;
-    record->device = Backend().Open(portNumber);
-    return record->device ? 1 : 0;
+    return OpenRecord(*record, portNumber);
 }
 
 int PlinvoClose(void* port)
@@ -210,8 +230,7 @@ int PlinvoClose(void* port)
     PlinvoPort* record = Record(port);
     if (!record)
         return 0;
-    if (record->device)
-        Backend().Close(record->device);
+    CloseRecord(*record);
     delete record;
     return 1;
 }
@@ -392,3 +411,112 @@ void PlinvoSetBackend(plinvo::PortBackend* backend)
 }
 
 } // extern "C"
+
+// --- the object form ------------------------------------------------------------------
+
+CPlinvo::CPlinvo() : m_port(new PlinvoPort)
+{
+}
+
+CPlinvo::~CPlinvo()
+{
+    PlinvoClose(m_port);
+}
+
+int CPlinvo::Open(int portNumber)
+{
+    PlinvoPort& record = *Record(m_port);
+    CloseRecord(record);
+    return OpenRecord(record, portNumber);
+}
+
+int CPlinvo::Close()
+{
+    CloseRecord(*Record(m_port));
+    return 1;
+}
+
+int CPlinvo::Attach()
+{
+    return PlinvoAttach(m_port);
+}
+
+int CPlinvo::Detach()
+{
+    return PlinvoDetach(m_port);
+}
+
+int CPlinvo::Read(DWORD offset, BYTE* value)
+{
+    return PlinvoRead(m_port, offset, value);
+}
+
+int CPlinvo::Write(DWORD offset, BYTE value)
+{
+    return PlinvoWrite(m_port, offset, value);
+}
+
+int CPlinvo::Flush()
+{
+    return PlinvoFlush(m_port);
+}
+
+int CPlinvo::StartBatchedIo(BYTE* results, DWORD size)
+{
+    return PlinvoStartBatchedIo(m_port, results, size);
+}
+
+int CPlinvo::FinishBatchedIo(DWORD* count)
+{
+    return PlinvoFinishBatchedIo(m_port, count);
+}
+
+DWORD CPlinvo::GetBatchSize()
+{
+    return PlinvoGetBatchSize(m_port);
+}
+
+int CPlinvo::SetBatchSize(DWORD size)
+{
+    return PlinvoSetBatchSize(m_port, size);
+}
+
+int CPlinvo::ReadPci(WORD pciAddress, DWORD reg, BYTE* value)
+{
+    return PlinvoReadPciByte(m_port, pciAddress, reg, value);
+}
+
+int CPlinvo::ReadPci(WORD pciAddress, DWORD reg, WORD* value)
+{
+    return PlinvoReadPciWord(m_port, pciAddress, reg, value);
+}
+
+int CPlinvo::ReadPci(WORD pciAddress, DWORD reg, DWORD* value)
+{
+    return PlinvoReadPciDword(m_port, pciAddress, reg, value);
+}
+
+int CPlinvo::WritePci(WORD pciAddress, DWORD reg, BYTE value)
+{
+    return PlinvoWritePciByte(m_port, pciAddress, reg, value);
+}
+
+int CPlinvo::WritePci(WORD pciAddress, DWORD reg, WORD value)
+{
+    return PlinvoWritePciWord(m_port, pciAddress, reg, value);
+}
+
+int CPlinvo::WritePci(WORD pciAddress, DWORD reg, DWORD value)
+{
+    return PlinvoWritePciDword(m_port, pciAddress, reg, value);
+}
+
+int CPlinvo::SetSysfsRoot(const char* root)
+{
+    return PlinvoSetSysfsRoot(m_port, root);
+}
+
+extern "C" CPlinvo* PlinvoCreateObject()
+{
+    return new CPlinvo;
+}

@@ -72,3 +72,51 @@ int PlinvoPhysicalAddress(void* port, UINT_PTR linear, ULONGLONG* physical);
 // open.
 void PlinvoSetBackend(plinvo::PortBackend* backend);
 }
+
+// The same operations as members of an object over a port record of its
+// own, for programs that would rather hold an object than a record. Every
+// member is virtual, so that a program that loads the library by name
+// reaches them through an object of PlinvoCreateObject without linking the
+// library; such a program deletes the object when done.
+class CPlinvo
+{
+public:
+    // No port open, batch size 1024.
+    CPlinvo();
+    // Closes the port.
+    virtual ~CPlinvo();
+    CPlinvo(const CPlinvo&) = delete;
+    CPlinvo& operator=(const CPlinvo&) = delete;
+
+    // Opens LPT `portNumber` (1 to 3) as PlinvoOpen does, the record set
+    // back as fresh (batch size 1024); a port this object had open is
+    // closed first.
+    virtual int Open(int portNumber);
+    // Closes the port; the object stays, and may open a port again. 1 when
+    // nothing was open.
+    virtual int Close();
+    virtual int Attach();
+    virtual int Detach();
+    virtual int Read(DWORD offset, BYTE* value);
+    virtual int Write(DWORD offset, BYTE value);
+    virtual int Flush();
+    virtual int StartBatchedIo(BYTE* results, DWORD size);
+    virtual int FinishBatchedIo(DWORD* count);
+    virtual DWORD GetBatchSize();
+    virtual int SetBatchSize(DWORD size);
+    virtual int ReadPci(WORD pciAddress, DWORD reg, BYTE* value);
+    virtual int ReadPci(WORD pciAddress, DWORD reg, WORD* value);
+    virtual int ReadPci(WORD pciAddress, DWORD reg, DWORD* value);
+    virtual int WritePci(WORD pciAddress, DWORD reg, BYTE value);
+    virtual int WritePci(WORD pciAddress, DWORD reg, WORD value);
+    virtual int WritePci(WORD pciAddress, DWORD reg, DWORD value);
+    virtual int SetSysfsRoot(const char* root);
+
+private:
+    void* m_port;  // the record the plain functions work on
+};
+
+extern "C" {
+// A new CPlinvo (no port open).
+CPlinvo* PlinvoCreateObject();
+}

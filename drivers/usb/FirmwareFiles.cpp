@@ -1,5 +1,9 @@
 #include "drivers/usb/FirmwareFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -121,34 +125,66 @@ bool ParseHexRecords(const std::string& text, std::vector<HexRecord>& records)
     return true;
 }
 
-bool ReadWholeFile(const char* path, std::string& content)
+namespace {
+
+// Opens a regular file for reading, with its size; nullptr for anything
+// else (a folder, a device, a pipe), which is never read.
+std::FILE* OpenRegularFile(const char* path, size_t& size)
+{
+    size = 0;
+    if (!path)
+        return nullptr;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return nullptr;
+    struct stat info{};
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+        file = ::fdopen(fd, "rb");
+    if (!file) {
+        ::close(fd);
+        return nullptr;
+    }
+    size = static_cast<size_t>(info.st_size);
+    return file;
+}
+
+} // namespace
+
+bool ReadWholeFile(const char* path, std::string& content, size_t limit)
 {
     content.clear();
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    size_t size = 0;
+    std::FILE* file = OpenRegularFile(path, size);
     if (!file)
         return false;
-    // A regular file is read in one piece at its size; what grows meanwhile
-    // (or a file whose size is unknown) follows in chunks.
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        std::rewind(file);
-        if (size > 0) {
-            content.resize(static_cast<size_t>(size));
-            content.resize(std::fread(content.data(), 1, content.size(), file));
-        }
+    if (size > limit) {
+        std::fclose(file);
+        return false;
     }
+    // Read in one piece at its size; what grows meanwhile follows in
+    // chunks, up to the limit.
+    content.resize(size);
+    content.resize(std::fread(content.data(), 1, content.size(), file));
     char chunk[4096];
     size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        content.append(chunk, got);
-    const bool ok = !std::ferror(file);
+    bool within = true;
+    while (within && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        within = got <= limit - content.size();
+        if (within)
+            content.append(chunk, got);
+    }
+    const bool ok = within && !std::ferror(file);
     std::fclose(file);
+    if (!ok)
+        content.clear();
     return ok;
 }
 
 bool ReadBootImage(const char* path, std::vector<BYTE>& image, BYTE& firstByte)
 {
-    std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
+    size_t size = 0;
+    std::FILE* file = OpenRegularFile(path, size);
     if (!file)
         return false;
     image.assign(kBootImageSize, 0xFF);

@@ -54,10 +54,17 @@ constexpr size_t kBootImageSize = 8192;
 // on at their own offsets (bytes past the image are not used). Byte 0 of the
 // file comes back apart, for the last write: until then the image's first
 // byte stays 0xFF, so that a board with a half-written image does not boot
-// it. False for a file that cannot be read or has no byte 0.
+// it. False for anything but a regular file, and for a file that cannot be
+// read or has no byte 0.
 bool ReadBootImage(const char* path, std::vector<BYTE>& image, BYTE& firstByte);
 
-// The whole content of a file; false when it cannot be read.
-bool ReadWholeFile(const char* path, std::string& content);
+// The largest Intel HEX text the full-speed controller's RAM (64 KiB,
+// addresses up to 0xFFFF) takes: one data byte a record is 15 characters
+// with its line break.
+constexpr size_t kHexFileLimit = size_t{0x10000} * 16;
+
+// The whole content of a regular file of at most limit bytes; false for a
+// folder, a device or a pipe, a larger file, or one that cannot be read.
+bool ReadWholeFile(const char* path, std::string& content, size_t limit);
 
 } // namespace quasko

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <utility>
 
 namespace quasko {
 
@@ -38,15 +40,23 @@ enum XsvfInstruction : BYTE
 class Translator
 {
 public:
-    Translator(const BYTE* xsvf, std::size_t size, Fx2JtagProgram& out) : m_in(xsvf), m_size(size), m_out(out) {}
+    Translator(const BYTE* xsvf, std::size_t size, Fx2JtagProgram& out, std::size_t maxProgram)
+        : m_in(xsvf), m_size(size), m_out(out), m_maxProgram(maxProgram)
+    {
+    }
 
     bool Run()
     {
+        if (m_size == 0)
+            return Refuse(XsvfRefusal::Empty, "The XSVF file is empty.");
         Emit({jtag::kBegin, jtag::kTmsHigh});
         Repeat(jtag::kClock, 10);
         while (m_at < m_size) {
+            m_instructionAt = m_at;
             if (!Instruction(m_in[m_at++]))
                 return false;
+            if (m_out.size() > m_maxProgram)
+                return TooLarge();
         }
         Emit({jtag::kTmsHigh});
         Repeat(jtag::kClock, 6);
@@ -54,8 +64,76 @@ public:
         return true;
     }
 
+    const XsvfError& Error() const { return m_error; }
+
 private:
+    bool Refuse(XsvfRefusal refusal, std::string message)
+    {
+        m_error.refusal = refusal;
+        m_error.offset = m_instructionAt;
+        m_error.message = std::move(message);
+        return false;
+    }
+    bool Cut() { return Refuse(XsvfRefusal::Cut, "The XSVF file ends inside an instruction."); }
+    bool TooLarge()
+    {
+        return Refuse(XsvfRefusal::ProgramTooLarge, "The XSVF file makes a program of more than " +
+                                                        std::to_string(m_maxProgram) +
+                                                        " bytes for the board's JTAG firmware.");
+    }
+
+    // Emits count clocks or TMS bytes, unless they would make the program
+    // too large.
+    bool Wait(BYTE command, std::size_t count)
+    {
+        if (count > m_maxProgram - std::min(m_maxProgram, m_out.size()))
+            return TooLarge();
+        Repeat(command, count);
+        return true;
+    }
+
     bool Instruction(BYTE code)
+    {
+        if (!Known(code))
+            return Refuse(XsvfRefusal::UnknownInstruction, "Invalid Instruction in XSVF file");
+        if (!Operands(code))
+            return m_error.refusal == XsvfRefusal::None ? Cut() : false;
+        return true;
+    }
+
+    static bool Known(BYTE code)
+    {
+        switch (code) {
+        case XCOMPLETE:
+        case XTDOMASK:
+        case XSIR:
+        case XSDR:
+        case XRUNTEST:
+        case XREPEAT:
+        case XSDRSIZE:
+        case XSDRTDO:
+        case XSETSDRMASKS:
+        case XSDRB:
+        case XSDRC:
+        case XSDRE:
+        case XSDRTDOB:
+        case XSDRTDOC:
+        case XSDRTDOE:
+        case XSTATE:
+        case XENDIR:
+        case XENDDR:
+        case XCOMMENT:
+            return true;
+        default:
+            // XSDRINC, XSIR2, XWAIT and the later ones, and unknown codes.
+            return false;
+        }
+    }
+
+    // Takes the operands of a known instruction and emits its byte code.
+    // False when the file ends inside it, or with m_error set when it asks
+    // for more than the bounds allow.
+    bool Operands(BYTE code)
     {
         switch (code) {
         case XCOMPLETE:
@@ -70,12 +148,14 @@ private:
             EnterShiftDr();
             ShiftData(jtag::kShiftExit);
             BackToIdle();
-            if (m_runTest != 0)
-                Repeat(jtag::kClock, m_runTest / 20 + 20);
-            return true;
+            return m_runTest == 0 || Wait(jtag::kClock, m_runTest / 20 + 20);
         case XRUNTEST:
             if (!Word(m_runTest))
                 return false;
+            if (m_runTest > kXsvfMaxRunTest)
+                return Refuse(XsvfRefusal::RunTestTooLong,
+                              "An XSVF run-test of " + std::to_string(m_runTest) + " clocks is longer than the " +
+                                  std::to_string(kXsvfMaxRunTest) + " the board waits.");
             EmitWord(jtag::kRunTest, m_runTest);
             return true;
         case XREPEAT:
@@ -85,6 +165,10 @@ private:
         case XSDRSIZE:
             if (!Word(m_length))
                 return false;
+            if (m_length > kXsvfMaxShiftBits)
+                return Refuse(XsvfRefusal::ShiftTooLong,
+                              "An XSVF shift of " + std::to_string(m_length) + " bits is longer than the " +
+                                  std::to_string(kXsvfMaxShiftBits) + " bits of the board's longest scan.");
             m_bytes = (static_cast<std::size_t>(m_length) + 7) / 8;
             EmitWord(jtag::kShiftLength, m_length);
             return true;
@@ -94,8 +178,7 @@ private:
             EnterShiftDr();
             ShiftData(jtag::kShiftExit);
             BackToIdle();
-            Repeat(jtag::kClock, m_runTest);
-            return true;
+            return Wait(jtag::kClock, m_runTest);
         case XSETSDRMASKS:
             return Skip(m_bytes) && Skip(m_bytes);
         case XSDRB:
@@ -138,7 +221,6 @@ private:
             }
             return false;
         default:
-            // XSDRINC, XSIR2, XWAIT and the later ones, and unknown codes.
             return false;
         }
     }
@@ -158,7 +240,8 @@ private:
               jtag::kShiftExit});
         Reversed(bytes);
         BackToIdle();
-        Repeat(jtag::kTmsLow, m_runTest <= 100 ? m_runTest : m_runTest / 10 + 20);
+        if (!Wait(jtag::kTmsLow, m_runTest <= 100 ? m_runTest : m_runTest / 10 + 20))
+            return false;
         EmitWord(jtag::kShiftLength, m_length);
         m_idle = true;
         return true;
@@ -230,12 +313,15 @@ private:
     std::size_t m_size;
     std::size_t m_at = 0;
     Fx2JtagProgram& m_out;
+    std::size_t m_maxProgram;
     bool m_idle = false;   // the TAP stands in run-test/idle
     DWORD m_length = 0;    // data-register shift length in bits
     std::size_t m_bytes = 0;
     DWORD m_runTest = 0;
     std::size_t m_data = 0;  // the current data value: its size and offset
     std::size_t m_dataAt = 0;
+    std::size_t m_instructionAt = 0;
+    XsvfError m_error;
 };
 
 const Fx2JtagProgram kVersionProgram = {
@@ -275,13 +361,26 @@ DWORD DecodeJtagVersion(const BYTE* answer)
     return version;
 }
 
-bool TranslateXsvf(const BYTE* xsvf, std::size_t size, Fx2JtagProgram& program)
+bool TranslateXsvf(const BYTE* xsvf, std::size_t size, Fx2JtagProgram& program, XsvfError* error,
+                   std::size_t maxProgram)
 {
     program.clear();
+    if (error)
+        *error = XsvfError{};
+    if (size > kXsvfMaxFile) {
+        if (error)
+            *error = XsvfError{XsvfRefusal::ProgramTooLarge, 0,
+                               "The XSVF file is larger than " + std::to_string(kXsvfMaxFile >> 20) + " MiB."};
+        return false;
+    }
     program.reserve(size + size / 8 + 64);
-    if (Translator(xsvf, size, program).Run())
+    Translator translator(xsvf, size, program, maxProgram);
+    if (translator.Run())
         return true;
     program.clear();
+    program.shrink_to_fit();
+    if (error)
+        *error = translator.Error();
     return false;
 }
 

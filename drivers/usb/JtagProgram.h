@@ -54,10 +54,44 @@ const Fx2JtagProgram& JtagVersionProgram();
 // that order, become bits 0 to 31.
 DWORD DecodeJtagVersion(const BYTE* answer);
 
+// What a translation is bounded by. A data-register scan is at most as
+// long as the largest configuration a board's FPGA takes (its bitstream is
+// at most 2,000,000 bytes); a run-test wait at most half a minute of TCK
+// clocks at 1 MHz, longer than any erase of the chain's devices; the whole
+// program (held in memory, and written beside the input at four bytes a
+// byte) at most 256 MiB.
+constexpr DWORD kXsvfMaxShiftBits = 2000000u * 8u;
+constexpr DWORD kXsvfMaxRunTest = 30000000u;
+constexpr std::size_t kXsvfMaxProgram = std::size_t{256} << 20;
+// The largest XSVF file the library reads.
+constexpr std::size_t kXsvfMaxFile = std::size_t{64} << 20;
+
+// Why a translation was refused.
+enum class XsvfRefusal
+{
+    None,
+    Empty,               // the file holds no instruction
+    UnknownInstruction,  // XSDRINC, XSIR2, XWAIT, later ones and unknown codes
+    Cut,                 // an instruction cut off by the end of the file
+    ShiftTooLong,        // XSDRSIZE above kXsvfMaxShiftBits
+    RunTestTooLong,      // XRUNTEST above kXsvfMaxRunTest
+    ProgramTooLarge,     // the byte code would pass kXsvfMaxProgram
+};
+
+struct XsvfError
+{
+    XsvfRefusal refusal = XsvfRefusal::None;
+    std::size_t offset = 0;  // of the refused instruction in the file
+    std::string message;     // for the user, one sentence
+};
+
 // Translates an XSVF file's bytes into the firmware's byte code. False, with
-// program empty, for an instruction the translation does not know (XSDRINC,
-// XSIR2, XWAIT and later ones included) or one cut off by the end of the file.
-bool TranslateXsvf(const BYTE* xsvf, std::size_t size, Fx2JtagProgram& program);
+// program empty and the reason in *error (when given), for an empty file, an
+// instruction the translation does not know, one cut off by the end of the
+// file, or sizes beyond the bounds above (maxProgram in place of
+// kXsvfMaxProgram).
+bool TranslateXsvf(const BYTE* xsvf, std::size_t size, Fx2JtagProgram& program, XsvfError* error = nullptr,
+                   std::size_t maxProgram = kXsvfMaxProgram);
 
 // The translation file kept beside an XSVF file: its path with the file
 // name's last extension replaced by ".hex" (".hex" appended to a name without

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -29,6 +30,26 @@ std::string BusPortPath(libusb_device* device)
         path += std::to_string(ports[i]);
     }
     return path;
+}
+
+// The node through which the kernel serves a device, which a udev rule
+// opens to a group.
+std::string DeviceNode(libusb_device* device)
+{
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", static_cast<unsigned>(libusb_get_bus_number(device)),
+                  static_cast<unsigned>(libusb_get_device_address(device)));
+    return node;
+}
+
+OpenError ErrorOf(int libusbError)
+{
+    switch (libusbError) {
+    case LIBUSB_ERROR_ACCESS: return OpenError::Access;
+    case LIBUSB_ERROR_BUSY: return OpenError::Busy;
+    case LIBUSB_ERROR_NO_DEVICE: return OpenError::NotFound;
+    default: return OpenError::Other;
+    }
 }
 
 class LibusbBackend final : public UsbBackend
@@ -73,8 +94,9 @@ public:
         return entries;
     }
 
-    DeviceHandle Open(const std::string& path) override
+    DeviceHandle Open(const std::string& path, OpenFailure& failure) override
     {
+        failure = OpenFailure{OpenError::Other, {}};
         if (!m_context)
             return 0;
         libusb_device** list = nullptr;
@@ -85,17 +107,29 @@ public:
             if (BusPortPath(list[i]) == path)
                 found = list[i];
         }
-        if (found && libusb_open(found, &handle) == 0) {
-            libusb_set_auto_detach_kernel_driver(handle, 1);
-            if (libusb_claim_interface(handle, 0) != 0) {
-                libusb_close(handle);
+        if (!found) {
+            failure.error = OpenError::NotFound;
+        } else {
+            failure.node = DeviceNode(found);
+            const int opened = libusb_open(found, &handle);
+            if (opened != 0) {
+                failure.error = ErrorOf(opened);
                 handle = nullptr;
+            } else {
+                libusb_set_auto_detach_kernel_driver(handle, 1);
+                const int claimed = libusb_claim_interface(handle, 0);
+                if (claimed != 0) {
+                    failure.error = ErrorOf(claimed);
+                    libusb_close(handle);
+                    handle = nullptr;
+                }
             }
         }
         if (count >= 0)
             libusb_free_device_list(list, 1);
         if (!handle)
             return 0;
+        failure = OpenFailure{};
         StartEvents();
         std::lock_guard<std::mutex> lock(m_mutex);
         const DeviceHandle id = ++m_nextId;

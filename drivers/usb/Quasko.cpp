@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifndef QUASKO_VERSION_MAJOR
@@ -203,6 +204,46 @@ DeviceLock& TheDeviceLock()
     return lock;
 }
 
+// Why the calling thread's last attach, download or programming failed.
+struct LastError
+{
+    int code = QUASKO_ERROR_NONE;
+    std::string text;
+};
+thread_local LastError t_lastError;
+
+void SetLastError(int code, std::string text)
+{
+    t_lastError.code = code;
+    t_lastError.text = std::move(text);
+}
+
+void ClearLastError()
+{
+    SetLastError(QUASKO_ERROR_NONE, {});
+}
+
+// The reason a board could not be opened, for the user.
+void SetOpenError(const quasko::OpenFailure& failure, const std::string& path)
+{
+    const std::string node = failure.node.empty() ? "the board at " + path : failure.node;
+    switch (failure.error) {
+    case quasko::OpenError::Access:
+        SetLastError(QUASKO_ERROR_ACCESS, "permission denied on " + node);
+        break;
+    case quasko::OpenError::Busy:
+        SetLastError(QUASKO_ERROR_IN_USE, node + " is held by another program or driver");
+        break;
+    case quasko::OpenError::NotFound:
+        SetLastError(QUASKO_ERROR_GONE, "the board at " + path + " is no longer on the bus");
+        break;
+    case quasko::OpenError::None:
+    case quasko::OpenError::Other:
+        SetLastError(QUASKO_ERROR_OPEN, node + " could not be opened");
+        break;
+    }
+}
+
 void OnRemoved(DeviceHandle device)
 {
     Library& lib = Lib();
@@ -343,22 +384,28 @@ int Attach(void** device, const std::string& path, int index, bool fx2, QuaskoNo
 {
     UsbBackend& backend = Backend();
     BusyTable& table = BusyTable::Instance();
-    if (table.Check(path) != BusyTable::State::Free)
+    if (table.Check(path) != BusyTable::State::Free) {
+        SetLastError(QUASKO_ERROR_IN_USE, "the board at " + path + " is in use by another program of the suite");
         return 0;
+    }
     auto* record = new QuaskoDevice;
     record->index = index;
     std::strncpy(record->path, path.c_str(), sizeof record->path - 1);
     record->fx2 = fx2;
-    record->device = backend.Open(path);
+    quasko::OpenFailure failure;
+    record->device = backend.Open(path, failure);
     if (!record->device) {
+        SetOpenError(failure, path);
         delete record;
         return 0;
     }
     if (!ReadEndpoints(backend, *record) || !table.Claim(path)) {
+        SetLastError(QUASKO_ERROR_OPEN, "the board at " + path + " does not answer as a board of the suite");
         backend.Close(record->device);
         delete record;
         return 0;
     }
+    ClearLastError();
     Library& lib = Lib();
     record->handle = ++lib.nextHandle;
     record->notify = notify;
@@ -482,19 +529,23 @@ int QuaskoGetUSBDeviceFileName(int index, char* name)
 
 int QuaskoAttach(void** device, int index, QuaskoNotifyTarget* notify)
 {
+    ClearLastError();
     if (!device)
         return 0;
     if (OpenRecord(*device))
         return 1;
     *device = nullptr;
     std::string path;
-    if (!PathOfIndex(index, path))
+    if (!PathOfIndex(index, path)) {
+        SetLastError(QUASKO_ERROR_GONE, "there is no board " + std::to_string(index) + " on the bus");
         return 0;
+    }
     return Attach(device, path, index, index <= Lib().lastFx2Index.load(), notify);
 }
 
 int QuaskoAttachDevice(void** device, const char* devicePath, QuaskoNotifyTarget* notify)
 {
+    ClearLastError();
     if (!device)
         return 0;
     if (OpenRecord(*device))
@@ -514,6 +565,7 @@ int QuaskoAttachDevice(void** device, const char* devicePath, QuaskoNotifyTarget
         if (SameNoCase(fx2[m], wanted))
             return Attach(device, fx2[m], static_cast<int>(m), true, notify);
     }
+    SetLastError(QUASKO_ERROR_GONE, "the board at " + wanted + " is no longer on the bus");
     return 0;
 }
 
@@ -732,6 +784,7 @@ int QuaskoInterfaceIsFX2Chip(void* device)
 
 int QuaskoDownloadFirmware(void* device, const char* file)
 {
+    ClearLastError();
     // The USB 2.0 controller loads its firmware from its own EEPROM.
     if (QuaskoInterfaceIsFX2Chip(device))
         return 1;
@@ -740,8 +793,16 @@ int QuaskoDownloadFirmware(void* device, const char* file)
         return 0;
     std::string text;
     std::vector<HexRecord> records;
-    if (!quasko::ReadWholeFile(file, text) || !quasko::ParseHexRecords(text, records))
+    if (!quasko::ReadWholeFile(file, text, quasko::kHexFileLimit)) {
+        SetLastError(QUASKO_ERROR_FILE, std::string(file ? file : "") +
+                                            " is no firmware file: not a regular file, unreadable or larger than " +
+                                            std::to_string(quasko::kHexFileLimit) + " bytes");
         return 0;
+    }
+    if (!quasko::ParseHexRecords(text, records)) {
+        SetLastError(QUASKO_ERROR_FILE, std::string(file) + " holds no valid Intel HEX records");
+        return 0;
+    }
     UsbBackend& backend = Backend();
     auto load = [&](WORD address, const BYTE* data, BYTE length) {
         return backend.ControlTransfer(record->device, kVendorOut, quasko::kRamLoadRequest, address, 0,
@@ -763,12 +824,16 @@ int QuaskoDownloadFirmware(void* device, const char* file)
 
 int QuaskoDownloadFx2ChipFirmware(void* device, const char* file, QuaskoProgressFn progress)
 {
+    ClearLastError();
     if (!QuaskoInterfaceIsFX2Chip(device))
         return 0;
     std::vector<BYTE> image;
     BYTE firstByte = 0xFF;
-    if (!quasko::ReadBootImage(file, image, firstByte))
+    if (!quasko::ReadBootImage(file, image, firstByte)) {
+        SetLastError(QUASKO_ERROR_FILE,
+                     std::string(file ? file : "") + " is no boot image: not a regular file, empty or unreadable");
         return 0;
+    }
     auto exchange = [device](const BYTE* packet, DWORD length) {
         DWORD done = 0;
         BYTE answer[2];
@@ -794,16 +859,28 @@ int QuaskoDownloadFx2ChipFirmware(void* device, const char* file, QuaskoProgress
 
 int QuaskoFx2ChipXilinxProgram(void* device, const char* file, QuaskoProgressFn progress)
 {
+    ClearLastError();
     if (!QuaskoInterfaceIsFX2Chip(device) || !file)
         return 0;
     try {
         std::string xsvf;
         quasko::Fx2JtagProgram program;
         // A program the translation refuses sends nothing; the library shows
-        // no message, its caller reports a failed load.
-        if (!quasko::ReadWholeFile(file, xsvf) ||
-            !quasko::TranslateXsvf(reinterpret_cast<const BYTE*>(xsvf.data()), xsvf.size(), program))
+        // no message: the reason is its last error, and goes to its debug log.
+        if (!quasko::ReadWholeFile(file, xsvf, quasko::kXsvfMaxFile)) {
+            SetLastError(QUASKO_ERROR_FILE, std::string(file) +
+                                                " is no XSVF file: not a regular file, unreadable or larger than " +
+                                                std::to_string(quasko::kXsvfMaxFile >> 20) + " MiB");
+            WriteDebugLog(t_lastError.text.c_str());
             return 0;
+        }
+        quasko::XsvfError refusal;
+        if (!quasko::TranslateXsvf(reinterpret_cast<const BYTE*>(xsvf.data()), xsvf.size(), program, &refusal)) {
+            SetLastError(QUASKO_ERROR_XSVF, refusal.message + " (" + file + ", byte " +
+                                                std::to_string(refusal.offset) + ")");
+            WriteDebugLog(t_lastError.text.c_str());
+            return 0;
+        }
         // The translation file is a by-product beside the input; the board
         // gets the program from memory, so a folder that refuses it stops
         // nothing. An input named like its translation (".hex") is kept.
@@ -813,8 +890,19 @@ int QuaskoFx2ChipXilinxProgram(void* device, const char* file, QuaskoProgressFn 
             quasko::WriteTranslationFile(translation, program);
         return StreamJtagProgram(*OpenRecord(device), program, progress) ? 1 : 0;
     } catch (const std::bad_alloc&) {
+        SetLastError(QUASKO_ERROR_XSVF, std::string("there is no memory for the program of ") + file);
         return 0;
     }
+}
+
+int QuaskoGetLastError(char* text, int size)
+{
+    if (text && size > 0) {
+        const size_t n = std::min(t_lastError.text.size(), static_cast<size_t>(size) - 1);
+        std::memcpy(text, t_lastError.text.data(), n);
+        text[n] = '\0';
+    }
+    return t_lastError.code;
 }
 
 int QuaskoFx2ChipXilinxVersion(void* device, DWORD* version)

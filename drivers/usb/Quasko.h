@@ -59,6 +59,15 @@ using QuaskoAddPageFn = int (*)(void* page, std::intptr_t parameter);
 // The board vendor of the suite's boards.
 constexpr WORD QUASKO_VENDOR_ID = 0x2408;
 
+// Why a call failed (QuaskoGetLastError).
+constexpr int QUASKO_ERROR_NONE = 0;
+constexpr int QUASKO_ERROR_ACCESS = 1;  // the board's device node refuses this user
+constexpr int QUASKO_ERROR_IN_USE = 2;  // another program or kernel driver holds the board
+constexpr int QUASKO_ERROR_GONE = 3;    // the board is no longer on the bus
+constexpr int QUASKO_ERROR_OPEN = 4;    // the board cannot be opened for another reason
+constexpr int QUASKO_ERROR_FILE = 5;    // the file is no regular file, too large or unreadable
+constexpr int QUASKO_ERROR_XSVF = 6;    // the XSVF program was refused
+
 extern "C" {
 
 // Counts the boards present and fixes the numbering used by the index calls.
@@ -69,7 +78,8 @@ int QuaskoGetUSBDeviceFileName(int index, char* name);
 
 // Attach by index or by device path: 1 with *device set (also when *device
 // already names an open board); 0 with *device null when the board is
-// missing, held by another living process, or cannot be opened.
+// missing, held by another living process, or cannot be opened (the
+// reason: QuaskoGetLastError).
 int QuaskoAttach(void** device, int index, QuaskoNotifyTarget* notify);
 int QuaskoAttachDevice(void** device, const char* devicePath, QuaskoNotifyTarget* notify);
 // Closes the board, releases its entry of the busy table, frees the record
@@ -119,15 +129,28 @@ int QuaskoInterfaceIsFX2Chip(void* device);
 
 // Loads an Intel HEX file into the RAM of a board without the USB 2.0
 // controller, its CPU held in reset meanwhile; 1 at once on a board with
-// that controller. A file with a bad record is refused before anything is
-// sent.
+// that controller. A file with a bad record, anything but a regular file,
+// or a file larger than the HEX text of the controller's whole 64 KiB RAM
+// is refused (0) before anything is sent.
 int QuaskoDownloadFirmware(void* device, const char* file);
 // Writes an image file into the boot EEPROM of a board with the USB 2.0
 // controller, in packets of 60 bytes, the image's first byte last;
 // progress (may be null) hears the percentage done after each packet.
 int QuaskoDownloadFx2ChipFirmware(void* device, const char* file, QuaskoProgressFn progress);
+// Programs the JTAG chain of a board with the USB 2.0 controller from an
+// XSVF file: its translation is written beside it and streamed to the
+// board's firmware. 0 without sending anything for an empty file, one the
+// translation refuses or sizes beyond what the board's scans and waits take
+// (the reason: QuaskoGetLastError).
 int QuaskoFx2ChipXilinxProgram(void* device, const char* file, QuaskoProgressFn progress);
 int QuaskoFx2ChipXilinxVersion(void* device, DWORD* version);
+
+// Why the calling thread's last attach, firmware download or programming
+// failed: a QUASKO_ERROR_ code (QUASKO_ERROR_NONE after a success, or for
+// a failure without a reason of its own), and in text (size bytes with the
+// NUL, may be null) one sentence for the user, "permission denied on
+// /dev/bus/usb/001/004".
+int QuaskoGetLastError(char* text, int size);
 
 // One lock for the whole process, taken by no other call: callers make a
 // command and its reply one unit with it. The device is not used. Lock waits

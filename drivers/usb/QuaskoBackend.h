@@ -33,6 +33,22 @@ enum class TransferStatus
 // A device opened by the back end; 0 is none.
 using DeviceHandle = std::uintptr_t;
 
+// Why a device could not be opened.
+enum class OpenError
+{
+    None,
+    NotFound,  // no longer on the bus
+    Access,    // the device node refuses this user
+    Busy,      // another program or kernel driver holds the device or its interface
+    Other,
+};
+
+struct OpenFailure
+{
+    OpenError error = OpenError::None;
+    std::string node;  // the device node, "/dev/bus/usb/001/004", when known
+};
+
 class UsbBackend
 {
 public:
@@ -40,9 +56,9 @@ public:
 
     // The devices present, in any order.
     virtual std::vector<UsbDeviceEntry> Enumerate() = 0;
-    // Opens the device at `path` and claims its first interface; 0 when it is
-    // missing or held elsewhere.
-    virtual DeviceHandle Open(const std::string& path) = 0;
+    // Opens the device at `path` and claims its first interface; 0, with the
+    // reason in failure, when it is missing, refused or held elsewhere.
+    virtual DeviceHandle Open(const std::string& path, OpenFailure& failure) = 0;
     virtual void Close(DeviceHandle device) = 0;
     // A standard GET_DESCRIPTOR request: the bytes the device answered into
     // buffer, or -1.

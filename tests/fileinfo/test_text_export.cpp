@@ -75,7 +75,10 @@ class TextExport : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_previousLauncher = garnice::SetDocumentLauncher([this](const CString& path) { m_launched.push_back(path); });
+        m_previousLauncher = garnice::SetDocumentLauncher([this](const CString& path) {
+            m_launched.push_back(path);
+            return true;
+        });
         m_dir = std::filesystem::temp_directory_path() / ("ostrelva-header-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_dir);
     }

@@ -380,6 +380,11 @@ TEST_F(DeviceManager, ASimulatedSearchGivesOneBoardWithoutHardware)
         EXPECT_EQ(dm->GetPortType(0), type);
         EXPECT_EQ(dm->GetDeviceId(0), 0);
         EXPECT_EQ(dm->GetPortNumber(0), 0);
+        // Its record is all zero: not filtered, whatever the filter, so it
+        // has its group like any board.
+        EXPECT_EQ(dm->IsFiltered(0), 0);
+        ASSERT_EQ(dm->GetZEMGroupsNo(), 1);
+        EXPECT_EQ(dm->GetZEMDeviceGroup(0)->GetNumOfDevices(), 1);
         CVantrel hal;
         EXPECT_EQ(dm->SetHAL(0, &hal), 1);
         EXPECT_EQ(dm->GetHAL(0), &hal);

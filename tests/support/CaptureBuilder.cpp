@@ -255,13 +255,6 @@ DWORD CCaptureBuilder::append(ULONGLONG record, DWORD errors)
     return static_cast<DWORD>(p.records.size() - 1);
 }
 
-LONGLONG CCaptureBuilder::baseStamp(LONGLONG busStart, LONGLONG stamp) const
-{
-    // The board stamps the trigger record when its bus event begins: that
-    // stamp is the trace's base time.
-    return m_bTriggerNext && m_nPort == 1 ? busStart : stamp;
-}
-
 void CCaptureBuilder::follow(LONGLONG nextStamp, LONGLONG nextBusStart)
 {
     SPort& p = port();
@@ -404,8 +397,7 @@ size_t CCaptureBuilder::Packet(const std::vector<BYTE>& wire, int speed, const S
     SPort& p = port();
     const LONGLONG start = p.now + gap(speed);
     const LONGLONG firstStamp = start + kPidLatency[speed];
-    const LONGLONG pidStamp = baseStamp(start, firstStamp);
-    follow(pidStamp, start);
+    follow(firstStamp, start);
 
     SBuiltItem item;
     item.isPacket = true;
@@ -416,7 +408,7 @@ size_t CCaptureBuilder::Packet(const std::vector<BYTE>& wire, int speed, const S
     const size_t n = wire.size();
     LONGLONG stamp = firstStamp;
     for (size_t i = 0; i < n; ++i) {
-        stamp = i == 0 ? pidStamp : firstStamp + static_cast<LONGLONG>(i) * kByteTicks[speed];
+        stamp = firstStamp + static_cast<LONGLONG>(i) * kByteTicks[speed];
         append(MakeRecord(kKindData, wire[i], stamp));
     }
     const LONGLONG eopStart = start + kSyncTicks[speed] + static_cast<LONGLONG>(n) * kByteTicks[speed];
@@ -544,7 +536,7 @@ size_t CCaptureBuilder::Event(int kind, int subCode, int speed, LONGLONG lengthT
     SPort& p = port();
     const int code = eventCodeOf(kind, subCode);
     const LONGLONG start = p.now;
-    const LONGLONG stamp = baseStamp(start, start + eventLatency(code, speed));
+    const LONGLONG stamp = start + eventLatency(code, speed);
     follow(stamp, start);
 
     SBuiltItem item;

@@ -8,9 +8,9 @@
 // The builder models the bus: a packet starts at a tick of 60 MHz, its
 // bytes follow at the bit rate of its speed, then its end of packet; the
 // board stamps each record a fixed latency after the bus event it stands
-// for, except the trigger record, stamped when its bus event begins (its
-// stamp is the base time the trace's times count from). The CRC5 and CRC16 of the packets are computed here, independently
-// of the product's code.
+// for, the trigger record too (its stamp is the base time the trace's times
+// count from). The CRC5 and CRC16 of the packets are computed here,
+// independently of the product's code.
 //
 //   capture_test::CCaptureBuilder b;
 //   b.Sof(100, capture_test::kFull);
@@ -259,9 +259,6 @@ private:
     SPort& port() { return m_ports[m_nPort - 1]; }
     const SPort& port() const { return m_ports[m_nPort - 1]; }
     LONGLONG gap(int speed) const;
-    // The stamp of an item's first record: the given one, or the bus start
-    // for the trigger item's.
-    LONGLONG baseStamp(LONGLONG busStart, LONGLONG stamp) const;
     DWORD append(ULONGLONG record, DWORD errors = 0);
     // Finishes the pending item now that the next item starts.
     void follow(LONGLONG nextStamp, LONGLONG nextBusStart);

@@ -127,9 +127,9 @@ TEST_F(DecodedSession, OnlyTheTriggerItemCarriesTheVBusValues)
         ASSERT_EQ(decoder.ReadItem(i, &packet, 1), 1);
         if (packet.IsTrigger()) {
             ++marked;
-            // The trigger record's stamp, taken when the packet began, is
-            // the base time.
-            EXPECT_EQ(packet.GetTimePs(), 0);
+            // The trigger record's stamp is the base time; the full-speed
+            // SETUP began the board's latency (77 ticks) before it.
+            EXPECT_EQ(packet.GetTimePs(), -TicksToPs(77));
             EXPECT_TRUE(packet.HasVBusVoltage());
             EXPECT_TRUE(packet.HasVBusCurrent());
             EXPECT_TRUE(packet.HasVBusFlag());
@@ -337,11 +337,11 @@ TEST(RawRecordDecoderTiming, EndOfPacketLengths)
     }
 }
 
-// The board stamps the trigger record when its bus event begins and every
-// other record a latency after its event: read back, every item stands where
-// the bus had it, the trigger item at time 0, whether it opens the capture or
+// The board stamps every record a latency after its bus event, the trigger
+// record too: read back, every item stands where the bus had it, counted from
+// the trigger record's stamp, whether the trigger item opens the capture or
 // follows other items, and the item before it ends where it begins.
-TEST(RawRecordDecoderTiming, EveryItemStandsWhereTheBusHadItTheTriggerItemAtZero)
+TEST(RawRecordDecoderTiming, EveryItemStandsWhereTheBusHadIt)
 {
     struct Case
     {
@@ -415,12 +415,74 @@ TEST(RawRecordDecoderTiming, EveryItemStandsWhereTheBusHadItTheTriggerItemAtZero
                 << "item " << i << " from the first";
         }
         ASSERT_TRUE(read[c.trigger].IsTrigger());
-        EXPECT_EQ(read[c.trigger].GetTimePs(), 0);
         if (c.trigger > 0 && items[c.trigger - 1].end == items[c.trigger].busStart) {
             const CUSBPacket& before = read[c.trigger - 1];
-            EXPECT_EQ(before.GetTimePs() + before.GetRawDurationPs(), 0) << "the item before ends where it begins";
+            EXPECT_EQ(before.GetTimePs() + before.GetRawDurationPs(), read[c.trigger].GetTimePs())
+                << "the item before ends where it begins";
         }
     }
+}
+
+// A capture as the bus had it: three full-speed SOFs exactly 1 ms apart,
+// the first of them the trigger, and a low-speed capture that opens with a
+// keep-alive of 1.333 us. The board stamps a full-speed PID 77 ticks after
+// it began on the bus, and the trigger record's stamp is the zero of the
+// trace's times, so the first SOF shows 1.283 us before it.
+TEST(RawRecordDecoderTiming, TheFirstIntervalOfACaptureIsTheBusInterval)
+{
+    constexpr LONGLONG kFirst = 600000;  // bus times, in ticks of 60 MHz
+    constexpr LONGLONG kMillisecond = 60000;
+    CScriptedCapture sofs([](CCaptureBuilder& b) {
+        b.SetGap(0, 0, 0);
+        b.AdvanceTo(kFirst);
+        b.MarkTrigger();
+        b.Sof(100, kFull);
+        b.AdvanceTo(kFirst + kMillisecond);
+        b.Sof(101, kFull);
+        b.AdvanceTo(kFirst + 2 * kMillisecond);
+        b.Sof(102, kFull);
+    });
+    ASSERT_TRUE(sofs.IsInstalled());
+    const std::vector<SBuiltItem>& items = sofs.script.Items(1);
+    ASSERT_EQ(items.size(), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_EQ(items[i].busStart, kFirst + static_cast<LONGLONG>(i) * kMillisecond) << "the script's bus";
+
+    CRawRecordDecoder d;
+    d.AttachStored(nullptr, &sofs.errors, &sofs.port1, nullptr);
+    ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
+    ASSERT_EQ(d.GetItemCount(1), 3u);
+    std::vector<CUSBPacket> read(3);
+    for (DWORD i = 0; i < 3; ++i)
+        ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
+    ASSERT_TRUE(read[0].IsTrigger());
+    const char* shown[] = {"-000.000 001 28", "000.000 998 72", "000.001 998 72"};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_STREQ(read[i].FormatTime(TRUE).c_str(), shown[i]) << "SOF " << i;
+    // Each time is turned into picoseconds on its own: 1 ps either way.
+    EXPECT_NEAR(read[1].GetTimePs() - read[0].GetTimePs(), 1000000000, 1) << "the first interval: 1 ms";
+    EXPECT_NEAR(read[2].GetTimePs() - read[1].GetTimePs(), 1000000000, 1) << "the second interval: 1 ms";
+    // The trigger SOF is as long on the bus as the others.
+    EXPECT_GT(read[0].GetRawDurationPs(), 0);
+    EXPECT_EQ(read[0].GetRawDurationPs(), read[1].GetRawDurationPs());
+    EXPECT_EQ(read[0].GetEOPLengthPs(), read[1].GetEOPLengthPs());
+
+    CScriptedCapture keepAlive([](CCaptureBuilder& b) {
+        b.MarkTrigger();
+        b.Event(kKindKeepAlive, 0, kLow, 80);  // 1.333 us on the bus
+        b.Wait(600);
+        b.Event(kKindKeepAlive, 0, kLow, 80);
+    });
+    ASSERT_TRUE(keepAlive.IsInstalled());
+    CRawRecordDecoder low;
+    low.AttachStored(nullptr, &keepAlive.errors, &keepAlive.port1, nullptr);
+    ASSERT_EQ(low.BuildIndexes(1, TRUE), 1);
+    CUSBPacket first;
+    CUSBPacket second;
+    ASSERT_EQ(low.ReadItem(0, &first, 1), 1);
+    ASSERT_EQ(low.ReadItem(1, &second, 1), 1);
+    EXPECT_STREQ(first.FormatDuration(TRUE).c_str(), "000.000 001 33") << "the keep-alive's own length";
+    EXPECT_EQ(second.GetTimePs() - first.GetTimePs(), TicksToPs(80 + 600)) << "keep-alive to keep-alive";
 }
 
 TEST(RawRecordDecoderTiming, TheIdleTimeBetweenDecodedPacketsIsTheBusIdle)

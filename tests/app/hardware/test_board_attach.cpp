@@ -279,6 +279,50 @@ TEST_F(BoardAttach, ACommandLayerThatCannotAttachLeavesTheBoardTypeAndAtStartUpA
     }
 }
 
+// A board whose device node the kernel refuses to this user: the user
+// hears which node, on the direct road and through a command layer, and
+// may go on in simulation.
+TEST_F(BoardAttach, APermissionFailureNamesTheBoardsDeviceNode)
+{
+    struct Case
+    {
+        const char* name;
+        bool direct;
+        std::string text;
+    };
+    const std::string hint =
+        "\nInstall the udev rule of \"Boards on USB\" in the README, then plug the board in again.";
+    const Case cases[] = {{"direct", true, hint}, {"commandLayer", false, ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZEMDeviceManager::KillInstance();
+        const std::string path = c.direct ? "1-2" : "1-3";
+        std::array<BYTE, 6> mac{};
+        if (c.direct) {
+            PlugDirectBoard(2, path);
+        } else {
+            PlugNetworkBoard(4615, 0x0101, path);
+            std::copy(kMac.begin(), kMac.end(), mac.begin());
+        }
+        Scanned(ZEM_PORT_USB);
+        m_bus.DenyAccess(path);
+        fs::remove(CfgFile());
+        m_ui = devtest::ScriptedSelectionUi{};
+        m_ui.radios = {devselect::CDeviceSelection::kUsbRadio};
+        m_ui.select = devtest::Choose({CZEMDeviceManager::MakeDeviceId(ZEM_PORT_USB, mac.data())});
+        platform::ScriptedMessageBoxes boxes;
+        boxes.SetFallbackAnswer(IDOK);
+        m_analyzer.SetSimulationMode(FALSE);
+        EXPECT_TRUE(m_analyzer.SelectAndAttach());
+        ASSERT_EQ(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Requests()[0].text,
+                  "The USB board could not be opened: permission denied on " + m_bus.NodeOf(path) + "." + c.text);
+        EXPECT_EQ(boxes.Last().text, CHwPortSelector::kNoHardwareText);
+        EXPECT_TRUE(m_analyzer.IsSimulationMode());
+        m_bus.Unplug(path);
+    }
+}
+
 TEST_F(BoardAttach, StartUpAttachesTheChosenBoardOrSimulationAndCancelEndsIt)
 {
     PlugDirectBoard(2);

@@ -8,6 +8,7 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
+#include "platform/MessageBox.h"
 
 #include "HwTestSupport.h"
 
@@ -276,6 +277,7 @@ struct CaptureCase
     int count;
     std::vector<Target> reads;  // select code and byte start of each segment
     int bank = -1;              // sampling: single-page mode with this bank
+    bool wrapped = false;       // the capture ran over the memory's end
 };
 
 TEST_P(BoardSuite, CaptureMemoriesAreReadPageSegmentByPageSegment)
@@ -290,6 +292,11 @@ TEST_P(BoardSuite, CaptureMemoriesAreReadPageSegmentByPageSegment)
         {"SamplesOfPage15", 1, true, 15 * 0x200000 + 1, 2, {{0xF0, 8}}},
         {"SinglePageBank1", 3, true, 0x100, 8, {{0x00, 0x800}}, 1},
         {"SinglePageBank0", 3, true, 0x100, 8, {{0x10, 0x800}}, 0},
+        // Windows at the memory's end: no record behind the last of a
+        // memory that has not wrapped; a wrapped one goes on from record 0.
+        {"SamplesEndingAtTheLastRecord", 3, true, 0x3FFF0, 0x10, {{0x10, 0x1FFF0 * 8}}},
+        {"SamplesOverTheEndOfAWrappedMemory", 3, true, 0x3FFF8, 0x10, {{0x10, 0x1FFF8 * 8}, {0x00, 0}}, -1, true},
+        {"ErrorsEndingAtTheLastRecord", 3, false, 0x3FFF0, 0x10, {{0x0C, 0x3FFF0 * 4}}},
     };
     for (const CaptureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,11 +314,13 @@ TEST_P(BoardSuite, CaptureMemoriesAreReadPageSegmentByPageSegment)
                 samples->Reset(c.bank, TRUE);
             else
                 samples->SetDefaultBank();
+            samples->SetWrapped(c.wrapped);
             read = samples->ReadCapture(c.first, c.count);
             image = std::move(samples);
         } else {
-            auto errors = std::make_unique<CProtocolErrorRam>();
+            auto errors = std::make_unique<CProtocolErrorRam>(0x40000);
             errors->SetInterface(&hw);
+            errors->SetWrapped(c.wrapped);
             read = errors->ReadCapture(c.first, c.count);
             image = std::move(errors);
         }
@@ -325,12 +334,19 @@ TEST_P(BoardSuite, CaptureMemoriesAreReadPageSegmentByPageSegment)
         const int width = image->GetRecordSize();
         EXPECT_EQ(image->GetUsedBytes(), c.count * width);
         // The records of the window, from the memory's own place: in
-        // single-page mode bank 0 is the second page.
+        // single-page mode bank 0 is the second page; a window over the end
+        // goes on from record 0.
         std::uint64_t from = static_cast<std::uint64_t>(c.first) * width;
         if (c.bank == 0)
             from += 0x20000 * 8;
-        EXPECT_EQ(Bytes(image->GetBuffer(), image->GetBuffer() + c.count * width),
-                  core.Memory(c.sampling ? 0 : 12, from, static_cast<size_t>(c.count) * width));
+        const std::uint64_t size = static_cast<std::uint64_t>(c.count) * width;
+        const std::uint64_t end = static_cast<std::uint64_t>(image->GetPageSize()) * image->GetPageCount() * width;
+        const std::uint64_t before = c.wrapped ? std::min(size, end - from) : size;
+        const int memory = c.sampling ? 0 : 12;
+        Bytes expected = core.Memory(memory, from, static_cast<size_t>(before));
+        const Bytes rest = core.Memory(memory, 0, static_cast<size_t>(size - before));
+        expected.insert(expected.end(), rest.begin(), rest.end());
+        EXPECT_EQ(Bytes(image->GetBuffer(), image->GetBuffer() + size), expected);
     }
 }
 
@@ -492,6 +508,36 @@ TEST_P(BoardSuite, ABoardBitstreamReachesTheBoardWhole)
     if (GetParam().checksConfigured) {
         EXPECT_NE(board->Interface().LoadFpga(path.c_str()), kLoadOk);
     }
+}
+
+// A folder (the path of a board variant without a bitstream of its own is
+// the bitstream folder itself) or an empty file is no bitstream: the load
+// says so and leaves the board as it was, so a real load after it works.
+TEST_P(BoardSuite, AFolderOrAnEmptyFileIsNoBitstreamAndTheBoardIsLeftAsItWas)
+{
+    platform::ScriptedMessageBoxes boxes;
+    auto board = Connect();
+    BoardCore& core = board->Core();
+    testsupport::TempFolder temp;
+    const std::string empty = temp.Write("empty.bpf", "");
+    board->Host().systemDataDir = (temp.Root() + "/").c_str();
+    board->Host().boardVariant = 3;
+    const int loads = core.BitstreamLoads();
+    EXPECT_EQ(board->Interface().LoadBoardBitstream(0, 0), kLoadFileNotFound);
+    EXPECT_EQ(board->Interface().LoadFpga(temp.Root().c_str()), kLoadFileNotFound);
+    EXPECT_EQ(board->Interface().LoadFpga(empty.c_str()), kLoadFileNotFound);
+    EXPECT_EQ(board->Interface().LoadExpansionFpga(temp.Root().c_str()), kLoadFileNotFound);
+    EXPECT_TRUE(core.Log().empty());
+    EXPECT_EQ(core.BitstreamLoads(), loads);
+    ASSERT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Last().text, "FPGA Load Error, No BPF File Found.");
+
+    const Bytes bytes = Pattern(300, 3);
+    const std::string path = temp.Write("real.bpf", std::string(bytes.begin(), bytes.end()));
+    ASSERT_EQ(board->Interface().LoadFpga(path.c_str()), kLoadOk);
+    Bytes received = bytes;
+    received.insert(received.end(), GetParam().bitstreamTail.begin(), GetParam().bitstreamTail.end());
+    EXPECT_EQ(core.BoardBitstream(), received);
 }
 
 TEST_P(BoardSuite, AFailedAccessOrABoardThatStopsAnsweringReachesTheCaller)

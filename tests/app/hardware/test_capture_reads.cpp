@@ -4,10 +4,14 @@
 // fail cleanly without a board.
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/HwPort.h"
 #include "app/hardware/MemoryImages.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -43,6 +47,118 @@ TEST(CaptureReads, ARangeOfAPagedMemoryIsSplitPerPage)
     CSamplingRam none;
     EXPECT_EQ(Split(none, 0, 10), Segments{});
     EXPECT_EQ(Split(ram, 0x500, 0x600), Segments{});
+}
+
+// A back-end that keeps the select code, byte start and byte count of every
+// memory transfer and answers reads with 0x5A; nothing else is asked of it.
+class TransferLog : public CHwPort
+{
+public:
+    TransferLog() : CHwPort(0, nullptr, nullptr) {}
+
+    std::vector<std::vector<DWORD>> transfers;
+
+    int LoadFpga(const CString&, int) override { return kLoadNoBoard; }
+    int LoadExpansionFpga(const CString&) override { return kLoadNoBoard; }
+    BOOL WriteRam(BYTE select, DWORD start, DWORD count, const BYTE*, const CString&, BOOL, const CString&) override
+    {
+        transfers.push_back({select, start, count});
+        return TRUE;
+    }
+    BOOL ReadRam(BYTE select, DWORD start, DWORD count, BYTE* data, const CString&, BOOL, const CString&) override
+    {
+        transfers.push_back({select, start, count});
+        std::memset(data, 0x5A, count);
+        return TRUE;
+    }
+    BOOL WriteRegister(BYTE, DWORD, BYTE) override { return FALSE; }
+    BOOL ReadRegister(BYTE, DWORD, BYTE&) override { return FALSE; }
+    BOOL ReadRegisterSlow(BYTE, DWORD, BYTE&) override { return FALSE; }
+    BOOL WriteCommand(BYTE) override { return FALSE; }
+    BOOL ReadStatus(BYTE&) override { return FALSE; }
+    BOOL ReadBoardId(BYTE&) override { return FALSE; }
+    BOOL LatchCaptureInfo() override { return FALSE; }
+    BOOL Attach(int) override { return FALSE; }
+    BOOL Detach() override { return FALSE; }
+};
+
+struct WindowCase
+{
+    const char* name;
+    char memory;  // 'S' sample read, 'W' sample write, 'E' protocol-error read
+    bool wrapped;
+    int first;
+    int count;
+    bool ok;
+    std::vector<std::vector<DWORD>> transfers;  // select, byte start, bytes
+};
+
+// Windows at both ends of the capture memories without a memory module
+// (samples: two pages of 0x20000 records of 8 bytes; protocol errors: one
+// page of 0x40000 words), wrapped and not. A read fetches one sample
+// record more than asked while there is one behind the window. A window
+// that runs past the end of a memory that has not wrapped is refused
+// before anything moves; none of them succeeds without moving its records.
+TEST(CaptureReads, WindowsAtBothEndsOfTheCaptureMemories)
+{
+    constexpr int kEnd = 0x40000;
+    constexpr DWORD kPage = 0x20000 * 8;
+    const WindowCase cases[] = {
+        {"SamplesAtTheStart", 'S', false, 0, 0x10, true, {{0x00, 0, 0x11 * 8}}},
+        {"SamplesEndingAtTheLastRecord", 'S', false, kEnd - 0x10, 0x10, true, {{0x10, kPage - 0x80, 0x80}}},
+        {"SamplesEndingAtTheLastRecordWrapped", 'S', true, kEnd - 0x10, 0x10, true,
+         {{0x10, kPage - 0x80, 0x80}, {0x00, 0, 8}}},
+        {"TheLastSampleRecord", 'S', false, kEnd - 1, 1, true, {{0x10, kPage - 8, 8}}},
+        {"TheWholeSampleMemory", 'S', false, 0, kEnd, true, {{0x00, 0, kPage}, {0x10, 0, kPage}}},
+        {"TheWholeSampleMemoryWrapped", 'S', true, 0, kEnd, true, {{0x00, 0, kPage}, {0x10, 0, kPage}, {0x00, 0, 8}}},
+        {"SamplesOverTheEndWrapped", 'S', true, kEnd - 8, 0x10, true, {{0x10, kPage - 0x40, 0x40}, {0x00, 0, 0x48}}},
+        {"SamplesOverTheEnd", 'S', false, kEnd - 8, 0x10, false, {}},
+        {"SamplesBehindTheEnd", 'S', true, kEnd, 1, false, {}},
+        {"WrittenSamplesEndingAtTheLastRecord", 'W', false, kEnd - 0x10, 0x10, true, {{0x10, kPage - 0x80, 0x80}}},
+        {"WrittenSamplesOverTheEndWrapped", 'W', true, kEnd - 8, 0x10, true, {{0x10, kPage - 0x40, 0x40}, {0x00, 0, 0x40}}},
+        {"WrittenSamplesOverTheEnd", 'W', false, kEnd - 8, 0x10, false, {}},
+        {"ErrorsAtTheStart", 'E', false, 0, 0x10, true, {{0x0C, 0, 0x40}}},
+        {"ErrorsEndingAtTheLastRecord", 'E', false, kEnd - 0x10, 0x10, true, {{0x0C, (kEnd - 0x10) * 4, 0x40}}},
+        {"TheWholeErrorMemory", 'E', false, 0, kEnd, true, {{0x0C, 0, kEnd * 4}}},
+        {"TheWholeErrorMemoryWrapped", 'E', true, 0, kEnd, true, {{0x0C, 0, kEnd * 4}}},
+        {"ErrorsOverTheEndWrapped", 'E', true, kEnd - 8, 0x10, true, {{0x0C, (kEnd - 8) * 4, 0x20}, {0x0C, 0, 0x20}}},
+        {"ErrorsOverTheEnd", 'E', false, kEnd - 8, 0x10, false, {}},
+        {"ErrorsBehindTheEnd", 'E', false, kEnd, 1, false, {}},
+    };
+    for (const WindowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TransferLog port;
+        CHwInterface hw;
+        hw.BindPorts(&port, nullptr, nullptr);
+        hw.SetKind(CHwInterface::KindUsb);
+        ASSERT_EQ(hw.GetMemoryModuleCode(), 3);
+        std::unique_ptr<CHwRam> image;
+        BOOL result = FALSE;
+        if (c.memory == 'E') {
+            auto errors = std::make_unique<CProtocolErrorRam>(kEnd);
+            errors->SetInterface(&hw);
+            errors->SetWrapped(c.wrapped);
+            result = errors->ReadCapture(c.first, c.count);
+            image = std::move(errors);
+        } else {
+            auto samples = std::make_unique<CSamplingRam>();
+            samples->SetInterface(&hw);
+            samples->SetDefaultBank();
+            samples->SetWrapped(c.wrapped);
+            ASSERT_TRUE(samples->Allocate());
+            samples->SetUsedBytes(24);
+            result = c.memory == 'S' ? samples->ReadCapture(c.first, c.count) : samples->WriteRange(c.first, c.count);
+            image = std::move(samples);
+        }
+        EXPECT_EQ(result != FALSE, c.ok);
+        EXPECT_EQ(port.transfers, c.transfers);
+        const int used = c.memory == 'W' ? 24 : c.count * image->GetRecordSize();
+        EXPECT_EQ(image->GetUsedBytes(), c.ok ? used : 0);
+        // What a read reports as used came from the board.
+        if (c.ok && c.memory != 'W') {
+            EXPECT_EQ(image->GetBuffer()[used - 1], 0x5A);
+        }
+    }
 }
 
 TEST(CaptureReads, AViewReadsAnotherImagesRecordsWithoutOwningThem)

@@ -159,6 +159,23 @@ TEST_F(UsbReconnect, SeveralBoardsButNoneMatchingFails)
     EXPECT_EQ(usb().Told(), (Lines{"status timer stopped", "run armed cleared"}));
 }
 
+// Attaching the board that is attached keeps it, and the library keeps
+// telling its removal to the same target: the removal is heard.
+TEST_F(UsbReconnect, AttachingTheAttachedBoardAgainKeepsItsRemoval)
+{
+    Make(1);
+    ASSERT_TRUE(board->Port().IsDeviceOpen());
+    const QuaskoNotifyTarget* target = board->Port().GetRemovalTarget();
+    ASSERT_NE(target, nullptr);
+    EXPECT_TRUE(board->Port().Attach(board->Port().GetPortIndex()));
+    EXPECT_EQ(board->Port().GetRemovalTarget(), target);
+    EXPECT_TRUE(WriteAndRead(0x6B));
+    Unplug(0);
+    EXPECT_EQ(usb().Told(), Lines{"board removed"});
+    EXPECT_FALSE(board->Port().IsDeviceOpen());
+    EXPECT_FALSE(usb().attached);
+}
+
 TEST_F(UsbReconnect, ARemovalOfAnotherDeviceIsIgnored)
 {
     Make(2);

@@ -21,9 +21,11 @@
 #include "platform/Progress.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
+#include "support/FileSizeLimit.h"
 #include "support/FrameCommands.h"
 #include "support/StoredStatistics.h"
 #include "support/TraceShellFixture.h"
+#include "support/UserDataFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +38,8 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/config.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 namespace {
 
@@ -544,14 +548,16 @@ TEST_F(FrameAsUser, F1ShowsTheTopicOfWhereTheUserIsAndTheHelpModeThatOfWhatIsCho
     RecordingHelp help;
     wxUIActionSimulator sim;
 
-    // F1 in the Cache Memory dialog: its own topic.
+    // F1 in the Cache Memory dialog just opened, before the user has
+    // given any of its controls the focus: the dialog's own topic.
     int step = 0;
     testsupport::Stepper user([&] {
         auto* dialog = ModalDialog<CCacheMemoryDlg>();
-        if (!dialog)
+        if (!dialog || !dialog->IsShownOnScreen())
             return false;
         if (step++ == 0) {
-            dialog->GetSlider()->SetFocus();
+            sim.MouseMove(dialog->GetScreenPosition() + wxPoint(20, 10));
+            testsupport::PumpFor(50);
             sim.Char(WXK_F1);
             return false;
         }
@@ -587,6 +593,108 @@ TEST_F(FrameAsUser, F1ShowsTheTopicOfWhereTheUserIsAndTheHelpModeThatOfWhatIsCho
     ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(StandardBar), shellcmd::WxId(shellcmd::ID_HELP_FINDER)));
     ASSERT_TRUE(testsupport::PumpUntil([&] { return help.topics.size() == 4; }));
     EXPECT_EQ(help.topics.back(), 0x20068u);
+}
+
+// Tools > Display Setting, OK, on a disk that takes no more: the user is
+// told that the settings could not be saved, naming the file.
+TEST_F(FrameAsUser, DisplaySettingsThatCannotBeSavedAreToldOf)
+{
+    platform::ScriptedMessageBoxes boxes;
+    const fs::path file = Settings().GetDisplaySettingsPath().c_str();
+    std::unique_ptr<testsupport::CFileSizeLimit> full;
+    testsupport::Stepper user([&] {
+        auto* dialog = ModalDialog<wxDialog>();
+        if (!dialog || !dialog->IsShownOnScreen() || dialog->GetTitle() != "Display Setting")
+            return false;
+        full = std::make_unique<testsupport::CFileSizeLimit>(16);
+        testsupport::ClickControl(dialog->FindWindow(wxID_OK));
+        return true;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Display Setting..."}));
+    full.reset();
+    ASSERT_TRUE(user.Done());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("could not be saved"), std::string::npos) << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find(file.string()), std::string::npos) << boxes.Last().text;
+}
+
+// A trace that cannot be saved (File > Save on a full disk) says why and
+// that its changes are kept, in one message.
+TEST_F(FrameAsUser, AFailedTraceSaveSaysWhyAndThatTheChangesAreKeptInOneMessage)
+{
+    CTransfersView* view = Open();
+    ASSERT_NE(view, nullptr);
+    view->GetDocument()->Modify(true);
+    const std::string before = testsupport::ReadFile(m_trace);
+    platform::ScriptedMessageBoxes boxes;
+    {
+        testsupport::CFileSizeLimit full(4096);
+        ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    const std::string text = boxes.Last().text;
+    EXPECT_NE(text.find("its changes are kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("Disk full"), std::string::npos) << "the reason: " << text;
+    EXPECT_TRUE(view->GetDocument()->IsModified());
+    EXPECT_EQ(testsupport::ReadFile(m_trace), before);
+    // Closed without the question whether to save.
+    view->GetDocument()->Modify(false);
+}
+
+// A trace's tab shows the file's name, also once the trace has changes and
+// once it is saved.
+TEST_F(FrameAsUser, ATracesTabShowsItsNameWhenModifiedAndSaved)
+{
+    CTransfersView* view = Open();
+    ASSERT_NE(view, nullptr);
+    wxAuiNotebook* tabs = m_frame->GetNotebook();
+    auto tab = [&] { return tabs->GetPageText(tabs->GetPageIndex(view->GetFrame())); };
+    EXPECT_EQ(tab(), "example.smp");
+    view->GetDocument()->Modify(true);
+    EXPECT_EQ(tab(), "example.smp*");
+    platform::ScriptedMessageBoxes boxes;
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Last().text : "");
+    EXPECT_FALSE(view->GetDocument()->IsModified());
+    EXPECT_EQ(tab(), "example.smp");
+}
+
+// Configuration > Cache Memory with the slider taken to its end (a real
+// key): the counts line, long with the numbers of the whole memory, is shown
+// whole inside the dialog.
+TEST_F(FrameAsUser, TheCacheMemoryCountsLineGrowsWithItsNumbers)
+{
+    wxUIActionSimulator sim;
+    int step = 0;
+    wxString counts;
+    wxRect line;
+    wxSize best;
+    wxSize client;
+    testsupport::Stepper user([&] {
+        auto* dialog = ModalDialog<CCacheMemoryDlg>();
+        if (!dialog || !dialog->IsShownOnScreen())
+            return false;
+        if (step++ == 0) {
+            testsupport::ClickControl(dialog->GetSlider());
+            sim.Char(WXK_END);
+            return false;
+        }
+        if (step < 10)
+            return false;
+        wxWindow* label = dialog->FindWindow(CCacheMemoryDlg::IDC_COUNTS);
+        counts = label->GetLabel();
+        line = label->GetRect();
+        best = label->GetBestSize();
+        client = dialog->GetClientSize();
+        testsupport::SaveWindowCapture(dialog, "cache-memory-counts");
+        testsupport::ClickControl(dialog->FindWindow(wxID_CANCEL));
+        return true;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
+    ASSERT_TRUE(user.Done());
+    ASSERT_GT(counts.length(), 60u) << counts;
+    EXPECT_GE(line.width, best.x) << counts;
+    EXPECT_LE(line.GetRight(), client.x) << counts;
 }
 
 TEST(ContextHelpIds, RewritesByBoardAndActiveViewAndTheWindowsOwnIds)

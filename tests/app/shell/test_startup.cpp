@@ -7,12 +7,14 @@
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Seams.h"
+#include "support/FrameCommands.h"
 #include "support/TempHome.h"
 #include "support/UserDataFolder.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
@@ -188,6 +190,47 @@ TEST_F(StartupTest, AFreshAccountGetsItsFoldersAndALaterStartChangesNothing)
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(Take(user) == userBefore) << "the start changed the user's folders";
     EXPECT_TRUE(Take(config) == configBefore) << "the start changed the configuration";
+}
+
+// The File menu's recent files stand between the two separators above Exit,
+// as the files' names, at every start and after every change.
+TEST_F(StartupTest, TheRecentFilesStandInOnePlaceAsNamesAtEveryStart)
+{
+    // What follows the first separator of the File menu.
+    auto fileMenuTail = [](CMainFrame* frame) {
+        const std::vector<wxString> labels = testsupport::MenuLabels(frame->GetMenuBar(), {"File"});
+        const auto separator = std::find(labels.begin(), labels.end(), wxString("-"));
+        return separator == labels.end() ? std::vector<wxString>{} : std::vector<wxString>(separator + 1, labels.end());
+    };
+    using Labels = std::vector<wxString>;
+    COstrelvaDocManager* manager = nullptr;
+
+    CMainFrame* frame = Start();
+    EXPECT_EQ(fileMenuTail(frame), (Labels{"-", "Exit"}));
+    manager = m_app->GetDocManager();
+    manager->AddFileToHistory("/work/captures/one.smp");
+    manager->AddFileToHistory("/home/me/two & more.smp");
+    EXPECT_EQ(fileMenuTail(frame), (Labels{"1 two & more.smp", "2 one.smp", "-", "Exit"}));
+    Quit(frame);
+
+    frame = Start();
+    EXPECT_EQ(fileMenuTail(frame), (Labels{"1 two & more.smp", "2 one.smp", "-", "Exit"}));
+    // The full path is the entry's help text.
+    wxMenuItem* first = frame->GetMenuBar()->FindItem(wxID_FILE1);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetHelp(), "/home/me/two & more.smp");
+    manager = m_app->GetDocManager();
+    manager->AddFileToHistory("/work/captures/one.smp");
+    manager->AddFileToHistory("/tmp/three.smp");
+    EXPECT_EQ(fileMenuTail(frame), (Labels{"1 three.smp", "2 one.smp", "3 two & more.smp", "-", "Exit"}));
+    Quit(frame);
+
+    frame = Start();
+    EXPECT_EQ(fileMenuTail(frame), (Labels{"1 three.smp", "2 one.smp", "3 two & more.smp", "-", "Exit"}));
+    manager = m_app->GetDocManager();
+    manager->RemoveFileFromHistory(1);
+    EXPECT_EQ(fileMenuTail(frame), (Labels{"1 three.smp", "2 two & more.smp", "-", "Exit"}));
+    Quit(frame);
 }
 
 TEST_F(StartupTest, DamagedSettingsFilesGiveTheDefaultsOneMessageAndAreKept)

@@ -2,7 +2,11 @@
 // read and written as the file layout says, and turned by the conversion
 // tool into a sample file that opens as a trace with the transfers a USB
 // engineer knows the session to hold.
+#include "app/capture/TraceStore.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
 #include "app/tracedoc/FileConversion.h"
 #include "app/tracedoc/TxtViewerDoc.h"
 #include "platform/MessageBox.h"
@@ -184,6 +188,49 @@ TEST_F(RamImageTest, AConvertedSampleOpensAsATraceWithTheSessionsTransfers)
     CTransfersDoc again(&m_host);
     ASSERT_TRUE(again.OnOpenDocument(target));
     EXPECT_EQ(Digests(again), before);
+}
+
+// A converted sample whose capture holds bus events (resets, chirps, a
+// disconnect) reports the counts its rows hold: packets and bus events apart.
+TEST_F(RamImageTest, AConvertedSampleWithBusEventsCountsWhatItsRowsHold)
+{
+    CScriptedCapture capture(ScriptMixedSession);
+    ASSERT_TRUE(capture.IsInstalled());
+    CTxtViewerDoc sample;
+    CSampleRamImages& images = sample.GetImages();
+    capture.script.Install(*images.GetFirstImage(), 1);
+    capture.script.InstallErrors(*images.GetErrorImage());
+    ASSERT_TRUE(sample.OnSaveDocument(Path("events.smp")));
+    ASSERT_GT(file_conversion::ConvertRamSample(Path("events.smp"), Path("converted.smp"), &m_host), 0);
+
+    CTransfersDoc trace(&m_host);
+    ASSERT_TRUE(trace.OnOpenDocument(Path("converted.smp")));
+    const CTransferList* list = trace.GetStore().GetPageTransfers(0);
+    ASSERT_NE(list, nullptr);
+    int packets = 0;
+    int events = 0;
+    int transactions = 0;
+    for (int t = 0; t < list->GetCount(); ++t) {
+        for (int s = 0; s < list->GetAt(t)->GetSplitCount(); ++s) {
+            const CUSBSplit* split = list->GetAt(t)->GetSplitAt(s);
+            for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(r);
+                // Numbered transactions carry a number; runs name their
+                // items ("3 -> 5") and lone items have no caption.
+                if (transaction->GetCaptionNumber() >= 0 && transaction->GetType() != CUSBTransaction::TypeSingle)
+                    ++transactions;
+                for (int k = 0; k < transaction->GetPacketCount(); ++k)
+                    (transaction->GetPacketAt(k)->IsPacket() ? packets : events) += 1;
+            }
+        }
+    }
+    ASSERT_GT(events, 0) << "the capture holds bus events";
+    CString expected;
+    expected.Format("1 page(s), %d packet(s), %d bus event(s), %d transaction(s)", packets, events, transactions);
+    EXPECT_EQ(trace.DescribeContents().Find(expected), 0) << trace.DescribeContents().c_str() << "\n"
+                                                          << expected.c_str();
+    EXPECT_EQ(trace.GetEngine().GetItemCount(CTraceStore::LevelPacket), packets);
+    EXPECT_EQ(trace.GetEngine().GetItemCount(CTraceStore::LevelEvent), events);
 }
 
 TEST_F(RamImageTest, ConvertWithAnEmptySourceFolderDoesNothing)

@@ -507,13 +507,19 @@ TEST_F(RangeSaveTest, ASavedRangeIsNumberedAsATraceOfItsOwn)
         ExpectCountedFromZero(n.splits, "split");
         ExpectCountedFromZero(n.packets, "packet");
         ExpectCountedFromZero(n.events, "event");
+        // Every transaction as a fresh trace numbers it, from page to page
+        // without a gap (runs of SOFs, keep-alives and bus events take no
+        // number of their own).
         ASSERT_FALSE(n.transactions.empty());
-        EXPECT_EQ(n.transactions.front(), 0);
-        EXPECT_TRUE(std::is_sorted(n.transactions.begin(), n.transactions.end()));
-        // The last transfer and packet are found by their numbers.
+        ExpectCountedFromZero(n.transactions, "transaction");
+        // The counts the trace reports are those of its rows.
         CTraceEngine& engine = saved.GetEngine();
         EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelTransfer), static_cast<int>(n.transfers.size()));
         EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelPacket), static_cast<int>(n.packets.size()));
+        EXPECT_EQ(engine.GetItemCount(CTraceStore::LevelTransaction), static_cast<int>(n.transactions.size()));
+        const CString counts = saved.DescribeContents();
+        EXPECT_NE(counts.Find((", " + std::to_string(n.transactions.size()) + " transaction(s)").c_str()), -1) << counts.c_str();
+        EXPECT_NE(counts.Find((", " + std::to_string(n.events.size()) + " bus event(s)").c_str()), -1) << counts.c_str();
         CTracePosition last;
         engine.PositionFromNumber(last, CTraceStore::LevelTransfer, static_cast<int>(n.transfers.size()) - 1, 15);
         EXPECT_FALSE(last.IsNull());

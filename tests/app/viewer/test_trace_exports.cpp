@@ -228,7 +228,10 @@ TEST(TraceExports, FileInformationWritesBesideTheSampleFileAndNeverOverAnotherFi
     testsupport::CScriptedSystemFacts facts;
     CScriptedChooser chooser;
     std::vector<CString> opened;
-    const auto launcher = garnice::SetDocumentLauncher([&](const CString& path) { opened.push_back(path); });
+    const auto launcher = garnice::SetDocumentLauncher([&](const CString& path) {
+        opened.push_back(path);
+        return true;
+    });
 
     const std::string sample = folder.Write("x.smp", "sample");
     CTransfersDoc doc;

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,6 +242,73 @@ TEST_F(Plinvo, APortHeldElsewhereCannotBeOpened)
     }
 }
 
+// The object form, as a program that loads the library by name makes it:
+// the same accesses as the plain functions, over a record of its own.
+TEST_F(Plinvo, TheObjectDoesWhatThePlainFunctionsDo)
+{
+    auto create = reinterpret_cast<decltype(&PlinvoCreateObject)>(dlsym(m_library, "PlinvoCreateObject"));
+    ASSERT_NE(create, nullptr);
+    std::unique_ptr<CPlinvo> port(create());
+    // Before a port is open: the default batch size, and nothing reaches a port.
+    EXPECT_EQ(port->GetBatchSize(), 1024u);
+    EXPECT_EQ(port->SetBatchSize(1025), 0);
+    BYTE value = 0x42;
+    EXPECT_EQ(port->Read(0, &value), 0);
+    EXPECT_EQ(value, 0x42);
+    EXPECT_EQ(port->Write(0, 1), 0);
+
+    ASSERT_EQ(port->Open(2), 1);
+    EXPECT_TRUE(m_ports.IsOpen(2));
+    ASSERT_EQ(port->Attach(), 1);
+    EXPECT_EQ(Accesses(), Lines({"ecr1=35", "ecr2=35", "ecr3=35"}));
+    m_ports.ClearLog();
+    // A single read sends the queued writes first.
+    EXPECT_EQ(port->Write(2, 0x20), 1);
+    EXPECT_EQ(port->Write(0, 0x55), 1);
+    m_ports.QueueBoardBytes(2, {0x9A, 0x11, 0x22});
+    ASSERT_EQ(port->Read(0, &value), 1);
+    EXPECT_EQ(value, 0x9A);
+    // A batch run: the reads' values land in the results, in order.
+    BYTE results[4] = {};
+    ASSERT_EQ(port->StartBatchedIo(results, sizeof results), 1);
+    port->Read(0, &value);
+    port->Read(0, &value);
+    port->Write(2, 0x00);
+    EXPECT_EQ(Accesses(), Lines({"w2=20", "w0=55", "r0"}));
+    DWORD count = 0;
+    ASSERT_EQ(port->FinishBatchedIo(&count), 1);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(results[0], 0x11);
+    EXPECT_EQ(results[1], 0x22);
+    // The range and the batch size as the record has them.
+    EXPECT_EQ(port->Read(5, &value), 0);
+    ASSERT_EQ(port->SetBatchSize(1), 1);
+    EXPECT_EQ(port->Write(0, 0x77), 1);
+    EXPECT_EQ(Accesses().back(), "w0=77");
+    EXPECT_EQ(port->Detach(), 1);
+    EXPECT_EQ(port->Write(0, 0x78), 1);  // the range stays until the port closes
+
+    // Another open releases the port held, and starts afresh.
+    ASSERT_EQ(port->Open(3), 1);
+    EXPECT_FALSE(m_ports.IsOpen(2));
+    EXPECT_TRUE(m_ports.IsOpen(3));
+    EXPECT_EQ(port->GetBatchSize(), 1024u);
+    EXPECT_EQ(port->Write(0, 1), 0);  // not attached: no range
+    EXPECT_EQ(port->Close(), 1);
+    EXPECT_FALSE(m_ports.IsOpen(3));
+    EXPECT_EQ(port->Close(), 1);
+    // The object may open a port again; deleting it closes the port.
+    ASSERT_EQ(port->Open(2), 1);
+    port.reset();
+    EXPECT_FALSE(m_ports.IsOpen(2));
+    // A port held elsewhere: 0, as for the plain function.
+    m_ports.HoldElsewhere(3, true);
+    CPlinvo* held = create();
+    EXPECT_EQ(held->Open(3), 0);
+    EXPECT_EQ(held->Attach(), 0);
+    delete held;
+}
+
 // --- PCI configuration space --------------------------------------------------------------
 
 class PlinvoPci : public Plinvo
@@ -302,6 +370,33 @@ TEST_F(PlinvoPci, AddressesNameBusDeviceAndFunction)
     EXPECT_EQ(p.ReadPciDword(m_port, 0x0218, 0xFE, &d), 0);
     EXPECT_EQ(d, 0x12345678u);
     EXPECT_EQ(p.WritePciByte(m_port, 0x0300, 0, 1), 0);
+}
+
+TEST_F(PlinvoPci, TheObjectReadsAndWritesEachWidth)
+{
+    auto create = reinterpret_cast<decltype(&PlinvoCreateObject)>(dlsym(m_library, "PlinvoCreateObject"));
+    std::unique_ptr<CPlinvo> port(create());
+    ASSERT_EQ(port->SetSysfsRoot(m_sysfs.Root().c_str()), 1);
+    BYTE b = 0;
+    WORD w = 0;
+    DWORD d = 0;
+    ASSERT_EQ(port->ReadPci(0x0218, 0x10, &b), 1);
+    EXPECT_EQ(b, 0x10);
+    ASSERT_EQ(port->ReadPci(0x0218, 0x20, &w), 1);
+    EXPECT_EQ(w, 0x2120);
+    ASSERT_EQ(port->ReadPci(0x0218, 0x40, &d), 1);
+    EXPECT_EQ(d, 0x43424140u);
+    ASSERT_EQ(port->WritePci(0x0218, 0x04, BYTE{0xA1}), 1);
+    ASSERT_EQ(port->WritePci(0x0218, 0x08, WORD{0xB2C3}), 1);
+    ASSERT_EQ(port->WritePci(0x0218, 0x0C, DWORD{0xD4E5F607}), 1);
+    const std::string config = Config("0000:02:03.0");
+    EXPECT_EQ(config.substr(0x04, 2), std::string("\xA1\x05", 2));
+    EXPECT_EQ(config.substr(0x08, 3), std::string("\xC3\xB2\x0A", 3));
+    EXPECT_EQ(config.substr(0x0C, 5), std::string("\x07\xF6\xE5\xD4\x10", 5));
+    // The sysfs root survives opening a port.
+    ASSERT_EQ(port->Open(2), 1);
+    ASSERT_EQ(port->ReadPci(0x1FF5, 0x01, &b), 1);
+    EXPECT_EQ(b, 0xFE);
 }
 
 // The machine's own devices, read through /sys: the vendor and device words

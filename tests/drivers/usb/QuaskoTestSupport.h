@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quaskotest {
@@ -52,6 +53,7 @@ struct Api
         OST_BIND(Fx2ChipXilinxProgram);
         OST_BIND(Fx2ChipXilinxVersion);
         OST_BIND(SetBackend);
+        OST_BIND(GetLastError);
 #undef OST_BIND
         PropPages = reinterpret_cast<decltype(PropPages)>(dlsym(library, "EnumPropPages"));
     }
@@ -81,7 +83,16 @@ struct Api
     decltype(&QuaskoFx2ChipXilinxProgram) Fx2ChipXilinxProgram;
     decltype(&QuaskoFx2ChipXilinxVersion) Fx2ChipXilinxVersion;
     decltype(&QuaskoSetBackend) SetBackend;
+    decltype(&QuaskoGetLastError) GetLastError;
     decltype(&::EnumPropPages) PropPages;
+
+    // The code of the calling thread's last failure, and its text.
+    std::pair<int, std::string> LastError() const
+    {
+        char text[512] = {};
+        const int code = GetLastError(text, sizeof text);
+        return {code, text};
+    }
 };
 
 // A board of the USB 2.0 controller (bcdUSB 0x0200) or of the other one

@@ -157,6 +157,15 @@ TEST_F(HexDownload, ABadFileSendsNothingAndAFailedLoadLeavesTheCpuHeld)
     EXPECT_EQ(q.DownloadFirmware(device, File(":0300300002337A1E\n:0300330002337A1F\n:00000001FF\n").c_str()), 0);
     EXPECT_EQ(q.DownloadFirmware(device, m_temp.Path("missing.hex").c_str()), 0);
     EXPECT_EQ(q.DownloadFirmware(device, File("").c_str()), 0);
+    // Only a regular file is read, and only up to the HEX text of the
+    // controller's whole RAM: not a folder, a device, nor a good file with
+    // more than that behind its end record.
+    EXPECT_EQ(q.DownloadFirmware(device, m_temp.Root().c_str()), 0);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_FILE);
+    EXPECT_EQ(q.DownloadFirmware(device, "/dev/zero"), 0);
+    const std::string padded = m_temp.Write("padded.hex", kThreeLines + std::string(quasko::kHexFileLimit, '\n'));
+    EXPECT_EQ(q.DownloadFirmware(device, padded.c_str()), 0);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_FILE);
     EXPECT_TRUE(RamRequests(*board).empty());
 
     // The second record's load fails: the half-loaded program is not run.
@@ -276,6 +285,8 @@ TEST_F(BootImage, AFileWithoutAFirstByteOrABoardOfTheOtherControllerIsRefused)
     auto board = Attach(&device);
     EXPECT_EQ(q.DownloadFx2ChipFirmware(device, m_temp.Write("empty.img", "").c_str(), RecordProgress), 0);
     EXPECT_EQ(q.DownloadFx2ChipFirmware(device, m_temp.Path("missing.img").c_str(), nullptr), 0);
+    EXPECT_EQ(q.DownloadFx2ChipFirmware(device, m_temp.Root().c_str(), nullptr), 0);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_FILE);
     EXPECT_TRUE(board->Writes(boardsim::kCommandOut).empty());
 
     void* other = nullptr;

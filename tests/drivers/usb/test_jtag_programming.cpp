@@ -115,7 +115,9 @@ TEST_F(JtagProgramming, ABrokenStreamIsRepeatedAfterANewAttach)
     EXPECT_EQ(board->ProtocolErrors(), std::vector<std::string>());
 }
 
-TEST_F(JtagProgramming, LongPathsAndLongShiftsHaveNoLimit)
+// Paths longer than a fixed buffer, and shifts far longer than a small
+// one: a shift is bounded only by the longest scan a board's FPGA takes.
+TEST_F(JtagProgramming, LongPathsAndLongShiftsAreTaken)
 {
     void* device = nullptr;
     auto board = PlugAttached("1-1", Board(true), &device);
@@ -207,6 +209,45 @@ TEST_F(JtagProgramming, FailuresAnswerZero)
     }
     // A null record or path.
     EXPECT_EQ(q.Fx2ChipXilinxProgram(nullptr, "x.xsvf", nullptr), 0);
+}
+
+// What the library refuses before sending anything, with the reason it
+// keeps for its caller.
+TEST_F(JtagProgramming, RefusedFilesSendNothingAndSayWhy)
+{
+    void* device = nullptr;
+    auto board = PlugAttached("3-1", Board(true), &device);
+    struct Case
+    {
+        const char* name;
+        std::string file;
+        int code;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"empty", WriteXsvf(XsvfWriter(), "jtag.v2/empty.xsvf"), QUASKO_ERROR_XSVF, "The XSVF file is empty."},
+        {"longShift", WriteXsvf(XsvfWriter().State(1).SdrSize(quasko::kXsvfMaxShiftBits + 8), "jtag.v2/shift.xsvf"),
+         QUASKO_ERROR_XSVF, "An XSVF shift of 16000008 bits is longer than the 16000000 bits of the board's longest scan."},
+        {"longWait", WriteXsvf(XsvfWriter().RunTest(0xFFFFFFFF).SdrSize(8).SdrTdo({1}, {0}), "jtag.v2/wait.xsvf"),
+         QUASKO_ERROR_XSVF, "An XSVF run-test of 4294967295 clocks"},
+        {"xwait", WriteXsvf(XsvfWriter().Raw({23, 1, 1, 0, 0, 0, 5}), "jtag.v2/xwait.xsvf"), QUASKO_ERROR_XSVF,
+         "Invalid Instruction in XSVF file"},
+        {"folder", m_temp.Path("jtag.v2"), QUASKO_ERROR_FILE, "is no XSVF file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->ClearLog();
+        EXPECT_EQ(q.Fx2ChipXilinxProgram(device, c.file.c_str(), Progress), 0);
+        EXPECT_TRUE(board->Writes(kCommandOut).empty());
+        const auto [code, text] = q.LastError();
+        EXPECT_EQ(code, c.code);
+        EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_temp.Path("jtag.v2/empty.hex")));
+    // A program that goes through leaves no error behind.
+    const std::string good = WriteXsvf(XsvfWriter().State(1).Sir(6, 0x01).Complete(), "jtag.v2/good.xsvf");
+    EXPECT_EQ(q.Fx2ChipXilinxProgram(device, good.c_str(), nullptr), 1);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_NONE);
 }
 
 TEST_F(JtagProgramming, TheVersionWordComesFromTheFirmwaresAnswer)

@@ -119,33 +119,62 @@ struct Refused
 {
     const char* name;
     Bytes xsvf;
+    quasko::XsvfRefusal refusal;
+    std::size_t offset;  // of the refused instruction
 };
 
-TEST(JtagTranslation, RefusesUnknownAndCutInstructions)
+// Refused files give no program, and say which instruction and why.
+TEST(JtagTranslation, RefusesEmptyUnknownCutAndOversizedPrograms)
 {
+    using R = quasko::XsvfRefusal;
+    const Bytes longShift = XsvfWriter().State(1).SdrSize(quasko::kXsvfMaxShiftBits + 1).Content();
+    const Bytes longWait = XsvfWriter().State(1).RunTest(quasko::kXsvfMaxRunTest + 1).Content();
+    // Waits of 3000 clocks after each shift: the fourth passes a bound of
+    // 10,000 bytes.
+    constexpr std::size_t kSmallBound = 10000;
+    XsvfWriter waits;
+    waits.RunTest(3000).SdrSize(1);
+    for (int i = 0; i < 4; ++i)
+        waits.SdrTdo({1}, {0});
     const Refused cases[] = {
-        {"XWAIT", XsvfWriter().State(0).Raw({23, 0, 1, 0, 0, 0, 10}).Content()},
-        {"XSIR2", XsvfWriter().Raw({21, 0, 6, 0x09}).Content()},
-        {"five", {5}},
-        {"six", {6}},
-        {"XSDRINC", XsvfWriter().SdrSize(8).Raw({11, 0x01, 0x01, 0x02}).Content()},
-        {"beyondTheTable", {0x30}},
-        {"cutXSIR", {2, 16, 0x01}},
-        {"cutXRUNTEST", {4, 0, 0}},
-        {"cutXSDR", XsvfWriter().SdrSize(24).Raw({3, 1, 2}).Content()},
-        {"cutExpectedTdo", XsvfWriter().SdrSize(8).Raw({9, 1}).Content()},
-        {"cutXSTATE", {18}},
-        {"unendedComment", {22, 'a', 'b'}},
+        {"empty", {}, R::Empty, 0},
+        {"XWAIT", XsvfWriter().State(0).Raw({23, 0, 1, 0, 0, 0, 10}).Content(), R::UnknownInstruction, 2},
+        {"XSIR2", XsvfWriter().Raw({21, 0, 6, 0x09}).Content(), R::UnknownInstruction, 0},
+        {"five", {5}, R::UnknownInstruction, 0},
+        {"six", {6}, R::UnknownInstruction, 0},
+        {"XSDRINC", XsvfWriter().SdrSize(8).Raw({11, 0x01, 0x01, 0x02}).Content(), R::UnknownInstruction, 5},
+        {"beyondTheTable", {0x30}, R::UnknownInstruction, 0},
+        {"cutXSIR", {2, 16, 0x01}, R::Cut, 0},
+        {"cutXRUNTEST", {4, 0, 0}, R::Cut, 0},
+        {"cutXSDR", XsvfWriter().SdrSize(24).Raw({3, 1, 2}).Content(), R::Cut, 5},
+        {"cutExpectedTdo", XsvfWriter().SdrSize(8).Raw({9, 1}).Content(), R::Cut, 5},
+        {"cutXSTATE", {18}, R::Cut, 0},
+        {"unendedComment", {22, 'a', 'b'}, R::Cut, 0},
+        {"shiftLongerThanTheLongestScan", longShift, R::ShiftTooLong, 2},
+        {"runTestLongerThanTheLongestWait", longWait, R::RunTestTooLong, 2},
+        {"programTooLarge", waits.Content(), R::ProgramTooLarge, 10 + 3 * 3},
     };
     for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
         Bytes program = {0xEE};
-        EXPECT_FALSE(quasko::TranslateXsvf(c.xsvf.data(), c.xsvf.size(), program)) << c.name;
-        EXPECT_TRUE(program.empty()) << c.name;
+        quasko::XsvfError error;
+        EXPECT_FALSE(quasko::TranslateXsvf(c.xsvf.data(), c.xsvf.size(), program, &error, kSmallBound));
+        EXPECT_TRUE(program.empty());
+        EXPECT_EQ(error.refusal, c.refusal);
+        EXPECT_EQ(error.offset, c.offset);
+        EXPECT_FALSE(error.message.empty());
     }
-    // An empty file is a program that only resets the chain.
+    // The bounds themselves are taken, and the program's own bound is the
+    // library's.
     Bytes program;
-    EXPECT_TRUE(quasko::TranslateXsvf(nullptr, 0, program));
-    EXPECT_EQ(program, Cat({kStart, kFinish}));
+    const Bytes threeWaits(waits.Content().begin(), waits.Content().end() - 3);
+    EXPECT_TRUE(quasko::TranslateXsvf(threeWaits.data(), threeWaits.size(), program, nullptr, kSmallBound));
+    EXPECT_TRUE(quasko::TranslateXsvf(waits.Content().data(), waits.Content().size(), program));
+    const Bytes longest =
+        XsvfWriter().SdrSize(quasko::kXsvfMaxShiftBits).RunTest(quasko::kXsvfMaxRunTest).Complete().Content();
+    quasko::XsvfError error;
+    EXPECT_TRUE(quasko::TranslateXsvf(longest.data(), longest.size(), program, &error));
+    EXPECT_EQ(error.refusal, quasko::XsvfRefusal::None);
 }
 
 TEST(JtagTranslation, TheTranslationFileBesideTheInput)

@@ -236,6 +236,51 @@ TEST_F(Quasko, ARemovalIsToldToTheTargetOfItsBoardOnly)
     q.Detach(&other);
 }
 
+// Why an attach failed is kept for the calling thread, in words a user
+// acts on; a later attach that succeeds clears it.
+TEST_F(Quasko, AFailedAttachSaysWhy)
+{
+    Plug("6-1", Board(true));
+    Plug("6-2", Board(false));
+    m_bus.DenyAccess("6-1");
+    void* device = nullptr;
+    EXPECT_EQ(q.AttachDevice(&device, "6-1", nullptr), 0);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(q.LastError(), std::make_pair(QUASKO_ERROR_ACCESS, "permission denied on " + m_bus.NodeOf("6-1")));
+    EXPECT_EQ(m_bus.NodeOf("6-1"), "/dev/bus/usb/006/002");
+    // By index too.
+    ASSERT_EQ(q.Search(), 2);
+    EXPECT_EQ(q.Attach(&device, 0, nullptr), 0);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_ACCESS);
+    EXPECT_EQ(q.Attach(&device, 2, nullptr), 0);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_GONE);
+    EXPECT_EQ(q.AttachDevice(&device, "6-9", nullptr), 0);
+    EXPECT_EQ(q.LastError(), std::make_pair(QUASKO_ERROR_GONE, std::string("the board at 6-9 is no longer on the bus")));
+
+    // Held by another open of the same board.
+    void* first = nullptr;
+    ASSERT_EQ(q.AttachDevice(&first, "6-2", nullptr), 1);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_NONE);
+    EXPECT_EQ(q.AttachDevice(&device, "6-2", nullptr), 0);
+    EXPECT_EQ(q.LastError().first, QUASKO_ERROR_IN_USE);
+    q.Detach(&first);
+
+    // The reason belongs to the thread whose attach failed.
+    std::pair<int, std::string> elsewhere;
+    std::thread([&] { elsewhere = q.LastError(); }).join();
+    EXPECT_EQ(elsewhere.first, QUASKO_ERROR_NONE);
+    // A short buffer takes what fits.
+    m_bus.DenyAccess("6-1");
+    EXPECT_EQ(q.AttachDevice(&device, "6-1", nullptr), 0);
+    char text[11] = {'x'};
+    EXPECT_EQ(q.GetLastError(text, sizeof text), QUASKO_ERROR_ACCESS);
+    EXPECT_STREQ(text, "permission");
+    m_bus.DenyAccess("6-1", false);
+    ASSERT_EQ(q.AttachDevice(&device, "6-1", nullptr), 1);
+    EXPECT_EQ(q.LastError(), std::make_pair(QUASKO_ERROR_NONE, std::string()));
+    q.Detach(&device);
+}
+
 // A child process that attaches a board through the library and holds it.
 pid_t HoldInChild(const Api& q, const char* path, int* stop)
 {

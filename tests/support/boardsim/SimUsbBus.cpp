@@ -36,6 +36,26 @@ void SimUsbBus::Plug(const std::string& path, std::shared_ptr<SimBoard> board)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_boards[path] = std::move(board);
+    m_addresses[path] = ++m_nextAddress;
+}
+
+void SimUsbBus::DenyAccess(const std::string& path, bool deny)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (deny)
+        m_denied.insert(path);
+    else
+        m_denied.erase(path);
+}
+
+std::string SimUsbBus::NodeOf(const std::string& path) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_addresses.find(path);
+    char node[40];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03d/%03d", std::atoi(path.c_str()),
+                  it == m_addresses.end() ? 0 : it->second);
+    return node;
 }
 
 void SimUsbBus::Unplug(const std::string& path)
@@ -87,17 +107,27 @@ std::vector<quasko::UsbDeviceEntry> SimUsbBus::Enumerate()
     return entries;
 }
 
-quasko::DeviceHandle SimUsbBus::Open(const std::string& path)
+quasko::DeviceHandle SimUsbBus::Open(const std::string& path, quasko::OpenFailure& failure)
 {
+    const std::string node = NodeOf(path);
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_boards.find(path);
-    if (it == m_boards.end())
+    if (it == m_boards.end()) {
+        failure = quasko::OpenFailure{quasko::OpenError::NotFound, {}};
         return 0;
+    }
+    if (m_denied.count(path)) {
+        failure = quasko::OpenFailure{quasko::OpenError::Access, node};
+        return 0;
+    }
     // One claim of the interface at a time, as the kernel allows.
     for (const auto& [handle, opened] : m_open) {
-        if (opened.board == it->second)
+        if (opened.board == it->second) {
+            failure = quasko::OpenFailure{quasko::OpenError::Busy, node};
             return 0;
+        }
     }
+    failure = quasko::OpenFailure{};
     const quasko::DeviceHandle handle = ++m_next;
     m_open[handle] = Opened{path, it->second};
     it->second->OnOpened();

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace boardsim {
 
@@ -30,10 +31,16 @@ public:
     void Unplug(const std::string& path);
     std::shared_ptr<SimBoard> BoardAt(const std::string& path) const;
     int ResetCount() const;
+    // Opening the board at path fails as the kernel refuses a user without
+    // access to its device node (NodeOf).
+    void DenyAccess(const std::string& path, bool deny = true);
+    // The device node of a plugged board: "/dev/bus/usb/BBB/DDD", the bus
+    // from the path ("2-1.4": 2), the device numbered in plugging order.
+    std::string NodeOf(const std::string& path) const;
 
     // --- the back end -------------------------------------------------------------
     std::vector<quasko::UsbDeviceEntry> Enumerate() override;
-    quasko::DeviceHandle Open(const std::string& path) override;
+    quasko::DeviceHandle Open(const std::string& path, quasko::OpenFailure& failure) override;
     void Close(quasko::DeviceHandle device) override;
     int GetDescriptor(quasko::DeviceHandle device, std::uint8_t type, std::uint8_t index, std::uint8_t* buffer,
                       int length) override;
@@ -56,6 +63,9 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<SimBoard>> m_boards;
     std::map<quasko::DeviceHandle, Opened> m_open;
+    std::map<std::string, int> m_addresses;
+    std::set<std::string> m_denied;
+    int m_nextAddress = 1;  // 1 is the root hub
     quasko::DeviceHandle m_next = 0;
     int m_resets = 0;
     std::function<void(quasko::DeviceHandle)> m_onRemoved;

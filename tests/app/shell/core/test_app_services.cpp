@@ -2,7 +2,11 @@
 // About box, the project speed check, the start-up refusals.
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/InformationHeaderFill.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"
+#include "support/ExampleTrace.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +67,20 @@ TEST(AppServices, ProductTitleAndAboutTextFollowTheBoard)
     // The one version text goes into the information header of the traces
     // the program writes, too.
     EXPECT_STREQ(CollectHeaderFillSources(&app, "/tmp/t.smp", FALSE).versionText, COstrelvaApp::GetVersionText());
+}
+
+// The example trace the program ships was written by the program of today:
+// its information header names the program's version.
+TEST(AppServices, TheShippedExampleTraceNamesTheProgramsVersion)
+{
+    testsupport::TempFolder folder;
+    const std::filesystem::path copy = testsupport::CopyExampleTrace(folder.Root());
+    ASSERT_FALSE(copy.empty());
+    CTransfersDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(copy.c_str()));
+    ASSERT_NE(doc.GetInformationHeader(), nullptr);
+    EXPECT_STREQ(doc.GetInformationHeader()->m_General.GetSWVer(), COstrelvaApp::GetVersionText());
+    doc.OnCloseDocument();
 }
 
 TEST(AppServices, AProjectOfAnotherSpeedAsksFirst)

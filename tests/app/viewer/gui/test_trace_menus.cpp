@@ -90,7 +90,10 @@ TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
 {
     ASSERT_NE(Open(), nullptr);
     std::vector<CString> opened;
-    const auto launcher = garnice::SetDocumentLauncher([&](const CString& path) { opened.push_back(path); });
+    const auto launcher = garnice::SetDocumentLauncher([&](const CString& path) {
+        opened.push_back(path);
+        return true;
+    });
     platform::ScriptedMessageBoxes boxes;
 
     // File Information through the menu's command event.
@@ -101,6 +104,17 @@ TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)
     EXPECT_TRUE(fs::exists(text));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(std::string(opened[0].c_str()), text.string());
+
+    // Without a viewer to show it, the file is written all the same and the
+    // user is told where it is.
+    fs::remove(text);
+    garnice::SetDocumentLauncher([](const CString&) { return false; });
+    m_frame->ProcessWindowEvent(info);
+    EXPECT_TRUE(fs::exists(text));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find(text.string()), std::string::npos) << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find("no viewer could be started"), std::string::npos) << boxes.Last().text;
+    boxes.Clear();
 
     // Go to the X cursor: its item is shown; an unset Y cursor is not
     // offered.

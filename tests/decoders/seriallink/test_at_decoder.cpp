@@ -156,6 +156,11 @@ struct CapCase
     bool restUnknown; // the last field is the rest as an unknown command
 };
 
+void PrintTo(const CapCase& c, std::ostream* os)
+{
+    *os << c.escapes << " escapes";
+}
+
 class AtFieldCap : public testing::TestWithParam<CapCase>
 {
 };

@@ -46,6 +46,11 @@ const KnownResponse kKnown[] = {
     {"+CCWA: \"5551234\",129,1", 291, 277, "CCWA"},
 };
 
+void PrintTo(const KnownResponse& r, std::ostream* os)
+{
+    *os << r.line;
+}
+
 class AtKnownResponse : public testing::TestWithParam<KnownResponse>
 {
 };

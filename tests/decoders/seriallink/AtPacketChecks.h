@@ -47,7 +47,9 @@ inline const std::map<std::string, WORD>& AtOptionNumbers()
 //   21504 and 21508 for unknown data;
 // - a format is chosen exactly when something was recognised or the
 //   packet has several elements; 0x8D is recorded exactly when unknown
-//   data is there, and no other code.
+//   data is there or a command body follows something else than its
+//   line's prefix or the command before it (a repeat inside a line), and
+//   no other code.
 inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzData& data)
 {
     const int fields = packet.GetNumberOfFields();
@@ -62,6 +64,7 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
     packet.GetCommandList(list);
     INT_PTR entry = 0;
     bool unknown = false;
+    WORD previous = 0;
     DWORD at = 0;
     for (int n = 1; n <= fields; ++n) {
         const BYTE k = static_cast<BYTE>(n);
@@ -77,6 +80,10 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
         const WORD id = packet.GetFieldId(k);
         if (id < AtFirstField || id > AtLastField)
             return "field " + std::to_string(n) + " has id " + std::to_string(id);
+        if (id == AtCommandBody && previous != AtCommandPrefix && previous != AtCommandBody &&
+            previous != AtDialParameters)
+            unknown = true;
+        previous = id;
         CAdvAnlzData value;
         packet.GetFieldData(k, value);
         std::string text = TextOf(value);
@@ -132,7 +139,7 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
         if (errors[i] != AtErrorUnexpectedField)
             return "error code " + std::to_string(errors[i]);
     if ((errors.GetSize() > 0) != unknown)
-        return unknown ? "unknown data without 0x8D" : "0x8D without unknown data";
+        return unknown ? "unknown data or a stray command without 0x8D" : "0x8D without unknown data";
     const std::string name = packet.GetRequestName().c_str();
     if (data.GetLength() > 0 && name != "AT Command" && name != "AT Command Response" &&
         name != "AT Command And AT Command Response" && name != "Unexpected Data")

@@ -1,89 +1,160 @@
-# The layer rule of app/ (CONTRIBUTING.md): no file of the folders below the
-# shell reaches the application object, the wx application or the main
-# frame through its includes, directly or through other headers of the
-# tree. The folders are app/model, app/capture, app/tracedoc, app/hardware,
-# app/render and app/search, and the settings and program classes of
-# app/projects (files whose names hold "Settings" or "Program").
+# The layer order of the product (CONTRIBUTING.md, "Layers"): every folder of
+# the product lies in one layer, and a file includes (quoted includes) only
+# files of its own folder and of folders in lower layers. Folders of one
+# layer lie side by side and include none of each other, except folders
+# joined by "+", which form one unit. A folder covers its subfolders unless
+# they are named themselves; every folder of app/ must be named, so that a
+# new subsystem takes its place in the order before it builds.
 #
 #   cmake -DSOURCE_ROOT=<tree> -P cmake/CheckLayers.cmake
 #
-# Prints each file that breaks the rule with the chain of includes that
-# reaches the header, and fails; prints the number of files checked
-# otherwise.
+# Prints each include that goes up or sideways with the file and line that
+# writes it, and fails; prints the number of files checked otherwise.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_ROOT)
   message(FATAL_ERROR "SOURCE_ROOT is not set")
 endif()
 
-set(FORBIDDEN app/shell/OstrelvaApp.h app/shell/GuiApp.h app/shell/MainFrame.h)
+# Bottom first.
+set(LAYERS
+  "platform"
+  "platform/wx"
+  "common fileinfo asl drivers statreport"
+  "decoders"
+  "hal"
+  "devselect tools"
+  "app/controls"
+  "app/analysis app/descriptors app/hardware"
+  "app/model"
+  "app/capture"
+  "app/sequencer"
+  "app/projects"
+  "app/exerciser"
+  "app/hld app/reports"
+  "app/tracedoc"
+  "app/search"
+  "app/render"
+  "app/viewer+app/shell"
+  "app")
+# Folders whose every subfolder must be named in LAYERS.
+set(NAMED_SUBFOLDERS app)
 
-set(checked)
-foreach(folder app/model app/capture app/tracedoc app/hardware app/render app/search)
-  file(GLOB_RECURSE found RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/${folder}/*.h ${SOURCE_ROOT}/${folder}/*.cpp)
-  list(APPEND checked ${found})
+set(folders)
+set(index 0)
+foreach(layer IN LISTS LAYERS)
+  string(REPLACE " " ";" units "${layer}")
+  foreach(unit IN LISTS units)
+    string(REPLACE "+" ";" members "${unit}")
+    foreach(folder IN LISTS members)
+      list(APPEND folders ${folder})
+      string(MAKE_C_IDENTIFIER "${folder}" key)
+      set(LAYER_OF_${key} ${index})
+      set(UNIT_OF_${key} "${unit}")
+    endforeach()
+  endforeach()
+  math(EXPR index "${index} + 1")
 endforeach()
-file(GLOB found RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/app/projects/*Settings*.h
-     ${SOURCE_ROOT}/app/projects/*Settings*.cpp ${SOURCE_ROOT}/app/projects/*Program*.h
-     ${SOURCE_ROOT}/app/projects/*Program*.cpp)
-list(APPEND checked ${found})
-list(SORT checked)
 
-# The files of the tree a file includes: quoted includes, rooted at the
-# tree's root, as the code writes them.
-function(includes_of file out)
-  file(STRINGS ${SOURCE_ROOT}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
-  set(result)
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" path "${line}")
-    if(EXISTS ${SOURCE_ROOT}/${path} AND NOT IS_DIRECTORY ${SOURCE_ROOT}/${path})
-      list(APPEND result ${path})
+# The named folder a path lies in (the longest named prefix); empty when none.
+function(folder_of path out)
+  set(best "")
+  string(LENGTH "${best}" best_length)
+  foreach(folder IN LISTS folders)
+    string(LENGTH "${folder}" length)
+    string(SUBSTRING "${path}" 0 ${length} head)
+    if(head STREQUAL folder AND length GREATER best_length)
+      string(SUBSTRING "${path}/" ${length} 1 next)
+      if(next STREQUAL "/")
+        set(best "${folder}")
+        set(best_length ${length})
+      endif()
     endif()
   endforeach()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
-# The chain of includes by which a file reaches a forbidden header, empty
-# when it reaches none. Each file is walked once; a file met again while
-# its own walk is under way counts as reaching nothing.
-function(chain_of file out)
-  string(MAKE_C_IDENTIFIER "${file}" key)
-  get_property(known GLOBAL PROPERTY LAYER_CHAIN_${key} SET)
-  if(known)
-    get_property(value GLOBAL PROPERTY LAYER_CHAIN_${key})
-    set(${out} "${value}" PARENT_SCOPE)
-    return()
-  endif()
-  set_property(GLOBAL PROPERTY LAYER_CHAIN_${key} "")
-  set(chain "")
-  if(file IN_LIST FORBIDDEN)
-    set(chain "${file}")
-  else()
-    includes_of(${file} included)
-    foreach(next IN LISTS included)
-      chain_of(${next} rest)
-      if(rest)
-        set(chain "${file} -> ${rest}")
-        break()
-      endif()
-    endforeach()
-  endif()
-  set_property(GLOBAL PROPERTY LAYER_CHAIN_${key} "${chain}")
-  set(${out} "${chain}" PARENT_SCOPE)
+  set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
 set(broken 0)
-foreach(file IN LISTS checked)
-  chain_of(${file} chain)
-  if(chain)
-    message("layer rule broken: ${chain}")
-    math(EXPR broken "${broken} + 1")
+
+foreach(parent IN LISTS NAMED_SUBFOLDERS)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/${parent}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${SOURCE_ROOT}/${child} AND NOT child IN_LIST folders)
+      message("layer rule broken: ${child} is not in the layer order of cmake/CheckLayers.cmake")
+      math(EXPR broken "${broken} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+set(checked)
+foreach(folder IN LISTS folders)
+  if(IS_DIRECTORY ${SOURCE_ROOT}/${folder})
+    file(GLOB_RECURSE found RELATIVE ${SOURCE_ROOT} ${SOURCE_ROOT}/${folder}/*.h
+         ${SOURCE_ROOT}/${folder}/*.cpp ${SOURCE_ROOT}/${folder}/*.c)
+    list(APPEND checked ${found})
   endif()
+endforeach()
+list(REMOVE_DUPLICATES checked)
+list(SORT checked)
+
+foreach(file IN LISTS checked)
+  folder_of("${file}" from)
+  string(MAKE_C_IDENTIFIER "${from}" from_key)
+  get_filename_component(beside "${file}" DIRECTORY)
+  # The file's lines, with the characters that CMake's lists treat
+  # specially replaced (no include path holds them), so that a line's place
+  # in the list is its number.
+  file(READ ${SOURCE_ROOT}/${file} text)
+  string(REPLACE "\\" "/" text "${text}")
+  string(REPLACE ";" "," text "${text}")
+  string(REPLACE "[" "(" text "${text}")
+  string(REPLACE "]" ")" text "${text}")
+  string(REPLACE "\n" ";" all_lines "${text}")
+  set(lines)
+  set(numbers)
+  set(number 0)
+  foreach(line IN LISTS all_lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"")
+      list(APPEND lines "${line}")
+      list(APPEND numbers ${number})
+    endif()
+  endforeach()
+  set(n 0)
+  foreach(line IN LISTS lines)
+    list(GET numbers ${n} number)
+    math(EXPR n "${n} + 1")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" path "${line}")
+    # Rooted at the tree's root, or else beside the including file.
+    if(NOT EXISTS ${SOURCE_ROOT}/${path} OR IS_DIRECTORY ${SOURCE_ROOT}/${path})
+      get_filename_component(path "${SOURCE_ROOT}/${beside}/${path}" ABSOLUTE)
+      if(NOT EXISTS ${path} OR IS_DIRECTORY ${path})
+        continue()
+      endif()
+      file(RELATIVE_PATH path ${SOURCE_ROOT} ${path})
+    endif()
+    folder_of("${path}" to)
+    if(to STREQUAL from)
+      continue()
+    endif()
+    if(to STREQUAL "")
+      message("layer rule broken: ${file}:${number} -> ${path} (outside the layers of the product)")
+      math(EXPR broken "${broken} + 1")
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "${to}" to_key)
+    if(LAYER_OF_${to_key} GREATER LAYER_OF_${from_key})
+      message("layer rule broken: ${file}:${number} -> ${path} (${from} lies below ${to})")
+      math(EXPR broken "${broken} + 1")
+    elseif(LAYER_OF_${to_key} EQUAL LAYER_OF_${from_key} AND NOT UNIT_OF_${to_key} STREQUAL UNIT_OF_${from_key})
+      message("layer rule broken: ${file}:${number} -> ${path} (${from} and ${to} lie side by side)")
+      math(EXPR broken "${broken} + 1")
+    endif()
+  endforeach()
 endforeach()
 
 list(LENGTH checked count)
 if(broken GREATER 0)
-  message(FATAL_ERROR "${broken} of ${count} files below the shell reach the application object, "
-                      "the wx application or the main frame (see CONTRIBUTING.md, Layers)")
+  message(FATAL_ERROR "${broken} breaks of the layer order among ${count} files (see CONTRIBUTING.md, Layers)")
 endif()
-message("layer rule holds for ${count} files")
+message("layer order holds for ${count} files")

@@ -17,9 +17,8 @@ endif()
 # A subsystem of the main program (app/<name>/, every *.cpp of the folder):
 # the object library ost_<name>. The objects of every subsystem go into one
 # shared library, ostrelva_core (app/CMakeLists.txt), which the program and
-# the tests link: the subsystems call on each other in both directions (the
-# traffic model uses the display settings, which draw the traffic model), so
-# they cannot be separate shared libraries; and a shared library, unlike a
+# the tests link: a lower subsystem calls up through interfaces that a higher
+# one implements (CONTRIBUTING.md, Layers), and a shared library, unlike a
 # static one, registers every run-time class when it loads even when nothing
 # refers to the class by name.
 function(ost_add_subsystem name)

@@ -1,10 +1,10 @@
 #include "app/capture/PageMemoryDecoder.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TracePage.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
-#include "app/search/SplitsFilterData.h"
 #include "platform/Collections.h"
 
 #include <algorithm>

@@ -5,7 +5,6 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
-#include "app/projects/AnalPrjSettings.h"
 
 #include <algorithm>
 
@@ -206,20 +205,19 @@ void CRawRecordDecoder::bind(CProtocolErrorRam* pErrors, CSamplingRam* pPort1, C
     view(pPort2, m_port2);
 }
 
-void CRawRecordDecoder::Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+void CRawRecordDecoder::Attach(const SCaptureSettings& settings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
                                CSamplingRam* pPort1, CSamplingRam* pPort2)
 {
     bind(pErrors, pPort1, pPort2);
-    m_pSettings = pSettings;
     CAnalyzerHardware* hardware = board.hardware;
 
     // 1. Sampling flag and analyzer speed from the project.
-    m_bSampling = pSettings ? static_cast<BOOL>(pSettings->m_bExternalClock) : FALSE;
-    m_nAnalyzerSpeed = pSettings ? pSettings->GetAnalyzerSpeed() : 1;
+    m_bSampling = static_cast<BOOL>(settings.externalClock);
+    m_nAnalyzerSpeed = settings.analyzerSpeed;
 
     // 2. The sampling clock from the project's rate choice and rate list.
-    const int choice = pSettings ? pSettings->m_nClockChoice : 0;
-    const int list = pSettings ? pSettings->m_nBusSpeedCode : 1;
+    const int choice = settings.clockChoice;
+    const int list = settings.busSpeedCode;
     if (choice >= 0 && choice <= 3)
         m_nSamplingClock = (board.fixedSpeedBoard || list == 2) ? kLowRates[choice] : kHighRates[choice];
     else if (choice == 4)
@@ -248,7 +246,6 @@ void CRawRecordDecoder::AttachStored(const SCaptureParameters* pParameters, CPro
                                      CSamplingRam* pPort1, CSamplingRam* pPort2)
 {
     bind(pErrors, pPort1, pPort2);
-    m_pSettings = nullptr;
     const SCaptureParameters defaults;
     const SCaptureParameters& p = pParameters ? *pParameters : defaults;
     m_fVBusVoltage = p.m_fVBusVoltage;

@@ -25,12 +25,12 @@
 
 #include <vector>
 
-class CAnalPrjSettings;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CUSBPacket;
 struct SCaptureBoard;
 struct SCaptureParameters;
+struct SCaptureSettings;
 
 class CRawRecordDecoder : public CObject
 {
@@ -66,7 +66,7 @@ public:
     // from the project settings and the board the capture was recorded on:
     // sampling flag, analyzer speed, sampling clock, VBus values and flag;
     // then finds the base time from the port-1 memory's trigger record.
-    void Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+    void Attach(const SCaptureSettings& settings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
                 CSamplingRam* pPort1, CSamplingRam* pPort2);
     // The same for a trace loaded from a file: VBus voltage, VBus current,
     // VBus flag, sampling clock and sampling flag come from the stored
@@ -176,7 +176,6 @@ private:
     BYTE m_trailer[kTrailerBytes] = {};
     // The data bytes of the packet being read; grows, never shrinks.
     std::vector<BYTE> m_bytes;
-    CAnalPrjSettings* m_pSettings = nullptr;
     BOOL m_bSampling = FALSE;
     DWORD m_nSamplingClock = 0;
     int m_nAnalyzerSpeed = 1;

@@ -51,11 +51,11 @@ void CSplitTransferBuilder::clear()
     m_nSplits = m_nTransfers = 0;
 }
 
-int CSplitTransferBuilder::Build(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
-                                 CSamplingRam* pPort1, CSamplingRam* pPort2)
+int CSplitTransferBuilder::Build(const SCaptureSettings& settings, const SCaptureBoard& board,
+                                 CProtocolErrorRam* pErrors, CSamplingRam* pPort1, CSamplingRam* pPort2)
 {
     clear();
-    m_helper.Attach(pSettings, board, pErrors, pPort1, pPort2);
+    m_helper.Attach(settings, board, pErrors, pPort1, pPort2);
     groupTransfers();
     return 1;
 }

@@ -25,12 +25,12 @@
 
 #include <vector>
 
-class CAnalPrjSettings;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CUSBTransfer;
 struct SCaptureBoard;
 struct SCaptureParameters;
+struct SCaptureSettings;
 
 class CSplitTransferBuilder : public CObject
 {
@@ -50,7 +50,7 @@ public:
     // Runs the chain over a fresh capture recorded on the board (port 2 may
     // be absent) and groups the transfers. Returns 1; a capture without
     // transactions gives no transfers.
-    int Build(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+    int Build(const SCaptureSettings& settings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
               CSamplingRam* pPort1, CSamplingRam* pPort2);
     // The same for a stored trace with its capture parameters.
     int BuildStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,

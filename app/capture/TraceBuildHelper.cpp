@@ -108,15 +108,15 @@ void CTraceBuildHelper::ReleaseFacts()
     std::vector<STransactionFacts>().swap(m_facts2);
 }
 
-int CTraceBuildHelper::Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+int CTraceBuildHelper::Attach(const SCaptureSettings& settings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
                               CSamplingRam* pPort1, CSamplingRam* pPort2)
 {
     clear();
     CRawRecordDecoder* decoder = m_recognizer.GetDecoder();
-    decoder->Attach(pSettings, board, pErrors, pPort1, pPort2);
+    decoder->Attach(settings, board, pErrors, pPort1, pPort2);
     if (!decoder->BuildIndexes(1, TRUE))
         return 0;
-    m_recognizer.Configure(pSettings, board);
+    m_recognizer.Configure(settings, board);
     return finish(m_recognizer.BuildTable(&m_facts1, &m_facts2));
 }
 

@@ -22,12 +22,12 @@
 
 #include <vector>
 
-class CAnalPrjSettings;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CUSBSplit;
 struct SCaptureBoard;
 struct SCaptureParameters;
+struct SCaptureSettings;
 
 class CTraceBuildHelper : public CObject
 {
@@ -46,7 +46,7 @@ public:
     // (port 2 may be absent) and groups the splits. 0, and no splits, when
     // the item indexes or the transaction table cannot be built (an empty
     // capture); else 1.
-    int Attach(CAnalPrjSettings* pSettings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
+    int Attach(const SCaptureSettings& settings, const SCaptureBoard& board, CProtocolErrorRam* pErrors,
                CSamplingRam* pPort1, CSamplingRam* pPort2);
     // The same for a stored trace with its capture parameters.
     int AttachStored(const SCaptureParameters* pParameters, CProtocolErrorRam* pErrors, CSamplingRam* pPort1,

@@ -1,11 +1,11 @@
 #include "app/capture/TraceContentStatistics.h"
 
 #include "app/capture/CountedValues.h"
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/capture/TraceContentSummary.h"
 
 #include "app/capture/CountedValues.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
 #include "platform/Archive.h"
 
 #include <algorithm>

@@ -1,12 +1,11 @@
 #include "app/capture/TraceInventory.h"
 
 #include "app/capture/PageMemoryDecoder.h"
+#include "app/capture/StatisticsCollection.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
 #include "app/model/EndpointTable.h"
-#include "app/search/StatisticsCollection.h"
-#include "app/search/TraceStatistics.h"
-#include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/Progress.h"
@@ -50,7 +49,7 @@ CTraceInventory::~CTraceInventory()
 const CStatisticsCollection* CTraceInventory::readyDelegate() const
 {
     if (m_pDelegate && m_pDelegate->IsComplete())
-        return m_pDelegate->GetTotal();
+        return m_pDelegate->GetTotalStatistics();
     return nullptr;
 }
 
@@ -345,13 +344,13 @@ bool holdWords(CTraceStore& store, int p)
 
 } // namespace
 
-void CTraceInventory::BuildEndpointTables(const CTraceEngine& engine)
+void CTraceInventory::BuildEndpointTables(CTraceStore* store)
 {
     if (GetEndpointTableCount() > 0)
         return;
-    CTraceStore* store = engine.GetStore();
-    for (int p = 0; p < engine.GetPageCount(); ++p) {
-        const CTracePage* page = engine.GetPage(p);
+    const int pages = store ? store->GetPageCount() : 0;
+    for (int p = 0; p < pages; ++p) {
+        const CTracePage* page = store->GetPage(p);
         if (!page)
             continue;
         // The page's words are read from the file while the table is made;

@@ -17,10 +17,9 @@
 
 class CArchive;
 class CEndpointTable;
-class CTraceEngine;
-class CTraceStore;
 class CStatisticsCollection;
-class CTraceStatistics;
+class CTraceStore;
+class IStatisticsSource;
 
 class CTraceInventory
 {
@@ -91,7 +90,7 @@ public:
     // whether any table holds it.
     int GetMaxOverTables(BYTE address, BYTE endpoint) const;
     BOOL AnyTableHas(BYTE address, BYTE endpoint) const;
-    // When there are no tables yet, makes one per page of the engine from
+    // When there are no tables yet, makes one per page of the store from
     // the page's item words (kept with the page, so no page is built): an
     // entry per endpoint of the transaction words, whose maximum packet
     // size is the largest payload length of its transactions on the page
@@ -100,13 +99,13 @@ public:
     // endpoint 16, size 0, code 4) when the page has lone data packets. The
     // largest size over the tables is then the largest payload the trace
     // carried on an endpoint.
-    void BuildEndpointTables(const CTraceEngine& engine);
+    void BuildEndpointTables(CTraceStore* store);
 
     // --- building -----------------------------------------------------------------------
 
     // The document's trace statistics (not owned); nullptr for none.
-    void SetDelegate(CTraceStatistics* statistics) { m_pDelegate = statistics; }
-    CTraceStatistics* GetDelegate() const { return m_pDelegate; }
+    void SetDelegate(IStatisticsSource* statistics) { m_pDelegate = statistics; }
+    IStatisticsSource* GetDelegate() const { return m_pDelegate; }
     void SetStatisticsOnly(BOOL flag) { m_bStatisticsOnly = flag; }
     BOOL IsStatisticsOnly() const { return m_bStatisticsOnly; }
     void SetBoardErrorMask(DWORD mask) { m_dwBoardErrorMask = mask; }
@@ -182,7 +181,7 @@ private:
     DWORD m_dwBoardErrorMask = 0;
     CByteArray m_endpointLists[kAddressCount];
     CTypedPtrArray<CObArray, CEndpointTable*> m_endpointTables;
-    CTraceStatistics* m_pDelegate = nullptr;
+    IStatisticsSource* m_pDelegate = nullptr;
     BOOL m_bOlderFile = FALSE;
     BOOL m_bStatisticsOnly = FALSE;
     int m_nWalkWindowPackets = 0;

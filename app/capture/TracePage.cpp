@@ -3,10 +3,10 @@
 #include "app/capture/CaptureHost.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TracePositionList.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 

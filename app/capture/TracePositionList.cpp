@@ -1,10 +1,10 @@
 #include "app/capture/TracePositionList.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 
 CTracePositionEntry::CTracePositionEntry()
 {

@@ -4,9 +4,14 @@
 #include "app/capture/TraceStore.h"
 
 #include "app/capture/CaptureHost.h"
+#include "app/capture/CaptureMemory.h"
+#include "app/capture/LevelNavigator.h"
 #include "app/capture/SplitTransferBuilder.h"
+#include "app/capture/SplitsFilterData.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TracePositionList.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
@@ -14,12 +19,6 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/projects/RunEngine.h"
-#include "app/search/SplitsFilterData.h"
-#include "app/search/TraceStatistics.h"
-#include "app/tracedoc/TraceNavigator.h"
-#include "app/tracedoc/TransferList.h"
-#include "app/tracedoc/TransfersDoc.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -214,10 +213,10 @@ CTraceStore::~CTraceStore()
 
 // --- wiring and the table ------------------------------------------------------------------
 
-void CTraceStore::SetDocument(CTransfersDoc* doc)
+void CTraceStore::SetDocumentParts(ILevelNavigator* navigator, CTraceInventory* inventory)
 {
-    m_pDocument = doc;
-    m_pNavigator = doc ? &doc->GetNavigator() : nullptr;
+    m_pNavigator = navigator;
+    m_pInventory = inventory;
 }
 
 void CTraceStore::DeleteAllPages()
@@ -386,7 +385,7 @@ BOOL CTraceStore::AreAllPagesSaved() const
 
 CTraceInventory* CTraceStore::GetViewFilterSource() const
 {
-    return m_pDocument ? &m_pDocument->GetInventory() : nullptr;
+    return m_pInventory;
 }
 
 // --- searches ----------------------------------------------------------------------------------

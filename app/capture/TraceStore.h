@@ -42,23 +42,22 @@ class CAnalyzerHardware;
 class CArchive;
 class CFile;
 class CProtocolErrorRam;
-class CRunEngine;
 class CSamplingRam;
 class CSplitTransferBuilder;
 class CSplitsFilterData;
 class CTraceContentSummary;
 class CTraceInventory;
-class CTraceNavigator;
 class CTracePage;
-class CTraceStatistics;
 class CTransferList;
-class CTransfersDoc;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
-class ICaptureHost;
 struct SCaptureParameters;
+class ICaptureHost;
+class ICaptureMemory;
+class ILevelNavigator;
+class IStatisticsSource;
 namespace platform {
 class IProgress;
 }
@@ -120,21 +119,21 @@ public:
     // the idle flag. nullptr for none (CaptureHost.h says what that means).
     void SetCaptureHost(ICaptureHost* host) { m_pHost = host; }
     ICaptureHost* GetCaptureHost() const { return m_pHost; }
-    // The owning document, and through it its navigator and inventory.
-    void SetDocument(CTransfersDoc* doc);
-    CTransfersDoc* GetDocument() const { return m_pDocument; }
-    CTraceNavigator* GetNavigator() const { return m_pNavigator; }
+    // The owning document's navigator and inventory (not owned); nullptr
+    // for none.
+    void SetDocumentParts(ILevelNavigator* navigator, CTraceInventory* inventory);
+    ILevelNavigator* GetNavigator() const { return m_pNavigator; }
     // The trace statistics (not owned; nullptr for none): every page the
     // store reads from the board or saves is counted into them, once.
-    void SetStatistics(CTraceStatistics* statistics) { m_pStatistics = statistics; }
-    CTraceStatistics* GetStatistics() const { return m_pStatistics; }
+    void SetStatistics(IStatisticsSource* statistics) { m_pStatistics = statistics; }
+    IStatisticsSource* GetStatistics() const { return m_pStatistics; }
     // The capture conditions the builders read (not owned); nullptr for the
     // builders' defaults.
     void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
     // The run engine that holds a fresh capture's memories (not owned);
     // nullptr for a trace read from a file.
-    void SetRunEngine(CRunEngine* engine) { m_pRunEngine = engine; }
-    CRunEngine* GetRunEngine() const { return m_pRunEngine; }
+    void SetRunEngine(ICaptureMemory* engine) { m_pRunEngine = engine; }
+    ICaptureMemory* GetRunEngine() const { return m_pRunEngine; }
     // The open sample file (not owned); nullptr when none.
     void SetSampleFile(CFile* file) { m_pSampleFile = file; }
     CFile* GetSampleFile() const { return m_pSampleFile; }
@@ -562,9 +561,9 @@ private:
     BYTE m_nDisplayFlags = 0;
     BYTE m_nPageForm = kFormRecords;
     BYTE m_nViewLevelMask = 15;
-    CTraceNavigator* m_pNavigator = nullptr;
-    CTransfersDoc* m_pDocument = nullptr;
-    CTraceStatistics* m_pStatistics = nullptr;
+    ILevelNavigator* m_pNavigator = nullptr;
+    CTraceInventory* m_pInventory = nullptr;
+    IStatisticsSource* m_pStatistics = nullptr;
     CFile* m_pSampleFile = nullptr;
     CFile* m_pWordsFile = nullptr;
     // Reads of words parts from a file without a descriptor of its own (a
@@ -572,7 +571,7 @@ private:
     mutable std::mutex m_wordsReadLock;
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
-    CRunEngine* m_pRunEngine = nullptr;
+    ICaptureMemory* m_pRunEngine = nullptr;
     ICaptureHost* m_pHost = nullptr;
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;

@@ -8,13 +8,13 @@
 // port-2 records when the page had them, and the protocol-error words (4
 // bytes each, 2 in the older format) only when one of them is not 0.
 #include "app/capture/CaptureHost.h"
+#include "app/capture/CaptureMemory.h"
+#include "app/capture/LevelNavigator.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/MemoryImages.h"
-#include "app/projects/RunEngine.h"
-#include "app/tracedoc/TraceNavigator.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
@@ -34,7 +34,7 @@ constexpr int kPackedErrorBytes = 2;
 constexpr int kPageBuffer = 0x10000;
 // The protocol-error words a page can have beyond its own records: the
 // board's error memory holds the words of this many records.
-constexpr ULONGLONG kErrorWindowBytes = static_cast<ULONGLONG>(CRunEngine::kErrorWindow) * kErrorBytes;
+constexpr ULONGLONG kErrorWindowBytes = static_cast<ULONGLONG>(ICaptureMemory::kErrorWindow) * kErrorBytes;
 
 ULONGLONG recordsFor(ULONGLONG bytes, int width)
 {
@@ -298,7 +298,7 @@ void CTraceStore::ReadPageMemories(CFile& file, const CTracePage& page, int view
         view.SetUsedBytes(static_cast<int>(port1));
     } else {
         CSamplingRam& packed = readImage(images.recordConversion, viewDepth, file, port1, kRecordBytes);
-        CRunEngine::ExpandPacketRecords(view, packed, static_cast<int>(port1Expanded), static_cast<int>(port1));
+        ICaptureMemory::ExpandPacketRecords(view, packed, static_cast<int>(port1Expanded), static_cast<int>(port1));
     }
     view.SetTriggerTime(page.GetStoredBaseTime());
     view.SetTriggerRecord(page.m_nStartRecord);
@@ -320,7 +320,7 @@ void CTraceStore::ReadPageMemories(CFile& file, const CTracePage& page, int view
         } else {
             CProtocolErrorRam& packed = readImage(images.errorConversion, viewDepth, file, errors, kErrorBytes);
             std::memset(errorView.GetBuffer(), 0, static_cast<size_t>(errorExpanded));
-            CRunEngine::ExpandWordPairs(errorView, packed, static_cast<int>(errorExpanded),
+            ICaptureMemory::ExpandWordPairs(errorView, packed, static_cast<int>(errorExpanded),
                                         static_cast<int>(errors / kPackedErrorBytes));
         }
     } else {
@@ -486,7 +486,7 @@ BOOL CTraceStore::UploadPage(CTracePage* page)
     view.SetSimulationMode(FALSE);
     errorView.SetSimulationMode(FALSE);
     view.SetTriggerRecord(-1);
-    view.SetTriggerTime(m_pRunEngine->m_nTriggerTime);
+    view.SetTriggerTime(m_pRunEngine->GetTriggerTime());
     view.SetBaseRecord(0);
 
     CSamplingRam* raw = m_pRunEngine->GetRawSampleImage();
@@ -563,7 +563,7 @@ BOOL CTraceStore::SaveRamFormat(const char* path)
         return FALSE;
     };
     try {
-        const DWORD header[2] = {m_pRunEngine->m_nTriggerAddress, 0};
+        const DWORD header[2] = {m_pRunEngine->GetTriggerAddress(), 0};
         file.Write(header, sizeof(header));
         for (int p = 0; p < count;) {
             const int last = uploadWindowEnd(p, TRUE);

@@ -4,10 +4,10 @@
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
 #include "app/model/ItemRecycling.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/File.h"
 
 #include <algorithm>

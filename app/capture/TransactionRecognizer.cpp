@@ -7,7 +7,6 @@
 #include "app/model/ItemRecycling.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
-#include "app/projects/AnalPrjSettings.h"
 
 #include <algorithm>
 #include <new>
@@ -81,15 +80,14 @@ CTransactionRecognizer::~CTransactionRecognizer()
 
 // --- configuration ------------------------------------------------------------------
 
-void CTransactionRecognizer::Configure(CAnalPrjSettings* pSettings, const SCaptureBoard& board)
+void CTransactionRecognizer::Configure(const SCaptureSettings& settings, const SCaptureBoard& board)
 {
-    m_pSettings = pSettings;
     m_pHardware = board.hardware;
     m_nTimeCounter = 1;
     m_bSampling = FALSE;
-    if (m_pHardware && pSettings && pSettings->m_bExternalClock) {
+    if (m_pHardware && settings.externalClock) {
         m_nTimeCounter = m_pHardware->GetTimeCounter();
-        m_bSampling = static_cast<BOOL>(pSettings->m_bExternalClock);
+        m_bSampling = static_cast<BOOL>(settings.externalClock);
     }
     if (m_pHardware) {
         m_nDataMarkEnable = m_pHardware->m_nDataMarkEnable;
@@ -106,7 +104,6 @@ void CTransactionRecognizer::Configure(CAnalPrjSettings* pSettings, const SCaptu
 
 void CTransactionRecognizer::ConfigureStored(const SCaptureParameters* pParameters)
 {
-    m_pSettings = nullptr;
     m_pHardware = nullptr;
     m_nTimeCounter = 1;
     m_bSampling = FALSE;

@@ -22,13 +22,13 @@
 
 #include <vector>
 
-class CAnalPrjSettings;
 class CAnalyzerHardware;
 class CRawRecordDecoder;
 class CUSBPacket;
 class CUSBTransaction;
 struct SCaptureBoard;
 struct SCaptureParameters;
+struct SCaptureSettings;
 
 class CTransactionRecognizer : public CObject
 {
@@ -77,7 +77,7 @@ public:
     // analyzer hardware with its time counter (when hardware, settings and
     // the settings' sampling switch are all there) and its data-marking
     // settings.
-    void Configure(CAnalPrjSettings* pSettings, const SCaptureBoard& board);
+    void Configure(const SCaptureSettings& settings, const SCaptureBoard& board);
     // The same from a stored trace's capture parameters.
     void ConfigureStored(const SCaptureParameters* pParameters);
 
@@ -211,7 +211,6 @@ private:
     std::vector<CUSBPacket*> m_kept;
     std::vector<DWORD> m_keptStart;
     std::vector<BYTE> m_keptType;
-    CAnalPrjSettings* m_pSettings = nullptr;
     DWORD m_nTimeCounter = 1;
     CAnalyzerHardware* m_pHardware = nullptr;
     BOOL m_bSampling = FALSE;

@@ -1,7 +1,7 @@
 #include "app/exerciser/ExrEditHistory.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
 #include "app/exerciser/ExrProgramBuilder.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/CRC.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
-#include "app/reports/DataBlockList.h"
-#include "app/tracedoc/TransferList.h"
 #include "common/ConvertBases.h"
 #include "platform/App.h"
 
@@ -257,6 +257,15 @@ BOOL CExrProgramBuilder::RefreshTransfer(CUSBTransfer* transfer)
         }
     }
     return TRUE;
+}
+
+void CExrProgramBuilder::RetimeTransfer(CUSBTransfer* transfer)
+{
+    RefreshTransfer(transfer);
+    SetInsertPosition(-1, -1, -1, -1, -1);
+    const DWORD speedCode = GetSpeedCode();
+    AddItem(IsAutoRefresh() && speedCode ? static_cast<int>(speedCode) : CommandRenumber, -1, -1);
+    UpdateDataToggles(-1);
 }
 
 void CExrProgramBuilder::FillDataPacket(CUSBPacket* packet)

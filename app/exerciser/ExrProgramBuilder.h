@@ -10,6 +10,7 @@
 // belong to its owner, which points it at them before the first command.
 #pragma once
 
+#include "app/model/TransferProgram.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -20,7 +21,7 @@ class CUSBPacket;
 class CUSBTransfer;
 class CWinApp;
 
-class CExrProgramBuilder
+class CExrProgramBuilder : public ITransferProgram
 {
 public:
     // Commands of AddItem.
@@ -78,9 +79,14 @@ public:
 
     // Re-derives every packet of one transfer; FALSE for null.
     BOOL RefreshTransfer(CUSBTransfer* transfer);
+    // After an edit of the transfer: re-derives its packets, sets the
+    // insertion point to the end, re-times the program (the speed code's
+    // command when the editor re-times on its own and there is one, the
+    // renumbering command otherwise) and recomputes the data toggles.
+    void RetimeTransfer(CUSBTransfer* transfer) override;
     // The CRC16 field of a data packet from its payload or data block, or
     // "XXXX" when the payload holds don't-care bits.
-    void FillDataPacket(CUSBPacket* packet);
+    void FillDataPacket(CUSBPacket* packet) override;
     // The CRC5 field of a token, SOF or SPLIT packet, or "XXXXX" when a field
     // holds don't-care bits.
     void SetTokenCRC5(CUSBPacket* packet);

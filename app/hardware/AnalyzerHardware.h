@@ -15,11 +15,11 @@
 #pragma once
 
 #include "app/hardware/AnalyzerChips.h"
+#include "app/hardware/CapturePatternSettings.h"
 #include "app/hardware/CurrentChip.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/hardware/SerialEepromChip.h"
 #include "app/hardware/TimingChips.h"
-#include "app/sequencer/CapturePatternSettings.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 

@@ -5,8 +5,8 @@
 // balloon's period while shown.
 #pragma once
 
+#include "app/controls/BalloonTip.h"
 #include "app/hardware/HwStatusList.h"
-#include "app/shell/BalloonTip.h"
 
 #include <functional>
 

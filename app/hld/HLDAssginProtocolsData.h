@@ -4,7 +4,7 @@
 // (CHLDProtocolEndPoints). Every record owns what it holds.
 #pragma once
 
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "platform/Collections.h"
 #include "platform/Object.h"
 #include "platform/Types.h"

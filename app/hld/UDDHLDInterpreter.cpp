@@ -11,3 +11,8 @@ CUDDHLDInterpreter::~CUDDHLDInterpreter()
 {
     delete m_pEngine;
 }
+
+const CErrorHandler* CUDDHLDInterpreter::GetScriptErrors() const
+{
+    return m_pEngine && m_pEngine->GetNumberOfErrors() > 0 ? m_pEngine->GetErrorHandler() : nullptr;
+}

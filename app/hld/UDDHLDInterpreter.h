@@ -4,7 +4,7 @@
 // error lists.
 #pragma once
 
-#include "app/hld/HLDInterpreter.h"
+#include "app/model/HLDInterpreter.h"
 #include "platform/CString.h"
 
 class CUDDInterpreterEngine;
@@ -19,6 +19,10 @@ public:
 
     // The engine; owned by the interpreter.
     CUDDInterpreterEngine* GetEngine() const { return m_pEngine; }
+
+    BOOL RunsScript() const override { return TRUE; }
+    // The engine's error list when its last decoding found any.
+    const CErrorHandler* GetScriptErrors() const override;
     const CString& GetScriptPath() const { return m_strScriptPath; }
 
 private:

@@ -1,8 +1,8 @@
 #include "app/model/DataPattern.h"
 
+#include "app/model/DataBlockList.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ModelHost.h"
-#include "app/reports/DataBlockList.h"
 #include "platform/Archive.h"
 
 #include <algorithm>

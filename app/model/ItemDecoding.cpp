@@ -1,20 +1,17 @@
 #include "app/model/ItemDecoding.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
-#include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/TracePosition.h"
 #include "asl/ErrorHandler.h"
-#include "asl/UDDInterpreterEngine.h"
 
 namespace itemdecoding {
 
 BOOL IsUserDefined(CHLDInterpreter* interpreter)
 {
     const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
-    return entry && entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined &&
-                   dynamic_cast<CUDDHLDInterpreter*>(interpreter)
+    return entry && entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined && interpreter->RunsScript()
                ? TRUE
                : FALSE;
 }
@@ -25,9 +22,8 @@ void DecodeUserDefined(CHLDInterpreter* interpreter, const SState& state)
     interpreter->InterpretToPackets(state.start, &scratch, &state.items);
     state.result = interpreter->FindItem(state.start);
     state.errors.RemoveAllErrors();
-    const CUDDInterpreterEngine* engine = dynamic_cast<CUDDHLDInterpreter&>(*interpreter).GetEngine();
-    if (engine && engine->GetNumberOfErrors() > 0)
-        state.errors = *engine->GetErrorHandler();
+    if (const CErrorHandler* errors = interpreter->GetScriptErrors())
+        state.errors = *errors;
 }
 
 CHLDTransferInfo* Interpret(CHLDInterpreter* interpreter, const CTracePosition& start)

@@ -36,10 +36,10 @@ enum class EAttach {
 };
 
 // TRUE when the interpreter runs a user-defined decoder: its entry says so
-// and it is the user-defined interpreter.
+// and it runs a script.
 BOOL IsUserDefined(CHLDInterpreter* interpreter);
 // Fills the items from the user-defined interpreter, looks up the result
-// and replaces the errors with the engine's.
+// and replaces the errors with the script's.
 void DecodeUserDefined(CHLDInterpreter* interpreter, const SState& state);
 // Lets the interpreter decode at the start position and returns its result
 // there.

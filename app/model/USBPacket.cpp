@@ -2,11 +2,11 @@
 // persistence. The texts and the row layout are in USBPacketText.cpp.
 #include "app/model/USBPacket.h"
 
+#include "app/model/DataBlockList.h"
 #include "app/model/FlatRecord.h"
 #include "app/model/ModelHost.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/ProtocolErrorTexts.h"
-#include "app/reports/DataBlockList.h"
 #include "platform/Archive.h"
 
 #include <bit>

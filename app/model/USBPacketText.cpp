@@ -2,11 +2,11 @@
 // layout the viewers and renderers rely on.
 #include "app/model/USBPacket.h"
 
+#include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/ModelHost.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/DisplaySettings.h"
-#include "app/reports/DataBlockList.h"
 
 #include <algorithm>
 #include <cmath>

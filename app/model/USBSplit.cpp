@@ -2,16 +2,16 @@
 // high-level decoding.
 #include "app/model/USBSplit.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemRecycling.h"
+#include "app/model/ItemRows.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/ProtocolErrorTexts.h"
-#include "app/render/SplitRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -684,11 +684,11 @@ void CUSBSplit::SetDecodingProtocol(int code)
     m_nDecodingProtocol = code;
 }
 
-void CUSBSplit::SetRowRenderer(CSplitRowRenderer* renderer)
+void CUSBSplit::SetRowRenderer(ISplitRows* renderer)
 {
     m_pRowRenderer = renderer;
     for (int i = 0; i < GetTransactionCount(); ++i)
-        transactionAt(i)->SetRowRenderer(renderer ? renderer->GetSubRowOf(i) : nullptr);
+        transactionAt(i)->SetRowRenderer(renderer ? renderer->GetTransactionRows(i) : nullptr);
 }
 
 // --- protocol errors -----------------------------------------------------------------------------------

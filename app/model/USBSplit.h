@@ -33,8 +33,8 @@ class CDisplaySettings;
 class CHLDFieldBlockList;
 class CHLDInterpreter;
 class CHLDTransferInfo;
-class CSplitRowRenderer;
 class CUSBTransaction;
+class ISplitRows;
 
 class CUSBSplit : public CPooledObject<CUSBSplit>
 {
@@ -269,8 +269,8 @@ public:
 
     // The row object of the viewer that shows the split (not owned); each
     // transaction gets the renderer's sub-row at its index.
-    void SetRowRenderer(CSplitRowRenderer* renderer);
-    CSplitRowRenderer* GetRowRenderer() const { return m_pRowRenderer; }
+    void SetRowRenderer(ISplitRows* renderer);
+    ISplitRows* GetRowRenderer() const { return m_pRowRenderer; }
 
     // --- protocol errors ---------------------------------------------------------------------
 
@@ -390,6 +390,6 @@ private:
     CHLDTransferInfo* m_pDecodingResult = nullptr;
     int m_nDecodingProtocol = 0;
     CErrorHandler m_errors;
-    CSplitRowRenderer* m_pRowRenderer = nullptr;
+    ISplitRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
 };

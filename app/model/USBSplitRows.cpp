@@ -9,11 +9,11 @@
 // rows.
 #include "app/model/USBSplit.h"
 
-#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ItemRows.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/SplitRowRenderer.h"
 
 namespace {
 

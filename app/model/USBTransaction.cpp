@@ -3,16 +3,16 @@
 // USBTransactionChecks.cpp, the row layout in USBTransactionRows.cpp.
 #include "app/model/USBTransaction.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/DataPattern.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemRecycling.h"
+#include "app/model/ItemRows.h"
 #include "app/model/ModelHost.h"
-#include "app/render/TransactionRowRenderer.h"
-#include "app/reports/DataBlockList.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 

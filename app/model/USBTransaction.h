@@ -37,7 +37,7 @@ class CDisplaySettings;
 class CHLDFieldBlockList;
 class CHLDInterpreter;
 class CHLDTransferInfo;
-class CTransactionRowRenderer;
+class ITransactionRows;
 
 // Bits of the level-flags byte that the viewer copies into every item; an
 // item's explicit state overrides them.
@@ -387,8 +387,8 @@ public:
     CHLDFieldBlockList* GetDecodingLayout() const { return m_pDecodingLayout; }
     void SetDecodingLayout(CHLDFieldBlockList* layout);
     // The viewer's row that shows the transaction; not owned.
-    void SetRowRenderer(CTransactionRowRenderer* renderer) { m_pRowRenderer = renderer; }
-    CTransactionRowRenderer* GetRowRenderer() const { return m_pRowRenderer; }
+    void SetRowRenderer(ITransactionRows* renderer) { m_pRowRenderer = renderer; }
+    ITransactionRows* GetRowRenderer() const { return m_pRowRenderer; }
     // The errors of the transaction's user-defined decoding.
     CErrorHandler& GetErrorHandler() { return m_errors; }
     const CErrorHandler& GetErrorHandler() const { return m_errors; }
@@ -485,7 +485,7 @@ private:
     CHLDTransferInfo* m_pDecodingResult = nullptr;
     int m_nDecodingProtocol = 0;
     CErrorHandler m_errors;
-    CTransactionRowRenderer* m_pRowRenderer = nullptr;
+    ITransactionRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
 };
 

@@ -3,8 +3,8 @@
 // USB rules. They give the transaction-level error codes 32 to 38 of the
 // error numbering that packets (below 32), splits (39 to 42) and transfers
 // (43 to 47) share.
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/ProtocolErrorTexts.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 // its own: only its packets' rows.
 #include "app/model/USBTransaction.h"
 
-#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/TransactionRowRenderer.h"
+#include "app/model/ItemRows.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include "app/model/USBTransfer.h"
 
 #include "app/descriptors/USBDescriptors.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
 #include "app/model/FlatRecord.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemDecoding.h"
 #include "app/model/ItemRecycling.h"
+#include "app/model/ItemRows.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/ProtocolErrorTexts.h"
-#include "app/render/TransferRowRenderer.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 
@@ -1043,9 +1043,9 @@ void CUSBTransfer::GetHighLevelItemPosition(CTracePosition& position) const
     }
 }
 
-void CUSBTransfer::AttachRowRenderer(CTransferRowRenderer* renderer)
+void CUSBTransfer::AttachRowRenderer(ITransferRows* renderer)
 {
     m_pRowRenderer = renderer;
     for (int i = 0; i < GetSplitCount(); ++i)
-        splitAt(i)->SetRowRenderer(renderer ? renderer->GetSubRow(i) : nullptr);
+        splitAt(i)->SetRowRenderer(renderer ? renderer->GetSplitRows(i) : nullptr);
 }

@@ -35,14 +35,14 @@ class CDescriptorTable;
 class CDisplaySettings;
 class CEndpointTable;
 class CExrClassReqCodes;
-class CExrProgramBuilder;
 class CFile;
 class CHLDFieldBlockList;
 class CHLDInterpreter;
 class CHLDTransferInfo;
-class CTransferRowRenderer;
 class CUSBPacket;
 class CUSBTransaction;
+class ITransferProgram;
+class ITransferRows;
 
 class CUSBTransfer : public CPooledObject<CUSBTransfer>
 {
@@ -347,8 +347,8 @@ public:
 
     // The row object of the viewer that shows the transfer (not owned); each
     // split gets the renderer's sub-row at its index.
-    void AttachRowRenderer(CTransferRowRenderer* renderer);
-    CTransferRowRenderer* GetRowRenderer() const { return m_pRowRenderer; }
+    void AttachRowRenderer(ITransferRows* renderer);
+    ITransferRows* GetRowRenderer() const { return m_pRowRenderer; }
 
     // --- records ---------------------------------------------------------------------------
 
@@ -468,7 +468,7 @@ public:
     // the direction; may ask the user first.
     void UpdateDataStage(int maxPacketSize);
     // Makes as many data items as bytes transferred needs.
-    void ApplyBytesTransferred(int maxPacketSize, BOOL bAsk, CExrProgramBuilder* builder);
+    void ApplyBytesTransferred(int maxPacketSize, BOOL bAsk, ITransferProgram* builder);
     // Makes exactly n data items, without asking.
     void SetTransactionCount(int n);
     // Offers to take bytes transferred from the data length; TRUE when it
@@ -476,7 +476,7 @@ public:
     BOOL SyncBytesTransferredFromData();
     // Cuts the payload into the data transactions.
     void RebuildDataStage(const CDataBlockList* dataBlocks, const CEndpointTable* endpointTable,
-                          CExrProgramBuilder* builder);
+                          ITransferProgram* builder);
 
     // --- display state and row layout ------------------------------------------------------
 
@@ -522,9 +522,9 @@ private:
     // Deletes the descriptor object.
     void deleteDescriptor();
     // The program builder of the row renderer, or nullptr.
-    CExrProgramBuilder* rendererBuilder() const;
+    ITransferProgram* rendererBuilder() const;
     // Refreshes the program through a builder (nothing without one).
-    void refreshProgram(CExrProgramBuilder* builder);
+    void refreshProgram(ITransferProgram* builder);
     // Appends the default data item of a program type (nothing for types
     // without one).
     void appendDataItem();
@@ -552,7 +552,7 @@ private:
     CHLDTransferInfo* m_pDecodingResult = nullptr;
     DWORD m_dwDecodingInfo = 0;
     CErrorHandler m_errors;
-    CTransferRowRenderer* m_pRowRenderer = nullptr;
+    ITransferRows* m_pRowRenderer = nullptr;
     CHLDFieldBlockList* m_pDecodingLayout = nullptr;
     CString m_strAssignedName;
     BOOL m_bAssignedName = FALSE;

@@ -5,11 +5,11 @@
 // refresh the program afterwards.
 #include "app/model/USBTransfer.h"
 
-#include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/ItemRows.h"
+#include "app/model/TransferProgram.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/TransferRowRenderer.h"
-#include "app/reports/DataBlockList.h"
 #include "platform/App.h"
 #include "platform/MessageBox.h"
 
@@ -360,22 +360,15 @@ void CUSBTransfer::MarkDataPackets()
 
 // --- reshaping ------------------------------------------------------------------------------
 
-CExrProgramBuilder* CUSBTransfer::rendererBuilder() const
+ITransferProgram* CUSBTransfer::rendererBuilder() const
 {
-    return m_pRowRenderer ? m_pRowRenderer->m_pProgramBuilder : nullptr;
+    return m_pRowRenderer ? m_pRowRenderer->GetTransferProgram() : nullptr;
 }
 
-void CUSBTransfer::refreshProgram(CExrProgramBuilder* builder)
+void CUSBTransfer::refreshProgram(ITransferProgram* builder)
 {
-    if (!builder)
-        return;
-    builder->RefreshTransfer(this);
-    builder->SetInsertPosition(-1, -1, -1, -1, -1);
-    const DWORD speedCode = builder->GetSpeedCode();
-    builder->AddItem(builder->IsAutoRefresh() && speedCode ? static_cast<int>(speedCode)
-                                                           : CExrProgramBuilder::CommandRenumber,
-                     -1, -1);
-    builder->UpdateDataToggles(-1);
+    if (builder)
+        builder->RetimeTransfer(this);
 }
 
 void CUSBTransfer::UpdateDataStage(int maxPacketSize)
@@ -441,7 +434,7 @@ void CUSBTransfer::UpdateDataStage(int maxPacketSize)
     refreshProgram(rendererBuilder());
 }
 
-void CUSBTransfer::ApplyBytesTransferred(int maxPacketSize, BOOL bAsk, CExrProgramBuilder* builder)
+void CUSBTransfer::ApplyBytesTransferred(int maxPacketSize, BOOL bAsk, ITransferProgram* builder)
 {
     const int packetSize = usablePacketSize(maxPacketSize);
     // Only the low 16 bits of bytes transferred count.
@@ -486,7 +479,7 @@ BOOL CUSBTransfer::SyncBytesTransferredFromData()
 {
     int length = m_data.GetLength();
     if (UsesDataBlock() && m_pRowRenderer) {
-        const CDataBlockList* blocks = m_pRowRenderer->GetDataBlockList();
+        const CDataBlockList* blocks = m_pRowRenderer->GetRowDataBlocks();
         const CDataBlock* block = blocks ? blocks->GetAt(m_data.GetDataBlockIndex()) : nullptr;
         length = block ? static_cast<int>(block->GetBitLength() / 8) : 0;
     }
@@ -495,7 +488,7 @@ BOOL CUSBTransfer::SyncBytesTransferredFromData()
     if (!askYesNo(kAskFromData))
         return FALSE;
     m_nBytesTransferred = length;
-    const CEndpointTable* endpoints = m_pRowRenderer ? m_pRowRenderer->m_pEndpointTable : nullptr;
+    const CEndpointTable* endpoints = m_pRowRenderer ? m_pRowRenderer->GetRowEndpointTable() : nullptr;
     const int packetSize =
         endpoints ? endpoints->GetMaxPacketSize(GetDeviceAddress(), GetEndpoint()) : CEndpointTable::kDefaultMaxPacketSize;
     ApplyBytesTransferred(packetSize, FALSE, rendererBuilder());
@@ -503,7 +496,7 @@ BOOL CUSBTransfer::SyncBytesTransferredFromData()
 }
 
 void CUSBTransfer::RebuildDataStage(const CDataBlockList* dataBlocks, const CEndpointTable* endpointTable,
-                                    CExrProgramBuilder* builder)
+                                    ITransferProgram* builder)
 {
     CString text;
     if (UsesDataBlock()) {

@@ -5,11 +5,11 @@
 
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBStatusTable.h"
-#include "app/exerciser/ExrClassReqCodes.h"
-#include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/ExrClassReqCodes.h"
+#include "app/model/ItemRows.h"
+#include "app/model/RowNameTables.h"
+#include "app/model/TransferProgram.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/RowNameTables.h"
-#include "app/render/TransferRowRenderer.h"
 
 #include <algorithm>
 
@@ -724,7 +724,7 @@ BOOL CUSBTransfer::SetSetupDataText(const CString& text, int format)
         return FALSE;
     // A new setup packet: what was decoded from the old one is stale.
     deleteDescriptor();
-    if (CExrProgramBuilder* builder = rendererBuilder())
+    if (ITransferProgram* builder = rendererBuilder())
         builder->FillDataPacket(packet);
     return TRUE;
 }

@@ -12,13 +12,13 @@
 // hides the transfer level, has no row of its own: only its splits' rows.
 #include "app/model/USBTransfer.h"
 
-#include "app/descriptors/DescriptorTable.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
+#include "app/model/DescriptorTable.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ItemRows.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/TransferRowRenderer.h"
 #include "platform/File.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "app/projects/AnalPrjSettings.h"
 
+#include "app/capture/CaptureBoard.h"
 #include "app/model/USBTransfer.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
@@ -540,4 +541,14 @@ void CAnalPrjSettings::SetExerciserSpeed(BYTE speed)
     if (GetExerciserSpeed() != speed)
         m_dwSpeedItemCode = speed == 0 ? speedItemHigh : speedItemFull;
     m_exrProgram.SetSpeed(speed);
+}
+
+SCaptureSettings CAnalPrjSettings::GetCaptureSettings() const
+{
+    SCaptureSettings settings;
+    settings.externalClock = m_bExternalClock;
+    settings.analyzerSpeed = GetAnalyzerSpeed();
+    settings.clockChoice = m_nClockChoice;
+    settings.busSpeedCode = m_nBusSpeedCode;
+    return settings;
 }

@@ -18,14 +18,14 @@
 #pragma once
 
 #include "app/analysis/PAExpressionList.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/projects/ExrProgram.h"
 #include "app/projects/ProjectEnvironment.h"
-#include "app/reports/DataBlockList.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/SeqEventExpr.h"
 #include "app/sequencer/Sequencer.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/CString.h"
 #include "platform/Time.h"
 #include "platform/Types.h"
@@ -34,6 +34,7 @@
 #include <string>
 
 class CArchive;
+struct SCaptureSettings;
 
 class CAnalPrjSettings
 {
@@ -82,6 +83,9 @@ public:
 
     // 0 high speed, 1 full or low speed, 3 automatic.
     virtual BYTE GetAnalyzerSpeed() const { return m_nAnalyzerSpeed; }
+    // What a capture's decoders read of these settings: the external clock
+    // switch, the analyzer speed, the clock choice and the bus speed code.
+    SCaptureSettings GetCaptureSettings() const;
     // Stores the speed and returns it.
     virtual BYTE SetAnalyzerSpeed(BYTE speed)
     {

@@ -12,8 +12,12 @@
 // Every record the engine takes from the board goes through ReadImageRange,
 // and so through the application's hardware interface; without a board the
 // reads fail and the callers report it.
+//
+// The store reaches the engine through ICaptureMemory (app/capture), which
+// also holds the conversions of the older record format.
 #pragma once
 
+#include "app/capture/CaptureMemory.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -25,13 +29,9 @@ class CProtocolErrorRam;
 class CSamplingRam;
 class CTracePage;
 
-class CRunEngine
+class CRunEngine : public ICaptureMemory
 {
 public:
-    // The protocol-error memory keeps the words of the last this many
-    // records of the capture (the hardware's trigger-window limit).
-    static constexpr DWORD kErrorWindow = 131072;
-
     explicit CRunEngine(CAnalyzerHardware* hardware = nullptr);
     virtual ~CRunEngine();
     CRunEngine(const CRunEngine&) = delete;
@@ -50,7 +50,7 @@ public:
     // on the first call and kept; they stay the engine's) and fills them
     // with the page's records (ReadPageRecords). FALSE when the board read
     // fails. The argument has no effect.
-    BOOL AttachSampleRams(CTracePage* page, int unused = 0);
+    BOOL AttachSampleRams(CTracePage* page, int unused = 0) override;
     // Reads the page's records from its first to its last port-1 address
     // into the two images, sets the trigger reference of the trigger page
     // and takes the trigger's time stamp from it, and reads the
@@ -65,37 +65,26 @@ public:
     // wrap round the ring) and their protocol-error words into the two raw
     // images, made on the first call and kept. The result of the second
     // read; FALSE when the first fails.
-    BOOL ReadRawImages(DWORD first, DWORD last);
+    BOOL ReadRawImages(DWORD first, DWORD last) override;
     // Deletes the raw images.
-    void ReleaseRawImages();
+    void ReleaseRawImages() override;
     // The raw images of the last upload window; nullptr when there are none.
-    CSamplingRam* GetRawSampleImage() const { return m_pRawSamples.get(); }
-    CProtocolErrorRam* GetRawErrorImage() const { return m_pRawErrors.get(); }
-
-    // --- conversions of the older record format -----------------------------------------
-
-    // Widens n 16-bit protocol-error words of the source into the 32-bit
-    // entries of the target: unit i goes to bytes 4i and 4i + 1, except a
-    // unit of two zero bytes, which leaves the target entry as it was. The
-    // target's used bytes become 4n (0 for n below 1). Units beyond either
-    // buffer are not touched. The expected size has no effect.
-    static void ExpandWordPairs(CHwRam& target, const CHwRam& source, int expected, int n);
-    // Expands the board's packed record stream (7-byte records, each packet
-    // record followed by its further data bytes as 2-byte units) into 8-byte
-    // capture records. The target's used bytes become the expected size
-    // (kept within its buffer). The walk stops at the end of either buffer.
-    static void ExpandPacketRecords(CHwRam& target, const CHwRam& source, int expected, int sourceBytes);
+    CSamplingRam* GetRawSampleImage() const override { return m_pRawSamples.get(); }
+    CProtocolErrorRam* GetRawErrorImage() const override { return m_pRawErrors.get(); }
 
     // --- the capture ---------------------------------------------------------------------
 
     // The record count of the page's range, first to last address, as the
     // engine reads it: below 1 (a range that wraps) the ring length is
     // added while the trigger and write addresses differ; 0 when both are 0.
-    LONG RangeRecordCount(LONG first, LONG last) const;
+    LONG RangeRecordCount(LONG first, LONG last) const override;
     // TRUE when the capture is read as one page: a nonzero extraction mode
     // with the second port off and a sample memory other than 0x40000
     // records.
     BOOL IsSinglePageMode() const;
+
+    LONGLONG GetTriggerTime() const override { return m_nTriggerTime; }
+    DWORD GetTriggerAddress() const override { return m_nTriggerAddress; }
 
     // The capture's window in the sample memory (record addresses).
     DWORD m_nTriggerAddress = 0;

@@ -1,7 +1,7 @@
 #include "app/render/BitViewDlg.h"
 
-#include "app/render/ColourRef.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/ColourRef.h"
+#include "app/model/DisplaySettings.h"
 #include "platform/wx/Text.h"
 #include "platform/wx/WindowMessage.h"
 

@@ -1,8 +1,8 @@
 #include "app/render/CellEditor.h"
 
+#include "app/model/ColourRef.h"
+#include "app/model/DisplaySettings.h"
 #include "app/render/CellImageCache.h"
-#include "app/render/ColourRef.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowIcons.h"
 #include "app/render/TraceRowRenderer.h"

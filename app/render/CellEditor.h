@@ -5,7 +5,7 @@
 // shared edit control.
 #pragma once
 
-#include "app/render/DisplayCell.h"
+#include "app/model/DisplayCell.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"

@@ -1,6 +1,6 @@
 #include "app/render/DisplaySettingDlg.h"
 
-#include "app/render/ColourRef.h"
+#include "app/model/ColourRef.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 

@@ -5,7 +5,7 @@
 // and forwards its controls' changes here.
 #pragma once
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "app/render/PacketBitStream.h"
 
+#include "app/model/ColourRef.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
-#include "app/render/ColourRef.h"
-#include "app/render/DisplaySettings.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,19 +1,19 @@
 #include "app/render/PacketRowRenderer.h"
 
 #include "app/model/CRC.h"
+#include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
+#include "app/model/ProtocolErrorTexts.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/CellImageCache.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
-#include "app/render/RowNameTables.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/reports/DataBlock.h"
-#include "app/reports/DataBlockList.h"
 
 #include <algorithm>
 #include <cctype>

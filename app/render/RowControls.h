@@ -5,7 +5,7 @@
 // the rows' layout, tips and edits run without a display.
 #pragma once
 
-#include "app/render/ProtocolErrorTexts.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"

@@ -1,11 +1,11 @@
 #include "app/render/SplitRowRenderer.h"
 
+#include "app/model/DisplaySettings.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowRanges.h"
 

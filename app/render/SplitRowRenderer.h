@@ -11,6 +11,7 @@
 // the settings hide the split level every split is drawn that way.
 #pragma once
 
+#include "app/model/ItemRows.h"
 #include "app/render/SubRowOwner.h"
 #include "app/render/TransactionRowRenderer.h"
 
@@ -21,7 +22,7 @@
 class CHLDFieldBlockList;
 class CUSBSplit;
 
-class CSplitRowRenderer : public CSubRowOwner<CTransactionRowRenderer>
+class CSplitRowRenderer : public CSubRowOwner<CTransactionRowRenderer>, public ISplitRows
 {
 public:
     enum Icon : UINT
@@ -50,6 +51,7 @@ public:
                 return row.get();
         return nullptr;
     }
+    ITransactionRows* GetTransactionRows(int transactionIndex) const override { return GetSubRowOf(transactionIndex); }
     // Appends a new sub-row and returns it (owned by the row); it shows the
     // transaction at its own position until told another index.
     CTransactionRowRenderer* AddSubRow()
@@ -61,8 +63,8 @@ public:
 
     // The high-level decoding blocks drawn in the decoding rows; the split
     // owns them and clears this pointer when it deletes them.
-    CHLDFieldBlockList* GetDecodedBlocks() const { return m_pDecodedBlocks; }
-    void SetDecodedBlocks(CHLDFieldBlockList* blocks) { m_pDecodedBlocks = blocks; }
+    CHLDFieldBlockList* GetDecodedBlocks() const override { return m_pDecodedBlocks; }
+    void SetDecodedBlocks(CHLDFieldBlockList* blocks) override { m_pDecodedBlocks = blocks; }
 
     // --- the base's operations -------------------------------------------------------
 

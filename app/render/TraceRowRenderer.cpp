@@ -1,12 +1,12 @@
 #include "app/render/TraceRowRenderer.h"
 
-#include "app/hld/HLDInterpreter.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/ProtocolErrorTexts.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowIcons.h"
-#include "app/render/RowNameTables.h"
 #include "common/ResourceImages.h"
 
 #include <wx/dc.h>

@@ -9,8 +9,8 @@
 // events reach the row through the virtual operations below.
 #pragma once
 
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/render/CellEditor.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Object.h"

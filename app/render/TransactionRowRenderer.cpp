@@ -1,10 +1,10 @@
 #include "app/render/TransactionRowRenderer.h"
 
+#include "app/model/DisplaySettings.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowRanges.h"
 #include "app/render/SplitRowRenderer.h"

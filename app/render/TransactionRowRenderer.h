@@ -11,6 +11,7 @@
 // transaction level hidden the row likewise shows its packet rows only.
 #pragma once
 
+#include "app/model/ItemRows.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/RowEditWalk.h"
 #include "app/render/SubRowOwner.h"
@@ -51,7 +52,7 @@ struct TransactionFamilyStyle
 // transactions.
 const TransactionFamilyStyle& TransactionFamilyOf(int type);
 
-class CTransactionRowRenderer : public CSubRowOwner<CPacketRowRenderer>
+class CTransactionRowRenderer : public CSubRowOwner<CPacketRowRenderer>, public ITransactionRows
 {
 public:
     enum Icon : UINT
@@ -81,8 +82,8 @@ public:
 
     // The high-level decoding blocks drawn in the decoding rows (not owned
     // by the row when the transaction registered them).
-    CHLDFieldBlockList* GetDecodedBlocks() const { return m_pDecodedBlocks; }
-    void SetDecodedBlocks(CHLDFieldBlockList* blocks) { m_pDecodedBlocks = blocks; }
+    CHLDFieldBlockList* GetDecodedBlocks() const override { return m_pDecodedBlocks; }
+    void SetDecodedBlocks(CHLDFieldBlockList* blocks) override { m_pDecodedBlocks = blocks; }
 
     // --- the base's operations -------------------------------------------------------
 

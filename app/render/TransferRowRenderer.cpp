@@ -1,20 +1,21 @@
 #include "app/render/TransferRowRenderer.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
+#include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
+#include "app/model/ProtocolErrorTexts.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/reports/DataBlock.h"
-#include "app/reports/DataBlockList.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowControls.h"
-#include "app/render/RowNameTables.h"
 #include "app/render/RowRanges.h"
 
 #include <wx/dc.h>
@@ -207,6 +208,11 @@ CTransferRowRenderer::~CTransferRowRenderer()
     DeleteSubRows();
     if (m_pTransfer && m_pTransfer->GetRowRenderer() == this)
         m_pTransfer->AttachRowRenderer(nullptr);
+}
+
+ITransferProgram* CTransferRowRenderer::GetTransferProgram() const
+{
+    return m_pProgramBuilder;
 }
 
 CSplitRowRenderer* CTransferRowRenderer::AddSubRow()

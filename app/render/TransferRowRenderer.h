@@ -17,7 +17,8 @@
 // and passes every request to its sub-rows.
 #pragma once
 
-#include "app/descriptors/DescriptorTable.h"
+#include "app/model/DescriptorTable.h"
+#include "app/model/ItemRows.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/SubRowOwner.h"
 
@@ -31,7 +32,7 @@ class CExrProgramBuilder;
 class CHLDFieldBlockList;
 class CUSBTransfer;
 
-class CTransferRowRenderer : public CSubRowOwner<CSplitRowRenderer>
+class CTransferRowRenderer : public CSubRowOwner<CSplitRowRenderer>, public ITransferRows
 {
 public:
     enum Icon : UINT
@@ -63,8 +64,14 @@ public:
 
     // The high-level decoding blocks drawn in the decoding rows; the
     // transfer owns them and clears this pointer when it deletes them.
-    CHLDFieldBlockList* GetDecodedBlocks() const { return m_pDecodedBlocks; }
-    void SetDecodedBlocks(CHLDFieldBlockList* blocks) { m_pDecodedBlocks = blocks; }
+    CHLDFieldBlockList* GetDecodedBlocks() const override { return m_pDecodedBlocks; }
+    void SetDecodedBlocks(CHLDFieldBlockList* blocks) override { m_pDecodedBlocks = blocks; }
+
+    // What the transfer asks of its row (ITransferRows).
+    ISplitRows* GetSplitRows(int splitIndex) const override { return GetSubRow(splitIndex); }
+    ITransferProgram* GetTransferProgram() const override;
+    CDataBlockList* GetRowDataBlocks() const override { return GetDataBlockList(); }
+    CEndpointTable* GetRowEndpointTable() const override { return m_pEndpointTable; }
 
     void SetEndpointTable(CEndpointTable* table) { m_pEndpointTable = table; }
 

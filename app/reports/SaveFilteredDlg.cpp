@@ -1,7 +1,7 @@
 #include "app/reports/SaveFilteredDlg.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
-#include "app/search/SplitsFilterData.h"
 
 #include <cstdint>
 #include <wx/checkbox.h>

@@ -4,7 +4,7 @@
 // is left out.
 #pragma once
 
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/controls/MorvenalFileDialog.h"
 
 #include <vector>
 

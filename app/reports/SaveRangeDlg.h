@@ -6,8 +6,8 @@
 // reachable without a window; the dialog shows them below the file chooser.
 #pragma once
 
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/reports/SaveRangeChoice.h"
-#include "app/shell/MorvenalFileDialog.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 // clicks back.
 #pragma once
 
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 

@@ -1,7 +1,7 @@
 #include "app/search/FilteringDlg.h"
 
 #include "app/capture/TraceInventory.h"
-#include "app/shell/CheckControls.h"
+#include "app/controls/CheckControls.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 

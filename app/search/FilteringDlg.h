@@ -9,8 +9,8 @@
 // analyzer's link found no match, maybe because the sample is filtered.
 #pragma once
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/search/FilteringChoices.h"
-#include "app/search/SplitsFilterData.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "app/search/SearchDataPatternDlg.h"
 
-#include "app/shell/NumericEdit.h"
+#include "app/controls/NumericEdit.h"
 #include "common/ConvertBases.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"

@@ -1,7 +1,7 @@
 #include "app/search/SearchDlg.h"
 
-#include "app/shell/CheckControls.h"
-#include "app/shell/NumericEdit.h"
+#include "app/controls/CheckControls.h"
+#include "app/controls/NumericEdit.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"

@@ -1,6 +1,6 @@
 #include "app/search/StatisticalReport.h"
 
-#include "app/search/StatisticsCollection.h"
+#include "app/capture/StatisticsCollection.h"
 #include "statreport/ReportData.h"
 
 #include <cmath>

@@ -10,12 +10,12 @@
 #include "app/search/TraceSearcher.h"
 
 #include "app/capture/TracePage.h"
+#include "app/capture/TransferList.h"
+#include "app/hardware/CapturePatternSettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/sequencer/CapturePatternSettings.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <tuple>
 

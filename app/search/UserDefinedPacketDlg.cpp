@@ -1,6 +1,6 @@
 #include "app/search/UserDefinedPacketDlg.h"
 
-#include "app/shell/NumericEdit.h"
+#include "app/controls/NumericEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 

@@ -1,8 +1,8 @@
 #include "app/sequencer/MnemonicSet.h"
 
+#include "app/model/DataBlockList.h"
 #include "app/model/DataPattern.h"
 #include "app/model/USBPacket.h"
-#include "app/reports/DataBlockList.h"
 #include "app/sequencer/PacketBitFormatter.h"
 #include "platform/Archive.h"
 #include "platform/File.h"

@@ -1,8 +1,8 @@
 #include "app/sequencer/PacketRamBuilder.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/hardware/HwRam.h"
 #include "app/model/USBPacket.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/sequencer/MnemonicSet.h"
 
 #include <algorithm>

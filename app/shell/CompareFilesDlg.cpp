@@ -1,7 +1,7 @@
 #include "app/shell/CompareFilesDlg.h"
 
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/CompareFiles.h"
-#include "app/shell/MorvenalFileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 

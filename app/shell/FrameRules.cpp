@@ -1,6 +1,6 @@
 #include "app/shell/FrameRules.h"
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/shell/MainFrameBars.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"

@@ -1,5 +1,6 @@
 #include "app/shell/MainFrame.h"
 
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
 #include "app/render/DisplaySettingDlg.h"
 #include "app/reports/SaveRangeDlg.h"
@@ -12,7 +13,6 @@
 #include "app/shell/FilterAlertDlg.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/InPlaceEdits.h"
-#include "app/shell/MorvenalFileDialog.h"
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectConversion.h"

@@ -6,9 +6,9 @@
 // active trace view takes.
 #include "app/shell/MainFrame.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/model/DisplaySettings.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewCommands.h"

@@ -5,11 +5,11 @@
 // Screen, and the hidden key that opens System Settings.
 #include "app/shell/MainFrame.h"
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/EscapeKey.h"
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/PcxWriter.h"
 #include "app/shell/ShellCommands.h"

@@ -3,7 +3,7 @@
 // every trace view filtered again.
 #include "app/shell/MainFrame.h"
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/TraceViewerPane.h"

@@ -1,6 +1,6 @@
 #include "app/shell/NotePopup.h"
 
-#include "app/shell/NumericEdit.h"
+#include "app/controls/NumericEdit.h"
 #include "platform/wx/Text.h"
 
 #include <array>

@@ -15,9 +15,10 @@
 
 COstrelvaApp::COstrelvaApp() : CWinApp("Ostrelva")
 {
-    // The newest application object is the model's host, as it is the
-    // current application object.
+    // The newest application object is the model's host and the file
+    // dialogs' memory, as it is the current application object.
     m_previousModelHost = modelhost::Install(this);
+    m_previousFileDialogMemory = filedialogmemory::Install(this);
     // The port selector bound the back-ends into the interface: it reaches
     // the board over the hardware access layer once the attach hands that
     // back-end a command layer, and directly over USB or a parallel port
@@ -28,6 +29,8 @@ COstrelvaApp::~COstrelvaApp()
 {
     if (modelhost::Get() == this)
         modelhost::Install(m_previousModelHost);
+    if (filedialogmemory::Get() == this)
+        filedialogmemory::Install(m_previousFileDialogMemory);
 }
 
 COstrelvaApp* COstrelvaApp::Get()

@@ -11,6 +11,7 @@
 // hardware interface and its back-ends (HwHost.h).
 #pragma once
 
+#include "app/controls/FileDialogMemory.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/AttachHost.h"
 #include "app/hardware/HwHalPort.h"
@@ -37,7 +38,12 @@ namespace devselect {
 class ISelectionUi;
 }
 
-class COstrelvaApp : public CWinApp, public IModelHost, public ITraceDocumentHost, public IHwHost, public IAttachHost
+class COstrelvaApp : public CWinApp,
+                     public IModelHost,
+                     public ITraceDocumentHost,
+                     public IHwHost,
+                     public IAttachHost,
+                     public IFileDialogMemory
 {
 public:
     // Texts of the program.
@@ -196,6 +202,16 @@ public:
     bool IsQuiet() const override { return m_bQuiet != FALSE; }
     void NoteHeaderFailure() override { m_bHeaderFailure = 1; }
 
+    // --- the file dialogs' memory ----------------------------------------------------
+
+    CString GetRememberedFolder() const override { return m_settings.GetLastDir(); }
+    DWORD GetRememberedFilterIndex() const override { return m_settings.m_dwFileDialogFilterIndex; }
+    void Remember(const CString& folder, DWORD filterIndex) override
+    {
+        m_settings.SetLastDir(folder);
+        m_settings.m_dwFileDialogFilterIndex = filterIndex;
+    }
+
     // --- the host of the trace documents and their stores ----------------------
 
     CAnalyzerHardware* GetAnalyzer() override { return &m_hardware; }
@@ -285,6 +301,8 @@ private:
     std::function<void(BOOL)> m_enableRunButtons;
     std::function<void(DWORD)> m_showHelp;
     std::function<contexthelp::EView()> m_activeView;
-    // The model host installed before this object, put back when it goes.
+    // The model host and the file dialogs' memory installed before this
+    // object, put back when it goes.
     IModelHost* m_previousModelHost = nullptr;
+    IFileDialogMemory* m_previousFileDialogMemory = nullptr;
 };

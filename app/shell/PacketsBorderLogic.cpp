@@ -1,8 +1,8 @@
 #include "app/shell/PacketsBorderLogic.h"
 
+#include "app/model/DisplayCell.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplayCell.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/viewer/ItemClipboard.h"
 

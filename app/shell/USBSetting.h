@@ -16,14 +16,14 @@
 // to the user-data root.
 #pragma once
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
 #include "app/projects/ProjectEnvironment.h"
 #include "app/projects/RunSummary.h"
-#include "app/render/DisplaySettings.h"
-#include "app/reports/DataBlockList.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "platform/CString.h"
 #include "platform/Types.h"

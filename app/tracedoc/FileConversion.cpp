@@ -1,8 +1,8 @@
 #include "app/tracedoc/FileConversion.h"
 
 #include "app/capture/SplitTransferBuilder.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/MemoryImages.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/tracedoc/TxtViewerDoc.h"
 #include "platform/Archive.h"

@@ -1,7 +1,7 @@
 #include "app/tracedoc/FileConversionDlg.h"
 
 #include "app/capture/TracePage.h"
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/tracedoc/FileConversion.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Archive.h"

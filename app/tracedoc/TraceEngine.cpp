@@ -4,9 +4,9 @@
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplaySettings.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 
 CTraceEngine::CTraceEngine(CDisplaySettings* settings, const CSplitsFilterData* viewFilter)
@@ -37,7 +37,7 @@ void CTraceEngine::SetDocument(CTransfersDoc* doc)
 {
     m_pDocument = doc;
     if (m_pStore && doc)
-        m_pStore->SetDocument(doc);
+        m_pStore->SetDocumentParts(&doc->GetNavigator(), &doc->GetInventory());
 }
 
 void CTraceEngine::SetDisplaySettings(CDisplaySettings* settings)

@@ -17,9 +17,10 @@
 // 31 for their coordinates).
 #pragma once
 
-#include "app/exerciser/NCXTransfers.h"
+#include "app/capture/SplitsFilterData.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/model/TracePosition.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/tracedoc/NCXTransfers.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
 
@@ -83,7 +84,7 @@ public:
 int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos);
 int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet);
 
-class CTraceEngine
+class CTraceEngine : public IStatisticsPages
 {
 public:
     // Holder bits of the pages.
@@ -152,6 +153,9 @@ public:
     CUSBTransaction* GetTransaction(int page, int index, WORD bits);
     CUSBPacket* GetPacket(int page, int index, WORD bits);
     CTransferList* GetPageTransfers(int page, WORD bits, BOOL remember);
+    // A page held for statistics, and let go (IStatisticsPages).
+    const CTransferList* HoldStatisticsPage(int page) override { return GetPageTransfers(page, HoldStatistics, TRUE); }
+    void ReleaseStatisticsPage(int page) override { ReleasePage(page, HoldStatistics); }
 
     // Counts of the page's transfer list (loading it with bit 2).
     int GetPageTransferCount(int page);

@@ -4,13 +4,13 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceNavigator.h"
-#include "app/tracedoc/TransferList.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ void CTraceEngine::ConvertPosition(CTracePosition& out, const CTracePosition& po
         out = pos;
         return;
     }
-    CTraceNavigator* navigator = m_pStore ? m_pStore->GetNavigator() : nullptr;
+    ILevelNavigator* navigator = m_pStore ? m_pStore->GetNavigator() : nullptr;
     if (mask == kMaskZuv) {
         CTracePosition store = pos;
         if (navigator)

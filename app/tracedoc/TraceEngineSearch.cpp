@@ -13,11 +13,11 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/TraceStatistics.h"
-#include "app/tracedoc/TransferList.h"
+#include "app/tracedoc/TraceStatistics.h"
 
 #include <algorithm>
 #include <atomic>

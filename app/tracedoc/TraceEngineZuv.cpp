@@ -5,12 +5,12 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 
 #include <cstdlib>

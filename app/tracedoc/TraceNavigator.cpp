@@ -1,12 +1,12 @@
 #include "app/tracedoc/TraceNavigator.h"
 
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 

@@ -9,6 +9,7 @@
 // builds the page when it is not in memory.
 #pragma once
 
+#include "app/capture/LevelNavigator.h"
 #include "app/model/BookmarkList.h"
 #include "app/model/TracePosition.h"
 #include "platform/Types.h"
@@ -20,7 +21,7 @@ class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
 
-class CTraceNavigator
+class CTraceNavigator : public ILevelNavigator
 {
 public:
     // Holder bit of the pages the navigator reads.
@@ -90,7 +91,7 @@ public:
     void SetPageTableOffset(LONG offset) { m_nPageTableOffset = offset; }
     // The same value as the unsigned offset the page writes read and
     // advance.
-    DWORD* GetNextFreeDataOffset() { return reinterpret_cast<DWORD*>(&m_nPageTableOffset); }
+    DWORD* GetNextFreeDataOffset() override { return reinterpret_cast<DWORD*>(&m_nPageTableOffset); }
 
     BYTE GetLevelMask() const { return m_nLevelMask; }
 
@@ -99,7 +100,7 @@ public:
     // masks outside these four gives a reset position. When the item or its
     // match cannot be found the input's indices are kept. The result always
     // carries mask (except for page -1).
-    void ConvertLevel(CTracePosition& out, const CTracePosition& pos, DWORD mask);
+    void ConvertLevel(CTracePosition& out, const CTracePosition& pos, DWORD mask) override;
 
     // The twelve conversions between the four masks. Each leaves out as a
     // copy of pos when the item cannot be found; the caller sets the mask.

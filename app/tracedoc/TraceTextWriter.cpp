@@ -1,11 +1,11 @@
 #include "app/tracedoc/TraceTextWriter.h"
 
+#include "app/model/DisplayCell.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplayCell.h"
-#include "app/render/DisplaySettings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,17 +1,17 @@
 #include "app/tracedoc/TransfersDoc.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePage.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TraceDocumentHost.h"
+#include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/ReplaceFile.h"
-#include "fileinfo/HdrHeaderFileInfo.h"
 
 #include <wx/log.h>
 
@@ -195,7 +195,7 @@ CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
     m_endpointConfig.SetInventory(&m_inventory);
     m_engine.GetZuvBuilder().SetEndpointConfig(&m_endpointConfig);
     m_navigator.SetEngine(&m_engine);
-    m_store.SetDocument(this);
+    m_store.SetDocumentParts(&m_navigator, &m_inventory);
     m_store.SetCaptureInfo(&m_captureConditions);
     m_store.SetCaptureHost(host);
     // The inventory answers presence questions through the statistics once
@@ -245,7 +245,7 @@ void CTransfersDoc::bind()
     m_engine.SetStore(&m_store);
     m_store.SetSampleFile(m_pSampleFile);
     m_store.SetWordsFile(m_pSampleFile);
-    m_store.SetDocument(this);
+    m_store.SetDocumentParts(&m_navigator, &m_inventory);
 }
 
 void CTransfersDoc::SetShowNonControlTransfers(int show)

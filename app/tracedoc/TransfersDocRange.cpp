@@ -1,12 +1,12 @@
 // Saving a range or the filtered data: a new, smaller trace is built in
 // fresh engine objects; its pages' transfer lists go into a working file,
 // which Serialize then copies into the new sample file as its page data.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePage.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Archive.h"
 #include "platform/File.h"

@@ -1,9 +1,9 @@
 // The text export of a trace: the whole trace, a range of it or the
 // selected rows, as labelled blocks (TraceTextWriter.h).
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBTransfer.h"
 #include "app/reports/SaveFilteredDlg.h"
 #include "app/reports/SaveRangeDlg.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 #include "app/tracedoc/TraceTextWriter.h"
 #include "app/tracedoc/TransfersDoc.h"

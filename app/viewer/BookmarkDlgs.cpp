@@ -1,8 +1,8 @@
 #include "app/viewer/BookmarkDlgs.h"
 
 #include "app/model/BookmarkList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/DisplaySettings.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"

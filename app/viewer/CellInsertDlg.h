@@ -8,7 +8,7 @@
 // shows its fields and forwards its controls to it.
 #pragma once
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "platform/CString.h"
 
 #include <vector>

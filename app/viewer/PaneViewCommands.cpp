@@ -1,8 +1,8 @@
 #include "app/viewer/PaneViewCommands.h"
 
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <cmath>
 

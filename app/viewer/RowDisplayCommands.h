@@ -8,8 +8,8 @@
 // through IDisplayHost, so that every rule is tested without a display.
 #pragma once
 
+#include "app/model/DisplayCell.h"
 #include "app/model/TracePosition.h"
-#include "app/render/DisplayCell.h"
 #include "app/viewer/RowContextMenus.h"
 #include "platform/CString.h"
 #include "platform/Types.h"

@@ -1,6 +1,6 @@
 #include "app/viewer/RowDisplayHost.h"
 
-#include "app/render/ColourRef.h"
+#include "app/model/ColourRef.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"

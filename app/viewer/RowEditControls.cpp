@@ -1,8 +1,8 @@
 #include "app/viewer/RowEditControls.h"
 
-#include "app/render/DisplaySettings.h"
+#include "app/controls/NumericEdit.h"
+#include "app/model/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
-#include "app/shell/NumericEdit.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"

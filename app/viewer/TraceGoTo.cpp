@@ -1,9 +1,9 @@
 #include "app/viewer/TraceGoTo.h"
 
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/Vocabulary.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "platform/MessageBox.h"
 
 namespace viewer {

@@ -2,8 +2,8 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/viewer/TraceCursors.h"
 
 using tracecursors::HoldBitsOfLoadMode;

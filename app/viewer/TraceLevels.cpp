@@ -1,7 +1,7 @@
 #include "app/viewer/TraceLevels.h"
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/TracePosition.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"

@@ -6,13 +6,13 @@
 // the engine.
 #include "app/viewer/TracePaneFiltering.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/exerciser/NCXDialogs.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
+#include "app/model/DisplaySettings.h"
 #include "app/render/BitViewDlg.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/FilteringDlg.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -21,11 +21,11 @@
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TracePaneNonControl.h"
+#include "app/viewer/TraceViewCommands.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
-#include "app/viewer/TraceViewCommands.h"
-#include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/TransfersView.h"
+#include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
 
@@ -225,7 +225,8 @@ void CTraceViewerPane::quickFilterChanged(void (*copy)(const CSplitsFilterData& 
 void CTraceViewerPane::OnFilteringDialog()
 {
     CFilteringDlg dialog(wxGetTopLevelParent(this));
-    const CSplitsFilterData* current = m_pSettings ? m_pSettings->GetFilterData() : nullptr;
+    // The settings' filter is always a pane's or the program's filter data.
+    const auto* current = m_pSettings ? static_cast<const CSplitsFilterData*>(m_pSettings->GetFilterData()) : nullptr;
     dialog.SetFilterData(current ? *current : m_filter);
     dialog.SetInventory(m_pTraceDoc ? &m_pTraceDoc->GetInventory() : nullptr);
     if (dialog.ShowModal() != wxID_OK)

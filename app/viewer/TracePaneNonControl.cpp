@@ -3,7 +3,7 @@
 #include "app/capture/TraceInventory.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
 namespace noncontrol {
 

@@ -101,11 +101,11 @@ public:
         // An item keeps a link to the row that shows it: the link to the
         // screen's row is put back once the item is printed.
         CUSBTransfer* transfer = nullptr;
-        CTransferRowRenderer* transferRow = nullptr;
+        ITransferRows* transferRow = nullptr;
         CUSBSplit* split = nullptr;
-        CSplitRowRenderer* splitRow = nullptr;
+        ISplitRows* splitRow = nullptr;
         CUSBTransaction* transaction = nullptr;
-        CTransactionRowRenderer* transactionRow = nullptr;
+        ITransactionRows* transactionRow = nullptr;
         switch (mask) {
         case 1:
             if (CUSBPacket* packet = m_pane.GetPacket(pos.GetPage(), pos.GetIndex(), 2))

@@ -7,7 +7,7 @@
 // layout itself is CPrintPaginator's (TracePrinting.h).
 #pragma once
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/viewer/PrintSetupDlg.h"
 #include "app/viewer/TracePrinting.h"
 

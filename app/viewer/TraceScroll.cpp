@@ -1,10 +1,10 @@
 #include "app/viewer/TraceScroll.h"
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
 
 #include <algorithm>

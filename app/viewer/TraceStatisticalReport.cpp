@@ -2,12 +2,12 @@
 // counted by the trace statistics, and its report shown in the pane below
 // the trace; the same command hides the pane again.
 #include "app/capture/TraceInventory.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/search/ReportRangeDlg.h"
 #include "app/search/StatisticalReport.h"
-#include "app/search/TraceStatistics.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceGoTo.h"
 #include "app/viewer/TraceViewCommands.h"

@@ -1,6 +1,6 @@
 #include "app/viewer/TraceViewCommands.h"
 
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
 #include "platform/MessageBox.h"
 
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "app/viewer/TriggeringTransactions.h"
 
 #include "app/capture/TracePage.h"
+#include "app/hardware/CapturePatternSettings.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/search/TraceSearcher.h"
-#include "app/sequencer/CapturePatternSettings.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
 #include "app/shell/SearchProgressDlg.h"
 #include "app/tracedoc/TraceEngine.h"

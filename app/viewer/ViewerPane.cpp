@@ -394,8 +394,8 @@ void CViewerPane::UpdateCellVisibility()
         return;
     CDisplaySettings& s = *m_pSettings;
     const bool filterDecides = s.GetViewerKind() == kTraceViewer && s.m_nViewerFiltering;
-    const CSplitsFilterData* filter = s.GetFilterData();
-    auto shown = [&](int fieldId) { return !(filterDecides && filter && filter->IsFieldHidden(fieldId)); };
+    const IViewFilter* filter = s.GetFilterData();
+    auto shown = [&](int fieldId) { return !(filterDecides && filter && filter->HidesField(fieldId)); };
     for (int i = 0; i < s.GetPacketFieldCellCount(); ++i)
         if (CDisplayCell* cell = s.GetPacketFieldCell(i))
             cell->m_bVisible = shown(cell->GetId());

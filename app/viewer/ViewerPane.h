@@ -19,10 +19,10 @@
 // step does (OnRowsVScroll) belong to the derived pane.
 #pragma once
 
+#include "app/capture/SplitsFilterData.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/TracePosition.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
 #include "platform/CString.h"
 #include "platform/Geometry.h"
 #include "platform/Types.h"

@@ -1,14 +1,14 @@
 #include "app/viewer/ViewerSearch.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/HwSearchLimits.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/MessageBox.h"
 
 namespace viewersearch {

@@ -16,8 +16,8 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/model/ItemPools.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/File.h"
 

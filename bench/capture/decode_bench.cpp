@@ -11,11 +11,11 @@
 // the processor's cache.
 #include "app/capture/RawRecordDecoder.h"
 #include "app/capture/SplitTransferBuilder.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 #include "support/CaptureSessions.h"
 
 #include <benchmark/benchmark.h>

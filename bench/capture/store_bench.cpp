@@ -22,12 +22,12 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/File.h"
 

@@ -11,15 +11,15 @@
 //
 // It draws with the toolkit, so it needs a display; without one it says so
 // and ends.
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplaySettings.h"
-#include "app/render/PacketRowRenderer.h"
-#include "app/render/TransferRowRenderer.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/PacketRowRenderer.h"
 #include "app/render/RowControls.h"
+#include "app/render/TransferRowRenderer.h"
 
 #include <benchmark/benchmark.h>
 

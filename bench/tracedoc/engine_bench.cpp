@@ -30,11 +30,11 @@
 //     walk's time times its threads, a packet).
 //
 //   build/bin/tracedoc_bench
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ItemPools.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Progress.h"

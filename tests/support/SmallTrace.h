@@ -3,11 +3,11 @@
 // lone keep-alive, all in one page's transfer list.
 #pragma once
 
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <initializer_list>
 #include <memory>

@@ -3,7 +3,7 @@
 // of the same trace counted afresh, to compare them with.
 #pragma once
 
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Archive.h"
 #include "platform/File.h"

@@ -4,11 +4,11 @@
 // object.
 #pragma once
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/model/DataBlockList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ModelHost.h"
-#include "app/render/DisplaySettings.h"
-#include "app/reports/DataBlockList.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TraceDocumentHost.h"
 

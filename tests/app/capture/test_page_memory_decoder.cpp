@@ -1,9 +1,9 @@
 // The page memory decoder: item words, runs, split and transfer groups and
 // the filter tests, over captures written by the test capture builder.
 #include "app/capture/PageMemoryDecoder.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePage.h"
 #include "app/hardware/MemoryImages.h"
-#include "app/search/SplitsFilterData.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/CaptureBuilder.h"

@@ -4,11 +4,11 @@
 // bytes that no longer say what they said, and a table written again from
 // them is the table that was read.
 #include "app/capture/ItemGroups.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
 #include "app/model/EndpointTable.h"
-#include "app/search/SplitsFilterData.h"
 #include "platform/Archive.h"
 #include "support/StoreFixture.h"
 
@@ -190,7 +190,7 @@ TEST_F(PageWordsInFile, APageWhoseWordsCannotBeReadIsReportedOnceAndLeftOut)
     Read().SetPageDamageReport([&](int page, const CString& reason) { reports.emplace_back(page, reason); });
 
     CTraceInventory& inventory = m_read->GetInventory();
-    ASSERT_NO_THROW(inventory.BuildEndpointTables(m_read->GetEngine()));
+    ASSERT_NO_THROW(inventory.BuildEndpointTables(m_read->GetEngine().GetStore()));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].first, 1);
     EXPECT_NE(reports[0].second.Find("trace.smp"), -1) << reports[0].second.c_str();

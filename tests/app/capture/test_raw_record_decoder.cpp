@@ -104,7 +104,7 @@ TEST_F(DecodedSession, AFreshCaptureReadsTheSameWithoutBoardHardware)
     // No hardware handed in: no VBus measurement; the project settings'
     // defaults (no sampling).
     CAnalPrjSettings settings;
-    decoder.Attach(&settings, SCaptureBoard{}, &errors, &port1, &port2);
+    decoder.Attach(settings.GetCaptureSettings(), SCaptureBoard{}, &errors, &port1, &port2);
     EXPECT_EQ(decoder.GetVBusVoltage(), -1.0f);
     EXPECT_EQ(decoder.GetVBusCurrent(), -1.0f);
     EXPECT_FALSE(decoder.IsSamplingMode());
@@ -207,7 +207,7 @@ TEST(RawRecordDecoderLatency, SamplingModeCountsBitsOfTheSamplingClock)
     settings.m_nClockChoice = 0;  // 2 MHz on a board that is not fixed-speed
     settings.SetAnalyzerSpeed(1);
     CRawRecordDecoder d;
-    d.Attach(&settings, SCaptureBoard{}, nullptr, &port1, nullptr);
+    d.Attach(settings.GetCaptureSettings(), SCaptureBoard{}, nullptr, &port1, nullptr);
     ASSERT_TRUE(d.IsSamplingMode());
     ASSERT_EQ(d.GetSamplingClock(), 2000000u);
     // A bit at 2 MHz is 30 ticks, at five times that 6 ticks.
@@ -222,7 +222,7 @@ TEST(RawRecordDecoderLatency, SamplingModeCountsBitsOfTheSamplingClock)
     EXPECT_EQ(d.GetLatency(12, 1, 0, 0), 60 + 6);
     EXPECT_EQ(d.GetLatency(11, 1, 0, 0), 400);       // not a sampled entry
     settings.SetAnalyzerSpeed(0);
-    d.Attach(&settings, SCaptureBoard{}, nullptr, &port1, nullptr);
+    d.Attach(settings.GetCaptureSettings(), SCaptureBoard{}, nullptr, &port1, nullptr);
     EXPECT_EQ(d.GetLatency(0, 0, 0, 0), 1185);       // 39.5 bits at high speed
 
     // The packets say so.
@@ -255,7 +255,7 @@ TEST(RawRecordDecoderAttach, SamplingClockFromTheProjectsChoice)
         settings.m_nClockChoice = c.choice;
         settings.m_nBusSpeedCode = c.list;
         CRawRecordDecoder d;
-        d.Attach(&settings, SCaptureBoard{nullptr, c.fixedSpeedBoard}, nullptr, &port1, nullptr);
+        d.Attach(settings.GetCaptureSettings(), SCaptureBoard{nullptr, c.fixedSpeedBoard}, nullptr, &port1, nullptr);
         EXPECT_EQ(d.GetSamplingClock(), c.hz)
             << "fixed speed " << c.fixedSpeedBoard << " choice " << int(c.choice) << " list " << int(c.list);
     }
@@ -273,14 +273,14 @@ TEST(RawRecordDecoderAttach, TheMeasurementsOfTheBoardHandedIn)
     CAnalPrjSettings settings;
     settings.m_nClockChoice = 4;  // external: the board's time counter, 0 in simulation
     CRawRecordDecoder d;
-    d.Attach(&settings, SCaptureBoard{&hw, FALSE}, nullptr, &port1, nullptr);
+    d.Attach(settings.GetCaptureSettings(), SCaptureBoard{&hw, FALSE}, nullptr, &port1, nullptr);
     EXPECT_EQ(d.GetSamplingClock(), 0u);
     // The board reports no VBus option: nothing measured.
     EXPECT_EQ(d.GetVBusVoltage(), -1.0f);
     EXPECT_EQ(d.GetVBusCurrent(), -1.0f);
     EXPECT_EQ(d.GetVBusFlag(), 1);
     trigger.m_nDataMode = 1;
-    d.Attach(&settings, SCaptureBoard{&hw, FALSE}, nullptr, &port1, nullptr);
+    d.Attach(settings.GetCaptureSettings(), SCaptureBoard{&hw, FALSE}, nullptr, &port1, nullptr);
     EXPECT_EQ(d.GetVBusFlag(), 0);
 }
 

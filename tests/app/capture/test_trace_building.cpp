@@ -2,16 +2,16 @@
 // split transaction and transfer the script declares, with their items,
 // senders, types, captions and numbers, and the trigger found; the page's
 // transfer list in time order.
+#include "GroupingCheck.h"
 #include "app/capture/CaptureBoard.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/RawRecordDecoder.h"
 #include "app/capture/SplitTransferBuilder.h"
 #include "app/capture/TransactionRecognizer.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/tracedoc/TransferList.h"
-#include "GroupingCheck.h"
 #include "support/CaptureSessions.h"
 
 #include <gtest/gtest.h>
@@ -80,7 +80,7 @@ TEST_F(BuiltSession, AFreshCaptureBuildsTheSameTrace)
     // hardware.
     CAnalPrjSettings settings;
     CSplitTransferBuilder builder(0, 0, 0, 0, 0);
-    ASSERT_EQ(builder.Build(&settings, SCaptureBoard{}, &errors, &port1, &port2), 1);
+    ASSERT_EQ(builder.Build(settings.GetCaptureSettings(), SCaptureBoard{}, &errors, &port1, &port2), 1);
     ExpectTransfers(script, MakeExpectedTree(script), builder);
 }
 

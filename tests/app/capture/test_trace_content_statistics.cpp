@@ -1,11 +1,11 @@
 // The content statistics of a page: counting a built page, rebuilding its
 // summary, adding pages together and the statistics record.
 #include "app/capture/TraceContentStatistics.h"
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Exceptions.h"
 #include "support/ArchiveBytes.h"
 #include "support/RecordWriter.h"

@@ -1,7 +1,7 @@
 // The content summary: traffic keys, presence masks, the filter test and the
 // summary record of every version.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceContentSummary.h"
-#include "app/search/SplitsFilterData.h"
 #include "platform/Exceptions.h"
 #include "support/ArchiveBytes.h"
 #include "support/RecordWriter.h"

@@ -2,7 +2,7 @@
 // merged summary), the queries over each, and the inventory record.
 #include "app/capture/TraceInventory.h"
 #include "app/model/EndpointTable.h"
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "platform/Exceptions.h"
 #include "support/ArchiveBytes.h"
 #include "support/RecordWriter.h"
@@ -413,7 +413,7 @@ TEST(TraceInventoryTables, EndpointTablesAreMadeOncePerPageFromTheItemWords)
     ASSERT_TRUE(store.LoadPage(0, 2));
 
     CTraceInventory& inventory = doc->GetInventory();
-    inventory.BuildEndpointTables(doc->GetEngine());
+    inventory.BuildEndpointTables(doc->GetEngine().GetStore());
     ASSERT_EQ(inventory.GetEndpointTableCount(), 1);
     EXPECT_EQ(inventory.GetMaxOverTables(3, 1), 64);
     EXPECT_EQ(inventory.GetMaxOverTables(4, 2), 8);
@@ -421,7 +421,7 @@ TEST(TraceInventoryTables, EndpointTablesAreMadeOncePerPageFromTheItemWords)
     EXPECT_FALSE(inventory.AnyTableHas(3, 2));
 
     // Tables that exist are kept.
-    inventory.BuildEndpointTables(doc->GetEngine());
+    inventory.BuildEndpointTables(doc->GetEngine().GetStore());
     EXPECT_EQ(inventory.GetEndpointTableCount(), 1);
 }
 

@@ -1,22 +1,22 @@
 // The trace page: its record in every version, the board's page descriptor
 // and the page report, holding and releasing its items.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceContentStatistics.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/capture/TransferList.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/search/SplitsFilterData.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "support/ArchiveBytes.h"
 #include "support/CaptureBuilder.h"
 #include "support/PageRecords.h"
 #include "support/TestHosts.h"
-#include "support/UserDataFolder.h"
 #include "support/TransferFixtures.h"
+#include "support/UserDataFolder.h"
 
 #include <gtest/gtest.h>
 

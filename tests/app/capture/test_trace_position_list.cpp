@@ -1,11 +1,11 @@
 // The flagged positions of a page: the list's bookkeeping and applying it to
 // a freshly built page.
 #include "app/capture/TracePositionList.h"
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 #include "support/TransferFixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // written at once), saved from the board in upload windows, read back from
 // the sample file into the same trace; releasing pages; numbering across
 // pages; finding pages; positions; the view filter and flagged positions.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePositionList.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"

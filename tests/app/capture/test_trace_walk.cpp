@@ -3,10 +3,10 @@
 // and let go; pages in memory visited on the calling thread; progress and
 // cancel; an error of a page raised on the calling thread. The windowed walk
 // gives the same transfers, numbers and filter marks a window at a time.
-#include "app/model/ItemPools.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TraceInventory.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/model/ItemPools.h"
 #include "platform/Exceptions.h"
 #include "support/StoreFixture.h"
 

@@ -410,9 +410,9 @@ TEST(TransactionRecognizer, AFreshCaptureTakesTheMarkingFromTheAnalyzerHardware)
     CScriptedCapture capture(ScriptMarking);
     CAnalPrjSettings settings;
     auto recognize = [&](CTransactionRecognizer& r, const SCaptureBoard& board) {
-        r.GetDecoder()->Attach(&settings, board, &capture.errors, &capture.port1, nullptr);
+        r.GetDecoder()->Attach(settings.GetCaptureSettings(), board, &capture.errors, &capture.port1, nullptr);
         ASSERT_EQ(r.GetDecoder()->BuildIndexes(1, TRUE), 1);
-        r.Configure(&settings, board);
+        r.Configure(settings.GetCaptureSettings(), board);
         ASSERT_EQ(r.BuildTable(), 1);
     };
     {

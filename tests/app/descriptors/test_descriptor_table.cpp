@@ -1,7 +1,7 @@
 // The descriptor tables of a control transfer: their size in viewer rows and
 // their text export.
-#include "app/descriptors/DescriptorTable.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DescriptorTable.h"
+#include "app/model/DisplaySettings.h"
 #include "platform/File.h"
 #include "support/TransferFixtures.h"
 

@@ -1,9 +1,9 @@
 // The program editor's edit history over a program of transfers: steps
 // recorded by modify, add and delete, undone and redone in place, the bound
 // of 200 steps, and the two flags that enable the Undo and Redo buttons.
+#include "app/capture/TransferList.h"
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/model/USBTransfer.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The program builder's re-derivation of packet fields, its renumbering and
 // the data toggles of a program list, and the class request names.
-#include "app/exerciser/ExrClassReqCodes.h"
+#include "app/capture/TransferList.h"
 #include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/DataBlockList.h"
+#include "app/model/ExrClassReqCodes.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
-#include "app/reports/DataBlockList.h"
-#include "app/tracedoc/TransferList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The decoded-field blocks of an item: the texts of their rows, the groups
 // of field names, and the extent the traffic model counts rows from.
-#include "app/hld/HLDFieldBlockList.h"
+#include "app/model/HLDFieldBlockList.h"
 
 #include "common/ProtocolPacket.h"
 #include "common/TestDecoder.h"

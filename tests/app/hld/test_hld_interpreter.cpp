@@ -1,7 +1,7 @@
 // The interpreter base: captions kept per transfer, sorted by position, and
 // the caption texts.
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 
 #include <gtest/gtest.h>
 

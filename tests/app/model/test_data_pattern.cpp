@@ -3,7 +3,7 @@
 // records (golden bytes worked out by hand from the record layout).
 #include "app/model/DataPattern.h"
 
-#include "app/reports/DataBlockList.h"
+#include "app/model/DataBlockList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/TestHosts.h"

@@ -2,12 +2,12 @@
 // against the view's level flags, the decoding rows, and the row count
 // against the row walks (hit test, row offset, row search, heights) over a
 // table of expanded and collapsed states.
+#include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "common/ProtocolPacket.h"

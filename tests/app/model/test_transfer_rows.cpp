@@ -2,16 +2,16 @@
 // level-flag rules, the decoding rows (descriptor tables and decoding
 // blocks), the row count against the row walks, the text export of the
 // decoding rows and the trigger search.
-#include "app/descriptors/DescriptorTable.h"
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
+#include "app/model/DescriptorTable.h"
+#include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemRowLayout.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/TransferRowRenderer.h"
 #include "common/ProtocolPacket.h"
 #include "platform/File.h"

@@ -3,7 +3,7 @@
 // (expected bytes built field by field in the order of the record layout).
 #include "app/model/USBPacket.h"
 
-#include "app/reports/DataBlockList.h"
+#include "app/model/DataBlockList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "support/TestHosts.h"

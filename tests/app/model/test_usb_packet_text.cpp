@@ -2,7 +2,7 @@
 // times, idle and type names) and its row layout.
 #include "app/model/USBPacket.h"
 
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 // clipboard record, and ownership of pooled packets.
 #include "app/model/USBTransaction.h"
 
-#include "app/hld/HLDFieldBlockList.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
 #include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/DataPattern.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/render/TransactionRowRenderer.h"
-#include "app/reports/DataBlockList.h"
 #include "asl/UDDInterpreterEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"

@@ -1,15 +1,15 @@
 // The transfer: its item tree and pools, values taken from its children,
 // protocol errors, archive records of every version and the flat record.
 #include "app/descriptors/USBDescriptors.h"
-#include "app/hld/HLDInterpreter.h"
-#include "app/hld/HLDProtocolEndPoints.h"
 #include "app/hld/UDDHLDInterpreter.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "asl/UDDInterpreterEngine.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
-#include "asl/UDDInterpreterEngine.h"
 #include "support/ArchiveBytes.h"
 #include "support/TransferFixtures.h"
 

@@ -1,14 +1,14 @@
 // Program transfers: default shapes by type, reshaping to wLength, bytes
 // transferred and the data field, with the user's answers scripted, and
 // the program refresh through the builder of the transfer's row.
+#include "app/capture/TransferList.h"
 #include "app/exerciser/ExrProgramBuilder.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/reports/DataBlockList.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/App.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"

@@ -3,7 +3,7 @@
 // field texts, and the descriptor objects built from real data stages.
 #include "app/descriptors/USBDescriptors.h"
 #include "app/descriptors/USBStatusTable.h"
-#include "app/exerciser/ExrClassReqCodes.h"
+#include "app/model/ExrClassReqCodes.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "support/TransferFixtures.h"

@@ -3,8 +3,8 @@
 // from the bytes they put on the bus.
 #pragma once
 
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/RowControls.h"
 
 #include <functional>

@@ -1,12 +1,12 @@
 // The display settings: the default cells against the rules they follow,
 // the lookups with their fallbacks, copying, and the switches the pattern
 // pages and the dialog use.
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
+#include "app/capture/SplitsFilterData.h"
+#include "app/model/DisplayDefaults.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
-#include "app/render/DisplayDefaults.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/search/TraceSearcher.h"
 #include "support/ArchiveBytes.h"
 

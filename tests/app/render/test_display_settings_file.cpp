@@ -1,7 +1,7 @@
 // The display settings record and "Viewer.cfg": golden bytes of a cell and
 // of the default settings, byte-for-byte round trips, the older versions of
 // the record, and damaged files.
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
 #include "SettingsRecordReader.h"
 #include "platform/MessageBox.h"

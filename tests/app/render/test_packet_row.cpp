@@ -2,10 +2,10 @@
 // texts, the row's geometry, and what an edit does to the packet.
 #include "RowTestSupport.h"
 
+#include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/PidFieldTable.h"
 #include "app/render/PacketRowRenderer.h"
-#include "app/reports/DataBlock.h"
-#include "app/reports/DataBlockList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The name and error tables of the rows: one row per code, the texts as the
 // program shows them, and the rules built on them.
+#include "app/model/ProtocolErrorTexts.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/ProtocolErrorTexts.h"
-#include "app/render/RowNameTables.h"
 
 #include <gtest/gtest.h>
 

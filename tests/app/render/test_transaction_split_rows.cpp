@@ -2,15 +2,15 @@
 // rows that show only their sub-row, expansion, the row-range walk of
 // printing, and edits written back into the items.
 #include "RowTestSupport.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/model/PidFieldTable.h"
+#include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
-#include "app/render/ProtocolErrorTexts.h"
 #include "app/render/RowRanges.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
-#include "app/search/SplitsFilterData.h"
 
 #include <gtest/gtest.h>
 
@@ -597,7 +597,8 @@ TEST_F(TransactionSplitRowTest, TransactionsFindTheirOwnSubRowPastAFilteredOne)
     EXPECT_EQ(split.GetTransactionAt(0)->GetRowRenderer(), nullptr);
     for (int i = 1; i < split.GetTransactionCount(); ++i) {
         ASSERT_NE(split.GetTransactionAt(i)->GetRowRenderer(), nullptr);
-        EXPECT_EQ(split.GetTransactionAt(i)->GetRowRenderer()->GetTransaction(), split.GetTransactionAt(i));
+        EXPECT_EQ(static_cast<CTransactionRowRenderer*>(split.GetTransactionAt(i)->GetRowRenderer())->GetTransaction(),
+                  split.GetTransactionAt(i));
     }
     split.SetRowRenderer(nullptr);
 }

@@ -9,8 +9,8 @@
 
 #include "app/model/CRC.h"
 #include "app/model/PidFieldTable.h"
+#include "app/model/RowNameTables.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/RowNameTables.h"
 #include "app/render/TransferRowRenderer.h"
 #include "support/ChildProcess.h"
 #include "support/TempFolder.h"

@@ -1,7 +1,7 @@
 // The data-blocks file (.dat): the signature header, the collection and its
 // blocks, laid out byte by byte here, and what reading a file that cannot
 // be read leaves behind.
-#include "app/reports/DataBlockList.h"
+#include "app/model/DataBlockList.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"

@@ -1,7 +1,7 @@
 // What the view filter hides by PID, bus event and transaction type, and
 // whether it hides anything a trace holds.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
-#include "app/search/SplitsFilterData.h"
 
 #include <gtest/gtest.h>
 

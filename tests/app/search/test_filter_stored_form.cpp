@@ -1,8 +1,8 @@
 // The filter settings' stored form ("ViewerFilter.cfg") and the effect
 // comparison over what one trace holds.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/capture/TraceInventory.h"
-#include "app/search/SplitsFilterData.h"
 #include "support/ArchiveBytes.h"
 #include "support/UserDataFolder.h"
 

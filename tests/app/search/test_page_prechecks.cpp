@@ -2,11 +2,11 @@
 // (from the page's summary, or from its counted statistics) holds no match,
 // for every kind of criterion, over generated traces; a search for what the
 // statistics show absent builds no page.
+#include "app/capture/StatisticsCollection.h"
 #include "app/capture/TraceContentSummary.h"
 #include "app/model/USBPacket.h"
-#include "app/search/StatisticsCollection.h"
 #include "app/search/TraceSearcher.h"
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // each compare operator, both combined by And or Or; repeated Next Match
 // reports further occurrences in one payload, and a packet that Or reports
 // by its length only once.
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/TraceSearcher.h"
-#include "app/tracedoc/TransferList.h"
 #include "support/TransferFixtures.h"
 
 #include <gtest/gtest.h>

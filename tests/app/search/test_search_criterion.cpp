@@ -2,6 +2,7 @@
 // splits and transfers, mnemonics (packet patterns with don't-care bits),
 // and the page test that must not rule out what its summary cannot tell.
 #include "app/capture/TraceContentSummary.h"
+#include "app/capture/TransferList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -9,7 +10,6 @@
 #include "app/search/HwSearchLimits.h"
 #include "app/search/TraceSearcher.h"
 #include "app/sequencer/MnemonicSet.h"
-#include "app/tracedoc/TransferList.h"
 #include "support/TransferFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The filter settings' tests that the trace storage relies on.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
-#include "app/search/SplitsFilterData.h"
 
 #include <gtest/gtest.h>
 

@@ -4,16 +4,16 @@
 // records, and checked on the example trace against tshark's count of its
 // packets.
 #include "app/capture/RawRecordDecoder.h"
+#include "app/capture/StatisticsCollection.h"
 #include "app/search/StatisticalReport.h"
-#include "app/search/StatisticsCollection.h"
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 #include "statreport/ReportData.h"
+#include "support/CaptureSessions.h"
 #include "support/ChildProcess.h"
 #include "support/ExampleTrace.h"
 #include "support/ScriptedCapture.h"
-#include "support/CaptureSessions.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

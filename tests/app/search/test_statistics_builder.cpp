@@ -2,11 +2,11 @@
 // two parts, exactly what the whole page counts; the trace statistics built
 // on every core store the bytes a one-core count stores; a long build shows
 // progress and stops between pages on Cancel, keeping what it counted.
+#include "app/capture/SplitsFilterData.h"
+#include "app/capture/StatisticsCollection.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
-#include "app/search/StatisticsCollection.h"
-#include "app/search/SplitsFilterData.h"
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "platform/Archive.h"
 #include "platform/Progress.h"
 #include "support/StoreFixture.h"

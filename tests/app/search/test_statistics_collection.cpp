@@ -1,7 +1,7 @@
 // Statistic records and collections: presence queries, merging and the
 // stored forms; the trace statistics that hold them.
-#include "app/search/StatisticsCollection.h"
-#include "app/search/TraceStatistics.h"
+#include "app/capture/StatisticsCollection.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "platform/Exceptions.h"
 #include "support/ArchiveBytes.h"
 #include "support/StatisticsBytes.h"

@@ -2,10 +2,10 @@
 // pcap files of USB 2.0 packets, tshark dissects them, and the packets per
 // PID and speed and every page's lowest and highest SOF frame number must
 // agree with what the statistics counted from the trace's pages.
+#include "app/capture/StatisticsCollection.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
-#include "app/search/StatisticsCollection.h"
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "support/ChildProcess.h"
 #include "support/StoreFixture.h"
 

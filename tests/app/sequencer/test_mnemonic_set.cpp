@@ -2,8 +2,8 @@
 // field by field), copying, and which packets its enabled patterns match.
 #include "app/sequencer/MnemonicSet.h"
 
+#include "app/model/DataBlockList.h"
 #include "app/model/USBPacket.h"
-#include "app/reports/DataBlockList.h"
 #include "platform/Archive.h"
 #include "support/ArchiveBytes.h"
 #include "support/CaptureBuilder.h"

@@ -3,10 +3,10 @@
 // the address clearing, the data match and the filtered build.
 #include "app/sequencer/PacketRamBuilder.h"
 
+#include "app/capture/SplitsFilterData.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/USBPacket.h"
-#include "app/reports/DataBlockList.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/sequencer/MnemonicSet.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // blocks and bus events; patterns without don't-care bits turned into
 // bytes must be the packets' wire bytes, and tshark's USB 2.0 dissector
 // must read back the fields the patterns were given.
+#include "app/model/DataBlockList.h"
 #include "app/model/USBPacket.h"
-#include "app/reports/DataBlockList.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/PacketBitFormatter.h"
 #include "support/CaptureBuilder.h"

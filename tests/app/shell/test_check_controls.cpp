@@ -1,6 +1,6 @@
 // Check list box and three-state check tree under a display, driven by the
 // keyboard and the mouse as a user drives them.
-#include "app/shell/CheckControls.h"
+#include "app/controls/CheckControls.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 // and the hardware panel through maximize, restore and icon.
 #include "app/render/CellEditor.h"
 #include "app/exerciser/NCXDialogs.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/HwStatusPanel.h"

@@ -1,7 +1,7 @@
 // The main frame's bars, modes, opening by kind and small windows under a
 // display.
+#include "app/controls/BalloonTip.h"
 #include "app/projects/AutoHidePaneBar.h"
-#include "app/shell/BalloonTip.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/FilterAlertDlg.h"

@@ -1,7 +1,7 @@
 // The program's file dialog over the system chooser: a confirmed prompt's
 // folder and filter entry are where the next prompt of another kind starts;
 // a cancelled prompt changes nothing.
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"

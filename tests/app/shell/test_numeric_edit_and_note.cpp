@@ -2,9 +2,9 @@
 // meets them: typed keys filtered by the entry type, a hexadecimal field
 // edited as binary digits, a read-only field left alone, and a note whose
 // changes are taken over on closing but not on Escape.
-#include "app/shell/BinaryFormatDlg.h"
+#include "app/controls/BinaryFormatDlg.h"
+#include "app/controls/NumericEdit.h"
 #include "app/shell/NotePopup.h"
-#include "app/shell/NumericEdit.h"
 #include "platform/wx/Text.h"
 #include "support/WxTestSupport.h"
 

@@ -3,13 +3,13 @@
 // rows drawn, a field clicked, typed and committed with Enter, Escape eaten,
 // Tab and Shift+Tab across the eight rows and on to the dialog's next
 // control, and one packet copied onto another row.
+#include "app/controls/NumericEdit.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
 #include "app/render/CellEditor.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/search/UserDefinedPacketDlg.h"
-#include "app/shell/NumericEdit.h"
 #include "app/shell/PacketsBorder.h"
 #include "platform/Clipboard.h"
 #include "platform/Exceptions.h"

@@ -3,8 +3,8 @@
 // pages over a captured trace, positions converted between the store and
 // the view, and the lists freed exactly once.
 #include "app/exerciser/EndpointConfig.h"
-#include "app/exerciser/NCXTransfers.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
+#include "app/tracedoc/NCXTransfers.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"

@@ -4,7 +4,7 @@
 // back item for item after a save.
 #include "app/capture/TraceInventory.h"
 #include "app/model/BookmarkList.h"
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "fileinfo/HdrHeaderFileInfo.h"
 #include "platform/MessageBox.h"

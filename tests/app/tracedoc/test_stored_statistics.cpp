@@ -4,7 +4,7 @@
 // every page, equal to those counted afresh; a file whose statistics cover
 // fewer pages than it holds has them counted when it is opened, and the
 // next save writes them.
-#include "app/search/TraceStatistics.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 #include "support/StoredStatistics.h"

@@ -1,18 +1,18 @@
 // The text export of a trace: a small hand-built trace against its golden
 // text, ranges that start and end inside transfers, selected rows that
 // write each transfer once, and the labels of the blocks.
+#include "app/capture/TracePage.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/capture/TracePage.h"
-#include "app/render/DisplaySettings.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/tracedoc/TraceTextWriter.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
-#include "support/StoreFixture.h"
 #include "support/SmallTrace.h"
+#include "support/StoreFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>

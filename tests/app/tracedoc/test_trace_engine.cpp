@@ -2,8 +2,8 @@
 // released by holder bits, page relevance under the view filter, item and
 // row numbers, walks over visible items, the viewer's rows and level
 // conversion as a property of every item.
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
+#include "app/model/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "support/StoreFixture.h"

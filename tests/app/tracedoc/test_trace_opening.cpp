@@ -5,9 +5,9 @@
 // document holds and afterwards from the file just written, wherever the
 // new page table put them, so that every save writes the words the trace
 // had.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"

@@ -2,8 +2,8 @@
 // transactions by handshake and by device, whole transfers by device; and
 // no marks when the filter hides nothing the trace holds or the viewer's
 // filtering is off.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
-#include "app/search/SplitsFilterData.h"
 #include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>

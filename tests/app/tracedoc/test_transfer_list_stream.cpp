@@ -1,7 +1,7 @@
 // The transfer list's stream in both forms, the loop check of a program and
 // the data-toggle walk over transfers of many splits.
+#include "app/capture/TransferList.h"
 #include "app/model/TracePosition.h"
-#include "app/tracedoc/TransferList.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"

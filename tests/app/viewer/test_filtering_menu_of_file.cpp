@@ -1,9 +1,9 @@
 // The Filtering submenu of a trace opened from a file: the trace's devices
 // and endpoints, from the inventory that opening fills from the pages.
-#include "app/capture/TracePage.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
+#include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/ViewerWiring.h"

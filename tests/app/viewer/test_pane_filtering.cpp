@@ -2,10 +2,10 @@
 // its buttons, the idle-time column, and the decisions of the non-control
 // transfers view (when it is built, kept or dropped, what is asked, where
 // the trigger cursor goes) over a recording host.
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/model/DisplaySettings.h"
 #include "app/viewer/TracePaneFiltering.h"
 #include "app/viewer/TracePaneNonControl.h"
 #include "support/InventoryFill.h"

@@ -2,13 +2,13 @@
 // cell stands for, what each command changes in the pane's and the
 // application's settings and filters, what it asks of the pane and the main
 // frame, and the cell popup's states that follow from the click.
+#include "app/capture/SplitsFilterData.h"
 #include "app/hld/UDDScriptFieldFormats.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/viewer/ItemClipboard.h"
 #include "app/viewer/RowDisplayCommands.h"
 #include "platform/MessageBox.h"

@@ -3,11 +3,11 @@
 // editor's history (and nothing else does), Tab and Shift+Tab walk the
 // fields across rows, and the drop-down list's selection, cancel and final
 // choice reach the row that it edits.
+#include "app/capture/TransferList.h"
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/RowControls.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/viewer/RowInPlaceEdit.h"
 #include "support/EditableTestRow.h"
 

@@ -1,11 +1,11 @@
 // The cursors of the trace viewer over the example session: the time texts
 // between them under every level mask, hidden items, the wave form's
 // packet steps, the cursors as a viewer opens, and the time format.
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/viewer/TraceCursors.h"

@@ -2,11 +2,11 @@
 // window item after item, items and counts by page, the page index check,
 // and scrolling over the real items (every item reached once, the end
 // reached, hidden items skipped).
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/viewer/TraceItemAccess.h"

@@ -2,11 +2,11 @@
 // buttons, and a command applied to a document (display settings, the
 // store's flat lists, the cursors, the non-control transfers), with the
 // expand/close operations.
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/viewer/TraceCursors.h"

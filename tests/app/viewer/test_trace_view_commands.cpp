@@ -1,7 +1,7 @@
 // The trace view's command table and its update rules, without a window.
 #include "app/viewer/TraceViewCommands.h"
 
-#include "app/search/SplitsFilterData.h"
+#include "app/capture/SplitsFilterData.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,13 @@
 // trigger over pages to where the pattern begins, on byte boundaries only,
 // with the trigger's transaction kind and data PID choices; and the purge
 // of decoder assignments whose scripts cannot be used.
+#include "app/capture/TransferList.h"
+#include "app/hardware/CapturePatternSettings.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/DataPattern.h"
 #include "app/model/USBPacket.h"
 #include "app/search/TraceSearcher.h"
-#include "app/sequencer/CapturePatternSettings.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "support/StoreFixture.h"
 #include "support/TempHome.h"

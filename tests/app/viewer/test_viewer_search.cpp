@@ -2,15 +2,15 @@
 // forward and backward without wrapping, the pages without a candidate left
 // unbuilt, hidden hits passed over, cancellation, data patterns found again
 // inside one payload, and the flags of Next Search and Previous Search.
+#include "app/capture/SplitsFilterData.h"
+#include "app/capture/TransferList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/ItemPools.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
 #include "app/tracedoc/TraceEngine.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/viewer/ViewerSearch.h"
 #include "platform/MessageBox.h"
 #include "support/StoreFixture.h"

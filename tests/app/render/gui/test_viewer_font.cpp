@@ -1,7 +1,7 @@
 // The viewer font on a display: the stored faces resolve to the installed
 // Liberation faces, and the width of a cell computed from the measured
 // character size is the same on every run and machine.
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The User Defined Packet dialog driven as a user drives it: ticks in the
 // lists, an address typed, Select All, OK and the overlap warning.
+#include "app/controls/NumericEdit.h"
 #include "app/search/UserDefinedPacketDlg.h"
 #include "app/sequencer/PacketBitFormatter.h"
-#include "app/shell/NumericEdit.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 

@@ -1,6 +1,6 @@
 // What the program's file dialogs carry from one prompt to the next, without
 // a display: the folder of the confirmed name and the filter entry.
-#include "app/shell/MorvenalFileDialog.h"
+#include "app/controls/MorvenalFileDialog.h"
 #include "app/shell/OstrelvaApp.h"
 #include "support/TempFolder.h"
 

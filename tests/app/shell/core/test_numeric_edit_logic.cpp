@@ -1,8 +1,8 @@
 // The numeric edit's context menu and its Binary Format conversions, decided
 // without a display.
-#include "app/shell/BinaryFormatDlg.h"
+#include "app/controls/BinaryFormatDlg.h"
+#include "app/controls/NumericEdit.h"
 #include "app/shell/NotePopup.h"
-#include "app/shell/NumericEdit.h"
 
 #include <gtest/gtest.h>
 

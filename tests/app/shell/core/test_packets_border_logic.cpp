@@ -236,8 +236,8 @@ TEST(PacketsBorderClipboard, APacketRecordComesBackAndABadOneIsRefused)
 
 } // namespace
 
-#include "app/render/DisplayCell.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/DisplaySettings.h"
 
 namespace {
 

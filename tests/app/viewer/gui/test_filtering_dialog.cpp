@@ -1,9 +1,9 @@
 // The Filtering dialog as a user gets it: opened from the Trace menu and
 // the filtering toolbar's button over the example trace, changed with real
 // clicks, and the pane's filter checked after OK and after Cancel.
+#include "app/capture/SplitsFilterData.h"
+#include "app/controls/CheckControls.h"
 #include "app/search/FilteringDlg.h"
-#include "app/search/SplitsFilterData.h"
-#include "app/shell/CheckControls.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/viewer/TracePaneFiltering.h"

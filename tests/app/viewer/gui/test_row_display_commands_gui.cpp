@@ -2,8 +2,8 @@
 // cell's Format command from the cell popup changes what the rows show in
 // every open trace, and a header mode from the background popup takes the
 // captions off the rows.
+#include "app/model/DisplaySettings.h"
 #include "app/render/CellEditor.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/viewer/RowContextMenus.h"

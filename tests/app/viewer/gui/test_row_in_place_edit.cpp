@@ -6,19 +6,19 @@
 // drop-down choice is applied at once and ended by a click on the rows. A
 // field typed into a packet of an opened transfer reaches the rows above it
 // and the transfer's other stages. The trace viewer opens no field on Tab.
+#include "app/capture/TransferList.h"
+#include "app/controls/NumericEdit.h"
 #include "app/exerciser/ExrEditHistory.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/shell/NumericEdit.h"
-#include "app/tracedoc/TransferList.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "support/EditableTestRow.h"

@@ -2,13 +2,13 @@
 // from the Trace menu over the example trace, changed with real clicks, and
 // the pane's criterion, the hit and the next view's criterion checked after
 // OK and after Cancel.
+#include "app/controls/CheckControls.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/DisplaySettings.h"
 #include "app/search/SearchDlg.h"
-#include "app/shell/CheckControls.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/viewer/TraceViewMenus.h"

@@ -2,7 +2,7 @@
 // not be empty, the bookmarks the shown levels can list, the Go To kinds
 // and their number range, and the read-only mnemonics marks.
 #include "app/model/BookmarkList.h"
-#include "app/render/DisplaySettings.h"
+#include "app/model/DisplaySettings.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "app/viewer/BookmarkDlgs.h"
 #include "platform/MessageBox.h"

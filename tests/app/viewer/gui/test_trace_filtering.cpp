@@ -2,10 +2,10 @@
 // switch from the pane's button and the Trace menu (the rows and buttons
 // change and change back), the idle-time column of every open trace view,
 // and the endpoint and decoder assignment dialog opened from the menu.
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/NCXDialogs.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
-#include "app/render/DisplaySettings.h"
-#include "app/search/SplitsFilterData.h"
+#include "app/model/DisplaySettings.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TraceEngine.h"

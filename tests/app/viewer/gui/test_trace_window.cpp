@@ -3,10 +3,10 @@
 // from the rows (texts), and an item opens down to its packets and closes
 // again by click and by key. With OSTRELVA_TEST_CAPTURE_DIR set the
 // pictures are saved as PNG files.
+#include "app/model/ColourRef.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/render/ColourRef.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"

@@ -7,13 +7,14 @@
 // server (mouse, wheel, keys) or is the menu event the main frame receives;
 // the tests check what is drawn (pixels read back) or where the view stands.
 // With OSTRELVA_TEST_CAPTURE_DIR set the pictures are saved as PNG files.
+#include "app/controls/NumericEdit.h"
 #include "app/model/BookmarkList.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/BitViewDlg.h"
-#include "app/render/DisplaySettings.h"
 #include "app/render/PacketRowRenderer.h"
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
@@ -22,7 +23,6 @@
 #include "app/sequencer/ProtocolErrorListDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/NumericEdit.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"

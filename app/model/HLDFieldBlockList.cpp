@@ -1,0 +1,334 @@
+#include "app/model/HLDFieldBlockList.h"
+
+#include "common/AdvAnlzData.h"
+#include "common/ProtocolPacket.h"
+
+#include <algorithm>
+
+namespace {
+
+// Column widths in characters per line.
+constexpr int kFieldColumns[] = {11, 25, 6, 21, 40};
+constexpr const char* kFieldTitles[] = {"Offset", "Field Name", "Size", "Value", "Description"};
+constexpr int kReportColumns[] = {69, 11};
+constexpr const char* kReportTitles[] = {" Item", "Value(Hex)"};
+
+// The field id of the printer class's IEEE 1284 device ID string, whose
+// description also shows the string as text.
+constexpr WORD kDeviceIdStringField = 22507;
+
+// The Field Name column of a field row.
+constexpr int kNameColumn = 1;
+
+FieldSide sideOf(int part)
+{
+    return part == 1 ? ResponseSide : RequestSide;
+}
+
+CString offsetText(DWORD startBit)
+{
+    CString text;
+    text.Format("Byte %d", static_cast<int>(startBit / 8));
+    if (startBit % 8 != 0) {
+        CString bit;
+        bit.Format(", bit %d", static_cast<int>(startBit % 8));
+        text += bit;
+    }
+    return text;
+}
+
+CString sizeText(DWORD bits)
+{
+    CString text;
+    if (bits % 8 == 0)
+        text.Format(bits / 8 == 1 ? "%d Byte" : "%d Bytes", static_cast<int>(bits / 8));
+    else
+        text.Format(bits == 1 ? "%d Bit" : "%d Bits", static_cast<int>(bits));
+    return text;
+}
+
+} // namespace
+
+// --- text cell ---------------------------------------------------------------------
+
+CHLDTextCell::CHLDTextCell(int charsPerLine)
+{
+    SetCharsPerLine(charsPerLine);
+}
+
+CHLDTextCell::~CHLDTextCell() = default;
+
+void CHLDTextCell::SetCharsPerLine(int n)
+{
+    m_nCharsPerLine = n > 0 ? n : 1;
+}
+
+void CHLDTextCell::SetText(const CString& text, BOOL bKeepLines)
+{
+    m_strText = text;
+    if (!bKeepLines) {
+        m_nLineCount = (text.GetLength() + m_nCharsPerLine - 1) / m_nCharsPerLine;
+        m_bWrapped = FALSE;
+    }
+}
+
+CSize CHLDTextCell::GetExtent(int charWidth, int lineHeight) const
+{
+    return CSize(m_nCharsPerLine * charWidth + 6, m_nLineCount * lineHeight + 6);
+}
+
+CHLDGroupCell::CHLDGroupCell(int charsPerLine) : CHLDTextCell(charsPerLine) {}
+
+CHLDGroupCell::~CHLDGroupCell() = default;
+
+void CHLDGroupCell::SetRowRange(int firstRow, int lastRow)
+{
+    m_nFirstRow = firstRow;
+    m_nLastRow = lastRow;
+}
+
+// --- field row -----------------------------------------------------------------------
+
+CHLDFieldRow::CHLDFieldRow(int rowIndex, int part) : m_nRowIndex(rowIndex), m_nPart(part) {}
+
+CHLDFieldRow::~CHLDFieldRow()
+{
+    RemoveAll();
+}
+
+void CHLDFieldRow::RemoveAll()
+{
+    for (CHLDTextCell* cell : m_cells)
+        delete cell;
+    m_cells.RemoveAll();
+}
+
+CHLDTextCell* CHLDFieldRow::GetCell(int i) const
+{
+    return i >= 0 && i < GetCellCount() ? m_cells[i] : nullptr;
+}
+
+int CHLDFieldRow::GetLineCount() const
+{
+    int lines = 0;
+    for (const CHLDTextCell* cell : m_cells)
+        lines = std::max(lines, cell->GetLineCount());
+    return lines;
+}
+
+void CHLDFieldRow::Build(CReqRespProtocolPacket* packet, int mode)
+{
+    RemoveAll();
+    m_pPacket = packet;
+    m_nMode = mode;
+    const bool report = mode == ReportItemMode;
+    const int columns = report ? 2 : 5;
+    CString texts[5];
+    if (m_nRowIndex == 0) {
+        for (int i = 0; i < columns; ++i)
+            texts[i] = report ? kReportTitles[i] : kFieldTitles[i];
+    } else if (!report && packet) {
+        // Report items are rows of a HID report descriptor packet, which
+        // carries them itself; request/response packets have fields.
+        const BYTE n = static_cast<BYTE>(m_nRowIndex);
+        const FieldSide side = sideOf(m_nPart);
+        texts[0] = offsetText(packet->GetFieldStartBit(n, side));
+        texts[1] = packet->GetFieldName(n, side);
+        texts[2] = sizeText(packet->GetFieldLength(n, side));
+        CAdvAnlzData data;
+        packet->GetFieldData(n, data, side);
+        if (data.GetLength() == 0) {
+            texts[3] = "Not received";
+        } else {
+            texts[3] = "0x" + data.ToString(2);
+            if (packet->IsFieldOptional(n, side)) {
+                DWORD bytes = 0;
+                const CString brief = packet->GetFieldBriefPattern(n, 6, bytes, side, BitTextMsbLeft, 0);
+                if (!brief.IsEmpty())
+                    texts[3] += " = " + brief;
+            }
+        }
+        texts[4] = packet->GetFieldDesc(n, side);
+        if (packet->GetFieldId(n, side) == kDeviceIdStringField)
+            texts[4] += "\n\nASCII Format:\n" + data.ToString(7);
+    }
+    for (int i = 0; i < columns; ++i) {
+        auto* cell = new CHLDTextCell(report ? kReportColumns[i] : kFieldColumns[i]);
+        m_cells.Add(cell);
+        cell->SetText(texts[i], FALSE);
+    }
+    const int lines = GetLineCount();
+    for (CHLDTextCell* cell : m_cells)
+        cell->SetLineCount(lines);
+}
+
+CSize CHLDFieldRow::GetExtent(int charWidth, int lineHeight) const
+{
+    const bool report = m_nMode == ReportItemMode;
+    const int columns = report ? 2 : 5;
+    const int width = charWidth * (report ? 80 : 96) + 6 * columns;
+    return CSize(width, lineHeight * GetLineCount() + 6);
+}
+
+// --- block ---------------------------------------------------------------------------
+
+CHLDFieldBlock::CHLDFieldBlock(int part) : m_nPart(part) {}
+
+CHLDFieldBlock::~CHLDFieldBlock()
+{
+    RemoveAll();
+}
+
+void CHLDFieldBlock::RemoveAll()
+{
+    for (CHLDFieldRow* row : m_rows)
+        delete row;
+    m_rows.RemoveAll();
+    for (CHLDGroupCell* group : m_groups)
+        delete group;
+    m_groups.RemoveAll();
+}
+
+CHLDFieldRow* CHLDFieldBlock::GetRow(int i) const
+{
+    return i >= 0 && i < GetRowCount() ? m_rows[i] : nullptr;
+}
+
+CHLDGroupCell* CHLDFieldBlock::GetGroup(int i) const
+{
+    return i >= 0 && i < GetGroupCount() ? m_groups[i] : nullptr;
+}
+
+void CHLDFieldBlock::Build(CReqRespProtocolPacket* packet)
+{
+    RemoveAll();
+    m_pPacket = packet;
+    if (!packet)
+        return;
+    const int n = m_nPart == 1 ? packet->GetNumberOfResponseFields() : packet->GetNumberOfRequestFields();
+    const CString caption = m_nPart == 1 ? packet->GetResponseName() : packet->GetRequestName();
+    m_caption.SetCharsPerLine(caption.GetLength());
+    m_caption.SetText(caption, FALSE);
+    for (int i = 0; i <= n; ++i) {
+        auto* row = new CHLDFieldRow(i, m_nPart);
+        m_rows.Add(row);
+        row->Build(packet, CHLDFieldRow::FieldMode);
+    }
+    buildGroups();
+}
+
+void CHLDFieldBlock::buildGroups()
+{
+    // Consecutive rows whose names share the text before their first "-"
+    // form a group; a name without "-" ends the group.
+    const int rows = GetRowCount();
+    int first = 1;
+    while (first < rows) {
+        const CString name = m_rows[first]->GetCell(kNameColumn)->GetText();
+        const int dash = name.Find('-');
+        if (dash < 0) {
+            ++first;
+            continue;
+        }
+        const CString group = name.Left(dash);
+        int last = first;
+        while (last + 1 < rows) {
+            const CString next = m_rows[last + 1]->GetCell(kNameColumn)->GetText();
+            const int nextDash = next.Find('-');
+            if (nextDash < 0 || next.Left(nextDash) != group)
+                break;
+            ++last;
+        }
+        if (last > first) {
+            auto* cell = new CHLDGroupCell(group.GetLength());
+            cell->SetText(group, FALSE);
+            cell->SetRowRange(first, last);
+            m_groups.Add(cell);
+            for (int i = first; i <= last; ++i) {
+                CHLDTextCell* nameCell = m_rows[i]->GetCell(kNameColumn);
+                const CString full = nameCell->GetText();
+                nameCell->SetText(full.Mid(full.Find('-') + 1), TRUE);
+            }
+        }
+        first = last + 1;
+    }
+}
+
+CSize CHLDFieldBlock::GetExtent(int charWidth, int lineHeight) const
+{
+    if (m_rows.IsEmpty())
+        return CSize(0, 0);
+    int height = m_caption.GetExtent(charWidth, lineHeight).cy + 3;
+    for (const CHLDFieldRow* row : m_rows)
+        height += row->GetExtent(charWidth, lineHeight).cy;
+    return CSize(m_rows[0]->GetExtent(charWidth, lineHeight).cx, height);
+}
+
+// --- block list -------------------------------------------------------------------------
+
+CHLDFieldBlockList::CHLDFieldBlockList() = default;
+
+CHLDFieldBlockList::~CHLDFieldBlockList()
+{
+    RemoveAll();
+}
+
+void CHLDFieldBlockList::RemoveAll()
+{
+    for (CHLDFieldBlock* block : m_blocks)
+        delete block;
+    m_blocks.RemoveAll();
+}
+
+CHLDFieldBlock* CHLDFieldBlockList::GetBlock(int i) const
+{
+    return i >= 0 && i < GetBlockCount() ? m_blocks[i] : nullptr;
+}
+
+void CHLDFieldBlockList::Build(const CObArray* packets, CUDDScriptFieldFormats* /*formats*/)
+{
+    RemoveAll();
+    if (!packets || packets->IsEmpty())
+        return;
+    const CObject* first = packets->GetAt(0);
+    if (!first || !first->IsKindOf(RUNTIME_CLASS(CReqRespProtocolPacket))) {
+        // A user-defined packet: its decoded-field tree is laid out with the
+        // script's field formats.
+        m_nMode = FieldTreeMode;
+        return;
+    }
+    m_nMode = BlockMode;
+    for (CObject* object : *packets) {
+        if (!object || !object->IsKindOf(RUNTIME_CLASS(CReqRespProtocolPacket)))
+            continue;
+        auto* packet = static_cast<CReqRespProtocolPacket*>(object);
+        if (packet->GetNumberOfRequestFields() != 0) {
+            auto* block = new CHLDFieldBlock(0);
+            m_blocks.Add(block);
+            block->Build(packet);
+        }
+        if (packet->GetHasResponse() && packet->GetNumberOfResponseFields() != 0) {
+            auto* block = new CHLDFieldBlock(1);
+            m_blocks.Add(block);
+            block->Build(packet);
+        }
+    }
+}
+
+CSize CHLDFieldBlockList::GetExtent(int charWidth, int lineHeight)
+{
+    m_nCharWidth = charWidth;
+    m_nLineHeight = lineHeight;
+    if (m_blocks.IsEmpty())
+        return CSize(0, 0);
+    int height = 5 * (GetBlockCount() - 1);
+    for (const CHLDFieldBlock* block : m_blocks)
+        height += block->GetExtent(charWidth, lineHeight).cy;
+    return CSize(m_blocks[GetBlockCount() - 1]->GetExtent(charWidth, lineHeight).cx, height);
+}
+
+CRect CHLDFieldBlockList::GetRect()
+{
+    const CSize extent = GetExtent(m_nCharWidth, m_nLineHeight);
+    return CRect(m_origin.x, m_origin.y, m_origin.x + extent.cx, m_origin.y + extent.cy);
+}

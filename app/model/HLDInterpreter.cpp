@@ -1,0 +1,127 @@
+#include "app/model/HLDInterpreter.h"
+
+#include "app/model/HLDProtocolEndPoints.h"
+#include "app/model/Vocabulary.h"
+
+// --- caption item ------------------------------------------------------------------
+
+CHLDTransferInfo::CHLDTransferInfo() : m_pKey(std::make_unique<CTraceItemKey>(-1, 15, 0)) {}
+
+CHLDTransferInfo::~CHLDTransferInfo() = default;
+
+void CHLDTransferInfo::SetKey(const CTraceItemKey& key)
+{
+    m_pKey = std::make_unique<CTraceItemKey>(key.GetIndex(), key.GetLevelMask(), key.GetPage());
+}
+
+CString CHLDTransferInfo::GetShortCommandName() const
+{
+    if (m_strCommand.GetLength() < 51)
+        return m_strCommand;
+    return m_strCommand.Left(47) + "-->";
+}
+
+CString CHLDTransferInfo::GetProtocolText() const
+{
+    if (m_nProtocolType == CHLDProtocolEndPoints::kUserDefined)
+        return m_strUserProtocolName;
+    // AT commands and PPP travel in the encapsulated requests of the
+    // communication class; its other requests are the class's own.
+    if ((m_nProtocolType == 7 || m_nProtocolType == 8) && m_strCommand.Find("SEND_ENCAPSULATED_COMMAND") < 0 &&
+        m_strCommand.Find("GET_ENCAPSULATED_RESPONSE") < 0)
+        return VocabularyText(g_szClassDecoders, 5);
+    return VocabularyText(g_szClassDecoders, m_nProtocolType);
+}
+
+// --- interpreter -------------------------------------------------------------------
+
+CHLDInterpreter::CHLDInterpreter() = default;
+
+CHLDInterpreter::~CHLDInterpreter()
+{
+    for (CHLDTransferInfo* item : m_items)
+        delete item;
+    m_items.RemoveAll();
+}
+
+void CHLDInterpreter::Interpret(CTracePosition) {}
+
+void CHLDInterpreter::InterpretToPackets(CTracePosition, CTracePosition*, CObArray*) {}
+
+void CHLDInterpreter::InterpretDescriptorObject(CTracePosition, CObArray*, CUSBDesNonStandard*) {}
+
+CTracePosition CHLDInterpreter::MapPosition(CTracePosition position)
+{
+    return position;
+}
+
+std::unique_ptr<CTraceItemKey> CHLDInterpreter::transferKey(const CTracePosition& position) const
+{
+    // A position under the transfer mask names its transfer itself.
+    if (position.GetLevelMask() != 15 || position.GetTransferIndex() < 0)
+        return nullptr;
+    return std::make_unique<CTraceItemKey>(position.GetTransferIndex(), 15, position.GetPage());
+}
+
+void CHLDInterpreter::AddItem(const CTracePosition& position, const CString& command,
+                              const CString& userProtocolName)
+{
+    std::unique_ptr<CTraceItemKey> key = transferKey(position);
+    if (!key || FindItemIndex(*key) >= 0)
+        return;
+    auto item = std::make_unique<CHLDTransferInfo>();
+    item->SetKey(*key);
+    item->SetCommand(command);
+    const int type = m_pEntry ? m_pEntry->GetProtocolType() : CHLDProtocolEndPoints::kUserDefined;
+    item->SetProtocolType(type);
+    if (type == CHLDProtocolEndPoints::kUserDefined)
+        item->SetUserProtocolName(userProtocolName);
+    m_items.InsertAt(FindInsertIndex(*key), item.release());
+}
+
+CHLDTransferInfo* CHLDInterpreter::FindItem(const CTracePosition& position) const
+{
+    std::unique_ptr<CTraceItemKey> key = transferKey(position);
+    if (!key)
+        return nullptr;
+    const int index = FindItemIndex(*key);
+    return index >= 0 ? m_items[index] : nullptr;
+}
+
+int CHLDInterpreter::FindInsertIndex(const CTraceItemKey& key) const
+{
+    int low = 0;
+    int high = GetItemCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (m_items[middle]->GetKey().IsGreater(key))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+int CHLDInterpreter::FindItemIndex(const CTraceItemKey& key) const
+{
+    int low = 0;
+    int high = GetItemCount() - 1;
+    while (low <= high) {
+        const int middle = low + (high - low) / 2;
+        const CTraceItemKey& candidate = m_items[middle]->GetKey();
+        if (candidate.IsEqual(key))
+            return middle;
+        if (candidate.IsLess(key))
+            low = middle + 1;
+        else if (candidate.IsGreater(key))
+            high = middle - 1;
+        else
+            return -1;  // same page and index under another mask
+    }
+    return -1;
+}
+
+CHLDTransferInfo* CHLDInterpreter::GetItemAt(int i) const
+{
+    return i >= 0 && i < GetItemCount() ? m_items[i] : nullptr;
+}

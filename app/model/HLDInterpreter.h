@@ -1,0 +1,130 @@
+// The high-level interpreter family: the base of the per-protocol
+// interpreters that caption the transfers of a trace and build the decoded
+// packets of an item, and the caption item they attach to a transfer.
+//
+// The items of the traffic model decode themselves through this base; the
+// interpreters themselves (app/hld) derive from it.
+//
+// Each interpreter serves one decoder assignment of one device. It keeps
+// its captions (CHLDTransferInfo) sorted by the position of their transfer
+// (page, then transfer index), so that every split and transaction of a
+// transfer finds the caption of its transfer.
+#pragma once
+
+#include "app/model/TracePosition.h"
+#include "platform/CString.h"
+#include "platform/Collections.h"
+#include "platform/Object.h"
+#include "platform/Types.h"
+
+#include <memory>
+
+class CErrorHandler;
+class CHLDProtocolEndPoints;
+class CTraceEngine;
+class CUSBDesNonStandard;
+
+// The caption of one transfer: the decoder's protocol type, the command
+// text shown in the rows and the key of the transfer.
+class CHLDTransferInfo : public CObject
+{
+public:
+    // Protocol type -1, empty texts, key (-1, 15, 0).
+    CHLDTransferInfo();
+    ~CHLDTransferInfo() override;
+
+    int GetProtocolType() const { return m_nProtocolType; }
+    void SetProtocolType(int type) { m_nProtocolType = type; }
+    const CString& GetCommand() const { return m_strCommand; }
+    void SetCommand(const CString& command) { m_strCommand = command; }
+    const CTraceItemKey& GetKey() const { return *m_pKey; }
+    // Copies the key's index, mask and page.
+    void SetKey(const CTraceItemKey& key);
+    const CString& GetUserProtocolName() const { return m_strUserProtocolName; }
+    void SetUserProtocolName(const CString& name) { m_strUserProtocolName = name; }
+
+    // The command text as it is when it is shorter than 51 characters,
+    // otherwise its first 47 characters followed by "-->".
+    CString GetShortCommandName() const;
+    // The protocol name: the user protocol name for an ASL script (-1); the
+    // protocol table's name for types 0 to 14, except that the AT-command
+    // and PPP types (7, 8) are named "Communication Class" when the command
+    // is neither of the encapsulated command requests; else empty.
+    CString GetProtocolText() const;
+
+private:
+    int m_nProtocolType = -1;
+    CString m_strCommand;
+    std::unique_ptr<CTraceItemKey> m_pKey;
+    CString m_strUserProtocolName;
+};
+
+class CHLDInterpreter : public CObject
+{
+public:
+    CHLDInterpreter();
+    // Deletes the captions.
+    ~CHLDInterpreter() override;
+
+    CHLDInterpreter(const CHLDInterpreter&) = delete;
+    CHLDInterpreter& operator=(const CHLDInterpreter&) = delete;
+
+    // Interprets the transfer at the position and attaches a caption to it.
+    // The base does nothing.
+    virtual void Interpret(CTracePosition position);
+    // Empties the array and fills it with the decoded packets of the item
+    // at the position; the array's owner deletes them. The second position
+    // is not read. The base does nothing.
+    virtual void InterpretToPackets(CTracePosition position, CTracePosition* second, CObArray* packets);
+    // Decodes a class-specific descriptor of a standard GET_DESCRIPTOR or
+    // SET_DESCRIPTOR request into the array. The base does nothing.
+    virtual void InterpretDescriptorObject(CTracePosition position, CObArray* packets,
+                                           CUSBDesNonStandard* descriptor);
+    // The position unchanged.
+    virtual CTracePosition MapPosition(CTracePosition position);
+    // Whether the interpreter runs a user's decoding script: an item it
+    // decodes takes its decoded packets at once, and the script's errors.
+    // The base: FALSE.
+    virtual BOOL RunsScript() const { return FALSE; }
+    // The errors of the script's last decoding; nullptr when there are
+    // none (always for the base).
+    virtual const CErrorHandler* GetScriptErrors() const { return nullptr; }
+
+    // The device whose traffic the interpreter decodes.
+    BYTE GetDeviceAddress() const { return m_nDeviceAddress; }
+    void SetDeviceAddress(BYTE address) { m_nDeviceAddress = address; }
+    // The assignment the interpreter serves (not owned: the assignment set
+    // outlives its interpreters); its protocol type tells the decoder.
+    CHLDProtocolEndPoints* GetProtocolEntry() const { return m_pEntry; }
+    void SetProtocolEntry(CHLDProtocolEndPoints* entry) { m_pEntry = entry; }
+    // The trace's engine (not owned).
+    CTraceEngine* GetTraceEngine() const { return m_pTraceEngine; }
+    void SetTraceEngine(CTraceEngine* engine) { m_pTraceEngine = engine; }
+
+    // Attaches a caption to the transfer that holds the position, unless
+    // that transfer has one already (the first caption stays). The caption
+    // takes the assignment's protocol type and, for an ASL script, the user
+    // protocol name.
+    void AddItem(const CTracePosition& position, const CString& command, const CString& userProtocolName);
+    // The caption of the transfer that holds the position, or nullptr.
+    CHLDTransferInfo* FindItem(const CTracePosition& position) const;
+    // The index of the first caption whose key is greater (page, then
+    // index); 0 for an empty list.
+    int FindInsertIndex(const CTraceItemKey& key) const;
+    // The index of the caption whose key equals the key (page, mask and
+    // index); -1 when none.
+    int FindItemIndex(const CTraceItemKey& key) const;
+
+    int GetItemCount() const { return static_cast<int>(m_items.GetSize()); }
+    CHLDTransferInfo* GetItemAt(int i) const;
+
+private:
+    // The key of the transfer that holds the position; nullptr when the
+    // position names none.
+    std::unique_ptr<CTraceItemKey> transferKey(const CTracePosition& position) const;
+
+    BYTE m_nDeviceAddress = 0xFF;
+    CHLDProtocolEndPoints* m_pEntry = nullptr;
+    CTraceEngine* m_pTraceEngine = nullptr;
+    CTypedPtrArray<CObArray, CHLDTransferInfo*> m_items;
+};

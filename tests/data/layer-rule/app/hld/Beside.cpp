@@ -1,0 +1,2 @@
+// Includes a folder of its own layer.
+#include "app/reports/Report.h"

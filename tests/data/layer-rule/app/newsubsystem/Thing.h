@@ -1,0 +1,2 @@
+#pragma once
+// A folder that is not yet named in the layer order.

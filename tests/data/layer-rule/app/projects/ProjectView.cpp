@@ -1,2 +1,0 @@
-// A window of the projects: it may ask the main frame.
-#include "app/shell/MainFrame.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Includes a header beside it, by its bare name.
+#include "Local.h"

@@ -6,8 +6,10 @@
 //                    built from its rows; answers the spec's attribute and
 //                    layer questions
 //   SOptionRow       one named value, or range of values, of a field
+//   TextOption       the row of a value that is text (one character a byte)
 //   SOptionListRows  the rows of one field's option list
 //   NewOptionList    the SFieldOptionList of such rows
+//   SFormatRow       one format id of a decoder and its name
 //   ScaledLength     a field length counted by an earlier field
 //   StartDecoding    a packet emptied for a new decoding
 //
@@ -34,8 +36,10 @@ struct SFieldRow
     // The default length in bits.
     DWORD length;
     // 0 for a field of fixed length (minimum = maximum = length); for a
-    // variable one its maximum, the minimum being 0.
+    // variable one its maximum.
     DWORD variableMax = 0;
+    // A variable field's minimum (0 unless given).
+    DWORD variableMin = 0;
 };
 
 class CFieldBlock
@@ -68,10 +72,32 @@ struct SOptionRow
     const char* name = nullptr;
 };
 
+// The number a text of up to 8 characters is held as: one character a
+// byte, the first in the lowest byte ("AT" is 0x5441).
+constexpr ULONGLONG TextValue(const char* text)
+{
+    ULONGLONG value = 0;
+    for (int i = 0; i < 8 && text[i]; ++i)
+        value |= static_cast<ULONGLONG>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return value;
+}
+
+// The row of a value that is a text (of printable characters, so that its
+// number has as many bytes as the text characters), named name, with an
+// abbreviation of its own when abbr is given.
+constexpr SOptionRow TextOption(const char* text, WORD number, const char* name, const char* abbr = nullptr)
+{
+    return {TextValue(text), TextValue(text), number, abbr ? abbr : name, abbr ? name : nullptr};
+}
+
+// A list of option rows whose bounds are all built as wide as width bits,
+// or, with TextWidth, each as wide as the bytes its number has (the texts of
+// TextOption rows).
 struct SOptionListRows
 {
+    static constexpr unsigned char TextWidth = 0;
+
     WORD fieldId;
-    // The bit width the bounds are built with.
     unsigned char width;
     std::span<const SOptionRow> rows;
 };
@@ -79,6 +105,13 @@ struct SOptionListRows
 // A new list of the rows in their order (the caller owns it): single values
 // added with AddOption, ranges with AddOptionRange.
 SFieldOptionList* NewOptionList(const SOptionListRows& list);
+
+// A format a decoder names: its id and its name.
+struct SFormatRow
+{
+    WORD id;
+    const char* name;
+};
 
 // The length in bits of a field that holds count units of unitBits bits,
 // count being a 16-bit field read as a signed number: 0 (the field keeps its

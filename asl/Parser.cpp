@@ -91,13 +91,6 @@ constexpr UINT kMissingMembers[16] = {
     ErrAllMembersMissing,        // all four
 };
 
-bool contains(const CStringArray& list, const CString& id)
-{
-    for (INT_PTR i = 0; i < list.GetSize(); ++i)
-        if (list.GetAt(i).CompareNoCase(id) == 0)
-            return true;
-    return false;
-}
 
 bool containsByte(const CByteArray& list, BYTE value)
 {
@@ -132,6 +125,15 @@ char prefixOf(const CString& text)
 }
 
 } // namespace
+
+std::string CParser::CNameSet::lowered(const CString& id)
+{
+    std::string text = id.str();
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
 
 CParser::CParser() : m_pErrors(&CErrorHandler::Shared())
 {
@@ -341,7 +343,7 @@ bool CParser::parseRequirement(CUDDTransferRequirment* requirement)
 
 bool CParser::isEndpointId(const CString& id) const
 {
-    return contains(m_EndpointIds, id);
+    return m_EndpointIds.Contains(id);
 }
 
 bool CParser::parseEndpoint(CUDDTransferRequirment* requirement)
@@ -1245,17 +1247,17 @@ bool CParser::parseDescriptor(CUDDDescriptorTable* table)
 
 bool CParser::isFieldName(const CString& id) const
 {
-    return contains(m_FieldNames, id);
+    return m_FieldNames.Contains(id);
 }
 
 bool CParser::isDataName(const CString& id) const
 {
-    return contains(m_DataNames, id);
+    return m_DataNames.Contains(id);
 }
 
 bool CParser::isInterfaceParameter(const CString& id) const
 {
-    return contains(m_InterfaceParameters, id);
+    return m_InterfaceParameters.Contains(id);
 }
 
 bool CParser::parseBlock(CBlock& block, bool outermost)
@@ -1365,10 +1367,7 @@ bool CParser::parseAssignment(CBlock& block)
         if (!parseAddField(*node))
             return false;
         m_FieldNames.Add(id);
-        bool known = false;
-        for (INT_PTR i = 0; i < m_Layout.addFieldNames.GetSize() && !known; ++i)
-            known = m_Layout.addFieldNames.GetAt(i) == id;
-        if (!known)
+        if (m_AddFieldSpellings.insert(id.str()).second)
             m_Layout.addFieldNames.Add(id);
         block.AddStatement(std::move(node));
         return true;

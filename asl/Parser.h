@@ -30,6 +30,8 @@
 #include "platform/Collections.h"
 #include "platform/CString.h"
 
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 class CPacketInterpreter;
@@ -260,10 +262,24 @@ private:
     CLexical m_Lexical;
     CToken m_Token;
 
-    CStringArray m_FieldNames;
-    CStringArray m_DataNames;
-    CStringArray m_EndpointIds;
-    CStringArray m_InterfaceParameters;
+    // Identifiers, compared without regard to case.
+    class CNameSet
+    {
+    public:
+        bool Contains(const CString& id) const { return m_names.count(lowered(id)) != 0; }
+        void Add(const CString& id) { m_names.insert(lowered(id)); }
+        void RemoveAll() { m_names.clear(); }
+
+    private:
+        static std::string lowered(const CString& id);
+        std::unordered_set<std::string> m_names;
+    };
+
+    CNameSet m_FieldNames;
+    CNameSet m_DataNames;
+    CNameSet m_EndpointIds;
+    CNameSet m_InterfaceParameters;
+    std::unordered_set<std::string> m_AddFieldSpellings;  // of the layout's list
     CByteArray m_ControlRequests;
     CByteArray m_EndpointNumbers;
     CByteArray m_EndpointDirections;  // beside the numbers: which pairs are taken

@@ -1,0 +1,91 @@
+// The engine's compile: its result beside the error list, the compile log,
+// and the parts that Reset lets go.
+#include "asl/CompileScripts.h"
+#include "asl/PacketInterpreter.h"
+#include "asl/UDDDescriptorTable.h"
+#include "asl/UDDTransferRequirement.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+const std::string kHead = "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n";
+
+TEST(AslEngineCompile, TheResultCountsWholePartsNotTheErrorList)
+{
+    testsupport::TempFolder folder;
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        int result;
+        size_t errors;
+    };
+    const Case cases[] = {
+        // The missing section is recorded, but no part failed.
+        {"protocol part alone", kHead, 1, 1},
+        // A stray word before the options is recorded without failing.
+        {"text before the options", kHead + "[Decoding]\njunk DefineOptions F = (\"a\", 1); EndOptions { } End", 1, 1},
+        {"descriptors before decoding", kHead + "[USB Descriptors]\nDescriptor(1) { }\nEnd\n[Decoding] { } End", 0, 1},
+        {"failed header", "[ProductName = QELT]\nProtocolName = 5\nEnd\n[Decoding] { } End", 0, 1},
+        {"failed statement", kHead + "[Decoding] { 5; } End", 0, 1},
+        {"both sections", kHead + "[Decoding] { } End [USB Descriptors] Descriptor(1) { } End", 1, 0},
+    };
+    for (const Case& c : cases) {
+        asltest::CompiledScript script(folder, c.text);
+        EXPECT_EQ(script.Result(), c.result) << c.name;
+        EXPECT_EQ(script.Errors().size(), c.errors) << c.name;
+    }
+}
+
+TEST(AslEngineCompile, TheLogHoldsTheListUnlessTheScriptDidNotOpen)
+{
+    testsupport::TempFolder folder;
+    CUDDInterpreterEngine engine;
+    engine.Reset();
+    const std::string script = folder.Write("alone.asl", kHead);
+    const std::string log = folder.Path("alone.txt");
+    EXPECT_EQ(engine.LoadAndCompileScript(script.c_str(), log.c_str(), 1), 1);
+    EXPECT_EQ(asltest::ReadFile(log), "Undeclared sectionType.(15755)in Line 4\r\n");
+
+    // Without the flag nothing is written; a script that does not open
+    // writes no log either.
+    std::filesystem::remove(log);
+    engine.Reset();
+    EXPECT_EQ(engine.LoadAndCompileScript(script.c_str(), log.c_str(), 0), 1);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    engine.Reset();
+    EXPECT_EQ(engine.LoadAndCompileScript(folder.Path("missing.asl").c_str(), log.c_str(), 1), 0);
+    EXPECT_FALSE(std::filesystem::exists(log));
+    EXPECT_EQ(asltest::ErrorsOf(*engine.GetErrorHandler()), (asltest::ErrorList{{15452, 1}}));
+    engine.Reset();
+}
+
+TEST(AslEngineCompile, ResetLetsTheCompiledPartsGoAndACompileMakesThemAgain)
+{
+    testsupport::TempFolder folder;
+    CUDDInterpreterEngine engine;
+    engine.Reset();
+    EXPECT_EQ(engine.GetUDDUSBExtractionParameters(), nullptr);
+    EXPECT_EQ(engine.GetPacketInterpreter(), nullptr);
+    EXPECT_EQ(engine.IsDescriptorTypeDefined(1), 0);
+
+    const std::string path =
+        folder.Write("one.asl", kHead + "[Decoding] { a = AddField(0, 8, \"A\", \"a\", \"a\"); } End "
+                                        "[USB Descriptors] Descriptor(1) { } End");
+    EXPECT_EQ(engine.LoadAndCompileScript(path.c_str(), "", 0), 1);
+    ASSERT_NE(engine.GetUDDUSBExtractionParameters(), nullptr);
+    EXPECT_EQ(engine.GetUDDUSBExtractionParameters()->GetProtocolName(), CString("T"));
+    EXPECT_EQ(engine.GetPacketInterpreter()->GetBlock()->GetNumberOfStatements(), 1);
+    EXPECT_EQ(engine.IsDescriptorTypeDefined(1), 1);
+
+    engine.GetErrorHandler()->AddError(15715, 3);
+    engine.Reset();
+    EXPECT_EQ(engine.GetNumberOfErrors(), 0);
+    EXPECT_EQ(engine.GetUDDUSBExtractionParameters(), nullptr);
+    EXPECT_EQ(engine.GetDescriptorTable(), nullptr);
+}
+
+} // namespace

@@ -1300,11 +1300,19 @@ bool CParser::expectSemicolon()
     return true;
 }
 
+bool CParser::append(CBlock& block, std::unique_ptr<CStatement>& node)
+{
+    block.AddStatement(std::move(node));
+    return true;
+}
+
 bool CParser::parseStatement(CBlock& block)
 {
+    // The node joins the block only when the whole statement compiled.
+    std::unique_ptr<CStatement> node;
     switch (m_Token.m_Type) {
     case TokIdentifier:
-        return parseAssignment(block) && expectSemicolon();
+        return parseAssignment(node) && expectSemicolon() && append(block, node);
     case TokIf:
     case TokRepeat:
     case TokSubFieldOf:
@@ -1314,13 +1322,14 @@ bool CParser::parseStatement(CBlock& block)
             refuseNestedStatement();
             return true;
         }
-        return is(TokIf) ? parseIf(block) : is(TokRepeat) ? parseRepeat(block) : parseSubFieldOf(block);
+        return (is(TokIf) ? parseIf(node) : is(TokRepeat) ? parseRepeat(node) : parseSubFieldOf(node)) &&
+               append(block, node);
     case TokBitStuff:
-        return parseBitStuff(block) && expectSemicolon();
+        return parseBitStuff(node) && expectSemicolon() && append(block, node);
     case TokSetTableHeader:
-        return parseSetTableHeader(block) && expectSemicolon();
+        return parseSetTableHeader(node) && expectSemicolon() && append(block, node);
     case TokSetFieldTableHeader:
-        return parseSetFieldTableHeader(block) && expectSemicolon();
+        return parseSetFieldTableHeader(node) && expectSemicolon() && append(block, node);
     default:
         error(isKeyword(m_Token.m_Type) ? ErrKeywordAsIdentifier : ErrInvalidStatement);
         advance();
@@ -1350,7 +1359,7 @@ void CParser::refuseNestedStatement()
     }
 }
 
-bool CParser::parseAssignment(CBlock& block)
+bool CParser::parseAssignment(std::unique_ptr<CStatement>& out)
 {
     const CString id = m_Token.m_strText;
     advance();
@@ -1369,7 +1378,7 @@ bool CParser::parseAssignment(CBlock& block)
         m_FieldNames.Add(id);
         if (m_AddFieldSpellings.insert(id.str()).second)
             m_Layout.addFieldNames.Add(id);
-        block.AddStatement(std::move(node));
+        out = std::move(node);
         return true;
     }
     if (is(TokGetData)) {
@@ -1382,7 +1391,7 @@ bool CParser::parseAssignment(CBlock& block)
         if (!parseGetData(*node))
             return false;
         m_DataNames.Add(id);
-        block.AddStatement(std::move(node));
+        out = std::move(node);
         return true;
     }
     error(ErrAddFieldOrGetData);
@@ -1474,7 +1483,7 @@ bool CParser::parseFormat(CFormattedText& text)
     return ok;
 }
 
-bool CParser::parseIf(CBlock& block)
+bool CParser::parseIf(std::unique_ptr<CStatement>& out)
 {
     auto node = std::make_unique<CIfStatement>(m_Token.m_nLine);
     advance();
@@ -1500,11 +1509,11 @@ bool CParser::parseIf(CBlock& block)
             ok = false;
     }
     if (ok)
-        block.AddStatement(std::move(node));
+        out = std::move(node);
     return ok;
 }
 
-bool CParser::parseRepeat(CBlock& block)
+bool CParser::parseRepeat(std::unique_ptr<CStatement>& out)
 {
     auto node = std::make_unique<CRepeatStatement>(m_Token.m_nLine);
     advance();
@@ -1523,11 +1532,11 @@ bool CParser::parseRepeat(CBlock& block)
     }
     if (!parseBlock(node->m_Block))
         return false;
-    block.AddStatement(std::move(node));
+    out = std::move(node);
     return true;
 }
 
-bool CParser::parseSubFieldOf(CBlock& block)
+bool CParser::parseSubFieldOf(std::unique_ptr<CStatement>& out)
 {
     auto node = std::make_unique<CSubFieldOfStatement>(m_Token.m_nLine);
     advance();
@@ -1557,11 +1566,11 @@ bool CParser::parseSubFieldOf(CBlock& block)
     advance();
     if (!parseBlock(node->m_Block))
         return false;
-    block.AddStatement(std::move(node));
+    out = std::move(node);
     return true;
 }
 
-bool CParser::parseBitStuff(CBlock& block)
+bool CParser::parseBitStuff(std::unique_ptr<CStatement>& out)
 {
     auto node = std::make_unique<CBitStuffStatement>(m_Token.m_nLine);
     advance();
@@ -1586,11 +1595,11 @@ bool CParser::parseBitStuff(CBlock& block)
     if (!expect(TokClosePar))
         return false;
     advance();
-    block.AddStatement(std::move(node));
+    out = std::move(node);
     return true;
 }
 
-bool CParser::parseSetTableHeader(CBlock& block)
+bool CParser::parseSetTableHeader(std::unique_ptr<CStatement>& out)
 {
     auto node = std::make_unique<CSetTableHeaderStatement>(m_Token.m_nLine);
     advance();
@@ -1610,11 +1619,11 @@ bool CParser::parseSetTableHeader(CBlock& block)
     if (!expect(TokClosePar))
         return false;
     advance();
-    block.AddStatement(std::move(node));
+    out = std::move(node);
     return true;
 }
 
-bool CParser::parseSetFieldTableHeader(CBlock& block)
+bool CParser::parseSetFieldTableHeader(std::unique_ptr<CStatement>& out)
 {
     auto node = std::make_unique<CSetFieldTableHeaderStatement>(m_Token.m_nLine);
     advance();
@@ -1645,7 +1654,7 @@ bool CParser::parseSetFieldTableHeader(CBlock& block)
     if (!expect(TokClosePar))
         return false;
     advance();
-    block.AddStatement(std::move(node));
+    out = std::move(node);
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include "platform/Collections.h"
 #include "platform/CString.h"
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -224,16 +225,17 @@ private:
     // outermost: the block of a section (its positions are recorded).
     bool parseBlock(CBlock& block, bool outermost = false);
     bool parseStatement(CBlock& block);
-    bool parseAssignment(CBlock& block);
+    bool append(CBlock& block, std::unique_ptr<CStatement>& node);
+    bool parseAssignment(std::unique_ptr<CStatement>& out);
     bool parseAddField(CAddFieldStatement& node);
     bool parseGetData(CGetDataStatement& node);
     bool parseFormat(CFormattedText& text);
-    bool parseIf(CBlock& block);
-    bool parseRepeat(CBlock& block);
-    bool parseSubFieldOf(CBlock& block);
-    bool parseBitStuff(CBlock& block);
-    bool parseSetTableHeader(CBlock& block);
-    bool parseSetFieldTableHeader(CBlock& block);
+    bool parseIf(std::unique_ptr<CStatement>& out);
+    bool parseRepeat(std::unique_ptr<CStatement>& out);
+    bool parseSubFieldOf(std::unique_ptr<CStatement>& out);
+    bool parseBitStuff(std::unique_ptr<CStatement>& out);
+    bool parseSetTableHeader(std::unique_ptr<CStatement>& out);
+    bool parseSetFieldTableHeader(std::unique_ptr<CStatement>& out);
     bool expectSemicolon();
     // Reports a statement that would open a block deeper than
     // MaxBlockNesting and passes over it.

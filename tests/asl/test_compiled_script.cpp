@@ -298,6 +298,18 @@ TEST_F(CompiledScriptTest, StatementsBecomeNodesWithTheirLinesTokensAndFormats)
               "Find ( 0 , 0xFF )");
 }
 
+TEST_F(CompiledScriptTest, AStatementThatFailsAnywhereLeavesNoNode)
+{
+    asltest::CompiledScript script(
+        m_folder, "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n[Decoding]\n{\n"
+                  "a = GetData(0, 8)\nb = GetData(8, 8);\nSetTableHeader(\"x\")\nif EOD then { } else { 5; }\n"
+                  "c = AddField(0, 8, \"C\", \"c\", \"c\")\n}\nEnd\n");
+    EXPECT_EQ(script.Errors(), (asltest::ErrorList{{15533, 7}, {15533, 9}, {15707, 9}, {15533, 11}}));
+    const CBlock& main = *script.Engine().GetPacketInterpreter()->GetBlock();
+    ASSERT_EQ(main.GetNumberOfStatements(), 1);
+    EXPECT_EQ(main.GetStatement(0)->GetLine(), 7);
+}
+
 TEST_F(CompiledScriptTest, TheDescriptorSectionHasItsDefinitionsDeclarationsAndOwnNames)
 {
     asltest::CompiledScript script(m_folder, kFullScript);

@@ -63,6 +63,45 @@ TEST(AslEngineCompile, TheLogHoldsTheListUnlessTheScriptDidNotOpen)
     engine.Reset();
 }
 
+// Scripts are outside input: nesting far beyond what a stack follows is
+// refused at its line, and the compile goes on.
+TEST(AslEngineCompile, NestingBeyondTheLimitIsRefusedAtItsLine)
+{
+    testsupport::TempFolder folder;
+    const int deep = 50000;
+    std::string parentheses, nots, blocks, closes;
+    for (int i = 0; i < deep; ++i) {
+        parentheses += '(';
+        nots += "not ";
+        blocks += "if EOD then { ";
+        closes += "} ";
+    }
+    struct Case
+    {
+        const char* name;
+        std::string statement;
+        asltest::ErrorList errors;
+    };
+    const Case cases[] = {
+        {"parentheses", "a = GetData(" + parentheses + "1" + std::string(deep, ')') + ", 8);", {{15708, 6}}},
+        {"not", "if " + nots + "EOD then { }", {{15708, 6}}},
+        {"blocks", blocks + "\n" + closes, {{15707, 6}}},
+    };
+    for (const Case& c : cases) {
+        asltest::CompiledScript script(folder, kHead + "[Decoding]\n{\n" + c.statement +
+                                                   "\nb = AddField(0, 8, \"B\", \"b\", \"b\");\n}\nEnd\n");
+        EXPECT_EQ(script.Errors(), c.errors) << c.name;
+        EXPECT_EQ(script.Result(), 0) << c.name;
+    }
+    // Nesting up to the limit compiles.
+    std::string allowed;
+    for (int i = 1; i < CParser::MaxBlockNesting; ++i)
+        allowed += "if (((EOD))) then { ";
+    allowed += std::string(CParser::MaxBlockNesting - 1, '}');
+    asltest::CompiledScript script(folder, kHead + "[Decoding]\n{\n" + allowed + "\n}\nEnd\n");
+    EXPECT_EQ(script.Errors(), asltest::ErrorList{});
+}
+
 TEST(AslEngineCompile, ResetLetsTheCompiledPartsGoAndACompileMakesThemAgain)
 {
     testsupport::TempFolder folder;

@@ -37,7 +37,8 @@ inline std::vector<std::pair<UINT, int>> compileOnce(const std::string& path, in
 // The first way the compile of input breaks the compiler's rules, or empty:
 // - every error has a text, and a line from 1 to the input's line count
 //   (plus the line after a last line end);
-// - there are at most as many errors as bytes, plus the engine's one;
+// - there are at most as many errors as bytes, plus two (the first
+//   failure of a header that is not there, and the missing section);
 // - a script without errors compiled whole (result 1);
 // - compiling the same text again gives the same list and result.
 // A crash or a sanitizer report while compiling is a fault too.
@@ -83,7 +84,7 @@ inline std::string CompileFault(const uint8_t* data, size_t size)
             return "error " + std::to_string(code) + " at line " + std::to_string(line) + " of " +
                    std::to_string(lines);
     }
-    if (errors.size() > size + 1)
+    if (errors.size() > size + 2)
         return std::to_string(errors.size()) + " errors for " + std::to_string(size) + " bytes";
     if (errors.empty() && result != 1)
         return "no error, but the compile failed";

@@ -38,7 +38,16 @@ void CUDDInterpreterEngine::createParts()
 
 int CUDDInterpreterEngine::LoadAndCompileScript(CString scriptPath, CString logPath, int writeLog)
 {
+    // A compiler and its parts serve one script: a second compile without
+    // Reset starts from fresh parts (the error list is kept, as always).
+    if (m_bCompiled) {
+        m_pParser.reset();
+        m_pInterpreter.reset();
+        m_pParameters.reset();
+        m_pDescriptors.reset();
+    }
     createParts();
+    m_bCompiled = true;
     if (!m_pParser->ReadyScriptFile(scriptPath))
         return 0;
     const int header = m_pParser->ParseHeader(m_pParameters.get());
@@ -116,5 +125,6 @@ void CUDDInterpreterEngine::Reset()
     m_pInterpreter.reset();
     m_pParameters.reset();
     m_pDescriptors.reset();
+    m_bCompiled = false;
     sharedErrors().RemoveAllErrors();
 }

@@ -41,7 +41,8 @@ public:
     // then a decoding section, a USB descriptors section, or both in that
     // order. Errors go into the shared list, which is not emptied first
     // (Reset does that); a script has compiled when the list is empty
-    // afterwards. With writeLog set the list is written to logPath, unless
+    // afterwards. A second compile without Reset replaces the parts of the
+    // first. With writeLog set the list is written to logPath, unless
     // the file could not be opened as a script. 1 when every part compiled.
     int LoadAndCompileScript(CString scriptPath, CString logPath, int writeLog);
 
@@ -82,4 +83,5 @@ private:
     std::unique_ptr<CPacketInterpreter> m_pInterpreter;
     std::unique_ptr<CUDDUSBExtractionParameters> m_pParameters;
     std::unique_ptr<CUDDDescriptorTable> m_pDescriptors;
+    bool m_bCompiled = false;  // the parts hold a script (or its attempt)
 };

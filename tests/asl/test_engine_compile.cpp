@@ -120,6 +120,15 @@ TEST(AslEngineCompile, ResetLetsTheCompiledPartsGoAndACompileMakesThemAgain)
     EXPECT_EQ(engine.GetPacketInterpreter()->GetBlock()->GetNumberOfStatements(), 1);
     EXPECT_EQ(engine.IsDescriptorTypeDefined(1), 1);
 
+    // A second compile without Reset replaces the compiled script; the
+    // error list goes on.
+    const std::string other = folder.Write("two.asl", "[ProductName = QELT]\nProtocolName = \"Two\"\nEnd\n"
+                                                      "[Decoding] { b = GetData(0, 8); c = GetData(8, 8); } End");
+    EXPECT_EQ(engine.LoadAndCompileScript(other.c_str(), "", 0), 1);
+    EXPECT_EQ(engine.GetUDDUSBExtractionParameters()->GetProtocolName(), CString("Two"));
+    EXPECT_EQ(engine.GetPacketInterpreter()->GetBlock()->GetNumberOfStatements(), 2);
+    EXPECT_EQ(engine.IsDescriptorTypeDefined(1), 0);
+
     engine.GetErrorHandler()->AddError(15715, 3);
     engine.Reset();
     EXPECT_EQ(engine.GetNumberOfErrors(), 0);

@@ -33,6 +33,7 @@ enum AslError : UINT
     // Plus the expected token's EnumTokenType.
     AslErrExpectedTokenBase = 15455,
     AslErrInvalidRange = 15716,
+    AslErrUndeclaredSectionType = 15755,
     AslErrStartBitUsed = 15758,
     AslErrSubFieldLength = 15759,
     AslErrUndeclaredField = 15779

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -273,6 +274,10 @@ void CLexical::AddLookahead()
     if (m_nPosition >= m_nBlockBytes)
         return;
     const char c = m_pBlock[m_nPosition];
+    if (c == '\r' || c == '\n')
+        m_nLineOffset = 0;
+    else if (m_nLineOffset < INT_MAX - 2)
+        ++m_nLineOffset;
     if (c == '\r') {
         ++m_nLine;
         m_bAfterCR = true;
@@ -297,6 +302,7 @@ CToken CLexical::makeToken(EnumTokenType type, CString text, int line) const
     token.m_strText = std::move(text);
     token.m_Type = type;
     token.m_nDepth = m_nDepth;
+    token.m_nColumn = m_nTokenColumn;
     return token;
 }
 
@@ -320,6 +326,7 @@ CToken CLexical::GetNextToken()
 {
     for (;;) {
         const int c = current();
+        m_nTokenColumn = m_nLineOffset + 2;
         switch (c) {
         case kEnd:
             return makeToken(TokEndOfText, CString(), m_nLine);

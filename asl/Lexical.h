@@ -144,6 +144,11 @@ public:
     CString m_strText;        // its characters (see EnumTokenType)
     EnumTokenType m_Type = TokEndOfText;
     int m_nDepth = 0;         // brace depth at the token
+    // Where the token's first character stands (for a string its opening
+    // quote): column - 2 characters after the start of its line, whatever
+    // ends the lines (CR LF, LF, CR). A string that runs over a line end
+    // keeps the column on the line where it began.
+    int m_nColumn = 0;
 };
 
 class CLexical
@@ -213,6 +218,8 @@ private:
     int m_nLine = 1;
     int m_nDepth = 0;
     bool m_bAfterCR = false;  // the last character consumed was a CR
+    int m_nLineOffset = 0;    // characters consumed since the last line end
+    int m_nTokenColumn = 0;   // column of the token being scanned
 
     CFile m_file;
     ULONGLONG m_nFileLength = 0;

@@ -2,6 +2,7 @@
 
 #include "asl/ErrorTexts.h"
 #include "platform/File.h"
+#include "platform/ReplaceFile.h"
 
 #include <string>
 
@@ -68,9 +69,6 @@ CString CErrorHandler::GetErrorString(int index) const
 
 int CErrorHandler::LogErrosToFile(const CString& path) const
 {
-    CFile file;
-    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary))
-        return 0;
     // The line end is written as CR LF on every system: the logs are read
     // beside scripts that travel between machines.
     std::string text;
@@ -80,8 +78,7 @@ int CErrorHandler::LogErrosToFile(const CString& path) const
         text += "(" + std::to_string(static_cast<int>(record->nCode)) + ")in Line " + std::to_string(record->nLine) +
                 "\r\n";
     }
-    if (!text.empty())
-        file.Write(text.data(), static_cast<UINT>(text.size()));
-    file.Close();
-    return 1;
+    // A new file beside the old log, flushed and renamed over it: a failed
+    // write leaves the old log whole.
+    return platform::WriteFileReplacing(path.c_str(), text.data(), text.size()) ? 1 : 0;
 }

@@ -54,11 +54,11 @@ public:
     // Deletes every record.
     void RemoveAllErrors();
 
-    // Writes the list to a new file at path (an existing one is
-    // truncated), one line per record in order: the text, "(", the code,
-    // ")in Line ", the line, CR LF. Returns 1, or 0 when the file cannot be
-    // opened (nothing is written then). A failure while writing throws the
-    // file layer's CFileException.
+    // Writes the list to path, one line per record in order: the text,
+    // "(", the code, ")in Line ", the line, CR LF. The new content goes
+    // into a file beside it, flushed and renamed over it
+    // (platform/ReplaceFile.h). Returns 1, or 0 when it cannot be written
+    // (an old file at path stays as it was).
     int LogErrosToFile(const CString& path) const;
 
 private:

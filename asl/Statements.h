@@ -11,7 +11,15 @@
 #include <memory>
 #include <vector>
 
+class CAslContext;
 class CStatement;
+class CUDDPacket;
+
+// Running a statement: data is the bits it works on (the packet's data at
+// the top level, a field's data inside SubFieldOf), parent the identifier
+// of the field whose sub-fields are being added (empty at the top level),
+// position the current bit position of the level. 0 lets the enclosing
+// block go on; any other value stops it and is passed up.
 
 // What a statement node is.
 enum AslStatementKind : int
@@ -40,6 +48,11 @@ public:
     int GetNumberOfStatements() const { return static_cast<int>(m_Statements.size()); }
     const CStatement* GetStatement(int index) const { return m_Statements[static_cast<size_t>(index)].get(); }
 
+    // Runs the statements in order; the first non-zero result stops the
+    // block and is returned (0 when every statement gave 0).
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const;
+
 private:
     std::vector<std::unique_ptr<CStatement>> m_Statements;
 };
@@ -56,6 +69,9 @@ public:
     virtual AslStatementKind GetKind() const = 0;
     int GetLine() const { return m_nLine; }
 
+    virtual int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                        CAslContext& context) const = 0;
+
 private:
     int m_nLine;
 };
@@ -65,8 +81,12 @@ private:
 class CAddFieldStatement : public CStatement
 {
 public:
+    // The widest field, in bits; wider is error 15778.
+    static constexpr LONG MaxFieldBits = 80000;
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtAddField; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     CString m_strIdentifier;
     CExpression m_Start;
@@ -83,6 +103,8 @@ class CGetDataStatement : public CStatement
 public:
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtGetData; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     CExpression m_Start;
     CExpression m_Length;
@@ -107,6 +129,8 @@ class CIfStatement : public CStatement
 public:
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtIf; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     // Appends a branch with an empty condition and an empty block.
     CIfBranch* AddBranch();
@@ -121,11 +145,15 @@ private:
 class CRepeatStatement : public CStatement
 {
 public:
+    // The most passes a Repeat runs; more is error 15714.
+    static constexpr int MaxPasses = 2000;
     static constexpr unsigned char Counted = 1;
     static constexpr unsigned char Conditional = 2;
 
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtRepeat; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     unsigned char m_nKind = Conditional;
     CExpression m_Expression;
@@ -138,6 +166,8 @@ class CSubFieldOfStatement : public CStatement
 public:
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtSubFieldOf; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     int m_nSeparated = 0;
     CString m_strFieldId;
@@ -150,6 +180,14 @@ class CBitStuffStatement : public CStatement
 public:
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtBitStuff; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
+
+    // The data without its stuffed bits: every 0 that follows a run of
+    // exactly runLength ones. The run counts again from the bit after a
+    // dropped 0 and from every kept 0; a 1 after runLength ones lengthens
+    // the run, so a 0 after a longer run stays. runLength 0 drops nothing.
+    static CAdvAnlzData RemoveStuffedBits(const CAdvAnlzData& data, int runLength);
 
     CString m_strFieldId;
     CString m_strCount;  // the number as written
@@ -161,6 +199,8 @@ class CSetTableHeaderStatement : public CStatement
 public:
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtSetTableHeader; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     CString m_strText;
     CString m_strFieldId;
@@ -173,6 +213,8 @@ class CSetFieldTableHeaderStatement : public CStatement
 public:
     using CStatement::CStatement;
     AslStatementKind GetKind() const override { return AslStmtSetFieldTableHeader; }
+    int Execute(const CAdvAnlzData& data, CUDDPacket* packet, const CString& parent, DWORD* position,
+                CAslContext& context) const override;
 
     CString m_strFieldId;
     CString m_strSourceFieldId;

@@ -29,3 +29,42 @@ WORD CUDDDescriptorTable::GetDescriptorTransferType(BYTE type) const
     const CUDDDescriptorDefinition* definition = find(type);
     return definition ? definition->GetTransferType() : 0xFFFF;
 }
+
+#include "asl/AslContext.h"
+#include "asl/UDDPacket.h"
+
+int CUDDDescriptorDefinition::Interpret(const CAdvAnlzData& data, CUDDPacket& packet, CAslContext& context) const
+{
+    DWORD position = 0;
+    return m_Block.Execute(data, &packet, CString(), &position, context) == 0 ? 1 : 0;
+}
+
+int CUDDDescriptorTable::Interpret(const CAdvAnlzData& data, CUDDPacket& packet, BYTE type, BYTE interfaceClass,
+                                   BYTE interfaceSubClass, BYTE interfaceProtocol, CAslContext& context)
+{
+    const CUDDDescriptorDefinition* definition = find(type);
+    if (!definition)
+        return 0;
+    context.DeleteAllMemData();
+    for (const SInterfaceParameter& parameter : m_InterfaceParameters) {
+        CAdvAnlzData value;
+        switch (parameter.nKind) {
+        case AslInterfaceClass:
+            value.SetData(interfaceClass, 8);
+            break;
+        case AslInterfaceSubClass:
+            value.SetData(interfaceSubClass, 8);
+            break;
+        case AslInterfaceProtocol:
+            value.SetData(interfaceProtocol, 8);
+            break;
+        default:
+            break;
+        }
+        context.SetMemValue(parameter.strId, value);
+    }
+    context.SetInput(data);
+    packet.SetErrorHandler(&context.Errors());
+    packet.SetFieldLookUpTablePtr(&m_LookUp);
+    return definition->Interpret(data, packet, context);
+}

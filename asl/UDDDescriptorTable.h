@@ -13,7 +13,9 @@
 #include <memory>
 #include <vector>
 
+class CAslContext;
 class CParser;
+class CUDDPacket;
 
 // Which interface value an identifier of the section receives.
 enum AslInterfaceParameterKind : BYTE
@@ -43,6 +45,10 @@ public:
     BYTE GetTransferType() const { return m_nTransferType; }
     CBlock* GetBlock() { return &m_Block; }
     const CBlock* GetBlock() const { return &m_Block; }
+
+    // Runs the block over the descriptor's data from bit 0: 1 when it ran
+    // to its end, else 0.
+    int Interpret(const CAdvAnlzData& data, CUDDPacket& packet, CAslContext& context) const;
 
 private:
     BYTE m_nType = 0;
@@ -77,6 +83,16 @@ public:
     int IsDescriptorTypeDefined(BYTE type) const;
     // 0xFFFF when no definition has the type, else its transfer-type byte.
     WORD GetDescriptorTransferType(BYTE type) const;
+
+    // Decodes a descriptor of the type: 0, the packet untouched, when no
+    // definition has it. Otherwise the memory values are emptied, each
+    // interface declaration stores its value (an 8-bit class, subclass or
+    // protocol), the data becomes the input copy, the packet reads this
+    // section's options and reports into the context's list, and the
+    // definition's block runs: 1 when it ran to its end. The valid ranges
+    // raise no protocol error here.
+    int Interpret(const CAdvAnlzData& data, CUDDPacket& packet, BYTE type, BYTE interfaceClass,
+                  BYTE interfaceSubClass, BYTE interfaceProtocol, CAslContext& context);
 
 private:
     const CUDDDescriptorDefinition* find(BYTE type) const;

@@ -6,16 +6,10 @@
 #include "asl/UDDDescriptorTable.h"
 #include "asl/UDDTransferRequirement.h"
 
-namespace {
+#include "asl/UDDPacket.h"
 
-CErrorHandler& sharedErrors()
-{
-    return CErrorHandler::Shared();
-}
-
-} // namespace
-
-CUDDInterpreterEngine::CUDDInterpreterEngine(ZEMProducts product) : m_product(product)
+CUDDInterpreterEngine::CUDDInterpreterEngine(ZEMProducts product, CAslContext* context)
+    : m_product(product), m_pContext(context ? context : &CAslContext::Program())
 {
     createParts();
 }
@@ -24,7 +18,7 @@ void CUDDInterpreterEngine::createParts()
 {
     if (!m_pParser) {
         m_pParser = std::make_unique<CParser>();
-        m_pParser->SetErrorHandler(&sharedErrors());
+        m_pParser->SetErrorHandler(&m_pContext->Errors());
     }
     if (!m_pInterpreter)
         m_pInterpreter = std::make_unique<CPacketInterpreter>(m_pParser.get());
@@ -61,15 +55,15 @@ int CUDDInterpreterEngine::LoadAndCompileScript(CString scriptPath, CString logP
         if (kind == AslSectionDescriptors)
             descriptors = m_pParser->ParseDescriptorsSection(m_pDescriptors.get());
         else if (kind != AslSectionEnd)
-            sharedErrors().AddError(AslErrUndeclaredSectionType, line);
+            m_pContext->Errors().AddError(AslErrUndeclaredSectionType, line);
     } else if (kind == AslSectionDescriptors) {
         descriptors = m_pParser->ParseDescriptorsSection(m_pDescriptors.get());
     } else {
-        sharedErrors().AddError(AslErrUndeclaredSectionType, line);
+        m_pContext->Errors().AddError(AslErrUndeclaredSectionType, line);
     }
     const int result = header && decoding && descriptors ? 1 : 0;
     if (writeLog)
-        sharedErrors().LogErrosToFile(logPath);
+        m_pContext->Errors().LogErrosToFile(logPath);
     m_pParser->CloseScriptFile();
     return result;
 }
@@ -91,32 +85,32 @@ CUDDInterpreterEngine::~CUDDInterpreterEngine()
 
 int CUDDInterpreterEngine::GetNumberOfErrors() const
 {
-    return sharedErrors().GetNumberOfErrors();
+    return m_pContext->Errors().GetNumberOfErrors();
 }
 
 CErrorHandler* CUDDInterpreterEngine::GetErrorHandler() const
 {
-    return &sharedErrors();
+    return &m_pContext->Errors();
 }
 
 CString CUDDInterpreterEngine::GetError(int index) const
 {
-    return sharedErrors().GetErrorString(index);
+    return m_pContext->Errors().GetErrorString(index);
 }
 
 CString CUDDInterpreterEngine::GetErrorString(int index) const
 {
-    return sharedErrors().GetErrorString(index);
+    return m_pContext->Errors().GetErrorString(index);
 }
 
 int CUDDInterpreterEngine::LogErrosToFile(const CString& path) const
 {
-    return sharedErrors().LogErrosToFile(path);
+    return m_pContext->Errors().LogErrosToFile(path);
 }
 
 void CUDDInterpreterEngine::RemoveAllErrors()
 {
-    sharedErrors().RemoveAllErrors();
+    m_pContext->Errors().RemoveAllErrors();
 }
 
 void CUDDInterpreterEngine::Reset()
@@ -126,5 +120,45 @@ void CUDDInterpreterEngine::Reset()
     m_pParameters.reset();
     m_pDescriptors.reset();
     m_bCompiled = false;
-    sharedErrors().RemoveAllErrors();
+    DeleteAllMemData();
+    m_pContext->Errors().RemoveAllErrors();
+}
+
+void CUDDInterpreterEngine::DeleteAllMemData()
+{
+    m_pContext->DeleteAllMemData();
+}
+
+int CUDDInterpreterEngine::InterpretPacket(CAdvAnlzData data, CUDDPacket& packet)
+{
+    DeleteAllMemData();
+    m_pContext->Errors().RemoveAllErrors();
+    if (!m_pInterpreter)
+        return 0;
+    return m_pInterpreter->Interprete(data, packet, *m_pContext);
+}
+
+int CUDDInterpreterEngine::InterpretPacket(const CByteArray& bytes, CUDDPacket& packet)
+{
+    return InterpretPacket(CAdvAnlzData(bytes), packet);
+}
+
+int CUDDInterpreterEngine::InterpretDescriptor(CAdvAnlzData data, CUDDPacket& packet, BYTE type,
+                                               BYTE interfaceClass, BYTE interfaceSubClass,
+                                               BYTE interfaceProtocol)
+{
+    if (!m_pDescriptors)
+        return 0;
+    DeleteAllMemData();
+    m_pContext->Errors().RemoveAllErrors();
+    return m_pDescriptors->Interpret(data, packet, type, interfaceClass, interfaceSubClass, interfaceProtocol,
+                                     *m_pContext);
+}
+
+int CUDDInterpreterEngine::InterpretDescriptor(const CByteArray& bytes, CUDDPacket& packet, BYTE type,
+                                               BYTE interfaceClass, BYTE interfaceSubClass,
+                                               BYTE interfaceProtocol)
+{
+    return InterpretDescriptor(CAdvAnlzData(bytes), packet, type, interfaceClass, interfaceSubClass,
+                               interfaceProtocol);
 }

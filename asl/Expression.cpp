@@ -1,5 +1,13 @@
 #include "asl/Expression.h"
 
+#include "asl/AslContext.h"
+#include "asl/ErrorTexts.h"
+#include "asl/UDDPacket.h"
+#include "common/AdvAnlzTools.h"
+
+#include <algorithm>
+#include <string>
+
 CExpression* CFormattedText::AddExpression()
 {
     m_Expressions.push_back(std::make_unique<CExpression>());
@@ -31,14 +39,6 @@ int CFormattedText::CountPlaceholders(const CString& text)
 }
 
 // --- evaluation -------------------------------------------------------------------------------
-
-#include "asl/AslContext.h"
-#include "asl/ErrorTexts.h"
-#include "asl/UDDPacket.h"
-#include "common/AdvAnlzTools.h"
-
-#include <algorithm>
-#include <string>
 
 namespace {
 
@@ -100,9 +100,9 @@ CAdvAnlzData readNumber(const CString& text)
 class CEvaluator
 {
 public:
-    CEvaluator(const std::vector<CToken>& tokens, const CUDDPacket* packet, const DWORD* position,
-               CAslContext& context)
-        : m_tokens(tokens), m_packet(packet), m_position(position), m_context(context)
+    CEvaluator(const CExpression& expression, const CUDDPacket* packet, const DWORD* position, CAslContext& context)
+        : m_expression(expression), m_tokens(expression.GetTokens()), m_packet(packet), m_position(position),
+          m_context(context)
     {
     }
 
@@ -204,7 +204,8 @@ private:
     {
         switch (peek()) {
         case TokNumber:
-            return readNumber(next()->m_strText);
+            next();
+            return m_expression.GetNumberValue(m_cursor - 1);
         case TokOpenPar: {
             next();
             CAdvAnlzData value = Expression();
@@ -352,6 +353,7 @@ private:
         return value;
     }
 
+    const CExpression& m_expression;
     const std::vector<CToken>& m_tokens;
     const CUDDPacket* m_packet;
     const DWORD* m_position;
@@ -362,12 +364,18 @@ private:
 
 } // namespace
 
+void CExpression::AddToken(const CToken& token)
+{
+    m_Tokens.push_back(token);
+    m_Numbers.push_back(token.m_Type == TokNumber ? readNumber(token.m_strText) : CAdvAnlzData());
+}
+
 CAdvAnlzData CExpression::Evaluate(const CUDDPacket* packet, const DWORD* position, CAslContext& context) const
 {
     if (m_Tokens.empty())
         return truth(true);
     DWORD zero = 0;
-    CEvaluator evaluator(m_Tokens, packet, position ? position : &zero, context);
+    CEvaluator evaluator(*this, packet, position ? position : &zero, context);
     return evaluator.Expression();
 }
 

@@ -31,7 +31,7 @@ public:
     CExpression() = default;
     virtual ~CExpression() = default;
 
-    void AddToken(const CToken& token) { m_Tokens.push_back(token); }
+    void AddToken(const CToken& token);
     const std::vector<CToken>& GetTokens() const { return m_Tokens; }
     bool IsEmpty() const { return m_Tokens.empty(); }
 
@@ -42,11 +42,14 @@ public:
     // startof of a name that is no field) go to the context's list at the
     // line of the token concerned; evaluation goes on.
     CAdvAnlzData Evaluate(const CUDDPacket* packet, const DWORD* position, CAslContext& context) const;
+    // The value of a number token, read once when the token was added.
+    const CAdvAnlzData& GetNumberValue(size_t index) const { return m_Numbers[index]; }
     // The first 32 bits of the value as a signed number.
     LONG EvaluateInt(const CUDDPacket* packet, const DWORD* position, CAslContext& context) const;
 
 private:
     std::vector<CToken> m_Tokens;
+    std::vector<CAdvAnlzData> m_Numbers;  // per token; empty but for numbers
 };
 
 class CFormattedText

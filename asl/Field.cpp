@@ -17,6 +17,18 @@ CString BaseFieldId(const CString& id)
     return dot < 0 ? id : id.Left(dot);
 }
 
+bool HasBaseFieldId(const CString& id, const CString& base)
+{
+    // Compared in place: this runs for every field at every field added.
+    const std::string& text = id.str();
+    const std::string& wanted = base.str();
+    if (text.size() < wanted.size() || text.compare(0, wanted.size(), wanted) != 0)
+        return false;
+    if (text.size() != wanted.size() && text[wanted.size()] != '.')
+        return false;
+    return wanted.find('.') == std::string::npos;
+}
+
 CField::CField() = default;
 
 CField::CField(DWORD start, DWORD length, const CString& name, const CString& description,
@@ -173,7 +185,7 @@ int CField::FindFieldId(const CString& id) const
 {
     int count = 0;
     for (const auto& sub : m_SubFields) {
-        if (BaseFieldId(sub->m_strId) == id)
+        if (HasBaseFieldId(sub->m_strId, id))
             ++count;
         count += sub->FindFieldId(id);
     }

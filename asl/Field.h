@@ -124,6 +124,8 @@ private:
 
 // The identifier up to its first ".", or the whole identifier.
 CString BaseFieldId(const CString& id);
+// Whether BaseFieldId(id) equals base (case counts).
+bool HasBaseFieldId(const CString& id, const CString& base);
 
 struct SFieldLookUpOption
 {

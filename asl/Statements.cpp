@@ -1,5 +1,9 @@
 #include "asl/Statements.h"
 
+#include "asl/AslContext.h"
+#include "asl/ErrorTexts.h"
+#include "asl/UDDPacket.h"
+
 CBlock::~CBlock()
 {
     // Statements go from the last to the first.
@@ -19,10 +23,6 @@ CIfBranch* CIfStatement::AddBranch()
 }
 
 // --- running ----------------------------------------------------------------------------------
-
-#include "asl/AslContext.h"
-#include "asl/ErrorTexts.h"
-#include "asl/UDDPacket.h"
 
 namespace {
 

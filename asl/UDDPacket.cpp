@@ -164,7 +164,7 @@ int CUDDPacket::FindFieldId(const CString& id) const
 {
     int count = 0;
     for (const auto& field : m_Fields) {
-        if (BaseFieldId(field->GetId()) == id)
+        if (HasBaseFieldId(field->GetId(), id))
             ++count;
         count += field->FindFieldId(id);
     }

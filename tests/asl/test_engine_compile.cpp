@@ -26,6 +26,7 @@ TEST(AslEngineCompile, TheResultCountsWholePartsNotTheErrorList)
     const Case cases[] = {
         // The missing section is recorded, but no part failed.
         {"protocol part alone", kHead, 1, 1},
+        {"unknown first section", kHead + "[Decode] { } End", 1, 1},
         // A stray word before the options is recorded without failing.
         {"text before the options", kHead + "[Decoding]\njunk DefineOptions F = (\"a\", 1); EndOptions { } End", 1, 1},
         {"descriptors before decoding", kHead + "[USB Descriptors]\nDescriptor(1) { }\nEnd\n[Decoding] { } End", 0, 1},

@@ -79,6 +79,7 @@ TEST_F(AslExpressionTest, ArithmeticComparisonsAndLogic)
         {"7 / 2", 3, 64, {}},
         {"(0 - 7) / 2", -3, 64, {}},
         // Division by zero: recorded at its line, the left operand stands.
+        {"5 / 0", 5, 3, {{15715, 1}}},
         {"\n5 / 0 + 1", 6, 64, {{15715, 2}}},
         {"2 * 3 - 10", -4, 64, {}},
         {"0 - 1 + 1", 0, 64, {}},

@@ -119,6 +119,13 @@ void CField::SetSubFieldData(const CAdvAnlzData& data)
         sub->SetSubFieldData(data.GetBits(sub->m_nStartBit, sub->m_nLength));
 }
 
+void CField::SetOwnData(const CAdvAnlzData& data)
+{
+    CByteArray bytes;
+    data.GetStream(bytes);
+    m_Data.SetData(bytes, m_nLength);
+}
+
 CAdvAnlzData CField::GetSubFieldData() const
 {
     if (m_SubFields.empty() || !SubFieldsCorrectnessRanges())

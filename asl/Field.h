@@ -81,6 +81,9 @@ public:
     // length (missing bits 0, further bits dropped); every sub-field gets
     // its bits [start, start + length) of it.
     void SetSubFieldData(const CAdvAnlzData& data);
+    // New data of the field's own (at its length), its sub-fields left as
+    // they are: for a field whose sub-fields stopped tiling it.
+    void SetOwnData(const CAdvAnlzData& data);
     // The joined data of tiling sub-fields, else the field's own data.
     CAdvAnlzData GetSubFieldData() const;
     // Depth-first search of the sub-field tree for the identifier, without

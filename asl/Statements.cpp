@@ -4,6 +4,8 @@
 #include "asl/ErrorTexts.h"
 #include "asl/UDDPacket.h"
 
+#include <vector>
+
 CBlock::~CBlock()
 {
     // Statements go from the last to the first.
@@ -32,11 +34,11 @@ constexpr UINT kNegativeField = 15777;
 constexpr UINT kFieldTooLong = 15778;
 
 // The field that a path of the packet names, or null.
-const CField* fieldAt(const CUDDPacket& packet, const CByteArray& path)
+CField* fieldAt(const CUDDPacket& packet, const CByteArray& path)
 {
     if (path.GetSize() == 0)
         return nullptr;
-    const CField* field = packet.GetField(path[0]);
+    CField* field = packet.GetField(path[0]);
     if (field && path.GetSize() > 1)
         field = field->GetSubField(path, 1);
     return field;
@@ -216,9 +218,27 @@ int CBitStuffStatement::Execute(const CAdvAnlzData& /*data*/, CUDDPacket* packet
     }
     const CAdvAnlzData before = packet->GetFieldData(path);
     const CAdvAnlzData after = RemoveStuffedBits(before, count);
-    if (after.GetLength() != before.GetLength())
-        packet->SetFieldLength(after.GetLength(), path);
+    if (after.GetLength() == before.GetLength()) {
+        packet->SetFieldData(after, path);
+        return 0;
+    }
+    // A sub-field that gets shorter stops tiling its parent, which then
+    // shows data of its own: the bits it had, kept for every ancestor.
+    std::vector<CAdvAnlzData> ancestors;
+    CByteArray prefix;
+    for (INT_PTR k = 0; k + 1 < path.GetSize(); ++k) {
+        prefix.Add(path[k]);
+        ancestors.push_back(packet->GetFieldData(prefix));
+    }
+    packet->SetFieldLength(after.GetLength(), path);
     packet->SetFieldData(after, path);
+    prefix.RemoveAll();
+    for (size_t k = 0; k < ancestors.size(); ++k) {
+        prefix.Add(path[static_cast<INT_PTR>(k)]);
+        CField* ancestor = fieldAt(*packet, prefix);
+        if (ancestor && !ancestor->SubFieldsCorrectnessRanges())
+            ancestor->SetOwnData(ancestors[k]);
+    }
     return 0;
 }
 

@@ -273,6 +273,23 @@ TEST(AslDecoding, BitStuffShortensTheFieldAndTheBlockGoesOn)
     EXPECT_EQ(packet.GetField(2)->GetSubFieldData().Cast32Bits(), 0xDFu);
 }
 
+TEST(AslDecoding, ASubFieldThatBitStuffShortensLeavesItsParentItsBits)
+{
+    Decoder decoder("{\n"
+                    "p = AddField(0, 16, \"P\", \"p\", \"p\");\n"
+                    "SubFieldOf(p) { q = AddField(0, 8, \"Q\", \"q\", \"q\"); r = AddField(8, 8, \"R\", \"r\", \"r\"); }\n"
+                    "BitStuff(q, 3);\n"
+                    "}");
+    CUDDPacket packet;
+    // 0x07: 111 then a stuffed 0, then four 0 bits.
+    EXPECT_EQ(decoder.Decode(Bytes({0x07, 0xA5}), packet), 1);
+    const CField& p = *packet.GetField(0);
+    EXPECT_EQ(Ids(p.GetArrayOfSubfields()), "q@0+7 r@8+8 ");
+    EXPECT_EQ(p.GetArrayOfSubfields()[0]->GetSubFieldData().Cast32Bits(), 0x07u);
+    EXPECT_EQ(p.GetSubFieldData().GetLength(), 16u);
+    EXPECT_EQ(p.GetSubFieldData().Cast32Bits(), 0xA507u);
+}
+
 TEST(AslDecoding, TableHeadersComeFromTextOrOptions)
 {
     Decoder decoder("DefineOptions k = (\"Kind one\", 1; \"Kind two\", 2); EndOptions\n"

@@ -130,12 +130,13 @@ DWORD CAdvAnlzPPPSpec::ReadField(SDecoding& d, WORD fieldId, DWORD width, ULONGL
     const SSpecFieldAttr* defaults = GetDefaultFieldAttr(fieldId);
     if (d.full || !defaults)
         return 0;
-    const DWORD bits = std::min(width ? width : defaults->m_dwLength, d.Left());
+    DWORD bits = std::min(width ? width : defaults->m_dwLength, d.Left());
     const DWORD rest = d.end - d.At();
     if (d.cursor.packet.GetNumberOfFields() >= CAdvAnlzPacket::MaxFields - 1 && bits < rest) {
         // The packet's last field takes the rest of the data.
         d.full = true;
-        return ReadNextField(d.cursor, PppUnexpectedField, rest, FieldBytesAsCaptured) ? rest : 0;
+        fieldId = PppUnexpectedField;
+        bits = rest;
     }
     // A number sent most significant octet first is held with its octets
     // reversed; bits that end in a partial octet make no such number.

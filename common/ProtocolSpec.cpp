@@ -361,33 +361,43 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
     if (m_RecentRefs[slot] && same(m_RecentRefs[slot]))
         return m_RecentRefs[slot];
 
-    // The kept copies are ordered by descending id: the copies of this id
-    // start at the first whose id is not greater, and a new copy goes after
-    // the last of them.
-    SSpecFieldAttr* const* at = std::partition_point(
-        m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId > id; });
-    for (; at != m_FieldRefs.end() && (*at)->m_wFieldId == id; ++at) {
-        if (same(*at)) {
-            m_RecentRefs[slot] = *at;
-            return *at;
+    const SKeptLayout layout{id, startBit, length, attr.m_dwMinLength, attr.m_dwMaxLength};
+    const auto [first, last] = m_KeptByLayout.equal_range(layout);
+    for (auto it = first; it != last; ++it) {
+        if (same(it->second)) {
+            m_RecentRefs[slot] = it->second;
+            return it->second;
         }
     }
-    const INT_PTR index = at - m_FieldRefs.begin();
     // Nothing is entered when memory runs out, so every kept entry is a
     // real copy.
     auto* copy = new (std::nothrow) SSpecFieldAttr(attr);
     if (copy) {
         copy->m_dwStartBit = startBit;
         copy->m_dwLength = length;
-        m_FieldRefs.InsertAt(index, copy);
+        // The kept copies are ordered by descending id: a new copy goes
+        // after the last of its id.
+        SSpecFieldAttr* const* at = std::partition_point(
+            m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId >= id; });
+        m_FieldRefs.InsertAt(at - m_FieldRefs.begin(), copy);
+        m_KeptByLayout.emplace(layout, copy);
         m_RecentRefs[slot] = copy;
     }
     return copy;
 }
 
+size_t CProtocolSpec::SKeptLayoutHash::operator()(const SKeptLayout& layout) const noexcept
+{
+    size_t h = layout.id;
+    for (DWORD part : {layout.startBit, layout.length, layout.minLength, layout.maxLength})
+        h = h * 0x9E3779B97F4A7C15ull + part;
+    return h ^ (h >> 29);
+}
+
 void CProtocolSpec::Clean()
 {
     m_RecentRefs.fill(nullptr);
+    m_KeptByLayout.clear();
     for (SSpecFieldAttr* attr : m_FieldRefs)
         delete attr;
     m_FieldRefs.RemoveAll();

@@ -42,7 +42,9 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <cstddef>
 #include <mutex>
+#include <unordered_map>
 
 class CProtocolPacket;
 
@@ -234,6 +236,8 @@ public:
     // operator==), made and kept on first request; it lives as long as the
     // spec. Null only when memory runs out.
     const SSpecFieldAttr* GetFieldReference(const SSpecFieldAttr& attr);
+    // The number of kept copies.
+    INT_PTR GetKeptFieldReferenceCount() const { return m_FieldRefs.GetSize(); }
 
 protected:
     // Deletes the kept attribute copies and the option lists with their
@@ -298,6 +302,24 @@ protected:
     std::array<const SSpecFieldAttr*, 256> m_RecentRefs{};
 
 private:
+    // The layout a kept copy is found by.
+    struct SKeptLayout
+    {
+        WORD id;
+        DWORD startBit;
+        DWORD length;
+        DWORD minLength;
+        DWORD maxLength;
+        bool operator==(const SKeptLayout&) const = default;
+    };
+    struct SKeptLayoutHash
+    {
+        size_t operator()(const SKeptLayout& layout) const noexcept;
+    };
+    // The kept copies by their layout: a decoder whose fields carry where
+    // they lie keeps a copy per place and length, thousands of one id.
+    std::unordered_multimap<SKeptLayout, SSpecFieldAttr*, SKeptLayoutHash> m_KeptByLayout;
+
     // Which kept copies stand for an attribute: those equal to it
     // (operator==), or those whose name matches too.
     enum class KeptCopyMatch : BYTE

@@ -222,10 +222,12 @@ BYTE CAdvAnlzPPPSpec::CheckProtocol(CProtocolPacket& packet) const
     int count = 0;
     if (c.fields == 0)
         return static_cast<BYTE>(c.Raise(PppErrorMissingField));
-    // A frame starts wherever a protocol number and at least one more field
-    // remain (a Van Jacobson frame has a single field), and at the first
-    // field whatever follows it.
-    while (c.p == 1 || c.p < c.fields) {
+    // The first frame is checked whatever follows its protocol number (a
+    // frame check that finds its fields missing may leave the position at
+    // the last field, which is the first one in a packet of one field);
+    // another frame starts wherever a protocol number and at least one
+    // more field remain (a Van Jacobson frame has a single field).
+    do {
         if (c.Id() != PppHeader)
             count += c.Raise(PppErrorOtherField);
         if (c.Width() != 16)
@@ -235,7 +237,7 @@ BYTE CAdvAnlzPPPSpec::CheckProtocol(CProtocolPacket& packet) const
             count += c.Raise(PppErrorProtocolNumber);
         ++c.p;
         count += CheckFrame(c, static_cast<WORD>(protocol));
-    }
+    } while (c.p < c.fields);
     // Checked to the end, or to a last field left over.
     if (c.p != c.fields && c.p != c.fields + 1)
         count += c.Raise(PppErrorFieldsLeft);

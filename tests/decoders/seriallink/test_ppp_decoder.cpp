@@ -70,6 +70,9 @@ std::vector<FrameCase> FrameCases()
          PppMaskIp | PppMaskLcp, {}},
         // One octet is a protocol number of 8 bits and an empty frame.
         {"OneOctet", {0xC0}, {{PppHeader, 8, 0xC0}, {PppUndefinedCode, 0, 0}}, 0, {PppErrorWidth}},
+        // A frame without information: the check ends all the same.
+        {"EapWithoutInformation", {0xC2, 0x27}, {Header(0xC227)}, 0, {PppErrorMissingField}},
+        {"ChapWithoutInformation", {0xC2, 0x23}, {Header(0xC223)}, PppMaskChap, {PppErrorMissingField}},
         // Up to 16 bits after the last frame are left over, and accepted.
         {"TwoOctetsLeftOver", Joined({lcp, {0xAB, 0xCD}}),
          Fields({{Header(0xC021)}, Undefined(1, 1, 4, 0), {{PppUnexpectedField, 16, 0xABCD}}}), PppMaskLcp, {}},

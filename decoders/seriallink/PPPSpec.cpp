@@ -94,7 +94,8 @@ int CAdvAnlzPPPSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPack
         d.limit = d.end;
         WORD protocol = 0;
         // Less than an octet has no protocol number: it is left over.
-        if (ReadPPPHeader(d, protocol) == 0)
+        // A packet that holds no more fields took the rest as its last.
+        if (ReadPPPHeader(d, protocol) == 0 || d.full)
             break;
         // The frame's length: information octets 2 and 3, most significant
         // first, as far as they are there.

@@ -168,7 +168,7 @@ void CHubClassSpec::InitOptions()
 
 int CHubClassSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int /*flag*/)
 {
-    CReqRespProtocolPacket* request = StartDecoding(packet, EarlierNames::Kept);
+    CReqRespProtocolPacket* request = StartDecoding(packet);
     if (!request)
         return 0;
     ReadElements(data, *request);
@@ -291,6 +291,7 @@ bool CHubClassSpec::ReadPortBitmap(SDecoding& decoding, const SPortBitmap& bitma
 
 const SSpecFieldAttr& CHubClassSpec::PortAttr(const SPortBitmap& bitmap, int port)
 {
+    std::lock_guard<std::mutex> guard(m_PortAttrsLock);
     std::vector<std::unique_ptr<SSpecFieldAttr>>& attrs = m_PortAttrs[bitmap.index];
     if (attrs.size() <= static_cast<size_t>(port))
         attrs.resize(static_cast<size_t>(port) + 1);

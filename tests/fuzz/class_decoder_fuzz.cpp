@@ -1,6 +1,7 @@
 // Fuzz target of the USB class decoders (libFuzzer): any input is decoded
 // as a communication-device class request, a communication-device wrapper,
-// a communication-device notification and a hub class request
+// a communication-device notification, a hub class request, a hub
+// status-change report and a printer class request
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h),
 // and every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
@@ -35,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCommunicationWrapperSpec::KillInstance();
         CCommunicationNotificationSpec::KillInstance();
         CHubClassSpec::KillInstance();
+        CHubNotificationSpec::KillInstance();
+        CPrinterClassSpec::KillInstance();
     }
     const std::string fault = kelvadectest::InputFault(data, size);
     if (!fault.empty()) {

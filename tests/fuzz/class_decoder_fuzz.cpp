@@ -1,6 +1,7 @@
 // Fuzz target of the class decoders (libFuzzer): any input is decoded as a
 // communication-device class request, a communication-device wrapper, a
-// communication-device notification and a hub class request
+// communication-device notification, a hub class request, a hub
+// status-change report and a printer class request
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
 // as the AT text an encapsulated command or response carries
 // (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h);
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCommunicationNotificationSpec::KillInstance();
         CHubClassSpec::KillInstance();
         CAdvAnlzATCommandSpec::KillInstance();
+        CHubNotificationSpec::KillInstance();
+        CPrinterClassSpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())

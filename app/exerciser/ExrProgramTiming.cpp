@@ -93,24 +93,27 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
     const LONGLONG stageDelay = high ? 4 * kMs : 8 * kMs;
 
     const int transferEnd = std::min(m_pList->GetCount() - 1, last.transfer);
-    for (int ti = first.transfer; ti <= transferEnd; ++ti) {
+    bool past = false;
+    for (int ti = first.transfer; ti <= transferEnd && !past; ++ti) {
         CUSBTransfer* transfer = m_pList->GetAt(ti);
         const int type = transfer->GetType();
         const bool control =
             type == CUSBTransfer::TypeControl || (high && type == CUSBTransfer::TypeSplitControl);
         const int splits = transfer->GetSplitCount();
-        for (int si = 0; si < splits; ++si) {
+        for (int si = 0; si < splits && !past; ++si) {
             const CUSBSplit* split = transfer->GetSplitAt(si);
             bool delayed = false;
-            for (int xi = 0; xi < split->GetTransactionCount(); ++xi) {
+            for (int xi = 0; xi < split->GetTransactionCount() && !past; ++xi) {
                 const CUSBTransaction* transaction = split->GetTransactionAt(xi);
                 const int transactionType = transaction->GetType();
                 for (int pi = 0; pi < transaction->GetPacketCount(); ++pi) {
                     const SIndex here{ti, si, xi, pi};
                     if (here < first)
                         continue;
-                    if (last < here)
-                        goto done;
+                    if (last < here) {
+                        past = true;
+                        break;
+                    }
                     CUSBPacket* record = transaction->GetPacketAt(pi);
                     if (!started) {
                         // A range starts from its first record's own time.
@@ -193,8 +196,6 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
             }
         }
     }
-done:
-    return;
 }
 
 void CExrProgramBuilder::RetimeRange(const CTracePosition* from, const CTracePosition* to)

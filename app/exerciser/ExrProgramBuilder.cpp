@@ -32,7 +32,15 @@ DWORD reverse5(BYTE v)
 
 void setField(CUSBPacket* packet, int field, DWORD value)
 {
-    packet->SetFieldText(field, FormatString("%u", value), 0);
+    exrkinds::SetFieldValue(packet, field, value);
+}
+
+// Gives an item its running number as name, unless it has it already.
+template <class Item, class Set>
+void setNumber(const CString& current, unsigned number, Item* item, Set set)
+{
+    if (!exrkinds::IsDecimalText(current, number))
+        (item->*set)(exrkinds::DecimalText(number));
 }
 
 using exrkinds::IsData;
@@ -162,22 +170,22 @@ void CExrProgramBuilder::renumber()
 {
     if (!m_pList)
         return;
-    int transfers = 0, splits = 0, transactions = 0, packets = 0, events = 0;
+    unsigned transfers = 0, splits = 0, transactions = 0, packets = 0, events = 0;
     for (int t = 0; t < m_pList->GetCount(); ++t) {
         CUSBTransfer* transfer = m_pList->GetAt(t);
         if (transfer->GetType() != CUSBTransfer::TypeNone)
-            transfer->SetDefaultName(FormatString("%d", transfers++));
+            setNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
         for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             CUSBSplit* split = transfer->GetSplitAt(s);
             if (split->GetType() != CUSBSplit::TypePlain)
-                split->SetCaption(FormatString("%d", splits++));
+                setNumber(split->GetCaption(), splits++, split, &CUSBSplit::SetCaption);
             for (int n = 0; n < split->GetTransactionCount(); ++n) {
                 CUSBTransaction* transaction = split->GetTransactionAt(n);
                 if (transaction->GetType() != CUSBTransaction::TypeSingle)
-                    transaction->SetCaption(FormatString("%d", transactions++));
+                    transaction->SetCaption(exrkinds::DecimalText(transactions++));
                 for (int p = 0; p < transaction->GetPacketCount(); ++p) {
                     CUSBPacket* packet = transaction->GetPacketAt(p);
-                    packet->SetName(FormatString("%d", packet->IsPacket() ? packets++ : events++));
+                    setNumber(packet->GetName(), packet->IsPacket() ? packets++ : events++, packet, &CUSBPacket::SetName);
                 }
             }
         }

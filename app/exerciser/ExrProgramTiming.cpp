@@ -141,8 +141,8 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
                         if (fraction || walk.previousSof)
                             walk.t = ((us + 126) / 125) * 125 * kUs;
                         record->SetTimePs(walk.t);
-                        record->SetFieldText(CUSBPacket::FieldFrame,
-                                             FormatString("%d", static_cast<int>((walk.sofsPlaced / 8) % 2048)), 0);
+                        exrkinds::SetFieldValue(record, CUSBPacket::FieldFrame,
+                                                static_cast<unsigned>((walk.sofsPlaced / 8) % 2048));
                         ++walk.sofsPlaced;
                         SetTokenCRC5(record);
                     } else if (!high && (sof || keepAlive)) {
@@ -154,7 +154,7 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
                             walk.t += kMs;
                         record->SetTimePs(walk.t);
                         if (sof) {
-                            record->SetFieldText(CUSBPacket::FieldFrame, FormatString("%d", walk.frame), 0);
+                            exrkinds::SetFieldValue(record, CUSBPacket::FieldFrame, static_cast<unsigned>(walk.frame));
                             walk.frame = walk.frame >= 2047 ? 0 : walk.frame + 1;
                             SetTokenCRC5(record);
                         }

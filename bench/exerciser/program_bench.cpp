@@ -46,6 +46,20 @@ void BM_RetimeFullSpeedProgram(benchmark::State& state)
 }
 BENCHMARK(BM_RetimeFullSpeedProgram)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The renumbering alone, which ends every timing command.
+void BM_RenumberProgram(benchmark::State& state)
+{
+    CTransferList list;
+    CExrProgram program(1);
+    BuildProgram(list, program, static_cast<int>(state.range(0)));
+    CExrProgramBuilder builder;
+    builder.SetTransferList(&list);
+    builder.SetProgram(&program);
+    for (auto _ : state)
+        builder.AddItem(CExrProgramBuilder::CommandRenumber, -1, -1);
+}
+BENCHMARK(BM_RenumberProgram)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void BM_GenerateProgram(benchmark::State& state)
 {
     const BYTE speed = static_cast<BYTE>(state.range(0));

@@ -361,8 +361,8 @@ CUSBTransfer* CExrRequestGenerator::writeStage(const SStage& stage, const BYTE* 
     const CUSBSplit* split = transfer ? transfer->GetSplitAt(0) : nullptr;
     if (!split)
         return nullptr;
-    const CString address = FormatString("%d", m_command.m_nAddress & 0x7F);
-    const CString endpoint = FormatString("%d", m_command.m_nEndpoint & 0x0F);
+    const unsigned address = m_command.m_nAddress & 0x7Fu;
+    const unsigned endpoint = m_command.m_nEndpoint & 0x0Fu;
     const CString hex = bytes ? hexOf(bytes, count) : CString();
     for (int n = 0; n < split->GetTransactionCount(); ++n) {
         const CUSBTransaction* transaction = split->GetTransactionAt(n);
@@ -380,8 +380,8 @@ CUSBTransfer* CExrRequestGenerator::writeStage(const SStage& stage, const BYTE* 
                 continue;
             }
             if (exrkinds::IsToken(pid)) {
-                packet->SetFieldText(CUSBPacket::FieldAddress, address, 0);
-                packet->SetFieldText(CUSBPacket::FieldEndpoint, endpoint, 0);
+                exrkinds::SetFieldValue(packet, CUSBPacket::FieldAddress, address);
+                exrkinds::SetFieldValue(packet, CUSBPacket::FieldEndpoint, endpoint);
             }
             m_builder.SetTokenCRC5(packet);
         }

@@ -340,7 +340,9 @@ void CExrProgramBuilder::SetTokenCRC5(CUSBPacket* packet)
 {
     if (!packet || !packet->IsPacket())
         return;
-    if (packet->HasDontCareField()) {
+    // Don't-care bits show in a field's text only where the masks hold them.
+    const bool masked = packet->GetDontCareMask() != 0 || packet->GetSyncDontCare() != 0;
+    if (masked && packet->HasDontCareField()) {
         packet->SetFieldText(CUSBPacket::FieldCRC5, "XXXXX", 5);
         return;
     }

@@ -62,4 +62,12 @@ inline void SetFieldValue(CUSBPacket* packet, int field, unsigned value)
     packet->SetFieldText(field, DecimalText(value), 0);
 }
 
+// Gives an item its running number as name, unless it has it already.
+template <class Item, class Set>
+void SetNumber(const CString& current, unsigned number, Item* item, Set set)
+{
+    if (!IsDecimalText(current, number))
+        (item->*set)(DecimalText(number));
+}
+
 } // namespace exrkinds

@@ -35,13 +35,6 @@ void setField(CUSBPacket* packet, int field, DWORD value)
     exrkinds::SetFieldValue(packet, field, value);
 }
 
-// Gives an item its running number as name, unless it has it already.
-template <class Item, class Set>
-void setNumber(const CString& current, unsigned number, Item* item, Set set)
-{
-    if (!exrkinds::IsDecimalText(current, number))
-        (item->*set)(exrkinds::DecimalText(number));
-}
 
 using exrkinds::IsData;
 using exrkinds::IsHandshake;
@@ -132,8 +125,8 @@ void CExrProgramBuilder::AddItem(int code, int level, int type)
     case CommandHighSpeedTiming:
         if (m_pSpeedCode)
             *m_pSpeedCode = static_cast<DWORD>(code);
+        // The walk renumbers the list as it goes.
         retime(code == CommandHighSpeedTiming ? 0 : code == CommandFullSpeedTiming ? 1 : 2, nullptr, nullptr);
-        renumber();
         break;
     case CommandDelete:
         deleteItem();
@@ -174,18 +167,18 @@ void CExrProgramBuilder::renumber()
     for (int t = 0; t < m_pList->GetCount(); ++t) {
         CUSBTransfer* transfer = m_pList->GetAt(t);
         if (transfer->GetType() != CUSBTransfer::TypeNone)
-            setNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
+            exrkinds::SetNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
         for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             CUSBSplit* split = transfer->GetSplitAt(s);
             if (split->GetType() != CUSBSplit::TypePlain)
-                setNumber(split->GetCaption(), splits++, split, &CUSBSplit::SetCaption);
+                exrkinds::SetNumber(split->GetCaption(), splits++, split, &CUSBSplit::SetCaption);
             for (int n = 0; n < split->GetTransactionCount(); ++n) {
                 CUSBTransaction* transaction = split->GetTransactionAt(n);
                 if (transaction->GetType() != CUSBTransaction::TypeSingle)
                     transaction->SetCaption(exrkinds::DecimalText(transactions++));
                 for (int p = 0; p < transaction->GetPacketCount(); ++p) {
                     CUSBPacket* packet = transaction->GetPacketAt(p);
-                    setNumber(packet->GetName(), packet->IsPacket() ? packets++ : events++, packet, &CUSBPacket::SetName);
+                    exrkinds::SetNumber(packet->GetName(), packet->IsPacket() ? packets++ : events++, packet, &CUSBPacket::SetName);
                 }
             }
         }

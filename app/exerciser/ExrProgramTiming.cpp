@@ -90,6 +90,9 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
         walk.sofsPlaced = static_cast<long long>(frame) * 8;
     }
     bool started = !(from && to);
+    // A walk over the whole list renumbers it on the way (Renumber's rules).
+    const bool numbering = !(from && to);
+    unsigned transfers = 0, splitNumber = 0, transactions = 0, packets = 0, events = 0;
     const LONGLONG stageDelay = high ? 4 * kMs : 8 * kMs;
 
     const int transferEnd = std::min(m_pList->GetCount() - 1, last.transfer);
@@ -97,15 +100,21 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
     for (int ti = first.transfer; ti <= transferEnd && !past; ++ti) {
         CUSBTransfer* transfer = m_pList->GetAt(ti);
         const int type = transfer->GetType();
+        if (numbering && type != CUSBTransfer::TypeNone)
+            exrkinds::SetNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
         const bool control =
             type == CUSBTransfer::TypeControl || (high && type == CUSBTransfer::TypeSplitControl);
         const int splits = transfer->GetSplitCount();
         for (int si = 0; si < splits && !past; ++si) {
-            const CUSBSplit* split = transfer->GetSplitAt(si);
+            CUSBSplit* split = transfer->GetSplitAt(si);
+            if (numbering && split->GetType() != CUSBSplit::TypePlain)
+                exrkinds::SetNumber(split->GetCaption(), splitNumber++, split, &CUSBSplit::SetCaption);
             bool delayed = false;
             for (int xi = 0; xi < split->GetTransactionCount() && !past; ++xi) {
-                const CUSBTransaction* transaction = split->GetTransactionAt(xi);
+                CUSBTransaction* transaction = split->GetTransactionAt(xi);
                 const int transactionType = transaction->GetType();
+                if (numbering && transactionType != CUSBTransaction::TypeSingle)
+                    transaction->SetCaption(exrkinds::DecimalText(transactions++));
                 for (int pi = 0; pi < transaction->GetPacketCount(); ++pi) {
                     const SIndex here{ti, si, xi, pi};
                     if (here < first)
@@ -115,6 +124,9 @@ void CExrProgramBuilder::retime(int speed, const CTracePosition* from, const CTr
                         break;
                     }
                     CUSBPacket* record = transaction->GetPacketAt(pi);
+                    if (numbering)
+                        exrkinds::SetNumber(record->GetName(), record->IsPacket() ? packets++ : events++, record,
+                                            &CUSBPacket::SetName);
                     if (!started) {
                         // A range starts from its first record's own time.
                         walk.t = record->GetTimePs();

@@ -134,6 +134,11 @@ TEST_F(ProgramTiming, FullSpeedSofsOnMillisecondBoundaries)
     EXPECT_NEAR(At(list, 3)->GetTime(), 2 * ms, kTolerance);
     for (int i : {0, 1, 3})
         EXPECT_EQ(At(list, i)->GetFieldValue(CUSBPacket::FieldFrame), i == 3 ? 2 : i);
+    // The timing command renumbers: packets on their own count.
+    EXPECT_EQ(At(list, 1)->GetName(), CString("1"));
+    EXPECT_EQ(At(list, 2, 0, 0, 2)->GetName(), CString("4"));
+    EXPECT_EQ(At(list, 3)->GetName(), CString("5"));
+    EXPECT_EQ(list.GetAt(2)->GetName(), CString("0")) << "the first transfer that is no lone item";
 
     // A range retimed from an SOF lying on 5 ms keeps it there and numbers
     // on from the frame before it.

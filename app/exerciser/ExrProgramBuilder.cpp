@@ -40,12 +40,6 @@ using exrkinds::IsData;
 using exrkinds::IsHandshake;
 using exrkinds::IsToken;
 
-constexpr int EventBusIdle = CExrProgramBuilder::EventBusIdle;
-constexpr int EventResume = CExrProgramBuilder::EventResume;
-constexpr int EventBusReset = CExrProgramBuilder::EventBusReset;
-constexpr int EventDisconnect = CExrProgramBuilder::EventDisconnect;
-constexpr int EventConnect = CExrProgramBuilder::EventConnect;
-
 } // namespace
 
 CExrProgramBuilder::CExrProgramBuilder() = default;

@@ -3,7 +3,9 @@
 // communication-device notification and a hub class request
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
 // as the AT text an encapsulated command or response carries
-// (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h);
+// (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h)
+// and as an OBEX message (kelvadectest::ObexInputFault,
+// tests/decoders/seriallink/ObexPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
@@ -14,6 +16,7 @@
 //   ninja -C build-fuzz class_decoder_fuzz
 //   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
 #include "decoders/seriallink/AtPacketChecks.h"
+#include "decoders/seriallink/ObexPacketChecks.h"
 #include "decoders/usbclass/PacketChecks.h"
 
 #include <cstddef>
@@ -39,10 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCommunicationNotificationSpec::KillInstance();
         CHubClassSpec::KillInstance();
         CAdvAnlzATCommandSpec::KillInstance();
+        CAdvAnlzOBEXSpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::AtInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::ObexInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

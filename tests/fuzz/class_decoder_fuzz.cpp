@@ -3,9 +3,11 @@
 // communication-device notification and a hub class request
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
 // as the AT text an encapsulated command or response carries
-// (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h)
-// and as an OBEX message (kelvadectest::ObexInputFault,
-// tests/decoders/seriallink/ObexPacketChecks.h);
+// (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h),
+// as an OBEX message (kelvadectest::ObexInputFault,
+// tests/decoders/seriallink/ObexPacketChecks.h) and as HDLC-like framing,
+// octet-stuffed and bit-stuffed (kelvadectest::HdlcInputFault,
+// tests/decoders/seriallink/HdlcPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
@@ -16,6 +18,7 @@
 //   ninja -C build-fuzz class_decoder_fuzz
 //   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
 #include "decoders/seriallink/AtPacketChecks.h"
+#include "decoders/seriallink/HdlcPacketChecks.h"
 #include "decoders/seriallink/ObexPacketChecks.h"
 #include "decoders/usbclass/PacketChecks.h"
 
@@ -43,12 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHubClassSpec::KillInstance();
         CAdvAnlzATCommandSpec::KillInstance();
         CAdvAnlzOBEXSpec::KillInstance();
+        CAdvAnlzHDLCSpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::AtInputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::ObexInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::HdlcInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

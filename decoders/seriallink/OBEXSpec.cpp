@@ -229,7 +229,12 @@ bool CAdvAnlzOBEXSpec::Append(SDecoding& d, WORD fieldId, DWORD bits, FieldByteO
         ReadNextField(d.cursor, ObexUnexpectedData, left);
         return false;
     }
-    if (!ReadNextField(d.cursor, fieldId, std::min(bits, left), order, number)) {
+    // Only whole octets are reversed: a number cut short by the end of the
+    // data stays as captured.
+    const DWORD taken = std::min(bits, left);
+    if (taken % 8 != 0)
+        order = FieldBytesAsCaptured;
+    if (!ReadNextField(d.cursor, fieldId, taken, order, number)) {
         d.full = true;
         return false;
     }

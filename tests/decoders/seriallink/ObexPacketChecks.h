@@ -22,8 +22,8 @@ inline bool ObexFieldReversed(WORD id)
 // - at most CAdvAnlzPacket::MaxFields fields, of the decoder's ids;
 // - every field has an attribute whose start bit is where the field lies
 //   and whose length is the field's; each field holds the data's bits
-//   there (a number's octets reversed), and the fields together hold the
-//   whole data: nothing is lost;
+//   there (the octets of a number reversed, unless the data ends inside
+//   it), and the fields together hold the whole data: nothing is lost;
 // - "UnExpeced Data" is only ever the last field; the first field is the
 //   opcode;
 // - the format is the first octet for a code the decoder knows, 0x5F for
@@ -55,7 +55,7 @@ inline std::string ObexPacketFault(const CProtocolPacket& packet, const CAdvAnlz
             return field + " has id " + std::to_string(id) + (n == 1 ? " first" : " after the first");
         CAdvAnlzData value;
         packet.CProtocolPacket::GetFieldData(k, value);
-        if (ObexFieldReversed(id) && value.GetLength() > 8)
+        if (ObexFieldReversed(id) && value.GetLength() > 8 && value.GetLength() % 8 == 0)
             value = CAdvAnlzTools().RevertByteOrder(value);
         if (value != data.GetBits(at, attr->m_dwLength))
             return field + " does not hold the data's bits";

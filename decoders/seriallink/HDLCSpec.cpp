@@ -2,6 +2,8 @@
 
 #include "decoders/seriallink/HDLCTexts.h"
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -27,6 +29,8 @@ struct SUnit
     // 8, or fewer for the bits of a last partial octet.
     BYTE bits;
     UnitKind kind;
+    // Where it starts in the frames' bit string.
+    DWORD start;
 };
 
 } // namespace
@@ -35,74 +39,95 @@ struct SUnit
 // transparency, as a bit string the fields are read from end to end.
 struct CAdvAnlzHDLCSpec::SDecoding
 {
-    explicit SDecoding(CProtocolPacket& packet) : packet(packet) {}
+    SDecoding(const CAdvAnlzData& data, CProtocolPacket& packet) : packet(packet)
+    {
+        // Removing transparency never lengthens the data; a flag found at
+        // an odd bit position may add a partial octet before it. Short data
+        // is worked on the stack.
+        const DWORD octets = data.GetByteCount();
+        if (octets > kShort) {
+            rawHeap.resize(octets);
+            unitsHeap.resize(octets + 1);
+            raw = rawHeap.data();
+            units = unitsHeap.data();
+        }
+        data.GetStream(raw);
+        rawBits = data.GetLength();
+        frames.SetSize(static_cast<INT_PTR>(octets) + 1);
+    }
 
     void Add(BYTE value, BYTE bits, UnitKind kind)
     {
         value = static_cast<BYTE>(bits >= 8 ? value : value & ((1u << bits) - 1));
+        BYTE* out = frames.GetData();
         const DWORD offset = length % 8;
         if (offset == 0) {
-            octets.Add(value);
+            out[length / 8] = value;
         } else {
-            octets[octets.GetSize() - 1] |= static_cast<BYTE>(value << offset);
+            out[length / 8] |= static_cast<BYTE>(value << offset);
             if (offset + bits > 8)
-                octets.Add(static_cast<BYTE>(value >> (8 - offset)));
+                out[length / 8 + 1] = static_cast<BYTE>(value >> (8 - offset));
         }
-        units.push_back({value, bits, kind});
-        starts.push_back(length);
+        units[count++] = {value, bits, kind, length};
         length += bits;
     }
 
     // Octets 0x7E are flags, 0x7D escapes the whole octet after it.
-    void RemoveEscapes(const CAdvAnlzData& data)
+    void RemoveEscapes()
     {
-        const DWORD whole = data.GetLength() / 8;
+        const DWORD whole = rawBits / 8;
         for (DWORD i = 0; i < whole; ++i) {
-            const BYTE octet = data[i];
+            const BYTE octet = raw[i];
             if (octet == FlagOctet)
                 Add(octet, 8, UnitKind::Flag);
             else if (octet == EscapeOctet && i + 1 < whole)
-                Add(static_cast<BYTE>(data[++i] ^ EscapeBit), 8, UnitKind::Escaped);
+                Add(static_cast<BYTE>(raw[++i] ^ EscapeBit), 8, UnitKind::Escaped);
             else
                 Add(octet, 8, UnitKind::Data);
         }
-        if (const DWORD rest = data.GetLength() % 8)
-            Add(data[whole], static_cast<BYTE>(rest), UnitKind::Data);
+        if (const DWORD rest = rawBits % 8)
+            Add(raw[whole], static_cast<BYTE>(rest), UnitKind::Data);
     }
 
     // The pattern 01111110 is a flag wherever it starts; between flags a 0
     // after five 1 bits was inserted for transparency and is removed.
     // Before the first flag the bits stay as they are.
-    void RemoveStuffedBits(const CAdvAnlzData& data)
+    void RemoveStuffedBits()
     {
-        std::vector<BYTE> bits;
-        bits.reserve(data.GetLength());
+        // The bits of the frame under way not yet made octets; the last
+        // eight stay, as a flag found takes back up to seven of them.
+        uint64_t held = 0;
+        int heldBits = 0;
+        const auto push = [&](uint64_t bit) {
+            held |= bit << heldBits;
+            if (++heldBits == 16) {
+                Add(static_cast<BYTE>(held), 8, UnitKind::Data);
+                held >>= 8;
+                heldBits = 8;
+            }
+        };
+        const auto flush = [&] {
+            for (; heldBits > 0; heldBits -= 8, held >>= 8)
+                Add(static_cast<BYTE>(held), static_cast<BYTE>(heldBits < 8 ? heldBits : 8), UnitKind::Data);
+            held = 0;
+            heldBits = 0;
+        };
         bool framed = false;
         int ones = 0;
-        // The bit before the current run of 1 bits is a 0 kept in bits.
+        // The bit before the current run of 1 bits is a 0 that was kept.
         bool keptZeroBefore = false;
-        const auto flush = [&] {
-            for (size_t at = 0; at < bits.size(); at += 8) {
-                BYTE value = 0;
-                const size_t count = std::min<size_t>(8, bits.size() - at);
-                for (size_t k = 0; k < count; ++k)
-                    value |= static_cast<BYTE>(bits[at + k] << k);
-                Add(value, static_cast<BYTE>(count), UnitKind::Data);
-            }
-            bits.clear();
-        };
-        const DWORD end = data.GetLength();
-        for (DWORD n = 0; n < end; ++n) {
-            if ((data[n / 8] >> (n % 8)) & 1) {
+        for (DWORD n = 0; n < rawBits; ++n) {
+            if ((raw[n / 8] >> (n % 8)) & 1) {
                 ++ones;
-                bits.push_back(1);
+                push(1);
                 continue;
             }
             if (ones == 6) {
                 // The flag: its six 1 bits, and its first 0 unless that was
                 // an inserted bit, the last 0 of the flag before, or before
                 // the data.
-                bits.resize(bits.size() - 6 - (keptZeroBefore ? 1 : 0));
+                heldBits -= 6 + (keptZeroBefore ? 1 : 0);
+                held &= heldBits ? (uint64_t{1} << heldBits) - 1 : 0;
                 flush();
                 Add(FlagOctet, 8, UnitKind::Flag);
                 framed = true;
@@ -110,7 +135,7 @@ struct CAdvAnlzHDLCSpec::SDecoding
             } else if (ones == 5 && framed) {
                 keptZeroBefore = false;
             } else {
-                bits.push_back(0);
+                push(0);
                 keptZeroBefore = true;
             }
             ones = 0;
@@ -118,12 +143,19 @@ struct CAdvAnlzHDLCSpec::SDecoding
         flush();
     }
 
+    static constexpr DWORD kShort = 256;
+
     CProtocolPacket& packet;
-    CByteArray octets;
+    std::array<BYTE, kShort> rawShort;
+    std::vector<BYTE> rawHeap;
+    BYTE* raw = rawShort.data();
+    DWORD rawBits = 0;
+    CByteArray frames;
     DWORD length = 0;
-    std::vector<SUnit> units;
-    // Where each unit starts in the bit string.
-    std::vector<DWORD> starts;
+    std::array<SUnit, kShort + 1> unitsShort;
+    std::vector<SUnit> unitsHeap;
+    SUnit* units = unitsShort.data();
+    size_t count = 0;
     bool full = false;
 };
 
@@ -136,25 +168,25 @@ CAdvAnlzHDLCSpec::~CAdvAnlzHDLCSpec() = default;
 int CAdvAnlzHDLCSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int framing)
 {
     StartDecoding(packet);
-    SDecoding d(packet);
+    SDecoding d(data, packet);
     if (framing == HdlcBitStuffed)
-        d.RemoveStuffedBits(data);
+        d.RemoveStuffedBits();
     else
-        d.RemoveEscapes(data);
+        d.RemoveEscapes();
     ReadFrames(d);
     return CheckProtocol(packet) == 0 ? 1 : 0;
 }
 
 void CAdvAnlzHDLCSpec::ReadFrames(SDecoding& d)
 {
-    const CAdvAnlzData frames(d.octets, d.length);
+    const CAdvAnlzData frames(d.frames, d.length);
     SFieldCursor cursor(frames, d.packet);
-    const size_t count = d.units.size();
+    const size_t count = d.count;
     // The first unit not yet in a field.
     size_t from = 0;
     const auto field = [&](WORD id, size_t units) {
-        const DWORD end = from + units < count ? d.starts[from + units] : d.length;
-        const DWORD bits = end - d.starts[from];
+        const DWORD end = from + units < count ? d.units[from + units].start : d.length;
+        const DWORD bits = end - d.units[from].start;
         from += units;
         if (d.full)
             return false;

@@ -165,11 +165,14 @@ TEST(HdlcBitStuffed, EscapesAreData)
 // reads.
 TEST(HdlcDecoding, DecodingAgainShowsNothingOfTheLastDecoding)
 {
+    // Five 1 bits at the end, and data whose first bits are 1 0: counted
+    // on, they would make a flag.
     Bits ones = BitsOf({0x7E});
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         ones.push_back(1);
     const std::vector<CAdvAnlzData> inputs = {
         DataOfBits(ones),
+        DataOfOctets({0x05, 0x41, 0x7E}),
         DataOfBits(BitStuffedFrames({WithFcs({0xFF, 0x03, 0x01, 0x3E})})),
         ObexBits("7E FF 03 1F 3E 12 34 7E"),
         ObexBits("41 7E 05 7E 7D"),

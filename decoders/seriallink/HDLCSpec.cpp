@@ -2,6 +2,7 @@
 
 #include "decoders/seriallink/HDLCTexts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -41,24 +42,34 @@ struct CAdvAnlzHDLCSpec::SDecoding
 {
     SDecoding(const CAdvAnlzData& data, CProtocolPacket& packet) : packet(packet)
     {
-        // Removing transparency never lengthens the data; a flag found at
-        // an odd bit position may add a partial octet before it. Short data
-        // is worked on the stack.
+        // Removing escapes never lengthens the data; flags found between
+        // octets, or sharing their zeros, may (Add grows the stores then).
+        // Short data is worked on the stack.
         const DWORD octets = data.GetByteCount();
         if (octets > kShort) {
             rawHeap.resize(octets);
             unitsHeap.resize(octets + 1);
             raw = rawHeap.data();
             units = unitsHeap.data();
+            capacity = unitsHeap.size();
         }
         data.GetStream(raw);
         rawBits = data.GetLength();
-        frames.SetSize(static_cast<INT_PTR>(octets) + 1);
+        frames.SetSize(static_cast<INT_PTR>(octets) + 2);
     }
 
     void Add(BYTE value, BYTE bits, UnitKind kind)
     {
         value = static_cast<BYTE>(bits >= 8 ? value : value & ((1u << bits) - 1));
+        if (count == capacity) {
+            std::vector<SUnit> more(2 * capacity);
+            std::copy(units, units + count, more.begin());
+            unitsHeap.swap(more);
+            units = unitsHeap.data();
+            capacity = unitsHeap.size();
+        }
+        if (length / 8 + 2 > static_cast<DWORD>(frames.GetSize()))
+            frames.SetSize(2 * frames.GetSize() + 2);
         BYTE* out = frames.GetData();
         const DWORD offset = length % 8;
         if (offset == 0) {
@@ -155,6 +166,7 @@ struct CAdvAnlzHDLCSpec::SDecoding
     std::array<SUnit, kShort + 1> unitsShort;
     std::vector<SUnit> unitsHeap;
     SUnit* units = unitsShort.data();
+    size_t capacity = unitsShort.size();
     size_t count = 0;
     bool full = false;
 };

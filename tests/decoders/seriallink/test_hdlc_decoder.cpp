@@ -152,6 +152,31 @@ TEST(HdlcBitStuffed, TheBitsOfTheExamples)
     EXPECT_EQ(7u, shifted->GetFieldLength(1));
 }
 
+TEST(HdlcBitStuffed, FlagsThatShareTheirZerosLengthenTheFrames)
+{
+    // 0 1111110 1111110 ...: each flag of seven bits becomes eight, and a
+    // bit or two between flags an octet of its own.
+    Bits bits = {0};
+    for (int i = 0; i < 150; ++i)
+        for (uint8_t b : {1, 1, 1, 1, 1, 1, 0})
+            bits.push_back(b);
+    const auto shared = DecodeHdlc(DataOfBits(bits), HdlcBitStuffed);
+    ASSERT_EQ(150, shared->GetNumberOfFields());
+    for (int n = 1; n <= 150; ++n)
+        EXPECT_EQ(Flag(), HdlcFields(*shared)[static_cast<size_t>(n - 1)]);
+
+    Bits apart;
+    for (int i = 0; i < 100; ++i)
+        for (uint8_t b : {1, 0, 0, 1, 1, 1, 1, 1, 1, 0})
+            apart.push_back(b);
+    const auto between = DecodeHdlc(DataOfBits(apart), HdlcBitStuffed);
+    ASSERT_EQ(200, between->GetNumberOfFields());
+    EXPECT_EQ((HdlcField{HdlcData, "01"}), HdlcFields(*between)[0]);
+    EXPECT_EQ(2u, between->GetFieldLength(1));
+    EXPECT_EQ(Flag(), HdlcFields(*between)[1]);
+    EXPECT_EQ(Info("01"), HdlcFields(*between)[2]);
+}
+
 TEST(HdlcBitStuffed, EscapesAreData)
 {
     const Octets frame = WithFcs({0xFF, 0x03, 0x7D, 0x5E, 0x41});

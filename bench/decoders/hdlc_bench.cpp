@@ -57,8 +57,8 @@ CAdvAnlzData OctetStuffed(const Octets& frame)
 CAdvAnlzData BitStuffed(const Octets& frame)
 {
     std::vector<uint8_t> bits;
+    int ones = 0;
     const auto octet = [&](uint8_t value, bool stuff) {
-        static int ones = 0;
         for (int k = 0; k < 8; ++k) {
             const uint8_t bit = (value >> k) & 1;
             bits.push_back(bit);

@@ -115,6 +115,6 @@ inline ObexField ObjectLength(unsigned n) { return {ObexObjectLength, std::to_st
 inline ObexField ConnectionId(unsigned n) { return {ObexConnectionId, std::to_string(n)}; }
 inline ObexField PathFlags(int f) { return {ObexSetPathFlags, std::to_string(f)}; }
 inline ObexField PathConstants(int c) { return {ObexSetPathConstants, std::to_string(c)}; }
-inline ObexField Unexpected(const std::string& hex) { return {ObexUnexpectedData, hex}; }
+inline ObexField UnexpectedData(const std::string& hex) { return {ObexUnexpectedData, hex}; }
 
 } // namespace kelvadectest

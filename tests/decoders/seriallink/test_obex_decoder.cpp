@@ -39,7 +39,7 @@ TEST_P(ObexMessages, DecodeAndCheck)
 const ObexCase kMessages[] = {
     {"Empty", "", {}, {ObexErrorNoField}},
     {"OpCodeAlone", "81", {OpCode(0x81)}, {}},
-    {"UnknownCode", "01 00 03", {OpCode(0x01), Unexpected("00 03")}, {ObexErrorUnknownOpCode}},
+    {"UnknownCode", "01 00 03", {OpCode(0x01), UnexpectedData("00 03")}, {ObexErrorUnknownOpCode}},
     {"Connect", "80 00 07 10 00 20 00", {OpCode(0x80), PktLen(7), Version(0x10), Flags(0), MaxLen(0x2000)}, {}},
     {"ConnectWithTarget", "80 00 0A 10 00 20 00 46 00 03",
      {OpCode(0x80), PktLen(10), Version(0x10), Flags(0), MaxLen(0x2000), HdrId(0x46), HdrLen(3)}, {}},
@@ -78,8 +78,8 @@ const ObexCase kMessages[] = {
     // A user-defined one-octet header holds its value in "Hdr Len"; the
     // check looks no further.
     {"UserDefinedOneOctetThenUnknown", "02 00 07 B5 07 97 01",
-     {OpCode(0x02), PktLen(7), HdrId(0xB5), HdrLen(7), HdrId(0x97), Unexpected("01")}, {}},
-    {"UnknownHeader", "02 00 06 97 01 02", {OpCode(0x02), PktLen(6), HdrId(0x97), Unexpected("01 02")},
+     {OpCode(0x02), PktLen(7), HdrId(0xB5), HdrLen(7), HdrId(0x97), UnexpectedData("01")}, {}},
+    {"UnknownHeader", "02 00 06 97 01 02", {OpCode(0x02), PktLen(6), HdrId(0x97), UnexpectedData("01 02")},
      {ObexErrorOtherField, ObexErrorUnknownHeader}},
     // Lengths below 3, text lengths of 0x8000 and more and lengths past
     // the data: the value takes the rest.
@@ -96,10 +96,10 @@ const ObexCase kMessages[] = {
     {"SetPathWithName", "85 00 0C 02 00 01 00 07 00 61 00 00",
      {OpCode(0x85), PktLen(12), PathFlags(2), PathConstants(0), HdrId(0x01), HdrLen(7), Data("00 61 00 00")}, {}},
     {"SetPathUnknownHeader", "85 00 07 00 00 97 01",
-     {OpCode(0x85), PktLen(7), PathFlags(0), PathConstants(0), HdrId(0x97), Unexpected("01")},
+     {OpCode(0x85), PktLen(7), PathFlags(0), PathConstants(0), HdrId(0x97), UnexpectedData("01")},
      {ObexErrorOtherField, ObexErrorUnknownHeader}},
     {"ReservedRequest", "04 00 03", {OpCode(0x04), PktLen(3)}, {ObexErrorUnknownOpCode}},
-    {"NotFoundWhateverFollows", "C4 00 03 97 01", {OpCode(0xC4), PktLen(3), HdrId(0x97), Unexpected("01")}, {}},
+    {"NotFoundWhateverFollows", "C4 00 03 97 01", {OpCode(0xC4), PktLen(3), HdrId(0x97), UnexpectedData("01")}, {}},
     {"AbortCutShort", "FF 00", {OpCode(0xFF), PktLen(0)}, {}},
 };
 

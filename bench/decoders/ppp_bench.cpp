@@ -130,7 +130,7 @@ void BM_PppKeptAttributes(benchmark::State& state)
         }
     }
     state.counters["kept_attributes"] =
-        static_cast<double>(CAdvAnlzPPPSpec::GetInstance()->GetKeptFieldReferenceCount());
+        static_cast<double>(CAdvAnlzPPPSpec::GetInstance()->GetNumberOfFieldReferences());
     state.SetItemsProcessed(1000000);
 }
 BENCHMARK(BM_PppKeptAttributes)->Iterations(1)->Unit(benchmark::kMillisecond);

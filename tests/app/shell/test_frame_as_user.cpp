@@ -659,42 +659,81 @@ TEST_F(FrameAsUser, ATracesTabShowsItsNameWhenModifiedAndSaved)
     EXPECT_EQ(tab(), "example.smp");
 }
 
-// Configuration > Cache Memory with the slider taken to its end (a real
-// key): the counts line, long with the numbers of the whole memory, is shown
-// whole inside the dialog.
+// The rightmost column of a line of text drawn in a rectangle of the screen:
+// the last one with a pixel much darker than the rectangle's first column
+// (the background); -1 when none.
+int RightmostTextColumn(const wxImage& picture)
+{
+    auto brightness = [&](int x, int y) {
+        return picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y);
+    };
+    const int background = brightness(0, picture.GetHeight() / 2);
+    for (int x = picture.GetWidth() - 1; x >= 0; --x)
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            if (brightness(x, y) < background - 150)
+                return x;
+    return -1;
+}
+
+// Configuration > Cache Memory, chosen as soon as the program shows: the
+// counts line is drawn whole as the dialog opens and again with the slider
+// taken to its end (a real click and key), long with the numbers of the
+// whole memory. Under a window manager whose frame sizes the toolkit learns
+// only after the dialog shows, the dialog came out a frame's width narrower
+// than its contents and the line lost its last word (the text wraps within
+// the label).
 TEST_F(FrameAsUser, TheCacheMemoryCountsLineGrowsWithItsNumbers)
 {
     wxUIActionSimulator sim;
     int step = 0;
-    wxString counts;
-    wxRect line;
-    wxSize best;
-    wxSize client;
+    struct Drawn
+    {
+        wxString counts;
+        int bestWidth = 0;
+        int drawnTo = -1;
+    };
+    std::vector<Drawn> lines;
+    auto look = [&](CCacheMemoryDlg* dialog) {
+        wxWindow* label = dialog->FindWindow(CCacheMemoryDlg::IDC_COUNTS);
+        Drawn line{label->GetLabel(), label->GetBestSize().x};
+        const wxRect rect(label->GetScreenPosition(), wxSize(line.bestWidth, label->GetSize().y));
+        testsupport::PumpFor(100);
+        line.drawnTo = RightmostTextColumn(testsupport::CaptureScreen(rect));
+        lines.push_back(line);
+    };
     testsupport::Stepper user([&] {
         auto* dialog = ModalDialog<CCacheMemoryDlg>();
         if (!dialog || !dialog->IsShownOnScreen())
             return false;
-        if (step++ == 0) {
+        // A window manager may have put it under the main window: the user
+        // brings it up.
+        if (step == 0)
+            dialog->Raise();
+        if (++step < 8)
+            return false;
+        if (step == 8) {
+            look(dialog);
             testsupport::ClickControl(dialog->GetSlider());
             sim.Char(WXK_END);
             return false;
         }
-        if (step < 10)
+        if (step < 16)
             return false;
-        wxWindow* label = dialog->FindWindow(CCacheMemoryDlg::IDC_COUNTS);
-        counts = label->GetLabel();
-        line = label->GetRect();
-        best = label->GetBestSize();
-        client = dialog->GetClientSize();
         testsupport::SaveWindowCapture(dialog, "cache-memory-counts");
+        look(dialog);
         testsupport::ClickControl(dialog->FindWindow(wxID_CANCEL));
         return true;
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
     ASSERT_TRUE(user.Done());
-    ASSERT_GT(counts.length(), 60u) << counts;
-    EXPECT_GE(line.width, best.x) << counts;
-    EXPECT_LE(line.GetRight(), client.x) << counts;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GT(lines[1].counts.length(), 60u) << lines[1].counts;
+    EXPECT_NE(lines[1].counts, lines[0].counts);
+    for (const Drawn& line : lines) {
+        EXPECT_TRUE(line.counts.EndsWith("transfers")) << line.counts;
+        // The last letter is drawn where the whole line's text ends.
+        EXPECT_GE(line.drawnTo, line.bestWidth - 6) << line.counts << " (width " << line.bestWidth << ")";
+    }
 }
 
 TEST(ContextHelpIds, RewritesByBoardAndActiveViewAndTheWindowsOwnIds)

@@ -26,12 +26,14 @@
 #include "support/StoredStatistics.h"
 #include "support/TraceShellFixture.h"
 #include "support/UserDataFolder.h"
+#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
@@ -40,6 +42,8 @@
 #include <wx/config.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+#include <wx/html/helpfrm.h>
+#include <wx/treectrl.h>
 
 namespace {
 
@@ -733,6 +737,110 @@ TEST_F(FrameAsUser, TheCacheMemoryCountsLineGrowsWithItsNumbers)
         EXPECT_TRUE(line.counts.EndsWith("transfers")) << line.counts;
         // The last letter is drawn where the whole line's text ends.
         EXPECT_GE(line.drawnTo, line.bestWidth - 6) << line.counts << " (width " << line.bestWidth << ")";
+    }
+}
+
+wxHtmlHelpFrame* HelpWindowOnScreen()
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(top); frame && frame->IsShownOnScreen())
+            return frame;
+    return nullptr;
+}
+
+// The first tree of a window's children (the help window's contents).
+wxTreeCtrl* FindTree(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* tree = dynamic_cast<wxTreeCtrl*>(child); tree && tree->IsShownOnScreen())
+            return tree;
+        if (wxTreeCtrl* tree = FindTree(child))
+            return tree;
+    }
+    return nullptr;
+}
+
+// A topic of the contents other than the one chosen, shown on screen.
+wxTreeItemId OtherTopic(wxTreeCtrl* tree)
+{
+    std::vector<wxTreeItemId> items;
+    std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie)) {
+            items.push_back(child);
+            if (tree->IsExpanded(child))
+                walk(child);
+        }
+    };
+    walk(tree->GetRootItem());
+    for (const wxTreeItemId& item : items)
+        if (item != tree->GetSelection() && tree->IsVisible(item))
+            return item;
+    return {};
+}
+
+// F1 (a real key) in the Cache Memory dialog opens the help window over it,
+// as a child of the dialog. The user reads on in the help window (a real
+// click on another topic of its contents), then closes the dialog with a
+// real Escape (after a click into it) or a real click on Cancel while the
+// help is still open; the help window stands above its dialog. (The
+// toolkit's own help window held the program in a loop of its own, with an
+// input grab, until the help was closed: the key's handler did not return.)
+TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
+{
+    // A bare display gives no window the keys on a click: the test runs
+    // under a window manager (CTest's shell_tests_window_manager).
+    if (testsupport::StackIndex(m_frame) < 0)
+        GTEST_SKIP() << "no window manager";
+    wxUIActionSimulator sim;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        bool above = false;
+        bool topicChosen = false;
+        bool closed = false;
+        wxWeakRef<wxHtmlHelpFrame> help;
+        const bool ran = testsupport::WithModalDialog<CCacheMemoryDlg>(
+            [&](CCacheMemoryDlg& dialog) {
+                // A window manager may have put it under the main window:
+                // the user brings it up and clicks into it.
+                dialog.Raise();
+                testsupport::PumpFor(300);
+                const wxPoint inside = dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x / 2, 4));
+                testsupport::ClickAtScreen(inside);
+                sim.Char(WXK_F1);
+                ASSERT_TRUE(testsupport::PumpUntil([&] { return (help = HelpWindowOnScreen()) != nullptr; }, 10000));
+                testsupport::PumpFor(500);
+                above = testsupport::StackIndex(help) > testsupport::StackIndex(&dialog);
+                // The user moves the help window aside and picks another
+                // topic.
+                help->SetSize(0, 0, 560, 360);
+                testsupport::PumpFor(400);
+                if (wxTreeCtrl* contents = FindTree(help)) {
+                    const wxTreeItemId topic = OtherTopic(contents);
+                    wxRect rect;
+                    if (topic.IsOk() && contents->GetBoundingRect(topic, rect, true)) {
+                        testsupport::ClickAtScreen(testsupport::ScreenCentre(contents, rect));
+                        topicChosen = testsupport::PumpUntil([&] { return contents->GetSelection() == topic; }, 2000);
+                    }
+                }
+                if (escape) {
+                    testsupport::ClickAtScreen(inside);
+                    sim.Char(WXK_ESCAPE);
+                } else {
+                    testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+                }
+                closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CCacheMemoryDlg>(); }, 3000);
+            },
+            [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."})); });
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(help) << "no help window";
+        EXPECT_TRUE(above) << "the help window is not above its dialog";
+        EXPECT_TRUE(topicChosen) << "the help window's contents took no click";
+        EXPECT_TRUE(closed) << "the dialog did not close";
+        if (help)
+            help->Close();
+        testsupport::PumpUntil([&] { return !help; }, 3000);
     }
 }
 

@@ -76,7 +76,7 @@ DWORD ScaledLength(WORD count, DWORD unitBits)
     return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
 }
 
-CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names)
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet)
 {
     packet.Clean();
     auto* reqResp = dynamic_cast<CReqRespProtocolPacket*>(&packet);
@@ -84,10 +84,5 @@ CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames name
         return nullptr;
     reqResp->SetNumberOfRequestFields(0);
     reqResp->SetNumberOfResponseFields(0);
-    if (names == EarlierNames::Cleared) {
-        reqResp->SetRequestName(CString());
-        reqResp->SetResponseName(CString());
-        reqResp->SetHasResponse(0);
-    }
     return reqResp;
 }

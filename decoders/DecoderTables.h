@@ -12,6 +12,28 @@
 //   SFormatRow       one format id of a decoder and its name
 //   ScaledLength     a field length counted by an earlier field
 //   StartDecoding    a packet emptied for a new decoding
+//   CFieldBlockSpec  the base of a decoder's spec
+//
+// The shape of a decoder (every decoder of the library follows it; see
+// decoders/usbclass/PrinterClassSpec.* for a small one):
+//   - an enum of its field ids, one contiguous block;
+//   - a texts file: an SFieldRow per id and the SOptionListRows of the
+//     fields with named values;
+//   - the spec, CFieldBlockSpec<CMySpec>, made by GetInstance only, whose
+//     constructor appends the option lists; its InterpretPacketData calls
+//     StartDecoding, then reads the fields from the front of the data with
+//     the field reader of common/ProtocolSpec.h (ReadNextField on an
+//     SFieldCursor; ReadNamedField or ReadFieldMatching for fields whose
+//     attribute the decoder names itself), counting the request and
+//     response fields in the call, never in the spec, and sets the counts,
+//     the names and the response flag its message has;
+//   - the packet, a CReqRespProtocolPacket bound to the spec, with a
+//     default constructor and constructors from bits and from bytes that
+//     decode at once.
+// Decoding is safe on several threads (common/ProtocolSpec.h): whatever a
+// spec grows while decoding (copies of attributes it names) goes through the
+// spec's kept copies or takes a lock of its own. The field reader ends a
+// packet at its field limit with one field holding the rest of the data.
 //
 // A decoder keeps its texts as data, one row per field id and one row per
 // named value, in Windows-1252 as stored; they are converted only where a
@@ -119,18 +141,12 @@ struct SFormatRow
 // (CProtocolSpec::RestOfData) for a negative one.
 DWORD ScaledLength(WORD count, DWORD unitBits);
 
-// What a new decoding leaves of a packet's earlier names and response flag.
-enum class EarlierNames : BYTE
-{
-    Cleared,  // a packet decoded again shows nothing of its earlier decoding
-    Kept      // the names and the flag the new decoding does not write stay
-};
-
 // Cleans the packet (no fields, no protocol errors) and, for a
-// request/response packet, sets its counts to 0 and clears or keeps its
-// names and response flag. Returns the request/response packet, or null
-// when the packet is not one.
-CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names = EarlierNames::Cleared);
+// request/response packet, sets its counts to 0. Its names and response
+// flag stay: a decoding writes those its message has and keeps the others,
+// as every decoder of the library does. Returns the request/response
+// packet, or null when the packet is not one.
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet);
 
 // The single spec of a decoder whose fields are one block of ids: it
 // answers the attribute and layer questions from the block, suggests no

@@ -182,7 +182,11 @@ void CCacheMemoryDlg::showCounts()
 {
     m_counts->SetLabel(platform::wx::ToWx(
         cachememory::CountsText(GetSelectedSize(), CountsFor(GetSelectedSize()), GetPoolNames())));
-    Fit();
+    // The fitted size is also the least the window may take: a window
+    // manager whose frame the toolkit measures only once the dialog shows
+    // then still gives it room for the whole line (the label wraps, so a few
+    // pixels short would lose its last word).
+    GetSizer()->SetSizeHints(this);
 }
 
 void CCacheMemoryDlg::OnSliderChanged(wxScrollEvent& event)

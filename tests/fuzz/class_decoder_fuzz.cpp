@@ -1,9 +1,14 @@
 // Fuzz target of the class decoders (libFuzzer): any input is decoded as a
 // communication-device class request, a communication-device wrapper, a
-// communication-device notification and a hub class request
+// communication-device notification, a hub class request, a hub
+// status-change report and a printer class request
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
-// as the AT text an encapsulated command or response carries
-// (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h);
+// as the AT text and the PPP frames an encapsulated command or response
+// carries (kelvadectest::AtInputFault, tests/decoders/seriallink/
+// AtPacketChecks.h; kelvadectest::PppInputFault, PppPacketChecks.h), as an
+// OBEX message (kelvadectest::ObexInputFault, ObexPacketChecks.h) and as
+// HDLC-like framing, octet-stuffed and bit-stuffed
+// (kelvadectest::HdlcInputFault, HdlcPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
@@ -14,6 +19,9 @@
 //   ninja -C build-fuzz class_decoder_fuzz
 //   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
 #include "decoders/seriallink/AtPacketChecks.h"
+#include "decoders/seriallink/HdlcPacketChecks.h"
+#include "decoders/seriallink/ObexPacketChecks.h"
+#include "decoders/seriallink/PppPacketChecks.h"
 #include "decoders/usbclass/PacketChecks.h"
 
 #include <cstddef>
@@ -39,10 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCommunicationNotificationSpec::KillInstance();
         CHubClassSpec::KillInstance();
         CAdvAnlzATCommandSpec::KillInstance();
+        CHubNotificationSpec::KillInstance();
+        CPrinterClassSpec::KillInstance();
+        CAdvAnlzOBEXSpec::KillInstance();
+        CAdvAnlzHDLCSpec::KillInstance();
+        CAdvAnlzPPPSpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::AtInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::PppInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::ObexInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::HdlcInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

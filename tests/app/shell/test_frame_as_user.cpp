@@ -26,12 +26,14 @@
 #include "support/StoredStatistics.h"
 #include "support/TraceShellFixture.h"
 #include "support/UserDataFolder.h"
+#include "GtkSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
@@ -40,6 +42,8 @@
 #include <wx/config.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+#include <wx/html/helpfrm.h>
+#include <wx/treectrl.h>
 
 namespace {
 
@@ -659,42 +663,185 @@ TEST_F(FrameAsUser, ATracesTabShowsItsNameWhenModifiedAndSaved)
     EXPECT_EQ(tab(), "example.smp");
 }
 
-// Configuration > Cache Memory with the slider taken to its end (a real
-// key): the counts line, long with the numbers of the whole memory, is shown
-// whole inside the dialog.
+// The rightmost column of a line of text drawn in a rectangle of the screen:
+// the last one with a pixel much darker than the rectangle's first column
+// (the background); -1 when none.
+int RightmostTextColumn(const wxImage& picture)
+{
+    auto brightness = [&](int x, int y) {
+        return picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y);
+    };
+    const int background = brightness(0, picture.GetHeight() / 2);
+    for (int x = picture.GetWidth() - 1; x >= 0; --x)
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            if (brightness(x, y) < background - 150)
+                return x;
+    return -1;
+}
+
+// Configuration > Cache Memory, chosen as soon as the program shows: the
+// counts line is drawn whole as the dialog opens and again with the slider
+// taken to its end (a real click and key), long with the numbers of the
+// whole memory. Under a window manager whose frame sizes the toolkit learns
+// only after the dialog shows, the dialog came out a frame's width narrower
+// than its contents and the line lost its last word (the text wraps within
+// the label).
 TEST_F(FrameAsUser, TheCacheMemoryCountsLineGrowsWithItsNumbers)
 {
     wxUIActionSimulator sim;
     int step = 0;
-    wxString counts;
-    wxRect line;
-    wxSize best;
-    wxSize client;
+    struct Drawn
+    {
+        wxString counts;
+        int bestWidth = 0;
+        int drawnTo = -1;
+    };
+    std::vector<Drawn> lines;
+    auto look = [&](CCacheMemoryDlg* dialog) {
+        wxWindow* label = dialog->FindWindow(CCacheMemoryDlg::IDC_COUNTS);
+        Drawn line{label->GetLabel(), label->GetBestSize().x};
+        const wxRect rect(label->GetScreenPosition(), wxSize(line.bestWidth, label->GetSize().y));
+        testsupport::PumpFor(100);
+        line.drawnTo = RightmostTextColumn(testsupport::CaptureScreen(rect));
+        lines.push_back(line);
+    };
     testsupport::Stepper user([&] {
         auto* dialog = ModalDialog<CCacheMemoryDlg>();
         if (!dialog || !dialog->IsShownOnScreen())
             return false;
-        if (step++ == 0) {
+        // A window manager may have put it under the main window: the user
+        // brings it up.
+        if (step == 0)
+            dialog->Raise();
+        if (++step < 8)
+            return false;
+        if (step == 8) {
+            look(dialog);
             testsupport::ClickControl(dialog->GetSlider());
             sim.Char(WXK_END);
             return false;
         }
-        if (step < 10)
+        if (step < 16)
             return false;
-        wxWindow* label = dialog->FindWindow(CCacheMemoryDlg::IDC_COUNTS);
-        counts = label->GetLabel();
-        line = label->GetRect();
-        best = label->GetBestSize();
-        client = dialog->GetClientSize();
         testsupport::SaveWindowCapture(dialog, "cache-memory-counts");
+        look(dialog);
         testsupport::ClickControl(dialog->FindWindow(wxID_CANCEL));
         return true;
     });
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
     ASSERT_TRUE(user.Done());
-    ASSERT_GT(counts.length(), 60u) << counts;
-    EXPECT_GE(line.width, best.x) << counts;
-    EXPECT_LE(line.GetRight(), client.x) << counts;
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_GT(lines[1].counts.length(), 60u) << lines[1].counts;
+    EXPECT_NE(lines[1].counts, lines[0].counts);
+    for (const Drawn& line : lines) {
+        EXPECT_TRUE(line.counts.EndsWith("transfers")) << line.counts;
+        // The last letter is drawn where the whole line's text ends.
+        EXPECT_GE(line.drawnTo, line.bestWidth - 6) << line.counts << " (width " << line.bestWidth << ")";
+    }
+}
+
+wxHtmlHelpFrame* HelpWindowOnScreen()
+{
+    for (wxWindow* top : wxTopLevelWindows)
+        if (auto* frame = dynamic_cast<wxHtmlHelpFrame*>(top); frame && frame->IsShownOnScreen())
+            return frame;
+    return nullptr;
+}
+
+// The first tree of a window's children (the help window's contents).
+wxTreeCtrl* FindTree(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* tree = dynamic_cast<wxTreeCtrl*>(child); tree && tree->IsShownOnScreen())
+            return tree;
+        if (wxTreeCtrl* tree = FindTree(child))
+            return tree;
+    }
+    return nullptr;
+}
+
+// A topic of the contents other than the one chosen, shown on screen.
+wxTreeItemId OtherTopic(wxTreeCtrl* tree)
+{
+    std::vector<wxTreeItemId> items;
+    std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree->GetFirstChild(item, cookie); child.IsOk();
+             child = tree->GetNextChild(item, cookie)) {
+            items.push_back(child);
+            if (tree->IsExpanded(child))
+                walk(child);
+        }
+    };
+    walk(tree->GetRootItem());
+    for (const wxTreeItemId& item : items)
+        if (item != tree->GetSelection() && tree->IsVisible(item))
+            return item;
+    return {};
+}
+
+// F1 (a real key) in the Cache Memory dialog opens the help window over it,
+// as a child of the dialog. The user reads on in the help window (a real
+// click on another topic of its contents), then closes the dialog with a
+// real Escape (after a click into it) or a real click on Cancel while the
+// help is still open; the help window stands above its dialog. (The
+// toolkit's own help window held the program in a loop of its own, with an
+// input grab, until the help was closed: the key's handler did not return.)
+TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
+{
+    // A bare display gives no window the keys on a click: the test runs
+    // under a window manager (CTest's shell_tests_window_manager).
+    if (!testsupport::PumpUntil([&] { return testsupport::StackIndex(m_frame) >= 0; }, 3000))
+        GTEST_SKIP() << "no window manager";
+    wxUIActionSimulator sim;
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "Cancel");
+        bool above = false;
+        bool topicChosen = false;
+        bool closed = false;
+        wxWeakRef<wxHtmlHelpFrame> help;
+        const bool ran = testsupport::WithModalDialog<CCacheMemoryDlg>(
+            [&](CCacheMemoryDlg& dialog) {
+                // A window manager may have put it under the main window:
+                // the user brings it up and clicks into it.
+                dialog.Raise();
+                testsupport::PumpFor(300);
+                const wxPoint inside = dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x / 2, 4));
+                testsupport::ClickAtScreen(inside);
+                sim.Char(WXK_F1);
+                ASSERT_TRUE(testsupport::PumpUntil([&] { return (help = HelpWindowOnScreen()) != nullptr; }, 10000));
+                testsupport::PumpFor(500);
+                above = testsupport::StackIndex(help) > testsupport::StackIndex(&dialog);
+                // The user moves the help window aside and picks another
+                // topic.
+                help->SetSize(0, 0, 560, 360);
+                testsupport::PumpFor(400);
+                if (wxTreeCtrl* contents = FindTree(help)) {
+                    const wxTreeItemId topic = OtherTopic(contents);
+                    wxRect rect;
+                    if (topic.IsOk() && contents->GetBoundingRect(topic, rect, true)) {
+                        testsupport::ClickAtScreen(testsupport::ScreenCentre(contents, rect));
+                        topicChosen = testsupport::PumpUntil([&] { return contents->GetSelection() == topic; }, 2000);
+                    }
+                }
+                if (escape) {
+                    testsupport::ClickAtScreen(inside);
+                    sim.Char(WXK_ESCAPE);
+                } else {
+                    testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+                }
+                closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CCacheMemoryDlg>(); }, 3000);
+            },
+            [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."})); });
+        ASSERT_TRUE(ran);
+        EXPECT_TRUE(help) << "no help window";
+        EXPECT_TRUE(above) << "the help window is not above its dialog";
+        EXPECT_TRUE(topicChosen) << "the help window's contents took no click";
+        EXPECT_TRUE(closed) << "the dialog did not close";
+        if (help)
+            help->Close();
+        testsupport::PumpUntil([&] { return !help; }, 3000);
+    }
 }
 
 TEST(ContextHelpIds, RewritesByBoardAndActiveViewAndTheWindowsOwnIds)

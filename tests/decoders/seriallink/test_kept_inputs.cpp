@@ -1,6 +1,10 @@
-// The inputs that fuzzing the class decoders kept, decoded as AT text as
-// the fuzz target decodes them, every packet keeping its rules.
+// The inputs that fuzzing the class decoders kept, decoded as AT text, as
+// PPP frames, as an OBEX message and as HDLC-like framing as the fuzz
+// target decodes them, every packet keeping its rules.
 #include "AtPacketChecks.h"
+#include "HdlcPacketChecks.h"
+#include "ObexPacketChecks.h"
+#include "PppPacketChecks.h"
 
 #include "support/KeptInputs.h"
 
@@ -13,6 +17,9 @@ TEST(AtKeptInputs, DecodeWithinTheRules)
     const int inputs = testsupport::ForEachKeptInput(
         "class-decoder-regressions", [](const std::filesystem::path& path, const std::vector<BYTE>& bytes) {
             EXPECT_EQ("", kelvadectest::AtInputFault(bytes.data(), bytes.size())) << path.filename().string();
+            EXPECT_EQ("", kelvadectest::PppInputFault(bytes.data(), bytes.size())) << path.filename().string();
+            EXPECT_EQ("", kelvadectest::ObexInputFault(bytes.data(), bytes.size())) << path.filename().string();
+            EXPECT_EQ("", kelvadectest::HdlcInputFault(bytes.data(), bytes.size())) << path.filename().string();
         });
     ASSERT_GT(inputs, 0) << "no kept inputs under OSTRELVA_TEST_DATA/class-decoder-regressions";
 }

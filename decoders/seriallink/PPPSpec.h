@@ -1,0 +1,240 @@
+// The PPP decoder: the frames a CDC encapsulated command or response carries
+// (a 16-bit protocol number, most significant octet first, then the frame's
+// information; no flags, address, control or FCS) become the fields of a
+// packet, frame after frame, with the protocols met kept as a mask.
+//
+//   CAdvAnlzPPPSpec  the process-wide spec: field ids 6000 to 6157, their
+//                    texts, the named protocol numbers and CHAP codes, the
+//                    decoding and the check
+//   CPPPPacket       one decoded message and its protocol mask;
+//                    constructing it from bytes decodes them
+//
+// The frame loop takes each frame's length from information octets 2 and 3
+// (the Length of a control protocol, the Total Length of an IPv4 datagram),
+// hands the frame's information to the reader of its protocol, and goes on
+// after what the reader took: what a reader leaves unread is read again as
+// the next frame. A Van Jacobson compressed frame has no length and takes
+// the rest of the data. Bits left over after the last frame (up to 16)
+// become one "Unexpected Field"; so does the rest of the data when the
+// packet holds as many fields as it can. Every field lies where its bits
+// were read, end to end; a field wider than an octet holds the number sent,
+// its octets reversed (one that ends in a partial octet is kept as read).
+//
+// Readers: CHAP (0xC223), EAP (0xC227: its header as LCP's, its Type and
+// data as one "Lcp Data"), Van Jacobson compressed and uncompressed TCP/IP
+// (0x002D, 0x002F: one "Data" field); every other protocol is read as an
+// undefined frame (Code, Id, Length, the rest).
+//
+// The check walks the fields frame by frame and records the protocol errors
+// of PppError; the decoding returns 1 when it found none. The decode keeps
+// its state in the call; the spec keeps the attributes its packets point to
+// without a lock: decode on one thread at a time.
+#pragma once
+
+#include "common/ProtocolPacket.h"
+#include "common/ProtocolSpec.h"
+#include "decoders/DecoderTables.h"
+
+// The spec's field ids of note (the catalogue holds 6000 to 6157).
+enum PPPField : WORD
+{
+    PppHeader = 6000,
+    PppUndefinedCode = 6001,
+    PppUndefinedId = 6002,
+    PppUndefinedLength = 6003,
+    PppUndefinedField = 6004,
+    PppChapCode = 6005,
+    PppChapIdentifier = 6006,
+    PppChapLength = 6007,
+    PppChapValueSize = 6008,
+    PppChapValue = 6009,
+    PppChapName = 6010,
+    PppChapMessage = 6011,
+    PppVjData = 6039,
+    PppLcpCode = 6041,
+    PppLcpId = 6042,
+    PppLcpLength = 6043,
+    PppLcpData = 6046,
+    PppLanguage = 6071,
+    PppCharacterSet = 6072,
+    PppSourceAddress = 6090,
+    PppDestinationAddress = 6091,
+    PppUnexpectedField = 6157,
+    PppFirstField = PppHeader,
+    PppLastField = PppUnexpectedField
+};
+
+// Protocol numbers with a reader or a mask bit of their own.
+enum PPPProtocol : WORD
+{
+    PppProtocolIp = 0x0021,
+    PppProtocolVjCompressed = 0x002D,
+    PppProtocolVjUncompressed = 0x002F,
+    PppProtocolIpcp = 0x8021,
+    PppProtocolIpv6cp = 0x8057,
+    PppProtocolCcp = 0x80FD,
+    PppProtocolLcp = 0xC021,
+    PppProtocolChap = 0xC223,
+    PppProtocolEap = 0xC227
+};
+
+// The protocol mask's bits.
+enum PPPMask : WORD
+{
+    PppMaskLcp = 0x02,
+    PppMaskCcp = 0x04,
+    PppMaskChap = 0x08,
+    PppMaskIp = 0x10,
+    PppMaskIpcp = 0x20,
+    PppMaskIpv6cp = 0x40
+};
+
+// The protocol errors the check records.
+enum PPPError : WORD
+{
+    PppErrorMissingField = 0x35,  // the packet's fields end where a rule needs one
+    PppErrorOtherField = 0x36,    // the field in a rule's place has another id
+    PppErrorWidth = 0x37,         // a field is not as wide as the rule requires
+    PppErrorFieldsLeft = 0x39,    // fields after the last frame checked
+    PppErrorProtocolNumber = 0xBE,  // most significant octet odd or least significant even
+    PppErrorChapCode = 0xBF       // a CHAP Code other than 1 to 4
+};
+
+class CAdvAnlzPPPSpec : public CFieldBlockSpec<CAdvAnlzPPPSpec>
+{
+public:
+    ~CAdvAnlzPPPSpec() override;
+
+    using CProtocolSpec::InterpretPacketData;
+    // Decodes the frames of the data into the packet and checks them; sets
+    // the protocol mask when the packet is a CPPPPacket. 1 when the check
+    // found no broken rule, else 0 (empty data: no field, 0x35, 0).
+    int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
+    // Records the protocol errors of the decoded packet afresh; returns the
+    // number of rules broken (each time, even when its code was recorded
+    // already).
+    BYTE CheckProtocol(CProtocolPacket& packet) const;
+
+    // The mask bit of a protocol number, 0 for one without.
+    static WORD GetProtocolMask(WORD protocol);
+    // The named protocol numbers whose bits the mask holds, in the order of
+    // the protocol-number names (IP, IPCP, IPV6CP, CCP, LCP, CHAP).
+    void GetProtocolList(WORD mask, CWordArray& protocols) const;
+
+    // The layer lists 6072 before 6071; 0 outside 0 to 157.
+    WORD GetLayerFieldId(int index) const override;
+
+private:
+    friend class CSingleProtocolSpec<CAdvAnlzPPPSpec>;
+
+    // A decoding under way: where it reads, where the frame's information
+    // ends, and whether the packet is full.
+    struct SDecoding
+    {
+        SDecoding(const CAdvAnlzData& data, CProtocolPacket& packet)
+            : cursor(data, packet), end(data.GetLength()), limit(data.GetLength())
+        {
+        }
+        DWORD At() const { return cursor.startBit; }
+        // The bits of the frame's information not yet read.
+        DWORD Left() const { return limit > At() ? limit - At() : 0; }
+
+        SFieldCursor cursor;
+        const DWORD end;
+        DWORD limit;
+        bool full = false;
+    };
+
+    // A check under way: the packet, its field count and the one-based
+    // position of the next field to examine.
+    struct SCheck
+    {
+        CProtocolPacket& packet;
+        int fields;
+        int p = 1;
+        int Remaining() const { return fields - (p - 1); }
+        WORD Id() const;
+        DWORD Width() const;
+        // The number the field at p holds (its low 32 bits).
+        DWORD Value() const;
+        // Records the code; returns 1, the rule counted.
+        int Raise(WORD code) const;
+    };
+
+    // The four fields of a frame read as an undefined one.
+    struct SFrameIds
+    {
+        WORD code;
+        WORD id;
+        WORD length;
+        WORD data;
+    };
+    static const SFrameIds kUndefinedIds;
+    static const SFrameIds kEapIds;
+
+    // Made by GetInstance only.
+    CAdvAnlzPPPSpec();
+
+    // Reads the field from the front of the frame's information with width
+    // bits (0: the catalogue's), fewer when the information ends first,
+    // reversing the octets of a number sent most significant first; the
+    // field is appended even when no bit is left. When the packet has room
+    // for one more field only and data would be left after it, that field
+    // is an "Unexpected Field" of the rest of the data. Returns the bits
+    // read; number receives the value's low 64 bits.
+    DWORD ReadField(SDecoding& d, WORD fieldId, DWORD width = 0, ULONGLONG* number = nullptr);
+
+    DWORD ReadPPPHeader(SDecoding& d, WORD& protocol);
+    // The reader of the protocol.
+    DWORD ReadFrame(SDecoding& d, WORD protocol);
+    DWORD ReadUnDefinedPacket(SDecoding& d, const SFrameIds& ids);
+    DWORD ReadEAPPacket(SDecoding& d);
+    DWORD ReadCompTCPIPPacket(SDecoding& d);
+    DWORD ReadUncompTCPIPPacket(SDecoding& d);
+    DWORD ReadCHAPPacket(SDecoding& d);
+
+    // The check of the frame whose protocol number has just been passed.
+    int CheckFrame(SCheck& c, WORD protocol) const;
+    int CheckUnDefinedProtocolFields(SCheck& c, const SFrameIds& ids) const;
+    // Van Jacobson frames: one "Data" field at least minBits wide.
+    int CheckProtocolTCPIP(SCheck& c, DWORD minBits) const;
+    int CheckCHAPProtocol(SCheck& c) const;
+    // Code, Identifier and Length; false when one is missing or another
+    // field stands in its place.
+    bool CheckCHAPHeader(SCheck& c, int& broken, WORD& length, BYTE& code) const;
+    int CheckCHAPData(SCheck& c, WORD n, BYTE code) const;
+
+    void InitOptions();
+};
+
+class CPPPPacket : public CReqRespProtocolPacket
+{
+    DECLARE_DYNAMIC(CPPPPacket)
+
+public:
+    // An empty packet of the spec, mask 0.
+    CPPPPacket();
+    // A copy of everything: fields, errors, counts, names and mask.
+    CPPPPacket(const CPPPPacket& other);
+    // A packet decoded from the bits / from all bits of the bytes.
+    explicit CPPPPacket(const CAdvAnlzData& data);
+    explicit CPPPPacket(const CByteArray& bytes);
+    CPPPPacket& operator=(const CPPPPacket& other);
+    ~CPPPPacket() override;
+
+    WORD GetProtocolsMask() const { return m_wProtocolsMask; }
+    void AddProtocol(WORD bits) { m_wProtocolsMask = static_cast<WORD>(m_wProtocolsMask | bits); }
+    void ClearProtocolsMask() { m_wProtocolsMask = 0; }
+
+    // Radix 6 of a source or destination IPv4 address: the address as a
+    // dotted quad (empty when the field holds fewer than four octets);
+    // everything else as the base shows it.
+    using CReqRespProtocolPacket::GetFieldBriefPattern;
+    CString GetFieldBriefPattern(BYTE fieldNumber, unsigned char radix, DWORD& bytes,
+                                 BitTextOrder order = BitTextMsbLeft, int byteByByte = 0) const override;
+    // Decoded fields are not edited: nothing changes, 0.
+    DWORD SetFieldData(BYTE fieldNumber, const CAdvAnlzData& data) override;
+
+private:
+    WORD m_wProtocolsMask = 0;
+};

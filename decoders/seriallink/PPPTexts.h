@@ -1,0 +1,17 @@
+// The texts of the PPP decoder as table rows: one row per field id of the
+// field catalogue (name, abbreviation, description, default layout; several
+// names end in a blank and are kept so) and the option lists of the named
+// values, one row per value or range.
+#pragma once
+
+#include "decoders/DecoderTables.h"
+
+#include <span>
+
+// Ids 6000 to 6157, in order.
+std::span<const SFieldRow> PPPFieldRows();
+// The protocol numbers of the "PPP Header" field: 13 ranges that together
+// cover every 16-bit number, the named protocols singled out.
+const SOptionListRows& PPPProtocolOptions();
+// The CHAP codes 1 to 4.
+const SOptionListRows& PPPChapCodeOptions();

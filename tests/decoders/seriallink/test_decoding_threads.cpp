@@ -1,0 +1,108 @@
+// The serial-link decoders (AT, PPP, OBEX, HDLC-like framing) decoding on
+// four threads at once, through the same specs: each packet is what the
+// same message gives on one thread. The ThreadSanitizer build
+// (OSTRELVA_SANITIZE_THREAD) runs it to find races on what the specs share.
+#include "AtTestSupport.h"
+
+#include "decoders/seriallink/HDLCSpec.h"
+#include "decoders/seriallink/OBEXSpec.h"
+#include "decoders/seriallink/PPPSpec.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kelvadectest;
+
+// What a packet shows: names, counts, errors, and per field its id,
+// position, length, value and name.
+std::string Shown(const CProtocolPacket& packet)
+{
+    std::string out = std::to_string(packet.GetNumberOfFields()) + "/" + std::to_string(packet.GetNumberOfPErrors());
+    if (const auto* names = dynamic_cast<const CReqRespProtocolPacket*>(&packet))
+        out += std::string("|") + names->GetRequestName().c_str() + "|" + names->GetResponseName().c_str();
+    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
+        CAdvAnlzData value;
+        packet.GetFieldData(n, value);
+        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
+        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
+               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
+               attr->m_strName.c_str();
+    }
+    return out;
+}
+
+std::string ShownAt(const std::string& text)
+{
+    const CATCommandPacket packet{TextBytes(text)};
+    std::string out = Shown(packet) + "|" + std::to_string(packet.GetATPacketFormat());
+    for (WORD entry : CommandList(packet))
+        out += "," + std::to_string(entry);
+    return out;
+}
+std::string ShownPpp(const std::string& text) { return Shown(CPPPPacket{TextBytes(text)}); }
+std::string ShownObex(const std::string& text) { return Shown(COBEXPacket{TextBytes(text)}); }
+std::string ShownHdlc(const std::string& text, int framing)
+{
+    CProtocolPacket packet;
+    const CAdvAnlzData data = BitsOf(text);
+    CAdvAnlzHDLCSpec::GetInstance()->InterpretPacketData(data, packet, framing);
+    return Shown(packet);
+}
+
+using Decoder = std::function<std::string(const std::string&)>;
+
+TEST(SerialLinkThreads, FourThreadsDecodeAsOne)
+{
+    const Decoder decoders[] = {ShownAt, ShownPpp, ShownObex, [](const std::string& t) { return ShownHdlc(t, 0); },
+                                [](const std::string& t) { return ShownHdlc(t, 1); }};
+    const std::vector<std::string> pieces = {
+        "ATE0V1\r", "ATD5551234;\r", "\r\nOK\r\n", "\r\nCONNECT 9600\r\n", "+++", "A/", "ATA\r",
+        std::string("\xC2\x23\x01\x07\x00\x0A\x02\xAB\xCD\x41", 10),  // CHAP challenge
+        std::string("\x80\x00\x10\x00\x00\x07\x01\x02\x03", 9),       // OBEX put
+        std::string("\x7E\xFF\x03\xC0\x21\x7D\x5E\x12\x34\x7E", 10),  // framed, one escape
+        std::string("\xA0\x00\x03", 3), "hello"};
+    // Messages of many lengths and mixes, so that the threads make new kept
+    // copies while others look them up.
+    std::vector<std::string> messages;
+    for (size_t i = 0; i < 64; ++i) {
+        std::string text;
+        for (size_t k = 0; k <= i % 5; ++k)
+            text += pieces[(i * 7 + k * 3) % pieces.size()];
+        text += std::string(i % 9, static_cast<char>(i * 13));
+        messages.push_back(text);
+    }
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> shown(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (size_t j = 0; j < messages.size(); ++j) {
+                const size_t i = (j * (2 * t + 1) + t * 13) % messages.size();
+                for (size_t d = 0; d < std::size(decoders); ++d)
+                    shown[t].push_back(std::to_string(i) + ":" + std::to_string(d) + " " + decoders[d](messages[i]));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(messages.size() * std::size(decoders), shown[t].size());
+        for (const std::string& line : shown[t]) {
+            const size_t colon = line.find(':');
+            const size_t blank = line.find(' ');
+            const size_t i = std::stoul(line.substr(0, colon));
+            const size_t d = std::stoul(line.substr(colon + 1, blank - colon - 1));
+            EXPECT_EQ(line.substr(blank + 1), decoders[d](messages[i])) << "thread " << t << ", message " << i;
+        }
+    }
+}
+
+} // namespace

@@ -370,6 +370,14 @@ public:
     // bmRequestType bit 7, bits 6-5 and bits 4-0; 0xFF without setup data.
     BYTE GetSetupDirection() const;
     BYTE GetSetupType() const;
+    // The transfer's payload, split by split: the split transactions of the
+    // setup and control stages always, a plain-transaction split the data
+    // of its transactions answered ACK or NYET, other splits when their
+    // last handshake is ACK or NYET; with bAll every transaction's data.
+    void GetPayload(CByteArray& bytes, BOOL bAll) const;
+    // A control transfer's payload after its setup split (ACK or NYET
+    // only); empty for other transfers or fewer than two splits.
+    void GetDataStagePayload(CByteArray& bytes) const;
     BYTE GetSetupRecipient() const;
     // bmRequestType; found is cleared without setup data.
     BYTE GetSetupRequestType(BOOL* found = nullptr) const;

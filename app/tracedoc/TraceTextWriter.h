@@ -47,6 +47,9 @@ public:
 
     // The lines of one item.
     std::string TransferText(const CUSBTransfer& transfer) const;
+    // "Interpreted <protocol> : <caption>" of a transfer that a decoder
+    // captioned, while the "Interpreted Data" cell is shown; else empty.
+    std::string InterpretedText(const CUSBTransfer& transfer) const;
     std::string SplitText(const CUSBSplit& split) const;
     std::string TransactionText(CUSBTransaction& transaction) const;
     std::string PacketBlock(CUSBPacket& packet) const;

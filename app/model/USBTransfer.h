@@ -328,6 +328,10 @@ public:
     void ClearDecoding();
     CHLDTransferInfo* GetDecodingResult() const { return m_pDecodingResult; }
     CHLDInterpreter* GetInterpreter() const { return m_pInterpreter; }
+    // The interpreter that decoded the transfer, and its caption: a lone
+    // item decodes in its split (a plain split in its transaction).
+    CHLDInterpreter* GetDecodingInterpreter() const;
+    CHLDTransferInfo* GetLoneDecodingResult() const;
     void SetDecodingInfo(DWORD info);
     DWORD GetDecodingInfo() const { return m_dwDecodingInfo; }
     CErrorHandler& GetErrorHandler() { return m_errors; }

@@ -105,7 +105,10 @@ std::string CTraceTextWriter::TransferBlocks(CUSBTransfer& transfer, const std::
     if (spans.empty())
         return out;
     if (transfer.GetType() != CUSBTransfer::TypeNone)
-        out += "********** Transfer Header **********\r\n" + TransferText(transfer) + InterpretedText(transfer);
+        out += "********** Transfer Header **********\r\n" + TransferText(transfer) +
+               InterpretedText(transfer.GetDecodingResult());
+    else
+        out += InterpretedText(transfer.GetLoneDecodingResult());
     for (int s = 0; s < transfer.GetSplitCount(); ++s) {
         if (!MeetsAny(spans, {s}))
             continue;
@@ -161,9 +164,8 @@ std::string CTraceTextWriter::TransferText(const CUSBTransfer& transfer) const
     return out;
 }
 
-std::string CTraceTextWriter::InterpretedText(const CUSBTransfer& transfer) const
+std::string CTraceTextWriter::InterpretedText(const CHLDTransferInfo* caption) const
 {
-    const CHLDTransferInfo* caption = transfer.GetDecodingResult();
     if (!caption || !itemrows::IsDecodingCellShown(m_settings))
         return {};
     const CString protocol = caption->GetProtocolText();

@@ -67,7 +67,7 @@ void CTransfersDoc::DecodeTransfer(CUSBTransfer& transfer, int page, int index)
     CTracePosition position;
     position.Set(page, index, CTraceEngine::kMaskTransfer);
     CHLDInterpreter* interpreter = m_interpreterOf(position);
-    if (transfer.GetInterpreter() != interpreter)
+    if (transfer.GetDecodingInterpreter() != interpreter)
         transfer.DecodeHighLevel(interpreter, position, TRUE);
 }
 

@@ -106,12 +106,12 @@ template <class Item>
 void CTraceViewerPane::decodeItem(Item* item, const CTracePosition& position)
 {
     CHLDInterpreter* interpreter = InterpreterOf(position);
-    if (!m_bRedecodeOnce && item->GetInterpreter() == interpreter)
-        return;
-    if constexpr (std::is_same_v<Item, CUSBTransfer>)
-        item->DecodeHighLevel(interpreter, position, TRUE);
-    else
+    if constexpr (std::is_same_v<Item, CUSBTransfer>) {
+        if (m_bRedecodeOnce || item->GetDecodingInterpreter() != interpreter)
+            item->DecodeHighLevel(interpreter, position, TRUE);
+    } else if (m_bRedecodeOnce || item->GetInterpreter() != interpreter) {
         item->SetInterpreter(position, interpreter, TRUE);
+    }
 }
 
 template void CTraceViewerPane::decodeItem(CUSBTransfer*, const CTracePosition&);

@@ -67,12 +67,10 @@ BOOL CHLDProtocolEndPoints::IsEndpointAssigned(BYTE endpoint, BYTE direction) co
 
 BOOL CHLDProtocolEndPoints::HasUnboundEndpoint() const
 {
-    for (INT_PTR i = 0; i < m_endpoints.GetSize(); ++i) {
-        if (m_endpoints[i] == 0)
-            continue;
-        if (i >= m_endpointIds.GetSize() || m_endpointIds[i].IsEmpty())
+    // A built-in decoder's entry has no identifiers: nothing waits there.
+    for (INT_PTR i = 0; i < m_endpoints.GetSize() && i < m_endpointIds.GetSize(); ++i)
+        if (m_endpoints[i] != 0 && m_endpointIds[i].IsEmpty())
             return TRUE;
-    }
     return FALSE;
 }
 

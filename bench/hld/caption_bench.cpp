@@ -11,7 +11,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "common/ProtocolPacket.h"
-#include "decoders/usbclass/CommunicationClassSpec.h"
+#include "decoders/usbclass/HubClassSpec.h"
 
 #include "support/TransferFixtures.h"
 
@@ -114,9 +114,11 @@ BENCHMARK(BM_CaptionTransfers)->Unit(benchmark::kMicrosecond);
 void BM_BuildAndMeasureBlocks(benchmark::State& state)
 {
     CByteArray bytes;
-    for (BYTE b : {0x21, 0x20, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00, 0x80, 0x25, 0x00, 0x00, 0x00, 0x00, 0x08})
+    // A hub's GET_STATUS of a port: the setup fields and the port's status
+    // and change bits.
+    for (BYTE b : {0xA3, 0x00, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x03, 0x01, 0x01, 0x00})
         bytes.Add(b);
-    CCommunicationClassPacket packet(bytes);
+    CHubClassPacket packet(bytes);
     CObArray packets;
     packets.Add(&packet);
     for (auto _ : state) {

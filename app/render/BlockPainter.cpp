@@ -58,6 +58,8 @@ void CWxBlockPainter::DrawText(const CString& text, const CRect& rect, bool cent
             lines.push_back(line);
         }
     }
+    if (lines.empty())
+        return;  // an empty text
     const int lineHeight = m_dc.GetCharHeight();
     const int shown = std::max(1, std::min<int>(static_cast<int>(lines.size()), rect.Height() / std::max(1, lineHeight)));
     int y = singleLine ? rect.top + (rect.Height() - lineHeight) / 2 : rect.top;

@@ -70,7 +70,7 @@ TEST(HighLevelCaptionsOutside, CaptionsNameWhatTsharkNames)
     testsupport::CTraceHost host;
     host.hardware.SetSimulationMode(TRUE);
     host.quiet = true;
-    ASSERT_FALSE(capture_test::WriteScriptedTrace(trace, classsession::Script, 400, &host).empty());
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(trace, classsession::Script, 4000, &host).empty());
     CTransfersDoc doc(&host);
     ASSERT_TRUE(doc.OnOpenDocument(trace.c_str()));
     CHLDAssginProtocolsData& set = doc.GetDecoderAssignments();

@@ -56,7 +56,7 @@ protected:
         if (HasFatalFailure())
             return;
         m_trace = m_home->Root() / "serial.smp";
-        ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, classsession::Script, 400,
+        ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, classsession::Script, 4000,
                                                       m_app->GetDocManager()->GetTraceHost())
                          .empty());
     }

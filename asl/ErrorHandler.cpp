@@ -1,5 +1,10 @@
 #include "asl/ErrorHandler.h"
 
+#include "asl/ErrorTexts.h"
+#include "platform/File.h"
+
+#include <string>
+
 CErrorHandler::CErrorHandler() = default;
 
 CErrorHandler::CErrorHandler(const CErrorHandler& other)
@@ -48,4 +53,35 @@ int CErrorHandler::GetNumberOfErrors() const
 void CErrorHandler::RemoveAllErrors()
 {
     m_records.clear();
+}
+
+CErrorHandler& CErrorHandler::Shared()
+{
+    static CErrorHandler errors;
+    return errors;
+}
+
+CString CErrorHandler::GetErrorString(int index) const
+{
+    return CString(FindAslErrorText(GetErrorCode(index)));
+}
+
+int CErrorHandler::LogErrosToFile(const CString& path) const
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive | CFile::typeBinary))
+        return 0;
+    // The line end is written as CR LF on every system: the logs are read
+    // beside scripts that travel between machines.
+    std::string text;
+    for (const auto& record : m_records) {
+        if (const char* message = FindAslErrorText(record->nCode))
+            text += message;
+        text += "(" + std::to_string(static_cast<int>(record->nCode)) + ")in Line " + std::to_string(record->nLine) +
+                "\r\n";
+    }
+    if (!text.empty())
+        file.Write(text.data(), static_cast<UINT>(text.size()));
+    file.Close();
+    return 1;
 }

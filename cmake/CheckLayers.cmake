@@ -20,7 +20,8 @@ endif()
 set(LAYERS
   "platform"
   "platform/wx"
-  "common fileinfo asl drivers statreport"
+  "common fileinfo drivers statreport"
+  "asl"
   "decoders"
   "hal"
   "devselect tools"

@@ -343,54 +343,87 @@ void CProtocolSpec::InitDirections()
     AddDirection(2, "M <-> S");
 }
 
-const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& attr)
+const SSpecFieldAttr* CProtocolSpec::GetFieldReference(const SSpecFieldAttr& attr, KeptCopyMatch match)
 {
-    return KeepFieldReference(attr, attr.m_dwStartBit, attr.m_dwLength);
+    return KeepFieldReference(attr, attr.m_dwStartBit, attr.m_dwLength, match);
+}
+
+INT_PTR CProtocolSpec::GetNumberOfFieldReferences() const
+{
+    std::lock_guard<std::mutex> guard(m_RefsLock);
+    return m_FieldRefs.GetSize();
+}
+
+size_t CProtocolSpec::SLayoutHash::operator()(const SLayoutKey& key) const noexcept
+{
+    size_t h = key.id;
+    for (DWORD part : {key.startBit, key.length, key.minLength, key.maxLength})
+        h = h * 0x9E3779B97F4A7C15ull + part;
+    return h ^ (h >> 29);
 }
 
 const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length,
                                                         KeptCopyMatch match)
 {
     const WORD id = attr.m_wFieldId;
-    const auto same = [&](const SSpecFieldAttr* kept) {
-        return kept->m_wFieldId == id && kept->m_dwStartBit == startBit && kept->m_dwLength == length &&
-               kept->m_dwMinLength == attr.m_dwMinLength && kept->m_dwMaxLength == attr.m_dwMaxLength &&
-               (match == KeptCopyMatch::Layout || kept->m_strName == attr.m_strName);
+    const auto textsMatch = [&](const SSpecFieldAttr* kept) {
+        switch (match) {
+        case KeptCopyMatch::Layout:
+            return true;
+        case KeptCopyMatch::LayoutAndName:
+            return kept->m_strName == attr.m_strName;
+        case KeptCopyMatch::LayoutAndDescription:
+            return kept->m_strDescription == attr.m_strDescription;
+        case KeptCopyMatch::LayoutAndTexts:
+            return kept->m_strName == attr.m_strName && kept->m_strAbbr == attr.m_strAbbr &&
+                   kept->m_strDescription == attr.m_strDescription;
+        }
+        return false;
     };
+    const SLayoutKey key{id, startBit, length, attr.m_dwMinLength, attr.m_dwMaxLength};
     const size_t slot = (id * 31u + startBit * 7u + length) % m_RecentRefs.size();
-    if (m_RecentRefs[slot] && same(m_RecentRefs[slot]))
-        return m_RecentRefs[slot];
 
-    // The kept copies are ordered by descending id: the copies of this id
-    // start at the first whose id is not greater, and a new copy goes after
-    // the last of them.
-    SSpecFieldAttr* const* at = std::partition_point(
-        m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId > id; });
-    for (; at != m_FieldRefs.end() && (*at)->m_wFieldId == id; ++at) {
-        if (same(*at)) {
-            m_RecentRefs[slot] = *at;
-            return *at;
+    std::lock_guard<std::mutex> guard(m_RefsLock);
+    const SSpecFieldAttr* recent = m_RecentRefs[slot];
+    if (recent && recent->m_wFieldId == id && recent->m_dwStartBit == startBit && recent->m_dwLength == length &&
+        recent->m_dwMinLength == attr.m_dwMinLength && recent->m_dwMaxLength == attr.m_dwMaxLength &&
+        textsMatch(recent))
+        return recent;
+
+    std::vector<SSpecFieldAttr*>& sameLayout = m_RefsByLayout[key];
+    for (SSpecFieldAttr* kept : sameLayout) {
+        if (textsMatch(kept)) {
+            m_RecentRefs[slot] = kept;
+            return kept;
         }
     }
-    const INT_PTR index = at - m_FieldRefs.begin();
     // Nothing is entered when memory runs out, so every kept entry is a
     // real copy.
     auto* copy = new (std::nothrow) SSpecFieldAttr(attr);
-    if (copy) {
-        copy->m_dwStartBit = startBit;
-        copy->m_dwLength = length;
-        m_FieldRefs.InsertAt(index, copy);
-        m_RecentRefs[slot] = copy;
-    }
+    if (!copy)
+        return nullptr;
+    copy->m_dwStartBit = startBit;
+    copy->m_dwLength = length;
+    // The kept copies are ordered by descending id: a new copy goes after
+    // the last of its id.
+    SSpecFieldAttr* const* at = std::partition_point(
+        m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId >= id; });
+    m_FieldRefs.InsertAt(at - m_FieldRefs.begin(), copy);
+    sameLayout.push_back(copy);
+    m_RecentRefs[slot] = copy;
     return copy;
 }
 
 void CProtocolSpec::Clean()
 {
-    m_RecentRefs.fill(nullptr);
-    for (SSpecFieldAttr* attr : m_FieldRefs)
-        delete attr;
-    m_FieldRefs.RemoveAll();
+    {
+        std::lock_guard<std::mutex> guard(m_RefsLock);
+        m_RecentRefs.fill(nullptr);
+        m_RefsByLayout.clear();
+        for (SSpecFieldAttr* attr : m_FieldRefs)
+            delete attr;
+        m_FieldRefs.RemoveAll();
+    }
     for (SFieldOptionList* list : m_OptionLists)
         delete list;
     m_OptionLists.RemoveAll();
@@ -434,19 +467,34 @@ BYTE CProtocolSpec::ReadNextField(SFieldCursor& cursor, WORD fieldId, DWORD leng
 
 BYTE CProtocolSpec::ReadNamedField(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, ULONGLONG* number)
 {
+    return ReadFieldMatching(cursor, attr, length, KeptCopyMatch::LayoutAndName, FieldBytesAsCaptured, number);
+}
+
+BYTE CProtocolSpec::ReadFieldMatching(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length,
+                                      KeptCopyMatch match, FieldByteOrder order, ULONGLONG* number)
+{
     if (number)
         *number = 0;
-    return ReadField(cursor, attr, length, FieldBytesAsCaptured, number, KeptCopyMatch::LayoutAndName);
+    return ReadField(cursor, attr, length, order, number, match);
 }
 
 BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length,
                               FieldByteOrder order, ULONGLONG* number, KeptCopyMatch match)
 {
     // A packet holds at most CAdvAnlzPacket::MaxFields fields: a field it
-    // cannot take is not read.
-    if (cursor.packet.GetNumberOfFields() >= CAdvAnlzPacket::MaxFields)
+    // cannot take is not read, and its last field holds all that is left.
+    const int held = cursor.packet.GetNumberOfFields();
+    if (held >= CAdvAnlzPacket::MaxFields)
         return 0;
     const DWORD startBit = cursor.startBit;
+    const DWORD left = cursor.data.GetLength() > startBit ? cursor.data.GetLength() - startBit : 0;
+    if (held == CAdvAnlzPacket::MaxFields - 1 && length < left) {
+        const SSpecFieldAttr* rest = GetDefaultFieldAttr(GetRestFieldId());
+        if (!rest)
+            rest = CProtocolSpec::GetDefaultFieldAttr(UnexpectedFieldId);
+        // The decoding ends here: its callers get no value to go on with.
+        return ReadField(cursor, *rest, RestOfData, FieldBytesAsCaptured, nullptr, KeptCopyMatch::Layout);
+    }
     CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
     const DWORD taken = bits.GetLength();
     if (order == FieldBytesReversed && taken > 8)

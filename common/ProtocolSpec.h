@@ -32,6 +32,18 @@
 //    when there were none.
 // Field ids are 16-bit and unique in the whole suite; the base owns 2005
 // (an unexpected field) and 2006 (a fixed pattern).
+//
+// Field limit: a packet holds CAdvAnlzPacket::MaxFields fields. The field
+// reader, about to add a packet's last field while more data is left than
+// that field takes, adds instead one field of the spec's rest field
+// (GetRestFieldId, 2005 unless the spec names its own) holding all that is
+// left; the packet is then full and every further read adds nothing.
+//
+// Threads: decoding is safe on several threads at once, through one spec or
+// several. A decoding keeps its own state in the call (the cursor, its
+// counts); what the spec shares and grows (the kept attribute copies and
+// their recent-copy cache) is guarded by the spec's lock. Option lists,
+// formats and directions are filled in the constructor and only read after.
 #pragma once
 
 #include "common/AdvAnlzData.h"
@@ -43,6 +55,8 @@
 
 #include <array>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 class CProtocolPacket;
 
@@ -230,10 +244,26 @@ public:
     BYTE GetAvailableDirections(CByteArray& directions) const;
     CString GetDirectionName(BYTE directionId) const;
 
-    // The spec's own copy of an attribute equal to the given one (by
-    // operator==), made and kept on first request; it lives as long as the
-    // spec. Null only when memory runs out.
-    const SSpecFieldAttr* GetFieldReference(const SSpecFieldAttr& attr);
+    // Which kept copy stands for an attribute: one equal to it (operator==:
+    // id, start bit and the three lengths), or one whose name, description
+    // or all three texts match as well, for decoders that give one id
+    // texts of their own making (a name per port or per position, a
+    // description per command).
+    enum class KeptCopyMatch : BYTE
+    {
+        Layout,
+        LayoutAndName,
+        LayoutAndDescription,
+        LayoutAndTexts
+    };
+
+    // The spec's own copy of an attribute that matches the given one, made
+    // and kept on first request; it lives as long as the spec. Null only
+    // when memory runs out.
+    const SSpecFieldAttr* GetFieldReference(const SSpecFieldAttr& attr,
+                                            KeptCopyMatch match = KeptCopyMatch::Layout);
+    // The number of kept copies.
+    INT_PTR GetNumberOfFieldReferences() const;
 
 protected:
     // Deletes the kept attribute copies and the option lists with their
@@ -285,26 +315,39 @@ protected:
     // match the name as well, so that every name keeps a copy of its own.
     // A decoder that names fields so reads all fields of those ids this way.
     BYTE ReadNamedField(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, ULONGLONG* number = nullptr);
+    // The same with the texts the kept copy must match chosen.
+    BYTE ReadFieldMatching(SFieldCursor& cursor, const SSpecFieldAttr& attr, DWORD length, KeptCopyMatch match,
+                           FieldByteOrder order = FieldBytesAsCaptured, ULONGLONG* number = nullptr);
+    // The id of the field that takes all that is left when a packet reaches
+    // its last field (see the top of this file); the spec's GetDefaultFieldAttr
+    // must answer it.
+    virtual WORD GetRestFieldId() const { return UnexpectedFieldId; }
 
     CTypedPtrArray<CPtrArray, SFieldOptionList*> m_OptionLists;
     CByteArray m_FormatIds;
     CStringArray m_FormatNames;
     CByteArray m_DirectionIds;
     CStringArray m_DirectionNames;
-    // Ordered by descending field id.
+    // The kept copies, ordered by descending field id, the copies of one id
+    // in the order they were made. Guarded by m_RefsLock.
     CTypedPtrArray<CPtrArray, SSpecFieldAttr*> m_FieldRefs;
-    // The kept copies last found, by a hash of id, start bit and length: a
-    // decoder asks for the same few again and again.
-    std::array<const SSpecFieldAttr*, 256> m_RecentRefs{};
 
 private:
-    // Which kept copies stand for an attribute: those equal to it
-    // (operator==), or those whose name matches too.
-    enum class KeptCopyMatch : BYTE
+    // The layout of a kept copy: what operator== compares.
+    struct SLayoutKey
     {
-        Layout,
-        LayoutAndName
+        WORD id;
+        DWORD startBit;
+        DWORD length;
+        DWORD minLength;
+        DWORD maxLength;
+        bool operator==(const SLayoutKey&) const = default;
     };
+    struct SLayoutHash
+    {
+        size_t operator()(const SLayoutKey& key) const noexcept;
+    };
+
     // GetFieldReference for the attribute with another start bit and
     // length, without building that attribute unless it is new.
     const SSpecFieldAttr* KeepFieldReference(const SSpecFieldAttr& attr, DWORD startBit, DWORD length,
@@ -312,6 +355,14 @@ private:
     // The field reader's step for a known default attribute.
     BYTE ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaults, DWORD length, FieldByteOrder order,
                    ULONGLONG* number, KeptCopyMatch match = KeptCopyMatch::Layout);
+
+    mutable std::mutex m_RefsLock;
+    // The kept copies by layout, each list in the order the copies were
+    // made: an id may have a copy per position, so they are found by key.
+    std::unordered_map<SLayoutKey, std::vector<SSpecFieldAttr*>, SLayoutHash> m_RefsByLayout;
+    // The kept copies last found, by a hash of id, start bit and length: a
+    // decoder asks for the same few again and again.
+    std::array<const SSpecFieldAttr*, 256> m_RecentRefs{};
 };
 
 // The single instance of a concrete spec:

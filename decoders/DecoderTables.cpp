@@ -11,8 +11,8 @@ CFieldBlock::CFieldBlock(std::span<const SFieldRow> rows)
     for (const SFieldRow& row : rows) {
         const char* abbr = row.abbr ? row.abbr : row.name;
         if (row.variableMax)
-            m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length, 0,
-                                 row.variableMax);
+            m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length,
+                                 row.variableMin, row.variableMax);
         else
             m_Attrs.emplace_back(row.id, row.name, abbr, row.description, row.startBit, row.length);
     }
@@ -39,17 +39,33 @@ CString CFieldBlock::NameOf(WORD fieldId) const
     return attr ? attr->m_strName : CString();
 }
 
+namespace {
+
+// The bits a bound is built with: the list's width, or for a text list the
+// whole bytes the number has (at least one).
+unsigned char BoundWidth(const SOptionListRows& list, ULONGLONG bound)
+{
+    if (list.width != SOptionListRows::TextWidth)
+        return list.width;
+    unsigned char bytes = 1;
+    while (bytes < 8 && (bound >> (8 * bytes)) != 0)
+        ++bytes;
+    return static_cast<unsigned char>(8 * bytes);
+}
+
+} // namespace
+
 SFieldOptionList* NewOptionList(const SOptionListRows& list)
 {
     auto* options = new SFieldOptionList(list.fieldId);
     for (const SOptionRow& row : list.rows) {
         const CString abbr(row.abbr);
         const CString name(row.name ? row.name : row.abbr);
+        const CAdvAnlzData low(row.low, BoundWidth(list, row.low));
         if (row.low == row.high)
-            options->AddOption(name, row.number, CAdvAnlzData(row.low, list.width), abbr);
+            options->AddOption(name, row.number, low, abbr);
         else
-            options->AddOptionRange(name, row.number, CAdvAnlzData(row.low, list.width),
-                                    CAdvAnlzData(row.high, list.width), abbr);
+            options->AddOptionRange(name, row.number, low, CAdvAnlzData(row.high, BoundWidth(list, row.high)), abbr);
     }
     return options;
 }
@@ -60,7 +76,7 @@ DWORD ScaledLength(WORD count, DWORD unitBits)
     return bits < 0 ? CProtocolSpec::RestOfData : static_cast<DWORD>(bits);
 }
 
-CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names)
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet)
 {
     packet.Clean();
     auto* reqResp = dynamic_cast<CReqRespProtocolPacket*>(&packet);
@@ -68,10 +84,5 @@ CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames name
         return nullptr;
     reqResp->SetNumberOfRequestFields(0);
     reqResp->SetNumberOfResponseFields(0);
-    if (names == EarlierNames::Cleared) {
-        reqResp->SetRequestName(CString());
-        reqResp->SetResponseName(CString());
-        reqResp->SetHasResponse(0);
-    }
     return reqResp;
 }

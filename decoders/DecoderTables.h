@@ -6,10 +6,34 @@
 //                    built from its rows; answers the spec's attribute and
 //                    layer questions
 //   SOptionRow       one named value, or range of values, of a field
+//   TextOption       the row of a value that is text (one character a byte)
 //   SOptionListRows  the rows of one field's option list
 //   NewOptionList    the SFieldOptionList of such rows
+//   SFormatRow       one format id of a decoder and its name
 //   ScaledLength     a field length counted by an earlier field
 //   StartDecoding    a packet emptied for a new decoding
+//   CFieldBlockSpec  the base of a decoder's spec
+//
+// The shape of a decoder (every decoder of the library follows it; see
+// decoders/usbclass/PrinterClassSpec.* for a small one):
+//   - an enum of its field ids, one contiguous block;
+//   - a texts file: an SFieldRow per id and the SOptionListRows of the
+//     fields with named values;
+//   - the spec, CFieldBlockSpec<CMySpec>, made by GetInstance only, whose
+//     constructor appends the option lists; its InterpretPacketData calls
+//     StartDecoding, then reads the fields from the front of the data with
+//     the field reader of common/ProtocolSpec.h (ReadNextField on an
+//     SFieldCursor; ReadNamedField or ReadFieldMatching for fields whose
+//     attribute the decoder names itself), counting the request and
+//     response fields in the call, never in the spec, and sets the counts,
+//     the names and the response flag its message has;
+//   - the packet, a CReqRespProtocolPacket bound to the spec, with a
+//     default constructor and constructors from bits and from bytes that
+//     decode at once.
+// Decoding is safe on several threads (common/ProtocolSpec.h): whatever a
+// spec grows while decoding (copies of attributes it names) goes through the
+// spec's kept copies or takes a lock of its own. The field reader ends a
+// packet at its field limit with one field holding the rest of the data.
 //
 // A decoder keeps its texts as data, one row per field id and one row per
 // named value, in Windows-1252 as stored; they are converted only where a
@@ -34,8 +58,10 @@ struct SFieldRow
     // The default length in bits.
     DWORD length;
     // 0 for a field of fixed length (minimum = maximum = length); for a
-    // variable one its maximum, the minimum being 0.
+    // variable one its maximum.
     DWORD variableMax = 0;
+    // A variable field's minimum (0 unless given).
+    DWORD variableMin = 0;
 };
 
 class CFieldBlock
@@ -68,10 +94,32 @@ struct SOptionRow
     const char* name = nullptr;
 };
 
+// The number a text of up to 8 characters is held as: one character a
+// byte, the first in the lowest byte ("AT" is 0x5441).
+constexpr ULONGLONG TextValue(const char* text)
+{
+    ULONGLONG value = 0;
+    for (int i = 0; i < 8 && text[i]; ++i)
+        value |= static_cast<ULONGLONG>(static_cast<unsigned char>(text[i])) << (8 * i);
+    return value;
+}
+
+// The row of a value that is a text (of printable characters, so that its
+// number has as many bytes as the text characters), named name, with an
+// abbreviation of its own when abbr is given.
+constexpr SOptionRow TextOption(const char* text, WORD number, const char* name, const char* abbr = nullptr)
+{
+    return {TextValue(text), TextValue(text), number, abbr ? abbr : name, abbr ? name : nullptr};
+}
+
+// A list of option rows whose bounds are all built as wide as width bits,
+// or, with TextWidth, each as wide as the bytes its number has (the texts of
+// TextOption rows).
 struct SOptionListRows
 {
+    static constexpr unsigned char TextWidth = 0;
+
     WORD fieldId;
-    // The bit width the bounds are built with.
     unsigned char width;
     std::span<const SOptionRow> rows;
 };
@@ -80,24 +128,25 @@ struct SOptionListRows
 // added with AddOption, ranges with AddOptionRange.
 SFieldOptionList* NewOptionList(const SOptionListRows& list);
 
+// A format a decoder names: its id and its name.
+struct SFormatRow
+{
+    WORD id;
+    const char* name;
+};
+
 // The length in bits of a field that holds count units of unitBits bits,
 // count being a 16-bit field read as a signed number: 0 (the field keeps its
 // default length) for a count of 0, all that remains
 // (CProtocolSpec::RestOfData) for a negative one.
 DWORD ScaledLength(WORD count, DWORD unitBits);
 
-// What a new decoding leaves of a packet's earlier names and response flag.
-enum class EarlierNames : BYTE
-{
-    Cleared,  // a packet decoded again shows nothing of its earlier decoding
-    Kept      // the names and the flag the new decoding does not write stay
-};
-
 // Cleans the packet (no fields, no protocol errors) and, for a
-// request/response packet, sets its counts to 0 and clears or keeps its
-// names and response flag. Returns the request/response packet, or null
-// when the packet is not one.
-CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet, EarlierNames names = EarlierNames::Cleared);
+// request/response packet, sets its counts to 0. Its names and response
+// flag stay: a decoding writes those its message has and keeps the others,
+// as every decoder of the library does. Returns the request/response
+// packet, or null when the packet is not one.
+CReqRespProtocolPacket* StartDecoding(CProtocolPacket& packet);
 
 // The single spec of a decoder whose fields are one block of ids: it
 // answers the attribute and layer questions from the block, suggests no

@@ -1,5 +1,7 @@
 #include "app/exerciser/ExrProgramBuilder.h"
 
+#include "app/exerciser/ExrPacketKinds.h"
+
 #include "app/capture/TransferList.h"
 #include "app/model/CRC.h"
 #include "app/model/DataBlockList.h"
@@ -7,8 +9,12 @@
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
 #include "common/ConvertBases.h"
-#include "platform/App.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,40 +32,17 @@ DWORD reverse5(BYTE v)
 
 void setField(CUSBPacket* packet, int field, DWORD value)
 {
-    packet->SetFieldText(field, FormatString("%u", value), 0);
+    exrkinds::SetFieldValue(packet, field, value);
 }
 
-bool isTokenPid(int pid)
-{
-    return pid == CUSBPacket::PidOut || pid == CUSBPacket::PidPing || pid == CUSBPacket::PidIn ||
-           pid == CUSBPacket::PidSetup;
-}
 
-bool isHandshakePid(int pid)
-{
-    return pid == CUSBPacket::PidAck || pid == CUSBPacket::PidNyet || pid == CUSBPacket::PidNak ||
-           pid == CUSBPacket::PidStall;
-}
-
-bool isDataPid(int pid)
-{
-    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
-           pid == CUSBPacket::PidMData;
-}
-
-// Bus-event codes with a fixed duration in a program.
-enum EventCode
-{
-    EventBusIdle = 2,
-    EventResume = 4,
-    EventBusReset = 6,
-    EventDisconnect = 11,
-    EventConnect = 14
-};
+using exrkinds::IsData;
+using exrkinds::IsHandshake;
+using exrkinds::IsToken;
 
 } // namespace
 
-CExrProgramBuilder::CExrProgramBuilder() : m_pApp(AfxGetApp()) {}
+CExrProgramBuilder::CExrProgramBuilder() = default;
 
 CExrProgramBuilder::~CExrProgramBuilder() = default;
 
@@ -100,10 +83,34 @@ void CExrProgramBuilder::SetInsertPosition(int transfer, int split, int transact
     m_nReserved = reserved;
 }
 
-void CExrProgramBuilder::AddItem(int code, int level, int /*type*/)
+void CExrProgramBuilder::AddItem(int code, int level, int type)
 {
     m_nRequestedLevel = level;
     switch (code) {
+    case CommandAdd: {
+        if (!m_pList)
+            return;
+        if (structuralLevel() == LevelNone) {
+            m_nTransfer = m_pList->GetCount();
+            m_nWorkingLevel = LevelTransfer;
+        } else {
+            m_nWorkingLevel = level;
+        }
+        insertAtLevel(type);
+        m_nNextFrame = NextFrameNumber(m_nTransfer);
+        setFirstSOFFrame(m_nTransfer);
+        UpdateDataToggles(m_nTransfer);
+        break;
+    }
+    case CommandInsert:
+        if (!m_pList || structuralLevel() == LevelNone)
+            return;
+        m_nWorkingLevel = LevelTransfer;
+        insertAtLevel(type);
+        m_nNextFrame = NextFrameNumber(m_nTransfer);
+        setFirstSOFFrame(m_nTransfer);
+        UpdateDataToggles(m_nTransfer);
+        break;
     case CommandRenumber:
         renumber();
         break;
@@ -112,11 +119,32 @@ void CExrProgramBuilder::AddItem(int code, int level, int /*type*/)
     case CommandHighSpeedTiming:
         if (m_pSpeedCode)
             *m_pSpeedCode = static_cast<DWORD>(code);
-        renumber();
+        // The walk renumbers the list as it goes.
+        retime(code == CommandHighSpeedTiming ? 0 : code == CommandFullSpeedTiming ? 1 : 2, nullptr, nullptr);
+        break;
+    case CommandDelete:
+        deleteItem();
+        break;
+    case CommandBitWidth:
+        m_bBitWidthShown = showBitWidth();
         break;
     default:
         break;
     }
+}
+
+CUSBTransfer* CExrProgramBuilder::AppendItem(int level, int type)
+{
+    if (!m_pList)
+        return nullptr;
+    SetInsertPosition(-1, -1, -1, -1, -1);
+    m_nRequestedLevel = level;
+    m_nTransfer = m_pList->GetCount();
+    m_nWorkingLevel = LevelTransfer;
+    insertAtLevel(type);
+    m_nNextFrame = NextFrameNumber(m_nTransfer);
+    setFirstSOFFrame(m_nTransfer);
+    return m_pList->GetAt(m_nTransfer);
 }
 
 void CExrProgramBuilder::UpdateDataToggles(int transferIndex)
@@ -129,22 +157,22 @@ void CExrProgramBuilder::renumber()
 {
     if (!m_pList)
         return;
-    int transfers = 0, splits = 0, transactions = 0, packets = 0, events = 0;
+    unsigned transfers = 0, splits = 0, transactions = 0, packets = 0, events = 0;
     for (int t = 0; t < m_pList->GetCount(); ++t) {
         CUSBTransfer* transfer = m_pList->GetAt(t);
         if (transfer->GetType() != CUSBTransfer::TypeNone)
-            transfer->SetDefaultName(FormatString("%d", transfers++));
+            exrkinds::SetNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);
         for (int s = 0; s < transfer->GetSplitCount(); ++s) {
             CUSBSplit* split = transfer->GetSplitAt(s);
             if (split->GetType() != CUSBSplit::TypePlain)
-                split->SetCaption(FormatString("%d", splits++));
+                exrkinds::SetNumber(split->GetCaption(), splits++, split, &CUSBSplit::SetCaption);
             for (int n = 0; n < split->GetTransactionCount(); ++n) {
                 CUSBTransaction* transaction = split->GetTransactionAt(n);
                 if (transaction->GetType() != CUSBTransaction::TypeSingle)
-                    transaction->SetCaption(FormatString("%d", transactions++));
+                    transaction->SetCaption(exrkinds::DecimalText(transactions++));
                 for (int p = 0; p < transaction->GetPacketCount(); ++p) {
                     CUSBPacket* packet = transaction->GetPacketAt(p);
-                    packet->SetName(FormatString("%d", packet->IsPacket() ? packets++ : events++));
+                    exrkinds::SetNumber(packet->GetName(), packet->IsPacket() ? packets++ : events++, packet, &CUSBPacket::SetName);
                 }
             }
         }
@@ -193,7 +221,7 @@ BOOL CExrProgramBuilder::RefreshTransfer(CUSBTransfer* transfer)
                     continue;
                 }
                 const int pid = packet->GetPid();
-                if (isTokenPid(pid)) {
+                if (IsToken(pid)) {
                     if (m_nEmulation == 1)
                         packet->SetFieldText(CUSBPacket::FieldAddress, "XXXXXXX", 4);
                     else
@@ -212,7 +240,7 @@ BOOL CExrProgramBuilder::RefreshTransfer(CUSBTransfer* transfer)
                     setField(packet, CUSBPacket::FieldFrame, m_nNextFrame & 0x7FFu);
                     SetTokenCRC5(packet);
                     packet->SetHostPacket(tokenSide);
-                } else if (isHandshakePid(pid)) {
+                } else if (IsHandshake(pid)) {
                     packet->SetHostPacket(handshakeSide);
                     if (GetMode() == 0 && !handshakeSide) {
                         // A program that only listens expects no answer of
@@ -221,7 +249,7 @@ BOOL CExrProgramBuilder::RefreshTransfer(CUSBTransfer* transfer)
                         --p;
                         continue;
                     }
-                } else if (isDataPid(pid)) {
+                } else if (IsData(pid)) {
                     FillDataPacket(packet);
                     packet->SetHostPacket(dataSide);
                 } else if (pid == CUSBPacket::PidSplit) {
@@ -299,7 +327,9 @@ void CExrProgramBuilder::SetTokenCRC5(CUSBPacket* packet)
 {
     if (!packet || !packet->IsPacket())
         return;
-    if (packet->HasDontCareField()) {
+    // Don't-care bits show in a field's text only where the masks hold them.
+    const bool masked = packet->GetDontCareMask() != 0 || packet->GetSyncDontCare() != 0;
+    if (masked && packet->HasDontCareField()) {
         packet->SetFieldText(CUSBPacket::FieldCRC5, "XXXXX", 5);
         return;
     }
@@ -307,7 +337,7 @@ void CExrProgramBuilder::SetTokenCRC5(CUSBPacket* packet)
     DWORD bits = 0;
     int count = 11;
     const int pid = packet->GetPid();
-    if (isTokenPid(pid)) {
+    if (IsToken(pid)) {
         bits = static_cast<DWORD>(packet->GetFieldValue(CUSBPacket::FieldEndpoint)) * 128 +
                static_cast<DWORD>(packet->GetFieldValue(CUSBPacket::FieldAddress));
     } else if (pid == CUSBPacket::PidSof) {
@@ -344,4 +374,288 @@ WORD CExrProgramBuilder::CalcDataCRC(const CString& hexText)
             reg = (reg & 1) ? static_cast<WORD>((reg >> 1) ^ 0xA001) : static_cast<WORD>(reg >> 1);
     }
     return static_cast<WORD>(~reg);
+}
+
+// --- insertion point and item operations ------------------------------------------
+
+int CExrProgramBuilder::structuralLevel() const
+{
+    const bool empty = m_nTransfer == -1 && m_nSplit == -1 && m_nTransaction == -1 && m_nPacket == -1 &&
+                       m_nReserved == -1;
+    return empty ? LevelNone : LevelTransfer;
+}
+
+int CExrProgramBuilder::itemLevel() const
+{
+    const CUSBTransfer* transfer = m_pList ? m_pList->GetAt(m_nTransfer) : nullptr;
+    if (!transfer)
+        return LevelTransfer;
+    if (transfer->GetType() != CUSBTransfer::TypeNone && !transfer->IsExpanded())
+        return LevelTransfer;
+    const CUSBSplit* split = transfer->GetSplitAt(m_nSplit);
+    const CUSBTransaction* transaction = split ? split->GetTransactionAt(m_nTransaction) : nullptr;
+    if (const CUSBPacket* record = transaction ? transaction->GetPacketAt(m_nPacket) : nullptr)
+        return record->IsPacket() ? LevelPacket : LevelEvent;
+    if (transaction && transaction->GetType() != CUSBTransaction::TypeSingle)
+        return LevelTransaction;
+    if (split && split->GetType() != CUSBSplit::TypePlain)
+        return LevelSplit;
+    return LevelTransfer;
+}
+
+void CExrProgramBuilder::insertAtLevel(int type)
+{
+    CUSBTransfer* transfer = m_pList->GetAt(m_nTransfer);
+    CUSBSplit* split = transfer ? transfer->GetSplitAt(m_nSplit) : nullptr;
+    switch (m_nWorkingLevel) {
+    case LevelPacket:
+    case LevelEvent: {
+        CUSBTransaction* transaction = split ? split->GetTransactionAt(m_nTransaction) : nullptr;
+        if (!transaction)
+            return;
+        if (m_nPacket < 0)
+            m_nPacket = transaction->GetPacketCount();
+        const bool hnpIdle = m_nWorkingLevel == LevelEvent && type == kHnpIdleCode;
+        if (!transaction->InsertPacketAt(m_nPacket, hnpIdle ? EventBusIdle : type, m_nWorkingLevel == LevelPacket))
+            return;
+        if (hnpIdle)
+            transaction->GetPacketAt(m_nPacket)->SetHNP(TRUE);
+        RefreshTransfer(transfer);
+        break;
+    }
+    case LevelTransaction:
+        if (!split)
+            return;
+        if (m_nTransaction < 0)
+            m_nTransaction = split->GetTransactionCount();
+        if (split->InsertTransactionAt(m_nTransaction, type, TRUE))
+            RefreshTransfer(transfer);
+        break;
+    case LevelSplit:
+        if (!transfer)
+            return;
+        if (m_nSplit < 0)
+            m_nSplit = transfer->GetSplitCount();
+        if (transfer->InsertNewSplit(m_nSplit, type))
+            RefreshTransfer(transfer);
+        break;
+    case LevelTransfer: {
+        CUSBTransfer* added = m_pList->InsertNew(m_nTransfer);
+        if (!added)
+            return;
+        added->AppendNewSplit(CUSBSplit::TypePlain, TRUE);
+        setNewItemType(added, m_nRequestedLevel, type);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CExrProgramBuilder::setNewItemType(CUSBTransfer* transfer, int level, int type)
+{
+    CUSBSplit* split = transfer->GetSplitAt(0);
+    CUSBTransaction* transaction = split ? split->GetTransactionAt(0) : nullptr;
+    CUSBPacket* record = transaction ? transaction->GetPacketAt(0) : nullptr;
+    switch (level) {
+    case LevelPacket:
+        if (record)
+            record->SetPid(type);
+        break;
+    case LevelEvent:
+        if (record) {
+            if (type == kHnpIdleCode) {
+                record->SetEvent(EventBusIdle);
+                record->SetHNP(TRUE);
+            } else {
+                record->SetEvent(type);
+            }
+        }
+        break;
+    case LevelTransaction:
+        if (transaction)
+            transaction->SetType(type, TRUE);
+        break;
+    case LevelSplit:
+        if (split)
+            split->SetType(type, TRUE);
+        break;
+    case LevelTransfer:
+        transfer->SetType(type, TRUE);
+        if (type != CUSBTransfer::TypeControl && type != CUSBTransfer::TypeSplitControl) {
+            transfer->SetDeviceAddress(2);
+            transfer->SetEndpoint(1);
+        }
+        break;
+    default:
+        break;
+    }
+    RefreshTransfer(transfer);
+}
+
+void CExrProgramBuilder::deleteItem()
+{
+    if (!m_pList)
+        return;
+    const int level = itemLevel();
+    CUSBTransfer* transfer = m_pList->GetAt(m_nTransfer);
+    CUSBSplit* split = transfer ? transfer->GetSplitAt(m_nSplit) : nullptr;
+    CUSBTransaction* transaction = split ? split->GetTransactionAt(m_nTransaction) : nullptr;
+
+    // An item left without children goes with the one removed, and the
+    // insertion point climbs to the item before it.
+    const auto dropEmptyTransfer = [&] {
+        if (transfer && transfer->GetSplitCount() == 0) {
+            m_pList->RemoveAt(m_nTransfer);
+            --m_nTransfer;
+            m_nSplit = -1;
+        }
+    };
+    const auto dropEmptySplit = [&] {
+        if (split && split->GetTransactionCount() == 0 && transfer->RemoveSplitAt(m_nSplit)) {
+            --m_nSplit;
+            m_nTransaction = -1;
+            dropEmptyTransfer();
+        }
+    };
+
+    switch (level) {
+    case LevelPacket:
+    case LevelEvent:
+        if (transaction && transaction->RemovePacketAt(m_nPacket)) {
+            --m_nPacket;
+            if (transaction->GetPacketCount() == 0 && split->RemoveAt(m_nTransaction)) {
+                --m_nTransaction;
+                m_nPacket = -1;
+                dropEmptySplit();
+            }
+        }
+        break;
+    case LevelTransaction:
+        if (split && split->RemoveAt(m_nTransaction)) {
+            --m_nTransaction;
+            dropEmptySplit();
+        }
+        break;
+    case LevelSplit:
+        if (transfer && transfer->RemoveSplitAt(m_nSplit)) {
+            --m_nSplit;
+            dropEmptyTransfer();
+        }
+        break;
+    default:
+        if (transfer) {
+            m_pList->RemoveAt(m_nTransfer);
+            --m_nTransfer;
+        }
+        break;
+    }
+    m_pList->UpdateDataToggles(-1, 0);
+}
+
+BOOL CExrProgramBuilder::showBitWidth()
+{
+    if (GetSpeed() == CUSBPacket::SpeedHigh || !m_pList)
+        return FALSE;
+    const CUSBTransfer* transfer = m_pList->GetAt(m_nTransfer);
+    const CUSBSplit* split = transfer ? transfer->GetSplitAt(m_nSplit) : nullptr;
+    const CUSBTransaction* transaction = split ? split->GetTransactionAt(m_nTransaction) : nullptr;
+    CUSBPacket* record = transaction ? transaction->GetPacketAt(m_nPacket) : nullptr;
+    if (!record || !record->IsPacket() || !m_bitWidth)
+        return FALSE;
+    return m_bitWidth(record) ? TRUE : FALSE;
+}
+
+void CExrProgramBuilder::setFirstSOFFrame(int transferIndex)
+{
+    const CUSBTransfer* transfer = m_pList ? m_pList->GetAt(transferIndex) : nullptr;
+    const CUSBSplit* split = transfer ? transfer->GetSplitAt(0) : nullptr;
+    const CUSBTransaction* transaction = split ? split->GetTransactionAt(0) : nullptr;
+    CUSBPacket* first = transaction ? transaction->GetPacketAt(0) : nullptr;
+    if (exrkinds::PidOf(first) != CUSBPacket::PidSof)
+        return;
+    setField(first, CUSBPacket::FieldFrame, m_nNextFrame & 0x7FFu);
+    SetTokenCRC5(first);
+}
+
+WORD CExrProgramBuilder::NextFrameNumber(int transferIndex) const
+{
+    if (!m_pList)
+        return 0;
+    const BYTE speed = GetSpeed();
+    if (speed == CUSBPacket::SpeedLow)
+        return 0; // a low-speed bus numbers no frames
+    int kept = -1;
+    int run = 0;
+    for (int t = std::min(transferIndex, m_pList->GetCount()) - 1; t >= 0; --t) {
+        const CUSBTransfer* transfer = m_pList->GetAt(t);
+        for (int s = transfer->GetSplitCount() - 1; s >= 0; --s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int n = split->GetTransactionCount() - 1; n >= 0; --n) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(n);
+                for (int p = transaction->GetPacketCount() - 1; p >= 0; --p) {
+                    const CUSBPacket* record = transaction->GetPacketAt(p);
+                    if (exrkinds::PidOf(record) != CUSBPacket::PidSof)
+                        continue;
+                    const int frame = record->GetFieldValue(CUSBPacket::FieldFrame) & 0x7FF;
+                    if (speed != CUSBPacket::SpeedHigh)
+                        return static_cast<WORD>((frame + 1) & 0x7FF);
+                    if (kept < 0) {
+                        kept = frame;
+                        run = 1;
+                    } else if (frame != kept) {
+                        return static_cast<WORD>(kept);
+                    } else {
+                        ++run;
+                    }
+                    if (run == 8)
+                        return static_cast<WORD>((kept + 1) & 0x7FF);
+                }
+            }
+        }
+    }
+    return static_cast<WORD>(kept < 0 ? 0 : kept);
+}
+
+void CExrProgramBuilder::ResetPacketFields(CUSBPacket* packet)
+{
+    if (!packet)
+        return;
+    packet->SetSpeed(GetSpeed());
+    const int pid = exrkinds::PidOf(packet);
+    if (IsToken(pid)) {
+        setField(packet, CUSBPacket::FieldAddress, 0);
+        setField(packet, CUSBPacket::FieldEndpoint, 0);
+        SetTokenCRC5(packet);
+    } else if (IsData(pid)) {
+        FillDataPacket(packet);
+    } else if (pid == CUSBPacket::PidSof) {
+        setField(packet, CUSBPacket::FieldFrame, NextFrameNumber(m_pList ? m_pList->GetCount() : 0));
+        SetTokenCRC5(packet);
+    } else if (pid == CUSBPacket::PidSplit) {
+        setField(packet, CUSBPacket::FieldHubAddress, 0);
+        setField(packet, CUSBPacket::FieldHubPort, 0);
+        setField(packet, CUSBPacket::FieldS, 0);
+        setField(packet, CUSBPacket::FieldE, 0);
+        SetTokenCRC5(packet);
+    }
+}
+
+void CExrProgramBuilder::SetTokenField(int field, int value, CUSBTransfer* transfer)
+{
+    if (!transfer)
+        return;
+    for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+        const CUSBSplit* split = transfer->GetSplitAt(s);
+        for (int n = 0; n < split->GetTransactionCount(); ++n) {
+            const CUSBTransaction* transaction = split->GetTransactionAt(n);
+            for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                CUSBPacket* packet = transaction->GetPacketAt(p);
+                if (!IsToken(exrkinds::PidOf(packet)))
+                    continue;
+                setField(packet, field, static_cast<DWORD>(value) & 0xFFu);
+                SetTokenCRC5(packet);
+            }
+        }
+    }
 }

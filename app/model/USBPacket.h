@@ -374,6 +374,8 @@ public:
     void SetEOPTicks(LONGLONG ticks);
     // Stores the start time; returns the end time (GetDuration + seconds).
     double SetTime(double seconds);
+    // The start time in picoseconds, exactly.
+    void SetTimePs(LONGLONG picoseconds) { m_nTime = picoseconds; }
     // Decimal seconds; spaces are ignored and a value above 999.99999999 is
     // cut to it. FALSE for a text that is not a number.
     BOOL SetTimeText(const CString& text);

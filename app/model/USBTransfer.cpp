@@ -151,6 +151,7 @@ void CUSBTransfer::Initialize()
     m_nBytesTransferred = 0;
     m_data.Clear();
     m_dwOwner[0] = m_dwOwner[1] = 0;
+    m_pOrigin = nullptr;
     m_bDataBlockPending = 0;
 }
 
@@ -174,6 +175,7 @@ void CUSBTransfer::Assign(const CUSBTransfer& source)
     m_data = source.m_data;
     m_dwOwner[0] = source.m_dwOwner[0];
     m_dwOwner[1] = source.m_dwOwner[1];
+    m_pOrigin = source.m_pOrigin;
 }
 
 bool CUSBTransfer::operator==(const CUSBTransfer& other) const

@@ -149,7 +149,7 @@ public:
 
     // Makes this transfer a copy of source: the split list (splits copied
     // index by index), the type, state word, bookmark comment, default name,
-    // bytes transferred, data and owner words.
+    // bytes transferred, data, owner words and origin.
     void Assign(const CUSBTransfer& source);
     // Equal split counts, types, state words, comments, default names, bytes
     // transferred and data, and equal splits index by index.
@@ -226,6 +226,10 @@ public:
         if (i == 0 || i == 1)
             m_dwOwner[i] = value;
     }
+    // The transfer of another list that this one was made from (a program's
+    // split view; never stored, copied by Assign); nullptr when none.
+    CUSBTransfer* GetOrigin() const { return m_pOrigin; }
+    void SetOrigin(CUSBTransfer* origin) { m_pOrigin = origin; }
     // The archive word that says the record carries the bookmark comment.
     DWORD GetCommentPresent() const { return m_bCommentPresent; }
     void SetCommentPresent(DWORD word) { m_bCommentPresent = word; }
@@ -549,6 +553,7 @@ private:
     BYTE m_nLevelFlags = 0;
     BYTE m_nType = TypeNone;
     DWORD m_dwOwner[2] = {0, 0};
+    CUSBTransfer* m_pOrigin = nullptr;
     BYTE m_bDataBlockPending = 0;
     BYTE m_nVersion = kCurrentVersion;
     DWORD m_bCommentPresent = 0;

@@ -1,5 +1,6 @@
 #include "app/render/PacketRowRenderer.h"
 
+#include "app/exerciser/ExrProgramBuilder.h"
 #include "app/model/CRC.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
@@ -8,6 +9,7 @@
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/CellImageCache.h"
 #include "app/render/RowControls.h"
@@ -270,6 +272,53 @@ void CPacketRowRenderer::SetRowState(std::uintptr_t state)
 
 // --- building the cells ----------------------------------------------------------------
 
+namespace {
+
+// The cells of a field id among the row's further cells, whatever their
+// group flags.
+std::vector<CCellEditor*> cellsOf(const CPacketRowRenderer& row, int id)
+{
+    std::vector<CCellEditor*> cells;
+    for (int i = 0; i < row.GetCellCount(); ++i)
+        if (row.GetCell(i)->GetCell().GetId() == id)
+            cells.push_back(row.GetCell(i));
+    return cells;
+}
+
+// In a program editor whose transfer row has the program's builder: the
+// cells the builder's rules lock, hide or show for the row's record (in its
+// transaction, or as a lone packet).
+void applyProgramCellRules(CPacketRowRenderer& row)
+{
+    const auto* transactionRow = dynamic_cast<const CTransactionRowRenderer*>(row.GetParentRow());
+    const CSplitRowRenderer* splitRow = transactionRow ? transactionRow->GetParentRow() : nullptr;
+    const auto* transferRow = splitRow ? dynamic_cast<const CTransferRowRenderer*>(splitRow->GetParentRow()) : nullptr;
+    const CExrProgramBuilder* builder = transferRow ? transferRow->m_pProgramBuilder : nullptr;
+    if (!builder || !row.GetPacket())
+        return;
+    const CUSBTransaction* transaction = transactionRow->GetTransaction();
+    const CExrProgramBuilder::SCellRules rules =
+        transaction && transaction->GetType() != CUSBTransaction::TypeSingle &&
+                transaction->GetPacketAt(row.GetRecordIndex()) == row.GetPacket()
+            ? builder->GetRowCellRules(*transaction, row.GetRecordIndex())
+            : builder->GetPacketCellRules(*row.GetPacket());
+    const auto each = [&](int id, const auto& apply) {
+        // The payload is the data cell; the PID is also the type cell.
+        for (CCellEditor* cell : cellsOf(row, id == CExrProgramBuilder::kPayloadCell ? CUSBPacket::FieldData : id))
+            apply(cell->GetCell());
+        if (id == CUSBPacket::FieldPid)
+            apply(row.GetFieldEditor()->GetCell());
+    };
+    for (int id : rules.locked)
+        each(id, [](CDisplayCell& cell) { cell.m_bReadOnly = TRUE; });
+    for (int id : rules.hidden)
+        each(id, [](CDisplayCell& cell) { cell.m_bVisible = FALSE; });
+    for (int id : rules.shown)
+        each(id, [](CDisplayCell& cell) { cell.m_bVisible = TRUE; });
+}
+
+} // namespace
+
 void CPacketRowRenderer::SetPacket(CUSBPacket* packet)
 {
     if (!packet || !m_pSettings)
@@ -282,6 +331,8 @@ void CPacketRowRenderer::SetPacket(CUSBPacket* packet)
         buildPacketCells();
     else
         buildEventCells();
+    if (programEditor())
+        applyProgramCellRules(*this);
     SetShowHeaders(packet->IsRowExpanded());
 }
 

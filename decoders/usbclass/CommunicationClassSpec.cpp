@@ -262,18 +262,14 @@ void CCommunicationClassSpec::ReadLineParamFields(SFieldCursor& cursor)
     for (WORD id : kLineStatusFields)
         ReadField(cursor, id, id == CdcLineStatusLength ? &structureLength : nullptr);
     // The call states the structure's length announces, four bytes each,
-    // a part of one counting whole. They are read while data remains and a
-    // whole call state fits in the packet: a length that runs past the data
-    // makes no empty entries.
+    // a part of one counting whole. They are read while data remains: a
+    // length that runs past the data makes no empty entries. At the
+    // packet's field limit its last field holds the rest of the call states.
     const int16_t extra = static_cast<int16_t>(static_cast<WORD>(structureLength) - kLineStatusBytes);
     int callStates = extra > 0 ? (extra + 3) / 4 : 0;
-    for (; callStates > 0; --callStates) {
-        if (!cursor.DataRemains() ||
-            cursor.packet.GetNumberOfFields() + static_cast<int>(std::size(kCallStateFields)) > CAdvAnlzPacket::MaxFields)
-            break;
+    for (; callStates > 0 && cursor.DataRemains(); --callStates)
         for (WORD id : kCallStateFields)
             ReadField(cursor, id);
-    }
 }
 
 // --- CCommunicationClassPacket ----------------------------------------------------------

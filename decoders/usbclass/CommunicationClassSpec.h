@@ -15,9 +15,9 @@
 // chooses the further SETUP fields (wValue split into its parts where the
 // request gives it parts) and the fields of the data stage. Multi-byte
 // fields keep the USB byte order. Short input is no error: fields take the
-// bits that remain, possibly none. The decoder raises no protocol errors.
-// The spec keeps the attributes its packets point to without a lock: decode
-// on one thread at a time.
+// bits that remain, possibly none. A packet decoded again keeps the
+// response name its new request does not write. The decoder raises no
+// protocol errors. Decoding is safe on several threads at once.
 #pragma once
 
 #include "common/ProtocolPacket.h"

@@ -96,7 +96,7 @@ void CCommunicationNotificationSpec::InitOptions()
 int CCommunicationNotificationSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet,
                                                         int /*flag*/)
 {
-    CReqRespProtocolPacket* notification = StartDecoding(packet, EarlierNames::Kept);
+    CReqRespProtocolPacket* notification = StartDecoding(packet);
     if (!notification)
         return 0;
     ReadRequestFields(data, *notification);

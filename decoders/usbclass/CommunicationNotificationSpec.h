@@ -18,9 +18,8 @@
 // change). Short input is no error: fields take the bits that remain,
 // possibly none, and every field of the layout is there. A packet decoded
 // again keeps the names and the response flag its new notification does not
-// write. The decoder raises no protocol errors. The spec keeps the
-// attributes its packets point to without a lock: decode on one thread at a
-// time.
+// write. The decoder raises no protocol errors. Decoding is safe on several
+// threads at once.
 #pragma once
 
 #include "common/ProtocolPacket.h"

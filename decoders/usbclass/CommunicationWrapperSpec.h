@@ -11,7 +11,8 @@
 // and the payload is shown in the order captured. The payload takes the
 // size less the four header bytes; a size below 4 leaves its length open,
 // and it takes what remains, up to 65535 bits. Short input gives short or
-// missing fields, never an error.
+// missing fields, never an error. A packet decoded again keeps the names
+// its new wrapper does not write.
 #pragma once
 
 #include "common/ProtocolPacket.h"

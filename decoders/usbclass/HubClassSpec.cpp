@@ -168,7 +168,7 @@ void CHubClassSpec::InitOptions()
 
 int CHubClassSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int /*flag*/)
 {
-    CReqRespProtocolPacket* request = StartDecoding(packet, EarlierNames::Kept);
+    CReqRespProtocolPacket* request = StartDecoding(packet);
     if (!request)
         return 0;
     ReadElements(data, *request);
@@ -177,9 +177,12 @@ int CHubClassSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket
 
 bool CHubClassSpec::Read(SDecoding& decoding, const SSpecFieldAttr& attr, ULONGLONG* number, DWORD length)
 {
-    // Every field is read with its name, so that the per-port fields keep
-    // records of their own.
-    if (!ReadNamedField(decoding.cursor, attr, length ? length : attr.m_dwLength, number))
+    // The per-port fields' ids are read with their names, so that every
+    // port keeps records of its own; the other ids are never renamed.
+    const bool named = attr.m_wFieldId == HubRemovable || attr.m_wFieldId == HubPowerMask;
+    if (!ReadFieldMatching(decoding.cursor, attr, length ? length : attr.m_dwLength,
+                           named ? KeptCopyMatch::LayoutAndName : KeptCopyMatch::Layout, FieldBytesAsCaptured,
+                           number))
         return false;
     ++(decoding.dataStage ? decoding.responseFields : decoding.requestFields);
     return decoding.cursor.DataRemains();
@@ -291,6 +294,7 @@ bool CHubClassSpec::ReadPortBitmap(SDecoding& decoding, const SPortBitmap& bitma
 
 const SSpecFieldAttr& CHubClassSpec::PortAttr(const SPortBitmap& bitmap, int port)
 {
+    std::lock_guard<std::mutex> guard(m_PortAttrsLock);
     std::vector<std::unique_ptr<SSpecFieldAttr>>& attrs = m_PortAttrs[bitmap.index];
     if (attrs.size() <= static_cast<size_t>(port))
         attrs.resize(static_cast<size_t>(port) + 1);

@@ -22,8 +22,8 @@
 // bitmap keeps half of the room left and its remaining port bits, with the
 // pad, are one further field. A packet decoded again keeps the names and
 // the response flag its new request does not write. The decoder raises no
-// protocol errors. The spec keeps the attributes its packets point to
-// without a lock: decode on one thread at a time.
+// protocol errors. Decoding is safe on several threads at once: the named
+// port attributes the spec makes take its lock.
 #pragma once
 
 #include "common/ProtocolPacket.h"
@@ -31,6 +31,7 @@
 #include "decoders/DecoderTables.h"
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The spec's field ids.
@@ -136,8 +137,10 @@ private:
     // port, made on first use and kept.
     const SSpecFieldAttr& PortAttr(const SPortBitmap& bitmap, int port);
 
-    // By bitmap, then port: the named attributes made so far.
+    // By bitmap, then port: the named attributes made so far. An attribute
+    // once made stays where it is; the lists take the lock.
     std::vector<std::unique_ptr<SSpecFieldAttr>> m_PortAttrs[2];
+    std::mutex m_PortAttrsLock;
 };
 
 class CHubClassPacket : public CReqRespProtocolPacket

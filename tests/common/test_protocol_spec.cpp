@@ -249,6 +249,47 @@ TEST(ProtocolSpec, EveryAttributeFindsItsOwnKeptCopy)
     }
 }
 
+TEST(ProtocolSpec, KeptCopiesMatchTheTextsAsked)
+{
+    // One layout, four attributes that differ in their texts: which of them
+    // share a kept copy depends on the texts the match compares.
+    using Match = CProtocolSpec::KeptCopyMatch;
+    const SSpecFieldAttr plain(40, "Name", "abbr", "desc", 8, 8);
+    const SSpecFieldAttr renamed(40, "Other", "abbr", "desc", 8, 8);
+    const SSpecFieldAttr described(40, "Name", "abbr", "other", 8, 8);
+    const SSpecFieldAttr abbreviated(40, "Name", "other", "desc", 8, 8);
+    struct Case
+    {
+        Match match;
+        // The copies made for plain, renamed, described and abbreviated.
+        int copies;
+        bool renamedShares, describedShares, abbreviatedShares;
+    };
+    const Case cases[] = {
+        {Match::Layout, 1, true, true, true},
+        {Match::LayoutAndName, 2, false, true, true},
+        {Match::LayoutAndDescription, 2, true, false, true},
+        {Match::LayoutAndTexts, 4, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CBareSpec spec;
+        const SSpecFieldAttr* kept[] = {spec.GetFieldReference(plain, c.match),
+                                        spec.GetFieldReference(renamed, c.match),
+                                        spec.GetFieldReference(described, c.match),
+                                        spec.GetFieldReference(abbreviated, c.match)};
+        EXPECT_EQ(c.renamedShares, kept[1] == kept[0]) << int(c.match);
+        EXPECT_EQ(c.describedShares, kept[2] == kept[0]) << int(c.match);
+        EXPECT_EQ(c.abbreviatedShares, kept[3] == kept[0]) << int(c.match);
+        EXPECT_EQ(c.copies, spec.GetNumberOfFieldReferences()) << int(c.match);
+        // Asked again in another order, each finds the same copy.
+        EXPECT_EQ(kept[3], spec.GetFieldReference(abbreviated, c.match));
+        EXPECT_EQ(kept[1], spec.GetFieldReference(renamed, c.match));
+        EXPECT_EQ(kept[2], spec.GetFieldReference(described, c.match));
+        EXPECT_EQ(kept[0], spec.GetFieldReference(plain, c.match));
+        EXPECT_EQ(c.copies, spec.GetNumberOfFieldReferences()) << int(c.match);
+    }
+}
+
 TEST(ProtocolSpec, FormatsAndDirections)
 {
     CBareSpec spec;

@@ -1,16 +1,26 @@
-// Fuzz target of the USB class decoders (libFuzzer): any input is decoded
-// as a communication-device class request, a communication-device wrapper,
-// a communication-device notification and a hub class request
-// (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h),
-// and every packet must keep the rules written there. A crash, a sanitizer
+// Fuzz target of the class decoders (libFuzzer): any input is decoded as a
+// communication-device class request, a communication-device wrapper, a
+// communication-device notification, a hub class request, a hub
+// status-change report and a printer class request
+// (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
+// as the AT text an encapsulated command or response carries
+// (kelvadectest::AtInputFault, tests/decoders/seriallink/AtPacketChecks.h),
+// as an OBEX message (kelvadectest::ObexInputFault,
+// tests/decoders/seriallink/ObexPacketChecks.h) and as HDLC-like framing,
+// octet-stuffed and bit-stuffed (kelvadectest::HdlcInputFault,
+// tests/decoders/seriallink/HdlcPacketChecks.h);
+// every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
-// replays it.
+// and kelvadec_seriallink_tests replay it.
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 //         -DOSTRELVA_FUZZ=ON -DOSTRELVA_SANITIZE=ON -DOSTRELVA_BUILD_TESTS=OFF -DOSTRELVA_BUILD_BENCH=OFF
 //   ninja -C build-fuzz class_decoder_fuzz
 //   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
+#include "decoders/seriallink/AtPacketChecks.h"
+#include "decoders/seriallink/HdlcPacketChecks.h"
+#include "decoders/seriallink/ObexPacketChecks.h"
 #include "decoders/usbclass/PacketChecks.h"
 
 #include <cstddef>
@@ -35,8 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CCommunicationWrapperSpec::KillInstance();
         CCommunicationNotificationSpec::KillInstance();
         CHubClassSpec::KillInstance();
+        CAdvAnlzATCommandSpec::KillInstance();
+        CHubNotificationSpec::KillInstance();
+        CPrinterClassSpec::KillInstance();
+        CAdvAnlzOBEXSpec::KillInstance();
+        CAdvAnlzHDLCSpec::KillInstance();
     }
-    const std::string fault = kelvadectest::InputFault(data, size);
+    std::string fault = kelvadectest::InputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::AtInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::ObexInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::HdlcInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

@@ -61,12 +61,15 @@ inline std::string Attribute(const std::string& line, const std::string& name)
 } // namespace pdml_detail
 
 // The packets of the capture as tshark dissects them (-n: no name
-// resolution); empty when tshark fails.
-inline std::vector<PdmlPacket> DissectPdml(const std::string& tshark, const std::string& capture)
+// resolution), with the further options given; empty when tshark fails.
+inline std::vector<PdmlPacket> DissectPdml(const std::string& tshark, const std::string& capture,
+                                           const std::vector<std::string>& options = {})
 {
     std::string out;
     std::vector<PdmlPacket> packets;
-    if (RunProgram({tshark, "-n", "-r", capture, "-T", "pdml"}, out) != 0)
+    std::vector<std::string> command = {tshark, "-n", "-r", capture, "-T", "pdml"};
+    command.insert(command.end(), options.begin(), options.end());
+    if (RunProgram(command, out) != 0)
         return packets;
     std::stringstream lines(out);
     std::string line;
@@ -83,6 +86,15 @@ inline std::vector<PdmlPacket> DissectPdml(const std::string& tshark, const std:
                 {pdml_detail::Attribute(line, "show"), pdml_detail::Attribute(line, "showname")});
     }
     return packets;
+}
+
+// The option that has tshark read the user link type (147 to 162) with the
+// dissector of the protocol ("at", "ppp_raw_hdlc"), through its "user_dlts"
+// table.
+inline std::vector<std::string> TsharkUserLinkType(int linkType, const std::string& protocol)
+{
+    return {"-o", "uat:user_dlts:\"User " + std::to_string(linkType - 147) + " (DLT=" + std::to_string(linkType) +
+                      ")\",\"" + protocol + "\",\"0\",\"\",\"0\",\"\""};
 }
 
 // The first occurrence's shown value in the packet, or empty.

@@ -7,6 +7,8 @@
 #include "decoders/usbclass/CommunicationNotificationSpec.h"
 #include "decoders/usbclass/CommunicationWrapperSpec.h"
 #include "decoders/usbclass/HubClassSpec.h"
+#include "decoders/usbclass/HubNotificationSpec.h"
+#include "decoders/usbclass/PrinterClassSpec.h"
 
 #include <initializer_list>
 #include <string>
@@ -64,8 +66,8 @@ inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvA
     return {};
 }
 
-// Decodes the input as a class request, a wrapper, a notification and a hub
-// request, whole and cut to a bit count that is not a whole number of bytes
+// Decodes the input as a class request, a wrapper, a notification, a hub
+// request, a hub status-change report and a printer request, whole and cut to a bit count that is not a whole number of bytes
 // (the first byte's low three bits say how many bits to drop) decoded again
 // into the same packets; the first broken rule, or empty.
 inline std::string InputFault(const BYTE* bytes, size_t size)
@@ -79,6 +81,8 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
     CCommunicationWrapperPacket wrapper(array);
     CCommunicationNotificationPacket notification(array);
     CHubClassPacket hubRequest(array);
+    CHubNotificationPacket hubReport(array);
+    CPrinterClassPacket printer(array);
     const auto fault = [&](const CAdvAnlzData& data) {
         std::string found = PacketFault(request, data);
         if (found.empty())
@@ -87,6 +91,10 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
             found = PacketFault(notification, data, ResponseFlag::SetWithFields);
         if (found.empty())
             found = PacketFault(hubRequest, data, ResponseFlag::SetWithFields);
+        if (found.empty())
+            found = PacketFault(hubReport, data);
+        if (found.empty())
+            found = PacketFault(printer, data, ResponseFlag::SetWithFields);
         return found;
     };
     const std::string found = fault(whole);
@@ -94,7 +102,8 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
         return found;
     const CAdvAnlzData cut(array, static_cast<DWORD>(size * 8 - (bytes[0] & 7)));
     for (CReqRespProtocolPacket* packet :
-         std::initializer_list<CReqRespProtocolPacket*>{&request, &wrapper, &notification, &hubRequest})
+         std::initializer_list<CReqRespProtocolPacket*>{&request, &wrapper, &notification, &hubRequest, &hubReport,
+                                                        &printer})
         packet->RestructBy(cut);
     return fault(cut);
 }

@@ -263,12 +263,22 @@ TEST(ClassRequest, LineStatusLengthBeyondTheDataMakesNoEmptyCallStates)
     EXPECT_EQ(9, one.GetNumberOfResponseFields());
     // Without any: the ten bytes alone.
     EXPECT_EQ(5, Decode(ClassSetup(0x35, 0, 10, 0, 0xA1), LineStatus(0xFFF0, 10)).GetNumberOfResponseFields());
-    // A packet holds 254 fields: the call states stop at the last one that
-    // fits whole, and the count is the fields it holds.
-    const CCommunicationClassPacket full = Decode(ClassSetup(0x35, 0, 0x7FFF, 0, 0xA1), LineStatus(0x7FFF, 4000));
+    // A packet holds 254 fields: its last one holds the rest of the call
+    // states, so that nothing captured is lost, and the count is the fields
+    // it holds.
+    const Bytes lineStatus = LineStatus(0x7FFF, 4000);
+    const CCommunicationClassPacket full = Decode(ClassSetup(0x35, 0, 0x7FFF, 0, 0xA1), lineStatus);
+    ASSERT_EQ(CAdvAnlzPacket::MaxFields, full.GetNumberOfFields());
     EXPECT_EQ(7, full.GetNumberOfRequestFields());
-    EXPECT_EQ(5 + 4 * 60, full.GetNumberOfResponseFields());
-    EXPECT_EQ(CCommunicationClassPacket().GetNumberOfFields() + 7 + 5 + 4 * 60, full.GetNumberOfFields());
+    EXPECT_EQ(CAdvAnlzPacket::MaxFields - 7, full.GetNumberOfResponseFields());
+    const std::vector<Field> fields = Fields(full, ResponseSide);
+    // 60 whole call states, the value of the 61st, then the rest.
+    EXPECT_EQ(CdcCallStateValue, fields[5 + 4 * 60].id);
+    const DWORD restStart = 64 + 8 * 10 + 32 * 60 + 8;
+    EXPECT_EQ((Field{CProtocolSpec::UnexpectedFieldId, restStart, DWORD(8 * (8 + lineStatus.size())) - restStart,
+                     fields.back().value}),
+              fields.back());
+    EXPECT_EQ(8u * (8 + lineStatus.size()), full.GetPacketLength());
 }
 
 TEST(ClassRequest, ShortInputGivesShortOrEmptyFields)
@@ -304,18 +314,21 @@ TEST(ClassRequest, ShortInputGivesShortOrEmptyFields)
     EXPECT_STREQ("", empty.GetRequestName());
 }
 
-TEST(ClassRequest, DecodingAgainShowsNothingOfTheEarlierRequest)
+TEST(ClassRequest, DecodingAgainKeepsTheNamesItDoesNotWrite)
 {
     CCommunicationClassPacket packet(Bits(Request(ClassSetup(0x20, 0, 7), {0x80, 0x25, 0, 0, 0, 0, 8})));
     ASSERT_STREQ("LineCoding", packet.GetResponseName());
     EXPECT_EQ(1, packet.RestructBy(Bits(ClassSetup(0x22, 1, 0))));
     EXPECT_STREQ("SetControlLineState", packet.GetRequestName());
-    EXPECT_STREQ("", packet.GetResponseName());
+    EXPECT_STREQ("LineCoding", packet.GetResponseName());
     EXPECT_EQ(0, packet.GetHasResponse());
     EXPECT_EQ(9, packet.GetNumberOfFields());
+    EXPECT_EQ(0, packet.GetNumberOfResponseFields());
+    // No data at all: no fields, counts 0, names as they were.
     EXPECT_EQ(1, packet.RestructBy(CAdvAnlzData()));
-    EXPECT_STREQ("", packet.GetRequestName());
+    EXPECT_STREQ("SetControlLineState", packet.GetRequestName());
     EXPECT_EQ(0, packet.GetNumberOfFields());
+    EXPECT_EQ(0, packet.GetNumberOfRequestFields());
 }
 
 TEST(ClassRequest, PacketsShareTheSpecsAttributeRecords)

@@ -94,6 +94,13 @@ TEST(CommunicationWrapper, ShortInput)
     EXPECT_EQ(0, empty.GetNumberOfFields());
     EXPECT_EQ(0, empty.GetNumberOfRequestFields());
     EXPECT_STREQ("", empty.GetRequestName());
+
+    // Decoded again from nothing: no field, the name it does not write kept.
+    CCommunicationWrapperPacket again(Bits({0x06, 0x00, 0x01, 0x02, 0xAA, 0xBB}));
+    EXPECT_EQ(1, again.RestructBy(CAdvAnlzData()));
+    EXPECT_EQ(0, again.GetNumberOfFields());
+    EXPECT_EQ(0, again.GetNumberOfRequestFields());
+    EXPECT_STREQ("CommunicationWrapper", again.GetRequestName());
 }
 
 TEST(CommunicationWrapper, SpecHasFourFieldsAndNoNamedValues)

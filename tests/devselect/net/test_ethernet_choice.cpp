@@ -59,7 +59,10 @@ protected:
         ethernet.productId = m_product;
         m_discovery->AddBoard(ethernet);
         m_discovery->OnAddress([this](const std::array<std::uint8_t, 6>&, std::uint32_t ip) {
-            m_acquiringWhenGiven = m_ui.acquiringOpen;
+            // Only the first giving counts: a renewal may give it again
+            // after the wait window has closed.
+            if (m_given == 0)
+                m_acquiringWhenGiven = m_ui.acquiringOpen;
             if (m_given == 0 && netlab::RunFar({"ip", "addr", "add", Prefix(ip), "dev", "veth1"}) == 0)
                 m_given = ip;
         });

@@ -1,0 +1,73 @@
+// The packet kinds the exerciser's program code tells apart, by PID.
+#pragma once
+
+#include "app/model/USBPacket.h"
+#include "platform/CString.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace exrkinds {
+
+inline bool IsToken(int pid)
+{
+    return pid == CUSBPacket::PidOut || pid == CUSBPacket::PidPing || pid == CUSBPacket::PidIn ||
+           pid == CUSBPacket::PidSetup;
+}
+
+inline bool IsHandshake(int pid)
+{
+    return pid == CUSBPacket::PidAck || pid == CUSBPacket::PidNyet || pid == CUSBPacket::PidNak ||
+           pid == CUSBPacket::PidStall;
+}
+
+inline bool IsData(int pid)
+{
+    return pid == CUSBPacket::PidData0 || pid == CUSBPacket::PidData1 || pid == CUSBPacket::PidData2 ||
+           pid == CUSBPacket::PidMData;
+}
+
+// The PID of a packet record; -1 for a bus event or null.
+inline int PidOf(const CUSBPacket* record)
+{
+    return record && record->IsPacket() ? record->GetPid() : -1;
+}
+
+// A number as decimal text.
+inline CString DecimalText(unsigned value)
+{
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return CString(text, static_cast<int>(end - text));
+}
+
+// Whether a text already is the decimal form of a number (names that a
+// renumbering would write again are left alone).
+inline bool IsDecimalText(const CString& text, unsigned value)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    const size_t length = static_cast<size_t>(end - digits);
+    return static_cast<size_t>(text.GetLength()) == length && std::memcmp(text.c_str(), digits, length) == 0;
+}
+
+// Sets a field of a packet to a value; a packet whose field already holds
+// it (and no don't-care bit anywhere) is left as it is, so that re-timing a
+// timed program writes little.
+inline void SetFieldValue(CUSBPacket* packet, int field, unsigned value)
+{
+    if (packet->GetDontCareMask() == 0 && packet->GetSyncDontCare() == 0 && packet->HasField(field) &&
+        packet->GetFieldValue(field) == static_cast<int>(value))
+        return;
+    packet->SetFieldText(field, DecimalText(value), 0);
+}
+
+// Gives an item its running number as name, unless it has it already.
+template <class Item, class Set>
+void SetNumber(const CString& current, unsigned number, Item* item, Set set)
+{
+    if (!IsDecimalText(current, number))
+        (item->*set)(DecimalText(number));
+}
+
+} // namespace exrkinds

@@ -1,0 +1,189 @@
+// The AT command decoder: the text a host and a modem or hands-free audio
+// gateway exchange (command lines, the escape sequence, the repeat prefix,
+// responses framed by CR LF) becomes a packet of fields, one command or
+// response after another.
+//
+//   CAdvAnlzATCommandSpec  the process-wide spec: field ids 21500 to 21510,
+//                          their texts, the named values, the format
+//                          catalogue and the decoding
+//   CATCommandPacket       one decoded message; constructing it from bytes
+//                          decodes them
+//
+// Elements are told apart by their first characters: "AT" (either case)
+// starts a command line that runs to its CR, "A/" repeats the last line,
+// "+++" escapes to command mode, CR LF starts a response, a CR alone is a
+// field of its own, and anything else is unknown data to the end. Within a
+// line the commands follow one another without separators: the letter
+// commands of the basic set with at most one digit (E0, V1, X4), the answer
+// command A, a further "AT" or "A/". What the decoder does not know becomes
+// an "Unknown Command" field that runs to the end of the line, or of the
+// data outside a line; responses it does not know are "Unexpected
+// Responses". Every field lies where its bits were read, end to end, so the
+// fields joined are the data; a packet that would need more fields than it
+// holds takes the rest of the data as its last "Unknown Command".
+//
+// Each recognised command or response adds its option number to the
+// packet's command list and chooses the packet's format (the catalogue of
+// 323 formats, "ATE0", "OK", ...); a packet of two or more elements, or a
+// line of two or more commands, shows "Multy ATCommand". The check records
+// 0x8D for a field the grammar does not accept (unknown commands and
+// responses) and 0x8E for unknown dial parameters.
+//
+// The decode keeps its state in the call; the spec keeps the attributes its
+// packets point to without a lock: decode on one thread at a time.
+#pragma once
+
+#include "common/ProtocolPacket.h"
+#include "common/ProtocolSpec.h"
+#include "decoders/DecoderTables.h"
+
+#include <array>
+
+// The spec's field ids.
+enum ATCommandField : WORD
+{
+    AtCommandPrefix = 21500,
+    AtSwitchToCommandMode = 21501,
+    AtRepeatLastCommand = 21502,
+    AtCommandBody = 21503,
+    AtUnknownCommand = 21504,
+    AtUnknownDialParameters = 21505,
+    AtDialParameters = 21506,
+    AtResponse = 21507,
+    AtUnexpectedResponse = 21508,
+    AtCarriageReturn = 21509,
+    AtLineFeed = 21510,
+    AtFirstField = AtCommandPrefix,
+    AtLastField = AtLineFeed
+};
+
+// Format ids of note in the catalogue (0 to 322).
+enum ATCommandFormat : WORD
+{
+    AtFormatAnswer = 169,          // "ATA"
+    AtFormatUnknownCommand = 320,  // "Unknown Command"
+    AtFormatUnknownResponse = 321, // "Unknown Response"
+    AtFormatMultiple = 322,        // "Multy ATCommand"
+    AtFormatCount = 323,
+    // No format chosen: a packet without any command or response.
+    AtNoFormat = 500
+};
+
+// The protocol errors the check records.
+enum ATCommandError : WORD
+{
+    AtErrorUnexpectedField = 0x8D,
+    AtErrorUnknownDial = 0x8E
+};
+
+class CATCommandPacket;
+
+class CAdvAnlzATCommandSpec : public CFieldBlockSpec<CAdvAnlzATCommandSpec>
+{
+public:
+    ~CAdvAnlzATCommandSpec() override;
+
+    using CProtocolSpec::InterpretPacketData;
+    // Decodes the data into the packet, which must be a CATCommandPacket
+    // (any other is cleaned and left empty); the int is not used. 0 for
+    // data without bits (the packet is left empty), else 1.
+    int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
+    // Records the protocol errors of the decoded packet (see the top of
+    // this file); always 0, the findings being the codes.
+    BYTE CheckProtocol(CATCommandPacket& packet) const;
+
+    // Copies the format ids in order into the array; returns their number.
+    WORD GetAvailableATFormats(CWordArray& formats) const;
+    // The format's name; empty for an id the catalogue does not hold.
+    CString GetATFormatName(WORD formatId) const;
+
+private:
+    friend class CSingleProtocolSpec<CAdvAnlzATCommandSpec>;
+    struct SDecoding;
+    struct SCommandIds
+    {
+        bool known = false;
+        WORD option = 0;
+        WORD format = 0;
+    };
+    // A letter command: its ids without a digit and with each digit.
+    struct SLetterCommand
+    {
+        SCommandIds bare;
+        std::array<SCommandIds, 10> digits;
+    };
+
+    // Made by GetInstance only.
+    CAdvAnlzATCommandSpec();
+
+    void InitOptions();
+    void InitFormat();
+    // The letter commands and the answer command, with the ids their texts
+    // have in the option lists and the catalogue.
+    void InitCommands();
+    // Appends the id and names it.
+    int AddATFormat(WORD formatId, const CString& name);
+
+    // The elements of the data, one after another.
+    void ReadElements(SDecoding& d);
+    // An "AT" has been read: the line's body up to and with its CR, or
+    // unknown data.
+    void ReadCommandBody(SDecoding& d);
+    // The commands of a body that ends at bit end, one per pass.
+    void InterpretCommandBody(SDecoding& d, DWORD end);
+    // A letter command, the answer command, or a prefix or repeat inside
+    // the body.
+    void InterpretLetterCommand(SDecoding& d, DWORD end);
+    // A response after its CR LF, or unexpected data.
+    void InterpretResponseBody(SDecoding& d);
+    // The rest up to bit end as an "Unknown Command".
+    void ReadUnknownBody(SDecoding& d, DWORD end);
+    // A "Command Body" of the first bits with the command's ids.
+    void RecordCommand(SDecoding& d, DWORD bits, const SCommandIds& ids);
+    // Appends a field of the next bits (fewer when the data ends first),
+    // counted as a request field or a response field. False when the
+    // packet takes no more fields: its last one then holds the rest of the
+    // data as an "Unknown Command".
+    bool Append(SDecoding& d, WORD fieldId, DWORD bits, bool response = false);
+    // The field index after the fields one command line prefix accepts.
+    DWORD CheckProtocolCompleteOneAtCommand(const CATCommandPacket& packet, DWORD index) const;
+
+    CWordArray m_ATFormatIds;
+    // By upper-case letter less 'A'.
+    std::array<SLetterCommand, 26> m_Letters;
+    SCommandIds m_Answer;
+};
+
+class CATCommandPacket : public CReqRespProtocolPacket
+{
+    DECLARE_DYNAMIC(CATCommandPacket)
+
+public:
+    // An empty packet of the spec, without a format (AtNoFormat).
+    CATCommandPacket();
+    // A packet decoded from the bits / from all bits of the bytes.
+    explicit CATCommandPacket(const CAdvAnlzData& data);
+    explicit CATCommandPacket(const CByteArray& bytes);
+    // Copy everything: fields, errors, names, counts, command list and
+    // format.
+    CATCommandPacket(const CATCommandPacket& other);
+    CATCommandPacket& operator=(const CATCommandPacket& other);
+    ~CATCommandPacket() override;
+
+    void SetATPacketFormat(WORD formatId) { m_wATFormat = formatId; }
+    WORD GetATPacketFormat() const { return m_wATFormat; }
+    // The catalogue's name of the packet's format; empty without one.
+    CString GetATFormatName() const;
+
+    // The command list: one entry per command or response decoded, its
+    // option number, or the field id of unknown data (21504, 21508).
+    void AddElementToList(WORD entry) { m_CommandList.Add(entry); }
+    void CleanListElement() { m_CommandList.SetSize(0); }
+    // Appends the entries to the array, after what it holds.
+    void GetCommandList(CWordArray& list) const;
+    INT_PTR GetCommandCount() const { return m_CommandList.GetSize(); }
+
+private:
+    CWordArray m_CommandList;
+    WORD m_wATFormat = AtNoFormat;
+};

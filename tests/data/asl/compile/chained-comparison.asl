@@ -1,0 +1,8 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decoding]
+{
+if 1 < 2 < 3 then { }
+}
+End

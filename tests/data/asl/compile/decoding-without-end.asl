@@ -1,0 +1,5 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decoding]
+{ }

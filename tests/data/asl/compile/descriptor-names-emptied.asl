@@ -1,0 +1,14 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decoding]
+{ f = AddField(0, 8, "F", "f", "f"); }
+End
+[USB Descriptors]
+Descriptor(2)
+{
+g = AddField(0, LengthOf(f), "G", "g", "g");
+}
+Descriptor(2)
+{ }
+End

@@ -1,0 +1,6 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[USB Descriptors]
+; Descriptor(1) { }
+End

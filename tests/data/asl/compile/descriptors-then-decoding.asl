@@ -1,0 +1,9 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[USB Descriptors]
+Descriptor(1) { }
+End
+[Decoding]
+{ }
+End

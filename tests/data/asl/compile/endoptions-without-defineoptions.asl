@@ -1,0 +1,7 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decoding]
+EndOptions
+{ }
+End

@@ -1,0 +1,8 @@
+[ProductName = QELT]
+ProtocolName = Demo
+ProtocolTransferRequirement
+{ garbage ( here }
+End
+[Decoding]
+{ }
+End

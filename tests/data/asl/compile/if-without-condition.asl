@@ -1,0 +1,8 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decoding]
+{
+if then { }
+}
+End

@@ -1,0 +1,7 @@
+[productname = qelt]
+protocolname = "t"
+end
+[decoding]
+{
+}
+end

@@ -1,0 +1,6 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[USB Descriptor]
+Descriptor(1) { }
+End

@@ -1,0 +1,6 @@
+[ProductName = Other]
+ProtocolName = "T"
+End
+[Decoding]
+{ }
+End

@@ -1,0 +1,3 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End

@@ -1,0 +1,9 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decoding]
+DefineOptions F = ("a", 1); EndOptions
+junk
+ValidRanges R = (1, 2); EndValidRanges
+{ }
+End

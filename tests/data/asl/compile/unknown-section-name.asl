@@ -1,0 +1,6 @@
+[ProductName = QELT]
+ProtocolName = "T"
+End
+[Decode]
+{ }
+End

@@ -1,0 +1,95 @@
+// Every class decoder decoding on four threads at once, through the same
+// specs: each packet is what the same message gives on one thread. The
+// ThreadSanitizer build (OSTRELVA_SANITIZE_THREAD) runs it to find races on
+// what the specs share.
+#include "ClassTestSupport.h"
+
+#include "decoders/usbclass/CommunicationClassSpec.h"
+#include "decoders/usbclass/CommunicationNotificationSpec.h"
+#include "decoders/usbclass/CommunicationWrapperSpec.h"
+#include "decoders/usbclass/HubClassSpec.h"
+#include "decoders/usbclass/HubNotificationSpec.h"
+#include "decoders/usbclass/PrinterClassSpec.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace kelvadectest;
+
+// What a packet shows: names, counts, flag, and per field its id, position,
+// value and name.
+template <class TPacket>
+std::string Shown(const CByteArray& bytes)
+{
+    TPacket packet(bytes);
+    std::string out = std::string(packet.GetRequestName()) + "|" + packet.GetResponseName().c_str() + "|" +
+                      std::to_string(packet.GetNumberOfRequestFields()) + "/" +
+                      std::to_string(packet.GetNumberOfResponseFields()) + "/" +
+                      std::to_string(packet.GetHasResponse());
+    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
+        CAdvAnlzData value;
+        packet.GetFieldData(n, value);
+        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
+        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
+               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
+               attr->m_strName.c_str();
+    }
+    return out;
+}
+
+using Decoder = std::function<std::string(const CByteArray&)>;
+
+TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
+{
+    const Decoder decoders[] = {Shown<CCommunicationClassPacket>, Shown<CCommunicationNotificationPacket>,
+                                Shown<CCommunicationWrapperPacket>, Shown<CHubClassPacket>,
+                                Shown<CHubNotificationPacket>,      Shown<CPrinterClassPacket>};
+    // Messages of many lengths, so that the threads make new kept copies
+    // (and the hub decoders new named ports) while others look them up.
+    std::vector<CByteArray> messages(96);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        Bytes bytes = ClassSetup(static_cast<BYTE>(i % 0x45), static_cast<WORD>(0x2900 + i), static_cast<WORD>(i),
+                                 static_cast<WORD>(i % 4), static_cast<BYTE>(i % 2 ? 0xA1 : 0xA0));
+        for (size_t k = 0; k < i; ++k)
+            bytes.push_back(static_cast<BYTE>(i * 7 + k));
+        if (i % 6 == 0)
+            bytes[8 % bytes.size()] = static_cast<BYTE>(i);  // hub descriptors of many ports
+        ToByteArray(bytes, messages[i]);
+    }
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<std::string>> shown(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // Each thread in its own order.
+            for (size_t j = 0; j < messages.size(); ++j) {
+                const size_t i = (j * (2 * t + 1) + t * 13) % messages.size();
+                for (size_t d = 0; d < std::size(decoders); ++d)
+                    shown[t].push_back(std::to_string(i) + ":" + std::to_string(d) + " " + decoders[d](messages[i]));
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+
+    // The same as each message gives alone, on this thread.
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(messages.size() * std::size(decoders), shown[t].size());
+        for (const std::string& line : shown[t]) {
+            const size_t colon = line.find(':');
+            const size_t blank = line.find(' ');
+            const size_t i = std::stoul(line.substr(0, colon));
+            const size_t d = std::stoul(line.substr(colon + 1, blank - colon - 1));
+            EXPECT_EQ(line.substr(blank + 1), decoders[d](messages[i])) << "thread " << t << ", message " << i;
+        }
+    }
+}
+
+} // namespace

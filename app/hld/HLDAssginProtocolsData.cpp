@@ -121,18 +121,34 @@ CHLDDeviceProtocols* CHLDAssginProtocolsData::GetDevice(int i) const
     return i >= 0 && i < GetDeviceCount() ? m_devices[i] : nullptr;
 }
 
+CHLDDeviceProtocols* CHLDAssginProtocolsData::deviceOf(BYTE address)
+{
+    for (int i = 0; i < GetDeviceCount(); ++i)
+        if (m_devices[i]->GetAddress() == address)
+            return m_devices[i];
+    auto* device = new CHLDDeviceProtocols;
+    device->SetAddress(address);
+    m_devices.Add(device);
+    return device;
+}
+
+CHLDProtocolEndPoints* CHLDAssginProtocolsData::AddUserProtocol(BYTE address, const SUserAssignment& record)
+{
+    CHLDDeviceProtocols* device = deviceOf(address);
+    auto* entry = new CHLDProtocolEndPoints;
+    entry->SetProtocolType(CHLDProtocolEndPoints::kUserDefined);
+    for (INT_PTR i = 0; i < record.endpoints.GetSize(); ++i)
+        entry->AddEndpoint(record.endpoints[i], i < record.directions.GetSize() ? record.directions[i] : 0,
+                           i < record.identifiers.GetSize() ? record.identifiers[i] : CString());
+    entry->SetScriptPath(record.scriptPath);
+    device->Add(entry);
+    return entry;
+}
+
 CHLDProtocolEndPoints* CHLDAssginProtocolsData::AddProtocol(BYTE address, const CByteArray& endpoints,
                                                             const CByteArray& directions, int type)
 {
-    CHLDDeviceProtocols* device = nullptr;
-    for (int i = 0; i < GetDeviceCount() && !device; ++i)
-        if (m_devices[i]->GetAddress() == address)
-            device = m_devices[i];
-    if (!device) {
-        device = new CHLDDeviceProtocols;
-        device->SetAddress(address);
-        m_devices.Add(device);
-    }
+    CHLDDeviceProtocols* device = deviceOf(address);
     auto* entry = new CHLDProtocolEndPoints;
     entry->SetProtocolType(type);
     for (INT_PTR i = 0; i < endpoints.GetSize(); ++i)

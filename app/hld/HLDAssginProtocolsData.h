@@ -48,6 +48,17 @@ private:
 
 class CEndpointConfig;
 
+// What a user-defined assignment names: its endpoints with their
+// directions, the script endpoint identifier bound to each (empty: not
+// bound yet) and the script.
+struct SUserAssignment
+{
+    CByteArray endpoints;
+    CByteArray directions;
+    CStringArray identifiers;
+    CString scriptPath;
+};
+
 class CHLDAssginProtocolsData : public CObject
 {
     DECLARE_SERIAL(CHLDAssginProtocolsData)
@@ -63,6 +74,10 @@ public:
     // new one appended.
     CHLDProtocolEndPoints* AddProtocol(BYTE address, const CByteArray& endpoints, const CByteArray& directions,
                                        int type);
+    // The new entry of a user-defined script (type -1) for the device: the
+    // record's endpoints, directions and identifiers and its script path;
+    // the device record is found or made as for AddProtocol.
+    CHLDProtocolEndPoints* AddUserProtocol(BYTE address, const SUserAssignment& record);
     // Deletes device record i; nothing outside the list.
     void RemoveDevice(int i);
     void RemoveAll();
@@ -92,5 +107,8 @@ public:
     DWORD m_dwReserved = 0;
 
 private:
+    // The first device record of the address, or a new one appended.
+    CHLDDeviceProtocols* deviceOf(BYTE address);
+
     CTypedPtrArray<CObArray, CHLDDeviceProtocols*> m_devices;
 };

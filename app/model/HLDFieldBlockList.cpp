@@ -4,6 +4,7 @@
 #include "common/ProtocolPacket.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -77,6 +78,61 @@ CSize CHLDTextCell::GetExtent(int charWidth, int lineHeight) const
     return CSize(m_nCharsPerLine * charWidth + 6, m_nLineCount * lineHeight + 6);
 }
 
+CString CHLDTextCell::wrapped(IHLDBlockPainter& painter, int width) const
+{
+    if (painter.TextExtent(m_strText).cx <= width)
+        return m_strText;
+    CString out;
+    int at = 0;
+    const int length = m_strText.GetLength();
+    auto add = [&out](const CString& piece) {
+        if (piece.IsEmpty())
+            return;
+        if (!out.IsEmpty())
+            out += " ";
+        out += piece;
+    };
+    while (at <= length) {
+        int end = m_strText.Find(' ', at);
+        if (end < 0)
+            end = length;
+        const CString word = m_strText.Mid(at, end - at);
+        if (word.GetLength() > m_nCharsPerLine && painter.TextExtent(word).cx > width) {
+            // Pieces as long as fit the width, at least one character each.
+            int from = 0;
+            while (from < word.GetLength()) {
+                int n = 1;
+                while (from + n < word.GetLength() && painter.TextExtent(word.Mid(from, n + 1)).cx <= width)
+                    ++n;
+                add(word.Mid(from, n));
+                from += n;
+            }
+        } else {
+            add(word);
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+CPoint CHLDTextCell::Draw(IHLDBlockPainter& painter, int x, int y, int width, BOOL centred)
+{
+    const CSize letter = painter.TextExtent("X");
+    CSize extent = GetExtent(letter.cx, letter.cy);
+    if (width != 0)
+        extent.cx = width;
+    const CRect rect(x, y, x + extent.cx, y + extent.cy);
+    painter.Rectangle(rect);
+    CRect inner = rect;
+    inner.DeflateRect(3, 3);
+    if (!m_bWrapped || width != 0) {
+        m_strText = wrapped(painter, inner.Width());
+        m_bWrapped = TRUE;
+    }
+    painter.DrawText(m_strText, inner, centred != FALSE, false);
+    return CPoint(rect.right, rect.bottom);
+}
+
 CHLDGroupCell::CHLDGroupCell(int charsPerLine) : CHLDTextCell(charsPerLine) {}
 
 CHLDGroupCell::~CHLDGroupCell() = default;
@@ -85,6 +141,15 @@ void CHLDGroupCell::SetRowRange(int firstRow, int lastRow)
 {
     m_nFirstRow = firstRow;
     m_nLastRow = lastRow;
+}
+
+CPoint CHLDGroupCell::DrawInRect(IHLDBlockPainter& painter)
+{
+    painter.Rectangle(m_rect);
+    CRect inner = m_rect;
+    inner.DeflateRect(3, 3);
+    painter.DrawText(m_strText, inner, false, true);
+    return CPoint(m_rect.right, m_rect.bottom);
 }
 
 // --- field row -----------------------------------------------------------------------
@@ -164,10 +229,26 @@ void CHLDFieldRow::Build(CReqRespProtocolPacket* packet, int mode)
 
 CSize CHLDFieldRow::GetExtent(int charWidth, int lineHeight) const
 {
+    // As wide as the cells it draws, so that hit tests and scrolling cover
+    // the whole block.
     const bool report = m_nMode == ReportItemMode;
-    const int columns = report ? 2 : 5;
-    const int width = charWidth * (report ? 80 : 96) + 6 * columns;
-    return CSize(width, lineHeight * GetLineCount() + 6);
+    int chars = 0;
+    int columns = 0;
+    if (report)
+        for (int width : kReportColumns)
+            chars += width, ++columns;
+    else
+        for (int width : kFieldColumns)
+            chars += width, ++columns;
+    return CSize(charWidth * chars + 6 * columns, lineHeight * GetLineCount() + 6);
+}
+
+CPoint CHLDFieldRow::Draw(IHLDBlockPainter& painter, int x, int y)
+{
+    CPoint corner(x, y);
+    for (CHLDTextCell* cell : m_cells)
+        corner = cell->Draw(painter, corner.x, y, 0, FALSE);
+    return corner;
 }
 
 // --- block ---------------------------------------------------------------------------
@@ -264,6 +345,46 @@ CSize CHLDFieldBlock::GetExtent(int charWidth, int lineHeight) const
     return CSize(m_rows[0]->GetExtent(charWidth, lineHeight).cx, height);
 }
 
+CPoint CHLDFieldBlock::Draw(IHLDBlockPainter& painter, int x, int y)
+{
+    if (m_rows.IsEmpty())
+        return CPoint(x, y);
+    const CSize letter = painter.TextExtent("X");
+    const int w = m_rows[0]->GetExtent(letter.cx, letter.cy).cx;
+    painter.SetColours(kHLDHeaderFill, kHLDHeaderText);
+    const int captionWidth = std::max<int>(painter.TextExtent(m_caption.GetText()).cx + 6, w / 3);
+    const CPoint caption = m_caption.Draw(painter, x + w / 2 - captionWidth / 2, y, captionWidth, TRUE);
+
+    std::vector<int> tops;
+    CPoint corner(x, caption.y + 3);
+    for (int i = 0; i < GetRowCount(); ++i) {
+        if (i == 1)
+            painter.SetColours(kHLDRowFill, kHLDRowText);
+        tops.push_back(corner.y);
+        corner = m_rows[i]->Draw(painter, x, corner.y);
+    }
+    const CPoint last = corner;
+    tops.push_back(last.y);
+
+    // The group names beside the shortened field names.
+    for (CHLDGroupCell* group : m_groups) {
+        CHLDFieldRow* first = GetRow(group->GetFirstRow());
+        if (!first || group->GetLastRow() >= GetRowCount())
+            continue;
+        const int left = x + first->GetCell(0)->GetExtent(letter.cx, letter.cy).cx;
+        const int g = painter.TextExtent(group->GetText()).cx + 6;
+        for (int r = group->GetFirstRow(); r <= group->GetLastRow(); ++r) {
+            CHLDTextCell* name = m_rows[r]->GetCell(kNameColumn);
+            const int width = name->GetExtent(letter.cx, letter.cy).cx - g;
+            name->Draw(painter, left + g, tops[static_cast<size_t>(r)], std::max(1, width), FALSE);
+        }
+        group->SetRect(left, tops[static_cast<size_t>(group->GetFirstRow())], left + g,
+                       tops[static_cast<size_t>(group->GetLastRow()) + 1]);
+        group->DrawInRect(painter);
+    }
+    return last;
+}
+
 // --- block list -------------------------------------------------------------------------
 
 CHLDFieldBlockList::CHLDFieldBlockList() = default;
@@ -331,4 +452,28 @@ CRect CHLDFieldBlockList::GetRect()
 {
     const CSize extent = GetExtent(m_nCharWidth, m_nLineHeight);
     return CRect(m_origin.x, m_origin.y, m_origin.x + extent.cx, m_origin.y + extent.cy);
+}
+
+CPoint CHLDFieldBlockList::Draw(IHLDBlockPainter& painter)
+{
+    CPoint corner = m_origin;
+    int y = m_origin.y;
+    for (CHLDFieldBlock* block : m_blocks) {
+        corner = block->Draw(painter, m_origin.x, y);
+        y = corner.y + 5;
+    }
+    return corner;
+}
+
+int CHLDFieldBlockList::OnClick(int, int)
+{
+    return 0;
+}
+
+BOOL CHLDFieldBlockList::FieldAtPoint(int, int, WORD& fieldId, CUDDScriptFieldFormats*& formats, BOOL& multiByte)
+{
+    fieldId = 0;
+    formats = nullptr;
+    multiByte = FALSE;
+    return FALSE;
 }

@@ -20,6 +20,30 @@
 class CReqRespProtocolPacket;
 class CUDDScriptFieldFormats;
 
+// What the blocks draw with: the window's device context with the
+// viewer's font, as the renderer that shows the blocks hands it in.
+class IHLDBlockPainter
+{
+public:
+    virtual ~IHLDBlockPainter() = default;
+    // The extent of a text in the current font.
+    virtual CSize TextExtent(const CString& text) = 0;
+    // The fill and text colours of what follows (COLORREF words).
+    virtual void SetColours(COLORREF fill, COLORREF text) = 0;
+    // A rectangle filled with the fill colour, outlined.
+    virtual void Rectangle(const CRect& rect) = 0;
+    // The text within the rectangle: broken at words onto its lines (one
+    // line when singleLine, vertically centred), cut with an ellipsis where
+    // it does not fit, centred horizontally when asked.
+    virtual void DrawText(const CString& text, const CRect& rect, bool centred, bool singleLine) = 0;
+};
+
+// Colours of the blocks: caption and header rows, then the field rows.
+constexpr COLORREF kHLDHeaderFill = 0x00C864C8;  // RGB (200, 100, 200)
+constexpr COLORREF kHLDHeaderText = 0x00FFFFFF;
+constexpr COLORREF kHLDRowFill = 0x00FFFFFF;
+constexpr COLORREF kHLDRowText = 0x00000000;
+
 // One cell of text, wrapped to a number of characters per line.
 class CHLDTextCell : public CObject
 {
@@ -42,8 +66,17 @@ public:
     // (characters per line x character width + 6, line count x line
     // height + 6).
     CSize GetExtent(int charWidth, int lineHeight) const;
+    // Draws the cell at (x, y), width wide when width is not 0, else as
+    // wide as its extent (with the character size of "X"): the rectangle,
+    // then the text wrapped into it less 3 units a side. Words longer than
+    // a line are broken into pieces that fit. The cell's bottom right.
+    CPoint Draw(IHLDBlockPainter& painter, int x, int y, int width, BOOL centred);
 
 protected:
+    // The text with every word that does not fit the width broken into
+    // pieces that do, joined with single spaces.
+    CString wrapped(IHLDBlockPainter& painter, int width) const;
+
     int m_nCharsPerLine = 1;
     int m_nLineCount = 0;
     BOOL m_bWrapped = FALSE;
@@ -63,6 +96,9 @@ public:
     int GetLastRow() const { return m_nLastRow; }
     void SetRect(int left, int top, int right, int bottom) { m_rect.SetRect(left, top, right, bottom); }
     const CRect& GetRect() const { return m_rect; }
+    // The rectangle, then the text on one line, vertically centred, within
+    // it less 3 units a side. The rectangle's bottom right.
+    CPoint DrawInRect(IHLDBlockPainter& painter);
 
 private:
     int m_nFirstRow = 0;
@@ -93,9 +129,12 @@ public:
     // field; every cell then takes the row's line count, the largest of
     // its cells'.
     void Build(CReqRespProtocolPacket* packet, int mode);
-    // (character width x 96 + 6 per column for a field row, x 80 + 6 per
-    // column for a report item row; line height x line count + 6).
+    // (character width x the characters of the columns (103 for a field
+    // row, 80 for a report item row) + 6 per column; line height x line
+    // count + 6): the width the row draws.
     CSize GetExtent(int charWidth, int lineHeight) const;
+    // The cells from left to right at (x, y). The row's bottom right.
+    CPoint Draw(IHLDBlockPainter& painter, int x, int y);
 
     int GetRowIndex() const { return m_nRowIndex; }
     int GetPart() const { return m_nPart; }
@@ -130,6 +169,10 @@ public:
     // (the width of the header row, the caption's height + 3 + the rows'
     // heights).
     CSize GetExtent(int charWidth, int lineHeight) const;
+    // The caption centred over the block (at least a third of its width),
+    // the rows below it, the group cells beside the names of their rows.
+    // The bottom right of the last row.
+    CPoint Draw(IHLDBlockPainter& painter, int x, int y);
 
     int GetPart() const { return m_nPart; }
     int GetRowCount() const { return static_cast<int>(m_rows.GetSize()); }
@@ -184,6 +227,15 @@ public:
     // The rectangle at the origin with the extent of the values last
     // handed to GetExtent.
     CRect GetRect();
+    // The blocks from the origin down, 5 units apart; the bottom right of
+    // the last one (the origin without blocks).
+    CPoint Draw(IHLDBlockPainter& painter);
+    // A click in the blocks: 0 nothing happened (field blocks take no
+    // clicks; a user-defined field tree answers later).
+    int OnClick(int x, int y);
+    // The field of a user-defined field tree under the point; FALSE for
+    // field blocks.
+    BOOL FieldAtPoint(int x, int y, WORD& fieldId, CUDDScriptFieldFormats*& formats, BOOL& multiByte);
 
     int GetMode() const { return m_nMode; }
     int GetBlockCount() const { return static_cast<int>(m_blocks.GetSize()); }

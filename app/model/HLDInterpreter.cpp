@@ -55,8 +55,59 @@ CTracePosition CHLDInterpreter::MapPosition(CTracePosition position)
     return position;
 }
 
+BOOL CHLDInterpreter::IsEndpointAssigned(BYTE endpoint, BYTE direction) const
+{
+    return m_pEntry ? m_pEntry->IsEndpointAssigned(endpoint, direction) : FALSE;
+}
+
+ULONGLONG CHLDInterpreter::ReadBigEndian(const CByteArray& bytes, UINT first, UINT last, int* failed)
+{
+    const bool fits = first <= last && last < static_cast<UINT>(bytes.GetSize());
+    if (failed)
+        *failed = fits ? 0 : 1;
+    if (!fits)
+        return 0;
+    ULONGLONG value = 0;
+    for (UINT i = first; i <= last; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+void CHLDInterpreter::CopyBytes(const CByteArray& source, CByteArray& target, UINT first, UINT last)
+{
+    target.RemoveAll();
+    if (first > last || last >= static_cast<UINT>(source.GetSize()))
+        return;
+    for (UINT i = first; i <= last; ++i)
+        target.Add(source[i]);
+}
+
+CUSBTransfer* CHLDInterpreter::TransferOf(const CTracePosition& position, CTracePosition* transferPosition) const
+{
+    if (!m_pTrace)
+        return nullptr;
+    CTracePosition at;
+    if (position.GetLevelMask() == 15)
+        at = position;
+    else
+        m_pTrace->ConvertHLDPosition(at, position, 15);
+    if (transferPosition)
+        *transferPosition = at;
+    if (at.GetLevelMask() != 15 || at.GetTransferIndex() < 0)
+        return nullptr;
+    return m_pTrace->GetHLDTransfer(at.GetPage(), at.GetTransferIndex());
+}
+
 std::unique_ptr<CTraceItemKey> CHLDInterpreter::transferKey(const CTracePosition& position) const
 {
+    // A position under another mask names the transfer that holds it.
+    if (position.GetLevelMask() != 15 && m_pTrace) {
+        CTracePosition at;
+        m_pTrace->ConvertHLDPosition(at, position, 15);
+        if (at.GetLevelMask() != 15 || at.GetTransferIndex() < 0)
+            return nullptr;
+        return std::make_unique<CTraceItemKey>(at.GetTransferIndex(), 15, at.GetPage());
+    }
     // A position under the transfer mask names its transfer itself.
     if (position.GetLevelMask() != 15 || position.GetTransferIndex() < 0)
         return nullptr;

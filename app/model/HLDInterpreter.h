@@ -21,8 +21,26 @@
 
 class CErrorHandler;
 class CHLDProtocolEndPoints;
-class CTraceEngine;
 class CUSBDesNonStandard;
+class CUSBSplit;
+class CUSBTransaction;
+class CUSBTransfer;
+
+// The trace as the interpreters read it: its items by page and index
+// (loaded when needed) and the conversion of positions between levels. The
+// trace engine (app/tracedoc) implements it.
+class IHLDTrace
+{
+public:
+    virtual ~IHLDTrace() = default;
+    // The item of the page's list of its level; nullptr out of range.
+    virtual CUSBTransfer* GetHLDTransfer(int page, int index) = 0;
+    virtual CUSBSplit* GetHLDSplit(int page, int index) = 0;
+    virtual CUSBTransaction* GetHLDTransaction(int page, int index) = 0;
+    // The position of the same item under the mask (15: the transfer that
+    // holds it); a null position when there is none.
+    virtual void ConvertHLDPosition(CTracePosition& out, const CTracePosition& position, DWORD mask) = 0;
+};
 
 // The caption of one transfer: the decoder's protocol type, the command
 // text shown in the rows and the key of the transfer.
@@ -97,9 +115,22 @@ public:
     // outlives its interpreters); its protocol type tells the decoder.
     CHLDProtocolEndPoints* GetProtocolEntry() const { return m_pEntry; }
     void SetProtocolEntry(CHLDProtocolEndPoints* entry) { m_pEntry = entry; }
-    // The trace's engine (not owned).
-    CTraceEngine* GetTraceEngine() const { return m_pTraceEngine; }
-    void SetTraceEngine(CTraceEngine* engine) { m_pTraceEngine = engine; }
+    // The trace the interpreter reads (not owned).
+    IHLDTrace* GetTrace() const { return m_pTrace; }
+    void SetTrace(IHLDTrace* trace) { m_pTrace = trace; }
+
+    // The assignment's answer; FALSE without an assignment.
+    BOOL IsEndpointAssigned(BYTE endpoint, BYTE direction) const;
+    // Bytes first..last read most significant first, *failed 0; 0 and
+    // *failed 1 when first > last or last lies beyond the bytes. Of more
+    // than 8 bytes the last 8 count.
+    static ULONGLONG ReadBigEndian(const CByteArray& bytes, UINT first, UINT last, int* failed);
+    // Target emptied, then bytes first..last of the source appended when
+    // they lie within it.
+    static void CopyBytes(const CByteArray& source, CByteArray& target, UINT first, UINT last);
+    // The transfer that holds the position, with that transfer's position
+    // (mask 15); nullptr without a trace or a transfer.
+    CUSBTransfer* TransferOf(const CTracePosition& position, CTracePosition* transferPosition = nullptr) const;
 
     // Attaches a caption to the transfer that holds the position, unless
     // that transfer has one already (the first caption stays). The caption
@@ -125,6 +156,6 @@ private:
 
     BYTE m_nDeviceAddress = 0xFF;
     CHLDProtocolEndPoints* m_pEntry = nullptr;
-    CTraceEngine* m_pTraceEngine = nullptr;
+    IHLDTrace* m_pTrace = nullptr;
     CTypedPtrArray<CObArray, CHLDTransferInfo*> m_items;
 };

@@ -65,6 +65,21 @@ BOOL CHLDProtocolEndPoints::IsEndpointAssigned(BYTE endpoint, BYTE direction) co
     return FALSE;
 }
 
+BOOL CHLDProtocolEndPoints::HasUnboundEndpoint() const
+{
+    // A built-in decoder's entry has no identifiers: nothing waits there.
+    for (INT_PTR i = 0; i < m_endpoints.GetSize() && i < m_endpointIds.GetSize(); ++i)
+        if (m_endpoints[i] != 0 && m_endpointIds[i].IsEmpty())
+            return TRUE;
+    return FALSE;
+}
+
+BYTE CHLDProtocolEndPoints::GetEndpoint(int i, BYTE& direction) const
+{
+    direction = i >= 0 && i < m_directions.GetSize() ? m_directions[i] : 0;
+    return i >= 0 && i < m_endpoints.GetSize() ? m_endpoints[i] : 0xFF;
+}
+
 void CHLDProtocolEndPoints::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {

@@ -30,6 +30,10 @@ public:
     void AddEndpoint(BYTE endpoint, BYTE direction);
     void AddEndpoint(BYTE endpoint, BYTE direction, const CString& identifier);
 
+    // Endpoint number i and its direction (callers pass 0 to count - 1).
+    BYTE GetEndpoint(int i, BYTE& direction) const;
+    int GetEndpointCount() const { return static_cast<int>(m_endpoints.GetSize()); }
+
     CByteArray& GetEndpoints() { return m_endpoints; }
     CByteArray& GetDirections() { return m_directions; }
     CStringArray& GetEndpointIds() { return m_endpointIds; }
@@ -46,6 +50,9 @@ public:
     BOOL IsEqual(const CHLDProtocolEndPoints& other) const;
     // Whether the entry decodes the endpoint in the direction (0: either).
     BOOL IsEndpointAssigned(BYTE endpoint, BYTE direction) const;
+    // Whether an endpoint other than 0 waits for its script endpoint
+    // identifier.
+    BOOL HasUnboundEndpoint() const;
 
     // The entry's record (object schema 3): protocol type, endpoints,
     // script path, directions, endpoint identifiers. Records of older

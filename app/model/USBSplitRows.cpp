@@ -142,7 +142,7 @@ SSplitRows splitRows(CUSBSplit& split, const CDisplaySettings& s, BOOL bFull)
     rows.head.rowPitch = itemrows::LineHeight(s) + 5;
     if (rows.head.ownRow) {
         rows.head.ownHeight = itemrows::RowHeight(s, split.IsFullHeight() || bFull);
-        if (itemrows::kDecodingRowsDrawn && split.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
+        if (itemrows::kSubItemBlocksDrawn && split.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
             rows.head.decodingRows = split.GetDecodingRowCount(&s);
     }
     rows.transactionsShown = !rows.head.ownRow || split.IsExpanded();

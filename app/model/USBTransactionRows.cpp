@@ -145,7 +145,7 @@ STransactionRows transactionRows(CUSBTransaction& transaction, const CDisplaySet
     rows.head.rowPitch = itemrows::LineHeight(s) + 5;
     if (rows.head.ownRow) {
         rows.head.ownHeight = itemrows::RowHeight(s, transaction.IsFullHeight() || bFull);
-        if (itemrows::kDecodingRowsDrawn && transaction.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
+        if (itemrows::kSubItemBlocksDrawn && transaction.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
             rows.head.decodingRows = transaction.GetDecodingRowCount(&s);
     }
     rows.packetsShown = !rows.head.ownRow || transaction.IsExpanded();

@@ -980,6 +980,30 @@ void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePos
     }
 }
 
+CHLDInterpreter* CUSBTransfer::GetDecodingInterpreter() const
+{
+    if (m_nType != TypeNone)
+        return m_pInterpreter;
+    const CUSBSplit* split = GetSplitAt(0);
+    if (split && split->GetType() == CUSBSplit::TypePlain) {
+        const CUSBTransaction* first = split->GetTransactionAt(0);
+        return first ? first->GetInterpreter() : nullptr;
+    }
+    return split ? split->GetInterpreter() : nullptr;
+}
+
+CHLDTransferInfo* CUSBTransfer::GetLoneDecodingResult() const
+{
+    if (m_nType != TypeNone)
+        return m_pDecodingResult;
+    const CUSBSplit* split = GetSplitAt(0);
+    if (split && split->GetType() == CUSBSplit::TypePlain) {
+        const CUSBTransaction* first = split->GetTransactionAt(0);
+        return first ? first->GetDecodingResult() : nullptr;
+    }
+    return split ? split->GetDecodingResult() : nullptr;
+}
+
 CObArray& CUSBTransfer::GetDecodedItems()
 {
     itemdecoding::DecodeOnDemand({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors});

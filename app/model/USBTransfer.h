@@ -332,6 +332,10 @@ public:
     void ClearDecoding();
     CHLDTransferInfo* GetDecodingResult() const { return m_pDecodingResult; }
     CHLDInterpreter* GetInterpreter() const { return m_pInterpreter; }
+    // The interpreter that decoded the transfer, and its caption: a lone
+    // item decodes in its split (a plain split in its transaction).
+    CHLDInterpreter* GetDecodingInterpreter() const;
+    CHLDTransferInfo* GetLoneDecodingResult() const;
     void SetDecodingInfo(DWORD info);
     DWORD GetDecodingInfo() const { return m_dwDecodingInfo; }
     CErrorHandler& GetErrorHandler() { return m_errors; }
@@ -374,6 +378,14 @@ public:
     // bmRequestType bit 7, bits 6-5 and bits 4-0; 0xFF without setup data.
     BYTE GetSetupDirection() const;
     BYTE GetSetupType() const;
+    // The transfer's payload, split by split: the split transactions of the
+    // setup and control stages always, a plain-transaction split the data
+    // of its transactions answered ACK or NYET, other splits when their
+    // last handshake is ACK or NYET; with bAll every transaction's data.
+    void GetPayload(CByteArray& bytes, BOOL bAll) const;
+    // A control transfer's payload after its setup split (ACK or NYET
+    // only); empty for other transfers or fewer than two splits.
+    void GetDataStagePayload(CByteArray& bytes) const;
     BYTE GetSetupRecipient() const;
     // bmRequestType; found is cleared without setup data.
     BYTE GetSetupRequestType(BOOL* found = nullptr) const;

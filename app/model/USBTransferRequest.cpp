@@ -9,6 +9,8 @@
 #include "app/model/ItemRows.h"
 #include "app/model/RowNameTables.h"
 #include "app/model/TransferProgram.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 
 #include <algorithm>
@@ -727,4 +729,54 @@ BOOL CUSBTransfer::SetSetupDataText(const CString& text, int format)
     if (ITransferProgram* builder = rendererBuilder())
         builder->FillDataPacket(packet);
     return TRUE;
+}
+
+// --- payload ------------------------------------------------------------------------------------
+
+namespace {
+
+void appendSplitPayload(const CUSBSplit& split, CByteArray& bytes, BOOL bAll)
+{
+    CByteArray part;
+    switch (split.GetType()) {
+    case CUSBSplit::TypeSetup:
+    case CUSBSplit::TypeControlIn:
+    case CUSBSplit::TypeControlOut:
+        split.GetDataBytes(part, FALSE);
+        break;
+    case CUSBSplit::TypePlain:
+        split.GetDataBytes(part, bAll);
+        break;
+    default: {
+        const int handshake = split.GetHandshake();
+        if (bAll || handshake == CUSBPacket::PidAck || handshake == CUSBPacket::PidNyet) {
+            int length = 0;
+            const std::unique_ptr<BYTE[]> data = split.GetAllData(length, TRUE);
+            for (int i = 0; i < length; ++i)
+                part.Add(data[i]);
+        }
+        break;
+    }
+    }
+    bytes.Append(part);
+}
+
+} // namespace
+
+void CUSBTransfer::GetPayload(CByteArray& bytes, BOOL bAll) const
+{
+    bytes.RemoveAll();
+    for (int i = 0; i < GetSplitCount(); ++i)
+        if (const CUSBSplit* split = GetSplitAt(i))
+            appendSplitPayload(*split, bytes, bAll);
+}
+
+void CUSBTransfer::GetDataStagePayload(CByteArray& bytes) const
+{
+    bytes.RemoveAll();
+    if (!IsControlType(m_nType))
+        return;
+    for (int i = 1; i < GetSplitCount(); ++i)
+        if (const CUSBSplit* split = GetSplitAt(i))
+            appendSplitPayload(*split, bytes, FALSE);
 }

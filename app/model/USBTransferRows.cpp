@@ -254,7 +254,7 @@ namespace {
 int transferDecodingRows(CUSBTransfer& transfer, const CDisplaySettings& s, CDescriptorTable* table)
 {
     int rows = 0;
-    if (!transfer.GetDescriptorCaption().IsEmpty()) {
+    if (itemrows::kDescriptorTablesDrawn && !transfer.GetDescriptorCaption().IsEmpty()) {
         if (table) {
             table->SetDisplaySettings(&s);
             if (!table->IsValid())

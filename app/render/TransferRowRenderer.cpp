@@ -15,6 +15,7 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/BlockPainter.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowRanges.h"
 
@@ -962,7 +963,7 @@ int CTransferRowRenderer::decodingHeight()
     CUSBTransfer& t = *m_pTransfer;
     const int x = m_ptOrigin.x + kIndent;
     const int y = m_rcRow.bottom + 5;
-    if (t.GetSetupType() == 0 && !t.GetDescriptorCaption().IsEmpty()) {
+    if (itemrows::kDescriptorTablesDrawn && t.GetSetupType() == 0 && !t.GetDescriptorCaption().IsEmpty()) {
         m_descriptorTable.SetDisplaySettings(m_pSettings);
         if (!m_descriptorTable.IsValid())
             m_descriptorTable.SetTransfer(&t);
@@ -972,6 +973,13 @@ int CTransferRowRenderer::decodingHeight()
             return 0;
         m_rcDecoding = CRect(x, y, x + size.cx, y + size.cy);
         return size.cy + 5;
+    }
+    // A row made after the transfer was counted takes the transfer's
+    // layout, or has the transfer build it.
+    if (!m_pDecodedBlocks && t.GetDecodingResult()) {
+        if (!t.GetDecodingLayout())
+            t.GetDecodingRowCount(m_pSettings);
+        m_pDecodedBlocks = t.GetDecodingLayout();
     }
     if (!m_pDecodedBlocks)
         return 0;
@@ -1045,6 +1053,11 @@ void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
     const int top = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect().top : INT_MIN;
     if (m_headerCell.GetCellRect().bottom >= top)
         drawOwnLine(dc, false);
+    if (m_pDecodedBlocks && !m_rcDecoding.IsRectEmpty() && m_rcDecoding.bottom >= top) {
+        CWxBlockPainter painter(dc);
+        m_pDecodedBlocks->SetOrigin(m_rcDecoding.left, m_rcDecoding.top);
+        m_pDecodedBlocks->Draw(painter);
+    }
     if (m_pTransfer->IsExpanded())
         for (CSplitRowRenderer* row : shownSubRows()) {
             if (row->GetRect().bottom < top)

@@ -7,6 +7,7 @@
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
+#include "app/model/USBTransfer.h"
 #include "app/tracedoc/TransfersDoc.h"
 
 CTraceEngine::CTraceEngine(CDisplaySettings* settings, const CSplitsFilterData* viewFilter)
@@ -275,6 +276,25 @@ void CTraceEngine::ReleaseUnheldPages()
             continue;
         releaseStorePage(page);
         m_remembered.RemoveAt(i);
+    }
+}
+
+void CTraceEngine::DecodeRememberedPages(const std::function<CHLDInterpreter*(const CTracePosition&)>& interpreterOf)
+{
+    for (INT_PTR i = 0; i < m_remembered.GetSize(); ++i) {
+        const int page = static_cast<int>(m_remembered[i]);
+        CTracePage* p = GetPage(page);
+        CTransferList* transfers = p ? p->GetTransfers() : nullptr;
+        if (!transfers)
+            continue;
+        for (int t = 0; t < transfers->GetCount(); ++t) {
+            CUSBTransfer* transfer = transfers->GetAt(t);
+            if (!transfer)
+                continue;
+            CTracePosition position;
+            position.Set(page, t, kMaskTransfer);
+            transfer->DecodeHighLevel(interpreterOf ? interpreterOf(position) : nullptr, position, TRUE);
+        }
     }
 }
 

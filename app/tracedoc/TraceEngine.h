@@ -19,6 +19,7 @@
 
 #include "app/capture/SplitsFilterData.h"
 #include "app/capture/StatisticsSource.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/TracePosition.h"
 #include "app/tracedoc/NCXTransfers.h"
 #include "platform/Collections.h"
@@ -84,7 +85,7 @@ public:
 int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos);
 int RowsWithinSplit(const CUSBSplit* split, int transaction, int packet);
 
-class CTraceEngine : public IStatisticsPages
+class CTraceEngine : public IStatisticsPages, public IHLDTrace
 {
 public:
     // Holder bits of the pages.
@@ -188,6 +189,23 @@ public:
     // store pages.
     void ReleaseAllUnheld();
     int GetRememberedCount() const { return static_cast<int>(m_remembered.GetSize()); }
+    // Every transfer of the remembered pages that are in memory runs its
+    // high-level decoding again with the interpreter interpreterOf gives
+    // for its position (nullptr: none), its earlier decoding dropped.
+    void DecodeRememberedPages(const std::function<CHLDInterpreter*(const CTracePosition&)>& interpreterOf);
+
+    // --- the trace as the interpreters read it (pages held for browsing) ---------------
+
+    CUSBTransfer* GetHLDTransfer(int page, int index) override { return GetTransfer(page, index, HoldBrowse); }
+    CUSBSplit* GetHLDSplit(int page, int index) override { return GetSplit(page, index, HoldBrowse); }
+    CUSBTransaction* GetHLDTransaction(int page, int index) override
+    {
+        return GetTransaction(page, index, HoldBrowse);
+    }
+    void ConvertHLDPosition(CTracePosition& out, const CTracePosition& position, DWORD mask) override
+    {
+        ConvertPosition(out, position, mask);
+    }
     BOOL IsRemembered(int page) const;
 
     // --- the store's own operations, handed through ---------------------------------------

@@ -2,6 +2,8 @@
 
 #include "app/model/DisplayCell.h"
 #include "app/model/DisplaySettings.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/ItemRowLayout.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -103,7 +105,10 @@ std::string CTraceTextWriter::TransferBlocks(CUSBTransfer& transfer, const std::
     if (spans.empty())
         return out;
     if (transfer.GetType() != CUSBTransfer::TypeNone)
-        out += "********** Transfer Header **********\r\n" + TransferText(transfer);
+        out += "********** Transfer Header **********\r\n" + TransferText(transfer) +
+               InterpretedText(transfer.GetDecodingResult());
+    else
+        out += InterpretedText(transfer.GetLoneDecodingResult());
     for (int s = 0; s < transfer.GetSplitCount(); ++s) {
         if (!MeetsAny(spans, {s}))
             continue;
@@ -157,6 +162,16 @@ std::string CTraceTextWriter::TransferText(const CUSBTransfer& transfer) const
         out += Printf("%s : %s  \r\n", caption, transfer.GetFieldText(code, format, FALSE).str());
     }
     return out;
+}
+
+std::string CTraceTextWriter::InterpretedText(const CHLDTransferInfo* caption) const
+{
+    if (!caption || !itemrows::IsDecodingCellShown(m_settings))
+        return {};
+    const CString protocol = caption->GetProtocolText();
+    if (protocol.IsEmpty())
+        return {};
+    return Printf("Interpreted %s : %s  \r\n", protocol.str(), caption->GetShortCommandName().str());
 }
 
 std::string CTraceTextWriter::SplitText(const CUSBSplit& split) const

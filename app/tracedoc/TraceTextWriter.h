@@ -13,6 +13,7 @@
 #include <vector>
 
 class CDisplaySettings;
+class CHLDTransferInfo;
 class CUSBPacket;
 class CUSBSplit;
 class CUSBTransaction;
@@ -47,6 +48,9 @@ public:
 
     // The lines of one item.
     std::string TransferText(const CUSBTransfer& transfer) const;
+    // "Interpreted <protocol> : <caption>" of an item a decoder captioned,
+    // while the "Interpreted Data" cell is shown; else empty.
+    std::string InterpretedText(const CHLDTransferInfo* caption) const;
     std::string SplitText(const CUSBSplit& split) const;
     std::string TransactionText(CUSBTransaction& transaction) const;
     std::string PacketBlock(CUSBPacket& packet) const;

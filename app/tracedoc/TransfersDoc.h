@@ -130,6 +130,14 @@ public:
     CTraceStatistics& GetStatistics() { return m_statistics; }
     ITraceDocumentHost* GetHost() const { return m_pHost; }
     CHLDAssginProtocolsData& GetDecoderAssignments() { return m_decoderAssignments; }
+    // Which interpreter decodes the item at a position: set by the view
+    // that holds the trace's interpreters, while it lives; the text export
+    // decodes the transfers it writes with it.
+    using InterpreterLookup = std::function<CHLDInterpreter*(const CTracePosition&)>;
+    void SetInterpreterLookup(InterpreterLookup lookup) { m_interpreterOf = std::move(lookup); }
+    // The transfer at (page, index) decoded with its interpreter unless it
+    // is already.
+    void DecodeTransfer(CUSBTransfer& transfer, int page, int index);
     CCapturePatternSettings& GetCapturePatternSettings() { return m_capturePatterns; }
     CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
     ostrelva::CHeaderFile& GetHeader() { return m_header; }
@@ -401,6 +409,7 @@ private:
     CTraceInventory m_inventory;
     CTraceStatistics m_statistics;
     CHLDAssginProtocolsData m_decoderAssignments;
+    InterpreterLookup m_interpreterOf;
     CCapturePatternSettings m_capturePatterns;
     CEndpointConfig m_endpointConfig;
     BOOL m_bLoadComplete = TRUE;

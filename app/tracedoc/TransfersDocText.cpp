@@ -60,6 +60,17 @@ private:
 
 } // namespace
 
+void CTransfersDoc::DecodeTransfer(CUSBTransfer& transfer, int page, int index)
+{
+    if (!m_interpreterOf)
+        return;
+    CTracePosition position;
+    position.Set(page, index, CTraceEngine::kMaskTransfer);
+    CHLDInterpreter* interpreter = m_interpreterOf(position);
+    if (transfer.GetDecodingInterpreter() != interpreter)
+        transfer.DecodeHighLevel(interpreter, position, TRUE);
+}
+
 BOOL CTransfersDoc::WriteTextRange(const char* path, BOOL showProgress, BOOL append, const CTracePosition* start,
                                    const CTracePosition* end)
 {
@@ -94,8 +105,11 @@ BOOL CTransfersDoc::WriteTextRange(const char* path, BOOL showProgress, BOOL app
                 span.from = PathOf(*start, false);
             if (!whole && p == last && t == end->GetTransferIndex())
                 span.to = PathOf(*end, true);
-            if (CUSBTransfer* transfer = list->GetAt(t))
+            if (CUSBTransfer* transfer = list->GetAt(t)) {
+                if (!zuv)
+                    DecodeTransfer(*transfer, p, t);
                 file.Write(writer.TransferBlocks(*transfer, {span}));
+            }
         }
         if (zuv)
             m_engine.UnloadZuvPage(p, kTextBits);
@@ -131,8 +145,11 @@ BOOL CTransfersDoc::writeSelectedText(const char* path)
         platform::PumpBusy();
         if (progress->IsCancelled())
             break;
-        if (CUSBTransfer* transfer = m_engine.GetTransfer(at.first, at.second, kTextBits))
+        if (CUSBTransfer* transfer = m_engine.GetTransfer(at.first, at.second, kTextBits)) {
+            if (!m_engine.IsZuvViewActive())
+                DecodeTransfer(*transfer, at.first, at.second);
             file.Write(writer.TransferBlocks(*transfer, spans));
+        }
         m_engine.ReleasePage(at.first, kTextBits);
     }
     file.Close();

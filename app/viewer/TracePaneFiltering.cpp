@@ -28,6 +28,7 @@
 #include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
+#include "platform/MessageBox.h"
 
 #include <wx/button.h>
 #include <wx/docview.h>
@@ -375,6 +376,23 @@ void CTraceViewerPane::OnAssignmentDialog()
 {
     if (!m_pTraceDoc)
         return;
+    if (m_pEngine && !m_pEngine->IsTraceSaved()) {
+        // The dialog reads the trace's statistics and endpoints from its
+        // file: an unsaved sample is saved first.
+        if (AfxMessageBox(kTextSaveBeforeAssignment, MB_OKCANCEL) != IDOK)
+            return;
+        const wxString path = m_pTraceDoc->GetFilename();
+        if (path.empty() || !m_pTraceDoc->OnSaveDocument(path)) {
+            m_pTraceDoc->SetShowNonControlTransfers(FALSE);
+            return;
+        }
+        // The saved trace's configuration keeps only the endpoints it
+        // shows, and the assignments what still fits them.
+        m_pTraceDoc->GetEndpointConfig().RemoveAbsentEndpoints();
+        m_pTraceDoc->GetDecoderAssignments().FitToEndpoints(m_pTraceDoc->GetEndpointConfig(),
+                                                            triggeringtransactions::IsScriptUsable);
+        RebuildInterpreters();
+    }
     CEndpointHLDAssignmentDlg dialog(wxGetTopLevelParent(this));
     dialog.SetAssignments(m_pTraceDoc->GetDecoderAssignments());
     dialog.SetTraceInventory(&m_pTraceDoc->GetInventory());
@@ -400,8 +418,9 @@ void CTraceViewerPane::OnAssignmentDialog()
     if (show)
         applyAndFollow();
     if (taken.assignmentsChanged) {
-        // The rows decode their transfers again as they are built.
-        SetRedecodeOnce(TRUE);
+        // New interpreters; the loaded transfers decode again at once and
+        // the rows as they are built.
+        RebuildInterpreters();
     }
     FillRows(TRUE, FALSE);
     RefreshRows();

@@ -296,6 +296,13 @@ void CTraceViewerPane::LoadRows(BOOL redraw, BOOL keepOffset, BOOL)
                 item->SetLevelFlags(levelFlags);
             };
             BOOL filteredOut = FALSE;
+            // The item decodes itself before its row is laid out.
+            if (transfer)
+                decodeItem(transfer, position);
+            else if (split)
+                decodeItem(split, position);
+            else if (transaction)
+                decodeItem(transaction, position);
             if (transfer) {
                 prepare(transfer);
                 filteredOut = IsTransferFilteredOut(transfer);

@@ -2,6 +2,7 @@
 
 #include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
+#include "app/hld/HLDInterpreterList.h"
 #include "app/model/ColourRef.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
@@ -15,6 +16,8 @@
 #include "app/viewer/TraceLevels.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "app/viewer/ViewerTransfersBorder.h"
+
+#include <type_traits>
 
 #include <wx/scrolbar.h>
 #include <wx/stattext.h>
@@ -49,11 +52,71 @@ CTraceViewerPane::~CTraceViewerPane()
     // The rows go while the document's items still exist; the engine stops
     // reading the pane's settings.
     ClearRows();
+    dropInterpreters();
     if (m_pEngine && m_pEngine->GetDisplaySettings() == &m_ownSettings)
         m_pEngine->SetDisplaySettings(nullptr);
     if (m_pNavigator)
         m_pNavigator->SetDisplaySettings(nullptr);
 }
+
+// --- high-level decoding ---------------------------------------------------------------------------
+
+void CTraceViewerPane::setUpInterpreters()
+{
+    if (!m_pTraceDoc || !m_pEngine)
+        return;
+    m_pInterpreters = std::make_unique<CHLDInterpreterList>();
+    m_pInterpreters->SetEndpointConfig(&m_pTraceDoc->GetEndpointConfig());
+    m_pInterpreters->SetTrace(m_pEngine);
+    m_pInterpreters->SetAssignments(&m_pTraceDoc->GetDecoderAssignments());
+    m_pTraceDoc->SetInterpreterLookup([this](const CTracePosition& position) { return InterpreterOf(position); });
+}
+
+void CTraceViewerPane::dropInterpreters()
+{
+    if (!m_pInterpreters)
+        return;
+    if (m_pTraceDoc)
+        m_pTraceDoc->SetInterpreterLookup({});
+    if (m_pEngine)
+        m_pEngine->DecodeRememberedPages({});
+    m_pInterpreters.reset();
+}
+
+CHLDInterpreter* CTraceViewerPane::InterpreterOf(const CTracePosition& position) const
+{
+    if (!m_pInterpreters || (m_pEngine && m_pEngine->IsZuvViewActive()))
+        return nullptr;
+    return m_pInterpreters->FindInterpreter(position, static_cast<int>(position.GetLevelMask()));
+}
+
+void CTraceViewerPane::RebuildInterpreters()
+{
+    if (!m_pInterpreters) {
+        setUpInterpreters();
+    } else {
+        m_pInterpreters->Rebuild();
+    }
+    if (m_pEngine)
+        m_pEngine->DecodeRememberedPages([this](const CTracePosition& position) { return InterpreterOf(position); });
+    m_bRedecodeOnce = TRUE;
+}
+
+template <class Item>
+void CTraceViewerPane::decodeItem(Item* item, const CTracePosition& position)
+{
+    CHLDInterpreter* interpreter = InterpreterOf(position);
+    if constexpr (std::is_same_v<Item, CUSBTransfer>) {
+        if (m_bRedecodeOnce || item->GetDecodingInterpreter() != interpreter)
+            item->DecodeHighLevel(interpreter, position, TRUE);
+    } else if (m_bRedecodeOnce || item->GetInterpreter() != interpreter) {
+        item->SetInterpreter(position, interpreter, TRUE);
+    }
+}
+
+template void CTraceViewerPane::decodeItem(CUSBTransfer*, const CTracePosition&);
+template void CTraceViewerPane::decodeItem(CUSBSplit*, const CTracePosition&);
+template void CTraceViewerPane::decodeItem(CUSBTransaction*, const CTracePosition&);
 
 CViewerTransfersBorder* CTraceViewerPane::GetTraceRowWindow() const
 {
@@ -97,6 +160,7 @@ bool CTraceViewerPane::OnInitDialog()
         m_pEngine->SetViewFilter(app ? &app->GetSettings().GetViewFilter() : &m_filter);
     }
     TakeApplicationSetup();
+    setUpInterpreters();
 
     // The trigger on the first packet of the first transfer when the trace
     // has none, the cursors carried into the filtered view when it is shown,

@@ -97,6 +97,9 @@ private:
     CTransfersDoc* m_pDoc;
 };
 
+class CHLDInterpreter;
+class CHLDInterpreterList;
+
 class CTraceViewerPane : public CViewerPane
 {
 public:
@@ -128,6 +131,16 @@ public:
     void LinkFollowingPackets(const CTracePosition& position);
     void MarkSearchMatch(CTraceRowRenderer* renderer) override;
     void SetRedecodeOnce(BOOL on) { m_bRedecodeOnce = on; }
+    static constexpr const char* kTextSaveBeforeAssignment = "Sample should be saved \nPress OK to save sample";
+    // The interpreters of the trace's decoder assignments; nullptr before
+    // the pane is set up.
+    CHLDInterpreterList* GetInterpreters() const { return m_pInterpreters.get(); }
+    // The interpreter of the item at the position (mask 15, 7 or 3);
+    // nullptr when none decodes it or in the non-control transfer view.
+    CHLDInterpreter* InterpreterOf(const CTracePosition& position) const;
+    // The interpreters made again from the trace's assignments, and every
+    // transfer of the loaded pages decoded again with them.
+    void RebuildInterpreters();
     // The search match that MarkSearchMatch hands to the matched packet's
     // row: first and last data byte, -1 when none.
     void SetSearchMatch(BOOL found, int firstByte, int lastByte);
@@ -329,7 +342,16 @@ private:
     // longer apply, every trace view shows the filter.
     void quickFilterChanged(void (*copy)(const CSplitsFilterData& from, CSplitsFilterData& to));
 
+    // Runs the item's high-level decoding when its interpreter changed (or
+    // once after the assignments changed).
+    template <class Item>
+    void decodeItem(Item* item, const CTracePosition& position);
+    void setUpInterpreters();
+    // The transfers of the loaded pages let go of the interpreters.
+    void dropInterpreters();
+
     CTransfersDoc* m_pTraceDoc = nullptr;
+    std::unique_ptr<CHLDInterpreterList> m_pInterpreters;
     CTraceRowEdits m_rowEdits{nullptr};
     CDisplaySettings* m_pAppSettings = nullptr;
     CTraceNavigator* m_pNavigator = nullptr;

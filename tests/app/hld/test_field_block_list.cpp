@@ -98,7 +98,9 @@ TEST(FieldBlockList, ExtentOfTheBlocks)
     const int caption = oneLine;
     const int expectedHeight = caption + 3 + 3 * oneLine + 5 * twoLines;
     const CSize extent = list.GetExtent(kCharWidth, kLineHeight);
-    EXPECT_EQ(extent.cx, kCharWidth * 96 + 5 * 6);
+    // As wide as the five columns it draws (11 + 25 + 6 + 21 + 40
+    // characters), so that a hit test reaches the last column.
+    EXPECT_EQ(extent.cx, kCharWidth * 103 + 5 * 6);
     EXPECT_EQ(extent.cy, expectedHeight);
     list.SetOrigin(10, 20);
     const CRect rect = list.GetRect();

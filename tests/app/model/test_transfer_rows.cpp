@@ -75,6 +75,10 @@ int drawnLines(int lines)
 {
     return itemrows::kDecodingRowsDrawn ? lines : 0;
 }
+int drawnTableLines(int lines)
+{
+    return itemrows::kDescriptorTablesDrawn ? lines : 0;
+}
 
 CTracePosition transferPosition()
 {
@@ -219,8 +223,9 @@ TEST(TransferRows, CollapsedControlTransferCountsItsDescriptorTable)
     transfer.SetDecodingExpanded(FALSE);
     EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1);
     transfer.SetDecodingExpanded(TRUE);
-    EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1 + drawnLines(lines));
-    EXPECT_EQ(transfer.GetRowCount(&settings, &table), 1 + drawnLines(lines)) << "the caller's table serves as well";
+    EXPECT_EQ(transfer.GetRowCount(&settings, nullptr), 1 + drawnTableLines(lines));
+    EXPECT_EQ(transfer.GetRowCount(&settings, &table), 1 + drawnTableLines(lines))
+        << "the caller's table serves as well";
     EXPECT_TRUE(transfer.HasDecodingRows(&settings));
 
     // Hidden with the Interpreted Data cell, and outside the trace viewer.

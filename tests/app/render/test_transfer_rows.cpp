@@ -185,7 +185,7 @@ TEST_F(TransferRowTest, InterpretedDataCellNamesTheDecodedStageAndOpensTheDecodi
     Click(*interpreted);
     EXPECT_TRUE(transfer->IsDecodingExpanded());
     EXPECT_EQ(interpreted->GetIcon(), CTransferRowRenderer::IconDecodingOpen);
-    if (itemrows::kDecodingRowsDrawn)
+    if (itemrows::kDescriptorTablesDrawn)
         EXPECT_GT(row.GetRect().bottom, closedBottom) << "the descriptor table takes room under the row";
     else
         EXPECT_EQ(row.GetRect().bottom, closedBottom) << "no room for a table the row does not draw";

@@ -1,0 +1,184 @@
+#include "app/hld/HLDInterpreterList.h"
+
+#include "app/hld/ClassInterpreters.h"
+#include "app/hld/HLDAssginProtocolsData.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+
+#include <iterator>
+
+namespace {
+
+constexpr const char* kProtocolNames[] = {
+    "Mass Storage - SCSI (SPC-2)",
+    "Mass Storage - ATAPI (MMC-2)",
+    "Hub Class",
+    "Hub Notification",
+    "Printer Class",
+    "Communication Class",
+    "Communication Notification",
+    "Communication Class with AT Command",
+    "Communication Class with PPP",
+    "Bluetooth HCI Command",
+    "Bluetooth HCI Event",
+    "Bluetooth ACL Packet",
+    "Bluetooth SCO Packet",
+    "HID Class",
+    "Mass Storage - RBC (R10A)",
+};
+
+// Decoders of class requests on the control endpoint: they decode whole
+// transfers only.
+bool decodesTransfersOnly(int type)
+{
+    return type == 2 || type == 4 || type == 5 || type == 9 || type == 13;
+}
+
+// Device address and endpoint of an item; -1 when unknown.
+struct SItemEndpoint
+{
+    int address = -1;
+    int endpoint = -1;
+};
+
+template <class Item>
+SItemEndpoint endpointOf(const Item* item)
+{
+    SItemEndpoint at;
+    if (item) {
+        at.address = item->GetFieldValue(CUSBPacket::FieldAddress);
+        at.endpoint = item->GetFieldValue(CUSBPacket::FieldEndpoint);
+    }
+    return at;
+}
+
+} // namespace
+
+const char* ProtocolTableName(int type)
+{
+    return type >= 0 && type < static_cast<int>(std::size(kProtocolNames)) ? kProtocolNames[type] : "";
+}
+
+CHLDInterpreterList::CHLDInterpreterList() = default;
+
+CHLDInterpreterList::~CHLDInterpreterList()
+{
+    for (CHLDInterpreter* interpreter : m_interpreters)
+        delete interpreter;
+    m_interpreters.RemoveAll();
+}
+
+CHLDInterpreter* CHLDInterpreterList::GetAt(int i) const
+{
+    return i >= 0 && i < GetCount() ? m_interpreters[i] : nullptr;
+}
+
+void CHLDInterpreterList::SetAssignments(CHLDAssginProtocolsData* assignments)
+{
+    m_pAssignments = assignments;
+    createAll();
+}
+
+void CHLDInterpreterList::Rebuild()
+{
+    for (CHLDInterpreter* interpreter : m_interpreters)
+        delete interpreter;
+    m_interpreters.RemoveAll();
+    m_interpreters.FreeExtra();
+    createAll();
+}
+
+void CHLDInterpreterList::createAll()
+{
+    if (!m_pAssignments)
+        return;
+    for (int d = 0; d < m_pAssignments->GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* device = m_pAssignments->GetDevice(d);
+        for (int e = 0; device && e < device->GetCount(); ++e)
+            if (CHLDProtocolEndPoints* entry = device->GetProtocol(e))
+                CreateInterpreter(device->GetAddress(), entry);
+    }
+}
+
+CHLDInterpreter* CHLDInterpreterList::CreateInterpreter(BYTE address, CHLDProtocolEndPoints* entry)
+{
+    if (!entry)
+        return nullptr;
+    CHLDInterpreter* interpreter = nullptr;
+    switch (entry->GetProtocolType()) {
+    case 2:
+        interpreter = new CHLDHubInterpreter;
+        break;
+    case 5:
+        interpreter = new CHLDCommClassInterpreter;
+        break;
+    case 6:
+        interpreter = new CHLDCommNotificationInterpreter;
+        break;
+    default:
+        // The other decoders of the table and the scripts have no
+        // interpreter here.
+        return nullptr;
+    }
+    interpreter->SetDeviceAddress(address);
+    interpreter->SetProtocolEntry(entry);
+    interpreter->SetTrace(m_pTrace);
+    m_interpreters.Add(interpreter);
+    return interpreter;
+}
+
+CHLDInterpreter* CHLDInterpreterList::FindInterpreter(const CTracePosition& position, int level) const
+{
+    if (!m_pAssignments || m_pAssignments->GetDeviceCount() == 0 || !m_pTrace)
+        return nullptr;
+    SItemEndpoint at;
+    switch (position.GetLevelMask()) {
+    case 3:
+        at = endpointOf(m_pTrace->GetHLDTransaction(position.GetPage(), position.GetTransactionIndex()));
+        break;
+    case 7:
+        at = endpointOf(m_pTrace->GetHLDSplit(position.GetPage(), position.GetSplitIndex()));
+        break;
+    case 15: {
+        const CUSBTransfer* transfer = m_pTrace->GetHLDTransfer(position.GetPage(), position.GetTransferIndex());
+        if (!transfer)
+            return nullptr;
+        const CUSBSplit* first = transfer->GetSplitAt(0);
+        const CUSBTransaction* transaction = first ? first->GetTransactionAt(0) : nullptr;
+        if (!transaction || transaction->GetType() == CUSBTransaction::TypePing)
+            return nullptr;
+        at = endpointOf(first);
+        break;
+    }
+    default:
+        break;
+    }
+    if (at.address < 0 || at.endpoint < 0)
+        return nullptr;
+
+    CHLDInterpreter* chosen = nullptr;
+    for (CHLDInterpreter* interpreter : m_interpreters) {
+        if (interpreter->GetDeviceAddress() != at.address)
+            continue;
+        const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
+        if (entry && entry->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined &&
+            interpreter->IsEndpointAssigned(static_cast<BYTE>(at.endpoint), 0)) {
+            chosen = interpreter;
+            break;
+        }
+    }
+    if (!chosen)
+        return nullptr;
+    if (decodesTransfersOnly(chosen->GetProtocolEntry()->GetProtocolType()) && level != kTransferLevel)
+        return nullptr;
+    return chosen;
+}
+
+CUDDScriptFieldFormats* CHLDInterpreterList::GetScriptSettings(CHLDInterpreter*) const
+{
+    return nullptr;
+}

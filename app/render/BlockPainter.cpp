@@ -1,0 +1,76 @@
+#include "app/render/BlockPainter.h"
+
+#include "app/model/ColourRef.h"
+
+#include <wx/control.h>
+#include <wx/dc.h>
+
+#include <vector>
+
+CWxBlockPainter::CWxBlockPainter(wxDC& dc) : m_dc(dc)
+{
+    m_dc.SetPen(*wxBLACK_PEN);
+    m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+}
+
+CSize CWxBlockPainter::TextExtent(const CString& text)
+{
+    const wxSize size = m_dc.GetTextExtent(wxString::FromUTF8(text.c_str()));
+    return CSize(size.x, size.y);
+}
+
+void CWxBlockPainter::SetColours(COLORREF fill, COLORREF text)
+{
+    m_dc.SetBrush(wxBrush(ToWxColour(fill)));
+    m_dc.SetTextForeground(ToWxColour(text));
+}
+
+void CWxBlockPainter::Rectangle(const CRect& rect)
+{
+    m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+void CWxBlockPainter::DrawText(const CString& text, const CRect& rect, bool centred, bool singleLine)
+{
+    const int width = rect.Width();
+    if (width <= 0 || rect.Height() <= 0)
+        return;
+    // The lines: the text's own line breaks, then breaks between words
+    // where a line grows wider than the rectangle.
+    std::vector<wxString> lines;
+    const wxString all = wxString::FromUTF8(text.c_str());
+    if (singleLine) {
+        wxString one = all;
+        one.Replace("\n", " ");
+        lines.push_back(one);
+    } else {
+        for (const wxString& paragraph : wxSplit(all, '\n', '\0')) {
+            wxString line;
+            for (const wxString& word : wxSplit(paragraph, ' ', '\0')) {
+                const wxString longer = line.empty() ? word : line + " " + word;
+                if (!line.empty() && m_dc.GetTextExtent(longer).x > width) {
+                    lines.push_back(line);
+                    line = word;
+                } else {
+                    line = longer;
+                }
+            }
+            lines.push_back(line);
+        }
+    }
+    if (lines.empty())
+        return;  // an empty text
+    const int lineHeight = m_dc.GetCharHeight();
+    const int shown = std::max(1, std::min<int>(static_cast<int>(lines.size()), rect.Height() / std::max(1, lineHeight)));
+    int y = singleLine ? rect.top + (rect.Height() - lineHeight) / 2 : rect.top;
+    m_dc.SetClippingRegion(rect.left, rect.top, width, rect.Height());
+    for (int i = 0; i < shown; ++i, y += lineHeight) {
+        wxString line = lines[static_cast<size_t>(i)];
+        if (i == shown - 1 && shown < static_cast<int>(lines.size()))
+            line += "...";
+        line = wxControl::Ellipsize(line, m_dc, wxELLIPSIZE_END, width);
+        const int x = centred ? rect.left + (width - m_dc.GetTextExtent(line).x) / 2 : rect.left;
+        m_dc.DrawText(line, x, y);
+    }
+    m_dc.DestroyClippingRegion();
+}

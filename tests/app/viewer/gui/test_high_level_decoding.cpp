@@ -1,0 +1,305 @@
+// High-level decoding as a user meets it: a sample file of a hub and a
+// communication device opened with File > Open, the decoders assigned in
+// the Trace menu's assignment dialog by real clicks, the captions in the
+// Interpreted Data cells, the decoded blocks under a row opened by a click
+// on its cell (looked at on screen), the text export, and the assignments
+// kept by the saved file.
+#include "app/hld/EndpointHLDAssignmentDlg.h"
+#include "app/hld/HLDAssginProtocolsData.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/CellEditor.h"
+#include "app/render/TransferRowRenderer.h"
+#include "app/shell/ShellCommands.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewCommands.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "support/ClassSession.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <vector>
+#include <wx/button.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/uiaction.h>
+#include <wx/weakref.h>
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+constexpr int kInterpretedData = 26;
+
+class HighLevelDecoding : public testsupport::CTraceShellTest
+{
+protected:
+    HighLevelDecoding() : CTraceShellTest("unused.smp") {}
+
+    void SetUp() override
+    {
+        CTraceShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_trace = m_home->Root() / "serial.smp";
+        ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, classsession::Script, 4000,
+                                                      m_app->GetDocManager()->GetTraceHost())
+                         .empty());
+    }
+    void TearDown() override
+    {
+        if (m_app)
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                doc->Modify(false);
+        CTraceShellTest::TearDown();
+    }
+
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+    CTransfersDoc* Doc() const { return m_view->GetTraceDocument(); }
+
+    // Opens the sample file as File > Open does once the file is chosen.
+    void OpenTrace()
+    {
+        m_view = Open(m_trace);
+        ASSERT_NE(m_view, nullptr);
+        PumpFor(200);
+    }
+
+    // The rows of transfers with a caption: their Interpreted Data texts.
+    std::vector<std::string> ShownCaptions() const
+    {
+        std::vector<std::string> captions;
+        for (auto& row : Pane()->GetRows()) {
+            auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get());
+            if (!transfer || !transfer->GetTransfer() || !transfer->GetTransfer()->GetDecodingResult())
+                continue;
+            if (CCellEditor* cell = transfer->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                captions.push_back(cell->GetValueText().c_str());
+        }
+        return captions;
+    }
+
+    CTransferRowRenderer* RowCaptioned(const char* caption) const
+    {
+        for (auto& row : Pane()->GetRows()) {
+            auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get());
+            const CHLDTransferInfo* info =
+                transfer && transfer->GetTransfer() ? transfer->GetTransfer()->GetDecodingResult() : nullptr;
+            if (info && info->GetCommand() == caption)
+                return transfer;
+        }
+        return nullptr;
+    }
+
+    // The user assigns the decoders in the dialog by clicks, one click a
+    // step of the dialog's event loop, then presses OK (or Cancel).
+    void AssignByClicks(int endWith)
+    {
+        std::vector<std::function<void(CEndpointHLDAssignmentDlg&)>> clicks;
+        auto device = [&clicks](BYTE address) {
+            clicks.push_back([address](CEndpointHLDAssignmentDlg& dialog) {
+                auto* grid = dynamic_cast<wxGrid*>(dialog.FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+                for (int d = 0; d < dialog.GetModel().GetDeviceCount(); ++d)
+                    if (dialog.GetModel().GetDeviceAddress(d) == address) {
+                        const wxRect cell = grid->CellToRect(d, 1);
+                        Click(grid->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+                    }
+            });
+        };
+        auto endpoint = [&clicks](BYTE number, int direction) {
+            clicks.push_back([number, direction](CEndpointHLDAssignmentDlg& dialog) {
+                auto* grid = dynamic_cast<wxGrid*>(dialog.FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));
+                const auto rows = dialog.GetModel().EndpointRows(dialog.GetCurrentDevice());
+                for (size_t r = 0; r < rows.size(); ++r)
+                    if (rows[r].endpoint == number && (number == 0 || rows[r].direction == direction)) {
+                        const wxRect cell = grid->CellToRect(static_cast<int>(r), 0);
+                        Click(grid->GetGridRowLabelWindow(),
+                              wxPoint(grid->GetRowLabelSize() / 2, cell.y + cell.height / 2));
+                        return;
+                    }
+            });
+        };
+        auto protocol = [&clicks](int type) {
+            clicks.push_back([type](CEndpointHLDAssignmentDlg& dialog) {
+                auto* list = dynamic_cast<wxListCtrl*>(dialog.FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
+                for (long i = 0; i < list->GetItemCount(); ++i)
+                    if (static_cast<int>(list->GetItemData(i)) == type) {
+                        list->EnsureVisible(i);
+                        wxRect item;
+                        list->GetItemRect(i, item);
+                        Click(list, wxPoint(item.x + 20, item.y + item.height / 2));
+                    }
+            });
+        };
+        auto button = [&clicks](int id) {
+            clicks.push_back([id](CEndpointHLDAssignmentDlg& dialog) {
+                wxWindow* control = dialog.FindWindow(id);
+                Click(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
+            });
+        };
+        device(classsession::kSerial);
+        endpoint(0, 0);
+        protocol(5);
+        button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
+        endpoint(classsession::kNotifyEndpoint, 1);
+        protocol(6);
+        button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
+        device(classsession::kHub);
+        endpoint(0, 0);
+        protocol(2);
+        button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
+        button(endWith);
+
+        size_t next = 0;
+        m_assignedRows = 0;
+        testsupport::Stepper stepper([&] {
+            auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+            if (!dialog)
+                return next > 0;
+            if (next == clicks.size() - 1) {
+                m_assignedRows = dialog->GetModel().GetAssignedRows().size();
+                testsupport::SaveWindowCapture(dialog, "hld_assignment.png");
+            }
+            if (next < clicks.size())
+                clicks[next++](*dialog);
+            return false;
+        });
+        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+        PumpUntil([&] { return stepper.Done(); }, 20000);
+        EXPECT_EQ(next, clicks.size()) << "every click reached the dialog";
+        PumpFor(300);
+    }
+
+    static void Click(wxWindow* window, const wxPoint& client)
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(window->ClientToScreen(client));
+        wxYield();
+        sim.MouseClick();
+    }
+
+    size_t m_assignedRows = 0;
+};
+
+// Pixels of the caption and header colour in a rectangle of the rows.
+int HeaderPixels(const wxImage& image, const wxRect& rect)
+{
+    int n = 0;
+    for (int y = std::max(0, rect.y); y < std::min(image.GetHeight(), rect.GetBottom()); ++y)
+        for (int x = std::max(0, rect.x); x < std::min(image.GetWidth(), rect.GetRight()); ++x)
+            if (image.GetRed(x, y) == 200 && image.GetGreen(x, y) == 100 && image.GetBlue(x, y) == 200)
+                ++n;
+    return n;
+}
+
+TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    EXPECT_TRUE(ShownCaptions().empty()) << "nothing is assigned yet";
+
+    AssignByClicks(wxID_OK);
+    EXPECT_EQ(m_assignedRows, 3u);
+    const CHLDAssginProtocolsData& set = Doc()->GetDecoderAssignments();
+    ASSERT_EQ(set.GetDeviceCount(), 2);
+    // The captions show at once, in trace order.
+    const std::vector<std::string> expected = {"GET_DESCRIPTOR",  "GET_STATUS",      "SET_FEATURE",
+                                               "SET_LINE_CODING", "SET_CONTROL_LINE_STATE", "GET_LINE_CODING",
+                                               "SEND_ENCAPSULATED_COMMAND", "SERIAL_STATE"};
+    std::vector<std::string> shown = ShownCaptions();
+    ASSERT_FALSE(shown.empty());
+    const size_t first = std::find(expected.begin(), expected.end(), shown.front()) - expected.begin();
+    ASSERT_LT(first, expected.size()) << shown.front();
+    for (size_t i = 0; i < shown.size() && first + i < expected.size(); ++i)
+        EXPECT_EQ(shown[i], expected[first + i]) << i;
+
+    // Trace > Open\Close Interpret Data opens the blocks under the rows.
+    // The first captioned row (the hub's GET_DESCRIPTOR) stays in place:
+    // the rows above it have no blocks.
+    CTransferRowRenderer* row = RowCaptioned("GET_DESCRIPTOR");
+    ASSERT_NE(row, nullptr) << "the row is on screen";
+    wxWindow* rows = Pane()->GetRowWindow();
+    const int heightBefore = row->GetRect().Height();
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
+    PumpFor(400);
+    row = RowCaptioned("GET_DESCRIPTOR");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->GetTransfer()->IsDecodingExpanded());
+    EXPECT_GT(row->GetRect().Height(), heightBefore + 40) << "the blocks take room under the row";
+    rows->Refresh();
+    rows->Update();
+    PumpFor(200);
+    const wxImage image = testsupport::CaptureScreen(wxRect(rows->GetScreenPosition(), rows->GetClientSize()));
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        image.SaveFile(wxString::FromUTF8(dir) + "/hld-blocks.png", wxBITMAP_TYPE_PNG);
+    const int top = row->GetRect().top;
+    const wxRect under(0, top + 10, image.GetWidth(), row->GetRect().bottom - top - 10);
+    EXPECT_GT(HeaderPixels(image, under), 500) << "caption and header drawn under the row";
+    const wxRect own(0, top, image.GetWidth(), 8);
+    EXPECT_EQ(HeaderPixels(image, own), 0) << "the row's own line stays clear";
+
+    // Trace > Export To Text writes the captions.
+    const std::filesystem::path folder = m_home->Root() / "exports";
+    std::filesystem::create_directories(folder);
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "serial"); });
+    wxCommandEvent exportEvent(wxEVT_MENU, viewer::MenuIdOfCommand(1003));
+    exportEvent.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(exportEvent);
+    PumpFor(300);
+    std::ifstream in(folder / "serial.txt", std::ios::binary);
+    ASSERT_TRUE(in.good());
+    std::ostringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("Interpreted Communication Class : SET_LINE_CODING"), std::string::npos);
+    EXPECT_NE(text.str().find("Interpreted Hub Class : GET_STATUS"), std::string::npos);
+    EXPECT_NE(text.str().find("Interpreted Communication Notification : SERIAL_STATE"), std::string::npos);
+
+    // Saved and opened again, the trace keeps its assignments.
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Save"}));
+    PumpFor(300);
+    EXPECT_FALSE(Doc()->IsModified());
+    {
+        wxWeakRef<wxWindow> child(m_view->GetFrame());
+        ASSERT_TRUE(child);
+        child->Close();
+        ASSERT_TRUE(PumpUntil([&] { return !child; }));
+        PumpFor(100);
+    }
+    m_view = nullptr;
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    EXPECT_EQ(Doc()->GetDecoderAssignments().GetDeviceCount(), 2);
+    EXPECT_FALSE(ShownCaptions().empty());
+}
+
+TEST_F(HighLevelDecoding, CancelInTheDialogChangesNothing)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    CHLDAssginProtocolsData before;
+    before.CopyFrom(Doc()->GetDecoderAssignments());
+    const bool modified = Doc()->IsModified();
+    const std::vector<std::string> captions = ShownCaptions();
+    AssignByClicks(wxID_CANCEL);
+    EXPECT_EQ(m_assignedRows, before.GetDeviceCount() == 0 ? 3u : m_assignedRows) << "the dialog took the clicks";
+    EXPECT_TRUE(Doc()->GetDecoderAssignments().IsEqual(before));
+    EXPECT_EQ(ShownCaptions(), captions);
+    EXPECT_EQ(Doc()->IsModified(), modified);
+}
+
+} // namespace

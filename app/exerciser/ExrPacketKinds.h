@@ -51,15 +51,12 @@ inline bool IsDecimalText(const CString& text, unsigned value)
     return static_cast<size_t>(text.GetLength()) == length && std::memcmp(text.c_str(), digits, length) == 0;
 }
 
-// Sets a field of a packet to a value; a packet whose field already holds
-// it (and no don't-care bit anywhere) is left as it is, so that re-timing a
-// timed program writes little.
+// Sets a field of a packet to a value as its decimal text does: a header
+// field directly (its don't-care bits cleared), any other through the text.
 inline void SetFieldValue(CUSBPacket* packet, int field, unsigned value)
 {
-    if (packet->GetDontCareMask() == 0 && packet->GetSyncDontCare() == 0 && packet->HasField(field) &&
-        packet->GetFieldValue(field) == static_cast<int>(value))
-        return;
-    packet->SetFieldText(field, DecimalText(value), 0);
+    if (!packet->SetFieldValue(field, value))
+        packet->SetFieldText(field, DecimalText(value), 0);
 }
 
 // Gives an item its running number as name, unless it has it already.

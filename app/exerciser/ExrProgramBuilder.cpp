@@ -5,6 +5,7 @@
 #include "app/capture/TransferList.h"
 #include "app/model/CRC.h"
 #include "app/model/DataBlockList.h"
+#include "app/model/ItemPrefetch.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
@@ -153,12 +154,51 @@ void CExrProgramBuilder::UpdateDataToggles(int transferIndex)
         m_pList->UpdateDataToggles(transferIndex, 0);
 }
 
+namespace {
+
+// Asks the memory for the items of the transfers a walk over the list
+// reaches next, a level deeper the nearer they are: every item is an object
+// of its own, and without this the walk waits for each load in turn.
+void prefetchAhead(const CTransferList& list, int t)
+{
+    const int count = list.GetCount();
+    if (t + 12 < count)
+        itemprefetch::Item(list.GetAt(t + 12));
+    if (t + 8 < count) {
+        const CUSBTransfer* transfer = list.GetAt(t + 8);
+        itemprefetch::Splits(transfer, 0, transfer->GetSplitCount() - 1);
+    }
+    if (t + 4 < count) {
+        const CUSBTransfer* transfer = list.GetAt(t + 4);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            itemprefetch::Transactions(split, 0, split->GetTransactionCount() - 1);
+        }
+    }
+    if (t + 2 < count) {
+        const CUSBTransfer* transfer = list.GetAt(t + 2);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int n = 0; n < split->GetTransactionCount(); ++n) {
+                // A packet's name lies lines after its leading fields.
+                for (const CUSBPacket* packet : split->GetTransactionAt(n)->GetPackets()) {
+                    __builtin_prefetch(packet);
+                    __builtin_prefetch(&packet->GetName());
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
 void CExrProgramBuilder::renumber()
 {
     if (!m_pList)
         return;
     unsigned transfers = 0, splits = 0, transactions = 0, packets = 0, events = 0;
     for (int t = 0; t < m_pList->GetCount(); ++t) {
+        prefetchAhead(*m_pList, t);
         CUSBTransfer* transfer = m_pList->GetAt(t);
         if (transfer->GetType() != CUSBTransfer::TypeNone)
             exrkinds::SetNumber(transfer->GetDefaultName(), transfers++, transfer, &CUSBTransfer::SetDefaultName);

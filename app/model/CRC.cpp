@@ -6,14 +6,16 @@ namespace {
 
 constexpr BYTE kInitialRegister = 0x1F;
 
-} // namespace
-
-BYTE CCRC::step(BYTE reg, int bit) const
+// The shift register after one more input bit (0 or 1): when it differs
+// from the register's top bit, the shifted register (whose bit 0 is clear)
+// takes the polynomial's five bits.
+inline BYTE stepRegister(BYTE reg, int bit, WORD polynomial)
 {
-    if (bit != ((reg >> 4) & 1))
-        return static_cast<BYTE>((((reg & 0x0F) << 1) ^ (m_wPolynomial & 0x1E)) | (m_wPolynomial & 1));
-    return static_cast<BYTE>((reg << 1) & 0x1F);
+    const unsigned feedback = static_cast<unsigned>(bit ^ ((reg >> 4) & 1)) & 1u;
+    return static_cast<BYTE>(((reg << 1) & 0x1E) ^ ((0u - feedback) & polynomial & 0x1Fu));
 }
+
+} // namespace
 
 BYTE CCRC::GetCRC5(DWORD bits, int nBits) const
 {
@@ -25,7 +27,7 @@ BYTE CCRC::GetCRC5(DWORD bits, int nBits) const
         return 0;
     BYTE reg = kInitialRegister;
     for (int i = 0; i < nBits; ++i)
-        reg = step(reg, i < 32 ? static_cast<int>((bits >> i) & 1) : 0);
+        reg = stepRegister(reg, i < 32 ? static_cast<int>((bits >> i) & 1) : 0, m_wPolynomial);
     return static_cast<BYTE>(~reg & 0x1F);
 }
 
@@ -35,7 +37,7 @@ BYTE CCRC::GetCRC5(const BYTE* data, UINT nBits) const
         return 0;
     BYTE reg = kInitialRegister;
     for (UINT i = 0; i < nBits; ++i)
-        reg = step(reg, (data[i / 8] >> (i % 8)) & 1);
+        reg = stepRegister(reg, (data[i / 8] >> (i % 8)) & 1, m_wPolynomial);
     return static_cast<BYTE>(~reg & 0x1F);
 }
 

@@ -38,8 +38,5 @@ public:
     WORD GetPolynomial() const { return m_wPolynomial; }
 
 private:
-    // The shift register after one more input bit.
-    BYTE step(BYTE reg, int bit) const;
-
     WORD m_wPolynomial;
 };

@@ -499,6 +499,27 @@ CString CUSBPacket::fieldBits(int id) const
     return CString(std::move(bits));
 }
 
+BOOL CUSBPacket::HasDontCareField() const
+{
+    if (!IsPacket())
+        return FALSE;
+    // The don't-care bits of each present field, read from the masks (the
+    // 'X' digits of its binary text).
+    if (m_nSyncDontCare != 0 && HasField(FieldSynch))
+        return TRUE;
+    if (static_cast<DWORD>(m_nDontCare) != 0 && HasField(FieldHSynch))
+        return TRUE;
+    const DWORD high = static_cast<DWORD>(m_nDontCare >> 32);
+    if (high == 0)
+        return FALSE;
+    for (int id = FieldPid; id <= FieldET; ++id) {
+        const FieldPlace place = kPlaces[id];
+        if (place.width != 0 && ((high >> place.shift) & ((1u << place.width) - 1u)) != 0 && HasField(id))
+            return TRUE;
+    }
+    return FALSE;
+}
+
 void CUSBPacket::putField(int id, DWORD value, DWORD mask)
 {
     switch (id) {
@@ -520,6 +541,28 @@ void CUSBPacket::putField(int id, DWORD value, DWORD mask)
     const ULONGLONG fieldMask = static_cast<ULONGLONG>(bits) << (place.shift + 32);
     m_nHeader = (m_nHeader & ~fieldMask) | (static_cast<ULONGLONG>(value & bits) << (place.shift + 32));
     m_nDontCare = (m_nDontCare & ~fieldMask) | (static_cast<ULONGLONG>(mask & bits) << (place.shift + 32));
+}
+
+BOOL CUSBPacket::SetFieldValue(int id, DWORD value)
+{
+    if (!IsPacket())
+        return FALSE;
+    int width = 0;
+    if (id == FieldHSynch)
+        width = 32;
+    else if (id == FieldSynch)
+        width = 8;
+    else if (id >= FieldPid && id <= FieldCRC16 && id != FieldData)
+        width = kPlaces[id].width;
+    else
+        return FALSE;
+    if (width < 32)
+        value &= (1u << width) - 1u;
+    // The header keeps the CRC fields with their bits reversed.
+    if (id == FieldCRC5 || id == FieldCRC16)
+        value = reverseBits(value, width);
+    putField(id, value, 0);
+    return TRUE;
 }
 
 BOOL CUSBPacket::SetFieldBits(int id, const CString& bitText)

@@ -266,6 +266,11 @@ public:
     // bits. FALSE, and nothing changed, for a character the format does not
     // have, an event or a format other than 0 to 5.
     BOOL SetFieldText(int id, const CString& text, int format);
+    // Sets a field of the header (0 to 15 but 7) to a number without its
+    // text: the same as SetFieldText with the number's decimal text (the
+    // field's width of low bits, no don't-care bit). FALSE, and nothing
+    // changed, for an event or another id.
+    BOOL SetFieldValue(int id, DWORD value);
     // SetFieldText from binary digits.
     BOOL SetFieldBits(int id, const CString& bitText);
     // The whole packet as bit text: the sync field (Synch byte for syncKind 0,

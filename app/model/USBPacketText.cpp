@@ -235,14 +235,6 @@ CString CUSBPacket::GetPacketBits(int syncKind, BOOL reverse) const
     return bits;
 }
 
-BOOL CUSBPacket::HasDontCareField() const
-{
-    for (int id = FieldHSynch; id <= FieldET; ++id)
-        if (HasField(id) && GetFieldText(id, 4).Find('X') >= 0)
-            return TRUE;
-    return FALSE;
-}
-
 // --- payload ------------------------------------------------------------------------
 
 CString CUSBPacket::GetDataText(int format) const

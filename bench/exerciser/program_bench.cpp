@@ -23,9 +23,9 @@ void BuildProgram(CTransferList& list, CExrProgram& program, int transfers)
     for (int i = 0; i < transfers; ++i) {
         const int kind = i % 3;
         builder.AppendItem(kind == 0 ? CExrProgramBuilder::LevelPacket : CExrProgramBuilder::LevelTransfer,
-                           kind == 0 ? CUSBPacket::PidSof
-                           : kind == 1 ? CUSBTransfer::TypeBulkOut
-                                       : CUSBTransfer::TypeBulkIn);
+                           kind == 0 ? static_cast<int>(CUSBPacket::PidSof)
+                           : kind == 1 ? static_cast<int>(CUSBTransfer::TypeBulkOut)
+                                       : static_cast<int>(CUSBTransfer::TypeBulkIn));
     }
 }
 

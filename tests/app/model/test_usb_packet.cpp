@@ -13,6 +13,8 @@
 #include <utility>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -218,6 +220,84 @@ TEST(USBPacket, FieldValuesComeFromTheHeaderCrcsInTransmissionOrder)
 
     CUSBPacket u(16, TRUE);
     EXPECT_EQ(u.GetFieldValue(2), 16);
+}
+
+// Every header field set by number leaves the packet exactly as its decimal
+// text does (width cut, CRC order, don't-care bits cleared), and ids that
+// are no header field are refused without a change.
+TEST(USBPacket, FieldSetByNumberEqualsItsDecimalText)
+{
+    const int pids[] = {1, 2, 3, 5, 8, 9, 11, 13, 16, 19};
+    const DWORD values[] = {0, 1, 5, 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x80000000u, 0xFFFFFFFFu};
+    for (const int pid : pids) {
+        for (int speed = 0; speed <= 2; ++speed) {
+            for (int id = 0; id < 22; ++id) {
+                for (const DWORD value : values) {
+                    CUSBPacket byText(pid, TRUE);
+                    byText.SetSpeed(speed);
+                    CUSBPacket byNumber(pid, TRUE);
+                    byNumber.SetSpeed(speed);
+                    const bool header = id <= 15 && id != 7;
+                    EXPECT_EQ(byNumber.SetFieldValue(id, value), header ? TRUE : FALSE) << id;
+                    if (header)
+                        byText.SetFieldText(id, FormatString("%u", value), 0);
+                    const auto where = [&] { return FormatString("PID %d speed %d id %d value %u", pid, speed, id, value).str(); };
+                    EXPECT_EQ(byNumber.GetHeader(), byText.GetHeader()) << where();
+                    EXPECT_EQ(byNumber.GetDontCareMask(), byText.GetDontCareMask()) << where();
+                    EXPECT_EQ(byNumber.GetSyncByte(), byText.GetSyncByte()) << where();
+                    EXPECT_EQ(byNumber.GetSyncDontCare(), byText.GetSyncDontCare()) << where();
+                    EXPECT_EQ(byNumber.GetFlags(), byText.GetFlags()) << where();
+                }
+            }
+        }
+    }
+    CUSBPacket event(4, FALSE);
+    EXPECT_FALSE(event.SetFieldValue(CUSBPacket::FieldAddress, 3));
+    EXPECT_EQ(event.GetEventCode(), 4);
+}
+
+// Whether a field holds a don't-care bit is read from the masks: the same
+// answer as looking for an 'X' in the binary text of every present field
+// 0 to 13, over packets of every kind with random don't-care digits.
+TEST(USBPacket, DontCareFieldAnswerMatchesTheFieldTexts)
+{
+    const int pids[] = {1, 2, 3, 4, 5, 8, 9, 11, 12, 13, 15, 16, 19};
+    unsigned seed = 12345;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7FFF;
+    };
+    int withDontCare = 0;
+    for (int round = 0; round < 3000; ++round) {
+        CUSBPacket p(pids[next() % std::size(pids)], TRUE);
+        p.SetSpeed(static_cast<int>(next() % 3));
+        // Fresh packets keep their PID's default don't-care bits; others
+        // get fields of random digits, some of them 'X'.
+        const int edits = static_cast<int>(next() % 4);
+        for (int e = 0; e < edits; ++e) {
+            const int id = static_cast<int>(next() % 16);
+            const int width = id == 0 ? 32 : id == 1 ? 8 : p.GetFieldWidth(id);
+            if (id == 7 || width <= 0)
+                continue;
+            std::string digits;
+            for (int i = 0; i < width; ++i) {
+                const unsigned r = next() % 16;
+                digits += r == 0 ? 'X' : (r & 1) ? '1' : '0';
+            }
+            p.SetFieldText(id, CString(digits.c_str()), 4);
+        }
+        BOOL expected = FALSE;
+        for (int id = 0; id <= 13; ++id)
+            if (p.HasField(id) && p.GetFieldText(id, 4).Find('X') >= 0)
+                expected = TRUE;
+        withDontCare += expected ? 1 : 0;
+        EXPECT_EQ(p.HasDontCareField(), expected) << "round " << round;
+    }
+    // Both answers occur.
+    EXPECT_GT(withDontCare, 100);
+    EXPECT_LT(withDontCare, 2900);
+    CUSBPacket event(4, FALSE);
+    EXPECT_FALSE(event.HasDontCareField());
 }
 
 TEST(USBPacket, LengthsAndKindsByPid)

@@ -71,12 +71,28 @@ protected:
     CTraceViewerPane* Pane() const { return m_view->GetPane(); }
     CTransfersDoc* Doc() const { return m_view->GetTraceDocument(); }
 
-    // Opens the sample file as File > Open does once the file is chosen.
+    // The user chooses File > Open, picks "Sample File" in the chooser's
+    // file type list and the sample file in its folder.
     void OpenTrace()
     {
-        m_view = Open(m_trace);
-        ASSERT_NE(m_view, nullptr);
-        PumpFor(200);
+        bool typeListed = false;
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+            typeListed = testsupport::ChooseFileType(chooser, "Sample File");
+            testsupport::AcceptFile(chooser, m_trace.string());
+        });
+        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Open..."}));
+        EXPECT_TRUE(typeListed);
+        m_view = nullptr;
+        const wxString name = wxString::FromUTF8(m_trace.string());
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (dynamic_cast<CTransfersDoc*>(doc) && doc->GetFilename() == name)
+                    m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+            return m_view && m_view->GetPane() && m_view->GetPane()->GetRowWindow()->IsShownOnScreen() &&
+                   m_view->GetPane()->GetRowWindow()->GetClientSize().y > 200;
+        });
+        ASSERT_NE(m_view, nullptr) << "the trace opened";
+        PumpFor(300);
     }
 
     // The rows of transfers with a caption: their Interpreted Data texts.

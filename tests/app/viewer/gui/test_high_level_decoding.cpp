@@ -35,6 +35,7 @@
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
+#include <wx/scrolbar.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -243,13 +244,56 @@ TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
     for (size_t i = 0; i < shown.size() && first + i < expected.size(); ++i)
         EXPECT_EQ(shown[i], expected[first + i]) << i;
 
-    // Trace > Open\Close Interpret Data opens the blocks under the rows.
-    // The first captioned row (the hub's GET_DESCRIPTOR) stays in place:
-    // the rows above it have no blocks.
+    // A click on a row's Interpreted Data cell opens its blocks, a second
+    // one shuts them. The cell lies right of the window: the user first
+    // pages right in the horizontal scroll bar's trough, and back after.
     CTransferRowRenderer* row = RowCaptioned("GET_DESCRIPTOR");
     ASSERT_NE(row, nullptr) << "the row is on screen";
     wxWindow* rows = Pane()->GetRowWindow();
     const int heightBefore = row->GetRect().Height();
+    wxScrollBar* sideways = Pane()->GetHScrollBar();
+    ASSERT_NE(sideways, nullptr);
+    auto cellRect = [&] {
+        CCellEditor* cell = RowCaptioned("GET_DESCRIPTOR")->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag);
+        return cell ? cell->GetCellRect() : CRect();
+    };
+    auto inView = [&] {
+        const CRect cell = cellRect();
+        return cell.Width() > 0 && cell.left >= 0 && cell.right <= rows->GetClientSize().x;
+    };
+    auto pageSideways = [&](bool right) {
+        const wxSize bar = sideways->GetClientSize();
+        Click(sideways, wxPoint(right ? bar.x - 24 : 24, bar.y / 2));
+        PumpFor(150);
+    };
+    for (int i = 0; i < 30 && !inView(); ++i)
+        pageSideways(true);
+    ASSERT_TRUE(inView()) << "scrolled to the cell";
+    auto clickCell = [&] {
+        const CRect cell = cellRect();
+        // On the row's own line: with the blocks open the cell reaches down
+        // beside them.
+        Click(rows, wxPoint((cell.left + cell.right) / 2, cell.top + std::min<int>(cell.Height(), heightBefore) / 2));
+        PumpFor(300);
+    };
+    clickCell();
+    row = RowCaptioned("GET_DESCRIPTOR");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->GetTransfer()->IsDecodingExpanded()) << "the click opened the blocks";
+    EXPECT_GT(row->GetRect().Height(), heightBefore + 40);
+    PumpFor(500); // not a double click
+    clickCell();
+    row = RowCaptioned("GET_DESCRIPTOR");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->GetTransfer()->IsDecodingExpanded()) << "the second click shut them";
+    EXPECT_EQ(row->GetRect().Height(), heightBefore);
+    for (int i = 0; i < 30 && sideways->GetThumbPosition() > 0; ++i)
+        pageSideways(false);
+    EXPECT_EQ(sideways->GetThumbPosition(), 0);
+
+    // Trace > Open\Close Interpret Data opens the blocks under the rows.
+    // The first captioned row (the hub's GET_DESCRIPTOR) stays in place:
+    // the rows above it have no blocks.
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
     PumpFor(400);
     row = RowCaptioned("GET_DESCRIPTOR");

@@ -15,11 +15,14 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewCommands.h"
 #include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "platform/MessageBox.h"
 #include "support/ClassSession.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/ScriptedTraceFile.h"
+#include "support/TraceFiles.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -360,6 +363,68 @@ TEST_F(HighLevelDecoding, CancelInTheDialogChangesNothing)
     EXPECT_TRUE(Doc()->GetDecoderAssignments().IsEqual(before));
     EXPECT_EQ(ShownCaptions(), captions);
     EXPECT_EQ(Doc()->IsModified(), modified);
+}
+
+// A capture not saved yet: the command asks to save it first; Cancel
+// leaves it unsaved without the dialog, OK saves it and opens the dialog.
+TEST_F(HighLevelDecoding, AnUnsavedCaptureIsSavedBeforeTheDialog)
+{
+    capture_test::CTraceFiles files;
+    std::unique_ptr<CTransfersDoc> fresh = files.FreshCapture(classsession::Script, 8, "fresh.smp");
+    ASSERT_TRUE(fresh);
+    ASSERT_FALSE(fresh->IsTraceSaved());
+    // The capture's window, as the program opens one when a run ends.
+    wxDocManager* docs = m_app->GetDocManager();
+    wxDocTemplate* temp = docs->FindTemplateForPath("fresh.smp");
+    ASSERT_NE(temp, nullptr);
+    CTransfersDoc* doc = fresh.release();
+    doc->SetDocumentTemplate(temp);
+    docs->AddDocument(doc);
+    ASSERT_TRUE(temp->CreateView(doc, 0));
+    doc->UpdateAllViews();
+    m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_NE(Pane(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Pane()->GetRowWindow()->IsShownOnScreen(); }));
+    PumpFor(300);
+    // Pages of a few records each: those below the window stay on the
+    // board, so the trace is not saved yet.
+    ASSERT_FALSE(doc->IsTraceSaved());
+    const std::filesystem::path saved = std::filesystem::path(std::string(files.Path("fresh.smp")));
+
+    platform::ScriptedMessageBoxes boxes{IDCANCEL};
+    {
+        // A dialog that opens all the same is shut, not waited on.
+        bool opened = false;
+        testsupport::Stepper guard([&] {
+            auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+            if (dialog)
+                opened = true, dialog->EndModal(wxID_CANCEL);
+            return dialog != nullptr;
+        });
+        ASSERT_TRUE(
+            testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+        PumpFor(300);
+        EXPECT_FALSE(opened) << "Cancel keeps the dialog shut";
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CString("Sample should be saved \nPress OK to save sample"));
+    EXPECT_FALSE(doc->IsTraceSaved());
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing saved";
+
+    boxes.Answer(IDOK);
+    AssignByClicks(wxID_CANCEL);
+    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(m_assignedRows, 3u) << "the dialog opened after the save";
+    EXPECT_TRUE(doc->IsTraceSaved());
+    EXPECT_TRUE(std::filesystem::exists(saved));
+
+    // The window goes before the capture's folder does.
+    doc->Modify(false);
+    wxWeakRef<wxWindow> child(m_view->GetFrame());
+    child->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !child; }));
+    m_view = nullptr;
 }
 
 } // namespace

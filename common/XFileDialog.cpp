@@ -98,6 +98,27 @@ void PrepareChooser(wxFileDialog& dialog, const std::string& wildcard, const std
 
     gtk_window_set_position(GTK_WINDOW(widget), GTK_WIN_POS_CENTER);
 }
+
+// The file type entry (0 for the first) the chooser shows, or -1 when it
+// shows none: the chooser drops its file type when it selects a file that
+// type hides (a file dropped on it, a name given that the type hides), and
+// the toolkit's own query then fails an assertion.
+int ChosenFilterIndex(wxFileDialog& dialog)
+{
+    GtkWidget* widget = static_cast<GtkWidget*>(dialog.GetHandle());
+    if (!widget || !GTK_IS_FILE_CHOOSER(widget))
+        return dialog.GetFilterIndex();
+    GtkFileFilter* shown = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(widget));
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(widget));
+    const int index = shown ? g_slist_index(filters, shown) : -1;
+    g_slist_free(filters);
+    return index;
+}
+#else
+int ChosenFilterIndex(wxFileDialog& dialog)
+{
+    return dialog.GetFilterIndex();
+}
 #endif
 
 } // namespace
@@ -203,8 +224,9 @@ INT_PTR CXFileDialog::DoModal()
         path = dialog.GetPath();
     }
     m_pathName = WithDefaultExtension(std::string(path.utf8_str()), m_defExt);
-    if (filters > 0)
-        m_nFilterIndex = static_cast<DWORD>(dialog.GetFilterIndex() + 1);
+    // Without a file type shown, the one the chooser opened with stays.
+    if (const int chosen = filters > 0 ? ChosenFilterIndex(dialog) : -1; chosen >= 0)
+        m_nFilterIndex = static_cast<DWORD>(chosen + 1);
     OnFileNameOK(&dialog);
     return IDOK;
 }

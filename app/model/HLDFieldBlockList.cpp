@@ -4,6 +4,7 @@
 #include "common/ProtocolPacket.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -36,6 +37,19 @@ CString offsetText(DWORD startBit)
         text += bit;
     }
     return text;
+}
+
+// The field's bytes as ASCII text, a control or non-ASCII byte shown as
+// ".": the device ID begins with its length, whose zero high byte would
+// otherwise end the text before the ID.
+CString asciiText(const CAdvAnlzData& data)
+{
+    std::string text = data.ToString(7).str();
+    text.resize(data.GetByteCount(), '.');
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F)
+            c = '.';
+    return CString(text.c_str());
 }
 
 CString sizeText(DWORD bits)
@@ -215,7 +229,7 @@ void CHLDFieldRow::Build(CReqRespProtocolPacket* packet, int mode)
         }
         texts[4] = packet->GetFieldDesc(n, side);
         if (packet->GetFieldId(n, side) == kDeviceIdStringField)
-            texts[4] += "\n\nASCII Format:\n" + data.ToString(7);
+            texts[4] += "\n\nASCII Format:\n" + asciiText(data);
     }
     for (int i = 0; i < columns; ++i) {
         auto* cell = new CHLDTextCell(report ? kReportColumns[i] : kFieldColumns[i]);

@@ -109,6 +109,24 @@ inline void AcceptName(GtkWidget* chooser, const std::string& folder, const std:
         });
 }
 
+// Selects the entry of the chooser's file type list whose name begins with
+// the given text, as the user does in the list below the files; false when
+// there is none.
+inline bool ChooseFileType(GtkWidget* chooser, const std::string& name)
+{
+    GSList* filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+    GtkFileFilter* found = nullptr;
+    for (GSList* node = filters; node && !found; node = node->next) {
+        const char* shown = gtk_file_filter_get_name(GTK_FILE_FILTER(node->data));
+        if (shown && std::string(shown).rfind(name, 0) == 0)
+            found = GTK_FILE_FILTER(node->data);
+    }
+    g_slist_free(filters);
+    if (found)
+        gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(chooser), found);
+    return found != nullptr;
+}
+
 // Picks an existing file in an open chooser and confirms it once the
 // chooser has taken it.
 inline void AcceptFile(GtkWidget* chooser, const std::string& path)

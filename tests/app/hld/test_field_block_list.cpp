@@ -4,6 +4,7 @@
 
 #include "common/ProtocolPacket.h"
 #include "common/TestDecoder.h"
+#include "decoders/usbclass/PrinterClassSpec.h"
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,40 @@ TEST(FieldBlockList, TextCellLines)
     cell.SetText("short", TRUE);
     EXPECT_EQ(cell.GetLineCount(), 3);
     EXPECT_EQ(cell.GetExtent(kCharWidth, kLineHeight), CSize(10 * kCharWidth + 6, 3 * kLineHeight + 6));
+}
+
+TEST(FieldBlockList, PrinterDeviceIdDescriptionShowsTheStringAsText)
+{
+    // GET_DEVICE_ID: setup, then the ID with its two-byte length prefix.
+    const std::string id = "MFG:Acme;MDL:Jet 9;CMD:PCL;";
+    CByteArray bytes;
+    for (BYTE b : {0xA1, 0x00, 0x00, 0x00, 0x00, 0x01, 0x40, 0x00})
+        bytes.Add(b);
+    bytes.Add(0x00);
+    bytes.Add(static_cast<BYTE>(id.size() + 2));
+    for (char c : id)
+        bytes.Add(static_cast<BYTE>(c));
+    CPrinterClassPacket packet(bytes);
+    ASSERT_EQ(packet.GetNumberOfResponseFields(), 1);
+    CObArray packets;
+    packets.Add(&packet);
+    CHLDFieldBlockList list;
+    list.Build(&packets, nullptr);
+    ASSERT_EQ(list.GetBlockCount(), 2);
+    const CHLDFieldBlock& response = *list.GetBlock(1);
+    ASSERT_EQ(response.GetRowCount(), 2);
+    const std::string description = response.GetRow(1)->GetCell(4)->GetText().c_str();
+    const std::string plain = packet.GetFieldDesc(1, ResponseSide).c_str();
+    EXPECT_EQ(description.substr(0, plain.size()), plain);
+    const std::string tail = "\n\nASCII Format:\n";
+    ASSERT_GT(description.size(), plain.size() + tail.size());
+    EXPECT_EQ(description.substr(plain.size(), tail.size()), tail);
+    // The length prefix (0x00, 0x1D) shows as dots, the ID as it is.
+    EXPECT_EQ(description.substr(plain.size() + tail.size()), ".." + id);
+    // The request's fields keep their descriptions as they are.
+    const CHLDFieldBlock& request = *list.GetBlock(0);
+    for (int i = 1; i < request.GetRowCount(); ++i)
+        EXPECT_EQ(std::string(request.GetRow(i)->GetCell(4)->GetText().c_str()).find("ASCII Format"), std::string::npos);
 }
 
 } // namespace

@@ -362,6 +362,36 @@ TEST_F(FrameAsUser, CompareFilesComparesATraceOpenInTheViewerAndBrowsesFromTheLa
     EXPECT_EQ(Settings().GetLastDir(), CString((other.string() + "/").c_str()));
 }
 
+TEST_F(FrameAsUser, FileOpenTakesATraceTheShownFileTypeHides)
+{
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    // The chooser opens on its first file type (projects). The trace is
+    // selected in it all the same, as a file dropped on the chooser is: the
+    // chooser then shows every file and no file type.
+    Settings().SetLastDir((m_home->Root().string() + "/").c_str());
+    Settings().m_dwFileDialogFilterIndex = 1;
+    std::string typeAtAccept = "?";
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        testsupport::AcceptFile(chooser, m_trace.string());
+        g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkWidget* widget, gint, gpointer seen) {
+                             GtkFileFilter* filter = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(widget));
+                             *static_cast<std::string*>(seen) =
+                                 filter && gtk_file_filter_get_name(filter) ? gtk_file_filter_get_name(filter) : "";
+                         }),
+                         &typeAtAccept);
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    EXPECT_EQ(typeAtAccept, "") << "the chooser dropped its file type";
+    const wxString name = wxString::FromUTF8(m_trace.string());
+    wxDocument* opened = nullptr;
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        if (doc->GetFilename() == name)
+            opened = doc;
+    EXPECT_NE(opened, nullptr) << "the trace opened";
+    // The next prompt opens on the file type this one opened with.
+    EXPECT_EQ(Settings().m_dwFileDialogFilterIndex, 1u);
+}
+
 TEST_F(FrameAsUser, AFilteredTraceOpensWithTheFilterAlertUntilTheUserTicksItOff)
 {
     // The view filter of an earlier session hides SOFs; the example trace

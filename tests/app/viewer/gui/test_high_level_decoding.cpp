@@ -15,11 +15,14 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewCommands.h"
 #include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "platform/MessageBox.h"
 #include "support/ClassSession.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/ScriptedTraceFile.h"
+#include "support/TraceFiles.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -35,6 +38,7 @@
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
+#include <wx/scrolbar.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -71,12 +75,28 @@ protected:
     CTraceViewerPane* Pane() const { return m_view->GetPane(); }
     CTransfersDoc* Doc() const { return m_view->GetTraceDocument(); }
 
-    // Opens the sample file as File > Open does once the file is chosen.
+    // The user chooses File > Open, picks "Sample File" in the chooser's
+    // file type list and the sample file in its folder.
     void OpenTrace()
     {
-        m_view = Open(m_trace);
-        ASSERT_NE(m_view, nullptr);
-        PumpFor(200);
+        bool typeListed = false;
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+            typeListed = testsupport::ChooseFileType(chooser, "Sample File");
+            testsupport::AcceptFile(chooser, m_trace.string());
+        });
+        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Open..."}));
+        EXPECT_TRUE(typeListed);
+        m_view = nullptr;
+        const wxString name = wxString::FromUTF8(m_trace.string());
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (dynamic_cast<CTransfersDoc*>(doc) && doc->GetFilename() == name)
+                    m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+            return m_view && m_view->GetPane() && m_view->GetPane()->GetRowWindow()->IsShownOnScreen() &&
+                   m_view->GetPane()->GetRowWindow()->GetClientSize().y > 200;
+        });
+        ASSERT_NE(m_view, nullptr) << "the trace opened";
+        PumpFor(300);
     }
 
     // The rows of transfers with a caption: their Interpreted Data texts.
@@ -227,13 +247,56 @@ TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
     for (size_t i = 0; i < shown.size() && first + i < expected.size(); ++i)
         EXPECT_EQ(shown[i], expected[first + i]) << i;
 
-    // Trace > Open\Close Interpret Data opens the blocks under the rows.
-    // The first captioned row (the hub's GET_DESCRIPTOR) stays in place:
-    // the rows above it have no blocks.
+    // A click on a row's Interpreted Data cell opens its blocks, a second
+    // one shuts them. The cell lies right of the window: the user first
+    // pages right in the horizontal scroll bar's trough, and back after.
     CTransferRowRenderer* row = RowCaptioned("GET_DESCRIPTOR");
     ASSERT_NE(row, nullptr) << "the row is on screen";
     wxWindow* rows = Pane()->GetRowWindow();
     const int heightBefore = row->GetRect().Height();
+    wxScrollBar* sideways = Pane()->GetHScrollBar();
+    ASSERT_NE(sideways, nullptr);
+    auto cellRect = [&] {
+        CCellEditor* cell = RowCaptioned("GET_DESCRIPTOR")->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag);
+        return cell ? cell->GetCellRect() : CRect();
+    };
+    auto inView = [&] {
+        const CRect cell = cellRect();
+        return cell.Width() > 0 && cell.left >= 0 && cell.right <= rows->GetClientSize().x;
+    };
+    auto pageSideways = [&](bool right) {
+        const wxSize bar = sideways->GetClientSize();
+        Click(sideways, wxPoint(right ? bar.x - 24 : 24, bar.y / 2));
+        PumpFor(150);
+    };
+    for (int i = 0; i < 30 && !inView(); ++i)
+        pageSideways(true);
+    ASSERT_TRUE(inView()) << "scrolled to the cell";
+    auto clickCell = [&] {
+        const CRect cell = cellRect();
+        // On the row's own line: with the blocks open the cell reaches down
+        // beside them.
+        Click(rows, wxPoint((cell.left + cell.right) / 2, cell.top + std::min<int>(cell.Height(), heightBefore) / 2));
+        PumpFor(300);
+    };
+    clickCell();
+    row = RowCaptioned("GET_DESCRIPTOR");
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->GetTransfer()->IsDecodingExpanded()) << "the click opened the blocks";
+    EXPECT_GT(row->GetRect().Height(), heightBefore + 40);
+    PumpFor(500); // not a double click
+    clickCell();
+    row = RowCaptioned("GET_DESCRIPTOR");
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->GetTransfer()->IsDecodingExpanded()) << "the second click shut them";
+    EXPECT_EQ(row->GetRect().Height(), heightBefore);
+    for (int i = 0; i < 30 && sideways->GetThumbPosition() > 0; ++i)
+        pageSideways(false);
+    EXPECT_EQ(sideways->GetThumbPosition(), 0);
+
+    // Trace > Open\Close Interpret Data opens the blocks under the rows.
+    // The first captioned row (the hub's GET_DESCRIPTOR) stays in place:
+    // the rows above it have no blocks.
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
     PumpFor(400);
     row = RowCaptioned("GET_DESCRIPTOR");
@@ -300,6 +363,68 @@ TEST_F(HighLevelDecoding, CancelInTheDialogChangesNothing)
     EXPECT_TRUE(Doc()->GetDecoderAssignments().IsEqual(before));
     EXPECT_EQ(ShownCaptions(), captions);
     EXPECT_EQ(Doc()->IsModified(), modified);
+}
+
+// A capture not saved yet: the command asks to save it first; Cancel
+// leaves it unsaved without the dialog, OK saves it and opens the dialog.
+TEST_F(HighLevelDecoding, AnUnsavedCaptureIsSavedBeforeTheDialog)
+{
+    capture_test::CTraceFiles files;
+    std::unique_ptr<CTransfersDoc> fresh = files.FreshCapture(classsession::Script, 8, "fresh.smp");
+    ASSERT_TRUE(fresh);
+    ASSERT_FALSE(fresh->IsTraceSaved());
+    // The capture's window, as the program opens one when a run ends.
+    wxDocManager* docs = m_app->GetDocManager();
+    wxDocTemplate* temp = docs->FindTemplateForPath("fresh.smp");
+    ASSERT_NE(temp, nullptr);
+    CTransfersDoc* doc = fresh.release();
+    doc->SetDocumentTemplate(temp);
+    docs->AddDocument(doc);
+    ASSERT_TRUE(temp->CreateView(doc, 0));
+    doc->UpdateAllViews();
+    m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+    ASSERT_NE(m_view, nullptr);
+    ASSERT_NE(Pane(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Pane()->GetRowWindow()->IsShownOnScreen(); }));
+    PumpFor(300);
+    // Pages of a few records each: those below the window stay on the
+    // board, so the trace is not saved yet.
+    ASSERT_FALSE(doc->IsTraceSaved());
+    const std::filesystem::path saved = std::filesystem::path(std::string(files.Path("fresh.smp")));
+
+    platform::ScriptedMessageBoxes boxes{IDCANCEL};
+    {
+        // A dialog that opens all the same is shut, not waited on.
+        bool opened = false;
+        testsupport::Stepper guard([&] {
+            auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+            if (dialog)
+                opened = true, dialog->EndModal(wxID_CANCEL);
+            return dialog != nullptr;
+        });
+        ASSERT_TRUE(
+            testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+        PumpFor(300);
+        EXPECT_FALSE(opened) << "Cancel keeps the dialog shut";
+    }
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, CString("Sample should be saved \nPress OK to save sample"));
+    EXPECT_FALSE(doc->IsTraceSaved());
+    EXPECT_FALSE(std::filesystem::exists(saved)) << "nothing saved";
+
+    boxes.Answer(IDOK);
+    AssignByClicks(wxID_CANCEL);
+    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(m_assignedRows, 3u) << "the dialog opened after the save";
+    EXPECT_TRUE(doc->IsTraceSaved());
+    EXPECT_TRUE(std::filesystem::exists(saved));
+
+    // The window goes before the capture's folder does.
+    doc->Modify(false);
+    wxWeakRef<wxWindow> child(m_view->GetFrame());
+    child->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !child; }));
+    m_view = nullptr;
 }
 
 } // namespace

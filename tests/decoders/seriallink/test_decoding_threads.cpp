@@ -1,18 +1,18 @@
 // The serial-link decoders (AT, PPP, OBEX, HDLC-like framing) decoding on
 // four threads at once, through the same specs: each packet is what the
-// same message gives on one thread. The ThreadSanitizer build
-// (OSTRELVA_SANITIZE_THREAD) runs it to find races on what the specs share.
+// same message gives on one thread.
 #include "AtTestSupport.h"
 
 #include "decoders/seriallink/HDLCSpec.h"
 #include "decoders/seriallink/OBEXSpec.h"
 #include "decoders/seriallink/PPPSpec.h"
 
+#include "support/DecodeOnThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -59,7 +59,7 @@ using Decoder = std::function<std::string(const std::string&)>;
 
 TEST(SerialLinkThreads, FourThreadsDecodeAsOne)
 {
-    const Decoder decoders[] = {ShownAt, ShownPpp, ShownObex, [](const std::string& t) { return ShownHdlc(t, 0); },
+    const std::vector<Decoder> decoders = {ShownAt, ShownPpp, ShownObex, [](const std::string& t) { return ShownHdlc(t, 0); },
                                 [](const std::string& t) { return ShownHdlc(t, 1); }};
     const std::vector<std::string> pieces = {
         "ATE0V1\r", "ATD5551234;\r", "\r\nOK\r\n", "\r\nCONNECT 9600\r\n", "+++", "A/", "ATA\r",
@@ -78,31 +78,7 @@ TEST(SerialLinkThreads, FourThreadsDecodeAsOne)
         messages.push_back(text);
     }
 
-    constexpr int kThreads = 4;
-    std::vector<std::vector<std::string>> shown(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (size_t j = 0; j < messages.size(); ++j) {
-                const size_t i = (j * (2 * t + 1) + t * 13) % messages.size();
-                for (size_t d = 0; d < std::size(decoders); ++d)
-                    shown[t].push_back(std::to_string(i) + ":" + std::to_string(d) + " " + decoders[d](messages[i]));
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-
-    for (int t = 0; t < kThreads; ++t) {
-        ASSERT_EQ(messages.size() * std::size(decoders), shown[t].size());
-        for (const std::string& line : shown[t]) {
-            const size_t colon = line.find(':');
-            const size_t blank = line.find(' ');
-            const size_t i = std::stoul(line.substr(0, colon));
-            const size_t d = std::stoul(line.substr(colon + 1, blank - colon - 1));
-            EXPECT_EQ(line.substr(blank + 1), decoders[d](messages[i])) << "thread " << t << ", message " << i;
-        }
-    }
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 
 } // namespace

@@ -11,11 +11,12 @@
 #include "decoders/usbclass/HubNotificationSpec.h"
 #include "decoders/usbclass/PrinterClassSpec.h"
 
+#include "support/DecodeOnThreads.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -47,7 +48,7 @@ using Decoder = std::function<std::string(const CByteArray&)>;
 
 TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
 {
-    const Decoder decoders[] = {Shown<CCommunicationClassPacket>, Shown<CCommunicationNotificationPacket>,
+    const std::vector<Decoder> decoders = {Shown<CCommunicationClassPacket>, Shown<CCommunicationNotificationPacket>,
                                 Shown<CCommunicationWrapperPacket>, Shown<CHubClassPacket>,
                                 Shown<CHubNotificationPacket>,      Shown<CPrinterClassPacket>};
     // Messages of many lengths, so that the threads make new kept copies
@@ -63,33 +64,7 @@ TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
         ToByteArray(bytes, messages[i]);
     }
 
-    constexpr int kThreads = 4;
-    std::vector<std::vector<std::string>> shown(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            // Each thread in its own order.
-            for (size_t j = 0; j < messages.size(); ++j) {
-                const size_t i = (j * (2 * t + 1) + t * 13) % messages.size();
-                for (size_t d = 0; d < std::size(decoders); ++d)
-                    shown[t].push_back(std::to_string(i) + ":" + std::to_string(d) + " " + decoders[d](messages[i]));
-            }
-        });
-    }
-    for (std::thread& thread : threads)
-        thread.join();
-
-    // The same as each message gives alone, on this thread.
-    for (int t = 0; t < kThreads; ++t) {
-        ASSERT_EQ(messages.size() * std::size(decoders), shown[t].size());
-        for (const std::string& line : shown[t]) {
-            const size_t colon = line.find(':');
-            const size_t blank = line.find(' ');
-            const size_t i = std::stoul(line.substr(0, colon));
-            const size_t d = std::stoul(line.substr(colon + 1, blank - colon - 1));
-            EXPECT_EQ(line.substr(blank + 1), decoders[d](messages[i])) << "thread " << t << ", message " << i;
-        }
-    }
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,6 +30,53 @@ CString allBytesText(const CAdvAnlzData& value, CString (CAdvAnlzData::*brief)(D
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The byte store
+
+void CAdvAnlzData::ByteStore::SetSize(INT_PTR size)
+{
+    const DWORD n = static_cast<DWORD>(size);
+    if (n > m_nCapacity) {
+        // Grow by half again at least, so that values built by appending
+        // do not reallocate at every step.
+        const DWORD capacity = std::max<DWORD>(n, m_nCapacity + m_nCapacity / 2);
+        BYTE* block = new BYTE[capacity];
+        std::memcpy(block, GetData(), m_nSize);
+        Release();
+        m_pHeap = block;
+        m_nCapacity = capacity;
+    }
+    if (n > m_nSize)
+        std::memset(GetData() + m_nSize, 0, n - m_nSize);
+    m_nSize = n;
+}
+
+void CAdvAnlzData::ByteStore::Copy(const ByteStore& other)
+{
+    if (this == &other)
+        return;
+    if (other.m_nSize > m_nCapacity) {
+        RemoveAll();
+        SetSize(other.m_nSize);
+    } else {
+        m_nSize = other.m_nSize;
+    }
+    if (m_nSize > 0)
+        std::memcpy(GetData(), other.GetData(), m_nSize);
+}
+
+void CAdvAnlzData::ByteStore::Swap(ByteStore& other) noexcept
+{
+    // The inline bytes and the heap pointer share their place, so trading
+    // the raw representation trades either form.
+    BYTE mine[kInlineBytes];
+    std::memcpy(mine, m_Inline, kInlineBytes);
+    std::memcpy(m_Inline, other.m_Inline, kInlineBytes);
+    std::memcpy(other.m_Inline, mine, kInlineBytes);
+    std::swap(m_nSize, other.m_nSize);
+    std::swap(m_nCapacity, other.m_nCapacity);
+}
 
 // ---------------------------------------------------------------------------
 // Construction and content
@@ -90,12 +138,6 @@ void CAdvAnlzData::SetData(const CByteArray& bytes)
 
 void CAdvAnlzData::SetData(const CByteArray& bytes, DWORD bits)
 {
-    if (&bytes == &m_Bytes) {
-        CByteArray copy;
-        copy.Copy(bytes);
-        SetData(copy, bits);
-        return;
-    }
     m_Bytes.RemoveAll();
     SetLengthRaw(bits);
     const size_t n = std::min<size_t>(static_cast<size_t>(bytes.GetSize()), static_cast<size_t>(m_Bytes.GetSize()));
@@ -188,8 +230,9 @@ DWORD CAdvAnlzData::GetStream(unsigned char* buffer) const
 
 DWORD CAdvAnlzData::GetStream(CByteArray& bytes) const
 {
-    if (&bytes != &m_Bytes)
-        bytes.Copy(m_Bytes);
+    bytes.SetSize(m_Bytes.GetSize());
+    if (m_Bytes.GetSize() > 0)
+        std::memcpy(bytes.GetData(), m_Bytes.GetData(), static_cast<size_t>(m_Bytes.GetSize()));
     return m_nBits;
 }
 

@@ -230,7 +230,53 @@ private:
     void SetLengthRaw(DWORD bits);
     CString ToDecString() const;
 
-    CByteArray m_Bytes;
+    // The byte store: up to kInlineBytes bytes live inside the object, so
+    // the short values that make up most decoded fields need no heap block.
+    class ByteStore
+    {
+    public:
+        static constexpr DWORD kInlineBytes = 16;
+
+        ByteStore() = default;
+        ByteStore(const ByteStore&) = delete;
+        ByteStore& operator=(const ByteStore&) = delete;
+        ~ByteStore() { Release(); }
+
+        INT_PTR GetSize() const { return m_nSize; }
+        BYTE* GetData() { return IsInline() ? m_Inline : m_pHeap; }
+        const BYTE* GetData() const { return IsInline() ? m_Inline : m_pHeap; }
+        BYTE operator[](INT_PTR i) const { return GetData()[i]; }
+
+        // New length; bytes added at the end are 0, the others are kept.
+        void SetSize(INT_PTR size);
+        // Empties the store and gives back any heap block.
+        void RemoveAll()
+        {
+            Release();
+            m_nSize = 0;
+        }
+        void Copy(const ByteStore& other);
+        void Swap(ByteStore& other) noexcept;
+
+    private:
+        bool IsInline() const { return m_nCapacity == kInlineBytes; }
+        void Release() noexcept
+        {
+            if (!IsInline())
+                delete[] m_pHeap;
+            m_nCapacity = kInlineBytes;
+        }
+
+        union
+        {
+            BYTE m_Inline[kInlineBytes] = {};
+            BYTE* m_pHeap;
+        };
+        DWORD m_nSize = 0;
+        DWORD m_nCapacity = kInlineBytes;
+    };
+
+    ByteStore m_Bytes;
     DWORD m_nBits = 0;
     DWORD m_dwStreamVersion = 1;
 };

@@ -355,6 +355,65 @@ TEST(AdvAnlzData, BitOperationsAgreeWithAPlainBitList)
     EXPECT_EQ(0x2Du, self.Cast32Bits());
 }
 
+// Short values keep their bytes inside the object and long ones on the heap:
+// copies, moves, growth and shrinking across that limit keep every bit.
+TEST(AdvAnlzData, ValuesCrossingTheInlineLimitKeepTheirBits)
+{
+    std::mt19937 random(20261215);
+    auto randomBits = [&](DWORD n) {
+        Bits bits(n);
+        for (int& b : bits)
+            b = static_cast<int>(random() & 1);
+        return bits;
+    };
+    const DWORD lengths[] = {0, 8, 127, 128, 129, 136, 300, 1000};
+    for (DWORD a : lengths) {
+        for (DWORD b : lengths) {
+            SCOPED_TRACE(testing::Message() << a << " and " << b << " bits");
+            const Bits bitsA = randomBits(a);
+            const Bits bitsB = randomBits(b);
+            const CAdvAnlzData valueA = fromBits(bitsA);
+            const CAdvAnlzData valueB = fromBits(bitsB);
+
+            CAdvAnlzData copied = valueA;
+            copied = valueB;
+            EXPECT_EQ(bitsB, bitsOf(copied));
+            expectInvariants(copied);
+
+            CAdvAnlzData moveSource = valueA;
+            CAdvAnlzData moveTarget = valueB;
+            moveTarget = std::move(moveSource);
+            EXPECT_EQ(bitsA, bitsOf(moveTarget));
+            EXPECT_TRUE(moveSource.IsClean());  // NOLINT: part of the contract
+            moveSource = valueB;                // a moved-from value is usable
+            EXPECT_EQ(bitsB, bitsOf(moveSource));
+
+            CAdvAnlzData grown = valueA;
+            grown += valueB;
+            Bits joined = bitsA;
+            joined.insert(joined.end(), bitsB.begin(), bitsB.end());
+            EXPECT_EQ(joined, bitsOf(grown));
+            expectInvariants(grown);
+
+            // Shrinking and growing again: the bits added read 0, not what
+            // the store held before.
+            CAdvAnlzData resized = grown;
+            resized.Resize(a);
+            resized.Resize(a + b);
+            Bits expected = bitsA;
+            expected.resize(a + b, 0);
+            EXPECT_EQ(expected, bitsOf(resized));
+            expectInvariants(resized);
+        }
+    }
+    // Appending bit by bit past the limit.
+    Bits bits = randomBits(400);
+    CAdvAnlzData built;
+    for (int bit : bits)
+        built += CAdvAnlzData(static_cast<ULONGLONG>(bit), 1);
+    EXPECT_EQ(bits, bitsOf(built));
+}
+
 // ---------------------------------------------------------------------------
 // Text
 

@@ -5,6 +5,7 @@
 #include "hal/HalTestSupport.h"
 
 #include "LinkPeers.h"
+#include "RunningServer.h"
 #include "VantrelServer.h"
 #include "hal/Vantrel.h"
 #include "hal/ZEMDeviceManager.h"
@@ -48,17 +49,11 @@ protected:
     void StartServer(const SVantrelServerOptions& options)
     {
         StopServer();
-        m_server = std::make_unique<CVantrelServer>(kCode, options);
-        ASSERT_TRUE(m_server->Listen("127.0.0.1", 0));
-        m_thread = std::thread([this] { m_server->Run(); });
+        m_server.Start(kCode, options);
     }
     void StopServer()
     {
-        if (!m_server)
-            return;
-        m_server->Stop();
-        m_thread.join();
-        m_server.reset();
+        m_server.Stop();
     }
     std::vector<std::string> Log()
     {
@@ -82,8 +77,7 @@ protected:
     }
 
     std::shared_ptr<SimBoard> m_board;
-    std::unique_ptr<CVantrelServer> m_server;
-    std::thread m_thread;
+    servertest::RunningServer m_server;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };

@@ -6,6 +6,7 @@
 #include "hal/HalTestSupport.h"
 
 #include "LinkPeers.h"
+#include "RunningServer.h"
 #include "VantrelServer.h"
 #include "hal/Vantrel.h"
 #include "hal/ZEMDeviceManager.h"
@@ -54,17 +55,11 @@ protected:
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(line);
         };
-        m_server = std::make_unique<CVantrelServer>(kCode, options);
-        ASSERT_TRUE(m_server->Listen("127.0.0.1", 0));
-        m_thread = std::thread([this] { m_server->Run(); });
+        m_server.Start(kCode, options);
     }
     void StopServer()
     {
-        if (!m_server)
-            return;
-        m_server->Stop();
-        m_thread.join();
-        m_server.reset();
+        m_server.Stop();
     }
     // The log lines that hold `text`.
     int Logged(const std::string& text)
@@ -89,8 +84,7 @@ protected:
         EXPECT_EQ(scanner.Close(), 0u);
     }
 
-    std::unique_ptr<CVantrelServer> m_server;
-    std::thread m_thread;
+    servertest::RunningServer m_server;
     std::mutex m_logMutex;
     std::vector<std::string> m_log;
 };

@@ -39,16 +39,20 @@ void PutBlock(std::string& out, uint32_t type, const std::string& body)
 
 } // namespace
 
-LinkPcapWriter::LinkPcapWriter(uint32_t linkType)
+std::string PcapFileHeader(uint32_t linkType)
 {
-    put(m_file, 0xA1B2C3D4u, 4);
-    put(m_file, 2, 2);
-    put(m_file, 4, 2);
-    put(m_file, 0, 4);
-    put(m_file, 0, 4);
-    put(m_file, kSnapLength, 4);
-    put(m_file, linkType, 4);
+    std::string header;
+    put(header, 0xA1B2C3D4u, 4);
+    put(header, 2, 2);
+    put(header, 4, 2);
+    put(header, 0, 4);
+    put(header, 0, 4);
+    put(header, kSnapLength, 4);
+    put(header, linkType, 4);
+    return header;
 }
+
+LinkPcapWriter::LinkPcapWriter(uint32_t linkType) : m_file(PcapFileHeader(linkType)) {}
 
 int LinkPcapWriter::Packet(const LinkBytes& bytes)
 {

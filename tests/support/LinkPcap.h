@@ -22,6 +22,10 @@ using LinkBytes = std::vector<uint8_t>;
 constexpr uint32_t kLinkTypeUser0 = 147;
 constexpr uint32_t kLinkTypePpp = 9;
 
+// The 24 bytes that open a classic pcap file of the link type (little
+// endian, version 2.4, microsecond stamps).
+std::string PcapFileHeader(uint32_t linkType);
+
 class LinkPcapWriter
 {
 public:

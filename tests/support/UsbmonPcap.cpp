@@ -1,5 +1,7 @@
 #include "support/UsbmonPcap.h"
 
+#include "support/LinkPcap.h"
+
 #include <fstream>
 
 namespace testsupport {
@@ -7,7 +9,6 @@ namespace testsupport {
 namespace {
 
 constexpr uint32_t kLinkTypeUsbmonMmapped = 220;
-constexpr uint32_t kSnapLength = 262144;
 constexpr int32_t kInProgress = -115;  // -EINPROGRESS: a submission's status
 constexpr uint8_t kDirectionIn = 0x80;
 
@@ -70,16 +71,7 @@ UsbBytes Setup(uint8_t requestType, uint8_t request, uint16_t value, uint16_t in
     return s;
 }
 
-UsbmonPcapWriter::UsbmonPcapWriter(uint16_t bus) : m_bus(bus)
-{
-    put(m_file, 0xA1B2C3D4u, 4);
-    put(m_file, 2, 2);
-    put(m_file, 4, 2);
-    put(m_file, 0, 4);
-    put(m_file, 0, 4);
-    put(m_file, kSnapLength, 4);
-    put(m_file, kLinkTypeUsbmonMmapped, 4);
-}
+UsbmonPcapWriter::UsbmonPcapWriter(uint16_t bus) : m_file(PcapFileHeader(kLinkTypeUsbmonMmapped)), m_bus(bus) {}
 
 void UsbmonPcapWriter::Write(const Record& r)
 {

@@ -29,6 +29,47 @@ std::mutex g_sourceMutex;
 CZemIpHlpApi::AdapterSource g_source;
 CString g_configFolder;
 CZemIpHlpApi::AddressProbe g_probe;
+CString g_procNet;
+
+// A file of the kernel's network tables: 0 and its text, or the error
+// number of the failed read.
+DWORD readProcNet(const char* name, std::string& text)
+{
+    CString folder;
+    {
+        std::lock_guard<std::mutex> lock(g_sourceMutex);
+        folder = g_procNet;
+    }
+    const std::string path = (folder.IsEmpty() ? std::string("/proc/net") : std::string(folder.c_str())) + "/" + name;
+    errno = 0;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return errno != 0 ? static_cast<DWORD>(errno) : static_cast<DWORD>(ENOENT);
+    // The kernel's tables are small; a file beyond 64 MiB is no such table.
+    constexpr size_t kLimit = 64u << 20;
+    text.clear();
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, static_cast<size_t>(in.gcount()));
+        if (text.size() > kLimit)
+            return ZEM_IPH_E_TABLE;
+    }
+    if (in.bad())
+        return static_cast<DWORD>(EIO);
+    return 0;
+}
+
+// The lines of a table after its header.
+DWORD countLines(const char* name, DWORD& count)
+{
+    std::string text;
+    if (const DWORD error = readProcNet(name, text))
+        return error;
+    count = 0;
+    for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1))
+        ++count;
+    return 0;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -141,6 +182,161 @@ DWORD CZemIpHlpApi::ShutDown()
     m_adapters.clear();
     m_selected = -1;
     m_info = SZemIpNetInfo();
+    m_icmpStats.reset();
+    m_ipStats.reset();
+    m_tcpStats.reset();
+    m_udpStats.reset();
+    m_tcpTable.reset();
+    m_udpTable.reset();
+    return 0;
+}
+
+void CZemIpHlpApi::SetProcNetFolder(const CString& folder)
+{
+    std::lock_guard<std::mutex> lock(g_sourceMutex);
+    g_procNet = folder;
+}
+
+void CZemIpHlpApi::linkSnapshots()
+{
+    m_info.icmpStats = m_icmpStats.get();
+    m_info.ipStats = m_ipStats.get();
+    m_info.tcpStats = m_tcpStats.get();
+    m_info.udpStats = m_udpStats.get();
+    m_info.tcpTable = m_tcpTable.get();
+    m_info.udpTable = m_udpTable.get();
+}
+
+DWORD CZemIpHlpApi::ZemGetTcpTable(const SZemTcpTable*& out, bool order)
+{
+    out = nullptr;
+    auto table = std::make_unique<SZemTcpTable>();
+    for (const auto& [name, ipv6] : {std::pair<const char*, bool>{"tcp", false}, {"tcp6", true}}) {
+        std::string text;
+        const DWORD error = readProcNet(name, text);
+        // A system without IPv6 has no tcp6: that is no error.
+        if (error == ENOENT && ipv6)
+            continue;
+        if (error != 0)
+            return error;
+        if (!zemiptables::ParseTcp(text, ipv6, table->table))
+            return ZEM_IPH_E_TABLE;
+    }
+    if (order)
+        zemiptables::Sort(table->table);
+    table->dwNumEntries = static_cast<DWORD>(table->table.size());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tcpTable = std::move(table);
+    linkSnapshots();
+    out = m_tcpTable.get();
+    return 0;
+}
+
+DWORD CZemIpHlpApi::ZemGetUdpTable(const SZemUdpTable*& out, bool order)
+{
+    out = nullptr;
+    auto table = std::make_unique<SZemUdpTable>();
+    for (const auto& [name, ipv6] : {std::pair<const char*, bool>{"udp", false}, {"udp6", true}}) {
+        std::string text;
+        const DWORD error = readProcNet(name, text);
+        if (error == ENOENT && ipv6)
+            continue;
+        if (error != 0)
+            return error;
+        if (!zemiptables::ParseUdp(text, ipv6, table->table))
+            return ZEM_IPH_E_TABLE;
+    }
+    if (order)
+        zemiptables::Sort(table->table);
+    table->dwNumEntries = static_cast<DWORD>(table->table.size());
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_udpTable = std::move(table);
+    linkSnapshots();
+    out = m_udpTable.get();
+    return 0;
+}
+
+DWORD CZemIpHlpApi::ZemGetIcmpStatistics(const SZemIcmpStats*& out)
+{
+    out = nullptr;
+    std::string snmp;
+    if (const DWORD error = readProcNet("snmp", snmp))
+        return error;
+    auto stats = std::make_unique<SZemIcmpStats>();
+    if (!zemiptables::ParseIcmpStats(snmp, *stats))
+        return ZEM_IPH_E_TABLE;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_icmpStats = std::move(stats);
+    linkSnapshots();
+    out = m_icmpStats.get();
+    return 0;
+}
+
+DWORD CZemIpHlpApi::ZemGetIpStatistics(const SZemIpStats*& out)
+{
+    out = nullptr;
+    std::string snmp;
+    if (const DWORD error = readProcNet("snmp", snmp))
+        return error;
+    auto stats = std::make_unique<SZemIpStats>();
+    if (!zemiptables::ParseIpStats(snmp, *stats))
+        return ZEM_IPH_E_TABLE;
+    // The interface, address and route counts the kernel keeps apart.
+    DWORD interfaces = 0;
+    DWORD routes = 0;
+    if (countLines("dev", interfaces) == 0)
+        stats->dwNumIf = interfaces >= 1 ? interfaces - 1 : 0;  // two header lines
+    if (countLines("route", routes) == 0)
+        stats->dwNumRoutes = routes;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) == 0) {
+        for (const ifaddrs* i = list; i; i = i->ifa_next)
+            if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+                ++stats->dwNumAddr;
+        ::freeifaddrs(list);
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ipStats = std::move(stats);
+    linkSnapshots();
+    out = m_ipStats.get();
+    return 0;
+}
+
+DWORD CZemIpHlpApi::ZemGetTcpStatistics(const SZemTcpStats*& out)
+{
+    out = nullptr;
+    std::string snmp;
+    if (const DWORD error = readProcNet("snmp", snmp))
+        return error;
+    auto stats = std::make_unique<SZemTcpStats>();
+    if (!zemiptables::ParseTcpStats(snmp, *stats))
+        return ZEM_IPH_E_TABLE;
+    const SZemTcpTable* table = nullptr;
+    if (ZemGetTcpTable(table, false) == 0)
+        stats->dwNumConns = table->dwNumEntries;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_tcpStats = std::move(stats);
+    linkSnapshots();
+    out = m_tcpStats.get();
+    return 0;
+}
+
+DWORD CZemIpHlpApi::ZemGetUdpStatistics(const SZemUdpStats*& out)
+{
+    out = nullptr;
+    std::string snmp;
+    if (const DWORD error = readProcNet("snmp", snmp))
+        return error;
+    auto stats = std::make_unique<SZemUdpStats>();
+    if (!zemiptables::ParseUdpStats(snmp, *stats))
+        return ZEM_IPH_E_TABLE;
+    const SZemUdpTable* table = nullptr;
+    if (ZemGetUdpTable(table, false) == 0)
+        stats->dwNumAddrs = table->dwNumEntries;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_udpStats = std::move(stats);
+    linkSnapshots();
+    out = m_udpStats.get();
     return 0;
 }
 
@@ -189,13 +385,28 @@ DWORD CZemIpHlpApi::ZemGetAdaptersInfo(std::vector<SZemAdapter>& out)
 
 DWORD CZemIpHlpApi::UpdateInformation()
 {
+    // Every query runs, so that each snapshot is as fresh as it can be.
+    bool failed = false;
+    const SZemTcpTable* tcp = nullptr;
+    const SZemUdpTable* udp = nullptr;
+    const SZemIcmpStats* icmp = nullptr;
+    const SZemIpStats* ip = nullptr;
+    const SZemTcpStats* tcpStats = nullptr;
+    const SZemUdpStats* udpStats = nullptr;
+    failed |= ZemGetTcpTable(tcp, true) != 0;
+    failed |= ZemGetUdpTable(udp, true) != 0;
+    failed |= ZemGetIcmpStatistics(icmp) != 0;
+    failed |= ZemGetIpStatistics(ip) != 0;
+    failed |= ZemGetTcpStatistics(tcpStats) != 0;
+    failed |= ZemGetUdpStatistics(udpStats) != 0;
     std::vector<SZemAdapter> adapters;
     const DWORD chosen = ZemGetAdaptersInfo(adapters);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_adapters = std::move(adapters);
     m_info = SZemIpNetInfo();
+    linkSnapshots();
     m_selected = -1;
-    if (chosen != 0)
+    if (chosen != 0 || failed)
         return ZEM_IPH_E_QUERY;
     m_selected = 0;
     const SZemAdapter& a = m_adapters[0];

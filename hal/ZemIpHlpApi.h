@@ -18,6 +18,7 @@
 // lowest byte).
 #pragma once
 
+#include "hal/ZemIpTables.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 #include "platform/Types.h"
@@ -46,13 +47,21 @@ struct SZemAdapter
     std::vector<DWORD> masks;
 };
 
-// The record of the chosen adapter.
+// The record of the chosen adapter and the latest snapshots of the
+// system's tables and counters (owned by the IP helper, replaced by the next
+// query; null until the first).
 struct SZemIpNetInfo
 {
     DWORD selectedAdapterIp = 0;
     DWORD selectedAdapterMask = 0;
     BYTE selectedAdapterMac[8] = {};
     const SZemAdapter* selectedAdapter = nullptr;
+    const SZemIcmpStats* icmpStats = nullptr;
+    const SZemIpStats* ipStats = nullptr;
+    const SZemTcpStats* tcpStats = nullptr;
+    const SZemUdpStats* udpStats = nullptr;
+    const SZemTcpTable* tcpTable = nullptr;
+    const SZemUdpTable* udpTable = nullptr;
 };
 
 class CZemIpHlpApi
@@ -72,8 +81,23 @@ public:
     DWORD Initialize();
     DWORD ShutDown();
     bool IsInitialized() const;
-    // Reads the adapters again and chooses one: 0, or 2 when that failed.
+    // Refreshes the TCP and UDP tables, the ICMP, IP, TCP and UDP counters,
+    // then reads the adapters again and chooses one: 0, or 2 when any of it
+    // failed.
     DWORD UpdateInformation();
+    // The folder of the kernel's network tables ("/proc/net"); tests hand
+    // in their own. An empty text restores the system's.
+    static void SetProcNetFolder(const CString& folder);
+    // Replace the snapshot with a fresh one and hand it out (valid until
+    // the next query or ShutDown): 0, the system's error number when a
+    // table cannot be read, or 13 when its text makes no sense. The tables
+    // are sorted when `order` is true.
+    DWORD ZemGetTcpTable(const SZemTcpTable*& out, bool order);
+    DWORD ZemGetUdpTable(const SZemUdpTable*& out, bool order);
+    DWORD ZemGetIcmpStatistics(const SZemIcmpStats*& out);
+    DWORD ZemGetIpStatistics(const SZemIpStats*& out);
+    DWORD ZemGetTcpStatistics(const SZemTcpStats*& out);
+    DWORD ZemGetUdpStatistics(const SZemUdpStats*& out);
     // Chooses the adapter: 0, 16 (several adapters, no adapter.cfg), 8 (no
     // adapter has the chosen MAC) or 2 (the list could not be read).
     DWORD ZemGetAdaptersInfo(std::vector<SZemAdapter>& out);
@@ -123,8 +147,17 @@ private:
     // Probes through the kernel's neighbour entry; 0 answered, 1 no answer.
     int ProbeWithNeighbour(DWORD dest, DWORD src, int ifIndex, BYTE mac[6]);
 
+    // Points the record at the snapshots (under m_mutex).
+    void linkSnapshots();
+
     mutable std::mutex m_mutex;
     bool m_initialized = false;
+    std::unique_ptr<SZemIcmpStats> m_icmpStats;
+    std::unique_ptr<SZemIpStats> m_ipStats;
+    std::unique_ptr<SZemTcpStats> m_tcpStats;
+    std::unique_ptr<SZemUdpStats> m_udpStats;
+    std::unique_ptr<SZemTcpTable> m_tcpTable;
+    std::unique_ptr<SZemUdpTable> m_udpTable;
     std::vector<SZemAdapter> m_adapters;
     int m_selected = -1;
     SZemIpNetInfo m_info;

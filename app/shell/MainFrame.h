@@ -201,6 +201,11 @@ public:
     // Utility > Self Test: the Self Test dialog over the frame, modal.
     void OnSelfTest();
 
+    // Sends EVT_EMULATION_STATE to every view of every document of the
+    // template: TRUE when at least one view got it, FALSE for none or a null
+    // template.
+    BOOL NotifyTemplateViews(wxDocTemplate* templ);
+
     // Whether the emulated device is inactive (the status icon's state).
     BOOL IsDeviceInactive() const { return m_bEmulationInactive; }
     // The status timer that follows the emulated device (boards of types 2
@@ -310,8 +315,11 @@ private:
     // The keep-alive bar's button: the board stops generating SOFs and
     // keep-alives, and the bar goes.
     void OnStopKeepAlive();
-    // The Activate items' marks from the emulated device's state.
-    void UpdateDeviceMenu();
+    // The Activate items' marks from the emulated device's state, then the
+    // views of the OTG dual-role, easy and advanced device-emulation
+    // documents told: the last template's NotifyTemplateViews result (FALSE
+    // on boards without device emulation).
+    BOOL UpdateDeviceMenu();
     // The marks, the state's text in status pane 1 and its icon.
     void ShowDeviceState();
     // One tick of the status timer.

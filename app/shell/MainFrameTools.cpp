@@ -5,6 +5,7 @@
 // Screen, and the hidden key that opens System Settings.
 #include "app/shell/MainFrame.h"
 
+#include "app/controls/EmulationStateEvent.h"
 #include "app/model/DisplaySettings.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
@@ -238,15 +239,15 @@ void CMainFrame::OnDeviceActivate(int command)
     ShowDeviceState();
 }
 
-void CMainFrame::UpdateDeviceMenu()
+BOOL CMainFrame::UpdateDeviceMenu()
 {
     if (!m_pApp || !m_deviceMenu)
-        return;
+        return FALSE;
     const CUSBSetting& settings = m_pApp->GetSettings();
     const framerules::SDeviceMenuMarks marks =
         framerules::DeviceMenuMarks(settings.m_nBoardType, settings.m_dwEmulationWord, !m_bEmulationInactive);
     if (!marks.changes)
-        return;
+        return FALSE;
     const std::pair<int, framerules::SDeviceItem> items[] = {
         {shellcmd::ID_DEVICE_ACTIVATE_EMULATION, marks.activateEmulation},
         {shellcmd::ID_DEVICE_ACTIVATE_OTG, marks.activateOtg},
@@ -259,6 +260,31 @@ void CMainFrame::UpdateDeviceMenu()
             item->Enable(mark.enabled);
         }
     }
+    // The emulation windows show the state too.
+    BOOL told = FALSE;
+    auto* docs = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
+    for (size_t type : {ostrelva::TemplateOtgDualRole, ostrelva::TemplateDeviceEmulation,
+                        ostrelva::TemplateAdvancedDeviceEmulation})
+        told = NotifyTemplateViews(docs ? docs->GetTemplate(type) : nullptr);
+    return told;
+}
+
+BOOL CMainFrame::NotifyTemplateViews(wxDocTemplate* templ)
+{
+    if (!templ || !GetDocumentManager())
+        return FALSE;
+    BOOL told = FALSE;
+    for (wxDocument* doc : GetDocumentManager()->GetDocumentsVector()) {
+        if (doc->GetDocumentTemplate() != templ)
+            continue;
+        for (wxView* view : doc->GetViewsVector()) {
+            wxCommandEvent event(EVT_EMULATION_STATE);
+            event.SetEventObject(this);
+            view->ProcessEvent(event);
+            told = TRUE;
+        }
+    }
+    return told;
 }
 
 void CMainFrame::ShowDeviceState()

@@ -5,6 +5,7 @@
 // switches, the service key of System Settings, the trace view's device and
 // header drop-downs, the emulation state's lamp, print preview, and the bars
 // and the hardware panel through maximize, restore and icon.
+#include "app/controls/EmulationStateEvent.h"
 #include "app/render/CellEditor.h"
 #include "app/exerciser/NCXDialogs.h"
 #include "app/model/DisplaySettings.h"
@@ -13,6 +14,8 @@
 #include "app/hardware/HwStatusPanel.h"
 #include "app/hardware/HwUsbPort.h"
 #include "app/shell/AboutDlg.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/DocumentTypes.h"
 #include "app/shell/FilterAlertDlg.h"
 #include "app/search/FilteringDlg.h"
 #include "app/shell/FrameRules.h"
@@ -734,6 +737,53 @@ TEST_F(FrameTools, ClockAlertRelabelsBySpeedKeepsTheClockAndClearsTheAlertFlag)
     EXPECT_EQ(flag, 1u);
 }
 
+// A view that counts the emulation-state events it gets.
+class CountingView : public wxView
+{
+public:
+    CountingView() { Bind(EVT_EMULATION_STATE, [this](wxCommandEvent&) { ++heard; }); }
+    void OnDraw(wxDC*) override {}
+    int heard = 0;
+};
+
+// A document with a counting view for each device-emulation template and
+// for the device view's.
+class EmulationViews
+{
+public:
+    explicit EmulationViews(COstrelvaDocManager& docs)
+    {
+        for (size_t type : {ostrelva::TemplateDeviceEmulation, ostrelva::TemplateOtgDualRole,
+                            ostrelva::TemplateAdvancedDeviceEmulation, ostrelva::TemplateDeviceView}) {
+            auto* doc = new wxDocument;
+            doc->SetDocumentTemplate(docs.GetTemplate(type));
+            docs.AddDocument(doc);
+            auto* view = new CountingView;
+            view->SetDocument(doc);
+            m_docs.push_back(doc);
+            m_views.push_back(view);
+        }
+    }
+    ~EmulationViews()
+    {
+        for (wxDocument* doc : m_docs) {
+            doc->Modify(false);
+            doc->DeleteAllViews();
+        }
+    }
+    std::vector<int> Heard() const
+    {
+        std::vector<int> out;
+        for (const CountingView* view : m_views)
+            out.push_back(view->heard);
+        return out;
+    }
+
+private:
+    std::vector<wxDocument*> m_docs;
+    std::vector<CountingView*> m_views;
+};
+
 TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatusText)
 {
     wxMenu* menu = m_frame->GetDeviceMenu();
@@ -772,6 +822,9 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
     };
     // The screen shows the lamp's new colour once the status bar is drawn.
     auto lampBecomes = [&](const wxString& colour) { return PumpUntil([&] { return lamp() == colour; }); };
+    // Open device-emulation and OTG dual-role windows hear of each change;
+    // the windows of other documents do not.
+    EmulationViews views(*m_app->GetDocManager());
     ASSERT_NE(m_frame->GetDeviceStateIcon(), nullptr);
     EXPECT_TRUE(lampBecomes("grey"));
     choose(true);
@@ -779,7 +832,9 @@ TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatus
     EXPECT_TRUE(item->IsChecked());
     EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Active ");
     EXPECT_TRUE(lampBecomes("green")) << lamp();
+    EXPECT_EQ(views.Heard(), (std::vector<int>{1, 1, 1, 0}));
     choose(false);
+    EXPECT_EQ(views.Heard(), (std::vector<int>{2, 2, 2, 0}));
     EXPECT_TRUE(m_frame->IsDeviceInactive());
     EXPECT_FALSE(item->IsChecked());
     EXPECT_EQ(status->GetStatusText(1), "Tarvenel Device:   Inactive ");

@@ -1,0 +1,3 @@
+#include "app/controls/EmulationStateEvent.h"
+
+wxDEFINE_EVENT(EVT_EMULATION_STATE, wxCommandEvent);

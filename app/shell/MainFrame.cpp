@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <wx/artprov.h>
+#include <wx/settings.h>
 #include <wx/aui/auibar.h>
 #include <wx/statbmp.h>
 #include <wx/choice.h>
@@ -90,6 +91,9 @@ wxMenuItem* append(wxMenu* menu, int command, wxItemKind kind = wxITEM_NORMAL)
     return menu->Append(WxId(command), menuText(command), row ? wxString::FromUTF8(row->tip) : wxString(), kind);
 }
 
+// The red of the slash across a button's other-state picture.
+constexpr unsigned char kOtherStateRed = 0xD0;
+
 // Tool images: the desktop's own where one fits, else the tip's initials.
 wxBitmap toolBitmap(int command, const char* tip)
 {
@@ -105,7 +109,7 @@ wxBitmap toolBitmap(int command, const char* tip)
         {ID_EDIT_CUT, wxART_CUT},            {ID_EDIT_COPY, wxART_COPY},
         {ID_EDIT_PASTE, wxART_PASTE},        {ID_LAST_CUSTOM_PROJECT, wxART_FILE_SAVE_AS},
         {ID_RUN_DEFAULT_PROJECT, wxART_GO_FORWARD}, {ID_STOP, wxART_CROSS_MARK},
-        {ID_OPEN_USER_DATA, wxART_FOLDER_OPEN}, {ID_HELP_FINDER, wxART_HELP},
+        {ID_OPEN_USER_DATA, wxART_FOLDER_OPEN}, {ID_CONTEXT_HELP, wxART_HELP},
         {33286, wxART_FIND},                 {33287, wxART_GO_DOWN},
         {33288, wxART_GO_UP},                {33307, wxART_PLUS},
         {33308, wxART_MINUS},                {32772, wxART_PLUS},
@@ -141,6 +145,21 @@ wxBitmap toolBitmap(int command, const char* tip)
     dc.SetTextForeground(wxColour(0x20, 0x30, 0x60));
     const wxSize extent = dc.GetTextExtent(initials);
     dc.DrawText(initials, (16 - extent.x) / 2, (16 - extent.y) / 2);
+    dc.SelectObject(wxNullBitmap);
+    return bitmap;
+}
+
+// A button's picture in its other state: its first picture struck through
+// by a red slash (a level expanded, an item hidden, a switch turned).
+wxBitmap otherStateBitmap(const wxBitmap& first)
+{
+    wxBitmap bitmap(first.GetWidth(), first.GetHeight());
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)));
+    dc.Clear();
+    dc.DrawBitmap(first, 0, 0, true);
+    dc.SetPen(wxPen(wxColour(kOtherStateRed, 0, 0), 2));
+    dc.DrawLine(1, bitmap.GetHeight() - 2, bitmap.GetWidth() - 2, 1);
     dc.SelectObject(wxNullBitmap);
     return bitmap;
 }
@@ -512,6 +531,41 @@ void CMainFrame::InsertReportMenu()
 
 // --- bars ---------------------------------------------------------------------------------
 
+void CMainFrame::SetViewerBarButtonImage(UINT id, int image)
+{
+    SetBarButtonImage(ViewerViewBar, id, image);
+}
+
+void CMainFrame::SetFilteringBarButtonImage(UINT id, int image)
+{
+    SetBarButtonImage(FilteringBar, id, image);
+}
+
+int CMainFrame::GetBarButtonImage(EBar bar, UINT id) const
+{
+    wxAuiToolBar* tools = bar < BarCount ? m_bars[bar] : nullptr;
+    wxAuiToolBarItem* tool = tools ? tools->FindTool(WxId(static_cast<int>(id))) : nullptr;
+    return tool ? static_cast<int>(tool->GetUserData()) - 1 : -1;
+}
+
+void CMainFrame::SetBarButtonImage(EBar bar, UINT id, int image)
+{
+    wxAuiToolBar* tools = m_bars[bar];
+    wxAuiToolBarItem* tool = tools ? tools->FindTool(WxId(static_cast<int>(id))) : nullptr;
+    const SBarImage* picture = BarImage(bar, image);
+    // The update handlers ask on every idle turn: only a change redraws.
+    if (!tool || !picture || tool->GetUserData() == image + 1)
+        return;
+    const char* tip = "";
+    for (const SToolButton& button : ToolBar(bar).buttons)
+        if (button.command == picture->command)
+            tip = button.tip;
+    const wxBitmap first = toolBitmap(picture->command, tip);
+    tools->SetToolBitmap(tool->GetId(), picture->otherState ? otherStateBitmap(first) : first);
+    tool->SetUserData(image + 1);
+    tools->Refresh(false);
+}
+
 void CMainFrame::FillToolBar(EBar which)
 {
     wxAuiToolBar* bar = m_bars[which];
@@ -765,7 +819,8 @@ void CMainFrame::BindCommands()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) { ShowFileConversionDialog(this, m_pApp); }, WxId(shellcmd::ID_FILE_CONVERSION));
     // Context help of the main window: the default topic.
     auto help = [this] { GetApplicationHelp().MorvenalHtmlHelpContext(this, 0, HH_HELP_CONTEXT); };
-    OnCommandRange(ID_HELP_FINDER, help);
+    for (int command : {ID_HELP_FINDER, ID_CONTEXT_HELP, ID_DEFAULT_HELP})
+        OnCommandRange(command, help);
 
     OnCommandRange(ID_FILE_OPEN, [this] { OnFileOpen(); });
     OnCommandRange(ID_FILE_SAVE, [this] {

@@ -161,6 +161,14 @@ public:
     // then the visible viewer bars side by side, then each measurement bar
     // on a row of its own.
     void ArrangeToolBars();
+    // Gives the command's button on the Viewer View (Filtering) bar the
+    // picture of that bar's image strip at the index; nothing when the bar
+    // has no such button or the strip no such picture. The trace view shows
+    // its states so.
+    void SetViewerBarButtonImage(UINT id, int image);
+    void SetFilteringBarButtonImage(UINT id, int image);
+    // The strip index a button shows; -1 while it shows its first picture.
+    int GetBarButtonImage(mainframe::EBar bar, UINT id) const;
     // Enters or leaves the full-screen view (entering needs an open
     // document window); the new state.
     bool ToggleFullScreen();
@@ -250,6 +258,7 @@ private:
     wxAuiToolBar* BuildToolBar(const mainframe::SToolBarSpec& spec);
     // (Re)fills a toolbar's tools from its table row.
     void FillToolBar(mainframe::EBar bar);
+    void SetBarButtonImage(mainframe::EBar bar, UINT id, int image);
     void BuildStatusBar();
     void BuildSpeedCombo();
     // The menu of a drop-down button's arrow.

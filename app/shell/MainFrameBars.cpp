@@ -2,6 +2,8 @@
 
 #include "app/shell/ShellCommands.h"
 
+#include <iterator>
+
 namespace mainframe {
 
 using namespace shellcmd;
@@ -26,7 +28,7 @@ const std::vector<SToolBarSpec>& ToolBars()
              {ID_MNEMONICS, EButton::Normal, "Mnemonics"},
              {ID_PROTOCOL_ERRORS, EButton::Normal, "protocol errors"},
              {ID_OPEN_USER_DATA, EButton::Normal, "Open User Data Folder"},
-             {ID_HELP_FINDER, EButton::Normal, "Help"},
+             {ID_CONTEXT_HELP, EButton::Normal, "Help"},
          }},
         {AttachDetachBar, 689, "Attach-Detach", EStartShown::AttachDetachFlag,
          {
@@ -141,6 +143,37 @@ const std::vector<int>& UnusedViewerViewButtons()
     return ids;
 }
 
+const SBarImage* BarImage(EBar bar, int image)
+{
+    // Two pictures a button for the level switches of the Viewer View bar
+    // (the other state first), then one for each further button.
+    static const SBarImage viewer[] = {
+        {33295, true},  {33295, false}, {33297, true},  {33297, false}, {33296, true},
+        {33296, false}, {33310, true},  {33310, false}, {33410, true},  {33410, false},
+        {33501, false}, {33307, false}, {33308, false}, {33353, false}, {ID_STATISTICAL_REPORT, false},
+        {33306, false}, {33495, false}, {33302, false}, {33219, false},
+    };
+    // The Filtering bar's buttons in order, then the other states of its
+    // switches.
+    static const SBarImage filtering[] = {
+        {33327, false}, {33357, false}, {33646, false}, {33311, false}, {33312, false},
+        {33313, false}, {33328, false}, {33329, false}, {33330, false}, {33338, false},
+        {33512, false}, {33646, true},  {33311, true},  {33312, true},  {33313, true},
+        {33328, true},  {33329, true},  {33330, true},  {33357, true},  {33512, true},
+    };
+    auto pick = [image](const auto& strip) -> const SBarImage* {
+        return image >= 0 && image < static_cast<int>(std::size(strip)) ? &strip[image] : nullptr;
+    };
+    switch (bar) {
+    case ViewerViewBar:
+        return pick(viewer);
+    case FilteringBar:
+        return pick(filtering);
+    default:
+        return nullptr;
+    }
+}
+
 bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach)
 {
     switch (ToolBar(bar).shown) {
@@ -173,11 +206,10 @@ const std::vector<SMenuSpec>& MainMenus()
           ID_VBUS_DROOP_MEASUREMENT, MenuSeparator, ID_STOP}},
         // The speed entries only on boards whose speed the user chooses.
         {"&Configuration",
-         {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_FULL_LOW_SPEED, ID_HIGH_SPEED,
-          MenuSeparator, ID_CACHE_MEMORY}},
+         {ID_EASY_MODE, ID_ADVANCE_MODE, ID_CUSTOM_MODE, MenuSeparator, ID_FULL_LOW_SPEED, ID_HIGH_SPEED}},
         {"&Setting",
          {ID_PROTOCOL_ERRORS, ID_DEFAULT_DATA_BLOCKS, ID_MNEMONICS, ID_VIEWER_CONFIG, MenuSeparator,
-          ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS, ID_SET_DEFAULT_PROJECT}},
+          ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS, ID_CACHE_MEMORY, ID_SET_DEFAULT_PROJECT}},
         {"&Tools",
          {ID_CALCULATOR, ID_PAINT_BRUSH, ID_NOTE_PAD, ID_COMPARE_FILES, MenuSeparator, ID_DISPLAY_SETTING,
           ID_OPEN_USER_DATA, ID_FILE_CONVERSION}},

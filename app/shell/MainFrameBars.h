@@ -92,6 +92,19 @@ const SToolBarSpec& ToolBar(EBar bar);
 const std::vector<int>& UnusedFilteringButtons();
 const std::vector<int>& UnusedViewerViewButtons();
 
+// The image strips of the Viewer View and Filtering bars: the pictures a
+// button can be given by its image index, each the picture of one of the
+// bar's buttons, as it stands at start or in its other state (an expanded
+// level, a hidden item). The trace view picks the index that shows its
+// state.
+struct SBarImage
+{
+    int command;
+    bool otherState;
+};
+// nullptr for an index beyond the bar's strip or a bar without one.
+const SBarImage* BarImage(EBar bar, int image);
+
 // Whether a bar is visible after the frame's creation.
 bool ShownAtStart(EBar bar, bool showStandard, bool showAttachDetach);
 

@@ -22,7 +22,9 @@ enum : int
     ID_EDIT_CUT = 57635,
     ID_EDIT_COPY = 57634,
     ID_EDIT_PASTE = 57637,
-    ID_HELP_FINDER = 57669,
+    ID_HELP_FINDER = 57667,   // Help > Help Topics
+    ID_CONTEXT_HELP = 57669,  // the Standard bar's Help button
+    ID_DEFAULT_HELP = 57671,  // help asked for where no window has a topic of its own
     ID_APP_ABOUT = 57664,
     ID_VIEW_SAMPLE_FILE = 32919,
     ID_VIEW_TIMING_FILE = 32902,
@@ -123,8 +125,8 @@ enum : int
     ID_SORT_TOOLBARS = 33247,
     ID_FULL_SCREEN = 33353,
     ID_RESTORE_VIEW = 33363,
+    ID_CACHE_MEMORY = 33660,
     // Commands of this program that carry no resource number.
-    ID_CACHE_MEMORY = -1001,
     ID_COMPARE_FILES = -1002,
     ID_BAR_VBUS_DROOP = -1003,
 };

@@ -524,6 +524,8 @@ void BindTraceFilteringCommands(CTransfersView& view)
                 event.Enable(state.hasPane && ui.enabled);
                 if (checkItem && ui.checked >= 0)
                     event.Check(ui.checked == 1);
+                if (state.hasPane)
+                    viewer::ShowButtonImage(id, ui);
             },
             menuId);
     }

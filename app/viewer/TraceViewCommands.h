@@ -132,6 +132,9 @@ std::span<const STraceViewCommand> TraceViewCommands();
 const STraceViewCommand* FindTraceViewCommand(int id);
 // The command's look under the state; enabled without a rule.
 SCommandUi UpdateTraceViewCommand(int id, const STraceViewState& state);
+// Gives the command's toolbar button the picture its rule picked (through
+// the main frame; nothing without one).
+void ShowButtonImage(int command, const SCommandUi& ui);
 
 // Zoom In is offered while the font's height is below 18, Zoom Out while
 // it is above 5 (the pane's own zoom buttons follow the same limits).

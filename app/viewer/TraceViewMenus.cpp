@@ -362,6 +362,18 @@ void CTraceViewMenus::onUpdate(wxUpdateUIEvent& event)
     event.Enable(ui.enabled);
     if (ui.checked >= 0)
         event.Check(ui.checked == 1);
+    ShowButtonImage(command, ui);
+}
+
+void ShowButtonImage(int command, const SCommandUi& ui)
+{
+    CMainFrame* frame = ui.image >= 0 ? mainFrame() : nullptr;
+    if (!frame)
+        return;
+    if (ui.bar == ImageBar::Expand)
+        frame->SetViewerBarButtonImage(static_cast<UINT>(command), ui.image);
+    else if (ui.bar == ImageBar::Filter)
+        frame->SetFilteringBarButtonImage(static_cast<UINT>(command), ui.image);
 }
 
 void CTraceViewMenus::onMenu(wxCommandEvent& event)

@@ -600,7 +600,7 @@ TEST_F(FrameAsUser, F1ShowsTheTopicOfWhereTheUserIsAndTheHelpModeThatOfWhatIsCho
         testsupport::SendCommand(dialog->FindWindow(wxID_CANCEL), wxEVT_BUTTON);
         return true;
     });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Cache Memory"}));
     EXPECT_EQ(help.topics, (std::vector<DWORD>{0x20091}));
 
     // F1 in the main window: the default topic.
@@ -624,7 +624,7 @@ TEST_F(FrameAsUser, F1ShowsTheTopicOfWhereTheUserIsAndTheHelpModeThatOfWhatIsCho
     // contents.
     sim.Char(WXK_F1, wxMOD_SHIFT);
     testsupport::PumpFor(100);
-    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(StandardBar), shellcmd::WxId(shellcmd::ID_HELP_FINDER)));
+    ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(StandardBar), shellcmd::WxId(shellcmd::ID_CONTEXT_HELP)));
     ASSERT_TRUE(testsupport::PumpUntil([&] { return help.topics.size() == 4; }));
     EXPECT_EQ(help.topics.back(), 0x20068u);
 }
@@ -709,7 +709,7 @@ int RightmostTextColumn(const wxImage& picture)
     return -1;
 }
 
-// Configuration > Cache Memory, chosen as soon as the program shows: the
+// Setting > Cache Memory, chosen as soon as the program shows: the
 // counts line is drawn whole as the dialog opens and again with the slider
 // taken to its end (a real click and key), long with the numbers of the
 // whole memory. Under a window manager whose frame sizes the toolkit learns
@@ -758,7 +758,7 @@ TEST_F(FrameAsUser, TheCacheMemoryCountsLineGrowsWithItsNumbers)
         testsupport::ClickControl(dialog->FindWindow(wxID_CANCEL));
         return true;
     });
-    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Cache Memory"}));
     ASSERT_TRUE(user.Done());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_GT(lines[1].counts.length(), 60u) << lines[1].counts;
@@ -862,7 +862,7 @@ TEST_F(FrameAsUser, HelpOverADialogLeavesTheDialogUsable)
                 }
                 closed = testsupport::PumpUntil([] { return !testsupport::ShownModal<CCacheMemoryDlg>(); }, 3000);
             },
-            [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Cache Memory..."})); });
+            [&] { ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", "Cache Memory"})); });
         ASSERT_TRUE(ran);
         EXPECT_TRUE(help) << "no help window";
         EXPECT_TRUE(above) << "the help window is not above its dialog";

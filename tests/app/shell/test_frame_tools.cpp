@@ -784,6 +784,54 @@ private:
     std::vector<CountingView*> m_views;
 };
 
+// The trace's states on the viewer bars' buttons: a real click on the
+// Filtering bar's Show/Hide Transfers hides the transfer level and the
+// button then shows its other picture (struck through in red) on screen;
+// a second click shows the first picture again. The Viewer View bar's
+// Open/Close Interpret Data does the same with the view's decoded data.
+TEST_F(FrameTools, TheViewerBarsButtonsShowTheTracesStates)
+{
+    CTransfersView* view = Open();
+    ASSERT_NE(view, nullptr);
+    CTraceViewerPane* pane = view->GetPane();
+    ASSERT_NE(pane, nullptr);
+    auto redOn = [&](EBar which, int command) {
+        wxAuiToolBar* bar = m_frame->GetBar(which);
+        const wxRect tool = bar->GetToolRect(shellcmd::WxId(command));
+        const wxImage shot = testsupport::CaptureScreen(wxRect(bar->ClientToScreen(tool.GetPosition()), tool.GetSize()));
+        int red = 0;
+        for (int y = 0; y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                red += shot.GetRed(x, y) > 0xB0 && shot.GetGreen(x, y) < 0x50 && shot.GetBlue(x, y) < 0x50;
+        return red;
+    };
+    struct Case
+    {
+        EBar bar;
+        int command;
+        int first;  // the strip index at start
+        int other;  // after one click
+    } cases[] = {
+        {FilteringBar, 33311, 3, 12},
+        {ViewerViewBar, 33410, 9, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->GetBarButtonImage(c.bar, c.command) == c.first; }));
+        EXPECT_EQ(redOn(c.bar, c.command), 0);
+        ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(c.bar), shellcmd::WxId(c.command)));
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->GetBarButtonImage(c.bar, c.command) == c.other; }));
+        EXPECT_TRUE(PumpUntil([&] { return redOn(c.bar, c.command) > 5; })) << "the slash is drawn";
+        ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(c.bar), shellcmd::WxId(c.command)));
+        EXPECT_TRUE(PumpUntil([&] { return m_frame->GetBarButtonImage(c.bar, c.command) == c.first; }));
+        EXPECT_TRUE(PumpUntil([&] { return redOn(c.bar, c.command) == 0; }));
+    }
+    // An index beyond the strip or a command the bar lacks changes nothing.
+    m_frame->SetFilteringBarButtonImage(33311, 40);
+    m_frame->SetFilteringBarButtonImage(33295, 12);
+    EXPECT_EQ(m_frame->GetBarButtonImage(FilteringBar, 33311), 3);
+}
+
 TEST_F(FrameTools, ActivateDeviceEmulationInSimulationTogglesItsMarkAndTheStatusText)
 {
     wxMenu* menu = m_frame->GetDeviceMenu();

@@ -337,7 +337,7 @@ TEST_F(FrameTest, CacheMemoryStoresTheSizeTheSliderShows)
         return false;
     });
     platform::ScriptedMessageBoxes boxes;
-    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Configuration", "Cache Memory..."}));
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Setting", "Cache Memory"}));
     ASSERT_EQ(shown, 62);
     EXPECT_EQ(positionText.Left(18), " 62 M Byte(s) of  ");
     // The counts the pools would get from the size shown.

@@ -5,6 +5,7 @@
 // selection's texts.
 #pragma once
 
+#include "drivers/usb/Quasko.h"
 #include "hal/HalTestSupport.h"
 #include "hal/ZEMDeviceManager.h"
 #include "support/boardsim/SimParallelPort.h"
@@ -64,9 +65,9 @@ protected:
     // publishes it in the busy table until Release.
     bool HoldInChild(const std::string& path, const Mac& mac, WORD productId)
     {
-        auto attach = reinterpret_cast<int (*)(void**, const char*, void*)>(
+        auto attach = reinterpret_cast<decltype(&QuaskoAttachDevice)>(
             dlsym(m_usbScope.Library(), "QuaskoAttachDevice"));
-        auto publish = reinterpret_cast<int (*)(const char*, const BYTE*, WORD)>(
+        auto publish = reinterpret_cast<decltype(&QuaskoSetBusyDeviceData)>(
             dlsym(m_usbScope.Library(), "QuaskoSetBusyDeviceData"));
         if (!attach || !publish)
             return false;

@@ -1,5 +1,7 @@
 #include "hal/ZEMUsbScanner.h"
 
+#include "drivers/usb/Quasko.h"
+
 #include "hal/ZEMBoardTypes.h"
 #include "hal/ZEMUsbDevice.h"
 
@@ -41,7 +43,7 @@ public:
                 // A program that takes the board through the library
                 // without publishing anything.
                 void* library = dlopen(CZEMUsbDevice::DriverLibraryPath().c_str(), RTLD_NOW | RTLD_NOLOAD);
-                auto attach = reinterpret_cast<int (*)(void**, const char*, void*)>(
+                auto attach = reinterpret_cast<decltype(&QuaskoAttachDevice)>(
                     dlsym(library, "QuaskoAttachDevice"));
                 void* device = nullptr;
                 ok = attach && attach(&device, path.c_str(), nullptr);

@@ -491,8 +491,7 @@ TEST_F(FrameTest, TheSpeedEntriesChangeTheSpeedOnceTheProjectsAreClosed)
         return item && item->IsChecked();
     };
     EXPECT_EQ(Labels("Configuration"), (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode", "-",
-                                                              "Full\\Low Speed", "High Speed", "-",
-                                                              "Cache Memory..."}));
+                                                              "Full\\Low Speed", "High Speed"}));
     EXPECT_TRUE(marked("Full\\Low Speed"));
     EXPECT_FALSE(marked("High Speed"));
     EXPECT_TRUE(marked("Advance Mode"));
@@ -533,8 +532,7 @@ TEST_F(FrameTest, BoardsThatChooseTheirSpeedHaveNoSpeedEntries)
 {
     Settings().m_nBoardType = 3;
     Frame();
-    EXPECT_EQ(Labels("Configuration"),
-              (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode", "-", "Cache Memory..."}));
+    EXPECT_EQ(Labels("Configuration"), (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode"}));
 }
 
 // The Run menu's project and measurement commands and File > New > Script

@@ -104,11 +104,6 @@ CScriptEditorView::CScriptEditorView(wxWindow* parent, wxWindowID id, const wxPo
         UpdateMargin();
         event.Skip();
     });
-    Bind(wxEVT_FIND, &CScriptEditorView::onFindEvent, this);
-    Bind(wxEVT_FIND_NEXT, &CScriptEditorView::onFindEvent, this);
-    Bind(wxEVT_FIND_REPLACE, &CScriptEditorView::onFindEvent, this);
-    Bind(wxEVT_FIND_REPLACE_ALL, &CScriptEditorView::onFindEvent, this);
-    Bind(wxEVT_FIND_CLOSE, &CScriptEditorView::onFindEvent, this);
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& event) {
         const int key = event.GetKeyCode();
         if (event.GetModifiers() == wxMOD_CONTROL && (key == 'F' || key == 'H')) {
@@ -316,6 +311,13 @@ void CScriptEditorView::ShowFindDialog(bool replace)
         m_findData.SetFindString(GetSelectedText());
     m_pFindDialog = new wxFindReplaceDialog(this, &m_findData, replace ? "Replace" : "Find",
                                             replace ? wxFR_REPLACEDIALOG : 0);
+    // The toolkit makes the frame the dialog's parent: the view listens to
+    // the dialog itself.
+    m_pFindDialog->Bind(wxEVT_FIND, &CScriptEditorView::onFindEvent, this);
+    m_pFindDialog->Bind(wxEVT_FIND_NEXT, &CScriptEditorView::onFindEvent, this);
+    m_pFindDialog->Bind(wxEVT_FIND_REPLACE, &CScriptEditorView::onFindEvent, this);
+    m_pFindDialog->Bind(wxEVT_FIND_REPLACE_ALL, &CScriptEditorView::onFindEvent, this);
+    m_pFindDialog->Bind(wxEVT_FIND_CLOSE, &CScriptEditorView::onFindEvent, this);
     m_pFindDialog->Show();
 }
 

@@ -54,9 +54,10 @@ TEST(ScriptEditCtrl, EveryKindOfEditLeavesTheStylesOfAFullRecolouring)
     // Delete of the line end joins the comment's line with the next.
     d.edit->SetSelection(d.edit->GetLineEndPosition(1), d.edit->GetLineEndPosition(1));
     sim.Char(WXK_DELETE);
-    sim.Char(WXK_DELETE);
     ExpectLikeFullRecolouring(*d.edit, "delete");
-    EXPECT_EQ(d.edit->GetStyleAt(d.edit->GetLength() - 20), StyleComment) << d.edit->GetScriptText();
+    const int repeat = static_cast<int>(d.edit->GetScriptText().find("noteRepeat"));
+    ASSERT_GT(repeat, 0) << d.edit->GetScriptText();
+    EXPECT_EQ(d.edit->GetStyleAt(repeat + 4), StyleComment);
 
     // Cut, then paste elsewhere (a move), then paste again.
     d.edit->SetSelection(at(0, 0), at(0, 2));  // "If"

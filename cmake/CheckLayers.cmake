@@ -22,6 +22,7 @@ set(LAYERS
   "platform/wx"
   "common fileinfo drivers statreport"
   "asl"
+  "asl/generator"
   "decoders"
   "hal"
   "devselect tools"

@@ -123,7 +123,12 @@ void CUSBHubDev::SerializeHub(CArchive& ar, int nesting)
 {
     CUSBDev::Serialize(ar);
     if (ar.IsStoring()) {
-        m_HubDescriptor.Serialize(ar, kCurrentRecordVersion);
+        // The device record went out as version 6; the leading hub class
+        // descriptor goes with it only where a reader of this file version
+        // takes it (files older than version 4 hold it for version-2
+        // records only), so a stored old-version file reads back.
+        if (m_nFileVersion >= 4)
+            m_HubDescriptor.Serialize(ar, kCurrentRecordVersion);
         ar << m_nHubReserved;
         for (int i = 0; i < kPorts; ++i) {
             CUSBDev* child = m_pPortDevice[i].get();
@@ -132,6 +137,9 @@ void CUSBHubDev::SerializeHub(CArchive& ar, int nesting)
             if (!child)
                 continue;
             ar << static_cast<int>(hub ? 1 : 0);
+            // Children are written under this tree's file version, as they
+            // are read.
+            child->SetFileVersion(m_nFileVersion);
             if (hub)
                 hub->SerializeHub(ar, nesting + 1);
             else

@@ -1,6 +1,8 @@
 // Device searches and configuration scans played over a simulated device
 // tree: the programs each pass builds, the records they leave, the
 // addresses handed out, and every message and failure path.
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "tests/support/SimDeviceTree.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +364,34 @@ TEST(DeviceScan, SimulationReadsThePreparedFile)
     EXPECT_TRUE(Contains(host.messages, "Device not found"));
     EXPECT_TRUE(scanner.Scan()) << "a loaded scan file holds the configurations";
     EXPECT_TRUE(host.programs.empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(DeviceScan, MakingAndReadingRecordsAsksNothingOfTheHost)
+{
+    CSimScanHost host;
+    CUSBDevScanner scanner(&host);
+    auto hub = std::make_unique<CUSBHubDev>(1, 1, &host);
+    hub->SetPortDevice(0, std::make_unique<CUSBDev>(1, 2, &host));
+    scanner.SetPortDevice(0, std::move(hub));
+    CMemFile file;
+    {
+        CArchive ar(&file, CArchive::store);
+        scanner.Serialize(ar);
+        ar.Close();
+    }
+    file.SeekToBegin();
+    CUSBDevScanner loaded(&host);
+    CArchive ar(&file, CArchive::load);
+    loaded.Serialize(ar);
+    ASSERT_NE(loaded.FindDevice(0), nullptr);
+    EXPECT_EQ(host.saves + host.starts + host.loads, 0);
+    EXPECT_TRUE(host.deleted.empty());
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(host.analyzerSpeed, 0xFF) << "the scan settings are left alone";
 }
 
 } // namespace

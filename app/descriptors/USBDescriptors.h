@@ -195,7 +195,6 @@ public:
 
     BYTE GetSpeed() const { return m_nSpeed; }
     void SetSpeed(BYTE speed) { m_nSpeed = speed; }
-    int GetFormatWord() const { return m_nFormat; }
     void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
     BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
     CString GetClassDescriptorText() const { return m_emulated.text; }
@@ -239,7 +238,6 @@ private:
     std::vector<std::unique_ptr<CUSBDesCfg>> m_configurations;
     CUSBDesString m_string;
     int m_nReceived = kSize;
-    int m_nFormat = 0;
     SEmulatedClassDescriptor m_emulated;
     BYTE m_nSpeed = SpeedFull;
 };
@@ -302,7 +300,6 @@ public:
     void SetTotalLength(WORD length);
     BYTE GetSpeed() const { return m_nSpeed; }
     void SetSpeed(BYTE speed) { m_nSpeed = speed; }
-    int GetFormatWord() const { return m_nFormat; }
     void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
     BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
     CString GetClassDescriptorText() const { return m_emulated.text; }
@@ -351,7 +348,6 @@ private:
 
     std::vector<std::unique_ptr<CUSBDesInt>> m_interfaces;
     int m_nReceived = kSize;
-    int m_nFormat = 0;
     SEmulatedClassDescriptor m_emulated;
     std::vector<std::unique_ptr<CUSBDesStandard>> m_classDescriptors;
     std::unique_ptr<CUSBDesOTG> m_pOTG;
@@ -401,7 +397,6 @@ public:
 
 private:
     std::vector<std::unique_ptr<CUSBDesAlt>> m_alternates;
-    int m_nFormat = 0;
     BYTE m_nSpeed = SpeedFull;
 };
 
@@ -432,7 +427,6 @@ public:
     CString GetHexText(int number) const;
     BYTE GetSpeed() const { return m_nSpeed; }
     void SetSpeed(BYTE speed) { m_nSpeed = speed; }
-    int GetFormatWord() const { return m_nFormat; }
     void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
     BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
     CString GetClassDescriptorText() const { return m_emulated.text; }
@@ -474,7 +468,6 @@ private:
     SEmulatedClassDescriptor m_emulated;
     std::vector<std::unique_ptr<CUSBDesStandard>> m_classDescriptors;
     int m_nReceived = kSize;
-    int m_nFormat = 0;
     BYTE m_nSpeed = SpeedFull;
 };
 
@@ -528,7 +521,6 @@ public:
     CString GetDataText() const { return m_strData; }
     void SetLoopBack(BOOL on) { m_bLoopBack = on; }
     BOOL GetLoopBack() const { return m_bLoopBack; }
-    int GetFormatWord() const { return m_nFormat; }
     void EnableClassDescriptor(BOOL on) { m_emulated.enabled = on; }
     BOOL IsClassDescriptorEnabled() const { return m_emulated.enabled; }
     CString GetClassDescriptorText() const { return m_emulated.text; }
@@ -574,7 +566,6 @@ private:
     int m_nReceived = kSize;
     SEmulatedClassDescriptor m_emulated;
     BOOL m_bLoopBack = FALSE;
-    int m_nFormat = 0;
 };
 
 // OTG descriptor.
@@ -610,7 +601,6 @@ private:
     DWORD m_nValue = 0;
     BYTE m_raw[kSize];
     BYTE m_nReceived = kSize;
-    int m_nFormat = 0;
 };
 
 // Hub class descriptor (hubs of up to seven ports: DeviceRemovable and
@@ -649,7 +639,6 @@ public:
 private:
     BYTE m_raw[kFieldBytes];
     int m_nReceived = kSize;
-    int m_nFormat = 0;
 };
 
 // Texts that explain class, subclass and protocol codes.

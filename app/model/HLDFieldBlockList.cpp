@@ -4,7 +4,9 @@
 #include "common/ProtocolPacket.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -27,16 +29,23 @@ FieldSide sideOf(int part)
     return part == 1 ? ResponseSide : RequestSide;
 }
 
+// Appends the decimal digits of n.
+void appendNumber(std::string& text, DWORD n)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    text.append(digits, end);
+}
+
 CString offsetText(DWORD startBit)
 {
-    CString text;
-    text.Format("Byte %d", static_cast<int>(startBit / 8));
+    std::string text = "Byte ";
+    appendNumber(text, startBit / 8);
     if (startBit % 8 != 0) {
-        CString bit;
-        bit.Format(", bit %d", static_cast<int>(startBit % 8));
-        text += bit;
+        text += ", bit ";
+        appendNumber(text, startBit % 8);
     }
-    return text;
+    return CString(text.c_str());
 }
 
 // The field's bytes as ASCII text, a control or non-ASCII byte shown as
@@ -54,12 +63,15 @@ CString asciiText(const CAdvAnlzData& data)
 
 CString sizeText(DWORD bits)
 {
-    CString text;
-    if (bits % 8 == 0)
-        text.Format(bits / 8 == 1 ? "%d Byte" : "%d Bytes", static_cast<int>(bits / 8));
-    else
-        text.Format(bits == 1 ? "%d Bit" : "%d Bits", static_cast<int>(bits));
-    return text;
+    std::string text;
+    if (bits % 8 == 0) {
+        appendNumber(text, bits / 8);
+        text += bits / 8 == 1 ? " Byte" : " Bytes";
+    } else {
+        appendNumber(text, bits);
+        text += bits == 1 ? " Bit" : " Bits";
+    }
+    return CString(text.c_str());
 }
 
 } // namespace
@@ -78,11 +90,11 @@ void CHLDTextCell::SetCharsPerLine(int n)
     m_nCharsPerLine = n > 0 ? n : 1;
 }
 
-void CHLDTextCell::SetText(const CString& text, BOOL bKeepLines)
+void CHLDTextCell::SetText(CString text, BOOL bKeepLines)
 {
-    m_strText = text;
+    m_strText = std::move(text);
     if (!bKeepLines) {
-        m_nLineCount = (text.GetLength() + m_nCharsPerLine - 1) / m_nCharsPerLine;
+        m_nLineCount = (m_strText.GetLength() + m_nCharsPerLine - 1) / m_nCharsPerLine;
         m_bWrapped = FALSE;
     }
 }
@@ -177,21 +189,24 @@ CHLDFieldRow::~CHLDFieldRow()
 
 void CHLDFieldRow::RemoveAll()
 {
-    for (CHLDTextCell* cell : m_cells)
-        delete cell;
-    m_cells.RemoveAll();
+    for (int i = 0; i < m_nCellCount; ++i)
+    {
+        m_cells[i].SetCharsPerLine(1);
+        m_cells[i].SetText(CString(), FALSE);
+    }
+    m_nCellCount = 0;
 }
 
 CHLDTextCell* CHLDFieldRow::GetCell(int i) const
 {
-    return i >= 0 && i < GetCellCount() ? m_cells[i] : nullptr;
+    return i >= 0 && i < m_nCellCount ? const_cast<CHLDTextCell*>(&m_cells[i]) : nullptr;
 }
 
 int CHLDFieldRow::GetLineCount() const
 {
     int lines = 0;
-    for (const CHLDTextCell* cell : m_cells)
-        lines = std::max(lines, cell->GetLineCount());
+    for (int i = 0; i < m_nCellCount; ++i)
+        lines = std::max(lines, m_cells[i].GetLineCount());
     return lines;
 }
 
@@ -232,13 +247,14 @@ void CHLDFieldRow::Build(CReqRespProtocolPacket* packet, int mode)
             texts[4] += "\n\nASCII Format:\n" + asciiText(data);
     }
     for (int i = 0; i < columns; ++i) {
-        auto* cell = new CHLDTextCell(report ? kReportColumns[i] : kFieldColumns[i]);
-        m_cells.Add(cell);
-        cell->SetText(texts[i], FALSE);
+        CHLDTextCell& cell = m_cells[i];
+        cell.SetCharsPerLine(report ? kReportColumns[i] : kFieldColumns[i]);
+        cell.SetText(std::move(texts[i]), FALSE);
     }
+    m_nCellCount = columns;
     const int lines = GetLineCount();
-    for (CHLDTextCell* cell : m_cells)
-        cell->SetLineCount(lines);
+    for (int i = 0; i < m_nCellCount; ++i)
+        m_cells[i].SetLineCount(lines);
 }
 
 CSize CHLDFieldRow::GetExtent(int charWidth, int lineHeight) const
@@ -260,8 +276,8 @@ CSize CHLDFieldRow::GetExtent(int charWidth, int lineHeight) const
 CPoint CHLDFieldRow::Draw(IHLDBlockPainter& painter, int x, int y)
 {
     CPoint corner(x, y);
-    for (CHLDTextCell* cell : m_cells)
-        corner = cell->Draw(painter, corner.x, y, 0, FALSE);
+    for (int i = 0; i < m_nCellCount; ++i)
+        corner = m_cells[i].Draw(painter, corner.x, y, 0, FALSE);
     return corner;
 }
 
@@ -319,7 +335,7 @@ void CHLDFieldBlock::buildGroups()
     const int rows = GetRowCount();
     int first = 1;
     while (first < rows) {
-        const CString name = m_rows[first]->GetCell(kNameColumn)->GetText();
+        const CString& name = m_rows[first]->GetCell(kNameColumn)->GetText();
         const int dash = name.Find('-');
         if (dash < 0) {
             ++first;
@@ -328,9 +344,9 @@ void CHLDFieldBlock::buildGroups()
         const CString group = name.Left(dash);
         int last = first;
         while (last + 1 < rows) {
-            const CString next = m_rows[last + 1]->GetCell(kNameColumn)->GetText();
+            const CString& next = m_rows[last + 1]->GetCell(kNameColumn)->GetText();
             const int nextDash = next.Find('-');
-            if (nextDash < 0 || next.Left(nextDash) != group)
+            if (nextDash != dash || next.str().compare(0, static_cast<size_t>(dash), group.str()) != 0)
                 break;
             ++last;
         }
@@ -341,7 +357,7 @@ void CHLDFieldBlock::buildGroups()
             m_groups.Add(cell);
             for (int i = first; i <= last; ++i) {
                 CHLDTextCell* nameCell = m_rows[i]->GetCell(kNameColumn);
-                const CString full = nameCell->GetText();
+                const CString& full = nameCell->GetText();
                 nameCell->SetText(full.Mid(full.Find('-') + 1), TRUE);
             }
         }

@@ -57,7 +57,7 @@ public:
     // Stores the text. Unless bKeepLines, the line count becomes the text
     // length divided by the characters per line, rounded up, and the text
     // counts as not wrapped yet.
-    void SetText(const CString& text, BOOL bKeepLines);
+    void SetText(CString text, BOOL bKeepLines);
     const CString& GetText() const { return m_strText; }
     int GetLineCount() const { return m_nLineCount; }
     void SetLineCount(int n) { m_nLineCount = n; }
@@ -140,14 +140,18 @@ public:
     int GetPart() const { return m_nPart; }
     int GetMode() const { return m_nMode; }
     int GetLineCount() const;
-    int GetCellCount() const { return static_cast<int>(m_cells.GetSize()); }
+    int GetCellCount() const { return m_nCellCount; }
     CHLDTextCell* GetCell(int i) const;
     CReqRespProtocolPacket* GetPacket() const { return m_pPacket; }
 
 private:
     int m_nRowIndex;
     int m_nPart;
-    CTypedPtrArray<CObArray, CHLDTextCell*> m_cells;
+    // The cells by value: a block is rebuilt whenever its item is laid out
+    // again, and five heap cells a row cost more than building the texts.
+    static constexpr int kMaxCells = 5;
+    CHLDTextCell m_cells[kMaxCells];
+    int m_nCellCount = 0;
     CReqRespProtocolPacket* m_pPacket = nullptr;
     int m_nMode = FieldMode;
 };

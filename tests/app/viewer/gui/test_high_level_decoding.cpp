@@ -48,6 +48,7 @@ using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
 constexpr int kInterpretedData = 26;
+constexpr int kAssignmentDialog = 33495;
 
 class HighLevelDecoding : public testsupport::CTraceShellTest
 {
@@ -125,9 +126,10 @@ protected:
         return nullptr;
     }
 
-    // The user assigns the decoders in the dialog by clicks, one click a
-    // step of the dialog's event loop, then presses OK (or Cancel).
-    void AssignByClicks(int endWith)
+    // The user opens the dialog from the Trace menu (or the Viewer View
+    // bar's button), assigns the decoders in it by clicks, one click a step
+    // of the dialog's event loop, then presses OK (or Cancel).
+    void AssignByClicks(int endWith, bool fromViewBar = false)
     {
         std::vector<std::function<void(CEndpointHLDAssignmentDlg&)>> clicks;
         auto device = [&clicks](BYTE address) {
@@ -198,7 +200,11 @@ protected:
                 clicks[next++](*dialog);
             return false;
         });
-        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+        if (fromViewBar)
+            ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(mainframe::ViewerViewBar), shellcmd::WxId(kAssignmentDialog)));
+        else
+            ASSERT_TRUE(
+                testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
         PumpUntil([&] { return stepper.Done(); }, 20000);
         EXPECT_EQ(next, clicks.size()) << "every click reached the dialog";
         PumpFor(300);
@@ -350,6 +356,8 @@ TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
     EXPECT_FALSE(ShownCaptions().empty());
 }
 
+// The dialog opened from the Viewer View bar's button, the clicks then
+// cancelled.
 TEST_F(HighLevelDecoding, CancelInTheDialogChangesNothing)
 {
     OpenTrace();
@@ -358,7 +366,7 @@ TEST_F(HighLevelDecoding, CancelInTheDialogChangesNothing)
     before.CopyFrom(Doc()->GetDecoderAssignments());
     const bool modified = Doc()->IsModified();
     const std::vector<std::string> captions = ShownCaptions();
-    AssignByClicks(wxID_CANCEL);
+    AssignByClicks(wxID_CANCEL, true);
     EXPECT_EQ(m_assignedRows, before.GetDeviceCount() == 0 ? 3u : m_assignedRows) << "the dialog took the clicks";
     EXPECT_TRUE(Doc()->GetDecoderAssignments().IsEqual(before));
     EXPECT_EQ(ShownCaptions(), captions);

@@ -723,3 +723,53 @@ BOOL CUSBDesOTG::SetFieldValue(int row, DWORD value)
 {
     return setFieldValue(kOTGFields, m_raw, row, value);
 }
+
+// --- Hex texts of the fields, for the descriptor tree ------------------------------
+
+namespace {
+
+template <size_t N>
+CString hexText(const FieldRow (&fields)[N], const BYTE* raw, int number)
+{
+    if (number < 1 || number > static_cast<int>(N))
+        return CString();
+    const FieldRow& field = fields[number - 1];
+    const unsigned value = static_cast<unsigned>(fieldValue(field, raw));
+    return field.size == 2 ? FormatString("%04x", value) : FormatString("%02X", value);
+}
+
+} // namespace
+
+DWORD CUSBDesDev::GetField(int number) const
+{
+    if (number < 1 || number > kRows)
+        return 0;
+    return static_cast<DWORD>(fieldValue(kDeviceFields[number - 1], m_raw));
+}
+
+CString CUSBDesDev::GetHexText(int number) const
+{
+    return hexText(kDeviceFields, m_raw, number);
+}
+
+CString CUSBDesDevQualifier::GetHexText(int number) const
+{
+    return hexText(kQualifierFields, m_raw, number);
+}
+
+CString CUSBDesCfg::GetHexText(int number) const
+{
+    return hexText(kConfigurationFields, m_raw, number);
+}
+
+CString CUSBDesAlt::GetHexText(int number) const
+{
+    return hexText(kInterfaceFields, m_raw, number);
+}
+
+CString CUSBDesEP::GetHexText(int number) const
+{
+    if (number == 3)
+        return FormatString("%x", static_cast<unsigned>(GetNumber()));
+    return hexText(kEndpointFields, m_raw, number);
+}

@@ -138,9 +138,9 @@ TEST(HciFrame, EveryFieldIsARequestFieldAndTheCountsSayHowMany)
 
 TEST(HciFrame, DescriptionsKeepTheirOwnAttributeCopies)
 {
-    // Two commands whose BD_ADDR carries a description of its own, and an
-    // event-less reading of the same id with its default text: the field
-    // of each shows its own text, though the layouts are the same.
+    // Two commands whose BD_ADDR carries a description of its own: the field
+    // of each shows its own text, not the other's nor the id's default,
+    // though the layouts are the same.
     CHCIPacket create(HciByteArray({0x05, 0x04, 0x0D, 1, 2, 3, 4, 5, 6}), HCICommandPacket);
     CHCIPacket reject(HciByteArray({0x0A, 0x04, 0x07, 1, 2, 3, 4, 5, 6}), HCICommandPacket);
     const BYTE n = create.GetFieldIndex(HCIBdAddr);

@@ -9,10 +9,12 @@
 // OBEX message (kelvadectest::ObexInputFault, ObexPacketChecks.h) and as
 // HDLC-like framing, octet-stuffed and bit-stuffed
 // (kelvadectest::HdlcInputFault, HdlcPacketChecks.h);
+// and as a Bluetooth HCI packet whose type the first byte chooses
+// (kelvadectest::HciInputFault, tests/decoders/bluetooth/HciPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
-// and kelvadec_seriallink_tests replay it.
+// and kelvadec_seriallink_tests replay it (kelvadec_bluetooth_tests too).
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 //         -DOSTRELVA_FUZZ=ON -DOSTRELVA_SANITIZE=ON -DOSTRELVA_BUILD_TESTS=OFF -DOSTRELVA_BUILD_BENCH=OFF
@@ -23,6 +25,7 @@
 #include "decoders/seriallink/ObexPacketChecks.h"
 #include "decoders/seriallink/PppPacketChecks.h"
 #include "decoders/usbclass/PacketChecks.h"
+#include "decoders/bluetooth/HciPacketChecks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -52,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CAdvAnlzOBEXSpec::KillInstance();
         CAdvAnlzHDLCSpec::KillInstance();
         CAdvAnlzPPPSpec::KillInstance();
+        CHCISpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
@@ -62,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fault = kelvadectest::ObexInputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::HdlcInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::HciInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

@@ -1,0 +1,85 @@
+// Decoding Bluetooth HCI packets as the main program does (a packet
+// constructed from each transfer's bytes and its type): link control and
+// other commands, ACL data in both directions and SCO data, mixed. The goal
+// is a million packets a second and more on one core, a packet longer than
+// 64 bytes counting once per 64 bytes; the figure is items_per_second.
+//   build/bin/decoders_bench --benchmark_filter=Hci
+#include "decoders/bluetooth/HCISpec.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<BYTE>;
+
+struct SHciMessage
+{
+    CByteArray bytes;
+    HCIPacketType type;
+    int64_t units;
+};
+
+std::vector<std::unique_ptr<SHciMessage>> HciMessages()
+{
+    const auto command = [](WORD opcode, const Bytes& parameters) {
+        Bytes out = {static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8), static_cast<BYTE>(parameters.size())};
+        out.insert(out.end(), parameters.begin(), parameters.end());
+        return out;
+    };
+    const auto acl = [](WORD handle, size_t length) {
+        Bytes out = {static_cast<BYTE>(handle), static_cast<BYTE>(0x20 | handle >> 8), static_cast<BYTE>(length),
+                     static_cast<BYTE>(length >> 8)};
+        for (size_t i = 0; i < length; ++i)
+            out.push_back(static_cast<BYTE>(i));
+        return out;
+    };
+    const std::pair<Bytes, HCIPacketType> list[] = {
+        {command(0x0401, {0x33, 0x8B, 0x9E, 0x08, 0x00}), HCICommandPacket},
+        {command(0x0405, {1, 2, 3, 4, 5, 6, 0x18, 0xCC, 1, 0, 0x23, 0x81, 1}), HCICommandPacket},
+        {command(0x0406, {0x01, 0x00, 0x13}), HCICommandPacket},
+        {command(0x040D, Bytes(23, 0x31)), HCICommandPacket},
+        {command(0x0C03, {}), HCICommandPacket},
+        {command(0x1009, {}), HCICommandPacket},
+        {command(0xFC01, {0xAA, 0xBB}), HCICommandPacket},
+        {command(0x0008, {0x01}), HCICommandPacket},
+        {acl(0x0001, 27), HCIAclHostToControllerPacket},
+        {acl(0x0002, 8), HCIAclControllerToHostPacket},
+        {acl(0x0003, 339), HCIAclControllerToHostPacket},
+        {{0x02, 0x00, 0x30, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE,
+          0xFF, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF, 0x00,
+          0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF},
+         HCIScoDataPacket},
+    };
+    std::vector<std::unique_ptr<SHciMessage>> out;
+    for (const auto& [bytes, type] : list) {
+        auto message = std::make_unique<SHciMessage>();
+        for (BYTE b : bytes)
+            message->bytes.Add(b);
+        message->type = type;
+        message->units = std::max<int64_t>(1, static_cast<int64_t>((bytes.size() + 63) / 64));
+        out.push_back(std::move(message));
+    }
+    return out;
+}
+
+void BM_HciMixedPackets(benchmark::State& state)
+{
+    const std::vector<std::unique_ptr<SHciMessage>> messages = HciMessages();
+    size_t next = 0;
+    int64_t units = 0;
+    for (auto _ : state) {
+        const SHciMessage& message = *messages[next];
+        CHCIPacket packet(message.bytes, message.type);
+        benchmark::DoNotOptimize(packet.GetNumberOfFields());
+        units += message.units;
+        next = next + 1 == messages.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(units);
+}
+BENCHMARK(BM_HciMixedPackets);
+
+} // namespace

@@ -1,0 +1,352 @@
+// The HCI decoder against tshark's Bluetooth dissectors: commands and ACL
+// data written as a USB Bluetooth controller carries them (usbmon), SCO data
+// as H4 packets with a direction word (link type 201). Skipped, saying why,
+// without tshark.
+#include "HciTestSupport.h"
+
+#include "decoders/bluetooth/HCITexts.h"
+
+#include "support/ChildProcess.h"
+#include "support/LinkPcap.h"
+#include "support/TempFolder.h"
+#include "support/TsharkPdml.h"
+#include "support/UsbmonPcap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelvadectest;
+using namespace testsupport;
+
+// H4 packets with a 4-byte direction word before the packet type.
+constexpr uint32_t kLinkTypeH4WithDirection = 201;
+constexpr uint8_t kDevice = 5;
+
+class HciOutside : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_tshark = FindProgram("tshark");
+        if (m_tshark.empty())
+            GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside checks of the HCI "
+                            "decoder are skipped";
+        ASSERT_TRUE(m_folder.IsOk());
+    }
+
+    template <class TWriter>
+    std::vector<PdmlPacket> Dissect(const TWriter& writer, const char* name)
+    {
+        const std::string pcap = m_folder.Path(name);
+        if (!writer.Save(pcap))
+            return {};
+        return DissectPdml(m_tshark, pcap);
+    }
+
+    std::string m_tshark;
+    TempFolder m_folder;
+};
+
+// A number tshark shows ("0x0123", "13"), or -1.
+long long ShownNumber(const std::string& show)
+{
+    if (show.empty())
+        return -1;
+    try {
+        return std::stoll(show, nullptr, show.rfind("0x", 0) == 0 ? 16 : 10);
+    } catch (...) {
+        return -1;
+    }
+}
+
+// The bytes of a shown "a0:a1:a2".
+HciBytes ShownColonBytes(const std::string& show)
+{
+    HciBytes out;
+    for (size_t i = 0; i + 2 <= show.size(); i += 3)
+        out.push_back(static_cast<BYTE>(std::stoi(show.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+HciBytes FieldBytes(const CProtocolPacket& packet, BYTE n)
+{
+    CAdvAnlzData value;
+    packet.GetFieldData(n, value);
+    HciBytes out;
+    for (DWORD bit = 0; bit < value.GetLength(); bit += 8)
+        out.push_back(value.GetBits(bit, 8).Cast8Bits());
+    return out;
+}
+
+// The dissector's field for each field of ours that it splits too.
+const std::map<WORD, std::vector<std::string>> kCommandFields = {
+    {HCILinkOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCILinkOgf, {"bthci_cmd.opcode.ogf"}},
+    {HCITotalLength, {"bthci_cmd.param_length"}},
+    {HCILap, {"bthci_cmd.lap"}},
+    {HCIInquiryLength, {"bthci_cmd.inq_length"}},
+    {HCINumResponses, {"bthci_cmd.num_responses"}},
+    {HCIMaxPeriodLength, {"bthci_cmd.max_period_length"}},
+    {HCIMinPeriodLength, {"bthci_cmd.min_period_length"}},
+    {HCIBdAddr, {"bthci_cmd.bd_addr"}},
+    {HCIPacketTypeField, {"bthci_cmd.packet_type"}},
+    {HCIPageScanRepetitionMode, {"bthci_cmd.page_scan_repetition_mode"}},
+    {HCIPageScanMode, {"bthci_cmd.page_scan_mode"}},
+    {HCIClockOffsetClockType, {"bthci_cmd.clock_offset"}},
+    {HCIClockOffsetValidFlag, {"bthci_cmd.clock_offset_valid"}},
+    {HCIAllowRoleSwitch, {"bthci_cmd.allow_role_switch"}},
+    {HCIConnectionHandle, {"bthci_cmd.connection_handle"}},
+    {HCIReason, {"bthci_cmd.reason"}},
+    {HCIRole, {"bthci_cmd.role", "bthci_cmd.acr.role"}},
+    {HCILinkKey, {"bthci_cmd.link_key"}},
+    {HCIPinCodeLength, {"bthci_cmd.pin_code_length"}},
+    {HCIPinCode, {"bthci_cmd.pin_code"}},
+    {HCIEncryptionEnable, {"bthci_cmd.encryption_enable"}},
+    {HCIKeyFlag, {"bthci_cmd.key_flag"}},
+};
+
+// What tshark shows for the field, or an empty text when it shows none of
+// the names.
+std::string TsharkShow(const PdmlPacket& packet, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names)
+        if (packet.count(name))
+            return PdmlShow(packet, name);
+    return "(none of " + names.front() + ")";
+}
+
+// Where our field and tshark's differ, a sentence saying how; empty when
+// they agree.
+std::string Disagreement(const CHCIPacket& ours, BYTE n, const std::string& show)
+{
+    CAdvAnlzData value;
+    ours.GetFieldData(n, value);
+    const WORD id = ours.GetFieldId(n);
+    const std::string field = std::string(ours.GetFieldName(n)) + " (" + std::to_string(id) + ")";
+    if (id == HCIBdAddr) {
+        HciBytes shown = ShownColonBytes(show);
+        std::reverse(shown.begin(), shown.end());
+        return shown == FieldBytes(ours, n) ? "" : field + ": tshark shows " + show;
+    }
+    if (id == HCILinkKey)
+        return ShownColonBytes(show) == FieldBytes(ours, n) ? "" : field + ": tshark shows " + show;
+    if (id == HCIPinCode) {
+        const HciBytes bytes = FieldBytes(ours, n);
+        const std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+        return text == show ? "" : field + ": ours \"" + text + "\", tshark shows " + show;
+    }
+    const long long shown = ShownNumber(show);
+    return shown == static_cast<long long>(value.Cast64Bits())
+               ? ""
+               : field + ": ours " + std::to_string(value.Cast64Bits()) + ", tshark shows " + show;
+}
+
+HciBytes Command(WORD ocf, const HciBytes& parameters)
+{
+    HciBytes bytes(3 + parameters.size());
+    bytes[0] = static_cast<BYTE>(ocf);
+    bytes[1] = static_cast<BYTE>(0x04 | ocf >> 8);
+    bytes[2] = static_cast<BYTE>(parameters.size());
+    std::copy(parameters.begin(), parameters.end(), bytes.begin() + 3);
+    return bytes;
+}
+
+// A USB Bluetooth controller: class E0h, subclass 1, protocol 1; events on
+// interrupt IN, ACL data on bulk IN and OUT.
+UsbmonPcapWriter BluetoothController()
+{
+    UsbmonPcapWriter writer;
+    writer.Enumerate(kDevice, DeviceDescriptor(0x0A12, 0x0001, 0xE0, 0x01, 0x01),
+                     ConfigurationDescriptor(1, {{0, 0, 0xE0, 0x01, 0x01,
+                                                  {{0x81, 3, 16, 1}, {0x82, 2, 64, 0}, {0x02, 2, 64, 0}}, {}}}));
+    return writer;
+}
+
+// The command names, letters and digits alike once "HCI_", underscores,
+// blanks and case are set aside.
+std::string CommandNameKey(std::string name)
+{
+    if (name.rfind("HCI_", 0) == 0)
+        name.erase(0, 4);
+    std::string out;
+    for (char c : name)
+        if (c != '_' && c != ' ')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+TEST_F(HciOutside, LinkControlCommandsSplitAsTsharkSplitsThem)
+{
+    const HciBytes address = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    const auto with = [&](HciBytes head, const HciBytes& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    HciBytes linkKey;
+    for (BYTE b = 0; b < 16; ++b)
+        linkKey.push_back(static_cast<BYTE>(0xA0 + b));
+    HciBytes pin = {0x04, '1', '2', '3', '4'};
+    pin.resize(17, 0);
+    // Parameters per OCF: every link control command, some twice with other
+    // values; tshark names each command by its opcode.
+    const std::vector<std::pair<WORD, HciBytes>> commands = {
+        {0x0001, {0x33, 0x8B, 0x9E, 0x08, 0x05}},
+        {0x0002, {}},
+        {0x0003, {0x00, 0x10, 0x00, 0x08, 0x33, 0x8B, 0x9E, 0x04, 0x00}},
+        {0x0004, {}},
+        {0x0005, with(address, {0x18, 0xCC, 0x01, 0x00, 0x23, 0x81, 0x01})},
+        {0x0005, with(address, {0x20, 0x00, 0x02, 0x03, 0xFF, 0x7F, 0x00})},
+        {0x0006, {0x01, 0x00, 0x13}},
+        {0x0007, {0x2A, 0x00, 0xE0, 0x00}},
+        {0x0009, with(address, {0x01})},
+        {0x000A, with(address, {0x0D})},
+        {0x000B, with(address, linkKey)},
+        {0x000C, address},
+        {0x000D, with(address, pin)},
+        {0x000E, address},
+        {0x000F, {0x03, 0x0E, 0x08, 0xCC}},
+        {0x0011, {0xFF, 0x0E}},
+        {0x0013, {0x01, 0x00, 0x01}},
+        {0x0015, {0x05, 0x00}},
+        {0x0017, {0x01}},
+        {0x0019, with(address, {0x02, 0x00, 0x00, 0x80})},
+        {0x001B, {0x06, 0x00}},
+        {0x001D, {0x07, 0x00}},
+        {0x001F, {0x08, 0x00}},
+    };
+    UsbmonPcapWriter writer = BluetoothController();
+    std::vector<int> frames;
+    std::vector<HciBytes> sent;
+    for (const auto& [ocf, parameters] : commands) {
+        sent.push_back(Command(ocf, parameters));
+        frames.push_back(writer.ControlTransfer(kDevice, testsupport::Setup(0x20, 0, 0, 0, static_cast<uint16_t>(sent.back().size())),
+                                                UsbBytes(sent.back().begin(), sent.back().end())));
+    }
+    ASSERT_EQ(22u, HCILinkCommands().size());
+    for (const SHCILinkCommand& command : HCILinkCommands())
+        ASSERT_TRUE(std::any_of(commands.begin(), commands.end(), [&](const auto& c) { return c.first == command.ocf; }))
+            << command.name << " is not sent";
+    const std::vector<PdmlPacket> packets = Dissect(writer, "commands.pcap");
+    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
+
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const PdmlPacket& theirs = packets[frames[i] - 1];
+        ASSERT_TRUE(theirs.count("bthci_cmd.opcode")) << "frame " << frames[i] << " is no HCI command to tshark";
+        CHCIPacket ours(HciByteArray(sent[i]), HCICommandPacket);
+        EXPECT_EQ(sent[i].size() * 8, [&] {
+            DWORD bits = 0;
+            for (const HciField& f : HciFieldsOf(ours))
+                bits += f.length;
+            return bits;
+        }());
+        // The name of the command, as the opcode's line shows it.
+        const std::string opcodeLine = PdmlShowName(theirs, "bthci_cmd.opcode");
+        const size_t colon = opcodeLine.find(": ");
+        const size_t paren = opcodeLine.rfind(" (");
+        ASSERT_TRUE(colon != std::string::npos && paren != std::string::npos) << opcodeLine;
+        EXPECT_EQ(CommandNameKey(opcodeLine.substr(colon + 2, paren - colon - 2)), CommandNameKey(ours.GetRequestName().c_str()))
+            << opcodeLine;
+        for (BYTE n = 1; n <= ours.GetNumberOfFields(); ++n) {
+            if (ours.GetFieldId(n) == HCIPacketTypeField && !theirs.count("bthci_cmd.packet_type")) {
+                // An SCO connection's packet type: its HV1, HV2 and HV3 bits.
+                CAdvAnlzData value;
+                ours.GetFieldData(n, value);
+                const long long bits = ShownNumber(PdmlShow(theirs, "bthci_cmd.packet_type_hv1")) << 5 |
+                                       ShownNumber(PdmlShow(theirs, "bthci_cmd.packet_type_hv2")) << 6 |
+                                       ShownNumber(PdmlShow(theirs, "bthci_cmd.packet_type_hv3")) << 7;
+                EXPECT_EQ(bits, static_cast<long long>(value.Cast64Bits())) << ours.GetRequestName();
+                continue;
+            }
+            const auto names = kCommandFields.find(ours.GetFieldId(n));
+            ASSERT_NE(kCommandFields.end(), names) << ours.GetRequestName() << ": field " << ours.GetFieldName(n);
+            EXPECT_EQ("", Disagreement(ours, n, TsharkShow(theirs, names->second))) << ours.GetRequestName();
+        }
+    }
+}
+
+TEST_F(HciOutside, AclDataHeadersReadAsTsharkReadsThem)
+{
+    const auto acl = [](WORD handle, BYTE boundary, BYTE broadcast, WORD length, size_t present) {
+        HciBytes bytes = {static_cast<BYTE>(handle), static_cast<BYTE>(handle >> 8 | boundary << 4 | broadcast << 6),
+                          static_cast<BYTE>(length), static_cast<BYTE>(length >> 8)};
+        for (size_t i = 0; i < present; ++i)
+            bytes.push_back(static_cast<BYTE>(0x40 + i));
+        return bytes;
+    };
+    const struct
+    {
+        HciBytes bytes;
+        uint8_t endpoint;
+    } sent[] = {
+        {acl(0x001, 2, 0, 3, 3), 0x02},  {acl(0x0EFF, 1, 0, 5, 5), 0x02}, {acl(0x002, 2, 1, 4, 4), 0x02},
+        {acl(0x003, 2, 0, 27, 27), 0x82}, {acl(0x0ABC, 1, 2, 1, 1), 0x82}, {acl(0x004, 0, 0, 8, 8), 0x82},
+    };
+    UsbmonPcapWriter writer = BluetoothController();
+    std::vector<int> frames;
+    for (const auto& s : sent)
+        frames.push_back(writer.BulkTransfer(kDevice, s.endpoint, UsbBytes(s.bytes.begin(), s.bytes.end())));
+    const std::vector<PdmlPacket> packets = Dissect(writer, "acl.pcap");
+    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
+
+    for (size_t i = 0; i < std::size(sent); ++i) {
+        // An IN transfer's data rides in its completion, the next frame.
+        const PdmlPacket& theirs = packets[frames[i] - 1 + (sent[i].endpoint & 0x80 ? 1 : 0)];
+        ASSERT_TRUE(theirs.count("bthci_acl.chandle")) << "frame " << frames[i] << " is no ACL data to tshark";
+        const HCIPacketType type =
+            sent[i].endpoint & 0x80 ? HCIAclControllerToHostPacket : HCIAclHostToControllerPacket;
+        CHCIPacket ours(HciByteArray(sent[i].bytes), type);
+        const std::pair<WORD, const char*> pairs[] = {
+            {HCIAclHandle, "bthci_acl.chandle"},
+            {HCIAclBoundaryFlag, "bthci_acl.pb_flag"},
+            {type == HCIAclHostToControllerPacket ? HCIAclHostBroadcastFlag : HCIAclControllerBroadcastFlag,
+             "bthci_acl.bc_flag"},
+            {HCIAclLength, "bthci_acl.length"},
+        };
+        for (const auto& [id, name] : pairs) {
+            const BYTE n = ours.GetFieldIndex(id);
+            ASSERT_NE(0, n) << id;
+            EXPECT_EQ("", Disagreement(ours, n, PdmlShow(theirs, name))) << i;
+        }
+    }
+}
+
+TEST_F(HciOutside, ScoDataHeadersReadAsTsharkReadsThem)
+{
+    const HciBytes sent[] = {
+        {0x02, 0x00, 0x02, 0xC1, 0xC2},
+        {0xFF, 0x0E, 0x03, 0x01, 0x02, 0x03},
+        {0x34, 0x02, 0x30},
+    };
+    LinkPcapWriter writer(kLinkTypeH4WithDirection);
+    for (HciBytes bytes : sent) {
+        if (bytes.size() == 3)
+            bytes.resize(3 + 0x30, 0x55);
+        LinkBytes packet = {0, 0, 0, 0, 0x03};  // sent by the host; SCO data
+        packet.insert(packet.end(), bytes.begin(), bytes.end());
+        writer.Packet(packet);
+    }
+    const std::vector<PdmlPacket> packets = Dissect(writer, "sco.pcap");
+    ASSERT_EQ(std::size(sent), packets.size()) << "tshark could not read the capture";
+    for (size_t i = 0; i < std::size(sent); ++i) {
+        HciBytes bytes = sent[i];
+        if (bytes.size() == 3)
+            bytes.resize(3 + 0x30, 0x55);
+        CHCIPacket ours(HciByteArray(bytes), HCIScoDataPacket);
+        for (const auto& [id, name] : {std::pair<WORD, const char*>{HCIScoHandle, "bthci_sco.chandle"},
+                                       std::pair<WORD, const char*>{HCIScoLength, "bthci_sco.length"}}) {
+            const BYTE n = ours.GetFieldIndex(id);
+            ASSERT_NE(0, n) << id;
+            EXPECT_EQ("", Disagreement(ours, n, PdmlShow(packets[i], name))) << i;
+        }
+    }
+}
+
+} // namespace

@@ -369,6 +369,12 @@ DWORD CSCSIProtocolSpec::Read(SDecoding& decoding, WORD fieldId, DWORD length, F
     if (length == 0)
         length = attr->m_dwLength;
     const DWORD before = decoding.cursor.startBit;
+    // A big-endian field cut inside a byte by the end of the data is kept
+    // as captured: reversing it would pad it to whole bytes, so that it
+    // held more bits than it took from the data.
+    const DWORD left = decoding.cursor.data.GetLength() > before ? decoding.cursor.data.GetLength() - before : 0;
+    if (order == FieldBytesReversed && std::min(length, left) % 8 != 0)
+        order = FieldBytesAsCaptured;
     ULONGLONG value = 0;
     if (!ReadFieldMatching(decoding.cursor, *attr, length, KeptCopyMatch::Layout, order, &value)) {
         decoding.full = true;

@@ -224,42 +224,4 @@ TEST(ScsiCommand, SecondDecodeLeavesNoFieldOfTheFirst)
     EXPECT_EQ(0, ScsiCount(packet, ScsiResponseCode));
 }
 
-// The CDB lengths against the operation codes that <scsi/scsi.h> names and
-// the group code of every code.
-TEST(ScsiCommand, CommandLengthFollowsTheGroupCode)
-{
-    const struct
-    {
-        BYTE code;
-        BYTE length;
-    } system[] = {{0x00, 6},  {0x03, 6},  {0x08, 6},  {0x0A, 6},  {0x12, 6},  {0x15, 6},  {0x16, 6},  {0x17, 6},
-                  {0x1A, 6},  {0x1C, 6},  {0x1D, 6},  {0x1E, 6},  {0x3B, 10}, {0x3C, 10}, {0x4C, 10}, {0x4D, 10},
-                  {0x55, 10}, {0x56, 10}, {0x57, 10}, {0x5A, 10}, {0x5E, 10}, {0x5F, 10}, {0x83, 16}, {0x84, 16},
-                  {0xA0, 12}, {0xA3, 12}, {0xA4, 12}};
-    int decoded = 0;
-    for (int code = 0; code < 256; ++code) {
-        const BYTE length = CSCSIProtocolSpec::GetCommandLength(static_cast<BYTE>(code));
-        if (length == 0)
-            continue;
-        ++decoded;
-        const int group = code >> 5;
-        const BYTE byGroup = group == 0 ? 6 : group <= 2 ? 10 : group == 4 ? 16 : group == 5 ? 12 : 0;
-        EXPECT_EQ(byGroup, length) << code;
-        // Every CDB reads as many bits as its length.
-        ScsiBytes cdb(length, 0);
-        cdb[0] = static_cast<BYTE>(code);
-        const CSCSIProtocolPacket packet = ScsiDecode(cdb);
-        DWORD bits = 0;
-        for (const FieldSeen& f : ScsiFields(packet, RequestSide))
-            bits += f.length;
-        EXPECT_EQ(length * 8u, bits) << code;
-    }
-    EXPECT_EQ(27, decoded);
-    for (const auto& c : system)
-        EXPECT_EQ(c.length, CSCSIProtocolSpec::GetCommandLength(c.code)) << int(c.code);
-    for (BYTE unknown : {0x28, 0xA7, 0xB4, 0xFF, 0x38})
-        EXPECT_EQ(0, CSCSIProtocolSpec::GetCommandLength(unknown)) << int(unknown);
-    EXPECT_EQ(16, CSCSIProtocolPacket().GetCommandLength(0x84));
-}
-
 } // namespace

@@ -9,17 +9,21 @@
 // OBEX message (kelvadectest::ObexInputFault, ObexPacketChecks.h) and as
 // HDLC-like framing, octet-stuffed and bit-stuffed
 // (kelvadectest::HdlcInputFault, HdlcPacketChecks.h);
-// and as a Bluetooth HCI packet whose type the first byte chooses
+// as a Bluetooth HCI packet whose type the first byte chooses
 // (kelvadectest::HciInputFault, tests/decoders/bluetooth/HciPacketChecks.h);
+// and as a SCSI command with its data (kelvadectest::ScsiInputFault,
+// tests/decoders/massstorage/ScsiPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
-// and kelvadec_seriallink_tests replay it (kelvadec_bluetooth_tests too).
+// and kelvadec_seriallink_tests replay it (kelvadec_bluetooth_tests and
+// kelvadec_massstorage_tests too).
 //
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 //         -DOSTRELVA_FUZZ=ON -DOSTRELVA_SANITIZE=ON -DOSTRELVA_BUILD_TESTS=OFF -DOSTRELVA_BUILD_BENCH=OFF
 //   ninja -C build-fuzz class_decoder_fuzz
 //   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
+#include "decoders/massstorage/ScsiPacketChecks.h"
 #include "decoders/seriallink/AtPacketChecks.h"
 #include "decoders/seriallink/HdlcPacketChecks.h"
 #include "decoders/seriallink/ObexPacketChecks.h"
@@ -56,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CAdvAnlzHDLCSpec::KillInstance();
         CAdvAnlzPPPSpec::KillInstance();
         CHCISpec::KillInstance();
+        CSCSIProtocolSpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
@@ -68,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fault = kelvadectest::HdlcInputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::HciInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::ScsiInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

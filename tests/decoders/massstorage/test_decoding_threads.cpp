@@ -1,0 +1,60 @@
+// The SCSI decoder decoding on four threads at once, through the same spec:
+// each packet is what the same command gives on one thread. The
+// ThreadSanitizer build (OSTRELVA_SANITIZE_THREAD) runs it to find races on
+// what the spec shares.
+#include "ScsiTestSupport.h"
+
+#include "support/DecodeOnThreads.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace kelvadectest;
+
+// What a packet shows: names, counts, flag, and per field its id, position,
+// value and name.
+std::string ScsiShown(const CByteArray& bytes)
+{
+    CSCSIProtocolPacket packet(bytes);
+    std::string out = std::string(packet.GetRequestName()) + "|" + packet.GetResponseName().c_str() + "|" +
+                      std::to_string(packet.GetNumberOfRequestFields()) + "/" +
+                      std::to_string(packet.GetNumberOfResponseFields()) + "/" +
+                      std::to_string(packet.GetHasResponse());
+    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
+        CAdvAnlzData value;
+        packet.GetFieldData(n, value);
+        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
+        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
+               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
+               attr->m_strName.c_str();
+    }
+    return out;
+}
+
+TEST(ScsiDecodingThreads, OnFourThreadsAtOnce)
+{
+    // Every command code the decoder reads and some it does not, with data
+    // of many lengths, so that the threads make new kept copies while
+    // others look them up.
+    const BYTE codes[] = {0x00, 0x03, 0x08, 0x0A, 0x12, 0x15, 0x16, 0x17, 0x1A, 0x1C, 0x1D, 0x1E,
+                          0x3B, 0x3C, 0x4C, 0x4D, 0x55, 0x56, 0x57, 0x5A, 0x5E, 0x5F, 0x83, 0x84,
+                          0xA0, 0xA3, 0xA4, 0x28, 0xC0};
+    std::vector<CByteArray> messages(96);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const BYTE code = codes[i % std::size(codes)];
+        messages[i].Add(code);
+        const size_t length = 5 + i;
+        for (size_t k = 1; k < length; ++k)
+            messages[i].Add(static_cast<BYTE>(k == 1 ? i % 5 : (i * 7 + k) % 41));
+    }
+    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {ScsiShown};
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
+}
+
+} // namespace

@@ -228,7 +228,7 @@ int CAdvAnlzPPPSpec::CheckCCPProtocol(SCheck& c) const
     return w.broken;
 }
 
-void CAdvAnlzPPPSpec::CheckCCPOption(SWalk& w, BYTE type, BYTE /*lengthOctet*/, DWORD b) const
+void CAdvAnlzPPPSpec::CheckCCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWORD b) const
 {
     switch (type) {
     case CcpOui:
@@ -240,6 +240,7 @@ void CAdvAnlzPPPSpec::CheckCCPOption(SWalk& w, BYTE type, BYTE /*lengthOctet*/, 
     case CcpLzs:
         w.Expect(PppCcpLzsHistory, 16);
         w.Expect(PppCcpLzsCheckMode, 8);
+        w.FixedLength(lengthOctet, 24);
         return;
     case CcpMpp:
         w.Expect(PppCcpMppUndefined, 7);
@@ -249,30 +250,36 @@ void CAdvAnlzPPPSpec::CheckCCPOption(SWalk& w, BYTE type, BYTE /*lengthOctet*/, 
             w.Expect(id, 1);
         w.Expect(PppCcpMppUndefined, 3);
         w.Expect(PppCcpMppC, 1);
+        w.FixedLength(lengthOctet, 32);
         return;
     case CcpBsd:
         w.Expect(PppCcpBsdVersion, 3);
         w.Expect(PppCcpBsdDictionary, 5);
+        w.FixedLength(lengthOctet, 8);
         return;
     case CcpLzsDcp:
         w.Expect(PppCcpDcpHistory, 16);
         w.Expect(PppCcpDcpCheckMode, 8);
         w.Expect(PppCcpDcpProcessMode, 8);
+        w.FixedLength(lengthOctet, 32);
         return;
     case CcpMvrca:
         w.Expect(PppCcpMvrcaFe, 2);
         w.Expect(PppCcpMvrcaP, 1);
         w.Expect(PppCcpMvrcaHistory, 5);
         w.Expect(PppCcpMvrcaContexts, 8);
+        w.FixedLength(lengthOctet, 16);
         return;
     case CcpDce:
         w.Expect(PppCcpDceMode, 8);
+        w.FixedLength(lengthOctet, 8);
         return;
     case CcpDeflate:
         w.Expect(PppCcpDeflateWindow, 4);
         w.Expect(PppCcpDeflateMethod, 4);
         w.Expect(PppCcpDeflateMbz, 6);
         w.Expect(PppCcpDeflateCheck, 2);
+        w.FixedLength(lengthOctet, 16);
         return;
     default:
         if (b != 0)

@@ -253,6 +253,12 @@ DWORD CAdvAnlzPPPSpec::SWalk::Expect(WORD id, DWORD width)
     return value;
 }
 
+void CAdvAnlzPPPSpec::SWalk::FixedLength(DWORD lengthOctet, DWORD dataBits)
+{
+    if (ok && lengthOctet * 8 != dataBits + 16)
+        broken += c.Raise(PppErrorWidth);
+}
+
 bool CAdvAnlzPPPSpec::CheckControlHeader(SWalk& w, const WORD ids[3], BYTE maxCode, WORD codeError,
                                          DWORD& length) const
 {
@@ -326,6 +332,7 @@ void CAdvAnlzPPPSpec::CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWOR
         return;
     case LcpMru:
         w.Expect(PppLcpMru, 16);
+        w.FixedLength(lengthOctet, 16);
         return;
     case LcpAuthentication: {
         const DWORD protocol = w.Expect(PppLcpAuthProtocol, 16);
@@ -348,12 +355,15 @@ void CAdvAnlzPPPSpec::CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWOR
         return;
     case LcpMagicNumber:
         w.Expect(PppLcpMagicNumber, 32);
+        w.FixedLength(lengthOctet, 32);
         return;
     case LcpFcsAlternatives:
         w.Expect(PppLcpFcsAlternatives, 8);
+        w.FixedLength(lengthOctet, 8);
         return;
     case LcpSelfDescribingPad:
         w.Expect(PppLcpPadMaximum, 8);
+        w.FixedLength(lengthOctet, 8);
         return;
     case LcpNumberedMode:
         w.Expect(PppLcpNumberedWindow, 8);
@@ -367,6 +377,7 @@ void CAdvAnlzPPPSpec::CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWOR
         return;
     case LcpMrru:
         w.Expect(PppLcpMrru, 16);
+        w.FixedLength(lengthOctet, 16);
         return;
     case LcpEndpointDiscriminator:
         w.Expect(PppLcpEndpointClass, 8);
@@ -375,9 +386,11 @@ void CAdvAnlzPPPSpec::CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWOR
         return;
     case LcpMpPlus:
         w.Expect(PppLcpMpPlus, 16);
+        w.FixedLength(lengthOctet, 16);
         return;
     case LcpLinkDiscriminator:
         w.Expect(PppLcpLinkDiscriminator, 16);
+        w.FixedLength(lengthOctet, 16);
         return;
     case LcpPrefixElision: {
         long long r = b;
@@ -398,6 +411,7 @@ void CAdvAnlzPPPSpec::CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWOR
     case LcpHeaderFormat:
         w.Expect(PppLcpHeaderCode, 8);
         w.Expect(PppLcpHeaderClass, 8);
+        w.FixedLength(lengthOctet, 16);
         return;
     case LcpInternationalization:
         w.Expect(PppCharacterSet, 32);

@@ -304,6 +304,10 @@ private:
         // Expects the field; its value when it is there.
         DWORD Expect(WORD id, DWORD width);
         bool More() const { return ok; }
+        // An option of a fixed layout whose Length octet does not give its
+        // Type, Length and dataBits counts as of the wrong width (its reader
+        // took the fixed width all the same).
+        void FixedLength(DWORD lengthOctet, DWORD dataBits);
     };
     // Code, Identifier and Length of a control protocol's packet; false when
     // a field is missing. length receives the Length.

@@ -3,6 +3,8 @@
 // the options fill the Length.
 #include "PppTestSupport.h"
 
+#include "support/KeptInputs.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -163,6 +165,18 @@ TEST(PppCcp, BitFieldsNearTheFieldLimitGiveTheRestAsOneField)
         const auto packet = DecodePpp(bytes);
         EXPECT_LE(packet->GetNumberOfFields(), CAdvAnlzPacket::MaxFields) << frames;
     }
+}
+
+TEST(PppControlSeeds, TheFuzzSeedsAreWholeFramesThatKeepTheRules)
+{
+    // The seeds of the fuzz target: LCP and CCP frames that break no rule,
+    // whole and cut.
+    const int inputs = testsupport::ForEachKeptInput(
+        "class-decoder-seeds", [](const std::filesystem::path& path, const std::vector<BYTE>& bytes) {
+            EXPECT_EQ("", PppInputFault(bytes.data(), bytes.size())) << path.filename().string();
+            EXPECT_EQ(1, PppResult(PppBytes(bytes.begin(), bytes.end()))) << path.filename().string();
+        });
+    EXPECT_GE(inputs, 4);
 }
 
 } // namespace

@@ -63,7 +63,8 @@ DWORD CAdvAnlzPPPSpec::ReadCCPPacket(SDecoding& d)
     if (rem > 0 && CarriesOptions(static_cast<DWORD>(code))) {
         while (d.Left() > 0 && !d.full) {
             ULONGLONG type = 0;
-            ReadField(d, PppCcpType, 8, &type);
+            if (ReadField(d, PppCcpType, 8, &type) == 0)
+                break;
             --rem;
             if (d.Left() == 0 || rem == 0)
                 break;

@@ -94,7 +94,8 @@ DWORD CAdvAnlzPPPSpec::ReadLCPPacket(SDecoding& d)
     if (rem > 0 && CarriesOptions(static_cast<DWORD>(code))) {
         while (d.Left() > 0 && !d.full) {
             ULONGLONG type = 0;
-            ReadField(d, PppLcpType, 8, &type);
+            if (ReadField(d, PppLcpType, 8, &type) == 0)
+                break;
             --rem;
             if (d.Left() == 0 || rem == 0)
                 break;

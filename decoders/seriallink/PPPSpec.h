@@ -19,6 +19,10 @@
 // packet holds as many fields as it can. Every field lies where its bits
 // were read, end to end; a field wider than an octet holds the number sent,
 // its octets reversed (one that ends in a partial octet is kept as read).
+// Fields that share one octet (CCP's BSD, MVRCA, Deflate and MPPC/MPPE
+// bits) take it from its most significant bit down, each holding the number
+// its bits form, laid end to end where the octet was; an octet cut short
+// keeps its bits as read (tests join them back with PppCapturedFields).
 //
 // Readers: LCP (0xC021) and CCP (0x80FD): Code, Identifier and Length, then
 // as the Code says: Configure-Request, -Ack, -Nak and -Reject a list of

@@ -407,6 +407,9 @@ void CAdvAnlzPPPSpec::CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWOR
             w.Expect(PppLcpPrefix, prefixLength * 8);
             r -= w.count - before;
         }
+        // The classes must end where the option does.
+        if (w.More() && r != 0)
+            w.broken += w.c.Raise(PppErrorWidth);
         return;
     }
     case LcpHeaderFormat:

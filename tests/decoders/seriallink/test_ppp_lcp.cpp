@@ -130,6 +130,12 @@ std::vector<LcpCase> LcpCases()
          {kType(26), kLen(9), F(PppLcpPrefixClass, 8, 1), F(PppLcpPrefixLength, 8, 2), F(PppLcpPrefix, 16, 0xAABB),
           F(PppLcpPrefixClass, 8, 3), F(PppLcpPrefixLength, 8, 1), F(PppLcpPrefix, 8, 0xCC)},
          {}},
+        // A class that runs past the option ends the classes; the next
+        // option is read where it stopped.
+        {"PrefixElisionClassPastTheOption", Request({26, 5, 1, 2, 0xAA, 0xBB, 1, 4, 5, 0xDC}),
+         {kType(26), kLen(5), F(PppLcpPrefixClass, 8, 1), F(PppLcpPrefixLength, 8, 2), F(PppLcpPrefix, 16, 0xAABB),
+          kType(1), kLen(4), F(PppLcpMru, 16, 1500)},
+         {PppErrorWidth}},
         {"PrefixElisionLengthZero", Request({26, 5, 1, 0, 0xAA}),
          {kType(26), kLen(5), F(PppLcpPrefixClass, 8, 1), F(PppLcpPrefixLength, 8, 0), F(PppLcpPrefix, 8, 0xAA)},
          {PppErrorWidth}},

@@ -1,7 +1,7 @@
 // Decoding PPP frames as the main program does for the data stage of each
 // encapsulated command or response: a packet constructed from its bytes.
 // The traffic is a dial-up connection's: LCP negotiation, CHAP, IPCP,
-// echoes, then mostly IPv4 datagrams of 40 to 1,500 octets. The goal is a
+// CCP, echoes, then mostly IPv4 datagrams of 40 to 1,500 octets. The goal is a
 // million messages a second and more on one core, a message longer than 64
 // octets counting once per 64 octets; the figure is items_per_second.
 // BM_PppKeptAttributes reports how many attribute records the spec keeps
@@ -84,6 +84,11 @@ std::vector<Message> Connection(int datagrams)
         Frame(0x8021, 2, 2, {3, 6, 10, 0, 0, 1, 0x81, 6, 10, 0, 0, 53, 0x83, 6, 10, 0, 0, 54}),
         Frame(0xC021, 9, 3, {0x12, 0x34, 0x56, 0x78}),
         Frame(0xC021, 10, 3, {0x9A, 0xBC, 0xDE, 0xF0}),
+        // Compression: Deflate, BSD and MPPE offered, Deflate taken.
+        Frame(0x80FD, 1, 4, {26, 4, 0x78, 0x00, 21, 3, 0x2F, 18, 6, 0x01, 0x00, 0x00, 0x40}),
+        Frame(0x80FD, 4, 4, {21, 3, 0x2F, 18, 6, 0x01, 0x00, 0x00, 0x40}),
+        Frame(0x80FD, 1, 5, {26, 4, 0x78, 0x00}),
+        Frame(0x80FD, 2, 5, {26, 4, 0x78, 0x00}),
     };
     Lengths lengths;
     for (int i = 0; i < datagrams; ++i) {
@@ -92,6 +97,8 @@ std::vector<Message> Connection(int datagrams)
             frames.push_back(Frame(0xC021, 9, static_cast<BYTE>(i), {0x12, 0x34, 0x56, 0x78}));
             frames.push_back(Frame(0xC021, 10, static_cast<BYTE>(i), {0x9A, 0xBC, 0xDE, 0xF0}));
         }
+        if (i % 200 == 199)
+            frames.push_back(Frame(0x80FD, 14, static_cast<BYTE>(i), {}));
     }
     std::vector<Message> out;
     for (const Bytes& f : frames) {

@@ -34,7 +34,11 @@ void CAdvAnlzPPPSpec::InitOptions()
 {
     // The protocol numbers first, then the lists of each protocol.
     AddFieldOptionList(NewOptionList(PPPProtocolOptions()));
+    for (const SOptionListRows* list : PPPLcpOptions())
+        AddFieldOptionList(NewOptionList(*list));
     AddFieldOptionList(NewOptionList(PPPChapCodeOptions()));
+    for (const SOptionListRows* list : PPPCcpOptions())
+        AddFieldOptionList(NewOptionList(*list));
 }
 
 WORD CAdvAnlzPPPSpec::GetLayerFieldId(int index) const
@@ -161,6 +165,10 @@ DWORD CAdvAnlzPPPSpec::ReadFrame(SDecoding& d, WORD protocol)
     switch (protocol) {
     case PppProtocolChap:
         return ReadCHAPPacket(d);
+    case PppProtocolLcp:
+        return ReadLCPPacket(d);
+    case PppProtocolCcp:
+        return ReadCCPPacket(d);
     case PppProtocolEap:
         return ReadEAPPacket(d);
     case PppProtocolVjCompressed:
@@ -168,7 +176,7 @@ DWORD CAdvAnlzPPPSpec::ReadFrame(SDecoding& d, WORD protocol)
     case PppProtocolVjUncompressed:
         return ReadUncompTCPIPPacket(d);
     default:
-        // LCP, CCP, IPCP, IPV6CP and IPv4 too, until they have readers of
+        // IPCP, IPV6CP and IPv4 too, until they have readers of
         // their own.
         return ReadUnDefinedPacket(d, kUndefinedIds);
     }
@@ -250,6 +258,10 @@ int CAdvAnlzPPPSpec::CheckFrame(SCheck& c, WORD protocol) const
     switch (protocol) {
     case PppProtocolChap:
         return CheckCHAPProtocol(c);
+    case PppProtocolLcp:
+        return CheckLCPProtocol(c);
+    case PppProtocolCcp:
+        return CheckCCPProtocol(c);
     case PppProtocolEap:
         return CheckUnDefinedProtocolFields(c, kEapIds);
     case PppProtocolVjCompressed:

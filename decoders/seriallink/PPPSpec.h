@@ -19,8 +19,17 @@
 // packet holds as many fields as it can. Every field lies where its bits
 // were read, end to end; a field wider than an octet holds the number sent,
 // its octets reversed (one that ends in a partial octet is kept as read).
+// Fields that share one octet (CCP's BSD, MVRCA, Deflate and MPPC/MPPE
+// bits) take it from its most significant bit down, each holding the number
+// its bits form, laid end to end where the octet was; an octet cut short
+// keeps its bits as read (tests join them back with PppCapturedFields).
 //
-// Readers: CHAP (0xC223), EAP (0xC227: its header as LCP's, its Type and
+// Readers: LCP (0xC021) and CCP (0x80FD): Code, Identifier and Length, then
+// as the Code says: Configure-Request, -Ack, -Nak and -Reject a list of
+// options (Type, Length, data, each type's data as its fields), LCP's
+// Echo-Request and -Reply, Discard-Request, Identification and
+// Time-Remaining a Magic-Number and the rest as "Lcp Data", any other Code
+// its data as one "Lcp Data" or "Ccp Data" field; CHAP (0xC223), EAP (0xC227: its header as LCP's, its Type and
 // data as one "Lcp Data"), Van Jacobson compressed and uncompressed TCP/IP
 // (0x002D, 0x002F: one "Data" field); every other protocol is read as an
 // undefined frame (Code, Id, Length, the rest).
@@ -34,6 +43,9 @@
 #include "common/ProtocolPacket.h"
 #include "common/ProtocolSpec.h"
 #include "decoders/DecoderTables.h"
+
+#include <initializer_list>
+#include <utility>
 
 // The spec's field ids of note (the catalogue holds 6000 to 6157).
 enum PPPField : WORD
@@ -54,11 +66,73 @@ enum PPPField : WORD
     PppLcpCode = 6041,
     PppLcpId = 6042,
     PppLcpLength = 6043,
+    PppLcpType = 6044,
+    PppLcpDataLength = 6045,
     PppLcpData = 6046,
+    PppLcpVendorOui = 6047,
+    PppLcpVendorKind = 6048,
+    PppLcpVendorValues = 6049,
+    PppLcpMru = 6050,
+    PppLcpAuthProtocol = 6051,
+    PppLcpAuthData = 6052,
+    PppLcpAuthAlgorithm = 6053,
+    PppLcpMagicNumber = 6054,
+    PppLcpQualityProtocol = 6055,
+    PppLcpQualityData = 6056,
+    PppLcpFcsAlternatives = 6057,
+    PppLcpPadMaximum = 6058,
+    PppLcpCallbackOperation = 6059,
+    PppLcpCallbackMessage = 6060,
+    PppLcpMrru = 6061,
+    PppLcpEndpointClass = 6062,
+    PppLcpEndpointAddress = 6063,
+    PppLcpMpPlus = 6064,
+    PppLcpLinkDiscriminator = 6065,
+    PppLcpPrefixClass = 6066,
+    PppLcpPrefixLength = 6067,
+    PppLcpPrefix = 6068,
+    PppLcpHeaderCode = 6069,
+    PppLcpHeaderClass = 6070,
     PppLanguage = 6071,
     PppCharacterSet = 6072,
+    PppLcpNumberedWindow = 6073,
+    PppLcpNumberedAddress = 6074,
     PppSourceAddress = 6090,
     PppDestinationAddress = 6091,
+    PppCcpCode = 6106,
+    PppCcpId = 6107,
+    PppCcpLength = 6108,
+    PppCcpType = 6109,
+    PppCcpDataLength = 6110,
+    PppCcpData = 6111,
+    PppCcpOui = 6112,
+    PppCcpSubtype = 6113,
+    PppCcpValues = 6114,
+    PppCcpLzsHistory = 6115,
+    PppCcpLzsCheckMode = 6116,
+    PppCcpFzaHistory = 6117,
+    PppCcpFzaVersion = 6118,
+    PppCcpBsdVersion = 6119,
+    PppCcpBsdDictionary = 6120,
+    PppCcpDcpHistory = 6121,
+    PppCcpDcpCheckMode = 6122,
+    PppCcpDcpProcessMode = 6123,
+    PppCcpMvrcaFe = 6124,
+    PppCcpMvrcaP = 6125,
+    PppCcpMvrcaHistory = 6126,
+    PppCcpMvrcaContexts = 6127,
+    PppCcpDceMode = 6128,
+    PppCcpDeflateWindow = 6129,
+    PppCcpDeflateMethod = 6130,
+    PppCcpDeflateMbz = 6131,
+    PppCcpDeflateCheck = 6132,
+    PppCcpMppH = 6133,
+    PppCcpMppM = 6134,
+    PppCcpMppS = 6135,
+    PppCcpMppL = 6136,
+    PppCcpMppD = 6137,
+    PppCcpMppC = 6138,
+    PppCcpMppUndefined = 6139,
     PppUnexpectedField = 6157,
     PppFirstField = PppHeader,
     PppLastField = PppUnexpectedField
@@ -97,7 +171,12 @@ enum PPPError : WORD
     PppErrorWidth = 0x37,         // a field is not as wide as the rule requires
     PppErrorFieldsLeft = 0x39,    // fields after the last frame checked
     PppErrorProtocolNumber = 0xBE,  // most significant octet odd or least significant even
-    PppErrorChapCode = 0xBF       // a CHAP Code other than 1 to 4
+    PppErrorChapCode = 0xBF,      // a CHAP Code other than 1 to 4
+    PppErrorLcpCode = 0xC8,       // an LCP Code above 13
+    PppErrorLcpType = 0xCA,       // an LCP option Type above 30
+    PppErrorLcpEmptyOption = 0xCB,  // an option that carries no data with a Length other than 2
+    PppErrorCcpCode = 0xE6,       // a CCP Code above 15
+    PppErrorCcpLength = 0xE7      // the CCP options and the Length disagree
 };
 
 class CAdvAnlzPPPSpec : public CFieldBlockSpec<CAdvAnlzPPPSpec>
@@ -192,6 +271,18 @@ private:
     DWORD ReadCompTCPIPPacket(SDecoding& d);
     DWORD ReadUncompTCPIPPacket(SDecoding& d);
     DWORD ReadCHAPPacket(SDecoding& d);
+    DWORD ReadLCPPacket(SDecoding& d);
+    // One option's data; b is its declared data length in bits (the Length
+    // octet less 2, times 8, wrapping below 0).
+    void ReadLCPOption(SDecoding& d, BYTE type, DWORD b);
+    void ReadLCPPrefixElisionFields(SDecoding& d, DWORD b);
+    DWORD ReadCCPPacket(SDecoding& d);
+    void ReadCCPOption(SDecoding& d, BYTE type, DWORD b);
+    // A field of one octet's bits: its fields, as wide as listed, taken from
+    // the octet's most significant bit down, each holding the number its bits
+    // form. Fewer than 8 bits left: the fields take them as captured. Each
+    // field after the first is read only while bits are left.
+    void ReadPackedOctet(SDecoding& d, std::initializer_list<std::pair<WORD, DWORD>> fields);
 
     // The check of the frame whose protocol number has just been passed.
     int CheckFrame(SCheck& c, WORD protocol) const;
@@ -203,6 +294,32 @@ private:
     // field stands in its place.
     bool CheckCHAPHeader(SCheck& c, int& broken, WORD& length, BYTE& code) const;
     int CheckCHAPData(SCheck& c, WORD n, BYTE code) const;
+
+    // The field at the position, expected to be id of width bits: a field
+    // missing (0x35) or of another id (0x36) ends the walk (ok false, the
+    // position kept); one of another width counts (0x37); the width is
+    // added to count and the position moves past the field.
+    struct SWalk
+    {
+        SCheck& c;
+        DWORD count = 0;
+        int broken = 0;
+        bool ok = true;
+        // Expects the field; its value when it is there.
+        DWORD Expect(WORD id, DWORD width);
+        bool More() const { return ok; }
+        // An option of a fixed layout whose Length octet does not give its
+        // Type, Length and dataBits counts as of the wrong width (its reader
+        // took the fixed width all the same).
+        void FixedLength(DWORD lengthOctet, DWORD dataBits);
+    };
+    // Code, Identifier and Length of a control protocol's packet; false when
+    // a field is missing. length receives the Length.
+    bool CheckControlHeader(SWalk& w, const WORD ids[3], BYTE maxCode, WORD codeError, DWORD& length) const;
+    int CheckLCPProtocol(SCheck& c) const;
+    void CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWORD b) const;
+    int CheckCCPProtocol(SCheck& c) const;
+    void CheckCCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWORD b) const;
 
     void InitOptions();
 };

@@ -269,7 +269,85 @@ const SOptionRow kChapCodeRows[] = {
     {4, 4, 4, "Failure"},
 };
 
+// LCP: option types, codes and the one named authentication protocol.
+const SOptionRow kLcpTypeRows[] = {
+    {0, 0, 0, "Vendor Specific"},
+    {1, 1, 1, "MRU", "Maximume Recive Unit"},
+    {3, 3, 2, "Authentication Protocol", "Authentication-Protocol"},
+    {4, 4, 3, "Quality Protocol", "Quality-Protocol"},
+    {5, 5, 4, "Magic Number "},
+    {7, 7, 5, "Protocol-Field-Compression", "Protocol-field-compression"},
+    {8, 8, 6, "ACFC", "Address-and-control-field-compression"},
+    {9, 9, 7, "FCS Alternatives"},
+    {10, 10, 8, "Self-Describing-Pad"},
+    {13, 13, 9, "Call Back"},
+    {15, 15, 10, "Compound Frames"},
+    {17, 17, 12, "MMRRU", "Multilink Max-Receive-Reconstructed-Unit "},
+    {18, 18, 11, "MSSNHF", "Multilink Short Sequence Number Header Format"},
+    {19, 19, 13, "MED", "Multilink Endpoint Discriminator"},
+    {22, 22, 14, "MP+ Option"},
+    {23, 23, 15, "Link Disciminator for BACP"},
+    {26, 26, 16, "Prefix Elision"},
+    {27, 27, 17, "Multilink Header Format"},
+    {28, 28, 18, "Internationalization"},
+    {29, 29, 19, "Simple Data Link"},
+    {11, 11, 20, "Numbered Mode"},
+};
+
+const SOptionRow kLcpCodeRows[] = {
+    {0, 0, 0, "Vend-Spec", "Vendor Specific"},
+    {1, 1, 1, "Conf-Req", "Configure Request"},
+    {2, 2, 2, "Conf-Ack", "Configure ACK"},
+    {3, 3, 3, "Conf-Nack", "Configure NACK"},
+    {4, 4, 4, "Conf-Reject", "Configure Reject"},
+    {5, 5, 5, "Terminate-Req", "Terminate Request"},
+    {6, 6, 6, "Terminate-Ack", "Terminate ACK"},
+    {7, 7, 7, "Code-Reject"},
+    {8, 8, 8, "Protocol-Reject"},
+    {9, 9, 9, "Echo-Req", "Echo Request"},
+    {10, 10, 10, "Echo-Reply", "Echo Reply"},
+    {11, 11, 11, "Discard-Req", "Discard Request"},
+    {12, 12, 12, "Identification"},
+    {13, 13, 13, "Time-Remaining", "Time Remaining"},
+};
+
+const SOptionRow kLcpAuthProtocolRows[] = {
+    {0xC223, 0xC223, 0, "CHAP"},
+};
+
+// CCP: codes, option types and the DCE modes.
+const SOptionRow kCcpCodeRows[] = {
+    {0, 0, 0, "Vend-Spec", "Vendor Specific"},
+    {1, 1, 1, "Conf-Req", "Configure Request"},
+    {2, 2, 2, "Conf-Ack", "Configure ACK"},
+    {3, 3, 3, "Conf-Nack", "Configure NACK"},
+    {4, 4, 4, "Conf-Reject", "Configure Reject"},
+    {5, 5, 5, "Terminate-Req", "Terminate Request"},
+    {6, 6, 6, "Terminate-Ack", "Terminate ACK"},
+    {7, 7, 7, "Code-Reject"},
+    {14, 14, 14, "Reset Request"},
+    {15, 15, 15, "Reset Reply"},
+};
+
+const SOptionRow kCcpTypeRows[] = {
+    {0, 0, 0, "OUI"},      {1, 1, 9, "P_TYPE1"},   {2, 2, 10, "P_TYPE2"}, {3, 3, 11, "P_JUMPER"},
+    {16, 16, 12, "PPC"},   {17, 17, 1, "LZS"},     {18, 18, 8, "MPP"},    {19, 19, 2, "FZA"},
+    {20, 20, 13, "BIT_COMP"}, {21, 21, 3, "BSD"},  {23, 23, 4, "LZS_DCP"}, {24, 24, 5, "MVRCA"},
+    {25, 25, 6, "DCE"},    {26, 26, 7, "DEFLATE"},
+};
+
+const SOptionRow kCcpDceModeRows[] = {
+    {1, 1, 0, "MODE1", "No Additional Negotiation"},
+    {2, 2, 1, "MODE2", "Full PPP Negotiation and State Machine"},
+};
+
 const SOptionListRows kProtocolOptions{6000, 16, kProtocolRows};
+const SOptionListRows kLcpTypeOptions{6044, 8, kLcpTypeRows};
+const SOptionListRows kLcpCodeOptions{6041, 8, kLcpCodeRows};
+const SOptionListRows kLcpAuthProtocolOptions{6051, 16, kLcpAuthProtocolRows};
+const SOptionListRows kCcpCodeOptions{6106, 8, kCcpCodeRows};
+const SOptionListRows kCcpTypeOptions{6109, 8, kCcpTypeRows};
+const SOptionListRows kCcpDceModeOptions{6128, 8, kCcpDceModeRows};
 const SOptionListRows kChapCodeOptions{6005, 8, kChapCodeRows};
 
 } // namespace
@@ -287,4 +365,16 @@ const SOptionListRows& PPPProtocolOptions()
 const SOptionListRows& PPPChapCodeOptions()
 {
     return kChapCodeOptions;
+}
+
+std::span<const SOptionListRows* const> PPPLcpOptions()
+{
+    static const SOptionListRows* const lists[] = {&kLcpTypeOptions, &kLcpCodeOptions, &kLcpAuthProtocolOptions};
+    return lists;
+}
+
+std::span<const SOptionListRows* const> PPPCcpOptions()
+{
+    static const SOptionListRows* const lists[] = {&kCcpCodeOptions, &kCcpTypeOptions, &kCcpDceModeOptions};
+    return lists;
 }

@@ -15,3 +15,8 @@ std::span<const SFieldRow> PPPFieldRows();
 const SOptionListRows& PPPProtocolOptions();
 // The CHAP codes 1 to 4.
 const SOptionListRows& PPPChapCodeOptions();
+// LCP's lists in their order: option types, codes, authentication
+// protocols (16 bits).
+std::span<const SOptionListRows* const> PPPLcpOptions();
+// CCP's lists in their order: codes, option types, DCE modes.
+std::span<const SOptionListRows* const> PPPCcpOptions();

@@ -23,6 +23,10 @@
 //         -DOSTRELVA_FUZZ=ON -DOSTRELVA_SANITIZE=ON -DOSTRELVA_BUILD_TESTS=OFF -DOSTRELVA_BUILD_BENCH=OFF
 //   ninja -C build-fuzz class_decoder_fuzz
 //   build-fuzz/bin/class_decoder_fuzz -max_total_time=600 -max_len=2048 corpus-class/ tests/data/class-decoder-regressions/
+//
+// Seeds of the PPP control protocols (LCP and CCP frames) are in
+// tests/data/class-decoder-seeds; give the folder as one more corpus
+// directory to start from them.
 #include "decoders/massstorage/ScsiPacketChecks.h"
 #include "decoders/seriallink/AtPacketChecks.h"
 #include "decoders/seriallink/HdlcPacketChecks.h"

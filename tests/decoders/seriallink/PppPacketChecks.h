@@ -6,6 +6,7 @@
 #include "decoders/seriallink/PPPSpec.h"
 
 #include <string>
+#include <vector>
 
 namespace kelvadectest {
 
@@ -23,12 +24,53 @@ inline CAdvAnlzData PppCapturedBits(const CAdvAnlzData& value)
     return CAdvAnlzData(bytes);
 }
 
+// The captured bits of the packet's fields joined. A field of whole octets
+// wider than one octet holds them reversed; the fields that share one octet
+// (they start at an octet's first bit and fill it exactly) hold the numbers
+// its bits form, the first from its most significant bits; any other field
+// holds its bits as captured.
+inline CAdvAnlzData PppCapturedFields(const CProtocolPacket& packet)
+{
+    const int fields = packet.GetNumberOfFields();
+    std::vector<CAdvAnlzData> values(static_cast<size_t>(fields));
+    for (int n = 1; n <= fields; ++n)
+        packet.GetFieldData(static_cast<BYTE>(n), values[static_cast<size_t>(n - 1)]);
+    CAdvAnlzData joined;
+    DWORD at = 0;
+    for (size_t i = 0; i < values.size();) {
+        const DWORD width = values[i].GetLength();
+        if (at % 8 == 0 && width % 8 != 0) {
+            DWORD sum = 0;
+            size_t j = i;
+            while (j < values.size() && sum < 8)
+                sum += values[j++].GetLength();
+            if (sum == 8) {
+                DWORD octet = 0;
+                DWORD offset = 0;
+                for (size_t k = i; k < j; ++k) {
+                    const DWORD w = values[k].GetLength();
+                    octet |= (values[k].Cast32Bits() & ((1u << w) - 1)) << (8 - offset - w);
+                    offset += w;
+                }
+                joined += CAdvAnlzData(octet, 8);
+                at += 8;
+                i = j;
+                continue;
+            }
+        }
+        joined += PppCapturedBits(values[i]);
+        at += width;
+        ++i;
+    }
+    return joined;
+}
+
 // The first way the packet decoded from data breaks the rules, or empty:
 // - at most CAdvAnlzPacket::MaxFields fields, all of them request fields,
 //   of the decoder's ids;
 // - every field has an attribute whose start bit is where the field lies
-//   and whose length is the field's; the fields, as captured, joined are
-//   the whole data;
+//   and whose length is the field's; the fields, as captured
+//   (PppCapturedFields), joined are the whole data;
 // - the protocol mask holds the bits of the protocol numbers read, no
 //   other;
 // - only the decoder's codes are recorded, and some code when the data is
@@ -43,7 +85,6 @@ inline std::string PppPacketFault(const CPPPPacket& packet, const CAdvAnlzData& 
                std::to_string(fields);
     DWORD at = 0;
     WORD mask = 0;
-    CAdvAnlzData joined;
     for (int n = 1; n <= fields; ++n) {
         const BYTE k = static_cast<BYTE>(n);
         const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(k);
@@ -62,9 +103,8 @@ inline std::string PppPacketFault(const CPPPPacket& packet, const CAdvAnlzData& 
         packet.GetFieldData(k, value);
         if (id == PppHeader)
             mask = static_cast<WORD>(mask | CAdvAnlzPPPSpec::GetProtocolMask(value.Cast16Bits()));
-        joined += PppCapturedBits(value);
     }
-    if (!(joined == data))
+    if (!(PppCapturedFields(packet) == data))
         return "the fields joined are not the data";
     if (packet.GetProtocolsMask() != mask)
         return "mask " + std::to_string(packet.GetProtocolsMask()) + " for the protocols' " + std::to_string(mask);
@@ -78,6 +118,11 @@ inline std::string PppPacketFault(const CPPPPacket& packet, const CAdvAnlzData& 
         case PppErrorFieldsLeft:
         case PppErrorProtocolNumber:
         case PppErrorChapCode:
+        case PppErrorLcpCode:
+        case PppErrorLcpType:
+        case PppErrorLcpEmptyOption:
+        case PppErrorCcpCode:
+        case PppErrorCcpLength:
             break;
         default:
             return "error code " + std::to_string(errors[i]);

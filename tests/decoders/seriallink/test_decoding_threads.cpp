@@ -66,7 +66,9 @@ TEST(SerialLinkThreads, FourThreadsDecodeAsOne)
         std::string("\xC2\x23\x01\x07\x00\x0A\x02\xAB\xCD\x41", 10),  // CHAP challenge
         std::string("\x80\x00\x10\x00\x00\x07\x01\x02\x03", 9),       // OBEX put
         std::string("\x7E\xFF\x03\xC0\x21\x7D\x5E\x12\x34\x7E", 10),  // framed, one escape
-        std::string("\xA0\x00\x03", 3), "hello"};
+        std::string("\xA0\x00\x03", 3), "hello",
+        std::string("\xC0\x21\x01\x02\x00\x0B\x01\x04\x05\xDC\x03\x05\xC2\x23\x05", 15),  // LCP request
+        std::string("\x80\xFD\x01\x03\x00\x0B\x1A\x04\x78\x00\x15\x03\x2F", 13)};  // CCP request
     // Messages of many lengths and mixes, so that the threads make new kept
     // copies while others look them up.
     std::vector<std::string> messages;

@@ -26,6 +26,9 @@ std::vector<PppField> Undefined(BYTE code, BYTE id, WORD length, DWORD dataBits,
             {PppUndefinedField, dataBits, data}};
 }
 
+// An LCP Configure-Request without options: its header alone.
+const std::vector<PppField> LcpRequest = {{PppLcpCode, 8, 1}, {PppLcpId, 8, 1}, {PppLcpLength, 16, 4}};
+
 std::vector<PppField> Fields(std::initializer_list<std::vector<PppField>> parts)
 {
     std::vector<PppField> out;
@@ -60,13 +63,13 @@ std::vector<FrameCase> FrameCases()
     const PppBytes ipcp = PppFrame(PppProtocolIpcp, PppControl(1, 2, {3, 6, 10, 0, 0, 1}));
     return {
         {"LcpRequestWithoutOption", {0xC0, 0x21, 0x01, 0x01, 0x00, 0x04},
-         Fields({{Header(0xC021)}, Undefined(1, 1, 4, 0)}), PppMaskLcp, {}},
+         Fields({{Header(0xC021)}, LcpRequest}), PppMaskLcp, {}},
         {"LcpThenIpcp", Joined({lcp, ipcp}),
-         Fields({{Header(0xC021)}, Undefined(1, 1, 4, 0), {Header(0x8021)}, Undefined(1, 2, 10, 48, 0x03060A000001)}),
+         Fields({{Header(0xC021)}, LcpRequest, {Header(0x8021)}, Undefined(1, 2, 10, 48, 0x03060A000001)}),
          PppMaskLcp | PppMaskIpcp, {}},
         // The datagram's Total Length is the frame's length.
         {"DatagramThenLcp", Joined({PppFrame(PppProtocolIp, Datagram(28)), lcp}),
-         Fields({{Header(0x0021)}, Undefined(0x45, 0, 28, 24 * 8), {Header(0xC021)}, Undefined(1, 1, 4, 0)}),
+         Fields({{Header(0x0021)}, Undefined(0x45, 0, 28, 24 * 8), {Header(0xC021)}, LcpRequest}),
          PppMaskIp | PppMaskLcp, {}},
         // One octet is a protocol number of 8 bits and an empty frame.
         {"OneOctet", {0xC0}, {{PppHeader, 8, 0xC0}, {PppUndefinedCode, 0, 0}}, 0, {PppErrorWidth}},
@@ -75,7 +78,7 @@ std::vector<FrameCase> FrameCases()
         {"ChapWithoutInformation", {0xC2, 0x23}, {Header(0xC223)}, PppMaskChap, {PppErrorMissingField}},
         // Up to 16 bits after the last frame are left over, and accepted.
         {"TwoOctetsLeftOver", Joined({lcp, {0xAB, 0xCD}}),
-         Fields({{Header(0xC021)}, Undefined(1, 1, 4, 0), {{PppUnexpectedField, 16, 0xABCD}}}), PppMaskLcp, {}},
+         Fields({{Header(0xC021)}, LcpRequest, {{PppUnexpectedField, 16, 0xABCD}}}), PppMaskLcp, {}},
         {"EvenProtocolNumber", PppFrame(0x0022, PppControl(9, 9, {0x55})),
          Fields({{Header(0x0022)}, Undefined(9, 9, 5, 8, 0x55)}), 0, {PppErrorProtocolNumber}},
         {"OddHighOctet", PppFrame(0x0121, PppControl(9, 9, {})), Fields({{Header(0x0121)}, Undefined(9, 9, 4, 0)}), 0,
@@ -93,19 +96,19 @@ std::vector<FrameCase> FrameCases()
          Fields({{Header(0xC227), {PppLcpCode, 8, 1}, {PppLcpId, 8, 1}, {PppLcpLength, 16, 9},
                   {PppLcpData, 40, 0x0175736572}},
                  {Header(0xC021)},
-                 Undefined(1, 1, 4, 0)}),
+                 LcpRequest}),
          PppMaskLcp, {}},
         // Van Jacobson frames: one field at least as long as the headers.
         {"UncompressedOf40", PppFrame(PppProtocolVjUncompressed, Datagram(40)),
          {Header(0x002F), {PppVjData, 320, 0}}, 0, {}},
         {"UncompressedOf1500ThenLcp", Joined({PppFrame(PppProtocolVjUncompressed, Datagram(1500)), lcp}),
-         Fields({{Header(0x002F), {PppVjData, 12000, 0}, Header(0xC021)}, Undefined(1, 1, 4, 0)}), PppMaskLcp, {}},
+         Fields({{Header(0x002F), {PppVjData, 12000, 0}, Header(0xC021)}, LcpRequest}), PppMaskLcp, {}},
         {"UncompressedOf39", PppFrame(PppProtocolVjUncompressed, Datagram(39)), {Header(0x002F), {PppVjData, 312, 0}},
          0, {PppErrorWidth}},
         // A compressed frame has no length: it takes the rest of the data,
         // and may come last after other frames.
         {"LcpThenCompressed", Joined({lcp, PppFrame(PppProtocolVjCompressed, {0x05, 0x12, 0x34, 0xC0, 0x21, 1, 2})}),
-         Fields({{Header(0xC021)}, Undefined(1, 1, 4, 0), {Header(0x002D), {PppVjData, 56, 0}}}), PppMaskLcp,
+         Fields({{Header(0xC021)}, LcpRequest, {Header(0x002D), {PppVjData, 56, 0}}}), PppMaskLcp,
          {}},
         {"CompressedOfTwo", PppFrame(PppProtocolVjCompressed, {0x05, 0x12}), {Header(0x002D), {PppVjData, 16, 0x0512}},
          0, {PppErrorWidth}},
@@ -143,8 +146,8 @@ TEST(PppDecoder, BitsOfAPartialOctetAreLeftOverAsRead)
     const ByteArrayOf bytes({0xC0, 0x21, 0x01, 0x01, 0x00, 0x04, 0x0A});
     const auto packet = DecodePppBits(CAdvAnlzData(bytes.array, 52));
     const std::vector<PppField> fields = PppFields(*packet);
-    ASSERT_EQ(6u, fields.size());
-    EXPECT_EQ((PppField{PppUnexpectedField, 4, 0x0A}), fields[5]);
+    ASSERT_EQ(5u, fields.size());
+    EXPECT_EQ((PppField{PppUnexpectedField, 4, 0x0A}), fields[4]);
     EXPECT_TRUE(PppErrors(*packet).empty());
 
     // A data field that ends in a partial octet is not turned around.
@@ -234,7 +237,7 @@ TEST(PppDecoder, DecodingAgainReplacesFieldsErrorsAndMask)
     packet.RestructBy(CAdvAnlzData(ByteArrayOf(PppFrame(PppProtocolLcp, PppControl(1, 1, {}))).array));
     EXPECT_EQ(PppMaskLcp, packet.GetProtocolsMask());
     EXPECT_TRUE(PppErrors(packet).empty());
-    EXPECT_EQ(5, packet.GetNumberOfFields());
+    EXPECT_EQ(4, packet.GetNumberOfFields());
 }
 
 TEST(PppPacket, ACopyHoldsEverything)
@@ -270,7 +273,7 @@ TEST(PppPacket, FieldsAreNotEditedAndTheMaskTakesProtocols)
 
 TEST(PppPacket, AddressesShowAsDottedQuads)
 {
-    CPPPPacket packet(ByteArrayOf(PppFrame(PppProtocolLcp, PppControl(1, 1, {}))).array);
+    CPPPPacket packet(ByteArrayOf(PppFrame(PppProtocolLcp, PppControl(1, 1, {0xAA}))).array);
     // Addresses hold the number sent, as the field reader leaves them.
     packet.AddField(CAdvAnlzData(0xC0A80001, 32), Spec().GetDefaultFieldAttr(PppSourceAddress));
     packet.AddField(CAdvAnlzData(0x0A000002, 32), Spec().GetDefaultFieldAttr(PppDestinationAddress));

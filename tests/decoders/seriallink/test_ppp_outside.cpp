@@ -2,8 +2,12 @@
 // into a pcap file of link type 9 (PPP without address and control octets),
 // one record per frame, which tshark dissects. Our frame split must give
 // back the frames written, our "PPP Header" tshark's protocol, our CHAP
-// fields its CHAP fields and our EAP header its EAP header. Without tshark
-// the check is skipped.
+// fields its CHAP fields, our EAP header its EAP header, and our LCP and CCP
+// fields, options and their sub-octet bits its LCP and CCP fields, field
+// name by field name in order. Without tshark the check is skipped.
+//
+// tshark 4.0 throws on a Prefix-Elision option and on a Quality-Protocol
+// option with data; those are checked against worked tables only.
 #include "PppTestSupport.h"
 
 #include "support/ChildProcess.h"
@@ -13,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -81,6 +86,26 @@ std::vector<std::vector<PppBytes>> Packets()
         {PppFrame(PppProtocolIp, Datagram(1500, 3))},
         {PppFrame(PppProtocolVjUncompressed, Datagram(40, 4)), PppFrame(PppProtocolVjCompressed, {0x00, 0x12, 0x34})},
         {PppFrame(0x8031, PppControl(1, 1, {0xAA})), PppFrame(PppProtocolCcp, PppControl(1, 5, {0x12, 6, 0, 0, 0, 1}))},
+        // LCP: every option type with fields of its own, one option a frame
+        // where tshark wants them alone, the Code's other layouts.
+        {PppFrame(PppProtocolLcp, PppControl(1, 7, {0, 8, 0, 0, 0x14, 1, 0xAA, 0xBB, 1, 4, 0x05, 0xDC, 2, 6, 0xFF, 0x00,
+                                                    0x0A, 0x01, 3, 5, 0xC2, 0x23, 0x05, 4, 4, 0xC0, 0x25})),
+         PppFrame(PppProtocolLcp, PppControl(2, 7, {3, 6, 0xC0, 0x27, 1, 2, 5, 6, 0xDE, 0xAD, 0xBE, 0xEF, 7, 2, 8, 2,
+                                                    9, 3, 3, 10, 3, 4})),
+         PppFrame(PppProtocolLcp, PppControl(3, 8, {11, 4, 7, 1, 13, 5, 0, 0x41, 0x42, 17, 4, 0x06, 0x40})),
+         PppFrame(PppProtocolLcp, PppControl(4, 9, {23, 4, 0, 7, 27, 4, 2, 4, 19, 6, 1, 9, 8, 7})),
+         PppFrame(PppProtocolLcp,
+                  PppControl(1, 10, {28, 9, 0, 0, 0, 106, 'e', 'n', 'g', 0, 6, 0, 0, 0x14, 2, 22, 4, 0, 1}))},
+        {PppFrame(PppProtocolLcp, PppControl(10, 11, {1, 2, 3, 4, 5, 6})),
+         PppFrame(PppProtocolLcp, PppControl(11, 12, {9, 8, 7, 6})), PppFrame(PppProtocolLcp, PppControl(5, 13, {1, 2})),
+         PppFrame(PppProtocolLcp, PppControl(6, 13, {})), PppFrame(PppProtocolLcp, PppControl(14, 1, {0x33}))},
+        // CCP: every option with a layout of its own and some without.
+        {PppFrame(PppProtocolCcp, PppControl(1, 1, {0, 7, 0, 0, 1, 2, 0xEE, 17, 5, 0, 1, 3, 18, 6, 0x01, 0, 0, 0xE1,
+                                                    21, 3, 0x2F, 23, 6, 0x01, 0x02, 2, 1, 24, 4, 0xB3, 0x10})),
+         PppFrame(PppProtocolCcp, PppControl(2, 1, {25, 3, 2, 26, 4, 0x78, 0x03, 19, 4, 1, 2, 1, 2, 18, 6, 0, 0, 0, 0x50})),
+         PppFrame(PppProtocolCcp, PppControl(4, 2, {26, 4, 0xF5, 0xFE, 21, 3, 0xCC, 24, 4, 0x5F, 0xFF, 25, 3, 1})),
+         PppFrame(PppProtocolCcp, PppControl(14, 3, {})), PppFrame(PppProtocolCcp, PppControl(15, 3, {})),
+         PppFrame(PppProtocolCcp, PppControl(5, 4, {7, 7}))},
     };
 }
 
@@ -127,19 +152,179 @@ struct OurFrame
     }
 };
 
+// How tshark shows a value.
+enum class Shown
+{
+    Dec,
+    Hex2,
+    Hex4,
+    Hex8,
+    Bytes,
+    Text
+};
+
+std::string ShownAs(const CAdvAnlzData& value, Shown shown)
+{
+    char text[16];
+    switch (shown) {
+    case Shown::Dec:
+        return std::to_string(value.Cast64Bits());
+    case Shown::Hex2:
+        std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value.Cast8Bits()));
+        return text;
+    case Shown::Hex4:
+        return Hex16(value.Cast16Bits());
+    case Shown::Hex8:
+        std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value.Cast32Bits()));
+        return text;
+    case Shown::Bytes:
+        return BytesShown(PppCapturedBits(value));
+    case Shown::Text:
+        return TextShown(PppCapturedBits(value));
+    }
+    return {};
+}
+
+// Which of the Code's layouts a row of LcpCcpNames applies to.
+enum class Layout
+{
+    Any,
+    Options,   // Codes 1 to 4
+    Magic,     // LCP Codes 9 to 11 (12 and 13 tshark reads further)
+    Data       // every other Code
+};
+
+struct NameRow
+{
+    Layout layout;
+    std::vector<WORD> ids;
+    const char* tshark;
+    Shown shown;
+};
+
+// Our field ids and the tshark field that shows the same octets or bits.
+const std::vector<NameRow>& LcpNames()
+{
+    static const std::vector<NameRow> rows = {
+        {Layout::Any, {PppLcpCode}, "ppp.code", Shown::Dec},
+        {Layout::Any, {PppLcpId}, "ppp.identifier", Shown::Dec},
+        {Layout::Any, {PppLcpLength}, "ppp.length", Shown::Dec},
+        {Layout::Options, {PppLcpType}, "lcp.opt.type", Shown::Dec},
+        {Layout::Options, {PppLcpDataLength}, "lcp.opt.length", Shown::Dec},
+        {Layout::Options, {PppLcpVendorOui}, "lcp.opt.oui", Shown::Dec},
+        {Layout::Options, {PppLcpVendorKind}, "lcp.opt.kind", Shown::Dec},
+        {Layout::Options, {PppLcpVendorValues, PppLcpAuthData, PppLcpEndpointAddress}, "lcp.opt.data", Shown::Bytes},
+        {Layout::Options, {PppLcpMru}, "lcp.opt.mru", Shown::Dec},
+        // The one option of unnamed data here is the character map.
+        {Layout::Options, {PppLcpData}, "lcp.opt.asyncmap", Shown::Hex8},
+        {Layout::Options, {PppLcpAuthProtocol}, "lcp.opt.auth_protocol", Shown::Hex4},
+        {Layout::Options, {PppLcpAuthAlgorithm}, "lcp.opt.algorithm", Shown::Dec},
+        {Layout::Options, {PppLcpQualityProtocol}, "lcp.opt.quality_protocol", Shown::Hex4},
+        {Layout::Options, {PppLcpMagicNumber}, "lcp.opt.magic_number", Shown::Hex8},
+        {Layout::Options, {PppLcpFcsAlternatives}, "lcp.opt.fcs_alternatives", Shown::Hex2},
+        {Layout::Options, {PppLcpPadMaximum}, "lcp.opt.maximum", Shown::Dec},
+        {Layout::Options, {PppLcpNumberedWindow}, "lcp.opt.window", Shown::Dec},
+        {Layout::Options, {PppLcpNumberedAddress}, "lcp.opt.hdlc_address", Shown::Bytes},
+        {Layout::Options, {PppLcpCallbackOperation}, "lcp.opt.operation", Shown::Dec},
+        {Layout::Options, {PppLcpCallbackMessage}, "lcp.opt.message", Shown::Bytes},
+        {Layout::Options, {PppLcpMrru}, "lcp.opt.mrru", Shown::Dec},
+        {Layout::Options, {PppLcpEndpointClass}, "lcp.opt.ep_disc_class", Shown::Dec},
+        {Layout::Options, {PppLcpMpPlus}, "lcp.opt.unused", Shown::Bytes},
+        {Layout::Options, {PppLcpLinkDiscriminator}, "lcp.opt.link_discrim", Shown::Dec},
+        {Layout::Options, {PppLcpHeaderCode}, "lcp.opt.code", Shown::Dec},
+        {Layout::Options, {PppLcpHeaderClass}, "lcp.opt.max_susp_classes", Shown::Dec},
+        {Layout::Options, {PppCharacterSet}, "lcp.opt.MIBenum", Shown::Dec},
+        {Layout::Options, {PppLanguage}, "lcp.opt.language_tag", Shown::Text},
+        {Layout::Magic, {PppLcpMagicNumber}, "lcp.magic_number", Shown::Hex8},
+        {Layout::Magic, {PppLcpData}, "lcp.data", Shown::Bytes},
+        {Layout::Data, {PppLcpData}, "ppp.data", Shown::Bytes},
+    };
+    return rows;
+}
+
+const std::vector<NameRow>& CcpNames()
+{
+    static const std::vector<NameRow> rows = {
+        {Layout::Any, {PppCcpCode}, "ppp.code", Shown::Dec},
+        {Layout::Any, {PppCcpId}, "ppp.identifier", Shown::Dec},
+        {Layout::Any, {PppCcpLength}, "ppp.length", Shown::Dec},
+        {Layout::Options, {PppCcpType}, "ccp.opt.type", Shown::Dec},
+        {Layout::Options, {PppCcpDataLength}, "ccp.opt.length", Shown::Dec},
+        {Layout::Options, {PppCcpOui}, "ccp.opt.oui", Shown::Dec},
+        {Layout::Options, {PppCcpSubtype}, "ccp.opt.subtype", Shown::Dec},
+        {Layout::Options, {PppCcpLzsHistory, PppCcpDcpHistory}, "ccp.opt.history_count", Shown::Dec},
+        {Layout::Options, {PppCcpLzsCheckMode}, "ccp.opt.cm", Shown::Dec},
+        {Layout::Options, {PppCcpDcpCheckMode}, "ccp.opt.check_mode", Shown::Dec},
+        {Layout::Options, {PppCcpDcpProcessMode}, "ccp.opt.process_mode", Shown::Dec},
+        {Layout::Options, {PppCcpBsdVersion}, "ccp.opt.vd.vers", Shown::Dec},
+        {Layout::Options, {PppCcpBsdDictionary}, "ccp.opt.vd.dict", Shown::Dec},
+        {Layout::Options, {PppCcpDeflateWindow}, "ccp.opt.window", Shown::Dec},
+        {Layout::Options, {PppCcpDeflateMethod}, "ccp.opt.method", Shown::Dec},
+        {Layout::Options, {PppCcpDeflateMbz}, "ccp.opt.mbz", Shown::Dec},
+        {Layout::Options, {PppCcpDeflateCheck}, "ccp.opt.chk", Shown::Dec},
+        {Layout::Options, {PppCcpMvrcaFe}, "ccp.opt.fe", Shown::Dec},
+        {Layout::Options, {PppCcpMvrcaP}, "ccp.opt.p", Shown::Dec},
+        {Layout::Options, {PppCcpMvrcaHistory}, "ccp.opt.History", Shown::Dec},
+        {Layout::Options, {PppCcpMvrcaContexts}, "ccp.opt.contexts", Shown::Dec},
+        {Layout::Options, {PppCcpMppH}, "ccp.opt.supported_bits.h", Shown::Dec},
+        {Layout::Options, {PppCcpMppM}, "ccp.opt.supported_bits.m", Shown::Dec},
+        {Layout::Options, {PppCcpMppS}, "ccp.opt.supported_bits.s", Shown::Dec},
+        {Layout::Options, {PppCcpMppL}, "ccp.opt.supported_bits.l", Shown::Dec},
+        {Layout::Options, {PppCcpMppD}, "ccp.opt.supported_bits.d", Shown::Dec},
+        {Layout::Options, {PppCcpMppC}, "ccp.opt.supported_bits.c", Shown::Dec},
+        {Layout::Options, {PppCcpDceMode}, "ccp.opt.mode", Shown::Dec},
+        {Layout::Data, {PppCcpData}, "ppp.data", Shown::Bytes},
+    };
+    return rows;
+}
+
+// Each row's values in the frame, ours and tshark's, in order.
+void ExpectNamesAsTshark(const OurFrame& f, const testsupport::PdmlPacket& t, const std::vector<NameRow>& rows,
+                         bool lcp, size_t frame)
+{
+    const ULONGLONG code = f.fields.size() > 1 ? f.fields[1].second.Cast64Bits() : 0;
+    const Layout layout = code >= 1 && code <= 4 ? Layout::Options
+                          : lcp && code >= 9 && code <= 11 ? Layout::Magic
+                                                           : Layout::Data;
+    for (const NameRow& row : rows) {
+        if (row.layout != Layout::Any && row.layout != layout)
+            continue;
+        std::vector<std::string> ours;
+        for (const auto& [id, value] : f.fields)
+            if (std::find(row.ids.begin(), row.ids.end(), id) != row.ids.end())
+                ours.push_back(ShownAs(value, row.shown));
+        std::vector<std::string> theirs;
+        const auto found = t.find(row.tshark);
+        if (found != t.end())
+            for (const testsupport::PdmlField& field : found->second)
+                theirs.push_back(field.show);
+        EXPECT_EQ(theirs, ours) << "frame " << frame << " " << row.tshark;
+    }
+}
+
 std::vector<OurFrame> OurFrames(const CPPPPacket& packet)
 {
     std::vector<OurFrame> frames;
+    // Where each frame starts in the captured bits.
+    std::vector<DWORD> starts;
+    DWORD at = 0;
     for (int n = 1; n <= packet.GetNumberOfFields(); ++n) {
         CAdvAnlzData value;
         packet.GetFieldData(static_cast<BYTE>(n), value);
         const WORD id = packet.GetFieldId(static_cast<BYTE>(n));
-        if (id == PppHeader || frames.empty())
+        if (id == PppHeader || frames.empty()) {
             frames.emplace_back();
-        const CAdvAnlzData captured = PppCapturedBits(value);
-        for (DWORD i = 0; i < captured.GetByteCount(); ++i)
-            frames.back().bytes.push_back(captured[i]);
+            starts.push_back(at);
+        }
         frames.back().fields.emplace_back(id, value);
+        at += value.GetLength();
+    }
+    starts.push_back(at);
+    const CAdvAnlzData captured = PppCapturedFields(packet);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const CAdvAnlzData bits = captured.GetBits(starts[i], starts[i + 1] - starts[i]);
+        for (DWORD k = 0; k < bits.GetByteCount(); ++k)
+            frames[i].bytes.push_back(bits[k]);
     }
     return frames;
 }
@@ -193,6 +378,12 @@ TEST(PppOutside, TsharkSplitsAndReadsTheFramesAsWeDo)
             } else {
                 EXPECT_EQ("(none)", f.Field(PppChapMessage)) << "frame " << i + 1;
             }
+        } else if (protocol == "0xc021") {
+            EXPECT_TRUE(t.find("_ws.malformed") == t.end()) << "frame " << i + 1;
+            ExpectNamesAsTshark(f, t, LcpNames(), true, i + 1);
+        } else if (protocol == "0x80fd") {
+            EXPECT_TRUE(t.find("_ws.malformed") == t.end()) << "frame " << i + 1;
+            ExpectNamesAsTshark(f, t, CcpNames(), false, i + 1);
         } else if (protocol == "0xc227") {
             EXPECT_EQ(PdmlShow(t, "eap.code"), f.Field(PppLcpCode)) << "frame " << i + 1;
             EXPECT_EQ(PdmlShow(t, "eap.id"), f.Field(PppLcpId)) << "frame " << i + 1;

@@ -36,6 +36,16 @@ constexpr unsigned char kOptionAbbr = 6;
 
 } // namespace
 
+int HidItemFieldCount(ULONGLONG size, ULONGLONG type, ULONGLONG tag, ULONGLONG dataSize)
+{
+    if (type == ReservedItem && size == kLongItemSize && tag == kLongItemTag)
+        return dataSize ? 6 : 5;
+    const DWORD length = kDataBits[size & 3];
+    if (length == 0)
+        return 3;
+    return type == GlobalItem && length == 32 ? 5 : 4;
+}
+
 WORD HidUsageFieldOfPage(ULONGLONG page)
 {
     if (page >= 0x01 && page <= 0x0D)
@@ -226,6 +236,18 @@ CAdvAnlzData JoinedFields(const CReqRespProtocolPacket& packet, int first, int l
     return joined;
 }
 
+// All bytes of the value as hexadecimal digits, the last byte first.
+std::string HexDigits(const CAdvAnlzData& value)
+{
+    std::string out;
+    for (DWORD i = value.GetByteCount(); i-- > 0;) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%02X", value[i]);
+        out += digits;
+    }
+    return out;
+}
+
 // The names of the bits of an Input, Output or Feature item's data.
 std::string MainItemBits(const CAdvAnlzData& data, bool volatileBit)
 {
@@ -356,20 +378,32 @@ int CUSBHIDPacket::InterpretReportPacket()
     ULONGLONG page = 0;
     int n = 1;
     while (n <= fields) {
-        // An item runs from its bSize field to the next; any other field
-        // where an item should start (the rest of a descriptor too long for
-        // one packet) is a line of its own.
-        int last = n;
-        if (GetFieldId(static_cast<BYTE>(n)) == HidReportSize)
-            while (last < fields && GetFieldId(static_cast<BYTE>(last + 1)) != HidReportSize)
-                ++last;
         SReportItem item;
+        // An item takes as many fields as its prefix says (fewer when the
+        // packet ends first).
+        int last = n;
+        if (GetFieldId(static_cast<BYTE>(n)) == HidReportSize) {
+            const auto number = [&](int k) {
+                CAdvAnlzData value;
+                GetFieldData(static_cast<BYTE>(k), value);
+                return value.Cast64Bits();
+            };
+            const int count = HidItemFieldCount(number(n), number(n + 1), number(n + 2), number(n + 3));
+            last = std::min(fields, n + count - 1);
+        }
+        // The packet's last field holds all a descriptor too long for it has
+        // left: with the item it cuts it makes one line.
+        if (last == fields && GetFieldId(static_cast<BYTE>(fields)) == CProtocolSpec::UnexpectedFieldId) {
+            item.m_Value = JoinedFields(*this, n, fields);
+            item.m_strText = CString(("Unexpected(" + HexDigits(item.m_Value) + ")").c_str());
+            m_ReportItems.push_back(std::move(item));
+            break;
+        }
         std::string text;
         if (GetFieldId(static_cast<BYTE>(n)) != HidReportSize) {
-            DWORD bytes = 0;
-            text = std::string(GetFieldName(static_cast<BYTE>(n)).c_str()) + "(" +
-                   GetFieldBriefPattern(static_cast<BYTE>(n), RadixHex, bytes).c_str() + ")";
+            // A field no item explains: its digits.
             GetFieldData(static_cast<BYTE>(n), item.m_Value);
+            text = std::string(GetFieldName(static_cast<BYTE>(n)).c_str()) + "(" + HexDigits(item.m_Value) + ")";
         } else {
             const CAdvAnlzData prefix = JoinedFields(*this, n, std::min(n + 2, last));
             const CAdvAnlzData data = last >= n + 3 ? JoinedFields(*this, n + 3, last) : CAdvAnlzData();

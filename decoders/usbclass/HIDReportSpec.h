@@ -28,8 +28,10 @@
 //   other type 3         "Data" of the item's size
 // So an item is three to six fields. The usages of the generic desktop and
 // simulation pages have names; the other pages' usages show as numbers.
-// Decoding is safe on several threads at once; at the packet's field limit
-// the rest of the descriptor is one field (CProtocolSpec's rest field).
+// Decoding is safe on several threads at once. A packet holds at most 254
+// fields: the last holds all that a longer descriptor has left (the field
+// reader's rule), and the listing shows it, with the item it cuts, as one
+// line "Unexpected(digits)".
 //
 // Spec lifetime: a HID spec lives while any packet of its kind does (on any
 // thread); the last such packet destroys it and the next builds it anew.
@@ -75,6 +77,10 @@ enum HIDReportField : WORD
     HidReportFirstField = HidReportSize,
     HidReportLastField = HidReportUnexpected
 };
+
+// The number of fields the reader makes of a whole item of the prefix's
+// size code, type and tag; for a long item, dataSize is its bDataSize.
+int HidItemFieldCount(ULONGLONG size, ULONGLONG type, ULONGLONG tag, ULONGLONG dataSize);
 
 // The field a Usage's data is read as under the usage page: the page's
 // usage field, or HidReportUnexpected for a page without one.

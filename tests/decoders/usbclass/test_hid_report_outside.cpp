@@ -82,7 +82,9 @@ std::vector<Item> Items(const Bytes& descriptor)
         const BYTE prefix = descriptor[at];
         Item item{at, static_cast<BYTE>(prefix & 3), static_cast<BYTE>((prefix >> 2) & 3),
                   static_cast<BYTE>(prefix >> 4), {}};
-        const size_t length = item.size == 3 ? 4 : item.size;
+        // A long item: bDataSize, bLongItemTag, then its data.
+        const bool longItem = prefix == 0xFE && at + 1 < descriptor.size();
+        const size_t length = longItem ? 2u + descriptor[at + 1] : item.size == 3 ? 4 : item.size;
         for (size_t i = at + 1; i < at + 1 + length && i < descriptor.size(); ++i)
             item.data.push_back(descriptor[i]);
         items.push_back(item);
@@ -134,11 +136,23 @@ long long ShownNumber(const testsupport::PdmlField* field)
     return field ? std::stoll(field->show, nullptr, 0) : -999999;
 }
 
+// Consumer controls: a two-byte usage (AC Pan), then a long item.
+const Bytes kConsumer = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x0A, 0x38, 0x02, 0x15, 0x81, 0x25, 0x7F,
+                         0x75, 0x08, 0x95, 0x01, 0x81, 0x06, 0xC0, 0xFE, 0x02, 0x80, 0xAA, 0xBB};
+
 // A report descriptor's packet of its bytes, for DecodeAs.
 struct CUSBHIDPacketOfBytes : CUSBHIDPacket
 {
     explicit CUSBHIDPacketOfBytes(const CByteArray& bytes) : CUSBHIDPacket(ReportDescriptorKind, bytes) {}
 };
+
+// The number in brackets at the end of a shown line "Usage Page: Vendor
+// (0xff00)": the show attribute of usage fields keeps one byte.
+long long ShownCode(const testsupport::PdmlField* field)
+{
+    const size_t open = field ? field->showName.rfind("(0x") : std::string::npos;
+    return open == std::string::npos ? -999999 : std::stoll(field->showName.substr(open + 1), nullptr, 16);
+}
 
 class HidReportOutside : public TsharkCheck
 {
@@ -148,8 +162,8 @@ TEST_F(HidReportOutside, TsharkReadsEveryItemAsWeDo)
 {
     using namespace testsupport;
     constexpr BYTE kDevice = 4;
-    const std::vector<Bytes> descriptors = {kMouse, kKeyboard, kGamepad, TouchScreen()};
-    ASSERT_GT(Items(descriptors.back()).size(), 64u);
+    const std::vector<Bytes> descriptors = {kMouse, kKeyboard, kGamepad, TouchScreen(), kConsumer};
+    ASSERT_GT(Items(descriptors[3]).size(), 64u);
     UsbmonPcapWriter writer;
     std::vector<UsbInterface> interfaces;
     for (size_t i = 0; i < descriptors.size(); ++i) {
@@ -176,7 +190,13 @@ TEST_F(HidReportOutside, TsharkReadsEveryItemAsWeDo)
         const PdmlPacket& completed = packets[static_cast<size_t>(frames[d])];
         const CUSBHIDPacket packet = DecodeAs<CUSBHIDPacketOfBytes>(descriptors[d]);
         const std::vector<Item> items = Items(descriptors[d]);
-        ASSERT_EQ(items.size(), completed.count("usbhid.item.bSize") ? completed.at("usbhid.item.bSize").size() : 0)
+        // usbhid does not parse long items: it is held to the items before
+        // the first.
+        size_t dissected = 0;
+        while (dissected < items.size() && descriptors[d][items[dissected].offset] != 0xFE)
+            ++dissected;
+        ASSERT_LE(dissected,
+                  completed.count("usbhid.item.bSize") ? completed.at("usbhid.item.bSize").size() : 0)
             << "usbhid did not dissect the descriptor";
         // Our fields by the bit they start at.
         std::map<DWORD, std::pair<WORD, ULONGLONG>> fields;
@@ -189,7 +209,7 @@ TEST_F(HidReportOutside, TsharkReadsEveryItemAsWeDo)
         ASSERT_LE(lines, static_cast<int>(items.size()));
         // A packet that holds fewer items ends in one field of the rest.
         const bool cut = packet.GetNumberOfFields() == CAdvAnlzPacket::MaxFields;
-        EXPECT_EQ(cut, d == 3);
+        EXPECT_EQ(cut, d == 3);  // the touch screen
         const size_t whole = cut ? static_cast<size_t>(lines - 1) : items.size();
         if (cut) {
             EXPECT_EQ(CProtocolSpec::UnexpectedFieldId, packet.GetFieldId(CAdvAnlzPacket::MaxFields));
@@ -201,6 +221,25 @@ TEST_F(HidReportOutside, TsharkReadsEveryItemAsWeDo)
         for (size_t k = 0; k < items.size(); ++k) {
             const Item& item = items[k];
             SCOPED_TRACE(testing::Message() << "item " << k << " at byte " << item.offset);
+            if (k >= dissected) {
+                // A long item as HID 1.11 lays it out.
+                const DWORD at = static_cast<DWORD>(8 * item.offset);
+                ASSERT_GE(item.data.size(), 2u);
+                const std::vector<Field> all = Fields(packet, RequestSide);
+                ASSERT_GE(all.size(), 6u);
+                EXPECT_EQ((std::vector<Field>{{HidReportSize, at, 2, 2},
+                                              {HidReportType, at + 2, 2, 3},
+                                              {HidReportReserved, at + 4, 4, 15},
+                                              {HidReportLongDataSize, at + 8, 8, item.data[0]},
+                                              {HidReportLongItemTag, at + 16, 8, item.data[1]},
+                                              {HidReportData, at + 24, 8u * item.data[0],
+                                               static_cast<ULONGLONG>(
+                                                   Number(Bytes(item.data.begin() + 2, item.data.end()), false))}}),
+                          std::vector<Field>(all.end() - 6, all.end()));
+                EXPECT_EQ("Long Item(Tag 80,Size 2)",
+                          std::string(packet.GetReportItem(packet.GetNumberOfReportItems() - 1)));
+                continue;
+            }
             // tshark, HID 1.11 and our fields agree on the prefix.
             EXPECT_EQ(item.size, ShownNumber(shown.Next("usbhid.item.bSize")));
             EXPECT_EQ(item.type, ShownNumber(shown.Next("usbhid.item.bType")));
@@ -250,18 +289,19 @@ TEST_F(HidReportOutside, TsharkReadsEveryItemAsWeDo)
             EXPECT_EQ(Bits(raw).Cast64Bits(), itemValue.Cast64Bits());
 
             if (item.type == 1 && item.tag == 0) {
-                // The usage page (tshark's show keeps one byte; its line
-                // has the whole number). The names are ours: "LEDs",
-                // "Vendor-defined".
-                ASSERT_NE(nullptr, value);
-                const size_t open = value->showName.rfind("(0x");
-                ASSERT_NE(std::string::npos, open);
-                const long long page = std::stoll(value->showName.substr(open + 1), nullptr, 16);
+                // The usage page; the names are ours ("LEDs" where usbhid
+                // has "LED", "Vendor-defined" for "Vendor").
+                const long long page = ShownCode(value);
                 EXPECT_EQ(page, Number(item.data, false));
                 EXPECT_EQ(page, fields[at + 8].second);
                 EXPECT_EQ(0u, line.rfind("UsagePage(", 0));
             } else if (item.type == 2 && item.tag == 0 && item.data.size() == 1) {
                 EXPECT_EQ(ShownNumber(value), fields[at + 8].second);
+            } else if (item.type == 2 && item.tag == 0 && item.data.size() == 2) {
+                // usbhid reads the two bytes most significant first; HID
+                // 1.11 and we read them least significant first.
+                EXPECT_EQ(ShownCode(value), (item.data[0] << 8) | item.data[1]);
+                EXPECT_EQ(static_cast<ULONGLONG>(Number(item.data, false)), fields[at + 8].second);
             } else if (item.type == 1 && (item.tag == 1 || item.tag == 2 || item.tag == 3 || item.tag == 4)) {
                 // Minimum and maximum, signed.
                 EXPECT_EQ(ShownNumber(value), Number(item.data, true));

@@ -385,7 +385,8 @@ int CUSBHIDPacket::InterpretReportPacket()
         if (GetFieldId(static_cast<BYTE>(n)) == HidReportSize) {
             const auto number = [&](int k) {
                 CAdvAnlzData value;
-                GetFieldData(static_cast<BYTE>(k), value);
+                if (k <= fields)
+                    GetFieldData(static_cast<BYTE>(k), value);
                 return value.Cast64Bits();
             };
             const int count = HidItemFieldCount(number(n), number(n + 1), number(n + 2), number(n + 3));
@@ -410,9 +411,7 @@ int CUSBHIDPacket::InterpretReportPacket()
             item.m_Value = prefix.Cast8Bits() == kEndCollectionPrefix && prefix.GetLength() == 8 ? prefix
                                                                                                  : data + prefix;
             CAdvAnlzData size;
-            CAdvAnlzData type;
             GetFieldData(static_cast<BYTE>(n), size);
-            GetFieldData(static_cast<BYTE>(n + 1), type);
             const BYTE tagField = static_cast<BYTE>(n + 2);
             const bool hasTag = n + 2 <= last;
             const WORD tagId = hasTag ? GetFieldId(tagField) : 0;

@@ -34,6 +34,9 @@ constexpr DWORD kDataBits[] = {0, 8, 16, 32};
 // takes (the hexadecimal digits when the value has none).
 constexpr unsigned char kOptionAbbr = 6;
 
+// The most fields an item has (a long item's).
+constexpr int kMostItemFields = 6;
+
 } // namespace
 
 int HidItemFieldCount(ULONGLONG size, ULONGLONG type, ULONGLONG tag, ULONGLONG dataSize)
@@ -224,18 +227,6 @@ void UnholdSpec(int kind)
     }
 }
 
-// The bits of fields first..last (inclusive) of the packet, joined.
-CAdvAnlzData JoinedFields(const CReqRespProtocolPacket& packet, int first, int last)
-{
-    CAdvAnlzData joined;
-    for (int n = first; n <= last; ++n) {
-        CAdvAnlzData value;
-        packet.GetFieldData(static_cast<BYTE>(n), value);
-        joined += value;
-    }
-    return joined;
-}
-
 // All bytes of the value as hexadecimal digits, the last byte first.
 std::string HexDigits(const CAdvAnlzData& value)
 {
@@ -379,23 +370,30 @@ int CUSBHIDPacket::InterpretReportPacket()
     int n = 1;
     while (n <= fields) {
         SReportItem item;
+        // The values of the fields an item can have, read once.
+        std::array<CAdvAnlzData, kMostItemFields> values;
+        const int held = std::min(kMostItemFields, fields - n + 1);
+        for (int k = 0; k < held; ++k)
+            GetFieldData(static_cast<BYTE>(n + k), values[static_cast<size_t>(k)]);
+        const auto number = [&](int k) { return values[static_cast<size_t>(k - n)].Cast64Bits(); };
+        // Fields from..to of the item, joined.
+        const auto joined = [&](int from, int to) {
+            CAdvAnlzData bits;
+            for (int k = from; k <= to; ++k)
+                bits += values[static_cast<size_t>(k - n)];
+            return bits;
+        };
         // An item takes as many fields as its prefix says (fewer when the
         // packet ends first).
         int last = n;
         if (GetFieldId(static_cast<BYTE>(n)) == HidReportSize) {
-            const auto number = [&](int k) {
-                CAdvAnlzData value;
-                if (k <= fields)
-                    GetFieldData(static_cast<BYTE>(k), value);
-                return value.Cast64Bits();
-            };
             const int count = HidItemFieldCount(number(n), number(n + 1), number(n + 2), number(n + 3));
             last = std::min(fields, n + count - 1);
         }
         // The packet's last field holds all a descriptor too long for it has
         // left: with the item it cuts it makes one line.
         if (last == fields && GetFieldId(static_cast<BYTE>(fields)) == CProtocolSpec::UnexpectedFieldId) {
-            item.m_Value = JoinedFields(*this, n, fields);
+            item.m_Value = joined(n, fields);
             item.m_strText = CString(("Unexpected(" + HexDigits(item.m_Value) + ")").c_str());
             m_ReportItems.push_back(std::move(item));
             break;
@@ -403,31 +401,30 @@ int CUSBHIDPacket::InterpretReportPacket()
         std::string text;
         if (GetFieldId(static_cast<BYTE>(n)) != HidReportSize) {
             // A field no item explains: its digits.
-            GetFieldData(static_cast<BYTE>(n), item.m_Value);
+            item.m_Value = values[0];
             text = std::string(GetFieldName(static_cast<BYTE>(n)).c_str()) + "(" + HexDigits(item.m_Value) + ")";
         } else {
-            const CAdvAnlzData prefix = JoinedFields(*this, n, std::min(n + 2, last));
-            const CAdvAnlzData data = last >= n + 3 ? JoinedFields(*this, n + 3, last) : CAdvAnlzData();
+            const CAdvAnlzData prefix = joined(n, std::min(n + 2, last));
+            const CAdvAnlzData data = last >= n + 3 ? joined(n + 3, last) : CAdvAnlzData();
             item.m_Value = prefix.Cast8Bits() == kEndCollectionPrefix && prefix.GetLength() == 8 ? prefix
                                                                                                  : data + prefix;
-            CAdvAnlzData size;
-            GetFieldData(static_cast<BYTE>(n), size);
+            const CAdvAnlzData& size = values[0];
             const BYTE tagField = static_cast<BYTE>(n + 2);
             const bool hasTag = n + 2 <= last;
             const WORD tagId = hasTag ? GetFieldId(tagField) : 0;
-            CAdvAnlzData tagValue;
-            if (hasTag)
-                GetFieldData(tagField, tagValue);
+            const CAdvAnlzData& tagValue = values[2];
             DWORD bytes = 0;
             bool opens = false;
-            text = hasTag ? GetFieldBriefPattern(tagField, kOptionAbbr, bytes).c_str() : "";
+            // The tag's name, or its digits.
+            if (hasTag && m_pSpec)
+                text = m_pSpec->GetFieldOptionAbbr(tagId, tagValue).c_str();
+            if (hasTag && text.empty())
+                text = GetFieldBriefPattern(tagField, kOptionAbbr, bytes).c_str();
             const bool longItem = tagId == HidReportReserved && size.Cast8Bits() == kLongItemSize &&
                                   tagValue.Cast8Bits() == kLongItemTag && last >= n + 4;
             if (longItem) {
-                CAdvAnlzData dataSize;
-                CAdvAnlzData longTag;
-                GetFieldData(static_cast<BYTE>(n + 3), dataSize);
-                GetFieldData(static_cast<BYTE>(n + 4), longTag);
+                const CAdvAnlzData& dataSize = values[3];
+                const CAdvAnlzData& longTag = values[4];
                 char tagText[8];
                 std::snprintf(tagText, sizeof tagText, "%02X", longTag.Cast8Bits());
                 text = std::string("Long Item(Tag ") + tagText + ",Size " + std::to_string(dataSize.Cast8Bits()) + ")";
@@ -444,13 +441,15 @@ int CUSBHIDPacket::InterpretReportPacket()
                 if (last >= n + 3) {
                     // The page or usage field itself: the low half of a
                     // four-byte page.
-                    DWORD all = 0;
-                    name = GetFieldBriefPattern(static_cast<BYTE>(n + 3), kOptionAbbr, all).c_str();
-                    if (tagId == HidReportGlobalTag) {
-                        CAdvAnlzData low;
-                        GetFieldData(static_cast<BYTE>(n + 3), low);
-                        page = low.Cast16Bits();
+                    const BYTE dataField = static_cast<BYTE>(n + 3);
+                    if (m_pSpec)
+                        name = m_pSpec->GetFieldOptionAbbr(GetFieldId(dataField), values[3]).c_str();
+                    if (name.empty()) {
+                        DWORD all = 0;
+                        name = GetFieldBriefPattern(dataField, kOptionAbbr, all).c_str();
                     }
+                    if (tagId == HidReportGlobalTag)
+                        page = values[3].Cast16Bits();
                 } else {
                     // No data: page 0, or usage 0 of the page in force.
                     if (tagId == HidReportGlobalTag)

@@ -1,7 +1,8 @@
 // Fuzz target of the class decoders (libFuzzer): any input is decoded as a
 // communication-device class request, a communication-device wrapper, a
 // communication-device notification, a hub class request, a hub
-// status-change report and a printer class request
+// status-change report and a printer class request, and as a HID packet of
+// each kind, the report descriptor's with its listing
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
 // as the AT text and the PPP frames an encapsulated command or response
 // carries (kelvadectest::AtInputFault, tests/decoders/seriallink/
@@ -44,7 +45,8 @@ namespace {
 
 // The specs keep an attribute record for every field layout they have read
 // and never let one go; inputs of ever new lengths would grow them without
-// end. Start them afresh now and then.
+// end. Start them afresh now and then. (The HID specs end with the last
+// packet of their kind, after every input.)
 constexpr int kInputsPerSpec = 5000;
 
 } // namespace

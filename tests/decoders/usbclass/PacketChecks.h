@@ -7,6 +7,7 @@
 #include "decoders/usbclass/CommunicationNotificationSpec.h"
 #include "decoders/usbclass/CommunicationWrapperSpec.h"
 #include "decoders/usbclass/HubClassSpec.h"
+#include "decoders/usbclass/HIDReportSpec.h"
 #include "decoders/usbclass/HubNotificationSpec.h"
 #include "decoders/usbclass/PrinterClassSpec.h"
 
@@ -66,8 +67,31 @@ inline std::string PacketFault(const CReqRespProtocolPacket& packet, const CAdvA
     return {};
 }
 
+// The first way a HID report descriptor's packet breaks the rules, or
+// empty: those of every packet, and a listing of at most one line per item
+// whose values together hold every bit of the fields, each line once.
+inline std::string HidReportFault(const CUSBHIDPacket& packet, const CAdvAnlzData& data)
+{
+    std::string found = PacketFault(packet, data);
+    if (!found.empty())
+        return found;
+    const int lines = packet.GetNumberOfReportItems();
+    if (lines < 0 || lines > packet.GetNumberOfFields())
+        return std::to_string(lines) + " lines for " + std::to_string(packet.GetNumberOfFields()) + " fields";
+    DWORD bits = 0;
+    for (int i = 0; i < lines; ++i) {
+        if (packet.GetReportItem(i).IsEmpty())
+            return "line " + std::to_string(i) + " is empty";
+        bits += packet.GetReportValue(i).GetLength();
+    }
+    if (bits != packet.GetPacketLength())
+        return "the lines hold " + std::to_string(bits) + " bits of " + std::to_string(packet.GetPacketLength());
+    return {};
+}
+
 // Decodes the input as a class request, a wrapper, a notification, a hub
-// request, a hub status-change report and a printer request, whole and cut to a bit count that is not a whole number of bytes
+// request, a hub status-change report, a printer request and a HID
+// packet of each kind (the report descriptor's with its listing), whole and cut to a bit count that is not a whole number of bytes
 // (the first byte's low three bits say how many bits to drop) decoded again
 // into the same packets; the first broken rule, or empty.
 inline std::string InputFault(const BYTE* bytes, size_t size)
@@ -83,6 +107,10 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
     CHubClassPacket hubRequest(array);
     CHubNotificationPacket hubReport(array);
     CPrinterClassPacket printer(array);
+    CUSBHIDPacket hidReport(CUSBHIDPacket::ReportDescriptorKind, array);
+    CUSBHIDPacket hidOthers[] = {CUSBHIDPacket(CUSBHIDPacket::ClassRequestKind, array),
+                                 CUSBHIDPacket(CUSBHIDPacket::ClassDescriptorKind, array),
+                                 CUSBHIDPacket(CUSBHIDPacket::PhysicalDescriptorKind, array)};
     const auto fault = [&](const CAdvAnlzData& data) {
         std::string found = PacketFault(request, data);
         if (found.empty())
@@ -95,6 +123,11 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
             found = PacketFault(hubReport, data);
         if (found.empty())
             found = PacketFault(printer, data, ResponseFlag::SetWithFields);
+        if (found.empty())
+            found = HidReportFault(hidReport, data);
+        for (const CUSBHIDPacket& other : hidOthers)
+            if (found.empty() && other.GetNumberOfReportItems() != -1)
+                found = "a HID packet of kind " + std::to_string(other.GetKind()) + " has a listing";
         return found;
     };
     const std::string found = fault(whole);
@@ -105,6 +138,9 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
          std::initializer_list<CReqRespProtocolPacket*>{&request, &wrapper, &notification, &hubRequest, &hubReport,
                                                         &printer})
         packet->RestructBy(cut);
+    hidReport.RestructBy(cut);
+    for (CUSBHIDPacket& other : hidOthers)
+        other.RestructBy(cut);
     return fault(cut);
 }
 

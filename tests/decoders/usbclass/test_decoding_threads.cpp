@@ -7,6 +7,7 @@
 #include "decoders/usbclass/CommunicationClassSpec.h"
 #include "decoders/usbclass/CommunicationNotificationSpec.h"
 #include "decoders/usbclass/CommunicationWrapperSpec.h"
+#include "decoders/usbclass/HIDReportSpec.h"
 #include "decoders/usbclass/HubClassSpec.h"
 #include "decoders/usbclass/HubNotificationSpec.h"
 #include "decoders/usbclass/PrinterClassSpec.h"
@@ -44,13 +45,30 @@ std::string Shown(const CByteArray& bytes)
     return out;
 }
 
+// A HID report descriptor's packet, its listing too. Each call builds and
+// ends a packet, so the threads also make and end the spec they share.
+struct CHidReportOfBytes : CUSBHIDPacket
+{
+    explicit CHidReportOfBytes(const CByteArray& bytes) : CUSBHIDPacket(ReportDescriptorKind, bytes) {}
+};
+
+std::string ShownHidReport(const CByteArray& bytes)
+{
+    std::string out = Shown<CHidReportOfBytes>(bytes);
+    const CHidReportOfBytes packet(bytes);
+    for (int i = 0; i < packet.GetNumberOfReportItems(); ++i)
+        out += std::string("|") + packet.GetReportItem(i).c_str();
+    return out;
+}
+
 using Decoder = std::function<std::string(const CByteArray&)>;
 
 TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
 {
     const std::vector<Decoder> decoders = {Shown<CCommunicationClassPacket>, Shown<CCommunicationNotificationPacket>,
                                 Shown<CCommunicationWrapperPacket>, Shown<CHubClassPacket>,
-                                Shown<CHubNotificationPacket>,      Shown<CPrinterClassPacket>};
+                                Shown<CHubNotificationPacket>,      Shown<CPrinterClassPacket>,
+                                ShownHidReport};
     // Messages of many lengths, so that the threads make new kept copies
     // (and the hub decoders new named ports) while others look them up.
     std::vector<CByteArray> messages(96);

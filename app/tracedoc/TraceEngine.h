@@ -328,6 +328,9 @@ public:
     void TrimZuvPages();
     CUSBTransfer* GetZuvTransfer(int page, int index, WORD bits);
     BOOL ZuvPageHasRelevantStorePage(int page);
+    // Whether the view filter (while filtering is on) hides record `index`
+    // of store page `page`'s content index.
+    BOOL IsIndexRecordHidden(int page, int index) const;
     void ReapplyFilterToZuvPages();
     int GetLoadedZuvPageCount() const { return static_cast<int>(m_loadedZuv.GetSize()); }
     void GetZuvTouchedRange(int& lowest, int& highest) const

@@ -187,6 +187,14 @@ BOOL CTraceEngine::ZuvPageHasRelevantStorePage(int page)
     return FALSE;
 }
 
+BOOL CTraceEngine::IsIndexRecordHidden(int page, int index) const
+{
+    if (!m_pViewFilter || !filterSwitchOn())
+        return FALSE;
+    const CTracePage* p = GetPage(page);
+    return p && p->IsHidden(index, *m_pViewFilter) ? TRUE : FALSE;
+}
+
 void CTraceEngine::ReapplyFilterToZuvPages()
 {
     for (INT_PTR i = 0; i < m_loadedZuv.GetSize(); ++i) {

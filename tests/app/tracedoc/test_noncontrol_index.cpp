@@ -218,6 +218,166 @@ TEST_P(IndexedViewTest, BothBuildsGiveTheSamePages)
     }
 }
 
+// What a walk over the assembled pages answers: each entry's row (the row
+// of its first split in capture order) and whether it is shown.
+struct SAssembled
+{
+    std::vector<std::vector<int>> rows;     // per view page, per entry
+    std::vector<std::vector<bool>> shown;   // per view page, per entry
+    std::vector<std::vector<std::vector<const CUSBSplit*>>> splits;
+    std::map<const CUSBSplit*, std::pair<int, int>> entryOfSplit;  // (page, entry)
+    std::map<int, const CUSBSplit*> splitAtRow;  // first row of every store split
+};
+
+SAssembled Assemble(CTraceEngine& e)
+{
+    SAssembled a;
+    for (int z = 0; z < e.GetZuvPageCount(); ++z) {
+        const CNCXTransfer* page = e.GetZuvPage(z);
+        std::map<const CUSBSplit*, int> rowOf;
+        int row = page->GetFirstRow();
+        for (int s = page->m_nFirstStorePage; s <= page->m_nLastStorePage; ++s) {
+            const int count = e.GetPageTransferCount(s);
+            const int from = s == page->m_nFirstStorePage ? page->m_nFirstTransfer : 0;
+            const int to = s == page->m_nLastStorePage ? page->m_nLastTransfer : count - 1;
+            for (int t = from; t <= to; ++t) {
+                const CUSBTransfer* transfer = e.GetTransfer(s, t, 2);
+                for (int k = 0; k < transfer->GetSplitCount(); ++k) {
+                    const CUSBSplit* split = transfer->GetSplitAt(k);
+                    rowOf[split] = row;
+                    a.splitAtRow[row] = split;
+                    for (int x = 0; x < split->GetTransactionCount(); ++x)
+                        row += split->GetTransactionAt(x)->GetPacketCount();
+                }
+            }
+        }
+        CTransferList* list = e.LoadZuvPage(z, 2);
+        a.rows.emplace_back();
+        a.shown.emplace_back();
+        a.splits.emplace_back();
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            const CUSBTransfer* entry = list->GetAt(i);
+            a.rows.back().push_back(rowOf.at(entry->GetSplitAt(0)));
+            a.shown.back().push_back(!entry->IsHidden());
+            a.splits.back().emplace_back();
+            for (int k = 0; k < entry->GetSplitCount(); ++k) {
+                a.splits.back().back().push_back(entry->GetSplitAt(k));
+                a.entryOfSplit[entry->GetSplitAt(k)] = {z, i};
+            }
+        }
+    }
+    return a;
+}
+
+// The row of the first shown entry after (z, o), or before it; -1 for none.
+int NextShown(const SAssembled& a, int z, int o)
+{
+    for (size_t p = static_cast<size_t>(z); p < a.rows.size(); ++p, o = -1) {
+        for (size_t i = static_cast<size_t>(o + 1); i < a.rows[p].size(); ++i) {
+            if (a.shown[p][i])
+                return a.rows[p][i];
+        }
+    }
+    return -1;
+}
+int PrevShown(const SAssembled& a, int z, int o)
+{
+    for (int p = z; p >= 0; --p) {
+        const int from = p == z ? o - 1 : static_cast<int>(a.rows[static_cast<size_t>(p)].size()) - 1;
+        for (int i = from; i >= 0; --i) {
+            if (a.shown[static_cast<size_t>(p)][static_cast<size_t>(i)])
+                return a.rows[static_cast<size_t>(p)][static_cast<size_t>(i)];
+        }
+    }
+    return -1;
+}
+
+class WalkerTest : public IndexedViewTest
+{
+protected:
+    void CheckWalkers(bool filtered)
+    {
+        CTraceEngine& e = Engine();
+        CSplitsFilterData filter;
+        if (filtered) {
+            filter.SetHideSOFs(1);
+            filter.SetHideOutTransactions(1);
+            m_settings.m_nViewerFiltering = 1;
+            e.SetViewFilter(&filter);
+        }
+        ASSERT_TRUE(Builder().Build());
+        const SAssembled a = Assemble(e);
+        CNCXTransfers& w = Builder();
+        int checked = 0;
+        for (int z = 0; z < e.GetZuvPageCount(); z += 3) {
+            const int n = static_cast<int>(a.rows[static_cast<size_t>(z)].size());
+            for (int o = 0; o < n; ++o) {
+                ASSERT_EQ(w.GetItemRow(z, o), a.rows[static_cast<size_t>(z)][static_cast<size_t>(o)]) << z << "/" << o;
+                ASSERT_EQ(w.GetNextRow(z, o), NextShown(a, z, o)) << z << "/" << o;
+                ASSERT_EQ(w.GetPrevRow(z, o), PrevShown(a, z, o)) << z << "/" << o;
+                ++checked;
+            }
+            EXPECT_EQ(w.GetItemRow(z, n), -1);
+        }
+        EXPECT_GT(checked, 100);
+        // The row before a row: the last shown entry before the entry that
+        // holds the row.
+        for (auto it = a.splitAtRow.begin(); it != a.splitAtRow.end(); std::advance(it, 1)) {
+            if (it->first % 7 != 0)
+                continue;
+            const auto [z, o] = a.entryOfSplit.at(it->second);
+            const int expected = PrevShown(a, z, o);
+            ASSERT_EQ(w.GetRowBefore(it->first), expected < 0 ? it->first : expected) << "row " << it->first;
+        }
+        // A screen's rows from any entry's row: the assembled entries from
+        // there on, each with the very splits of the assembled transfer.
+        m_settings.m_nRowHeight = 20;
+        m_settings.m_nViewMode = 0;
+        for (int z = 1; z < e.GetZuvPageCount(); z += 5) {
+            const int o = static_cast<int>(a.rows[static_cast<size_t>(z)].size()) / 2;
+            int start = a.rows[static_cast<size_t>(z)][static_cast<size_t>(o)];
+            auto rows = w.GetRows(start, &m_settings, 25 * 40, TRUE);
+            ASSERT_FALSE(rows->entries.empty());
+            // 40 entries fill the budget; the 41st passes it (fewer at the
+            // end of the trace).
+            std::vector<std::pair<int, int>> expected;
+            for (size_t p = static_cast<size_t>(z); p < a.rows.size() && expected.size() < 41; ++p) {
+                for (size_t i = p == static_cast<size_t>(z) ? static_cast<size_t>(o) : 0; i < a.rows[p].size(); ++i) {
+                    if (a.shown[p][i] && expected.size() < 41)
+                        expected.emplace_back(static_cast<int>(p), static_cast<int>(i));
+                }
+            }
+            ASSERT_EQ(expected.size(), rows->entries.size());
+            EXPECT_EQ(start, a.rows[static_cast<size_t>(expected[0].first)][static_cast<size_t>(expected[0].second)]);
+            for (size_t k = 0; k < expected.size(); ++k) {
+                const CNCXTransfers::SRowEntry& entry = rows->entries[k];
+                ASSERT_EQ(entry.page, expected[k].first) << k;
+                ASSERT_EQ(entry.ordinal, expected[k].second) << k;
+                std::vector<const CUSBSplit*> got;
+                for (int s = 0; s < entry.item->GetSplitCount(); ++s)
+                    got.push_back(entry.item->GetSplitAt(s));
+                EXPECT_EQ(got, a.splits[static_cast<size_t>(entry.page)][static_cast<size_t>(entry.ordinal)])
+                    << "page " << entry.page << " entry " << entry.ordinal;
+            }
+        }
+        e.SetViewFilter(nullptr);
+    }
+};
+
+TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPages)
+{
+    if (GetParam().splits)
+        GTEST_SKIP() << "built from transfers";
+    CheckWalkers(false);
+}
+
+TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPagesFiltered)
+{
+    if (GetParam().splits)
+        GTEST_SKIP() << "built from transfers";
+    CheckWalkers(true);
+}
+
 const STrace kTraces[] = {
     {"EndpointsBulk", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 3); }, 2000, Flavour::Bulk},
     {"EndpointsMixed", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 5); }, 1500, Flavour::Mixed},
@@ -230,7 +390,8 @@ const STrace kTraces[] = {
     {"FullSpeedDownload", [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 60000, 17); }, 3000, Flavour::Bulk},
 };
 
-INSTANTIATE_TEST_SUITE_P(Traces, IndexedViewTest, ::testing::ValuesIn(kTraces),
-                         [](const ::testing::TestParamInfo<STrace>& info) { return std::string(info.param.name); });
+auto traceName = [](const ::testing::TestParamInfo<STrace>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Traces, IndexedViewTest, ::testing::ValuesIn(kTraces), traceName);
+INSTANTIATE_TEST_SUITE_P(Traces, WalkerTest, ::testing::ValuesIn(kTraces), traceName);
 
 } // namespace

@@ -395,3 +395,105 @@ INSTANTIATE_TEST_SUITE_P(Traces, IndexedViewTest, ::testing::ValuesIn(kTraces), 
 INSTANTIATE_TEST_SUITE_P(Traces, WalkerTest, ::testing::ValuesIn(kTraces), traceName);
 
 } // namespace
+
+namespace {
+
+// A trace of bulk traffic cut into a given number of store pages.
+class BuildProgressTest : public ::testing::Test, public CStoreFixture
+{
+protected:
+    void Make(int pages)
+    {
+        ScriptEndpointSession(m_script, 20000, 13);
+        const size_t records = m_script.Records(1).size();
+        Place((records + static_cast<size_t>(pages) - 1) / static_cast<size_t>(pages));
+        m_doc = FreshDocument();
+        ASSERT_EQ(m_doc->GetStore().GetPageCount(), pages);
+        CTraceInventory& inventory = m_doc->GetInventory();
+        std::vector<BYTE> table(4096, 0);
+        for (int a = 2; a <= 4; ++a) {
+            table[static_cast<size_t>(((a * 2 + 1) * 16) + 1)] = 1;
+            table[static_cast<size_t>(((a * 2) * 16) + 2)] = 1;
+            table[static_cast<size_t>(((a * 2 + 1) * 16) + 3)] = 1;
+        }
+        inventory.BuildEndpointLists(table.data());
+        CEndpointConfig& config = m_doc->GetEndpointConfig();
+        config.SetInventory(&inventory);
+        for (int a = 2; a <= 4; ++a) {
+            config.AddEntry(static_cast<BYTE>(a), 1, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+            config.AddEntry(static_cast<BYTE>(a), 2, 2, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+            config.AddEntry(static_cast<BYTE>(a), 3, 1, CEndpointConfig::kTypeInterrupt, 8, FALSE, TRUE);
+        }
+        m_doc->GetEngine().GetZuvBuilder().SetEngine(&m_doc->GetEngine());
+    }
+    CTraceEngine& Engine() { return m_doc->GetEngine(); }
+
+    std::unique_ptr<CTransfersDoc> m_doc;
+};
+
+TEST_F(BuildProgressTest, MoreThanTenStorePagesShowProgressThatCancels)
+{
+    Make(11);
+    {
+        platform::ScriptedProgress progress;
+        platform::ScriptedBusyPump pump;
+        ASSERT_TRUE(Engine().GetZuvBuilder().Build());
+        ASSERT_EQ(progress.OpenCount(), 1u);
+        const platform::ProgressRecord r = progress.Record(0);
+        EXPECT_EQ(r.options.text, "Loading Non Control Transfers...");
+        EXPECT_TRUE(r.options.cancelAllowed);
+        EXPECT_EQ(r.options.maximum, 11u);
+        EXPECT_EQ(r.positions.size(), 11u);
+        EXPECT_TRUE(r.closed);
+        // The display is kept alive once a store page.
+        EXPECT_EQ(pump.Calls(), 11u);
+        EXPECT_TRUE(Engine().HasZuvPages());
+    }
+    // Cancel half way (the pages now keep their indexes): no page is left,
+    // and the build says so.
+    ASSERT_TRUE(Engine().GetZuvBuilder().IsIndexMode());
+    platform::ScriptedProgress progress;
+    progress.CancelAfter(5);
+    EXPECT_FALSE(Engine().GetZuvBuilder().Build());
+    EXPECT_FALSE(Engine().HasZuvPages());
+    EXPECT_EQ(progress.Record(0).positions.size(), 5u);
+    // The same from the transfers.
+    platform::ScriptedProgress again;
+    again.CancelAfter(3);
+    EXPECT_FALSE(Engine().GetZuvBuilder().BuildFromTransfers());
+    EXPECT_FALSE(Engine().HasZuvPages());
+}
+
+TEST_F(BuildProgressTest, TenStorePagesShowNoWindow)
+{
+    Make(10);
+    platform::ScriptedProgress progress;
+    ASSERT_TRUE(Engine().GetZuvBuilder().Build());
+    EXPECT_EQ(progress.OpenCount(), 0u);
+    EXPECT_TRUE(Engine().HasZuvPages());
+}
+
+TEST_F(BuildProgressTest, WithoutACompleteDeviceThereAreNoPagesAndWalkersAnswerNothing)
+{
+    Make(10);
+    CNCXTransfers& b = Engine().GetZuvBuilder();
+    ASSERT_TRUE(b.Build());
+    // Device 4's interrupt endpoint loses its entry: no device stays
+    // complete once the others lose theirs too.
+    CEndpointConfig& config = m_doc->GetEndpointConfig();
+    config.RemoveAll();
+    config.AddEntry(4, 1, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+    ASSERT_FALSE(config.HasCompleteDevice());
+    EXPECT_EQ(b.GetItemRow(0, 0), -1);
+    EXPECT_EQ(b.GetNextRow(0, 0), -1);
+    EXPECT_EQ(b.GetPrevRow(0, 1), -1);
+    EXPECT_EQ(b.GetRowBefore(123), 123);
+    int start = 5;
+    CDisplaySettings settings;
+    EXPECT_TRUE(b.GetRows(start, &settings, 1000, TRUE)->entries.empty());
+    EXPECT_EQ(start, 5);
+    EXPECT_FALSE(b.Build());
+    EXPECT_FALSE(Engine().HasZuvPages());
+}
+
+} // namespace

@@ -360,21 +360,39 @@ protected:
                     << "page " << entry.page << " entry " << entry.ordinal;
             }
         }
+        // Scrolling back a screen: the ten shown items before an item come
+        // first, then that item.
+        for (int z = 2; z < e.GetZuvPageCount(); z += 7) {
+            int o = static_cast<int>(a.rows[static_cast<size_t>(z)].size()) / 2;
+            while (o > 0 && !a.shown[static_cast<size_t>(z)][static_cast<size_t>(o)])
+                --o;
+            const int row = a.rows[static_cast<size_t>(z)][static_cast<size_t>(o)];
+            int back = row;
+            for (int k = 0; k < 10; ++k) {
+                const auto [pz, po] = a.entryOfSplit.at(a.splitAtRow.at(back));
+                back = PrevShown(a, pz, po);
+                ASSERT_GE(back, 0);
+            }
+            int start = row;
+            auto rows = e.GetZuvDataRowsBefore(start, 25 * 10, TRUE);
+            EXPECT_EQ(start, back) << "page " << z;
+            ASSERT_GT(rows->entries.size(), 10u);
+            EXPECT_EQ(rows->entries[10].page, z);
+            EXPECT_EQ(rows->entries[10].ordinal, o);
+        }
         e.SetViewFilter(nullptr);
     }
 };
 
 TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPages)
 {
-    if (GetParam().splits)
-        GTEST_SKIP() << "built from transfers";
+    ASSERT_TRUE(Builder().IsIndexMode());
     CheckWalkers(false);
 }
 
 TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPagesFiltered)
 {
-    if (GetParam().splits)
-        GTEST_SKIP() << "built from transfers";
+    ASSERT_TRUE(Builder().IsIndexMode());
     CheckWalkers(true);
 }
 
@@ -385,14 +403,15 @@ const STrace kTraces[] = {
      Flavour::SingleAndNoBreak},
     {"EndpointsDeviceMissing", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 40000, 11); }, 2000,
      Flavour::OneDeviceMissing},
+    {"FullSpeedDownload", [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 60000, 17); }, 3000, Flavour::Bulk},
     {"HubSplits", [](CCaptureBuilder& b) { ScriptHubTraffic(b, 60000, 21, true); }, 3000, Flavour::Mixed, true},
     {"MixedTraffic", [](CCaptureBuilder& b) { ScriptTraffic(b, 60000, 41); }, 3000, Flavour::Mixed, true},
-    {"FullSpeedDownload", [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 60000, 17); }, 3000, Flavour::Bulk},
 };
 
 auto traceName = [](const ::testing::TestParamInfo<STrace>& info) { return std::string(info.param.name); };
 INSTANTIATE_TEST_SUITE_P(Traces, IndexedViewTest, ::testing::ValuesIn(kTraces), traceName);
-INSTANTIATE_TEST_SUITE_P(Traces, WalkerTest, ::testing::ValuesIn(kTraces), traceName);
+// The walkers read the indexes: the traces without split transactions.
+INSTANTIATE_TEST_SUITE_P(Traces, WalkerTest, ::testing::ValuesIn(kTraces, kTraces + 5), traceName);
 
 } // namespace
 

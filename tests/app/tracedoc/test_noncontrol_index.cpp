@@ -516,3 +516,23 @@ TEST_F(BuildProgressTest, WithoutACompleteDeviceThereAreNoPagesAndWalkersAnswerN
 }
 
 } // namespace
+
+namespace {
+
+TEST(ViewPageList, DetachingLeavesTheListToItsNewOwnerOnlyWhenNoHolderIsLeft)
+{
+    CNCXTransfer page;
+    auto* list = new CTransferList;
+    page.SetTransfers(list);
+    page.Lock(4);
+    EXPECT_FALSE(page.DetachTransfers());
+    EXPECT_EQ(page.GetTransfers(), list);
+    page.Unlock(4);
+    ASSERT_TRUE(page.DetachTransfers());
+    EXPECT_FALSE(page.HasTransfers());
+    // The page no longer frees the list (a second free would stop the test
+    // under the address sanitizer).
+    delete list;
+}
+
+} // namespace

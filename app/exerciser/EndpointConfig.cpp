@@ -29,7 +29,7 @@ void CEndpointConfig::AddEntry(BYTE address, BYTE endpoint, BYTE direction, BYTE
     changed();
 }
 
-int CEndpointConfig::find(int address, int endpoint, int direction, bool activeOnly) const
+int CEndpointConfig::entryCount() const
 {
     // The arrays of a configuration read from an old file may be shorter
     // than the address array: only entries every array holds are looked at.
@@ -37,6 +37,12 @@ int CEndpointConfig::find(int address, int endpoint, int direction, bool activeO
     for (const INT_PTR size : {m_endpoints.GetSize(), m_types.GetSize(), m_maxPacketSizes.GetSize(),
                                m_single.GetSize(), m_directions.GetSize(), m_active.GetSize()})
         n = size < n ? size : n;
+    return static_cast<int>(n);
+}
+
+int CEndpointConfig::find(int address, int endpoint, int direction, bool activeOnly) const
+{
+    const INT_PTR n = entryCount();
     for (INT_PTR i = 0; i < n; ++i) {
         if (m_addresses[i] == address && m_endpoints[i] == endpoint && m_directions[i] == direction &&
             (!activeOnly || m_active[i]))
@@ -109,6 +115,68 @@ int CEndpointConfig::SetActiveForAddress(int address, BOOL active)
     }
     changed();
     return GetCount();
+}
+
+void CEndpointConfig::SetEntry(int i, BYTE address, BYTE endpoint, BYTE direction, BYTE type, WORD maxPacketSize,
+                               BOOL single)
+{
+    if (i < 0 || i >= entryCount())
+        return;
+    m_addresses[i] = address;
+    m_endpoints[i] = endpoint;
+    m_directions[i] = direction;
+    m_types[i] = type;
+    m_maxPacketSizes[i] = maxPacketSize;
+    m_single[i] = single ? 1 : 0;
+    changed();
+}
+
+void CEndpointConfig::GetEntry(int i, BYTE& address, BYTE& endpoint, BYTE& direction, BYTE& type,
+                               WORD& maxPacketSize, BOOL& single, BOOL& active) const
+{
+    if (i < 0 || i >= entryCount()) {
+        address = 255;
+        endpoint = 255;
+        type = 255;
+        maxPacketSize = 0xFFFF;
+        single = FALSE;
+        active = FALSE;
+        return;
+    }
+    address = m_addresses[i];
+    endpoint = m_endpoints[i];
+    direction = m_directions[i];
+    type = m_types[i];
+    maxPacketSize = m_maxPacketSizes[i];
+    single = m_single[i] ? TRUE : FALSE;
+    active = m_active[i] ? TRUE : FALSE;
+}
+
+int CEndpointConfig::GetTransferKind(int address, int endpoint, int direction) const
+{
+    const int n = entryCount();
+    for (int i = 0; i < n; ++i) {
+        if (m_addresses[i] != address || m_endpoints[i] != endpoint || m_directions[i] != direction)
+            continue;
+        switch (m_types[i]) {
+        case kTypeIsochronous:
+            return 3;
+        case kTypeBulk:
+            return 1;
+        case kTypeInterrupt:
+            return 2;
+        default:
+            break;
+        }
+    }
+    return -1;
+}
+
+BOOL CEndpointConfig::IsEndpointAssigned(int address, int endpoint, int direction) const
+{
+    if (!m_pInventory || !m_pInventory->IsEndpointPresent(address, endpoint))
+        return TRUE;
+    return GetType(address, endpoint, direction) != kTypeNone ? TRUE : FALSE;
 }
 
 void CEndpointConfig::RemoveAt(int i)

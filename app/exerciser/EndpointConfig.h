@@ -65,6 +65,19 @@ public:
     int SetActiveForAddress(int address, BOOL active);
     // Removes entry i (the no-break list stays); nothing out of range.
     void RemoveAt(int i);
+    // Overwrites entry i (its active flag stays); nothing out of range.
+    void SetEntry(int i, BYTE address, BYTE endpoint, BYTE direction, BYTE type, WORD maxPacketSize, BOOL single);
+    // Entry i. Out of range: address, endpoint and type 255, size 0xFFFF,
+    // single and active 0, the direction left as it was.
+    void GetEntry(int i, BYTE& address, BYTE& endpoint, BYTE& direction, BYTE& type, WORD& maxPacketSize,
+                  BOOL& single, BOOL& active) const;
+    // The transfer kind of the first matching entry of type 1 to 3, as the
+    // decoding language names it: 3 isochronous, 1 bulk, 2 interrupt; -1
+    // when none.
+    int GetTransferKind(int address, int endpoint, int direction) const;
+    // TRUE when the inventory does not hold the endpoint (address, endpoint)
+    // or an active entry gives it a type.
+    BOOL IsEndpointAssigned(int address, int endpoint, int direction) const;
 
     // Replaces every array by a copy of the other configuration's and takes
     // over its inventory.
@@ -110,6 +123,8 @@ private:
     // The first entry matching the key (only active ones with activeOnly);
     // -1 when none.
     int find(int address, int endpoint, int direction, bool activeOnly) const;
+    // Entries that every entry array holds.
+    int entryCount() const;
     void changed() { m_bCompleteValid = FALSE; }
     // Sets entry i of one of the entry arrays; FALSE for no entry.
     template <typename Array, typename Value>

@@ -20,9 +20,16 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <array>
+#include <memory>
 #include <vector>
 
+namespace platform {
+class IProgress;
+}
+
 class CArchive;
+class CDisplaySettings;
 class CEndpointConfig;
 class CTraceEngine;
 class CTransferList;
@@ -51,6 +58,9 @@ public:
     BOOL DropIfFree();
     BOOL HasTransfers() const { return m_pAssembled != nullptr; }
     CTransferList* GetTransfers() const { return m_pAssembled; }
+    // Forgets the assembled list without deleting it (its new owner frees
+    // it); FALSE, and nothing changes, while a holder bit is set.
+    BOOL DetachTransfers();
     // Takes ownership of an assembled list, deleting the one held before.
     void SetTransfers(CTransferList* list);
     // The number of entry i of the assembled list; -1 when it carries none.
@@ -94,10 +104,116 @@ public:
     void SetEndpointConfig(const CEndpointConfig* config) { m_pConfig = config; }
     const CEndpointConfig* GetEndpointConfig() const { return m_pConfig; }
 
-    // Rebuilds the pages of the view over the engine's store pages (each
-    // read with holder bit 16 and let go again); no pages when no device of
-    // the configuration is complete.
-    void Build();
+    // Store pages above which a build shows its progress window.
+    static constexpr int kQuietPages = 10;
+
+    // One record of a store page's content index (its top-level item
+    // words), as the view reads it.
+    struct SIndexRecord
+    {
+        enum Kind
+        {
+            KindNone = -1,
+            KindEvent = 0,
+            KindPacket = 1,
+            KindTransaction = 2,
+            KindSplit = 3,
+            KindTransfer = 4
+        };
+        int kind = KindNone;
+        int address = -1;
+        // Transactions: the key, handshake, type of the key's entry, and
+        // whether the data fills the key's packet size; PING keeps a
+        // transfer open; a run of SOFs, keep-alives or resets is no data.
+        BYTE endpoint = 0;
+        BYTE direction = 0;
+        int type = -1;
+        int handshake = 0;
+        int configType = 255;
+        BOOL full = FALSE;
+        BOOL ping = FALSE;
+        BOOL run = FALSE;
+        // What the record adds to the counts.
+        int packets = 0;
+        int events = 0;
+        int transactions = 0;
+        int realSplits = 0;
+        int controls = 0;
+        int Rows() const { return packets + events; }
+    };
+    // Record i of store page p's content index; FALSE when there is none.
+    // Reads through the engine's page (words kept in the file are brought
+    // in for the call).
+    BOOL GetIndexRecord(int storePage, int i, SIndexRecord& record);
+    int GetIndexRecordCount(int storePage);
+
+    // Whether every store page keeps a content index: the build and the
+    // walkers then read the records instead of the transfers.
+    BOOL IsIndexMode() const;
+    // Rebuilds the pages of the view over the engine's store pages; no pages
+    // when no device of the configuration is complete. Over more than
+    // kQuietPages store pages a progress window with Cancel is shown;
+    // Cancel leaves no pages. TRUE when pages were made.
+    BOOL Build();
+    // The build over the store pages' transfers (each read with holder bit
+    // 16 and let go again).
+    BOOL BuildFromTransfers();
+    // The build over the store pages' content indexes, assembling nothing.
+    BOOL BuildFromIndex();
+
+    // --- the row walkers ---------------------------------------------------------------------
+    //
+    // Rows are packet-level rows of the whole trace in capture order. An
+    // item of a view page is an entry of its assembled list (ordinal: its
+    // index there); its row is the row of its first record. The walkers
+    // read the content index, assembling nothing; without a complete device
+    // they answer -1 (GetRowBefore: the row given).
+
+    // Row of the first shown item after item `ordinal` of view page `page`,
+    // searching later pages; -1 when none.
+    int GetNextRow(int page, int ordinal);
+    // Row of the last shown item before item `ordinal` of view page `page`,
+    // searching earlier pages; -1 when none.
+    int GetPrevRow(int page, int ordinal);
+    // Row of item `ordinal` of view page `page`; -1 when the page has no
+    // such item.
+    int GetItemRow(int page, int ordinal);
+    // Row of the last shown item that starts before the item holding `row`
+    // (in its page, else earlier pages); `row` itself when none or when the
+    // row lies in no view page.
+    int GetRowBefore(int row);
+
+    // One entry of a screen's rows: item `ordinal` of view page `page`.
+    struct SRowEntry
+    {
+        int ordinal = -1;
+        int page = -1;
+        CUSBTransfer* item = nullptr;
+    };
+    // The rows of a screen: the items made for it (gathered transfers) live
+    // as long as the list; the others are the store's.
+    class CRowList
+    {
+    public:
+        CRowList();
+        ~CRowList();
+        CRowList(const CRowList&) = delete;
+        CRowList& operator=(const CRowList&) = delete;
+        std::vector<SRowEntry> entries;
+        // Owns the transfers made for the list (borrowing the store's splits).
+        CTransferList* made;
+    };
+    // From the item holding `startRow` on, each shown item's entry until the
+    // display extent of the items passes `budget` (each item counting the
+    // settings' row height, halved in the compact modes, plus 5 with
+    // `fixedExtent`, else its own height), the listed gathered transfers
+    // completed. `startRow` becomes the row of the first entry.
+    std::unique_ptr<CRowList> GetRows(int& startRow, const CDisplaySettings* settings, int budget, BOOL fixedExtent);
+    // Whether some open transfer of the walk table is an item of the list.
+    BOOL IsOpenTransferListed(const CRowList& rows) const;
+    // The build's rule on the walk table: forgets the pending keys of the
+    // device whose endpoints are not interrupt endpoints.
+    void DropNonInterruptWalk(int address);
     // A new list of the page's entries over the store lists (first to last
     // store page), from transfer first of the first list to transfer last
     // of the last one; entries that are not single items numbered from
@@ -136,9 +252,63 @@ private:
     // The build's transfer rules for one store transfer; TRUE when it
     // counts as an item of the view.
     BOOL applyRules(const CUSBTransfer* t);
+    // Rules 5 to 10 of the build on a keyed transaction.
+    BOOL applyKeyRules(const SKey& key, int h, int c, BOOL full, BOOL ping);
+    BOOL applyIndexRules(const SIndexRecord& r);
+    struct SBuild;
+    void computeCompleteness();
+    BOOL isCompleteIndexed(int address) const;
+    std::unique_ptr<platform::IProgress> openProgress(int storePages) const;
+    BOOL stepCancelled(platform::IProgress& progress) const;
+
+    // --- the walk ---
+    // An open item of the walk table: its key, row and ordinal (and, while
+    // GetRows lists it, the gathered transfer).
+    struct SWalkOpen
+    {
+        SKey key;
+        int row;
+        int ordinal;
+        CUSBTransfer* made;
+    };
+    // The item a record belongs to as the page assembly decides: the open
+    // item it continues (its index in the walk table), or -1 for a new item
+    // (isNew: a gathered transfer starts; complete: it ends with the record).
+    BOOL FindOwnerInIndex(const SIndexRecord& r, SWalkOpen& owner, BOOL& isNew, BOOL& complete);
+    // One record as the walk visits it.
+    struct SWalkRecord
+    {
+        const SIndexRecord* record = nullptr;
+        int storePage = -1;
+        int index = -1;
+        int ordinal = -1;
+        int itemRow = -1;
+        int recordRow = -1;
+        bool continues = false;  // the record continues an open item
+        bool isNew = false;      // the record starts a gathered transfer
+        bool open = false;       // ... which stays open after it
+        CUSBTransfer* made = nullptr;  // the open item's listed transfer
+    };
+    // The page's record i decoded; FALSE for no record.
+    BOOL decodeRecord(const CTracePage* page, int i, int cls, ULONGLONG word, SIndexRecord& r) const;
+    // Store page p with its content index in memory; nullptr without one.
+    CTracePage* indexedPage(int storePage);
+    // Walks view page z up to item `ordinal` (-1: the whole page): the shown
+    // item of the highest ordinal before it, its row in `row`; -1 when none.
+    int lastShownBefore(int z, int ordinal, int& row);
+    void resetWalk();
+    // Visits the records of view page z in order (visit(SWalkRecord&)
+    // returning false stops the walk); the walk's return says whether it
+    // ran to the end.
+    template <class Visit>
+    bool walkPage(int z, Visit visit);
+    BOOL isRecordHidden(int storePage, int index);
+    BOOL walkReady();
 
     CTraceEngine* m_pEngine = nullptr;
     const CEndpointConfig* m_pConfig = nullptr;
     std::vector<SKey> m_pending;
     std::vector<CUSBTransfer*> m_open;
+    std::array<bool, 128> m_complete{};
+    std::vector<SWalkOpen> m_walk;
 };

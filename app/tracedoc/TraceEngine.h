@@ -328,6 +328,30 @@ public:
     void TrimZuvPages();
     CUSBTransfer* GetZuvTransfer(int page, int index, WORD bits);
     BOOL ZuvPageHasRelevantStorePage(int page);
+    // Whether the view filter (while filtering is on) hides record `index`
+    // of store page `page`'s content index.
+    BOOL IsIndexRecordHidden(int page, int index) const;
+    // The store page's content index asked for record `index` under the view
+    // filter: TRUE when the filter (while filtering is on) hides it.
+    BOOL QueryPageDecoder(int page, int index) const { return IsIndexRecordHidden(page, index); }
+    // Whether some store page that view page `page` covers holds traffic
+    // that passes the view filter (all of it without a filter).
+    BOOL ZuvPageHasFilteredContent(int page) const;
+    // Rows of the item before / after item `ordinal` of view page `page`
+    // (-1 when none), read from the content indexes.
+    int ZuvPreviousEntry(int page, int ordinal) { return m_zuvBuilder.GetPrevRow(page, ordinal); }
+    int ZuvNextEntry(int page, int ordinal) { return m_zuvBuilder.GetNextRow(page, ordinal); }
+    // A screen of the view from the item holding `startRow` (see
+    // CNCXTransfers::GetRows); when no item is there, from the row before
+    // it. `startRow` becomes the row of the first entry.
+    std::unique_ptr<CNCXTransfers::CRowList> GetZuvDataRows(int& startRow, int budget, BOOL fixedExtent);
+    // The screen that ends above the item at `startRow`: items before it,
+    // latest first, until their extent reaches `window`; then, when the
+    // trace has too few before it, the items from `startRow` on fill the
+    // rest. `startRow` becomes the first entry's row.
+    std::unique_ptr<CNCXTransfers::CRowList> GetZuvDataRowsBefore(int& startRow, int window, BOOL fixedExtent);
+    // Row of the last shown item before the item holding `row`.
+    int GetZuvDataRowsAt(int row) { return m_zuvBuilder.GetRowBefore(row); }
     void ReapplyFilterToZuvPages();
     int GetLoadedZuvPageCount() const { return static_cast<int>(m_loadedZuv.GetSize()); }
     void GetZuvTouchedRange(int& lowest, int& highest) const

@@ -187,6 +187,65 @@ BOOL CTraceEngine::ZuvPageHasRelevantStorePage(int page)
     return FALSE;
 }
 
+BOOL CTraceEngine::IsIndexRecordHidden(int page, int index) const
+{
+    if (!m_pViewFilter || !filterSwitchOn())
+        return FALSE;
+    const CTracePage* p = GetPage(page);
+    return p && p->IsHidden(index, *m_pViewFilter) ? TRUE : FALSE;
+}
+
+BOOL CTraceEngine::ZuvPageHasFilteredContent(int page) const
+{
+    const CNCXTransfer* z = GetZuvPage(page);
+    for (int s = z ? z->m_nFirstStorePage : 0; z && s >= 0 && s <= z->m_nLastStorePage; ++s) {
+        const CTracePage* p = GetPage(s);
+        if (!p)
+            continue;
+        if (!m_pViewFilter || !filterSwitchOn() || p->AnyVisible(*m_pViewFilter))
+            return TRUE;
+    }
+    return FALSE;
+}
+
+std::unique_ptr<CNCXTransfers::CRowList> CTraceEngine::GetZuvDataRows(int& startRow, int budget, BOOL fixedExtent)
+{
+    auto rows = m_zuvBuilder.GetRows(startRow, m_pSettings, budget, fixedExtent);
+    if (rows->entries.empty()) {
+        int before = m_zuvBuilder.GetRowBefore(startRow);
+        if (before != startRow) {
+            rows = m_zuvBuilder.GetRows(before, m_pSettings, budget, fixedExtent);
+            startRow = before;
+        }
+    }
+    return rows;
+}
+
+std::unique_ptr<CNCXTransfers::CRowList> CTraceEngine::GetZuvDataRowsBefore(int& startRow, int window,
+                                                                          BOOL fixedExtent)
+{
+    // Step back item by item until the items above fill the window.
+    int first = startRow;
+    int extent = 0;
+    for (int row = m_zuvBuilder.GetRowBefore(startRow); row >= 0 && row != first && extent < window;
+         row = m_zuvBuilder.GetRowBefore(row)) {
+        int at = row;
+        auto one = m_zuvBuilder.GetRows(at, m_pSettings, 0, fixedExtent);
+        if (one->entries.empty())
+            break;
+        extent += fixedExtent && m_pSettings
+                      ? ((m_pSettings->m_nViewMode == 1 || m_pSettings->m_nViewMode == 2 ? m_pSettings->m_nRowHeight / 2
+                                                                                       : m_pSettings->m_nRowHeight) +
+                         5)
+                      : one->entries.front().item->GetRowHeight(m_pSettings);
+        first = at;
+    }
+    // From the first item found on, a screen's worth (the items from the
+    // old start on fill what the ones before leave).
+    startRow = first;
+    return m_zuvBuilder.GetRows(startRow, m_pSettings, window, fixedExtent);
+}
+
 void CTraceEngine::ReapplyFilterToZuvPages()
 {
     for (INT_PTR i = 0; i < m_loadedZuv.GetSize(); ++i) {

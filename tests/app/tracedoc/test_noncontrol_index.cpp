@@ -1,0 +1,538 @@
+// The non-control view read from the store pages' content indexes: the page
+// division made from the indexes against the one made from the assembled
+// store transfers, and the row walkers against a walk over the assembled
+// pages, over generated traces.
+#include "app/exerciser/EndpointConfig.h"
+#include "app/model/DisplaySettings.h"
+#include "app/tracedoc/NCXTransfers.h"
+#include "app/tracedoc/TraceEngine.h"
+#include "platform/Progress.h"
+#include "support/StoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace capture_test;
+
+namespace {
+
+// Full-speed bulk and interrupt traffic of several devices with the cases
+// the view's rules tell apart: full and short packets, NAKs, STALLs,
+// control transfers, SOFs and keep-alive runs between them.
+void ScriptEndpointSession(CCaptureBuilder& b, size_t maxRecords, unsigned seed)
+{
+    b.SetPort(1);
+    std::uint32_t x = seed * 2654435761u + 7;
+    int frame = 0;
+    auto next = [&] {
+        x = x * 1664525u + 1013904223u;
+        return x >> 8;
+    };
+    auto payload = [&](int n) { return std::vector<BYTE>(static_cast<size_t>(n), static_cast<BYTE>(n)); };
+    BYTE toggle = kData0;
+    auto flip = [&] {
+        const BYTE t = toggle;
+        toggle = toggle == kData0 ? kData1 : kData0;
+        return t;
+    };
+    while (b.Records(1).size() + 200 <= maxRecords) {
+        b.Sof(frame++ & 0x7FF, kFull);
+        const unsigned pick = next() % 16;
+        const int device = 2 + static_cast<int>(next() % 3);  // 2, 3, 4
+        switch (pick) {
+        case 0:  // a control read of the device's descriptor
+            b.Transaction(kSetup, device, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFull);
+            b.Transaction(kIn, device, 0, kData1, payload(18), kAck, kFull);
+            b.Transaction(kOut, device, 0, kData1, {}, kAck, kFull);
+            break;
+        case 1:  // a STALL on bulk IN 1 or interrupt IN 3
+            b.Transaction(kIn, device, (next() & 1) ? 1 : 3, kStall, kFull);
+            break;
+        case 2:
+        case 3:  // NAKs
+            b.Transaction(kIn, device, 1 + static_cast<int>(next() % 3), kNak, kFull);
+            break;
+        case 4: {  // interrupt IN 3: one or two reports
+            const int reports = 1 + static_cast<int>(next() % 2);
+            for (int r = 0; r < reports; ++r)
+                b.Transaction(kIn, device, 3, flip(), payload(r + 1 == reports ? 3 : 8), kAck, kFull);
+            break;
+        }
+        case 5:  // keep-alive-like events between frames
+            b.Event(kKindKeepAlive, 0, kLow, 80);
+            b.Event(kKindKeepAlive, 0, kLow, 80);
+            break;
+        case 6:  // bulk OUT 2, full packets, sometimes short at the end
+        case 7: {
+            const int n = 1 + static_cast<int>(next() % 4);
+            for (int i = 0; i < n; ++i)
+                b.Transaction(kOut, device, 2, flip(), payload(i + 1 == n && (next() & 1) ? 20 : 64), kAck, kFull);
+            break;
+        }
+        default: {  // bulk IN 1: 64, 64, ..., a short end, with NAKs between
+            const int n = 1 + static_cast<int>(next() % 6);
+            for (int i = 0; i < n; ++i) {
+                if ((next() % 5) == 0)
+                    b.Transaction(kIn, device, 1, kNak, kFull);
+                b.Transaction(kIn, device, 1, flip(), payload(i + 1 == n ? static_cast<int>(next() % 64) : 64), kAck,
+                              kFull);
+            }
+            break;
+        }
+        }
+    }
+    b.Finish();
+}
+
+// How the trace's endpoints are configured.
+enum class Flavour
+{
+    Bulk,               // every data endpoint bulk
+    Mixed,              // endpoint 3 interrupt (gathering), the others bulk
+    SingleAndNoBreak,   // endpoint 3 interrupt single, device 3 no-break
+    OneDeviceMissing    // like Mixed, device 4's OUT endpoint left out
+};
+
+struct STrace
+{
+    const char* name;
+    std::function<void(CCaptureBuilder&)> script;
+    size_t perPage;
+    Flavour flavour;
+    bool splits = false;  // the trace holds split transactions
+};
+
+// One page record as numbers, to compare whole records.
+std::vector<int> Fields(const CNCXTransfer& p)
+{
+    return {p.m_nPageIndex,      p.GetFirstRow(),       p.GetLastRow(),         p.m_nPacketsBefore,
+            p.m_nEventsBefore,   p.m_nTransfersBefore,  p.m_nSplitsBefore,      p.m_nTransactionsBefore,
+            p.m_nEndPacket,      p.m_nEndEvent,         p.m_nEndTransaction,    p.m_nEndTransfer,
+            p.m_nEndSplit,       p.m_nFirstTransfer,    p.m_nFirstStorePage,    p.m_nLastTransfer,
+            p.m_nLastStorePage,  p.m_nZuvStart,         p.m_nZuvEnd};
+}
+const char* const kFieldNames[] = {"page index",  "rows at start", "last row",  "packets before", "events before",
+                                   "controls before", "splits before", "transactions before", "packets at end",
+                                   "events at end", "transactions at end", "controls at end", "splits at end",
+                                   "first transfer", "first store page", "last transfer", "last store page",
+                                   "count at start", "count at end"};
+
+class IndexedViewTest : public ::testing::TestWithParam<STrace>, public CStoreFixture
+{
+protected:
+    void SetUp() override
+    {
+        GetParam().script(m_script);
+        Place(GetParam().perPage);
+        m_doc = FreshDocument();
+        CTraceStore& store = m_doc->GetStore();
+        // Every store page built once: each then keeps its content index.
+        std::vector<BYTE> table(4096, 0);
+        std::map<std::tuple<int, int, int>, int> longest;
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            ASSERT_TRUE(store.LoadPage(p, 2));
+            CTransferList* list = store.GetPageTransfers(p);
+            for (int t = 0; t < list->GetCount(); ++t) {
+                const CUSBTransfer* x = list->GetAt(t);
+                for (int s = 0; s < x->GetSplitCount(); ++s) {
+                    const CUSBSplit* split = x->GetSplitAt(s);
+                    for (int r = 0; r < split->GetTransactionCount(); ++r) {
+                        const CUSBTransaction* tr = split->GetTransactionAt(r);
+                        const int d = tr->GetDirection();
+                        if (d != 1 && d != 2)
+                            continue;
+                        const int a = tr->GetFieldValue(CUSBPacket::FieldAddress);
+                        const int e = tr->GetFieldValue(CUSBPacket::FieldEndpoint);
+                        if (a < 0 || a > 127 || e < 1 || e > 15)
+                            continue;
+                        table[static_cast<size_t>(((a * 2 + (d == 1 ? 1 : 0)) * 16) + e)] = 1;
+                        int& l = longest[{a, e, d}];
+                        l = std::max(l, tr->GetDataLength());
+                    }
+                }
+            }
+            store.GetPage(p)->Unlock(2);
+            store.ReleasePage(p);
+        }
+        CTraceInventory& inventory = m_doc->GetInventory();
+        inventory.BuildEndpointLists(table.data());
+        CEndpointConfig& config = m_doc->GetEndpointConfig();
+        config.SetInventory(&inventory);
+        const Flavour f = GetParam().flavour;
+        for (const auto& [key, length] : longest) {
+            const auto [a, e, d] = key;
+            if (f == Flavour::OneDeviceMissing && a == 4 && d == 2)
+                continue;
+            const bool interrupt = f != Flavour::Bulk && e == 3;
+            config.AddEntry(static_cast<BYTE>(a), static_cast<BYTE>(e), static_cast<BYTE>(d),
+                            interrupt ? CEndpointConfig::kTypeInterrupt : CEndpointConfig::kTypeBulk,
+                            static_cast<WORD>(length > 0 ? length : 64),
+                            f == Flavour::SingleAndNoBreak && interrupt, TRUE);
+        }
+        if (f == Flavour::SingleAndNoBreak)
+            config.SetNoBreakAddress(3, TRUE);
+        ASSERT_TRUE(config.HasCompleteDevice());
+        Engine().SetDisplaySettings(&m_settings);
+        Engine().SetViewFilter(nullptr);
+        Builder().SetEngine(&Engine());
+    }
+    CTraceEngine& Engine() { return m_doc->GetEngine(); }
+    CNCXTransfers& Builder() { return Engine().GetZuvBuilder(); }
+    std::vector<std::vector<int>> Pages()
+    {
+        std::vector<std::vector<int>> out;
+        for (int i = 0; i < Engine().GetZuvPageCount(); ++i)
+            out.push_back(Fields(*Engine().GetZuvPage(i)));
+        return out;
+    }
+
+    CDisplaySettings m_settings;
+    std::unique_ptr<CTransfersDoc> m_doc;
+};
+
+TEST_P(IndexedViewTest, BothBuildsGiveTheSamePages)
+{
+    ASSERT_TRUE(Builder().BuildFromTransfers());
+    const auto fromTransfers = Pages();
+    // Pages with split transactions are built from their transfers: the
+    // index's split groups do not always cut where the trace's do.
+    ASSERT_EQ(Builder().IsIndexMode(), !GetParam().splits);
+    ASSERT_TRUE(Builder().Build());
+    if (GetParam().splits) {
+        EXPECT_EQ(Pages(), fromTransfers);
+        return;
+    }
+    EXPECT_GT(fromTransfers.size(), 3u);
+    ASSERT_TRUE(Builder().BuildFromIndex());
+    const auto fromIndex = Pages();
+    ASSERT_EQ(fromIndex.size(), fromTransfers.size());
+    for (size_t p = 0; p < fromIndex.size(); ++p) {
+        for (size_t f = 0; f < fromIndex[p].size(); ++f)
+            ASSERT_EQ(fromIndex[p][f], fromTransfers[p][f]) << "page " << p << ": " << kFieldNames[f];
+    }
+}
+
+// What a walk over the assembled pages answers: each entry's row (the row
+// of its first split in capture order) and whether it is shown.
+struct SAssembled
+{
+    std::vector<std::vector<int>> rows;     // per view page, per entry
+    std::vector<std::vector<bool>> shown;   // per view page, per entry
+    std::vector<std::vector<std::vector<const CUSBSplit*>>> splits;
+    std::map<const CUSBSplit*, std::pair<int, int>> entryOfSplit;  // (page, entry)
+    std::map<int, const CUSBSplit*> splitAtRow;  // first row of every store split
+};
+
+SAssembled Assemble(CTraceEngine& e)
+{
+    SAssembled a;
+    for (int z = 0; z < e.GetZuvPageCount(); ++z) {
+        const CNCXTransfer* page = e.GetZuvPage(z);
+        std::map<const CUSBSplit*, int> rowOf;
+        int row = page->GetFirstRow();
+        for (int s = page->m_nFirstStorePage; s <= page->m_nLastStorePage; ++s) {
+            const int count = e.GetPageTransferCount(s);
+            const int from = s == page->m_nFirstStorePage ? page->m_nFirstTransfer : 0;
+            const int to = s == page->m_nLastStorePage ? page->m_nLastTransfer : count - 1;
+            for (int t = from; t <= to; ++t) {
+                const CUSBTransfer* transfer = e.GetTransfer(s, t, 2);
+                for (int k = 0; k < transfer->GetSplitCount(); ++k) {
+                    const CUSBSplit* split = transfer->GetSplitAt(k);
+                    rowOf[split] = row;
+                    a.splitAtRow[row] = split;
+                    for (int x = 0; x < split->GetTransactionCount(); ++x)
+                        row += split->GetTransactionAt(x)->GetPacketCount();
+                }
+            }
+        }
+        CTransferList* list = e.LoadZuvPage(z, 2);
+        a.rows.emplace_back();
+        a.shown.emplace_back();
+        a.splits.emplace_back();
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            const CUSBTransfer* entry = list->GetAt(i);
+            a.rows.back().push_back(rowOf.at(entry->GetSplitAt(0)));
+            a.shown.back().push_back(!entry->IsHidden());
+            a.splits.back().emplace_back();
+            for (int k = 0; k < entry->GetSplitCount(); ++k) {
+                a.splits.back().back().push_back(entry->GetSplitAt(k));
+                a.entryOfSplit[entry->GetSplitAt(k)] = {z, i};
+            }
+        }
+    }
+    return a;
+}
+
+// The row of the first shown entry after (z, o), or before it; -1 for none.
+int NextShown(const SAssembled& a, int z, int o)
+{
+    for (size_t p = static_cast<size_t>(z); p < a.rows.size(); ++p, o = -1) {
+        for (size_t i = static_cast<size_t>(o + 1); i < a.rows[p].size(); ++i) {
+            if (a.shown[p][i])
+                return a.rows[p][i];
+        }
+    }
+    return -1;
+}
+int PrevShown(const SAssembled& a, int z, int o)
+{
+    for (int p = z; p >= 0; --p) {
+        const int from = p == z ? o - 1 : static_cast<int>(a.rows[static_cast<size_t>(p)].size()) - 1;
+        for (int i = from; i >= 0; --i) {
+            if (a.shown[static_cast<size_t>(p)][static_cast<size_t>(i)])
+                return a.rows[static_cast<size_t>(p)][static_cast<size_t>(i)];
+        }
+    }
+    return -1;
+}
+
+class WalkerTest : public IndexedViewTest
+{
+protected:
+    void CheckWalkers(bool filtered)
+    {
+        CTraceEngine& e = Engine();
+        CSplitsFilterData filter;
+        if (filtered) {
+            filter.SetHideSOFs(1);
+            filter.SetHideOutTransactions(1);
+            m_settings.m_nViewerFiltering = 1;
+            e.SetViewFilter(&filter);
+        }
+        ASSERT_TRUE(Builder().Build());
+        const SAssembled a = Assemble(e);
+        CNCXTransfers& w = Builder();
+        int checked = 0;
+        for (int z = 0; z < e.GetZuvPageCount(); z += 3) {
+            const int n = static_cast<int>(a.rows[static_cast<size_t>(z)].size());
+            for (int o = 0; o < n; ++o) {
+                ASSERT_EQ(w.GetItemRow(z, o), a.rows[static_cast<size_t>(z)][static_cast<size_t>(o)]) << z << "/" << o;
+                ASSERT_EQ(w.GetNextRow(z, o), NextShown(a, z, o)) << z << "/" << o;
+                ASSERT_EQ(w.GetPrevRow(z, o), PrevShown(a, z, o)) << z << "/" << o;
+                ++checked;
+            }
+            EXPECT_EQ(w.GetItemRow(z, n), -1);
+        }
+        EXPECT_GT(checked, 100);
+        // The row before a row: the last shown entry before the entry that
+        // holds the row.
+        for (auto it = a.splitAtRow.begin(); it != a.splitAtRow.end(); std::advance(it, 1)) {
+            if (it->first % 7 != 0)
+                continue;
+            const auto [z, o] = a.entryOfSplit.at(it->second);
+            const int expected = PrevShown(a, z, o);
+            ASSERT_EQ(w.GetRowBefore(it->first), expected < 0 ? it->first : expected) << "row " << it->first;
+        }
+        // A screen's rows from any entry's row: the assembled entries from
+        // there on, each with the very splits of the assembled transfer.
+        m_settings.m_nRowHeight = 20;
+        m_settings.m_nViewMode = 0;
+        for (int z = 1; z < e.GetZuvPageCount(); z += 5) {
+            const int o = static_cast<int>(a.rows[static_cast<size_t>(z)].size()) / 2;
+            int start = a.rows[static_cast<size_t>(z)][static_cast<size_t>(o)];
+            auto rows = w.GetRows(start, &m_settings, 25 * 40, TRUE);
+            ASSERT_FALSE(rows->entries.empty());
+            // 40 entries fill the budget; the 41st passes it (fewer at the
+            // end of the trace).
+            std::vector<std::pair<int, int>> expected;
+            for (size_t p = static_cast<size_t>(z); p < a.rows.size() && expected.size() < 41; ++p) {
+                for (size_t i = p == static_cast<size_t>(z) ? static_cast<size_t>(o) : 0; i < a.rows[p].size(); ++i) {
+                    if (a.shown[p][i] && expected.size() < 41)
+                        expected.emplace_back(static_cast<int>(p), static_cast<int>(i));
+                }
+            }
+            ASSERT_EQ(expected.size(), rows->entries.size());
+            EXPECT_EQ(start, a.rows[static_cast<size_t>(expected[0].first)][static_cast<size_t>(expected[0].second)]);
+            for (size_t k = 0; k < expected.size(); ++k) {
+                const CNCXTransfers::SRowEntry& entry = rows->entries[k];
+                ASSERT_EQ(entry.page, expected[k].first) << k;
+                ASSERT_EQ(entry.ordinal, expected[k].second) << k;
+                std::vector<const CUSBSplit*> got;
+                for (int s = 0; s < entry.item->GetSplitCount(); ++s)
+                    got.push_back(entry.item->GetSplitAt(s));
+                EXPECT_EQ(got, a.splits[static_cast<size_t>(entry.page)][static_cast<size_t>(entry.ordinal)])
+                    << "page " << entry.page << " entry " << entry.ordinal;
+            }
+        }
+        // Scrolling back a screen: the ten shown items before an item come
+        // first, then that item.
+        for (int z = 2; z < e.GetZuvPageCount(); z += 7) {
+            int o = static_cast<int>(a.rows[static_cast<size_t>(z)].size()) / 2;
+            while (o > 0 && !a.shown[static_cast<size_t>(z)][static_cast<size_t>(o)])
+                --o;
+            const int row = a.rows[static_cast<size_t>(z)][static_cast<size_t>(o)];
+            int back = row;
+            for (int k = 0; k < 10; ++k) {
+                const auto [pz, po] = a.entryOfSplit.at(a.splitAtRow.at(back));
+                back = PrevShown(a, pz, po);
+                ASSERT_GE(back, 0);
+            }
+            int start = row;
+            auto rows = e.GetZuvDataRowsBefore(start, 25 * 10, TRUE);
+            EXPECT_EQ(start, back) << "page " << z;
+            ASSERT_GT(rows->entries.size(), 10u);
+            EXPECT_EQ(rows->entries[10].page, z);
+            EXPECT_EQ(rows->entries[10].ordinal, o);
+        }
+        e.SetViewFilter(nullptr);
+    }
+};
+
+TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPages)
+{
+    ASSERT_TRUE(Builder().IsIndexMode());
+    CheckWalkers(false);
+}
+
+TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPagesFiltered)
+{
+    ASSERT_TRUE(Builder().IsIndexMode());
+    CheckWalkers(true);
+}
+
+const STrace kTraces[] = {
+    {"EndpointsBulk", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 3); }, 2000, Flavour::Bulk},
+    {"EndpointsMixed", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 5); }, 1500, Flavour::Mixed},
+    {"EndpointsSingleNoBreak", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 9); }, 2500,
+     Flavour::SingleAndNoBreak},
+    {"EndpointsDeviceMissing", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 40000, 11); }, 2000,
+     Flavour::OneDeviceMissing},
+    {"FullSpeedDownload", [](CCaptureBuilder& b) { ScriptFullSpeedTraffic(b, 60000, 17); }, 3000, Flavour::Bulk},
+    {"HubSplits", [](CCaptureBuilder& b) { ScriptHubTraffic(b, 60000, 21, true); }, 3000, Flavour::Mixed, true},
+    {"MixedTraffic", [](CCaptureBuilder& b) { ScriptTraffic(b, 60000, 41); }, 3000, Flavour::Mixed, true},
+};
+
+auto traceName = [](const ::testing::TestParamInfo<STrace>& info) { return std::string(info.param.name); };
+INSTANTIATE_TEST_SUITE_P(Traces, IndexedViewTest, ::testing::ValuesIn(kTraces), traceName);
+// The walkers read the indexes: the traces without split transactions.
+INSTANTIATE_TEST_SUITE_P(Traces, WalkerTest, ::testing::ValuesIn(kTraces, kTraces + 5), traceName);
+
+} // namespace
+
+namespace {
+
+// A trace of bulk traffic cut into a given number of store pages.
+class BuildProgressTest : public ::testing::Test, public CStoreFixture
+{
+protected:
+    void Make(int pages)
+    {
+        ScriptEndpointSession(m_script, 20000, 13);
+        const size_t records = m_script.Records(1).size();
+        Place((records + static_cast<size_t>(pages) - 1) / static_cast<size_t>(pages));
+        m_doc = FreshDocument();
+        ASSERT_EQ(m_doc->GetStore().GetPageCount(), pages);
+        CTraceInventory& inventory = m_doc->GetInventory();
+        std::vector<BYTE> table(4096, 0);
+        for (int a = 2; a <= 4; ++a) {
+            table[static_cast<size_t>(((a * 2 + 1) * 16) + 1)] = 1;
+            table[static_cast<size_t>(((a * 2) * 16) + 2)] = 1;
+            table[static_cast<size_t>(((a * 2 + 1) * 16) + 3)] = 1;
+        }
+        inventory.BuildEndpointLists(table.data());
+        CEndpointConfig& config = m_doc->GetEndpointConfig();
+        config.SetInventory(&inventory);
+        for (int a = 2; a <= 4; ++a) {
+            config.AddEntry(static_cast<BYTE>(a), 1, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+            config.AddEntry(static_cast<BYTE>(a), 2, 2, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+            config.AddEntry(static_cast<BYTE>(a), 3, 1, CEndpointConfig::kTypeInterrupt, 8, FALSE, TRUE);
+        }
+        m_doc->GetEngine().GetZuvBuilder().SetEngine(&m_doc->GetEngine());
+    }
+    CTraceEngine& Engine() { return m_doc->GetEngine(); }
+
+    std::unique_ptr<CTransfersDoc> m_doc;
+};
+
+TEST_F(BuildProgressTest, MoreThanTenStorePagesShowProgressThatCancels)
+{
+    Make(11);
+    {
+        platform::ScriptedProgress progress;
+        platform::ScriptedBusyPump pump;
+        ASSERT_TRUE(Engine().GetZuvBuilder().Build());
+        ASSERT_EQ(progress.OpenCount(), 1u);
+        const platform::ProgressRecord r = progress.Record(0);
+        EXPECT_EQ(r.options.text, "Loading Non Control Transfers...");
+        EXPECT_TRUE(r.options.cancelAllowed);
+        EXPECT_EQ(r.options.maximum, 11u);
+        EXPECT_EQ(r.positions.size(), 11u);
+        EXPECT_TRUE(r.closed);
+        // The display is kept alive once a store page.
+        EXPECT_EQ(pump.Calls(), 11u);
+        EXPECT_TRUE(Engine().HasZuvPages());
+    }
+    // Cancel half way (the pages now keep their indexes): no page is left,
+    // and the build says so.
+    ASSERT_TRUE(Engine().GetZuvBuilder().IsIndexMode());
+    platform::ScriptedProgress progress;
+    progress.CancelAfter(5);
+    EXPECT_FALSE(Engine().GetZuvBuilder().Build());
+    EXPECT_FALSE(Engine().HasZuvPages());
+    EXPECT_EQ(progress.Record(0).positions.size(), 5u);
+    // The same from the transfers.
+    platform::ScriptedProgress again;
+    again.CancelAfter(3);
+    EXPECT_FALSE(Engine().GetZuvBuilder().BuildFromTransfers());
+    EXPECT_FALSE(Engine().HasZuvPages());
+}
+
+TEST_F(BuildProgressTest, TenStorePagesShowNoWindow)
+{
+    Make(10);
+    platform::ScriptedProgress progress;
+    ASSERT_TRUE(Engine().GetZuvBuilder().Build());
+    EXPECT_EQ(progress.OpenCount(), 0u);
+    EXPECT_TRUE(Engine().HasZuvPages());
+}
+
+TEST_F(BuildProgressTest, WithoutACompleteDeviceThereAreNoPagesAndWalkersAnswerNothing)
+{
+    Make(10);
+    CNCXTransfers& b = Engine().GetZuvBuilder();
+    ASSERT_TRUE(b.Build());
+    // Device 4's interrupt endpoint loses its entry: no device stays
+    // complete once the others lose theirs too.
+    CEndpointConfig& config = m_doc->GetEndpointConfig();
+    config.RemoveAll();
+    config.AddEntry(4, 1, 1, CEndpointConfig::kTypeBulk, 64, FALSE, TRUE);
+    ASSERT_FALSE(config.HasCompleteDevice());
+    EXPECT_EQ(b.GetItemRow(0, 0), -1);
+    EXPECT_EQ(b.GetNextRow(0, 0), -1);
+    EXPECT_EQ(b.GetPrevRow(0, 1), -1);
+    EXPECT_EQ(b.GetRowBefore(123), 123);
+    int start = 5;
+    CDisplaySettings settings;
+    EXPECT_TRUE(b.GetRows(start, &settings, 1000, TRUE)->entries.empty());
+    EXPECT_EQ(start, 5);
+    EXPECT_FALSE(b.Build());
+    EXPECT_FALSE(Engine().HasZuvPages());
+}
+
+} // namespace
+
+namespace {
+
+TEST(ViewPageList, DetachingLeavesTheListToItsNewOwnerOnlyWhenNoHolderIsLeft)
+{
+    CNCXTransfer page;
+    auto* list = new CTransferList;
+    page.SetTransfers(list);
+    page.Lock(4);
+    EXPECT_FALSE(page.DetachTransfers());
+    EXPECT_EQ(page.GetTransfers(), list);
+    page.Unlock(4);
+    ASSERT_TRUE(page.DetachTransfers());
+    EXPECT_FALSE(page.HasTransfers());
+    // The page no longer frees the list (a second free would stop the test
+    // under the address sanitizer).
+    delete list;
+}
+
+} // namespace

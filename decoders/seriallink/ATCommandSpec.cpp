@@ -96,7 +96,7 @@ const SResponseRow* MatchResponse(const BYTE* line, size_t length)
 }
 
 // The lead characters of the command sets after the letters of the basic
-// set, in the order of the spec's sets (1 to 9).
+// set, in the order of their sets in m_Sets (1 to 9).
 constexpr const char kSetLeads[] = "&\\%*\"-)@:";
 
 // The set a lead character starts: 1 to 9, or 0 for none.

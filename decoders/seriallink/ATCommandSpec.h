@@ -23,16 +23,22 @@
 // an "Unknown Command" field that runs to the end of the line, or of the
 // data outside a line, except that a symbol of " ) * - : @ before a letter
 // it does not take is such a field alone; responses it does not know are
-// "Unexpected Responses". Every field lies where its bits were read, end to end, so the
-// fields joined are the data; a packet that would need more fields than it
-// holds takes the rest of the data as its last "Unknown Command".
+// "Unexpected Responses". Every field lies where its bits were read, end to
+// end, so the fields joined are the data; a packet that would need more
+// fields than it holds takes the rest of the data as its last "Unknown
+// Command".
 //
 // Each recognised command or response adds its option number to the
 // packet's command list and chooses the packet's format (the catalogue of
 // 323 formats, "ATE0", "OK", ...); a packet of two or more elements, or a
 // line of two or more commands, shows "Multy ATCommand". The check records
 // 0x8D for a field the grammar does not accept (unknown commands and
-// responses) and 0x8E for unknown dial parameters.
+// responses) and 0x8E for unknown dial parameters: a dial string is known
+// when it holds only dialling characters (the digits, * # + and A to D, the
+// modifiers , ! = @ L P R S T W, the semicolon and blanks) up to a double
+// quote, after which it is only checked that the quotes pair up. A "+"
+// command's test form ("=?") or read form ("?") records its own option and
+// format where the catalogue has them, any other form those of its name.
 //
 // The decode keeps its state in the call; the spec keeps the attributes its
 // packets point to without a lock: decode on one thread at a time.

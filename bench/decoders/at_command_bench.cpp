@@ -1,8 +1,9 @@
 // Decoding AT command lines and responses as the main program does for the
 // data stage of each encapsulated command or response: a packet constructed
 // from its bytes. The traffic is a modem's and a hands-free audio gateway's:
-// lines of one to four commands, dial lines, result codes, hands-free
-// indications. The goal is a million messages a second and more on one
+// lines of one to six commands (letters, &, \, %, symbols), dial lines,
+// hands-free and identification commands after +, result codes,
+// hands-free indications. The goal is a million messages a second and more on one
 // core; the figure is items_per_second.
 //   build/bin/decoders_bench --benchmark_filter=At --benchmark_min_time=0.5
 #include "decoders/seriallink/ATCommandSpec.h"
@@ -38,6 +39,16 @@ std::vector<std::unique_ptr<CByteArray>> Messages()
         "ATI6\r",
         "\r\nERROR\r\n",
         "ATE0V1\r",
+        "AT&F&C1&D2\\N3%C1\r",
+        "\r\nOK\r\n",
+        "ATDT*99#\r",
+        "\r\nCONNECT\r\n",
+        "AT+CHLD=?\r",
+        "\r\n+CHLD: (0,1,2,3)\r\n",
+        "AT+CMER=3,0,0,1\r",
+        "AT+VGS=9\r",
+        "AT-Q1*H0\r",
+        "AT+GMI\r",
     };
     std::vector<std::unique_ptr<CByteArray>> out;
     for (const std::string& text : texts) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <string>
 
 IMPLEMENT_DYNAMIC(CATCommandPacket, CReqRespProtocolPacket)
@@ -94,6 +95,82 @@ const SResponseRow* MatchResponse(const BYTE* line, size_t length)
     return nullptr;
 }
 
+// The lead characters of the command sets after the letters of the basic
+// set, in the order of their sets in m_Sets (1 to 9).
+constexpr const char kSetLeads[] = "&\\%*\"-)@:";
+
+// The set a lead character starts: 1 to 9, or 0 for none.
+size_t SetOf(BYTE lead)
+{
+    for (size_t i = 0; kSetLeads[i]; ++i)
+        if (static_cast<BYTE>(kSetLeads[i]) == lead)
+            return i + 1;
+    return 0;
+}
+
+// The characters of a dial string that need no quotes: the digits, the
+// dialling digits * # + and A to D, the modifiers , ! = @ and L P R S T W
+// (each letter in either case), the semicolon that keeps a voice call in
+// command mode, and blanks.
+bool IsDialCharacter(BYTE c)
+{
+    if (c >= '0' && c <= '9')
+        return true;
+    switch (Upper(c)) {
+    case '*': case '#': case '+': case 'A': case 'B': case 'C': case 'D':
+    case ',': case '!': case '=': case '@':
+    case 'L': case 'P': case 'R': case 'S': case 'T': case 'W':
+    case ';': case ' ':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The commands after "+" and the forms each accepts: the name alone (an
+// empty form) and the name followed by each form of the list, separated by
+// '|'; prefix: also the name, "=" and anything after it; lowerCase: the
+// forms are accepted all in lower case too.
+struct SPlusRow
+{
+    const char* name;
+    const char* forms;
+    bool prefix;
+    bool lowerCase;
+};
+
+const SPlusRow kPlusRows[] = {
+    {"+CHLD", "|=0|=1|=2|=3|=4|=?", false, true},
+    {"+CHUP", "|=?", false, true},
+    {"+CLIP", "|=?|?", true, true},
+    {"+CMER", "|=?|?", true, true},
+    {"+BINP", "|=?|?", true, true},
+    {"+NREC", "=?|?|=0", false, true},
+    {"+VGM", "|=?|?", true, true},
+    {"+VGS", "|=?|?", true, true},
+    {"+CCWA", "|=?|?", true, true},
+    {"+GCAP", "", false, false},
+    {"+GMI", "", false, false},
+    {"+GMM", "", false, false},
+    {"+GMR", "", false, false},
+    {"+FTS", "", false, false},
+    {"+FRS", "", false, false},
+    {"+FTM", "", false, false},
+    {"+FRM", "", false, false},
+    {"+FTH", "", false, false},
+    {"+FRH", "", false, false},
+    {"+FDT", "", false, false},
+    {"+FDR", "", false, false},
+    {"+FKS", "", false, false},
+};
+
+std::string LowerText(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(Lower(static_cast<BYTE>(c)));
+    return text;
+}
+
 // The text a value of TextValue holds.
 std::string TextOf(ULONGLONG value)
 {
@@ -165,30 +242,65 @@ void CAdvAnlzATCommandSpec::InitCommands()
 {
     // A command's option is the command body of its text, its format the
     // one named "AT" and the text ("ATA" is held whole).
-    const auto formatOf = [](const std::string& name) -> WORD {
-        for (const SFormatRow& row : ATCommandFormatRows())
-            if (name == row.name)
-                return row.id;
-        return 0;
+    std::map<std::string, WORD> formats;
+    for (const SFormatRow& row : ATCommandFormatRows())
+        formats[row.name] = row.id;
+    std::map<std::string, WORD> options;
+    for (const SOptionListRows& list : ATCommandOptionLists())
+        if (list.fieldId == AtCommandBody)
+            for (const SOptionRow& row : list.rows)
+                options[TextOf(row.low)] = row.number;
+    const auto idsOf = [&](const std::string& text) -> SCommandIds {
+        const auto option = options.find(text);
+        const auto format = formats.find("AT" + text);
+        if (option == options.end() || format == formats.end())
+            return {};
+        return {true, option->second, format->second};
     };
-    for (const SOptionListRows& list : ATCommandOptionLists()) {
-        if (list.fieldId != AtCommandBody)
+
+    m_Answer = {true, options.at("ATA"), formats.at("ATA")};
+    m_Dial = idsOf("D");
+    for (const auto& [text, number] : options) {
+        // One letter with at most one digit, alone (the basic set; D, the
+        // dial command, reads its dial string after it) or after a lead
+        // character.
+        const size_t set = SetOf(static_cast<BYTE>(text[0]));
+        const size_t letter = set == 0 ? 0 : 1;
+        if (set == 0 && (text[0] < 'A' || text[0] > 'Z' || text[0] == 'D' || text == "ATA"))
             continue;
-        for (const SOptionRow& row : list.rows) {
-            const std::string text = TextOf(row.low);
-            if (text == "ATA") {
-                m_Answer = {true, row.number, formatOf(text)};
-                continue;
-            }
-            // Letters of the basic set with at most one digit; D, the dial
-            // command, reads its dial string after it.
-            const bool letter = text[0] >= 'A' && text[0] <= 'Z' && text[0] != 'D';
-            if (!letter || text.size() > 2 || (text.size() == 2 && (text[1] < '0' || text[1] > '9')))
-                continue;
-            SLetterCommand& command = m_Letters[static_cast<size_t>(text[0] - 'A')];
-            SCommandIds& ids = text.size() == 1 ? command.bare : command.digits[static_cast<size_t>(text[1] - '0')];
-            ids = {true, row.number, formatOf("AT" + text)};
+        if (text.size() <= letter || text[letter] < 'A' || text[letter] > 'Z' || text.size() > letter + 2 ||
+            (text.size() == letter + 2 && (text[letter + 1] < '0' || text[letter + 1] > '9')))
+            continue;
+        SLetterCommand& command = m_Sets[set][static_cast<size_t>(text[letter] - 'A')];
+        SCommandIds& ids = text.size() == letter + 1
+                               ? command.bare
+                               : command.digits[static_cast<size_t>(text[letter + 1] - '0')];
+        ids = idsOf(text);
+    }
+
+    // The forms of the "+" commands: a test form ("=?") or read form ("?")
+    // with an entry of its own records it, every other form the entry of
+    // the name.
+    for (const SPlusRow& row : kPlusRows) {
+        SPlusCommand command;
+        command.lowerCase = row.lowerCase;
+        const SCommandIds bare = idsOf(row.name);
+        const auto formOf = [&](const std::string& text, const SCommandIds& ids) {
+            return SPlusForm{text, LowerText(text), ids};
+        };
+        const std::string forms = row.forms;
+        for (size_t from = 0;;) {
+            const size_t bar = forms.find('|', from);
+            const std::string text = row.name + forms.substr(from, bar - from);
+            const SCommandIds own = idsOf(text);
+            command.forms.push_back(formOf(text, own.known ? own : bare));
+            if (bar == std::string::npos)
+                break;
+            from = bar + 1;
         }
+        if (row.prefix)
+            command.prefix = formOf(std::string(row.name) + "=", bare);
+        m_Plus.push_back(std::move(command));
     }
 }
 
@@ -297,17 +409,25 @@ void CAdvAnlzATCommandSpec::InterpretCommandBody(SDecoding& d, DWORD end)
 {
     int passes = 0;
     while (!d.full && d.At() < end) {
+        // One command per pass, chosen by its first character; a character
+        // that starts no command (a digit, a blank, a semicolon, ...) makes
+        // the rest of the line unknown.
         const BYTE c = Upper(d.Char(0, end));
-        // The letters of the basic set; the dial command and the commands
-        // after a symbol are not read here, and like any character that
-        // starts no command they make the rest of the line unknown.
-        if (c >= 'A' && c <= 'Z' && c != 'D') {
+        if (c == 'D') {
+            InterpretDialCommand(d, end);
+        } else if (c >= 'A' && c <= 'Z') {
             InterpretLetterCommand(d, end);
-            if (!d.full && d.At() < end && d.Char(0, end) == CR)
-                Append(d, AtCarriageReturn, 8);
+        } else if (c == '+') {
+            InterpretPlusCommand(d, end);
+        } else if (const size_t set = SetOf(c); set != 0) {
+            // After & \ and % a letter of no command makes the rest of the
+            // line unknown; after the other symbols the symbol alone.
+            InterpretSymbolCommand(d, end, m_Sets[set], set > 3);
         } else {
             ReadUnknownBody(d, end);
         }
+        if (!d.full && d.At() < end && d.Char(0, end) == CR)
+            Append(d, AtCarriageReturn, 8);
         if (++passes >= 2)
             d.multiple = true;
     }
@@ -335,17 +455,103 @@ void CAdvAnlzATCommandSpec::InterpretLetterCommand(SDecoding& d, DWORD end)
         }
         return;
     }
-    const SLetterCommand& command = m_Letters[static_cast<size_t>(letter - 'A')];
+    const SLetterCommand& command = m_Sets[0][static_cast<size_t>(letter - 'A')];
     if (!command.bare.known) {
         ReadUnknownBody(d, end);
         return;
     }
+    RecordLetterCommand(d, end, command, 0);
+}
+
+void CAdvAnlzATCommandSpec::InterpretSymbolCommand(SDecoding& d, DWORD end, const SCommandSet& set, bool symbolAlone)
+{
+    const BYTE letter = Upper(d.Char(1, end));
+    if (letter >= 'A' && letter <= 'Z' && set[letter - 'A'].bare.known) {
+        RecordLetterCommand(d, end, set[letter - 'A'], 1);
+    } else if (!symbolAlone) {
+        ReadUnknownBody(d, end);
+    } else if (Append(d, AtUnknownCommand, 8)) {
+        // Only the symbol is unknown: it makes no entry in the command
+        // list, and what follows it is read as a command of its own.
+        d.format = AtFormatUnknownCommand;
+    }
+}
+
+void CAdvAnlzATCommandSpec::RecordLetterCommand(SDecoding& d, DWORD end, const SLetterCommand& command, DWORD lead)
+{
     // At most one digit, one of the command's; any other character is left
     // for the next pass.
+    const BYTE next = d.Char(lead + 1, end);
     if (next >= '0' && next <= '9' && command.digits[next - '0'].known)
-        RecordCommand(d, 16, command.digits[next - '0']);
+        RecordCommand(d, 8 * (lead + 2), command.digits[next - '0']);
     else
-        RecordCommand(d, 8, command.bare);
+        RecordCommand(d, 8 * (lead + 1), command.bare);
+}
+
+void CAdvAnlzATCommandSpec::InterpretDialCommand(SDecoding& d, DWORD end)
+{
+    if (!RecordCommand(d, 8, m_Dial) || d.At() >= end)
+        return;
+    // The dial string runs to the last octet, the line's CR. Characters
+    // after a double quote are not checked, but the quotes must pair up.
+    const DWORD last = end - 8;
+    bool known = true;
+    for (DWORD bit = d.At(); bit < last; bit += 8) {
+        const BYTE c = d.cursor.data[bit / 8];
+        if (IsDialCharacter(c))
+            continue;
+        if (c == '"') {
+            int quotes = 0;
+            for (DWORD q = bit; q < end; q += 8)
+                quotes += d.cursor.data[q / 8] == '"' ? 1 : 0;
+            known = quotes % 2 == 0;
+        } else {
+            known = false;
+        }
+        break;
+    }
+    // The CR of a known dial string is left for the dispatcher; an unknown
+    // one keeps it.
+    if (known)
+        Append(d, AtDialParameters, last - d.At());
+    else
+        Append(d, AtUnknownDialParameters, end - d.At());
+}
+
+void CAdvAnlzATCommandSpec::InterpretPlusCommand(SDecoding& d, DWORD end)
+{
+    // The command text is the line but its CR.
+    const DWORD textBits = end - d.At() >= 16 ? end - d.At() - 8 : 0;
+    const size_t length = textBits / 8;
+    std::string head;
+    for (size_t i = 0; i < std::min<size_t>(length, 8); ++i)
+        head += static_cast<char>(d.Char(static_cast<DWORD>(i), end));
+    const SCommandIds* ids = length > 0 ? MatchPlusCommand(head, length) : nullptr;
+    if (!ids) {
+        ReadUnknownBody(d, end);
+        return;
+    }
+    if (RecordCommand(d, textBits, *ids))
+        Append(d, AtCarriageReturn, 8);
+}
+
+const CAdvAnlzATCommandSpec::SCommandIds* CAdvAnlzATCommandSpec::MatchPlusCommand(const std::string& head,
+                                                                                  size_t length) const
+{
+    // A whole form first (the test form "=?" before the prefix "=" that it
+    // begins with), all in upper case or, where the command allows it, all
+    // in lower case.
+    for (const SPlusCommand& command : m_Plus) {
+        for (const SPlusForm& form : command.forms)
+            if (length == form.upper.size() && (head == form.upper || (command.lowerCase && head == form.lower)))
+                return &form.ids;
+        const SPlusForm& prefix = command.prefix;
+        const size_t n = prefix.upper.size();
+        if (n > 0 && length >= n &&
+            (head.compare(0, n, prefix.upper) == 0 || (command.lowerCase && head.compare(0, n, prefix.lower) == 0)))
+            return &prefix.ids;
+    }
+    return nullptr;
 }
 
 void CAdvAnlzATCommandSpec::InterpretResponseBody(SDecoding& d)
@@ -409,12 +615,13 @@ void CAdvAnlzATCommandSpec::ReadUnknownBody(SDecoding& d, DWORD end)
     d.format = AtFormatUnknownCommand;
 }
 
-void CAdvAnlzATCommandSpec::RecordCommand(SDecoding& d, DWORD bits, const SCommandIds& ids)
+bool CAdvAnlzATCommandSpec::RecordCommand(SDecoding& d, DWORD bits, const SCommandIds& ids)
 {
     if (!Append(d, AtCommandBody, bits))
-        return;
+        return false;
     d.packet.AddElementToList(ids.option);
     d.format = ids.format;
+    return true;
 }
 
 bool CAdvAnlzATCommandSpec::Append(SDecoding& d, WORD fieldId, DWORD bits, bool response)

@@ -15,19 +15,30 @@
 // field of its own, and anything else is unknown data to the end. Within a
 // line the commands follow one another without separators: the letter
 // commands of the basic set with at most one digit (E0, V1, X4), the answer
-// command A, a further "AT" or "A/". What the decoder does not know becomes
+// command A, a further "AT" or "A/", the commands of one letter and at most
+// one digit after & \ % and the symbols " ) * - : @ (&D2, \N3, %C1, *H1),
+// the dial command D with its dial string to the end of the line, and the
+// extended commands after + (hands-free and headset, identification, fax),
+// which take the rest of the line. What the decoder does not know becomes
 // an "Unknown Command" field that runs to the end of the line, or of the
-// data outside a line; responses it does not know are "Unexpected
-// Responses". Every field lies where its bits were read, end to end, so the
-// fields joined are the data; a packet that would need more fields than it
-// holds takes the rest of the data as its last "Unknown Command".
+// data outside a line, except that a symbol of " ) * - : @ before a letter
+// it does not take is such a field alone; responses it does not know are
+// "Unexpected Responses". Every field lies where its bits were read, end to
+// end, so the fields joined are the data; a packet that would need more
+// fields than it holds takes the rest of the data as its last "Unknown
+// Command".
 //
 // Each recognised command or response adds its option number to the
 // packet's command list and chooses the packet's format (the catalogue of
 // 323 formats, "ATE0", "OK", ...); a packet of two or more elements, or a
 // line of two or more commands, shows "Multy ATCommand". The check records
 // 0x8D for a field the grammar does not accept (unknown commands and
-// responses) and 0x8E for unknown dial parameters.
+// responses) and 0x8E for unknown dial parameters: a dial string is known
+// when it holds only dialling characters (the digits, * # + and A to D, the
+// modifiers , ! = @ L P R S T W, the semicolon and blanks) up to a double
+// quote, after which it is only checked that the quotes pair up. A "+"
+// command's test form ("=?") or read form ("?") records its own option and
+// format where the catalogue has them, any other form those of its name.
 //
 // The decode keeps its state in the call; the spec keeps the attributes its
 // packets point to without a lock: decode on one thread at a time.
@@ -38,6 +49,8 @@
 #include "decoders/DecoderTables.h"
 
 #include <array>
+#include <string>
+#include <vector>
 
 // The spec's field ids.
 enum ATCommandField : WORD
@@ -106,11 +119,30 @@ private:
         WORD option = 0;
         WORD format = 0;
     };
-    // A letter command: its ids without a digit and with each digit.
+    // A command of one letter: its ids without a digit and with each digit.
     struct SLetterCommand
     {
         SCommandIds bare;
         std::array<SCommandIds, 10> digits;
+    };
+    // The commands of one letter that one lead character (or none) starts,
+    // by upper-case letter less 'A'.
+    using SCommandSet = std::array<SLetterCommand, 26>;
+    // An extended command after "+": the forms it accepts in upper case and,
+    // for the hands-free and headset commands, in lower case.
+    struct SPlusForm
+    {
+        std::string upper;
+        std::string lower;
+        SCommandIds ids;
+    };
+    struct SPlusCommand
+    {
+        std::vector<SPlusForm> forms;
+        // The name and "=", followed by anything; empty when the command
+        // has no such form.
+        SPlusForm prefix;
+        bool lowerCase = false;
     };
 
     // Made by GetInstance only.
@@ -134,12 +166,27 @@ private:
     // A letter command, the answer command, or a prefix or repeat inside
     // the body.
     void InterpretLetterCommand(SDecoding& d, DWORD end);
+    // A command after & \ or %, or after one of the symbols " ) * - : @
+    // (symbolAlone: a letter the set does not take makes the symbol alone
+    // unknown, and the next pass goes on after it).
+    void InterpretSymbolCommand(SDecoding& d, DWORD end, const SCommandSet& set, bool symbolAlone);
+    // The command of the letter at octet lead (0, or 1 after a symbol),
+    // with the digit of the next octet where the command takes it.
+    void RecordLetterCommand(SDecoding& d, DWORD end, const SLetterCommand& command, DWORD lead);
+    // The dial command and its dial string up to the line's CR.
+    void InterpretDialCommand(SDecoding& d, DWORD end);
+    // A command after "+", which takes the rest of the line.
+    void InterpretPlusCommand(SDecoding& d, DWORD end);
+    // The ids of the "+" command text of length characters whose first
+    // ones head holds; null when no command accepts it.
+    const SCommandIds* MatchPlusCommand(const std::string& head, size_t length) const;
     // A response after its CR LF, or unexpected data.
     void InterpretResponseBody(SDecoding& d);
     // The rest up to bit end as an "Unknown Command".
     void ReadUnknownBody(SDecoding& d, DWORD end);
-    // A "Command Body" of the first bits with the command's ids.
-    void RecordCommand(SDecoding& d, DWORD bits, const SCommandIds& ids);
+    // A "Command Body" of the first bits with the command's ids; false when
+    // the packet took no more fields.
+    bool RecordCommand(SDecoding& d, DWORD bits, const SCommandIds& ids);
     // Appends a field of the next bits (fewer when the data ends first),
     // counted as a request field or a response field. False when the
     // packet takes no more fields: its last one then holds the rest of the
@@ -149,9 +196,12 @@ private:
     DWORD CheckProtocolCompleteOneAtCommand(const CATCommandPacket& packet, DWORD index) const;
 
     CWordArray m_ATFormatIds;
-    // By upper-case letter less 'A'.
-    std::array<SLetterCommand, 26> m_Letters;
+    // The letters of the basic set, then the sets after the lead
+    // characters & \ % * " - ) @ : in that order.
+    std::array<SCommandSet, 10> m_Sets;
     SCommandIds m_Answer;
+    SCommandIds m_Dial;
+    std::vector<SPlusCommand> m_Plus;
 };
 
 class CATCommandPacket : public CReqRespProtocolPacket

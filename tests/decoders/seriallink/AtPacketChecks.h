@@ -42,14 +42,17 @@ inline const std::map<std::string, WORD>& AtOptionNumbers()
 //   and whose length is the field's; the fields joined are the whole data;
 // - the command list has one entry per command body, response, unknown
 //   command and unexpected response, in their order: the option number of
-//   the body (ATA for the answer command A) or of the response's text
-//   before its parameters, 294 and 295 for NO CARRIER and NO DIALTONE,
-//   21504 and 21508 for unknown data;
-// - a format is chosen exactly when something was recognised or the
-//   packet has several elements; 0x8D is recorded exactly when unknown
+//   the body (ATA for the answer command A; for a "+" command its own text
+//   where that has one, else the name before its "=" or "?") or of the
+//   response's text before its parameters, 294 and 295 for NO CARRIER and
+//   NO DIALTONE, 21504 and 21508 for unknown data; a lone symbol of
+//   " ) * - : @ that a command follows is unknown without an entry;
+// - dial parameters, known or not, follow the dial command D;
+// - a format is chosen exactly when something was recognised, a lone
+//   symbol was unknown or the packet has several elements; 0x8D is recorded exactly when unknown
 //   data is there or a command body follows something else than its
-//   line's prefix or the command before it (a repeat inside a line), and
-//   no other code.
+//   line's prefix or the command before it (a repeat inside a line), 0x8E
+//   exactly when unknown dial parameters are, and no other code.
 inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzData& data)
 {
     const int fields = packet.GetNumberOfFields();
@@ -64,6 +67,9 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
     packet.GetCommandList(list);
     INT_PTR entry = 0;
     bool unknown = false;
+    bool unknownDial = false;
+    bool loneSymbol = false;
+    std::string previousText;
     WORD previous = 0;
     DWORD at = 0;
     for (int n = 1; n <= fields; ++n) {
@@ -83,12 +89,16 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
         if (id == AtCommandBody && previous != AtCommandPrefix && previous != AtCommandBody &&
             previous != AtDialParameters)
             unknown = true;
-        previous = id;
         CAdvAnlzData value;
         packet.GetFieldData(k, value);
         std::string text = TextOf(value);
         for (char& c : text)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if ((id == AtDialParameters || id == AtUnknownDialParameters) &&
+            (previous != AtCommandBody || previousText != "D"))
+            return "field " + std::to_string(n) + ": dial parameters without the dial command";
+        previous = id;
+        previousText = text;
         const auto number = [](const std::string& key) -> WORD {
             const auto it = AtOptionNumbers().find(key);
             return it == AtOptionNumbers().end() ? 0xFFFF : it->second;
@@ -97,6 +107,8 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
         switch (id) {
         case AtCommandBody:
             expected = number(text == "A" ? "ATA" : text);
+            if (expected == 0xFFFF && !text.empty() && text[0] == '+')
+                expected = number(text.substr(0, text.find_first_of("=?")));
             break;
         case AtResponse:
             if (text == "NO CARRIER" || text == "NO DIALTONE")
@@ -107,10 +119,21 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
                 expected = number(text.substr(0, text.find(' ')));
             break;
         case AtUnknownCommand:
+            unknown = true;
+            if (n < fields && text.size() == 1 && std::string("\")*-:@").find(text[0]) != std::string::npos &&
+                value.GetLength() == 8) {
+                loneSymbol = true;
+                continue;
+            }
+            expected = id;
+            break;
         case AtUnexpectedResponse:
             expected = id;
             unknown = true;
             break;
+        case AtUnknownDialParameters:
+            unknownDial = true;
+            continue;
         default:
             continue;
         }
@@ -131,15 +154,24 @@ inline std::string AtPacketFault(const CATCommandPacket& packet, const CAdvAnlzD
     const WORD format = packet.GetATPacketFormat();
     if (format != AtNoFormat && format >= AtFormatCount)
         return "format " + std::to_string(format);
-    if ((format == AtNoFormat) != (list.GetSize() == 0 && format != AtFormatMultiple))
+    if ((format == AtNoFormat) != (list.GetSize() == 0 && !loneSymbol && format != AtFormatMultiple))
         return "format " + std::to_string(format) + " for " + std::to_string(list.GetSize()) + " entries";
     CWordArray errors;
     packet.GetPErrors(errors);
-    for (INT_PTR i = 0; i < errors.GetSize(); ++i)
-        if (errors[i] != AtErrorUnexpectedField)
+    bool unexpectedCode = false;
+    bool dialCode = false;
+    for (INT_PTR i = 0; i < errors.GetSize(); ++i) {
+        if (errors[i] == AtErrorUnexpectedField)
+            unexpectedCode = true;
+        else if (errors[i] == AtErrorUnknownDial)
+            dialCode = true;
+        else
             return "error code " + std::to_string(errors[i]);
-    if ((errors.GetSize() > 0) != unknown)
+    }
+    if (unexpectedCode != unknown)
         return unknown ? "unknown data or a stray command without 0x8D" : "0x8D without unknown data";
+    if (dialCode != unknownDial)
+        return unknownDial ? "unknown dial parameters without 0x8E" : "0x8E without unknown dial parameters";
     const std::string name = packet.GetRequestName().c_str();
     if (data.GetLength() > 0 && name != "AT Command" && name != "AT Command Response" &&
         name != "AT Command And AT Command Response" && name != "Unexpected Data")

@@ -2,7 +2,8 @@
 // written into a pcapng file of user link type 147, each packet marked as
 // sent (a command) or received (a response), which tshark reads with its AT
 // dissector. Its command line prefix and command must be our "AT Command
-// Prefix" and "Command Body", its command of a response our response's
+// Prefix" and "Command Body" (for a "+" command the name in it, with the
+// form its command type tells), its command of a response our response's
 // word. Without tshark the check is skipped.
 #include "AtTestSupport.h"
 
@@ -121,3 +122,120 @@ TEST(AtOutside, TsharkReadsTheCommandsAndResponsesAsWeDo)
 }
 
 } // namespace
+
+// The commands after & \ % and the symbols (every one the decoder names,
+// some in lower case; not :E, which tshark does not split from its
+// parameter) and dial lines: our "Command Body" is tshark's command.
+std::vector<std::string> SymbolAndDialLines()
+{
+    std::vector<std::string> out;
+    for (const auto& [text, number] : AtOptionNumbers()) {
+        if (std::string("&\\%*\"-)@").find(text[0]) == std::string::npos)
+            continue;
+        out.push_back("AT" + text + "\r");
+        if (text.size() == 3 && text[2] == '1')
+            out.push_back("at" + text.substr(0, 1) + static_cast<char>(std::tolower(text[1])) + "1\r");
+    }
+    for (const char* dial : {"D123", "DT555,12W9", "D*99#", "D+4930", "D555;", "DA1", "D", "dp5", "DT\"A*1\"", "DX12"})
+        out.push_back(std::string("AT") + dial + "\r");
+    return out;
+}
+
+TEST(AtOutside, TsharkSplitsTheSymbolAndDialCommandsAsWeDo)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the AT command "
+                        "decoder is skipped";
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsOk());
+    const std::vector<std::string> lines = SymbolAndDialLines();
+    testsupport::LinkPcapngWriter writer(testsupport::kLinkTypeUser0);
+    for (const std::string& line : lines)
+        writer.Packet(testsupport::LinkBytes(line.begin(), line.end()), LinkDirection::Outbound);
+    const std::string capture = folder.Path("at-symbols.pcapng");
+    ASSERT_TRUE(writer.Save(capture));
+    const auto packets =
+        testsupport::DissectPdml(tshark, capture, testsupport::TsharkUserLinkType(testsupport::kLinkTypeUser0, "at"));
+    ASSERT_EQ(lines.size(), packets.size());
+
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto packet = DecodeAt(lines[i]);
+        const std::vector<AtField> fields = AtFields(*packet);
+        const std::string shown = Shown(lines[i]);
+        ASSERT_GE(fields.size(), 3u) << shown;
+        ASSERT_EQ(AtCommandBody, fields[1].id) << shown;
+        EXPECT_EQ(fields[0].text, PdmlShow(packets[i], "at.command_line_prefix")) << shown;
+        EXPECT_EQ(fields[1].text, PdmlShow(packets[i], "at.cmd")) << shown;
+        // One command: nothing of the line is left over as unknown, and
+        // only the dial string of no dialling characters is refused.
+        const std::vector<WORD> errors =
+            lines[i] == "ATDX12\r" ? std::vector<WORD>{AtErrorUnknownDial} : std::vector<WORD>{};
+        EXPECT_EQ(errors, Errors(*packet)) << shown;
+    }
+}
+
+// The commands after "+" in every form the decoder accepts: tshark's
+// command is the name in our "Command Body", and its command type (0x000d
+// the name alone, 0x3d3f the test form "=?", 0x003f the read form "?",
+// 0x003d a set form "=") chooses the format: the form's own where the
+// catalogue has one, else the name's.
+TEST(AtOutside, TsharkNamesThePlusCommandsAsWeDo)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the AT command "
+                        "decoder is skipped";
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsOk());
+    std::vector<std::string> lines;
+    for (const char* text : {"+CHLD", "+CHLD=1", "+CHLD=?", "+chld=0", "+CHUP", "+chup=?", "+CLIP", "+CLIP=?",
+                             "+CLIP?", "+CLIP=1", "+CMER", "+CMER=?", "+CMER?", "+CMER=3,0,0,1", "+cmer=", "+BINP",
+                             "+BINP=?", "+BINP?", "+BINP=1", "+NREC=?", "+NREC?", "+NREC=0", "+nrec=0", "+VGM",
+                             "+VGM=?", "+vgm?", "+VGM=8", "+VGS", "+VGS=?", "+VGS?", "+VGS=15", "+CCWA", "+CCWA=?",
+                             "+CCWA?", "+ccwa=1", "+GCAP", "+GMI", "+GMM", "+GMR", "+FTS", "+FRS", "+FTM", "+FRM",
+                             "+FTH", "+FRH", "+FDT", "+FDR", "+FKS"})
+        lines.push_back(std::string("AT") + text + "\r");
+    testsupport::LinkPcapngWriter writer(testsupport::kLinkTypeUser0);
+    for (const std::string& line : lines)
+        writer.Packet(testsupport::LinkBytes(line.begin(), line.end()), LinkDirection::Outbound);
+    const std::string capture = folder.Path("at-plus.pcapng");
+    ASSERT_TRUE(writer.Save(capture));
+    const auto packets =
+        testsupport::DissectPdml(tshark, capture, testsupport::TsharkUserLinkType(testsupport::kLinkTypeUser0, "at"));
+    ASSERT_EQ(lines.size(), packets.size());
+
+    const CAdvAnlzATCommandSpec& spec = *CAdvAnlzATCommandSpec::GetInstance();
+    CWordArray formats;
+    spec.GetAvailableATFormats(formats);
+    const auto catalogued = [&](const std::string& name) {
+        for (WORD id : formats)
+            if (spec.GetATFormatName(id).c_str() == name)
+                return true;
+        return false;
+    };
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const auto packet = DecodeAt(lines[i]);
+        const std::vector<AtField> fields = AtFields(*packet);
+        const std::string shown = Shown(lines[i]);
+        ASSERT_EQ(3u, fields.size()) << shown;
+        ASSERT_EQ(AtCommandBody, fields[1].id) << shown;
+        const std::string body = fields[1].text;
+        const std::string name = PdmlShow(packets[i], "at.cmd");
+        EXPECT_EQ(body.substr(0, body.find_first_of("=?")), name) << shown;
+        const std::string type = PdmlShow(packets[i], "at.cmd.type");
+        std::string upperName;
+        for (char c : name)
+            upperName += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string formatName = "AT" + upperName;
+        if (type == "0x3d3f" || type == "15679")
+            formatName += "=?";
+        else if (type == "0x003f" || type == "63")
+            formatName += "?";
+        else
+            ASSERT_TRUE(type == "0x000d" || type == "13" || type == "0x003d" || type == "61") << shown << ": " << type;
+        if (!catalogued(formatName))
+            formatName = "AT" + upperName;
+        EXPECT_EQ(formatName, std::string(packet->GetATFormatName().c_str())) << shown;
+    }
+}

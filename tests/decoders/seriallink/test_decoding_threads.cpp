@@ -63,6 +63,7 @@ TEST(SerialLinkThreads, FourThreadsDecodeAsOne)
                                 [](const std::string& t) { return ShownHdlc(t, 1); }};
     const std::vector<std::string> pieces = {
         "ATE0V1\r", "ATD5551234;\r", "\r\nOK\r\n", "\r\nCONNECT 9600\r\n", "+++", "A/", "ATA\r",
+        "AT&C1\\N3%C1*X0\r", "ATDX12\r", "AT+CHLD=?\r", "AT+vgs=15\r",
         std::string("\xC2\x23\x01\x07\x00\x0A\x02\xAB\xCD\x41", 10),  // CHAP challenge
         std::string("\x80\x00\x10\x00\x00\x07\x01\x02\x03", 9),       // OBEX put
         std::string("\x7E\xFF\x03\xC0\x21\x7D\x5E\x12\x34\x7E", 10),  // framed, one escape

@@ -26,8 +26,10 @@
 //   type 3, tag 15, size 2  a long item: bDataSize, bLongItemTag, and
 //                        bDataSize bytes of "Data"
 //   other type 3         "Data" of the item's size
-// So an item is three to six fields. The usages of the generic desktop and
-// simulation pages have names; the other pages' usages show as numbers.
+// So an item is three to six fields. The usages of all fifteen pages with a
+// usage field have names (decoders/usbclass/HIDReportTexts.cpp); the consumer
+// page is held in two lists of one field id, the first of which is the one
+// that counts as the field's options.
 // Decoding is safe on several threads at once. A packet holds at most 254
 // fields: the last holds all that a longer descriptor has left (the field
 // reader's rule), and the listing shows it, with the item it cuts, as one

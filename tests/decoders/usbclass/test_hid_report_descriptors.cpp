@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Feature(Data,Variable,Absolute,No Wrap,Linear,Preferred,No Null Position,Non Volatile,Buffered "
                   "Bytes)"},
                  "24:B20102"},
-        LineCase{{0x07, 0x0C, 0x00, 0x01, 0x00, 0x09, 0xE9}, {"Usage Page(Consumer)", "Usage(E9)"}, "16:9E9"},
+        LineCase{{0x07, 0x0C, 0x00, 0x01, 0x00, 0x09, 0xE9}, {"Usage Page(Consumer)", "Usage(VolumeIncrement)"}, "16:9E9"},
         LineCase{{0x04, 0x08}, {"Usage Page(Undefined)", "Usage(00)"}, "8:8"},
-        LineCase{{0x05, 0x0C, 0x0A, 0x38, 0x02}, {"Usage Page(Consumer)", "Usage(0238)"}, "24:A0238"},
+        LineCase{{0x05, 0x0C, 0x0A, 0x38, 0x02}, {"Usage Page(Consumer)", "Usage(ACPan)"}, "24:A0238"},
         LineCase{{0x05, 0x01, 0x0B, 0x02, 0x00, 0x01, 0x00}, {"Usage Page(Generic Desktop Controls)", "Usage(00010002)"},
                  "40:B00010002"},
         LineCase{{0x05, 0x01, 0x08}, {"Usage Page(Generic Desktop Controls)", "Usage(Undefined)"}, "8:8"},

@@ -375,6 +375,77 @@ TEST(HidReportTexts, EveryUsageIdOfEveryPageHasItsOneEntry)
     }
 }
 
+// The consumer page's blocks of named usages, each with its first and last
+// name: they fix the edition the names follow. Between the blocks every id
+// is "Reserved" (or, 0x20A to 0x219, has no entry).
+TEST(HidReportTexts, ConsumerBlocksRunFromTheirFirstToTheirLastName)
+{
+    struct Block
+    {
+        WORD first, last;
+        const char* firstName;
+        const char* lastName;
+    } const blocks[] = {
+        {0x00, 0x06, "Unassigned", "GraphicEqualizer"},
+        {0x20, 0x22, "+10", "AM_PM"},
+        {0x30, 0x36, "Power", "FunctionButtons"},
+        {0x40, 0x48, "Menu", "MenuValueDecrease"},
+        {0x60, 0x66, "DataOnScreen", "Still"},
+        {0x80, 0x93, "Selection", "MediaSelectTuner"},
+        {0x94, 0x9E, "Quit", "MediaSelectSAP"},
+        {0xA0, 0xA4, "VCRPlus", "Monthly\t"},
+        {0xB0, 0xCE, "Play", "Play_Skip"},
+        {0xE0, 0xEA, "Volume", "VolumeDecrement"},
+        {0xF0, 0xF5, "SpeedSelect", "Slow"},
+        {0x100, 0x10D, "FanEnable", "MedicalAlarm"},
+        {0x150, 0x155, "BalanceRight", "TrebleDecrement"},
+        {0x160, 0x16A, "SpeakerSystem", "ChannelUnknown"},
+        {0x170, 0x174, "Sub-channel", "AlternateAudioDecrement"},
+        {0x180, 0x1B5, "ApplicationLaunchButtons", "ALPowerStatus"},
+        {0x200, 0x209, "GenericGUIApplicationCon", "ACProperties"},
+        {0x21A, 0x29C, "ACUndo", "ACDistributeVertically"},
+    };
+    const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
+    const CProtocolSpec* spec = packet.GetSpec();
+    const auto name = [&](ULONGLONG id) {
+        return std::string(spec->GetFieldOptionName(HidReportUsageConsumer, CAdvAnlzData(id, 16)).c_str());
+    };
+    ULONGLONG next = 0;
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.firstName);
+        for (ULONGLONG id = next; id < block.first; ++id)
+            EXPECT_EQ(id >= 0x20A && id <= 0x219 ? "" : "Reserved", name(id)) << std::hex << id;
+        EXPECT_EQ(block.firstName, name(block.first));
+        EXPECT_EQ(block.lastName, name(block.last));
+        for (ULONGLONG id = block.first; id <= block.last; ++id) {
+            EXPECT_NE("Reserved", name(id)) << std::hex << id;
+            EXPECT_FALSE(name(id).empty()) << std::hex << id;
+            // At most 24 characters before a tab, but for 0x1A4's name.
+            const std::string text = name(id).substr(0, name(id).find('\t'));
+            if (id != 0x1A4) {
+                EXPECT_LE(text.size(), 24u) << std::hex << id;
+            }
+            EXPECT_EQ(std::string::npos, text.find(' ')) << std::hex << id;
+            EXPECT_EQ(std::string::npos, text.find('/')) << std::hex << id;
+        }
+        next = block.last + 1;
+    }
+    EXPECT_EQ("Reserved", name(0xFFFF));
+}
+
+// The generic device page names its three usages "DV - " and what they
+// stand for; the listing shows their short names.
+TEST(HidReportTexts, GenericDeviceNamesAreDefinitionsUnderTheirShortNames)
+{
+    const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
+    const CProtocolSpec* spec = packet.GetSpec();
+    for (ULONGLONG id : {0x20, 0x21, 0x22}) {
+        const std::string name = spec->GetFieldOptionName(HidReportUsageGenericDevice, CAdvAnlzData(id, 8)).c_str();
+        EXPECT_EQ(0u, name.rfind("DV - ", 0)) << name;
+        EXPECT_GT(name.size(), 30u) << name;
+    }
+}
+
 TEST(HidReportTexts, FieldsAndLayer)
 {
     const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);

@@ -45,6 +45,7 @@
 #include "common/ProtocolSpec.h"
 #include "decoders/DecoderTables.h"
 
+#include <array>
 #include <vector>
 
 // The spec's field ids.
@@ -99,6 +100,12 @@ public:
     // errors.
     int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
 
+    // The option lookups of the base; a usage field's entry is found by a
+    // search over its page's entries sorted by bounds (the same entry as the
+    // list-by-list scan, as a page's entries never overlap).
+    CString GetFieldOptionName(WORD fieldId, const CAdvAnlzData& value) const override;
+    CString GetFieldOptionAbbr(WORD fieldId, const CAdvAnlzData& value) const override;
+
 private:
     friend class CSingleProtocolSpec<CUSBHIDReportSpec>;
 
@@ -110,6 +117,21 @@ private:
     // Reads the items into the (empty) packet, names it and counts its
     // fields. Returns the bits read.
     DWORD ReadElements(const CAdvAnlzData& data, CReqRespProtocolPacket& packet);
+
+    // The entry of a usage field that holds the value; searched is false
+    // for other fields and for values wider than 64 bits, which the base
+    // lookup answers.
+    const SFieldOption* FindUsage(WORD fieldId, const CAdvAnlzData& value, bool& searched) const;
+
+    struct SUsageEntry
+    {
+        ULONGLONG low;
+        ULONGLONG high;
+        const SFieldOption* option;
+    };
+    // Per usage field, 27710 to 27724: its entries, owned by the option
+    // lists, in ascending order of their low bound.
+    std::array<std::vector<SUsageEntry>, HidReportUsageMedical - HidReportUsageGenericDesktop + 1> m_UsageEntries;
 };
 
 // One line of a report item listing: the indented text and the item's raw

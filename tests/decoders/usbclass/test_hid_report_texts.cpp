@@ -370,6 +370,10 @@ TEST(HidReportTexts, EveryUsageIdOfEveryPageHasItsOneEntry)
             const CAdvAnlzData narrow(id, id < 0x100 ? 8 : 16);
             ASSERT_EQ(abbr, std::string(spec->GetFieldOptionAbbr(page.fieldId, narrow).c_str()))
                 << "usage 0x" << std::hex << id;
+            // The spec's search over sorted bounds finds what the scan of
+            // the lists, list by list, finds.
+            ASSERT_EQ(abbr, std::string(spec->CProtocolSpec::GetFieldOptionAbbr(page.fieldId, narrow).c_str()))
+                << "usage 0x" << std::hex << id;
         }
         EXPECT_EQ("", std::string(spec->GetFieldOptionAbbr(page.fieldId, CAdvAnlzData(0x10000, 32)).c_str()));
     }

@@ -3,7 +3,7 @@
 // its listing read line by line), while another packet of the kind keeps
 // the spec alive, as the program's open views do. The goal is a million
 // report items a second and more on one core; the figure is
-// items_per_second, counted per listed item.
+// items_per_second, counted per listed item. Also: building the spec anew.
 //   build/bin/decoders_bench --benchmark_filter='HidReport'
 #include "decoders/usbclass/HIDReportSpec.h"
 
@@ -28,6 +28,14 @@ const Bytes kKeyboard = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0
                          0x01, 0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65,
                          0x81, 0x00, 0xC0};
 
+// Consumer controls: volume, mute, play/pause and two-byte application
+// launch and control usages.
+const Bytes kConsumerControl = {0x05, 0x0C, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95,
+                                0x08, 0x09, 0xE9, 0x09, 0xEA, 0x09, 0xE2, 0x09, 0xCD, 0x09, 0xB5, 0x09, 0xB6,
+                                0x0A, 0x8A, 0x01, 0x0A, 0x23, 0x02, 0x81, 0x02, 0x0A, 0x24, 0x02, 0x0A, 0x25,
+                                0x02, 0x0A, 0x27, 0x02, 0x0A, 0x2A, 0x02, 0x0A, 0x92, 0x01, 0x0A, 0x94, 0x01,
+                                0x95, 0x06, 0x81, 0x02, 0x95, 0x02, 0x81, 0x01, 0xC0};
+
 // A touch screen of several contacts: a finger collection repeated until
 // the descriptor is near 200 bytes.
 Bytes TouchScreen()
@@ -44,8 +52,8 @@ Bytes TouchScreen()
 
 void BM_HidReportDescriptors(benchmark::State& state)
 {
-    std::vector<CByteArray> descriptors(3);
-    const Bytes sources[] = {kMouse, kKeyboard, TouchScreen()};
+    std::vector<CByteArray> descriptors(4);
+    const Bytes sources[] = {kMouse, kKeyboard, TouchScreen(), kConsumerControl};
     for (size_t i = 0; i < descriptors.size(); ++i)
         for (BYTE b : sources[i])
             descriptors[i].Add(b);
@@ -63,5 +71,17 @@ void BM_HidReportDescriptors(benchmark::State& state)
     state.SetItemsProcessed(items);
 }
 BENCHMARK(BM_HidReportDescriptors);
+
+// Building the report spec with all its option entries, as happens whenever
+// a report descriptor's packet is made after the last one has gone. The goal
+// is under 1 ms an iteration on one core.
+void BM_HidReportSpecBuild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
+        benchmark::DoNotOptimize(packet.GetSpec());
+    }
+}
+BENCHMARK(BM_HidReportSpecBuild)->Unit(benchmark::kMicrosecond);
 
 } // namespace

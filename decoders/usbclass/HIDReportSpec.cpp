@@ -71,8 +71,55 @@ CUSBHIDReportSpec::~CUSBHIDReportSpec() = default;
 
 void CUSBHIDReportSpec::InitOptions()
 {
-    for (const SOptionListRows& list : HIDReportOptionLists())
-        AddFieldOptionList(NewOptionList(list));
+    for (const SOptionListRows& list : HIDReportOptionLists()) {
+        SFieldOptionList* options = NewOptionList(list);
+        AddFieldOptionList(options);
+        if (list.fieldId < HidReportUsageGenericDesktop || list.fieldId > HidReportUsageMedical)
+            continue;
+        // The usage entries by field, for a search by bounds. A page's
+        // entries (over its lists) never share a usage id, so the one that
+        // holds a value is the one the list-by-list lookup finds.
+        std::vector<SUsageEntry>& entries = m_UsageEntries[list.fieldId - HidReportUsageGenericDesktop];
+        for (const SFieldOption* option : options->m_Options)
+            entries.push_back({option->m_Lowest.Cast64Bits(), option->m_Highest.Cast64Bits(), option});
+        std::sort(entries.begin(), entries.end(),
+                  [](const SUsageEntry& a, const SUsageEntry& b) { return a.low < b.low; });
+    }
+}
+
+const SFieldOption* CUSBHIDReportSpec::FindUsage(WORD fieldId, const CAdvAnlzData& value, bool& searched) const
+{
+    searched = false;
+    if (fieldId < HidReportUsageGenericDesktop || fieldId > HidReportUsageMedical || value.GetLength() > 64)
+        return nullptr;
+    searched = true;
+    const std::vector<SUsageEntry>& entries = m_UsageEntries[fieldId - HidReportUsageGenericDesktop];
+    const ULONGLONG v = value.Cast64Bits();
+    // The last entry starting at or below the value.
+    auto at = std::upper_bound(entries.begin(), entries.end(), v,
+                               [](ULONGLONG x, const SUsageEntry& e) { return x < e.low; });
+    if (at == entries.begin())
+        return nullptr;
+    --at;
+    return v <= at->high ? at->option : nullptr;
+}
+
+CString CUSBHIDReportSpec::GetFieldOptionName(WORD fieldId, const CAdvAnlzData& value) const
+{
+    bool searched = false;
+    const SFieldOption* option = FindUsage(fieldId, value, searched);
+    if (!searched)
+        return CProtocolSpec::GetFieldOptionName(fieldId, value);
+    return option ? option->m_strName : CString();
+}
+
+CString CUSBHIDReportSpec::GetFieldOptionAbbr(WORD fieldId, const CAdvAnlzData& value) const
+{
+    bool searched = false;
+    const SFieldOption* option = FindUsage(fieldId, value, searched);
+    if (!searched)
+        return CProtocolSpec::GetFieldOptionAbbr(fieldId, value);
+    return option ? option->m_strAbbr : CString();
 }
 
 int CUSBHIDReportSpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int /*flag*/)

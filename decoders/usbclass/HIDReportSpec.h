@@ -26,8 +26,10 @@
 //   type 3, tag 15, size 2  a long item: bDataSize, bLongItemTag, and
 //                        bDataSize bytes of "Data"
 //   other type 3         "Data" of the item's size
-// So an item is three to six fields. The usages of the generic desktop and
-// simulation pages have names; the other pages' usages show as numbers.
+// So an item is three to six fields. The usages of all fifteen pages with a
+// usage field have names (decoders/usbclass/HIDReportTexts.cpp); the consumer
+// page is held in two lists of one field id, the first of which is the one
+// that counts as the field's options.
 // Decoding is safe on several threads at once. A packet holds at most 254
 // fields: the last holds all that a longer descriptor has left (the field
 // reader's rule), and the listing shows it, with the item it cuts, as one
@@ -43,6 +45,7 @@
 #include "common/ProtocolSpec.h"
 #include "decoders/DecoderTables.h"
 
+#include <array>
 #include <vector>
 
 // The spec's field ids.
@@ -97,6 +100,12 @@ public:
     // errors.
     int InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& packet, int flag) override;
 
+    // The option lookups of the base; a usage field's entry is found by a
+    // search over its page's entries sorted by bounds (the same entry as the
+    // list-by-list scan, as a page's entries never overlap).
+    CString GetFieldOptionName(WORD fieldId, const CAdvAnlzData& value) const override;
+    CString GetFieldOptionAbbr(WORD fieldId, const CAdvAnlzData& value) const override;
+
 private:
     friend class CSingleProtocolSpec<CUSBHIDReportSpec>;
 
@@ -108,6 +117,21 @@ private:
     // Reads the items into the (empty) packet, names it and counts its
     // fields. Returns the bits read.
     DWORD ReadElements(const CAdvAnlzData& data, CReqRespProtocolPacket& packet);
+
+    // The entry of a usage field that holds the value; searched is false
+    // for other fields and for values wider than 64 bits, which the base
+    // lookup answers.
+    const SFieldOption* FindUsage(WORD fieldId, const CAdvAnlzData& value, bool& searched) const;
+
+    struct SUsageEntry
+    {
+        ULONGLONG low;
+        ULONGLONG high;
+        const SFieldOption* option;
+    };
+    // Per usage field, 27710 to 27724: its entries, owned by the option
+    // lists, in ascending order of their low bound.
+    std::array<std::vector<SUsageEntry>, HidReportUsageMedical - HidReportUsageGenericDesktop + 1> m_UsageEntries;
 };
 
 // One line of a report item listing: the indented text and the item's raw

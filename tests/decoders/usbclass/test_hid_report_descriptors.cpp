@@ -269,9 +269,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Feature(Data,Variable,Absolute,No Wrap,Linear,Preferred,No Null Position,Non Volatile,Buffered "
                   "Bytes)"},
                  "24:B20102"},
-        LineCase{{0x07, 0x0C, 0x00, 0x01, 0x00, 0x09, 0xE9}, {"Usage Page(Consumer)", "Usage(E9)"}, "16:9E9"},
+        LineCase{{0x07, 0x0C, 0x00, 0x01, 0x00, 0x09, 0xE9}, {"Usage Page(Consumer)", "Usage(VolumeIncrement)"}, "16:9E9"},
         LineCase{{0x04, 0x08}, {"Usage Page(Undefined)", "Usage(00)"}, "8:8"},
-        LineCase{{0x05, 0x0C, 0x0A, 0x38, 0x02}, {"Usage Page(Consumer)", "Usage(0238)"}, "24:A0238"},
+        LineCase{{0x05, 0x0C, 0x0A, 0x38, 0x02}, {"Usage Page(Consumer)", "Usage(ACPan)"}, "24:A0238"},
         LineCase{{0x05, 0x01, 0x0B, 0x02, 0x00, 0x01, 0x00}, {"Usage Page(Generic Desktop Controls)", "Usage(00010002)"},
                  "40:B00010002"},
         LineCase{{0x05, 0x01, 0x08}, {"Usage Page(Generic Desktop Controls)", "Usage(Undefined)"}, "8:8"},
@@ -280,6 +280,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "16:9B2"},
         LineCase{{0xFE, 0x02, 0x80, 0xAA, 0xBB, 0x75, 0x01}, {"Long Item(Tag 80,Size 2)", "Report Size(1)"},
                  "16:7501"},
+        // Each page's usage shows by its abbreviation, tabs and blanks kept.
+        LineCase{{0x05, 0x07, 0x09, 0x04}, {"Usage Page(Keyboard/Keypad)", "Usage(Keyboard a and A)"}, "16:904"},
+        LineCase{{0x05, 0x0C, 0x09, 0xCD}, {"Usage Page(Consumer)", "Usage(Play_Pause\t)"}, "16:9CD"},
+        LineCase{{0x05, 0x0C, 0x0A, 0xA4, 0x01}, {"Usage Page(Consumer)", "Usage(ALPreviousTask_Applicati)"},
+                 "24:A01A4"},
+        LineCase{{0x05, 0x09, 0x09, 0x07}, {"Usage Page(Button)", "Usage(Button [1..65535] )"}, "16:907"},
+        LineCase{{0x05, 0x0B, 0x09, 0x20}, {"Usage Page(Telephony)", "Usage(Hookswitch)"}, "16:920"},
+        LineCase{{0x05, 0x06, 0x09, 0x20}, {"Usage Page(Generic Device Controls)", "Usage(Battery Strength)"},
+                 "16:920"},
+        LineCase{{0x05, 0x40, 0x09, 0x88}, {"Usage Page(Medical Instruments)", "Usage(2_dmodeselect)"}, "16:988"},
+        LineCase{{0x05, 0x05, 0x09, 0x38}, {"Usage Page(Game Controls)", "Usage(38)"}, "16:938"},
         LineCase{{0x3D, 0x12}, {"3(18)"}, "16:3D12"},
         LineCase{{0xC1, 0x05}, {"End Collection"}, "16:C105"}));
 

@@ -5,10 +5,12 @@
 #include "ClassTestSupport.h"
 
 #include "decoders/usbclass/HIDReportSpec.h"
+#include "decoders/usbclass/HIDReportTexts.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -31,6 +33,23 @@ struct NameCase
 void PrintTo(const NameCase& c, std::ostream* os)
 {
     *os << c.fieldId << " 0x" << std::hex << c.value << std::dec << "/" << int(c.bits);
+}
+
+// The row that names the value: in each list of the field the first row
+// that holds it, a later list's match replacing an earlier one's.
+const SOptionRow* RowOf(WORD fieldId, ULONGLONG value)
+{
+    const SOptionRow* found = nullptr;
+    for (const SOptionListRows& list : HIDReportOptionLists()) {
+        if (list.fieldId != fieldId)
+            continue;
+        for (const SOptionRow& row : list.rows)
+            if (row.low <= value && value <= row.high) {
+                found = &row;
+                break;
+            }
+    }
+    return found;
 }
 
 class HidReportNames : public ::testing::TestWithParam<NameCase>
@@ -63,7 +82,10 @@ TEST_P(HidReportNames, NamesTheValue)
             EXPECT_EQ(c.number, options->GetAt(i)->m_wOptionId);
             return;
         }
-    ADD_FAILURE() << "no option holds the value";
+    // A later list of the same field id (the consumer page's second list).
+    const SOptionRow* row = RowOf(c.fieldId, c.value);
+    ASSERT_NE(nullptr, row) << "no option holds the value";
+    EXPECT_EQ(c.number, row->number);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -129,29 +151,302 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{HidReportUsageSimulation, 0xD0, 8, "Rear Brake", nullptr, 52},
         NameCase{HidReportUsageSimulation, 0xD1, 8, "Reserved", nullptr, 13},
         NameCase{HidReportUsageSimulation, 0xFFFF, 16, "Reserved", nullptr, 13},
-        // Pages whose usages have no names yet.
-        NameCase{HidReportUsageConsumer, 0xE9, 8, nullptr, nullptr, 0}));
+        NameCase{HidReportUsageVr, 0x0A, 8, "Animatronic Device", nullptr, 10},
+        NameCase{HidReportUsageVr, 0x0B, 8, "Reserved", nullptr, 11},
+        NameCase{HidReportUsageVr, 0x21, 16, "Display Enable", nullptr, 13},
+        NameCase{HidReportUsageVr, 0xFFFF, 16, "Reserved", nullptr, 11},
+        NameCase{HidReportUsageSport, 0x35, 8, "Stick Heel/Toe", nullptr, 11},
+        NameCase{HidReportUsageSport, 0x51, 8, "1 Iron", nullptr, 17},
+        NameCase{HidReportUsageSport, 0x5B, 8, "11 Iron", nullptr, 27},
+        NameCase{HidReportUsageSport, 0x63, 8, "9 Wood", nullptr, 35},
+        NameCase{HidReportUsageSport, 0x64, 8, "Reserved", nullptr, 5},
+        NameCase{HidReportUsageGame, 0x23, 8, "Roll Right/Left\t", nullptr, 8},
+        NameCase{HidReportUsageGame, 0x37, 8, "Gamepad Fire/Jump", nullptr, 28},
+        NameCase{HidReportUsageGame, 0x38, 8, nullptr, nullptr, 0},
+        NameCase{HidReportUsageGame, 0x39, 32, "Gamepad Trigger", nullptr, 29},
+        NameCase{HidReportUsageGame, 0x04, 8, "Reserved", nullptr, 4},
+        NameCase{HidReportUsageGenericDevice, 0x20, 8, "Battery Strength", kProse, 2},
+        NameCase{HidReportUsageGenericDevice, 0x22, 8, "Wireless ID", kProse, 4},
+        NameCase{HidReportUsageGenericDevice, 0x23, 8, "Reserved", nullptr, 1},
+        NameCase{HidReportUsageKeyboard, 0x00, 8, "Reserved", nullptr, 0},
+        NameCase{HidReportUsageKeyboard, 0x04, 8, "Keyboard a and A", nullptr, 4},
+        NameCase{HidReportUsageKeyboard, 0x34, 8, "Keyboard \xC2\x91 and \\", nullptr, 52},
+        NameCase{HidReportUsageKeyboard, 0x35, 8, "Keyboard Grave Accent and Tilde4", nullptr, 53},
+        NameCase{HidReportUsageKeyboard, 0x36, 8, "Keyboard, and <", nullptr, 54},
+        NameCase{HidReportUsageKeyboard, 0xA4, 8, "Keyboard ExSel", nullptr, 164},
+        NameCase{HidReportUsageKeyboard, 0xA5, 8, "Reserved", nullptr, 0},
+        NameCase{HidReportUsageKeyboard, 0xAF, 8, "Reserved", nullptr, 0},
+        NameCase{HidReportUsageKeyboard, 0xB0, 8, "Keypad 00", nullptr, 165},
+        NameCase{HidReportUsageKeyboard, 0xCF, 8, "Keypad !", nullptr, 196},
+        NameCase{HidReportUsageKeyboard, 0xDD, 8, "Keypad Hexadecimal", nullptr, 210},
+        NameCase{HidReportUsageKeyboard, 0xDE, 8, "Reserved", nullptr, 0},
+        NameCase{HidReportUsageKeyboard, 0xE0, 8, "Keyboard LeftControl", nullptr, 211},
+        NameCase{HidReportUsageKeyboard, 0xE3, 8, "Keyboard Left GUI1023", nullptr, 214},
+        NameCase{HidReportUsageKeyboard, 0xE7, 16, "Keyboard Right GUI1024", nullptr, 218},
+        NameCase{HidReportUsageKeyboard, 0xE8, 8, "Reserved", nullptr, 0},
+        NameCase{HidReportUsageLeds, 0x16, 8, "Recordingformatdete", nullptr, 0x16},
+        NameCase{HidReportUsageLeds, 0x4D, 8, "Externalpowerconnected", nullptr, 0x4D},
+        NameCase{HidReportUsageLeds, 0x4E, 8, "Reserved", nullptr, 78},
+        NameCase{HidReportUsageButton, 0x0000, 16, "No button pressed", nullptr, 0},
+        NameCase{HidReportUsageButton, 0x01, 8, "Button [1..65535] ", "Button [1..65535] (primary/trigger)", 1},
+        NameCase{HidReportUsageButton, 0xFFFF, 32, "Button [1..65535] ", "Button [1..65535] (primary/trigger)", 1},
+        NameCase{HidReportUsageButton, 0x10000, 32, nullptr, nullptr, 0},
+        NameCase{HidReportUsageOrdinal, 0x00, 8, "Reserved", nullptr, 0},
+        NameCase{HidReportUsageOrdinal, 0x05, 8, "Instance [1..65535]", nullptr, 1},
+        NameCase{HidReportUsageTelephony, 0x00, 8, "Unassigne", "Unassigned", 0},
+        NameCase{HidReportUsageTelephony, 0x08, 8, "Reserved", nullptr, 8},
+        NameCase{HidReportUsageTelephony, 0x20, 8, "Hookswitch", "Hookswith", 0x20},
+        NameCase{HidReportUsageTelephony, 0x52, 8, "Recallnumber", "Recallnumbe", 0x52},
+        NameCase{HidReportUsageTelephony, 0x74, 8, "Answeron_off", nullptr, 0x74},
+        NameCase{HidReportUsageTelephony, 0xBF, 8, "Phonekeyd", nullptr, 0xBF},
+        NameCase{HidReportUsageTelephony, 0xC0, 8, "Reserved", nullptr, 8},
+        NameCase{HidReportUsageConsumer, 0x00, 8, "Unassigned", nullptr, 0},
+        NameCase{HidReportUsageConsumer, 0x07, 8, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0x20, 8, "+10", nullptr, 0x20},
+        NameCase{HidReportUsageConsumer, 0x30, 8, "Power", nullptr, 0x30},
+        NameCase{HidReportUsageConsumer, 0x30, 16, "Power", nullptr, 0x30},
+        NameCase{HidReportUsageConsumer, 0x30, 32, "Power", nullptr, 0x30},
+        NameCase{HidReportUsageConsumer, 0x37, 8, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0x93, 8, "MediaSelectTuner", nullptr, 0x93},
+        NameCase{HidReportUsageConsumer, 0x94, 8, "Quit", nullptr, 0x94},
+        NameCase{HidReportUsageConsumer, 0x9F, 8, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0xA4, 8, "Monthly", "Monthly\t", 0xA4},
+        NameCase{HidReportUsageConsumer, 0xCD, 8, "Play_Pause\t", "Play_Pause", 0xCD},
+        NameCase{HidReportUsageConsumer, 0xFF, 8, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0x100, 16, "FanEnable", nullptr, 0x100},
+        NameCase{HidReportUsageConsumer, 0x1A4, 16, "ALPreviousTask_Applicati", "ALPreviousTask_Application", 0x1A4},
+        NameCase{HidReportUsageConsumer, 0x1A6, 16, "ALIntegratedHelpCenter\t", "ALIntegratedHelpCenter", 0x1A6},
+        NameCase{HidReportUsageConsumer, 0x209, 16, "ACProperties", nullptr, 0x209},
+        NameCase{HidReportUsageConsumer, 0x20A, 16, nullptr, nullptr, 0},
+        NameCase{HidReportUsageConsumer, 0x219, 16, nullptr, nullptr, 0},
+        NameCase{HidReportUsageConsumer, 0x21A, 16, "ACUndo", nullptr, 0x21A},
+        NameCase{HidReportUsageConsumer, 0x299, 16, "ACMerge\t", "ACMerge", 0x299},
+        NameCase{HidReportUsageConsumer, 0x29B, 16, "ACDisributeHorizontally", nullptr, 0x29B},
+        NameCase{HidReportUsageConsumer, 0x29C, 16, "ACDistributeVertically", nullptr, 0x29C},
+        NameCase{HidReportUsageConsumer, 0x29D, 16, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0x1000, 16, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0xFFFF, 16, "Reserved", nullptr, 7},
+        NameCase{HidReportUsageConsumer, 0x10000, 32, nullptr, nullptr, 0},
+        NameCase{HidReportUsageDigitizer, 0x00, 8, "Undefined", nullptr, 0},
+        NameCase{HidReportUsageDigitizer, 0x0C, 8, "MultiplepointdigitizER", nullptr, 0x0C},
+        NameCase{HidReportUsageDigitizer, 0x22, 8, "Finger", nullptr, 0x22},
+        NameCase{HidReportUsageDigitizer, 0x23, 8, "Reserved", nullptr, 14},
+        NameCase{HidReportUsageDigitizer, 0x2F, 8, "Reserved", nullptr, 14},
+        NameCase{HidReportUsageDigitizer, 0x3B, 8, "Batterystrength\t", nullptr, 0x3B},
+        NameCase{HidReportUsageDigitizer, 0x44, 8, "Barrelswitch\t", nullptr, 0x44},
+        NameCase{HidReportUsageDigitizer, 0x47, 8, "Reserved", nullptr, 14},
+        NameCase{HidReportUsageDigitizer, 0xFFFF, 16, "Reserved", nullptr, 14},
+        NameCase{HidReportUsageAlphanumeric, 0x00, 8, "Undefined", nullptr, 0},
+        NameCase{HidReportUsageAlphanumeric, 0x42, 8, "Font7-segment", nullptr, 0x42},
+        NameCase{HidReportUsageAlphanumeric, 0x4D, 8, "Charattrblink", nullptr, 0x4D},
+        NameCase{HidReportUsageAlphanumeric, 0x4E, 8, "Reserved", nullptr, 2},
+        NameCase{HidReportUsageAlphanumeric, 0x1000, 16, "Reserved", nullptr, 2},
+        NameCase{HidReportUsageMedical, 0x00, 8, "Undefined", nullptr, 0},
+        NameCase{HidReportUsageMedical, 0x44, 8, "Depth", nullptr, 0x44},
+        NameCase{HidReportUsageMedical, 0x45, 8, "Reserved", nullptr, 2},
+        NameCase{HidReportUsageMedical, 0x5F, 8, "Reserved", nullptr, 2},
+        NameCase{HidReportUsageMedical, 0x60, 8, "Softstep_primary", nullptr, 0x60},
+        NameCase{HidReportUsageMedical, 0x82, 8, "SpectraldopplermodeselecT", nullptr, 0x82},
+        NameCase{HidReportUsageMedical, 0x88, 8, "2_dmodeselect", nullptr, 0x88},
+        NameCase{HidReportUsageMedical, 0x9F, 8, "Reserved", nullptr, 2},
+        NameCase{HidReportUsageMedical, 0xA2, 8, "Reserved", nullptr, 2},
+        NameCase{HidReportUsageMedical, 0x10000, 32, nullptr, nullptr, 0}));
 
-TEST(HidReportTexts, UsageListsCoverEveryUsageIdOnceInOrder)
+// How a page numbers its options.
+enum class Numbering
+{
+    Counted,   // entries counted in order, every "Reserved" taking the first one's number
+    UsageId,   // a named usage's number is its usage id
+};
+
+struct PageCase
+{
+    WORD fieldId;
+    size_t entries;                  // over all lists of the field
+    Numbering numbering;
+    int reservedNumber;              // -1: the page has no "Reserved" entry of that number
+    ULONGLONG gapLow, gapHigh;       // the usage ids with no entry (gapLow > gapHigh: none)
+};
+
+const PageCase kPages[] = {
+    {HidReportUsageGenericDesktop, 75, Numbering::Counted, 3, 1, 0},
+    {HidReportUsageSimulation, 55, Numbering::Counted, 13, 1, 0},
+    {HidReportUsageVr, 15, Numbering::Counted, 11, 1, 0},
+    {HidReportUsageSport, 38, Numbering::Counted, 5, 1, 0},
+    {HidReportUsageGame, 31, Numbering::Counted, 4, 0x38, 0x38},
+    {HidReportUsageGenericDevice, 6, Numbering::Counted, 1, 1, 0},
+    {HidReportUsageKeyboard, 222, Numbering::Counted, 0, 1, 0},
+    {HidReportUsageLeds, 79, Numbering::UsageId, 78, 1, 0},
+    {HidReportUsageButton, 2, Numbering::Counted, -1, 1, 0},
+    {HidReportUsageOrdinal, 2, Numbering::Counted, 0, 1, 0},
+    {HidReportUsageTelephony, 72, Numbering::UsageId, 8, 1, 0},
+    {HidReportUsageConsumer, 364, Numbering::UsageId, 7, 0x20A, 0x219},
+    {HidReportUsageDigitizer, 43, Numbering::UsageId, 14, 1, 0},
+    {HidReportUsageAlphanumeric, 50, Numbering::UsageId, 2, 1, 0},
+    {HidReportUsageMedical, 37, Numbering::UsageId, 2, 1, 0},
+};
+
+TEST(HidReportTexts, UsageListsStandInPageOrderAfterTheUsagePages)
+{
+    std::vector<WORD> order;
+    size_t usageEntries = 0, all = 0;
+    for (const SOptionListRows& list : HIDReportOptionLists()) {
+        order.push_back(list.fieldId);
+        all += list.rows.size();
+        if (list.fieldId >= HidReportUsageGenericDesktop)
+            usageEntries += list.rows.size();
+    }
+    EXPECT_EQ((std::vector<WORD>{HidReportType, HidReportMainTag, HidReportGlobalTag, HidReportLocalTag,
+                                 HidReportUsagePage, 27710, 27711, 27712, 27713, 27714, 27715, 27716, 27717, 27718,
+                                 27719, 27720, 27721, 27721, 27722, 27723, 27724}),
+              order);
+    EXPECT_EQ(1091u, usageEntries);
+    EXPECT_EQ(1159u, all);
+    // The consumer page's first list is what counts as the field's options.
+    const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
+    EXPECT_EQ(58, packet.GetSpec()->GetNumberOfFieldOptions(HidReportUsageConsumer));
+}
+
+// Every usage id of every page: found in exactly one entry (none in the
+// page's gap), entries in ascending order, option numbers by the page's rule,
+// and the built spec naming the id alike as 8-, 16- and 32-bit data.
+TEST(HidReportTexts, EveryUsageIdOfEveryPageHasItsOneEntry)
 {
     const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
-    struct
-    {
-        WORD fieldId;
-        INT_PTR entries;
-    } const lists[] = {{HidReportUsageGenericDesktop, 75}, {HidReportUsageSimulation, 55}};
-    for (const auto& list : lists) {
-        const CFieldOptionArray* options = packet.GetSpec()->GetFieldOptions(list.fieldId);
-        ASSERT_NE(nullptr, options);
-        ASSERT_EQ(list.entries, options->GetSize()) << list.fieldId;
+    const CProtocolSpec* spec = packet.GetSpec();
+    for (const PageCase& page : kPages) {
+        SCOPED_TRACE(testing::Message() << "field " << page.fieldId);
+        std::vector<const SOptionRow*> rows;
+        for (const SOptionListRows& list : HIDReportOptionLists())
+            if (list.fieldId == page.fieldId)
+                for (const SOptionRow& row : list.rows)
+                    rows.push_back(&row);
+        ASSERT_EQ(page.entries, rows.size());
+
+        // Order and numbers.
         ULONGLONG next = 0;
-        for (INT_PTR i = 0; i < options->GetSize(); ++i) {
-            const SFieldOption* option = options->GetAt(i);
-            EXPECT_EQ(next, option->m_Lowest.Cast64Bits()) << list.fieldId << " entry " << i;
-            EXPECT_EQ(option->m_strName, option->m_strAbbr);
-            next = option->m_Highest.Cast64Bits() + 1;
+        int counted = 0, reserved = -1;
+        for (const SOptionRow* row : rows) {
+            SCOPED_TRACE(testing::Message() << "entry 0x" << std::hex << row->low);
+            if (next == page.gapLow)
+                next = page.gapHigh + 1;
+            EXPECT_EQ(next, row->low);
+            ASSERT_LE(row->low, row->high);
+            next = row->high + 1;
+            const bool isReserved = std::string(row->abbr) == "Reserved" && !row->name;
+            if (isReserved && reserved >= 0) {
+                EXPECT_EQ(reserved, row->number);
+                continue;
+            }
+            if (isReserved)
+                reserved = row->number;
+            if (page.numbering == Numbering::Counted) {
+                EXPECT_EQ(counted, row->number);
+            } else if (!isReserved) {
+                EXPECT_EQ(row->low, row->number);
+            }
+            ++counted;
         }
-        EXPECT_EQ(0x10000u, next) << list.fieldId;
+        EXPECT_EQ(0x10000u, next);
+        EXPECT_EQ(page.reservedNumber, reserved);
+
+        // Each id through the spec, against the one row that holds it.
+        // The rows chain without overlap (above), so the row that holds an
+        // id is the next one once the id passes the current row's end.
+        size_t at = 0;
+        for (ULONGLONG id = 0; id <= 0xFFFF; ++id) {
+            while (at < rows.size() && rows[at]->high < id)
+                ++at;
+            const SOptionRow* holder = at < rows.size() && rows[at]->low <= id ? rows[at] : nullptr;
+            const bool gap = page.gapLow <= id && id <= page.gapHigh;
+            ASSERT_EQ(!gap, holder != nullptr) << "usage 0x" << std::hex << id;
+            const std::string abbr = holder ? holder->abbr : "";
+            const std::string name = holder ? (holder->name ? holder->name : holder->abbr) : "";
+            const CAdvAnlzData wide(id, 32);
+            ASSERT_EQ(abbr, std::string(spec->GetFieldOptionAbbr(page.fieldId, wide).c_str()))
+                << "usage 0x" << std::hex << id;
+            ASSERT_EQ(name, std::string(spec->GetFieldOptionName(page.fieldId, wide).c_str()))
+                << "usage 0x" << std::hex << id;
+            const CAdvAnlzData narrow(id, id < 0x100 ? 8 : 16);
+            ASSERT_EQ(abbr, std::string(spec->GetFieldOptionAbbr(page.fieldId, narrow).c_str()))
+                << "usage 0x" << std::hex << id;
+            // The spec's search over sorted bounds finds what the scan of
+            // the lists, list by list, finds.
+            ASSERT_EQ(abbr, std::string(spec->CProtocolSpec::GetFieldOptionAbbr(page.fieldId, narrow).c_str()))
+                << "usage 0x" << std::hex << id;
+        }
+        EXPECT_EQ("", std::string(spec->GetFieldOptionAbbr(page.fieldId, CAdvAnlzData(0x10000, 32)).c_str()));
+    }
+}
+
+// The consumer page's blocks of named usages, each with its first and last
+// name: they fix the edition the names follow. Between the blocks every id
+// is "Reserved" (or, 0x20A to 0x219, has no entry).
+TEST(HidReportTexts, ConsumerBlocksRunFromTheirFirstToTheirLastName)
+{
+    struct Block
+    {
+        WORD first, last;
+        const char* firstName;
+        const char* lastName;
+    } const blocks[] = {
+        {0x00, 0x06, "Unassigned", "GraphicEqualizer"},
+        {0x20, 0x22, "+10", "AM_PM"},
+        {0x30, 0x36, "Power", "FunctionButtons"},
+        {0x40, 0x48, "Menu", "MenuValueDecrease"},
+        {0x60, 0x66, "DataOnScreen", "Still"},
+        {0x80, 0x93, "Selection", "MediaSelectTuner"},
+        {0x94, 0x9E, "Quit", "MediaSelectSAP"},
+        {0xA0, 0xA4, "VCRPlus", "Monthly\t"},
+        {0xB0, 0xCE, "Play", "Play_Skip"},
+        {0xE0, 0xEA, "Volume", "VolumeDecrement"},
+        {0xF0, 0xF5, "SpeedSelect", "Slow"},
+        {0x100, 0x10D, "FanEnable", "MedicalAlarm"},
+        {0x150, 0x155, "BalanceRight", "TrebleDecrement"},
+        {0x160, 0x16A, "SpeakerSystem", "ChannelUnknown"},
+        {0x170, 0x174, "Sub-channel", "AlternateAudioDecrement"},
+        {0x180, 0x1B5, "ApplicationLaunchButtons", "ALPowerStatus"},
+        {0x200, 0x209, "GenericGUIApplicationCon", "ACProperties"},
+        {0x21A, 0x29C, "ACUndo", "ACDistributeVertically"},
+    };
+    const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
+    const CProtocolSpec* spec = packet.GetSpec();
+    const auto name = [&](ULONGLONG id) {
+        return std::string(spec->GetFieldOptionName(HidReportUsageConsumer, CAdvAnlzData(id, 16)).c_str());
+    };
+    ULONGLONG next = 0;
+    for (const Block& block : blocks) {
+        SCOPED_TRACE(block.firstName);
+        for (ULONGLONG id = next; id < block.first; ++id)
+            EXPECT_EQ(id >= 0x20A && id <= 0x219 ? "" : "Reserved", name(id)) << std::hex << id;
+        EXPECT_EQ(block.firstName, name(block.first));
+        EXPECT_EQ(block.lastName, name(block.last));
+        for (ULONGLONG id = block.first; id <= block.last; ++id) {
+            EXPECT_NE("Reserved", name(id)) << std::hex << id;
+            EXPECT_FALSE(name(id).empty()) << std::hex << id;
+            // At most 24 characters before a tab, but for 0x1A4's name.
+            const std::string text = name(id).substr(0, name(id).find('\t'));
+            if (id != 0x1A4) {
+                EXPECT_LE(text.size(), 24u) << std::hex << id;
+            }
+            EXPECT_EQ(std::string::npos, text.find(' ')) << std::hex << id;
+            EXPECT_EQ(std::string::npos, text.find('/')) << std::hex << id;
+        }
+        next = block.last + 1;
+    }
+    EXPECT_EQ("Reserved", name(0xFFFF));
+}
+
+// The generic device page names its three usages "DV - " and what they
+// stand for; the listing shows their short names.
+TEST(HidReportTexts, GenericDeviceNamesAreDefinitionsUnderTheirShortNames)
+{
+    const CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind);
+    const CProtocolSpec* spec = packet.GetSpec();
+    for (ULONGLONG id : {0x20, 0x21, 0x22}) {
+        const std::string name = spec->GetFieldOptionName(HidReportUsageGenericDevice, CAdvAnlzData(id, 8)).c_str();
+        EXPECT_EQ(0u, name.rfind("DV - ", 0)) << name;
+        EXPECT_GT(name.size(), 30u) << name;
     }
 }
 

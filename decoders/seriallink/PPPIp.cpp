@@ -3,10 +3,11 @@
 // their bits of the RFC 791 layout form), then the options within the
 // header length that IHL gives, then the payload as one "Data" field.
 //
-// Options: End of Option List and No Operation are one octet; Security,
-// the route options (Loose and Strict Source Route, Record Route), Stream
-// Identifier and Internet Timestamp have their fields; every other type of
-// the known ones a "Length" and its data as one "Data". An option of an
+// Options: End of Option List and No Operation are one octet; Security
+// (130), the route options (Loose Source Route 131, Strict Source Route 137,
+// Record Route 7), Stream Identifier (136) and Internet Timestamp (68) have
+// their fields, by the type numbers of RFC 791; every other type of the
+// known ones a "Length" and its data as one "Data". An option of an
 // unknown type, or whose Length leaves it shorter than its Type and Length,
 // ends the options: the rest of the header is one "Data". The frame ends
 // where the Total Length says (the PPP frame loop sees to that).
@@ -40,6 +41,8 @@ IpOptionGroup GroupOf(DWORD type)
     case 25:
     case 31:
     case 82:
+    case 132:
+    case 133:
     case 134:
     case 135:
     case 142:
@@ -54,12 +57,12 @@ IpOptionGroup GroupOf(DWORD type)
     case 205:
         return GroupData;
     case 7:
-    case 132:
+    case 131:
     case 137:
         return GroupRoute;
     case 68:
         return GroupTimeStamp;
-    case 131:
+    case 130:
         return GroupSecurity;
     case 136:
         return GroupStreamId;

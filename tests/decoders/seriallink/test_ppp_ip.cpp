@@ -128,12 +128,14 @@ TEST(PppIp, OptionsWithinTheHeaderLengthThenThePayload)
         // A route Length past the options: the route data stops where
         // they end.
         {"RouteOfLengthEleven", {7, 11, 4, 1, 2, 3, 4, 0}, {T(7), L(11), F(PppIpPointer, 8, 4), F(PppIpRouteData, 40, 0x0102030400), payload}, {PppErrorWidth}},
-        {"Security", {131, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0},
-         {T(131), L(11), F(PppIpSecurity, 16, 0xF135), F(PppIpCompartments, 16, 1), F(PppIpHandling, 16, 2), F(PppIpTcc, 24, 3), T(0), payload},
+        {"Security", {130, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0},
+         {T(130), L(11), F(PppIpSecurity, 16, 0xF135), F(PppIpCompartments, 16, 1), F(PppIpHandling, 16, 2), F(PppIpTcc, 24, 3), T(0), payload},
          {}},
-        {"SecurityOfLengthTen", {131, 10, 0xF1, 0x35, 0, 1, 0, 2, 0, 3, 0, 0},
-         {T(131), L(10), F(PppIpSecurity, 16, 0xF135), F(PppIpCompartments, 16, 1), F(PppIpHandling, 16, 2), F(PppIpTcc, 16, 3), T(0), T(0), payload},
+        {"SecurityOfLengthTen", {130, 10, 0xF1, 0x35, 0, 1, 0, 2, 0, 3, 0, 0},
+         {T(130), L(10), F(PppIpSecurity, 16, 0xF135), F(PppIpCompartments, 16, 1), F(PppIpHandling, 16, 2), F(PppIpTcc, 16, 3), T(0), T(0), payload},
          {PppErrorWidth}},
+        // Loose Source Route is 131, as RFC 791 numbers it.
+        {"LooseSourceRoute", {131, 7, 4, 1, 2, 3, 4, 1}, {T(131), L(7), F(PppIpPointer, 8, 4), F(PppIpRouteData, 32, 0x01020304), T(1), payload}, {}},
         {"StreamIdentifier", {136, 4, 0x12, 0x34}, {T(136), L(4), F(PppIpStreamId, 16, 0x1234), payload}, {}},
         {"TimeStampsOnly", {68, 12, 13, 0x10, 0, 0, 0, 1, 0, 0, 0, 2},
          {T(68), L(12), F(PppIpPointer, 8, 13), F(PppIpOverflow, 4, 1), F(PppIpFlag, 4, 0), F(PppIpTimeStamp, 32, 1), F(PppIpTimeStamp, 32, 2), payload},

@@ -37,6 +37,12 @@ void CAdvAnlzPPPSpec::InitOptions()
     for (const SOptionListRows* list : PPPLcpOptions())
         AddFieldOptionList(NewOptionList(*list));
     AddFieldOptionList(NewOptionList(PPPChapCodeOptions()));
+    for (const SOptionListRows* list : PPPIpcpOptions())
+        AddFieldOptionList(NewOptionList(*list));
+    for (const SOptionListRows* list : PPPIpv6cpOptions())
+        AddFieldOptionList(NewOptionList(*list));
+    for (const SOptionListRows* list : PPPIpOptions())
+        AddFieldOptionList(NewOptionList(*list));
     for (const SOptionListRows* list : PPPCcpOptions())
         AddFieldOptionList(NewOptionList(*list));
 }
@@ -175,9 +181,13 @@ DWORD CAdvAnlzPPPSpec::ReadFrame(SDecoding& d, WORD protocol)
         return ReadCompTCPIPPacket(d);
     case PppProtocolVjUncompressed:
         return ReadUncompTCPIPPacket(d);
+    case PppProtocolIpcp:
+        return ReadIPCPPacket(d);
+    case PppProtocolIpv6cp:
+        return ReadIPV6CPPacket(d);
+    case PppProtocolIp:
+        return ReadIPPacket(d);
     default:
-        // IPCP, IPV6CP and IPv4 too, until they have readers of
-        // their own.
         return ReadUnDefinedPacket(d, kUndefinedIds);
     }
 }
@@ -270,6 +280,12 @@ int CAdvAnlzPPPSpec::CheckFrame(SCheck& c, WORD protocol) const
     case PppProtocolVjUncompressed:
         // At least an IPv4 and a TCP header.
         return CheckProtocolTCPIP(c, 40 * 8);
+    case PppProtocolIpcp:
+        return CheckIPCPProtocol(c);
+    case PppProtocolIpv6cp:
+        return CheckIPV6CPProtocol(c);
+    case PppProtocolIp:
+        return CheckIPProtocol(c);
     default:
         return CheckUnDefinedProtocolFields(c, kUndefinedIds);
     }

@@ -62,6 +62,33 @@ enum PPPField : WORD
     PppChapValue = 6009,
     PppChapName = 6010,
     PppChapMessage = 6011,
+    PppIpcpCode = 6012,
+    PppIpcpId = 6013,
+    PppIpcpLength = 6014,
+    PppIpcpMagicNumber = 6015,
+    PppIpcpOui = 6016,
+    PppIpcpKind = 6017,
+    PppIpcpValues = 6018,
+    PppIpcpType = 6019,
+    PppIpcpOptionLength = 6020,
+    PppIpcpPrimaryDns = 6021,
+    PppIpcpSecondaryDns = 6022,
+    PppIpcpPrimaryNbns = 6023,
+    PppIpcpSecondaryNbns = 6024,
+    PppIpcpMobileHome = 6025,
+    PppIpcpCompression = 6026,
+    PppIpcpData = 6027,
+    PppIpcpMaxSlotId = 6028,
+    PppIpcpCompSlotId = 6029,
+    PppIpcpAddress = 6030,
+    PppIphcTcpSpace = 6031,
+    PppIphcNonTcpSpace = 6032,
+    PppIphcFMaxPeriod = 6033,
+    PppIphcFMaxTime = 6034,
+    PppIphcMaxHeader = 6035,
+    PppIphcSubType = 6036,
+    PppIphcSubLength = 6037,
+    PppIphcSubParameters = 6038,
     PppVjData = 6039,
     PppLcpCode = 6041,
     PppLcpId = 6042,
@@ -97,8 +124,37 @@ enum PPPField : WORD
     PppCharacterSet = 6072,
     PppLcpNumberedWindow = 6073,
     PppLcpNumberedAddress = 6074,
+    PppIpVersion = 6075,
+    PppIpIhl = 6076,
+    PppIpPrecedence = 6077,
+    PppIpDelay = 6078,
+    PppIpThroughput = 6079,
+    PppIpReliability = 6080,
+    PppIpMonetary = 6081,
+    PppIpTosReserved = 6082,
+    PppIpTotalLength = 6083,
+    PppIpIdentification = 6084,
+    PppIpFlags = 6085,
+    PppIpFragmentOffset = 6086,
+    PppIpTtl = 6087,
+    PppIpProtocol = 6088,
+    PppIpChecksum = 6089,
     PppSourceAddress = 6090,
     PppDestinationAddress = 6091,
+    PppIpOptionType = 6092,
+    PppIpOptionLength = 6093,
+    PppIpSecurity = 6094,
+    PppIpCompartments = 6095,
+    PppIpHandling = 6096,
+    PppIpTcc = 6097,
+    PppIpPointer = 6098,
+    PppIpRouteData = 6099,
+    PppIpStreamId = 6100,
+    PppIpOverflow = 6101,
+    PppIpFlag = 6102,
+    PppIpInternetAddress = 6103,
+    PppIpTimeStamp = 6104,
+    PppIpData = 6105,
     PppCcpCode = 6106,
     PppCcpId = 6107,
     PppCcpLength = 6108,
@@ -133,6 +189,14 @@ enum PPPField : WORD
     PppCcpMppD = 6137,
     PppCcpMppC = 6138,
     PppCcpMppUndefined = 6139,
+    PppIpv6cpCode = 6140,
+    PppIpv6cpId = 6141,
+    PppIpv6cpLength = 6142,
+    PppIpv6cpType = 6143,
+    PppIpv6cpDataLength = 6144,
+    PppIpv6cpData = 6145,
+    PppIpv6cpInterfaceId = 6146,
+    PppIpv6cpCompression = 6147,
     PppUnexpectedField = 6157,
     PppFirstField = PppHeader,
     PppLastField = PppUnexpectedField
@@ -176,7 +240,15 @@ enum PPPError : WORD
     PppErrorLcpType = 0xCA,       // an LCP option Type above 30
     PppErrorLcpEmptyOption = 0xCB,  // an option that carries no data with a Length other than 2
     PppErrorCcpCode = 0xE6,       // a CCP Code above 15
-    PppErrorCcpLength = 0xE7      // the CCP options and the Length disagree
+    PppErrorCcpLength = 0xE7,     // the CCP options and the Length disagree
+    PppErrorIpValue = 0xD2,       // an IPv4 Version, IHL, Flags, Protocol, time-stamp Flag or option type out of range
+    PppErrorIpcpCode = 0xDC,      // an IPCP Code above 7
+    PppErrorIpcpLength = 0xDD,    // an IPCP Length, or an option's Length, that breaks its rule
+    PppErrorIpcpType = 0xDE,      // an IPCP option type outside 1 to 4 and 129 to 132
+    PppErrorIpcpCompSlot = 0xDF,  // a "Comp Slot ID" above 1
+    PppErrorIpcpNoRule = 0xE0,    // an IPCP option type without a rule (as 0xDE)
+    PppErrorIpv6cpCode = 0xF0,    // an IPV6CP Code above 7
+    PppErrorIpv6cpType = 0xF2     // an IPV6CP option type above 2
 };
 
 class CAdvAnlzPPPSpec : public CFieldBlockSpec<CAdvAnlzPPPSpec>
@@ -283,6 +355,21 @@ private:
     // form. Fewer than 8 bits left: the fields take them as captured. Each
     // field after the first is read only while bits are left.
     void ReadPackedOctet(SDecoding& d, std::initializer_list<std::pair<WORD, DWORD>> fields);
+    // The same for the fields of two octets, a number sent most significant
+    // octet first (the IPv4 Flags and Fragment Offset). Fewer than 16 bits
+    // left: the first octet as ReadPackedOctet would read the fields cut to
+    // it, then the bits left as the field they fall in.
+    void ReadPackedWord(SDecoding& d, std::initializer_list<std::pair<WORD, DWORD>> fields);
+
+    // IPCP (0x8021), IPV6CP (0x8057) and IPv4 (0x0021).
+    DWORD ReadIPCPPacket(SDecoding& d);
+    void ReadIPCPOptions(SDecoding& d, DWORD length);
+    // The IP header compression parameters of an option of Length L octets,
+    // their suboptions bounded by the option.
+    void ReadIPCPUnCompressedTCP(SDecoding& d, DWORD optionLength);
+    DWORD ReadIPV6CPPacket(SDecoding& d);
+    DWORD ReadIPPacket(SDecoding& d);
+    void ReadIPOption(SDecoding& d, BYTE type);
 
     // The check of the frame whose protocol number has just been passed.
     int CheckFrame(SCheck& c, WORD protocol) const;
@@ -320,6 +407,17 @@ private:
     void CheckLCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWORD b) const;
     int CheckCCPProtocol(SCheck& c) const;
     void CheckCCPOption(SWalk& w, BYTE type, BYTE lengthOctet, DWORD b) const;
+
+    // Expects the fields in order: one missing raises 0x35, one of another
+    // id otherCode; either ends the walk (ok false). Once all are there,
+    // one 0x37 when any width differs. values receives their numbers.
+    bool ExpectGroup(SWalk& w, std::initializer_list<std::pair<WORD, DWORD>> fields, DWORD* values = nullptr,
+                     WORD otherCode = 0x36) const;
+    int CheckIPCPProtocol(SCheck& c) const;
+    void CheckIPCPOptions(SWalk& w, DWORD length) const;
+    void CheckIPCPNonCompressedTCP(SWalk& w, DWORD optionLength) const;
+    int CheckIPV6CPProtocol(SCheck& c) const;
+    int CheckIPProtocol(SCheck& c) const;
 
     void InitOptions();
 };

@@ -20,3 +20,11 @@ const SOptionListRows& PPPChapCodeOptions();
 std::span<const SOptionListRows* const> PPPLcpOptions();
 // CCP's lists in their order: codes, option types, DCE modes.
 std::span<const SOptionListRows* const> PPPCcpOptions();
+// IPCP's lists in their order: codes, "Comp Slot ID", option types,
+// compression protocols (16 bits).
+std::span<const SOptionListRows* const> PPPIpcpOptions();
+// IPV6CP's lists: codes, option types.
+std::span<const SOptionListRows* const> PPPIpv6cpOptions();
+// The IPv4 lists: Version, the five named TOS fields, Flags, Protocol,
+// Option Type, Security.
+std::span<const SOptionListRows* const> PPPIpOptions();

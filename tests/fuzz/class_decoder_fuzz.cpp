@@ -28,6 +28,7 @@
 // Seeds of the PPP control protocols (LCP and CCP frames) are in
 // tests/data/class-decoder-seeds; give the folder as one more corpus
 // directory to start from them.
+// IPCP, IPV6CP and IPv4 frames are seeds there too (ppp-ip*.bin).
 #include "decoders/massstorage/ScsiPacketChecks.h"
 #include "decoders/seriallink/AtPacketChecks.h"
 #include "decoders/seriallink/HdlcPacketChecks.h"

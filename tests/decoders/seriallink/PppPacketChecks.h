@@ -27,7 +27,9 @@ inline CAdvAnlzData PppCapturedBits(const CAdvAnlzData& value)
 // The captured bits of the packet's fields joined. A field of whole octets
 // wider than one octet holds them reversed; the fields that share one octet
 // (they start at an octet's first bit and fill it exactly) hold the numbers
-// its bits form, the first from its most significant bits; any other field
+// its bits form, the first from its most significant bits, and so do those
+// that share two octets sent most significant first (IPv4's Flags and
+// Fragment Offset); any other field
 // holds its bits as captured.
 inline CAdvAnlzData PppCapturedFields(const CProtocolPacket& packet)
 {
@@ -42,18 +44,20 @@ inline CAdvAnlzData PppCapturedFields(const CProtocolPacket& packet)
         if (at % 8 == 0 && width % 8 != 0) {
             DWORD sum = 0;
             size_t j = i;
-            while (j < values.size() && sum < 8)
+            while (j < values.size() && (sum == 0 || sum % 8 != 0) && sum < 16)
                 sum += values[j++].GetLength();
-            if (sum == 8) {
-                DWORD octet = 0;
+            if (sum == 8 || sum == 16) {
+                DWORD number = 0;
                 DWORD offset = 0;
                 for (size_t k = i; k < j; ++k) {
                     const DWORD w = values[k].GetLength();
-                    octet |= (values[k].Cast32Bits() & ((1u << w) - 1)) << (8 - offset - w);
+                    number |= (values[k].Cast32Bits() & ((1u << w) - 1)) << (sum - offset - w);
                     offset += w;
                 }
-                joined += CAdvAnlzData(octet, 8);
-                at += 8;
+                if (sum == 16)
+                    joined += CAdvAnlzData(number >> 8, 8);
+                joined += CAdvAnlzData(number & 0xFF, 8);
+                at += sum;
                 i = j;
                 continue;
             }
@@ -123,6 +127,14 @@ inline std::string PppPacketFault(const CPPPPacket& packet, const CAdvAnlzData& 
         case PppErrorLcpEmptyOption:
         case PppErrorCcpCode:
         case PppErrorCcpLength:
+        case PppErrorIpValue:
+        case PppErrorIpcpCode:
+        case PppErrorIpcpLength:
+        case PppErrorIpcpType:
+        case PppErrorIpcpCompSlot:
+        case PppErrorIpcpNoRule:
+        case PppErrorIpv6cpCode:
+        case PppErrorIpv6cpType:
             break;
         default:
             return "error code " + std::to_string(errors[i]);

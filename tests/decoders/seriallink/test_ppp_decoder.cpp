@@ -37,6 +37,16 @@ std::vector<PppField> Fields(std::initializer_list<std::vector<PppField>> parts)
     return out;
 }
 
+// The header fields of Datagram(length).
+std::vector<PppField> ZeroDatagramHeader(WORD length)
+{
+    return {{PppIpVersion, 4, 4},      {PppIpIhl, 4, 5},         {PppIpPrecedence, 3, 0},     {PppIpDelay, 1, 0},
+            {PppIpThroughput, 1, 0},   {PppIpReliability, 1, 0}, {PppIpMonetary, 1, 0},      {PppIpTosReserved, 1, 0},
+            {PppIpTotalLength, 16, length}, {PppIpIdentification, 16, 0}, {PppIpFlags, 3, 0},
+            {PppIpFragmentOffset, 13, 0}, {PppIpTtl, 8, 0},    {PppIpProtocol, 8, 0},       {PppIpChecksum, 16, 0},
+            {PppSourceAddress, 32, 0}, {PppDestinationAddress, 32, 0}};
+}
+
 struct FrameCase
 {
     const char* name;
@@ -65,11 +75,14 @@ std::vector<FrameCase> FrameCases()
         {"LcpRequestWithoutOption", {0xC0, 0x21, 0x01, 0x01, 0x00, 0x04},
          Fields({{Header(0xC021)}, LcpRequest}), PppMaskLcp, {}},
         {"LcpThenIpcp", Joined({lcp, ipcp}),
-         Fields({{Header(0xC021)}, LcpRequest, {Header(0x8021)}, Undefined(1, 2, 10, 48, 0x03060A000001)}),
+         Fields({{Header(0xC021)},
+                 LcpRequest,
+                 {Header(0x8021), {PppIpcpCode, 8, 1}, {PppIpcpId, 8, 2}, {PppIpcpLength, 16, 10},
+                  {PppIpcpType, 8, 3}, {PppIpcpOptionLength, 8, 6}, {PppIpcpAddress, 32, 0x0A000001}}}),
          PppMaskLcp | PppMaskIpcp, {}},
         // The datagram's Total Length is the frame's length.
         {"DatagramThenLcp", Joined({PppFrame(PppProtocolIp, Datagram(28)), lcp}),
-         Fields({{Header(0x0021)}, Undefined(0x45, 0, 28, 24 * 8), {Header(0xC021)}, LcpRequest}),
+         Fields({{Header(0x0021)}, ZeroDatagramHeader(28), {{PppIpData, 64, 0}, Header(0xC021)}, LcpRequest}),
          PppMaskIp | PppMaskLcp, {}},
         // One octet is a protocol number of 8 bits and an empty frame.
         {"OneOctet", {0xC0}, {{PppHeader, 8, 0xC0}, {PppUndefinedCode, 0, 0}}, 0, {PppErrorWidth}},

@@ -4,7 +4,10 @@
 // back the frames written, our "PPP Header" tshark's protocol, our CHAP
 // fields its CHAP fields, our EAP header its EAP header, and our LCP and CCP
 // fields, options and their sub-octet bits its LCP and CCP fields, field
-// name by field name in order. Without tshark the check is skipped.
+// name by field name in order; our IPCP and IPV6CP options and IPv4 header
+// and options likewise (tshark run with the TOS octet read as RFC 791 lays
+// it out), and the source and destination addresses in display format 6
+// tshark's. Without tshark the check is skipped.
 //
 // tshark 4.0 throws on a Prefix-Elision option and on a Quality-Protocol
 // option with data; those are checked against worked tables only.
@@ -65,6 +68,19 @@ PppBytes Datagram(WORD length, BYTE id)
     return out;
 }
 
+// An IPv4 datagram with the options (a whole number of words) and eight
+// octets of payload; TOS 0xB8, Don't Fragment.
+PppBytes OptionDatagram(const PppBytes& options, BYTE protocol, BYTE id)
+{
+    const size_t total = 20 + options.size() + 8;
+    PppBytes out = {static_cast<BYTE>(0x45 + options.size() / 4), 0xB8, 0, static_cast<BYTE>(total), 0, id, 0x40,
+                    0, 64, protocol, 0x12, 0x34, 10, 0, 0, 1, 192, 168, 7, 9};
+    out.insert(out.end(), options.begin(), options.end());
+    const PppBytes payload = Counting(8, 0xA0);
+    out.insert(out.end(), payload.begin(), payload.end());
+    return out;
+}
+
 // The test packets, each a list of frames: a dial-up connection's
 // negotiation, authentication by CHAP and by EAP, and traffic.
 std::vector<std::vector<PppBytes>> Packets()
@@ -86,6 +102,23 @@ std::vector<std::vector<PppBytes>> Packets()
         {PppFrame(PppProtocolIp, Datagram(1500, 3))},
         {PppFrame(PppProtocolVjUncompressed, Datagram(40, 4)), PppFrame(PppProtocolVjCompressed, {0x00, 0x12, 0x34})},
         {PppFrame(0x8031, PppControl(1, 1, {0xAA})), PppFrame(PppProtocolCcp, PppControl(1, 5, {0x12, 6, 0, 0, 0, 1}))},
+        // IPCP: every option with fields of its own; IPV6CP; IPv4 datagrams
+        // with options (End of Option List last: tshark reads no further).
+        {PppFrame(PppProtocolIpcp, PppControl(1, 4, {3, 6, 10, 0, 0, 1, 129, 6, 0, 0, 0, 0, 130, 6, 1, 2, 3, 4, 131, 6,
+                                                     8, 8, 4, 4, 132, 6, 5, 6, 7, 8, 4, 6, 192, 168, 1, 1, 2, 6, 0,
+                                                     0x2D, 15, 1})),
+         PppFrame(PppProtocolIpcp, PppControl(2, 5, {2, 21, 0, 0x61, 0, 15, 0, 15, 1, 0, 0, 5, 0, 168, 1, 2, 2, 2, 3,
+                                                     3, 7})),
+         PppFrame(PppProtocolIpcp, PppControl(5, 6, {})), PppFrame(PppProtocolIpcp, PppControl(6, 6, {}))},
+        {PppFrame(PppProtocolIpv6cp, PppControl(1, 1, {1, 10, 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55, 2, 4,
+                                                       0x12, 0x34})),
+         PppFrame(PppProtocolIpv6cp, PppControl(2, 2, {2, 17, 0, 0x61, 0, 15, 0, 15, 1, 0, 0, 5, 0, 168, 3, 3, 9})),
+         PppFrame(PppProtocolIpv6cp, PppControl(3, 3, {1, 10, 0, 0, 0, 0, 0, 0, 0, 1}))},
+        {PppFrame(PppProtocolIp, OptionDatagram({7, 7, 4, 1, 2, 3, 4, 68, 12, 5, 0x01, 10, 0, 0, 1, 0, 0, 0, 2, 131, 7,
+                                                 8, 9, 9, 9, 9, 136, 4, 0x12, 0x34, 1, 0},
+                                                17, 5)),
+         PppFrame(PppProtocolIp, OptionDatagram({148, 4, 0, 0, 68, 12, 13, 0x10, 0, 0, 0, 1, 0, 0, 0, 2}, 134, 6)),
+         PppFrame(PppProtocolIp, OptionDatagram({130, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0}, 2, 7))},
         // LCP: every option type with fields of its own, one option a frame
         // where tshark wants them alone, the Code's other layouts.
         {PppFrame(PppProtocolLcp, PppControl(1, 7, {0, 8, 0, 0, 0x14, 1, 0xAA, 0xBB, 1, 4, 0x05, 0xDC, 2, 6, 0xFF, 0x00,
@@ -160,7 +193,9 @@ enum class Shown
     Hex4,
     Hex8,
     Bytes,
-    Text
+    Text,
+    Ip,     // a dotted quad
+    Words   // a count of 32-bit words as octets
 };
 
 std::string ShownAs(const CAdvAnlzData& value, Shown shown)
@@ -181,6 +216,13 @@ std::string ShownAs(const CAdvAnlzData& value, Shown shown)
         return BytesShown(PppCapturedBits(value));
     case Shown::Text:
         return TextShown(PppCapturedBits(value));
+    case Shown::Ip: {
+        const DWORD v = value.Cast32Bits();
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        return text;
+    }
+    case Shown::Words:
+        return std::to_string(value.Cast64Bits() * 4);
     }
     return {};
 }
@@ -278,6 +320,87 @@ const std::vector<NameRow>& CcpNames()
     return rows;
 }
 
+const std::vector<NameRow>& IpcpNames()
+{
+    static const std::vector<NameRow> rows = {
+        {Layout::Any, {PppIpcpCode}, "ppp.code", Shown::Dec},
+        {Layout::Any, {PppIpcpId}, "ppp.identifier", Shown::Dec},
+        {Layout::Any, {PppIpcpLength}, "ppp.length", Shown::Dec},
+        {Layout::Options, {PppIpcpType}, "ipcp.opt.type", Shown::Dec},
+        {Layout::Options, {PppIpcpOptionLength}, "ipcp.opt.length", Shown::Dec},
+        {Layout::Options, {PppIpcpAddress}, "ipcp.opt.ip_address", Shown::Ip},
+        {Layout::Options, {PppIpcpPrimaryDns}, "ipcp.opt.pri_dns_address", Shown::Ip},
+        {Layout::Options, {PppIpcpSecondaryDns}, "ipcp.opt.sec_dns_address", Shown::Ip},
+        {Layout::Options, {PppIpcpPrimaryNbns}, "ipcp.opt.pri_nbns_address", Shown::Ip},
+        {Layout::Options, {PppIpcpSecondaryNbns}, "ipcp.opt.sec_nbns_address", Shown::Ip},
+        {Layout::Options, {PppIpcpMobileHome}, "ipcp.opt.mobilenodehomeaddress", Shown::Ip},
+        {Layout::Options, {PppIpcpCompression}, "ipcp.opt.compress_proto", Shown::Hex4},
+        {Layout::Options, {PppIpcpMaxSlotId}, "ipcp.opt.max_slot_id", Shown::Dec},
+        {Layout::Options, {PppIpcpCompSlotId}, "ipcp.opt.comp_slot_id", Shown::Dec},
+        {Layout::Options, {PppIphcTcpSpace}, "ipcp.opt.tcp_space", Shown::Dec},
+        {Layout::Options, {PppIphcNonTcpSpace}, "ipcp.opt.non_tcp_space", Shown::Dec},
+        {Layout::Options, {PppIphcFMaxPeriod}, "ipcp.opt.f_max_period", Shown::Dec},
+        {Layout::Options, {PppIphcFMaxTime}, "ipcp.opt.f_max_time", Shown::Dec},
+        {Layout::Options, {PppIphcMaxHeader}, "ipcp.opt.max_header", Shown::Dec},
+        {Layout::Options, {PppIphcSubType}, "ipcp.opt.iphc.type", Shown::Dec},
+        {Layout::Options, {PppIphcSubLength}, "ipcp.opt.iphc.length", Shown::Dec},
+        {Layout::Options, {PppIphcSubParameters}, "ipcp.opt.iphc.param", Shown::Dec},
+    };
+    return rows;
+}
+
+// tshark shows the compression option of IPV6CP, and its parameters, as
+// IPCP's.
+const std::vector<NameRow>& Ipv6cpNames()
+{
+    static const std::vector<NameRow> rows = {
+        {Layout::Any, {PppIpv6cpCode}, "ppp.code", Shown::Dec},
+        {Layout::Any, {PppIpv6cpId}, "ppp.identifier", Shown::Dec},
+        {Layout::Any, {PppIpv6cpLength}, "ppp.length", Shown::Dec},
+        {Layout::Options, {PppIpv6cpInterfaceId}, "ipv6cp.interface_identifier", Shown::Bytes},
+        {Layout::Options, {PppIpv6cpCompression}, "ipcp.opt.compress_proto", Shown::Hex4},
+        {Layout::Options, {PppIphcTcpSpace}, "ipcp.opt.tcp_space", Shown::Dec},
+        {Layout::Options, {PppIphcMaxHeader}, "ipcp.opt.max_header", Shown::Dec},
+        {Layout::Options, {PppIphcSubType}, "ipcp.opt.iphc.type", Shown::Dec},
+        {Layout::Options, {PppIphcSubLength}, "ipcp.opt.iphc.length", Shown::Dec},
+        {Layout::Options, {PppIphcSubParameters}, "ipcp.opt.iphc.param", Shown::Dec},
+    };
+    return rows;
+}
+
+const std::vector<NameRow>& IpNames()
+{
+    static const std::vector<NameRow> rows = {
+        {Layout::Any, {PppIpVersion}, "ip.version", Shown::Dec},
+        {Layout::Any, {PppIpIhl}, "ip.hdr_len", Shown::Words},
+        {Layout::Any, {PppIpPrecedence}, "ip.tos.precedence", Shown::Dec},
+        {Layout::Any, {PppIpDelay}, "ip.tos.delay", Shown::Dec},
+        {Layout::Any, {PppIpThroughput}, "ip.tos.throughput", Shown::Dec},
+        {Layout::Any, {PppIpReliability}, "ip.tos.reliability", Shown::Dec},
+        {Layout::Any, {PppIpMonetary}, "ip.tos.cost", Shown::Dec},
+        {Layout::Any, {PppIpTotalLength}, "ip.len", Shown::Dec},
+        {Layout::Any, {PppIpIdentification}, "ip.id", Shown::Hex4},
+        {Layout::Any, {PppIpFlags}, "ip.flags", Shown::Hex2},
+        {Layout::Any, {PppIpFragmentOffset}, "ip.frag_offset", Shown::Dec},
+        {Layout::Any, {PppIpTtl}, "ip.ttl", Shown::Dec},
+        {Layout::Any, {PppIpProtocol}, "ip.proto", Shown::Dec},
+        {Layout::Any, {PppIpChecksum}, "ip.checksum", Shown::Hex4},
+        {Layout::Any, {PppSourceAddress}, "ip.src", Shown::Ip},
+        {Layout::Any, {PppDestinationAddress}, "ip.dst", Shown::Ip},
+        {Layout::Any, {PppIpOptionType}, "ip.opt.type", Shown::Dec},
+        {Layout::Any, {PppIpOptionLength}, "ip.opt.len", Shown::Dec},
+        {Layout::Any, {PppIpPointer}, "ip.opt.ptr", Shown::Dec},
+        {Layout::Any, {PppIpOverflow}, "ip.opt.overflow", Shown::Dec},
+        {Layout::Any, {PppIpFlag}, "ip.opt.flag", Shown::Hex2},
+        {Layout::Any, {PppIpTimeStamp}, "ip.opt.time_stamp", Shown::Dec},
+        {Layout::Any, {PppIpInternetAddress}, "ip.opt.time_stamp_addr", Shown::Ip},
+        {Layout::Any, {PppIpStreamId}, "ip.opt.sid", Shown::Dec},
+        {Layout::Any, {PppIpSecurity}, "ip.opt.sec_rfc791_sec", Shown::Hex4},
+        {Layout::Any, {PppIpCompartments}, "ip.opt.sec_rfc791_comp", Shown::Dec},
+    };
+    return rows;
+}
+
 // Each row's values in the frame, ours and tshark's, in order.
 void ExpectNamesAsTshark(const OurFrame& f, const testsupport::PdmlPacket& t, const std::vector<NameRow>& rows,
                          bool lcp, size_t frame)
@@ -341,6 +464,8 @@ TEST(PppOutside, TsharkSplitsAndReadsTheFramesAsWeDo)
     const auto packets = Packets();
     testsupport::LinkPcapWriter writer(testsupport::kLinkTypePpp);
     std::vector<OurFrame> ours;
+    // The addresses of the datagrams as display format 6 shows them.
+    std::vector<std::string> shownAddresses;
     for (size_t k = 0; k < packets.size(); ++k) {
         PppBytes joined;
         for (const PppBytes& frame : packets[k]) {
@@ -348,6 +473,12 @@ TEST(PppOutside, TsharkSplitsAndReadsTheFramesAsWeDo)
             joined.insert(joined.end(), frame.begin(), frame.end());
         }
         const auto packet = DecodePpp(joined);
+        for (int n = 1; n <= packet->GetNumberOfFields(); ++n) {
+            const WORD id = packet->GetFieldId(static_cast<BYTE>(n));
+            DWORD bytes = 0;
+            if (id == PppSourceAddress || id == PppDestinationAddress)
+                shownAddresses.push_back(packet->GetFieldBriefPattern(static_cast<BYTE>(n), 6, bytes).c_str());
+        }
         std::vector<OurFrame> frames = OurFrames(*packet);
         ASSERT_EQ(packets[k].size(), frames.size()) << "packet " << k;
         for (size_t i = 0; i < frames.size(); ++i)
@@ -356,8 +487,16 @@ TEST(PppOutside, TsharkSplitsAndReadsTheFramesAsWeDo)
     }
     const std::string capture = folder.Path("ppp.pcap");
     ASSERT_TRUE(writer.Save(capture));
-    const auto dissected = testsupport::DissectPdml(tshark, capture);
+    const auto dissected = testsupport::DissectPdml(tshark, capture, {"-o", "ip.decode_tos_as_diffserv:FALSE"});
     ASSERT_EQ(ours.size(), dissected.size());
+    std::vector<std::string> tsharkAddresses;
+    for (const auto& t : dissected) {
+        if (PdmlShow(t, "ppp.protocol") == "0x0021") {
+            tsharkAddresses.push_back(PdmlShow(t, "ip.src"));
+            tsharkAddresses.push_back(PdmlShow(t, "ip.dst"));
+        }
+    }
+    EXPECT_EQ(tsharkAddresses, shownAddresses);
 
     for (size_t i = 0; i < ours.size(); ++i) {
         const OurFrame& f = ours[i];
@@ -384,6 +523,35 @@ TEST(PppOutside, TsharkSplitsAndReadsTheFramesAsWeDo)
         } else if (protocol == "0x80fd") {
             EXPECT_TRUE(t.find("_ws.malformed") == t.end()) << "frame " << i + 1;
             ExpectNamesAsTshark(f, t, CcpNames(), false, i + 1);
+        } else if (protocol == "0x8021") {
+            EXPECT_TRUE(t.find("_ws.malformed") == t.end()) << "frame " << i + 1;
+            ExpectNamesAsTshark(f, t, IpcpNames(), false, i + 1);
+        } else if (protocol == "0x8057") {
+            EXPECT_TRUE(t.find("_ws.malformed") == t.end()) << "frame " << i + 1;
+            ExpectNamesAsTshark(f, t, Ipv6cpNames(), false, i + 1);
+            // The option types and lengths: interface identifiers tshark
+            // shows as IPV6CP's, compression options as IPCP's.
+            for (const auto& [type, prefix] : {std::pair<ULONGLONG, std::string>{1, "ipv6cp"}, {2, "ipcp"}}) {
+                std::vector<std::string> ours;
+                std::vector<std::string> theirs;
+                for (size_t k = 0; k + 1 < f.fields.size(); ++k) {
+                    if (f.fields[k].first == PppIpv6cpType && f.fields[k].second.Cast64Bits() == type) {
+                        ours.push_back(std::to_string(type));
+                        ours.push_back(std::to_string(f.fields[k + 1].second.Cast64Bits()));
+                    }
+                }
+                const auto types = t.find(prefix + ".opt.type");
+                const auto lengths = t.find(prefix + ".opt.length");
+                if (types != t.end() && lengths != t.end()) {
+                    for (size_t k = 0; k < types->second.size() && k < lengths->second.size(); ++k) {
+                        theirs.push_back(types->second[k].show);
+                        theirs.push_back(lengths->second[k].show);
+                    }
+                }
+                EXPECT_EQ(theirs, ours) << "frame " << i + 1 << " " << prefix;
+            }
+        } else if (protocol == "0x0021") {
+            ExpectNamesAsTshark(f, t, IpNames(), false, i + 1);
         } else if (protocol == "0xc227") {
             EXPECT_EQ(PdmlShow(t, "eap.code"), f.Field(PppLcpCode)) << "frame " << i + 1;
             EXPECT_EQ(PdmlShow(t, "eap.id"), f.Field(PppLcpId)) << "frame " << i + 1;

@@ -294,4 +294,38 @@ TEST(HciGroupCommandTables, ADescribedParameterKeepsOneCopyPerText)
     EXPECT_EQ(std::string::npos, park.find(". "));
 }
 
+// Every command of groups 2 to 6 whole, cut at every byte and at bits
+// within bytes, with every filter and condition type of Set_Event_Filter
+// and with counts up to the most: the packet rules hold.
+TEST(HciGroupCommandTables, EveryCutKeepsThePacketRules)
+{
+    std::vector<HciBytes> inputs;
+    const auto add = [&](WORD opcode, const HciBytes& parameters) {
+        HciBytes whole = {static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8),
+                          static_cast<BYTE>(parameters.size())};
+        whole.insert(whole.end(), parameters.begin(), parameters.end());
+        for (size_t length = 1; length <= whole.size(); ++length)
+            for (BYTE drop : {0, 3, 7}) {
+                HciBytes input = {static_cast<BYTE>(HCICommandPacket | drop << 3)};
+                input.insert(input.end(), whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length));
+                inputs.push_back(input);
+            }
+    };
+    for (const SHCICommandGroup& group : HCICommandGroups())
+        for (const SHCICommand& command : group.commands)
+            for (BYTE fill : {0x00, 0x01, 0x02, 0xFF})
+                add(static_cast<WORD>(group.ogf << 10 | command.ocf), HciBytes(40, fill));
+    for (BYTE filter = 0; filter < 4; ++filter)
+        for (BYTE condition = 0; condition < 4; ++condition)
+            add(0x0C05, Join({filter, condition}, HciBytes(12, 0x5A)));
+    for (const HciBytes& input : inputs)
+        ASSERT_EQ("", HciInputFault(input.data(), input.size())) << testing::PrintToString(input);
+    // Counted lists at their largest count, with data far beyond.
+    for (WORD opcode : {0x0C11, 0x0C35, 0x0C3A}) {
+        HciBytes input = {HCICommandPacket, static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8), 0xFF, 0xFF};
+        input.resize(input.size() + 6000, 0x03);
+        ASSERT_EQ("", HciInputFault(input.data(), input.size())) << std::hex << opcode;
+    }
+}
+
 } // namespace

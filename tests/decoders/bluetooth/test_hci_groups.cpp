@@ -39,6 +39,11 @@ struct GroupCase
     BYTE described = 0;
 };
 
+void PrintTo(const GroupCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class HciGroupCommands : public testing::TestWithParam<GroupCase>
 {};
 

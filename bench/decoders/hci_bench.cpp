@@ -1,6 +1,6 @@
 // Decoding Bluetooth HCI packets as the main program does (a packet
 // constructed from each transfer's bytes and its type): link control and
-// other commands, ACL data in both directions and SCO data, mixed. The goal
+// the commands of every group, ACL data in both directions and SCO data, mixed. The goal
 // is a million packets a second and more on one core, a packet longer than
 // 64 bytes counting once per 64 bytes; the figure is items_per_second.
 //   build/bin/decoders_bench --benchmark_filter=Hci
@@ -44,6 +44,17 @@ std::vector<std::unique_ptr<SHciMessage>> HciMessages()
         {command(0x040D, Bytes(23, 0x31)), HCICommandPacket},
         {command(0x0C03, {}), HCICommandPacket},
         {command(0x1009, {}), HCICommandPacket},
+        // Link policy, host controller (a filter and a counted list),
+        // status and testing commands.
+        {command(0x0803, {0x2A, 0x00, 0x00, 0x08, 0x00, 0x04, 0x01, 0x00, 0x02, 0x00}), HCICommandPacket},
+        {command(0x0807, {0x2A, 0x00, 0x00, 0x01, 0x10, 0x20, 0x30, 0x40, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66,
+                          0x77, 0x00, 0x01, 0x02, 0x03, 0x04}),
+         HCICommandPacket},
+        {command(0x0C05, {0x02, 0x01, 0x0C, 0x02, 0x5A, 0xFF, 0xFF, 0x00, 0x01}), HCICommandPacket},
+        {command(0x0C35, {0x02, 0x01, 0x00, 0x05, 0x00, 0x02, 0x00, 0x07, 0x00}), HCICommandPacket},
+        {command(0x0C26, {0x60, 0x00}), HCICommandPacket},
+        {command(0x1405, {0x2A, 0x00}), HCICommandPacket},
+        {command(0x1802, {0x01}), HCICommandPacket},
         {command(0xFC01, {0xAA, 0xBB}), HCICommandPacket},
         {command(0x0008, {0x01}), HCICommandPacket},
         {acl(0x0001, 27), HCIAclHostToControllerPacket},
@@ -81,5 +92,24 @@ void BM_HciMixedPackets(benchmark::State& state)
     state.SetItemsProcessed(units);
 }
 BENCHMARK(BM_HciMixedPackets);
+
+// Commands of the link policy, host controller, informational, status and
+// testing groups alone; the goal is a million commands a second.
+void BM_HciGroupCommands(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<SHciMessage>> messages = HciMessages();
+    std::erase_if(messages, [](const std::unique_ptr<SHciMessage>& message) {
+        const BYTE ogf = message->bytes.GetSize() > 1 ? static_cast<BYTE>(message->bytes[1] >> 2) : 0;
+        return message->type != HCICommandPacket || ogf < 2 || ogf > 6;
+    });
+    size_t next = 0;
+    for (auto _ : state) {
+        CHCIPacket packet(messages[next]->bytes, HCICommandPacket);
+        benchmark::DoNotOptimize(packet.GetNumberOfFields());
+        next = next + 1 == messages.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_HciGroupCommands);
 
 } // namespace

@@ -62,6 +62,24 @@ bool IsCommandOf(const SCommandGroup& group, ULONGLONG ocf)
                        [ocf](const SOcfRange& range) { return ocf >= range.first && ocf <= range.last; });
 }
 
+const SHCICommandGroup& GroupTable(BYTE ogf)
+{
+    return HCICommandGroups()[ogf - 2];
+}
+
+const SHCICommand* FindCommand(const SHCICommandGroup& group, ULONGLONG ocf)
+{
+    for (const SHCICommand& command : group.commands)
+        if (command.ocf == ocf)
+            return &command;
+    return nullptr;
+}
+
+WORD Opcode(BYTE ogf, WORD ocf)
+{
+    return static_cast<WORD>(ogf << 10 | ocf);
+}
+
 const SHCILinkCommand* FindLinkCommand(ULONGLONG ocf)
 {
     for (const SHCILinkCommand& command : HCILinkCommands())
@@ -90,6 +108,11 @@ CHCISpec::CHCISpec() : CFieldBlockSpec(kFieldBlock)
 {
     InitOptions_HCIVendorCommand();
     InitOptions_HCILinkControl();
+    InitOptions_HCIPolicyControl();
+    InitOptions_HCIHostControl();
+    InitOptions_HCIInformationParameters();
+    InitOptions_HCIStatusParameters();
+    InitOptions_HCITestingCommand();
     InitOptions_HCIDATAPacket();
 
     for (const SHCILinkCommand& command : HCILinkCommands()) {
@@ -98,6 +121,15 @@ CHCISpec::CHCISpec() : CFieldBlockSpec(kFieldBlock)
         SSpecFieldAttr attr(*GetDefaultFieldAttr(command.describedParameter));
         attr.m_strDescription = command.description;
         m_LinkCommandAttrs.emplace(command.ocf, attr);
+    }
+    for (const SHCICommandGroup& group : HCICommandGroups()) {
+        for (const SHCICommand& command : group.commands) {
+            if (!command.describedParameter)
+                continue;
+            SSpecFieldAttr attr(*GetDefaultFieldAttr(command.describedParameter));
+            attr.m_strDescription = command.description;
+            m_GroupCommandAttrs.emplace(Opcode(group.ogf, command.ocf), attr);
+        }
     }
 }
 
@@ -112,6 +144,36 @@ void CHCISpec::InitOptions_HCIVendorCommand()
 void CHCISpec::InitOptions_HCILinkControl()
 {
     for (const SOptionListRows& list : HCILinkControlOptionLists())
+        AddFieldOptionList(NewOptionList(list));
+}
+
+void CHCISpec::InitOptions_HCIPolicyControl()
+{
+    for (const SOptionListRows& list : HCIPolicyOptionLists())
+        AddFieldOptionList(NewOptionList(list));
+}
+
+void CHCISpec::InitOptions_HCIHostControl()
+{
+    for (const SOptionListRows& list : HCIHostControlOptionLists())
+        AddFieldOptionList(NewOptionList(list));
+}
+
+void CHCISpec::InitOptions_HCIInformationParameters()
+{
+    for (const SOptionListRows& list : HCIInformationOptionLists())
+        AddFieldOptionList(NewOptionList(list));
+}
+
+void CHCISpec::InitOptions_HCIStatusParameters()
+{
+    for (const SOptionListRows& list : HCIStatusOptionLists())
+        AddFieldOptionList(NewOptionList(list));
+}
+
+void CHCISpec::InitOptions_HCITestingCommand()
+{
+    for (const SOptionListRows& list : HCITestingOptionLists())
         AddFieldOptionList(NewOptionList(list));
 }
 
@@ -198,9 +260,20 @@ DWORD CHCISpec::ReadHCICommandPacketTypeElements(SDecoding& decoding)
         return 0;
     }
     decoding.opCodeOcf = group->ocfField;
-    if (group->ocfField == HCILinkOcf)
+    switch (ogf) {
+    case 1:
         return ReadLinkCommandElements(decoding);
-    return ReadGroupCommandHeader(decoding, group->ocfField, group->ogfField);
+    case 2:
+        return ReadPolicyCommandElements(decoding);
+    case 3:
+        return ReadHostCommandElements(decoding);
+    case 4:
+        return ReadInformationParametersElements(decoding);
+    case 5:
+        return ReadStatusParametersElements(decoding);
+    default:
+        return ReadTestingCommandElements(decoding);
+    }
 }
 
 bool CHCISpec::CheckCommandCode(SDecoding& decoding)
@@ -251,16 +324,123 @@ bool CHCISpec::CheckCommandCode(SDecoding& decoding)
     return false;
 }
 
-DWORD CHCISpec::ReadGroupCommandHeader(SDecoding& decoding, WORD ocfFieldId, WORD ogfFieldId)
+DWORD CHCISpec::ReadPolicyCommandElements(SDecoding& decoding)
+{
+    return ReadGroupCommandElements(decoding, GroupTable(2));
+}
+
+DWORD CHCISpec::ReadHostCommandElements(SDecoding& decoding)
+{
+    return ReadGroupCommandElements(decoding, GroupTable(3));
+}
+
+DWORD CHCISpec::ReadInformationParametersElements(SDecoding& decoding)
+{
+    return ReadGroupCommandElements(decoding, GroupTable(4));
+}
+
+DWORD CHCISpec::ReadStatusParametersElements(SDecoding& decoding)
+{
+    return ReadGroupCommandElements(decoding, GroupTable(5));
+}
+
+DWORD CHCISpec::ReadTestingCommandElements(SDecoding& decoding)
+{
+    return ReadGroupCommandElements(decoding, GroupTable(6));
+}
+
+DWORD CHCISpec::ReadGroupCommandElements(SDecoding& decoding, const SHCICommandGroup& group)
 {
     const DWORD start = decoding.cursor.startBit;
-    for (WORD id : {ocfFieldId, ogfFieldId, static_cast<WORD>(HCITotalLength)}) {
-        Read(decoding, id);
-        if (!decoding.DataRemains())
-            return decoding.cursor.startBit - start;
+    const auto read = [&] { return decoding.cursor.startBit - start; };
+    ULONGLONG ocf = 0;
+    Read(decoding, group.ocfField, &ocf);
+    if (!decoding.DataRemains())
+        return read();
+    const SHCICommand* command = FindCommand(group, ocf);
+    if (command && group.naming == HCIRequestNaming::AfterOcf)
+        decoding.packet.SetRequestName(command->name);
+    Read(decoding, group.ogfField);
+    if (!decoding.DataRemains())
+        return read();
+    Read(decoding, HCITotalLength);
+    if (!decoding.DataRemains())
+        return read();
+    if (command) {
+        if (group.naming == HCIRequestNaming::WithParameters)
+            decoding.packet.SetRequestName(command->name);
+        if (!ReadCommandParameters(decoding, group, *command))
+            return read();
     }
     ReadRest(decoding, HCIUnexpected);
-    return decoding.cursor.startBit - start;
+    return read();
+}
+
+bool CHCISpec::ReadCommandParameters(SDecoding& decoding, const SHCICommandGroup& group, const SHCICommand& command)
+{
+    // The first field of the described id carries the command's own text;
+    // later entries of a counted list keep the field's own.
+    const auto own = m_GroupCommandAttrs.find(Opcode(group.ogf, command.ocf));
+    bool described = own == m_GroupCommandAttrs.end();
+    // Reads one field; true while data remains after it.
+    const auto field = [&](WORD id, ULONGLONG* value = nullptr) {
+        const SSpecFieldAttr* attr = nullptr;
+        if (!described && id == command.describedParameter) {
+            attr = &own->second;
+            described = true;
+        }
+        Read(decoding, id, value, 0, attr);
+        return decoding.DataRemains();
+    };
+    const std::span<const WORD> parameters = command.parameters;
+    switch (command.layout) {
+    case HCIParameterLayout::InOrder:
+        for (WORD id : parameters)
+            if (!field(id))
+                return false;
+        return true;
+    case HCIParameterLayout::CountedList: {
+        ULONGLONG count = 0;
+        if (parameters.empty() || !field(parameters.front(), &count))
+            return false;
+        // The field limit of the packet ends a list that runs past it: its
+        // last field then holds all that is left.
+        for (ULONGLONG entry = 0; entry < static_cast<BYTE>(count); ++entry)
+            for (WORD id : parameters.subspan(1))
+                if (!field(id))
+                    return false;
+        return true;
+    }
+    case HCIParameterLayout::EventFilter: {
+        ULONGLONG filterType = 0;
+        if (!field(HCIFilterType, &filterType))
+            return false;
+        const BYTE filter = static_cast<BYTE>(filterType);
+        if (filter != 0x01 && filter != 0x02)
+            return true;
+        ULONGLONG conditionType = 0;
+        if (!field(filter == 0x01 ? HCIInquiryResultFilterConditionType : HCIConnectionSetupFilterConditionType,
+                   &conditionType))
+            return false;
+        static constexpr WORD kInquiryConditions[3][2] = {
+            {HCICondition, 0}, {HCIConditionClassOfDevice, HCIConditionClassOfDeviceMask}, {HCIBdAddr, 0}};
+        static constexpr WORD kConnectionConditions[3][3] = {
+            {HCIConditionAutoAcceptFlag, 0, 0},
+            {HCIConditionClassOfDevice, HCIConditionClassOfDeviceMask, HCIConditionAutoAcceptFlag},
+            {HCIBdAddr, HCIConditionAutoAcceptFlag, 0}};
+        const BYTE condition = static_cast<BYTE>(conditionType);
+        if (condition > 0x02)
+            return true;
+        const std::span<const WORD> fields =
+            filter == 0x01 ? std::span<const WORD>(kInquiryConditions[condition])
+                           : std::span<const WORD>(kConnectionConditions[condition]);
+        for (WORD id : fields)
+            if (id && !field(id))
+                return false;
+        return true;
+    }
+    }
+    return true;
 }
 
 DWORD CHCISpec::ReadLinkCommandElements(SDecoding& decoding)

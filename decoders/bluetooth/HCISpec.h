@@ -83,7 +83,62 @@ enum HCIField : WORD
     HCIPinCode = 27031,
     HCIEncryptionEnable = 27032,
     HCIKeyFlag = 27033,
+    HCIHoldModeMaxInterval = 27034,
+    HCIHoldModeMinInterval = 27035,
+    HCISniffMaxInterval = 27036,
+    HCISniffMinInterval = 27037,
+    HCISniffAttempt = 27038,
+    HCISniffTimeout = 27039,
+    HCIBeaconMaxInterval = 27040,
+    HCIBeaconMinInterval = 27041,
+    HCIFlags = 27042,
     HCIServiceType = 27043,
+    HCITokenRate = 27044,
+    HCIPeakBandwidth = 27045,
+    HCILatency = 27046,
+    HCIDelayVariation = 27047,
+    HCILinkPolicySettings = 27048,
+    HCIEventMask = 27049,
+    HCIFilterType = 27050,
+    HCIInquiryResultFilterConditionType = 27051,
+    HCIConnectionSetupFilterConditionType = 27052,
+    HCICondition = 27053,
+    HCIConditionClassOfDevice = 27054,
+    HCIConditionClassOfDeviceMask = 27055,
+    HCIConditionAutoAcceptFlag = 27056,
+    HCIPINType = 27057,
+    HCIReadAllFlag = 27058,
+    HCINumKeysToWrite = 27059,
+    HCIDeleteAllFlag = 27060,
+    HCIName = 27061,
+    HCIConnAcceptTimeout = 27062,
+    HCIPageTimeout = 27063,
+    HCIScanEnable = 27064,
+    HCIPageScanInterval = 27065,
+    HCIPageScanWindow = 27066,
+    HCIInquiryScanInterval = 27067,
+    HCIInquiryScanWindow = 27068,
+    HCIAuthenticationEnable = 27069,
+    HCIEncryptionMode = 27070,
+    HCIClassOfDevice = 27071,
+    HCIVoiceSetting = 27072,
+    HCIFlushTimeout = 27073,
+    HCINumBroadcastRetran = 27074,
+    HCIHoldModeActivity = 27075,
+    HCIPowerLevelType = 27076,
+    HCISCOFlowControlEnable = 27077,
+    HCIFlowControlEnable = 27078,
+    HCIHostACLDataPacketLength = 27079,
+    HCIHostSCODataPacketLength = 27080,
+    HCIHostTotalNumACLDataPackets = 27081,
+    HCIHostTotalNumSCODataPackets = 27082,
+    HCINumberOfHandles = 27083,
+    HCIHostNumOfCompletedPackets = 27084,
+    HCILinkSupervisionTimeout = 27085,
+    HCINumCurrentIAC = 27086,
+    HCIIACLAP = 27087,
+    HCIPageScanPeriodMode = 27088,
+    HCILoopbackMode = 27089,
     HCIEventCode = 27090,
     HCIErrorMessageCode = 27266,
     HCIUnexpected = 27267,
@@ -104,6 +159,8 @@ enum HCIField : WORD
 };
 
 class CHCIPacket;
+struct SHCICommand;
+struct SHCICommandGroup;
 
 class CHCISpec : public CFieldBlockSpec<CHCISpec>
 {
@@ -139,6 +196,11 @@ private:
 
     void InitOptions_HCIVendorCommand();
     void InitOptions_HCILinkControl();
+    void InitOptions_HCIPolicyControl();
+    void InitOptions_HCIHostControl();
+    void InitOptions_HCIInformationParameters();
+    void InitOptions_HCIStatusParameters();
+    void InitOptions_HCITestingCommand();
     void InitOptions_HCIDATAPacket();
     // Appends the error-code list for a status field (the event and return
     // parameter builders call it, each with the field's success text after).
@@ -150,9 +212,17 @@ private:
     DWORD ReadHCIACLDataPacketTypeElements(SDecoding& decoding, WORD broadcastFieldId);
     DWORD ReadHCISCODataPacketTypeElements(SDecoding& decoding);
     DWORD ReadLinkCommandElements(SDecoding& decoding);
-    // The groups whose parameters are not read here: the opcode fields, the
-    // total length and the rest as "UnExpected".
-    DWORD ReadGroupCommandHeader(SDecoding& decoding, WORD ocfFieldId, WORD ogfFieldId);
+    // The readers of groups 2 to 6, each walking its group's command table.
+    DWORD ReadPolicyCommandElements(SDecoding& decoding);
+    DWORD ReadHostCommandElements(SDecoding& decoding);
+    DWORD ReadInformationParametersElements(SDecoding& decoding);
+    DWORD ReadStatusParametersElements(SDecoding& decoding);
+    DWORD ReadTestingCommandElements(SDecoding& decoding);
+    // The walk: the group's opcode fields, the total length, the command's
+    // parameters by its layout, and the rest as one "UnExpected" field.
+    DWORD ReadGroupCommandElements(SDecoding& decoding, const SHCICommandGroup& group);
+    // The parameters after the header; false when the data ended in them.
+    bool ReadCommandParameters(SDecoding& decoding, const SHCICommandGroup& group, const SHCICommand& command);
     // True when the opcode is a command a group reader takes; otherwise
     // reads the vendor or unknown command itself.
     bool CheckCommandCode(SDecoding& decoding);
@@ -169,6 +239,8 @@ private:
     // The link control parameters that carry a command's own description,
     // by OCF: built once, so decodings only read them.
     std::map<WORD, SSpecFieldAttr> m_LinkCommandAttrs;
+    // The same for groups 2 to 6, by opcode.
+    std::map<WORD, SSpecFieldAttr> m_GroupCommandAttrs;
 };
 
 class CHCIPacket : public CReqRespProtocolPacket

@@ -591,6 +591,509 @@ const SHCILinkCommand kLinkCommands[] = {
 
 #undef HCI_HANDLE_RANGE
 
+// --- Link policy (OGF 2) ---------------------------------------------------------------
+
+const SOptionRow kPolicyOcfOptions[] = {
+    {0x001, 0x001, 1, "HCI Hold Mode"},
+    {0x003, 0x003, 3, "HCI Sniff Mode"},
+    {0x004, 0x004, 4, "HCI Exit Sniff Mode"},
+    {0x005, 0x005, 5, "HCI Park Mode"},
+    {0x006, 0x006, 6, "HCI Exit Park Mode"},
+    {0x007, 0x007, 7, "HCI QoS Setup"},
+    {0x009, 0x009, 9, "HCI Role Discovery"},
+    {0x00B, 0x00B, 11, "HCI Switch Role"},
+    {0x00C, 0x00C, 12, "HCI Read Link Policy Settings"},
+    {0x00D, 0x00D, 13, "HCI Write Link Policy Settings"},
+    {0x0400, 0xFFFF, 0, "UnKnown"},
+};
+
+const SOptionRow kLinkPolicySettingsOptions[] = {
+    {0x0000, 0x0000, 0, "Disable All LM Modes Default"},
+    {0x0001, 0x0001, 1, "Enable Master Slave Switch"},
+    {0x0002, 0x0002, 2, "Enable Hold Mode"},
+    {0x0004, 0x0004, 4, "Enable Sniff Mode"},
+    {0x0008, 0x0008, 8, "Enable Park Mode"},
+    {0x0010, 0x0010, 16, "Reserved For Future Use"},
+};
+
+const SOptionListRows kPolicyOptionLists[] = {
+    {HCIPolicyOgf, 6, kOgfOptions},
+    {HCIPolicyOcf, 10, kPolicyOcfOptions},
+    {HCILinkPolicySettings, 16, kLinkPolicySettingsOptions},
+};
+
+constexpr WORD kHoldMode[] = {HCIConnectionHandle, HCIHoldModeMaxInterval, HCIHoldModeMinInterval};
+constexpr WORD kSniffMode[] = {HCIConnectionHandle, HCISniffMaxInterval, HCISniffMinInterval, HCISniffAttempt,
+                               HCISniffTimeout};
+constexpr WORD kParkMode[] = {HCIConnectionHandle, HCIBeaconMaxInterval, HCIBeaconMinInterval};
+constexpr WORD kQosSetup[] = {HCIConnectionHandle, HCIFlags,   HCIServiceType,   HCITokenRate,
+                              HCIPeakBandwidth,    HCILatency, HCIDelayVariation};
+constexpr WORD kSwitchRole[] = {HCIBdAddr, HCIRole};
+constexpr WORD kWritePolicy[] = {HCIConnectionHandle, HCILinkPolicySettings};
+
+#define HCI_GROUP_HANDLE_RANGE "Range: 0x0000-0x0EFF (0x0F00 - 0x0FFF Reserved for future use)"
+#define HCI_POLICY_HANDLE "Connection handle that identifies a connection."
+
+const SHCICommand kPolicyCommands[] = {
+    {0x0001, "HCI_Hold_Mode", kHoldMode, HCIConnectionHandle, HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+    {0x0003, "HCI_Sniff_Mode", kSniffMode, HCIConnectionHandle, HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+    {0x0004, "HCI_Exit_Sniff_Mode", kHandle, HCIConnectionHandle, HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+    {0x0005, "HCI_Park_Mode", kParkMode, HCIConnectionHandle, HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+    // Stored as it was always shown: no blank between the two sentences.
+    {0x0006, "HCI_Exit_Park_Mode", kHandle, HCIConnectionHandle, HCI_POLICY_HANDLE HCI_GROUP_HANDLE_RANGE},
+    {0x0007, "HCI_QoS_Setup", kQosSetup, HCIConnectionHandle,
+     "Connection handle of the connection the QoS set-up is for. " HCI_GROUP_HANDLE_RANGE},
+    {0x0009, "HCI_Role_Discovery", kHandle, HCIConnectionHandle, HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+    {0x000B, "HCI_Switch_Role", kSwitchRole, HCIBdAddr,
+     "BD_ADDR of the connected device with which the role switch is to be performed."},
+    {0x000C, "HCI_Read_Link_Policy_Settings", kHandle, HCIConnectionHandle,
+     HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+    {0x000D, "HCI_Write_Link_Policy_Settings", kWritePolicy, HCIConnectionHandle,
+     HCI_POLICY_HANDLE " " HCI_GROUP_HANDLE_RANGE},
+};
+
+#undef HCI_POLICY_HANDLE
+
+// --- Host controller and baseband (OGF 3) ----------------------------------------------
+
+// The command names with blanks for underscores; 0x0035 without the tab its
+// request name has.
+const SOptionRow kHostOcfOptions[] = {
+    {0x0001, 0x0001, 0x0001, "Set Event Mask", "Set_Event_Mask"},
+    {0x0003, 0x0003, 0x0003, "Reset", "Reset"},
+    {0x0005, 0x0005, 0x0005, "Set Event Filter", "Set_Event_Filter"},
+    {0x0008, 0x0008, 0x0008, "Flush", "Flush"},
+    {0x0009, 0x0009, 0x0009, "Read PIN Type", "Read_PIN_Type"},
+    {0x000A, 0x000A, 0x000A, "Write PIN Type", "Write_PIN_Type"},
+    {0x000B, 0x000B, 0x000B, "Create New Unit Key", "Create_New_Unit_Key"},
+    {0x000D, 0x000D, 0x000D, "Read Stored Link Key", "Read_Stored_Link_Key"},
+    {0x0011, 0x0011, 0x0011, "Write Stored Link Key", "Write_Stored_Link_Key"},
+    {0x0012, 0x0012, 0x0012, "Delete Stored Link Key", "Delete_Stored_Link_Key"},
+    {0x0013, 0x0013, 0x0013, "Change Local Name", "Change_Local_Name"},
+    {0x0014, 0x0014, 0x0014, "Read Local Name", "Read_Local_Name"},
+    {0x0015, 0x0015, 0x0015, "Read Connection Accept Timeout", "Read_Connection_Accept_Timeout"},
+    {0x0016, 0x0016, 0x0016, "Write Connection Accept Timeout", "Write_Connection_Accept_Timeout"},
+    {0x0017, 0x0017, 0x0017, "Read Page Timeout", "Read_Page_Timeout"},
+    {0x0018, 0x0018, 0x0018, "Write Page Timeout", "Write_Page_Timeout"},
+    {0x0019, 0x0019, 0x0019, "Read Scan Enable", "Read_Scan_Enable"},
+    {0x001A, 0x001A, 0x001A, "Write Scan Enable", "Write_Scan_Enable"},
+    {0x001B, 0x001B, 0x001B, "Read Page Scan Activity", "Read_Page_Scan_Activity"},
+    {0x001C, 0x001C, 0x001C, "Write Page Scan Activity", "Write_Page_Scan_Activity"},
+    {0x001D, 0x001D, 0x001D, "Read Inquiry Scan Activity", "Read_Inquiry_Scan_Activity"},
+    {0x001E, 0x001E, 0x001E, "Write Inquiry Scan Activity", "Write_Inquiry_Scan_Activity"},
+    {0x001F, 0x001F, 0x001F, "Read Authentication Enable", "Read_Authentication_Enable"},
+    {0x0020, 0x0020, 0x0020, "Write Authentication Enable", "Write_Authentication_Enable"},
+    {0x0021, 0x0021, 0x0021, "Read Encryption Mode", "Read_Encryption_Mode"},
+    {0x0022, 0x0022, 0x0022, "Write Encryption Mode", "Write_Encryption_Mode"},
+    {0x0023, 0x0023, 0x0023, "Read Class of Device", "Read_Class_of_Device"},
+    {0x0024, 0x0024, 0x0024, "Write Class of Device", "Write_Class_of_Device"},
+    {0x0025, 0x0025, 0x0025, "Read Voice Setting", "Read_Voice_Setting"},
+    {0x0026, 0x0026, 0x0026, "Write Voice Setting", "Write_Voice_Setting"},
+    {0x0027, 0x0027, 0x0027, "Read Automatic Flush Timeout", "Read_Automatic_Flush_Timeout"},
+    {0x0028, 0x0028, 0x0028, "Write Automatic Flush Timeout", "Write_Automatic_Flush_Timeout"},
+    {0x0029, 0x0029, 0x0029, "Read Num Broadcast Retransmissions", "Read_Num_Broadcast_Retransmissions"},
+    {0x002A, 0x002A, 0x002A, "Write Num Broadcast Retransmissions", "Write_Num_Broadcast_Retransmissions"},
+    {0x002B, 0x002B, 0x002B, "Read Hold Mode Activity", "Read_Hold_Mode_Activity"},
+    {0x002C, 0x002C, 0x002C, "Write Hold Mode Activity", "Write_Hold_Mode_Activity"},
+    {0x002D, 0x002D, 0x002D, "Read Transmit Power Level", "Read_Transmit_Power_Level"},
+    {0x002E, 0x002E, 0x002E, "Read SCO Flow Control Enable", "Read_SCO_Flow_Control_Enable"},
+    {0x002F, 0x002F, 0x002F, "Write SCO Flow Control Enable", "Write_SCO_Flow_Control_Enable"},
+    {0x0031, 0x0031, 0x0031, "Set Host Controller To Host Flow Control", "Set_Host_Controller_To_Host_Flow_Control"},
+    {0x0033, 0x0033, 0x0033, "Host_Buffer Size", "Host_Buffer_Size"},
+    {0x0035, 0x0035, 0x0035, "Host Number Of Completed Packets", "Host_Number_Of_Completed_Packets"},
+    {0x0036, 0x0036, 0x0036, "Read Link Supervision Timeout", "Read_Link_Supervision_Timeout"},
+    {0x0037, 0x0037, 0x0037, "Write Link Supervision Timeout", "Write_Link_Supervision_Timeout"},
+    {0x0038, 0x0038, 0x0038, "Read Number Of Supported IAC", "Read_Number_Of_Supported_IAC"},
+    {0x0039, 0x0039, 0x0039, "Read Current IAC LAP", "Read_Current_IAC_LAP"},
+    {0x003A, 0x003A, 0x003A, "Write Current IAC LAP", "Write_Current_IAC_LAP"},
+    {0x003B, 0x003B, 0x003B, "Read Page Scan Period Mode", "Read_Page_Scan_Period_Mode"},
+    {0x003C, 0x003C, 0x003C, "Write Page Scan Period Mode", "Write_Page_Scan_Period_Mode"},
+    {0x003D, 0x003D, 0x003D, "Read Page Scan Mode", "Read_Page_Scan_Mode"},
+    {0x003E, 0x003E, 0x003E, "Write Page Scan Mode", "Write_Page_Scan_Mode"},
+    {0x0400, 0xFFFF, 0, "UnKnown"},
+};
+
+const SOptionRow kEventMaskOptions[] = {
+    {0x0, 0x0, 1, "No Events Specified", "NoEventsSpecified"},
+    {0x1, 0x1, 2, "Inquiry Complete Event", "InquiryCompleteEvent"},
+    {0x2, 0x2, 3, "Inquiry Result Event", "InquiryResultEvent"},
+    {0x4, 0x4, 4, "Connection Complete Event", "ConnectionCompleteEvent"},
+    {0x8, 0x8, 5, "Connection Request Event", "ConnectionRequestEvent"},
+    {0x10, 0x10, 6, "Disconnection Complete Event", "DisconnectionCompleteEvent"},
+    {0x20, 0x20, 7, "Authentication Complete Event", "AuthenticationCompleteEvent"},
+    {0x40, 0x40, 8, "Remote Name RequestComplete Event", "RemoteNameRequestCompleteEvent"},
+    {0x80, 0x80, 9, "Encryption Change Event", "EncryptionChangeEvent"},
+    {0x100, 0x100, 10, "Change Connection Link Key Complete Event", "ChangeConnectionLinkKeyCompleteEvent"},
+    {0x200, 0x200, 11, "Master Link Key Complete Event", "MasterLinkKeyCompleteEvent"},
+    {0x400, 0x400, 12, "Read Remote Supported Features Complete event", "ReadRemoteSupportedFeaturesCompleteevent"},
+    {0x800, 0x800, 13, "Read Remote Version Information Completev ente", "ReadRemoteVersionInformationCompletevente"},
+    {0x1000, 0x1000, 14, "QoSSetup Complete event", "QoSSetupCompleteevent"},
+    {0x2000, 0x2000, 15, "Command Complete Event", "CommandCompleteEvent"},
+    {0x4000, 0x4000, 16, "Command Status Event", "CommandStatusEvent"},
+    {0x8000, 0x8000, 17, "Hardware Error event", "HardwareErrorevent"},
+    {0x10000, 0x10000, 18, "Flush Occurred Event", "FlushOccurredEvent"},
+    {0x20000, 0x20000, 19, "Role Change Event", "RoleChangeEvent"},
+    {0x40000, 0x40000, 20, "Number Of Completed Packets Event", "NumberOfCompletedPacketsEvent"},
+    {0x80000, 0x80000, 21, "Mode Change Event", "ModeChangeEvent"},
+    {0x100000, 0x100000, 22, "Return Link Keys Event", "ReturnLinkKeysEvent"},
+    {0x200000, 0x200000, 23, "PIN Code Request Event", "PINCodeRequestEvent"},
+    {0x400000, 0x400000, 24, "Link Key Request event", "LinkKeyRequestevent"},
+    {0x800000, 0x800000, 25, "Link Key Notification Event", "LinkKeyNotificationEvent"},
+    {0x1000000, 0x1000000, 26, "Loopback Command Event", "LoopbackCommandEvent"},
+    {0x2000000, 0x2000000, 27, "DataBufferOverflow Event", "DataBufferOverflowEvent"},
+    {0x4000000, 0x4000000, 28, "Max Slots Change Event", "MaxSlotsChangeEvent"},
+    {0x8000000, 0x8000000, 29, "Read Clock Offset Complete Event", "ReadClockOffsetCompleteEvent"},
+    {0x10000000, 0x10000000, 30, "Connection Packet Type Changed Event", "ConnectionPacketTypeChangedEvent"},
+    {0x20000000, 0x20000000, 31, "QoS Violation Event", "QoSViolationEvent"},
+    {0x40000000, 0x40000000, 32, "Page Scan Mode Change Event", "PageScanModeChangeEvent"},
+    {0x80000000, 0x80000000, 33, "Page Scan Repetition Mode Change Event", "PageScanRepetitionModeChangeEvent"},
+    {0x100000000, 0x8000000000000000, 34, "Reserved"},
+    {0xFFFFFFFF, 0xFFFFFFFF, 35, "Default"},
+};
+
+const SOptionRow kFilterTypeOptions[] = {
+    {0x00, 0x00, 0, "Clear All Filters", "Filter_Type__ClearAllFilters"},
+    {0x01, 0x01, 1, "Inquiry Result", "Filter_Type__InquiryResult"},
+    {0x02, 0x02, 2, "Connection Setup", "Filter_Type__ConnectionSetup"},
+    {0xFF, 0xFF, 3, "Reserved", "Filter_Type__Reserved"},
+};
+
+const SOptionRow kInquiryConditionOptions[] = {
+    {0x00, 0x00, 0, "New Device Responded", "Inquiry_Result_Filter_Condition_Type__NewDeviceResponded"},
+    {0x01, 0x01, 1, "a Device With Specific Class Of Device Responded To The Inquiry Process",
+     "Inquiry_Result_Filter_Condition_Type__aDeviceWithSpecificClassOfDeviceRespondedToTheInquiryProcess"},
+    {0x02, 0x02, 2, "a Device With Specific BD_ADDR Responded To The Inquiry Process",
+     "Inquiry_Result_Filter_Condition_Type__aDeviceWithSpecificBD_ADDRRespondedToTheInquiryProcess"},
+    {0x03, 0xFF, 3, "Reserved", "Inquiry_Result_Filter_Condition_Type__Reserved"},
+};
+
+const SOptionRow kConnectionConditionOptions[] = {
+    {0x00, 0x00, 0, "Allow Connections From All Devices",
+     "Connection_Setup_Filter_Condition_Type__AllowConnectionsFromAllDevices"},
+    {0x01, 0x01, 1, "Allow Connections From Device With Specific Class Of Device",
+     "Connection_Setup_Filter_Condition_Type__AllowConnectionsFromDeviceWithSpecificClassOfDevice"},
+    {0x02, 0x02, 2, "Allow Connections From Device With Specific BD_ADDR",
+     "Connection_Setup_Filter_Condition_Type__AllowConnectionsFromDeviceWithSpecificBD_ADDR"},
+    {0x03, 0xFF, 3, "Reserved", "Connection_Setup_Filter_Condition_Type__Reserved"},
+};
+
+// The auto-accept texts sit on the class of device field, as they always
+// have (their names carry its name); the auto-accept flag has none.
+const SOptionRow kConditionClassOptions[] = {
+    {0x00, 0x00, 0, "AutoAccept Off", "Condition_Class_of_Device__AutoAcceptOff"},
+    {0x01, 0x01, 1, "AutoAccept On", "Condition_Class_of_Device__AutoAcceptOn"},
+    {0x02, 0x02, 2, "AutoAccept Role On", "Condition_Class_of_Device__AutoAcceptRoleOn"},
+    {0x03, 0xFF, 3, "Reserved", "Condition_Class_of_Device__Reserved"},
+};
+
+const SOptionRow kPinTypeOptions[] = {
+    {0x00, 0x00, 0, "Variable PIN", "PIN_Type__VariablePIN"},
+    {0x01, 0x01, 1, "Fixed PIN", "PIN_Type__FixedPIN"},
+};
+
+const SOptionRow kReadAllFlagOptions[] = {
+    {0x00, 0x00, 0, "Return Link Key For Specified BD_ADDR", "Read_All_Flag__ReturnLinkKeyForSpecifiedBD_ADDR"},
+    {0x01, 0x01, 1, "Return All Stored Link Keys", "Read_All_Flag__ReturnAllStoredLinkKeys"},
+    {0x02, 0xFF, 2, "Reserved", "Read_All_Flag__Reserved"},
+};
+
+const SOptionRow kDeleteAllFlagOptions[] = {
+    {0x00, 0x00, 0, "Delete Only The Link Key For Specified BD_ADDR",
+     "Delete_All_Flag__DeleteOnlyTheLinkKeyForSpecifiedBD_ADDR"},
+    {0x01, 0x01, 1, "Delete All Stored Link Keys", "Delete_All_Flag__DeleteAllStoredLinkKeys"},
+    {0x02, 0xFF, 2, "Reserved For Future Use", "Delete_All_Flag__ReservedForFutureUse"},
+};
+
+const SOptionRow kScanEnableOptions[] = {
+    {0x00, 0x00, 0, "No Scans Enabled_Default", "Scan_Enable__NoScansEnabled_Default"},
+    {0x01, 0x01, 1, "Inquiry Scan Enabled_PageScanDisabled", "Scan_Enable__InquiryScanEnabled_PageScanDisabled"},
+    {0x02, 0x02, 2, "Inquiry Scan Disabled Page Scan Enabled", "Scan_Enable__InquiryScanDisabledPageScanEnabled"},
+    {0x03, 0x03, 3, "Inquiry Scan Enabled Page Scan Enabled", "Scan_Enable__InquiryScanEnabledPageScanEnabled"},
+    {0x04, 0xFF, 4, "Reserved", "Scan_Enable__Reserved"},
+};
+
+const SOptionRow kEncryptionModeOptions[] = {
+    {0x00, 0x00, 0, "Encryption Disabled_Default", "Encryption_Mode__EncryptionDisabled_Default"},
+    {0x01, 0x01, 1, "Encryption Only For Point To Point Packets",
+     "Encryption_Mode__EncryptionOnlyForPointToPointPackets"},
+    {0x02, 0x02, 2, "Encryption For Both Point To Point And Broadcast Packets",
+     "Encryption_Mode__EncryptionForBothPointToPointAndBroadcastPackets"},
+    {0x03, 0xFF, 3, "Reserved", "Encryption_Mode__Reserved"},
+};
+
+const SOptionRow kHoldModeActivityOptions[] = {
+    {0x00, 0x00, 0, "Maintain Current Power State_Default", "Hold_Mode_Activity__MaintainCurrentPowerState_Default"},
+    {0x01, 0x01, 1, "Suspend Page Scan", "Hold_Mode_Activity__SuspendPageScan"},
+    {0x02, 0x02, 2, "Suspend Inquiry Scan", "Hold_Mode_Activity__SuspendInquiryScan"},
+    {0x04, 0x04, 3, "Suspend Periodic Inquiries", "Hold_Mode_Activity__SuspendPeriodicInquiries"},
+    {0x08, 0xFF, 4, "Reserved", "Hold_Mode_Activity__Reserved"},
+};
+
+const SOptionRow kPowerLevelTypeOptions[] = {
+    {0x00, 0x00, 0, "Read Current Transmit Power Level", "Type__ReadCurrentTransmitPowerLevel"},
+    {0x01, 0x01, 1, "Read Maximum Transmit Power Level", "Type__ReadMaximumTransmitPowerLevel"},
+    {0x02, 0xFF, 2, "Reserved", "Type__Reserved"},
+};
+
+const SOptionRow kScoFlowControlOptions[] = {
+    {0x00, 0x00, 0, "SCO Flow Control Disabled", "SCO_Flow_Control_Enable__SCOFlowControlDisabled"},
+    {0x01, 0x01, 1, "SCO Flow Control Enabled", "SCO_Flow_Control_Enable__SCOFlowControlEnabled"},
+};
+
+const SOptionRow kFlowControlOptions[] = {
+    {0x00, 0x00, 0, "Flow Control Off InDirectionFromHostControllerToHost",
+     "Flow_Control_Enable__FlowControlOffInDirectionFromHostControllerToHost"},
+    {0x01, 0x01, 1,
+     "Flow Control On For HCI ACL Data Packets And Off For HCI SCO DataPackets In Direction From Host Controller To "
+     "Host",
+     "Flow_Control_Enable__FlowControlOnForHCIACLDataPacketsAndOffForHCISCODataPacketsInDirectionFromHostControllerTo"
+     "Host"},
+    {0x02, 0x02, 2,
+     "Flow Control Off For HCI ACL Data Packets And On For HCI SCODataPackets In Direction From Host Controller To "
+     "Host",
+     "Flow_Control_Enable__FlowControlOffForHCIACLDataPacketsAndOnForHCISCODataPacketsInDirectionFromHostControllerTo"
+     "Host"},
+    {0x03, 0x03, 3,
+     "Flow Control On Both For HCI ACL Data Packets And HCI SCO Data Packets In Direction From Host Controller To Host",
+     "Flow_Control_Enable__FlowControlOnBothForHCIACLDataPacketsAndHCISCODataPacketsInDirectionFromHostControllerToHo"
+     "st"},
+    {0x04, 0xFF, 4, "Reserved", "Flow_Control_Enable__Reserved"},
+};
+
+const SOptionRow kPageScanPeriodModeOptions[] = {
+    {0x00, 0x00, 0, "P0", "Page_Scan_Period_Mode__P0"},
+    {0x01, 0x01, 1, "P1", "Page_Scan_Period_Mode__P1"},
+    {0x02, 0x02, 2, "P2", "Page_Scan_Period_Mode__P2"},
+    {0x03, 0xFF, 3, "Reserved", "Page_Scan_Period_Mode__Reserved"},
+};
+
+const SOptionRow kLoopbackModeOptions[] = {
+    {0x00, 0x00, 0, "No Loopback Mode Enabled_Defaul", "NoLoopbackModeEnabled_Defaul"},
+    {0x01, 0x01, 1, "Enable Local Loopback", "EnableLocalLoopback"},
+    {0x02, 0x02, 2, "Enable Remote Loopback", "EnableRemoteLoopback"},
+    {0x03, 0xFF, 3, "Reserved"},
+};
+
+const SOptionRow kAuthenticationEnableOptions[] = {
+    {0x00, 0x00, 0, "Authentication Disabled_Default", "AuthenticationDisabled_Default"},
+    {0x01, 0x01, 1, "Authentication Enabled For All Connectio", "AuthenticationEnabledForAllConnectio"},
+    {0x02, 0xFF, 2, "Reserved"},
+};
+
+// The input coding (bits 8 and 9); the mu sign is the Windows-1252 byte B5.
+const SOptionRow kVoiceSettingOptions[] = {
+    {0x000, 0x0FF, 0, "Input Coding: Linear", "Voice_Setting__InputCodingLinear"},
+    {0x100, 0x1FF, 1, "Input Coding: \xB5-law Input Coding", "Voice_Setting__InputCodingUlawInputCoding"},
+    {0x200, 0x2FF, 2, "Input Coding: A-law Input Coding", "Voice_Setting__InputCodingAlawInputCoding"},
+    {0x300, 0x3FF, 3, "Reserved for Future Use", "Voice_Setting__Reserved"},
+};
+
+const SOptionListRows kHostControlOptionLists[] = {
+    {HCIHostOgf, 6, kOgfOptions},
+    {HCIHostOcf, 10, kHostOcfOptions},
+    {HCIEventMask, 64, kEventMaskOptions},
+    {HCIFilterType, 8, kFilterTypeOptions},
+    {HCIInquiryResultFilterConditionType, 8, kInquiryConditionOptions},
+    {HCIConnectionSetupFilterConditionType, 8, kConnectionConditionOptions},
+    {HCIConditionClassOfDevice, 8, kConditionClassOptions},
+    {HCIPINType, 8, kPinTypeOptions},
+    {HCIReadAllFlag, 8, kReadAllFlagOptions},
+    {HCIDeleteAllFlag, 8, kDeleteAllFlagOptions},
+    {HCIScanEnable, 8, kScanEnableOptions},
+    {HCIEncryptionMode, 8, kEncryptionModeOptions},
+    {HCIHoldModeActivity, 8, kHoldModeActivityOptions},
+    {HCIPowerLevelType, 8, kPowerLevelTypeOptions},
+    {HCISCOFlowControlEnable, 8, kScoFlowControlOptions},
+    {HCIFlowControlEnable, 8, kFlowControlOptions},
+    {HCIPageScanPeriodMode, 8, kPageScanPeriodModeOptions},
+    {HCILoopbackMode, 8, kLoopbackModeOptions},
+    {HCIAuthenticationEnable, 8, kAuthenticationEnableOptions},
+    {HCIVoiceSetting, 10, kVoiceSettingOptions},
+};
+
+// The count first, then one entry (the counted lists) or the filter type
+// (Set_Event_Filter).
+constexpr WORD kEventMask[] = {HCIEventMask};
+constexpr WORD kEventFilter[] = {HCIFilterType};
+constexpr WORD kPinType[] = {HCIPINType};
+constexpr WORD kReadStoredLinkKey[] = {HCIBdAddr, HCIReadAllFlag};
+constexpr WORD kWriteStoredLinkKey[] = {HCINumKeysToWrite, HCIBdAddr, HCILinkKey};
+constexpr WORD kDeleteStoredLinkKey[] = {HCIBdAddr, HCIDeleteAllFlag};
+constexpr WORD kLocalName[] = {HCIName};
+constexpr WORD kConnAcceptTimeout[] = {HCIConnAcceptTimeout};
+constexpr WORD kPageTimeout[] = {HCIPageTimeout};
+constexpr WORD kScanEnable[] = {HCIScanEnable};
+constexpr WORD kPageScanActivity[] = {HCIPageScanInterval, HCIPageScanWindow};
+constexpr WORD kInquiryScanActivity[] = {HCIInquiryScanInterval, HCIInquiryScanWindow};
+constexpr WORD kAuthenticationEnable[] = {HCIAuthenticationEnable};
+constexpr WORD kEncryptionMode[] = {HCIEncryptionMode};
+constexpr WORD kClassOfDevice[] = {HCIClassOfDevice};
+constexpr WORD kVoiceSetting[] = {HCIVoiceSetting};
+constexpr WORD kHandleFlushTimeout[] = {HCIConnectionHandle, HCIFlushTimeout};
+constexpr WORD kBroadcastRetransmissions[] = {HCINumBroadcastRetran};
+constexpr WORD kHoldModeActivity[] = {HCIHoldModeActivity};
+constexpr WORD kTransmitPowerLevel[] = {HCIConnectionHandle, HCIPowerLevelType};
+constexpr WORD kScoFlowControl[] = {HCISCOFlowControlEnable};
+constexpr WORD kFlowControl[] = {HCIFlowControlEnable};
+constexpr WORD kHostBufferSize[] = {HCIHostACLDataPacketLength, HCIHostSCODataPacketLength,
+                                    HCIHostTotalNumACLDataPackets, HCIHostTotalNumSCODataPackets};
+constexpr WORD kCompletedPackets[] = {HCINumberOfHandles, HCIConnectionHandle, HCIHostNumOfCompletedPackets};
+constexpr WORD kHandleSupervisionTimeout[] = {HCIConnectionHandle, HCILinkSupervisionTimeout};
+constexpr WORD kCurrentIacLap[] = {HCINumCurrentIAC, HCIIACLAP};
+constexpr WORD kPageScanPeriodMode[] = {HCIPageScanPeriodMode};
+constexpr WORD kPageScanMode[] = {HCIPageScanMode};
+
+constexpr auto kCounted = HCIParameterLayout::CountedList;
+
+const SHCICommand kHostCommands[] = {
+    {0x0001, "Set_Event_Mask", kEventMask},
+    {0x0003, "Reset", {}},
+    {0x0005, "Set_Event_Filter", kEventFilter, HCIBdAddr,
+     "BD_ADDR of the device of interest: the filter passes its inquiry results or connection requests.",
+     HCIParameterLayout::EventFilter},
+    {0x0008, "Flush", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose buffered data is flushed. " HCI_GROUP_HANDLE_RANGE},
+    {0x0009, "Read_PIN_Type", {}},
+    {0x000A, "Write_PIN_Type", kPinType},
+    {0x000B, "Create_New_Unit_Key", {}},
+    {0x000D, "Read_Stored_Link_Key", kReadStoredLinkKey, HCIBdAddr,
+     "BD_ADDR of the device whose stored link key is to be read."},
+    {0x0011, "Write_Stored_Link_Key", kWriteStoredLinkKey, HCIBdAddr,
+     "BD_ADDR of the device the link key that follows belongs to.", kCounted},
+    {0x0012, "Delete_Stored_Link_Key", kDeleteStoredLinkKey, HCIBdAddr,
+     "BD_ADDR of the device whose stored link key is to be deleted."},
+    {0x0013, "Change_Local_Name", kLocalName},
+    {0x0014, "Read_Local_Name", {}},
+    {0x0015, "Read_Connection_Accept_Timeout", {}},
+    {0x0016, "Write_Connection_Accept_Timeout", kConnAcceptTimeout},
+    {0x0017, "Read_Page_Timeout", {}},
+    {0x0018, "Write_Page_Timeout", kPageTimeout},
+    {0x0019, "Read_Scan_Enable", {}},
+    {0x001A, "Write_Scan_Enable", kScanEnable},
+    {0x001B, "Read_Page_Scan_Activity", {}},
+    {0x001C, "Write_Page_Scan_Activity", kPageScanActivity},
+    {0x001D, "Read_Inquiry_Scan_Activity", {}},
+    {0x001E, "Write_Inquiry_Scan_Activity", kInquiryScanActivity},
+    {0x001F, "Read_Authentication_Enable", {}},
+    {0x0020, "Write_Authentication_Enable", kAuthenticationEnable},
+    {0x0021, "Read_Encryption_Mode", {}},
+    {0x0022, "Write_Encryption_Mode", kEncryptionMode},
+    {0x0023, "Read_Class_of_Device", {}},
+    {0x0024, "Write_Class_of_Device", kClassOfDevice},
+    {0x0025, "Read_Voice_Setting", {}},
+    {0x0026, "Write_Voice_Setting", kVoiceSetting},
+    {0x0027, "Read_Automatic_Flush_Timeout", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose flush time-out is read. " HCI_GROUP_HANDLE_RANGE},
+    {0x0028, "Write_Automatic_Flush_Timeout", kHandleFlushTimeout, HCIConnectionHandle,
+     "Connection handle of the connection whose flush time-out is written. " HCI_GROUP_HANDLE_RANGE},
+    {0x0029, "Read_Num_Broadcast_Retransmissions", {}},
+    {0x002A, "Write_Num_Broadcast_Retransmissions", kBroadcastRetransmissions},
+    {0x002B, "Read_Hold_Mode_Activity", {}},
+    {0x002C, "Write_Hold_Mode_Activity", kHoldModeActivity},
+    {0x002D, "Read_Transmit_Power_Level", kTransmitPowerLevel, HCIConnectionHandle,
+     "Connection handle of the connection whose transmit power level setting is read. " HCI_GROUP_HANDLE_RANGE},
+    {0x002E, "Read_SCO_Flow_Control_Enable", {}},
+    {0x002F, "Write_SCO_Flow_Control_Enable", kScoFlowControl},
+    {0x0031, "Set_Host_Controller_To_Host_Flow_Control", kFlowControl},
+    {0x0033, "Host_Buffer_Size", kHostBufferSize},
+    // The request name ends in a tab, as it always has; the option has none.
+    {0x0035, "Host_Number_Of_Completed_Packets\t", kCompletedPackets, HCIConnectionHandle,
+     "Connection Handle. " HCI_GROUP_HANDLE_RANGE, kCounted},
+    {0x0036, "Read_Link_Supervision_Timeout", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose link supervision time-out is read. " HCI_GROUP_HANDLE_RANGE},
+    {0x0037, "Write_Link_Supervision_Timeout", kHandleSupervisionTimeout, HCIConnectionHandle,
+     "Connection handle of the connection whose link supervision time-out is written. " HCI_GROUP_HANDLE_RANGE},
+    {0x0038, "Read_Number_Of_Supported_IAC", {}},
+    {0x0039, "Read_Current_IAC_LAP", {}},
+    {0x003A, "Write_Current_IAC_LAP", kCurrentIacLap, 0, nullptr, kCounted},
+    {0x003B, "Read_Page_Scan_Period_Mode", {}},
+    {0x003C, "Write_Page_Scan_Period_Mode", kPageScanPeriodMode},
+    {0x003D, "Read_Page_Scan_Mode", {}},
+    {0x003E, "Write_Page_Scan_Mode", kPageScanMode},
+};
+
+// --- Informational parameters (OGF 4) --------------------------------------------------
+
+const SOptionRow kInformationOcfOptions[] = {
+    {0x001, 0x001, 1, "HCI Read Local Version Information", "HCI_Read_Local_Version_Information"},
+    {0x003, 0x003, 3, "HCI Read Local Supported Features", "HCI_Read_Local_Supported_Features"},
+    {0x005, 0x005, 5, "HCI Read Buffer Size", "HCI_Read_Buffer_Size"},
+    {0x007, 0x007, 7, "HCI Read Country Code", "HCI_Read_Country_Code"},
+    {0x009, 0x009, 9, "HCI Read BD_ADDR", "HCI_Read_BD_ADDR"},
+    {0x0400, 0xFFFF, 0, "UnKnown"},
+};
+
+const SOptionListRows kInformationOptionLists[] = {
+    {HCIInformationOgf, 6, kOgfOptions},
+    {HCIInformationOcf, 10, kInformationOcfOptions},
+};
+
+const SHCICommand kInformationCommands[] = {
+    {0x0001, "HCI_Read_Local_Version_Information", {}},
+    {0x0003, "HCI_Read_Local_Supported_Features", {}},
+    {0x0005, "HCI_Read_Buffer_Size", {}},
+    {0x0007, "HCI_Read_Country_Code", {}},
+    {0x0009, "HCI_Read_BD_Address", {}},
+};
+
+// --- Status parameters (OGF 5) ---------------------------------------------------------
+
+const SOptionRow kStatusOcfOptions[] = {
+    {0x001, 0x001, 1, "HCI Read Failed Contact Counter", "StatusParameters-HCI_Read_Failed_Contact_Counter"},
+    {0x002, 0x002, 2, "HCI Reset Failed Contact Counter", "StatusParameters-HCI_Reset_Failed_Contact_Counter"},
+    {0x003, 0x003, 3, "HCI Get Link Quality", "StatusParameters-HCI_Get_Link_Quality"},
+    {0x005, 0x005, 5, "HCI Read RSSI", "StatusParameters-HCI_Read_RSSI"},
+    {0x0400, 0xFFFF, 0, "UnKnown"},
+};
+
+const SOptionListRows kStatusOptionLists[] = {
+    {HCIStatusOgf, 6, kOgfOptions},
+    {HCIStatusOcf, 10, kStatusOcfOptions},
+};
+
+const SHCICommand kStatusCommands[] = {
+    {0x0001, "HCI_Read_Failed_Contact_Counter", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose failed contact counter is to be read. " HCI_GROUP_HANDLE_RANGE},
+    {0x0002, "HCI_Reset_Failed_Contact_Counter", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose failed contact counter is to be reset. " HCI_GROUP_HANDLE_RANGE},
+    {0x0003, "HCI_Get_Link_Quality", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose link quality is to be read. " HCI_GROUP_HANDLE_RANGE},
+    {0x0005, "HCI_Read_RSSI", kHandle, HCIConnectionHandle,
+     "Connection handle of the connection whose RSSI is to be read. " HCI_GROUP_HANDLE_RANGE},
+};
+
+#undef HCI_GROUP_HANDLE_RANGE
+
+// --- Testing (OGF 6) -------------------------------------------------------------------
+
+const SOptionRow kTestingOcfOptions[] = {
+    {0x001, 0x001, 1, "HCI Read Loopback Mode", "TestingCommands-HCI_Read_Loopback_Mode"},
+    {0x002, 0x002, 2, "HCI Write Loopback Mode", "TestingCommands-HCI_Write_Loopback_Mode"},
+    {0x003, 0x003, 3, "HCI Enable Device Under Test Mode", "TestingCommands-HCI_Enable_Device_Under_Test_Mode"},
+    {0x0400, 0xFFFF, 0, "UnKnown"},
+};
+
+const SOptionListRows kTestingOptionLists[] = {
+    {HCITestingOgf, 6, kOgfOptions},
+    {HCITestingOcf, 10, kTestingOcfOptions},
+};
+
+constexpr WORD kLoopbackMode[] = {HCILoopbackMode};
+
+const SHCICommand kTestingCommands[] = {
+    {0x0001, "HCI_Read_Loopback_Mode", {}},
+    {0x0002, "HCI_Write_Loopback_Mode", kLoopbackMode},
+    {0x0003, "HCI_Enable_Device_Under_Test_Mode", {}},
+};
+
+const SHCICommandGroup kCommandGroups[] = {
+    {2, HCIPolicyOcf, HCIPolicyOgf, HCIRequestNaming::AfterOcf, kPolicyCommands},
+    {3, HCIHostOcf, HCIHostOgf, HCIRequestNaming::AfterOcf, kHostCommands},
+    {4, HCIInformationOcf, HCIInformationOgf, HCIRequestNaming::BeforeReading, kInformationCommands},
+    {5, HCIStatusOcf, HCIStatusOgf, HCIRequestNaming::WithParameters, kStatusCommands},
+    {6, HCITestingOcf, HCITestingOgf, HCIRequestNaming::AfterOcf, kTestingCommands},
+};
+
 } // namespace
 
 std::span<const SFieldRow> HCIFieldRows()
@@ -625,18 +1128,38 @@ std::span<const SHCILinkCommand> HCILinkCommands()
 
 const char* HCIInformationCommandName(WORD ocf)
 {
-    switch (ocf) {
-    case 0x0001:
-        return "HCI_Read_Local_Version_Information";
-    case 0x0003:
-        return "HCI_Read_Local_Supported_Features";
-    case 0x0005:
-        return "HCI_Read_Buffer_Size";
-    case 0x0007:
-        return "HCI_Read_Country_Code";
-    case 0x0009:
-        return "HCI_Read_BD_Address";
-    default:
-        return nullptr;
-    }
+    for (const SHCICommand& command : kInformationCommands)
+        if (command.ocf == ocf)
+            return command.name;
+    return nullptr;
+}
+
+std::span<const SHCICommandGroup> HCICommandGroups()
+{
+    return kCommandGroups;
+}
+
+std::span<const SOptionListRows> HCIPolicyOptionLists()
+{
+    return kPolicyOptionLists;
+}
+
+std::span<const SOptionListRows> HCIHostControlOptionLists()
+{
+    return kHostControlOptionLists;
+}
+
+std::span<const SOptionListRows> HCIInformationOptionLists()
+{
+    return kInformationOptionLists;
+}
+
+std::span<const SOptionListRows> HCIStatusOptionLists()
+{
+    return kStatusOptionLists;
+}
+
+std::span<const SOptionListRows> HCITestingOptionLists()
+{
+    return kTestingOptionLists;
 }

@@ -42,3 +42,67 @@ std::span<const SHCILinkCommand> HCILinkCommands();
 // The names of the informational parameter commands (OGF 4) by OCF; null
 // for an OCF that is not one.
 const char* HCIInformationCommandName(WORD ocf);
+
+// How the parameters of a command of groups 2 to 6 follow its header.
+enum class HCIParameterLayout : BYTE
+{
+    // The parameters in order.
+    InOrder,
+    // The first parameter counts the entries; the others are one entry,
+    // read as often as it says.
+    CountedList,
+    // Set_Event_Filter: the filter type, then by the filter type and its
+    // condition type.
+    EventFilter
+};
+
+// One command of groups 2 to 6: its OCF, its request name, its parameters
+// (as the layout reads them), and the parameter whose first field in the
+// packet carries a description of the command's own.
+struct SHCICommand
+{
+    WORD ocf;
+    const char* name;
+    std::span<const WORD> parameters;
+    // 0: none.
+    WORD describedParameter = 0;
+    const char* description = nullptr;
+    HCIParameterLayout layout = HCIParameterLayout::InOrder;
+};
+
+// When the reader of a group names the request.
+enum class HCIRequestNaming : BYTE
+{
+    // As soon as something follows the OCF field.
+    AfterOcf,
+    // Named before its reader runs, by the check of the opcode.
+    BeforeReading,
+    // With the first parameter: a command cut within its header keeps the
+    // packet's name.
+    WithParameters
+};
+
+// A command group of OGF 2 to 6: its opcode fields and its commands in
+// OCF order.
+struct SHCICommandGroup
+{
+    BYTE ogf;
+    WORD ocfField;
+    WORD ogfField;
+    HCIRequestNaming naming;
+    std::span<const SHCICommand> commands;
+};
+
+// Link policy, host controller and baseband, informational parameters,
+// status parameters, testing: OGF 2 to 6 in order.
+std::span<const SHCICommandGroup> HCICommandGroups();
+
+// The option lists of each group in the order the spec appends them: the
+// OGF, the OCFs (the command names), then the values of the group's
+// parameters (the host controller group's lists include the loopback mode
+// of the testing commands).
+std::span<const SOptionListRows> HCIPolicyOptionLists();
+std::span<const SOptionListRows> HCIHostControlOptionLists();
+std::span<const SOptionListRows> HCIInformationOptionLists();
+std::span<const SOptionListRows> HCIStatusOptionLists();
+std::span<const SOptionListRows> HCITestingOptionLists();

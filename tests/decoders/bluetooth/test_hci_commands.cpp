@@ -37,18 +37,18 @@ TEST_P(HciCommandFraming, ShowsTheOpcodeAndTheRestAsTheGroupSays)
 INSTANTIATE_TEST_SUITE_P(
     Opcodes, HciCommandFraming,
     testing::Values(
-        // Host controller and baseband: the group's own opcode fields; its
-        // parameters come with the group's reader, the rest is unexpected.
-        FramingCase{"reset", {0x03, 0x0C, 0x00}, nullptr, HCIHostOcf,
+        // Host controller and baseband: the group's own opcode fields and its
+        // parameters.
+        FramingCase{"reset", {0x03, 0x0C, 0x00}, "Reset", HCIHostOcf,
                     {{HCIHostOcf, 0, 10, 3}, {HCIHostOgf, 10, 6, 3}, {HCITotalLength, 16, 8, 0}}},
         FramingCase{"host command with parameters",
                     {0x13, 0x0C, 0x02, 0x41, 0x42},
-                    nullptr,
+                    "Change_Local_Name",
                     HCIHostOcf,
                     {{HCIHostOcf, 0, 10, 0x13},
                      {HCIHostOgf, 10, 6, 3},
                      {HCITotalLength, 16, 8, 2},
-                     {HCIUnexpected, 24, 16, 0x4241}}},
+                     {HCIName, 24, 16, 0x4241}}},
         // Informational parameters are named before their reader runs.
         FramingCase{"read local version",
                     {0x01, 0x10, 0x00},

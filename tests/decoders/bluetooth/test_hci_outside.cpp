@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <map>
 #include <sstream>
@@ -347,6 +348,291 @@ TEST_F(HciOutside, ScoDataHeadersReadAsTsharkReadsThem)
             EXPECT_EQ("", Disagreement(ours, n, PdmlShow(packets[i], name))) << i;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// The dissector's fields for the parameters of groups 2 to 6. A name that
+// occurs several times in a command (counted lists, intervals and windows)
+// is matched occurrence by occurrence.
+const std::map<WORD, std::vector<std::string>> kGroupFields = {
+    {HCIPolicyOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCIHostOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCIInformationOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCIStatusOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCITestingOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCIPolicyOgf, {"bthci_cmd.opcode.ogf"}},
+    {HCIHostOgf, {"bthci_cmd.opcode.ogf"}},
+    {HCIInformationOgf, {"bthci_cmd.opcode.ogf"}},
+    {HCIStatusOgf, {"bthci_cmd.opcode.ogf"}},
+    {HCITestingOgf, {"bthci_cmd.opcode.ogf"}},
+    {HCITotalLength, {"bthci_cmd.param_length"}},
+    {HCIBdAddr, {"bthci_cmd.bd_addr"}},
+    {HCIConnectionHandle, {"bthci_cmd.connection_handle"}},
+    {HCIRole, {"bthci_cmd.role", "bthci_cmd.acr.role"}},
+    {HCILinkKey, {"bthci_cmd.link_key"}},
+    {HCIPageScanMode, {"bthci_cmd.page_scan_mode"}},
+    {HCIHoldModeMaxInterval, {"bthci_cmd.hold_mode_max_int"}},
+    {HCIHoldModeMinInterval, {"bthci_cmd.hold_mode_min_int"}},
+    {HCISniffMaxInterval, {"bthci_cmd.sniff_max_int"}},
+    {HCISniffMinInterval, {"bthci_cmd.sniff_min_int"}},
+    {HCISniffAttempt, {"bthci_cmd.sniff_attempt"}},
+    {HCISniffTimeout, {"bthci_cmd.timeout"}},
+    {HCIBeaconMaxInterval, {"bthci_cmd.beacon_max_int"}},
+    {HCIBeaconMinInterval, {"bthci_cmd.beacon_min_int"}},
+    {HCIFlags, {"bthci_cmd.flags"}},
+    {HCIServiceType, {"bthci_cmd.service_type"}},
+    {HCITokenRate, {"bthci_cmd.token_rate"}},
+    {HCIPeakBandwidth, {"bthci_cmd.peak_bandwidth"}},
+    {HCILatency, {"bthci_cmd.latency"}},
+    {HCIDelayVariation, {"bthci_cmd.delay_variation"}},
+    {HCIFilterType, {"bthci_cmd.filter_type"}},
+    {HCIInquiryResultFilterConditionType, {"bthci_cmd.filter_condition_type"}},
+    {HCIConnectionSetupFilterConditionType, {"bthci_cmd.filter_condition_type"}},
+    {HCIConditionClassOfDevice, {"btcommon.cod.class_of_device"}},
+    {HCIConditionClassOfDeviceMask, {"bthci_cmd.class_of_device_mask"}},
+    {HCIConditionAutoAcceptFlag, {"bthci_cmd.auto_accept_flag"}},
+    {HCIPINType, {"bthci_cmd.pin_type"}},
+    {HCIReadAllFlag, {"bthci_cmd.read_all_flag"}},
+    {HCINumKeysToWrite, {"bthci_cmd.num_link_keys"}},
+    {HCIDeleteAllFlag, {"bthci_cmd.delete_all_flag"}},
+    {HCIConnAcceptTimeout, {"bthci_cmd.timeout"}},
+    {HCIPageTimeout, {"bthci_cmd.timeout"}},
+    {HCIScanEnable, {"bthci_cmd.scan_enable"}},
+    {HCIPageScanInterval, {"bthci_cmd.interval"}},
+    {HCIPageScanWindow, {"bthci_cmd.window"}},
+    {HCIInquiryScanInterval, {"bthci_cmd.interval"}},
+    {HCIInquiryScanWindow, {"bthci_cmd.window"}},
+    {HCIAuthenticationEnable, {"bthci_cmd.auth_enable"}},
+    {HCIEncryptionMode, {"bthci_cmd.encrypt_mode"}},
+    {HCIClassOfDevice, {"btcommon.cod.class_of_device"}},
+    {HCIFlushTimeout, {"bthci_cmd.timeout"}},
+    {HCINumBroadcastRetran, {"bthci_cmd.num_broad_retran"}},
+    {HCIPowerLevelType, {"bthci_cmd.tx_power_level_type"}},
+    {HCISCOFlowControlEnable, {"bthci_cmd.flow_control"}},
+    {HCIFlowControlEnable, {"bthci_cmd.flow_contr_enable"}},
+    {HCIHostACLDataPacketLength, {"bthci_cmd.max_data_length_acl"}},
+    {HCIHostSCODataPacketLength, {"bthci_cmd.max_data_length_sco"}},
+    {HCIHostTotalNumACLDataPackets, {"bthci_cmd.max_data_num_acl"}},
+    {HCIHostTotalNumSCODataPackets, {"bthci_cmd.max_data_num_sco"}},
+    {HCINumberOfHandles, {"bthci_cmd.num_handles"}},
+    {HCIHostNumOfCompletedPackets, {"bthci_cmd.num_compl_packets"}},
+    {HCILinkSupervisionTimeout, {"bthci_cmd.timeout"}},
+    {HCINumCurrentIAC, {"bthci_cmd.num_curr_iac"}},
+    {HCIIACLAP, {"bthci_cmd.num_iac_lap"}},
+    {HCIPageScanPeriodMode, {"bthci_cmd.page_scan_period_mode"}},
+    {HCILoopbackMode, {"bthci_cmd.loopback_mode"}},
+};
+
+// Parameters that tshark splits into bits: the bits and where they go.
+const std::map<WORD, std::vector<std::pair<std::string, int>>> kGroupBitFields = {
+    {HCILinkPolicySettings,
+     {{"bthci_cmd.link_policy_switch", 0},
+      {"bthci_cmd.link_policy_hold", 1},
+      {"bthci_cmd.link_policy_sniff", 2},
+      {"bthci_cmd.link_policy_park", 3}}},
+    {HCIHoldModeActivity,
+     {{"bthci_cmd.hold_mode_page", 0}, {"bthci_cmd.hold_mode_inquiry", 1}, {"bthci_cmd.hold_mode_periodic", 2}}},
+    {HCIVoiceSetting,
+     {{"bthci_cmd.voice.air_coding_format", 0},
+      {"bthci_cmd.voice.linear_pcm_bit_pos", 2},
+      {"bthci_cmd.voice.input_sample_size", 5},
+      {"bthci_cmd.voice.input_data_format", 6},
+      {"bthci_cmd.voice.input_coding", 8}}},
+};
+
+// The value tshark's bit fields make, or -1 when one is missing.
+long long BitsShown(const PdmlPacket& packet, const std::vector<std::pair<std::string, int>>& bits)
+{
+    long long value = 0;
+    for (const auto& [name, shift] : bits) {
+        const long long shown = ShownNumber(PdmlShow(packet, name));
+        if (shown < 0)
+            return -1;
+        value |= shown << shift;
+    }
+    return value;
+}
+
+// The event mask as tshark's bits show it (evt_mask_XY is bit Y of byte
+// X), and the bits it shows at all: it leaves some reserved bits out.
+std::pair<ULONGLONG, ULONGLONG> EventMaskShown(const PdmlPacket& packet)
+{
+    ULONGLONG value = 0;
+    ULONGLONG shown = 0;
+    for (const auto& [name, fields] : packet) {
+        if (name.rfind("bthci_cmd.evt_mask_", 0) != 0 || name.size() != 21 || fields.empty())
+            continue;
+        const ULONGLONG bit = 1ull << (8 * (name[19] - '0') + (name[20] - '0'));
+        shown |= bit;
+        if (ShownNumber(fields.front().show) > 0)
+            value |= bit;
+    }
+    return {value, shown};
+}
+
+std::string ShownAt(const PdmlPacket& packet, const std::string& name, size_t occurrence)
+{
+    const auto it = packet.find(name);
+    return it == packet.end() || it->second.size() <= occurrence ? std::string() : it->second[occurrence].show;
+}
+
+} // namespace
+
+namespace {
+
+// The three request names that differ from tshark's opcode names.
+const char* const kReviewedNames[] = {"Read_Transmit_Power_Level", "HCI_Read_BD_Address", "HCI_Get_Link_Quality"};
+
+std::string NameKey(std::string name)
+{
+    name = CommandNameKey(name);
+    name.erase(std::remove(name.begin(), name.end(), '\t'), name.end());
+    return name;
+}
+
+// Parameters for each command of groups 2 to 6, by opcode.
+std::vector<std::pair<WORD, HciBytes>> GroupCommands()
+{
+    const HciBytes address = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    const auto with = [](HciBytes head, const HciBytes& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    HciBytes key;
+    for (BYTE b = 0; b < 16; ++b)
+        key.push_back(static_cast<BYTE>(0xB0 + b));
+    const std::map<WORD, HciBytes> parameters = {
+        {0x0801, {0x2A, 0x00, 0x00, 0x08, 0x00, 0x04}},
+        {0x0803, {0x2A, 0x00, 0x00, 0x08, 0x00, 0x04, 0x01, 0x00, 0x02, 0x00}},
+        {0x0804, {0x2A, 0x00}},
+        {0x0805, {0x2B, 0x00, 0x00, 0x02, 0x00, 0x01}},
+        {0x0806, {0x2C, 0x00}},
+        {0x0807, {0x2A, 0x00, 0x00, 0x02, 0x10, 0x20, 0x30, 0x40, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x00,
+                  0x01, 0x02, 0x03, 0x04}},
+        {0x0809, {0x2D, 0x00}},
+        {0x080B, with(address, {0x01})},
+        {0x080C, {0x2E, 0x00}},
+        {0x080D, {0x2F, 0x00, 0x05, 0x00}},
+        {0x0C01, {0xFF, 0x9F, 0xFB, 0xFF, 0x07, 0xF8, 0xBF, 0x3D}},
+        {0x0C05, {0x01, 0x01, 0x0C, 0x02, 0x5A, 0xFF, 0xFF, 0x00}},
+        {0x0C08, {0x30, 0x00}},
+        {0x0C0A, {0x01}},
+        {0x0C0D, with(address, {0x00})},
+        {0x0C11, with(with({0x02}, address), with(key, with(address, key)))},
+        {0x0C12, with(address, {0x01})},
+        // A name is sent as all its 248 bytes.
+        {0x0C13, [] {
+             HciBytes name = {'O', 's', 't', 'r', 'e', 'l', 'v', 'a'};
+             name.resize(248, 0x00);
+             return name;
+         }()},
+        {0x0C16, {0xA0, 0x1F}},
+        {0x0C18, {0x00, 0x20}},
+        {0x0C1A, {0x03}},
+        {0x0C1C, {0x00, 0x08, 0x12, 0x00}},
+        {0x0C1E, {0x00, 0x10, 0x12, 0x00}},
+        {0x0C20, {0x01}},
+        {0x0C22, {0x02}},
+        {0x0C24, {0x0C, 0x02, 0x5A}},
+        {0x0C26, {0x60, 0x01}},
+        {0x0C27, {0x31, 0x00}},
+        {0x0C28, {0x32, 0x00, 0x40, 0x00}},
+        {0x0C2A, {0x03}},
+        {0x0C2C, {0x05}},
+        {0x0C2D, {0x33, 0x00, 0x01}},
+        {0x0C2F, {0x01}},
+        {0x0C31, {0x03}},
+        {0x0C33, {0x9B, 0x06, 0x40, 0x14, 0x00, 0x0A, 0x00}},
+        {0x0C35, {0x02, 0x01, 0x00, 0x05, 0x00, 0x02, 0x00, 0x07, 0x00}},
+        {0x0C36, {0x34, 0x00}},
+        {0x0C37, {0x35, 0x00, 0x00, 0x7D}},
+        {0x0C3A, {0x02, 0x33, 0x8B, 0x9E, 0x00, 0x8B, 0x9E}},
+        {0x0C3C, {0x02}},
+        {0x0C3E, {0x01}},
+        {0x1401, {0x36, 0x00}},
+        {0x1402, {0x37, 0x00}},
+        {0x1403, {0x38, 0x00}},
+        {0x1405, {0x39, 0x00}},
+        {0x1802, {0x01}},
+    };
+    std::vector<std::pair<WORD, HciBytes>> out;
+    for (const SHCICommandGroup& group : HCICommandGroups())
+        for (const SHCICommand& command : group.commands) {
+            const WORD opcode = static_cast<WORD>(group.ogf << 10 | command.ocf);
+            const auto it = parameters.find(opcode);
+            out.emplace_back(opcode, it == parameters.end() ? HciBytes{} : it->second);
+        }
+    return out;
+}
+
+TEST_F(HciOutside, GroupCommandsSplitAsTsharkSplitsThem)
+{
+    const std::vector<std::pair<WORD, HciBytes>> commands = GroupCommands();
+    ASSERT_EQ(73u, commands.size());
+    UsbmonPcapWriter writer = BluetoothController();
+    std::vector<int> frames;
+    std::vector<HciBytes> sent;
+    for (const auto& [opcode, parameters] : commands) {
+        HciBytes bytes = {static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8),
+                          static_cast<BYTE>(parameters.size())};
+        bytes.insert(bytes.end(), parameters.begin(), parameters.end());
+        sent.push_back(bytes);
+        frames.push_back(writer.ControlTransfer(kDevice, testsupport::Setup(0x20, 0, 0, 0, static_cast<uint16_t>(bytes.size())),
+                                                UsbBytes(bytes.begin(), bytes.end())));
+    }
+    const std::vector<PdmlPacket> packets = Dissect(writer, "groups.pcap");
+    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
+
+    std::vector<std::string> differing;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const PdmlPacket& theirs = packets[frames[i] - 1];
+        ASSERT_TRUE(theirs.count("bthci_cmd.opcode")) << "frame " << frames[i] << " is no HCI command to tshark";
+        CHCIPacket ours(HciByteArray(sent[i]), HCICommandPacket);
+        const std::string request = ours.GetRequestName().c_str();
+        const std::string opcodeLine = PdmlShowName(theirs, "bthci_cmd.opcode");
+        const size_t colon = opcodeLine.find(": ");
+        const size_t paren = opcodeLine.rfind(" (");
+        ASSERT_TRUE(colon != std::string::npos && paren != std::string::npos) << opcodeLine;
+        if (NameKey(opcodeLine.substr(colon + 2, paren - colon - 2)) != NameKey(request))
+            differing.push_back(request);
+
+        std::map<std::string, size_t> occurrences;
+        for (BYTE n = 1; n <= ours.GetNumberOfFields(); ++n) {
+            const WORD id = ours.GetFieldId(n);
+            CAdvAnlzData value;
+            ours.GetFieldData(n, value);
+            if (id == HCIEventMask) {
+                const auto [mask, shown] = EventMaskShown(theirs);
+                // Most of the 33 events of Bluetooth 1.1 (it leaves out those
+                // that cannot be masked).
+                EXPECT_LE(30, std::popcount(shown & 0x1FFFFFFFFull));
+                EXPECT_EQ(value.Cast64Bits() & shown, mask) << request;
+                continue;
+            }
+            if (const auto bits = kGroupBitFields.find(id); bits != kGroupBitFields.end()) {
+                EXPECT_EQ(static_cast<long long>(value.Cast64Bits()), BitsShown(theirs, bits->second)) << request;
+                continue;
+            }
+            if (id == HCIName) {
+                const HciBytes bytes = FieldBytes(ours, n);
+                EXPECT_EQ(std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0)),
+                          PdmlShow(theirs, "bthci_cmd.device_name"));
+                continue;
+            }
+            const auto names = kGroupFields.find(id);
+            ASSERT_NE(kGroupFields.end(), names) << request << ": field " << ours.GetFieldName(n);
+            std::string name = names->second.front();
+            for (const std::string& candidate : names->second)
+                if (theirs.count(candidate))
+                    name = candidate;
+            const std::string show = ShownAt(theirs, name, occurrences[name]++);
+            EXPECT_EQ("", Disagreement(ours, n, show.empty() ? "(no " + name + ")" : show)) << request;
+        }
+    }
+    EXPECT_EQ(std::vector<std::string>(std::begin(kReviewedNames), std::end(kReviewedNames)), differing);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // four threads at once.
 #include "HciPacketChecks.h"
 #include "HciTestSupport.h"
+#include "decoders/bluetooth/HCITexts.h"
 
 #include "support/DecodeOnThreads.h"
 #include "support/KeptInputs.h"
@@ -83,6 +84,15 @@ TEST(DecodingThreads, TheHciDecoderOnFourThreadsAtOnce)
             m.push_back(static_cast<BYTE>(i * 7 + k));
         messages.push_back(m);
     }
+    // The commands of groups 2 to 6, whose parameters carry descriptions of
+    // their own.
+    for (const SHCICommandGroup& group : HCICommandGroups())
+        for (const SHCICommand& command : group.commands) {
+            const WORD opcode = static_cast<WORD>(group.ogf << 10 | command.ocf);
+            HciBytes m = {HCICommandPacket, static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8), 0x10};
+            m.resize(m.size() + 16 + command.ocf % 5, 0x02);
+            messages.push_back(m);
+        }
     const std::vector<std::function<std::string(const HciBytes&)>> decoders = {HciShownOnThread};
     testsupport::ExpectSameOnFourThreads(messages, decoders);
 }

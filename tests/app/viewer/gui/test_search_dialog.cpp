@@ -9,6 +9,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/SearchDlg.h"
+#include "app/shell/MnemonicsDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/viewer/TraceViewMenus.h"
@@ -148,17 +149,28 @@ TEST_F(SearchDialogTest, TheTraceMenuOpensItAndCancelKeepsTheCriterion)
     bool domainShownWithPattern = true;
     bool packetsEnabled = true;
     bool mnemonicsButtonShown = false;
+    bool mnemonicsOpened = false;
+    bool searchStillOpen = false;
+    wxWindow* mnemonicsParent = nullptr;
+    CSearchDlg* searchDialog = nullptr;
     ASSERT_TRUE(WithDialog(
         [&](CSearchDlg& dialog) {
+            searchDialog = &dialog;
             ASSERT_TRUE(ClickCheckOf(dialog.GetList(kSearchForList), "Data Pattern"));
             lookForShown = dialog.GetCategoryPanel(kDataPattern)->IsShown();
             domainShownWithPattern = dialog.GetBox(kPort1)->IsShownOnScreen();
             packetsEnabled = dialog.GetChoices()->Category(kPacketsEvents)->enabled;
-            // Advance shows the Mnemonics button, which says the editor
-            // comes later.
+            // Advance shows the Mnemonics button, which opens the Mnemonics
+            // dialog over the search; Cancel there leaves the search open.
             Click(dialog.FindWindow(kAdvance));
             mnemonicsButtonShown = dialog.FindWindow(kMnemonicsButton)->IsShownOnScreen();
-            Click(dialog.FindWindow(kMnemonicsButton));
+            mnemonicsOpened = testsupport::WithModalDialog<CMnemonicsDlg>(
+                [&](CMnemonicsDlg& mnemonics) {
+                    mnemonicsParent = mnemonics.GetParent();
+                    Click(mnemonics.FindWindow(wxID_CANCEL));
+                },
+                [&] { Click(dialog.FindWindow(kMnemonicsButton)); });
+            searchStillOpen = dialog.IsModal();
             Click(dialog.FindWindow(wxID_CANCEL));
         },
         [&] { MenuCommand(33240); }));
@@ -166,8 +178,10 @@ TEST_F(SearchDialogTest, TheTraceMenuOpensItAndCancelKeepsTheCriterion)
     EXPECT_FALSE(domainShownWithPattern);
     EXPECT_FALSE(packetsEnabled);
     EXPECT_TRUE(mnemonicsButtonShown);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, CSearchDlg::kMnemonicsLaterText);
+    EXPECT_TRUE(mnemonicsOpened);
+    EXPECT_EQ(mnemonicsParent, static_cast<wxWindow*>(searchDialog));
+    EXPECT_TRUE(searchStillOpen);
+    EXPECT_EQ(boxes.Count(), 0u);
 
     const CSearchPattern& criterion = Pane()->GetDisplaySettings()->GetSearchCriterion();
     EXPECT_FALSE(criterion.m_bDataPattern);

@@ -211,3 +211,60 @@ TEST_F(SettingDialogsTest, MnemonicsCancelFromTheStandardBarPutsTheFileBack)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SettingDialogsTest, MnemonicsSaveWritesTheSetsFlagsAndLoadKeepsTheBoxes)
+{
+    CMnemonicSet& set = Settings().GetMnemonics();
+    set.SetEnabled(2, 1);
+    const std::string saved = std::string(static_cast<const char*>(Settings().GetCfgDir())) + "Saved.MNC";
+    CMnemonicSet other;
+    other.SetName(4, "FromFile");
+    other.SetEnabled(6, 1);
+    const std::string loaded = std::string(static_cast<const char*>(Settings().GetCfgDir())) + "other.mnc";
+    ASSERT_TRUE(other.SaveFile(loaded.c_str()));
+    ASSERT_TRUE(testsupport::WithModalDialog<CMnemonicsDlg>(
+        [&](CMnemonicsDlg& dialog) {
+            dialog.m_chooseFile = [&](bool save) { return CString(save ? saved.c_str() : loaded.c_str()); };
+            Click(dialog.GetCheckBox(0));
+            Click(dialog.FindWindow(CMnemonicsDlg::kSaveId));
+            Click(dialog.FindWindow(CMnemonicsDlg::kLoadId));
+            EXPECT_TRUE(dialog.GetCheckBox(0)->IsChecked());
+            EXPECT_TRUE(dialog.GetCheckBox(2)->IsChecked());
+            EXPECT_FALSE(dialog.GetCheckBox(6)->IsChecked());
+            // The rows show the loaded patterns.
+            EXPECT_EQ(dialog.GetRow(4).GetPacket(), set.GetPattern(4));
+            Click(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Setting", "Mnemonics"})); }));
+    CMnemonicSet read;
+    ASSERT_TRUE(read.LoadFile(saved.c_str()));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(read.IsEnabled(i), i == 2 ? 1 : 0) << "Save wrote the set's flags, not the boxes: " << i;
+    EXPECT_EQ(set.GetName(4), CString("FromFile"));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(set.IsEnabled(i), i == 0 || i == 2 ? 1 : 0) << "OK stored the boxes: " << i;
+}
+
+TEST_F(SettingDialogsTest, ProtocolErrorsReadOnlyShowsOnlyOkAndKeepsEveryBox)
+{
+    auto* dialog = new CProtocolErrorMaskDlg(m_frame);
+    dialog->SetMask(0x0000000Fu);
+    dialog->TransferDataToWindow();
+    dialog->Show();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    PumpFor(200);
+    EXPECT_TRUE(dialog->IsReadOnly());
+    EXPECT_FALSE(dialog->FindWindow(wxID_CANCEL)->IsShown());
+    EXPECT_FALSE(dialog->FindWindow(CProtocolErrorMaskDlg::kDisableAllId)->IsShown());
+    EXPECT_FALSE(dialog->FindWindow(CProtocolErrorMaskDlg::kEnableAllId)->IsShown());
+    ASSERT_TRUE(ClickItemBox(dialog->GetList(), 0));
+    ASSERT_TRUE(ClickItemBox(dialog->GetList(), 5));
+    EXPECT_TRUE(dialog->GetList()->IsChecked(0));
+    EXPECT_FALSE(dialog->GetList()->IsChecked(5));
+    EXPECT_EQ(dialog->GetMask(), 0x0000000Fu);
+    testsupport::DestroyAndWait(dialog);
+}
+
+}  // namespace

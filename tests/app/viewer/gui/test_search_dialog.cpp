@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
@@ -187,6 +188,49 @@ TEST_F(SearchDialogTest, TheTraceMenuOpensItAndCancelKeepsTheCriterion)
     EXPECT_FALSE(criterion.m_bDataPattern);
     EXPECT_FALSE(criterion.m_bPids);
     EXPECT_TRUE(Pane()->GetRowWindow()->GetSearchHit().IsNull()) << "nothing searched";
+}
+
+TEST_F(SearchDialogTest, OkInTheMnemonicsDialogRenamesTheEntriesAndKeepsTheirChecks)
+{
+    ASSERT_NE(Open(), nullptr);
+    CMnemonicSet& set = COstrelvaApp::Get()->GetSettings().GetMnemonics();
+    auto read = [](CCheckTreeCtrl* list, std::vector<wxString>& names, std::vector<int>& checks) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = list->GetFirstChild(list->GetRootItem(), cookie); item.IsOk();
+             item = list->GetNextChild(list->GetRootItem(), cookie)) {
+            names.push_back(list->GetItemText(item));
+            checks.push_back(list->GetCheck(item));
+        }
+    };
+    std::vector<wxString> namesBefore, names;
+    std::vector<int> checksBefore, checks;
+    bool mnemonicsOpened = false;
+    ASSERT_TRUE(WithDialog(
+        [&](CSearchDlg& dialog) {
+            Click(dialog.FindWindow(kAdvance));
+            CCheckTreeCtrl* list = dialog.GetList(kMnemonicsList);
+            ClickCheckOf(dialog.GetList(kSearchForList), "Mnemonics");
+            ASSERT_TRUE(ClickCheckOf(list, "Name2"));
+            read(list, namesBefore, checksBefore);
+            mnemonicsOpened = testsupport::WithModalDialog<CMnemonicsDlg>(
+                [&](CMnemonicsDlg& mnemonics) {
+                    // What a row's name edit does to the program's set.
+                    set.SetName(1, "Setup");
+                    Click(mnemonics.FindWindow(wxID_OK));
+                },
+                [&] { Click(dialog.FindWindow(kMnemonicsButton)); });
+            read(list, names, checks);
+            Click(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { MenuCommand(33240); }));
+    EXPECT_TRUE(mnemonicsOpened);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(namesBefore[1], "Name2");
+    EXPECT_EQ(names[0], "Name1");
+    EXPECT_EQ(names[1], "Setup");
+    EXPECT_NE(std::count(checksBefore.begin(), checksBefore.end(), int(CCheckTreeCtrl::kChecked)), 0)
+        << "a click checked an entry";
+    EXPECT_EQ(checks, checksBefore) << "each entry keeps its check";
 }
 
 } // namespace

@@ -113,9 +113,9 @@ void CPidFieldTable::Build()
         for (int pid : kPacketLayoutOrder) {
             auto layout = std::make_unique<CPidFieldList>();
             layout->SetPid(pid);
-            layout->SetSpeed(speed);
+            layout->SetSpeedFlag(speed);
             for (UINT field : packetFields(pid, speed))
-                layout->Add(field);
+                layout->AddField(field);
             m_packetLayouts.Add(layout.release());
         }
     }
@@ -154,7 +154,7 @@ const CTransactionPidList* CPidFieldTable::FindTransactionPids(int transactionTy
 const CPidFieldList* CPidFieldTable::FindPidFields(int pid, BYTE speed) const
 {
     for (const CPidFieldList* layout : m_packetLayouts)
-        if (layout->GetPid() == pid && layout->GetSpeed() == speed)
+        if (layout->GetPid() == pid && layout->GetSpeedFlag() == speed)
             return layout;
     return nullptr;
 }

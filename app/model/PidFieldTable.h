@@ -43,18 +43,28 @@ private:
     int m_nTransactionType = 0;
 };
 
-// The fields (CUSBPacket field ids) a packet of one PID shows at one speed.
+// The fields (CUSBPacket field ids) a packet of one PID shows at one speed,
+// in the order they are shown.
 class CPidFieldList : public CObject
 {
 public:
     CPidFieldList() = default;
     ~CPidFieldList() override = default;
 
-    void Add(UINT field) { m_arFields.Add(field); }
+    // Appends a field id at the end.
+    void AddField(UINT field) { m_arFields.Add(field); }
+    // The id at that position; 0 (the id of HSynch too) when the index is
+    // not below the count, so callers bound their loops by GetFieldCount.
+    UINT GetField(UINT index) const
+    {
+        return index < static_cast<UINT>(m_arFields.GetSize()) ? m_arFields[static_cast<INT_PTR>(index)] : 0;
+    }
+    int GetFieldCount() const { return static_cast<int>(m_arFields.GetSize()); }
     int GetPid() const { return m_nPid; }
     void SetPid(int pid) { m_nPid = pid; }
-    BYTE GetSpeed() const { return m_bySpeed; }
-    void SetSpeed(BYTE speed) { m_bySpeed = speed; }
+    // The speed code the layout is for (0 high, 1 full, 2 low).
+    BYTE GetSpeedFlag() const { return m_bySpeed; }
+    void SetSpeedFlag(BYTE speed) { m_bySpeed = speed; }
     const CUIntArray& GetFields() const { return m_arFields; }
 
 private:

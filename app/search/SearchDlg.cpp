@@ -567,7 +567,14 @@ void CSearchDlg::onAdvance()
 
 void CSearchDlg::onMnemonics()
 {
-    AfxMessageBox(kMnemonicsLaterText, MB_OK);
+    if (!m_openMnemonics || m_openMnemonics(this) != wxID_OK || !m_choices)
+        return;
+    // The names may have changed; each entry keeps its check.
+    m_choices->RefreshMnemonicNames();
+    m_bFilling = true;
+    fillList(m_lists[kMnemonicsList], m_choices->List(kMnemonicsList));
+    m_bFilling = false;
+    showStates();
 }
 
 void CSearchDlg::leaveField(int id)

@@ -12,6 +12,7 @@
 
 #include "app/search/SearchChoices.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -36,9 +37,6 @@ class CSearchDlg : public wxDialog
 {
 public:
     static constexpr int kDialogId = 697;
-    // Until the mnemonics editor exists, the Mnemonics button says so.
-    static constexpr const char* kMnemonicsLaterText =
-        "The Mnemonics dialog is not available yet; it comes with a later version.";
 
     // namesStyle: "In", "Out" and "SetUp" stand for their variants (the
     // only way the program opens the dialog).
@@ -61,6 +59,9 @@ public:
         m_bEngine = engine;
     }
     void SetMnemonicSet(const CMnemonicSet* mnemonics) { m_pMnemonics = mnemonics; }
+    // The "&Mnemonics" button: opens the Mnemonics dialog over the given
+    // window and answers its result (wxID_OK: the list takes the names again).
+    std::function<int(wxWindow*)> m_openMnemonics;
     // The settings values the dialog reads: board type and visible-level mask.
     void SetSettingsValues(int boardType, DWORD levelMask)
     {

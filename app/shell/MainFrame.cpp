@@ -5,10 +5,12 @@
 #include "app/render/DisplaySettingDlg.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/FilteringDlg.h"
+#include "app/sequencer/ProtocolErrorMaskDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/DocManager.h"
+#include "app/shell/MnemonicsDlg.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/FilterAlertDlg.h"
 #include "app/shell/HelpTopics.h"
@@ -925,14 +927,15 @@ void CMainFrame::BindCommands()
             docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW);
     });
 
+    OnCommandRange(ID_MNEMONICS, [this] { OpenMnemonics(); });
+    OnCommandRange(ID_PROTOCOL_ERRORS, [this] { OpenProtocolErrorMask(); });
+
     // Measurements and tools whose windows come with their subsystems.
     const std::pair<int, const char*> later[] = {
         {ID_INRUSH_CURRENT, "Inrush Current Measurement"},
         {ID_UNCONFIGURED_CURRENT, "UnConfigured Current Measurement"},
         {ID_SUSPEND_CURRENT, "Suspend Current Measurement"},
         {ID_OPERATING_CURRENT, "Operating Current Measurement"},
-        {ID_PROTOCOL_ERRORS, "Protocol Errors"},
-        {ID_MNEMONICS, "Mnemonics"},
     };
     for (const auto& [command, what] : later) {
         const wxString name = what;
@@ -1603,6 +1606,34 @@ void CMainFrame::OnDisplaySetting(wxCommandEvent&)
     // Saved now, so that a crash later loses no change.
     saveDisplaySettings(settings);
     ApplyDisplaySettings(nullptr);
+}
+
+int CMainFrame::OpenMnemonics(wxWindow* parent)
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return wxID_CANCEL;
+    CUSBSetting& settings = app->GetSettings();
+    CMnemonicsDlg dialog(parent ? parent : this, settings.GetMnemonics(),
+                         settings.GetCfgDir() + CMnemonicsEditing::kConfigFileName, settings.GetDisplaySettings(),
+                         settings.GetAnalyzerSpeed(), &settings.GetDataBlocks());
+    const int result = dialog.ShowModal();
+    // The trace views label their packets with the set as it now is.
+    ApplyDisplaySettings(nullptr);
+    return result;
+}
+
+void CMainFrame::OpenProtocolErrorMask()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return;
+    CUSBSetting& settings = app->GetSettings();
+    CProtocolErrorMaskDlg dialog(this);
+    dialog.SetReadOnly(false);
+    dialog.SetMask(settings.GetProtocolErrorMask());
+    if (dialog.ShowModal() == wxID_OK)
+        settings.SetProtocolErrorMask(dialog.GetMask());
 }
 
 void CMainFrame::OnAbout(wxCommandEvent&)

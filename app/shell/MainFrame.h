@@ -111,6 +111,13 @@ public:
     // Every open trace view filters again and rebuilds its rows, after a
     // filter setting or a column changed.
     void RefreshAllTraceViews();
+    // Setting > Mnemonics: the Mnemonics dialog over the program's set
+    // (parent: the window it opens over, the frame when null); every trace
+    // view then takes the set again. The dialog's result.
+    int OpenMnemonics(wxWindow* parent = nullptr);
+    // Setting > Protocol Errors: the enable list over the settings' mask,
+    // stored on OK.
+    void OpenProtocolErrorMask();
 
     // --- opening and saving --------------------------------------------------------------
     // The dispatch of File > Open and of every file given to the program.

@@ -10,6 +10,8 @@
 #include "app/render/TraceRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/search/SearchDlg.h"
+#include "app/shell/GuiApp.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/NotePopup.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
@@ -473,6 +475,11 @@ int CPaneController::OnSearch()
     dialog.SetTraceState(m_pane.IsTraceSaved() != FALSE, m_pane.GetTraceEngine() != nullptr);
     if (app)
         dialog.SetMnemonicSet(&app->GetSettings().GetMnemonics());
+    dialog.m_openMnemonics = [](wxWindow* parent) {
+        COstrelvaWxApp* wxApp = COstrelvaWxApp::Get();
+        CMainFrame* frame = wxApp ? wxApp->GetMainFrame() : nullptr;
+        return frame ? frame->OpenMnemonics(parent) : static_cast<int>(wxID_CANCEL);
+    };
     dialog.SetSettingsValues(app ? app->GetSettings().m_nBoardType : 3, levelMask);
     auto exists = [](const CTracePosition* p) { return p && !p->IsNull(); };
     const CTracePosition* x = m_pane.GetXCursor();

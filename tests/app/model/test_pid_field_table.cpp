@@ -52,7 +52,7 @@ TEST(PidFieldTable, PacketRowsShowTheFieldsOfTheirPidAndSpeed)
             const CPidFieldList* layout = table.FindPidFields(row.pid, speed);
             ASSERT_NE(layout, nullptr) << "PID " << row.pid << " speed " << int(speed);
             EXPECT_EQ(layout->GetPid(), row.pid);
-            EXPECT_EQ(layout->GetSpeed(), speed);
+            EXPECT_EQ(layout->GetSpeedFlag(), speed);
             EXPECT_EQ(CodesOf(layout->GetFields()), *expected[speed]) << "PID " << row.pid << " speed " << int(speed);
         }
     }
@@ -114,3 +114,18 @@ TEST(PidFieldTable, ASecondBuildAppendsButLookupsKeepTheFirst)
 }
 
 } // namespace
+
+TEST(PidFieldTable, GetFieldWalksTheIdsAndAnswersZeroPastTheEnd)
+{
+    CPidFieldList list;
+    EXPECT_EQ(list.GetField(0), 0u);
+    for (UINT field : {1u, 2u, 3u, 7u, 15u})
+        list.AddField(field);
+    ASSERT_EQ(list.GetFieldCount(), 5);
+    EXPECT_EQ(list.GetField(0), 1u);
+    EXPECT_EQ(list.GetField(4), 15u);
+    // One past the end and far past it (an index that would turn negative
+    // as a signed array index) both answer 0.
+    EXPECT_EQ(list.GetField(5), 0u);
+    EXPECT_EQ(list.GetField(0xFFFFFFFFu), 0u);
+}

@@ -9,6 +9,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/SearchDlg.h"
+#include "app/shell/MnemonicsDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/viewer/TraceViewMenus.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
@@ -148,17 +150,28 @@ TEST_F(SearchDialogTest, TheTraceMenuOpensItAndCancelKeepsTheCriterion)
     bool domainShownWithPattern = true;
     bool packetsEnabled = true;
     bool mnemonicsButtonShown = false;
+    bool mnemonicsOpened = false;
+    bool searchStillOpen = false;
+    wxWindow* mnemonicsParent = nullptr;
+    CSearchDlg* searchDialog = nullptr;
     ASSERT_TRUE(WithDialog(
         [&](CSearchDlg& dialog) {
+            searchDialog = &dialog;
             ASSERT_TRUE(ClickCheckOf(dialog.GetList(kSearchForList), "Data Pattern"));
             lookForShown = dialog.GetCategoryPanel(kDataPattern)->IsShown();
             domainShownWithPattern = dialog.GetBox(kPort1)->IsShownOnScreen();
             packetsEnabled = dialog.GetChoices()->Category(kPacketsEvents)->enabled;
-            // Advance shows the Mnemonics button, which says the editor
-            // comes later.
+            // Advance shows the Mnemonics button, which opens the Mnemonics
+            // dialog over the search; Cancel there leaves the search open.
             Click(dialog.FindWindow(kAdvance));
             mnemonicsButtonShown = dialog.FindWindow(kMnemonicsButton)->IsShownOnScreen();
-            Click(dialog.FindWindow(kMnemonicsButton));
+            mnemonicsOpened = testsupport::WithModalDialog<CMnemonicsDlg>(
+                [&](CMnemonicsDlg& mnemonics) {
+                    mnemonicsParent = mnemonics.GetParent();
+                    Click(mnemonics.FindWindow(wxID_CANCEL));
+                },
+                [&] { Click(dialog.FindWindow(kMnemonicsButton)); });
+            searchStillOpen = dialog.IsModal();
             Click(dialog.FindWindow(wxID_CANCEL));
         },
         [&] { MenuCommand(33240); }));
@@ -166,13 +179,58 @@ TEST_F(SearchDialogTest, TheTraceMenuOpensItAndCancelKeepsTheCriterion)
     EXPECT_FALSE(domainShownWithPattern);
     EXPECT_FALSE(packetsEnabled);
     EXPECT_TRUE(mnemonicsButtonShown);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, CSearchDlg::kMnemonicsLaterText);
+    EXPECT_TRUE(mnemonicsOpened);
+    EXPECT_EQ(mnemonicsParent, static_cast<wxWindow*>(searchDialog));
+    EXPECT_TRUE(searchStillOpen);
+    EXPECT_EQ(boxes.Count(), 0u);
 
     const CSearchPattern& criterion = Pane()->GetDisplaySettings()->GetSearchCriterion();
     EXPECT_FALSE(criterion.m_bDataPattern);
     EXPECT_FALSE(criterion.m_bPids);
     EXPECT_TRUE(Pane()->GetRowWindow()->GetSearchHit().IsNull()) << "nothing searched";
+}
+
+TEST_F(SearchDialogTest, OkInTheMnemonicsDialogRenamesTheEntriesAndKeepsTheirChecks)
+{
+    ASSERT_NE(Open(), nullptr);
+    CMnemonicSet& set = COstrelvaApp::Get()->GetSettings().GetMnemonics();
+    auto read = [](CCheckTreeCtrl* list, std::vector<wxString>& names, std::vector<int>& checks) {
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId item = list->GetFirstChild(list->GetRootItem(), cookie); item.IsOk();
+             item = list->GetNextChild(list->GetRootItem(), cookie)) {
+            names.push_back(list->GetItemText(item));
+            checks.push_back(list->GetCheck(item));
+        }
+    };
+    std::vector<wxString> namesBefore, names;
+    std::vector<int> checksBefore, checks;
+    bool mnemonicsOpened = false;
+    ASSERT_TRUE(WithDialog(
+        [&](CSearchDlg& dialog) {
+            Click(dialog.FindWindow(kAdvance));
+            CCheckTreeCtrl* list = dialog.GetList(kMnemonicsList);
+            ClickCheckOf(dialog.GetList(kSearchForList), "Mnemonics");
+            ASSERT_TRUE(ClickCheckOf(list, "Name2"));
+            read(list, namesBefore, checksBefore);
+            mnemonicsOpened = testsupport::WithModalDialog<CMnemonicsDlg>(
+                [&](CMnemonicsDlg& mnemonics) {
+                    // What a row's name edit does to the program's set.
+                    set.SetName(1, "Setup");
+                    Click(mnemonics.FindWindow(wxID_OK));
+                },
+                [&] { Click(dialog.FindWindow(kMnemonicsButton)); });
+            read(list, names, checks);
+            Click(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { MenuCommand(33240); }));
+    EXPECT_TRUE(mnemonicsOpened);
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(namesBefore[1], "Name2");
+    EXPECT_EQ(names[0], "Name1");
+    EXPECT_EQ(names[1], "Setup");
+    EXPECT_NE(std::count(checksBefore.begin(), checksBefore.end(), int(CCheckTreeCtrl::kChecked)), 0)
+        << "a click checked an entry";
+    EXPECT_EQ(checks, checksBefore) << "each entry keeps its check";
 }
 
 } // namespace

@@ -385,20 +385,21 @@ TEST_F(HostileServers, AnUnansweredOrForgedAnswerLosesTheServer)
 
 TEST_F(HostileServers, AnAnswerThatKeepsMovingIsWaitedFor)
 {
-    // The answer to Initialize comes in pieces 150 ms apart: longer than the
-    // answer time in all, never standing still that long.
+    // The answer to Initialize comes in pieces 60 ms apart: longer than the
+    // answer time (300 ms) in all, never standing still that long, with
+    // room left for a machine slow to wake either side.
     ScriptedServer server([](int fd, ScriptedServer& self) {
         remote::FrameSeal seal;
         if (!ScriptedServer::Handshake(fd, kCode, seal) || ScriptedServer::NextCall(fd, seal) != remote::kInitialize)
             return;
         Bytes answer = {remote::kInitialize, 0, 0, 0, 0};
-        answer.resize(answer.size() + 64, 0x20);  // data the call does not use
+        answer.resize(answer.size() + 200, 0x20);  // data the call does not use
         seal.Sign(answer);
         const Bytes frame = servertest::Framed(answer);
         for (size_t at = 0; at < frame.size(); at += 20) {
             const size_t n = std::min<size_t>(20, frame.size() - at);
             ::send(fd, frame.data() + at, n, MSG_NOSIGNAL);
-            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
         }
         self.Hold();
     });

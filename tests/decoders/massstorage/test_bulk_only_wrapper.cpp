@@ -52,6 +52,11 @@ struct WrapperCase
     std::vector<FieldSeen> fields;
 };
 
+void PrintTo(const WrapperCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class WrapperCases : public testing::TestWithParam<WrapperCase>
 {
 };

@@ -41,6 +41,11 @@ struct RbcCase
     std::vector<FieldSeen> response;
 };
 
+void PrintTo(const RbcCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class RbcCases : public testing::TestWithParam<RbcCase>
 {
 };

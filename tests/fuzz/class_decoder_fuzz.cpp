@@ -14,6 +14,9 @@
 // (kelvadectest::HciInputFault, tests/decoders/bluetooth/HciPacketChecks.h);
 // and as a SCSI command with its data (kelvadectest::ScsiInputFault,
 // tests/decoders/massstorage/ScsiPacketChecks.h);
+// and as a bulk-only wrapper and an RBC command with its data
+// (kelvadectest::WrapperAndRbcInputFault, tests/decoders/massstorage/
+// WrapperPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
@@ -30,6 +33,7 @@
 // directory to start from them.
 // IPCP, IPV6CP and IPv4 frames are seeds there too (ppp-ip*.bin).
 #include "decoders/massstorage/ScsiPacketChecks.h"
+#include "decoders/massstorage/WrapperPacketChecks.h"
 #include "decoders/seriallink/AtPacketChecks.h"
 #include "decoders/seriallink/HdlcPacketChecks.h"
 #include "decoders/seriallink/ObexPacketChecks.h"
@@ -68,6 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CAdvAnlzPPPSpec::KillInstance();
         CHCISpec::KillInstance();
         CSCSIProtocolSpec::KillInstance();
+        CMassStorageBulkOnlyWrapperSpec::KillInstance();
+        CRBCProtocolSpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
@@ -82,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fault = kelvadectest::HciInputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::ScsiInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::WrapperAndRbcInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

@@ -3,6 +3,7 @@
 // ThreadSanitizer build (OSTRELVA_SANITIZE_THREAD) runs it to find races on
 // what the spec shares.
 #include "ScsiTestSupport.h"
+#include "WrapperPacketChecks.h"
 
 #include "support/DecodeOnThreads.h"
 
@@ -54,6 +55,48 @@ TEST(ScsiDecodingThreads, OnFourThreadsAtOnce)
             messages[i].Add(static_cast<BYTE>(k == 1 ? i % 5 : (i * 7 + k) % 41));
     }
     const std::vector<std::function<std::string(const CByteArray&)>> decoders = {ScsiShown};
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
+}
+
+// What a packet of any of the two decoders shows, as ScsiShown does.
+template <class TPacket>
+std::string PacketShown(const CByteArray& bytes)
+{
+    TPacket packet(bytes);
+    std::string out = std::string(packet.GetRequestName()) + "|" + packet.GetResponseName().c_str() + "|" +
+                      std::to_string(packet.GetNumberOfRequestFields()) + "/" +
+                      std::to_string(packet.GetNumberOfResponseFields()) + "/" +
+                      std::to_string(packet.GetHasResponse());
+    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
+        CAdvAnlzData value;
+        packet.GetFieldData(n, value);
+        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
+        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
+               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
+               attr->m_strName.c_str();
+    }
+    return out;
+}
+
+TEST(WrapperRbcDecodingThreads, OnFourThreadsAtOnce)
+{
+    // The RBC commands it reads, those it hands to the SCSI decoder (WRITE
+    // BUFFER renaming a field among them), unknown codes and both wrapper
+    // signatures, with data of many lengths.
+    const BYTE codes[] = {0x04, 0x1B, 0x25, 0x28, 0x2A, 0x2F, 0x35, 0x3B, 0x12, 0x00, 0x5E, 0xA8, 0x55};
+    std::vector<CByteArray> messages(104);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        const BYTE code = codes[i % std::size(codes)];
+        messages[i].Add(code);
+        if (code == 0x55)
+            for (BYTE b : {0x53, 0x42, i % 2 ? 0x43 : 0x53})
+                messages[i].Add(b);
+        const size_t length = 3 + i;
+        for (size_t k = 1; k < length; ++k)
+            messages[i].Add(static_cast<BYTE>((i * 7 + k) % 41));
+    }
+    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {
+        PacketShown<CRBCProtocolPacket>, PacketShown<CMassStorageBulkOnlyWrapperPacket>};
     testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 

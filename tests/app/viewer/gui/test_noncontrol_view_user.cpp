@@ -218,8 +218,8 @@ protected:
 
     wxAuiToolBar* FilteringBar() const { return m_frame->GetBar(mainframe::FilteringBar); }
 
-    // Every shown item of the assembled view pages, in order. The pages
-    // stay held until ReleaseAssembled.
+    // Every shown item of the assembled view pages, in order, each page
+    // held and let go again as an export does.
     std::vector<SItem> AssembledItems()
     {
         std::vector<SItem> items;
@@ -228,13 +228,9 @@ protected:
             for (int i = 0; list && i < list->GetCount(); ++i)
                 if (!list->GetAt(i)->IsHidden())
                     items.push_back(ItemOf(p, i, *list->GetAt(i)));
+            Engine().UnloadZuvPage(p, CTraceEngine::HoldSave);
         }
         return items;
-    }
-    void ReleaseAssembled()
-    {
-        for (int p = 0; p < Engine().GetZuvPageCount(); ++p)
-            Engine().UnloadZuvPage(p, CTraceEngine::HoldSave);
     }
 
     // The rows the window shows now, as items.
@@ -417,7 +413,6 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
     EXPECT_EQ(RunStart(all, ShownItems()), 0);
 
     // Switched off, the whole trace comes back.
-    ReleaseAssembled();
     ASSERT_TRUE(testsupport::ClickTool(FilteringBar(), button));
     PumpFor(300);
     EXPECT_FALSE(Engine().IsZuvViewActive());

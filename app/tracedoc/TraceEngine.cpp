@@ -217,6 +217,13 @@ BOOL CTraceEngine::releaseStorePage(int page)
     CTracePage* p = GetPage(page);
     if (!p || p->IsLocked())
         return FALSE;
+    // An assembled page of the non-control view lists this page's splits:
+    // the page stays until the view's page is let go.
+    for (INT_PTR i = 0; i < m_loadedZuv.GetSize(); ++i) {
+        const CNCXTransfer* z = GetZuvPage(static_cast<int>(m_loadedZuv[i]));
+        if (z && z->HasTransfers() && z->m_nFirstStorePage <= page && page <= z->m_nLastStorePage)
+            return FALSE;
+    }
     // Edited items of a page written to the file cannot go back into the
     // page's capture memories: such a page stays in memory (its edits are
     // saved with the document) rather than being dropped and read back

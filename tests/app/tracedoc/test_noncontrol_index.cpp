@@ -536,3 +536,38 @@ TEST(ViewPageList, DetachingLeavesTheListToItsNewOwnerOnlyWhenNoHolderIsLeft)
 }
 
 } // namespace
+
+namespace {
+
+using ViewPageHolds = IndexedViewTest;
+
+// An assembled view page lists splits of its store pages: when the rows let
+// their holds go (the store pages' holds cleared, the unheld pages
+// released), the view page still held must keep whole transfers, and so
+// must it after another holder (an export) held it and let it go.
+TEST_P(ViewPageHolds, AHeldViewPageKeepsItsStorePagesWhenTheRowsLetGo)
+{
+    ASSERT_TRUE(Builder().Build());
+    CTraceEngine& e = Engine();
+    e.SetZuvViewEnabled(TRUE);
+    const int last = e.GetZuvPageCount() - 1;
+    ASSERT_GT(last, 0);
+    const std::string before = Digest(e.LoadZuvPage(last, CTraceEngine::HoldBrowse));
+    e.ClearRememberedHolds(CTraceEngine::HoldBrowse);
+    e.ReleaseUnheldPages();
+    EXPECT_EQ(Digest(e.LoadZuvPage(last, CTraceEngine::HoldBrowse)), before) << "after the rows let go";
+    ASSERT_NE(e.LoadZuvPageTransient(last, CTraceEngine::HoldSave), nullptr);
+    e.UnloadZuvPage(last, CTraceEngine::HoldSave);
+    e.ClearRememberedHolds(CTraceEngine::HoldBrowse);
+    e.ReleaseUnheldPages();
+    EXPECT_EQ(Digest(e.LoadZuvPage(last, CTraceEngine::HoldBrowse)), before) << "after an export let go";
+    // Every hold gone: the view page is dropped and assembled anew.
+    e.ClearHoldsEverywhere(CTraceEngine::HoldBrowse);
+    e.ReleaseAllUnheld();
+    EXPECT_EQ(Digest(e.LoadZuvPage(last, CTraceEngine::HoldBrowse)), before) << "assembled anew";
+    e.SetZuvViewEnabled(FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, ViewPageHolds, ::testing::ValuesIn(kTraces, kTraces + 2), traceName);
+
+} // namespace

@@ -207,28 +207,58 @@ void CZemIpHlpApi::linkSnapshots()
     m_info.udpTable = m_udpTable.get();
 }
 
-DWORD CZemIpHlpApi::ZemGetTcpTable(const SZemTcpTable*& out, bool order)
+namespace {
+
+// Reads the IPv4 file of an endpoint table and the IPv4-mapped rows of its
+// IPv6 twin (a system without IPv6 has none: no error) into the table.
+template <class Table, class Parse>
+DWORD readEndpointTable(const char* name, Parse parse, bool order, Table& table)
 {
-    out = nullptr;
-    auto table = std::make_unique<SZemTcpTable>();
-    for (const auto& [name, ipv6] : {std::pair<const char*, bool>{"tcp", false}, {"tcp6", true}}) {
+    const std::string v4 = name;
+    for (const auto& [file, ipv6] : {std::pair<std::string, bool>{v4, false}, {v4 + "6", true}}) {
         std::string text;
-        const DWORD error = readProcNet(name, text);
-        // A system without IPv6 has no tcp6: that is no error.
+        const DWORD error = readProcNet(file.c_str(), text);
         if (error == ENOENT && ipv6)
             continue;
         if (error != 0)
             return error;
-        if (!zemiptables::ParseTcp(text, ipv6, table->table))
+        if (!parse(text, ipv6, table.table))
             return ZEM_IPH_E_TABLE;
     }
     if (order)
-        zemiptables::Sort(table->table);
-    table->dwNumEntries = static_cast<DWORD>(table->table.size());
+        zemiptables::Sort(table.table);
+    table.dwNumEntries = static_cast<DWORD>(table.table.size());
+    return 0;
+}
+
+// Reads one group of counters of /proc/net/snmp.
+template <class Stats>
+DWORD readCounters(bool (*parse)(const std::string&, Stats&), Stats& stats)
+{
+    std::string snmp;
+    if (const DWORD error = readProcNet("snmp", snmp))
+        return error;
+    return parse(snmp, stats) ? 0 : ZEM_IPH_E_TABLE;
+}
+
+} // namespace
+
+template <class Snapshot>
+const Snapshot* CZemIpHlpApi::keepSnapshot(std::unique_ptr<Snapshot>& slot, std::unique_ptr<Snapshot> fresh)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_tcpTable = std::move(table);
+    slot = std::move(fresh);
     linkSnapshots();
-    out = m_tcpTable.get();
+    return slot.get();
+}
+
+DWORD CZemIpHlpApi::ZemGetTcpTable(const SZemTcpTable*& out, bool order)
+{
+    out = nullptr;
+    auto table = std::make_unique<SZemTcpTable>();
+    if (const DWORD error = readEndpointTable("tcp", zemiptables::ParseTcp, order, *table))
+        return error;
+    out = keepSnapshot(m_tcpTable, std::move(table));
     return 0;
 }
 
@@ -236,51 +266,28 @@ DWORD CZemIpHlpApi::ZemGetUdpTable(const SZemUdpTable*& out, bool order)
 {
     out = nullptr;
     auto table = std::make_unique<SZemUdpTable>();
-    for (const auto& [name, ipv6] : {std::pair<const char*, bool>{"udp", false}, {"udp6", true}}) {
-        std::string text;
-        const DWORD error = readProcNet(name, text);
-        if (error == ENOENT && ipv6)
-            continue;
-        if (error != 0)
-            return error;
-        if (!zemiptables::ParseUdp(text, ipv6, table->table))
-            return ZEM_IPH_E_TABLE;
-    }
-    if (order)
-        zemiptables::Sort(table->table);
-    table->dwNumEntries = static_cast<DWORD>(table->table.size());
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_udpTable = std::move(table);
-    linkSnapshots();
-    out = m_udpTable.get();
+    if (const DWORD error = readEndpointTable("udp", zemiptables::ParseUdp, order, *table))
+        return error;
+    out = keepSnapshot(m_udpTable, std::move(table));
     return 0;
 }
 
 DWORD CZemIpHlpApi::ZemGetIcmpStatistics(const SZemIcmpStats*& out)
 {
     out = nullptr;
-    std::string snmp;
-    if (const DWORD error = readProcNet("snmp", snmp))
-        return error;
     auto stats = std::make_unique<SZemIcmpStats>();
-    if (!zemiptables::ParseIcmpStats(snmp, *stats))
-        return ZEM_IPH_E_TABLE;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_icmpStats = std::move(stats);
-    linkSnapshots();
-    out = m_icmpStats.get();
+    if (const DWORD error = readCounters(zemiptables::ParseIcmpStats, *stats))
+        return error;
+    out = keepSnapshot(m_icmpStats, std::move(stats));
     return 0;
 }
 
 DWORD CZemIpHlpApi::ZemGetIpStatistics(const SZemIpStats*& out)
 {
     out = nullptr;
-    std::string snmp;
-    if (const DWORD error = readProcNet("snmp", snmp))
-        return error;
     auto stats = std::make_unique<SZemIpStats>();
-    if (!zemiptables::ParseIpStats(snmp, *stats))
-        return ZEM_IPH_E_TABLE;
+    if (const DWORD error = readCounters(zemiptables::ParseIpStats, *stats))
+        return error;
     // The interface, address and route counts the kernel keeps apart.
     DWORD interfaces = 0;
     DWORD routes = 0;
@@ -295,48 +302,33 @@ DWORD CZemIpHlpApi::ZemGetIpStatistics(const SZemIpStats*& out)
                 ++stats->dwNumAddr;
         ::freeifaddrs(list);
     }
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_ipStats = std::move(stats);
-    linkSnapshots();
-    out = m_ipStats.get();
+    out = keepSnapshot(m_ipStats, std::move(stats));
     return 0;
 }
 
 DWORD CZemIpHlpApi::ZemGetTcpStatistics(const SZemTcpStats*& out)
 {
     out = nullptr;
-    std::string snmp;
-    if (const DWORD error = readProcNet("snmp", snmp))
-        return error;
     auto stats = std::make_unique<SZemTcpStats>();
-    if (!zemiptables::ParseTcpStats(snmp, *stats))
-        return ZEM_IPH_E_TABLE;
+    if (const DWORD error = readCounters(zemiptables::ParseTcpStats, *stats))
+        return error;
     const SZemTcpTable* table = nullptr;
     if (ZemGetTcpTable(table, false) == 0)
         stats->dwNumConns = table->dwNumEntries;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_tcpStats = std::move(stats);
-    linkSnapshots();
-    out = m_tcpStats.get();
+    out = keepSnapshot(m_tcpStats, std::move(stats));
     return 0;
 }
 
 DWORD CZemIpHlpApi::ZemGetUdpStatistics(const SZemUdpStats*& out)
 {
     out = nullptr;
-    std::string snmp;
-    if (const DWORD error = readProcNet("snmp", snmp))
-        return error;
     auto stats = std::make_unique<SZemUdpStats>();
-    if (!zemiptables::ParseUdpStats(snmp, *stats))
-        return ZEM_IPH_E_TABLE;
+    if (const DWORD error = readCounters(zemiptables::ParseUdpStats, *stats))
+        return error;
     const SZemUdpTable* table = nullptr;
     if (ZemGetUdpTable(table, false) == 0)
         stats->dwNumAddrs = table->dwNumEntries;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_udpStats = std::move(stats);
-    linkSnapshots();
-    out = m_udpStats.get();
+    out = keepSnapshot(m_udpStats, std::move(stats));
     return 0;
 }
 

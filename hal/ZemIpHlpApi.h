@@ -149,6 +149,9 @@ private:
 
     // Points the record at the snapshots (under m_mutex).
     void linkSnapshots();
+    // Puts a fresh snapshot in its slot (under the lock); the kept one.
+    template <class Snapshot>
+    const Snapshot* keepSnapshot(std::unique_ptr<Snapshot>& slot, std::unique_ptr<Snapshot> fresh);
 
     mutable std::mutex m_mutex;
     bool m_initialized = false;

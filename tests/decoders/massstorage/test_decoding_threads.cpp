@@ -6,6 +6,7 @@
 #include "WrapperPacketChecks.h"
 
 #include "support/DecodeOnThreads.h"
+#include "support/PacketShown.h"
 
 #include <gtest/gtest.h>
 
@@ -17,26 +18,8 @@
 namespace {
 
 using namespace kelvadectest;
+using testsupport::PacketShown;
 
-// What a packet shows: names, counts, flag, and per field its id, position,
-// value and name.
-std::string ScsiShown(const CByteArray& bytes)
-{
-    CSCSIProtocolPacket packet(bytes);
-    std::string out = std::string(packet.GetRequestName()) + "|" + packet.GetResponseName().c_str() + "|" +
-                      std::to_string(packet.GetNumberOfRequestFields()) + "/" +
-                      std::to_string(packet.GetNumberOfResponseFields()) + "/" +
-                      std::to_string(packet.GetHasResponse());
-    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
-        CAdvAnlzData value;
-        packet.GetFieldData(n, value);
-        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
-        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
-               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
-               attr->m_strName.c_str();
-    }
-    return out;
-}
 
 TEST(ScsiDecodingThreads, OnFourThreadsAtOnce)
 {
@@ -54,29 +37,10 @@ TEST(ScsiDecodingThreads, OnFourThreadsAtOnce)
         for (size_t k = 1; k < length; ++k)
             messages[i].Add(static_cast<BYTE>(k == 1 ? i % 5 : (i * 7 + k) % 41));
     }
-    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {ScsiShown};
+    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {PacketShown<CSCSIProtocolPacket>};
     testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 
-// What a packet of any of the two decoders shows, as ScsiShown does.
-template <class TPacket>
-std::string PacketShown(const CByteArray& bytes)
-{
-    TPacket packet(bytes);
-    std::string out = std::string(packet.GetRequestName()) + "|" + packet.GetResponseName().c_str() + "|" +
-                      std::to_string(packet.GetNumberOfRequestFields()) + "/" +
-                      std::to_string(packet.GetNumberOfResponseFields()) + "/" +
-                      std::to_string(packet.GetHasResponse());
-    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
-        CAdvAnlzData value;
-        packet.GetFieldData(n, value);
-        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
-        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
-               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
-               attr->m_strName.c_str();
-    }
-    return out;
-}
 
 TEST(WrapperRbcDecodingThreads, OnFourThreadsAtOnce)
 {

@@ -8,6 +8,7 @@
 #include "decoders/seriallink/PPPSpec.h"
 
 #include "support/DecodeOnThreads.h"
+#include "support/PacketShown.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,7 @@ std::string Shown(const CProtocolPacket& packet)
     std::string out = std::to_string(packet.GetNumberOfFields()) + "/" + std::to_string(packet.GetNumberOfPErrors());
     if (const auto* names = dynamic_cast<const CReqRespProtocolPacket*>(&packet))
         out += std::string("|") + names->GetRequestName().c_str() + "|" + names->GetResponseName().c_str();
-    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
-        CAdvAnlzData value;
-        packet.GetFieldData(n, value);
-        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
-        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
-               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
-               attr->m_strName.c_str();
-    }
+    out += testsupport::FieldsShown(packet);
     return out;
 }
 

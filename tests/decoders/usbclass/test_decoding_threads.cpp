@@ -13,6 +13,7 @@
 #include "decoders/usbclass/PrinterClassSpec.h"
 
 #include "support/DecodeOnThreads.h"
+#include "support/PacketShown.h"
 
 #include <gtest/gtest.h>
 
@@ -23,27 +24,8 @@
 namespace {
 
 using namespace kelvadectest;
+using testsupport::PacketShown;
 
-// What a packet shows: names, counts, flag, and per field its id, position,
-// value and name.
-template <class TPacket>
-std::string Shown(const CByteArray& bytes)
-{
-    TPacket packet(bytes);
-    std::string out = std::string(packet.GetRequestName()) + "|" + packet.GetResponseName().c_str() + "|" +
-                      std::to_string(packet.GetNumberOfRequestFields()) + "/" +
-                      std::to_string(packet.GetNumberOfResponseFields()) + "/" +
-                      std::to_string(packet.GetHasResponse());
-    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
-        CAdvAnlzData value;
-        packet.GetFieldData(n, value);
-        const SSpecFieldAttr* attr = packet.GetFieldExtraAttr(n);
-        out += ";" + std::to_string(attr->m_wFieldId) + "@" + std::to_string(attr->m_dwStartBit) + "+" +
-               std::to_string(attr->m_dwLength) + "=" + std::to_string(value.Cast64Bits()) + " " +
-               attr->m_strName.c_str();
-    }
-    return out;
-}
 
 // A HID report descriptor's packet, its listing too. Each call builds and
 // ends a packet, so the threads also make and end the spec they share.
@@ -54,7 +36,7 @@ struct CHidReportOfBytes : CUSBHIDPacket
 
 std::string ShownHidReport(const CByteArray& bytes)
 {
-    std::string out = Shown<CHidReportOfBytes>(bytes);
+    std::string out = PacketShown<CHidReportOfBytes>(bytes);
     const CHidReportOfBytes packet(bytes);
     for (int i = 0; i < packet.GetNumberOfReportItems(); ++i)
         out += std::string("|") + packet.GetReportItem(i).c_str();
@@ -65,10 +47,13 @@ using Decoder = std::function<std::string(const CByteArray&)>;
 
 TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
 {
-    const std::vector<Decoder> decoders = {Shown<CCommunicationClassPacket>, Shown<CCommunicationNotificationPacket>,
-                                Shown<CCommunicationWrapperPacket>, Shown<CHubClassPacket>,
-                                Shown<CHubNotificationPacket>,      Shown<CPrinterClassPacket>,
-                                ShownHidReport};
+    const std::vector<Decoder> decoders = {PacketShown<CCommunicationClassPacket>,
+                                           PacketShown<CCommunicationNotificationPacket>,
+                                           PacketShown<CCommunicationWrapperPacket>,
+                                           PacketShown<CHubClassPacket>,
+                                           PacketShown<CHubNotificationPacket>,
+                                           PacketShown<CPrinterClassPacket>,
+                                           ShownHidReport};
     // Messages of many lengths, so that the threads make new kept copies
     // (and the hub decoders new named ports) while others look them up.
     std::vector<CByteArray> messages(96);

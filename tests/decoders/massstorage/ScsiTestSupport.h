@@ -5,10 +5,14 @@
 #include "ScsiPacketChecks.h"
 
 #include "decoders/massstorage/ScsiProtocolSpec.h"
+#include "support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace kelvadectest {
@@ -98,6 +102,29 @@ inline int ScsiCount(const CProtocolPacket& packet, WORD id)
     for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n)
         count += packet.GetFieldId(n) == id;
     return count;
+}
+
+// tshark's names of the SPC opcodes (and of the SBC ones it shows for a
+// direct-access device), from its value tables; empty when tshark cannot
+// be run.
+inline std::map<int, std::string> ScsiOpcodeNames(const std::string& tshark)
+{
+    std::string out;
+    std::map<int, std::string> names;
+    if (testsupport::RunProgram({tshark, "-G", "values"}, out) != 0)
+        return names;
+    std::stringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> parts;
+        std::stringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t'))
+            parts.push_back(cell);
+        if (parts.size() == 4 && parts[0] == "V" && parts[1] == "scsi.spc.opcode")
+            names[std::stoi(parts[2])] = parts[3];
+    }
+    return names;
 }
 
 } // namespace kelvadectest

@@ -109,28 +109,6 @@ std::string FieldText(const CProtocolPacket& packet, WORD id)
     return {};
 }
 
-// tshark's names of the SPC opcodes (and of the SBC ones it shows for a
-// direct-access device), from its value tables.
-std::map<int, std::string> OpcodeNames(const std::string& tshark)
-{
-    std::string out;
-    std::map<int, std::string> names;
-    if (testsupport::RunProgram({tshark, "-G", "values"}, out) != 0)
-        return names;
-    std::stringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> parts;
-        std::stringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            parts.push_back(cell);
-        if (parts.size() == 4 && parts[0] == "V" && parts[1] == "scsi.spc.opcode")
-            names[std::stoi(parts[2])] = parts[3];
-    }
-    return names;
-}
-
 // A field tshark shows and ours: in the command's frame (the CDB) or its
 // data frame, the k-th occurrence of each.
 struct FieldPair
@@ -356,7 +334,7 @@ TEST_F(ScsiOutside, TsharkReadsTheCommandsAndTheirDataAsWeDo)
     ASSERT_TRUE(writer.Save(pcap));
     const std::vector<PdmlPacket> packets = testsupport::DissectPdml(m_tshark, pcap);
     ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size());
-    const std::map<int, std::string> names = OpcodeNames(m_tshark);
+    const std::map<int, std::string> names = ScsiOpcodeNames(m_tshark);
     ASSERT_FALSE(names.empty());
 
     int pairsChecked = 0;

@@ -83,26 +83,6 @@ std::string Upper(std::string text)
     return text;
 }
 
-std::map<int, std::string> OpcodeNames(const std::string& tshark)
-{
-    std::string out;
-    std::map<int, std::string> names;
-    if (testsupport::RunProgram({tshark, "-G", "values"}, out) != 0)
-        return names;
-    std::stringstream lines(out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> parts;
-        std::stringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t'))
-            parts.push_back(cell);
-        if (parts.size() == 4 && parts[0] == "V" && parts[1] == "scsi.spc.opcode")
-            names[std::stoi(parts[2])] = parts[3];
-    }
-    return names;
-}
-
 // A field of tshark's block-command dissection and ours: in the command's
 // frame (the CDB) or its data frame.
 struct FieldPair
@@ -222,7 +202,7 @@ TEST_F(WrapperRbcOutside, TsharkReadsTheWrappersAndCommandsAsWeDo)
     ASSERT_TRUE(writer.Save(pcap));
     const std::vector<PdmlPacket> packets = testsupport::DissectPdml(m_tshark, pcap);
     ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size());
-    const std::map<int, std::string> names = OpcodeNames(m_tshark);
+    const std::map<int, std::string> names = ScsiOpcodeNames(m_tshark);
     ASSERT_FALSE(names.empty());
     const CMassStorageBulkOnlyWrapperSpec* wrapperSpec = CMassStorageBulkOnlyWrapperSpec::GetInstance();
 

@@ -11,6 +11,8 @@
 #include "support/TsharkPdml.h"
 #include "support/UsbmonPcap.h"
 
+#include <linux/usb/ch9.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,6 +105,33 @@ inline WORD SetupWord(const CReqRespProtocolPacket& packet, DWORD firstBit)
         value |= bits.Cast64Bits() << (attr->m_dwStartBit - firstBit);
     }
     return static_cast<WORD>(value);
+}
+
+// A HID device with one interface for each report descriptor, enumerated,
+// then each report descriptor asked for with GET_DESCRIPTOR: the frames of
+// the answers, in the descriptors' order.
+inline std::vector<int> WriteReportDescriptors(testsupport::UsbmonPcapWriter& writer, uint8_t device,
+                                               uint16_t product, const std::vector<Bytes>& descriptors)
+{
+    using namespace testsupport;
+    std::vector<UsbInterface> interfaces;
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        const size_t length = descriptors[i].size();
+        // The HID descriptor: HID 1.11, one report descriptor of its length.
+        const UsbBytes hid = {9, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, static_cast<uint8_t>(length),
+                              static_cast<uint8_t>(length >> 8)};
+        interfaces.push_back(
+            {static_cast<uint8_t>(i), 0, USB_CLASS_HID, 0, 0, {{static_cast<uint8_t>(0x81 + i), 3, 64, 4}}, hid});
+    }
+    writer.Enumerate(device, DeviceDescriptor(0x1234, product), ConfigurationDescriptor(1, interfaces));
+    std::vector<int> frames;
+    for (size_t i = 0; i < descriptors.size(); ++i)
+        frames.push_back(writer.ControlTransfer(
+            device,
+            Setup(USB_DIR_IN | USB_RECIP_INTERFACE, USB_REQ_GET_DESCRIPTOR, 0x2200, static_cast<uint16_t>(i),
+                  static_cast<uint16_t>(descriptors[i].size())),
+            UsbBytes(descriptors[i].begin(), descriptors[i].end())));
+    return frames;
 }
 
 } // namespace kelvadectest

@@ -165,23 +165,7 @@ TEST_F(HidReportOutside, TsharkReadsEveryItemAsWeDo)
     const std::vector<Bytes> descriptors = {kMouse, kKeyboard, kGamepad, TouchScreen(), kConsumer};
     ASSERT_GT(Items(descriptors[3]).size(), 64u);
     UsbmonPcapWriter writer;
-    std::vector<UsbInterface> interfaces;
-    for (size_t i = 0; i < descriptors.size(); ++i) {
-        const size_t length = descriptors[i].size();
-        // The HID descriptor: HID 1.11, one report descriptor of its length.
-        const UsbBytes hid = {9, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, static_cast<uint8_t>(length),
-                              static_cast<uint8_t>(length >> 8)};
-        interfaces.push_back(
-            {static_cast<uint8_t>(i), 0, USB_CLASS_HID, 0, 0, {{static_cast<uint8_t>(0x81 + i), 3, 64, 4}}, hid});
-    }
-    writer.Enumerate(kDevice, DeviceDescriptor(0x1234, 0x4321), ConfigurationDescriptor(1, interfaces));
-    std::vector<int> frames;
-    for (size_t i = 0; i < descriptors.size(); ++i)
-        frames.push_back(writer.ControlTransfer(
-            kDevice,
-            testsupport::Setup(USB_DIR_IN | USB_RECIP_INTERFACE, USB_REQ_GET_DESCRIPTOR, 0x2200,
-                               static_cast<uint16_t>(i), static_cast<uint16_t>(descriptors[i].size())),
-            UsbBytes(descriptors[i].begin(), descriptors[i].end())));
+    const std::vector<int> frames = WriteReportDescriptors(writer, kDevice, 0x4321, descriptors);
     const std::vector<PdmlPacket> packets = Dissect(writer, "hid-report.pcap");
     ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
 

@@ -1,7 +1,10 @@
 #include "decoders/usbclass/HIDReportSpec.h"
 
 #include "decoders/DecoderTables.h"
+#include "decoders/usbclass/HIDDescriptorSpec.h"
+#include "decoders/usbclass/HIDPhysicalSpec.h"
 #include "decoders/usbclass/HIDReportTexts.h"
+#include "decoders/usbclass/HIDRequestSpec.h"
 
 #include <algorithm>
 #include <array>
@@ -229,8 +232,14 @@ std::array<SSpecHold, kKinds>& SpecHolds()
 CProtocolSpec* NewSpecOfKind(int kind)
 {
     switch (kind) {
+    case CUSBHIDPacket::ClassRequestKind:
+        return CUSBHIDRequestSpec::GetInstance();
+    case CUSBHIDPacket::ClassDescriptorKind:
+        return CUSBHIDSpec::GetInstance();
     case CUSBHIDPacket::ReportDescriptorKind:
         return CUSBHIDReportSpec::GetInstance();
+    case CUSBHIDPacket::PhysicalDescriptorKind:
+        return CUSBHIDPhysicalSpec::GetInstance();
     default:
         return nullptr;
     }
@@ -239,8 +248,17 @@ CProtocolSpec* NewSpecOfKind(int kind)
 void KillSpecOfKind(int kind)
 {
     switch (kind) {
+    case CUSBHIDPacket::ClassRequestKind:
+        CUSBHIDRequestSpec::KillInstance();
+        break;
+    case CUSBHIDPacket::ClassDescriptorKind:
+        CUSBHIDSpec::KillInstance();
+        break;
     case CUSBHIDPacket::ReportDescriptorKind:
         CUSBHIDReportSpec::KillInstance();
+        break;
+    case CUSBHIDPacket::PhysicalDescriptorKind:
+        CUSBHIDPhysicalSpec::KillInstance();
         break;
     default:
         break;

@@ -3,10 +3,11 @@
 //   CUSBHIDReportSpec  the process-wide spec of report descriptors: field
 //                      ids 27700 to 27725, their texts, the names of item
 //                      types, tags, usage pages and usages, and the reader
-//   CUSBHIDPacket      one decoded HID message of a kind: 0 class request,
-//                      1 HID class descriptor, 2 report descriptor, 3
-//                      physical descriptor; a report descriptor also gets
-//                      its report item listing
+//   CUSBHIDPacket      one decoded HID message of a kind: 0 class request
+//                      (HIDRequestSpec.h), 1 HID class descriptor
+//                      (HIDDescriptorSpec.h), 2 report descriptor, 3
+//                      physical descriptor (HIDPhysicalSpec.h); a report
+//                      descriptor also gets its report item listing
 //   SReportItem        one line of that listing
 //
 // A report descriptor is read item after item from the front of the data:
@@ -171,9 +172,8 @@ public:
     ~CUSBHIDPacket() override;
 
     // Binds the packet to the spec of the kind and keeps that spec alive
-    // while the packet is of the kind. A kind whose spec this library does
-    // not hold (any but 0 to 3, and those of decoders not built yet) binds
-    // no spec: such a packet decodes nothing. Returns 1 when a spec is
+    // while the packet is of the kind. A kind other than 0 to 3 binds no
+    // spec: such a packet decodes nothing. Returns 1 when a spec is
     // bound, else 0.
     int SetHIDSpec(int kind);
     int GetKind() const { return m_nKind; }

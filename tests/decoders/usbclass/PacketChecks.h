@@ -128,6 +128,9 @@ inline std::string InputFault(const BYTE* bytes, size_t size)
         for (const CUSBHIDPacket& other : hidOthers)
             if (found.empty() && other.GetNumberOfReportItems() != -1)
                 found = "a HID packet of kind " + std::to_string(other.GetKind()) + " has a listing";
+        for (const CUSBHIDPacket& other : hidOthers)
+            if (found.empty())
+                found = PacketFault(other, data);
         return found;
     };
     const std::string found = fault(whole);

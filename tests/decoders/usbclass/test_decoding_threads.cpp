@@ -43,6 +43,14 @@ std::string ShownHidReport(const CByteArray& bytes)
     return out;
 }
 
+// A HID class request, class descriptor and physical descriptor: packets of
+// kinds 0, 1 and 3, each call making and ending its kind's spec.
+template <int K>
+struct CHidOfBytes : CUSBHIDPacket
+{
+    explicit CHidOfBytes(const CByteArray& bytes) : CUSBHIDPacket(K, bytes) {}
+};
+
 using Decoder = std::function<std::string(const CByteArray&)>;
 
 TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
@@ -53,7 +61,10 @@ TEST(DecodingThreads, EveryDecoderOnFourThreadsAtOnce)
                                            PacketShown<CHubClassPacket>,
                                            PacketShown<CHubNotificationPacket>,
                                            PacketShown<CPrinterClassPacket>,
-                                           ShownHidReport};
+                                           ShownHidReport,
+                                           PacketShown<CHidOfBytes<CUSBHIDPacket::ClassRequestKind>>,
+                                           PacketShown<CHidOfBytes<CUSBHIDPacket::ClassDescriptorKind>>,
+                                           PacketShown<CHidOfBytes<CUSBHIDPacket::PhysicalDescriptorKind>>};
     // Messages of many lengths, so that the threads make new kept copies
     // (and the hub decoders new named ports) while others look them up.
     std::vector<CByteArray> messages(96);

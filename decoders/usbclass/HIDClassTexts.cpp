@@ -258,6 +258,14 @@ std::span<const SOptionListRows> HIDRequestOptionLists()
     return kRequestOptionLists;
 }
 
+const char* HIDRequestShortName(ULONGLONG code)
+{
+    for (const SOptionRow& row : kRequestCodeOptions)
+        if (code >= row.low && code <= row.high)
+            return row.abbr;
+    return "";
+}
+
 std::span<const SFieldRow> HIDDescriptorFieldRows()
 {
     return kDescriptorFields;

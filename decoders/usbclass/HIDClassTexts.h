@@ -11,6 +11,8 @@
 // order the spec appends them.
 std::span<const SFieldRow> HIDRequestFieldRows();
 std::span<const SOptionListRows> HIDRequestOptionLists();
+// The short name (the option's abbreviation) of a request code.
+const char* HIDRequestShortName(ULONGLONG code);
 
 // The HID class descriptor: ids 27700 to 27706, and its option lists.
 std::span<const SFieldRow> HIDDescriptorFieldRows();

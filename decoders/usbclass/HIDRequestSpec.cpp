@@ -97,7 +97,8 @@ DWORD CUSBHIDRequestSpec::ReadElements(const CAdvAnlzData& data, CReqRespProtoco
     default:
         break;
     }
-    packet.SetRequestName(GetFieldOptionAbbr(HidRequestCode, CAdvAnlzData(code, 8)));
+    // bRequest's option abbreviation, read from its rows by number.
+    packet.SetRequestName(HIDRequestShortName(code));
     if (cursor.DataRemains())
         read(HidRequestUnexpected, nullptr, RestOfData);
     packet.SetNumberOfRequestFields(static_cast<BYTE>(fields));

@@ -2,7 +2,8 @@
 // communication-device class request, a communication-device wrapper, a
 // communication-device notification, a hub class request, a hub
 // status-change report and a printer class request, and as a HID packet of
-// each kind, the report descriptor's with its listing
+// each kind (class request, class descriptor, report descriptor, physical
+// descriptor), the report descriptor's with its listing
 // (kelvadectest::InputFault, tests/decoders/usbclass/PacketChecks.h), and
 // as the AT text and the PPP frames an encapsulated command or response
 // carries (kelvadectest::AtInputFault, tests/decoders/seriallink/

@@ -52,6 +52,11 @@ struct DescriptorCase
     std::vector<std::pair<int, const char*>> names;
 };
 
+void PrintTo(const DescriptorCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class HidDescriptorFields : public ::testing::TestWithParam<DescriptorCase>
 {
 };

@@ -65,6 +65,11 @@ struct RequestCase
     const char* name;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class HidRequestFields : public ::testing::TestWithParam<RequestCase>
 {
 };

@@ -107,7 +107,7 @@ const SOptionListRows kRequestOptionLists[] = {
 const SFieldRow kDescriptorFields[] = {
     {HidDescLength, "bLength", nullptr, "The size of this descriptor in bytes.", 0, 8},
     {HidDescType, "bDescriptorType", nullptr, "The type of a descriptor: HID, report or physical.", 8, 8},
-    {HidDescVersion, "bcdHID", nullptr, "The release of the HID specification the device keeps, in BCD.", 16, 16},
+    {HidDescVersion, "bcdHID", nullptr, "The release of the HID class definition the device follows, in BCD.", 16, 16},
     {HidDescCountry, "bCountryCode", nullptr,
      "The country the hardware is localized for; 0 when it is not localized.", 32, 8},
     {HidDescNumDescriptors, "bNumDescriptors", nullptr,

@@ -633,9 +633,11 @@ DWORD CHCISpec::ReadHCIEventPacketTypeElements(SDecoding& decoding)
             return read();
         // Outside groups 1 to 6 the name comes from no command list: OCF 1
         // of a vendor opcode is no inquiry.
-        const CString command = group      ? packet.GetFieldPattern(packet.GetFieldIndex(ocfField), 6)
-                                : ogf == kVendorGroup ? CString("Vendor Command")
-                                                      : CString("UnKnown");
+        CString command("UnKnown");
+        if (group)
+            command = packet.GetFieldPattern(packet.GetFieldIndex(ocfField), 6);
+        else if (ogf == kVendorGroup)
+            command = "Vendor Command";
         packet.SetRequestName(command + " Command Status Event");
         Read(decoding, group ? group->ogfField : WORD{HCILinkOgf});
         if (!decoding.DataRemains())

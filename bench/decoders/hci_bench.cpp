@@ -1,6 +1,7 @@
 // Decoding Bluetooth HCI packets as the main program does (a packet
 // constructed from each transfer's bytes and its type): link control and
-// the commands of every group, ACL data in both directions and SCO data, mixed. The goal
+// the commands of every group, ACL data in both directions and SCO data, mixed, and
+// events by themselves. The goal
 // is a million packets a second and more on one core, a packet longer than
 // 64 bytes counting once per 64 bytes; the figure is items_per_second.
 //   build/bin/decoders_bench --benchmark_filter=Hci
@@ -111,5 +112,64 @@ void BM_HciGroupCommands(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_HciGroupCommands);
+
+// Events as a controller sends them: mixed codes (records, Command Status,
+// vendor and unknown codes) and a Command Complete of every command group;
+// the goal is a million events a second, an event longer than 64 bytes
+// counting once per 64 bytes.
+void BM_HciEvents(benchmark::State& state)
+{
+    const auto event = [](BYTE code, const Bytes& parameters) {
+        Bytes out = {code, static_cast<BYTE>(parameters.size())};
+        out.insert(out.end(), parameters.begin(), parameters.end());
+        return out;
+    };
+    const Bytes address = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    const auto with = [](Bytes head, const Bytes& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    Bytes name = {'O', 's', 't', 'r', 'e', 'l', 'v', 'a'};
+    name.resize(248, 0);
+    const Bytes list[] = {
+        event(0x03, with(with({0x00, 0x2A, 0x00}, address), {0x01, 0x00})),
+        event(0x05, {0x00, 0x2A, 0x00, 0x13}),
+        event(0x02, with(with({0x01}, address), {0x01, 0x02, 0x00, 0x0C, 0x02, 0x5A, 0x34, 0x12})),
+        event(0x13, {0x02, 0x01, 0x00, 0x05, 0x00, 0x02, 0x00, 0x07, 0x00}),
+        event(0x0F, {0x00, 0x01, 0x05, 0x04}),
+        event(0x0F, {0x00, 0x01, 0x01, 0xFC}),
+        event(0x0E, {0x01, 0x06, 0x04, 0x00}),
+        event(0x0E, {0x01, 0x09, 0x08, 0x00, 0x2A, 0x00, 0x01}),
+        event(0x0E, {0x01, 0x03, 0x0C, 0x00}),
+        event(0x0E, with({0x01, 0x14, 0x0C, 0x00}, name)),
+        event(0x0E, {0x01, 0x01, 0x10, 0x00, 0x01, 0x00, 0x00, 0x01, 0x0A, 0x00, 0x34, 0x12}),
+        event(0x0E, {0x01, 0x05, 0x14, 0x00, 0x2A, 0x00, 0xF6}),
+        event(0x0E, {0x01, 0x01, 0x18, 0x00, 0x01}),
+        event(0x0E, {0x01, 0x01, 0xFC, 0x00}),
+        event(0x1D, {0x00, 0x2A, 0x00, 0x18, 0xCC}),
+        event(0xFF, {0x01, 0x02, 0x03}),
+        event(0x30, {0x01, 0x02}),
+    };
+    std::vector<std::unique_ptr<SHciMessage>> messages;
+    for (const Bytes& bytes : list) {
+        auto message = std::make_unique<SHciMessage>();
+        for (BYTE b : bytes)
+            message->bytes.Add(b);
+        message->type = HCIEventPacket;
+        message->units = std::max<int64_t>(1, static_cast<int64_t>((bytes.size() + 63) / 64));
+        messages.push_back(std::move(message));
+    }
+    size_t next = 0;
+    int64_t units = 0;
+    for (auto _ : state) {
+        const SHciMessage& message = *messages[next];
+        CHCIPacket packet(message.bytes, message.type);
+        benchmark::DoNotOptimize(packet.GetNumberOfFields());
+        units += message.units;
+        next = next + 1 == messages.size() ? 0 : next + 1;
+    }
+    state.SetItemsProcessed(units);
+}
+BENCHMARK(BM_HciEvents);
 
 } // namespace

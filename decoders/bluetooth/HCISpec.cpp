@@ -1,6 +1,7 @@
 #include "decoders/bluetooth/HCISpec.h"
 
 #include "decoders/DecoderTables.h"
+#include "decoders/bluetooth/HCIEventTexts.h"
 #include "decoders/bluetooth/HCITexts.h"
 
 #include <algorithm>
@@ -113,6 +114,8 @@ CHCISpec::CHCISpec() : CFieldBlockSpec(kFieldBlock)
     InitOptions_HCIInformationParameters();
     InitOptions_HCIStatusParameters();
     InitOptions_HCITestingCommand();
+    InitOptions_HCIEvent();
+    InitOptions_HCIReturnParameter();
     InitOptions_HCIDATAPacket();
 
     for (const SHCILinkCommand& command : HCILinkCommands()) {
@@ -177,6 +180,40 @@ void CHCISpec::InitOptions_HCITestingCommand()
         AddFieldOptionList(NewOptionList(list));
 }
 
+void CHCISpec::AddStatusOptions(WORD fieldId, const char* abbr, const char* name)
+{
+    InitOptions_HCIErrorMessage(fieldId);
+    const SOptionRow success[] = {{0x00, 0x00, 0, abbr, name}};
+    AddFieldOptionList(NewOptionList({fieldId, 8, success}));
+}
+
+void CHCISpec::InitOptions_HCIEvent()
+{
+    AddFieldOptionList(NewOptionList(HCIEventCodeOptionList()));
+    for (const SHCISuccessOption& status : HCIEventSuccessOptions())
+        AddStatusOptions(status.fieldId, status.abbr, status.name);
+    for (const SOptionListRows& list : HCIEventParameterOptionLists())
+        AddFieldOptionList(NewOptionList(list));
+}
+
+void CHCISpec::InitOptions_HCIReturnParameter()
+{
+    // In field id order: a command's status lists before its parameters'.
+    const std::span<const SHCISuccessOption> statuses = HCIReturnSuccessOptions();
+    const std::span<const SOptionListRows> parameters = HCIReturnParameterOptionLists();
+    size_t s = 0;
+    size_t p = 0;
+    while (s < statuses.size() || p < parameters.size()) {
+        if (p == parameters.size() || (s < statuses.size() && statuses[s].fieldId < parameters[p].fieldId)) {
+            AddStatusOptions(statuses[s].fieldId, statuses[s].abbr, statuses[s].name);
+            ++s;
+        } else {
+            AddFieldOptionList(NewOptionList(parameters[p]));
+            ++p;
+        }
+    }
+}
+
 void CHCISpec::InitOptions_HCIDATAPacket()
 {
     for (const SOptionListRows& list : HCIDataPacketOptionLists())
@@ -215,6 +252,8 @@ int CHCISpec::InterpretPacketData(const CAdvAnlzData& data, CProtocolPacket& pac
         ReadHCISCODataPacketTypeElements(decoding);
         break;
     case HCIEventPacket:
+        ReadHCIEventPacketTypeElements(decoding);
+        break;
     default:
         break;
     }
@@ -530,6 +569,147 @@ DWORD CHCISpec::ReadHCISCODataPacketTypeElements(SDecoding& decoding)
     if (!decoding.DataRemains())
         return read();
     ReadRest(decoding, HCIUnexpected);
+    return read();
+}
+
+bool CHCISpec::ReadFieldsInOrder(SDecoding& decoding, std::span<const WORD> fields)
+{
+    for (WORD id : fields) {
+        Read(decoding, id);
+        if (!decoding.DataRemains())
+            return false;
+    }
+    return true;
+}
+
+DWORD CHCISpec::ReadHCIEventPacketTypeElements(SDecoding& decoding)
+{
+    const DWORD start = decoding.cursor.startBit;
+    const auto read = [&] { return decoding.cursor.startBit - start; };
+    if (!decoding.DataRemains() || !CheckEventCode(decoding))
+        return 0;
+    ULONGLONG code = 0;
+    Read(decoding, HCIEventCode, &code);
+    if (!decoding.DataRemains())
+        return read();
+    Read(decoding, HCIEventTotalLength);
+    if (!decoding.DataRemains())
+        return read();
+    const SHCIEvent& event = HCIEvents()[code - 1];
+    CReqRespProtocolPacket& packet = decoding.packet;
+    packet.SetRequestName(event.name);
+    const std::span<const WORD> parameters = event.parameters;
+    switch (event.layout) {
+    case HCIEventLayout::InOrder:
+        if (!ReadFieldsInOrder(decoding, parameters))
+            return read();
+        break;
+    case HCIEventLayout::Records: {
+        ULONGLONG count = 0;
+        Read(decoding, parameters.front(), &count);
+        if (!decoding.DataRemains())
+            return read();
+        // The field limit of the packet ends records that run past it: its
+        // last field then holds all that is left.
+        for (BYTE record = 0; record < static_cast<BYTE>(count); ++record)
+            if (!ReadFieldsInOrder(decoding, parameters.subspan(1)))
+                return read();
+        break;
+    }
+    case HCIEventLayout::CommandComplete:
+        ReadHCIReturnParameters(decoding);
+        break;
+    case HCIEventLayout::CommandStatus: {
+        if (!ReadFieldsInOrder(decoding, parameters))
+            return read();
+        const CAdvAnlzData& data = decoding.cursor.data;
+        const DWORD at = decoding.cursor.startBit;
+        // The group, from what is present of the opcode's top six bits.
+        const BYTE ogf = data.GetBits(at + 10, 6).Cast8Bits();
+        const SCommandGroup* group = GroupOf(ogf);
+        const WORD ocfField = group ? group->ocfField : WORD{HCILinkOcf};
+        Read(decoding, ocfField);
+        if (!decoding.DataRemains())
+            return read();
+        // Outside groups 1 to 6 the name comes from no command list: OCF 1
+        // of a vendor opcode is no inquiry.
+        CString command("UnKnown");
+        if (group)
+            command = packet.GetFieldPattern(packet.GetFieldIndex(ocfField), 6);
+        else if (ogf == kVendorGroup)
+            command = "Vendor Command";
+        packet.SetRequestName(command + " Command Status Event");
+        Read(decoding, group ? group->ogfField : WORD{HCILinkOgf});
+        if (!decoding.DataRemains())
+            return read();
+        if (!group)
+            decoding.opCodeOcf = HCIUnexpected;
+        break;
+    }
+    }
+    ReadRest(decoding, HCIUnexpected);
+    return read();
+}
+
+bool CHCISpec::CheckEventCode(SDecoding& decoding)
+{
+    const BYTE code = decoding.cursor.data.GetBits(decoding.cursor.startBit, 8).Cast8Bits();
+    if (code >= 0x01 && code <= 0x20)
+        return true;
+    CReqRespProtocolPacket& packet = decoding.packet;
+    if (code == 0xFF) {
+        packet.SetRequestName("Vendor Event");
+        Read(decoding, HCIEventCode);
+        if (!decoding.DataRemains())
+            return false;
+        ULONGLONG length = 0;
+        Read(decoding, HCIEventTotalLength, &length);
+        if (!decoding.DataRemains())
+            return false;
+        // A length of 0 reads the data field's default length: all that is
+        // left.
+        Read(decoding, HCIVendorData, nullptr, 8u * static_cast<BYTE>(length));
+        ReadRest(decoding, HCIUnexpected);
+        return false;
+    }
+    const bool logo = code == 0xFE;
+    packet.SetRequestName(logo ? "Bluetooth Logo Testing" : "UnKnown");
+    Read(decoding, HCIEventCode);
+    ReadRest(decoding, logo ? HCILogoTestingData : HCIUnexpected);
+    return false;
+}
+
+DWORD CHCISpec::ReadHCIReturnParameters(SDecoding& decoding)
+{
+    const DWORD start = decoding.cursor.startBit;
+    const auto read = [&] { return decoding.cursor.startBit - start; };
+    Read(decoding, HCINumCommandPackets);
+    if (!decoding.DataRemains())
+        return read();
+    const BYTE peeked = decoding.cursor.data.GetBits(decoding.cursor.startBit + 10, 6).Cast8Bits();
+    const SCommandGroup* group = GroupOf(peeked);
+    ULONGLONG ocf = 0;
+    Read(decoding, group ? group->ocfField : WORD{HCILinkOcf}, &ocf);
+    if (!decoding.DataRemains())
+        return 0;
+    ULONGLONG ogf = 0;
+    Read(decoding, group ? group->ogfField : WORD{HCILinkOgf}, &ogf);
+    if (!decoding.DataRemains())
+        return 0;
+    CReqRespProtocolPacket& packet = decoding.packet;
+    if (!group) {
+        decoding.opCodeOcf = HCIUnexpected;
+        packet.SetRequestName("UnKnown");
+        return read();
+    }
+    for (const SHCIReturnParameters& command : HCIReturnParameterGroups()[ogf - 1].commands) {
+        if (command.ocf != ocf)
+            continue;
+        packet.SetRequestName(command.name);
+        ReadFieldsInOrder(decoding, command.parameters);
+        return read();
+    }
+    packet.SetRequestName("UnKnown");
     return read();
 }
 

@@ -20,6 +20,16 @@
 // direction), 16-bit length, data; SCO data: 12-bit handle, 4 reserved
 // bits, 8-bit length, data. Whatever no layout covers is one "UnExpected"
 // field (several when it holds more than 65535 bits, so nothing is lost).
+// Events: the event code and the parameter total length, then the
+// parameters of the event's layout (counted records for Inquiry Result,
+// Number Of Completed Packets and Return Link Keys), whatever follows as
+// "UnExpected". A Command Complete event reads the finished command's
+// opcode as the OCF and OGF fields of its group and then that command's
+// return parameters; a Command Status event is named after the command.
+// Codes outside 0x01 to 0x20 (unknown, logo testing 0xFE, vendor 0xFF) keep
+// their bytes in one field after the code; the vendor event's data is as
+// long as its length byte says. The length byte bounds nothing else: the
+// data decides where decoding stops.
 // Multi-byte values are little-endian, as HCI sends them. Malformed input
 // shows as fields; the decoder raises no protocol errors.
 //
@@ -34,6 +44,7 @@
 #include "decoders/DecoderTables.h"
 
 #include <map>
+#include <span>
 #include <utility>
 
 // The kind of an HCI packet.
@@ -140,6 +151,8 @@ enum HCIField : WORD
     HCIPageScanPeriodMode = 27088,
     HCILoopbackMode = 27089,
     HCIEventCode = 27090,
+    HCIEventTotalLength = 27091,
+    HCINumCommandPackets = 27126,
     HCIErrorMessageCode = 27266,
     HCIUnexpected = 27267,
     HCIVendorData = 27268,
@@ -201,7 +214,15 @@ private:
     void InitOptions_HCIInformationParameters();
     void InitOptions_HCIStatusParameters();
     void InitOptions_HCITestingCommand();
+    // The event codes, the event status fields, the event parameters.
+    void InitOptions_HCIEvent();
+    // The status and parameter fields of Command Complete's return
+    // parameters.
+    void InitOptions_HCIReturnParameter();
     void InitOptions_HCIDATAPacket();
+    // Appends the error-code list of the status field, then its success
+    // text.
+    void AddStatusOptions(WORD fieldId, const char* abbr, const char* name);
     // Appends the error-code list for a status field (the event and return
     // parameter builders call it, each with the field's success text after).
     void InitOptions_HCIErrorMessage(WORD fieldId);
@@ -211,6 +232,16 @@ private:
     DWORD ReadHCICommandPacketTypeElements(SDecoding& decoding);
     DWORD ReadHCIACLDataPacketTypeElements(SDecoding& decoding, WORD broadcastFieldId);
     DWORD ReadHCISCODataPacketTypeElements(SDecoding& decoding);
+    DWORD ReadHCIEventPacketTypeElements(SDecoding& decoding);
+    // True when the event code is 0x01 to 0x20 (nothing read); otherwise
+    // reads the unknown, logo testing or vendor event itself.
+    bool CheckEventCode(SDecoding& decoding);
+    // Command Complete after its header: the packet count, the opcode and
+    // the command's return parameters. The bits read; 0 when the data ended
+    // right after the OCF or the OGF field.
+    DWORD ReadHCIReturnParameters(SDecoding& decoding);
+    // Reads the fields in order; false when the data ended in them.
+    bool ReadFieldsInOrder(SDecoding& decoding, std::span<const WORD> fields);
     DWORD ReadLinkCommandElements(SDecoding& decoding);
     // The readers of groups 2 to 6, each walking its group's command table.
     DWORD ReadPolicyCommandElements(SDecoding& decoding);
@@ -262,7 +293,8 @@ public:
 
     // The id of the field whose option names the decoded command (an OCF
     // field, 27000 to 27011), 0 when there is none (no command, or data
-    // that ends within the opcode).
+    // that ends within the opcode). An event answering an opcode outside
+    // groups 1 to 6 with more data after it names "UnExpected" (27267).
     int GetOpCodeOCF() const { return m_nOpCodeOCF; }
 
 private:

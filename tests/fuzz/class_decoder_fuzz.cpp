@@ -13,6 +13,7 @@
 // (kelvadectest::HdlcInputFault, HdlcPacketChecks.h);
 // as a Bluetooth HCI packet whose type the first byte chooses
 // (kelvadectest::HciInputFault, tests/decoders/bluetooth/HciPacketChecks.h);
+// HCI events too (type 4);
 // and as a SCSI command with its data (kelvadectest::ScsiInputFault,
 // tests/decoders/massstorage/ScsiPacketChecks.h);
 // and as a bulk-only wrapper and an RBC command with its data

@@ -16,8 +16,9 @@ namespace kelvadectest {
 //   where the field lies and whose length is the field's;
 // - the fields together hold the whole data in the order captured: nothing
 //   is lost;
-// - the OCF field the packet names is 0 or one of its fields, and only a
-//   command names one.
+// - the OCF field the packet names is 0 or one of its fields; a command
+//   names one, an event only "UnExpected" (an opcode outside groups 1 to 6
+//   with more data after it).
 inline std::string HciPacketFault(const CHCIPacket& packet, const CAdvAnlzData& data, HCIPacketType type)
 {
     const int fields = packet.GetNumberOfFields();
@@ -43,7 +44,7 @@ inline std::string HciPacketFault(const CHCIPacket& packet, const CAdvAnlzData& 
             return field + "'s attribute has another length";
         at += attr->m_dwLength;
     }
-    const bool known = type >= HCICommandPacket && type <= HCIEventPacket && type != HCIEventPacket;
+    const bool known = type >= HCICommandPacket && type <= HCIEventPacket;
     if (known && at != data.GetLength())
         return "the fields hold " + std::to_string(at) + " of " + std::to_string(data.GetLength()) + " bits";
     if (!known && fields != 0)
@@ -53,7 +54,8 @@ inline std::string HciPacketFault(const CHCIPacket& packet, const CAdvAnlzData& 
     if (!(joined == data.GetBits(0, at)))
         return "the fields are not the data in the order captured";
     const int ocf = packet.GetOpCodeOCF();
-    if (ocf != 0 && (type != HCICommandPacket || !packet.GetFieldIndex(static_cast<WORD>(ocf))))
+    const bool names = type == HCICommandPacket || (type == HCIEventPacket && ocf == HCIUnexpected);
+    if (ocf != 0 && (!names || !packet.GetFieldIndex(static_cast<WORD>(ocf))))
         return "names OCF field " + std::to_string(ocf) + ", which is not in the packet";
     return {};
 }

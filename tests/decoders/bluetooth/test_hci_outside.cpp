@@ -5,6 +5,7 @@
 #include "HciTestSupport.h"
 
 #include "decoders/bluetooth/HCITexts.h"
+#include "decoders/bluetooth/HCIEventTexts.h"
 
 #include "support/ChildProcess.h"
 #include "support/LinkPcap.h"
@@ -633,6 +634,341 @@ TEST_F(HciOutside, GroupCommandsSplitAsTsharkSplitsThem)
         }
     }
     EXPECT_EQ(std::vector<std::string>(std::begin(kReviewedNames), std::end(kReviewedNames)), differing);
+}
+
+} // namespace
+
+namespace {
+
+// Events as a controller sends them: one of every code of 0x01 to 0x20,
+// some twice, and a Command Complete for every command with return
+// parameters, by the bytes of their layouts.
+std::vector<HciBytes> SentEvents()
+{
+    const HciBytes address = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    const auto with = [](HciBytes head, const HciBytes& tail) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    const auto event = [](BYTE code, const HciBytes& parameters) {
+        HciBytes out = {code, static_cast<BYTE>(parameters.size())};
+        out.insert(out.end(), parameters.begin(), parameters.end());
+        return out;
+    };
+    const HciBytes key(16, 0xC3);
+    HciBytes name = {'O', 's', 't', 'r', 'e', 'l', 'v', 'a'};
+    name.resize(248, 0);
+    std::vector<HciBytes> out = {
+        event(0x01, {0x00}),
+        event(0x02, with(with({0x02}, address), {0x01, 0x02, 0x00, 0x0C, 0x02, 0x5A, 0x34, 0x92, 0xA1, 0xA2, 0xA3,
+                                                  0xA4, 0xA5, 0xA6, 0x00, 0x00, 0x01, 0x04, 0x01, 0x00, 0x10, 0x00})),
+        event(0x03, with(with({0x00, 0x2A, 0x00}, address), {0x01, 0x00})),
+        event(0x04, with(address, {0x0C, 0x02, 0x5A, 0x01})),
+        event(0x05, {0x00, 0x2A, 0x00, 0x13}),
+        event(0x06, {0x05, 0x2A, 0x00}),
+        event(0x07, with(with({0x00}, address), name)),
+        event(0x08, {0x00, 0x2A, 0x00, 0x01}),
+        event(0x09, {0x00, 0x2B, 0x00}),
+        event(0x0A, {0x00, 0x2C, 0x00, 0x01}),
+        event(0x0B, {0x00, 0x2D, 0x00, 0xFF, 0xFF, 0x0F, 0x00, 0x00, 0x00, 0x00, 0x00}),
+        event(0x0C, {0x00, 0x2E, 0x00, 0x01, 0x0A, 0x00, 0x34, 0x12}),
+        event(0x0D, {0x00, 0x2F, 0x00, 0x00, 0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x30, 0x00,
+                     0x00, 0x00, 0x40, 0x00, 0x00}),
+        event(0x0F, {0x00, 0x01, 0x01, 0x04}),
+        event(0x0F, {0x0C, 0x01, 0x05, 0x04}),
+        event(0x10, {0x05}),
+        event(0x11, {0x2A, 0x00}),
+        event(0x12, with(with({0x00}, address), {0x01})),
+        event(0x13, {0x02, 0x01, 0x00, 0x05, 0x00, 0x02, 0x00, 0x07, 0x00}),
+        event(0x14, {0x00, 0x2A, 0x00, 0x02, 0x00, 0x08}),
+        event(0x15, with(with({0x01}, address), key)),
+        event(0x16, address),
+        event(0x17, address),
+        event(0x18, with(with(address, key), {0x01})),
+        event(0x19, {0x03, 0x0C, 0x00}),
+        event(0x1A, {0x01}),
+        event(0x1B, {0x2A, 0x00, 0x05}),
+        event(0x1C, {0x00, 0x2A, 0x00, 0x34, 0x12}),
+        event(0x1D, {0x00, 0x2A, 0x00, 0x18, 0xCC}),
+        event(0x1E, {0x2A, 0x00}),
+        event(0x1F, with(address, {0x01})),
+        event(0x20, with(address, {0x02})),
+    };
+    // Each command with return parameters, its parameters made of
+    // different bytes, a status of 0.
+    for (const SHCIReturnGroup& group : HCIReturnParameterGroups())
+        for (const SHCIReturnParameters& command : group.commands) {
+            if (command.parameters.empty())
+                continue;
+            const WORD opcode = static_cast<WORD>(group.ogf << 10 | command.ocf);
+            HciBytes parameters = {0x01, static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8)};
+            for (WORD id : command.parameters) {
+                const DWORD bytes = CHCISpec::GetInstance()->GetDefaultFieldAttr(id)->m_dwLength / 8;
+                if (id == 27178) {
+                    parameters.insert(parameters.end(), name.begin(), name.end());
+                    continue;
+                }
+                // Settings of defined bits only: tshark shows those.
+                static const std::map<WORD, HciBytes> kSettings = {
+                    {27159, {0x05, 0x00}}, {HCIVoiceSetting, {0x60, 0x00}}, {27215, {0x03}}};
+                if (const auto setting = kSettings.find(id); setting != kSettings.end()) {
+                    parameters.insert(parameters.end(), setting->second.begin(), setting->second.end());
+                    continue;
+                }
+                if (id == 27230) {
+                    // One IAC: its count and the first two bytes of its LAP
+                    // are the field; the LAP's last byte is left over.
+                    parameters.insert(parameters.end(), {0x01, 0x33, 0x8B, 0x9E});
+                    continue;
+                }
+                for (DWORD i = 0; i < bytes; ++i)
+                    parameters.push_back(parameters.size() == 3 ? 0x00 : static_cast<BYTE>(0x10 + parameters.size()));
+            }
+            out.push_back(event(0x0E, parameters));
+        }
+    return out;
+}
+
+// The dissector's field of each field of ours in events; a name that
+// occurs several times in an event (records, HCI version and revision) is
+// matched occurrence by occurrence. Every "Status" field is
+// bthci_evt.status.
+const std::map<WORD, std::string> kEventFields = {
+    {HCIEventCode, "bthci_evt.code"},
+    {HCIEventTotalLength, "bthci_evt.param_length"},
+    {HCINumCommandPackets, "bthci_evt.num_command_packets"},
+    {HCILinkOcf, "bthci_evt.opcode.ocf"},
+    {HCIPolicyOcf, "bthci_evt.opcode.ocf"},
+    {HCIHostOcf, "bthci_evt.opcode.ocf"},
+    {HCIInformationOcf, "bthci_evt.opcode.ocf"},
+    {HCIStatusOcf, "bthci_evt.opcode.ocf"},
+    {HCITestingOcf, "bthci_evt.opcode.ocf"},
+    {HCILinkOgf, "bthci_evt.opcode.ogf"},
+    {HCIPolicyOgf, "bthci_evt.opcode.ogf"},
+    {HCIHostOgf, "bthci_evt.opcode.ogf"},
+    {HCIInformationOgf, "bthci_evt.opcode.ogf"},
+    {HCIStatusOgf, "bthci_evt.opcode.ogf"},
+    {HCITestingOgf, "bthci_evt.opcode.ogf"},
+    {27093, "bthci_evt.num_responses"},
+    {27094, "bthci_evt.bd_addr"},
+    {27095, "bthci_evt.page_scan_repetition_mode"},
+    {27096, "bthci_evt.page_scan_period_mode"},
+    {27097, "bthci_evt.page_scan_mode"},
+    {27098, "btcommon.cod.class_of_device"},
+    {27099, "bthci_evt.clock_offset"},
+    {27101, "bthci_evt.connection_handle"},
+    {27102, "bthci_evt.link_type"},
+    {27103, "bthci_evt.encryption_mode"},
+    {HCIReason, "bthci_evt.reason"},
+    {27107, "bthci_evt.remote_name"},
+    {27109, "bthci_evt.encryption_enable"},
+    {27112, "bthci_evt.key_flag"},
+    {27116, "bthci_evt.lmp_vers_nr"},
+    {27117, "bthci_evt.comp_id"},
+    {27118, "bthci_evt.lmp_sub_vers_nr"},
+    {27120, "bthci_evt.flags"},
+    {27121, "bthci_evt.service_type"},
+    {27122, "bthci_evt.token_rate"},
+    {27123, "bthci_evt.peak_bandwidth"},
+    {27124, "bthci_evt.latency"},
+    {27125, "bthci_evt.delay_variation"},
+    {27130, "bthci_evt.hardware_code"},
+    {27132, "bthci_evt.role"},
+    {27133, "bthci_evt.num_handles"},
+    {27134, "bthci_evt.num_compl_packets"},
+    {27136, "bthci_evt.current_mode"},
+    {27137, "bthci_evt.interval"},
+    {27138, "bthci_evt.num_keys"},
+    {27139, "bthci_evt.link_key"},
+    {27140, "bthci_evt.key_type"},
+    {27141, "bthci_cmd.opcode"},
+    {27142, "bthci_evt.max_slots"},
+    {27145, "bthci_evt.packet_type"},
+    {27151, "bthci_evt.bd_addr"},
+    {27156, "bthci_evt.connection_handle"},
+    {27157, "bthci_evt.curr_role"},
+    {27166, "bthci_evt.pin_type"},
+    {27170, "bthci_evt.max_num_keys"},
+    {27171, "bthci_evt.num_keys_read"},
+    {27173, "bthci_evt.num_keys_written"},
+    {27175, "bthci_evt.num_keys_deleted"},
+    {27178, "bthci_evt.device_name"},
+    {27180, "bthci_evt.timeout"},
+    {27183, "bthci_evt.timeout"},
+    {27186, "bthci_evt.scan_enable"},
+    {27189, "bthci_evt.interval"},
+    {27190, "bthci_evt.window"},
+    {27193, "bthci_evt.interval"},
+    {27194, "bthci_evt.window"},
+    {27197, "bthci_evt.auth_enable"},
+    {27200, "bthci_evt.encryption_mode"},
+    {27203, "btcommon.cod.class_of_device"},
+    {27209, "bthci_evt.timeout"},
+    {27212, "bthci_evt.num_broad_retran"},
+    {27218, "bthci_evt.transmit_power_level"},
+    {27220, "bthci_evt.sco_flow_cont_enable"},
+    {27225, "bthci_evt.timeout"},
+    {27228, "bthci_evt.num_supp_iac"},
+    {27233, "bthci_evt.page_scan_period_mode"},
+    {27236, "bthci_evt.page_scan_mode"},
+    {27239, "bthci_evt.hci_vers_nr"},
+    {27240, "bthci_evt.hci_vers_nr"},
+    {27241, "bthci_evt.lmp_vers_nr"},
+    {27242, "bthci_evt.comp_id"},
+    {27243, "bthci_evt.lmp_sub_vers_nr"},
+    {27247, "bthci_evt.max_data_length_acl"},
+    {27248, "bthci_evt.max_data_length_sco"},
+    {27249, "bthci_evt.max_data_num_acl"},
+    {27250, "bthci_evt.max_data_num_sco"},
+    {27252, "bthci_evt.country_code"},
+    {27254, "bthci_evt.bd_addr"},
+    {27256, "bthci_evt.failed_contact_counter"},
+    {27259, "bthci_evt.link_quality"},
+    {27261, "bthci_evt.rssi"},
+    {27263, "bthci_evt.loopback_mode"},
+};
+
+// Parameters that tshark splits into bits: the bits and where they go.
+const std::map<WORD, std::vector<std::pair<std::string, int>>> kEventBitFields = {
+    {27159,
+     {{"bthci_evt.link_policy_switch", 0},
+      {"bthci_evt.link_policy_hold", 1},
+      {"bthci_evt.link_policy_sniff", 2},
+      {"bthci_evt.link_policy_park", 3}}},
+    {27215,
+     {{"bthci_evt.hold_mode_page", 0}, {"bthci_evt.hold_mode_inquiry", 1}, {"bthci_evt.hold_mode_periodic", 2}}},
+    {HCIVoiceSetting,
+     {{"bthci_evt.voice.air_coding_format", 0},
+      {"bthci_evt.voice.linear_pcm_bit_pos", 2},
+      {"bthci_evt.voice.input_sample_size", 5},
+      {"bthci_evt.voice.input_data_format", 6},
+      {"bthci_evt.voice.input_coding", 8}}},
+};
+
+// The fields tshark shows as numbers of fewer bits than ours: the bits it
+// shows. Clock_Offset: bits 0 to 14 (bit 15 is reserved).
+const std::map<WORD, ULONGLONG> kEventShownBits = {{27099, 0x7FFF}};
+
+// The four event names that differ from tshark's event-code names.
+const char* const kReviewedEventNames[] = {"ConnectionCompleteEvent", "ConnectionRequestEvent",
+                                           "DisconnectionCompleteEvent", "ReadRemoteSupportedFeaturesCompleteEvent"};
+
+std::string EventNameKey(std::string name)
+{
+    const size_t event = name.rfind("Event");
+    if (event != std::string::npos && event + 5 == name.size())
+        name.erase(event);
+    std::string out;
+    for (char c : name)
+        if (c != ' ')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Where our field and tshark's differ, a sentence saying how; empty when
+// they agree.
+std::string EventDisagreement(const CHCIPacket& ours, BYTE n, const std::string& show)
+{
+    CAdvAnlzData value;
+    ours.GetFieldData(n, value);
+    const WORD id = ours.GetFieldId(n);
+    const std::string field = std::string(ours.GetFieldName(n)) + " (" + std::to_string(id) + ")";
+    const HciBytes bytes = FieldBytes(ours, n);
+    if (id == 27094 || id == 27151 || id == 27254) {
+        HciBytes shown = ShownColonBytes(show);
+        std::reverse(shown.begin(), shown.end());
+        return shown == bytes ? "" : field + ": tshark shows " + show;
+    }
+    if (id == 27139)
+        return ShownColonBytes(show) == bytes ? "" : field + ": tshark shows " + show;
+    if (id == 27107 || id == 27178) {
+        const std::string text(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+        return text == show ? "" : field + ": ours \"" + text + "\", tshark shows " + show;
+    }
+    ULONGLONG number = value.Cast64Bits();
+    if (const auto bits = kEventShownBits.find(id); bits != kEventShownBits.end())
+        number &= bits->second;
+    long long shown = ShownNumber(show);
+    // Signed numbers: power levels and RSSI.
+    if (shown < 0 && !show.empty() && show[0] == '-' && value.GetLength() < 64)
+        shown += 1ll << value.GetLength();
+    return shown == static_cast<long long>(number)
+               ? ""
+               : field + ": ours " + std::to_string(number) + ", tshark shows " + show;
+}
+
+TEST_F(HciOutside, EventsReadAsTsharkReadsThem)
+{
+    const std::vector<HciBytes> sent = SentEvents();
+    UsbmonPcapWriter writer = BluetoothController();
+    std::vector<int> frames;
+    for (const HciBytes& bytes : sent)
+        frames.push_back(writer.InterruptTransfer(kDevice, 0x81, UsbBytes(bytes.begin(), bytes.end())));
+    const std::vector<PdmlPacket> packets = Dissect(writer, "events.pcap");
+    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
+
+    std::vector<std::string> differing;
+    std::vector<BYTE> named;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        // An IN transfer's data rides in its completion, the next frame.
+        const PdmlPacket& theirs = packets[frames[i]];
+        ASSERT_TRUE(theirs.count("bthci_evt.code")) << "frame " << frames[i] + 1 << " is no HCI event to tshark";
+        const CHCIPacket ours(HciByteArray(sent[i]), HCIEventPacket);
+        const std::string request = ours.GetRequestName().c_str();
+        const BYTE code = sent[i][0];
+        if (std::find(named.begin(), named.end(), code) == named.end()) {
+            named.push_back(code);
+            // "Event Code: Inquiry Complete (0x01)"
+            const std::string line = PdmlShowName(theirs, "bthci_evt.code");
+            const size_t colon = line.find(": ");
+            const size_t paren = line.rfind(" (");
+            ASSERT_TRUE(colon != std::string::npos && paren != std::string::npos) << line;
+            const char* ourName = HCIEvents()[code - 1].name;
+            if (EventNameKey(line.substr(colon + 2, paren - colon - 2)) != EventNameKey(ourName))
+                differing.push_back(ourName);
+        }
+        std::map<std::string, size_t> occurrences;
+        for (BYTE n = 1; n <= ours.GetNumberOfFields(); ++n) {
+            const WORD id = ours.GetFieldId(n);
+            CAdvAnlzData value;
+            ours.GetFieldData(n, value);
+            if (id == 27114 || id == 27245) {
+                // The LMP features: tshark shows only the bits it names.
+                continue;
+            }
+            if (id == 27230) {
+                // The count of IACs is the field's low byte; the LAP's last
+                // byte follows as unexpected.
+                EXPECT_EQ(ShownNumber(PdmlShow(theirs, "bthci_evt.num_curr_iac")),
+                          static_cast<long long>(value.Cast64Bits() & 0xFF));
+                EXPECT_EQ(ShownNumber(PdmlShow(theirs, "bthci_evt.iac_lap")) >> 16,
+                          static_cast<long long>(FieldBytes(ours, static_cast<BYTE>(n + 1)).at(0)));
+                break;
+            }
+            if (id == HCIUnexpected && code == 0x19) {
+                // The rest of the looped command: its parameter length first.
+                EXPECT_EQ(ShownNumber(PdmlShow(theirs, "bthci_cmd.param_length")),
+                          static_cast<long long>(FieldBytes(ours, n).at(0)));
+                continue;
+            }
+            if (const auto bits = kEventBitFields.find(id); bits != kEventBitFields.end()) {
+                EXPECT_EQ(static_cast<long long>(value.Cast64Bits()), BitsShown(theirs, bits->second)) << request;
+                continue;
+            }
+            std::string name;
+            if (ours.GetFieldName(n) == "Status") {
+                name = "bthci_evt.status";
+            } else {
+                const auto found = kEventFields.find(id);
+                ASSERT_NE(kEventFields.end(), found) << request << ": field " << ours.GetFieldName(n) << " " << id;
+                name = found->second;
+            }
+            const std::string show = ShownAt(theirs, name, occurrences[name]++);
+            EXPECT_EQ("", EventDisagreement(ours, n, show.empty() ? "(no " + name + ")" : show)) << request;
+        }
+    }
+    EXPECT_EQ(32u, named.size());
+    EXPECT_EQ(std::vector<std::string>(std::begin(kReviewedEventNames), std::end(kReviewedEventNames)), differing);
 }
 
 } // namespace

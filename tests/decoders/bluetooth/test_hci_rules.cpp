@@ -3,6 +3,7 @@
 // four threads at once.
 #include "HciPacketChecks.h"
 #include "HciTestSupport.h"
+#include "decoders/bluetooth/HCIEventTexts.h"
 #include "decoders/bluetooth/HCITexts.h"
 
 #include "support/DecodeOnThreads.h"
@@ -42,6 +43,37 @@ TEST(HciRules, KeptEveryWayThroughTheReaders)
         ASSERT_EQ("", HciInputFault(input.data(), input.size())) << testing::PrintToString(input);
 }
 
+TEST(HciRules, EventsKeptEveryWayThroughTheirLayouts)
+{
+    // Every event code, and Command Complete and Command Status of every
+    // group's opcodes, whole and cut, of lengths around each layout's fields
+    // and counts.
+    std::vector<HciBytes> inputs;
+    for (int code = 0; code < 256; ++code)
+        for (size_t length : {0u, 1u, 2u, 3u, 5u, 9u, 15u, 17u, 24u, 40u, 300u}) {
+            HciBytes input = {static_cast<BYTE>(HCIEventPacket | (length % 8) << 3), static_cast<BYTE>(code),
+                              static_cast<BYTE>(length)};
+            for (size_t i = 0; i < length; ++i)
+                input.push_back(static_cast<BYTE>(i == 0 ? length % 4 : i * 37 + code));
+            inputs.push_back(input);
+        }
+    for (BYTE code : {BYTE{0x0E}, BYTE{0x0F}})
+        for (int ogf : {0, 1, 2, 3, 4, 5, 6, 7, 0x3F})
+            for (int ocf : {0x00, 0x01, 0x03, 0x09, 0x14, 0x25, 0x39, 0x3FF})
+                for (size_t length : {1u, 2u, 3u, 4u, 6u, 12u, 260u}) {
+                    const WORD opcode = static_cast<WORD>(ogf << 10 | ocf);
+                    HciBytes input = {static_cast<BYTE>(HCIEventPacket | (length % 8) << 3), code, 0x00, 0x01};
+                    if (code == 0x0F)
+                        input.push_back(0x01);
+                    input.insert(input.end(), {static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8)});
+                    for (size_t i = 0; i < length; ++i)
+                        input.push_back(static_cast<BYTE>(i * 13 + ocf));
+                    inputs.push_back(input);
+                }
+    for (const HciBytes& input : inputs)
+        ASSERT_EQ("", HciInputFault(input.data(), input.size())) << testing::PrintToString(input);
+}
+
 TEST(HciRules, TheFuzzedInputsKeptForTheClassDecodersDecodeWithinTheRules)
 {
     const int inputs = testsupport::ForEachKeptInput(
@@ -55,7 +87,7 @@ TEST(HciRules, TheFuzzedInputsKeptForTheClassDecodersDecodeWithinTheRules)
 // position, value and description.
 std::string HciShownOnThread(const HciBytes& bytes)
 {
-    const auto type = static_cast<HCIPacketType>(bytes[0] % 4);
+    const auto type = static_cast<HCIPacketType>(bytes[0] % 5);
     CHCIPacket packet(HciByteArray(HciBytes(bytes.begin() + 1, bytes.end())), type);
     std::string out = std::string(packet.GetRequestName()) + "|" + std::to_string(packet.GetNumberOfRequestFields()) +
                       "|" + std::to_string(packet.GetOpCodeOCF());
@@ -91,6 +123,20 @@ TEST(DecodingThreads, TheHciDecoderOnFourThreadsAtOnce)
             const WORD opcode = static_cast<WORD>(group.ogf << 10 | command.ocf);
             HciBytes m = {HCICommandPacket, static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8), 0x10};
             m.resize(m.size() + 16 + command.ocf % 5, 0x02);
+            messages.push_back(m);
+        }
+    // Events of every code and a Command Complete of every command with
+    // return parameters.
+    for (int code = 0; code < 256; code += 3) {
+        HciBytes m = {HCIEventPacket, static_cast<BYTE>(code), static_cast<BYTE>(code % 40)};
+        m.resize(m.size() + code % 40, static_cast<BYTE>(code));
+        messages.push_back(m);
+    }
+    for (const SHCIReturnGroup& group : HCIReturnParameterGroups())
+        for (const SHCIReturnParameters& command : group.commands) {
+            const WORD opcode = static_cast<WORD>(group.ogf << 10 | command.ocf);
+            HciBytes m = {HCIEventPacket, 0x0E, 0x0C, 0x01, static_cast<BYTE>(opcode), static_cast<BYTE>(opcode >> 8)};
+            m.resize(m.size() + 9, static_cast<BYTE>(command.ocf));
             messages.push_back(m);
         }
     const std::vector<std::function<std::string(const HciBytes&)>> decoders = {HciShownOnThread};

@@ -6,6 +6,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "asl/ErrorHandler.h"
+#include "asl/generator/ExpressionBuilderDlg.h"
 #include "asl/generator/LineNumberMargin.h"
 #include "asl/generator/ScriptEditorView.h"
 #include "asl/generator/WeftworkDoc.h"
@@ -216,6 +217,16 @@ TEST_F(ScriptGeneratorWindow, ANewScriptMadeThroughTheFiveStepsIsSavedAtFinishAn
     auto* statements = form->GetPage(weftwork::StepStatements);
     EXPECT_EQ(form->GetHostCaption(), "Protocol Decoding - Decoding Statements");
     EXPECT_EQ(form->GetNextButton()->GetLabel(), "&Finish");
+    // The builder beside the first input, left by Cancel, leaves it empty.
+    auto* start = statements->FindWindow(weftwork::CDecodingStatementsPage::kInputIds[0]);
+    static_cast<wxTextCtrl*>(start)->ChangeValue("stale");
+    ASSERT_TRUE(testsupport::WithModalDialog<CExpressionBuilderDlg>(
+        [](CExpressionBuilderDlg& builder) {
+            EXPECT_EQ(builder.GetTitle(), "Define Experssions");
+            ClickControl(builder.FindWindow(wxID_CANCEL));
+        },
+        [&] { Click(statements, weftwork::CDecodingStatementsPage::IdBuild1); }));
+    EXPECT_EQ(static_cast<wxTextCtrl*>(start)->GetValue(), "");
     Type(statements->FindWindow(weftwork::CDecodingStatementsPage::IdFieldId), "Kind");
     const char* const inputs[] = {"0", "8", "Kind", "the kind", "KD"};
     for (int i = 0; i < 5; ++i)

@@ -1094,7 +1094,16 @@ public:
         wxConfigBase* config = wxConfigBase::Get(false);
         return config ? utf8(config->Read(openbykind::kTextEditorKey, wxString())) : std::string();
     }
-    void SetScriptTempFolder() override {}
+    // The opened script's temporary copies go to the program's temp folder.
+    void SetScriptTempFolder() override
+    {
+        auto* script = dynamic_cast<CWeftworkDoc*>(opened);
+        if (script && m_frame.m_pApp) {
+            const CString temp = m_frame.m_pApp->GetTempDir();
+            if (!temp.IsEmpty())
+                script->SetTempDirPath(temp.str());
+        }
+    }
     void AfterSampleOpened() override { m_frame.AfterSampleOpened(opened); }
     void ReportUnknown(const std::string&) override
     {

@@ -686,7 +686,8 @@ void CDecodingStatementsPage::Refresh()
         m_pValueList->Clear();
         for (const CString& id : model().GetDecodingFieldsArray())
             m_pValueList->Append(wx(id.str()));
-        m_pValueList->SetSelection(at != wxNOT_FOUND && at < static_cast<int>(m_pValueList->GetCount()) ? at : 0);
+        if (m_pValueList->GetCount())
+            m_pValueList->SetSelection(at != wxNOT_FOUND && at < static_cast<int>(m_pValueList->GetCount()) ? at : 0);
     }
 }
 

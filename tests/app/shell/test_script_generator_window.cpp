@@ -362,3 +362,35 @@ TEST_F(ScriptGeneratorWindow, AClickOnAnErrorLineOfTheCompileResultShowsThatLine
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptGeneratorWindow, AScriptThatCannotBeSavedKeepsItsWindowOpenAndSaysSo)
+{
+    const std::filesystem::path folder = m_home->Root() / "gone";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path script = folder / "Lost.asl";
+    std::ofstream(script, std::ios::binary) << Golden("wizard-new.asl");
+    ASSERT_TRUE(m_app->OpenDocumentFile(wxString::FromUTF8(script.string())));
+    CWeftworkForm* form = FormOnScreen();
+    ASSERT_NE(form, nullptr);
+    Next(form);
+    Next(form);
+    ASSERT_EQ(form->GetStep(), weftwork::StepOptions);
+    std::filesystem::remove_all(folder);
+
+    boxes->Answer(IDYES);
+    form->GetParent()->Close();
+    PumpFor(300);
+    ASSERT_EQ(boxes->Count(), 2u);
+    EXPECT_EQ(boxes->Requests()[1].text,
+              "Cannot save the script as " + script.string() + ".\nThe script is kept in the window.");
+    ASSERT_NE(ScriptDocument(), nullptr) << "the window went with its script unsaved";
+
+    boxes->Answer(IDNO);
+    wxWeakRef<CWeftworkForm> alive(form);
+    form->GetParent()->Close();
+    EXPECT_TRUE(PumpUntil([&] { return !alive; }));
+}
+
+} // namespace

@@ -1,11 +1,19 @@
 #include "app/shell/DocManager.h"
 
+#include "app/shell/ChildFrame.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
+#include "asl/generator/WeftworkDoc.h"
+#include "asl/generator/WeftworkView.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
+#include <wx/app.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/config.h>
+#include <wx/dcmemory.h>
+#include <wx/icon.h>
 #include <wx/filehistory.h>
 #include <wx/filename.h>
 #include <wx/menu.h>
@@ -117,13 +125,46 @@ void tell(const wxString& text, UINT icon)
 // The classes the program has for a row of the document-type table.
 wxClassInfo* documentClassOf(size_t index)
 {
+    if (index == ostrelva::TemplateScriptGenerator)
+        return wxCLASSINFO(CWeftworkDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
 // The view classes the program has for a row of the document-type table.
 wxClassInfo* viewClassOf(size_t index)
 {
+    if (index == ostrelva::TemplateScriptGenerator)
+        return wxCLASSINFO(CWeftworkView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
+}
+
+// The script generator's window: a child frame of the main frame, with an
+// icon of its own (a page with a script's lines).
+wxFrame* makeScriptGeneratorFrame(wxDocument* doc, wxView* view)
+{
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!parent)
+        return nullptr;
+    if (auto* script = dynamic_cast<CWeftworkDoc*>(doc); script && COstrelvaApp::Get()) {
+        const CString temp = COstrelvaApp::Get()->GetTempDir();
+        if (!temp.IsEmpty())
+            script->SetTempDirPath(temp.str());
+    }
+    auto* frame = new CChildFrame(doc, view, parent, doc->GetUserReadableName());
+    wxBitmap bitmap(16, 16);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetPen(wxPen(wxColour(0x20, 0x40, 0xA0)));
+        dc.DrawRectangle(2, 1, 12, 14);
+        for (int y = 4; y < 14; y += 3)
+            dc.DrawLine(4, y, y % 2 ? 12 : 10, y);
+    }
+    wxIcon icon;
+    icon.CopyFromBitmap(bitmap);
+    frame->SetIcon(icon);
+    return frame;
 }
 
 std::string utf8(const wxString& text)
@@ -207,6 +248,7 @@ void COstrelvaDocManager::AddTemplates()
     const auto& types = ostrelva::DocumentTypes();
     for (size_t i = 0; i < types.size(); ++i)
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
+    CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
 }
 
 COstrelvaDocTemplate* COstrelvaDocManager::GetTemplate(size_t typeIndex) const

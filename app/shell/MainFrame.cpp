@@ -26,6 +26,7 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "app/viewer/ViewerSearch.h"
+#include "asl/generator/WeftworkDoc.h"
 #include "common/MorvenalHtmlHelp.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "common/XDropMenu.h"
@@ -37,6 +38,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
+#include <unistd.h>
 #include <wx/artprov.h>
 #include <wx/settings.h>
 #include <wx/aui/auibar.h>
@@ -830,6 +832,16 @@ void CMainFrame::BindCommands()
         SaveDocument(doc ? utf8(doc->GetFilename()) : std::string());
     });
     OnCommandRange(ID_FILE_SAVE_AS, [this] { SaveDocument(std::string()); });
+    // The script generator writes its script itself: the framework's saves
+    // are not offered while its window is the active one.
+    for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+            wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+            if (dynamic_cast<CWeftworkDoc*>(doc))
+                e.Enable(false);
+            else
+                e.Skip();
+        }, WxId(command));
     OnCommandRange(ID_VIEW_SAMPLE_FILE, [this] { OnViewFile("Sample File (*.smp)|*.smp|", ostrelva::TemplateTrace); });
     OnCommandRange(ID_VIEW_TIMING_FILE,
                    [this] { OnViewFile("Timing Analyzer File (*.tas)|*.tas|", ostrelva::TemplateTimingAnalyzer); });
@@ -923,8 +935,19 @@ void CMainFrame::BindCommands()
         COstrelvaDocTemplate* scripts = docs ? docs->GetTemplate(ostrelva::TemplateScriptGenerator) : nullptr;
         if (!scripts || !scripts->IsAvailable())
             tell(NotAvailableYet("the script generator's new Script"));
-        else
-            docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW);
+        else if (auto* doc = dynamic_cast<CWeftworkDoc*>(
+                     docs->OpenWithTemplate(ostrelva::TemplateScriptGenerator, wxString(), wxDOC_NEW));
+                 doc && m_pApp) {
+            // The examples folder when it takes new files (an installed
+            // program's does not), else the user's data folder.
+            std::string folder = m_pApp->GetSettings().GetUddScriptsDir().str();
+            if (::access(folder.c_str(), W_OK | X_OK) != 0)
+                folder = m_pApp->GetUserDataDir().str();
+            doc->SetFilePathName(folder);
+            const CString temp = m_pApp->GetTempDir();
+            if (!temp.IsEmpty())
+                doc->SetTempDirPath(temp.str());
+        }
     });
 
     OnCommandRange(ID_MNEMONICS, [this] { OpenMnemonics(); });
@@ -1071,7 +1094,16 @@ public:
         wxConfigBase* config = wxConfigBase::Get(false);
         return config ? utf8(config->Read(openbykind::kTextEditorKey, wxString())) : std::string();
     }
-    void SetScriptTempFolder() override {}
+    // The opened script's temporary copies go to the program's temp folder.
+    void SetScriptTempFolder() override
+    {
+        auto* script = dynamic_cast<CWeftworkDoc*>(opened);
+        if (script && m_frame.m_pApp) {
+            const CString temp = m_frame.m_pApp->GetTempDir();
+            if (!temp.IsEmpty())
+                script->SetTempDirPath(temp.str());
+        }
+    }
     void AfterSampleOpened() override { m_frame.AfterSampleOpened(opened); }
     void ReportUnknown(const std::string&) override
     {

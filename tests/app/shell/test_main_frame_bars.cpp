@@ -535,10 +535,10 @@ TEST_F(FrameTest, BoardsThatChooseTheirSpeedHaveNoSpeedEntries)
     EXPECT_EQ(Labels("Configuration"), (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode"}));
 }
 
-// The Run menu's project and measurement commands and File > New > Script
-// whose windows come with later parts of the program say so; the OTG
-// project is offered on emulation boards only.
-TEST_F(FrameTest, RunMeasurementAndScriptCommandsSayWhatComesLater)
+// The Run menu's project and measurement commands whose windows come with
+// later parts of the program say so; the OTG project is offered on
+// emulation boards only.
+TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
 {
     Settings().m_nBoardType = 1;
     CMainFrame* frame = Frame();
@@ -548,7 +548,6 @@ TEST_F(FrameTest, RunMeasurementAndScriptCommandsSayWhatComesLater)
         {{"Run", "Default Analyzer/Host Exerciser Project"}, "Run Default project"},
         {{"Run", "VBus Measurement"}, "VBus Measurement"},
         {{"Run", "VBus Droop Measurement"}, "VBus Droop Measurement"},
-        {{"File", "New", "Script"}, "Script"},
     };
     for (const auto& [path, what] : later) {
         SCOPED_TRACE(what);

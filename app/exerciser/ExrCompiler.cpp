@@ -185,8 +185,7 @@ CString CExrCompilerBase::PacketBitString(const CUSBPacket& packet, BOOL highSpe
     for (int id = CUSBPacket::FieldPid; id <= CUSBPacket::FieldCRC16; ++id) {
         if (id == CUSBPacket::FieldData || !packet.HasField(id))
             continue;
-        const bool crc = id == CUSBPacket::FieldCRC5 || id == CUSBPacket::FieldCRC16;
-        bits += packet.GetFieldText(id, 4, crc ? FALSE : TRUE);
+        bits += packet.GetFieldText(id, 4, TRUE);
     }
     return bits;
 }

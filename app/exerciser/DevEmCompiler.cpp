@@ -8,8 +8,12 @@
 #include "app/hardware/MemoryImages.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
+#include "app/sequencer/MnemonicSet.h"
+#include "app/sequencer/PacketRamBuilder.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -21,6 +25,21 @@ constexpr BYTE kRunControl = 15;
 constexpr DWORD kRegisterFileBytes = 0x8000;
 
 int g_nEmulationKind = 0;
+
+// The packet-recognition image re-typed for the advanced emulation: 0x80000
+// records of 4 bytes (2 MiB), select code 36.
+class CEmulationImage : public CPort1PacketRam
+{
+public:
+    CEmulationImage() { SetGeometry(0x80000, 4, 19, "Device Emulation", 36); }
+};
+
+// Its first 32,768 records: the request-matching table.
+class CMatchingTable : public CPort1PacketRam
+{
+public:
+    CMatchingTable() { SetGeometry(32768, 4, 15, "Device Emulation", 36); }
+};
 
 int HexValue(char c)
 {
@@ -353,6 +372,9 @@ BOOL CDevEmCompiler::Compile(BOOL activate)
     if (!writeRam(kRegisters, 0x1800, endpointZero) || !writeRam(kRegisters, 0x1000, endpointZero))
         return FALSE;
 
+    if (kind == 2 && m_pSource->GetCommands() && !compileMatchingRam())
+        return FALSE;
+
     m_endpointTable.assign(2048, 0);
     m_nConfigurationMask = 0;
     m_nInterfaceMask = 0;
@@ -519,8 +541,10 @@ BOOL CDevEmCompiler::endpointVisit(CUSBDev& model, int kind, CUSBDesEP& record, 
 
     // Slot registers.
     const DWORD o = 2 * static_cast<DWORD>(slot);
+    IDevEmCommands* commands = kind == 2 ? m_pSource->GetCommands() : nullptr;
+    const DWORD active = commands ? commands->GetActiveCommandMask() : 0;
     for (DWORD i = 0; i < 4; ++i)
-        if (!write(kRegisters, 0x1c + o + i, 0))
+        if (!write(kRegisters, 0x1c + o + i, static_cast<BYTE>((active >> (8 * i)) & 0xFF)))
             return FALSE;
     const DWORD attributes = static_cast<DWORD>(record.GetTransferType()) | ((realIn ? 2u : 1u) << 2)
         | (record.GetLoopBack() ? 0x10u : 0u);
@@ -549,7 +573,8 @@ BOOL CDevEmCompiler::endpointVisit(CUSBDev& model, int kind, CUSBDesEP& record, 
         return FALSE;
     if (kind == 2) {
         // The advanced kind's command masks come with its command list.
-        return write16(kRegisters, 0x1c0 + o, 0) && write16(kRegisters, 0x200 + o, 0);
+        const DWORD mask = commands ? commands->GetEndpointCommandMask(e) : 0;
+        return write16(kRegisters, 0x1c0 + o, mask & 0xFFFF) && write16(kRegisters, 0x200 + o, mask >> 16);
     }
     const DWORD ratio = record.GetAckTerminationRatio();
     if (!write16(kRegisters, 0x1c0 + o, record.GetBufferSize()) || !write(kRegisters, 0x200 + o, static_cast<BYTE>(ratio ? ratio - 1 : 0))
@@ -558,6 +583,79 @@ BOOL CDevEmCompiler::endpointVisit(CUSBDev& model, int kind, CUSBDesEP& record, 
     if (k >= 1 && !writeRam(kDescriptors, 0x10000 * static_cast<DWORD>(slot), HexToBytes(data)))
         return FALSE;
     return TRUE;
+}
+
+// --- advanced emulation image ------------------------------------------------------------------
+
+BOOL CDevEmCompiler::compileCommands(IDevEmCommands& commands)
+{
+    const int count = commands.GetCount();
+    if (count == 0) {
+        m_pImage->SetUsedBytes(kMatchingRecords * 4);
+        return TRUE;
+    }
+    int b = 0;
+    for (int i = 0; i < count; ++i) {
+        commands.SetDataBlocks(i, m_pDataBlocks);
+        int blocks = 0;
+        if (!commands.Compile(i, *m_pImage, b * kBlockRecords, blocks) || b + blocks > kMaxBlocks) {
+            AfxMessageBox(FormatString(kTextAdvancedFilled, commands.GetName(i).c_str(), i + 1, i + 1).c_str(),
+                          MB_OK | MB_ICONEXCLAMATION);
+            m_pImage->SetUsedBytes(kOverflowRecords * 4);
+            return FALSE;
+        }
+        b += blocks;
+    }
+    m_pImage->SetUsedBytes((b + 16) * kBlockRecords * 4);
+    return TRUE;
+}
+
+BOOL CDevEmCompiler::compileMatchingRam()
+{
+    IDevEmCommands& commands = *m_pSource->GetCommands();
+    commands.SetLoopCounter(m_pSource->GetLoopCounter());
+    if (!m_pImage)
+        m_pImage = std::make_unique<CEmulationImage>();
+    m_pImage->Allocate();
+    m_pImage->Clear();
+    CMnemonicSet patterns(kMaxBlocks);
+    compileCommands(commands);
+    commands.FillMatchPatterns(patterns);
+    patterns.SetDataBlocks(m_pDataBlocks);
+    // The table is built into the first 32,768 records only (a view of
+    // them), so that a long pattern cannot run into the commands' blocks.
+    CMatchingTable table;
+    table.AttachBuffer(m_pImage->GetBuffer(), kMatchingRecords * 4);
+    table.SetUsedBytes(kMatchingRecords * 4);
+    CPacketRamBuilder(patterns, table).BuildDataMatch();
+    table.DetachBuffer();
+
+    const BYTE* records = m_pImage->GetBuffer();
+    const int count = m_pImage->GetUsedBytes() / 4;
+    std::vector<BYTE> bytes(records, records + static_cast<size_t>(count) * 4);
+    if (!writeRam(kDescriptors, kImageAddress, bytes, TRUE))
+        return FALSE;
+
+    // The dump of the image, saved beside the old one and renamed over it.
+    std::string text = "Line Address (Hex)  Ram\r\n--------------------------\r\n";
+    text.reserve(text.size() + static_cast<size_t>(count) * 22);
+    char line[40];
+    for (int i = 0; i < count; ++i) {
+        const DWORD value = records[4 * i] | records[4 * i + 1] << 8 | records[4 * i + 2] << 16
+            | static_cast<DWORD>(records[4 * i + 3]) << 24;
+        std::snprintf(line, sizeof line, "%.8x\t%.8x \t\r\n", static_cast<unsigned>(i), static_cast<unsigned>(value));
+        text += line;
+    }
+    CString folder = m_host.GetDeviceModeDir();
+    if (!folder.IsEmpty() && folder.Right(1) != "/")
+        folder += "/";
+    platform::WriteFileReplacing((folder + kMatchingDumpName).c_str(), text.data(), text.size());
+    return TRUE;
+}
+
+BOOL CAdvDevEmCompiler::CompileAndActivate()
+{
+    return ActivateDevice(FALSE) && Compile(FALSE) && ActivateDevice(TRUE);
 }
 
 // --- OTG dual-role device ------------------------------------------------------------------------

@@ -22,14 +22,38 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <memory>
 #include <vector>
 
 class CAnalyzerHardware;
 class CDataBlockList;
+class CHwRam;
+class CMnemonicSet;
 class CExrProgram;
 class CTransferList;
 class CUSBDesEP;
 class CUSBDev;
+
+// The command list of an advanced device-emulation document: each command
+// compiles its response program into whole blocks of 2048 records.
+class IDevEmCommands
+{
+public:
+    virtual ~IDevEmCommands() = default;
+    virtual int GetCount() = 0;
+    virtual CString GetName(int i) = 0;
+    // Stores the loop counter in every command.
+    virtual void SetLoopCounter(BYTE value) = 0;
+    virtual void SetDataBlocks(int i, CDataBlockList* blocks) = 0;
+    // Compiles command i into the image from record 32,768 + recordOffset;
+    // blocks receives its block count. FALSE (31 blocks) when it would pass
+    // 31 blocks.
+    virtual BOOL Compile(int i, CHwRam& image, int recordOffset, int& blocks) = 0;
+    // Each command's request pattern into the slot of its first block.
+    virtual void FillMatchPatterns(CMnemonicSet& patterns) = 0;
+    virtual DWORD GetActiveCommandMask() = 0;
+    virtual DWORD GetEndpointCommandMask(int endpoint) = 0;
+};
 
 // The records of a device-emulation document the compilers read.
 class IDevEmSource
@@ -77,6 +101,8 @@ public:
     // The host role's program (OTG dual-role documents).
     virtual CTransferList* GetHostProgramList() = 0;
     virtual CExrProgram* GetHostProgram() = 0;
+    // The command list of an advanced document (null for the other kinds).
+    virtual IDevEmCommands* GetCommands() { return nullptr; }
 };
 
 // What the compilers ask of the program around them.
@@ -89,6 +115,8 @@ public:
     // (Re)starts the main frame's timer of that id with that period.
     virtual void StartTimer(int id, int periodMs) = 0;
     virtual BOOL IsFixedSpeedBoard() const = 0;
+    // The folder of the device-emulation files ("MatchingRam.txt").
+    virtual CString GetDeviceModeDir() const { return CString(); }
 };
 
 class CDevEmCompiler
@@ -105,6 +133,22 @@ public:
     // The main frame's emulation status timer.
     static constexpr int kStatusTimer = 4;
     static constexpr int kStatusTimerMs = 500;
+    // The advanced emulation image: the request-matching table, then the
+    // commands' blocks, written from this address of the descriptor memory.
+    static constexpr int kMatchingRecords = 32768;
+    static constexpr int kBlockRecords = 2048;
+    static constexpr int kMaxBlocks = 31;
+    static constexpr int kOverflowRecords = 96256;
+    static constexpr DWORD kImageAddress = 0x20000;
+    static constexpr const char* kMatchingDumpName = "MatchingRam.txt";
+    // The message of a command area that overflows (name, command number,
+    // commands activated).
+    static constexpr const char* kTextAdvancedFilled =
+        "\nAdvanced Device Emulation memory is filled.\nOnly part of command named \" %s \" is compiled (Cmd#%d). "
+        "\n\n\n\r Note: First %d command(s) are\\is activated.";
+
+    // The advanced image after a compile (null before the first).
+    const CHwRam* GetEmulationImage() const { return m_pImage.get(); }
 
     // Nothing is allocated: a compiler made to ask IsDeviceActive or
     // GetClockSettings costs nothing.
@@ -163,11 +207,25 @@ private:
     BOOL writeFields(const std::vector<std::pair<int, DWORD>>& fields, DWORD& address);
     BOOL setEmulationRunBit(BOOL on);
 
+    BOOL compileMatchingRam();
+    BOOL compileCommands(IDevEmCommands& commands);
+
+    // The advanced emulation image (4-byte records), allocated by the first
+    // advanced compile.
+    std::unique_ptr<CHwRam> m_pImage;
     std::vector<BYTE> m_endpointTable;
     DWORD m_nConfigurationMask = 0;
     DWORD m_nInterfaceMask = 0;
     int m_nSlotCounter = 0;
     CString m_strRefusal;
+};
+
+class CAdvDevEmCompiler : public CDevEmCompiler
+{
+public:
+    CAdvDevEmCompiler(CAnalyzerHardware& hardware, IDevEmHost& host) : CDevEmCompiler(hardware, host) {}
+    // Deactivate, compile without activation, activate: the first failure.
+    virtual BOOL CompileAndActivate();
 };
 
 class COTGDevEmCompiler : public CDevEmCompiler

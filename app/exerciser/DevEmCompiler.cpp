@@ -414,6 +414,9 @@ BOOL CDevEmCompiler::devicePass(CUSBDev& model, int kind)
     const int s = model.GetDeviceSpeed();
     const int b = HardwareSpeedBits(s);
     CUSBDesDev& device = *model.GetDeviceDescriptor();
+    // Each model's endpoints take slots from 1: a second model must not go
+    // on from the first one's count, past the board's slots.
+    m_nSlotCounter = 0;
     const DWORD maxPacket0 = s == 0 ? 64 : s == 1 ? 16 : s == 2 ? 8 : device.GetMaxPacketSize0();
     if (!write16(kRegisters, 0x100, maxPacket0))
         return FALSE;

@@ -9,6 +9,7 @@
 #include "tests/app/exerciser/board/DevEmFixture.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -100,6 +101,37 @@ TEST_F(DevEmBoard, EasyDeviceFillsDescriptorsAndRegisters)
     ASSERT_NE(last, log.rend());
     EXPECT_EQ(*(last - 1), "write (37, 0) 01");
     EXPECT_TRUE(compiler.IsDeviceActive());
+}
+
+TEST_F(DevEmBoard, TwoSpeedModels)
+{
+    // A device with a qualifier: the full-speed model and a high-speed one.
+    doc.first->SetDeviceType(1);
+    doc.second = FullSpeedDevice();
+    doc.second->SetDeviceSpeed(0);
+    doc.second->SetDeviceType(1);
+    doc.second->GetDeviceDescriptor()->SetFieldValue(7, 64);
+    Endpoint(*doc.second, 0, 0, 1)->SetDataText("A1B2");
+    CDevEmCompiler compiler(hardware, program);
+    compiler.SetSource(&doc);
+    ASSERT_TRUE(compiler.Compile(TRUE));
+    EXPECT_EQ(Descriptors(0x1800, 8), Bytes(doc.second->GetDeviceDescriptor()->GetBytes(),
+                                            doc.second->GetDeviceDescriptor()->GetBytes() + 8));
+    EXPECT_EQ(Descriptors(0x1000 + 7, 1)[0], 16) << "the full-speed model's device descriptor stays";
+    EXPECT_EQ(Descriptors(0x2A00, 57), FullSpeedSet());
+    EXPECT_EQ(Register16(0x0a), 0x33u) << "values 0 and 1 at both speeds";
+    EXPECT_EQ(Register16(0x0c), 0xCCu);
+    EXPECT_EQ(Registers(2, 1)[0], 3) << "both speeds";
+    EXPECT_EQ(Register16(0x140), 62u) << "endpoint 0 at high speed: 500 bit times";
+    // High-speed entries of the endpoint map (bit 6), slots from 1 again.
+    EXPECT_EQ(Register16(0x1000 + 2 * (0 | 3 << 2 | 1 << 4 | 1 << 6 | 1 << 7)), 3u);
+    // Endpoint data goes to 0x10000 x slot: slots 1 to 3 only.
+    for (const std::string& line : Core().LogText()) {
+        unsigned address = 0;
+        if (std::sscanf(line.c_str(), "write (36, %u)", &address) == 1)
+            EXPECT_LT(address, 0x40000u) << "no slot past the third: " << line;
+    }
+    EXPECT_EQ(Descriptors(0x20000, 2), (Bytes{0xA1, 0xB2}));
 }
 
 TEST_F(DevEmBoard, WhatTheBoardCannotHoldIsRefusedBeforeAnyWrite)
@@ -260,6 +292,7 @@ TEST_F(DevEmBoard, SimulationRemembersTheClockAndTouchesNoBoard)
     EXPECT_EQ(compiler.GetClockSettings(enable, choice, range), 1);
     EXPECT_EQ(choice, 3);
     EXPECT_EQ(range, 1) << "a range above 3 reads 1";
+    EXPECT_EQ(compiler.GetEmulationImage(), nullptr) << "no image without an advanced compile";
     COTGDevEmCompiler otg(hardware, program);
     otg.SetSource(&doc);
     EXPECT_TRUE(otg.IsDeviceActive());

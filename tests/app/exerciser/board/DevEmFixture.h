@@ -96,7 +96,7 @@ inline std::unique_ptr<CUSBDev> FullSpeedDevice()
     const Bytes device = {18, 1, 0x00, 0x02, 0, 0, 0, 16, 0x34, 0x12, 0x78, 0x56, 0x00, 0x01, 1, 2, 0, 1};
     dev->GetDeviceDescriptor()->Parse(device.data(), static_cast<WORD>(device.size()));
     CUSBDesCfg* cfg = dev->GetDeviceDescriptor()->AddConfiguration();
-    const DWORD cfgRows[] = {9, 2, 55, 2, 1, 0, 0x80, 50};
+    const DWORD cfgRows[] = {9, 2, 57, 2, 1, 0, 0x80, 50};
     for (int r = 0; r < 8; ++r)
         cfg->SetFieldValue(r + 1, cfgRows[r]);
     auto alternate = [](CUSBDesInt* itf, DWORD number, DWORD setting, DWORD endpoints) {

@@ -603,6 +603,7 @@ BOOL CAnalyzerHardware::WriteControl11C(DWORD value)
 
 BOOL CAnalyzerHardware::WriteRegister39(BYTE value)
 {
+    m_nOtgLoopCounter = value;
     if (m_bSimulation)
         return TRUE;
     return m_pInterface && m_pInterface->WriteRegister(39, 1, value);
@@ -610,6 +611,8 @@ BOOL CAnalyzerHardware::WriteRegister39(BYTE value)
 
 BOOL CAnalyzerHardware::WriteBusSpeed(int speed, int kind)
 {
+    m_nEmulationClockChoice = speed;
+    m_nEmulationClockRange = kind;
     if (m_bSimulation)
         return TRUE;
     if (!m_pInterface || !m_pInterface->WriteRegister(11, 4, static_cast<BYTE>(speed)))

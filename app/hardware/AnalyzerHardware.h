@@ -199,6 +199,12 @@ public:
     BOOL WriteControl11C(DWORD value);
     BOOL WriteRegister39(BYTE value);
     BOOL WriteBusSpeed(int speed, int kind);
+    // What WriteRegister39 (the OTG host role's loop counter) and
+    // WriteBusSpeed (the emulation clock's choice and range) were last
+    // given, also in simulation.
+    BYTE GetOTGLoopCounter() const { return m_nOtgLoopCounter; }
+    int GetEmulationClockChoice() const { return m_nEmulationClockChoice; }
+    int GetEmulationClockRange() const { return m_nEmulationClockRange; }
     // Two words to (5, 0..3) and (5, 4..7): ((d + e + 2) x 65536) OR e, and
     // list index a (two bits), b and c with bit 26 the flag.
     BOOL WriteGroup5Window(BOOL flag, DWORD a, DWORD b, DWORD c, DWORD d, DWORD e);
@@ -371,6 +377,9 @@ private:
     CSerialEepromChip m_serialEeprom;
     CCapturePatternSettings m_capturePatterns;
     BYTE m_nEmulationFlag = 1;
+    BYTE m_nOtgLoopCounter = 0;
+    int m_nEmulationClockChoice = 0;
+    int m_nEmulationClockRange = 1;
     DWORD m_nEmulationValue1 = 0;
     DWORD m_nEmulationValue2 = 0;
     BOOL m_bSimulation = FALSE;

@@ -202,8 +202,7 @@ void CHLDHCIInterpreter::Interpret(CTracePosition position)
         return;
     const int type = protocolType(*this);
     // A command is captioned only when its transfer itself is asked for.
-    if (first->GetFieldValue(CUSBPacket::FieldEndpoint) == 0 &&
-        (at.GetSplitIndex() >= 0 || at.GetTransactionIndex() >= 0))
+    if (first->GetFieldValue(CUSBPacket::FieldEndpoint) == 0 && position.GetLevelMask() != 15)
         return;
     if (first->GetFieldValue(CUSBPacket::FieldEndpoint) != 0 && type == kCommandType)
         return;

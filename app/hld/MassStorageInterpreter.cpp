@@ -191,14 +191,14 @@ std::unique_ptr<CReqRespProtocolPacket> CHLDMassStorageInterpreter::DecodeItem(c
         otherEndpoint = endpoint;
     }
 
-    const std::unique_ptr<CReqRespProtocolPacket> empty(NewCommandPacket(CByteArray()));
-    if (empty && blockBytes.GetSize() > 0) {
+    // The command set's own length of the operation, where it knows one.
+    if (blockBytes.GetSize() > 0) {
         BYTE known = 0;
-        const int type = entry->GetProtocolType();
+        const int type = entry ? entry->GetProtocolType() : -1;
         if (type == kScsi)
-            known = static_cast<CSCSIProtocolPacket*>(empty.get())->GetCommandLength(blockBytes[0]);
+            known = CSCSIProtocolSpec::GetCommandLength(blockBytes[0]);
         else if (type == kRbc)
-            known = static_cast<CRBCProtocolPacket*>(empty.get())->GetCommandLength(blockBytes[0]);
+            known = CRBCProtocolSpec::GetCommandLength(blockBytes[0]);
         if (known != 0)
             commandLength = known;
     }

@@ -136,7 +136,9 @@ void CHLDHIDInterpreter::InterpretDescriptorObject(CTracePosition position, CObA
     descriptor->GetData(bytes);
     auto packet = std::make_unique<CUSBHIDPacket>(kind);
     packet->RestructBy(CAdvAnlzData(bytes));
-    if (packet->GetNumberOfFields() == 1)
+    // A packet of one field holds nothing decoded; one of none comes from
+    // a kind whose decoder this library lacks.
+    if (packet->GetNumberOfFields() <= 1)
         return;
     const CString caption = packet->GetRequestName();
     packets->Add(packet.release());

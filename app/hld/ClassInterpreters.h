@@ -64,7 +64,8 @@ class CHLDHIDInterpreter : public CHLDClassRequestInterpreter
 public:
     // The kind of decoded packet is taken from the descriptor type the
     // request asked for: a report or physical descriptor has no type byte
-    // of its own. A packet of a single field (nothing decoded) is dropped.
+    // of its own. A packet of a single field (nothing decoded) or of none
+    // (a kind without a decoder) is dropped.
     void InterpretDescriptorObject(CTracePosition position, CObArray* packets,
                                    CUSBDesNonStandard* descriptor) override;
 

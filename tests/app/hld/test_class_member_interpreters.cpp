@@ -168,10 +168,12 @@ TEST(EncapsulatedInterpreters, CaptionsAndProtocolTexts)
         list.GetAt(0)->InterpretToPackets(TransferAt(0), nullptr, &packets.array);
         const bool carried = c.packets == 2;
         ASSERT_EQ(packets.array.GetSize(), c.packets) << c.caption;
-        if (carried && c.type == 7)
+        if (carried && c.type == 7) {
             EXPECT_NE(dynamic_cast<CATCommandPacket*>(packets.array[1]), nullptr);
-        if (carried && c.type == 8)
+        }
+        if (carried && c.type == 8) {
             EXPECT_NE(dynamic_cast<CPPPPacket*>(packets.array[1]), nullptr);
+        }
     }
 }
 

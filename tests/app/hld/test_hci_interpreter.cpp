@@ -146,16 +146,18 @@ TEST(HCIInterpreter, Reassembly)
         ByteVector expected;
         for (size_t i = 0; i < c.fragments.size() && c.gathered > 0; ++i)
             expected.insert(expected.end(), c.fragments[i].begin(), c.fragments[i].end());
-        if (c.gathered > 0)
+        if (c.gathered > 0) {
             EXPECT_EQ(ByteVector(bytes.GetData(), bytes.GetData() + bytes.GetSize()), expected) << c.what;
+        }
 
         // The decoded packet holds the reassembled bytes, or none (the
         // decoder reads no fields of events).
         SPackets packets;
         t.Interpreter().InterpretToPackets(TransferAt(0), nullptr, &packets.array);
         ASSERT_EQ(packets.array.GetSize(), 1) << c.what;
-        if (c.type != 10)
+        if (c.type != 10) {
             EXPECT_EQ(static_cast<CHCIPacket*>(packets.array[0])->GetPacketLength(), 8u * c.gathered) << c.what;
+        }
     }
 }
 

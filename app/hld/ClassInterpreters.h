@@ -15,6 +15,9 @@ class CReqRespProtocolPacket;
 // packet lacks the field.
 CString BriefFieldText(const CReqRespProtocolPacket& packet, WORD fieldId);
 
+// Deletes the packets of the array and empties it.
+void EmptyDecodedPackets(CObArray* packets);
+
 // The class requests of one decoder on the control endpoint: a control
 // transfer of the device on an assigned endpoint whose setup stage holds a
 // class request is captioned with the name of its bRequest.
@@ -27,6 +30,12 @@ public:
     void InterpretToPackets(CTracePosition position, CTracePosition* second, CObArray* packets) override;
 
 protected:
+    // The control transfer of the position when its setup stage holds a
+    // class request of the device on an assigned endpoint, with those
+    // setup bytes; nullptr otherwise.
+    CUSBTransfer* ClassRequestOf(const CTracePosition& position, CByteArray& setup) const;
+    // The caption of a decoded request: the text of its bRequest.
+    virtual CString Caption(const CReqRespProtocolPacket& packet, const CUSBTransfer& transfer) const;
     // A new packet decoded from the bytes (the caller owns it).
     virtual CReqRespProtocolPacket* Decode(const CByteArray& bytes) const = 0;
     // The decoder's bRequest field.
@@ -40,11 +49,67 @@ protected:
     WORD RequestField() const override { return 23003; }
 };
 
+class CHLDPrinterInterpreter : public CHLDClassRequestInterpreter
+{
+protected:
+    CReqRespProtocolPacket* Decode(const CByteArray& bytes) const override;
+    WORD RequestField() const override { return 22503; }
+};
+
+// HID class requests; a class-specific descriptor that a standard
+// GET_DESCRIPTOR or SET_DESCRIPTOR request carries is decoded as the HID,
+// report or physical descriptor the request asked for.
+class CHLDHIDInterpreter : public CHLDClassRequestInterpreter
+{
+public:
+    // The kind of decoded packet is taken from the descriptor type the
+    // request asked for: a report or physical descriptor has no type byte
+    // of its own. A packet of a single field (nothing decoded) or of none
+    // (a kind without a decoder) is dropped.
+    void InterpretDescriptorObject(CTracePosition position, CObArray* packets,
+                                   CUSBDesNonStandard* descriptor) override;
+
+protected:
+    CReqRespProtocolPacket* Decode(const CByteArray& bytes) const override;
+    WORD RequestField() const override { return 27703; }
+};
+
 class CHLDCommClassInterpreter : public CHLDClassRequestInterpreter
 {
 protected:
     CReqRespProtocolPacket* Decode(const CByteArray& bytes) const override;
     WORD RequestField() const override { return 25003; }
+};
+
+// A protocol carried in the encapsulated command and response requests of
+// the communication class (AT commands, PPP frames): such a request is
+// captioned with the carried message too, and its decoded packets are the
+// class request's followed by the carried message's.
+class CHLDEncapsulatedInterpreter : public CHLDCommClassInterpreter
+{
+public:
+    void InterpretToPackets(CTracePosition position, CTracePosition* second, CObArray* packets) override;
+
+protected:
+    CString Caption(const CReqRespProtocolPacket& packet, const CUSBTransfer& transfer) const override;
+    // What follows "SEND_ENCAPSULATED_COMMAND" for the data stage.
+    virtual CString CarriedCaption(const CByteArray& data) const = 0;
+    // A new packet of the carried message decoded from the bytes.
+    virtual CReqRespProtocolPacket* DecodeCarried(const CByteArray& bytes) const = 0;
+};
+
+class CHLDATCommandInterpreter : public CHLDEncapsulatedInterpreter
+{
+protected:
+    CString CarriedCaption(const CByteArray& data) const override;
+    CReqRespProtocolPacket* DecodeCarried(const CByteArray& bytes) const override;
+};
+
+class CHLDPPPInterpreter : public CHLDEncapsulatedInterpreter
+{
+protected:
+    CString CarriedCaption(const CByteArray& data) const override;
+    CReqRespProtocolPacket* DecodeCarried(const CByteArray& bytes) const override;
 };
 
 // Notifications of a communication device on its interrupt IN endpoint:
@@ -55,8 +120,18 @@ public:
     void Interpret(CTracePosition position) override;
     void InterpretToPackets(CTracePosition position, CTracePosition* second, CObArray* packets) override;
 
-private:
+protected:
     // The data of the notification the transfer of the position carries;
     // FALSE when it carries none for this interpreter.
     BOOL notificationData(const CTracePosition& position, CByteArray& data) const;
+};
+
+// Status change notifications of a hub on its interrupt IN endpoint:
+// "Is Changed" when any bit of the first three bytes is set, else
+// "No Changes".
+class CHLDHubNotificationInterpreter : public CHLDCommNotificationInterpreter
+{
+public:
+    void Interpret(CTracePosition position) override;
+    void InterpretToPackets(CTracePosition position, CTracePosition* second, CObArray* packets) override;
 };

@@ -1,6 +1,8 @@
 #include "app/hld/HLDInterpreterList.h"
 
 #include "app/hld/ClassInterpreters.h"
+#include "app/hld/HCIInterpreter.h"
+#include "app/hld/MassStorageInterpreter.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/HLDProtocolEndPoints.h"
@@ -118,6 +120,34 @@ CHLDInterpreter* CHLDInterpreterList::CreateInterpreter(BYTE address, CHLDProtoc
         break;
     case 6:
         interpreter = new CHLDCommNotificationInterpreter;
+        break;
+    // Mass storage with the SCSI and RBC command sets (the ATAPI command
+    // set has no decoder yet).
+    case 0:
+    case 14:
+        interpreter = new CHLDMassStorageInterpreter;
+        break;
+    case 3:
+        interpreter = new CHLDHubNotificationInterpreter;
+        break;
+    case 4:
+        interpreter = new CHLDPrinterInterpreter;
+        break;
+    case 7:
+        interpreter = new CHLDATCommandInterpreter;
+        break;
+    case 8:
+        interpreter = new CHLDPPPInterpreter;
+        break;
+    // Bluetooth HCI commands, events, ACL and SCO data: one interpreter.
+    case 9:
+    case 10:
+    case 11:
+    case 12:
+        interpreter = new CHLDHCIInterpreter;
+        break;
+    case 13:
+        interpreter = new CHLDHIDInterpreter;
         break;
     default:
         // The other decoders of the table and the scripts have no

@@ -1,7 +1,48 @@
 #include "app/model/HLDInterpreter.h"
 
 #include "app/model/HLDProtocolEndPoints.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransfer.h"
 #include "app/model/Vocabulary.h"
+
+// --- the trace's endpoint search ------------------------------------------------------
+
+void IHLDTrace::FindHLDNextEndpointTransfer(CTracePosition& out, const CTracePosition& position,
+                                            const SHLDEndpointSearch& search)
+{
+    CTracePosition at;
+    if (position.GetLevelMask() == 15)
+        at = position;
+    else
+        ConvertHLDPosition(at, position, 15);
+    out = CTracePosition();
+    out.SetPage(-1);
+    if (at.GetLevelMask() != 15 || at.GetPage() < 0 || at.GetTransferIndex() < 0)
+        return;
+    int index = at.GetTransferIndex() + 1;
+    for (int page = at.GetPage(); GetHLDTransfer(page, 0) || page == at.GetPage(); ++page, index = 0) {
+        for (int i = index;; ++i) {
+            const CUSBTransfer* transfer = GetHLDTransfer(page, i);
+            if (!transfer)
+                break;
+            const CUSBSplit* split = transfer->GetSplitAt(0);
+            if (!split || split->GetFieldValue(CUSBPacket::FieldAddress) != search.address)
+                continue;
+            const int endpoint = split->GetFieldValue(CUSBPacket::FieldEndpoint);
+            const bool plain = transfer->GetType() == CUSBTransfer::TypeNone;
+            if (plain && split->GetDirection() == search.direction && endpoint == search.endpoint) {
+                if (split->GetHandshake() == CUSBPacket::PidNak)
+                    continue;
+                out.Set(page, i, 15);
+                return;
+            }
+            const bool ownEndpoint = endpoint == search.endpoint || endpoint == search.otherEndpoint;
+            if (search.stopOnOthers && (!plain || ownEndpoint))
+                return;
+        }
+    }
+}
 
 // --- caption item ------------------------------------------------------------------
 

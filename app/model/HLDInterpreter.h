@@ -26,6 +26,19 @@ class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
 
+// What a search for the next transfer of an endpoint looks for: the
+// device, the endpoint and its direction (1 IN, 2 OUT), a second endpoint
+// of the device (0xFF: none), and whether other traffic of the device ends
+// the search.
+struct SHLDEndpointSearch
+{
+    int address = 0;
+    int direction = 1;
+    int endpoint = 0;
+    int otherEndpoint = 0xFF;
+    BOOL stopOnOthers = FALSE;
+};
+
 // The trace as the interpreters read it: its items by page and index
 // (loaded when needed) and the conversion of positions between levels. The
 // trace engine (app/tracedoc) implements it.
@@ -40,6 +53,16 @@ public:
     // The position of the same item under the mask (15: the transfer that
     // holds it); a null position when there is none.
     virtual void ConvertHLDPosition(CTracePosition& out, const CTracePosition& position, DWORD mask) = 0;
+    // The next non-control transfer after the one that holds the position
+    // on the searched device, endpoint and direction, as a transfer
+    // position; transfers answered with NAK are passed over. With
+    // stopOnOthers a control transfer of the device, or a non-control one
+    // on either endpoint in the other direction, ends the search first.
+    // A null position (page -1) when nothing is found. This walk reads the
+    // transfers page after page until a page has none; the trace engine
+    // answers from its page index.
+    virtual void FindHLDNextEndpointTransfer(CTracePosition& out, const CTracePosition& position,
+                                             const SHLDEndpointSearch& search);
 };
 
 // The caption of one transfer: the decoder's protocol type, the command

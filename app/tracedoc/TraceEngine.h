@@ -206,6 +206,13 @@ public:
     {
         ConvertPosition(out, position, mask);
     }
+    void FindHLDNextEndpointTransfer(CTracePosition& out, const CTracePosition& position,
+                                     const SHLDEndpointSearch& search) override
+    {
+        FindNextDeviceTransferUld(out, position,
+                                  {search.address, search.direction, search.endpoint, search.otherEndpoint,
+                                   search.stopOnOthers});
+    }
     BOOL IsRemembered(int page) const;
 
     // --- the store's own operations, handed through ---------------------------------------

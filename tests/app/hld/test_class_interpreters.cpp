@@ -12,6 +12,7 @@
 #include "common/ProtocolPacket.h"
 
 #include "support/TransferFixtures.h"
+#include "HLDTestTrace.h"
 
 #include <gtest/gtest.h>
 
@@ -23,132 +24,7 @@ namespace {
 
 using testsupport::AppendPlain;
 using testsupport::ByteVector;
-
-// One page of transfers; splits and transactions are numbered through the
-// page in transfer order, as the trace's time-ordered lists are for
-// traffic without overlap.
-class CPageTrace : public IHLDTrace
-{
-public:
-    CUSBTransfer* Add(std::unique_ptr<CUSBTransfer> transfer)
-    {
-        m_transfers.push_back(std::move(transfer));
-        return m_transfers.back().get();
-    }
-    int Count() const { return static_cast<int>(m_transfers.size()); }
-
-    CUSBTransfer* GetHLDTransfer(int page, int index) override
-    {
-        return page == 0 && index >= 0 && index < Count() ? m_transfers[static_cast<size_t>(index)].get() : nullptr;
-    }
-    CUSBSplit* GetHLDSplit(int page, int index) override
-    {
-        int transfer = -1;
-        return splitAt(page, index, transfer);
-    }
-    CUSBTransaction* GetHLDTransaction(int page, int index) override
-    {
-        int transfer = -1;
-        return transactionAt(page, index, transfer);
-    }
-    void ConvertHLDPosition(CTracePosition& out, const CTracePosition& position, DWORD mask) override
-    {
-        out = CTracePosition();
-        int transfer = -1;
-        if (mask != 15)
-            return;
-        if (position.GetLevelMask() == 7)
-            splitAt(position.GetPage(), position.GetSplitIndex(), transfer);
-        else if (position.GetLevelMask() == 3)
-            transactionAt(position.GetPage(), position.GetTransactionIndex(), transfer);
-        else if (position.GetLevelMask() == 15)
-            transfer = position.GetTransferIndex();
-        if (transfer >= 0)
-            out.Set(position.GetPage(), transfer, 15);
-    }
-
-private:
-    CUSBSplit* splitAt(int page, int index, int& transfer) const
-    {
-        int n = 0;
-        for (int t = 0; page == 0 && t < Count(); ++t)
-            for (int s = 0; s < m_transfers[static_cast<size_t>(t)]->GetSplitCount(); ++s, ++n)
-                if (n == index) {
-                    transfer = t;
-                    return m_transfers[static_cast<size_t>(t)]->GetSplitAt(s);
-                }
-        return nullptr;
-    }
-    CUSBTransaction* transactionAt(int page, int index, int& transfer) const
-    {
-        int n = 0;
-        for (int t = 0; page == 0 && t < Count(); ++t)
-            for (int s = 0; s < m_transfers[static_cast<size_t>(t)]->GetSplitCount(); ++s) {
-                CUSBSplit* split = m_transfers[static_cast<size_t>(t)]->GetSplitAt(s);
-                for (int i = 0; i < split->GetTransactionCount(); ++i, ++n)
-                    if (n == index) {
-                        transfer = t;
-                        return split->GetTransactionAt(i);
-                    }
-            }
-        return nullptr;
-    }
-
-    std::vector<std::unique_ptr<CUSBTransfer>> m_transfers;
-};
-
-std::unique_ptr<CUSBTransfer> Control(int address, const ByteVector& setup, const ByteVector& data = {})
-{
-    auto transfer = testsupport::MakeControlTransfer(setup, data, CUSBPacket::SpeedFull);
-    transfer->SetDeviceAddress(address);
-    transfer->SetEndpoint(0);
-    return transfer;
-}
-
-// One interrupt or bulk transaction of an endpoint, as the trace holds it
-// outside a control transfer.
-std::unique_ptr<CUSBTransfer> Lone(int address, int endpoint, int transactionType, const ByteVector& data = {})
-{
-    auto transfer = std::make_unique<CUSBTransfer>();
-    transfer->SetType(CUSBTransfer::TypeNone, FALSE);
-    AppendPlain(*transfer, transactionType, data, CUSBPacket::SpeedFull);
-    transfer->SetDeviceAddress(address);
-    transfer->SetEndpoint(endpoint);
-    return transfer;
-}
-
-CTracePosition TransferAt(int index)
-{
-    CTracePosition position;
-    position.Set(0, index, 15);
-    return position;
-}
-
-CTracePosition SplitAt(int index)
-{
-    CTracePosition position;
-    position.Set(0, index, 7);
-    return position;
-}
-
-CTracePosition TransactionAt(int index)
-{
-    CTracePosition position;
-    position.Set(0, index, 3);
-    return position;
-}
-
-void Assign(CHLDAssginProtocolsData& set, BYTE address, int type, const ByteVector& endpoints,
-            const ByteVector& directions)
-{
-    CByteArray e;
-    CByteArray d;
-    for (BYTE b : endpoints)
-        e.Add(b);
-    for (BYTE b : directions)
-        d.Add(b);
-    set.AddProtocol(address, e, d, type);
-}
+using namespace hldtest;
 
 const ByteVector kSetLineCoding = {0x21, 0x20, 0x00, 0x00, 0x00, 0x00, 0x07, 0x00};
 const ByteVector kLineCoding9600 = {0x80, 0x25, 0x00, 0x00, 0x00, 0x00, 0x08};
@@ -203,12 +79,24 @@ protected:
 TEST_F(ClassInterpreters, OnlyTheTableDecodersWithAnInterpreterCreateOne)
 {
     EXPECT_EQ(m_list.GetCount(), 3);
-    CHLDAssginProtocolsData later;
-    for (int type : {-1, 0, 1, 3, 4, 7, 8, 9, 10, 11, 12, 13, 14, 15, -2})
-        Assign(later, 1, type, {1}, {0});
-    CHLDInterpreterList list;
-    list.SetAssignments(&later);
-    EXPECT_EQ(list.GetCount(), 0);
+    // The ATAPI command set (1) and scripts (-1) have no interpreter here;
+    // types outside the table never have one. The four Bluetooth HCI types
+    // share one class.
+    struct Case
+    {
+        int type;
+        bool created;
+    };
+    const Case cases[] = {{-1, false}, {0, true},   {1, false},  {3, true},  {4, true},  {7, true},
+                          {8, true},   {9, true},   {10, true},  {11, true}, {12, true}, {13, true},
+                          {14, true},  {15, false}, {-2, false}};
+    for (const Case& c : cases) {
+        CHLDAssginProtocolsData later;
+        Assign(later, 1, c.type, {1}, {0});
+        CHLDInterpreterList list;
+        list.SetAssignments(&later);
+        EXPECT_EQ(list.GetCount(), c.created ? 1 : 0) << c.type;
+    }
     // Rebuilding makes the same interpreters afresh, captions dropped.
     EXPECT_NE(Caption(1), "-");
     m_list.Rebuild();

@@ -7,23 +7,25 @@
 
 namespace capturedpayload {
 
-bool Delivers(const CUSBTransaction& transaction)
+bool Delivers(const CUSBTransaction& transaction, int endpointKind)
 {
     int index = -1;
     if (!transaction.FindDataPid(&index))
         return false;
+    if (endpointKind == 1)
+        return true;
     const int pid = transaction.GetHandshakePid() & 0xFF;
     if (pid == CUSBPacket::PidAck)
         return true;
     if (pid == CUSBPacket::PidNyet)
         return transaction.GetDirection() == CUSBTransaction::DirectionOut;
-    if (pid != 0)
+    if (pid != 0 || endpointKind == 2 || endpointKind == 3)
         return false;
     const CUSBPacket* data = transaction.GetPacketAt(index);
     return data && !data->HasErrors();
 }
 
-int OfSplit(const CUSBSplit& split)
+int OfSplit(const CUSBSplit& split, int endpointKind)
 {
     int bytes = 0;
     switch (split.GetType()) {
@@ -39,7 +41,7 @@ int OfSplit(const CUSBSplit& split)
             case CUSBTransaction::TypeAsyncInPre:
             case CUSBTransaction::TypeAsyncOut:
             case CUSBTransaction::TypeAsyncOutPre:
-                if (Delivers(*transaction))
+                if (Delivers(*transaction, endpointKind))
                     bytes += transaction->GetDataLength();
                 break;
             default:
@@ -69,10 +71,11 @@ int OfSplit(const CUSBSplit& split)
 
 int OfTransfer(const CUSBTransfer& transfer)
 {
+    const int kind = transfer.GetEndpointKind();
     int bytes = 0;
     for (int i = 0; i < transfer.GetSplitCount(); ++i)
         if (const CUSBSplit* split = transfer.GetSplitAt(i))
-            bytes += OfSplit(*split);
+            bytes += OfSplit(*split, kind);
     return bytes;
 }
 

@@ -159,11 +159,12 @@ int CNCXTransfers::findPending(const SKey& key) const
 namespace {
 
 // A gathered transfer takes a further split with the payload bytes the
-// split moved.
+// split moved on the transfer's kind of endpoint.
 void GatherSplit(CUSBTransfer* owner, CUSBSplit* split)
 {
     owner->AddSplit(split);
-    owner->SetBytesTransferred(owner->GetBytesTransferred() + capturedpayload::OfSplit(*split));
+    owner->SetBytesTransferred(owner->GetBytesTransferred() +
+                               capturedpayload::OfSplit(*split, owner->GetEndpointKind()));
 }
 
 // The key of an open assembled transfer: its first transaction's.
@@ -586,7 +587,7 @@ CUSBTransfer* CNCXTransfers::makeTransfer(CUSBTransfer* t, BOOL create) const
         }
     }
     made->SetType(type, FALSE);
-    made->SetBytesTransferred(split ? capturedpayload::OfSplit(*split) : 0);
+    made->SetBytesTransferred(split ? capturedpayload::OfSplit(*split, made->GetEndpointKind()) : 0);
     return made;
 }
 

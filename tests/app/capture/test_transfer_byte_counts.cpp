@@ -4,6 +4,8 @@
 // high-speed OUT with NYET, isochronous, real split transactions).
 #include "app/capture/RawRecordDecoder.h"
 #include "app/capture/SplitTransferBuilder.h"
+#include "app/model/CapturedPayload.h"
+#include "app/model/USBSplit.h"
 #include "app/model/USBTransfer.h"
 #include "support/ScriptedCapture.h"
 
@@ -141,6 +143,36 @@ TEST(TransferByteCounts, CapturedTransfersCountTheDataThatGotThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(BuildCounts(c.script), c.expected);
+    }
+}
+
+// Where the view knows the endpoint's kind, a data packet nobody answered
+// delivers on an isochronous endpoint only; an acknowledged one on every
+// kind.
+TEST(TransferByteCounts, TheEndpointKindDecidesAboutUnansweredData)
+{
+    CScriptedCapture capture([](CCaptureBuilder& b) {
+        b.Transaction(kIn, 5, 1, kData0, Bytes(10), kNoPid, kFs);
+        b.Transaction(kIn, 5, 1, kData1, Bytes(20), kAck, kFs);
+        b.Transaction(kOut, 5, 2, kData0, Bytes(30), kNyet, kHs);
+    });
+    ASSERT_TRUE(capture.IsInstalled());
+    CSplitTransferBuilder builder(0, 0, 0, 0, 0);
+    ASSERT_EQ(capture.Build(builder), 1);
+    ASSERT_EQ(builder.GetTransferCount(), 3u);
+    struct
+    {
+        int kind;
+        int bytes[3];
+    } const rows[] = {{0, {10, 20, 30}}, {1, {10, 20, 30}}, {2, {0, 20, 30}}, {3, {0, 20, 30}}};
+    auto transfer = std::make_unique<CUSBTransfer>();
+    for (const auto& row : rows) {
+        for (int t = 0; t < 3; ++t) {
+            builder.GetTransfer(t, transfer.get());
+            ASSERT_EQ(transfer->GetSplitCount(), 1);
+            EXPECT_EQ(capturedpayload::OfSplit(*transfer->GetSplitAt(0), row.kind), row.bytes[t])
+                << "kind " << row.kind << " transfer " << t;
+        }
     }
 }
 

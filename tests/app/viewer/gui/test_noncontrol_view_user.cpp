@@ -305,10 +305,12 @@ protected:
             EXPECT_GT(dark, 0) << where << ": the address of row " << checked << " is drawn";
             // Bytes transferred: the payloads its transactions got through.
             int bytes = 0;
+            std::string parts;
             const CUSBTransfer& t = *transfer->GetTransfer();
             for (int sp = 0; sp < t.GetSplitCount(); ++sp)
                 for (int x = 0; x < t.GetSplitAt(sp)->GetTransactionCount(); ++x) {
                     const CUSBTransaction* tr = t.GetSplitAt(sp)->GetTransactionAt(x);
+                    parts += " " + std::to_string(tr->GetHandshakePid()) + "/" + std::to_string(tr->GetDataLength());
                     if ((tr->GetHandshakePid() & 0xFF) == CUSBPacket::PidAck)
                         bytes += tr->GetDataLength();
                 }
@@ -321,7 +323,7 @@ protected:
             if (bytesCell) {
                 EXPECT_STREQ(bytesCell->GetHeaderText().c_str(), "Bytes Transferred(Dec)");
                 EXPECT_STREQ(bytesCell->GetValueText().c_str(), std::to_string(bytes).c_str())
-                    << where << ": row " << checked;
+                    << where << ": row " << checked << " transactions" << parts << " now " << t.GetBytesTransferred();
             }
             ++checked;
         }

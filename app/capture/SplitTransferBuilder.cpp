@@ -1,5 +1,6 @@
 #include "app/capture/SplitTransferBuilder.h"
 
+#include "app/model/CapturedPayload.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -230,6 +231,7 @@ int CSplitTransferBuilder::GetTransfer(LONG n, CUSBTransfer* pTransfer)
         m_helper.GetSplit(s, split);
     }
     pTransfer->Renumber(m_numbers);
+    pTransfer->SetBytesTransferred(capturedpayload::OfTransfer(*pTransfer));
     return 1;
 }
 

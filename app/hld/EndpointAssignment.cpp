@@ -1,5 +1,7 @@
 #include "app/hld/EndpointAssignment.h"
 
+#include "app/capture/StatisticsCollection.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/Vocabulary.h"
 
@@ -54,10 +56,14 @@ void CEndpointAssignment::Collect(const CTraceInventory* inventory)
     m_devices.clear();
     m_seen = {};
     m_maxPacket = {};
+    m_handshake = {};
     if (!inventory)
         return;
     const bool high = inventory->IsSpeedPresent(0) != FALSE;
     const bool full = inventory->IsSpeedPresent(1) != FALSE;
+    const IStatisticsSource* statistics = inventory->GetDelegate();
+    const CStatisticsCollection* total =
+        statistics && statistics->IsComplete() ? statistics->GetTotalStatistics() : nullptr;
     for (int a = 0; a < 128; ++a) {
         if (!inventory->IsAddressPresent(a))
             continue;
@@ -72,11 +78,17 @@ void CEndpointAssignment::Collect(const CTraceInventory* inventory)
             for (int kind = e == 0 ? 1 : 2; kind <= 3; ++kind)
                 m_seen[static_cast<size_t>(a)][static_cast<size_t>(e)][static_cast<size_t>(kind)] =
                     inventory->IsEndpointDirectionPresent(a, e, kind) != FALSE;
-            // The inventory keeps no handshakes: endpoints are proposed as
-            // answering with them (bulk), which the user may change.
-            const int largest = inventory->GetMaxOverTables(static_cast<BYTE>(a), static_cast<BYTE>(e));
+            const auto address = static_cast<BYTE>(a);
+            const auto endpoint = static_cast<BYTE>(e);
+            // The document's statistics know payloads and handshakes once
+            // they are complete; otherwise the inventory's tables of the
+            // pages' largest payloads tell, and handshakes are not known:
+            // the endpoint is proposed as bulk.
+            const int largest = total ? total->GetMaxPayloadSize(a, e) : inventory->GetMaxOverTables(address, endpoint);
+            const bool handshake = total ? total->HasHandshakeTransaction(a, e) != FALSE : true;
+            m_handshake[static_cast<size_t>(a)][static_cast<size_t>(e)] = handshake;
             m_maxPacket[static_cast<size_t>(a)][static_cast<size_t>(e)] =
-                static_cast<WORD>(ProposedMaxPacketSize(std::max(largest, 0), true, high, full));
+                static_cast<WORD>(ProposedMaxPacketSize(std::max(largest, 0), handshake, high, full));
         }
         m_devices.push_back(device);
     }
@@ -159,7 +171,9 @@ std::vector<SEndpointRow> CEndpointAssignment::EndpointRows(int device)
             }
             row.label.Format("0x%.2X(%s)", e, direction == kDirIn ? "IN" : direction == kDirOut ? "OUT" : "SETUP");
             if (direction != kDirSetup && !m_config.Contains(a, e, direction))
-                m_config.AddEntry(a, static_cast<BYTE>(e), static_cast<BYTE>(direction), CEndpointConfig::kTypeBulk,
+                m_config.AddEntry(a, static_cast<BYTE>(e), static_cast<BYTE>(direction),
+                                  m_handshake[a][static_cast<size_t>(e)] ? CEndpointConfig::kTypeBulk
+                                                                         : CEndpointConfig::kTypeIsochronous,
                                   m_maxPacket[a][static_cast<size_t>(e)], FALSE, FALSE);
             rows.push_back(row);
         }

@@ -124,6 +124,9 @@ private:
     std::vector<SDevice> m_devices;
     std::array<std::array<std::array<bool, 4>, 16>, 128> m_seen{};
     std::array<std::array<WORD, 16>, 128> m_maxPacket{};
+    // The endpoint answered with handshakes: proposed as bulk, else as
+    // isochronous.
+    std::array<std::array<bool, 16>, 128> m_handshake{};
     CEndpointConfig m_config;
     CHLDAssginProtocolsData m_assignments;
     std::vector<SAssignedRow> m_rows;

@@ -2,6 +2,7 @@
 
 #include "app/capture/TransferList.h"
 #include "app/exerciser/EndpointConfig.h"
+#include "app/model/CapturedPayload.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -156,6 +157,15 @@ int CNCXTransfers::findPending(const SKey& key) const
 }
 
 namespace {
+
+// A gathered transfer takes a further split with the payload bytes the
+// split moved on the transfer's kind of endpoint.
+void GatherSplit(CUSBTransfer* owner, CUSBSplit* split)
+{
+    owner->AddSplit(split);
+    owner->SetBytesTransferred(owner->GetBytesTransferred() +
+                               capturedpayload::OfSplit(*split, owner->GetEndpointKind()));
+}
 
 // The key of an open assembled transfer: its first transaction's.
 const CUSBTransaction* firstTransaction(const CUSBTransfer* t)
@@ -577,6 +587,7 @@ CUSBTransfer* CNCXTransfers::makeTransfer(CUSBTransfer* t, BOOL create) const
         }
     }
     made->SetType(type, FALSE);
+    made->SetBytesTransferred(split ? capturedpayload::OfSplit(*split, made->GetEndpointKind()) : 0);
     return made;
 }
 
@@ -606,7 +617,7 @@ CTransferList* CNCXTransfers::LoadPage(const std::vector<CTransferList*>& lists,
             BOOL complete = FALSE;
             if (CUSBTransfer* owner = findOwner(t, isNew, complete)) {
                 if (CUSBSplit* split = t->GetSplitAt(0))
-                    owner->AddSplit(split);
+                    GatherSplit(owner, split);
                 continue;
             }
             CUSBTransfer* entry = makeTransfer(t, isNew);
@@ -1086,7 +1097,7 @@ std::unique_ptr<CNCXTransfers::CRowList> CNCXTransfers::GetRows(int& startRow, c
                 if (v.made && listedItem) {
                     store = m_pEngine->GetTransfer(v.storePage, v.index, CTraceEngine::HoldBrowse);
                     if (store && store->GetSplitAt(0))
-                        v.made->AddSplit(store->GetSplitAt(0));
+                        GatherSplit(v.made, store->GetSplitAt(0));
                 }
                 return !(full && !IsOpenTransferListed(*rows));
             }

@@ -474,10 +474,31 @@ int CTraceEngine::GetZuvRowNumber(const CTracePosition& pos)
     return rows + RowsWithinTransfer(list->GetAt(x), pos);
 }
 
+namespace {
+
+// Moves out to the view entry that starts at a walker's row (nothing for
+// -1). The walkers answer from the pages' item words: the entry is found
+// the same way, and no view page is assembled.
+void setEntryAtRow(CNCXTransfers& walkers, const CDisplaySettings* settings, CTracePosition& out, int row)
+{
+    if (row < 0)
+        return;
+    int start = row;
+    const auto rows = walkers.GetRows(start, settings, 0, TRUE);
+    if (rows && !rows->entries.empty())
+        out.Set(rows->entries.front().page, rows->entries.front().ordinal, CTraceEngine::kMaskTransfer);
+}
+
+} // namespace
+
 void CTraceEngine::NextVisibleZuvTransfer(CTracePosition& out, int page, int index)
 {
     out = CTracePosition();
     out.Set(page, index, kMaskTransfer);
+    if (m_zuvBuilder.IsIndexMode()) {
+        setEntryAtRow(m_zuvBuilder, m_pSettings, out, m_zuvBuilder.GetNextRow(page, index));
+        return;
+    }
     int i = index + 1;
     for (int p = page; p >= 0 && p < GetZuvPageCount(); ++p, i = 0) {
         if (!ZuvPageHasRelevantStorePage(p))
@@ -496,6 +517,10 @@ void CTraceEngine::PreviousVisibleZuvTransfer(CTracePosition& out, int page, int
 {
     out = CTracePosition();
     out.Set(page, index, kMaskTransfer);
+    if (m_zuvBuilder.IsIndexMode()) {
+        setEntryAtRow(m_zuvBuilder, m_pSettings, out, m_zuvBuilder.GetPrevRow(page, index));
+        return;
+    }
     int i = index - 1;
     for (int p = page; p >= 0; --p, i = -2) {
         if (p >= GetZuvPageCount() || !ZuvPageHasRelevantStorePage(p))

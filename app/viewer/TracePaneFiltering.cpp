@@ -393,6 +393,9 @@ void CTraceViewerPane::OnAssignmentDialog()
                                                             triggeringtransactions::IsScriptUsable);
         RebuildInterpreters();
     }
+    // The sizes the dialog proposes come from the largest payload of each
+    // endpoint, which the inventory learns from the pages' item words.
+    m_pTraceDoc->GetInventory().BuildEndpointTables(m_pTraceDoc->GetEngine().GetStore());
     CEndpointHLDAssignmentDlg dialog(wxGetTopLevelParent(this));
     dialog.SetAssignments(m_pTraceDoc->GetDecoderAssignments());
     dialog.SetTraceInventory(&m_pTraceDoc->GetInventory());

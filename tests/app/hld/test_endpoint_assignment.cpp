@@ -2,8 +2,11 @@
 // rows learnt from the trace, the proposed sizes, the ZUV marks and their
 // summary, built-in decoders assigned to endpoints (and refused), and the
 // assignment set's copies and comparisons.
+#include "app/capture/StatisticsCollection.h"
+#include "app/capture/StatisticsSource.h"
 #include "app/hld/EndpointAssignment.h"
 #include "support/InventoryFill.h"
+#include "support/StoreFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,60 @@ TEST(EndpointAssignmentSizes, ProposedFromPayloadHandshakesAndSpeed)
     for (const SCase& c : cases)
         EXPECT_EQ(CEndpointAssignment::ProposedMaxPacketSize(c.payload, c.handshake, c.high, c.full), c.size)
             << c.payload << " " << c.handshake << " " << c.high << " " << c.full;
+}
+
+// Complete statistics of a high-speed trace: each endpoint is proposed from
+// the largest payload it carried, and one that never answered with a
+// handshake as isochronous.
+class CCountedTrace : public IStatisticsSource
+{
+public:
+    BOOL IsComplete() const override { return TRUE; }
+    const CStatisticsCollection* GetTotalStatistics() const override { return &total; }
+    BOOL IsPageCollected(int) const override { return TRUE; }
+    void AddPage(int, const CTransferList*) override {}
+    CStatisticsCollection total;
+};
+
+class EndpointProposalTest : public ::testing::Test, public capture_test::CStoreFixture
+{
+};
+
+TEST_F(EndpointProposalTest, SizesAndTypesComeFromWhatTheTraceCounted)
+{
+    using namespace capture_test;
+    CCaptureBuilder& b = m_script;
+    b.SetPort(1);
+    b.Transaction(kIn, 5, 1, kData0, std::vector<BYTE>(100, 1), kAck, kHigh);
+    b.Transaction(kIn, 5, 1, kNak, kHigh);
+    b.Transaction(kOut, 5, 2, kData0, std::vector<BYTE>(40, 2), kAck, kHigh);
+    b.Transaction(kIn, 5, 3, kData0, std::vector<BYTE>(600, 3), kNoPid, kHigh);
+    b.Finish();
+    Place(100000);
+    auto doc = FreshDocument();
+    ASSERT_TRUE(doc->GetStore().LoadPage(0, 2));
+    CCountedTrace counted;
+    counted.total.CollectPage(0, doc->GetStore().GetPageTransfers(0));
+    CTraceInventory inventory;
+    testsupport::FillInventory(inventory, {{5, 1, true}, {5, 2, false}, {5, 3, true}}, 0x01);
+    inventory.SetDelegate(&counted);
+
+    CEndpointAssignment model;
+    model.GetConfig().SetInventory(&inventory);
+    model.Collect(&inventory);
+    ASSERT_EQ(model.GetDeviceCount(), 1);
+    model.EndpointRows(0);
+    const CEndpointConfig& config = model.GetConfig();
+    const struct
+    {
+        int endpoint, direction, type, size;
+    } expected[] = {{1, kDirIn, CEndpointConfig::kTypeBulk, 512},
+                    {2, kDirOut, CEndpointConfig::kTypeBulk, 64},
+                    {3, kDirIn, CEndpointConfig::kTypeIsochronous, 1024}};
+    for (const auto& e : expected) {
+        EXPECT_EQ(config.FindType(5, e.endpoint, e.direction), e.type) << "endpoint " << e.endpoint;
+        EXPECT_EQ(config.FindMaxPacketSize(5, e.endpoint, e.direction), e.size) << "endpoint " << e.endpoint;
+    }
 }
 
 TEST_F(EndpointAssignmentTest, BuiltInDecodersTakeTheEndpointsTheirClassUses)

@@ -215,6 +215,36 @@ TEST_F(PageCountingTest, PacketsEventsAndFramesOfAKnownPage)
     EXPECT_DOUBLE_EQ(delay, -1.0);
 }
 
+// Control transfers count the bytes of their data stage as captured: the
+// payloads that got through, not the setup packet nor a NAKed retry.
+TEST_F(PageCountingTest, ControlTransfersCountTheBytesTheirDataStageMoved)
+{
+    CCaptureBuilder& b = m_script;
+    b.SetPort(1);
+    b.Sof(0x10, kFull);
+    b.Transaction(kSetup, 5, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFull);
+    b.Transaction(kIn, 5, 0, kData1, std::vector<BYTE>(16, 1), kAck, kFull);
+    b.Transaction(kIn, 5, 0, kNak, kFull);
+    b.Transaction(kIn, 5, 0, kData0, {1, 2}, kAck, kFull);
+    b.Transaction(kOut, 5, 0, kData1, {}, kAck, kFull);
+    b.Sof(0x11, kFull);
+    b.Transaction(kSetup, 5, 0, kData0, {0x21, 9, 0, 2, 0, 0, 3, 0}, kAck, kFull);
+    b.Transaction(kOut, 5, 0, kData1, {7, 8, 9}, kNak, kFull);
+    b.Transaction(kOut, 5, 0, kData1, {7, 8, 9}, kAck, kFull);
+    b.Transaction(kIn, 5, 0, kData1, {}, kAck, kFull);
+    b.Finish();
+    Place(100000);
+    auto doc = FreshDocument();
+    ASSERT_TRUE(doc->GetStore().LoadPage(0, 2));
+    CStatisticsCollection c;
+    c.CollectPage(0, doc->GetStore().GetPageTransfers(0));
+    DWORD count = 0, bytes = 0;
+    double t = 0;
+    c.SumTransfers(-1, -1, 5, -1, -1, -1, -1, -1, count, bytes, t);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(bytes, 18u + 3u);
+}
+
 // The packet records found through the table by key: each key once, in
 // the order a plain walk meets it, with that walk's packet count and time.
 TEST_F(PageCountingTest, PacketRecordsHoldEachKeyOnceInTheOrderAPlainWalkMeetsThem)

@@ -3,6 +3,7 @@
 // store transfers, and the row walkers against a walk over the assembled
 // pages, over generated traces.
 #include "app/exerciser/EndpointConfig.h"
+#include "app/model/CapturedPayload.h"
 #include "app/model/DisplaySettings.h"
 #include "app/tracedoc/NCXTransfers.h"
 #include "app/tracedoc/TraceEngine.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -227,6 +229,8 @@ struct SAssembled
     std::vector<std::vector<std::vector<const CUSBSplit*>>> splits;
     std::map<const CUSBSplit*, std::pair<int, int>> entryOfSplit;  // (page, entry)
     std::map<int, const CUSBSplit*> splitAtRow;  // first row of every store split
+    // Per view page, per entry: its bytes transferred.
+    std::vector<std::vector<int>> bytes;
 };
 
 SAssembled Assemble(CTraceEngine& e)
@@ -235,6 +239,7 @@ SAssembled Assemble(CTraceEngine& e)
     for (int z = 0; z < e.GetZuvPageCount(); ++z) {
         const CNCXTransfer* page = e.GetZuvPage(z);
         std::map<const CUSBSplit*, int> rowOf;
+        std::map<const CUSBSplit*, const CUSBTransfer*> storeOf;
         int row = page->GetFirstRow();
         for (int s = page->m_nFirstStorePage; s <= page->m_nLastStorePage; ++s) {
             const int count = e.GetPageTransferCount(s);
@@ -245,6 +250,7 @@ SAssembled Assemble(CTraceEngine& e)
                 for (int k = 0; k < transfer->GetSplitCount(); ++k) {
                     const CUSBSplit* split = transfer->GetSplitAt(k);
                     rowOf[split] = row;
+                    storeOf[split] = transfer;
                     a.splitAtRow[row] = split;
                     for (int x = 0; x < split->GetTransactionCount(); ++x)
                         row += split->GetTransactionAt(x)->GetPacketCount();
@@ -255,15 +261,25 @@ SAssembled Assemble(CTraceEngine& e)
         a.rows.emplace_back();
         a.shown.emplace_back();
         a.splits.emplace_back();
+        a.bytes.emplace_back();
         for (int i = 0; list && i < list->GetCount(); ++i) {
             const CUSBTransfer* entry = list->GetAt(i);
             a.rows.back().push_back(rowOf.at(entry->GetSplitAt(0)));
             a.shown.back().push_back(!entry->IsHidden());
             a.splits.back().emplace_back();
+            // A store transfer shown as it is keeps its bytes; a gathered
+            // one adds up what each of its splits moved on its kind of
+            // endpoint.
+            const bool gathered = storeOf.at(entry->GetSplitAt(0)) != entry;
+            int bytes = gathered ? 0 : entry->GetBytesTransferred();
             for (int k = 0; k < entry->GetSplitCount(); ++k) {
                 a.splits.back().back().push_back(entry->GetSplitAt(k));
                 a.entryOfSplit[entry->GetSplitAt(k)] = {z, i};
+                if (gathered)
+                    bytes += capturedpayload::OfSplit(*entry->GetSplitAt(k), entry->GetEndpointKind());
             }
+            a.bytes.back().push_back(bytes);
+            EXPECT_EQ(entry->GetBytesTransferred(), bytes) << "view page " << z << " entry " << i;
         }
     }
     return a;
@@ -306,7 +322,44 @@ protected:
             e.SetViewFilter(&filter);
         }
         ASSERT_TRUE(Builder().Build());
+        // The scroll steps, item by item from the top down and from the end
+        // up (a few hundred each way, over several view pages), answer from the item words: no view
+        // page is assembled.
+        constexpr size_t kSteps = 150;
+        std::vector<std::pair<int, int>> forward;
+        std::vector<std::pair<int, int>> backward;
+        for (int page = 0, index = -1; forward.size() < kSteps;) {
+            CTracePosition next;
+            e.NextVisibleZuvTransfer(next, page, index);
+            if (next.GetPage() == page && next.GetIndex() == index)
+                break;
+            page = next.GetPage();
+            index = next.GetIndex();
+            forward.emplace_back(page, index);
+        }
+        for (int page = e.GetZuvPageCount() - 1, index = 1 << 30; backward.size() < kSteps;) {
+            CTracePosition prev;
+            e.PreviousVisibleZuvTransfer(prev, page, index);
+            if (prev.GetPage() == page && prev.GetIndex() == index)
+                break;
+            page = prev.GetPage();
+            index = prev.GetIndex();
+            backward.emplace_back(page, index);
+        }
+        EXPECT_EQ(e.GetLoadedZuvPageCount(), 0);
         const SAssembled a = Assemble(e);
+        std::vector<std::pair<int, int>> shownEntries;
+        for (size_t p = 0; p < a.shown.size(); ++p)
+            for (size_t i = 0; i < a.shown[p].size(); ++i)
+                if (a.shown[p][i])
+                    shownEntries.emplace_back(static_cast<int>(p), static_cast<int>(i));
+        using Entries = std::vector<std::pair<int, int>>;
+        const auto n = static_cast<std::ptrdiff_t>(std::min(kSteps, shownEntries.size()));
+        const Entries top(shownEntries.begin(), shownEntries.begin() + n);
+        const Entries end(shownEntries.end() - n, shownEntries.end());
+        EXPECT_EQ(forward, top);
+        std::reverse(backward.begin(), backward.end());
+        EXPECT_EQ(backward, end);
         CNCXTransfers& w = Builder();
         int checked = 0;
         for (int z = 0; z < e.GetZuvPageCount(); z += 3) {
@@ -357,6 +410,9 @@ protected:
                 for (int s = 0; s < entry.item->GetSplitCount(); ++s)
                     got.push_back(entry.item->GetSplitAt(s));
                 EXPECT_EQ(got, a.splits[static_cast<size_t>(entry.page)][static_cast<size_t>(entry.ordinal)])
+                    << "page " << entry.page << " entry " << entry.ordinal;
+                EXPECT_EQ(entry.item->GetBytesTransferred(),
+                          a.bytes[static_cast<size_t>(entry.page)][static_cast<size_t>(entry.ordinal)])
                     << "page " << entry.page << " entry " << entry.ordinal;
             }
         }

@@ -8,6 +8,9 @@
 // packets), their texts read back from the row cells and their pixels on
 // screen.
 #include "app/hld/EndpointHLDAssignmentDlg.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/CellEditor.h"
 #include "app/render/TransferRowRenderer.h"
@@ -28,8 +31,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 #include <wx/grid.h>
@@ -192,6 +198,8 @@ protected:
                         for (int r = 0; r < endpoints->GetNumberRows(); ++r) {
                             if (endpoints->IsReadOnly(r, kSizeColumn))
                                 continue;
+                            m_proposed[endpoints->GetCellValue(r, 0).ToStdString()] =
+                                endpoints->GetCellValue(r, kSizeColumn).ToStdString();
                             endpoints->SetCellValue(r, kSizeColumn, "64");
                             wxGridEvent typed(endpoints->GetId(), wxEVT_GRID_CELL_CHANGED, endpoints, r, kSizeColumn);
                             endpoints->GetEventHandler()->ProcessEvent(typed);
@@ -215,6 +223,10 @@ protected:
         ASSERT_TRUE(ticked) << "the dialog lists the device with its data endpoints";
         PumpFor(300);
     }
+
+    // What the endpoint grid proposed as maximum packet size before the
+    // user typed: by the row's endpoint label.
+    std::map<std::string, std::string> m_proposed;
 
     wxAuiToolBar* FilteringBar() const { return m_frame->GetBar(mainframe::FilteringBar); }
 
@@ -291,6 +303,28 @@ protected:
                 for (int x = std::max(0, static_cast<int>(r.left)); x < std::min(image.GetWidth(), static_cast<int>(r.right)); ++x)
                     dark += image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) < 3 * 100;
             EXPECT_GT(dark, 0) << where << ": the address of row " << checked << " is drawn";
+            // Bytes transferred: the payloads its transactions got through.
+            int bytes = 0;
+            std::string parts;
+            const CUSBTransfer& t = *transfer->GetTransfer();
+            for (int sp = 0; sp < t.GetSplitCount(); ++sp)
+                for (int x = 0; x < t.GetSplitAt(sp)->GetTransactionCount(); ++x) {
+                    const CUSBTransaction* tr = t.GetSplitAt(sp)->GetTransactionAt(x);
+                    parts += " " + std::to_string(tr->GetHandshakePid()) + "/" + std::to_string(tr->GetDataLength());
+                    if ((tr->GetHandshakePid() & 0xFF) == CUSBPacket::PidAck)
+                        bytes += tr->GetDataLength();
+                }
+            EXPECT_GT(bytes, 0) << where;
+            const CCellEditor* bytesCell = nullptr;
+            for (int c = 0; c < transfer->GetCellCount() && !bytesCell; ++c)
+                if (std::string(transfer->GetCell(c)->GetHeaderText().c_str()).rfind("Bytes Transferred", 0) == 0)
+                    bytesCell = transfer->GetCell(c);
+            EXPECT_NE(bytesCell, nullptr) << where << ": row " << checked << " has a Bytes Transferred cell";
+            if (bytesCell) {
+                EXPECT_STREQ(bytesCell->GetHeaderText().c_str(), "Bytes Transferred(Dec)");
+                EXPECT_STREQ(bytesCell->GetValueText().c_str(), std::to_string(bytes).c_str())
+                    << where << ": row " << checked << " transactions" << parts << " now " << t.GetBytesTransferred();
+            }
             ++checked;
         }
         EXPECT_GT(checked, 0) << where;
@@ -348,6 +382,11 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
 
     platform::ScriptedMessageBoxes boxes;
     AssignDeviceEndpoints();
+    // The dialog proposed sizes from the largest payload each endpoint
+    // carried at full speed: 64 for the bulk endpoints, 8 for the
+    // interrupt reports.
+    EXPECT_EQ(m_proposed, (std::map<std::string, std::string>{
+                              {"0x01(IN)", "64"}, {"0x02(OUT)", "64"}, {"0x03(IN)", "8"}}));
     EXPECT_TRUE(Doc()->GetEndpointConfig().IsCompleteDevice(kDevice));
     for (auto [endpoint, direction] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{3, 1}})
         EXPECT_EQ(Doc()->GetEndpointConfig().FindMaxPacketSize(kDevice, endpoint, direction), 64);

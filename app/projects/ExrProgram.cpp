@@ -2,11 +2,31 @@
 
 #include "platform/Archive.h"
 
-CExrProgram::CExrProgram(BYTE speed) : m_nSpeed(speed)
+CExrProgram::CExrProgram(BYTE speed, const SExrViewChoices& view)
+    : m_transfers(speed), m_nSpeed(speed), m_nViewOptions(ViewOptionsOf(view))
 {
 }
 
-CExrProgram::~CExrProgram() = default;
+CExrProgram::~CExrProgram()
+{
+    m_transfers.RemoveAll();
+}
+
+BYTE CExrProgram::ViewOptionsOf(const SExrViewChoices& view)
+{
+    BYTE options = 0;
+    if (view.first)
+        options |= 0x20;
+    if (view.second)
+        options |= 0x10;
+    if (view.third)
+        options |= 0x40;
+    if (view.fourth)
+        options |= 0x20;
+    if (view.fifth)
+        options |= 0x08;
+    return options;
+}
 
 void CExrProgram::Serialize(CArchive& ar)
 {

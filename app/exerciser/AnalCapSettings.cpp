@@ -529,7 +529,8 @@ bool startsWith(const CUSBTransfer* transfer, bool event, int code)
 
 BOOL CAnalCapSettings::CheckHighSpeedProgramStart()
 {
-    if (!StartsExerciser() || GetExerciserSpeed() != 0)
+    // The easy exerciser's speed is its command list's.
+    if (!StartsExerciser() || m_ExrCommandList.GetSpeed() != 0)
         return TRUE;
     if (m_transfers.GetCount() < 2)
         return FALSE;

@@ -93,7 +93,7 @@ public:
     void CopyFromPerformance(const CAnalPrjSettings& other);
 
     // Passes when no sequencer state starts the exerciser, when the
-    // exerciser is not at high speed, or when the program starts with a bus
+    // command list's speed is not high speed, or when the program starts with a bus
     // reset transfer and an SOF transfer.
     BOOL CheckHighSpeedProgramStart();
 

@@ -4,9 +4,12 @@
 #include "app/projects/CaptureVocabulary.h"
 #include "app/projects/DWordMatrix.h"
 #include "app/projects/ProjectTexts.h"
+#include "app/model/USBPacket.h"
+#include "app/model/USBTransfer.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -422,6 +425,47 @@ TEST(EasyCaptureRules, CopyFromTakesTheListedMembersOnly)
     EXPECT_EQ(to.m_bCustomExcludeSOF, 0u);
     EXPECT_EQ(to.m_bCustomExcludeKeepAlive, 0u);
     EXPECT_EQ(to.m_nTriggerSource, 0);
+}
+
+// A wrapper transfer whose split of type 9 starts with a transaction of
+// type 20 holding the item.
+void AddStartTransfer(CAnalCapSettings& s, int code, BOOL packet, int splitType = 9)
+{
+    CUSBTransfer* transfer = s.m_transfers.AddNew();
+    CUSBSplit* split = transfer->AppendNewSplit(splitType, FALSE);
+    split->AddTransaction(20, FALSE);
+    split->GetTransactionAt(0)->AddPacket(code, packet);
+}
+
+TEST(EasyCaptureRules, AHighSpeedProgramStartsWithAResetAndAnSof)
+{
+    struct SCase
+    {
+        const char* what;
+        std::function<void(CAnalCapSettings&)> make;
+        bool passes;
+    };
+    const SCase cases[] = {
+        {"reset, SOF", [](CAnalCapSettings& s) { AddStartTransfer(s, 6, FALSE); AddStartTransfer(s, 5, TRUE); }, true},
+        {"SOF, reset", [](CAnalCapSettings& s) { AddStartTransfer(s, 5, TRUE); AddStartTransfer(s, 6, FALSE); }, false},
+        {"reset only", [](CAnalCapSettings& s) { AddStartTransfer(s, 6, FALSE); }, false},
+        {"another split", [](CAnalCapSettings& s) { AddStartTransfer(s, 6, FALSE, 8); AddStartTransfer(s, 5, TRUE); },
+         false},
+        {"resume, SOF", [](CAnalCapSettings& s) { AddStartTransfer(s, 4, FALSE); AddStartTransfer(s, 5, TRUE); }, false},
+        {"empty", [](CAnalCapSettings&) {}, false},
+    };
+    for (const SCase& c : cases) {
+        CAnalCapSettings s;
+        c.make(s);
+        s.m_ExrCommandList.SetSpeed(0);
+        // Without a state that starts the exerciser any program passes.
+        EXPECT_TRUE(s.CheckHighSpeedProgramStart()) << c.what;
+        s.m_sequencer.GetState(1)->SetAction(CSeqState::StartExerciser, 1);
+        EXPECT_EQ(s.CheckHighSpeedProgramStart(), c.passes ? TRUE : FALSE) << c.what;
+        // Nor is a program of another speed looked at.
+        s.m_ExrCommandList.SetSpeed(1);
+        EXPECT_TRUE(s.CheckHighSpeedProgramStart()) << c.what;
+    }
 }
 
 } // namespace

@@ -64,24 +64,36 @@ inline std::unique_ptr<CAnalPrjSettings> MakeSettings(BYTE choice)
     return std::make_unique<CAnalCapSettings>(environment);
 }
 
+enum class Outcome
+{
+    Refused,      // the reader threw its exception
+    Read,         // read, and what it writes reads back to the same bytes
+    RuleBroken    // read, but what it writes does not read back the same
+};
+
+inline Outcome Classify(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return Outcome::Refused;
+    const BYTE choice = data[0];
+    auto settings = MakeSettings(choice);
+    if (!LoadInto(*settings, data + 1, size - 1))
+        return Outcome::Refused;
+    const std::vector<BYTE> once = StoreOf(*settings);
+    auto again = MakeSettings(choice);
+    if (!LoadInto(*again, once.data(), once.size()) || StoreOf(*again) != once)
+        return Outcome::RuleBroken;
+    return Outcome::Read;
+}
+
 // Checks one input; aborts on a broken rule (the fuzzer's finding).
 // Returns whether the stream was read.
 inline bool CheckInput(const uint8_t* data, size_t size)
 {
-    if (size == 0)
-        return false;
-    const BYTE choice = data[0];
-    auto settings = MakeSettings(choice);
-    if (!LoadInto(*settings, data + 1, size - 1))
-        return false;
-    // What was read is written, and reads back to the same bytes.
-    const std::vector<BYTE> once = StoreOf(*settings);
-    auto again = MakeSettings(choice);
-    if (!LoadInto(*again, once.data(), once.size()))
+    const Outcome outcome = Classify(data, size);
+    if (outcome == Outcome::RuleBroken)
         std::abort();
-    if (StoreOf(*again) != once)
-        std::abort();
-    return true;
+    return outcome == Outcome::Read;
 }
 
 } // namespace projectchecks

@@ -35,4 +35,9 @@ void CExrProgram::Serialize(CArchive& ar)
     else
         ar >> m_dwStored >> m_nSpeed >> m_dwMode >> m_nViewOptions;
     m_editPosition.Serialize(ar);
+    // The record always holds the position's full form (version and page
+    // first). A damaged version of 0 or below would make the position
+    // write its short form, which no record reads back: keep the full one.
+    if (ar.IsLoading() && m_editPosition.GetVersion() <= 0)
+        m_editPosition.SetVersion(1);
 }

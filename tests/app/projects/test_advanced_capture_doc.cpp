@@ -204,4 +204,18 @@ TEST(ExerciserProgramRecord, OwnsATransferListOutsideItsStream)
     EXPECT_EQ(StoreBytes([&](CArchive& ar) { program.Serialize(ar); }), empty);
 }
 
+// A damaged position version (0) still leaves a record that reads back
+// whole: the record keeps writing the position's full form.
+TEST(ExerciserProgramRecord, ADamagedPositionVersionStillReadsBack)
+{
+    const Bytes stored = Concat({Le32(0), {1}, Le32(1), {0}, Le32(0), Le32(7), Le32(1), Le32(2), Le32(3), Le32(4)});
+    CExrProgram read;
+    ASSERT_EQ(testsupport::LoadBytes(stored, [&](CArchive& ar) { read.Serialize(ar); }), 0u);
+    const Bytes written = StoreBytes([&](CArchive& ar) { read.Serialize(ar); });
+    CExrProgram again;
+    ASSERT_EQ(testsupport::LoadBytes(written, [&](CArchive& ar) { again.Serialize(ar); }), 0u);
+    EXPECT_EQ(again.GetEditPosition()->GetPage(), 7);
+    EXPECT_EQ(StoreBytes([&](CArchive& ar) { again.Serialize(ar); }), written);
+}
+
 } // namespace

@@ -6,7 +6,7 @@
 //
 // A reader either fails with the archive's or the file layer's exception,
 // or reads the stream; settings that read a stream write a stream that
-// reads back to the same bytes.
+// reads back, and from then on reading and writing change no byte.
 #pragma once
 
 #include "app/exerciser/AnalCapSettings.h"
@@ -67,8 +67,8 @@ inline std::unique_ptr<CAnalPrjSettings> MakeSettings(BYTE choice)
 enum class Outcome
 {
     Refused,      // the reader threw its exception
-    Read,         // read, and what it writes reads back to the same bytes
-    RuleBroken    // read, but what it writes does not read back the same
+    Read,         // read, and what it writes reads back and stays the same
+    RuleBroken    // read, but what it writes does not read back, or changes
 };
 
 inline Outcome Classify(const uint8_t* data, size_t size)
@@ -79,9 +79,16 @@ inline Outcome Classify(const uint8_t* data, size_t size)
     auto settings = MakeSettings(choice);
     if (!LoadInto(*settings, data + 1, size - 1))
         return Outcome::Refused;
+    // A record read from an older layout may be written differently once
+    // (an old program list keeps its own form word); from the first
+    // written stream on, reading and writing change nothing.
     const std::vector<BYTE> once = StoreOf(*settings);
     auto again = MakeSettings(choice);
-    if (!LoadInto(*again, once.data(), once.size()) || StoreOf(*again) != once)
+    if (!LoadInto(*again, once.data(), once.size()))
+        return Outcome::RuleBroken;
+    const std::vector<BYTE> twice = StoreOf(*again);
+    auto third = MakeSettings(choice);
+    if (!LoadInto(*third, twice.data(), twice.size()) || StoreOf(*third) != twice)
         return Outcome::RuleBroken;
     return Outcome::Read;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <gtk/gtk.h>
 #include <wx/app.h>
+#include <wx/time.h>
 #include <wx/utils.h>
 
 namespace testsupport {
@@ -28,18 +29,43 @@ inline GtkWidget* NextFileChooser()
     return chooser;
 }
 
-// Runs what the user does once the chooser is open. The chooser may take a
-// few turns of the event loop to appear, so look again until it does.
-inline void WhenFileChooserOpen(std::function<void(GtkWidget*)> user, int attemptsLeft = 500)
+namespace detail {
+
+// Cancels every file chooser that comes on screen for the next minute:
+// a chooser nobody answers would hold the test in its loop for ever.
+inline gboolean CancelLateChoosers(gpointer data)
 {
-    wxTheApp->CallAfter([user, attemptsLeft] {
+    auto* ticksLeft = static_cast<int*>(data);
+    if (GtkWidget* chooser = NextFileChooser())
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+    if (--*ticksLeft > 0)
+        return G_SOURCE_CONTINUE;
+    delete ticksLeft;
+    return G_SOURCE_REMOVE;
+}
+
+} // namespace detail
+
+// Runs what the user does once the chooser is open. The chooser may take a
+// few turns of the event loop to appear (seconds on a loaded machine), so
+// look again until it does, for a minute at most and while the test that
+// asked runs; a chooser that comes later still is cancelled.
+inline void WhenFileChooserOpen(std::function<void(GtkWidget*)> user, wxLongLong deadline = 0)
+{
+    if (deadline == 0)
+        deadline = wxGetLocalTimeMillis() + 60000;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    wxTheApp->CallAfter([user, deadline, test] {
+        if (testing::UnitTest::GetInstance()->current_test_info() != test)
+            return;
         if (GtkWidget* chooser = NextFileChooser()) {
             user(chooser);
-        } else if (attemptsLeft > 0) {
+        } else if (wxGetLocalTimeMillis() < deadline) {
             wxMilliSleep(10);
-            WhenFileChooserOpen(user, attemptsLeft - 1);
+            WhenFileChooserOpen(user, deadline);
         } else {
             ADD_FAILURE() << "no file chooser open";
+            g_timeout_add(100, &detail::CancelLateChoosers, new int(600));
         }
     });
 }
@@ -49,32 +75,50 @@ namespace detail {
 // One answer to a chooser, retried on a GLib timer (20 ms) until the
 // chooser holds what the user chose, then confirmed. A timer, unlike a
 // queue of calls, leaves the loop idle in between, so the chooser can load
-// its folders.
+// its folders. A chooser busy loading may refuse the confirmation: it is
+// confirmed again every 5 s while it stays open, and cancelled (the test
+// fails) after a minute, so no chooser is left waiting for an answer.
 struct SChooserAnswer
 {
+    static constexpr int kTickMs = 20;
+    static constexpr int kChooseTicks = 250;
+    static constexpr int kConfirmAgainTicks = 250;
+    static constexpr int kGiveUpTicks = 3000;
+
     GtkWidget* chooser;
     std::function<void(GtkFileChooser*)> choose;
     std::function<bool(const std::string&)> holds;
-    int attemptsLeft = 250;
+    int ticks = 0;
+    int confirmedAt = -1;
 
     static gboolean Step(gpointer data)
     {
         auto* answer = static_cast<SChooserAnswer*>(data);
-        if (!gtk_widget_get_visible(answer->chooser)) {
+        if (!gtk_widget_get_visible(answer->chooser) || ++answer->ticks >= kGiveUpTicks) {
+            if (gtk_widget_get_visible(answer->chooser)) {
+                ADD_FAILURE() << "the file chooser did not take the answer";
+                gtk_dialog_response(GTK_DIALOG(answer->chooser), GTK_RESPONSE_CANCEL);
+            }
             g_object_unref(answer->chooser);
             delete answer;
             return G_SOURCE_REMOVE;
+        }
+        if (answer->confirmedAt >= 0) {
+            if (answer->ticks - answer->confirmedAt >= kConfirmAgainTicks) {
+                answer->confirmedAt = answer->ticks;
+                gtk_dialog_response(GTK_DIALOG(answer->chooser), GTK_RESPONSE_ACCEPT);
+            }
+            return G_SOURCE_CONTINUE;
         }
         std::string chosen;
         if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(answer->chooser))) {
             chosen = path;
             g_free(path);
         }
-        if (answer->holds(chosen) || --answer->attemptsLeft <= 0) {
+        if (answer->holds(chosen) || answer->ticks >= kChooseTicks) {
+            answer->confirmedAt = answer->ticks;
             gtk_dialog_response(GTK_DIALOG(answer->chooser), GTK_RESPONSE_ACCEPT);
-            g_object_unref(answer->chooser);
-            delete answer;
-            return G_SOURCE_REMOVE;
+            return G_SOURCE_CONTINUE;
         }
         answer->choose(GTK_FILE_CHOOSER(answer->chooser));
         return G_SOURCE_CONTINUE;
@@ -85,7 +129,7 @@ struct SChooserAnswer
     {
         g_object_ref(chooser);
         choose(GTK_FILE_CHOOSER(chooser));
-        g_timeout_add(20, &Step, new SChooserAnswer{chooser, std::move(choose), std::move(holds)});
+        g_timeout_add(kTickMs, &Step, new SChooserAnswer{chooser, std::move(choose), std::move(holds)});
     }
 };
 

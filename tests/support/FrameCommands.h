@@ -128,28 +128,49 @@ inline void ClickControl(wxWindow* control)
 // A real click at a point of a window that drops a menu (a toolbar's
 // drop-down button or its arrow, a drop-menu button); once the menu it
 // opens is on screen, look reads it (nullptr when none opened) and returns
-// the keys the user then types into it.
+// the keys the user then types into it. A menu still open 5 s after the
+// keys (they went astray on a loaded machine), or one that opens only after
+// look was called, is taken down and the test fails: an open menu holds the
+// program in a loop of its own.
 inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
                             const std::function<std::vector<int>(wxMenu* menu)>& look)
 {
     wxMenu* menu = nullptr;
+    bool open = false;
     auto record = [&](wxMenuEvent& event) {
         if (!menu)
             menu = event.GetMenu();
+        if (event.GetMenu() == menu)
+            open = true;
         event.Skip();
     };
-    // The menu tells the window it popped up from that it opens.
+    auto recordClose = [&](wxMenuEvent& event) {
+        if (menu && event.GetMenu() == menu)
+            open = false;
+        event.Skip();
+    };
+    // The menu tells the window it popped up from that it opens and closes.
     bar->Bind(wxEVT_MENU_OPEN, record);
+    bar->Bind(wxEVT_MENU_CLOSE, recordClose);
     wxUIActionSimulator sim;
-    int ticks = 0;
+    const wxLongLong menuDeadline = wxGetLocalTimeMillis() + 30000;
+    wxLongLong typedAt = 0;
     Stepper user([&] {
         // A loaded machine may take seconds to show the menu.
-        if (!menu && ++ticks < 200)
+        if (!menu && wxGetLocalTimeMillis() < menuDeadline)
             return false;
         for (int key : look(menu)) {
             sim.Char(key);
             PumpFor(50);
         }
+        typedAt = wxGetLocalTimeMillis();
+        return true;
+    });
+    Stepper rescue([&] {
+        if (!user.Done() || !open || wxGetLocalTimeMillis() < typedAt + 5000)
+            return user.Done() && !open && wxGetLocalTimeMillis() >= typedAt + 5000;
+        ADD_FAILURE() << "the menu stayed open after the user's keys";
+        gtk_menu_popdown(GTK_MENU(menu->m_menu));
         return true;
     });
     ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
@@ -157,9 +178,10 @@ inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
     sim.MouseMove(bar->ClientToScreen(click));
     PumpFor(50);
     sim.MouseClick();
-    PumpUntil([&] { return user.Done(); });
+    PumpUntil([&] { return user.Done(); }, 40000);
     PumpFor(300);
     bar->Unbind(wxEVT_MENU_OPEN, record);
+    bar->Unbind(wxEVT_MENU_CLOSE, recordClose);
 }
 
 } // namespace testsupport

@@ -3,6 +3,8 @@
 // drew.
 #pragma once
 
+#include "support/HangWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -91,14 +93,17 @@ Dlg* ShownModal()
 
 // Runs `steps` on the modal dialog of class Dlg once it is on screen, while
 // `open` opens it, and closes it when the steps left it open (a step that
-// failed leaves no dialog behind). A dialog not on screen within 20 s is
-// closed and the steps count as not run. Waits up to `closeMs` for the
-// dialog to go; whether the steps ran.
+// failed leaves no dialog behind). A dialog not on screen within 60 s (a
+// loaded machine) counts as not run, and one that comes later still while
+// `open` waits for it is closed at once: a test never waits on a dialog
+// nobody answers. Waits up to `closeMs` for the dialog to go; whether the
+// steps ran.
 template <class Dlg>
 bool WithModalDialog(const std::function<void(Dlg&)>& steps, const std::function<void()>& open, int closeMs = 8000)
 {
     bool ran = false;
-    const wxLongLong deadline = wxGetLocalTimeMillis() + 20000;
+    bool opened = false;
+    const wxLongLong deadline = wxGetLocalTimeMillis() + 60000;
     Stepper stepper([&] {
         Dlg* dialog = ShownModal<Dlg>();
         if (!dialog) {
@@ -107,7 +112,11 @@ bool WithModalDialog(const std::function<void(Dlg&)>& steps, const std::function
             for (wxWindow* window : wxTopLevelWindows)
                 if (auto* modal = dynamic_cast<Dlg*>(window); modal && modal->IsModal())
                     modal->EndModal(wxID_CANCEL);
-            return true;
+            return opened;
+        }
+        if (ran || wxGetLocalTimeMillis() >= deadline) {
+            dialog->EndModal(wxID_CANCEL);
+            return false;
         }
         PumpFor(150);
         steps(*dialog);
@@ -118,6 +127,7 @@ bool WithModalDialog(const std::function<void(Dlg&)>& steps, const std::function
         return true;
     });
     open();
+    opened = true;
     PumpUntil([&] { return stepper.Done() && !ShownModal<Dlg>(); }, closeMs);
     return ran;
 }
@@ -228,6 +238,7 @@ template <class App>
 int RunGuiTests(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    CHangWatch::Install();
     wxApp::SetInstance(new GuiTestApp<App>);
     int wxArgc = 1;
     char* wxArgv[] = {argv[0], nullptr};

@@ -460,6 +460,36 @@ CString CEndpointAssignment::MapScriptEndpoints(const CUDDScriptInfo& script, co
     return CString();
 }
 
+int CEndpointAssignment::IsEndpointChangeAllowed(int device, const SEndpointRow& row, const std::function<bool()>& confirm)
+{
+    if (device < 0 || device >= GetDeviceCount() || !m_pScripts)
+        return 2;
+    const BYTE address = GetDeviceAddress(device);
+    for (int d = 0; d < m_assignments.GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* held = m_assignments.GetDevice(d);
+        if (held->GetAddress() != address)
+            continue;
+        for (int i = 0; i < held->GetCount(); ++i) {
+            CHLDProtocolEndPoints* entry = held->GetProtocol(i);
+            if (entry->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined ||
+                !m_pScripts->FindByPath(entry->GetScriptPath()))
+                continue;
+            const CByteArray& endpoints = entry->GetEndpoints();
+            const CByteArray& directions = entry->GetDirections();
+            for (INT_PTR k = 0; k < endpoints.GetSize(); ++k) {
+                if (endpoints[k] != row.endpoint || k >= directions.GetSize() || directions[k] != row.direction)
+                    continue;
+                if (!confirm())
+                    return 1;
+                held->RemoveAt(i);
+                RebuildAssignedRows();
+                return 0;
+            }
+        }
+    }
+    return 2;
+}
+
 CString CEndpointAssignment::AssignUserDefined(int device, int record, const std::vector<SEndpointRow>& selected)
 {
     if (device < 0 || device >= GetDeviceCount())

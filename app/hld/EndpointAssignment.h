@@ -12,6 +12,7 @@
 #include "platform/CString.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class CTraceInventory;
@@ -60,6 +61,8 @@ struct SMessages
     static constexpr const char* kRemoveUsedScript = "To remove this script, the script removes from assigned protocol.";
     static constexpr const char* kRemoveAllScripts = "Do you want to remove all scripts?";
     static constexpr const char* kRemoveAllUsed = "To remove All, some script removes from assigned protocols.";
+    static constexpr const char* kEndpointUsed =
+        "This Endpoint is used for HLD assignment and HLD assignment will be removed.";
 };
 
 // What adding a script file did: the record's index in the registry (-1:
@@ -161,6 +164,11 @@ public:
     // rows, into out (a copy of the script's endpoints with the data slots
     // rewritten); the script's own record is left as it is. An empty text,
     // or the refusal's message.
+    // The endpoint guard: 2 when no script assignment of the device (of a
+    // registered script) uses the row's endpoint in its direction, as the
+    // assignment holds it; else the user is asked (confirm), and 0 when
+    // the assignment was removed, 1 when the user refused.
+    int IsEndpointChangeAllowed(int device, const SEndpointRow& row, const std::function<bool()>& confirm);
     static CString MapScriptEndpoints(const CUDDScriptInfo& script, const std::vector<SEndpointRow>& selected,
                                       SUserAssignment& out);
 

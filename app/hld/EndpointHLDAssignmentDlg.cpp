@@ -122,6 +122,21 @@ CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     m_pDevices->Bind(wxEVT_GRID_SELECT_CELL, &CEndpointHLDAssignmentDlg::onDeviceChanged, this);
     m_pDevices->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onDeviceCell, this);
     m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onEndpointCell, this);
+    // A type or size change of an endpoint that a script assignment uses
+    // asks first; the assignment goes when the user agrees.
+    m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGING, [this](wxGridEvent& event) {
+        const int r = event.GetRow();
+        if ((event.GetCol() != kTypeColumn && event.GetCol() != kSizeColumn) || r < 0 ||
+            r >= static_cast<int>(m_endpointRows.size()))
+            return;
+        const int answer = m_model.IsEndpointChangeAllowed(GetCurrentDevice(), m_endpointRows[static_cast<size_t>(r)], [] {
+            return platform::ShowMessageBox(SMessages::kEndpointUsed, nullptr, MB_OKCANCEL) == IDOK;
+        });
+        if (answer == 1)
+            event.Veto();
+        else if (answer == 0)
+            fillAssignedList();
+    });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         const CString refusal = AddToAssignedList();
         if (!refusal.IsEmpty())

@@ -243,6 +243,54 @@ TEST_F(ScriptAssignmentTest, DataEndpointsAreFittedOntoTheSelectedRows)
     EXPECT_EQ(record.m_aEndpoints[2], 4);
 }
 
+// Changing an endpoint that a script assignment uses asks first; the
+// endpoints are those the assignment holds, not those the script declares.
+TEST_F(ScriptAssignmentTest, EndpointChangesGuardTheScriptAssignmentsUsingThem)
+{
+    const int pair = Add("pair.asl", testsupport::ScriptText(
+                                         "Pair",
+                                         "  Endpoint = Ain { EndpointNumber = 3 EndpointType = Bulk MaximumPacketSize = "
+                                         "64 Direction = In }\n"
+                                         "  Endpoint = Bout { EndpointNumber = 4 EndpointType = Bulk MaximumPacketSize = "
+                                         "64 Direction = Out }\n"
+                                         "  USBControlTransfer { ControlRequest = 0xFE ControlType = Class }\n",
+                                         "  ProtocolCommand = USBControlTransfer\n  ProtocolData = Ain, Bout\n"))
+                         .record;
+    ASSERT_EQ(m_model.AssignUserDefined(0, pair, Rows({"0x02(OUT)", "0x01(IN)"})), "");
+    int asked = 0;
+    auto refuse = [&asked] {
+        ++asked;
+        return false;
+    };
+    auto agree = [&asked] {
+        ++asked;
+        return true;
+    };
+    struct SCase
+    {
+        const char* what;
+        SEndpointRow row;
+        int answer;
+        int asked;
+    };
+    const std::vector<SCase> cases = {
+        {"used OUT endpoint, refused", Rows({"0x02(OUT)"})[0], 1, 1},
+        {"endpoint not assigned", Rows({"0x0A(IN)"})[0], 2, 0},
+        {"the script's own declared endpoint", SEndpointRow{3, kDirIn, "0x03(IN)"}, 2, 0},
+        {"used number, other direction", SEndpointRow{1, kDirOut, "0x01(OUT)"}, 2, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked = 0;
+        EXPECT_EQ(m_model.IsEndpointChangeAllowed(0, c.row, refuse), c.answer);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(m_model.GetAssignedRows().size(), 1u);
+    }
+    EXPECT_EQ(m_model.IsEndpointChangeAllowed(0, Rows({"0x01(IN)"})[0], agree), 0);
+    EXPECT_TRUE(m_model.GetAssignedRows().empty());
+    EXPECT_EQ(m_model.GetAssignments().GetDevice(0)->GetCount(), 0);
+}
+
 TEST_F(ScriptAssignmentTest, RemovingScriptsRemovesTheirAssignmentsOnly)
 {
     using testsupport::ScriptText;

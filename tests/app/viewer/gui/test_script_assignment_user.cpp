@@ -1,7 +1,7 @@
 // Decoding scripts as a user adds and assigns them: the example trace
 // opened, Trace > "Endpoint and High Level Interpretation Assignment
-// Dialog", the Add button's file chooser answered with three scripts at
-// once, the script rows of the protocol list, a device and two endpoints
+// Dialog", the Add button's file chooser answered with a script three
+// times, the script rows of the protocol list, a device and two endpoints
 // picked by real clicks (the second with Ctrl held), the script assigned
 // and OK pressed; then the trace's assignment, the registry and the
 // UDDScripts.cfg the program writes at exit.
@@ -54,6 +54,34 @@ std::string ScriptOf(const std::string& name, const std::string& requirement = {
     if (broken)
         text += "  Op = AddField(;\n";
     return text + "}\nEnd\n";
+}
+
+// Runs what the user does once the chooser is open, looking for it on a
+// GLib timer: the chooser opens from a button click, which the event loop
+// must be left free to deliver.
+struct SChooserWait
+{
+    std::function<void(GtkWidget*)> user;
+    int attemptsLeft = 500;
+
+    static gboolean Step(gpointer data)
+    {
+        auto* wait = static_cast<SChooserWait*>(data);
+        if (GtkWidget* chooser = testsupport::NextFileChooser()) {
+            wait->user(chooser);
+        } else if (--wait->attemptsLeft > 0) {
+            return G_SOURCE_CONTINUE;
+        } else {
+            ADD_FAILURE() << "no file chooser open";
+        }
+        delete wait;
+        return G_SOURCE_REMOVE;
+    }
+};
+
+void WhenChooserOpen(std::function<void(GtkWidget*)> user)
+{
+    g_timeout_add(20, &SChooserWait::Step, new SChooserWait{std::move(user)});
 }
 
 class ScriptAssignmentByUser : public testsupport::CTraceShellTest
@@ -129,26 +157,22 @@ TEST_F(ScriptAssignmentByUser, ScriptsAddedFromTheChooserAreAssignedToTheClicked
     auto protocols = [](CEndpointHLDAssignmentDlg& d) {
         return dynamic_cast<wxListCtrl*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
     };
-    // Add: the chooser answered with the three files selected at once.
-    steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
-        rowsBefore = RowTexts(protocols(d), CEndpointHLDAssignmentDlg::kFirstScriptRow);
-        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
-            testsupport::detail::SChooserAnswer::Start(
-                chooser,
-                [&](GtkFileChooser* c) {
-                    gtk_file_chooser_set_current_folder(c, folder.string().c_str());
-                    for (const std::string& path : chosen)
-                        gtk_file_chooser_select_filename(c, path.c_str());
-                },
-                [chooser](const std::string&) {
-                    GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(chooser));
-                    const guint count = g_slist_length(files);
-                    g_slist_free_full(files, g_free);
-                    return count == 3;
-                });
+    // Add, once per file, the chooser answered with it; each step waits
+    // for what the one before it ends with.
+    std::vector<std::function<bool()>> ready;
+    auto add = [&](const std::string& path, std::function<bool()> before) {
+        ready.push_back(std::move(before));
+        steps.push_back([&, path](CEndpointHLDAssignmentDlg& d) {
+            if (rowsBefore.empty())
+                rowsBefore = RowTexts(protocols(d), CEndpointHLDAssignmentDlg::kFirstScriptRow);
+            WhenChooserOpen([path](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
+            ClickCentre(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_SCRIPT));
         });
-        ClickCentre(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_SCRIPT));
-    });
+    };
+    add(chosen[0], [] { return true; });
+    add(chosen[1], [&] { return messages.texts.size() >= 1; });
+    add(chosen[2], [&] { return messages.texts.size() >= 2; });
+    ready.push_back([&] { return registry.GetCount() >= shipped + 2; });
     // Device 3, then its endpoint 0x01(IN), then 0x02(OUT) with Ctrl.
     steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
         rowsAfter = RowTexts(protocols(d), CEndpointHLDAssignmentDlg::kFirstScriptRow);
@@ -193,11 +217,15 @@ TEST_F(ScriptAssignmentByUser, ScriptsAddedFromTheChooserAreAssignedToTheClicked
         ClickCentre(d.FindWindow(wxID_OK));
     });
 
+    // The steps after Add wait until the chooser's files are all taken
+    // (the progress window lets the loop run meanwhile).
     size_t next = 0;
     testsupport::Stepper stepper([&] {
         auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
         if (!dialog)
             return next > 0;
+        if (next < ready.size() && !ready[next]())
+            return false;
         if (next < steps.size())
             steps[next++](*dialog);
         return false;
@@ -231,6 +259,8 @@ TEST_F(ScriptAssignmentByUser, ScriptsAddedFromTheChooserAreAssignedToTheClicked
     EXPECT_EQ(record->m_aEndpoints[2], 4);
 
     // At exit the registry is written with the user's scripts.
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        doc->Modify(false);
     CloseFrame();
     m_app->ExitShell();
     const fs::path file = m_home->UserRoot() / "SystemData/UDD Cfg/UDDScripts.cfg";

@@ -215,15 +215,20 @@ INT_PTR CXFileDialog::DoModal()
     if (dialog.ShowModal() != wxID_OK)
         return IDCANCEL;
     wxString path;
+    m_pathNames.clear();
     if (dialog.HasFlag(wxFD_MULTIPLE)) {
         wxArrayString paths;
         dialog.GetPaths(paths);
         if (!paths.empty())
             path = paths[0];
+        for (const wxString& one : paths)
+            m_pathNames.emplace_back(WithDefaultExtension(std::string(one.utf8_str()), m_defExt).c_str());
     } else {
         path = dialog.GetPath();
     }
     m_pathName = WithDefaultExtension(std::string(path.utf8_str()), m_defExt);
+    if (m_pathNames.empty())
+        m_pathNames.push_back(m_pathName);
     // Without a file type shown, the one the chooser opened with stays.
     if (const int chosen = filters > 0 ? ChosenFilterIndex(dialog) : -1; chosen >= 0)
         m_nFilterIndex = static_cast<DWORD>(chosen + 1);

@@ -77,6 +77,9 @@ public:
 
     // The full path chosen, as the user typed or picked it.
     CString GetPathName() const { return m_pathName; }
+    // Every path chosen (OFN_ALLOWMULTISELECT), in the chooser's order; the
+    // one path otherwise.
+    const std::vector<CString>& GetPathNames() const { return m_pathNames; }
     // The filter chosen (1 for the first), or the one given before DoModal.
     DWORD GetSelectedFilter() const { return m_nFilterIndex; }
 
@@ -127,4 +130,5 @@ private:
     CString m_title;
     DWORD m_nFilterIndex;
     CString m_pathName;
+    std::vector<CString> m_pathNames;
 };

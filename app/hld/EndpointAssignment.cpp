@@ -3,7 +3,10 @@
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/StatisticsSource.h"
 #include "app/capture/TraceInventory.h"
+#include "app/hld/UDDScriptList.h"
 #include "app/model/Vocabulary.h"
+#include "asl/UDDInterpreterEngine.h"
+#include "asl/UDDTransferRequirement.h"
 
 #include <algorithm>
 #include <iterator>
@@ -261,18 +264,30 @@ void CEndpointAssignment::addRow(BYTE address, CHLDProtocolEndPoints* entry)
 {
     if (!entry)
         return;
+    const bool script = entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined;
+    // A script's row names the registered script; one the registry lacks
+    // shows no row.
+    const CUDDScriptInfo* record = script && m_pScripts ? m_pScripts->FindByPath(entry->GetScriptPath()) : nullptr;
+    if (script && !record)
+        return;
     SAssignedRow row;
     row.address = address;
     row.entry = entry;
     row.addressText.Format("0x%.2X", address);
     CByteArray& endpoints = entry->GetEndpoints();
+    CByteArray& directions = entry->GetDirections();
     for (INT_PTR i = 0; i < endpoints.GetSize(); ++i) {
         CString one;
         one.Format(i ? ", 0x%.2X" : "0x%.2X", endpoints[i]);
         row.endpointsText += one;
+        const BYTE direction = i < directions.GetSize() ? directions[i] : 0;
+        if (script && direction == kDirIn)
+            row.endpointsText += "-IN";
+        else if (script && direction == kDirOut)
+            row.endpointsText += "-OUT";
     }
-    row.protocol = ProtocolName(entry->GetProtocolType());
-    row.kind = "Pre-Def";
+    row.protocol = script ? record->m_strProtocolName : ProtocolName(entry->GetProtocolType());
+    row.kind = script ? "User-Def" : "Pre-Def";
     m_rows.push_back(row);
 }
 
@@ -282,8 +297,7 @@ void CEndpointAssignment::RebuildAssignedRows()
     for (int d = 0; d < m_assignments.GetDeviceCount(); ++d) {
         CHLDDeviceProtocols* device = m_assignments.GetDevice(d);
         for (int i = 0; i < device->GetCount(); ++i)
-            if (device->GetProtocol(i)->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined)
-                addRow(device->GetAddress(), device->GetProtocol(i));
+            addRow(device->GetAddress(), device->GetProtocol(i));
     }
 }
 
@@ -304,6 +318,243 @@ void CEndpointAssignment::RemoveAllAssignments()
         return;
     m_assignments.RemoveAll();
     m_rows.clear();
+}
+
+// --- decoding scripts ----------------------------------------------------------------------
+
+bool CEndpointAssignment::IsProtocolNameListed(const CString& name) const
+{
+    for (int type : kProtocolOrder)
+        if (ProtocolName(type) == name)
+            return true;
+    for (int i = 0; m_pScripts && i < m_pScripts->GetCount(); ++i)
+        if (m_pScripts->GetAt(i)->m_strProtocolName == name)
+            return true;
+    return false;
+}
+
+SScriptAdded CEndpointAssignment::AddScript(CUDDInterpreterEngine& engine, const CString& path)
+{
+    SScriptAdded added;
+    if (!m_pScripts)
+        return added;
+    engine.Reset();
+    engine.LoadAndCompileScript(path, path.Left(path.GetLength() - 3) + "txt", 1);
+    const int errors = engine.GetNumberOfErrors();
+    const CUDDUSBExtractionParameters* parameters = engine.GetUDDUSBExtractionParameters();
+    CString name = parameters ? parameters->GetProtocolName() : CString();
+    if (name.IsEmpty())
+        name = CUDDScriptList::kNoName;
+    CByteArray numbers;
+    CByteArray directions;
+    CStringArray ids;
+    if (parameters)
+        parameters->GetUsedEndpoint(numbers, directions, ids);
+    if (name != CUDDScriptList::kNoName && IsProtocolNameListed(name)) {
+        added.message.Format(SMessages::kDuplicateName, name.c_str());
+        return added;
+    }
+    added.compiled = errors == 0;
+    added.record = m_pScripts->Add(name, path, added.compiled ? 1 : 0, numbers, directions, ids);
+    if (!added.compiled)
+        added.message.Format(SMessages::kScriptErrors, name.c_str());
+    return added;
+}
+
+std::vector<int> CEndpointAssignment::CollectScriptRows(const CString& path) const
+{
+    std::vector<int> rows;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const CHLDProtocolEndPoints* entry = m_rows[i].entry;
+        if (entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined && entry->GetScriptPath() == path)
+            rows.push_back(static_cast<int>(i));
+    }
+    return rows;
+}
+
+void CEndpointAssignment::RemoveScript(int record)
+{
+    const CUDDScriptInfo* script = m_pScripts ? m_pScripts->GetAt(record) : nullptr;
+    if (!script)
+        return;
+    const std::vector<int> rows = CollectScriptRows(script->m_strScriptPath);
+    m_pScripts->RemoveAt(record);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const SAssignedRow& row = m_rows[static_cast<size_t>(*it)];
+        m_assignments.RemoveProtocol(row.address, *row.entry);
+    }
+    RebuildAssignedRows();
+}
+
+void CEndpointAssignment::RemoveAllScripts()
+{
+    if (!m_pScripts)
+        return;
+    std::vector<int> rows;
+    for (int i = 0; i < m_pScripts->GetCount(); ++i)
+        for (int row : CollectScriptRows(m_pScripts->GetAt(i)->m_strScriptPath))
+            if (std::find(rows.begin(), rows.end(), row) == rows.end())
+                rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    m_pScripts->RemoveAll();
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        const SAssignedRow& row = m_rows[static_cast<size_t>(*it)];
+        m_assignments.RemoveProtocol(row.address, *row.entry);
+    }
+    RebuildAssignedRows();
+}
+
+CString CEndpointAssignment::MapScriptEndpoints(const CUDDScriptInfo& script, const std::vector<SEndpointRow>& selected,
+                                                SUserAssignment& out)
+{
+    if (selected.empty())
+        return SMessages::kNoEndpoint;
+    // The script's data slots: those of an endpoint other than 0.
+    std::vector<INT_PTR> data;
+    for (INT_PTR i = 0; i < script.m_aEndpoints.GetSize(); ++i)
+        if (script.m_aEndpoints[i] != 0)
+            data.push_back(i);
+    const size_t n = data.size();
+    if (n != selected.size()) {
+        CString message;
+        message.Format(SMessages::kSelectCount, static_cast<int>(n));
+        if (n > 1)
+            message += SMessages::kSelectCountKeys;
+        return message;
+    }
+    for (const SEndpointRow& row : selected) {
+        if (row.endpoint == 0)
+            return SMessages::kZeroNotSuitable;
+        if (row.direction == kDirSetup)
+            return SMessages::kSetupNotSuitable;
+    }
+    auto slotDirection = [&script](INT_PTR slot) {
+        return slot < script.m_aDirections.GetSize() ? script.m_aDirections[slot] : 0;
+    };
+    auto slotId = [&script](INT_PTR slot) {
+        return slot < script.m_aEndpointIds.GetSize() ? script.m_aEndpointIds[slot] : CString();
+    };
+    // The identifier each selected row takes: a row takes the first slot
+    // not taken yet that has its direction, else the first slot not taken
+    // yet. With two slots, that is: the first row of the first slot's
+    // direction takes the first identifier, the other row the second; with
+    // no such row, the rows take them in order.
+    std::vector<CString> ids(n);
+    std::vector<bool> taken(n, false);
+    std::vector<bool> given(n, false);
+    for (size_t r = 0; r < n; ++r)
+        for (size_t k = 0; k < n && !given[r]; ++k)
+            if (!taken[k] && slotDirection(data[k]) == selected[r].direction) {
+                ids[r] = slotId(data[k]);
+                taken[k] = given[r] = true;
+            }
+    for (size_t r = 0; r < n; ++r)
+        for (size_t k = 0; k < n && !given[r]; ++k)
+            if (!taken[k]) {
+                ids[r] = slotId(data[k]);
+                taken[k] = given[r] = true;
+            }
+    if (n == 2 && !(slotDirection(data[0]) == selected[0].direction || slotDirection(data[0]) == selected[1].direction)) {
+        ids[0] = slotId(data[0]);
+        ids[1] = slotId(data[1]);
+    }
+    out.endpoints.Copy(script.m_aEndpoints);
+    out.directions.SetSize(script.m_aEndpoints.GetSize());
+    out.identifiers.SetSize(script.m_aEndpoints.GetSize());
+    for (INT_PTR i = 0; i < script.m_aEndpoints.GetSize(); ++i) {
+        out.directions[i] = slotDirection(i);
+        out.identifiers[i] = slotId(i);
+    }
+    for (size_t k = 0; k < n; ++k) {
+        out.endpoints[data[k]] = static_cast<BYTE>(selected[k].endpoint);
+        out.directions[data[k]] = static_cast<BYTE>(selected[k].direction);
+        out.identifiers[data[k]] = ids[k];
+    }
+    out.scriptPath = script.m_strScriptPath;
+    return CString();
+}
+
+int CEndpointAssignment::IsEndpointChangeAllowed(int device, const SEndpointRow& row, const std::function<bool()>& confirm)
+{
+    if (device < 0 || device >= GetDeviceCount() || !m_pScripts)
+        return 2;
+    const BYTE address = GetDeviceAddress(device);
+    for (int d = 0; d < m_assignments.GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* held = m_assignments.GetDevice(d);
+        if (held->GetAddress() != address)
+            continue;
+        for (int i = 0; i < held->GetCount(); ++i) {
+            CHLDProtocolEndPoints* entry = held->GetProtocol(i);
+            if (entry->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined ||
+                !m_pScripts->FindByPath(entry->GetScriptPath()))
+                continue;
+            const CByteArray& endpoints = entry->GetEndpoints();
+            const CByteArray& directions = entry->GetDirections();
+            for (INT_PTR k = 0; k < endpoints.GetSize(); ++k) {
+                if (endpoints[k] != row.endpoint || k >= directions.GetSize() || directions[k] != row.direction)
+                    continue;
+                if (!confirm())
+                    return 1;
+                held->RemoveAt(i);
+                RebuildAssignedRows();
+                return 0;
+            }
+        }
+    }
+    return 2;
+}
+
+CString CEndpointAssignment::AssignUserDefined(int device, int record, const std::vector<SEndpointRow>& selected)
+{
+    if (device < 0 || device >= GetDeviceCount())
+        return SMessages::kNoDevice;
+    const CUDDScriptInfo* script = m_pScripts ? m_pScripts->GetAt(record) : nullptr;
+    if (!script)
+        return SMessages::kNoProtocol;
+    if (!script->m_bCompiled)
+        return SMessages::kScriptHasError;
+    if (selected.empty())
+        return SMessages::kSelectScriptEndpoint;
+    SUserAssignment assignment;
+    if (script->m_aEndpoints.GetSize() == 1 && script->m_aEndpoints[0] == 0) {
+        if (selected.size() != 1 || selected[0].endpoint != 0)
+            return SMessages::kOnlyZero;
+        assignment.endpoints.Copy(script->m_aEndpoints);
+        assignment.directions.Copy(script->m_aDirections);
+        assignment.identifiers.Copy(script->m_aEndpointIds);
+        assignment.scriptPath = script->m_strScriptPath;
+    } else {
+        const CString refusal = MapScriptEndpoints(*script, selected, assignment);
+        if (!refusal.IsEmpty())
+            return refusal;
+    }
+    // Conflicts: the endpoints the new assignment takes, in their
+    // directions; the last entry found that uses one names it.
+    const BYTE address = GetDeviceAddress(device);
+    int takenSlot = -1;
+    for (int d = 0; d < m_assignments.GetDeviceCount(); ++d) {
+        CHLDDeviceProtocols* held = m_assignments.GetDevice(d);
+        if (held->GetAddress() != address)
+            continue;
+        for (int i = 0; i < held->GetCount(); ++i)
+            for (INT_PTR k = 0; k < assignment.endpoints.GetSize(); ++k)
+                if (held->GetProtocol(i)->IsEndpointAssigned(assignment.endpoints[k], assignment.directions[k])) {
+                    takenSlot = static_cast<int>(k);
+                    break;
+                }
+    }
+    if (takenSlot >= 0) {
+        const BYTE number = assignment.endpoints[takenSlot];
+        const BYTE direction = assignment.directions[takenSlot];
+        CString message;
+        if (direction == kDirIn || direction == kDirOut)
+            message.Format(SMessages::kAssignedWithDirection, number, direction == kDirIn ? "IN" : "OUT");
+        else
+            message.Format(SMessages::kAssigned, number);
+        return message;
+    }
+    addRow(address, m_assignments.AddUserProtocol(address, assignment));
+    return CString();
 }
 
 } // namespace hldassign

@@ -12,9 +12,13 @@
 #include "platform/CString.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class CTraceInventory;
+class CUDDInterpreterEngine;
+class CUDDScriptInfo;
+class CUDDScriptList;
 
 namespace hldassign {
 
@@ -44,6 +48,30 @@ struct SMessages
     static constexpr const char* kZeroNotSuitable = "Zero endpoint is not suitable for this assignment.";
     static constexpr const char* kAssigned =
         "Endpoint number 0x%.2X is assigned to another protocol, remove it, then add.";
+    static constexpr const char* kAssignedWithDirection =
+        "Endpoint number 0x%.2X with direction %s is assigned to another protocol, remove it, then add.";
+    static constexpr const char* kScriptHasError = "Script has error";
+    static constexpr const char* kSelectScriptEndpoint = "Please select Endpoint from Endpoint list.";
+    static constexpr const char* kSelectCount = "Please select %d Endpoint from Endpoint list";
+    static constexpr const char* kSelectCountKeys = " by holding Ctrl or Shift key.";
+    static constexpr const char* kSetupNotSuitable = "Setup endpoint is not suitable for this assignment.";
+    static constexpr const char* kDuplicateName =
+        "A ProtocolName with the %s name already exists.Specify a different ProtocolName.";
+    static constexpr const char* kScriptErrors = "%s script has errors.";
+    static constexpr const char* kRemoveUsedScript = "To remove this script, the script removes from assigned protocol.";
+    static constexpr const char* kRemoveAllScripts = "Do you want to remove all scripts?";
+    static constexpr const char* kRemoveAllUsed = "To remove All, some script removes from assigned protocols.";
+    static constexpr const char* kEndpointUsed =
+        "This Endpoint is used for HLD assignment and HLD assignment will be removed.";
+};
+
+// What adding a script file did: the record's index in the registry (-1:
+// not added) and the message to show (empty: none).
+struct SScriptAdded
+{
+    int record = -1;
+    bool compiled = false;
+    CString message;
 };
 
 struct SEndpointRow
@@ -108,6 +136,42 @@ public:
     void RemoveAllAssignments();
     void RebuildAssignedRows();
 
+    // --- decoding scripts ---------------------------------------------------------
+    // The program's script registry, which script commands change at once
+    // (Cancel or not); nullptr: no scripts.
+    void SetScriptList(CUDDScriptList* scripts) { m_pScripts = scripts; }
+    CUDDScriptList* GetScriptList() const { return m_pScripts; }
+    // Whether the protocol list shows the name: a built-in protocol's or a
+    // registered script's (case counts).
+    bool IsProtocolNameListed(const CString& name) const;
+    // Compiles the script file with engine (its log written beside it) and
+    // registers it, unless its protocol name is listed already ("No Name"
+    // may repeat). A script that compiled with errors is registered too,
+    // and says so.
+    SScriptAdded AddScript(CUDDInterpreterEngine& engine, const CString& path);
+    // The assigned rows that use the script (its path, case counting).
+    std::vector<int> CollectScriptRows(const CString& path) const;
+    // Removes registry record index and, with its rows, the assignments
+    // that use it.
+    void RemoveScript(int record);
+    // Empties the registry and removes every script assignment row.
+    void RemoveAllScripts();
+    // Assigns registry record `record` to the selected endpoint rows of the
+    // device, in the order the grid gives them; an empty text, or the
+    // refusal's message.
+    CString AssignUserDefined(int device, int record, const std::vector<SEndpointRow>& selected);
+    // Fits the script's data endpoints (number not 0) onto the selected
+    // rows, into out (a copy of the script's endpoints with the data slots
+    // rewritten); the script's own record is left as it is. An empty text,
+    // or the refusal's message.
+    // The endpoint guard: 2 when no script assignment of the device (of a
+    // registered script) uses the row's endpoint in its direction, as the
+    // assignment holds it; else the user is asked (confirm), and 0 when
+    // the assignment was removed, 1 when the user refused.
+    int IsEndpointChangeAllowed(int device, const SEndpointRow& row, const std::function<bool()>& confirm);
+    static CString MapScriptEndpoints(const CUDDScriptInfo& script, const std::vector<SEndpointRow>& selected,
+                                      SUserAssignment& out);
+
 private:
     struct SDevice
     {
@@ -130,6 +194,7 @@ private:
     CEndpointConfig m_config;
     CHLDAssginProtocolsData m_assignments;
     std::vector<SAssignedRow> m_rows;
+    CUDDScriptList* m_pScripts = nullptr;
 };
 
 } // namespace hldassign

@@ -1,8 +1,13 @@
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/hld/UDDScriptList.h"
+#include "asl/UDDInterpreterEngine.h"
 #include "platform/MessageBox.h"
+#include "platform/Progress.h"
 
 #include <initializer_list>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
@@ -76,6 +81,18 @@ CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     upper->Add(group(this, "Endpoint(s)", m_pEndpoints), 1, wxEXPAND | wxALL, 4);
     auto* protocols = new wxBoxSizer(wxVERTICAL);
     protocols->Add(group(this, "Protocol(s)", m_pProtocols), 1, wxEXPAND);
+    auto* scriptButtons = new wxBoxSizer(wxHORIZONTAL);
+    auto iconButton = [this, scriptButtons](int id, const char* label, const wxArtID& art, const char* tip) {
+        auto* button = new wxButton(this, id, label);
+        button->SetBitmap(wxArtProvider::GetBitmap(art, wxART_BUTTON));
+        button->SetToolTip(tip);
+        scriptButtons->Add(button, 0, wxRIGHT, 4);
+        return button;
+    };
+    iconButton(IDC_ADD_SCRIPT, "Add", wxART_PLUS, "Add script files");
+    iconButton(IDC_REMOVE_SCRIPT, "Remove", wxART_MINUS, "Remove the selected script")->Disable();
+    iconButton(IDC_REMOVE_ALL_SCRIPTS, "", wxART_DELETE, "Remove all scripts");
+    protocols->Add(scriptButtons, 0, wxTOP, 4);
     protocols->Add(new wxButton(this, IDC_ADD_TO_ASSIGNED, "Add To Assigned List"), 0, wxEXPAND | wxTOP, 4);
     upper->Add(protocols, 1, wxEXPAND | wxALL, 4);
     top->Add(upper, 1, wxEXPAND);
@@ -89,23 +106,42 @@ CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
 
-    for (int i = 0; i < static_cast<int>(std::size(kProtocolOrder)); ++i) {
-        const int type = kProtocolOrder[i];
-        const long row = m_pProtocols->InsertItem(i, CEndpointAssignment::ProtocolName(type).c_str());
-        m_pProtocols->SetItem(row, 1, "Pre-Def");
-        m_pProtocols->SetItem(row, 2, "Ok");
-        m_pProtocols->SetItemData(row, type);
-    }
-    m_pProtocols->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    fillProtocolList();
+    m_pProtocols->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
+        event.Skip();
+        updateScriptButtons();
+    });
+    m_pProtocols->Bind(wxEVT_LIST_ITEM_DESELECTED, [this](wxListEvent& event) {
+        event.Skip();
+        updateScriptButtons();
+    });
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onAddScript(); }, IDC_ADD_SCRIPT);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onRemoveScript(); }, IDC_REMOVE_SCRIPT);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onRemoveAllScripts(); }, IDC_REMOVE_ALL_SCRIPTS);
 
     m_pDevices->Bind(wxEVT_GRID_SELECT_CELL, &CEndpointHLDAssignmentDlg::onDeviceChanged, this);
     m_pDevices->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onDeviceCell, this);
     m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onEndpointCell, this);
+    // A type or size change of an endpoint that a script assignment uses
+    // asks first; the assignment goes when the user agrees.
+    m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGING, [this](wxGridEvent& event) {
+        const int r = event.GetRow();
+        if ((event.GetCol() != kTypeColumn && event.GetCol() != kSizeColumn) || r < 0 ||
+            r >= static_cast<int>(m_endpointRows.size()))
+            return;
+        const int answer = m_model.IsEndpointChangeAllowed(GetCurrentDevice(), m_endpointRows[static_cast<size_t>(r)], [] {
+            return platform::ShowMessageBox(SMessages::kEndpointUsed, nullptr, MB_OKCANCEL) == IDOK;
+        });
+        if (answer == 1)
+            event.Veto();
+        else if (answer == 0)
+            fillAssignedList();
+    });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         const CString refusal = AddToAssignedList();
         if (!refusal.IsEmpty())
-            platform::ShowMessageBox(refusal);
+            platform::ShowMessageBox(refusal, nullptr,
+                                     refusal == SMessages::kSelectScriptEndpoint ? MB_OK | MB_ICONINFORMATION : MB_OK);
     }, IDC_ADD_TO_ASSIGNED);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         const long row = m_pAssigned->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
@@ -122,6 +158,14 @@ CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
         fillAssignedList();
     }, IDC_REMOVE_ALL);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onOk(); }, wxID_OK);
+}
+
+CEndpointHLDAssignmentDlg::~CEndpointHLDAssignmentDlg() = default;
+
+void CEndpointHLDAssignmentDlg::SetScriptList(CUDDScriptList* scripts)
+{
+    m_model.SetScriptList(scripts);
+    fillProtocolList();
 }
 
 void CEndpointHLDAssignmentDlg::SetAssignments(const CHLDAssginProtocolsData& assignments)
@@ -297,13 +341,20 @@ void CEndpointHLDAssignmentDlg::onEndpointCell(wxGridEvent& event)
 
 CString CEndpointHLDAssignmentDlg::AddToAssignedList()
 {
-    const long row = m_pProtocols->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
-    const int type = row < 0 ? -1 : static_cast<int>(m_pProtocols->GetItemData(row));
+    const long row = protocolSelection();
+    // The grid's rows, last selected first.
     std::vector<SEndpointRow> selected;
-    for (int r : m_pEndpoints->GetSelectedRows())
-        if (r >= 0 && r < static_cast<int>(m_endpointRows.size()))
-            selected.push_back(m_endpointRows[static_cast<size_t>(r)]);
-    const CString refusal = m_model.AssignPreDefined(GetCurrentDevice(), type, selected);
+    const wxArrayInt rows = m_pEndpoints->GetSelectedRows();
+    for (size_t i = rows.size(); i-- > 0;)
+        if (rows[i] >= 0 && rows[i] < static_cast<int>(m_endpointRows.size()))
+            selected.push_back(m_endpointRows[static_cast<size_t>(rows[i])]);
+    CString refusal;
+    if (row >= kFirstScriptRow && m_pProtocols->GetItemText(row, 1) == "User-Def") {
+        refusal = m_model.AssignUserDefined(GetCurrentDevice(), static_cast<int>(row - kFirstScriptRow), selected);
+    } else {
+        const int type = row < 0 ? -1 : static_cast<int>(m_pProtocols->GetItemData(row));
+        refusal = m_model.AssignPreDefined(GetCurrentDevice(), type, selected);
+    }
     if (refusal.IsEmpty())
         fillAssignedList();
     return refusal;
@@ -317,4 +368,137 @@ void CEndpointHLDAssignmentDlg::onOk()
         m_pEndpoints->SaveEditControlValue();
     m_bShowNonControl = m_model.GetZuvSummary() ? TRUE : FALSE;
     EndModal(wxID_OK);
+}
+
+// --- scripts --------------------------------------------------------------------------------
+
+void CEndpointHLDAssignmentDlg::fillProtocolList()
+{
+    m_pProtocols->DeleteAllItems();
+    for (int i = 0; i < static_cast<int>(std::size(kProtocolOrder)); ++i) {
+        const int type = kProtocolOrder[i];
+        const long row = m_pProtocols->InsertItem(i, CEndpointAssignment::ProtocolName(type).c_str());
+        m_pProtocols->SetItem(row, 1, "Pre-Def");
+        m_pProtocols->SetItem(row, 2, "Ok");
+        m_pProtocols->SetItemData(row, type);
+    }
+    const CUDDScriptList* scripts = m_model.GetScriptList();
+    for (int i = 0; scripts && i < scripts->GetCount(); ++i) {
+        const CUDDScriptInfo* record = scripts->GetAt(i);
+        const long row = m_pProtocols->InsertItem(kFirstScriptRow + i, record->m_strProtocolName.c_str());
+        m_pProtocols->SetItem(row, 1, "User-Def");
+        m_pProtocols->SetItem(row, 2, record->m_bCompiled ? "Ok" : "Error");
+        m_pProtocols->SetItemData(row, -1);
+    }
+    selectProtocolRow(0);
+}
+
+void CEndpointHLDAssignmentDlg::selectProtocolRow(long row)
+{
+    const long count = m_pProtocols->GetItemCount();
+    if (count == 0)
+        return;
+    row = std::clamp(row, 0L, count - 1);
+    m_pProtocols->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_pProtocols->EnsureVisible(row);
+    updateScriptButtons();
+}
+
+long CEndpointHLDAssignmentDlg::protocolSelection() const
+{
+    return m_pProtocols->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+void CEndpointHLDAssignmentDlg::updateScriptButtons()
+{
+    if (wxWindow* remove = FindWindow(IDC_REMOVE_SCRIPT))
+        remove->Enable(protocolSelection() >= kFirstScriptRow);
+}
+
+void CEndpointHLDAssignmentDlg::onAddScript()
+{
+    CMorvenalFileDialog chooser(TRUE, "*.asl", nullptr,
+                                OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, kScriptFilter,
+                                this);
+    chooser.SetTitle(kScriptChooserTitle);
+    if (chooser.DoModal() != IDOK)
+        return;
+    AddScriptFiles(chooser.GetPathNames());
+}
+
+void CEndpointHLDAssignmentDlg::AddScriptFiles(const std::vector<CString>& paths)
+{
+    if (!m_model.GetScriptList())
+        return;
+    if (!m_pEngine)
+        m_pEngine = std::make_unique<CUDDInterpreterEngine>(ZEMProductUSB);
+    std::unique_ptr<platform::IProgress> progress;
+    for (const CString& path : paths) {
+        if (!progress && m_bShowProgress)
+            progress = platform::OpenProgress({"", 2, false});
+        if (progress) {
+            const int slash = path.ReverseFind('/');
+            const CString name = path.Mid(slash);
+            CString text;
+            text.Format(CUDDScriptList::kLoadingText, name.Left(name.GetLength() - 4).c_str());
+            progress->SetText(text);
+            progress->SetPos(1);
+        }
+        const SScriptAdded added = m_model.AddScript(*m_pEngine, path);
+        if (progress)
+            progress->StepIt();
+        if (added.record >= 0) {
+            const CUDDScriptInfo* record = m_model.GetScriptList()->GetAt(added.record);
+            const long row = m_pProtocols->InsertItem(m_pProtocols->GetItemCount(), record->m_strProtocolName.c_str());
+            m_pProtocols->SetItem(row, 1, "User-Def");
+            m_pProtocols->SetItem(row, 2, added.compiled ? "Ok" : "Error");
+            m_pProtocols->SetItemData(row, -1);
+        }
+        if (!added.message.IsEmpty()) {
+            // A message interrupts the progress: the next file opens it anew.
+            if (progress) {
+                progress->Close();
+                progress.reset();
+            }
+            platform::ShowMessageBox(added.message, nullptr, MB_OK);
+        }
+    }
+    if (progress)
+        progress->Close();
+}
+
+void CEndpointHLDAssignmentDlg::onRemoveScript()
+{
+    CUDDScriptList* scripts = m_model.GetScriptList();
+    const long selected = protocolSelection();
+    if (!scripts || selected < kFirstScriptRow)
+        return;
+    const int record = static_cast<int>(selected - kFirstScriptRow);
+    if (!scripts->GetAt(record))
+        return;
+    if (!m_model.CollectScriptRows(scripts->GetAt(record)->m_strScriptPath).empty() &&
+        platform::ShowMessageBox(SMessages::kRemoveUsedScript, nullptr, MB_OKCANCEL) != IDOK)
+        return;
+    m_model.RemoveScript(record);
+    m_pProtocols->DeleteItem(selected);
+    fillAssignedList();
+    selectProtocolRow(selected);
+}
+
+void CEndpointHLDAssignmentDlg::onRemoveAllScripts()
+{
+    CUDDScriptList* scripts = m_model.GetScriptList();
+    if (!scripts)
+        return;
+    if (platform::ShowMessageBox(SMessages::kRemoveAllScripts, "Notify", MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK)
+        return;
+    bool used = false;
+    for (int i = 0; i < scripts->GetCount() && !used; ++i)
+        used = !m_model.CollectScriptRows(scripts->GetAt(i)->m_strScriptPath).empty();
+    if (used && platform::ShowMessageBox(SMessages::kRemoveAllUsed, nullptr, MB_OKCANCEL) != IDOK)
+        return;
+    m_model.RemoveAllScripts();
+    fillProtocolList();
+    fillAssignedList();
 }

@@ -9,10 +9,12 @@
 
 #include "app/hld/EndpointAssignment.h"
 
+#include <memory>
 #include <vector>
 #include <wx/dialog.h>
 
 class CTraceInventory;
+class CUDDInterpreterEngine;
 class CTransfersDoc;
 class wxGrid;
 class wxGridEvent;
@@ -30,16 +32,30 @@ public:
         IDC_ADD_TO_ASSIGNED = 3223,
         IDC_ASSIGNED_LIST = 3011,
         IDC_REMOVE = 3013,
-        IDC_REMOVE_ALL = 2632
+        IDC_REMOVE_ALL = 2632,
+        IDC_ADD_SCRIPT = 3068,
+        IDC_REMOVE_SCRIPT = 3069,
+        IDC_REMOVE_ALL_SCRIPTS = 3070
     };
+    // The protocol list shows the built-in protocols first, then from this
+    // row on the registry's scripts in its order.
+    static constexpr int kFirstScriptRow = 15;
+    static constexpr const char* kScriptChooserTitle = "Select Script File";
+    static constexpr const char* kScriptFilter = "Script Files (*.asl)|*.asl||";
     static constexpr const char* kCaption = "Endpoint & High Level Interpretation Assignment";
 
     explicit CEndpointHLDAssignmentDlg(wxWindow* parent);
+    ~CEndpointHLDAssignmentDlg() override;
 
     // Set-up before the dialog runs.
     void SetAssignments(const CHLDAssginProtocolsData& assignments);
     void SetTraceInventory(const CTraceInventory* inventory) { m_pInventory = inventory; }
     void SetTraceDocument(CTransfersDoc* document) { m_pDocument = document; }
+    // The program's script registry (not owned), which Add and Remove of
+    // scripts change at once.
+    void SetScriptList(CUDDScriptList* scripts);
+    // Off under automation: adding scripts opens no progress window.
+    void SetShowProgress(bool show) { m_bShowProgress = show; }
     // The dialog's configuration: the opener copies the trace's in before,
     // and reads it after OK.
     CEndpointConfig& GetEndpointConfig() { return m_model.GetConfig(); }
@@ -55,11 +71,21 @@ public:
     // Runs "Add To Assigned List" as the button does; the refusal's text
     // (empty when assigned).
     CString AddToAssignedList();
+    // Compiles and registers script files as the Add button does after
+    // its file chooser, showing each message.
+    void AddScriptFiles(const std::vector<CString>& paths);
 
 private:
     void fillDeviceGrid();
     void fillEndpointGrid();
     void fillAssignedList();
+    void fillProtocolList();
+    void selectProtocolRow(long row);
+    long protocolSelection() const;
+    void onAddScript();
+    void onRemoveScript();
+    void onRemoveAllScripts();
+    void updateScriptButtons();
     void onDeviceCell(wxGridEvent& event);
     void onDeviceChanged(wxGridEvent& event);
     void onEndpointCell(wxGridEvent& event);
@@ -74,4 +100,6 @@ private:
     wxGrid* m_pEndpoints = nullptr;
     wxListCtrl* m_pProtocols = nullptr;
     wxListCtrl* m_pAssigned = nullptr;
+    std::unique_ptr<CUDDInterpreterEngine> m_pEngine;
+    bool m_bShowProgress = true;
 };

@@ -142,6 +142,8 @@ bool COstrelvaWxApp::InitShell()
     // The trace documents are made with the application object around them.
     m_docManager->SetTraceHost(m_application.get());
     m_docManager->AddTemplates();
+    // Last: the shipped example scripts join the script registry.
+    m_application->GetSettings().LoadUddScripts(!m_application->IsAutomationMode());
     return true;
 }
 

@@ -227,6 +227,7 @@ public:
     // The settings' temporary folder once the folders are placed.
     CString GetTempDir() const override;
     void FillHeaderSources(SHeaderFillSources& sources) override;
+    CUDDScriptList* GetScriptRegistry() override { return &m_settings.GetUddScripts(); }
 
     // --- the host of the hardware interface -----------------------------------------
 

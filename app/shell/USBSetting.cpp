@@ -123,6 +123,9 @@ void CUSBSetting::Start(const std::string& installRoot, const std::string& userD
     m_mnemonics.SetDataBlocks(&m_dataBlocks);
     for (const SConfigFile& file : configFiles())
         loadOrKeep(cfgPath(file.name), file.serialize);
+    // The script registry: a damaged file leaves it empty.
+    if (!loadOrKeep(std::string(GetUddScriptsFilePath()), [this](CArchive& ar) { m_uddScripts.Serialize(ar); }))
+        m_uddScripts.RemoveAll();
     // The display settings ask the viewer filter, whatever they read.
     m_displaySettings.SetFilterData(&m_viewFilter);
     m_nCacheSizeNextStart = m_nCacheSizeAtStart;
@@ -146,6 +149,18 @@ void CUSBSetting::SaveConfigurationFiles()
     made(userFolder("SystemData/Cfg/"));
     for (const SConfigFile& file : configFiles())
         ostrelva::SaveConfigFile(cfgPath(file.name), file.serialize);
+    made(userFolder("SystemData/UDD Cfg/"));
+    ostrelva::SaveConfigFile(std::string(GetUddScriptsFilePath()), [this](CArchive& ar) { m_uddScripts.Serialize(ar); });
+}
+
+void CUSBSetting::LoadUddScripts(bool showProgress)
+{
+    m_uddScripts.LoadFolder(GetUddScriptsDir(), showProgress);
+}
+
+CString CUSBSetting::GetUddScriptsFilePath() const
+{
+    return GetUddCfgDir() + CUDDScriptList::kFileName;
 }
 
 std::string CUSBSetting::cfgPath(const char* name) const

@@ -19,6 +19,7 @@
 #include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/hld/UDDScriptList.h"
 #include "app/model/DataBlockList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/projects/CustomPrjTemplateInfo.h"
@@ -69,6 +70,15 @@ public:
     // Writes every configuration file whose content changed; a file that
     // cannot be written is skipped.
     void SaveConfigurationFiles();
+    // The last step of start-up: registers the shipped example scripts that
+    // the script registry does not list yet (a progress window names each
+    // unless showProgress is off, as under automation).
+    void LoadUddScripts(bool showProgress);
+    // The registry of decoding scripts, read from and saved to
+    // GetUddScriptsFilePath().
+    CUDDScriptList& GetUddScripts() { return m_uddScripts; }
+    const CUDDScriptList& GetUddScripts() const { return m_uddScripts; }
+    CString GetUddScriptsFilePath() const;
 
     // "USBSetting.cfg": the signature header, the settings version, the
     // last project paths, the protocol-error mask, the analyzer speed, the
@@ -324,6 +334,7 @@ private:
     CDataBlockList m_dataBlocks;
     CMnemonicSet m_mnemonics;
     CDisplaySettings m_displaySettings;
+    CUDDScriptList m_uddScripts;
     CSplitsFilterData m_viewFilter;
     CEndpointConfig m_endpointConfig;
     CHLDAssginProtocolsData m_decoderAssignments;

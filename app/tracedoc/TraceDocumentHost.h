@@ -16,6 +16,7 @@
 #include "platform/CString.h"
 
 class CDisplaySettings;
+class CUDDScriptList;
 class CSplitsFilterData;
 struct SHeaderFillSources;
 
@@ -35,6 +36,10 @@ public:
     // Fills the program's part of the information header: the settings and
     // state, the board and its interface. The document's part is left.
     virtual void FillHeaderSources(SHeaderFillSources& sources) = 0;
+    // The program's registry of decoding scripts, which an opened trace
+    // brings up to date and keeps its script assignments to; nullptr for
+    // none (the assignments are then left as the file holds them).
+    virtual CUDDScriptList* GetScriptRegistry() { return nullptr; }
 
 protected:
     ~ITraceDocumentHost() = default;

@@ -2,6 +2,7 @@
 
 #include "app/capture/SplitsFilterData.h"
 #include "app/capture/TracePage.h"
+#include "app/hld/UDDScriptList.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/InformationHeaderFill.h"
@@ -609,6 +610,14 @@ BOOL CTransfersDoc::OnOpenDocument(const char* path)
 {
     if (!openSampleFile(path, ""))
         return FALSE;
+    // The scripts changed since they were compiled are compiled again, and
+    // the assignments keep only scripts that are listed and compiled,
+    // before any view builds its interpreters from them.
+    if (CUDDScriptList* scripts = m_pHost ? m_pHost->GetScriptRegistry() : nullptr) {
+        scripts->Refresh();
+        m_decoderAssignments.PurgeScriptAssignments(
+            [scripts](const CString& script) { return scripts->IsUsable(script); });
+    }
     // The filter menus list the devices and endpoints the trace holds. A
     // file saved without them has every page built for them, on all cores;
     // cancelled, the trace opens without (searches then walk its pages).

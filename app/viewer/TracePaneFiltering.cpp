@@ -401,6 +401,12 @@ void CTraceViewerPane::OnAssignmentDialog()
     dialog.SetTraceInventory(&m_pTraceDoc->GetInventory());
     dialog.SetTraceDocument(m_pTraceDoc);
     dialog.GetEndpointConfig().CopyFrom(m_pTraceDoc->GetEndpointConfig());
+    // Scripts added or removed in the dialog change the program's registry
+    // at once, Cancel or not.
+    if (COstrelvaApp* owner = application()) {
+        dialog.SetScriptList(&owner->GetSettings().GetUddScripts());
+        dialog.SetShowProgress(!owner->IsAutomationMode());
+    }
     if (dialog.ShowModal() != wxID_OK)
         return;
 

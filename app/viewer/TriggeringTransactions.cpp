@@ -4,6 +4,7 @@
 #include "app/hardware/CapturePatternSettings.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/search/TraceSearcher.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
 #include "app/shell/SearchProgressDlg.h"
 #include "app/tracedoc/TraceEngine.h"
@@ -13,7 +14,6 @@
 #include "app/viewer/ViewerWiring.h"
 #include "platform/Progress.h"
 
-#include <fstream>
 #include <memory>
 #include <wx/utils.h>
 
@@ -29,10 +29,8 @@ wxPoint PlaceAtPane(const wxRect& pane, const wxSize& window)
 
 bool IsScriptUsable(const CString& path)
 {
-    if (path.IsEmpty())
-        return false;
-    std::ifstream file(path.c_str());
-    return file.good();
+    COstrelvaApp* app = COstrelvaApp::Get();
+    return app && app->GetSettings().GetUddScripts().IsUsable(path);
 }
 
 } // namespace triggeringtransactions

@@ -31,7 +31,8 @@ constexpr int kRightMargin = 18;
 // Where the window goes: at the pane's top edge, kRightMargin in from its
 // right edge (screen coordinates), its own size kept.
 wxPoint PlaceAtPane(const wxRect& paneOnScreen, const wxSize& window);
-// Whether an assigned script can decode: its file can be read.
+// Whether an assigned script can decode: the program's script registry
+// holds it, compiled without errors (false without a program).
 bool IsScriptUsable(const CString& path);
 
 } // namespace triggeringtransactions

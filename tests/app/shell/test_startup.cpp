@@ -268,3 +268,67 @@ TEST_F(StartupTest, AMemberOfTheRestrictedGroupCannotStart)
 }
 
 } // namespace
+
+namespace {
+
+std::string ScriptOf(const std::string& protocolName, bool broken = false)
+{
+    return "[ProductName = QELT]\nProtocolName = \"" + protocolName +
+           "\"\nEnd\n[Decoding]\n{\n  Op = AddField(0, 8, \"Op\", \"op\", \"OP\");\n" +
+           (broken ? "  Op = AddField(;\n" : "") + "}\nEnd\n";
+}
+
+std::vector<std::string> RegisteredFiles()
+{
+    std::vector<std::string> files;
+    const CUDDScriptList& list = COstrelvaApp::Get()->GetSettings().GetUddScripts();
+    for (int i = 0; i < list.GetCount(); ++i)
+        files.push_back(fs::path(list.GetAt(i)->m_strScriptPath.c_str()).filename().string());
+    return files;
+}
+
+} // namespace
+
+// The script registry: the shipped examples are registered at the end of
+// start-up (by file name; the first of one protocol name; none that fails
+// to compile), the list is saved at exit and read at the next start, and a
+// damaged file is kept beside, named in the one start-up message.
+TEST_F(StartupTest, ShippedScriptsAreRegisteredSavedAtExitAndADamagedListIsKept)
+{
+    const fs::path scripts = m_install / "examples/UDD Scripts";
+    WriteText(scripts / "b.asl", ScriptOf("Same"));
+    WriteText(scripts / "a.asl", ScriptOf("Same"));
+    WriteText(scripts / "c.asl", ScriptOf("Broken", true));
+    WriteText(scripts / "d.asl", ScriptOf(""));
+    const fs::path file = m_home.UserRoot() / "SystemData/UDD Cfg/UDDScripts.cfg";
+
+    CMainFrame* frame = Start();
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(RegisteredFiles(), (std::vector<std::string>{"a.asl", "d.asl"}));
+    // A script the user added meanwhile is kept at exit.
+    CByteArray none;
+    COstrelvaApp::Get()->GetSettings().GetUddScripts().Add("Mine", (m_home.Root() / "mine.asl").string().c_str(), 0,
+                                                           none, none);
+    Quit(frame);
+    const std::string saved = testsupport::ReadFile(file);
+    ASSERT_GE(saved.size(), 4u);
+    EXPECT_EQ(saved.substr(0, 4), std::string("\x03\0\0\0", 4));
+    EXPECT_NE(saved.find("Mine"), std::string::npos);
+    EXPECT_FALSE(fs::exists(file.string() + ".part"));
+
+    // The next start reads the list and registers only what it lacks: the
+    // listed name still holds "Same", though its file is gone.
+    fs::remove(scripts / "a.asl");
+    frame = Start();
+    EXPECT_EQ(RegisteredFiles(), (std::vector<std::string>{"a.asl", "d.asl", "mine.asl"}));
+    Quit(frame);
+
+    WriteText(file, std::string("\x05\0\0\0\x03", 5));
+    frame = Start();
+    ASSERT_EQ(boxes.Count(), 1u);
+    const std::string text = boxes.Last().text;
+    EXPECT_NE(text.find("UDDScripts.cfg (kept as UDDScripts.cfg.bad)"), std::string::npos) << text;
+    EXPECT_EQ(RegisteredFiles(), (std::vector<std::string>{"b.asl", "d.asl"}));
+    Quit(frame);
+    EXPECT_EQ(testsupport::ReadFile(file.string() + ".bad"), std::string("\x05\0\0\0\x03", 5));
+}

@@ -8,6 +8,7 @@
 #include "app/model/DataPattern.h"
 #include "app/model/USBPacket.h"
 #include "app/search/TraceSearcher.h"
+#include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/TriggeringTransactions.h"
 #include "support/StoreFixture.h"
@@ -177,11 +178,20 @@ TEST_F(TriggerInformationTest, ThePacketsFromWhereThePatternBeginsUpToTheTrigger
     EXPECT_TRUE(Collect(trigger).empty());
 }
 
+// Script assignments stay only for scripts that the program's registry
+// holds compiled: a readable file alone does not keep one.
 TEST(ScriptAssignments, PurgeDropsUnusableScriptsAndEmptyDevices)
 {
     testsupport::CTempHome home;
+    COstrelvaApp app;
     const std::filesystem::path script = home.Root() / "kept.asl";
-    std::ofstream(script) << "protocol kept;\n";
+    const std::filesystem::path failed = home.Root() / "failed.asl";
+    const std::filesystem::path unlisted = home.Root() / "unlisted.asl";
+    for (const auto& path : {script, failed, unlisted})
+        std::ofstream(path) << "protocol kept;\n";
+    CUDDScriptList& registry = app.GetSettings().GetUddScripts();
+    registry.Add("Kept", script.string().c_str(), 1, CByteArray(), CByteArray());
+    registry.Add("Failed", failed.string().c_str(), 0, CByteArray(), CByteArray());
     CHLDAssginProtocolsData data;
     CByteArray endpoints;
     endpoints.Add(1);
@@ -191,14 +201,17 @@ TEST(ScriptAssignments, PurgeDropsUnusableScriptsAndEmptyDevices)
     data.AddProtocol(3, endpoints, directions, 4);
     CHLDProtocolEndPoints* gone = data.AddProtocol(3, endpoints, directions, CHLDProtocolEndPoints::kUserDefined);
     gone->SetScriptPath((home.Root() / "gone.asl").string().c_str());
-    // Device 4: only a gone script. Device 5: a script that is there.
+    // Device 4: a script that failed to compile and one the registry lacks.
+    // Device 5: a listed script, named in another case.
     data.AddProtocol(4, endpoints, directions, CHLDProtocolEndPoints::kUserDefined)
-        ->SetScriptPath((home.Root() / "gone.asl").string().c_str());
+        ->SetScriptPath(failed.string().c_str());
+    data.AddProtocol(4, endpoints, directions, CHLDProtocolEndPoints::kUserDefined)
+        ->SetScriptPath(unlisted.string().c_str());
     data.AddProtocol(5, endpoints, directions, CHLDProtocolEndPoints::kUserDefined)
-        ->SetScriptPath(script.string().c_str());
+        ->SetScriptPath((home.Root() / "KEPT.ASL").string().c_str());
     ASSERT_EQ(data.GetDeviceCount(), 3);
 
-    EXPECT_EQ(data.PurgeScriptAssignments(triggeringtransactions::IsScriptUsable), 2);
+    EXPECT_EQ(data.PurgeScriptAssignments(triggeringtransactions::IsScriptUsable), 3);
     ASSERT_EQ(data.GetDeviceCount(), 2);
     EXPECT_EQ(data.GetDevice(0)->GetAddress(), 3);
     ASSERT_EQ(data.GetDevice(0)->GetCount(), 1);

@@ -202,7 +202,8 @@ TEST_F(TraceFilteringTest, TheAssignmentDialogOpensFromTheMenuAndCancelChangesNo
     if (devicesInTrace > 0) {
         EXPECT_TRUE(firstAddress.StartsWith("0x"));
     }
-    EXPECT_EQ(protocolRows, 15);
+    // The 15 built-in protocols, then the registered scripts.
+    EXPECT_EQ(protocolRows, 15 + COstrelvaApp::Get()->GetSettings().GetUddScripts().GetCount());
     EXPECT_EQ(firstProtocol, "Mass Storage - SCSI (SPC-2)");
     EXPECT_TRUE(drawn);
     // Cancel hands nothing back.

@@ -1,0 +1,276 @@
+// Decoding scripts as a user adds and assigns them: the example trace
+// opened, Trace > "Endpoint and High Level Interpretation Assignment
+// Dialog", the Add button's file chooser answered with a script three
+// times, the script rows of the protocol list, a device and two endpoints
+// picked by real clicks (the second with Ctrl held), the script assigned
+// and OK pressed; then the trace's assignment, the registry and the
+// UDDScripts.cfg the program writes at exit.
+#include "app/hld/EndpointHLDAssignmentDlg.h"
+#include "app/hld/HLDAssginProtocolsData.h"
+#include "app/hld/UDDScriptList.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/MessageBox.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+class CRecordedMessages : public platform::IMessageBoxHandler
+{
+public:
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        texts.push_back(request.text);
+        return platform::MessageBoxDefaultAnswer(request.type);
+    }
+    std::vector<std::string> texts;
+};
+
+std::string ScriptOf(const std::string& name, const std::string& requirement = {}, const std::string& definition = {},
+                     bool broken = false)
+{
+    std::string text = "[ProductName = QELT]\nProtocolName = \"" + name + "\"\n";
+    if (!requirement.empty())
+        text += "ProtocolTransferRequirement\n{\n" + requirement + "}\nProtocolTransferDefinition\n{\n" + definition + "}\n";
+    text += "End\n[Decoding]\n{\n  Op = AddField(0, 8, \"Op\", \"op\", \"OP\");\n";
+    if (broken)
+        text += "  Op = AddField(;\n";
+    return text + "}\nEnd\n";
+}
+
+// Runs what the user does once the chooser is open, looking for it on a
+// GLib timer: the chooser opens from a button click, which the event loop
+// must be left free to deliver.
+struct SChooserWait
+{
+    std::function<void(GtkWidget*)> user;
+    int attemptsLeft = 500;
+
+    static gboolean Step(gpointer data)
+    {
+        auto* wait = static_cast<SChooserWait*>(data);
+        if (GtkWidget* chooser = testsupport::NextFileChooser()) {
+            wait->user(chooser);
+        } else if (--wait->attemptsLeft > 0) {
+            return G_SOURCE_CONTINUE;
+        } else {
+            ADD_FAILURE() << "no file chooser open";
+        }
+        delete wait;
+        return G_SOURCE_REMOVE;
+    }
+};
+
+void WhenChooserOpen(std::function<void(GtkWidget*)> user)
+{
+    g_timeout_add(20, &SChooserWait::Step, new SChooserWait{std::move(user)});
+}
+
+class ScriptAssignmentByUser : public testsupport::CTraceShellTest
+{
+protected:
+    void TearDown() override
+    {
+        platform::SetMessageBoxHandler(nullptr);
+        if (m_app && m_app->GetDocManager())
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                doc->Modify(false);
+        CTraceShellTest::TearDown();
+    }
+
+    static void Click(wxWindow* window, const wxPoint& client, bool ctrl = false)
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(window->ClientToScreen(client));
+        wxYield();
+        if (ctrl) {
+            sim.KeyDown(WXK_CONTROL);
+            wxYield();
+        }
+        sim.MouseClick();
+        wxYield();
+        if (ctrl)
+            sim.KeyUp(WXK_CONTROL);
+    }
+    static void ClickCentre(wxWindow* window)
+    {
+        Click(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
+    }
+    static std::vector<std::string> RowTexts(wxListCtrl* list, long from)
+    {
+        std::vector<std::string> rows;
+        for (long i = from; i < list->GetItemCount(); ++i)
+            rows.push_back(std::string(list->GetItemText(i, 0).utf8_str()) + "|" +
+                           std::string(list->GetItemText(i, 1).utf8_str()) + "|" +
+                           std::string(list->GetItemText(i, 2).utf8_str()));
+        return rows;
+    }
+};
+
+TEST_F(ScriptAssignmentByUser, ScriptsAddedFromTheChooserAreAssignedToTheClickedEndpoints)
+{
+    // The user's scripts: one of two data endpoints (IN "Ain" first, then
+    // OUT "Bout"), one named like a built-in protocol, one that fails.
+    const fs::path folder = m_home->Root() / "scripts";
+    fs::create_directories(folder);
+    const std::string pair = (folder / "pair.asl").string();
+    std::ofstream(pair) << ScriptOf(
+        "Pair",
+        "  Endpoint = Ain { EndpointNumber = 3 EndpointType = Bulk MaximumPacketSize = 64 Direction = In }\n"
+        "  Endpoint = Bout { EndpointNumber = 4 EndpointType = Bulk MaximumPacketSize = 64 Direction = Out }\n"
+        "  USBControlTransfer { ControlRequest = 0xFE ControlType = Class }\n",
+        "  ProtocolCommand = USBControlTransfer\n  ProtocolData = Ain, Bout\n");
+    std::ofstream(folder / "hid.asl") << ScriptOf("HID Class");
+    std::ofstream(folder / "broken.asl") << ScriptOf("Broken", {}, {}, true);
+    const std::vector<std::string> chosen = {(folder / "broken.asl").string(), (folder / "hid.asl").string(), pair};
+
+    CRecordedMessages messages;
+    platform::SetMessageBoxHandler(&messages);
+    ASSERT_NE(Open(), nullptr);
+    CUDDScriptList& registry = COstrelvaApp::Get()->GetSettings().GetUddScripts();
+    const int shipped = registry.GetCount();
+    EXPECT_EQ(shipped, 2) << "the example scripts are registered at start-up";
+
+    std::vector<std::string> rowsBefore;
+    std::vector<std::string> rowsAfter;
+    std::vector<std::string> assignedRows;
+    std::vector<std::function<void(CEndpointHLDAssignmentDlg&)>> steps;
+    auto grid = [](CEndpointHLDAssignmentDlg& d, int id) { return dynamic_cast<wxGrid*>(d.FindWindow(id)); };
+    auto protocols = [](CEndpointHLDAssignmentDlg& d) {
+        return dynamic_cast<wxListCtrl*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
+    };
+    // Add, once per file, the chooser answered with it; each step waits
+    // for what the one before it ends with.
+    std::vector<std::function<bool()>> ready;
+    auto add = [&](const std::string& path, std::function<bool()> before) {
+        ready.push_back(std::move(before));
+        steps.push_back([&, path](CEndpointHLDAssignmentDlg& d) {
+            if (rowsBefore.empty())
+                rowsBefore = RowTexts(protocols(d), CEndpointHLDAssignmentDlg::kFirstScriptRow);
+            WhenChooserOpen([path](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
+            ClickCentre(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_SCRIPT));
+        });
+    };
+    add(chosen[0], [] { return true; });
+    add(chosen[1], [&] { return messages.texts.size() >= 1; });
+    add(chosen[2], [&] { return messages.texts.size() >= 2; });
+    ready.push_back([&] { return registry.GetCount() >= shipped + 2; });
+    // Device 3, then its endpoint 0x01(IN), then 0x02(OUT) with Ctrl.
+    steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
+        rowsAfter = RowTexts(protocols(d), CEndpointHLDAssignmentDlg::kFirstScriptRow);
+        wxGrid* devices = grid(d, CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID);
+        for (int r = 0; r < d.GetModel().GetDeviceCount(); ++r)
+            if (d.GetModel().GetDeviceAddress(r) == 3) {
+                const wxRect cell = devices->CellToRect(r, 1);
+                Click(devices->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+            }
+    });
+    auto endpoint = [&](const char* label, bool ctrl) {
+        steps.push_back([&, label, ctrl](CEndpointHLDAssignmentDlg& d) {
+            wxGrid* endpoints = grid(d, CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID);
+            for (int r = 0; r < endpoints->GetNumberRows(); ++r)
+                if (endpoints->GetCellValue(r, 0) == label) {
+                    const wxRect cell = endpoints->CellToRect(r, 0);
+                    Click(endpoints->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2), ctrl);
+                }
+        });
+    };
+    endpoint("0x01(IN)", false);
+    endpoint("0x02(OUT)", true);
+    // The script's row, then "Add To Assigned List", then OK.
+    steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
+        wxListCtrl* list = protocols(d);
+        for (long i = 0; i < list->GetItemCount(); ++i)
+            if (list->GetItemText(i, 0) == "Pair") {
+                list->EnsureVisible(i);
+                wxRect item;
+                list->GetItemRect(i, item);
+                Click(list, wxPoint(item.x + 20, item.y + item.height / 2));
+            }
+    });
+    steps.push_back([&](CEndpointHLDAssignmentDlg& d) { ClickCentre(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED)); });
+    steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
+        auto* assigned = dynamic_cast<wxListCtrl*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ASSIGNED_LIST));
+        for (long i = 0; i < assigned->GetItemCount(); ++i)
+            assignedRows.push_back(std::string(assigned->GetItemText(i, 0).utf8_str()) + "|" +
+                                   std::string(assigned->GetItemText(i, 1).utf8_str()) + "|" +
+                                   std::string(assigned->GetItemText(i, 2).utf8_str()) + "|" +
+                                   std::string(assigned->GetItemText(i, 3).utf8_str()));
+        ClickCentre(d.FindWindow(wxID_OK));
+    });
+
+    // The steps after Add wait until the chooser's files are all taken
+    // (the progress window lets the loop run meanwhile).
+    size_t next = 0;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+        if (!dialog)
+            return next > 0;
+        if (next < ready.size() && !ready[next]())
+            return false;
+        if (next < steps.size())
+            steps[next++](*dialog);
+        return false;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+    PumpUntil([&] { return stepper.Done(); }, 30000);
+    EXPECT_EQ(next, steps.size()) << "every step reached the dialog";
+    PumpFor(200);
+
+    EXPECT_EQ(rowsBefore, (std::vector<std::string>{"Example Bulk Pipe|User-Def|Ok", "Example Interrupt Reports|User-Def|Ok"}));
+    EXPECT_EQ(rowsAfter, (std::vector<std::string>{"Example Bulk Pipe|User-Def|Ok", "Example Interrupt Reports|User-Def|Ok",
+                                                   "Broken|User-Def|Error", "Pair|User-Def|Ok"}));
+    EXPECT_EQ(messages.texts,
+              (std::vector<std::string>{"Broken script has errors.",
+                                        "A ProtocolName with the HID Class name already exists.Specify a different "
+                                        "ProtocolName."}));
+    EXPECT_EQ(assignedRows, std::vector<std::string>{"0x03|0x00, 0x02-OUT, 0x01-IN|Pair|User-Def"});
+
+    // The trace took the assignment: the script's data endpoints fitted
+    // onto the rows, last selected first; the registry keeps the script's own.
+    CHLDAssginProtocolsData& set = m_view->GetTraceDocument()->GetDecoderAssignments();
+    const CHLDProtocolEndPoints* entry = nullptr;
+    for (int d = 0; d < set.GetDeviceCount(); ++d)
+        for (int i = 0; i < set.GetDevice(d)->GetCount(); ++i)
+            if (set.GetDevice(d)->GetProtocol(i)->GetScriptPath() == pair.c_str())
+                entry = set.GetDevice(d)->GetProtocol(i);
+    ASSERT_NE(entry, nullptr);
+    const CUDDScriptInfo* record = registry.FindByPath(pair.c_str());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->m_aEndpoints[1], 3);
+    EXPECT_EQ(record->m_aEndpoints[2], 4);
+
+    // At exit the registry is written with the user's scripts.
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        doc->Modify(false);
+    CloseFrame();
+    m_app->ExitShell();
+    const fs::path file = m_home->UserRoot() / "SystemData/UDD Cfg/UDDScripts.cfg";
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 4u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("\x04\0\0\0", 4));
+    EXPECT_NE(bytes.find(pair), std::string::npos);
+    EXPECT_NE(bytes.find("broken.asl"), std::string::npos);
+    EXPECT_EQ(bytes.find("hid.asl"), std::string::npos);
+}
+
+} // namespace

@@ -502,8 +502,15 @@ BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaul
     }
     CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
     const DWORD taken = bits.GetLength();
-    if (order == FieldBytesReversed && taken > 8)
-        bits = CAdvAnlzTools().RevertByteOrder(bits);
+    if (order == FieldBytesReversed && taken > 8) {
+        // The bytes in reverse order, as many whole bytes as the field
+        // touches; up to eight of them as one number, without a byte array.
+        const DWORD count = bits.GetByteCount();
+        if (count <= 8)
+            bits.SetData(__builtin_bswap64(bits.Cast64Bits()) >> (8 * (8 - count)), static_cast<unsigned char>(count * 8));
+        else
+            bits = CAdvAnlzTools().RevertByteOrder(bits);
+    }
     const DWORD stored = bits.GetLength();
     const ULONGLONG value = number ? bits.Cast64Bits() : 0;
     const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken, match));

@@ -41,8 +41,8 @@
 //
 // Threads: decoding is safe on several threads at once, through one spec or
 // several. A decoding keeps its own state in the call (the cursor, its
-// counts); what the spec shares and grows (the kept attribute copies and
-// their recent-copy cache) is guarded by the spec's lock. Option lists,
+// counts); the kept attribute copies the spec shares and grows are guarded
+// by its lock, their recent-copy cache is read lock-free. Option lists,
 // formats and directions are filled in the constructor and only read after.
 #pragma once
 

@@ -1,6 +1,7 @@
 #include "common/AdvAnlzData.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -250,6 +251,12 @@ CAdvAnlzData CAdvAnlzData::GetBits(DWORD from, DWORD count) const
     BYTE* dst = out.m_Bytes.GetData();
     const DWORD first = from / 8;
     const DWORD shift = from % 8;
+    if (shift == 0) {
+        // Whole bytes: the source holds all of them.
+        std::memcpy(dst, src + first, out.GetByteCount());
+        out.ClearUnusedBits();
+        return out;
+    }
     for (DWORD k = 0; k < out.GetByteCount(); ++k) {
         unsigned v = src[first + k] >> shift;
         if (shift != 0 && first + k + 1 < srcBytes)
@@ -294,6 +301,10 @@ ULONGLONG CAdvAnlzData::Cast64Bits() const
     ULONGLONG v = 0;
     const DWORD n = std::min<DWORD>(GetByteCount(), 8);
     const BYTE* p = m_Bytes.GetData();
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&v, p, n);
+        return v;
+    }
     for (DWORD i = 0; i < n; ++i)
         v |= static_cast<ULONGLONG>(p[i]) << (8 * i);
     return v;

@@ -1,6 +1,8 @@
 #include "common/AdvAnlzField.h"
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -328,6 +330,64 @@ constexpr INT_PTR kMaxFieldNumber = 255;
 
 } // namespace
 
+struct CAdvAnlzPacket::SFieldBlock
+{
+    // Most decoded messages fit one block.
+    static constexpr int kFields = 16;
+
+    CAdvAnlzField* Place(int i) { return reinterpret_cast<CAdvAnlzField*>(room + i * sizeof(CAdvAnlzField)); }
+    bool Holds(const CAdvAnlzField* field) const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(field);
+        return !std::less<const unsigned char*>()(p, room) &&
+               std::less<const unsigned char*>()(p, room + sizeof(room));
+    }
+
+    alignas(CAdvAnlzField) unsigned char room[kFields * sizeof(CAdvAnlzField)];
+    std::unique_ptr<SFieldBlock> next;
+};
+
+bool CAdvAnlzPacket::InOwnRoom(const CAdvAnlzField* field) const
+{
+    for (const SFieldBlock* block = m_pRoom.get(); block; block = block->next.get())
+        if (block->Holds(field))
+            return true;
+    return false;
+}
+
+void CAdvAnlzPacket::DestroyField(CAdvAnlzField* field)
+{
+    if (!field)
+        return;
+    if (InOwnRoom(field))
+        field->~CAdvAnlzField();
+    else
+        delete field;
+}
+
+bool CAdvAnlzPacket::IsFull() const
+{
+    return m_Sequence.GetSize() >= kMaxSequence || m_Fields.GetSize() >= kMaxFieldNumber;
+}
+
+template <class TData>
+CAdvAnlzField* CAdvAnlzPacket::BuildField(TData&& data, const void* attr)
+{
+    if (!m_pRoomBlock) {
+        m_pRoom = std::make_unique<SFieldBlock>();
+        m_pRoomBlock = m_pRoom.get();
+        m_nRoomUsed = 0;
+    } else if (m_nRoomUsed == SFieldBlock::kFields) {
+        if (!m_pRoomBlock->next)
+            m_pRoomBlock->next = std::make_unique<SFieldBlock>();
+        m_pRoomBlock = m_pRoomBlock->next.get();
+        m_nRoomUsed = 0;
+    }
+    CAdvAnlzField* field = new (m_pRoomBlock->Place(m_nRoomUsed)) CAdvAnlzField(std::forward<TData>(data), attr);
+    ++m_nRoomUsed;
+    return field;
+}
+
 CAdvAnlzPacket::CAdvAnlzPacket()
 {
     // Room for the fields of most decoded messages at once.
@@ -353,7 +413,7 @@ CAdvAnlzPacket& CAdvAnlzPacket::operator=(const CAdvAnlzPacket& other)
 CAdvAnlzPacket::~CAdvAnlzPacket()
 {
     for (INT_PTR i = 0; i < m_Fields.GetSize(); ++i)
-        delete static_cast<CAdvAnlzField*>(m_Fields[i]);
+        DestroyField(static_cast<CAdvAnlzField*>(m_Fields[i]));
 }
 
 void CAdvAnlzPacket::CopyFrom(const CAdvAnlzPacket& other)
@@ -369,8 +429,8 @@ void CAdvAnlzPacket::CopyFrom(const CAdvAnlzPacket& other)
 
 BYTE CAdvAnlzPacket::InsertField(CAdvAnlzField* field, BYTE position)
 {
-    if (m_Sequence.GetSize() >= kMaxSequence || m_Fields.GetSize() >= kMaxFieldNumber) {
-        delete field;
+    if (IsFull()) {
+        DestroyField(field);
         return 0;
     }
     const BYTE number = static_cast<BYTE>(m_Fields.Add(field) + 1);
@@ -385,12 +445,16 @@ BYTE CAdvAnlzPacket::InsertField(CAdvAnlzField* field, BYTE position)
 
 BYTE CAdvAnlzPacket::AddField(const CAdvAnlzData& data, const void* attr, BYTE position)
 {
-    return InsertField(new CAdvAnlzField(data, attr), position);
+    if (IsFull())
+        return 0;
+    return InsertField(BuildField(data, attr), position);
 }
 
 BYTE CAdvAnlzPacket::AddField(CAdvAnlzData&& data, const void* attr, BYTE position)
 {
-    return InsertField(new CAdvAnlzField(std::move(data), attr), position);
+    if (IsFull())
+        return 0;
+    return InsertField(BuildField(std::move(data), attr), position);
 }
 
 BOOL CAdvAnlzPacket::RemoveField(BYTE position)
@@ -399,7 +463,7 @@ BOOL CAdvAnlzPacket::RemoveField(BYTE position)
         return FALSE;
     const BYTE number = m_Sequence[position];
     if (number >= 1 && number <= m_Fields.GetSize()) {
-        delete static_cast<CAdvAnlzField*>(m_Fields[number - 1]);
+        DestroyField(static_cast<CAdvAnlzField*>(m_Fields[number - 1]));
         m_Fields[number - 1] = nullptr;
     }
     m_Sequence.RemoveAt(position);
@@ -520,7 +584,10 @@ CString CAdvAnlzPacket::GetFieldPattern(BYTE fieldNumber, unsigned char radix, B
 void CAdvAnlzPacket::Clean()
 {
     for (INT_PTR i = 0; i < m_Fields.GetSize(); ++i)
-        delete static_cast<CAdvAnlzField*>(m_Fields[i]);
+        DestroyField(static_cast<CAdvAnlzField*>(m_Fields[i]));
+    // The room is used again from its start.
+    m_pRoomBlock = m_pRoom.get();
+    m_nRoomUsed = 0;
     // The arrays keep their room for the fields of a packet rebuilt in
     // place.
     m_Fields.SetSize(0);

@@ -25,6 +25,8 @@
 
 #include "common/AdvAnlzData.h"
 
+#include <memory>
+
 class CAdvAnlzField : public CObject
 {
 public:
@@ -196,12 +198,33 @@ protected:
     // packet is full.
     BYTE InsertField(CAdvAnlzField* field, BYTE position);
     void CopyFrom(const CAdvAnlzPacket& other);
+    // Ends a field of this packet: one built in the packet's own room is
+    // destroyed in place, any other deleted.
+    void DestroyField(CAdvAnlzField* field);
 
     // Entry 0 is the placeholder; entry k >= 1 the field number at
     // position k.
     CByteArray m_Sequence;
     // Slot k holds field number k + 1; null once removed. Owned.
     CPtrArray m_Fields;
+
+private:
+    // The packet's own room for the plain fields it adds: blocks of
+    // fields, made as needed and kept across Clean, so that decoding a
+    // message costs one allocation for its fields rather than one per
+    // field. A field stays where it was built until Clean or RemoveField
+    // ends it, so pointers to fields stay valid as before.
+    struct SFieldBlock;
+    // A new plain field in the next free place of the room.
+    template <class TData>
+    CAdvAnlzField* BuildField(TData&& data, const void* attr);
+    bool InOwnRoom(const CAdvAnlzField* field) const;
+    bool IsFull() const;
+
+    std::unique_ptr<SFieldBlock> m_pRoom;
+    // The block the next field goes to and the places of it already used.
+    SFieldBlock* m_pRoomBlock = nullptr;
+    int m_nRoomUsed = 0;
 };
 
 class CAdvAnlzMaskedPacket : public CAdvAnlzPacket

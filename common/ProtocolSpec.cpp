@@ -381,19 +381,23 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
         return false;
     };
     const SLayoutKey key{id, startBit, length, attr.m_dwMinLength, attr.m_dwMaxLength};
-    const size_t slot = (id * 31u + startBit * 7u + length) % m_RecentRefs.size();
+    const uint32_t mixed = (id * 0x9E3779B1u) ^ (startBit * 0x85EBCA77u) ^ (length * 0xC2B2AE3Du);
+    const size_t slot = (mixed ^ (mixed >> 15)) % kRecentRefs;
+    const auto isRecentMatch = [&](const SSpecFieldAttr* recent) {
+        return recent && recent->m_wFieldId == id && recent->m_dwStartBit == startBit &&
+               recent->m_dwLength == length && recent->m_dwMinLength == attr.m_dwMinLength &&
+               recent->m_dwMaxLength == attr.m_dwMaxLength && textsMatch(recent);
+    };
+
+    if (const SSpecFieldAttr* recent = m_RecentRefs[slot].load(std::memory_order_acquire); isRecentMatch(recent))
+        return recent;
 
     std::lock_guard<std::mutex> guard(m_RefsLock);
-    const SSpecFieldAttr* recent = m_RecentRefs[slot];
-    if (recent && recent->m_wFieldId == id && recent->m_dwStartBit == startBit && recent->m_dwLength == length &&
-        recent->m_dwMinLength == attr.m_dwMinLength && recent->m_dwMaxLength == attr.m_dwMaxLength &&
-        textsMatch(recent))
-        return recent;
 
     std::vector<SSpecFieldAttr*>& sameLayout = m_RefsByLayout[key];
     for (SSpecFieldAttr* kept : sameLayout) {
         if (textsMatch(kept)) {
-            m_RecentRefs[slot] = kept;
+            m_RecentRefs[slot].store(kept, std::memory_order_release);
             return kept;
         }
     }
@@ -410,7 +414,7 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
         m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId >= id; });
     m_FieldRefs.InsertAt(at - m_FieldRefs.begin(), copy);
     sameLayout.push_back(copy);
-    m_RecentRefs[slot] = copy;
+    m_RecentRefs[slot].store(copy, std::memory_order_release);
     return copy;
 }
 
@@ -418,7 +422,8 @@ void CProtocolSpec::Clean()
 {
     {
         std::lock_guard<std::mutex> guard(m_RefsLock);
-        m_RecentRefs.fill(nullptr);
+        for (std::atomic<const SSpecFieldAttr*>& recent : m_RecentRefs)
+            recent.store(nullptr, std::memory_order_relaxed);
         m_RefsByLayout.clear();
         for (SSpecFieldAttr* attr : m_FieldRefs)
             delete attr;
@@ -497,8 +502,15 @@ BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaul
     }
     CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
     const DWORD taken = bits.GetLength();
-    if (order == FieldBytesReversed && taken > 8)
-        bits = CAdvAnlzTools().RevertByteOrder(bits);
+    if (order == FieldBytesReversed && taken > 8) {
+        // The bytes in reverse order, as many whole bytes as the field
+        // touches; up to eight of them as one number, without a byte array.
+        const DWORD count = bits.GetByteCount();
+        if (count <= 8)
+            bits.SetData(__builtin_bswap64(bits.Cast64Bits()) >> (8 * (8 - count)), static_cast<unsigned char>(count * 8));
+        else
+            bits = CAdvAnlzTools().RevertByteOrder(bits);
+    }
     const DWORD stored = bits.GetLength();
     const ULONGLONG value = number ? bits.Cast64Bits() : 0;
     const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken, match));

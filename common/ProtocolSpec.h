@@ -41,8 +41,8 @@
 //
 // Threads: decoding is safe on several threads at once, through one spec or
 // several. A decoding keeps its own state in the call (the cursor, its
-// counts); what the spec shares and grows (the kept attribute copies and
-// their recent-copy cache) is guarded by the spec's lock. Option lists,
+// counts); the kept attribute copies the spec shares and grows are guarded
+// by its lock, their recent-copy cache is read lock-free. Option lists,
 // formats and directions are filled in the constructor and only read after.
 #pragma once
 
@@ -54,6 +54,7 @@
 #include "platform/Types.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -361,8 +362,10 @@ private:
     // made: an id may have a copy per position, so they are found by key.
     std::unordered_map<SLayoutKey, std::vector<SSpecFieldAttr*>, SLayoutHash> m_RefsByLayout;
     // The kept copies last found, by a hash of id, start bit and length: a
-    // decoder asks for the same few again and again.
-    std::array<const SSpecFieldAttr*, 256> m_RecentRefs{};
+    // decoder asks for the same few again and again. Read without the lock:
+    // a copy is complete before it is entered and never changes after.
+    static constexpr size_t kRecentRefs = 1024;
+    std::array<std::atomic<const SSpecFieldAttr*>, kRecentRefs> m_RecentRefs{};
 };
 
 // The single instance of a concrete spec:

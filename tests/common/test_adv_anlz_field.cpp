@@ -330,6 +330,49 @@ TEST(AdvAnlzPacket, RefusesFieldsBeyondTheEightBitNumbers)
     EXPECT_EQ(253, p.GetNumberOfFields());
 }
 
+// A packet rebuilt in place many times with more fields than fit together
+// at once, some too long to be kept inside their value: every field keeps
+// its address and value while later ones are added, and removing, cleaning
+// and copying end each field once (the sanitizer build sees a double end or
+// a leak).
+TEST(AdvAnlzPacket, FieldsKeepTheirPlaceWhileThePacketGrowsAndIsRebuilt)
+{
+    const auto valueOf = [](int round, int i) {
+        // Every fifth field is 24 bytes long; the others 12 bits.
+        if (i % 5 == 0) {
+            CByteArray bytes;
+            for (int b = 0; b < 24; ++b)
+                bytes.Add(static_cast<BYTE>(round * 31 + i + b));
+            return CAdvAnlzData(bytes);
+        }
+        return CAdvAnlzData(static_cast<ULONGLONG>(round * 1000 + i), 12);
+    };
+    CAdvAnlzPacket p;
+    for (int round = 0; round < 3; ++round) {
+        const int count = round == 1 ? 7 : 70;
+        std::vector<const CAdvAnlzField*> fields;
+        for (int i = 0; i < count; ++i) {
+            CAdvAnlzData value = valueOf(round, i);
+            ASSERT_EQ(i + 1, i % 2 ? p.AddField(std::move(value), &attrA) : p.AddField(value, &attrB));
+            fields.push_back(p.GetField(static_cast<BYTE>(i + 1)));
+        }
+        for (int i = 0; i < count; ++i) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " field " << i);
+            EXPECT_EQ(fields[i], p.GetField(static_cast<BYTE>(i + 1)));
+            EXPECT_EQ(valueOf(round, i), fields[i]->Data());
+            EXPECT_EQ(i % 2 ? &attrA : &attrB, fields[i]->GetExtraAttr());
+        }
+        EXPECT_TRUE(p.RemoveField(3));
+        const CAdvAnlzPacket copy(p);
+        p.Clean();
+        ASSERT_EQ(count - 1, copy.GetNumberOfFields());
+        CAdvAnlzData last;
+        copy.GetFieldData(static_cast<BYTE>(count), last);
+        EXPECT_EQ(valueOf(round, count - 1), last);
+        EXPECT_EQ(nullptr, copy.GetField(3));
+    }
+}
+
 TEST(AdvAnlzMaskedPacket, FieldMasksAndPacketMask)
 {
     CAdvAnlzMaskedPacket p;

@@ -103,7 +103,6 @@ public:
     // True for the codes the SCSI decoder reads on this spec.
     static bool IsHandedToScsi(BYTE operationCode);
 
-protected:
     // Reads one field at the cursor: width bits (0: the field's default
     // length), fewer or none when the data ends first; with
     // FieldBytesReversed a value of whole bytes longer than one byte is
@@ -112,6 +111,7 @@ protected:
     // read.
     DWORD ReadField(SFieldCursor& cursor, WORD fieldId, FieldByteOrder order = FieldBytesAsCaptured,
                     DWORD width = 0, ULONGLONG* number = nullptr);
+
 
 private:
     // Made by GetInstance only.

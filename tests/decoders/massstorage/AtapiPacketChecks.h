@@ -26,7 +26,7 @@ inline std::string AtapiPacketFault(const CReqRespProtocolPacket& packet, const 
     if (data.GetLength() == 0)
         return fields == 0 ? std::string() : "fields from no data";
     const auto code = static_cast<BYTE>(data.GetBits(0, 8).Cast8Bits());
-    if (CATAPISpec::IsHandedToScsi(code) && data.GetLength() >= 8)
+    if (CATAPISpec::IsHandedToScsi(code))
         return ScsiPacketFault(packet, data);
     if (fields > CAdvAnlzPacket::MaxFields)
         return "more fields than a packet holds";

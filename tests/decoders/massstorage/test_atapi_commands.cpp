@@ -391,6 +391,23 @@ TEST(AtapiFieldReader, ReadsWidthsAndByteOrdersWhereThePacketHasReached)
     EXPECT_EQ(0, packet.GetFieldLength(5));
 }
 
+// A big-endian number cut inside a byte by the end of the data keeps its
+// bits as captured: reversing would pad it to whole bytes and show bits
+// that were never sent.
+TEST(AtapiFieldReader, KeepsANumberCutInsideAByteAsCaptured)
+{
+    CATAPISpec* spec = CATAPISpec::GetInstance();
+    const CAdvAnlzData data(ULONGLONG{0xABC}, 12);
+    CATAPIPacket packet;
+    SFieldCursor cursor(data, packet);
+    ULONGLONG value = 0;
+    EXPECT_EQ(12u, spec->ReadField(cursor, 26533, FieldBytesReversed, 16, &value));
+    EXPECT_EQ(0xABCu, value);
+    ASSERT_EQ(1, packet.GetNumberOfFields());
+    EXPECT_EQ(12, packet.GetFieldLength(1));
+    EXPECT_EQ(12u, packet.GetFieldExtraAttr(1)->m_dwLength);
+}
+
 // --- the option lists ----------------------------------------------------------------------
 
 struct OptionCase

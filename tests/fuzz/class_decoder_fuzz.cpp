@@ -19,6 +19,8 @@
 // and as a bulk-only wrapper and an RBC command with its data
 // (kelvadectest::WrapperAndRbcInputFault, tests/decoders/massstorage/
 // WrapperPacketChecks.h);
+// and as an ATAPI command with its data (kelvadectest::AtapiInputFault,
+// tests/decoders/massstorage/AtapiPacketChecks.h);
 // every packet must keep the rules written there. A crash, a sanitizer
 // report or a broken rule (the target aborts) is a finding; keep the input
 // in tests/data/class-decoder-regressions, where kelvadec_usbclass_tests
@@ -34,6 +36,7 @@
 // tests/data/class-decoder-seeds; give the folder as one more corpus
 // directory to start from them.
 // IPCP, IPV6CP and IPv4 frames are seeds there too (ppp-ip*.bin).
+#include "decoders/massstorage/AtapiPacketChecks.h"
 #include "decoders/massstorage/ScsiPacketChecks.h"
 #include "decoders/massstorage/WrapperPacketChecks.h"
 #include "decoders/seriallink/AtPacketChecks.h"
@@ -76,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CSCSIProtocolSpec::KillInstance();
         CMassStorageBulkOnlyWrapperSpec::KillInstance();
         CRBCProtocolSpec::KillInstance();
+        CATAPISpec::KillInstance();
     }
     std::string fault = kelvadectest::InputFault(data, size);
     if (fault.empty())
@@ -92,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fault = kelvadectest::ScsiInputFault(data, size);
     if (fault.empty())
         fault = kelvadectest::WrapperAndRbcInputFault(data, size);
+    if (fault.empty())
+        fault = kelvadectest::AtapiInputFault(data, size);
     if (!fault.empty()) {
         std::fprintf(stderr, "%zu bytes: %s\n", size, fault.c_str());
         std::abort();

@@ -4,6 +4,7 @@
 // what the spec shares.
 #include "ScsiTestSupport.h"
 #include "WrapperPacketChecks.h"
+#include "decoders/massstorage/AtapiProtocolSpec.h"
 
 #include "support/DecodeOnThreads.h"
 #include "support/PacketShown.h"
@@ -61,6 +62,21 @@ TEST(WrapperRbcDecodingThreads, OnFourThreadsAtOnce)
     }
     const std::vector<std::function<std::string(const CByteArray&)>> decoders = {
         PacketShown<CRBCProtocolPacket>, PacketShown<CMassStorageBulkOnlyWrapperPacket>};
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
+}
+
+TEST(AtapiDecodingThreads, OnFourThreadsAtOnce)
+{
+    // Named commands, commands handed to the SCSI decoder on the same spec
+    // and unknown codes, with data of many lengths.
+    const BYTE codes[] = {0x28, 0x46, 0xA1, 0xAC, 0xBD, 0x25, 0x12, 0x1B, 0x2F, 0x03, 0x5A, 0x02, 0xC0, 0xBF};
+    std::vector<CByteArray> messages(112);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        messages[i].Add(codes[i % std::size(codes)]);
+        for (size_t k = 1; k < 2 + i; ++k)
+            messages[i].Add(static_cast<BYTE>((i * 5 + k) % 37));
+    }
+    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {PacketShown<CATAPIPacket>};
     testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 

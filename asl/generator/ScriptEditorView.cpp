@@ -340,10 +340,17 @@ void CScriptEditorView::onFindEvent(wxFindDialogEvent& event)
 
 bool CScriptEditorView::ClipboardHasText()
 {
+    // GTK answers the question of the clipboard's formats while events run,
+    // and an update of the Paste command among them asks again: while the
+    // clipboard is open the last answer stands.
+    static bool hasText = false;
+    if (wxTheClipboard->IsOpened())
+        return hasText;
     wxClipboardLocker lock;
     if (!lock)
         return false;
-    return wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT);
+    hasText = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) || wxTheClipboard->IsSupported(wxDF_TEXT);
+    return hasText;
 }
 
 void CScriptEditorView::onCommand(wxCommandEvent& event)

@@ -39,7 +39,21 @@ void CWeftworkView::SetFrameMaker(FrameMaker maker)
     frameMaker() = std::move(maker);
 }
 
-CWeftworkView::~CWeftworkView() = default;
+CWeftworkView::~CWeftworkView()
+{
+    if (m_pForm)
+        m_pForm->Detach();
+}
+
+bool CWeftworkView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    if (m_pForm)
+        m_pForm->Detach();
+    m_pForm = nullptr;
+    return true;
+}
 
 bool CWeftworkView::OnCreate(wxDocument* doc, long)
 {
@@ -168,7 +182,17 @@ CWeftworkForm::CWeftworkForm(wxWindow* parent, CWeftworkView* view, CWeftworkDoc
     EnableDisableControls(StepDefinition);
 }
 
-CWeftworkForm::~CWeftworkForm() = default;
+CWeftworkForm::~CWeftworkForm()
+{
+    if (m_pView)
+        m_pView->FormGone();
+}
+
+void CWeftworkForm::Detach()
+{
+    m_pView = nullptr;
+    m_pDoc = nullptr;
+}
 
 const char* CWeftworkForm::ToolTipOf(int command)
 {
@@ -374,6 +398,8 @@ bool CWeftworkForm::SaveScript()
 
 void CWeftworkForm::onEditorCommand(wxCommandEvent& event)
 {
+    if (!m_pDoc)
+        return;
     if (event.GetInt() == CScriptEditorView::ScriptChanged) {
         m_pDoc->SetChanged();
     } else if (event.GetInt() == CScriptEditorView::CompileScript) {
@@ -384,6 +410,8 @@ void CWeftworkForm::onEditorCommand(wxCommandEvent& event)
 
 void CWeftworkForm::UpdateScriptInfo()
 {
+    if (!m_pDoc)
+        return;
     m_writer.SaveToTempAndRecompile();
     UpdateCompileResultEdit();
     if (m_nStep != StepDefinition)
@@ -392,6 +420,8 @@ void CWeftworkForm::UpdateScriptInfo()
 
 void CWeftworkForm::UpdateCompileResultEdit()
 {
+    if (!m_pDoc)
+        return;
     const CWeftworkData& model = m_pDoc->GetModel();
     std::string text = CompileResultText(model.GetErrorHandler(), model.m_strScriptName.str());
     // The control ends its lines in LF alone.

@@ -49,6 +49,10 @@ public:
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC*) override {}
     void OnUpdate(wxView* sender, wxObject* hint) override;
+    // The form is let go of its document once the view closes: what its
+    // window still does while it goes (an editor losing the focus asks for
+    // a compile) finds no document.
+    bool OnClose(bool deleteWindow) override;
 
     CWeftworkDoc* GetWeftworkDoc() const;
     CWeftworkForm* GetForm() const { return m_pForm; }
@@ -56,6 +60,8 @@ public:
     // The script written over its file (after the open file is let go);
     // false, after telling the user, when it could not be.
     bool SaveScript();
+    // The form's window is gone.
+    void FormGone() { m_pForm = nullptr; }
 
 private:
     CWeftworkForm* m_pForm = nullptr;
@@ -117,6 +123,9 @@ public:
     weftwork::CWizardPage* GetActivePage() const { return m_pages[m_nStep]; }
     CWeftworkDoc* GetDocument() const { return m_pDoc; }
     CScriptTextWriter& GetWriter() { return m_writer; }
+    // The view and its document are gone; the window does nothing more
+    // with them.
+    void Detach();
     // The tips of the toolbar's buttons, by command.
     static const char* ToolTipOf(int command);
 

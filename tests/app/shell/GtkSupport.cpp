@@ -2,7 +2,10 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <wx/toolbar.h>
 #include <wx/window.h>
+
+#include <cstring>
 
 namespace testsupport {
 
@@ -19,6 +22,44 @@ int StackIndex(wxWindow* window)
     }
     g_list_free(stack);
     return index;
+}
+
+bool ToolCentre(wxToolBar* bar, int id, wxPoint& screen)
+{
+    const int pos = bar->GetToolPos(id);
+    if (pos == wxNOT_FOUND)
+        return false;
+    GtkToolItem* item = gtk_toolbar_get_nth_item(bar->GTKGetToolbar(), pos);
+    if (!item || !gtk_widget_get_mapped(GTK_WIDGET(item)))
+        return false;
+    GtkWidget* widget = GTK_WIDGET(item);
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    int x = 0;
+    int y = 0;
+    if (!gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y))
+        return false;
+    int ox = 0;
+    int oy = 0;
+    gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+    GtkAllocation size;
+    gtk_widget_get_allocation(widget, &size);
+    screen = wxPoint(ox + x + size.width / 2, oy + y + size.height / 2);
+    return size.width > 0 && size.height > 0;
+}
+
+bool SystemPrintDialogShown(bool cancel)
+{
+    bool shown = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* at = windows; at; at = at->next)
+        if (std::strcmp(G_OBJECT_TYPE_NAME(at->data), "GtkPrintUnixDialog") == 0 &&
+            gtk_widget_get_visible(GTK_WIDGET(at->data))) {
+            shown = true;
+            if (cancel)
+                gtk_dialog_response(GTK_DIALOG(at->data), GTK_RESPONSE_CANCEL);
+        }
+    g_list_free(windows);
+    return shown;
 }
 
 } // namespace testsupport

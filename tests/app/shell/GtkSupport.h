@@ -12,3 +12,19 @@ namespace testsupport {
 int StackIndex(wxWindow* window);
 
 } // namespace testsupport
+
+class wxToolBar;
+class wxPoint;
+
+namespace testsupport {
+
+// The screen point at the centre of a toolbar's tool as GTK lays it out
+// (the toolkit's bar keeps no rectangles of its own); false when the tool
+// is not on the bar or not shown.
+bool ToolCentre(wxToolBar* bar, int id, wxPoint& screen);
+
+// Whether the system's print dialog is on screen; when cancel, it is
+// answered with Cancel.
+bool SystemPrintDialogShown(bool cancel);
+
+} // namespace testsupport

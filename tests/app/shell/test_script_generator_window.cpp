@@ -3,6 +3,7 @@
 // script file the user then has, compiled; an existing script opened,
 // one endpoint modified in place; the compile-result pane's jumps; the
 // close question.
+#include "GtkSupport.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "asl/ErrorHandler.h"
@@ -15,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +26,15 @@
 #include <memory>
 #include <sstream>
 #include <wx/button.h>
+#include <wx/fdrepdlg.h>
+#include <wx/listbox.h>
 #include <wx/listctrl.h>
 #include <wx/radiobut.h>
 #include <wx/simplebook.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
+#include <wx/print.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -391,6 +397,239 @@ TEST_F(ScriptGeneratorWindow, AScriptThatCannotBeSavedKeepsItsWindowOpenAndSaysS
     wxWeakRef<CWeftworkForm> alive(form);
     form->GetParent()->Close();
     EXPECT_TRUE(PumpUntil([&] { return !alive; }));
+}
+
+} // namespace
+
+namespace {
+
+// A real click on a button of the script window's toolbar.
+bool ClickScriptTool(wxToolBar* bar, int id)
+{
+    wxPoint at;
+    if (!PumpUntil([&] { return testsupport::ToolCentre(bar, id, at); }))
+        return false;
+    PumpFor(100);
+    testsupport::ClickAtScreen(at);
+    PumpFor(100);
+    return true;
+}
+
+// The keys that select the editor's first line from the top.
+void SelectFirstLine(wxWindow* editor)
+{
+    ClickControl(editor);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_HOME, wxMOD_CONTROL);
+    PumpFor(50);
+    sim.Char(WXK_END, wxMOD_SHIFT);
+    PumpFor(100);
+}
+
+class ScriptGeneratorTools : public ScriptGeneratorWindow
+{
+protected:
+    // The example script opened by File > Open, at its options step.
+    CWeftworkForm* OpenAtOptions(const std::string& name)
+    {
+        const std::filesystem::path script = m_home->Root() / name;
+        std::ofstream(script, std::ios::binary) << Golden("wizard-new.asl");
+        if (!m_app->OpenDocumentFile(wxString::FromUTF8(script.string())))
+            return nullptr;
+        CWeftworkForm* form = FormOnScreen();
+        if (!form)
+            return nullptr;
+        Next(form);
+        Next(form);
+        return form->GetStep() == weftwork::StepOptions ? form : nullptr;
+    }
+};
+
+TEST_F(ScriptGeneratorTools, TheToolbarsEditingButtonsCutCopyPasteUndoAndRedoTheScript)
+{
+    CWeftworkForm* form = OpenAtOptions("Tools.asl");
+    ASSERT_NE(form, nullptr);
+    wxToolBar* bar = form->GetToolBar();
+    ASSERT_TRUE(bar->IsShownOnScreen());
+    for (int id : std::initializer_list<int>{wxID_FIND, wxID_REPLACE, wxID_CUT, wxID_COPY, wxID_PASTE, wxID_UNDO, wxID_REDO, wxID_PRINT,
+                   wxID_PREVIEW, CWeftworkForm::kCompileTool})
+        EXPECT_EQ(bar->GetToolShortHelp(id), CWeftworkForm::ToolTipOf(id)) << id;
+    CScriptEditorView* editor = form->GetEditor();
+    const std::string original = editor->GetScriptText();
+    SelectFirstLine(editor);
+    const std::string line = std::string(editor->GetSelectedText().utf8_str());
+    ASSERT_EQ(line, "/*=============================*/ ");
+
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_CUT));
+    EXPECT_EQ(editor->GetScriptText(), original.substr(line.size()));
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_UNDO));
+    EXPECT_EQ(editor->GetScriptText(), original);
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_REDO));
+    EXPECT_EQ(editor->GetScriptText(), original.substr(line.size()));
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_UNDO));
+    ASSERT_EQ(editor->GetScriptText(), original);
+
+    // The first line copied and pasted at the end.
+    SelectFirstLine(editor);
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_COPY));
+    EXPECT_EQ(editor->GetScriptText(), original);
+    ClickControl(editor);
+    wxUIActionSimulator().Char(WXK_END, wxMOD_CONTROL);
+    PumpFor(100);
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_PASTE));
+    EXPECT_EQ(editor->GetScriptText(), original + line);
+    // The edits are the script's: closing asks to save them.
+    boxes->Answer(IDNO);
+    wxWeakRef<CWeftworkForm> alive(form);
+    form->GetParent()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }));
+    EXPECT_EQ(boxes->Count(), 1u);
+}
+
+TEST_F(ScriptGeneratorTools, CompileFindReplacePrintAndPreviewFromTheToolbar)
+{
+    CWeftworkForm* form = OpenAtOptions("Tools.asl");
+    ASSERT_NE(form, nullptr);
+    wxToolBar* bar = form->GetToolBar();
+    CScriptEditorView* editor = form->GetEditor();
+    wxTextCtrl* pane = form->GetCompileResult();
+    const wxString compiled = pane->GetValue();
+    ASSERT_EQ(compiled.Find("Line "), wxNOT_FOUND) << compiled;
+
+    // A line of garbage typed at the top is found only by Compile.
+    ClickControl(editor);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_HOME, wxMOD_CONTROL);
+    PumpFor(50);
+    sim.Text("Garbage here");
+    sim.Char(WXK_RETURN);
+    PumpFor(150);
+    ASSERT_EQ(editor->GetLine(0), "Garbage here\r\n");
+    EXPECT_EQ(pane->GetValue(), compiled);
+    ASSERT_TRUE(ClickScriptTool(bar, CWeftworkForm::kCompileTool));
+    EXPECT_TRUE(pane->GetValue().StartsWith("------------- Compile result -------------\nLine 1: ")) << pane->GetValue();
+
+    // Preview opens its window over the script's pages.
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_PREVIEW));
+    wxPreviewFrame* preview = nullptr;
+    PumpUntil([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* found = dynamic_cast<wxPreviewFrame*>(window); found && found->IsShownOnScreen())
+                preview = found;
+        return preview != nullptr;
+    });
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetTitle(), "Print Preview");
+    wxWeakRef<wxPreviewFrame> previewAlive(preview);
+    ClickControl(preview->FindWindow(wxID_PREVIEW_CLOSE));
+    ASSERT_TRUE(PumpUntil([&] { return !previewAlive; }));
+    // What is printed is the editor's text.
+    std::unique_ptr<wxPrintout> printout(editor->CreatePrintout());
+    const std::string pdf = (m_home->Root() / "script.pdf").string();
+    ASSERT_TRUE(testsupport::printToPdf(*printout, pdf));
+    const std::string printed = testsupport::pdfText(pdf);
+    EXPECT_NE(printed.find("Garbage here"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("EndValidRanges"), std::string::npos) << printed;
+
+    // Print asks the system's print dialog; Cancel leaves the window as it was.
+    bool asked = false;
+    testsupport::Stepper cancel([&] { return asked = testsupport::SystemPrintDialogShown(true); });
+    ASSERT_TRUE(ClickScriptTool(bar, wxID_PRINT));
+    PumpUntil([&] { return cancel.Done(); });
+    EXPECT_TRUE(asked) << "no print dialog";
+    PumpFor(200);
+    EXPECT_EQ(boxes->Count(), 0u);
+
+    // Find and Replace open the search dialog by the name of each.
+    for (const auto& [id, title] : {std::pair<int, const char*>{wxID_FIND, "Find"}, {wxID_REPLACE, "Replace"}}) {
+        ASSERT_TRUE(ClickScriptTool(bar, id));
+        wxFindReplaceDialog* dialog = editor->GetFindDialog();
+        ASSERT_NE(dialog, nullptr) << title;
+        ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); })) << title;
+        EXPECT_EQ(dialog->GetTitle(), title);
+        EXPECT_EQ((dialog->GetWindowStyle() & wxFR_REPLACEDIALOG) != 0, id == wxID_REPLACE) << title;
+        ClickControl(dialog->FindWindow(wxID_CANCEL));
+        EXPECT_TRUE(PumpUntil([&] { return editor->GetFindDialog() == nullptr; })) << title;
+    }
+
+    boxes->Answer(IDNO);
+    wxWeakRef<CWeftworkForm> alive(form);
+    form->GetParent()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptGeneratorTools, AnOptionValueAndARangeModifiedByClicksAndAnExpressionBuiltForTheSecondInput)
+{
+    CWeftworkForm* form = OpenAtOptions("Modified.asl");
+    ASSERT_NE(form, nullptr);
+    CScriptEditorView* editor = form->GetEditor();
+    std::string expected = editor->GetScriptText();
+    auto replace = [&](const std::string& from, const std::string& to) {
+        const size_t at = expected.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        expected.replace(at, from.size(), to);
+    };
+
+    // The option value "Idle" becomes the range "Busy", 0x1 to 0x2.
+    auto* options = static_cast<weftwork::CDefOptionsPage*>(form->GetPage(weftwork::StepOptions));
+    // The field's values are shown by its item opened with the Right key.
+    ClickTreeItem(options->GetTree(), "Kind");
+    wxUIActionSimulator().Char(WXK_RIGHT);
+    PumpFor(150);
+    ClickTreeItem(options->GetTree(), "Idle (0x0)");
+    auto* modify = options->FindWindow(weftwork::CDefOptionsPage::IdAdd);
+    ASSERT_EQ(modify->GetLabel(), "Modify") << options->GetTree()->GetItemText(options->GetTree()->GetSelection());
+    EXPECT_EQ(Child<wxTextCtrl>(options, weftwork::CDefOptionsPage::IdDescription)->GetValue(), "Idle");
+    Type(Child<wxTextCtrl>(options, weftwork::CDefOptionsPage::IdDescription), "Busy");
+    Click(options, weftwork::CDefOptionsPage::IdRangeValues);
+    Type(Child<wxTextCtrl>(options, weftwork::CDefOptionsPage::IdLow), "0x1");
+    Type(Child<wxTextCtrl>(options, weftwork::CDefOptionsPage::IdHigh), "0x2");
+    ASSERT_TRUE(modify->IsEnabled());
+    ClickControl(modify);
+    replace("\"Idle\" , 0x0);", "\"Busy\" , 0x1-0x2);");
+    EXPECT_EQ(editor->GetScriptText(), expected);
+    Next(form);
+
+    // The range of Kind ends at 0x7.
+    auto* ranges = static_cast<weftwork::CValidRangesPage*>(form->GetPage(weftwork::StepRanges));
+    ClickTreeItem(ranges->GetTree(), "Kind (0x0-0x3)");
+    auto* modifyRange = ranges->FindWindow(weftwork::CValidRangesPage::IdAdd);
+    EXPECT_EQ(modifyRange->GetLabel(), "Modify Field Id Range ");
+    EXPECT_EQ(Child<wxTextCtrl>(ranges, weftwork::CValidRangesPage::IdUpper)->GetValue(), "0x3");
+    Type(Child<wxTextCtrl>(ranges, weftwork::CValidRangesPage::IdUpper), "0x7");
+    ASSERT_TRUE(modifyRange->IsEnabled());
+    ClickControl(modifyRange);
+    replace("Kind = (0x0 , 0x3);", "Kind = (0x0 , 0x7);");
+    EXPECT_EQ(editor->GetScriptText(), expected);
+    Next(form);
+
+    // The "..." beside the second input fills that input, and only it.
+    auto* statements = form->GetPage(weftwork::StepStatements);
+    auto* first = static_cast<wxTextCtrl*>(statements->FindWindow(weftwork::CDecodingStatementsPage::kInputIds[0]));
+    auto* second = static_cast<wxTextCtrl*>(statements->FindWindow(weftwork::CDecodingStatementsPage::kInputIds[1]));
+    Type(first, "0");
+    ASSERT_TRUE(testsupport::WithModalDialog<CExpressionBuilderDlg>(
+        [](CExpressionBuilderDlg& builder) {
+            auto* fields = testsupport::FindChild<wxListBox>(&builder, CExpressionBuilderDlg::IdFields);
+            ASSERT_EQ(fields->GetCount(), 1u);
+            const int height = fields->GetClientSize().y / std::max(1, fields->GetCountPerPage());
+            testsupport::ClickAtScreen(fields->ClientToScreen(wxPoint(20, height / 2)));
+            ClickControl(builder.FindWindow(CExpressionBuilderDlg::IdAddField));
+            ClickControl(builder.FindWindow(wxID_OK));
+        },
+        [&] { Click(statements, weftwork::CDecodingStatementsPage::IdBuild2); }));
+    EXPECT_EQ(second->GetValue(), "Kind ");
+    EXPECT_EQ(first->GetValue(), "0");
+    EXPECT_EQ(ReadAll(m_home->Root() / "Modified.asl"), Golden("wizard-new.asl")) << "written before it was saved";
+
+    boxes->Answer(IDNO);
+    wxWeakRef<CWeftworkForm> alive(form);
+    form->GetParent()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !alive; }));
 }
 
 } // namespace

@@ -197,6 +197,11 @@ TEST(ScriptEditorView, PasteIsEnabledOnlyWithTextOnTheClipboard)
     wxTheClipboard->Close();
     testsupport::PumpFor(50);
     EXPECT_TRUE(enabled());
+    // Asked again while the clipboard is open (GTK runs events, updates
+    // among them, until the clipboard answers), the last answer stands.
+    ASSERT_TRUE(wxTheClipboard->Open());
+    EXPECT_TRUE(enabled());
+    wxTheClipboard->Close();
     wxCommandEvent paste(wxEVT_MENU, wxID_PASTE);
     f.view->GetEventHandler()->ProcessEvent(paste);
     EXPECT_EQ(f.view->GetScriptText(), "AddField");

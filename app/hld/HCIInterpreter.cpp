@@ -29,8 +29,9 @@ int CHLDHCIInterpreter::PacketKind(int direction) const
     case kEventType:
         return HCIEventPacket;
     case kAclType:
-        return direction == CUSBTransaction::DirectionIn ? HCIAclHostToControllerPacket
-                                                         : HCIAclControllerToHostPacket;
+        // An OUT transfer carries data from the host to the controller.
+        return direction == CUSBTransaction::DirectionOut ? HCIAclHostToControllerPacket
+                                                          : HCIAclControllerToHostPacket;
     case kScoType:
         return HCIScoDataPacket;
     default:

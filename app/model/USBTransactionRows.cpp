@@ -145,7 +145,8 @@ STransactionRows transactionRows(CUSBTransaction& transaction, const CDisplaySet
     rows.head.rowPitch = itemrows::LineHeight(s) + 5;
     if (rows.head.ownRow) {
         rows.head.ownHeight = itemrows::RowHeight(s, transaction.IsFullHeight() || bFull);
-        if (itemrows::kSubItemBlocksDrawn && transaction.IsDecodingExpanded() && itemrows::IsDecodingCellShown(s))
+        if (itemrows::kTransactionBlocksDrawn && transaction.IsDecodingExpanded() &&
+            itemrows::IsDecodingCellShown(s))
             rows.head.decodingRows = transaction.GetDecodingRowCount(&s);
     }
     rows.packetsShown = !rows.head.ownRow || transaction.IsExpanded();

@@ -1,10 +1,13 @@
 #include "app/render/TransactionRowRenderer.h"
 
 #include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/ItemRowLayout.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/BlockPainter.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowRanges.h"
 #include "app/render/SplitRowRenderer.h"
@@ -383,7 +386,18 @@ int CTransactionRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
     if (!m_pTransaction || lines <= 0)
         return 0;
-    return ownAndSubLinesHeight(HasOwnLine(), m_pTransaction->IsExpanded() != FALSE, shownSubRows(), lines);
+    if (!HasOwnLine())
+        return ownAndSubLinesHeight(false, m_pTransaction->IsExpanded() != FALSE, shownSubRows(), lines);
+    // The own line, its decoding rows, then the packets' lines.
+    int height = (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+    --lines;
+    const int decoding = std::min(lines, decodingRows());
+    height += decoding * (rowHeight() + 5);
+    lines -= decoding;
+    if (!m_pTransaction->IsExpanded() || lines <= 0)
+        return height;
+    const std::vector<CPacketRowRenderer*> rows = shownSubRows();
+    return height + linesHeightOf(rows, lines);
 }
 
 int CTransactionRowRenderer::GetItemCount()
@@ -395,12 +409,21 @@ CTraceRowRenderer* CTransactionRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pTransaction)
         return nullptr;
+    if (HasOwnLine() && line > 0) {
+        // The decoding rows belong to the own line.
+        const int decoding = decodingRows();
+        if (line <= decoding) {
+            line = 0;
+            return this;
+        }
+        line -= decoding;
+    }
     return ownOrSubRowAtLine(HasOwnLine(), m_pTransaction->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
 int CTransactionRowRenderer::GetRowCount()
 {
-    return ownAndSubRowCount(HasOwnLine(), shownSubRows());
+    return ownAndSubRowCount(HasOwnLine(), shownSubRows()) + decodingRows();
 }
 
 BOOL CTransactionRowRenderer::IsFilteredOut()
@@ -483,9 +506,35 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
         place(*cell);
     m_rcRow.right = std::max<int>(m_rcRow.right, cursor);
 
+    m_rcDecoding = CRect();
+    if (const int rows = decodingRows(); rows > 0 && m_pDecodedBlocks) {
+        int cw = 0;
+        int ch = 0;
+        m_pSettings->GetCharSize(cw, ch);
+        const int top = m_rcRow.bottom + 5;
+        m_pDecodedBlocks->SetOrigin(x + kIndent, top);
+        const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
+        m_rcDecoding = CRect(x + kIndent, top, x + kIndent + size.cx, top + size.cy);
+        m_rcRow.bottom += rows * (rowHeight() + 5);
+        m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
+    }
+
     if (t.IsExpanded())
         stackSubRows(shownSubRows(), x + kIndent, m_rcRow.bottom + 5, TRUE);
     return m_rcRow.bottom;
+}
+
+int CTransactionRowRenderer::decodingRows()
+{
+    if (!itemrows::kTransactionBlocksDrawn || !m_pTransaction || !m_pSettings || !HasOwnLine() ||
+        !m_pTransaction->IsDecodingExpanded() || !itemrows::IsDecodingCellShown(*m_pSettings))
+        return 0;
+    // The transaction builds its packets and layout and hands the layout
+    // to this row.
+    const int rows = m_pTransaction->GetDecodingRowCount(m_pSettings);
+    if (!m_pDecodedBlocks)
+        m_pDecodedBlocks = m_pTransaction->GetDecodingLayout();
+    return rows;
 }
 
 CTraceRowRenderer::LineMarks CTransactionRowRenderer::lineMarks() const
@@ -554,6 +603,11 @@ void CTransactionRowRenderer::Paint(wxDC& dc, const CRect* clip)
     }
     if (!clip || m_headerCell.GetCellRect().bottom >= clip->top)
         drawOwnLine(dc, false);
+    if (m_pDecodedBlocks && !m_rcDecoding.IsRectEmpty() && (!clip || m_rcDecoding.bottom >= clip->top)) {
+        CWxBlockPainter painter(dc);
+        m_pDecodedBlocks->SetOrigin(m_rcDecoding.left, m_rcDecoding.top);
+        m_pDecodedBlocks->Draw(painter);
+    }
     if (m_pTransaction->IsExpanded()) {
         for (CPacketRowRenderer* row : shownSubRows()) {
             row->DrawRow(dc, FALSE, clip);
@@ -615,7 +669,7 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
     ny += rowHeight() + 5;
     if (!m_pTransaction->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+    for (const SubRowRange& part : WalkRowRange(counts, 1 + decodingRows(), first, last)) {
         CPacketRowRenderer* row = rows[static_cast<size_t>(part.index)];
         const int bottom = row->Layout(x + kIndent, ny, FALSE);
         m_rcRow.bottom = std::max<int>(m_rcRow.bottom, bottom);
@@ -645,7 +699,7 @@ void CTransactionRowRenderer::PaintRows(wxDC& dc, int first, int last)
         drawOwnLine(dc, true);
     if (last < 2 || !m_pTransaction->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+    for (const SubRowRange& part : WalkRowRange(counts, 1 + decodingRows(), first, last)) {
         CPacketRowRenderer* row = rows[static_cast<size_t>(part.index)];
         row->DrawRowForPrint(dc, FALSE);
         drawTreeLine(dc, *row, true);

@@ -178,11 +178,16 @@ private:
     void drawTreeLine(wxDC& dc, CPacketRowRenderer& row, bool print);
     void drawOwnLine(wxDC& dc, bool print);
     LineMarks lineMarks() const;
+    // The decoding rows drawn under the own line: the transaction's decoded
+    // packets are built and laid out when the rows are open; 0 when closed.
+    int decodingRows();
 
     CSplitRowRenderer* m_pParentRow = nullptr;
     CPidFieldTable* m_pPidFieldTable = nullptr;
     CUSBTransaction* m_pTransaction = nullptr;
     CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
+    // Where the decoded blocks are drawn (empty while closed).
+    CRect m_rcDecoding;
     int m_nShowEndpoint = 1;
     BOOL m_bConnectLine = FALSE;
 };

@@ -225,4 +225,112 @@ TEST(HIDInterpreter, DescriptorObjectsByTheRequestedType)
     EXPECT_EQ(packets.array.GetSize(), 0);
 }
 
+// A class request of the device on its control endpoint is captioned with
+// the name of its bRequest; its decoded packet is a class request packet of
+// the whole transfer.
+TEST(HIDInterpreter, ClassRequestCaptions)
+{
+    struct Case
+    {
+        const char* what;
+        ByteVector setup;
+        ByteVector data;
+        BYTE device;
+        const char* caption;  // "-": none
+    };
+    const std::vector<Case> cases = {
+        {"GET_REPORT of an input report", {0xA1, 0x01, 0x00, 0x01, 0x00, 0x00, 0x08, 0x00}, {1, 2, 3, 4, 5, 6, 7, 8},
+         kDevice, "Get Report"},
+        {"GET_IDLE", {0xA1, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}, {0x7D}, kDevice, "Get Idle"},
+        {"GET_PROTOCOL", {0xA1, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}, {0x01}, kDevice, "Get Protocol"},
+        {"SET_REPORT of an output report", {0x21, 0x09, 0x00, 0x02, 0x00, 0x00, 0x01, 0x00}, {0x02}, kDevice,
+         "Set Report"},
+        {"SET_IDLE", {0x21, 0x0A, 0x00, 0x7D, 0x00, 0x00, 0x00, 0x00}, {}, kDevice, "Set Idle"},
+        {"SET_PROTOCOL", {0x21, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {}, kDevice, "Set Protocol"},
+        {"a reserved request", {0x21, 0x05, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {}, kDevice, "Reserved"},
+        {"a request past the known ones", {0x21, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {}, kDevice,
+         "Unknown"},
+        {"a standard request", {0x80, 0x06, 0x00, 0x22, 0x00, 0x00, 0x40, 0x00}, {0x05, 0x01}, kDevice, "-"},
+        {"a class request of another device", {0x21, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {}, kDevice + 1,
+         "-"},
+    };
+    for (const Case& c : cases) {
+        CPageTrace trace;
+        trace.Add(Control(c.device, c.setup, c.data));
+        CHLDAssginProtocolsData set;
+        Assign(set, kDevice, 13, {0}, {0});
+        CHLDInterpreterList list;
+        list.SetTrace(&trace);
+        list.SetAssignments(&set);
+        EXPECT_EQ(CaptionOf(list, 0), c.caption) << c.what;
+        if (std::string(c.caption) == "-")
+            continue;
+        SPackets packets;
+        list.GetAt(0)->InterpretToPackets(TransferAt(0), nullptr, &packets.array);
+        ASSERT_EQ(packets.array.GetSize(), 1) << c.what;
+        auto* packet = dynamic_cast<CUSBHIDPacket*>(packets.array[0]);
+        ASSERT_NE(packet, nullptr) << c.what;
+        EXPECT_EQ(packet->GetKind(), CUSBHIDPacket::ClassRequestKind) << c.what;
+        EXPECT_EQ(packet->GetRequestName(), c.caption) << c.what;
+        // Setup and data stages are both decoded.
+        EXPECT_EQ(packet->GetPacketLength(), 8u * (c.setup.size() + c.data.size())) << c.what;
+    }
+}
+
+// HID and physical descriptors asked for by GET_DESCRIPTOR become packets of
+// their own decoders, captioned with the packet's name, also when cut
+// short; an empty one adds nothing.
+TEST(HIDInterpreter, HidAndPhysicalDescriptorObjects)
+{
+    struct Case
+    {
+        const char* what;
+        BYTE requested;
+        ByteVector bytes;
+        int kind;             // -1: no packet
+        const char* caption;
+    };
+    const std::vector<Case> cases = {
+        {"a HID descriptor with one report descriptor", 0x21,
+         {0x09, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, 0x3F, 0x00}, CUSBHIDPacket::ClassDescriptorKind,
+         "HID Descriptor"},
+        {"a HID descriptor cut after its length byte", 0x21, {0x09}, CUSBHIDPacket::ClassDescriptorKind,
+         "HID Descriptor"},
+        {"an empty HID descriptor", 0x21, {}, -1, ""},
+        {"physical descriptor set 0", 0x23, {0x01, 0x02, 0x00}, CUSBHIDPacket::PhysicalDescriptorKind,
+         "Physical Descriptor"},
+        {"a physical descriptor set with two entries", 0x23, {0x02, 0x22, 0x01, 0x02, 0x03, 0x04},
+         CUSBHIDPacket::PhysicalDescriptorKind, "Physical Descriptor"},
+        {"an empty physical descriptor", 0x23, {}, -1, ""},
+    };
+    for (const Case& c : cases) {
+        const ByteVector get = {0x81, 0x06, 0x00, c.requested, 0x00, 0x00, static_cast<BYTE>(c.bytes.size()), 0x00};
+        CPageTrace trace;
+        trace.Add(Control(kDevice, get, c.bytes));
+        CHLDAssginProtocolsData set;
+        Assign(set, kDevice, 13, {0}, {0});
+        CHLDInterpreterList list;
+        list.SetTrace(&trace);
+        list.SetAssignments(&set);
+        CHLDInterpreter* hid = list.GetAt(0);
+        CUSBDesNonStandard descriptor;
+        descriptor.SetData(c.bytes.data(), static_cast<WORD>(c.bytes.size()), c.requested);
+        SPackets packets;
+        hid->InterpretDescriptorObject(TransferAt(0), &packets.array, &descriptor);
+        const CHLDTransferInfo* info = hid->FindItem(TransferAt(0));
+        if (c.kind < 0) {
+            EXPECT_EQ(packets.array.GetSize(), 0) << c.what;
+            EXPECT_EQ(info, nullptr) << c.what;
+            continue;
+        }
+        ASSERT_EQ(packets.array.GetSize(), 1) << c.what;
+        auto* packet = dynamic_cast<CUSBHIDPacket*>(packets.array[0]);
+        ASSERT_NE(packet, nullptr) << c.what;
+        EXPECT_EQ(packet->GetKind(), c.kind) << c.what;
+        EXPECT_EQ(packet->GetPacketLength(), 8u * c.bytes.size()) << c.what;
+        ASSERT_NE(info, nullptr) << c.what;
+        EXPECT_EQ(info->GetCommand(), c.caption) << c.what;
+    }
+}
+
 } // namespace

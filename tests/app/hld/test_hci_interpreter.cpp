@@ -170,26 +170,66 @@ TEST(HCIInterpreter, CaptionsOfDataAndEvents)
     EXPECT_EQ(acl.Caption(0), "HCI ACL Data Packet");
     EXPECT_EQ(acl.Caption(1), "HCI ACL Data Packet");
     EXPECT_EQ(acl.Caption(2), "-");
-    // The packet kind follows the direction of the transfer.
-    EXPECT_EQ(acl.Interpreter().PacketKind(1), 1);
-    EXPECT_EQ(acl.Interpreter().PacketKind(2), 2);
+    // An OUT transfer carries ACL data from the host to the controller, an
+    // IN transfer data from the controller to the host: the broadcast flag
+    // is read under the name of its direction.
+    EXPECT_EQ(acl.Interpreter().PacketKind(CUSBTransaction::DirectionOut), HCIAclHostToControllerPacket);
+    EXPECT_EQ(acl.Interpreter().PacketKind(CUSBTransaction::DirectionIn), HCIAclControllerToHostPacket);
+    for (int transfer : {0, 1}) {
+        SPackets packets;
+        acl.Interpreter().InterpretToPackets(TransferAt(transfer), nullptr, &packets.array);
+        ASSERT_EQ(packets.array.GetSize(), 1);
+        const auto* packet = static_cast<CHCIPacket*>(packets.array[0]);
+        const WORD present = transfer == 0 ? HCIAclControllerBroadcastFlag : HCIAclHostBroadcastFlag;
+        const WORD absent = transfer == 0 ? HCIAclHostBroadcastFlag : HCIAclControllerBroadcastFlag;
+        EXPECT_NE(packet->GetFieldIndex(present), 0) << "transfer " << transfer;
+        EXPECT_EQ(packet->GetFieldIndex(absent), 0) << "transfer " << transfer;
+    }
 
     HCITrace sco(12, kSco);
     sco.Trace().Add(In(kSco, {0x2B, 0x00, 0x01, 0x7F}));
     EXPECT_EQ(sco.Caption(0), "HCI SCO Data Packet");
     EXPECT_EQ(sco.Interpreter().PacketKind(1), HCIScoDataPacket);
 
-    HCITrace events(10, kEvents);
-    events.Trace().Add(In(kEvents, {0x00, 0x01, 0x00}));              // event code 0
-    events.Trace().Add(In(kEvents, {0x0E, 0x04, 0x01, 0x03, 0x0C, 0x00}));
-    EXPECT_EQ(events.Caption(0), "-");
-    EXPECT_NE(events.Caption(1), "-");
-    EXPECT_EQ(events.Interpreter().PacketKind(1), HCIEventPacket);
+    EXPECT_EQ(HCITrace(10, kEvents).Interpreter().PacketKind(1), HCIEventPacket);
 
     // Commands travel only on the control endpoint.
     HCITrace commands(9, kAcl);
     commands.Trace().Add(In(kAcl, Acl(8, 1)));
     EXPECT_EQ(commands.Caption(0), "-");
+}
+
+// Events take the event decoder's name of their code as caption, also when
+// they span transfers; an event code 0, a malformed or cut event has none.
+TEST(HCIInterpreter, EventCaptions)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<ByteVector> fragments;  // IN on the event endpoint, in order
+        const char* caption;                // "-": none
+    };
+    const std::vector<Case> cases = {
+        {"Command Complete of Reset", {{0x0E, 0x04, 0x01, 0x03, 0x0C, 0x00}}, "Command Complete Event"},
+        {"Command Status", {{0x0F, 0x04, 0x00, 0x01, 0x05, 0x04}}, "Command Status Event"},
+        {"Disconnection Complete", {{0x05, 0x04, 0x00, 0x2A, 0x00, 0x13}}, "Disconnection Complete Event"},
+        {"Number Of Completed Packets over two transfers",
+         {{0x13, 0x05, 0x01, 0x2A}, {0x00, 0x02, 0x00}}, "Number Of Completed Packets Event"},
+        {"Page Scan Repetition Mode Change, the last code", {{0x20, 0x07, 1, 2, 3, 4, 5, 6, 1}},
+         "Page Scan Repetition Mode Change Event"},
+        {"a code past the known ones", {{0x21, 0x01, 0x00}}, "UnKnown"},
+        {"a vendor event", {{0xFF, 0x02, 0xAB, 0xCD}}, "Vendor Event"},
+        {"event code 0", {{0x00, 0x01, 0x00}}, "-"},
+        {"length shorter than the transfer", {{0x0E, 0x01, 0x01, 0x03, 0x0C, 0x00}}, "-"},
+        {"cut by the end of the trace", {{0x0E, 0x04, 0x01}}, "-"},
+        {"header alone", {{0x0E, 0x04}}, "-"},
+    };
+    for (const Case& c : cases) {
+        HCITrace t(10, kEvents);
+        for (const ByteVector& fragment : c.fragments)
+            t.Trace().Add(In(kEvents, fragment));
+        EXPECT_EQ(t.Caption(0), c.caption) << c.what;
+    }
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // of a storage device and a Bluetooth controller written as a usbmon
 // capture for tshark and as transfers for the interpreters. The wrapper
 // fields, the SCSI operation, the status and the size of the gathered data
-// stage must be tshark's; so must the HCI command and the reassembled ACL
-// packet's length. Without tshark the check is skipped.
+// stage must be tshark's; so must the HCI command, the reassembled ACL
+// packet's length and the reassembled events' codes and lengths. Without
+// tshark the check is skipped.
 #include "app/hld/HCIInterpreter.h"
 #include "app/hld/MassStorageInterpreter.h"
 
@@ -22,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,6 +179,97 @@ TEST(StorageAndHciOutside, TsharkReadsTheInterpretedTrafficAsWeDo)
     }
     EXPECT_EQ(wrappers, 2);
     EXPECT_EQ(statuses, 2);
+}
+
+// Events of the controller on its interrupt endpoint (16 bytes a packet):
+// tshark sees each event as one transfer, the interpreter reassembles it
+// from the packets of the endpoint. The code, the parameter length and the
+// event's name must agree (two names tshark shortens aside).
+TEST(StorageAndHciOutside, TsharkReadsTheReassembledEventsAsWeDo)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the "
+                        "interpreters is skipped";
+    using namespace storagesession;
+    constexpr BYTE kEvents = 1;
+    constexpr size_t kPacketSize = 16;
+    const std::vector<std::vector<BYTE>> events = {
+        {0x0E, 0x04, 0x01, 0x03, 0x0C, 0x00},                                      // Command Complete of Reset
+        {0x0F, 0x04, 0x00, 0x01, 0x05, 0x04},                                      // Command Status
+        {0x03, 0x0B, 0x00, 0x2A, 0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x01, 0x00},  // Connection Complete
+        {0x13, 0x09, 0x02, 0x2A, 0x00, 0x2B, 0x00, 0x01, 0x00, 0x02, 0x00},       // Number Of Completed Packets
+        // Inquiry Result of one device: 16 + 1 bytes.
+        {0x02, 0x0F, 0x01, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x01, 0x00, 0x00, 0x0C, 0x02, 0x5A, 0x34, 0x12},
+        // Disconnection Complete.
+        {0x05, 0x04, 0x00, 0x2A, 0x00, 0x13},
+    };
+
+    testsupport::UsbmonPcapWriter writer;
+    CPageTrace trace;
+    for (const SStep& s : Enumeration(kBluetooth, Bytes(testsupport::DeviceDescriptor(0x1D6B, 0x0109, 0xE0, 0x01, 0x01, 64)),
+                                      Bytes(testsupport::ConfigurationDescriptor(
+                                          1, {{0, 0, 0xE0, 0x01, 0x01,
+                                               {{0x81, 3, 16, 1}, {0x82, 2, 64, 0}, {0x02, 2, 64, 0}}, {}}})))) {
+        writer.ControlTransfer(s.device, testsupport::UsbBytes(s.setup.begin(), s.setup.end()),
+                               testsupport::UsbBytes(s.data.begin(), s.data.end()));
+        trace.Add(Control(s.device, s.setup, s.data));
+    }
+    std::vector<int> frames;
+    std::vector<int> transfers;
+    for (const std::vector<BYTE>& event : events) {
+        // The completion shows the data.
+        frames.push_back(writer.InterruptTransfer(kBluetooth, 0x80 | kEvents,
+                                                  testsupport::UsbBytes(event.begin(), event.end())) + 1);
+        transfers.push_back(trace.Count());
+        for (size_t at = 0; at < event.size(); at += kPacketSize) {
+            const size_t n = std::min(kPacketSize, event.size() - at);
+            trace.Add(Lone(kBluetooth, kEvents, CUSBTransaction::TypeAsyncIn,
+                           ByteVector(event.begin() + static_cast<std::ptrdiff_t>(at),
+                                      event.begin() + static_cast<std::ptrdiff_t>(at + n))));
+        }
+    }
+    testsupport::TempFolder folder;
+    const std::string pcap = folder.Path("events.pcap");
+    ASSERT_TRUE(writer.Save(pcap));
+    const std::vector<PdmlPacket> packets = testsupport::DissectPdml(tshark, pcap);
+    ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size());
+
+    CHLDAssginProtocolsData set;
+    Assign(set, kBluetooth, 10, {kEvents}, {1});
+    CHLDInterpreterList list;
+    list.SetTrace(&trace);
+    list.SetAssignments(&set);
+    auto* interpreter = dynamic_cast<CHLDHCIInterpreter*>(list.GetAt(0));
+    ASSERT_NE(interpreter, nullptr);
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "event " << i);
+        const PdmlPacket& frame = packets[static_cast<size_t>(frames[i] - 1)];
+        const CTracePosition at = TransferAt(transfers[i]);
+        CByteArray bytes;
+        const int total = interpreter->GatherEvent(at, bytes);
+        ASSERT_EQ(total, static_cast<int>(events[i].size()));
+        EXPECT_EQ(Number(testsupport::PdmlShow(frame, "bthci_evt.code")), static_cast<unsigned long long>(bytes[0]));
+        EXPECT_EQ(Number(testsupport::PdmlShow(frame, "bthci_evt.param_length")),
+                  static_cast<unsigned long long>(total - 2));
+        // The caption names the event as tshark does, less its last word.
+        interpreter->Interpret(at);
+        const CHLDTransferInfo* info = interpreter->FindItem(at);
+        ASSERT_NE(info, nullptr);
+        std::string caption = Upper(info->GetCommand().c_str());
+        const std::string suffix = " EVENT";
+        ASSERT_GT(caption.size(), suffix.size());
+        ASSERT_EQ(caption.substr(caption.size() - suffix.size()), suffix);
+        caption.resize(caption.size() - suffix.size());
+        // Names tshark shortens (reviewed).
+        const std::pair<const char*, const char*> shortened[] = {{"CONNECTION COMPLETE", "CONNECT COMPLETE"},
+                                                                 {"DISCONNECTION COMPLETE", "DISCONNECT COMPLETE"}};
+        for (const auto& [ours, theirs] : shortened)
+            if (caption == ours)
+                caption = theirs;
+        const std::string shown = Upper(testsupport::PdmlShowName(frame, "bthci_evt.code"));
+        EXPECT_NE(shown.find(caption), std::string::npos) << shown << " / " << caption;
+    }
 }
 
 } // namespace

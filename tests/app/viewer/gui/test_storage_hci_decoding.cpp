@@ -234,6 +234,26 @@ TEST_F(StorageAndHciDecoding, CaptionsBlocksAndExport)
     ASSERT_NE(CaptionCell("INQUIRY").transaction, nullptr);
     EXPECT_TRUE(CaptionCell("INQUIRY").transaction->IsDecodingExpanded());
     CUSBTransaction* command = CaptionCell("INQUIRY").transaction;
+    // The click built the command's packets and the row draws their blocks
+    // under its line: the blocks' purple headers appear below the cell,
+    // where none were before.
+    EXPECT_EQ(command->GetDecodedItems().GetSize(), 2) << "decoded by the click";
+    const auto headerPixels = [](const wxImage& shot, int top) {
+        int count = 0;
+        for (int y = std::max(0, top); y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                if (std::abs(shot.GetRed(x, y) - 200) < 12 && std::abs(shot.GetGreen(x, y) - 100) < 12 &&
+                    std::abs(shot.GetBlue(x, y) - 200) < 12)
+                    ++count;
+        return count;
+    };
+    EXPECT_EQ(headerPixels(image, 0), 0) << "no blocks before the click";
+    const wxImage opened = Screen();
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        opened.SaveFile(wxString::FromUTF8(dir) + "/hld-storage-blocks.png", wxBITMAP_TYPE_PNG);
+    const CRect after = CaptionCell("INQUIRY").cell->GetCellRect();
+    EXPECT_GT(headerPixels(opened, after.bottom), 200) << "the blocks under the INQUIRY row";
+    EXPECT_EQ(headerPixels(opened, 0), headerPixels(opened, after.bottom)) << "nothing drawn above the row";
     command->DecodeIfNeeded();
     EXPECT_EQ(command->GetDecodedItems().GetSize(), 2) << "the wrapper and the command with its data stage "
                                                        << command->GetStartPosition().GetLevelMask() << " "

@@ -14,9 +14,11 @@
 #include "asl/generator/WeftworkView.h"
 #include "asl/generator/WizardPages.h"
 #include "platform/MessageBox.h"
+#include "platform/Paths.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <wx/button.h>
 #include <wx/fdrepdlg.h>
@@ -77,6 +80,15 @@ class ScriptGeneratorWindow : public testsupport::CTraceShellTest
 protected:
     void SetUp() override
     {
+        // The program's installed files are a copy of the test's own: a new
+        // script goes into their examples folder, which must not be the
+        // source tree's.
+        m_install = std::make_unique<testsupport::TempFolder>();
+        std::filesystem::copy(platform::InstalledDataDir(), m_install->Root(),
+                              std::filesystem::copy_options::recursive);
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
         testsupport::CTraceShellTest::SetUp();
         // After the shell's start, which installs the program's boxes.
         boxes = std::make_unique<platform::ScriptedMessageBoxes>();
@@ -87,9 +99,22 @@ protected:
         boxes->SetFallbackAnswer(IDNO);
         testsupport::CTraceShellTest::TearDown();
         boxes.reset();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        m_install.reset();
+    }
+
+    // Where File > New > Script starts: the examples folder of the scripts.
+    std::filesystem::path ExamplesFolder() const
+    {
+        return std::string(m_app->GetApplication()->GetSettings().GetUddScriptsDir().str());
     }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+    std::unique_ptr<testsupport::TempFolder> m_install;
+    std::optional<std::string> m_oldDataDir;
 
     CWeftworkDoc* ScriptDocument() const
     {
@@ -167,13 +192,12 @@ TEST_F(ScriptGeneratorWindow, ANewScriptMadeThroughTheFiveStepsIsSavedAtFinishAn
     ASSERT_NE(form, nullptr);
     wxWeakRef<CWeftworkForm> alive(form);
 
-    // Step 0: a new script named "New" in the user's data folder (the
-    // examples folder is not there to write in).
+    // Step 0: a new script named "New" in the examples folder.
     auto* definition = form->GetPage(weftwork::StepDefinition);
     EXPECT_EQ(form->GetHostCaption(), "Protocol Extraction - Protocol Defenition");
     EXPECT_TRUE(Child<wxRadioButton>(definition, weftwork::CDefProtocolPage::IdCreate)->GetValue());
     EXPECT_EQ(Child<wxTextCtrl>(definition, weftwork::CDefProtocolPage::IdName)->GetValue(), "New");
-    const std::string folder = m_app->GetApplication()->GetUserDataDir().str();
+    const std::string folder = ExamplesFolder().string();
     EXPECT_EQ(std::filesystem::path(std::string(
                   Child<wxTextCtrl>(definition, weftwork::CDefProtocolPage::IdLocation)->GetValue().utf8_str())),
               std::filesystem::path(folder));
@@ -318,7 +342,7 @@ TEST_F(ScriptGeneratorWindow, ClosingAskesOnlyAfterTheFirstStepAndNoLeavesNoFile
     Next(form);
     Next(form);
     ASSERT_EQ(form->GetStep(), weftwork::StepOptions);
-    const std::filesystem::path script = std::filesystem::path(m_app->GetApplication()->GetUserDataDir().str()) / "New.asl";
+    const std::filesystem::path script = ExamplesFolder() / "New.asl";
     boxes->Answer(IDNO);
     wxWeakRef<CWeftworkForm> alive(form);
     form->GetParent()->Close();

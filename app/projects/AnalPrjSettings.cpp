@@ -66,7 +66,7 @@ BOOL removeOldOutputFile(const CString& path)
 
 CAnalPrjSettings::CAnalPrjSettings(const SProjectEnvironment& environment)
     : m_creationTime(CTime::GetCurrentTime()), m_transfers(speedOf(environment)),
-      m_exrProgram(speedOf(environment)), m_strDataBlockFile(environment.dataBlocksFile.c_str()),
+      m_exrProgram(speedOf(environment), environment.programView), m_strDataBlockFile(environment.dataBlocksFile.c_str()),
       m_strPerformanceOutput(userFile(environment, "Out.paf")), m_strSampleOutput(userFile(environment, "Out.smp")),
       m_strTimingOutput(userFile(environment, "Out.tas")), m_environment(environment),
       m_nAnalyzerSpeed(speedOf(environment))

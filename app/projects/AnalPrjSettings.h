@@ -257,6 +257,10 @@ public:
     DWORD m_dwPartialOffset = 0;
     CString m_strCustomPattern = "00000000";
     DWORD m_bCustomTrigger = 0;
+    // What the data trigger looks for: 0 a data pattern, 1 a payload
+    // length, 2 a plain packet. Not part of the base record; the easy
+    // project stores it.
+    DWORD m_nDataTriggerKind = 0;
 
 protected:
     DWORD m_dwOptions = optCapture;

@@ -1,6 +1,7 @@
 #include "app/shell/FrameRules.h"
 
 #include "app/model/DisplaySettings.h"
+#include "app/projects/ProjectTexts.h"
 #include "app/shell/MainFrameBars.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
@@ -340,14 +341,9 @@ bool WriteReplacing(const std::string& path, const std::function<bool(const std:
 
 const char* ClockLabel(int speed, int clock)
 {
-    static const char* const labels[3][5] = {
-        {"2   MHz", "4   MHz", "6   MHz", "7.5 MHz", "External"},
-        {"2   MHz", "4   MHz", "6   MHz", "7.5 MHz", "External"},
-        {"125 KHz", "250 KHz", "500 KHz", "1   MHz", "External"},
-    };
-    if (speed < 0 || speed > 2 || clock < 0 || clock > 4)
-        return "";
-    return labels[speed][clock];
+    // The rates of the boards that measure both speed classes (type 1).
+    constexpr int kBothSpeedsBoard = 1;
+    return projecttexts::TimingRateText(kBothSpeedsBoard, speed, clock);
 }
 
 } // namespace framerules

@@ -2,6 +2,7 @@
 
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
+#include "app/projects/ProjectTexts.h"
 #include "app/render/DisplaySettingDlg.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/FilteringDlg.h"
@@ -504,7 +505,7 @@ void CMainFrame::RemoveViewerMenu()
     if (CountTraces() > 1)
         return;
     if (wxMenuBar* bar = GetMenuBar()) {
-        const int report = bar->FindMenu("Re&port");
+        const int report = bar->FindMenu(projecttexts::kReportMenu);
         if (report != wxNOT_FOUND) {
             delete bar->Remove(report);
             bar->Refresh();
@@ -521,7 +522,7 @@ void CMainFrame::RemoveViewerMenu()
 void CMainFrame::InsertReportMenu()
 {
     wxMenuBar* bar = GetMenuBar();
-    if (!bar || bar->FindMenu("Re&port") != wxNOT_FOUND)
+    if (!bar || bar->FindMenu(projecttexts::kReportMenu) != wxNOT_FOUND)
         return;
     const int configuration = bar->FindMenu("&Configuration");
     if (configuration == wxNOT_FOUND)
@@ -529,7 +530,7 @@ void CMainFrame::InsertReportMenu()
     auto* report = new wxMenu;
     append(report, shellcmd::ID_STATISTICAL_REPORT);
     append(report, shellcmd::ID_DATA_REPORT);
-    bar->Insert(configuration, report, "Re&port");
+    bar->Insert(configuration, report, projecttexts::kReportMenu);
     bar->Refresh();
 }
 

@@ -1,5 +1,6 @@
 #include "app/shell/OperatingModes.h"
 
+#include "app/projects/ProjectTexts.h"
 #include "app/shell/ShellCommands.h"
 #include "platform/MessageBox.h"
 
@@ -10,32 +11,32 @@ using namespace shellcmd;
 const std::vector<SModeEntry>& Entries(EMode mode, EModeMenu menu)
 {
     static const std::vector<SModeEntry> easyRun = {
-        {ID_RUN_EASY_CAPTURE, "Easy &Data Capture Project"},
-        {ID_RUN_EASY_PERFORMANCE, "Easy &Performance Analyzer Project"},
-        {ID_RUN_EASY_EMULATION, "Easy Device &Emulation"},
+        {ID_RUN_EASY_CAPTURE, projecttexts::kEasyMenu[projecttexts::kindCapture]},
+        {ID_RUN_EASY_PERFORMANCE, projecttexts::kEasyMenu[projecttexts::kindPerformance]},
+        {ID_RUN_EASY_EMULATION, projecttexts::kEasyMenu[projecttexts::kindEmulation]},
     };
     static const std::vector<SModeEntry> advancedRun = {
-        {ID_RUN_ADVANCED_CAPTURE, "Advanced &Data Capture Project"},
-        {ID_RUN_ADVANCED_PERFORMANCE, "Advanced &Performance Analyzer Project"},
-        {ID_RUN_ADVANCED_EMULATION, "Advanced Device &Emulation"},
+        {ID_RUN_ADVANCED_CAPTURE, projecttexts::kAdvancedMenu[projecttexts::kindCapture]},
+        {ID_RUN_ADVANCED_PERFORMANCE, projecttexts::kAdvancedMenu[projecttexts::kindPerformance]},
+        {ID_RUN_ADVANCED_EMULATION, projecttexts::kAdvancedMenu[projecttexts::kindEmulation]},
     };
     static const std::vector<SModeEntry> customRun = {
-        {ID_RUN_ADVANCED_EMULATION, "Advanced Device &Emulation\tAlt+F12"},
-        {ID_RUN_EASY_EMULATION, "Easy Device &Emulation\tAlt+F3"},
+        {ID_RUN_ADVANCED_EMULATION, projecttexts::kEmulationMenuWithKey[1]},
+        {ID_RUN_EASY_EMULATION, projecttexts::kEmulationMenuWithKey[0]},
     };
     static const std::vector<SModeEntry> easyNew = {
-        {ID_NEW_EASY_CAPTURE, "Easy &Data Capture Project\tAlt+F1"},
-        {ID_NEW_EASY_PERFORMANCE, "Easy &Performance Analyzer Project\tAlt+F2"},
-        {ID_NEW_EASY_EMULATION, "Easy Device &Emulation\tAlt+F3"},
+        {ID_NEW_EASY_CAPTURE, projecttexts::kEasyMenuWithKey[projecttexts::kindCapture]},
+        {ID_NEW_EASY_PERFORMANCE, projecttexts::kEasyMenuWithKey[projecttexts::kindPerformance]},
+        {ID_NEW_EASY_EMULATION, projecttexts::kEasyMenuWithKey[projecttexts::kindEmulation]},
     };
     static const std::vector<SModeEntry> advancedNew = {
-        {ID_NEW_ADVANCED_CAPTURE, "Advanced &Data Capture Project\tAlt+F9"},
-        {ID_NEW_ADVANCED_PERFORMANCE, "Advanced &Performance Analyzer Project\tAlt+F10"},
-        {ID_NEW_ADVANCED_EMULATION, "Advanced Device &Emulation\tAlt+F12"},
+        {ID_NEW_ADVANCED_CAPTURE, projecttexts::kAdvancedMenuWithKey[projecttexts::kindCapture]},
+        {ID_NEW_ADVANCED_PERFORMANCE, projecttexts::kAdvancedMenuWithKey[projecttexts::kindPerformance]},
+        {ID_NEW_ADVANCED_EMULATION, projecttexts::kAdvancedMenuWithKey[projecttexts::kindEmulation]},
     };
     static const std::vector<SModeEntry> customNew = {
-        {ID_NEW_ADVANCED_EMULATION, "Advanced Device &Emulation\tAlt+F12"},
-        {ID_NEW_EASY_EMULATION, "Easy Device &Emulation\tAlt+F3"},
+        {ID_NEW_ADVANCED_EMULATION, projecttexts::kEmulationMenuWithKey[1]},
+        {ID_NEW_EASY_EMULATION, projecttexts::kEmulationMenuWithKey[0]},
     };
     switch (mode) {
     case Easy:

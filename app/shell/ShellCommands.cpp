@@ -1,5 +1,7 @@
 #include "app/shell/ShellCommands.h"
 
+#include "app/projects/ProjectTexts.h"
+
 #include <map>
 #include <wx/defs.h>
 #include <wx/window.h>
@@ -55,19 +57,19 @@ const std::vector<SCommand>& Commands()
         {ID_EASY_TO_CUSTOM, "Easy Mode-Switch to Custom Mode", ""},
         {ID_CUSTOM_TO_ADVANCED, "Custom Mode-Switch to Advanced Mode", ""},
         {ID_ADVANCED_TO_EASY, "Advanced Mode-Switch to Easy Mode", ""},
-        {ID_RUN_EASY_CAPTURE, "Easy &Data Capture Project", ""},
-        {ID_RUN_EASY_PERFORMANCE, "Easy &Performance Analyzer Project", ""},
-        {ID_RUN_EASY_EMULATION, "Easy Device &Emulation", ""},
-        {ID_RUN_ADVANCED_CAPTURE, "Advanced &Data Capture Project", "Open last Advanced Data Capture Project"},
-        {ID_RUN_ADVANCED_PERFORMANCE, "Advanced &Performance Analyzer Project",
+        {ID_RUN_EASY_CAPTURE, projecttexts::kEasyMenu[projecttexts::kindCapture], ""},
+        {ID_RUN_EASY_PERFORMANCE, projecttexts::kEasyMenu[projecttexts::kindPerformance], ""},
+        {ID_RUN_EASY_EMULATION, projecttexts::kEasyMenu[projecttexts::kindEmulation], ""},
+        {ID_RUN_ADVANCED_CAPTURE, projecttexts::kAdvancedMenu[projecttexts::kindCapture], "Open last Advanced Data Capture Project"},
+        {ID_RUN_ADVANCED_PERFORMANCE, projecttexts::kAdvancedMenu[projecttexts::kindPerformance],
          "Open last Advanced Performance Analyzer Project"},
-        {ID_RUN_ADVANCED_EMULATION, "Advanced Device &Emulation", ""},
-        {ID_NEW_EASY_CAPTURE, "Easy &Data Capture Project\tAlt+F1", ""},
-        {ID_NEW_EASY_PERFORMANCE, "Easy &Performance Analyzer Project\tAlt+F2", ""},
-        {ID_NEW_EASY_EMULATION, "Easy Device &Emulation\tAlt+F3", ""},
-        {ID_NEW_ADVANCED_CAPTURE, "Advanced &Data Capture Project\tAlt+F9", ""},
-        {ID_NEW_ADVANCED_PERFORMANCE, "Advanced &Performance Analyzer Project\tAlt+F10", ""},
-        {ID_NEW_ADVANCED_EMULATION, "Advanced Device &Emulation\tAlt+F12", ""},
+        {ID_RUN_ADVANCED_EMULATION, projecttexts::kAdvancedMenu[projecttexts::kindEmulation], ""},
+        {ID_NEW_EASY_CAPTURE, projecttexts::kEasyMenuWithKey[projecttexts::kindCapture], ""},
+        {ID_NEW_EASY_PERFORMANCE, projecttexts::kEasyMenuWithKey[projecttexts::kindPerformance], ""},
+        {ID_NEW_EASY_EMULATION, projecttexts::kEasyMenuWithKey[projecttexts::kindEmulation], ""},
+        {ID_NEW_ADVANCED_CAPTURE, projecttexts::kAdvancedMenuWithKey[projecttexts::kindCapture], ""},
+        {ID_NEW_ADVANCED_PERFORMANCE, projecttexts::kAdvancedMenuWithKey[projecttexts::kindPerformance], ""},
+        {ID_NEW_ADVANCED_EMULATION, projecttexts::kAdvancedMenuWithKey[projecttexts::kindEmulation], ""},
         {ID_STATISTICAL_REPORT, "&Statistical Report", "Statistical Report"},
         {ID_DATA_REPORT, "&Data Report", "Data Report"},
         {ID_DETACH_DEVICE, "&Detach Device", "Detach Device"},

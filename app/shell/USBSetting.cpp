@@ -341,6 +341,7 @@ SProjectEnvironment CUSBSetting::GetProjectEnvironment() const
     SProjectEnvironment environment;
     environment.analyzerSpeed = m_nAnalyzerSpeed;
     environment.fixedSpeedBoard = IsFixedSpeedBoard();
+    environment.boardType = m_nBoardType;
     environment.userDataRoot = m_userRoot;
     if (m_bStarted) {
         environment.userDataDir = GetUserDataDir().c_str();

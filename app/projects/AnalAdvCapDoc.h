@@ -1,0 +1,46 @@
+// CAnalAdvCapDoc: the document of an advanced capture project, an ".acp"
+// file: the signature header (family "USB", type
+// "Analyzer_Advanced_Capture", version "2"), then the project settings.
+// The easy capture run and the hardware search store their temporary run
+// projects through it too.
+#pragma once
+
+#include "app/model/HeaderFile.h"
+#include "app/projects/AnalAdvCapSettings.h"
+#include "app/projects/DocumentCore.h"
+
+class CArchive;
+
+class CAnalAdvCapDoc : public CDocumentCore
+{
+public:
+    static constexpr const char* kType = "Analyzer_Advanced_Capture";
+    static constexpr const char* kVersion = "2";
+    // The framework's document string of the project kind.
+    static constexpr const char* kDocString = "\nNew Data Capture Project\n\nData Capture File (*.acp)\n.acp";
+    static constexpr const char* kTextOpenFailed = "Failed to open document.";
+
+    explicit CAnalAdvCapDoc(const SProjectEnvironment& environment = {});
+    ~CAnalAdvCapDoc() override;
+
+    // The header, then, only when the header is of this kind and version
+    // (no message), the settings. Storing writes a header of this kind.
+    void Serialize(CArchive& ar);
+
+    // Reads the file. A header of another family or type refuses it with
+    // "Invalid file format.", a newer version with "Invalid file version.";
+    // a file that cannot be read or ends early with "Failed to open
+    // document.". FALSE leaves the document's path as it was.
+    BOOL OnOpenDocument(const char* path);
+    // Writes the file beside the old one and puts it in its place; FALSE
+    // (the old file unchanged) when it cannot be written.
+    BOOL OnSaveDocument(const char* path);
+
+    CAnalAdvCapSettings& GetSettings() { return m_settings; }
+    const ostrelva::CHeaderFile& GetHeader() const { return m_header; }
+
+private:
+    ostrelva::CHeaderFile m_header;
+    CAnalAdvCapSettings m_settings;
+    BOOL m_bHeaderRead = FALSE;
+};

@@ -25,6 +25,8 @@
 
 class CAnalPrjSettings;
 class CAnalyzerHardware;
+class CMnemonicSet;
+class CSequencer;
 class IHwClock;
 class IRunHost;
 class CHwRam;
@@ -84,6 +86,10 @@ public:
     BOOL LoadMemories();
     BOOL LoadRunControl();
     BOOL LoadSampleCount();
+    // The port-1 packet memory built from a capture pattern set (padded),
+    // and the sequencer memories compiled from a sequencer.
+    BOOL LoadPacketMemory(const CMnemonicSet& patterns);
+    BOOL LoadSequencer(const CSequencer& sequencer);
     // The run-control word the settings ask for, given the word read back
     // from the board (its memory-module code), the hardware's second-port
     // mode and the speed used.
@@ -174,6 +180,11 @@ private:
     // One register write through the hardware's interface.
     BOOL writeRegister(BYTE group, DWORD address, BYTE value);
     BOOL isFixedSpeedBoard() const;
+    // Writes the image to the board when it differs from the kept copy of
+    // what was last written: records first.. of count (count < 0: the
+    // used records) from board record `at`. The kept copy takes the new
+    // contents only once the board has them.
+    BOOL writeWhenChanged(CHwRam& image, CHwRam& kept, int at, int count);
 
     CAnalyzerHardware* m_pHardware = nullptr;
     CAnalPrjSettings* m_pSettings = nullptr;

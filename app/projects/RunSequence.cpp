@@ -5,7 +5,10 @@
 #include "app/hardware/ChipRegisters.h"
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
+#include "app/hardware/MemoryImages.h"
 #include "app/projects/AnalPrjSettings.h"
+#include "app/sequencer/PacketRamBuilder.h"
+#include "app/sequencer/SeqCompiler.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/RunHost.h"
 
@@ -305,7 +308,7 @@ BOOL CRunEngine::LoadMemories()
         if (!writeRegister(10, 7, clock))
             return FALSE;
     }
-    if (!LoadSampleCount())
+    if (!LoadPacketMemory(s.m_capturePatterns) || !LoadSequencer(s.m_sequencer) || !LoadSampleCount())
         return FALSE;
     // Partial payload capture: the address (hexadecimal) and the endpoint
     // (binary) patterns as mask and value.
@@ -422,6 +425,70 @@ BOOL CRunEngine::LoadSampleCount()
     }
     return writeRegister(4, 156, static_cast<BYTE>(control)) && writeRegister(4, 157, static_cast<BYTE>(control >> 8)) &&
            writeRegister(4, 158, 0) && writeRegister(4, 159, 0);
+}
+
+BOOL CRunEngine::writeWhenChanged(CHwRam& image, CHwRam& kept, int at, int count)
+{
+    if (image == kept)
+        return TRUE;
+    image.SetInterface(m_pHardware->GetInterface());
+    image.SetSimulationMode(m_pHardware->IsSimulationMode());
+    if (count < 0) {
+        count = image.GetRecordCount();
+        at = 0;
+    }
+    if (!image.WriteRange(at, count, TRUE))
+        return FALSE;
+    kept.Assign(image);
+    return TRUE;
+}
+
+BOOL CRunEngine::LoadPacketMemory(const CMnemonicSet& patterns)
+{
+    if (!m_pHardware || !m_pSettings)
+        return FALSE;
+    CPort1PacketRam image;
+    if (!image.Allocate() || !image.Clear())
+        return FALSE;
+    CPacketRamBuilder builder(patterns, image);
+    builder.SetPingFlag(m_pSettings->m_dwPingFlag);
+    builder.Build();
+    return writeWhenChanged(image, m_pHardware->GetPort1Packets(), 0, -1);
+}
+
+BOOL CRunEngine::LoadSequencer(const CSequencer& sequencer)
+{
+    if (!m_pHardware || !m_pRunHost)
+        return FALSE;
+    CSequencerStateRam states;
+    CSequencerEventRam events;
+    CSequencerUnitRam unit;
+    if (!states.Allocate() || !states.Clear() || !events.Allocate() || !events.Clear() || !unit.Allocate())
+        return FALSE;
+    const int boardType = m_pRunHost->GetBoardType();
+    CSeqCompiler compiler(boardType);
+    compiler.SetSequencer(&sequencer);
+    compiler.SetStateRam(&states);
+    compiler.SetEventRam(&events);
+    if (boardType >= 2) {
+        // The two timer/counter units' values and their control words.
+        for (int i = 0; i < 3; ++i) {
+            if (!unit.Clear())
+                return FALSE;
+            if (i == 0)
+                compiler.CompileUnit1Values(unit);
+            else if (i == 1)
+                compiler.CompileUnit2Values(unit);
+            else
+                compiler.CompileUnitControl(unit);
+            if (!writeWhenChanged(unit, m_pHardware->GetWordImage(i), 64 * (i + 1), unit.GetDepth()))
+                return FALSE;
+        }
+    }
+    compiler.CompileStateMemory();
+    compiler.CompileEventMemory();
+    return writeWhenChanged(states, m_pHardware->GetSequencerStates(), 0, states.GetDepth()) &&
+           writeWhenChanged(events, m_pHardware->GetSequencerEvents(), 0, -1);
 }
 
 // --- pattern texts --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/RunHost.h"
+#include "app/sequencer/Sequencer.h"
 
 #include "app/hardware/HwTestSupport.h"
 
@@ -537,6 +538,107 @@ TEST_F(RunOnBoard, AFailedWriteOrCommandEndsTheRunWithFalse)
         EXPECT_EQ(Log().back().find(" failed") != std::string::npos ||
                       Log().back().find(" unanswered") != std::string::npos,
                   true);
+    }
+}
+
+
+// The memory writes of the log ("write (3, 0) 4096 bytes" lines), the
+// endpoint memory's clearing left out.
+Lines MemoryWrites(const Lines& log)
+{
+    Lines writes;
+    for (const std::string& line : log)
+        if (line.rfind("write (", 0) == 0 && line.find(" bytes") != std::string::npos &&
+            line.rfind("write (35,", 0) != 0)
+            writes.push_back(line);
+    return writes;
+}
+
+TEST_F(RunOnBoard, MemoriesAreWrittenOnlyWhenChanged)
+{
+    Connect(2);
+    settings.m_sequencer = CSequencer();
+    ASSERT_TRUE(engine->Run());
+    const Lines first = MemoryWrites(Log());
+    // Packet memory, three timer/counter regions, state and event memories.
+    ASSERT_GE(first.size(), 5u);
+
+    // The same project again: registers only.
+    runHost.loadedPath = "QELT30B2A.bpf";
+    Core().ClearLog();
+    ASSERT_TRUE(engine->Run());
+    EXPECT_EQ(MemoryWrites(Log()), Lines());
+    EXPECT_TRUE(Logged("write (15, 0)"));
+
+    // After a reprogramming every memory is written again.
+    runHost.required = 3;
+    ASSERT_TRUE(engine->LoadHardwareMode(1, FALSE));
+    runHost.required = 1;
+    runHost.loaded = 1;
+    runHost.loadedPath = "";
+    Core().ClearLog();
+    ASSERT_TRUE(engine->Run());
+    EXPECT_EQ(MemoryWrites(Log()), first);
+}
+
+TEST_F(RunOnBoard, AMemoryWriteThatFailedIsWrittenAgainNextRun)
+{
+    Connect(2);
+    ASSERT_TRUE(engine->Run());
+    const Lines first = MemoryWrites(Log());
+    ASSERT_FALSE(first.empty());
+    for (const std::string& target : first) {
+        SCOPED_TRACE(target);
+        Connect(2);
+        // Fail exactly that memory's write in the first run.
+        ASSERT_TRUE(engine->Run());
+        const Lines clean = Log();
+        const size_t at = static_cast<size_t>(std::find(clean.begin(), clean.end(), target) - clean.begin());
+        Connect(2);
+        Core().FailAccess(static_cast<int>(at + 1));
+        EXPECT_FALSE(engine->Run());
+        // The next run finds the kept copy unchanged and writes it.
+        runHost.loadedPath = "QELT30B2A.bpf";
+        Core().ClearLog();
+        ASSERT_TRUE(engine->Run());
+        const Lines again = MemoryWrites(Log());
+        EXPECT_NE(std::find(again.begin(), again.end(), target), again.end());
+    }
+}
+
+TEST_F(RunOnBoard, PartialCaptureWordFromTheSettings)
+{
+    struct Case
+    {
+        DWORD on, listIndex;
+        const char* address;
+        const char* endpoint;
+        DWORD bytes, offset;
+        Lines words;
+    } cases[] = {
+        // List index 5 keeps its two bits (1); bit 26 is the switch alone.
+        {1, 5, "05", "1X0X", 10, 2,
+         {"write (5, 0) 02", "write (5, 1) 00", "write (5, 2) 0E", "write (5, 3) 00", "write (5, 4) 58",
+          "write (5, 5) 05", "write (5, 6) 00", "write (5, 7) 05"}},
+        {0, 3, "XX", "XXXX", 0, 0,
+         {"write (5, 0) 00", "write (5, 1) 00", "write (5, 2) 02", "write (5, 3) 00", "write (5, 4) F0",
+          "write (5, 5) 00", "write (5, 6) 7F", "write (5, 7) 03"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        Connect(2);
+        settings.m_bPartialPayload = c.on;
+        settings.m_dwPartialListIndex = c.listIndex;
+        settings.m_strPartialAddress = c.address;
+        settings.m_strPartialEndpoint = c.endpoint;
+        settings.m_dwPartialByteCount = c.bytes;
+        settings.m_dwPartialOffset = c.offset;
+        ASSERT_TRUE(engine->LoadMemories());
+        Lines group5;
+        for (const std::string& line : Log())
+            if (line.rfind("write (5, ", 0) == 0)
+                group5.push_back(line);
+        EXPECT_EQ(group5, c.words);
     }
 }
 

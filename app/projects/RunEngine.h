@@ -18,12 +18,17 @@
 #pragma once
 
 #include "app/capture/CaptureMemory.h"
+#include "platform/CString.h"
 #include "platform/Types.h"
 
 #include <memory>
 
 class CAnalPrjSettings;
 class CAnalyzerHardware;
+class CMnemonicSet;
+class CSequencer;
+class IHwClock;
+class IRunHost;
 class CHwRam;
 class CProtocolErrorRam;
 class CSamplingRam;
@@ -43,6 +48,58 @@ public:
     // external clock, clock choice and bus speed code.
     void AttachSettings(CAnalPrjSettings* settings);
     CAnalPrjSettings* GetSettings() const { return m_pSettings; }
+
+    // --- running a project ---------------------------------------------------------------
+
+    // The program around the run and the clock of its waits (not owned;
+    // null: no run can be made).
+    void SetRunHost(IRunHost* host, IHwClock* clock)
+    {
+        m_pRunHost = host;
+        m_pClock = clock;
+    }
+    void SetCaptureWarningCheck(BOOL on) { m_bCaptureWarningCheck = on; }
+    BOOL GetCaptureWarningCheck() const { return m_bCaptureWarningCheck; }
+    void SetRunId(const BYTE id[16]);
+    void GetRunId(BYTE id[16]) const;
+    // Programs the board from the attached settings and starts the
+    // recording: TRUE when the board runs. Any failing step ends it at once.
+    BOOL Run();
+    // Hides the run indicator; the result of command 165.
+    BOOL Stop();
+    // TRUE once the board reports the end of the recording (the run flag is
+    // then cleared).
+    BOOL PollRunEnd();
+
+    // Makes the board hold the configuration the required mode and the
+    // speed need, reprogramming it when necessary: TRUE when it does.
+    BOOL LoadHardwareMode(int speed, BOOL keepSecondPort);
+    // Whether the bitstream file of the speed and mode is the one loaded
+    // (file names compared without folder, case or extension).
+    BOOL IsBitstreamLoaded(int speed, int mode, const CString& loadedPath);
+    // The bitstream file name a board needs for a speed and mode (empty for
+    // variant 3 boards).
+    static CString BitstreamName(int boardType, int variant, int dualRole, int hardwareVersion, int speed, int mode);
+    int GetLoadedSpeed() const { return m_nLoadedSpeed; }
+
+    // Writes the registers and memories of a run, in their fixed order.
+    BOOL LoadMemories();
+    BOOL LoadRunControl();
+    BOOL LoadSampleCount();
+    // The port-1 packet memory built from a capture pattern set (padded),
+    // and the sequencer memories compiled from a sequencer.
+    BOOL LoadPacketMemory(const CMnemonicSet& patterns);
+    BOOL LoadSequencer(const CSequencer& sequencer);
+    // The run-control word the settings ask for, given the word read back
+    // from the board (its memory-module code), the hardware's second-port
+    // mode and the speed used.
+    static DWORD ComputeRunControl(const CAnalPrjSettings& settings, DWORD previous, BOOL secondPortMode,
+                                   int speed, DWORD externalClock, BYTE busSpeedCode);
+    // "1X0": value 4, mask 2; the first character is the highest bit.
+    static void ParsePatternBits(const CString& text, DWORD& value, DWORD& mask);
+    // A timing trigger pattern: character i gives bit i ("X" the mask, "1"
+    // the value).
+    static void ParseTimingPattern(const CString& text, BYTE& value, BYTE& mask);
 
     // --- a fresh page's records ---------------------------------------------------------
 
@@ -120,8 +177,22 @@ private:
     // Gives an image of the engine room for count records.
     static void ensureDepth(CHwRam& image, LONG count);
 
+    // One register write through the hardware's interface.
+    BOOL writeRegister(BYTE group, DWORD address, BYTE value);
+    BOOL isFixedSpeedBoard() const;
+    // Writes the image to the board when it differs from the kept copy of
+    // what was last written: records first.. of count (count < 0: the
+    // used records) from board record `at`. The kept copy takes the new
+    // contents only once the board has them.
+    BOOL writeWhenChanged(CHwRam& image, CHwRam& kept, int at, int count);
+
     CAnalyzerHardware* m_pHardware = nullptr;
     CAnalPrjSettings* m_pSettings = nullptr;
+    IRunHost* m_pRunHost = nullptr;
+    IHwClock* m_pClock = nullptr;
+    BOOL m_bCaptureWarningCheck = TRUE;
+    int m_nLoadedSpeed = -1;
+    BYTE m_runId[16] = {};
     std::unique_ptr<CSamplingRam> m_pSamples;
     std::unique_ptr<CProtocolErrorRam> m_pErrors;
     std::unique_ptr<CSamplingRam> m_pRawSamples;

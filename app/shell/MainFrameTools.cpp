@@ -103,7 +103,8 @@ public:
             return;
         if (app->GetSettings().GetLoadedHardwareMode() != 0)
             return;
-        tell(NotAvailableYet("programming the board before the device is attached"));
+        // The board lost its configuration: load the one of the analyzer speed.
+        app->GetRunEngine().LoadHardwareMode(app->GetSettings().GetAnalyzerSpeed(), FALSE);
     }
     void AttachDevice() override
     {

@@ -104,6 +104,7 @@ BOOL COstrelvaApp::InitInstance()
     // The analyzer hardware object reaches the board through the interface.
     m_hardware.SetInterface(&m_interface);
     m_hardware.SetHost(&m_analyzerHost, nullptr);
+    m_runEngine.SetRunHost(&m_runHost, &hw::SystemClock());
     // Without a board the images read the recorded files of the user's
     // simulation folder, which the settings filled from the installation.
     m_hardware.SetSimulationFiles(m_settings.GetSimulationDir(), &m_nSamplingDemoCounter);

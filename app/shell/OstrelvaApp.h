@@ -21,6 +21,8 @@
 #include "app/hardware/HwPortSelector.h"
 #include "app/hardware/HwUsbPort.h"
 #include "app/shell/AnalyzerHostOfApp.h"
+#include "app/shell/RunHostOfApp.h"
+#include "app/projects/RunEngine.h"
 #include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
@@ -150,6 +152,9 @@ public:
     // The board's chips and memory images, and the interface through which
     // they reach the board.
     CAnalyzerHardware& GetAnalyzerHardware() { return m_hardware; }
+    // The engine that runs projects on the board, bound to the hardware.
+    CRunEngine& GetRunEngine() { return m_runEngine; }
+    CRunHostOfApp& GetRunHost() { return m_runHost; }
     // What the analyzer hardware object asks of the program.
     CAnalyzerHostOfApp& GetAnalyzerHost() { return m_analyzerHost; }
     CHwInterface& GetHwInterface() { return m_interface; }
@@ -280,6 +285,8 @@ private:
     CHwLptPort m_lptPort{&m_usbHost, this};
     // Binds the three back-ends into the interface.
     CHwPortSelector m_portSelector{m_interface, m_hardware, &m_lptPort, &m_usbPort, &m_halPort};
+    CRunHostOfApp m_runHost{*this};
+    CRunEngine m_runEngine{&m_hardware};
     CString m_strLastBitstream;
     devselect::ISelectionUi* m_pSelectionUi = nullptr;
     std::function<void(const CString&)> m_closeSampleFile;

@@ -1474,6 +1474,7 @@ public:
         m_app.GetHwInterface().SetKind(m_kind);
     }
     bool Attached() const { return m_attached; }
+    boardsim::BoardCore& Core() { return m_board->Core(); }
     std::uint8_t Register(std::uint8_t group, std::uint32_t address) const
     {
         std::uint8_t value = 0;
@@ -1548,6 +1549,45 @@ TEST_F(FrameTools, TheKeepAliveBarStopsTheExercisersSofsAndGoes)
     app.GetAnalyzerHardware().SetKeepAliveGeneration(FALSE);
     EXPECT_EQ(m_frame->GetKeepAliveBar(), nullptr);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+
+// Utility > Detach Device on a board that lost its configuration (its
+// register test fails) and holds no mode: the run engine programs it for
+// the analyzer speed before the device is detached. The test installation
+// ships no bitstream files, so the programming ends in the hardware
+// object's own message, and the detach still goes through.
+TEST_F(FrameTools, DetachDeviceProgramsABoardThatLostItsConfiguration)
+{
+    platform::ScriptedMessageBoxes boxes;
+    COstrelvaApp& app = *m_app->GetApplication();
+    SimulatedBoard board(app);
+    ASSERT_TRUE(board.Attached());
+    // The board of the simulated bus: type 3, variant 0.
+    Settings().m_nBoardType = 3;
+    Settings().m_nBoardVariant = 0;
+    app.GetSettings().SetLoadedHardwareMode(0);
+    app.GetSettings().SetRequiredHardwareMode(0);
+    board.Core().QueueReads(11, 2, std::vector<std::uint8_t>(12, 0x00));
+    board.Core().ClearLog();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach Device"}));
+    std::vector<std::string> texts;
+    for (const auto& request : boxes.Requests())
+        texts.push_back(request.text);
+    EXPECT_NE(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.find("No BPF File Found") != std::string::npos; }),
+              texts.end());
+    EXPECT_EQ(std::find_if(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.find("not available yet") != std::string::npos; }),
+              texts.end());
+    EXPECT_TRUE(m_frame->GetAttachControl().IsDetached());
+    EXPECT_EQ(board.Register(10, 1) & 1, 1) << "the device is detached";
+    // A board that answers its register test is left as it is.
+    board.Core().ClearFaults();
+    board.Core().QueueReads(11, 2, {0x5A, 0x5A, 0x5A, 0x5A, 0x5A, 0xA5, 0xA5, 0xA5, 0xA5, 0xA5});
+    const size_t before = boxes.Count();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Attach Device"}));
+    EXPECT_EQ(boxes.Count(), before);
 }
 
 } // namespace

@@ -1,0 +1,67 @@
+// The program side of the run engine: the settings' hardware modes, board
+// facts and run flag, the application's quiet and busy state and its
+// keep-alive flags, and the frame's services, which the main frame installs
+// as handlers (without them nothing is shown). The application object owns
+// one and hands it to its run engine.
+#pragma once
+
+#include "app/projects/RunHost.h"
+
+#include <functional>
+
+class COstrelvaApp;
+
+class CRunHostOfApp : public IRunHost
+{
+public:
+    explicit CRunHostOfApp(COstrelvaApp& app) : m_app(app) {}
+
+    int GetRequiredHardwareMode() const override;
+    int GetLoadedHardwareMode() const override;
+    void SetLoadedHardwareMode(int mode) override;
+    int GetBoardType() const override;
+    int GetBoardVariant() const override;
+    int GetDualRoleFlag() const override { return m_nDualRole; }
+    void SetDualRoleFlag(int flag) override { m_nDualRole = flag; }
+    int GetHardwareVersion() const override;
+    CString GetLoadedBitstreamPath() const override;
+    void SetRunFlag(BOOL on) override;
+    BOOL GetCaptureWarningFlag() const override { return m_bCaptureWarning; }
+    void SetCaptureWarningFlag(BOOL on) override { m_bCaptureWarning = on; }
+    WORD GetProtocolErrorMask() const override;
+    BOOL IsQuiet() const override;
+    void ShowMessage(const CString& text) override;
+    void EndBusy() override;
+    void EnableRunButtons(BOOL on) override;
+    void SetKeepAliveAtEnd(BOOL on) override { m_bKeepAliveAtEnd = on; }
+    BOOL GetKeepAliveAtEnd() const override { return m_bKeepAliveAtEnd; }
+    BOOL GetKeepAliveSecondFlag() const override { return FALSE; }
+    BOOL HasMainFrame() const override { return m_bHasFrame; }
+    void CloseSampleFileBeforeProgramming() override;
+    BOOL IsEmulationActive() const override { return m_isEmulationActive ? m_isEmulationActive() : FALSE; }
+    BOOL UpdateEmulationState() override { return FALSE; }
+    BOOL ConfirmEmulationLoss() override;
+    BOOL ShowCaptureWarning(int linkCode) override;
+    void ShowRunIndicator(BOOL on) override;
+    void ShowKeepAliveBar(BOOL on) override;
+
+    // What the main frame installs.
+    void SetFrameServices(std::function<void(BOOL)> showKeepAliveBar, std::function<void(BOOL)> showRunIndicator,
+                          std::function<BOOL()> isEmulationActive)
+    {
+        m_bHasFrame = TRUE;
+        m_showKeepAliveBar = std::move(showKeepAliveBar);
+        m_showRunIndicator = std::move(showRunIndicator);
+        m_isEmulationActive = std::move(isEmulationActive);
+    }
+
+private:
+    COstrelvaApp& m_app;
+    int m_nDualRole = 0;
+    BOOL m_bCaptureWarning = TRUE;
+    BOOL m_bKeepAliveAtEnd = FALSE;
+    BOOL m_bHasFrame = FALSE;
+    std::function<void(BOOL)> m_showKeepAliveBar;
+    std::function<void(BOOL)> m_showRunIndicator;
+    std::function<BOOL()> m_isEmulationActive;
+};

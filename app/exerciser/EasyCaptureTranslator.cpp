@@ -302,6 +302,8 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
         {
             m_postFirst[i] = m_seq->GetStateCount();
             buildCapture(i, false);
+            if (m_seq->GetStateCount() == m_postFirst[i])
+                m_postFirst[i] = -1;
         }
     m_triggerFirst = m_seq->GetStateCount();
     buildTrigger();
@@ -310,6 +312,8 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
         {
             m_preFirst[i] = m_seq->GetStateCount();
             buildCapture(i, true);
+            if (m_seq->GetStateCount() == m_preFirst[i])
+                m_preFirst[i] = -1;
         }
 
     buildIdle(true);
@@ -427,7 +431,13 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
     if (st == nullptr)
         return;
     const int self = num(st);
-    const int* firstOf = pre ? m_preFirst : m_postFirst;
+    // A capture whose template made no state (a later filter of a kind
+    // that follows no transaction) has no first state: its token is
+    // recorded and the idle state stays, rather than going to whatever
+    // state a later step happens to create under that number.
+    int firstOf[3];
+    for (int i = 0; i < 3; ++i)
+        firstOf[i] = (pre ? m_preFirst : m_postFirst)[i] >= 0 ? (pre ? m_preFirst : m_postFirst)[i] : self;
     const int preambleState = num(pre ? m_pPreamble : m_pPreambleCapture);
     const int type = m_settings.GetTriggerType();
     const bool split = m_settings.IsSplitTrigger(type) != FALSE;

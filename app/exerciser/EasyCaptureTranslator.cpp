@@ -64,8 +64,8 @@ BYTE ExternalBitsValue(const CString& bits)
     return value;
 }
 
-CEasyCaptureTranslator::CEasyCaptureTranslator(const CAnalCapSettings& settings, BYTE externalBits)
-    : m_settings(settings), m_externalBits(externalBits)
+CEasyCaptureTranslator::CEasyCaptureTranslator(const CAnalCapSettings& settings, BYTE externalBits, int maxStates)
+    : m_settings(settings), m_externalBits(externalBits), m_maxStates(std::clamp(maxStates, 0, static_cast<int>(kMaxStates)))
 {
 }
 
@@ -77,7 +77,7 @@ CSeqState* CEasyCaptureTranslator::newState()
 {
     if (m_seq == nullptr)
         return nullptr;
-    if (m_seq->GetStateCount() >= kMaxStates)
+    if (m_seq->GetStateCount() >= m_maxStates)
     {
         ++m_refused;
         return nullptr;
@@ -268,6 +268,7 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
     if (m_settings.m_nDataCaptureType[0] == 19 && m_settings.m_bDataCaptureOn[0] && !templateMode)
     {
         buildCustom();
+        dropDanglingRules();
         return;
     }
 
@@ -332,6 +333,31 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
         snapShot();
     if (m_settings.GetTriggerType() == CAnalCapSettings::triggerAnyTransaction && !high())
         anyTransaction();
+    dropDanglingRules();
+}
+
+// A rule whose state was refused would send the board's sequencer into a
+// block that holds nothing: it is taken out (and counted); a state left
+// without rules stays where it is.
+void CEasyCaptureTranslator::dropDanglingRules()
+{
+    for (int i = 0; i < m_seq->GetStateCount(); ++i)
+    {
+        CSeqState* st = m_seq->GetState(i);
+        std::vector<SRule> rules = rulesOf(st);
+        const size_t before = rules.size();
+        rules.erase(std::remove_if(rules.begin(), rules.end(),
+                                   [this](const SRule& rule) { return m_seq->FindState(rule.target) < 0; }),
+                    rules.end());
+        if (rules.size() == before)
+            continue;
+        m_refused += static_cast<int>(before - rules.size());
+        st->GetIfStatement().GetCondition().SetAnyEvent();
+        st->GetIfStatement().SetNextState(static_cast<BYTE>(st->GetNumber()));
+        st->GetIfStatement().SetTagEvent(0);
+        st->GetIfStatement().SetDiscard(0);
+        replaceRules(st, rules);
+    }
 }
 
 void CEasyCaptureTranslator::buildTrigger()

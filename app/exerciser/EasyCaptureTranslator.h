@@ -43,8 +43,8 @@ public:
     static constexpr int kMaxStates = 32;
 
     // externalBits: the value the trigger states drive on the external
-    // output bits.
-    CEasyCaptureTranslator(const CAnalCapSettings& settings, BYTE externalBits);
+    // output bits; maxStates: the states the target sequencer holds.
+    CEasyCaptureTranslator(const CAnalCapSettings& settings, BYTE externalBits, int maxStates = kMaxStates);
     virtual ~CEasyCaptureTranslator();
     CEasyCaptureTranslator(const CEasyCaptureTranslator&) = delete;
     CEasyCaptureTranslator& operator=(const CEasyCaptureTranslator&) = delete;
@@ -109,6 +109,7 @@ private:
     void preambleSkip();
     void snapShot();
     void anyTransaction();
+    void dropDanglingRules();
 
     // --- templates ----------------------------------------------------------------------
     void r2Trigger();
@@ -137,6 +138,7 @@ private:
 
     const CAnalCapSettings& m_settings;
     BYTE m_externalBits;
+    int m_maxStates;
     CSequencer* m_seq = nullptr;
     BOOL m_template = FALSE;
     int m_refused = 0;

@@ -319,25 +319,37 @@ TEST(EasyCaptureSequence, ForcedHighSpeedIsRestored)
     }
 }
 
-// A sequence that outgrows the sequencer is cut, counted and reported.
+// A sequence that outgrows the sequencer is cut and counted, nothing is
+// written through what was left out, and the easy run gets a message.
 TEST(EasyCaptureSequence, RefusalsAreCountedAndReported)
 {
     CAnalCapSettings settings;
-    settings.SetAnalyzerSpeed(0);
-    settings.m_nTriggerType = 15;  // split interrupt IN
-    settings.m_nDataCaptureType = {11, 0, 0};
-    CEasyCaptureTranslator translator(settings, 0);
+    settings.SetAnalyzerSpeed(1);
+    settings.m_nTriggerType = 7;
+    settings.m_nDataCaptureType[0] = 3;  // eleven states when whole
+    for (int room : {0, 1, 5, 9, 10})
+    {
+        CEasyCaptureTranslator translator(settings, 0, room);
+        CSequencer seq;
+        translator.BuildSequencer(&seq);
+        EXPECT_EQ(seq.GetStateCount(), room);
+        EXPECT_GT(translator.GetRefusedCount(), 0) << room;
+        for (int i = 0; i < seq.GetStateCount(); ++i)
+        {
+            const CSeqState& st = *seq.GetState(i);
+            EXPECT_GE(seq.FindState(st.GetIfStatement().GetNextState()), 0) << room << " state " << i;
+            for (int r = 0; r < st.GetStatementCount(); ++r)
+                EXPECT_GE(seq.FindState(st.GetStatement(r)->GetNextState()), 0) << room << " state " << i;
+        }
+    }
+    CEasyCaptureTranslator whole(settings, 0, 11);
     CSequencer seq;
-    // Fill the sequencer to its limit first through a full translation,
-    // then translate a custom transaction into a sequencer that already
-    // lost its room: nothing is written past a refused state.
-    translator.BuildSequencer(&seq);
-    EXPECT_EQ(translator.GetRefusedCount(), 0);
+    whole.BuildSequencer(&seq);
+    EXPECT_EQ(whole.GetRefusedCount(), 0);
 
     STranslation cut;
     cut.refused = 3;
-    const CString message = RefusedRunMessage(cut);
-    EXPECT_NE(message.Find("not started"), -1);
+    EXPECT_NE(RefusedRunMessage(cut).Find("not started"), -1);
     EXPECT_TRUE(RefusedRunMessage(STranslation{}).IsEmpty());
 }
 

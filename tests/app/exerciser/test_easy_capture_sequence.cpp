@@ -153,6 +153,91 @@ const std::vector<SGolden>& Goldens()
          "10: cap m1+s1 | Timeout D ->5 | m1 ->12 | s1 D ->5\n"
          "11: cap m7+m2+m6 | Timeout D ->0 | m7 ->11 | m2 ->11 | m6 ->0 | s7+s2+s6 D ->0\n"
          "12: cap m7+m2+m6 | Timeout D ->5 | m7 ->12 | m2 ->12 | m6 ->5 | s7+s2+s6 D ->5\n"},
+        {"split interrupt OUT trigger and capture, NAKs and NYETs left out, high speed",
+         [](CAnalCapSettings& s) {
+             s.SetAnalyzerSpeed(0);
+             s.m_nTriggerType = 16;
+             s.m_nDataCaptureType[0] = 12;
+             s.m_bExcludeNAK = 1;
+             s.m_bExcludeNYET = 1;
+         },
+         "0: cap m2+m3 | m2 T ->3 | m3 T ->8\n"
+         "1: cap m3 | m3 T ->5\n"
+         "2: Trig(A5) cap m3 | m3 T ->5\n"
+         "3: cap m1+m0 | m0 ->7 | m1 ->8 | s1*s0 D ->0\n"
+         "4: cap m1 | m1 ->5 | s1 D ->1\n"
+         "5: cap m1 | m1 ->6 | s1 D ->1\n"
+         "6: cap m5+m4+m3 | m4 ->1 | m6+m7 D ->1 | m5 ->1 | m3 T ->5 | s5*s4 ->1\n"
+         "7: Trig(A5) cap m5+m7+m6+m4+m3 | m4 ->1 | m5+m7+m6 ->1 | m3 T ->5 | s5*s7*s6*s4 ->1\n"
+         "8: cap m5+m4+m3 | m4 ->0 | m6+m7 D ->0 | m5 ->0 | m3 T ->5 | s5*s4 ->0\n"},
+        {"custom iso IN, exclude mode without SOF and keep-alive, IN trigger",
+         [](CAnalCapSettings& s) {
+             s.m_nTriggerType = 7;
+             s.m_nDataCaptureType[0] = 19;
+             s.m_bExcludeCustom = 1;
+             s.m_bCustomExcludeSOF = 1;
+             s.m_bCustomExcludeKeepAlive = 1;
+             AddTransaction(s, 2, {pidIn, pidData0});
+         },
+         "0: cap !m0*!ev12 | m0 ->1 | m1 T ->2 | m3 T ->3 | m7 ->9\n"
+         "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+         "2: cap m2+s2 | Timeout ->0 | m2 ->7 | s2 ->0\n"
+         "3: cap m1+s1 | Timeout ->0 | m4 ->3 | m5 ->0 | m1+s1 ->3\n"
+         "4: cap m1+s1 | Timeout ->5 | m4 ->4 | m5 ->5 | m1+s1 ->4\n"
+         "5: cap !m0*!ev12 | m1 T ->6 | m3 T ->4 | m7 ->10\n"
+         "6: cap m2+s2 | Timeout ->5 | m2 ->8 | s2 ->5\n"
+         "7: cap m5 | Timeout D ->0 | m5 ->0\n"
+         "8: cap m5 | Timeout D ->5 | m5 ->5\n"
+         "9: cap m1+m7+m4+m5+s1 | Timeout ->0 | m7 ->9 | m4 ->9 | m5 ->0 | m1 ->9 | s1 ->9\n"
+         "10: cap m1+m7+m4+m5+s1 | Timeout ->5 | m7 ->10 | m4 ->10 | m5 ->5 | m1 ->10 | s1 ->10\n"},
+        {"custom PING, capture mode, any transaction trigger",
+         [](CAnalCapSettings& s) {
+             s.m_nDataCaptureType[0] = 19;
+             AddTransaction(s, 5, {pidPing, pidAck});
+         },
+         "0: cap s0+m1 | s0 ->1 | m1 T ->2\n"
+         "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4\n"
+         "2: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
+         "3: cap m6+s6 | Timeout D ->4 | m6 ->4 | s6 D ->4\n"
+         "4: cap m1 | m1 T ->3\n"
+         "5: cap m0+s0 | Timeout D ->0 | m0 ->6 | s0 D ->0\n"
+         "6: cap m7+m5+m4 | Timeout D ->0 | m7 ->6 | m5 ->0 | m4 ->6 | s7+s4+s5 D ->0\n"},
+        {"preamble IN trigger, IN capture, full speed: the skip after the trigger only",
+         [](CAnalCapSettings& s) {
+             s.m_nTriggerType = 20;
+             s.m_nDataCaptureType[0] = 3;
+         },
+         "0: cap m7+m1 | m7 T ->3 | m1 T ->9\n"
+         "1: cap m1 | m7 ->11 | m1 T ->4\n"
+         "2: Trig(A5) cap m1 | m7 ->11 | m1 T ->4\n"
+         "3: cap m0 | m0 ->6 | Pkt D ->0\n"
+         "4: cap m4+m5+m6+m1 | m7 ->11 | m4 ->5 | m6 ->1 | m5 ->1 | m1 T ->4 | s4*s6 ->1\n"
+         "5: cap m5+m6+m1 | m7 ->11 | m5+m6 ->1 | m1 T ->4 | s6*s5 ->1\n"
+         "6: Trig(A5) cap m6+m5+m4+m1 | m7 ->11 | m4 ->7 | m6 ->1 | m5 ->1 | m1 T ->4 | s4*s6*s5 ->1\n"
+         "7: cap m7 | m7 ->8 | s7 ->1\n"
+         "8: cap m5+m6 | m7 ->11 | m5+m6 ->1 | s5*s6 ->1\n"
+         "9: cap m4+m5+m6+m1 | m6 ->9 | m5 ->0 | m1 T ->4 | s4*s6 ->0\n"
+         "10: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->4 | s6*s5 ->0\n"
+         "11: cap Stop | Pkt ->1\n"},
+        {"preamble IN capture, NAKs left out, IN trigger, full speed: no skip states",
+         [](CAnalCapSettings& s) {
+             s.m_nTriggerType = 7;
+             s.m_nDataCaptureType[0] = 16;
+             s.m_bExcludeNAK = 1;
+         },
+         "0: cap m0+m7 | m0 T ->8 | m7 T ->3\n"
+         "1: cap m7 | m7 T ->4\n"
+         "2: Trig(A5) cap m7 | m7 T ->4\n"
+         "3: cap m1 | m1 ->10 | Pkt D ->0\n"
+         "4: cap m1 | m1 ->5 | Pkt D ->1\n"
+         "5: cap m5+m4+m7 | m4 ->6 | m6 D ->1 | m5 ->1 | m7 T ->4 | s4*s5*s6 D ->1\n"
+         "6: cap m7+m7 | m7 ->7 | m7 T ->4 | s7 D ->1\n"
+         "7: cap m5+m1 | m6 D ->1 | m5 ->1 | m1 ->5 | s5*s6 D ->1\n"
+         "8: Trig(A5) cap m6+m4+m5+m7 | m4 ->9 | m6 ->1 | m5 ->1 | m7 T ->4 | s4*s6*s5 ->1\n"
+         "9: cap m5+m6+m7 | m5+m6 ->1 | m7 T ->4 | s5*s6 ->1\n"
+         "10: cap m5+m4+m7 | m4 ->11 | m6 D ->0 | m5 ->0 | m7 T ->4 | s4*s5*s6 D ->0\n"
+         "11: cap m7+m7 | m7 ->12 | m7 T ->4 | s7 D ->0\n"
+         "12: cap m5 | m6 D ->0 | m5 ->0 | m1 ->10 | s5*s6 D ->0\n"},
     };
     return goldens;
 }

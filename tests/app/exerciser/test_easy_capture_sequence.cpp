@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -238,6 +239,20 @@ const std::vector<SGolden>& Goldens()
          "10: cap m5+m4+m7 | m4 ->11 | m6 D ->0 | m5 ->0 | m7 T ->4 | s4*s5*s6 D ->0\n"
          "11: cap m7+m7 | m7 ->12 | m7 T ->4 | s7 D ->0\n"
          "12: cap m5 | m6 D ->0 | m5 ->0 | m1 ->10 | s5*s6 D ->0\n"},
+        {"any transactions around an IN trigger, full speed",
+         [](CAnalCapSettings& s) {
+             s.m_nTriggerType = 7;
+             s.m_nDataCaptureType[0] = 18;
+         },
+         "0: cap m0+s1 | m0 T ->5 | m7 T ->7 | m2+m3 T ->0\n"
+         "1: cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+         "2: Trig(A5) cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+         "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
+         "4: cap s1 | m2+m3 T ->1 | m5 ->1\n"
+         "5: Trig(A5) cap m6+m4+m5+s1 | m4 ->6 | m6 ->1 | m5 ->1 | m7 T ->3 | m2+m3 T ->1 | s4*s6*s5 ->1\n"
+         "6: cap m5+m6+s1 | m5+m6 ->1 | m7 T ->3 | m2+m3 T ->1 | s5*s6 ->1\n"
+         "7: cap s1 | m2+m3 ->8 | Pkt D ->0\n"
+         "8: cap s1 | m0 T ->2 | m7 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
     };
     return goldens;
 }

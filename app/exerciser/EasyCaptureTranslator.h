@@ -1,0 +1,182 @@
+// The translation of an easy capture into the general form the run engine
+// executes: the eight capture patterns (EasyCaptureMnemonics.h) and a
+// trigger sequence of states. The sequence is assembled from two idle
+// states (before and after the trigger), a template for the trigger and
+// one for each data capture before and after it, then linked and merged;
+// a "Custom Transaction" capture has a fixed layout of its own.
+//
+// Nothing here shows a message: what the sequencer cannot hold (a 33rd
+// state, an eleventh Else If, an expression past its codes) is left out
+// and counted, and the caller decides what to tell the user.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <string>
+#include <vector>
+
+class CAnalCapSettings;
+class CAnalPrjSettings;
+class CSeqState;
+class CSequencer;
+
+namespace easycapture
+{
+// The byte of an 8-digit binary text (most significant digit first); 0
+// for any other text.
+BYTE ExternalBitsValue(const CString& bits);
+
+// What a translation left out.
+struct STranslation
+{
+    // States, statements and expressions the sequencer could not hold.
+    int refused = 0;
+    // The token filter of the packet-recognition memory is used.
+    BOOL tokenFilter = FALSE;
+    BOOL Complete() const { return refused == 0; }
+};
+
+class CEasyCaptureTranslator
+{
+public:
+    static constexpr int kMaxStates = 32;
+
+    // externalBits: the value the trigger states drive on the external
+    // output bits; maxStates: the states the target sequencer holds.
+    CEasyCaptureTranslator(const CAnalCapSettings& settings, BYTE externalBits, int maxStates = kMaxStates);
+    virtual ~CEasyCaptureTranslator();
+    CEasyCaptureTranslator(const CEasyCaptureTranslator&) = delete;
+    CEasyCaptureTranslator& operator=(const CEasyCaptureTranslator&) = delete;
+
+    // Replaces every state of seq with the translated sequence (nothing when
+    // seq is null). templateMode builds the developer's template variant.
+    void BuildSequencer(CSequencer* seq, BOOL templateMode = FALSE);
+    // What the sequencer refused during the last build.
+    int GetRefusedCount() const { return m_refused; }
+    // The check result of a "Bulk IN" custom transaction (0, 1 or 2).
+    int GetCustomCheck() const { return m_customCheck; }
+
+    // Codes of an expression, without the end marker.
+    using Codes = std::vector<BYTE>;
+
+private:
+    enum Flags : unsigned
+    {
+        None = 0,
+        Tag = 1,
+        Drop = 2
+    };
+    struct SRule
+    {
+        Codes expr;
+        int target;
+        unsigned flags;
+    };
+
+    // --- building blocks ----------------------------------------------------------
+    CSeqState* newState();
+    void setCapture(CSeqState* st, const Codes& expr);
+    void addRule(CSeqState* st, const Codes& expr, int target, unsigned flags = None);
+    void addRule(CSeqState* st, const SRule& rule) { addRule(st, rule.expr, rule.target, rule.flags); }
+    // The state's If (index 0) and Else If rules as records.
+    std::vector<SRule> rulesOf(const CSeqState* st) const;
+    Codes captureOf(const CSeqState* st) const;
+    void replaceRules(CSeqState* st, const std::vector<SRule>& rules);
+    void trig(CSeqState* st);
+    static void list(std::vector<CSeqState*>& to, CSeqState* st);
+    int num(const CSeqState* st) const;
+    int nextNumber() const;
+
+    // --- choices ----------------------------------------------------------------------
+    bool high() const;
+    int captureCode(int i) const;  // 0 to 2; 0 when off
+    bool recipe018() const;
+    Codes triggerCode() const;  // T of the any-transaction and bus-event triggers
+    Codes everythingExpr() const;
+    Codes allBusEvents() const;
+    int tokenSlot(int capture) const;
+
+    // --- the sequence -----------------------------------------------------------------
+    void buildTrigger();
+    void buildCapture(int i, bool pre);
+    void buildIdle(bool pre);
+    void buildIdleNeighbours();
+    void buildPreambleState(CSeqState* st, bool pre);
+    void link();
+    void mergeFollow(bool pre);
+    void mergeCaptures(bool pre);
+    void preambleSkip();
+    void snapShot();
+    void anyTransaction();
+    void dropDanglingRules();
+
+    // --- templates ----------------------------------------------------------------------
+    void r2Trigger();
+    void r3Trigger();
+    void r4Trigger(bool preamble);
+    void r5PreambleTrigger();
+    void r2Capture(bool pre, int t);
+    void r3Capture(bool pre);
+    void r4Capture(bool pre);
+    void preambleCapture(bool pre, bool r5);
+    void splitBulkIn(int t, int variant, bool n, bool y);
+    void splitOut(int t, int s, int variant, bool n, bool y);
+    void splitIso(int t, int s, int variant);
+    void splitIntIn(int t, int s, int variant, bool n, bool y);
+    void splitIntOut(int t, int variant, bool n, bool y);
+    void everything(bool pre);
+    void anyTransactions(bool pre);
+    // The split templates' S0 and the variant's idle state and list.
+    void splitStart(int t, int variant);
+    int splitIdle(int variant) const;
+    void splitList(CSeqState* st, int variant, bool trigger);
+
+    // --- custom transaction -------------------------------------------------------------
+    void buildCustom();
+    Codes excludedCapture() const;
+
+    const CAnalCapSettings& m_settings;
+    BYTE m_externalBits;
+    int m_maxStates;
+    CSequencer* m_seq = nullptr;
+    BOOL m_template = FALSE;
+    int m_refused = 0;
+    std::vector<CSeqState*> m_ifSet;  // states whose If a rule has taken
+
+    CSeqState* m_pPreIdle = nullptr;
+    CSeqState* m_pTriggerCheck = nullptr;
+    CSeqState* m_pPreamble = nullptr;
+    CSeqState* m_pSplitMatchPre = nullptr;
+    CSeqState* m_pTriggerFollow = nullptr;
+    CSeqState* m_pPostIdle = nullptr;
+    CSeqState* m_pPreambleCapture = nullptr;
+    CSeqState* m_pSplitMatchPost = nullptr;
+
+    std::vector<CSeqState*> m_preCapture, m_prePreamble, m_postCapture, m_postPreamble, m_postAll;
+    std::vector<CSeqState*> m_preFollow, m_postFollow;
+
+    int m_triggerFirst = -1;
+    int m_preFirst[3] = {-1, -1, -1};
+    int m_postFirst[3] = {-1, -1, -1};
+    int m_customCheck = 0;
+};
+
+// Translates the settings into target's capture patterns and sequencer.
+// While translating, a trigger that needs high speed (or left-out NYETs)
+// sets both speeds to high; both are restored after. externalBits is the
+// 8-digit binary text of the trigger's external output bits.
+STranslation TranslateToGeneral(CAnalCapSettings& settings, CAnalPrjSettings& target,
+                                const CString& externalBits = "00000000");
+
+// The developer's template of the settings: the patterns and the sequence
+// (built without the custom-transaction layout) in a new advanced capture
+// document stored as "CapTemp/<key>.acp" under systemDataDir (which ends
+// with '/'). FALSE when the folder or the file cannot be made.
+BOOL GenerateTemplate(const CAnalCapSettings& settings, const CString& key, const std::string& systemDataDir,
+                      const CString& externalBits = "00000000");
+
+// The message an easy run shows instead of starting when the translation
+// left something out.
+CString RefusedRunMessage(const STranslation& translation);
+}  // namespace easycapture

@@ -121,9 +121,9 @@ CHLDInterpreter* CHLDInterpreterList::CreateInterpreter(BYTE address, CHLDProtoc
     case 6:
         interpreter = new CHLDCommNotificationInterpreter;
         break;
-    // Mass storage with the SCSI and RBC command sets (the ATAPI command
-    // set has no decoder yet).
+    // Mass storage with the SCSI, ATAPI and RBC command sets.
     case 0:
+    case 1:
     case 14:
         interpreter = new CHLDMassStorageInterpreter;
         break;

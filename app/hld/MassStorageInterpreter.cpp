@@ -7,6 +7,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "common/AdvAnlzData.h"
+#include "decoders/massstorage/AtapiProtocolSpec.h"
 #include "decoders/massstorage/BulkOnlyWrapperSpec.h"
 #include "decoders/massstorage/RbcProtocolSpec.h"
 #include "decoders/massstorage/ScsiProtocolSpec.h"
@@ -53,8 +54,9 @@ CReqRespProtocolPacket* CHLDMassStorageInterpreter::NewCommandPacket(const CByte
         return new CSCSIProtocolPacket(bytes);
     case kRbc:
         return new CRBCProtocolPacket(bytes);
+    case kAtapi:
+        return new CATAPIPacket(bytes);
     default:
-        // The ATAPI command set has no decoder in this library.
         return nullptr;
     }
 }

@@ -87,7 +87,7 @@ TEST_F(ClassInterpreters, OnlyTheTableDecodersWithAnInterpreterCreateOne)
         int type;
         bool created;
     };
-    const Case cases[] = {{-1, false}, {0, true},   {1, false},  {3, true},  {4, true},  {7, true},
+    const Case cases[] = {{-1, false}, {0, true},   {1, true},   {3, true},  {4, true},  {7, true},
                           {8, true},   {9, true},   {10, true},  {11, true}, {12, true}, {13, true},
                           {14, true},  {15, false}, {-2, false}};
     for (const Case& c : cases) {

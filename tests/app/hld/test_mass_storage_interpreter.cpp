@@ -117,6 +117,20 @@ TEST_F(MassStorage, RbcDecodesItsOwnCommands)
     EXPECT_EQ(CaptionOf(m_list, 0), "START_STOP_UNIT");
 }
 
+// An ATAPI drive's commands are named by the ATAPI decoder; a command it
+// hands over to SCSI by the SCSI field; a code no command set has is
+// "Unknown".
+TEST_F(MassStorage, AtapiNamesItsOwnCommandsAndTheSharedOnes)
+{
+    Build(1, {kIn, kOut}, {1, 2});
+    m_trace.Add(Bulk(kOut, false, Cbw(0x0800, true, 12, {0xBE, 0, 0, 0, 0, 0x10, 0, 0, 1, 0xF8, 0, 0})));
+    m_trace.Add(Bulk(kOut, false, Cbw(36, true, 6, kInquiry)));
+    m_trace.Add(Bulk(kOut, false, Cbw(0, false, 12, {0xC5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})));
+    EXPECT_EQ(CaptionOf(m_list, 0), "Read CD");
+    EXPECT_EQ(CaptionOf(m_list, 1), "INQUIRY");
+    EXPECT_EQ(CaptionOf(m_list, 2), "Unknown");
+}
+
 // The data stage of a Data-In READ(10) or Data-Out WRITE(10): which of the
 // transfers after the wrapper it takes.
 TEST_F(MassStorage, DataStageGathering)

@@ -12,10 +12,8 @@
 #include <cstdlib>
 #include <vector>
 
-namespace easycapture
-{
-namespace
-{
+namespace easycapture {
+namespace {
 CString pidByteBits(int pid)
 {
     const int byte = ((~pid & 0xF) << 4) | (pid & 0xF);
@@ -43,11 +41,10 @@ void makePidSetSlot(CMnemonicSet& set, int slot, const char* name, std::initiali
         SetPidPattern(*packet, PidSetPattern(pids));
 }
 
-void makeTokenSlot(CMnemonicSet& set, int slot, const char* name, int pid, const CString& address,
-                   const CString& endpoint)
+void makeTokenSlot(
+    CMnemonicSet& set, int slot, const char* name, int pid, const CString& address, const CString& endpoint)
 {
-    if (CUSBPacket* packet = makeSlot(set, slot, name, pid))
-    {
+    if (CUSBPacket* packet = makeSlot(set, slot, name, pid)) {
         packet->SetFieldText(fieldAddress, address, 5);
         packet->SetFieldText(fieldEndpoint, endpoint, 5);
     }
@@ -62,14 +59,13 @@ void makeSplitSlot(CMnemonicSet& set, int slot, const char* name, const char* en
 // A token PID and, for split kinds, the split token's endpoint type.
 struct STokenKind
 {
-    int pid;                   // 0: nothing
-    const char* endpointType;  // nullptr: not a split kind
+    int pid; // 0: nothing
+    const char* endpointType; // nullptr: not a split kind
 };
 
 STokenKind triggerKind(int code)
 {
-    switch (code)
-    {
+    switch (code) {
     case 6:
     case 19:
         return {pidSetup, nullptr};
@@ -104,8 +100,7 @@ STokenKind triggerKind(int code)
 
 STokenKind captureKind(int code)
 {
-    switch (code)
-    {
+    switch (code) {
     case 2:
     case 15:
         return {pidSetup, nullptr};
@@ -140,27 +135,27 @@ STokenKind captureKind(int code)
     }
 }
 
-bool isHighSpeed(const CAnalCapSettings& settings) { return settings.GetAnalyzerSpeed() == 0; }
+bool isHighSpeed(const CAnalCapSettings& settings)
+{
+    return settings.GetAnalyzerSpeed() == 0;
+}
 
 void buildDataTrigger(const CAnalCapSettings& settings, CMnemonicSet& set, const CDataBlockList* blocks)
 {
     CUSBPacket* packet = makeSlot(set, 0, "Data", settings.m_nTriggerDataPid);
     if (packet == nullptr)
         return;
-    if (settings.m_nTriggerDataPid == pidUserDefined)
-    {
+    if (settings.m_nTriggerDataPid == pidUserDefined) {
         SetPidPattern(*packet, PidSetPattern({pidData0, pidData1, pidData2, pidMData}));
         return;
     }
-    if (settings.m_nTriggerDataBlock >= 0)
-    {
+    if (settings.m_nTriggerDataBlock >= 0) {
         packet->SetDataBlockList(const_cast<CDataBlockList*>(blocks));
         packet->GetPayload().SetDataBlock(settings.m_nTriggerDataBlock);
         const CDataBlock* block = blocks != nullptr ? blocks->GetAt(settings.m_nTriggerDataBlock) : nullptr;
         if (block == nullptr || !packet->HasField(fieldCrc16))
             return;
-        if (block->HasDontCare())
-        {
+        if (block->HasDontCare()) {
             packet->SetFieldText(fieldCrc16, "XXXX", 3);
             return;
         }
@@ -171,20 +166,21 @@ void buildDataTrigger(const CAnalCapSettings& settings, CMnemonicSet& set, const
     }
     packet->SetDataText(settings.m_strTriggerDataPattern, 5);
 }
-}  // namespace
+} // namespace
 
-CString PidSetPattern(std::initializer_list<int> pids) { return PidSetPattern(std::vector<int>(pids)); }
+CString PidSetPattern(std::initializer_list<int> pids)
+{
+    return PidSetPattern(std::vector<int>(pids));
+}
 
 CString PidSetPattern(const std::vector<int>& pids)
 {
     CString pattern;
-    for (int pid : pids)
-    {
+    for (int pid : pids) {
         if (pid < 0 || pid > 15)
             return CString();
         const CString bits = pidByteBits(pid);
-        if (pattern.IsEmpty())
-        {
+        if (pattern.IsEmpty()) {
             pattern = bits;
             continue;
         }
@@ -214,15 +210,13 @@ BOOL SetPidPattern(CUSBPacket& packet, const CString& pattern)
 
 void MatchingPids(const CString& pattern, BYTE table[16])
 {
-    for (int pid = 0; pid < 16; ++pid)
-    {
+    for (int pid = 0; pid < 16; ++pid) {
         table[pid] = 0;
         if (pattern.GetLength() != 8)
             continue;
         const CString bits = pidByteBits(pid);
         bool match = true;
-        for (int i = 0; i < 8 && match; ++i)
-        {
+        for (int i = 0; i < 8 && match; ++i) {
             const char c = pattern[i];
             match = c == 'X' || c == 'x' || c == bits[i];
         }
@@ -254,8 +248,7 @@ BOOL DataBlockPatternCrc(const CDataBlockList* blocks, int index, WORD& crc)
 void BuildTriggerMnemonics(const CAnalCapSettings& settings, CMnemonicSet& set, const CDataBlockList* blocks)
 {
     const int code = settings.GetTriggerType();
-    if (code == CAnalCapSettings::triggerData)
-    {
+    if (code == CAnalCapSettings::triggerData) {
         buildDataTrigger(settings, set, blocks);
         return;
     }
@@ -268,7 +261,7 @@ void BuildTriggerMnemonics(const CAnalCapSettings& settings, CMnemonicSet& set, 
 }
 
 void BuildCaptureMnemonics(const CAnalCapSettings& settings, CMnemonicSet& set, int capture, int code,
-                           const CString& address, const CString& endpoint)
+    const CString& address, const CString& endpoint)
 {
     static const char* const names[3] = {"TokenC1", "TokenC2", "TokenC3"};
     if (capture < 0 || capture > 2)
@@ -276,8 +269,7 @@ void BuildCaptureMnemonics(const CAnalCapSettings& settings, CMnemonicSet& set, 
     const STokenKind kind = captureKind(code);
     if (kind.pid == 0)
         return;
-    if (kind.endpointType != nullptr)
-    {
+    if (kind.endpointType != nullptr) {
         makeTokenSlot(set, 1, names[capture], kind.pid, address, endpoint);
         makeSplitSlot(set, 3, "SplitC1", kind.endpointType);
         return;
@@ -297,30 +289,23 @@ void BuildCustomTransactionMnemonics(const CAnalCapSettings& settings, CMnemonic
 {
     const CUSBTransaction& transaction = settings.m_CustomTransaction;
     const int type = transaction.GetType();
-    if (type == 0 || type == 1 || type == 4)
-    {
+    if (type == 0 || type == 1 || type == 4) {
         makeSplitSlot(set, 3, "Split", "1X");
-    }
-    else if (type == 2 || type == 3)
-    {
+    } else if (type == 2 || type == 3) {
         makePidSetSlot(set, 6, "AllHandshake", {pidAck, pidNak, pidNyet, pidStall, pidPre});
         makeSplitSlot(set, 3, "Split", "0X");
-    }
-    else
-    {
+    } else {
         makeSlot(set, 3, "Split", pidSplit);
     }
 
-    for (int i = 0; i < transaction.GetPacketCount(); ++i)
-    {
+    for (int i = 0; i < transaction.GetPacketCount(); ++i) {
         const CUSBPacket* packet = transaction.GetPacketAt(i);
         if (packet == nullptr || !packet->IsPacket())
             continue;
         const int pid = packet->GetPid();
         int slot = -1;
         const char* name = nullptr;
-        switch (pid)
-        {
+        switch (pid) {
         case pidOut:
         case pidIn:
         case pidSetup:
@@ -340,8 +325,7 @@ void BuildCustomTransactionMnemonics(const CAnalCapSettings& settings, CMnemonic
         case pidPre:
             slot = 6, name = "HandshakeC";
             break;
-        case pidUserDefined:
-        {
+        case pidUserDefined: {
             const CString text = PidPattern(*packet);
             if (text.GetLength() < 4)
                 break;
@@ -361,8 +345,7 @@ void BuildCustomTransactionMnemonics(const CAnalCapSettings& settings, CMnemonic
             continue;
         *target = *packet;
         set.SetName(slot, name);
-        if (pid == pidUserDefined)
-        {
+        if (pid == pidUserDefined) {
             BYTE matches[16];
             MatchingPids(PidPattern(*packet), matches);
             std::vector<int> pids;
@@ -386,8 +369,7 @@ SMnemonicResult BuildMnemonics(const CAnalCapSettings& settings, CMnemonicSet* s
     const int trigger = settings.GetTriggerType();
     const int capture1 = settings.m_nDataCaptureType[0];
 
-    if (capture1 == 19)
-    {
+    if (capture1 == 19) {
         const BOOL plain = settings.m_bManualTrig || settings.m_bVBusMeasurement || settings.m_bCurrentMeasurement;
         if (plain || (trigger >= 0 && trigger <= 4) || trigger == 22 || (trigger >= 24 && trigger <= 27))
             makeSlot(*set, 0, "TokenT", pidSof);
@@ -412,35 +394,27 @@ SMnemonicResult BuildMnemonics(const CAnalCapSettings& settings, CMnemonicSet* s
     else
         makeSlot(*set, 7, "Preamble", pidPre);
 
-    for (int i = 1; i <= 3; ++i)
-    {
+    for (int i = 1; i <= 3; ++i) {
         const int code = settings.m_nDataCaptureType[static_cast<size_t>(i - 1)];
         if (settings.m_bDataCaptureOn[static_cast<size_t>(i - 1)] && code != 0)
             BuildCaptureMnemonics(settings, *set, i - 1, code, settings.m_strAddress[static_cast<size_t>(i)],
-                                  settings.m_strEndpoint[static_cast<size_t>(i)]);
+                settings.m_strEndpoint[static_cast<size_t>(i)]);
     }
 
     const bool capture1On = settings.m_bDataCaptureOn[0] != 0;
-    if (capture1On && (capture1 == 18 || capture1 == 1))
-    {
-        if (!high)
-        {
+    if (capture1On && (capture1 == 18 || capture1 == 1)) {
+        if (!high) {
             makePidSetSlot(*set, 2, "TInOut", {pidOut, pidIn});
             result.tokenFilter = TRUE;
             makeSlot(*set, 3, "Setup", pidSetup);
-        }
-        else if (!settings.IsSplitTrigger(trigger))
-        {
+        } else if (!settings.IsSplitTrigger(trigger)) {
             const CString recipe = settings.GetTriggerRecipe();
-            if (recipe == "0" || recipe == "1" || recipe == "8")
-            {
+            if (recipe == "0" || recipe == "1" || recipe == "8") {
                 makePidSetSlot(*set, 2, "TInOut", {pidOut, pidIn});
                 result.tokenFilter = TRUE;
                 makeSlot(*set, 3, "Setup", pidSetup);
                 makeSlot(*set, 4, "Split", pidSplit);
-            }
-            else if (capture1 == 1)
-            {
+            } else if (capture1 == 1) {
                 makePidSetSlot(*set, 2, "TInOut", {pidOut, pidIn});
                 result.tokenFilter = TRUE;
                 makeSlot(*set, 3, "Setup", pidSetup);
@@ -448,13 +422,12 @@ SMnemonicResult BuildMnemonics(const CAnalCapSettings& settings, CMnemonicSet* s
             }
         }
     }
-    if (capture1 == 1)
-    {
-        const bool keep = high && (settings.m_bExcludeNAK || settings.m_bExcludeNYET) &&
-                          settings.IsPlainTransactionTrigger();
+    if (capture1 == 1) {
+        const bool keep =
+            high && (settings.m_bExcludeNAK || settings.m_bExcludeNYET) && settings.IsPlainTransactionTrigger();
         if (!keep)
             makeSlot(*set, 1, "SOF", pidSof);
     }
     return result;
 }
-}  // namespace easycapture
+} // namespace easycapture

@@ -14,15 +14,22 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace easycapture
-{
-namespace
-{
+namespace easycapture {
+namespace {
 using Codes = CEasyCaptureTranslator::Codes;
 
-Codes M(int n) { return {static_cast<BYTE>(n)}; }
-Codes S(int n) { return {static_cast<BYTE>(32 + n)}; }
-Codes EV(int n) { return {static_cast<BYTE>(64 + n)}; }
+Codes M(int n)
+{
+    return {static_cast<BYTE>(n)};
+}
+Codes S(int n)
+{
+    return {static_cast<BYTE>(32 + n)};
+}
+Codes EV(int n)
+{
+    return {static_cast<BYTE>(64 + n)};
+}
 const Codes kAnyEvent{CSeqEventExpr::codeAnyEvent};
 const Codes kAnyPacket{CSeqEventExpr::codeAnyPacket};
 const Codes kProtocolError{CSeqEventExpr::codeProtocolError};
@@ -39,24 +46,32 @@ Codes join(Codes a, const Codes& b, BYTE op)
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
-Codes operator+(const Codes& a, const Codes& b) { return join(a, b, CSeqEventExpr::codeOr); }
-Codes operator*(const Codes& a, const Codes& b) { return join(a, b, CSeqEventExpr::codeAnd); }
+Codes operator+(const Codes& a, const Codes& b)
+{
+    return join(a, b, CSeqEventExpr::codeOr);
+}
+Codes operator*(const Codes& a, const Codes& b)
+{
+    return join(a, b, CSeqEventExpr::codeAnd);
+}
 Codes Not(const Codes& a)
 {
     Codes out{CSeqEventExpr::codeNot};
     out.insert(out.end(), a.begin(), a.end());
     return out;
 }
-Codes first(const Codes& a) { return a.empty() ? a : Codes{a.front()}; }
-}  // namespace
+Codes first(const Codes& a)
+{
+    return a.empty() ? a : Codes{a.front()};
+}
+} // namespace
 
 BYTE ExternalBitsValue(const CString& bits)
 {
     if (bits.GetLength() != 8)
         return 0;
     BYTE value = 0;
-    for (int i = 0; i < 8; ++i)
-    {
+    for (int i = 0; i < 8; ++i) {
         if (bits[i] != '0' && bits[i] != '1')
             return 0;
         value = static_cast<BYTE>((value << 1) | (bits[i] == '1' ? 1 : 0));
@@ -65,9 +80,10 @@ BYTE ExternalBitsValue(const CString& bits)
 }
 
 CEasyCaptureTranslator::CEasyCaptureTranslator(const CAnalCapSettings& settings, BYTE externalBits, int maxStates)
-    : m_settings(settings), m_externalBits(externalBits), m_maxStates(std::clamp(maxStates, 0, static_cast<int>(kMaxStates)))
-{
-}
+    : m_settings(settings)
+    , m_externalBits(externalBits)
+    , m_maxStates(std::clamp(maxStates, 0, static_cast<int>(kMaxStates)))
+{ }
 
 CEasyCaptureTranslator::~CEasyCaptureTranslator() = default;
 
@@ -77,8 +93,7 @@ CSeqState* CEasyCaptureTranslator::newState()
 {
     if (m_seq == nullptr)
         return nullptr;
-    if (m_seq->GetStateCount() >= m_maxStates)
-    {
+    if (m_seq->GetStateCount() >= m_maxStates) {
         ++m_refused;
         return nullptr;
     }
@@ -91,8 +106,7 @@ void CEasyCaptureTranslator::setCapture(CSeqState* st, const Codes& expr)
         return;
     if (expr.empty())
         return;
-    if (static_cast<int>(expr.size()) > CSeqEventExpr::kMaxCodes)
-    {
+    if (static_cast<int>(expr.size()) > CSeqEventExpr::kMaxCodes) {
         ++m_refused;
         return;
     }
@@ -105,23 +119,18 @@ void CEasyCaptureTranslator::addRule(CSeqState* st, const Codes& expr, int targe
 {
     if (st == nullptr)
         return;
-    if (expr.empty() || static_cast<int>(expr.size()) > CSeqEventExpr::kMaxCodes || target < 0 || target > 255)
-    {
+    if (expr.empty() || static_cast<int>(expr.size()) > CSeqEventExpr::kMaxCodes || target < 0 || target > 255) {
         ++m_refused;
         return;
     }
     CSeqStatement* rule = nullptr;
-    if (std::find(m_ifSet.begin(), m_ifSet.end(), st) == m_ifSet.end())
-    {
+    if (std::find(m_ifSet.begin(), m_ifSet.end(), st) == m_ifSet.end()) {
         m_ifSet.push_back(st);
         rule = &st->GetIfStatement();
-    }
-    else
-    {
+    } else {
         rule = st->AddStatement();
     }
-    if (rule == nullptr)
-    {
+    if (rule == nullptr) {
         ++m_refused;
         return;
     }
@@ -182,13 +191,22 @@ void CEasyCaptureTranslator::list(std::vector<CSeqState*>& to, CSeqState* st)
         to.push_back(st);
 }
 
-int CEasyCaptureTranslator::num(const CSeqState* st) const { return st != nullptr ? st->GetNumber() : -1; }
+int CEasyCaptureTranslator::num(const CSeqState* st) const
+{
+    return st != nullptr ? st->GetNumber() : -1;
+}
 
-int CEasyCaptureTranslator::nextNumber() const { return m_seq != nullptr ? m_seq->GetFreeStateNumber() : -1; }
+int CEasyCaptureTranslator::nextNumber() const
+{
+    return m_seq != nullptr ? m_seq->GetFreeStateNumber() : -1;
+}
 
 // --- choices --------------------------------------------------------------------------
 
-bool CEasyCaptureTranslator::high() const { return m_settings.GetAnalyzerSpeed() == 0; }
+bool CEasyCaptureTranslator::high() const
+{
+    return m_settings.GetAnalyzerSpeed() == 0;
+}
 
 int CEasyCaptureTranslator::captureCode(int i) const
 {
@@ -204,8 +222,7 @@ bool CEasyCaptureTranslator::recipe018() const
 
 CEasyCaptureTranslator::Codes CEasyCaptureTranslator::triggerCode() const
 {
-    switch (m_settings.GetTriggerType())
-    {
+    switch (m_settings.GetTriggerType()) {
     case 0:
         return S(0);
     case 4:
@@ -255,8 +272,8 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
     m_ifSet.clear();
     m_pPreIdle = m_pTriggerCheck = m_pPreamble = m_pSplitMatchPre = nullptr;
     m_pTriggerFollow = m_pPostIdle = m_pPreambleCapture = m_pSplitMatchPost = nullptr;
-    for (auto* lst : {&m_preCapture, &m_prePreamble, &m_postCapture, &m_postPreamble, &m_postAll, &m_preFollow,
-                      &m_postFollow})
+    for (auto* lst :
+        {&m_preCapture, &m_prePreamble, &m_postCapture, &m_postPreamble, &m_postAll, &m_preFollow, &m_postFollow})
         lst->clear();
     m_triggerFirst = -1;
     for (int i = 0; i < 3; ++i)
@@ -265,8 +282,7 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
     m_template = templateMode;
     seq->RemoveAllStates();
 
-    if (m_settings.m_nDataCaptureType[0] == 19 && m_settings.m_bDataCaptureOn[0] && !templateMode)
-    {
+    if (m_settings.m_nDataCaptureType[0] == 19 && m_settings.m_bDataCaptureOn[0] && !templateMode) {
         buildCustom();
         dropDanglingRules();
         return;
@@ -275,32 +291,27 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
     m_pPreIdle = newState();
     m_pPostIdle = newState();
     m_pTriggerCheck = newState();
-    if (!templateMode)
-    {
+    if (!templateMode) {
         list(m_postAll, m_pPostIdle);
         list(m_postAll, m_pTriggerCheck);
     }
     if (m_settings.UsesPreamble())
         m_pPreamble = newState();
-    if (m_settings.IsSplitTriggerOfCapture1Kind())
-    {
+    if (m_settings.IsSplitTriggerOfCapture1Kind()) {
         m_pSplitMatchPre = newState();
-        if (!templateMode)
-        {
+        if (!templateMode) {
             m_pSplitMatchPost = newState();
             list(m_postAll, m_pSplitMatchPost);
         }
     }
-    if (m_settings.HasPreambleCapture())
-    {
+    if (m_settings.HasPreambleCapture()) {
         m_pPreambleCapture = newState();
         if (!templateMode)
             list(m_postAll, m_pPreambleCapture);
     }
 
     for (int i = 0; i < 3; ++i)
-        if (captureCode(i) != 0)
-        {
+        if (captureCode(i) != 0) {
             m_postFirst[i] = m_seq->GetStateCount();
             buildCapture(i, false);
             if (m_seq->GetStateCount() == m_postFirst[i])
@@ -309,8 +320,7 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
     m_triggerFirst = m_seq->GetStateCount();
     buildTrigger();
     for (int i = 0; i < 3; ++i)
-        if (captureCode(i) != 0)
-        {
+        if (captureCode(i) != 0) {
             m_preFirst[i] = m_seq->GetStateCount();
             buildCapture(i, true);
             if (m_seq->GetStateCount() == m_preFirst[i])
@@ -341,14 +351,13 @@ void CEasyCaptureTranslator::BuildSequencer(CSequencer* seq, BOOL templateMode)
 // without rules stays where it is.
 void CEasyCaptureTranslator::dropDanglingRules()
 {
-    for (int i = 0; i < m_seq->GetStateCount(); ++i)
-    {
+    for (int i = 0; i < m_seq->GetStateCount(); ++i) {
         CSeqState* st = m_seq->GetState(i);
         std::vector<SRule> rules = rulesOf(st);
         const size_t before = rules.size();
         rules.erase(std::remove_if(rules.begin(), rules.end(),
-                                   [this](const SRule& rule) { return m_seq->FindState(rule.target) < 0; }),
-                    rules.end());
+                        [this](const SRule& rule) { return m_seq->FindState(rule.target) < 0; }),
+            rules.end());
         if (rules.size() == before)
             continue;
         m_refused += static_cast<int>(before - rules.size());
@@ -365,8 +374,7 @@ void CEasyCaptureTranslator::buildTrigger()
     const CString recipe = m_settings.GetTriggerRecipe();
     const long digit = std::strtol(recipe.operator const char*(), nullptr, 16);
     const bool preamble = m_settings.UsesPreamble() != FALSE;
-    switch (digit)
-    {
+    switch (digit) {
     case 2:
         r2Trigger();
         break;
@@ -407,8 +415,7 @@ void CEasyCaptureTranslator::buildCapture(int i, bool pre)
     const bool n = !m_settings.m_bExcludeNAK;
     const bool y = !m_settings.m_bExcludeNYET;
     const bool preamble = pre ? m_settings.UsesPreamble() != FALSE : m_settings.HasPreambleCapture() != FALSE;
-    switch (recipe)
-    {
+    switch (recipe) {
     case 1:
     case 10:
         if (captureCode(i) == 18)
@@ -472,33 +479,22 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
 
     Codes cap;
     std::vector<SRule> rules;
-    if (pre)
-    {
-        if (split)
-        {
+    if (pre) {
+        if (split) {
             cap = M(2);
             rules.push_back({M(2), m_pSplitMatchPre ? num(m_pSplitMatchPre) : m_triggerFirst, Tag});
-            if (CAnalCapSettings::IsSplitCaptureType(captureCode(0)) && m_pSplitMatchPre == nullptr)
-            {
+            if (CAnalCapSettings::IsSplitCaptureType(captureCode(0)) && m_pSplitMatchPre == nullptr) {
                 cap = cap + M(3);
                 rules.push_back({M(3), firstOf[0], Tag});
             }
-        }
-        else if (recipe == "0" || recipe == "8")
-        {
+        } else if (recipe == "0" || recipe == "8") {
             cap = triggerCode();
             rules.push_back({triggerCode(), num(m_pTriggerCheck), None});
-        }
-        else if (recipe == "1")
-        {
-        }
-        else if (m_settings.IsPreambleTrigger())
-        {
+        } else if (recipe == "1") {
+        } else if (m_settings.IsPreambleTrigger()) {
             cap = M(7);
             rules.push_back({M(7), num(m_pPreamble), Tag});
-        }
-        else
-        {
+        } else {
             cap = M(0);
             rules.push_back({M(0), m_triggerFirst, Tag});
         }
@@ -506,12 +502,10 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
 
     const unsigned dropUnlessAny = (pre && type == CAnalCapSettings::triggerAnyTransaction) ? None : Drop;
     const int capture1 = captureCode(0);
-    if (capture1 == 1)
-    {
+    if (capture1 == 1) {
         cap = everythingExpr();
         const bool excluding = m_settings.m_bExcludeNAK || (speedHigh && m_settings.m_bExcludeNYET);
-        if (excluding && (!speedHigh || recipe018() || !split))
-        {
+        if (excluding && (!speedHigh || recipe018() || !split)) {
             rules.push_back({speedHigh ? M(4) : M(7), firstOf[0], Tag});
             rules.push_back({M(2) + M(3), self, Tag});
             if (m_settings.m_bExcludeNAK)
@@ -519,17 +513,12 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
             if (speedHigh && m_settings.m_bExcludeNYET)
                 rules.push_back({M(7), self, dropUnlessAny});
         }
-    }
-    else if (capture1 == 18)
-    {
+    } else if (capture1 == 18) {
         cap = cap + S(1);
-        if (speedHigh && !recipe018())
-        {
+        if (speedHigh && !recipe018()) {
             if (!pre)
                 rules.push_back({S(1), self, None});
-        }
-        else
-        {
+        } else {
             rules.push_back({speedHigh ? M(4) : M(7), firstOf[0], Tag});
             rules.push_back({M(2) + M(3), self, Tag});
             if (m_settings.m_bExcludeNAK)
@@ -537,54 +526,37 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
             if (speedHigh && m_settings.m_bExcludeNYET)
                 rules.push_back({M(7), self, dropUnlessAny});
         }
-    }
-    else if (capture1 != 0)
-    {
-        if (m_settings.IsPreambleCapture(0))
-        {
+    } else if (capture1 != 0) {
+        if (m_settings.IsPreambleCapture(0)) {
             cap = cap + M(7);
             rules.push_back({M(7), preambleState, Tag});
-        }
-        else if (CAnalCapSettings::IsSplitCaptureType(capture1))
-        {
+        } else if (CAnalCapSettings::IsSplitCaptureType(capture1)) {
             cap = cap + M(3);
             rules.push_back({M(3), firstOf[0], Tag});
-        }
-        else
-        {
+        } else {
             cap = cap + M(1);
             rules.push_back({M(1), firstOf[0], Tag});
         }
     }
     const int capture2 = captureCode(1);
-    if (capture2 != 0 && !CAnalCapSettings::IsSplitCaptureType(capture2))
-    {
-        if (m_settings.IsPreambleCapture(1))
-        {
+    if (capture2 != 0 && !CAnalCapSettings::IsSplitCaptureType(capture2)) {
+        if (m_settings.IsPreambleCapture(1)) {
             cap = cap + M(7);
             rules.push_back({M(7), preambleState, Tag});
-        }
-        else if (split)
-        {
+        } else if (split) {
             cap = cap + M(3);
             rules.push_back({M(3), firstOf[1], Tag});
-        }
-        else
-        {
+        } else {
             cap = cap + M(2);
             rules.push_back({M(2), firstOf[1], Tag});
         }
     }
     const int capture3 = captureCode(2);
-    if (capture3 != 0 && !CAnalCapSettings::IsSplitCaptureType(capture3))
-    {
-        if (m_settings.IsPreambleCapture(2))
-        {
+    if (capture3 != 0 && !CAnalCapSettings::IsSplitCaptureType(capture3)) {
+        if (m_settings.IsPreambleCapture(2)) {
             cap = cap + M(7);
             rules.push_back({M(7), preambleState, Tag});
-        }
-        else
-        {
+        } else {
             cap = cap + M(3);
             rules.push_back({M(3), firstOf[2], Tag});
         }
@@ -601,19 +573,16 @@ void CEasyCaptureTranslator::buildPreambleState(CSeqState* st, bool pre)
     const int* firstOf = pre ? m_preFirst : m_postFirst;
     Codes cap;
     std::vector<SRule> rules;
-    if (pre && m_settings.IsPreambleTrigger())
-    {
+    if (pre && m_settings.IsPreambleTrigger()) {
         cap = M(0);
         rules.push_back({M(0), m_triggerFirst, None});
     }
     for (int i = 1; i <= 3; ++i)
-        if (m_settings.IsPreambleCapture(i - 1))
-        {
+        if (m_settings.IsPreambleCapture(i - 1)) {
             cap = cap + M(i);
             rules.push_back({M(i), firstOf[i - 1], None});
         }
-    if (pre && !high() && captureCode(0) == 18 && m_settings.IsPreambleTrigger())
-    {
+    if (pre && !high() && captureCode(0) == 18 && m_settings.IsPreambleTrigger()) {
         cap = cap + (M(2) + M(3));
         rules.push_back({M(2) + M(3), firstOf[0] + 1, None});
     }
@@ -625,8 +594,7 @@ void CEasyCaptureTranslator::buildPreambleState(CSeqState* st, bool pre)
 
 void CEasyCaptureTranslator::buildIdleNeighbours()
 {
-    if (m_pTriggerCheck != nullptr && m_pPostIdle != nullptr)
-    {
+    if (m_pTriggerCheck != nullptr && m_pPostIdle != nullptr) {
         m_pTriggerCheck->CopyFrom(*m_pPostIdle);
         if (std::find(m_ifSet.begin(), m_ifSet.end(), m_pPostIdle) != m_ifSet.end())
             m_ifSet.push_back(m_pTriggerCheck);
@@ -638,15 +606,13 @@ void CEasyCaptureTranslator::buildIdleNeighbours()
 
 void CEasyCaptureTranslator::link()
 {
-    if (m_pSplitMatchPre != nullptr)
-    {
+    if (m_pSplitMatchPre != nullptr) {
         setCapture(m_pSplitMatchPre, M(1) + M(0));
         addRule(m_pSplitMatchPre, M(0), m_triggerFirst);
         addRule(m_pSplitMatchPre, M(1), m_preFirst[0]);
         addRule(m_pSplitMatchPre, S(1) * S(0), num(m_pPreIdle), Drop);
     }
-    if (m_pSplitMatchPost != nullptr)
-    {
+    if (m_pSplitMatchPost != nullptr) {
         setCapture(m_pSplitMatchPost, M(1));
         addRule(m_pSplitMatchPost, M(1), m_postFirst[0]);
         addRule(m_pSplitMatchPost, S(1), num(m_pPostIdle), Drop);
@@ -659,11 +625,9 @@ void CEasyCaptureTranslator::mergeFollow(bool pre)
     if (idle == nullptr)
         return;
     const std::vector<SRule> idleRules = rulesOf(idle);
-    for (CSeqState* st : pre ? m_preFollow : m_postFollow)
-    {
+    for (CSeqState* st : pre ? m_preFollow : m_postFollow) {
         Codes cap;
-        for (const SRule& rule : idleRules)
-        {
+        for (const SRule& rule : idleRules) {
             addRule(st, rule);
             cap = cap + first(rule.expr);
         }
@@ -673,14 +637,12 @@ void CEasyCaptureTranslator::mergeFollow(bool pre)
     if (!pre || m_pTriggerFollow == nullptr)
         return;
     Codes cap;
-    for (const SRule& rule : idleRules)
-    {
+    for (const SRule& rule : idleRules) {
         SRule copy = rule;
         const int index = m_seq->FindState(rule.target);
         CSeqState* target = index >= 0 ? m_seq->GetState(index) : nullptr;
         CSeqState* made = newState();
-        if (made != nullptr && target != nullptr)
-        {
+        if (made != nullptr && target != nullptr) {
             made->CopyFrom(*target);
             trig(made);
             copy.target = num(made);
@@ -698,8 +660,7 @@ void CEasyCaptureTranslator::mergeCaptures(bool pre)
         std::vector<SRule> fromRules = rulesOf(from);
         if (dropLast && !fromRules.empty())
             fromRules.pop_back();
-        for (CSeqState* st : states)
-        {
+        for (CSeqState* st : states) {
             if (add != nullptr)
                 setCapture(st, captureOf(st) + *add);
             std::vector<SRule> rules = rulesOf(st);
@@ -711,17 +672,13 @@ void CEasyCaptureTranslator::mergeCaptures(bool pre)
         }
     };
     const bool everything = captureCode(0) == 1;
-    if (pre)
-    {
+    if (pre) {
         Codes add;
         const CSeqState* from = m_pPreIdle;
-        if (everything)
-        {
+        if (everything) {
             const int type = m_settings.GetTriggerType();
             add = m_settings.IsSplitTrigger(type) ? M(2) : m_settings.IsPreambleTrigger() ? M(7) : M(0);
-        }
-        else
-        {
+        } else {
             from = m_pTriggerCheck;
             const int c1 = captureCode(0);
             add = CAnalCapSettings::IsSplitCaptureType(c1) ? M(3) : m_settings.IsPreambleCapture(0) ? M(7) : M(1);
@@ -740,8 +697,7 @@ void CEasyCaptureTranslator::mergeCaptures(bool pre)
         return;
     const Codes idleCap = captureOf(m_pPostIdle);
     merge(m_postCapture, m_pPostIdle, false, &idleCap);
-    if (m_settings.HasPreambleCapture() && m_pPreambleCapture != nullptr)
-    {
+    if (m_settings.HasPreambleCapture() && m_pPreambleCapture != nullptr) {
         const Codes preambleCap = captureOf(m_pPreambleCapture);
         merge(m_postPreamble, m_pPreambleCapture, true, &preambleCap);
     }
@@ -755,11 +711,9 @@ void CEasyCaptureTranslator::preambleSkip()
         rules.insert(rules.begin() + (keepIf ? 1 : 0), skipRule);
         replaceRules(st, rules);
     };
-    if (!m_settings.HasPreambleCapture())
-    {
+    if (!m_settings.HasPreambleCapture()) {
         CSeqState* z = newState();
-        if (z != nullptr)
-        {
+        if (z != nullptr) {
             setCapture(z, kStop);
             addRule(z, kAnyPacket, num(m_pPostIdle));
             for (CSeqState* st : m_postAll)
@@ -767,15 +721,13 @@ void CEasyCaptureTranslator::preambleSkip()
             list(m_postAll, z);
         }
     }
-    if (!m_settings.UsesPreamble())
-    {
+    if (!m_settings.UsesPreamble()) {
         CSeqState* z = newState();
         if (z == nullptr)
             return;
         setCapture(z, kStop);
         addRule(z, kAnyPacket, num(m_pPreIdle));
-        for (int i = 0; i + 1 < m_seq->GetStateCount(); ++i)
-        {
+        for (int i = 0; i + 1 < m_seq->GetStateCount(); ++i) {
             CSeqState* st = m_seq->GetState(i);
             if (std::find(m_postAll.begin(), m_postAll.end(), st) != m_postAll.end())
                 continue;
@@ -792,8 +744,7 @@ void CEasyCaptureTranslator::snapShot()
         return;
     trig(a);
     replaceRules(a, {});
-    if (m_template)
-    {
+    if (m_template) {
         setCapture(a, kAnyEvent);
         addRule(a, kAnyEvent, num(m_pPostIdle));
         return;
@@ -813,8 +764,7 @@ void CEasyCaptureTranslator::anyTransaction()
     std::vector<SRule> rules = rulesOf(x);
     for (SRule& rule : rules)
         rule.flags &= ~static_cast<unsigned>(Drop);
-    if (m_pPreambleCapture != nullptr)
-    {
+    if (m_pPreambleCapture != nullptr) {
         const std::vector<SRule> g = rulesOf(m_pPreambleCapture);
         for (size_t i = 0; i < g.size(); ++i)
             rules.push_back({g[i].expr, g[i].target, i + 1 < g.size() ? Tag : None});
@@ -866,8 +816,7 @@ void CEasyCaptureTranslator::r3Trigger()
 void CEasyCaptureTranslator::r4Trigger(bool preamble)
 {
     const int b = num(m_pPostIdle);
-    if (!preamble)
-    {
+    if (!preamble) {
         CSeqState* s1 = newState();
         list(m_postCapture, s1);
         list(m_postAll, s1);
@@ -928,8 +877,7 @@ void CEasyCaptureTranslator::r2Capture(bool pre, int)
     CSeqState* s1 = newState();
     if (pre)
         list(m_preCapture, s1);
-    else
-    {
+    else {
         list(m_postCapture, s1);
         list(m_postAll, s1);
     }
@@ -938,13 +886,10 @@ void CEasyCaptureTranslator::r2Capture(bool pre, int)
     addRule(s1, M(6) + M(5), idle, Drop);
     addRule(s1, S(4), idle);
     CSeqState* s2 = newState();
-    if (pre)
-    {
+    if (pre) {
         if (s2 != nullptr && m_preFollow.size() < 3)
             m_preFollow.push_back(s2);
-    }
-    else
-    {
+    } else {
         if (s2 != nullptr && m_postFollow.size() < 3)
             m_postFollow.push_back(s2);
         list(m_postAll, s2);
@@ -961,19 +906,16 @@ void CEasyCaptureTranslator::r3Capture(bool pre)
     auto place = [&](CSeqState* st) {
         if (pre)
             list(m_preCapture, st);
-        else
-        {
+        else {
             list(m_postCapture, st);
             list(m_postAll, st);
         }
     };
     place(s1);
     place(s2);
-    if (!pre)
-    {
+    if (!pre) {
         const int b = num(m_pPostIdle);
-        if (n)
-        {
+        if (n) {
             setCapture(s1, M(4) + M(5) + M(6));
             addRule(s1, M(4), self + 1);
             addRule(s1, M(6), b);
@@ -982,9 +924,7 @@ void CEasyCaptureTranslator::r3Capture(bool pre)
             setCapture(s2, M(5) + M(6));
             addRule(s2, M(5) + M(6), b);
             addRule(s2, S(6) * S(5), b);
-        }
-        else
-        {
+        } else {
             setCapture(s1, M(4) + M(5));
             addRule(s1, M(4), self + 1);
             addRule(s1, M(6), b, Drop);
@@ -999,8 +939,7 @@ void CEasyCaptureTranslator::r3Capture(bool pre)
     }
     // Before the trigger no rule leads to S2; it is built all the same.
     const int a = num(m_pPreIdle);
-    if (n)
-    {
+    if (n) {
         setCapture(s1, M(4) + M(5) + M(6));
         addRule(s1, M(6), self);
         addRule(s1, M(5), a);
@@ -1008,9 +947,7 @@ void CEasyCaptureTranslator::r3Capture(bool pre)
         setCapture(s2, M(5) + M(6));
         addRule(s2, M(5) + M(6), a);
         addRule(s2, S(6) * S(5), a);
-    }
-    else
-    {
+    } else {
         setCapture(s1, M(4) + M(5));
         addRule(s1, M(6), self, Drop);
         addRule(s1, M(5), a);
@@ -1028,19 +965,15 @@ void CEasyCaptureTranslator::r4Capture(bool pre)
     CSeqState* s = newState();
     if (pre)
         list(m_preCapture, s);
-    else
-    {
+    else {
         list(m_postCapture, s);
         list(m_postAll, s);
     }
-    if (!m_settings.m_bExcludeNAK)
-    {
+    if (!m_settings.m_bExcludeNAK) {
         setCapture(s, M(5) + M(6));
         addRule(s, M(5) + M(6), idle);
         addRule(s, S(5) * S(6), idle);
-    }
-    else
-    {
+    } else {
         setCapture(s, M(5));
         addRule(s, M(6), idle, Drop);
         addRule(s, M(5), idle);
@@ -1066,14 +999,11 @@ void CEasyCaptureTranslator::preambleCapture(bool pre, bool r5)
     addRule(s2, y, num(s2) + 1);
     addRule(s2, notY, idle, Drop);
     CSeqState* s3 = newState();
-    if (n)
-    {
+    if (n) {
         setCapture(s3, M(5) + M(6));
         addRule(s3, M(5) + M(6), idle);
         addRule(s3, S(5) * S(6), idle, Drop);
-    }
-    else
-    {
+    } else {
         setCapture(s3, M(5));
         addRule(s3, M(6), idle, Drop);
         addRule(s3, M(5), idle);
@@ -1084,25 +1014,19 @@ void CEasyCaptureTranslator::preambleCapture(bool pre, bool r5)
     CSeqState* plain1 = s1;
     CSeqState* plain2 = r5 ? s3 : s2;
     CSeqState* preambled = r5 ? s2 : s3;
-    if (pre)
-    {
+    if (pre) {
         list(m_preCapture, plain1);
         list(m_preCapture, plain2);
         list(m_prePreamble, preambled);
-    }
-    else
-    {
+    } else {
         list(m_postCapture, s1);
         list(m_postAll, s1);
-        if (r5)
-        {
+        if (r5) {
             list(m_postPreamble, s2);
             list(m_postAll, s2);
             list(m_postCapture, s3);
             list(m_postAll, s3);
-        }
-        else
-        {
+        } else {
             list(m_postCapture, s2);
             list(m_postAll, s2);
             list(m_postPreamble, s3);
@@ -1111,7 +1035,10 @@ void CEasyCaptureTranslator::preambleCapture(bool pre, bool r5)
     }
 }
 
-int CEasyCaptureTranslator::splitIdle(int variant) const { return num(variant == 0 ? m_pPreIdle : m_pPostIdle); }
+int CEasyCaptureTranslator::splitIdle(int variant) const
+{
+    return num(variant == 0 ? m_pPreIdle : m_pPostIdle);
+}
 
 void CEasyCaptureTranslator::splitStart(int t, int variant)
 {
@@ -1141,32 +1068,25 @@ void CEasyCaptureTranslator::splitBulkIn(int t, int variant, bool n, bool y)
     const int i = splitIdle(variant);
     CSeqState* s1 = newState();
     splitList(s1, variant, true);
-    if (n && y)
-    {
+    if (n && y) {
         setCapture(s1, M(5) + M(7) + M(4) + M(6));
         addRule(s1, M(7) + M(4) + M(6), i);
         addRule(s1, M(5), i);
         addRule(s1, S(5) * S(7) * S(6) * S(4), i);
-    }
-    else if (n)
-    {
+    } else if (n) {
         setCapture(s1, M(5) + M(6) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(7), i, Drop);
         addRule(s1, M(6), i);
         addRule(s1, M(5), i);
         addRule(s1, S(5) * S(6) * S(4), i);
-    }
-    else if (y)
-    {
+    } else if (y) {
         setCapture(s1, M(5) + M(7) + M(4));
         addRule(s1, M(7) + M(4), i);
         addRule(s1, M(6), i, Drop);
         addRule(s1, M(5), i);
         addRule(s1, S(5) * S(7) * S(4), i);
-    }
-    else
-    {
+    } else {
         setCapture(s1, M(5) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(6) + M(7), i, Drop);
@@ -1186,8 +1106,7 @@ void CEasyCaptureTranslator::splitOut(int t, int, int variant, bool n, bool y)
     const int next = num(s1) + 1;
     CSeqState* s2 = newState();
     splitList(s2, variant, false);
-    if (n && y)
-    {
+    if (n && y) {
         setCapture(s1, M(5) + M(6) + M(7) + M(4));
         addRule(s1, M(4), next);
         addRule(s1, M(6) + M(7) + M(5), i);
@@ -1196,9 +1115,7 @@ void CEasyCaptureTranslator::splitOut(int t, int, int variant, bool n, bool y)
         addRule(s2, M(5), i);
         addRule(s2, M(6) + M(7), i);
         addRule(s2, S(6) * S(5) * S(7), i);
-    }
-    else if (n)
-    {
+    } else if (n) {
         setCapture(s1, M(5) + M(6) + M(4));
         addRule(s1, M(4), next);
         addRule(s1, M(7), i, Drop);
@@ -1209,9 +1126,7 @@ void CEasyCaptureTranslator::splitOut(int t, int, int variant, bool n, bool y)
         addRule(s2, M(6), i);
         addRule(s2, M(5), i);
         addRule(s2, S(6) * S(5), i);
-    }
-    else if (y)
-    {
+    } else if (y) {
         setCapture(s1, M(5) + M(7) + M(4));
         addRule(s1, M(4), next);
         addRule(s1, M(6), i, Drop);
@@ -1222,9 +1137,7 @@ void CEasyCaptureTranslator::splitOut(int t, int, int variant, bool n, bool y)
         addRule(s2, M(7), i);
         addRule(s2, M(5), i);
         addRule(s2, S(7) * S(5), i);
-    }
-    else
-    {
+    } else {
         setCapture(s1, M(5) + M(4));
         addRule(s1, M(4), next);
         addRule(s1, M(6) + M(7), i, Drop);
@@ -1272,31 +1185,24 @@ void CEasyCaptureTranslator::splitIntIn(int t, int s, int variant, bool n, bool 
     CSeqState* s3 = newState();
     splitList(s3, variant, true);
     const int next = num(s1) + 1;
-    if (n && y)
-    {
+    if (n && y) {
         setCapture(s1, M(s) + M(4) + M(7) + M(6));
         addRule(s1, M(7) + M(6) + M(4), i);
         addRule(s1, M(s), next);
         addRule(s1, S(s) * S(7) * S(6) * S(4), i);
-    }
-    else if (n)
-    {
+    } else if (n) {
         setCapture(s1, M(s) + M(4) + M(6));
         addRule(s1, M(6) + M(4), i);
         addRule(s1, M(s), next);
         addRule(s1, M(7), i, Drop);
         addRule(s1, S(s) * S(6) * S(4), i);
-    }
-    else if (y)
-    {
+    } else if (y) {
         setCapture(s1, M(s) + M(4) + M(7));
         addRule(s1, M(7) + M(4), i);
         addRule(s1, M(s), next);
         addRule(s1, M(6), i, Drop);
         addRule(s1, S(s) * S(7) * S(4), i);
-    }
-    else
-    {
+    } else {
         setCapture(s1, M(s) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(s), next);
@@ -1306,28 +1212,21 @@ void CEasyCaptureTranslator::splitIntIn(int t, int s, int variant, bool n, bool 
     setCapture(s2, M(t));
     addRule(s2, M(t), num(s2) + 1);
     addRule(s2, S(t), back, Drop);
-    if (n && y)
-    {
+    if (n && y) {
         setCapture(s3, M(4) + M(7) + M(6));
         addRule(s3, M(4) + M(7) + M(6), i);
         addRule(s3, S(4) * S(7) * S(6), i);
-    }
-    else if (n)
-    {
+    } else if (n) {
         setCapture(s3, M(4) + M(6));
         addRule(s3, M(4) + M(6), i);
         addRule(s3, M(7), i, Drop);
         addRule(s3, S(4) * S(6), i);
-    }
-    else if (y)
-    {
+    } else if (y) {
         setCapture(s3, M(4) + M(7));
         addRule(s3, M(4) + M(7), i);
         addRule(s3, M(6), i, Drop);
         addRule(s3, S(4) * S(7), i);
-    }
-    else
-    {
+    } else {
         setCapture(s3, M(4));
         addRule(s3, M(4), i);
         addRule(s3, M(6) + M(7), i);
@@ -1343,31 +1242,24 @@ void CEasyCaptureTranslator::splitIntOut(int t, int variant, bool n, bool y)
     const int i = splitIdle(variant);
     CSeqState* s1 = newState();
     splitList(s1, variant, true);
-    if (n && y)
-    {
+    if (n && y) {
         setCapture(s1, M(5) + M(7) + M(6) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(5) + M(7) + M(6), i);
         addRule(s1, S(5) * S(7) * S(6) * S(4), i);
-    }
-    else if (n)
-    {
+    } else if (n) {
         setCapture(s1, M(5) + M(6) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(7), i, Drop);
         addRule(s1, M(5) + M(6), i);
         addRule(s1, S(5) * S(6) * S(4), i);
-    }
-    else if (y)
-    {
+    } else if (y) {
         setCapture(s1, M(5) + M(7) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(6), i, Drop);
         addRule(s1, M(5) + M(7), i);
         addRule(s1, S(5) * S(7) * S(4), i);
-    }
-    else
-    {
+    } else {
         setCapture(s1, M(5) + M(4));
         addRule(s1, M(4), i);
         addRule(s1, M(6) + M(7), i, Drop);
@@ -1396,8 +1288,7 @@ void CEasyCaptureTranslator::everything(bool pre)
         addRule(s2, M(6), idle, dropUnlessAny);
     if (high() && nyet)
         addRule(s2, M(7), idle, dropUnlessAny);
-    if (pre)
-    {
+    if (pre) {
         const CString recipe = m_settings.GetTriggerRecipe();
         if (recipe == "0")
             addRule(s2, triggerCode(), num(m_pTriggerCheck));
@@ -1431,10 +1322,8 @@ void CEasyCaptureTranslator::anyTransactions(bool pre)
     if (high() && nyet)
         addRule(s2, M(7), idle, pre ? dropUnlessAny : Drop);
     const CString recipe = m_settings.GetTriggerRecipe();
-    if (!high())
-    {
-        if (pre)
-        {
+    if (!high()) {
+        if (pre) {
             if (recipe == "0")
                 addRule(s2, triggerCode(), num(m_pTriggerCheck));
             else if (!recipe018())
@@ -1443,9 +1332,7 @@ void CEasyCaptureTranslator::anyTransactions(bool pre)
                 addRule(s2, M(7), self - 1, Tag);
         }
         addRule(s2, M(2) + M(3), idle, Tag);
-    }
-    else
-    {
+    } else {
         if (pre && recipe == "0")
             addRule(s2, triggerCode(), num(m_pTriggerCheck));
         addRule(s2, M(4), self - 1, Tag);
@@ -1482,30 +1369,28 @@ void CEasyCaptureTranslator::buildCustom()
     const bool iso = type == 2 || type == 3;
 
     m_customCheck = 0;
-    if (type == 0 && transaction.GetPacketCount() >= 3 && !m_template)
-    {
+    if (type == 0 && transaction.GetPacketCount() >= 3 && !m_template) {
         // A shorter transaction has no third packet: K stays 0.
         const CUSBPacket* third = transaction.GetPacketAt(2);
         const int pid = third != nullptr ? third->GetPid() : -1;
         if (pid == pidAck)
             m_customCheck = 0;
-        else if (pid == pidUserDefined)
-        {
+        else if (pid == pidUserDefined) {
             BYTE pids[16];
             MatchingPids(PidPattern(*third), pids);
             if (pids[pidAck])
                 m_customCheck = (pids[pidNak] || pids[pidData1] || pids[pidPre]) ? 2 : 0;
             else
                 m_customCheck = 1;
-        }
-        else
+        } else
             m_customCheck = 1;
     }
     const int k = m_customCheck;
     const int t1Post = k == 1 ? 8 : 6;
     const int t1Pre = k == 1 ? 7 : 2;
 
-    const bool plainTrigger = m_settings.m_bManualTrig || m_settings.m_bVBusMeasurement || m_settings.m_bCurrentMeasurement;
+    const bool plainTrigger =
+        m_settings.m_bManualTrig || m_settings.m_bVBusMeasurement || m_settings.m_bCurrentMeasurement;
     const int recipe = static_cast<int>(std::strtol(m_settings.GetTriggerRecipe().operator const char*(), nullptr, 16));
     const int trigger = m_settings.GetTriggerType();
     Codes tt = M(0);
@@ -1516,23 +1401,17 @@ void CEasyCaptureTranslator::buildCustom()
     const bool w = m_settings.IsPlainTransactionTrigger() || trigger == 0;
     const Codes xe = excludedCapture();
 
-    if (type == 5)
-    {
+    if (type == 5) {
         CSeqState* s0 = newState();
-        if (recipe == 1)
-        {
+        if (recipe == 1) {
             trig(s0);
             setCapture(s0, kStop);
             addRule(s0, kAnyEvent, 4);
-        }
-        else if (recipe == 8)
-        {
+        } else if (recipe == 8) {
             setCapture(s0, exclude ? xe : S(0) + M(1));
             addRule(s0, S(0), 1);
             addRule(s0, M(1), 2, Tag);
-        }
-        else
-        {
+        } else {
             setCapture(s0, exclude ? xe : (w ? tt + M(1) + M(7) : tt + M(1)));
             addRule(s0, tt, 1);
             addRule(s0, M(1), 2, Tag);
@@ -1543,14 +1422,12 @@ void CEasyCaptureTranslator::buildCustom()
         trig(s1);
         setCapture(s1, w ? M(1) + M(5) + M(4) : M(1));
         addRule(s1, M(1), 3, Tag);
-        if (w)
-        {
+        if (w) {
             addRule(s1, M(4), 1);
             addRule(s1, M(5), 4);
         }
         addRule(s1, w ? S(1) + S(4) + S(5) : S(1), 4);
-        for (int ret : {0, 4})
-        {
+        for (int ret : {0, 4}) {
             CSeqState* st = newState();
             setCapture(st, M(6) + S(6));
             addRule(st, kTimeout, ret, dc);
@@ -1560,15 +1437,13 @@ void CEasyCaptureTranslator::buildCustom()
         CSeqState* s4 = newState();
         setCapture(s4, exclude ? xe : M(1));
         addRule(s4, M(1), 3, Tag);
-        if (w)
-        {
+        if (w) {
             CSeqState* s5 = newState();
             setCapture(s5, M(0) + S(0));
             addRule(s5, kTimeout, 0, dc);
             addRule(s5, M(0), exclude ? 0 : 6);
             addRule(s5, S(0), 0, dc);
-            if (!exclude)
-            {
+            if (!exclude) {
                 CSeqState* s6 = newState();
                 setCapture(s6, M(7) + M(5) + M(4));
                 addRule(s6, kTimeout, 0, Drop);
@@ -1584,21 +1459,16 @@ void CEasyCaptureTranslator::buildCustom()
     const unsigned preTag = iso ? tc : Tag;
     // State 0.
     CSeqState* s0 = newState();
-    if (plainTrigger)
-    {
+    if (plainTrigger) {
         setCapture(s0, exclude ? xe : M(1) + M(3) + M(7));
         addRule(s0, M(1), t1Post, Tag);
         addRule(s0, M(3), 4, Tag);
         addRule(s0, M(7), 10, preTag);
-    }
-    else if (recipe == 1)
-    {
+    } else if (recipe == 1) {
         trig(s0);
         setCapture(s0, kStop);
         addRule(s0, kAnyEvent, 5);
-    }
-    else
-    {
+    } else {
         const Codes go = recipe == 8 ? S(0) : tt;
         setCapture(s0, exclude ? xe : go + M(1) + M(3) + M(7));
         addRule(s0, go, 1);
@@ -1612,8 +1482,7 @@ void CEasyCaptureTranslator::buildCustom()
     setCapture(s1, w ? M(1) + M(3) + M(4) + M(5) + M(7) : M(1) + M(3) + M(7));
     addRule(s1, M(1), t1Post, Tag);
     addRule(s1, M(3), 4, Tag);
-    if (w)
-    {
+    if (w) {
         addRule(s1, M(4), 1);
         addRule(s1, M(5), 5);
     }
@@ -1622,16 +1491,13 @@ void CEasyCaptureTranslator::buildCustom()
 
     auto dataWait = [&](int ret, int handshake) {
         CSeqState* st = newState();
-        if (type == 0 && k == 2)
-        {
+        if (type == 0 && k == 2) {
             setCapture(st, M(2) + M(6) + S(2) + S(6));
             addRule(st, kTimeout, ret, dc);
             addRule(st, M(2), handshake);
             addRule(st, M(6), ret, dx);
             addRule(st, S(2) + S(6), ret, dc);
-        }
-        else
-        {
+        } else {
             setCapture(st, M(2) + S(2));
             addRule(st, kTimeout, ret, dc);
             addRule(st, M(2), handshake);
@@ -1641,15 +1507,12 @@ void CEasyCaptureTranslator::buildCustom()
     auto splitWait = [&](int ret) {
         CSeqState* st = newState();
         setCapture(st, M(1) + S(1));
-        if (exclude)
-        {
+        if (exclude) {
             addRule(st, kTimeout, ret);
             addRule(st, M(4), num(st));
             addRule(st, M(5), ret);
             addRule(st, M(1) + S(1), num(st));
-        }
-        else
-        {
+        } else {
             addRule(st, kTimeout, ret, Drop);
             addRule(st, M(1), ret, Drop);
             addRule(st, S(1), ret, Drop);
@@ -1657,15 +1520,12 @@ void CEasyCaptureTranslator::buildCustom()
     };
     auto handshakeWait = [&](int ret) {
         CSeqState* st = newState();
-        if (!iso)
-        {
+        if (!iso) {
             setCapture(st, M(6) + S(6));
             addRule(st, kTimeout, ret, dc);
             addRule(st, M(6), ret, dx);
             addRule(st, S(6), ret, dc);
-        }
-        else
-        {
+        } else {
             setCapture(st, M(5));
             addRule(st, kTimeout, ret, dx);
             addRule(st, M(5), ret, dc);
@@ -1673,15 +1533,12 @@ void CEasyCaptureTranslator::buildCustom()
     };
     auto preambleWait = [&](int ret, int data) {
         CSeqState* st = newState();
-        if (!iso)
-        {
+        if (!iso) {
             setCapture(st, M(1) + S(1));
             addRule(st, kTimeout, ret, dc);
             addRule(st, M(1), data);
             addRule(st, S(1), ret, dc);
-        }
-        else
-        {
+        } else {
             const int self = num(st);
             setCapture(st, M(1) + M(7) + M(4) + M(5) + S(1));
             addRule(st, kTimeout, ret, dc);
@@ -1703,23 +1560,22 @@ void CEasyCaptureTranslator::buildCustom()
         addRule(st, S(7) + S(2) + S(6), ret, dc);
     };
 
-    dataWait(0, 7);   // 2
-    splitWait(0);     // 3
-    splitWait(5);     // 4
+    dataWait(0, 7); // 2
+    splitWait(0); // 3
+    splitWait(5); // 4
     CSeqState* s5 = newState();
     setCapture(s5, exclude ? xe : M(1) + M(3) + M(7));
     addRule(s5, M(1), t1Post, Tag);
     addRule(s5, M(3), 4, Tag);
     addRule(s5, M(7), 10, tc);
-    dataWait(5, 8);        // 6
-    handshakeWait(0);      // 7
-    handshakeWait(5);      // 8
-    preambleWait(0, 11);   // 9
-    preambleWait(5, 12);   // 10
-    if (!iso)
-    {
-        preambleDataWait(0);  // 11
-        preambleDataWait(5);  // 12
+    dataWait(5, 8); // 6
+    handshakeWait(0); // 7
+    handshakeWait(5); // 8
+    preambleWait(0, 11); // 9
+    preambleWait(5, 12); // 10
+    if (!iso) {
+        preambleDataWait(0); // 11
+        preambleDataWait(5); // 12
     }
 }
 
@@ -1728,20 +1584,17 @@ void CEasyCaptureTranslator::buildCustom()
 STranslation TranslateToGeneral(CAnalCapSettings& settings, CAnalPrjSettings& target, const CString& externalBits)
 {
     STranslation result;
-    if (settings.m_bVBusMeasurement)
-    {
+    if (settings.m_bVBusMeasurement) {
         target.m_bVBusMeasurement = 1;
         target.m_fVBusThreshold = settings.m_fVBusThreshold;
     }
-    if (settings.m_bCurrentMeasurement)
-    {
+    if (settings.m_bCurrentMeasurement) {
         target.m_bCurrentMeasurement = 1;
         target.m_fCurrentThreshold = settings.m_fCurrentThreshold;
     }
     const BYTE targetSpeed = target.GetAnalyzerSpeed();
     const BYTE ownSpeed = settings.GetAnalyzerSpeed();
-    if (settings.NeedsHighSpeed() || settings.m_bExcludeNYET)
-    {
+    if (settings.NeedsHighSpeed() || settings.m_bExcludeNYET) {
         target.SetAnalyzerSpeed(0);
         settings.SetAnalyzerSpeed(0);
     }
@@ -1754,8 +1607,8 @@ STranslation TranslateToGeneral(CAnalCapSettings& settings, CAnalPrjSettings& ta
     return result;
 }
 
-BOOL GenerateTemplate(const CAnalCapSettings& settings, const CString& key, const std::string& systemDataDir,
-                      const CString& externalBits)
+BOOL GenerateTemplate(
+    const CAnalCapSettings& settings, const CString& key, const std::string& systemDataDir, const CString& externalBits)
 {
     if (key.IsEmpty() || systemDataDir.empty())
         return FALSE;
@@ -1781,7 +1634,7 @@ CString RefusedRunMessage(const STranslation& translation)
     text.Format("The capture settings need a trigger sequence larger than the analyzer can hold "
                 "(%d parts left out). The capture was not started; choose fewer data captures or "
                 "fewer exclusions.",
-                translation.refused);
+        translation.refused);
     return text;
 }
-}  // namespace easycapture
+} // namespace easycapture

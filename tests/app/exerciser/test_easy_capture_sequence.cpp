@@ -18,8 +18,7 @@
 
 using namespace easycapture;
 
-namespace
-{
+namespace {
 std::string Code(int c)
 {
     if (c >= 0 && c <= 7)
@@ -28,8 +27,7 @@ std::string Code(int c)
         return "s" + std::to_string(c - 32);
     if (c >= 64 && c <= 100)
         return "ev" + std::to_string(c - 64);
-    switch (c)
-    {
+    switch (c) {
     case 128:
         return "PE";
     case 130:
@@ -74,12 +72,10 @@ std::string Rule(const CSeqStatement& s)
 std::string Print(const CSequencer& seq)
 {
     std::string out;
-    for (int i = 0; i < seq.GetStateCount(); ++i)
-    {
+    for (int i = 0; i < seq.GetStateCount(); ++i) {
         const CSeqState& st = *seq.GetState(i);
         out += std::to_string(st.GetNumber()) + ":";
-        if (st.GetAction(CSeqState::SetTrigger))
-        {
+        if (st.GetAction(CSeqState::SetTrigger)) {
             char bits[16];
             snprintf(bits, sizeof bits, " Trig(%02X)", st.GetExternalBitsValue());
             out += bits;
@@ -112,155 +108,154 @@ const std::vector<SGolden>& Goldens()
 {
     static const std::vector<SGolden> goldens = {
         {"snap shot", [](CAnalCapSettings& s) { s.m_nTriggerType = CAnalCapSettings::triggerSnapShot; },
-         "0: Trig(A5) cap Stop | Any ->1\n"
-         "1: cap Any | Any ->1\n"
-         "2: Trig(A5) cap Any | Any ->1\n"},
+            "0: Trig(A5) cap Stop | Any ->1\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"},
         {"any transaction, everything, full speed", [](CAnalCapSettings&) {},
-         "0: cap Any | s0 ->3\n"
-         "1: cap Any | Any ->1\n"
-         "2: Trig(A5) cap Any | Any ->1\n"
-         "3: Trig(A5) cap Any | Any ->1\n"},
+            "0: cap Any | s0 ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: Trig(A5) cap Any | Any ->1\n"},
         {"IN trigger, IN capture, full speed: preamble skip states",
-         [](CAnalCapSettings& s) {
-             s.m_nTriggerType = 7;
-             s.m_nDataCaptureType[0] = 3;
-         },
-         "0: cap m0+m1 | m7 ->10 | m0 T ->5 | m1 T ->7\n"
-         "1: cap m1 | m7 ->9 | m1 T ->3\n"
-         "2: Trig(A5) cap m1 | m7 ->9 | m1 T ->3\n"
-         "3: cap m4+m5+m6+m1 | m7 ->9 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
-         "4: cap m5+m6+m1 | m7 ->9 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
-         "5: Trig(A5) cap m6+m4+m5+m1 | m7 ->9 | m4 ->6 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6*s5 ->1\n"
-         "6: cap m5+m6+m1 | m7 ->9 | m5+m6 ->1 | m1 T ->3 | s5*s6 ->1\n"
-         "7: cap m4+m5+m6+m1 | m7 ->10 | m6 ->7 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
-         "8: cap m5+m6+m1 | m7 ->10 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
-         "9: cap Stop | Pkt ->1\n"
-         "10: cap Stop | Pkt ->0\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 7;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m0+m1 | m7 ->10 | m0 T ->5 | m1 T ->7\n"
+            "1: cap m1 | m7 ->9 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m7 ->9 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m7 ->9 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m7 ->9 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: Trig(A5) cap m6+m4+m5+m1 | m7 ->9 | m4 ->6 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6*s5 ->1\n"
+            "6: cap m5+m6+m1 | m7 ->9 | m5+m6 ->1 | m1 T ->3 | s5*s6 ->1\n"
+            "7: cap m4+m5+m6+m1 | m7 ->10 | m6 ->7 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "8: cap m5+m6+m1 | m7 ->10 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
+            "9: cap Stop | Pkt ->1\n"
+            "10: cap Stop | Pkt ->0\n"},
         {"custom bulk IN, third packet ACK (K = 0), capture mode",
-         [](CAnalCapSettings& s) {
-             s.m_nDataCaptureType[0] = 19;
-             AddTransaction(s, 0, {pidIn, pidData0, pidAck});
-         },
-         "0: cap s0+m1+m3+m7 | s0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9\n"
-         "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
-         "2: cap m2+s2 | Timeout D ->0 | m2 ->7 | s2 D ->0\n"
-         "3: cap m1+s1 | Timeout D ->0 | m1 D ->0 | s1 D ->0\n"
-         "4: cap m1+s1 | Timeout D ->5 | m1 D ->5 | s1 D ->5\n"
-         "5: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10\n"
-         "6: cap m2+s2 | Timeout D ->5 | m2 ->8 | s2 D ->5\n"
-         "7: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
-         "8: cap m6+s6 | Timeout D ->5 | m6 ->5 | s6 D ->5\n"
-         "9: cap m1+s1 | Timeout D ->0 | m1 ->11 | s1 D ->0\n"
-         "10: cap m1+s1 | Timeout D ->5 | m1 ->12 | s1 D ->5\n"
-         "11: cap m7+m2+m6 | Timeout D ->0 | m7 ->11 | m2 ->11 | m6 ->0 | s7+s2+s6 D ->0\n"
-         "12: cap m7+m2+m6 | Timeout D ->5 | m7 ->12 | m2 ->12 | m6 ->5 | s7+s2+s6 D ->5\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                AddTransaction(s, 0, {pidIn, pidData0, pidAck});
+            },
+            "0: cap s0+m1+m3+m7 | s0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+s2 | Timeout D ->0 | m2 ->7 | s2 D ->0\n"
+            "3: cap m1+s1 | Timeout D ->0 | m1 D ->0 | s1 D ->0\n"
+            "4: cap m1+s1 | Timeout D ->5 | m1 D ->5 | s1 D ->5\n"
+            "5: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10\n"
+            "6: cap m2+s2 | Timeout D ->5 | m2 ->8 | s2 D ->5\n"
+            "7: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
+            "8: cap m6+s6 | Timeout D ->5 | m6 ->5 | s6 D ->5\n"
+            "9: cap m1+s1 | Timeout D ->0 | m1 ->11 | s1 D ->0\n"
+            "10: cap m1+s1 | Timeout D ->5 | m1 ->12 | s1 D ->5\n"
+            "11: cap m7+m2+m6 | Timeout D ->0 | m7 ->11 | m2 ->11 | m6 ->0 | s7+s2+s6 D ->0\n"
+            "12: cap m7+m2+m6 | Timeout D ->5 | m7 ->12 | m2 ->12 | m6 ->5 | s7+s2+s6 D ->5\n"},
         {"split interrupt OUT trigger and capture, NAKs and NYETs left out, high speed",
-         [](CAnalCapSettings& s) {
-             s.SetAnalyzerSpeed(0);
-             s.m_nTriggerType = 16;
-             s.m_nDataCaptureType[0] = 12;
-             s.m_bExcludeNAK = 1;
-             s.m_bExcludeNYET = 1;
-         },
-         "0: cap m2+m3 | m2 T ->3 | m3 T ->8\n"
-         "1: cap m3 | m3 T ->5\n"
-         "2: Trig(A5) cap m3 | m3 T ->5\n"
-         "3: cap m1+m0 | m0 ->7 | m1 ->8 | s1*s0 D ->0\n"
-         "4: cap m1 | m1 ->5 | s1 D ->1\n"
-         "5: cap m1 | m1 ->6 | s1 D ->1\n"
-         "6: cap m5+m4+m3 | m4 ->1 | m6+m7 D ->1 | m5 ->1 | m3 T ->5 | s5*s4 ->1\n"
-         "7: Trig(A5) cap m5+m7+m6+m4+m3 | m4 ->1 | m5+m7+m6 ->1 | m3 T ->5 | s5*s7*s6*s4 ->1\n"
-         "8: cap m5+m4+m3 | m4 ->0 | m6+m7 D ->0 | m5 ->0 | m3 T ->5 | s5*s4 ->0\n"},
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 16;
+                s.m_nDataCaptureType[0] = 12;
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap m2+m3 | m2 T ->3 | m3 T ->8\n"
+            "1: cap m3 | m3 T ->5\n"
+            "2: Trig(A5) cap m3 | m3 T ->5\n"
+            "3: cap m1+m0 | m0 ->7 | m1 ->8 | s1*s0 D ->0\n"
+            "4: cap m1 | m1 ->5 | s1 D ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m5+m4+m3 | m4 ->1 | m6+m7 D ->1 | m5 ->1 | m3 T ->5 | s5*s4 ->1\n"
+            "7: Trig(A5) cap m5+m7+m6+m4+m3 | m4 ->1 | m5+m7+m6 ->1 | m3 T ->5 | s5*s7*s6*s4 ->1\n"
+            "8: cap m5+m4+m3 | m4 ->0 | m6+m7 D ->0 | m5 ->0 | m3 T ->5 | s5*s4 ->0\n"},
         {"custom iso IN, exclude mode without SOF and keep-alive, IN trigger",
-         [](CAnalCapSettings& s) {
-             s.m_nTriggerType = 7;
-             s.m_nDataCaptureType[0] = 19;
-             s.m_bExcludeCustom = 1;
-             s.m_bCustomExcludeSOF = 1;
-             s.m_bCustomExcludeKeepAlive = 1;
-             AddTransaction(s, 2, {pidIn, pidData0});
-         },
-         "0: cap !m0*!ev12 | m0 ->1 | m1 T ->2 | m3 T ->3 | m7 ->9\n"
-         "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
-         "2: cap m2+s2 | Timeout ->0 | m2 ->7 | s2 ->0\n"
-         "3: cap m1+s1 | Timeout ->0 | m4 ->3 | m5 ->0 | m1+s1 ->3\n"
-         "4: cap m1+s1 | Timeout ->5 | m4 ->4 | m5 ->5 | m1+s1 ->4\n"
-         "5: cap !m0*!ev12 | m1 T ->6 | m3 T ->4 | m7 ->10\n"
-         "6: cap m2+s2 | Timeout ->5 | m2 ->8 | s2 ->5\n"
-         "7: cap m5 | Timeout D ->0 | m5 ->0\n"
-         "8: cap m5 | Timeout D ->5 | m5 ->5\n"
-         "9: cap m1+m7+m4+m5+s1 | Timeout ->0 | m7 ->9 | m4 ->9 | m5 ->0 | m1 ->9 | s1 ->9\n"
-         "10: cap m1+m7+m4+m5+s1 | Timeout ->5 | m7 ->10 | m4 ->10 | m5 ->5 | m1 ->10 | s1 ->10\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 7;
+                s.m_nDataCaptureType[0] = 19;
+                s.m_bExcludeCustom = 1;
+                s.m_bCustomExcludeSOF = 1;
+                s.m_bCustomExcludeKeepAlive = 1;
+                AddTransaction(s, 2, {pidIn, pidData0});
+            },
+            "0: cap !m0*!ev12 | m0 ->1 | m1 T ->2 | m3 T ->3 | m7 ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+s2 | Timeout ->0 | m2 ->7 | s2 ->0\n"
+            "3: cap m1+s1 | Timeout ->0 | m4 ->3 | m5 ->0 | m1+s1 ->3\n"
+            "4: cap m1+s1 | Timeout ->5 | m4 ->4 | m5 ->5 | m1+s1 ->4\n"
+            "5: cap !m0*!ev12 | m1 T ->6 | m3 T ->4 | m7 ->10\n"
+            "6: cap m2+s2 | Timeout ->5 | m2 ->8 | s2 ->5\n"
+            "7: cap m5 | Timeout D ->0 | m5 ->0\n"
+            "8: cap m5 | Timeout D ->5 | m5 ->5\n"
+            "9: cap m1+m7+m4+m5+s1 | Timeout ->0 | m7 ->9 | m4 ->9 | m5 ->0 | m1 ->9 | s1 ->9\n"
+            "10: cap m1+m7+m4+m5+s1 | Timeout ->5 | m7 ->10 | m4 ->10 | m5 ->5 | m1 ->10 | s1 ->10\n"},
         {"custom PING, capture mode, any transaction trigger",
-         [](CAnalCapSettings& s) {
-             s.m_nDataCaptureType[0] = 19;
-             AddTransaction(s, 5, {pidPing, pidAck});
-         },
-         "0: cap s0+m1 | s0 ->1 | m1 T ->2\n"
-         "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4\n"
-         "2: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
-         "3: cap m6+s6 | Timeout D ->4 | m6 ->4 | s6 D ->4\n"
-         "4: cap m1 | m1 T ->3\n"
-         "5: cap m0+s0 | Timeout D ->0 | m0 ->6 | s0 D ->0\n"
-         "6: cap m7+m5+m4 | Timeout D ->0 | m7 ->6 | m5 ->0 | m4 ->6 | s7+s4+s5 D ->0\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                AddTransaction(s, 5, {pidPing, pidAck});
+            },
+            "0: cap s0+m1 | s0 ->1 | m1 T ->2\n"
+            "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4\n"
+            "2: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
+            "3: cap m6+s6 | Timeout D ->4 | m6 ->4 | s6 D ->4\n"
+            "4: cap m1 | m1 T ->3\n"
+            "5: cap m0+s0 | Timeout D ->0 | m0 ->6 | s0 D ->0\n"
+            "6: cap m7+m5+m4 | Timeout D ->0 | m7 ->6 | m5 ->0 | m4 ->6 | s7+s4+s5 D ->0\n"},
         {"preamble IN trigger, IN capture, full speed: the skip after the trigger only",
-         [](CAnalCapSettings& s) {
-             s.m_nTriggerType = 20;
-             s.m_nDataCaptureType[0] = 3;
-         },
-         "0: cap m7+m1 | m7 T ->3 | m1 T ->9\n"
-         "1: cap m1 | m7 ->11 | m1 T ->4\n"
-         "2: Trig(A5) cap m1 | m7 ->11 | m1 T ->4\n"
-         "3: cap m0 | m0 ->6 | Pkt D ->0\n"
-         "4: cap m4+m5+m6+m1 | m7 ->11 | m4 ->5 | m6 ->1 | m5 ->1 | m1 T ->4 | s4*s6 ->1\n"
-         "5: cap m5+m6+m1 | m7 ->11 | m5+m6 ->1 | m1 T ->4 | s6*s5 ->1\n"
-         "6: Trig(A5) cap m6+m5+m4+m1 | m7 ->11 | m4 ->7 | m6 ->1 | m5 ->1 | m1 T ->4 | s4*s6*s5 ->1\n"
-         "7: cap m7 | m7 ->8 | s7 ->1\n"
-         "8: cap m5+m6 | m7 ->11 | m5+m6 ->1 | s5*s6 ->1\n"
-         "9: cap m4+m5+m6+m1 | m6 ->9 | m5 ->0 | m1 T ->4 | s4*s6 ->0\n"
-         "10: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->4 | s6*s5 ->0\n"
-         "11: cap Stop | Pkt ->1\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 20;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m7+m1 | m7 T ->3 | m1 T ->9\n"
+            "1: cap m1 | m7 ->11 | m1 T ->4\n"
+            "2: Trig(A5) cap m1 | m7 ->11 | m1 T ->4\n"
+            "3: cap m0 | m0 ->6 | Pkt D ->0\n"
+            "4: cap m4+m5+m6+m1 | m7 ->11 | m4 ->5 | m6 ->1 | m5 ->1 | m1 T ->4 | s4*s6 ->1\n"
+            "5: cap m5+m6+m1 | m7 ->11 | m5+m6 ->1 | m1 T ->4 | s6*s5 ->1\n"
+            "6: Trig(A5) cap m6+m5+m4+m1 | m7 ->11 | m4 ->7 | m6 ->1 | m5 ->1 | m1 T ->4 | s4*s6*s5 ->1\n"
+            "7: cap m7 | m7 ->8 | s7 ->1\n"
+            "8: cap m5+m6 | m7 ->11 | m5+m6 ->1 | s5*s6 ->1\n"
+            "9: cap m4+m5+m6+m1 | m6 ->9 | m5 ->0 | m1 T ->4 | s4*s6 ->0\n"
+            "10: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->4 | s6*s5 ->0\n"
+            "11: cap Stop | Pkt ->1\n"},
         {"preamble IN capture, NAKs left out, IN trigger, full speed: no skip states",
-         [](CAnalCapSettings& s) {
-             s.m_nTriggerType = 7;
-             s.m_nDataCaptureType[0] = 16;
-             s.m_bExcludeNAK = 1;
-         },
-         "0: cap m0+m7 | m0 T ->8 | m7 T ->3\n"
-         "1: cap m7 | m7 T ->4\n"
-         "2: Trig(A5) cap m7 | m7 T ->4\n"
-         "3: cap m1 | m1 ->10 | Pkt D ->0\n"
-         "4: cap m1 | m1 ->5 | Pkt D ->1\n"
-         "5: cap m5+m4+m7 | m4 ->6 | m6 D ->1 | m5 ->1 | m7 T ->4 | s4*s5*s6 D ->1\n"
-         "6: cap m7+m7 | m7 ->7 | m7 T ->4 | s7 D ->1\n"
-         "7: cap m5+m1 | m6 D ->1 | m5 ->1 | m1 ->5 | s5*s6 D ->1\n"
-         "8: Trig(A5) cap m6+m4+m5+m7 | m4 ->9 | m6 ->1 | m5 ->1 | m7 T ->4 | s4*s6*s5 ->1\n"
-         "9: cap m5+m6+m7 | m5+m6 ->1 | m7 T ->4 | s5*s6 ->1\n"
-         "10: cap m5+m4+m7 | m4 ->11 | m6 D ->0 | m5 ->0 | m7 T ->4 | s4*s5*s6 D ->0\n"
-         "11: cap m7+m7 | m7 ->12 | m7 T ->4 | s7 D ->0\n"
-         "12: cap m5 | m6 D ->0 | m5 ->0 | m1 ->10 | s5*s6 D ->0\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 7;
+                s.m_nDataCaptureType[0] = 16;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap m0+m7 | m0 T ->8 | m7 T ->3\n"
+            "1: cap m7 | m7 T ->4\n"
+            "2: Trig(A5) cap m7 | m7 T ->4\n"
+            "3: cap m1 | m1 ->10 | Pkt D ->0\n"
+            "4: cap m1 | m1 ->5 | Pkt D ->1\n"
+            "5: cap m5+m4+m7 | m4 ->6 | m6 D ->1 | m5 ->1 | m7 T ->4 | s4*s5*s6 D ->1\n"
+            "6: cap m7+m7 | m7 ->7 | m7 T ->4 | s7 D ->1\n"
+            "7: cap m5+m1 | m6 D ->1 | m5 ->1 | m1 ->5 | s5*s6 D ->1\n"
+            "8: Trig(A5) cap m6+m4+m5+m7 | m4 ->9 | m6 ->1 | m5 ->1 | m7 T ->4 | s4*s6*s5 ->1\n"
+            "9: cap m5+m6+m7 | m5+m6 ->1 | m7 T ->4 | s5*s6 ->1\n"
+            "10: cap m5+m4+m7 | m4 ->11 | m6 D ->0 | m5 ->0 | m7 T ->4 | s4*s5*s6 D ->0\n"
+            "11: cap m7+m7 | m7 ->12 | m7 T ->4 | s7 D ->0\n"
+            "12: cap m5 | m6 D ->0 | m5 ->0 | m1 ->10 | s5*s6 D ->0\n"},
         {"any transactions around an IN trigger, full speed",
-         [](CAnalCapSettings& s) {
-             s.m_nTriggerType = 7;
-             s.m_nDataCaptureType[0] = 18;
-         },
-         "0: cap m0+s1 | m0 T ->5 | m7 T ->7 | m2+m3 T ->0\n"
-         "1: cap s1 | m7 T ->3 | m2+m3 T ->1\n"
-         "2: Trig(A5) cap s1 | m7 T ->3 | m2+m3 T ->1\n"
-         "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
-         "4: cap s1 | m2+m3 T ->1 | m5 ->1\n"
-         "5: Trig(A5) cap m6+m4+m5+s1 | m4 ->6 | m6 ->1 | m5 ->1 | m7 T ->3 | m2+m3 T ->1 | s4*s6*s5 ->1\n"
-         "6: cap m5+m6+s1 | m5+m6 ->1 | m7 T ->3 | m2+m3 T ->1 | s5*s6 ->1\n"
-         "7: cap s1 | m2+m3 ->8 | Pkt D ->0\n"
-         "8: cap s1 | m0 T ->2 | m7 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 7;
+                s.m_nDataCaptureType[0] = 18;
+            },
+            "0: cap m0+s1 | m0 T ->5 | m7 T ->7 | m2+m3 T ->0\n"
+            "1: cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+            "2: Trig(A5) cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+            "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
+            "4: cap s1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: Trig(A5) cap m6+m4+m5+s1 | m4 ->6 | m6 ->1 | m5 ->1 | m7 T ->3 | m2+m3 T ->1 | s4*s6*s5 ->1\n"
+            "6: cap m5+m6+s1 | m5+m6 ->1 | m7 T ->3 | m2+m3 T ->1 | s5*s6 ->1\n"
+            "7: cap s1 | m2+m3 ->8 | Pkt D ->0\n"
+            "8: cap s1 | m0 T ->2 | m7 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
     };
     return goldens;
 }
 
 TEST(EasyCaptureSequence, GoldenSequences)
 {
-    for (const SGolden& g : Goldens())
-    {
+    for (const SGolden& g : Goldens()) {
         SCOPED_TRACE(g.what);
         CAnalCapSettings settings;
         settings.SetAnalyzerSpeed(1);
@@ -272,7 +267,7 @@ TEST(EasyCaptureSequence, GoldenSequences)
         EXPECT_EQ(translator.GetRefusedCount(), 0);
     }
 }
-}  // namespace
+} // namespace
 
 #include "app/projects/CaptureVocabulary.h"
 
@@ -281,8 +276,7 @@ using capturevocab::kTriggerRows;
 using capturevocab::SFilterRow;
 using capturevocab::STriggerRow;
 
-namespace
-{
+namespace {
 struct SChoices
 {
     int trigger, first, second, third, exclusions, speed;
@@ -291,8 +285,8 @@ struct SChoices
 std::string Describe(const SChoices& c)
 {
     return "trigger " + std::to_string(c.trigger) + " filters " + std::to_string(c.first) + "/" +
-           std::to_string(c.second) + "/" + std::to_string(c.third) + " exclusions " + std::to_string(c.exclusions) +
-           " speed " + std::to_string(c.speed);
+        std::to_string(c.second) + "/" + std::to_string(c.third) + " exclusions " + std::to_string(c.exclusions) +
+        " speed " + std::to_string(c.speed);
 }
 
 void Apply(CAnalCapSettings& s, const SChoices& c)
@@ -306,8 +300,7 @@ void Apply(CAnalCapSettings& s, const SChoices& c)
     s.m_bExcludeNYET = (c.exclusions >> 1) & 1;
     s.m_bExcludeSOF = (c.exclusions >> 2) & 1;
     s.m_bExcludeKeepAlive = (c.exclusions >> 3) & 1;
-    if (c.first == 19)
-    {
+    if (c.first == 19) {
         s.m_CustomTransaction.SetType(0, FALSE);
         s.m_CustomTransaction.RemoveAllPackets();
         for (int pid : {pidIn, pidData0, pidNak})
@@ -321,23 +314,19 @@ void Apply(CAnalCapSettings& s, const SChoices& c)
 std::vector<SChoices> AllChoices()
 {
     std::vector<SChoices> all;
-    for (int speed : {0, 1})
-    {
+    for (int speed : {0, 1}) {
         const bool highSpeed = speed == 0;
         std::vector<int> later;
         for (const SFilterRow& row : kFilterRows)
             if (highSpeed ? row.laterHigh : row.laterFullLow)
                 later.push_back(row.code);
-        for (const STriggerRow& trigger : kTriggerRows)
-        {
+        for (const STriggerRow& trigger : kTriggerRows) {
             if (!(highSpeed ? trigger.highSpeed : trigger.fullLowSpeed))
                 continue;
-            for (const SFilterRow& first : kFilterRows)
-            {
+            for (const SFilterRow& first : kFilterRows) {
                 if (first.code == 0 || !(highSpeed ? first.firstHigh : first.firstFullLow))
                     continue;
-                for (size_t k = 0; k < later.size(); ++k)
-                {
+                for (size_t k = 0; k < later.size(); ++k) {
                     const int second = later[k];
                     const int third = later[(k * 3 + 1) % later.size()];
                     for (int exclusions = 0; exclusions < 16; ++exclusions)
@@ -354,8 +343,7 @@ TEST(EasyCaptureSequence, EveryChoiceTranslatesWithinTheSequencer)
     std::vector<std::string> refusals;
     std::vector<std::string> badTargets;
     int index = 0;
-    for (const SChoices& c : AllChoices())
-    {
+    for (const SChoices& c : AllChoices()) {
         CAnalCapSettings settings;
         Apply(settings, c);
         CAnalPrjSettings target;
@@ -368,24 +356,21 @@ TEST(EasyCaptureSequence, EveryChoiceTranslatesWithinTheSequencer)
 
         const CSequencer& seq = target.m_sequencer;
         ASSERT_LE(seq.GetStateCount(), CEasyCaptureTranslator::kMaxStates) << Describe(c);
-        for (int i = 0; i < seq.GetStateCount(); ++i)
-        {
+        for (int i = 0; i < seq.GetStateCount(); ++i) {
             const CSeqState& st = *seq.GetState(i);
             EXPECT_GE(st.GetCaptureCondition().FindEnd(), 0) << Describe(c);
             std::vector<const CSeqStatement*> rules{&st.GetIfStatement()};
             for (int r = 0; r < st.GetStatementCount(); ++r)
                 rules.push_back(st.GetStatement(r));
-            for (const CSeqStatement* rule : rules)
-            {
+            for (const CSeqStatement* rule : rules) {
                 EXPECT_GE(rule->GetCondition().FindEnd(), 0) << Describe(c);
                 if (seq.FindState(rule->GetNextState()) < 0)
                     badTargets.push_back(Describe(c) + " state " + std::to_string(st.GetNumber()) + " -> " +
-                                         std::to_string(rule->GetNextState()));
+                        std::to_string(rule->GetNextState()));
             }
         }
         // A spread of the results goes through the board's compiler whole.
-        if (index++ % 97 == 0)
-        {
+        if (index++ % 97 == 0) {
             testsupport::SSeqImages images;
             images.Compile(seq);
             CSeqCompiler compiler(3);
@@ -403,8 +388,7 @@ TEST(EasyCaptureSequence, EveryChoiceTranslatesWithinTheSequencer)
 // The speeds a high-speed trigger forces during the translation come back.
 TEST(EasyCaptureSequence, ForcedHighSpeedIsRestored)
 {
-    for (int trigger : {13, int(CAnalCapSettings::triggerData), 7})
-    {
+    for (int trigger : {13, int(CAnalCapSettings::triggerData), 7}) {
         CAnalCapSettings settings;
         settings.SetAnalyzerSpeed(1);
         settings.m_nTriggerType = trigger;
@@ -426,16 +410,14 @@ TEST(EasyCaptureSequence, RefusalsAreCountedAndReported)
     CAnalCapSettings settings;
     settings.SetAnalyzerSpeed(1);
     settings.m_nTriggerType = 7;
-    settings.m_nDataCaptureType[0] = 3;  // eleven states when whole
-    for (int room : {0, 1, 5, 9, 10})
-    {
+    settings.m_nDataCaptureType[0] = 3; // eleven states when whole
+    for (int room : {0, 1, 5, 9, 10}) {
         CEasyCaptureTranslator translator(settings, 0, room);
         CSequencer seq;
         translator.BuildSequencer(&seq);
         EXPECT_EQ(seq.GetStateCount(), room);
         EXPECT_GT(translator.GetRefusedCount(), 0) << room;
-        for (int i = 0; i < seq.GetStateCount(); ++i)
-        {
+        for (int i = 0; i < seq.GetStateCount(); ++i) {
             const CSeqState& st = *seq.GetState(i);
             EXPECT_GE(seq.FindState(st.GetIfStatement().GetNextState()), 0) << room << " state " << i;
             for (int r = 0; r < st.GetStatementCount(); ++r)
@@ -459,26 +441,21 @@ TEST(EasyCaptureSequence, CustomCheckOfShortTransaction)
     struct SCase
     {
         std::vector<int> pids;
-        const char* third;  // PID bits of a user-defined third packet
+        const char* third; // PID bits of a user-defined third packet
         int k;
     };
     const std::vector<SCase> cases = {
-        {{pidIn, pidData0}, nullptr, 0},
-        {{pidIn}, nullptr, 0},
-        {{}, nullptr, 0},
-        {{pidIn, pidData0, pidAck}, nullptr, 0},
-        {{pidIn, pidData0, pidNak}, nullptr, 1},
-        {{pidIn, pidData0, 16}, "X1X1X010", 2},   // ACK and NAK
-        {{pidIn, pidData0, 16}, "11010010", 0},   // ACK only
-        {{pidIn, pidData0, 16}, "01011010", 1},   // NAK only
+        {{pidIn, pidData0}, nullptr, 0}, {{pidIn}, nullptr, 0}, {{}, nullptr, 0},
+        {{pidIn, pidData0, pidAck}, nullptr, 0}, {{pidIn, pidData0, pidNak}, nullptr, 1},
+        {{pidIn, pidData0, 16}, "X1X1X010", 2}, // ACK and NAK
+        {{pidIn, pidData0, 16}, "11010010", 0}, // ACK only
+        {{pidIn, pidData0, 16}, "01011010", 1}, // NAK only
     };
-    for (const SCase& c : cases)
-    {
+    for (const SCase& c : cases) {
         CAnalCapSettings settings;
         settings.m_nDataCaptureType[0] = 19;
         AddTransaction(settings, 0, c.pids);
-        if (c.third != nullptr)
-        {
+        if (c.third != nullptr) {
             ASSERT_TRUE(SetPidPattern(*settings.m_CustomTransaction.GetPacketAt(2), c.third));
         }
         CEasyCaptureTranslator translator(settings, 0);
@@ -490,15 +467,14 @@ TEST(EasyCaptureSequence, CustomCheckOfShortTransaction)
         EXPECT_EQ(seq.GetState(5)->GetIfStatement().GetNextState(), c.k == 1 ? 8 : 6);
     }
 }
-}  // namespace
+} // namespace
 
 #include "app/projects/AnalAdvCapDoc.h"
 #include "tests/support/TempFolder.h"
 
 #include <sys/stat.h>
 
-namespace
-{
+namespace {
 TEST(EasyCaptureSequence, TemplateFileReadsBackAsAdvancedCapture)
 {
     CAnalCapSettings settings;
@@ -506,17 +482,17 @@ TEST(EasyCaptureSequence, TemplateFileReadsBackAsAdvancedCapture)
     settings.m_nTriggerType = 7;
     settings.m_nDataCaptureType[0] = 3;
     testsupport::TempFolder folder;
-    const std::string root = folder.Path("") ;
+    const std::string root = folder.Path("");
     const CString key = settings.GetSettingsKey();
     ASSERT_TRUE(GenerateTemplate(settings, key, root, "10100101"));
 
     CAnalAdvCapDoc document;
-    ASSERT_TRUE(document.OnOpenDocument((root + "CapTemp/" + std::string(static_cast<const char*>(key)) + ".acp").c_str()));
+    ASSERT_TRUE(
+        document.OnOpenDocument((root + "CapTemp/" + std::string(static_cast<const char*>(key)) + ".acp").c_str()));
     CMnemonicSet expected;
     BuildMnemonics(settings, &expected, nullptr);
     const CMnemonicSet& patterns = document.GetSettings().m_capturePatterns;
-    for (int slot = 0; slot < 8; ++slot)
-    {
+    for (int slot = 0; slot < 8; ++slot) {
         EXPECT_EQ(patterns.GetName(slot), expected.GetName(slot)) << slot;
         EXPECT_EQ(patterns.GetPatternBits(slot), expected.GetPatternBits(slot)) << slot;
     }
@@ -532,4 +508,4 @@ TEST(EasyCaptureSequence, TemplateFileReadsBackAsAdvancedCapture)
     EXPECT_FALSE(GenerateTemplate(settings, "../x", root));
     EXPECT_FALSE(GenerateTemplate(settings, "", root));
 }
-}  // namespace
+} // namespace

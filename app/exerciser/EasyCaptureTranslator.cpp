@@ -479,13 +479,17 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
 
     Codes cap;
     std::vector<SRule> rules;
+    // A capture code that also leads, tagged, to its state.
+    const auto captureTo = [&](int slot, int target) {
+        cap = cap + M(slot);
+        rules.push_back({M(slot), target, Tag});
+    };
     if (pre) {
         if (split) {
             cap = M(2);
             rules.push_back({M(2), m_pSplitMatchPre ? num(m_pSplitMatchPre) : m_triggerFirst, Tag});
             if (CAnalCapSettings::IsSplitCaptureType(captureCode(0)) && m_pSplitMatchPre == nullptr) {
-                cap = cap + M(3);
-                rules.push_back({M(3), firstOf[0], Tag});
+                captureTo(3, firstOf[0]);
             }
         } else if (recipe == "0" || recipe == "8") {
             cap = triggerCode();
@@ -528,37 +532,29 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
         }
     } else if (capture1 != 0) {
         if (m_settings.IsPreambleCapture(0)) {
-            cap = cap + M(7);
-            rules.push_back({M(7), preambleState, Tag});
+            captureTo(7, preambleState);
         } else if (CAnalCapSettings::IsSplitCaptureType(capture1)) {
-            cap = cap + M(3);
-            rules.push_back({M(3), firstOf[0], Tag});
+            captureTo(3, firstOf[0]);
         } else {
-            cap = cap + M(1);
-            rules.push_back({M(1), firstOf[0], Tag});
+            captureTo(1, firstOf[0]);
         }
     }
     const int capture2 = captureCode(1);
     if (capture2 != 0 && !CAnalCapSettings::IsSplitCaptureType(capture2)) {
         if (m_settings.IsPreambleCapture(1)) {
-            cap = cap + M(7);
-            rules.push_back({M(7), preambleState, Tag});
+            captureTo(7, preambleState);
         } else if (split) {
-            cap = cap + M(3);
-            rules.push_back({M(3), firstOf[1], Tag});
+            captureTo(3, firstOf[1]);
         } else {
-            cap = cap + M(2);
-            rules.push_back({M(2), firstOf[1], Tag});
+            captureTo(2, firstOf[1]);
         }
     }
     const int capture3 = captureCode(2);
     if (capture3 != 0 && !CAnalCapSettings::IsSplitCaptureType(capture3)) {
         if (m_settings.IsPreambleCapture(2)) {
-            cap = cap + M(7);
-            rules.push_back({M(7), preambleState, Tag});
+            captureTo(7, preambleState);
         } else {
-            cap = cap + M(3);
-            rules.push_back({M(3), firstOf[2], Tag});
+            captureTo(3, firstOf[2]);
         }
     }
     setCapture(st, cap);

@@ -10,6 +10,8 @@
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
 
+#include <algorithm>
+
 namespace {
 
 enum EventCode
@@ -405,11 +407,13 @@ BOOL CExrCompilerBase::emitPreamblePair(const CUSBTransaction& transaction, int 
     return ok && emitEopFs(*next);
 }
 
-BOOL CExrCompilerBase::emitTokenBitsFs(const CUSBPacket& packet)
+// The packet's first `limit` bits (a token's 32, a handshake's 16) on the
+// full-speed lane; positions that hold no bit are passed over.
+BOOL CExrCompilerBase::emitLeadingBitsFs(const CUSBPacket& packet, int limit)
 {
     const std::string bits = PacketBitString(packet, FALSE).str();
     CFsBitWriter writer(*m_pEncoder, packet.HasBitStuff());
-    const int n = static_cast<int>(bits.size()) < 32 ? static_cast<int>(bits.size()) : 32;
+    const int n = std::min(static_cast<int>(bits.size()), limit);
     for (int i = 0; i < n; ++i) {
         if (bits[i] != '0' && bits[i] != '1')
             continue;
@@ -419,18 +423,14 @@ BOOL CExrCompilerBase::emitTokenBitsFs(const CUSBPacket& packet)
     return TRUE;
 }
 
+BOOL CExrCompilerBase::emitTokenBitsFs(const CUSBPacket& packet)
+{
+    return emitLeadingBitsFs(packet, 32);
+}
+
 BOOL CExrCompilerBase::emitHandshakeBitsFs(const CUSBPacket& packet)
 {
-    const std::string bits = PacketBitString(packet, FALSE).str();
-    CFsBitWriter writer(*m_pEncoder, packet.HasBitStuff());
-    const int n = static_cast<int>(bits.size()) < 16 ? static_cast<int>(bits.size()) : 16;
-    for (int i = 0; i < n; ++i) {
-        if (bits[i] != '0' && bits[i] != '1')
-            continue;
-        if (!writer.Bit(bits[i] == '1', SymbolWidth(packet, i)))
-            return FALSE;
-    }
-    return TRUE;
+    return emitLeadingBitsFs(packet, 16);
 }
 
 BOOL CExrCompilerBase::emitDataBitsFs(const CUSBPacket& packet, BOOL allPositions)

@@ -82,6 +82,7 @@ private:
     BOOL emitPacketFs(const CUSBTransaction& transaction, int k, const CUSBPacket*& markSource);
     BOOL emitPacketHs(const CUSBTransaction& transaction, int k);
     BOOL emitPreamblePair(const CUSBTransaction& transaction, int k, const CUSBPacket*& markSource);
+    BOOL emitLeadingBitsFs(const CUSBPacket& packet, int limit);
     BOOL emitTokenBitsFs(const CUSBPacket& packet);
     BOOL emitHandshakeBitsFs(const CUSBPacket& packet);
     BOOL emitDataBitsFs(const CUSBPacket& packet, BOOL allPositions);

@@ -79,9 +79,9 @@ inline Outcome Classify(const uint8_t* data, size_t size)
     auto settings = MakeSettings(choice);
     if (!LoadInto(*settings, data + 1, size - 1))
         return Outcome::Refused;
-    // A record read from an older layout may be written differently once
-    // (an old program list keeps its own form word); from the first
-    // written stream on, reading and writing change nothing.
+    // The first write may differ from the input: a program list stored
+    // with form word 2 is written back with form word 3, the same layout.
+    // From the first written stream on, reading and writing change nothing.
     const std::vector<BYTE> once = StoreOf(*settings);
     auto again = MakeSettings(choice);
     if (!LoadInto(*again, once.data(), once.size()))

@@ -2,6 +2,7 @@
 
 #include "decoders/DecoderTables.h"
 #include "decoders/massstorage/AtapiTexts.h"
+#include "decoders/massstorage/AtapiRecordingReaders.h"
 
 #include <algorithm>
 
@@ -211,6 +212,10 @@ DWORD CATAPISpec::ReadElements(const CAdvAnlzData& data, CReqRespProtocolPacket&
         packet.SetNumberOfRequestFields(static_cast<BYTE>(packet.GetNumberOfFields()));
         return bits;
     }
+
+    // Recording, playback and device-control commands with their data.
+    if (atapi::ReadRecordingCommand(*this, *command, cursor, packet, bits))
+        return bits;
 
     // The rest of the command as one field: what is left, or, when nothing
     // is, an empty field of the default width.

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -626,6 +627,30 @@ TEST(AtapiDataPhaseLengths, RepeatedPartsStopAtTheFieldLimit)
     EXPECT_EQ(CAdvAnlzPacket::MaxFields, descriptors.GetNumberOfFields());
     EXPECT_EQ(static_cast<DWORD>(performance.size() * 8), static_cast<DWORD>(descriptors.GetPacketLength()));
     EXPECT_EQ(CAdvAnlzPacket::MaxFields - 10, descriptors.GetNumberOfResponseFields());
+}
+
+// Captured bytes are a stranger's: behind each of these codes, random data
+// of any length, and data whose lengths and counts are small enough to be
+// met, keep the rules of every packet.
+TEST(AtapiDataPhaseInputs, RandomDataBehindEachCodeKeepsTheRules)
+{
+    std::mt19937 random(106);
+    std::vector<BYTE> codes;
+    for (int code = 0; code <= 0xFF; ++code)
+        if (atapi::HasRecordingCommand(static_cast<BYTE>(code)))
+            codes.push_back(static_cast<BYTE>(code));
+    ScsiBytes bytes;
+    for (int round = 0; round < 6000; ++round) {
+        bytes.resize(1 + random() % 700);
+        for (BYTE& b : bytes)
+            b = static_cast<BYTE>(random());
+        // Every other round, small numbers: lengths that fit the data.
+        if (round % 2)
+            for (size_t k = 1; k < bytes.size(); k += 1 + random() % 3)
+                bytes[k] = static_cast<BYTE>(random() % 40);
+        bytes[0] = codes[round % codes.size()];
+        ASSERT_EQ("", AtapiInputFault(bytes.data(), bytes.size())) << "round " << round;
+    }
 }
 
 // --- outside layouts: the kernel's disc information and feature header ------------------

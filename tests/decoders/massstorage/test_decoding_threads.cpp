@@ -80,4 +80,20 @@ TEST(AtapiDecodingThreads, OnFourThreadsAtOnce)
     testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 
+// The recording, playback and control commands with their parameter lists
+// and returned data: lengths and counts taken from the bytes.
+TEST(AtapiDecodingThreads, RecordingAndControlCommandsOnFourThreads)
+{
+    const BYTE codes[] = {0x04, 0x25, 0x2A, 0x2E, 0x35, 0x45, 0x46, 0x47, 0x4A, 0x4B, 0x4E, 0x51, 0x53, 0x54,
+                          0x5B, 0x5D, 0xA1, 0xA2, 0xA3, 0xA5, 0xA7, 0xAC, 0xB6, 0xB9, 0xBA, 0xBD, 0xBE, 0xBF};
+    std::vector<CByteArray> messages(168);
+    for (size_t i = 0; i < messages.size(); ++i) {
+        messages[i].Add(codes[i % std::size(codes)]);
+        for (size_t k = 1; k < 4 + 3 * i; ++k)
+            messages[i].Add(static_cast<BYTE>(k % 7 == 0 ? 0xFF : (i * 3 + k) % 23));
+    }
+    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {PacketShown<CATAPIPacket>};
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "decoders/massstorage/AtapiRecordingReaders.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <span>
 
@@ -224,9 +225,14 @@ static_assert(std::size(kLayouts) == 28);
 
 const SCommandLayout* FindLayout(BYTE code)
 {
-    const auto* row = std::lower_bound(std::begin(kLayouts), std::end(kLayouts), code,
-                                       [](const SCommandLayout& r, BYTE c) { return r.code < c; });
-    return row != std::end(kLayouts) && row->code == code ? row : nullptr;
+    // Looked up once per command: a table by code.
+    static const std::array<const SCommandLayout*, 256> byCode = [] {
+        std::array<const SCommandLayout*, 256> table{};
+        for (const SCommandLayout& layout : kLayouts)
+            table[layout.code] = &layout;
+        return table;
+    }();
+    return byCode[code];
 }
 
 DWORD BitsLeft(const SFieldCursor& cursor)
@@ -251,10 +257,11 @@ DWORD Walk(CATAPISpec& spec, std::span<const SStep> steps, SFieldCursor& cursor,
             // overflow, kept being a length of at most 32 bits.
             width = static_cast<DWORD>(std::min<ULONGLONG>(kept * 8, BitsLeft(cursor)));
         }
-        ULONGLONG value = 0;
-        bits += spec.ReadField(cursor, step.id, order, width, &value);
+        // Only a kept value is asked for: making the number costs time.
         if (step.flags & Keep)
-            kept = value;
+            bits += spec.ReadField(cursor, step.id, order, width, &kept);
+        else
+            bits += spec.ReadField(cursor, step.id, order, width);
     }
     return bits;
 }
@@ -351,6 +358,22 @@ DWORD ReadData(CATAPISpec& spec, Data data, ULONGLONG handedOut, SFieldCursor& c
     return 0;
 }
 
+DWORD ReadBlock(CATAPISpec& spec, const SCommandLayout* layout, SFieldCursor& cursor, ULONGLONG* out)
+{
+    ULONGLONG kept = 0;
+    const DWORD bits = layout ? Walk(spec, layout->block, cursor, kept) : 0;
+    if (out)
+        *out = kept;
+    return bits;
+}
+
+DWORD ReadDataOf(CATAPISpec& spec, const SCommandLayout* layout, ULONGLONG handedOut, SFieldCursor& cursor)
+{
+    if (!layout || !Runs(layout->data, handedOut))
+        return 0;
+    return ReadData(spec, layout->data, handedOut, cursor);
+}
+
 } // namespace
 
 bool HasRecordingCommand(BYTE operationCode)
@@ -360,20 +383,12 @@ bool HasRecordingCommand(BYTE operationCode)
 
 DWORD ReadCommandBlock(CATAPISpec& spec, BYTE operationCode, SFieldCursor& cursor, ULONGLONG* out)
 {
-    ULONGLONG kept = 0;
-    const SCommandLayout* layout = FindLayout(operationCode);
-    const DWORD bits = layout ? Walk(spec, layout->block, cursor, kept) : 0;
-    if (out)
-        *out = kept;
-    return bits;
+    return ReadBlock(spec, FindLayout(operationCode), cursor, out);
 }
 
 DWORD ReadDataPhase(CATAPISpec& spec, BYTE operationCode, ULONGLONG handedOut, SFieldCursor& cursor)
 {
-    const SCommandLayout* layout = FindLayout(operationCode);
-    if (!layout || !Runs(layout->data, handedOut))
-        return 0;
-    return ReadData(spec, layout->data, handedOut, cursor);
+    return ReadDataOf(spec, FindLayout(operationCode), handedOut, cursor);
 }
 
 bool ReadRecordingCommand(CATAPISpec& spec, const CATAPISpec::SCommandRow& command, SFieldCursor& cursor,
@@ -383,18 +398,18 @@ bool ReadRecordingCommand(CATAPISpec& spec, const CATAPISpec::SCommandRow& comma
     if (!layout)
         return false;
     ULONGLONG handedOut = 0;
-    bits += ReadCommandBlock(spec, command.code, cursor, &handedOut);
+    bits += ReadBlock(spec, layout, cursor, &handedOut);
     packet.SetRequestName(command.request);
     if (!IsResponse(layout->data)) {
         // A parameter list goes with the command: all fields are the request.
-        bits += ReadDataPhase(spec, command.code, handedOut, cursor);
+        bits += ReadDataOf(spec, layout, handedOut, cursor);
         packet.SetNumberOfRequestFields(static_cast<BYTE>(packet.GetNumberOfFields()));
         return true;
     }
     const int request = packet.GetNumberOfFields();
     packet.SetNumberOfRequestFields(static_cast<BYTE>(request));
     if (Runs(layout->data, handedOut)) {
-        bits += ReadDataPhase(spec, command.code, handedOut, cursor);
+        bits += ReadDataOf(spec, layout, handedOut, cursor);
         packet.SetNumberOfResponseFields(static_cast<BYTE>(packet.GetNumberOfFields() - request));
         // Flagged and named even when the data phase added no field.
         packet.SetHasResponse(1);

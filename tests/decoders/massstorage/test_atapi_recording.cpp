@@ -317,6 +317,14 @@ TEST(AtapiBlockReader, ReadsNoMoreThanItsLayout)
     EXPECT_EQ(10, packet.GetNumberOfFields());
     EXPECT_EQ(80, packet.GetPacketLength());
     EXPECT_EQ(10, packet.GetNumberOfRequestFields());
+
+    // Read Capacity handed a 12-byte block: its two surplus bytes are the
+    // start of the capacity data.
+    const CATAPIPacket capacity = Decode({0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xBB});
+    ASSERT_EQ(10, capacity.GetNumberOfFields());
+    EXPECT_EQ(8, capacity.GetNumberOfRequestFields());
+    EXPECT_EQ((std::vector<Placed>{{AtapiBlockAddress, 80, 16, 0xAABB}, {AtapiBlockLength, 96, 0, 0}}),
+              PlacedFields(capacity, 9));
 }
 
 // --- data phases ----------------------------------------------------------------------

@@ -36,6 +36,8 @@
 // tests/data/class-decoder-seeds; give the folder as one more corpus
 // directory to start from them.
 // IPCP, IPV6CP and IPv4 frames are seeds there too (ppp-ip*.bin).
+// ATAPI commands with their parameter lists and returned data are seeds
+// in tests/data/atapi-seeds.
 #include "decoders/massstorage/AtapiPacketChecks.h"
 #include "decoders/massstorage/ScsiPacketChecks.h"
 #include "decoders/massstorage/WrapperPacketChecks.h"

@@ -8,6 +8,7 @@
 
 #include "decoders/massstorage/AtapiProtocolSpec.h"
 #include "decoders/massstorage/AtapiRecordingReaders.h"
+#include "support/KeptInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -659,6 +660,22 @@ TEST(AtapiDataPhaseInputs, RandomDataBehindEachCodeKeepsTheRules)
         bytes[0] = codes[round % codes.size()];
         ASSERT_EQ("", AtapiInputFault(bytes.data(), bytes.size())) << "round " << round;
     }
+}
+
+// The fuzz seeds of these commands: each decodes within the rules, whole
+// and cut, and its data phase is read.
+TEST(AtapiDataPhaseInputs, TheFuzzSeedsKeepTheRulesAndReachTheirData)
+{
+    const int inputs = testsupport::ForEachKeptInput(
+        "atapi-seeds", [](const std::filesystem::path& path, const std::vector<BYTE>& bytes) {
+            EXPECT_EQ("", AtapiInputFault(bytes.data(), bytes.size())) << path.filename().string();
+            ASSERT_FALSE(bytes.empty());
+            const CATAPIPacket packet = Decode(ScsiBytes(bytes.begin(), bytes.end()));
+            const DWORD block = CATAPISpec::GetCommandLength(bytes[0]) * 8u;
+            const BYTE last = static_cast<BYTE>(packet.GetNumberOfFields());
+            EXPECT_GT(packet.GetFieldExtraAttr(last)->m_dwStartBit, block - 8) << path.filename().string();
+        });
+    EXPECT_GE(inputs, 7);
 }
 
 // --- outside layouts: the kernel's disc information and feature header ------------------

@@ -164,16 +164,15 @@ void EndResponse(CReqRespProtocolPacket& packet, const char* name)
     packet.SetResponseName(name);
 }
 
-// Reads the returned data with the format of the value: its rows (a
-// variable last row sized from the data length, the first row's number),
-// then the counts, flag and name. A value without a format adds nothing;
-// returns false then.
+// Reads the returned data with the format of the value from where the
+// layout stands: its rows (a variable last row sized from the data length,
+// the first row's number), then the counts, flag and name. A value without
+// a format adds nothing; returns false then.
 bool ReadFormat(CLayoutReading& reading, std::span<const SFormat> formats, BYTE value)
 {
     for (const SFormat& format : formats) {
         if (format.value != value)
             continue;
-        reading.Begin();
         const size_t last = format.rows.size() - 1;
         const bool variable = format.rows[last].bits == kFromDataLength;
         ULONGLONG dataLength = 0;
@@ -465,6 +464,7 @@ DWORD ReadSelected(CATAPISpec& spec, SFieldCursor& cursor, CReqRespProtocolPacke
     CLayoutReading reading(spec, cursor, packet);
     ULONGLONG values[N] = {};
     ReadCommand(reading, command, values);
+    reading.Begin();
     ReadFormat(reading, formats, static_cast<BYTE>(values[selectorRow]));
     return reading.Consumed();
 }
@@ -510,6 +510,7 @@ DWORD ReadTrackInformation(CATAPISpec& spec, SFieldCursor& cursor, CReqRespProto
 {
     CLayoutReading reading(spec, cursor, packet);
     ReadCommand(reading, kTrackInfoCommand, nullptr);
+    reading.Begin();
     ReadFormat(reading, kTrackInformationFormat, 0);
     return reading.Consumed();
 }

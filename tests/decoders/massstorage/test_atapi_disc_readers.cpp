@@ -2,8 +2,7 @@
 // Capacities, Read Sub-channel, Read TOC/PMA/ATIP, Read Track Information,
 // Report Key, Load/Unload Medium and Read DVD Structure, each with its
 // command block and the data the device returned.
-#include "AtapiPacketChecks.h"
-#include "ScsiTestSupport.h"
+#include "AtapiTestSupport.h"
 
 #include "decoders/massstorage/AtapiProtocolSpec.h"
 
@@ -18,30 +17,6 @@
 namespace {
 
 using namespace kelvadectest;
-
-CATAPIPacket AtapiDecode(const ScsiBytes& bytes)
-{
-    CByteArray array;
-    ScsiToArray(bytes, array);
-    CATAPIPacket packet(array);
-    const std::string fault = AtapiPacketFault(packet, CAdvAnlzData(array));
-    EXPECT_TRUE(fault.empty()) << fault;
-    return packet;
-}
-
-// The k-th field (from 1) with the id: its length and value; an id of 0
-// when there is none.
-FieldSeen FieldOf(const CProtocolPacket& packet, WORD id, int k = 1)
-{
-    for (BYTE n = 1; n <= packet.GetNumberOfFields(); ++n) {
-        if (packet.GetFieldId(n) == id && --k == 0) {
-            CAdvAnlzData value;
-            packet.GetFieldData(n, value);
-            return {id, value.GetLength(), value.Cast64Bits()};
-        }
-    }
-    return {0, 0, 0};
-}
 
 // One field expected: its id, which occurrence of the id, bits and value;
 // bits kNone: there is no such field.

@@ -65,29 +65,24 @@ public:
     // A new block starts: the next bit stands at offset at of its layout.
     void Begin(DWORD at = 0) { m_at = at; }
 
-    // Reads one row; width replaces a variable row's length. Returns the
-    // number the field holds (0 when it got no bits).
-    ULONGLONG Read(const SLayoutRow& row, DWORD width = 0)
+    // Reads one row; width replaces a variable row's length. number, when
+    // given, receives the number the field holds (0 when it got no bits).
+    void Read(const SLayoutRow& row, DWORD width = 0, ULONGLONG* number = nullptr)
     {
         if (row.offset > m_at)
             Skip(row.offset - m_at);
         m_at = row.offset;
         const DWORD asked = row.bits == kFromDataLength ? width : row.bits;
-        ULONGLONG number = 0;
-        m_spec.ReadField(*m_cursor, row.id, row.order, asked, &number);
+        m_spec.ReadField(*m_cursor, row.id, row.order, asked, number);
         m_at += asked;
-        return number;
     }
 
     // Reads the rows in order; values, when given, receives each row's
     // number; width is the length of a variable row.
     void ReadRows(std::span<const SLayoutRow> rows, ULONGLONG* values = nullptr, DWORD width = 0)
     {
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const ULONGLONG value = Read(rows[i], width);
-            if (values)
-                values[i] = value;
-        }
+        for (size_t i = 0; i < rows.size(); ++i)
+            Read(rows[i], width, values ? &values[i] : nullptr);
     }
 
     // The bits of the data not yet read.
@@ -180,9 +175,7 @@ bool ReadFormat(CLayoutReading& reading, std::span<const SFormat> formats, BYTE 
             DWORD width = 0;
             if (i == last && variable)
                 width = VariableBits(dataLength, format.variableLess, reading);
-            const ULONGLONG number = reading.Read(format.rows[i], width);
-            if (i == 0)
-                dataLength = number;
+            reading.Read(format.rows[i], width, i == 0 && variable ? &dataLength : nullptr);
         }
         EndResponse(reading.Packet(), format.response);
         return true;

@@ -2,6 +2,7 @@
 
 #include "decoders/massstorage/AtapiProtocolSpec.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -140,7 +141,8 @@ DWORD VariableBits(ULONGLONG dataLength, DWORD less, const CLayoutReading& readi
 }
 
 // The command block: its rows from offset 8, then the request count (the
-// operation code included). Returns the selector values of the rows asked.
+// operation code included). values, when given, receives each row's number
+// (the selectors among them).
 void ReadCommand(CLayoutReading& reading, std::span<const SLayoutRow> rows, ULONGLONG* values)
 {
     // The operation code has been read: the block's rows start at 8.

@@ -13,12 +13,14 @@ const CFieldBlock kFieldBlock(AtapiFieldRows());
 using Counts = CATAPISpec::Counts;
 using Response = CATAPISpec::Response;
 
-// The commands the decoder names itself, in code order. Until their readers
-// come, every row shows the rest of its command as one "Data" field; a row
-// whose response part is always there keeps its flag and name.
+// The commands the decoder names itself, in code order. A row with a reader
+// reads its layouts with it; the recording, playback and control commands are
+// read by their table walk; any other row shows the rest of its command as one
+// "Data" field, and a row whose response part is always there keeps its flag
+// and name.
 constexpr CATAPISpec::SCommandRow kCommands[] = {
     {0x04, "Format Unit", Counts::Dispatch},
-    {0x23, "Read Format Capacities", Counts::Reader},
+    {0x23, "Read Format Capacities", Counts::Reader, nullptr, Response::None, atapidisc::ReadFormatCapacity},
     {0x25, "Read Capacity", Counts::Dispatch, "Capacity", Response::Always},
     {0x28, "Read(10)", Counts::Rest},
     {0x2A, "Write(10)", Counts::Reader},
@@ -26,8 +28,8 @@ constexpr CATAPISpec::SCommandRow kCommands[] = {
     {0x2C, "Erase(10)", Counts::Rest},
     {0x2E, "Write And Verify(10)", Counts::Reader},
     {0x35, "Synchronize Cache", Counts::Dispatch},
-    {0x42, "Resd Sub Channel", Counts::Reader},
-    {0x43, "Read TOC/PMA/ATIP", Counts::Reader},
+    {0x42, "Resd Sub Channel", Counts::Reader, nullptr, Response::None, atapidisc::ReadSubChannel},
+    {0x43, "Read TOC/PMA/ATIP", Counts::Reader, nullptr, Response::None, atapidisc::ReadTocPmaAtip},
     {0x44, "Read Header", Counts::Rest},
     {0x45, "Play Audio(10)", Counts::Dispatch},
     {0x46, "Get Configuration", Counts::Dispatch, "Configuration", Response::WhenReported},
@@ -36,7 +38,7 @@ constexpr CATAPISpec::SCommandRow kCommands[] = {
     {0x4B, "Pause Resume", Counts::Dispatch},
     {0x4E, "Stop Play Unit", Counts::Reader},
     {0x51, "Read Disk Information", Counts::Dispatch, "Disc_Information", Response::WhenReported},
-    {0x52, "Read Track Information", Counts::Reader},
+    {0x52, "Read Track Information", Counts::Reader, nullptr, Response::None, atapidisc::ReadTrackInformation},
     {0x53, "Reserve Track", Counts::Reader},
     {0x54, "Send OPC Information", Counts::Reader},
     {0x58, "Repair track", Counts::Rest},
@@ -47,14 +49,14 @@ constexpr CATAPISpec::SCommandRow kCommands[] = {
     {0xA1, "Blank", Counts::Dispatch},
     {0xA2, "Send Event", Counts::Reader},
     {0xA3, "Send Key", Counts::Reader},
-    {0xA4, "Report Key", Counts::Reader},
+    {0xA4, "Report Key", Counts::Reader, nullptr, Response::None, atapidisc::ReadReportKey},
     {0xA5, "Play Audio(12)", Counts::Dispatch},
-    {0xA6, "Load/Unload Medium", Counts::Dispatch},
+    {0xA6, "Load/Unload Medium", Counts::Dispatch, nullptr, Response::None, atapidisc::ReadLoadUnloadMedium},
     {0xA7, "Set Read Ahead", Counts::Reader},
     {0xA8, "Read(12)", Counts::Rest},
     {0xAA, "Write(12)", Counts::Rest},
     {0xAC, "Get Performance", Counts::Dispatch, "Performance", Response::Always},
-    {0xAD, "Read DVD Structure", Counts::Reader},
+    {0xAD, "Read DVD Structure", Counts::Reader, nullptr, Response::None, atapidisc::ReadDvdStructure},
     {0xB6, "Set Streaming", Counts::Reader},
     {0xB9, "Read CD MSF", Counts::Dispatch},
     {0xBA, "Scan", Counts::Reader},
@@ -216,6 +218,14 @@ DWORD CATAPISpec::ReadElements(const CAdvAnlzData& data, CReqRespProtocolPacket&
     // Recording, playback and device-control commands with their data.
     if (atapi::ReadRecordingCommand(*this, *command, cursor, packet, bits))
         return bits;
+
+    // A command with a reader of its own: the reader reads the rest and sets
+    // the counts, the flag and the response.
+    if (command->reader) {
+        bits += command->reader(*this, cursor, packet);
+        packet.SetRequestName(command->request);
+        return bits;
+    }
 
     // The rest of the command as one field: what is left, or, when nothing
     // is, an empty field of the default width.

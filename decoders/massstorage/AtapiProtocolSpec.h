@@ -25,6 +25,7 @@
 // several threads at once.
 #pragma once
 
+#include "decoders/massstorage/AtapiDiscReaders.h"
 #include "decoders/massstorage/ScsiProtocolSpec.h"
 
 #include <mutex>
@@ -96,6 +97,9 @@ public:
         // Null when the command has no response part.
         const char* response = nullptr;
         Response when = Response::None;
+        // The command's own reader, which sets the counts, the flag and the
+        // response name; null: the row's counts say how it is read.
+        atapidisc::EntryReader reader = nullptr;
     };
     // The 46 commands the decoder names itself, in code order; null for a
     // code that is not one of them.

@@ -13,6 +13,8 @@ namespace kelvadectest {
 
 // The first way the packet decoded from data breaks the rules, or empty:
 // - a code the SCSI decoder reads keeps the SCSI rules (ScsiPacketFault);
+// - the data a packet shows is the data less the bits a layout skips
+//   without a field (AtapiShownBits);
 // - otherwise the counts add up to the fields, at most
 //   CAdvAnlzPacket::MaxFields, response fields come with the flag, the
 //   fields lie end to end from bit 0 with attributes as long as they are and
@@ -20,8 +22,36 @@ namespace kelvadectest {
 //   bits of the data (as captured or, whole bytes read big-endian,
 //   reversed), and nothing lies beyond the data; an unknown code or a
 //   command shown whole as "Data" leaves no bit of the data out.
-inline std::string AtapiPacketFault(const CReqRespProtocolPacket& packet, const CAdvAnlzData& data)
+// The data less the bits a layout skips without a field: the reserved bit
+// of a DVD layer descriptor (offset 55 of the returned data) and the six
+// reserved bits of a DVD structure list's first entry (offsets 40 to 45);
+// the returned data starts behind the 12-byte command block, its format is
+// the command's eighth byte (0 when the block ends before it).
+inline CAdvAnlzData AtapiShownBits(const CAdvAnlzData& data)
 {
+    if (data.GetLength() < 8 || data.GetBits(0, 8).Cast8Bits() != 0xAD)
+        return data;
+    const BYTE format = data.GetBits(56, 8).Cast8Bits();
+    DWORD from = 96;
+    DWORD count = 0;
+    if (format == 0x00) {
+        from += 55;
+        count = 1;
+    } else if (format == 0xFF) {
+        from += 40;
+        count = 6;
+    }
+    if (count == 0 || from >= data.GetLength())
+        return data;
+    CAdvAnlzData shown = data.GetBits(0, from);
+    if (from + count < data.GetLength())
+        shown += data.GetBits(from + count, data.GetLength() - from - count);
+    return shown;
+}
+
+inline std::string AtapiPacketFault(const CReqRespProtocolPacket& packet, const CAdvAnlzData& captured)
+{
+    const CAdvAnlzData data = AtapiShownBits(captured);
     const int fields = packet.GetNumberOfFields();
     if (data.GetLength() == 0)
         return fields == 0 ? std::string() : "fields from no data";
@@ -51,10 +81,10 @@ inline std::string AtapiPacketFault(const CReqRespProtocolPacket& packet, const 
             return "field " + std::to_string(n) + "'s attribute has another length";
         CAdvAnlzData value;
         packet.GetFieldData(b, value);
-        const CAdvAnlzData captured = data.GetBits(at, attr->m_dwLength);
-        if (!(value == captured) &&
+        const CAdvAnlzData bits = data.GetBits(at, attr->m_dwLength);
+        if (!(value == bits) &&
             !(value.GetLength() > 8 && value.GetLength() % 8 == 0 &&
-              CAdvAnlzTools().RevertByteOrder(value) == captured))
+              CAdvAnlzTools().RevertByteOrder(value) == bits))
             return "field " + std::to_string(n) + " does not hold its bits of the data";
         at += attr->m_dwLength;
     }

@@ -96,4 +96,47 @@ TEST(AtapiDecodingThreads, RecordingAndControlCommandsOnFourThreads)
     testsupport::ExpectSameOnFourThreads(messages, decoders);
 }
 
+// The readers of the disc structures (capacities, sub-channel, TOC, track
+// information, keys, medium, DVD structures), with each selector value they
+// know and data of many lengths: the threads keep new copies of fields cut
+// at every length while others look them up.
+TEST(AtapiDecodingThreads, DiscReadersOnFourThreadsAtOnce)
+{
+    struct Selected
+    {
+        BYTE code;
+        size_t at;  // the byte of the selector, 0: none
+        std::vector<BYTE> values;
+    };
+    const Selected commands[] = {
+        {0x23, 0, {0}},
+        {0x42, 3, {0, 1, 2, 3, 9}},
+        {0x43, 2, {0, 1, 2, 3, 4, 5, 7}},
+        {0x52, 0, {0}},
+        {0xA4, 10, {0x00, 0x41, 0x82, 0xC4, 0x05, 0x08, 0x3F}},
+        {0xA6, 0, {0}},
+        {0xAD, 7, {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x08, 0x0C, 0x0D, 0x0E, 0x0F, 0x30, 0xFF}},
+    };
+    std::vector<std::vector<BYTE>> bytes;
+    for (const Selected& c : commands) {
+        for (BYTE value : c.values) {
+            for (size_t length : {size_t{5}, size_t{14}, size_t{40}, size_t{70}}) {
+                std::vector<BYTE> message = {c.code};
+                for (size_t k = 1; k < length + bytes.size() % 5; ++k)
+                    message.push_back(static_cast<BYTE>(k == c.at ? value : (k * 29 + bytes.size()) % 251));
+                // Sub-channel: SUBQ set in every other message.
+                if (c.code == 0x42 && message.size() > 2)
+                    message[2] = static_cast<BYTE>(bytes.size() % 2 ? 0x40 : 0);
+                bytes.push_back(message);
+            }
+        }
+    }
+    std::vector<CByteArray> messages(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i)
+        for (BYTE b : bytes[i])
+            messages[i].Add(b);
+    const std::vector<std::function<std::string(const CByteArray&)>> decoders = {PacketShown<CATAPIPacket>};
+    testsupport::ExpectSameOnFourThreads(messages, decoders);
+}
+
 } // namespace

@@ -75,10 +75,13 @@ BOOL CAnalCapDoc::OnSaveDocument(const char* path)
 
 bool CAnalCapDoc::OnNewDocument()
 {
-    // The settings keep the defaults they were made with. The framework
-    // names the new document when it has a manager.
-    if (GetDocumentManager() && !wxDocument::OnNewDocument())
-        return false;
+    // The settings keep the defaults they were made with. A new project is
+    // titled by the framework's counter but has no file yet: its first save
+    // asks for one (the framework's own new document would take the title
+    // as its file name and be written into the working folder).
+    SetDocumentSaved(false);
+    if (wxDocManager* manager = GetDocumentManager())
+        wxDocument::SetTitle(manager->MakeNewDocumentName());
     SetModifiedFlag(FALSE);
     return true;
 }

@@ -136,6 +136,8 @@ void CAnalCapFormView::InitView()
     m_pPanel->SetPreTriggerRange();
     if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
         frame->Activate();
+    // The project is the current document of the File menu's commands.
+    Activate(true);
     FormViewRestoreAndFit(m_pPanel);
 }
 
@@ -183,37 +185,39 @@ void CAnalCapFormPanel::build()
                                     wxRB_GROUP);
     m_pTiming = new wxRadioButton(area, ID_TIMING, "Timing Analyzer");
     m_pBoth = new wxRadioButton(area, ID_BOTH, "Both Analyzers");
-    auto* radios = new wxBoxSizer(wxHORIZONTAL);
+    auto* radios = new wxBoxSizer(wxVERTICAL);
     for (wxRadioButton* radio : {m_pProtocol, m_pTiming, m_pBoth})
-        radios->Add(radio, 0, wxRIGHT | wxALIGN_CENTER_VERTICAL, 12);
-    left->Add(radios, 0, wxBOTTOM, 4);
+        radios->Add(radio, 0, wxBOTTOM, 2);
+    auto* analyzers = new wxBoxSizer(wxHORIZONTAL);
+    analyzers->Add(radios, 0, wxRIGHT, 10);
     auto* files = new wxFlexGridSizer(3, 4, 6);
     files->AddGrowableCol(1);
     m_pProtocolLabel = new wxStaticText(area, ID_PROTOCOL_LABEL, "Protocol Output F&ile");
-    m_pProtocolFile = new wxTextCtrl(area, ID_PROTOCOL_FILE, "", wxDefaultPosition, wxSize(260, -1));
-    m_pProtocolBrowse = new wxButton(area, ID_PROTOCOL_BROWSE, "...", wxDefaultPosition, wxSize(32, -1));
+    m_pProtocolFile = new wxTextCtrl(area, ID_PROTOCOL_FILE, "", wxDefaultPosition, wxSize(110, -1));
+    m_pProtocolBrowse = new wxButton(area, ID_PROTOCOL_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     m_pTimingLabel = new wxStaticText(area, ID_TIMING_LABEL, "Timing Output Fi&le");
-    m_pTimingFile = new wxTextCtrl(area, ID_TIMING_FILE, "", wxDefaultPosition, wxSize(260, -1));
-    m_pTimingBrowse = new wxButton(area, ID_TIMING_BROWSE, "...", wxDefaultPosition, wxSize(32, -1));
+    m_pTimingFile = new wxTextCtrl(area, ID_TIMING_FILE, "", wxDefaultPosition, wxSize(110, -1));
+    m_pTimingBrowse = new wxButton(area, ID_TIMING_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     for (wxWindow* w : {static_cast<wxWindow*>(m_pProtocolLabel), static_cast<wxWindow*>(m_pProtocolFile),
                         static_cast<wxWindow*>(m_pProtocolBrowse), static_cast<wxWindow*>(m_pTimingLabel),
                         static_cast<wxWindow*>(m_pTimingFile), static_cast<wxWindow*>(m_pTimingBrowse)})
         files->Add(w, 0, wxALIGN_CENTER_VERTICAL | (w == m_pProtocolFile || w == m_pTimingFile ? wxEXPAND : 0));
-    left->Add(files, 0, wxEXPAND);
-    box->Add(left, 1, wxEXPAND | wxALL, 4);
+    left->Add(files, 0, wxEXPAND | wxTOP, 2);
+    analyzers->Add(left, 1, wxEXPAND);
+    box->Add(analyzers, 1, wxEXPAND | wxALL, 4);
 
     // Auto run, the pre-trigger share and the exerciser.
     auto* middle = new wxBoxSizer(wxVERTICAL);
     auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
     m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
-    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(80, -1));
+    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
     m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
     autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
     middle->Add(autoRun, 0, wxBOTTOM, 6);
     m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
-    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(180, -1));
+    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
     middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
     middle->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 6);
     m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");

@@ -101,6 +101,12 @@ bool CAnalCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
+    // The run engine must not keep the settings of a project that goes.
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        CAnalCapDoc* project = GetProject();
+        if (project && app->GetRunEngine().GetSettings() == &project->GetSettings())
+            app->GetRunEngine().AttachSettings(nullptr);
+    }
     Activate(false);
     if (deleteWindow && GetFrame()) {
         GetFrame()->Destroy();

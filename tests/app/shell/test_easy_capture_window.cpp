@@ -15,12 +15,19 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
+#include "support/boardsim/SimBoard.h"
+#include "support/boardsim/SimUsbBus.h"
+#include "app/hardware/HwInterface.h"
+#include "platform/Paths.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
@@ -268,6 +275,7 @@ TEST_F(EasyCaptureWindow, RunBringsTheLastProjectBackAndAChangeAsksOnClose)
     EXPECT_EQ(fs::last_write_time(file), before);
     EXPECT_EQ(fs::file_size(file), size);
     EXPECT_TRUE(Projects().empty());
+    EXPECT_EQ(App().GetRunEngine().GetSettings(), nullptr) << "the run engine keeps no settings of a closed project";
 
     // Run > Easy Data Capture Project again: the file as it was.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Data Capture Project"}));
@@ -362,6 +370,144 @@ TEST_F(EasyCaptureWindow, TheSheetOrdersItsPagesAndRemembersTheActiveOne)
     EXPECT_EQ(view->GetProject()->GetSettings().m_dwProjectWord, static_cast<DWORD>(capsheet::PageSettings));
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Copy"}));
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+}
+
+// A board of type 3 on a simulated USB bus, attached as the program's
+// board for the length of a test; the program is back in simulation after.
+class SimulatedBoard
+{
+public:
+    explicit SimulatedBoard(COstrelvaApp& app) : m_app(app), m_scope(m_bus)
+    {
+        boardsim::CoreSpec core;
+        core.boardType = 3;
+        m_board = std::make_shared<boardsim::SimBoard>(boardsim::DirectBoardSpec(), core);
+        m_bus.Plug("1-1", m_board);
+        m_kind = app.GetHwInterface().GetKind();
+        app.GetHwInterface().SetKind(CHwInterface::KindUsb);
+        app.GetUsbPort().SetPortIndex(0);
+        m_attached = app.GetUsbPort().AttachFirstBoard() == 1;
+        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+    }
+    ~SimulatedBoard()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_app.GetUsbPort().Detach();
+        m_app.GetHwInterface().SetKind(m_kind);
+    }
+    bool Attached() const { return m_attached; }
+    boardsim::BoardCore& Core() { return m_board->Core(); }
+
+private:
+    COstrelvaApp& m_app;
+    boardsim::SimUsbBus m_bus;
+    boardsim::UsbSimulatorScope m_scope;
+    std::shared_ptr<boardsim::SimBoard> m_board;
+    int m_kind = 0;
+    bool m_attached = false;
+};
+
+// The program's installed files are a copy of the test's own, so that the
+// board's bitstream files can be put among them.
+class EasyCaptureOnBoard : public EasyCaptureWindow
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<testsupport::TempFolder>();
+        fs::copy(platform::InstalledDataDir(), m_install->Root(), fs::copy_options::recursive);
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
+        EasyCaptureWindow::SetUp();
+    }
+    void TearDown() override
+    {
+        EasyCaptureWindow::TearDown();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        m_install.reset();
+    }
+
+    // Every bitstream a board may ask for, each with bytes of its own.
+    void InstallBitstreams()
+    {
+        const fs::path folder = App().GetSettings().GetInstallSystemDataDir().str();
+        fs::create_directories(folder);
+        for (int speed : {0, 1})
+            for (int mode : {0, 1, 2}) {
+                const CString name = CRunEngine::BitstreamName(3, 0, 0, App().GetHardwareRevision(), speed, mode);
+                if (name.IsEmpty())
+                    continue;
+                std::ofstream(folder / name.str(), std::ios::binary) << std::string(600, 'b') << name.str();
+                m_bitstreams[name.str()] = std::string(600, 'b') + name.str();
+            }
+    }
+
+    std::unique_ptr<testsupport::TempFolder> m_install;
+    std::optional<std::string> m_oldDataDir;
+    std::map<std::string, std::string> m_bitstreams;
+};
+
+// Opening a project on a board: mode 1 is required, the board is programmed
+// with the bitstream of the project's speed for that mode, and the memory
+// is read with the project's second-port choice (a second port halves the
+// memory to its own). The memory-size message reloads the texts.
+TEST_F(EasyCaptureOnBoard, OpeningPreparesTheBoardForTheProject)
+{
+    COstrelvaApp& app = App();
+    SimulatedBoard board(app);
+    ASSERT_TRUE(board.Attached());
+    app.GetSettings().m_nBoardType = 3;
+    app.GetSettings().m_nBoardVariant = 0;
+    app.GetSettings().SetLoadedHardwareMode(0);
+    app.GetSettings().SetRequiredHardwareMode(0);
+    InstallBitstreams();
+    ASSERT_FALSE(m_bitstreams.empty());
+
+    const fs::path file = m_home->Root() / "second.ecp";
+    BYTE speed = 0;
+    {
+        CAnalCapDoc saved(app.GetSettings().GetProjectEnvironment());
+        saved.GetSettings().m_bSecondPort = 1;
+        speed = saved.GetSettings().GetAnalyzerSpeed();
+        ASSERT_TRUE(saved.OnSaveDocument(file.c_str()));
+    }
+    app.GetSettings().m_strLastEasyCapture = file.string();
+    const int loadsBefore = board.Core().BitstreamLoads();
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Data Capture Project"}));
+    CAnalCapFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+
+    EXPECT_EQ(app.GetSettings().GetRequiredHardwareMode(), 1u);
+    EXPECT_EQ(app.GetSettings().GetLoadedHardwareMode(), 1u);
+    EXPECT_EQ(board.Core().BitstreamLoads(), loadsBefore + 1);
+    const CString expected = CRunEngine::BitstreamName(3, 0, 0, app.GetHardwareRevision(), speed, 1);
+    ASSERT_TRUE(m_bitstreams.count(expected.str())) << expected.str();
+    const std::vector<std::uint8_t> loaded = board.Core().BoardBitstream();
+    EXPECT_EQ(std::string(loaded.begin(), loaded.end()), m_bitstreams[expected.str()]);
+    EXPECT_EQ(app.GetRunEngine().GetSettings(), &view->GetProject()->GetSettings());
+    EXPECT_TRUE(app.GetAnalyzerHardware().IsPort2Mode());
+    auto* entire = Control<wxRadioButton>(view, CAnalCapFormPanel::ID_ENTIRE_MEMORY);
+    EXPECT_EQ(entire->GetLabel(), "E&ntire Memory (131072 Samples)");
+    EXPECT_EQ(view->GetForm()->GetMemorySize(), 0x20000u);
+
+    // The board's memory changes (the second port off): the message reloads
+    // the text and the sample count.
+    app.GetAnalyzerHardware().SetPort2Mode(FALSE);
+    ASSERT_GT(app.GetAnalyzerHardware().GetSampleMemorySize(0), 0x20000);
+    const int size = app.GetAnalyzerHardware().GetKeptSampleMemorySize();
+    view->GetProject()->GetSettings().m_dwSampleCount = 5000;
+    wxCommandEvent changed(wxEVT_MENU, ID_ANALCAP_MEMORY_SIZE_CHANGED);
+    view->GetPanel()->GetEventHandler()->ProcessEvent(changed);
+    EXPECT_EQ(entire->GetLabel(), wxString::Format("E&ntire Memory (%d Samples)", size));
+    EXPECT_EQ(Control<wxTextCtrl>(view, CAnalCapFormPanel::ID_SAMPLES)->GetValue(), "5000");
+    EXPECT_FALSE(view->GetProject()->IsModified());
 }
 
 } // namespace

@@ -40,8 +40,9 @@ TEST_F(EasyCaptureForm, TheSampleCountTakesTenToTheMemorySize)
         const std::optional<CString> refused = form.LeaveSampleCount(c.value);
         EXPECT_EQ(!refused, c.taken) << c.value;
         EXPECT_EQ(settings.m_dwSampleCount, c.taken ? c.value : before) << c.value;
-        if (refused)
+        if (refused) {
             EXPECT_EQ(refused->str(), "Please enter an integer between 10 and 262144") << c.value;
+        }
     }
     EXPECT_EQ(modified, 0) << "the sample count never marks the project modified";
 

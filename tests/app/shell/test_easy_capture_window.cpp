@@ -315,6 +315,21 @@ TEST_F(EasyCaptureWindow, TheWindowIsDrawnAndAnUpdateReplacesTheSheet)
     EXPECT_LT(sheet.GetBottom(), run->GetScreenRect().GetTop());
     EXPECT_GT(sheet.width, view->GetPanel()->GetClientSize().x / 2);
 
+    // A click on the pre-trigger bar right of its thumb moves the share up:
+    // the caption and the project follow, and the project is modified.
+    CAnalCapDoc* doc = view->GetProject();
+    auto* bar = Control<wxWindow>(view, CAnalCapFormPanel::ID_PRE_TRIGGER);
+    auto* caption = Control<wxWindow>(view, CAnalCapFormPanel::ID_PRE_TRIGGER_LABEL);
+    ASSERT_TRUE(bar && caption);
+    const wxRect barRect = bar->GetScreenRect();
+    testsupport::ClickAtScreen(wxPoint(barRect.GetRight() - 6, barRect.y + barRect.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }, 3000));
+    const DWORD share = doc->GetSettings().m_dwPreTrigger;
+    EXPECT_LE(share, 99u);
+    EXPECT_EQ(caption->GetLabel(), wxString::Format("Pre-Tri&gger ( %u %% )", static_cast<unsigned>(share)));
+    EXPECT_TRUE(doc->IsModified());
+    doc->Modify(false);
+
     wxWeakRef<wxWindow> first(view->GetSheet());
     view->GetProject()->UpdateAllViews();
     PumpFor(200);

@@ -65,10 +65,12 @@ protected:
     }
     void TearDown() override
     {
-        // A window left open by a failed step goes without its question.
+        // A window left open by a failed step goes without its question;
+        // the answers go before the shell puts its own message boxes back.
         boxes->SetFallbackAnswer(IDNO);
-        testsupport::CTraceShellTest::TearDown();
+        CloseFrame();
         boxes.reset();
+        testsupport::CTraceShellTest::TearDown();
     }
 
     COstrelvaApp& App() { return *m_app->GetApplication(); }
@@ -385,6 +387,13 @@ TEST_F(EasyCaptureWindow, TheSheetOrdersItsPagesAndRemembersTheActiveOne)
     EXPECT_EQ(view->GetProject()->GetSettings().m_dwProjectWord, static_cast<DWORD>(capsheet::PageSettings));
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Copy"}));
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+
+    // The main frame's keys reach it while the focus is inside a page.
+    auto* field = new wxTextCtrl(sheet->GetPageWindow(capsheet::PageSettings), wxID_ANY, "", wxPoint(10, 10),
+                                 wxSize(120, -1));
+    PumpFor(100);
+    PressAltF1(field);
+    EXPECT_TRUE(PumpUntil([&] { return Projects().size() == 2; }, 3000));
 }
 
 // A board of type 3 on a simulated USB bus, attached as the program's

@@ -1,5 +1,7 @@
 #include "app/shell/DocManager.h"
 
+#include "app/exerciser/AnalCapDoc.h"
+#include "app/shell/AnalCapFormView.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -127,6 +129,8 @@ wxClassInfo* documentClassOf(size_t index)
 {
     if (index == ostrelva::TemplateScriptGenerator)
         return wxCLASSINFO(CWeftworkDoc);
+    if (index == ostrelva::TemplateEasyCapture)
+        return wxCLASSINFO(CAnalCapDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -135,6 +139,8 @@ wxClassInfo* viewClassOf(size_t index)
 {
     if (index == ostrelva::TemplateScriptGenerator)
         return wxCLASSINFO(CWeftworkView);
+    if (index == ostrelva::TemplateEasyCapture)
+        return wxCLASSINFO(CAnalCapFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -165,6 +171,20 @@ wxFrame* makeScriptGeneratorFrame(wxDocument* doc, wxView* view)
     icon.CopyFromBitmap(bitmap);
     frame->SetIcon(icon);
     return frame;
+}
+
+// An easy capture project with the program's board facts and folders; the
+// program remembers the file it was last opened from or saved to as the
+// last easy capture project (Run > Easy Data Capture Project).
+wxDocument* makeEasyCaptureDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    auto* doc = new CAnalCapDoc(app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{});
+    doc->SetPathListener([](const CString& path) {
+        if (COstrelvaApp* owner = COstrelvaApp::Get())
+            owner->GetSettings().m_strLastEasyCapture = path;
+    });
+    return doc;
 }
 
 std::string utf8(const wxString& text)
@@ -228,6 +248,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         auto* manager = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
         return new CTransfersDoc(manager ? manager->GetTraceHost() : nullptr);
     }
+    if (m_docClassInfo == wxCLASSINFO(CAnalCapDoc))
+        return makeEasyCaptureDoc();
     return wxDocTemplate::DoCreateDocument();
 }
 

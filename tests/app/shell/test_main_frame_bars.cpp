@@ -435,12 +435,12 @@ namespace {
 TEST_F(FrameTest, ReopeningTheLastProjectWalksTheModesAndSaysWhatIsMissing)
 {
     Settings().m_nOperatingMode = modes::Custom;
-    Settings().m_strLastEasyCapture = "";
+    Settings().m_strLastEasyPerformance = "";
     Frame();
     platform::ScriptedMessageBoxes boxes;
-    // Custom -> Advanced -> Easy, then a new easy capture project: its
+    // Custom -> Advanced -> Easy, then a new easy performance project: its
     // kind is not in the program yet, which the user is told.
-    Command(shellcmd::ID_RUN_EASY_CAPTURE);
+    Command(shellcmd::ID_RUN_EASY_PERFORMANCE);
     EXPECT_EQ(Settings().m_nOperatingMode, modes::Easy);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;

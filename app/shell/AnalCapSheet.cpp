@@ -1,0 +1,111 @@
+#include "app/shell/AnalCapSheet.h"
+
+#include "app/projects/AnalPrjSettings.h"
+
+#include <algorithm>
+
+namespace capsheet {
+
+std::optional<EPage> FirstActivePage(const std::vector<EPage>& present, DWORD remembered)
+{
+    if (present.empty())
+        return std::nullopt;
+    for (EPage page : present)
+        if (static_cast<DWORD>(page) == remembered)
+            return page;
+    for (EPage page : present)
+        if (page == PageSettings)
+            return page;
+    return present.front();
+}
+
+} // namespace capsheet
+
+namespace {
+
+struct SPageKind
+{
+    CAnalCapSheet::PageMaker maker;
+    wxString title;
+};
+
+std::array<SPageKind, capsheet::PageCount>& pageKinds()
+{
+    // The data capture and trigger page ("Data Capture and Trigger") sets
+    // its maker here when it comes; so do the exerciser program, settings
+    // and note pages. Until then their places stay empty.
+    static std::array<SPageKind, capsheet::PageCount> kinds;
+    return kinds;
+}
+
+} // namespace
+
+void CAnalCapSheet::SetPageMaker(capsheet::EPage page, PageMaker maker, const wxString& title)
+{
+    if (page >= 0 && page < capsheet::PageCount)
+        pageKinds()[page] = {std::move(maker), title};
+}
+
+CAnalCapSheet::CAnalCapSheet(wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings* settings)
+    : wxNotebook(parent, wxID_ANY), m_pDoc(doc), m_pSettings(settings)
+{
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAnalCapSheet::OnPageChanged, this);
+}
+
+CAnalCapSheet::~CAnalCapSheet() = default;
+
+void CAnalCapSheet::AddPages()
+{
+    // Any page present goes first; then the pages in their order.
+    DeleteAllPages();
+    m_kinds.clear();
+    const DWORD remembered = m_pSettings ? m_pSettings->m_dwProjectWord : 0;
+    for (int i = 0; i < capsheet::PageCount; ++i) {
+        const SPageKind& kind = pageKinds()[i];
+        wxWindow* window = kind.maker ? kind.maker(this, m_pDoc, m_pSettings) : nullptr;
+        if (!window)
+            continue;
+        m_kinds.push_back(static_cast<capsheet::EPage>(i));
+        AddPage(window, kind.title);
+    }
+    if (const auto first = capsheet::FirstActivePage(m_kinds, remembered)) {
+        const auto at = std::find(m_kinds.begin(), m_kinds.end(), *first) - m_kinds.begin();
+        ChangeSelection(static_cast<size_t>(at));
+    }
+    // Adding pages reports changes of its own: the project keeps the page it
+    // remembered until the user picks another.
+    if (m_pSettings)
+        m_pSettings->m_dwProjectWord = remembered;
+}
+
+std::optional<capsheet::EPage> CAnalCapSheet::GetActivePageKind() const
+{
+    const int at = GetSelection();
+    if (at < 0 || static_cast<size_t>(at) >= m_kinds.size())
+        return std::nullopt;
+    return m_kinds[static_cast<size_t>(at)];
+}
+
+bool CAnalCapSheet::HasPage(capsheet::EPage page) const
+{
+    return std::find(m_kinds.begin(), m_kinds.end(), page) != m_kinds.end();
+}
+
+wxWindow* CAnalCapSheet::GetPageWindow(capsheet::EPage page) const
+{
+    const auto it = std::find(m_kinds.begin(), m_kinds.end(), page);
+    return it == m_kinds.end() ? nullptr : GetPage(static_cast<size_t>(it - m_kinds.begin()));
+}
+
+void CAnalCapSheet::OnPageChanged(wxBookCtrlEvent& event)
+{
+    if (event.GetEventObject() == this)
+        rememberActive();
+    event.Skip();
+}
+
+void CAnalCapSheet::rememberActive()
+{
+    if (const auto kind = GetActivePageKind(); kind && m_pSettings)
+        m_pSettings->m_dwProjectWord = static_cast<DWORD>(*kind);
+}

@@ -33,6 +33,7 @@ class CHwRam;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CTracePage;
+class IExerciserProgramMaker;
 
 class CRunEngine : public ICaptureMemory
 {
@@ -100,6 +101,40 @@ public:
     // A timing trigger pattern: character i gives bit i ("X" the mask, "1"
     // the value).
     static void ParseTimingPattern(const CString& text, BYTE& value, BYTE& mask);
+
+    // --- the further loaders of a run (RunLoaders.cpp) ------------------------------------
+
+    // Who expands and compiles the exerciser program of a run (not owned;
+    // null: the exerciser memory is left as it is).
+    void SetExerciserProgramMaker(IExerciserProgramMaker* maker) { m_pProgramMaker = maker; }
+    // The exerciser program memory, and the run's project stored as
+    // kTempProjectName in the host's system-data folder.
+    BOOL LoadExerciser();
+    // The second analyzer port: packet memory, the one-state sequencer that
+    // stores its condition, and its sample counts.
+    BOOL LoadSecondPortPacketMemory();
+    BOOL LoadSecondPortSequencer();
+    BOOL LoadSecondPortSampleCount();
+    // The performance chip's interval and enables, and its three lookup
+    // memories.
+    BOOL LoadPerformanceAnalyzer();
+    BOOL LoadPerformanceMemories();
+    // After an interval: command 180 and the chip's counts; timers in
+    // ticks / 60.
+    BOOL ReadCountersAndTimers(DWORD counters[4], DWORD timers[4]);
+    // The timing analyzer's post-trigger count and trigger patterns.
+    BOOL LoadTimingAnalyzer();
+    BOOL LoadTimingTriggerPatterns();
+    // VBus and operating-current measurement, the keep-alive-at-end bit and
+    // the current chip's option.
+    BOOL LoadMeasurements();
+    // The performance output file of a run that saves its results: the
+    // head record, then per sample 16 bytes of counts and 16 of times.
+    // FALSE (with a message when not quiet) when it cannot be written.
+    BOOL WritePerformanceOutput();
+    static constexpr const char* kTempProjectName = "CD&TTemp.acp";
+    static constexpr const char* kTextMemoryFilled =
+        "\tExerciser memory is filled.\n A part of your exerciser program will be discarded.";
 
     // --- a fresh page's records ---------------------------------------------------------
 
@@ -180,6 +215,12 @@ private:
     // One register write through the hardware's interface.
     BOOL writeRegister(BYTE group, DWORD address, BYTE value);
     BOOL isFixedSpeedBoard() const;
+    // The device emulation's clock in place of the project's (speed, clock
+    // choice and external clock) when an emulation runs with its own clock.
+    void applyEmulationClock(int& speed);
+    // The exerciser, second-port, performance, timing and measurement
+    // steps of LoadMemories.
+    BOOL loadRunExtras();
     // Writes the image to the board when it differs from the kept copy of
     // what was last written: records first.. of count (count < 0: the
     // used records) from board record `at`. The kept copy takes the new
@@ -190,6 +231,7 @@ private:
     CAnalPrjSettings* m_pSettings = nullptr;
     IRunHost* m_pRunHost = nullptr;
     IHwClock* m_pClock = nullptr;
+    IExerciserProgramMaker* m_pProgramMaker = nullptr;
     BOOL m_bCaptureWarningCheck = TRUE;
     int m_nLoadedSpeed = -1;
     BYTE m_runId[16] = {};

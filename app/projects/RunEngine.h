@@ -34,6 +34,8 @@ class CProtocolErrorRam;
 class CSamplingRam;
 class CTracePage;
 class IExerciserProgramMaker;
+class CSplitsFilterData;
+class CTraceInventory;
 
 class CRunEngine : public ICaptureMemory
 {
@@ -132,6 +134,25 @@ public:
     // head record, then per sample 16 bytes of counts and 16 of times.
     // FALSE (with a message when not quiet) when it cannot be written.
     BOOL WritePerformanceOutput();
+    // Whether the performance chip has an interval ready (1 in
+    // simulation): TRUE when the board's status could be read.
+    BOOL IsIntervalReady(int& flag);
+    // The timing analyzer: 1 while it records, 0 once it stopped (always in
+    // simulation), -1 when the board's state cannot be read; for 0 and -1
+    // the run flag is cleared.
+    int PollTimingAnalyzer();
+    // Command 165, the timing chip's pointers and state read back, and the
+    // run-control word written without the timing analyzer's bit.
+    BOOL StopTimingAnalyzer();
+    // The port-1 packet memory without padding (no PING).
+    BOOL LoadPacketMemoryUnpadded(const CMnemonicSet& patterns);
+    // The hardware filter's memories: the packet memory without the
+    // transactions the filter hides and without the tokens of the devices
+    // it hides completely (as the inventory holds them; null: every
+    // endpoint), and the sequencer compiled to drop the speeds it hides.
+    BOOL LoadFilterPacketMemory(const CMnemonicSet& patterns, const CSplitsFilterData& filter,
+                                const CTraceInventory* inventory);
+    BOOL LoadFilterSequencer(const CSequencer& sequencer, const CSplitsFilterData& filter);
     static constexpr const char* kTempProjectName = "CD&TTemp.acp";
     static constexpr const char* kTextMemoryFilled =
         "\tExerciser memory is filled.\n A part of your exerciser program will be discarded.";

@@ -2,6 +2,7 @@
 // sample counts: the exerciser program, the second analyzer port, the
 // performance analyzer, the timing analyzer and the measurements; the
 // device emulation's clock; the performance output file.
+#include "app/capture/SplitsFilterData.h"
 #include "app/capture/TransferList.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/ChipRegisters.h"
@@ -90,6 +91,65 @@ BOOL CRunEngine::LoadExerciser()
         doc.OnSaveDocument(path.c_str());
     }
     return writeWhenChanged(image, hw.GetExerciserProgram(0), 0, -1);
+}
+
+// --- the packet memory unpadded, and the hardware filter's memories ------------------------
+
+BOOL CRunEngine::LoadPacketMemoryUnpadded(const CMnemonicSet& patterns)
+{
+    if (!m_pHardware)
+        return FALSE;
+    CPort1PacketRam image;
+    if (!image.Allocate() || !image.Clear())
+        return FALSE;
+    CPacketRamBuilder builder(patterns, image);
+    builder.BuildUnpadded();
+    return writeWhenChanged(image, m_pHardware->GetPort1Packets(), 0, -1);
+}
+
+BOOL CRunEngine::LoadFilterPacketMemory(const CMnemonicSet& patterns, const CSplitsFilterData& filter,
+                                        const CTraceInventory* inventory)
+{
+    if (!m_pHardware)
+        return FALSE;
+    CPort1PacketRam image;
+    if (!image.Allocate() || !image.Clear())
+        return FALSE;
+    CPacketRamBuilder builder(patterns, image);
+    builder.BuildFiltered(filter);
+    for (int address = 0; address < 128; ++address) {
+        if (!filter.IsDeviceFiltered(static_cast<BYTE>(address), inventory))
+            continue;
+        for (int bit = 0; bit < 4; ++bit)
+            builder.ClearAddressBits(address, bit);
+    }
+    return writeWhenChanged(image, m_pHardware->GetPort1Packets(), 0, -1);
+}
+
+BOOL CRunEngine::LoadFilterSequencer(const CSequencer& sequencer, const CSplitsFilterData& filter)
+{
+    if (!m_pHardware || !m_pRunHost)
+        return FALSE;
+    CSequencerStateRam states;
+    CSequencerEventRam events;
+    if (!states.Allocate() || !states.Clear() || !events.Allocate() || !events.Clear())
+        return FALSE;
+    BYTE flags = 0;
+    if (filter.IsSpeedFiltered(2))
+        flags |= 1;
+    if (filter.IsSpeedFiltered(1))
+        flags |= 2;
+    if (filter.IsSpeedFiltered(0))
+        flags |= 4;
+    CSeqCompiler compiler(m_pRunHost->GetBoardType());
+    compiler.SetSequencer(&sequencer);
+    compiler.SetStateRam(&states);
+    compiler.SetEventRam(&events);
+    compiler.SetSuppressMask(flags);
+    compiler.CompileStateMemory();
+    compiler.CompileEventMemory();
+    return writeWhenChanged(states, m_pHardware->GetSequencerStates(), 0, states.GetDepth()) &&
+           writeWhenChanged(events, m_pHardware->GetSequencerEvents(), 0, -1);
 }
 
 // --- the second analyzer port --------------------------------------------------------------------
@@ -239,6 +299,32 @@ BOOL CRunEngine::LoadTimingTriggerPatterns()
         put(text);
     for (const CString& text : m_pSettings->m_highSpeedTimingPatterns)
         put(text);
+    return TRUE;
+}
+
+BOOL CRunEngine::IsIntervalReady(int& flag)
+{
+    return m_pHardware && m_pHardware->GetSampleReadyFlag(flag) ? TRUE : FALSE;
+}
+
+int CRunEngine::PollTimingAnalyzer()
+{
+    if (!m_pHardware)
+        return -1;
+    const int state = m_pHardware->IsTimingAnalyzerRunning();
+    // Stopped or lost: the run is over either way.
+    if (state != 1 && m_pRunHost)
+        m_pRunHost->SetRunFlag(FALSE);
+    return state;
+}
+
+BOOL CRunEngine::StopTimingAnalyzer()
+{
+    if (!m_pHardware || !m_pHardware->SendCommand165())
+        return FALSE;
+    m_pHardware->GetTimingChip().ReadBack();
+    m_pHardware->SetTimingAnalyzerBit(FALSE);
+    m_pHardware->WriteRunControl();
     return TRUE;
 }
 

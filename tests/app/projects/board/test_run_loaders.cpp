@@ -7,6 +7,7 @@
 // reaches the board is compared with golden logs in tests/data/run-loaders
 // (memory contents as a digest). A golden log that differs is written
 // beside it as NAME.log.actual.
+#include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/exerciser/RunProgramMaker.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -75,6 +76,7 @@ public:
     int boardType = 2;
     BOOL quiet = FALSE;
     BOOL keepAliveAtEnd = FALSE;
+    BOOL runFlag = FALSE;
     CString systemDir;
     CAnalyzerHardware* hardware = nullptr;
     // What the user picks in the clock alert (-1: keeps the emulation's).
@@ -90,7 +92,7 @@ public:
     void SetDualRoleFlag(int) override {}
     int GetHardwareVersion() const override { return 0; }
     CString GetLoadedBitstreamPath() const override { return CString(); }
-    void SetRunFlag(BOOL) override {}
+    void SetRunFlag(BOOL on) override { runFlag = on; }
     BOOL GetCaptureWarningFlag() const override { return FALSE; }
     void SetCaptureWarningFlag(BOOL) override {}
     WORD GetProtocolErrorMask() const override { return 0; }
@@ -325,6 +327,48 @@ TEST_F(RunLoaders, AFullExerciserMemoryIsToldAndTheRunGoesOn)
     }
 }
 
+// --- the hardware filter's memories ---------------------------------------------------------------
+
+TEST_F(RunLoaders, FilterMemoriesDropTheHiddenDevicesAndSpeeds)
+{
+    // The plain packet memory, then the filtered one on a fresh board: a
+    // device hidden completely loses pattern bits 0 to 3 in the token row's
+    // entries of its address (either endpoint bit 0), and nothing else
+    // changes.
+    Connect();
+    settings.m_capturePatterns = CMnemonicSet();
+    ASSERT_TRUE(engine->LoadPacketMemory(settings.m_capturePatterns));
+    const size_t bytes = static_cast<size_t>(analyzer->GetPort1Packets().GetUsedBytes());
+    ASSERT_GT(bytes, 512u);
+    const std::vector<std::uint8_t> plain = Core().Memory(1, 0, bytes);
+    Connect();
+    CSplitsFilterData filter;
+    filter.SetDeviceFiltered(5, TRUE);
+    ASSERT_TRUE(engine->LoadFilterPacketMemory(settings.m_capturePatterns, filter, nullptr));
+    const std::vector<std::uint8_t> filtered = Core().Memory(1, 0, bytes);
+    std::vector<size_t> changed;
+    for (size_t i = 0; i < bytes; ++i)
+        if (plain[i] != filtered[i]) {
+            changed.push_back(i);
+            EXPECT_EQ(filtered[i], plain[i] & 0xF0) << i;
+        }
+    EXPECT_EQ(changed, (std::vector<size_t>{256 + 0x05, 256 + 0x85}));
+
+    // The sequencer: nothing hidden compiles as the plain loader does (no
+    // memory written again); a hidden speed changes the event memory.
+    Connect();
+    ASSERT_TRUE(engine->LoadSequencer(settings.m_sequencer));
+    Core().ClearLog();
+    CSplitsFilterData none;
+    ASSERT_TRUE(engine->LoadFilterSequencer(settings.m_sequencer, none));
+    EXPECT_TRUE(MemoryWrites().empty());
+    CSplitsFilterData fullSpeed;
+    fullSpeed.SetSpeedFiltered(1, TRUE);
+    ASSERT_TRUE(engine->LoadFilterSequencer(settings.m_sequencer, fullSpeed));
+    EXPECT_FALSE(Matching("write (2, ").empty());
+    EXPECT_TRUE(Matching("write (4, ").empty());
+}
+
 // --- the second port, the analyzers, the measurements ------------------------------------------
 
 TEST_F(RunLoaders, SecondPortLoaders)
@@ -435,6 +479,63 @@ TEST_F(RunLoaders, TimingAnalyzerByOptionAndSpeed)
         EXPECT_EQ(all[2], third);
         EXPECT_EQ(Lines(all.begin() + 4, all.end()), c.writes);
     }
+}
+
+TEST_F(RunLoaders, TimingAnalyzerPollAndStop)
+{
+    struct Case
+    {
+        const char* what;
+        BOOL simulation;
+        int flags;  // (33, 8); -1: the read fails
+        int state;
+        bool runFlagCleared;
+    } cases[] = {
+        {"recording", FALSE, 0x00, 1, false},
+        {"stopped", FALSE, 0x02, 0, true},
+        {"board lost", FALSE, -1, -1, true},
+        {"simulation", TRUE, 0x00, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Connect({}, c.simulation);
+        runHost.runFlag = TRUE;
+        if (c.flags >= 0)
+            Core().Poke(33, 8, {static_cast<std::uint8_t>(c.flags)});
+        else
+            Core().FailAccess(1);
+        EXPECT_EQ(engine->PollTimingAnalyzer(), c.state);
+        EXPECT_EQ(runHost.runFlag == FALSE, c.runFlagCleared);
+    }
+
+    // Stop: command 165, the chip's state read back, bit 9 cleared in the
+    // word the board gets.
+    Connect();
+    analyzer->SetRunBits(0xFFFFFF, 0x082600);
+    ASSERT_TRUE(engine->StopTimingAnalyzer());
+    const Lines log = Log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "command 165");
+    EXPECT_FALSE(Matching("read (33, ").empty());
+    EXPECT_EQ(Matching("write (15, "), Lines({"write (15, 0) 00", "write (15, 1) 24", "write (15, 2) 08"}));
+    Connect();
+    Core().FailAccess(1);
+    EXPECT_FALSE(engine->StopTimingAnalyzer());
+    EXPECT_TRUE(Matching("write (15, ").empty());
+
+    // The performance interval's flag: the board's sample-ready bit.
+    CoreSpec ready;
+    ready.status = 0x04;
+    Connect(ready);
+    int flag = -1;
+    ASSERT_TRUE(engine->IsIntervalReady(flag));
+    EXPECT_EQ(flag, 1);
+    Connect();
+    ASSERT_TRUE(engine->IsIntervalReady(flag));
+    EXPECT_EQ(flag, 0);
+    Connect({}, TRUE);
+    ASSERT_TRUE(engine->IsIntervalReady(flag));
+    EXPECT_EQ(flag, 1);
 }
 
 TEST_F(RunLoaders, MeasurementsAndTheKeepAliveAtTheEnd)

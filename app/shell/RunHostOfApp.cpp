@@ -141,9 +141,10 @@ BOOL CRunHostOfApp::GetEmulationClock(int& externalClock, int& choice, int& spee
 
 void CRunHostOfApp::AskNonStandardClock(int& externalClock, int& choice, int& speed)
 {
-    if (!m_dwClockAlert || IsQuiet())
+    DWORD& alert = m_app.GetSettings().m_dwRunWord3;
+    if (!alert || IsQuiet())
         return;
-    CNonStandardClockDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, &m_dwClockAlert);
+    CNonStandardClockDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, &alert);
     dialog.m_nNonStandard = externalClock ? 1 : 0;
     dialog.m_nSpeed = speed;
     dialog.m_nClockIndex = choice;

@@ -48,11 +48,9 @@ public:
     // Asks the board (bit 0 of its emulation register) and reads the clock
     // the emulation stored in the hardware object.
     BOOL GetEmulationClock(int& externalClock, int& choice, int& speed) override;
-    // The Non-Standard Clock Alert while its alert flag is set ("don't show
-    // again" clears it).
+    // The Non-Standard Clock Alert while the settings' alert flag is set
+    // (View > Show Non-Standard Clock Alert; "don't show again" clears it).
     void AskNonStandardClock(int& externalClock, int& choice, int& speed) override;
-    DWORD GetClockAlertFlag() const { return m_dwClockAlert; }
-    void SetClockAlertFlag(DWORD on) { m_dwClockAlert = on; }
 
     // What the main frame installs: its keep-alive bar, its run indicator
     // (the hardware panel), whether an emulation runs and the refresh of
@@ -83,5 +81,4 @@ private:
     std::function<void(BOOL)> m_showRunIndicator;
     std::function<BOOL()> m_isEmulationActive;
     std::function<BOOL()> m_updateEmulationState;
-    DWORD m_dwClockAlert = 1;
 };

@@ -724,6 +724,14 @@ TEST_F(RunLoaders, WholeLoadWithEveryPartOn)
         Core().ClearLog();
         Core().FailAccess(static_cast<int>(i + 1));
         EXPECT_FALSE(engine->LoadMemories());
+        // A memory whose write failed is written again by the next load:
+        // its kept copy took nothing of the failed write.
+        if (clean[i].find(" bytes") != std::string::npos) {
+            Core().ClearLog();
+            ASSERT_TRUE(engine->LoadMemories());
+            const Lines again = Log();
+            EXPECT_NE(std::find(again.begin(), again.end(), clean[i]), again.end());
+        }
     }
 }
 

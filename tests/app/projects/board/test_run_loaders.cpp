@@ -562,6 +562,18 @@ TEST_F(RunLoaders, MeasurementsAndTheKeepAliveAtTheEnd)
     ASSERT_TRUE(engine->LoadMeasurements());
     EXPECT_EQ(Matching("write"), Lines({"write (11, 8) 06"}));
     EXPECT_FALSE(runHost.keepAliveAtEnd);
+
+    // The current chip's option programs the data trigger the capture views
+    // set up; an option whose trigger is not switched on writes nothing and
+    // lets the run go on.
+    Connect();
+    settings.m_dwCurrentChipOption = 1;
+    ASSERT_TRUE(engine->LoadMeasurements());
+    EXPECT_EQ(Matching("write (17, "), Lines());
+    analyzer->GetCurrentChip().GetTriggerRecord().m_bEnabled = 1;
+    Core().ClearLog();
+    ASSERT_TRUE(engine->LoadMeasurements());
+    EXPECT_FALSE(Matching("write (17, ").empty());
 }
 
 // --- the emulation's clock ------------------------------------------------------------------------

@@ -29,6 +29,9 @@ namespace {
 // Exerciser program memory depths by the interface kind.
 constexpr int kProgramDepthUsbOrLpt = 131072;
 constexpr int kProgramDepthHal = 262144;
+// The most samples a performance output file takes: the counts and times
+// of each are held in memory until the file is written (32 bytes each).
+constexpr DWORD kMaxPerformanceSamples = 1u << 20;
 
 void putDword(BYTE* out, DWORD value)
 {
@@ -391,6 +394,15 @@ BOOL CRunEngine::WritePerformanceOutput()
     if ((s.GetOptions() & wanted) != wanted)
         return TRUE;
     const DWORD n = s.m_dwSampleCount;
+    if (n > kMaxPerformanceSamples) {
+        if (!m_pRunHost->IsQuiet()) {
+            CString text;
+            text.Format("Sample No is larger than %u, the most an output file holds.",
+                        static_cast<unsigned>(kMaxPerformanceSamples));
+            m_pRunHost->ShowMessage(text);
+        }
+        return FALSE;
+    }
     CChip2& chip = m_pHardware->GetChip2();
     if (!chip.Sample(n))
         return FALSE;

@@ -706,6 +706,18 @@ TEST_F(RunLoaders, PerformanceOutputOnlyWhenAskedAndAFailureIsReported)
     settings.m_strPerformanceOutput = (temp.Root() + "/missing/results.per").c_str();
     EXPECT_FALSE(engine->Run());
     EXPECT_EQ(runHost.events.back(), "message Cannot write the output file " + temp.Root() + "/missing/results.per");
+
+    // A sample count beyond what the file takes (as a project file may
+    // hold it) is refused before anything is sampled.
+    Connect(core);
+    runHost.events.clear();
+    settings.m_dwSampleCount = 0x1000000;
+    settings.m_strPerformanceOutput = path.c_str();
+    EXPECT_FALSE(engine->WritePerformanceOutput());
+    ASSERT_FALSE(runHost.events.empty());
+    EXPECT_EQ(runHost.events.back(), "message Sample No is larger than 1048576, the most an output file holds.");
+    EXPECT_FALSE(platform::FileExists(path.c_str()));
+    EXPECT_TRUE(Matching("read (5, ").empty());
 }
 
 // --- a whole LoadMemories ----------------------------------------------------------------------------

@@ -33,6 +33,9 @@ class CHwRam;
 class CProtocolErrorRam;
 class CSamplingRam;
 class CTracePage;
+class IExerciserProgramMaker;
+class CSplitsFilterData;
+class CTraceInventory;
 
 class CRunEngine : public ICaptureMemory
 {
@@ -100,6 +103,59 @@ public:
     // A timing trigger pattern: character i gives bit i ("X" the mask, "1"
     // the value).
     static void ParseTimingPattern(const CString& text, BYTE& value, BYTE& mask);
+
+    // --- the further loaders of a run (RunLoaders.cpp) ------------------------------------
+
+    // Who expands and compiles the exerciser program of a run (not owned;
+    // null: the exerciser memory is left as it is).
+    void SetExerciserProgramMaker(IExerciserProgramMaker* maker) { m_pProgramMaker = maker; }
+    // The exerciser program memory, and the run's project stored as
+    // kTempProjectName in the host's system-data folder.
+    BOOL LoadExerciser();
+    // The second analyzer port: packet memory, the one-state sequencer that
+    // stores its condition, and its sample counts.
+    BOOL LoadSecondPortPacketMemory();
+    BOOL LoadSecondPortSequencer();
+    BOOL LoadSecondPortSampleCount();
+    // The performance chip's interval and enables, and its three lookup
+    // memories.
+    BOOL LoadPerformanceAnalyzer();
+    BOOL LoadPerformanceMemories();
+    // After an interval: command 180 and the chip's counts; timers in
+    // ticks / 60.
+    BOOL ReadCountersAndTimers(DWORD counters[4], DWORD timers[4]);
+    // The timing analyzer's post-trigger count and trigger patterns.
+    BOOL LoadTimingAnalyzer();
+    BOOL LoadTimingTriggerPatterns();
+    // VBus and operating-current measurement, the keep-alive-at-end bit and
+    // the current chip's option.
+    BOOL LoadMeasurements();
+    // The performance output file of a run that saves its results: the
+    // head record, then per sample 16 bytes of counts and 16 of times.
+    // FALSE (with a message when not quiet) when it cannot be written.
+    BOOL WritePerformanceOutput();
+    // Whether the performance chip has an interval ready (1 in
+    // simulation): TRUE when the board's status could be read.
+    BOOL IsIntervalReady(int& flag);
+    // The timing analyzer: 1 while it records, 0 once it stopped (always in
+    // simulation), -1 when the board's state cannot be read; for 0 and -1
+    // the run flag is cleared.
+    int PollTimingAnalyzer();
+    // Command 165, the timing chip's pointers and state read back, and the
+    // run-control word written without the timing analyzer's bit.
+    BOOL StopTimingAnalyzer();
+    // The port-1 packet memory without padding (no PING).
+    BOOL LoadPacketMemoryUnpadded(const CMnemonicSet& patterns);
+    // The hardware filter's memories: the packet memory without the
+    // transactions the filter hides and without the tokens of the devices
+    // it hides completely (as the inventory holds them; null: every
+    // endpoint), and the sequencer compiled to drop the speeds it hides.
+    BOOL LoadFilterPacketMemory(const CMnemonicSet& patterns, const CSplitsFilterData& filter,
+                                const CTraceInventory* inventory);
+    BOOL LoadFilterSequencer(const CSequencer& sequencer, const CSplitsFilterData& filter);
+    static constexpr const char* kTempProjectName = "CD&TTemp.acp";
+    static constexpr const char* kTextMemoryFilled =
+        "\tExerciser memory is filled.\n A part of your exerciser program will be discarded.";
 
     // --- a fresh page's records ---------------------------------------------------------
 
@@ -180,6 +236,12 @@ private:
     // One register write through the hardware's interface.
     BOOL writeRegister(BYTE group, DWORD address, BYTE value);
     BOOL isFixedSpeedBoard() const;
+    // The device emulation's clock in place of the project's (speed, clock
+    // choice and external clock) when an emulation runs with its own clock.
+    void applyEmulationClock(int& speed);
+    // The exerciser, second-port, performance, timing and measurement
+    // steps of LoadMemories.
+    BOOL loadRunExtras();
     // Writes the image to the board when it differs from the kept copy of
     // what was last written: records first.. of count (count < 0: the
     // used records) from board record `at`. The kept copy takes the new
@@ -190,6 +252,7 @@ private:
     CAnalPrjSettings* m_pSettings = nullptr;
     IRunHost* m_pRunHost = nullptr;
     IHwClock* m_pClock = nullptr;
+    IExerciserProgramMaker* m_pProgramMaker = nullptr;
     BOOL m_bCaptureWarningCheck = TRUE;
     int m_nLoadedSpeed = -1;
     BYTE m_runId[16] = {};

@@ -64,6 +64,27 @@ public:
     virtual void ShowRunIndicator(BOOL on) = 0;
     virtual void ShowKeepAliveBar(BOOL on) = 0;
 
+    // The user's system-data folder, where a run stores its project (""
+    // none: the project is not stored).
+    virtual CString GetSystemDataDir() const { return CString(); }
+    // TRUE while a device emulation runs on the board; then gives the clock
+    // it runs on (external clock flag, clock choice, speed).
+    virtual BOOL GetEmulationClock(int& externalClock, int& choice, int& speed)
+    {
+        (void)externalClock;
+        (void)choice;
+        (void)speed;
+        return FALSE;
+    }
+    // The "Non-Standard Clock Alert" with the emulation's clock, when the
+    // user has not turned it off; the user may change the three values.
+    virtual void AskNonStandardClock(int& externalClock, int& choice, int& speed)
+    {
+        (void)externalClock;
+        (void)choice;
+        (void)speed;
+    }
+
 protected:
     ~IRunHost() = default;
 };

@@ -234,6 +234,8 @@ BOOL CRunEngine::Run()
         return FALSE;
     if (!hw.SendCommand150() || !hw.SendCommand180())
         return FALSE;
+    if (!WritePerformanceOutput())
+        return FALSE;
     if (host.HasMainFrame())
         host.ShowKeepAliveBar(host.GetKeepAliveAtEnd() && !host.GetKeepAliveSecondFlag());
     return TRUE;
@@ -310,6 +312,8 @@ BOOL CRunEngine::LoadMemories()
     }
     if (!LoadPacketMemory(s.m_capturePatterns) || !LoadSequencer(s.m_sequencer) || !LoadSampleCount())
         return FALSE;
+    if (!loadRunExtras())
+        return FALSE;
     // Partial payload capture: the address (hexadecimal) and the endpoint
     // (binary) patterns as mask and value.
     DWORD value = 0, mask = 0;
@@ -368,7 +372,8 @@ BOOL CRunEngine::LoadRunControl()
     m_bExternalClock = m_pSettings->m_bExternalClock;
     m_nClockChoice = m_pSettings->m_nClockChoice;
     m_nBusSpeedCode = m_pSettings->m_nBusSpeedCode;
-    const int speed = m_pSettings->GetAnalyzerSpeed();
+    int speed = m_pSettings->GetAnalyzerSpeed();
+    applyEmulationClock(speed);
     const DWORD word =
         ComputeRunControl(*m_pSettings, previous, hw.IsPort2Mode(), speed, m_bExternalClock, m_nBusSpeedCode);
     hw.SetRunBits(0xFFFFFF, word);

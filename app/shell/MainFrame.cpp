@@ -317,6 +317,11 @@ CMainFrame::CMainFrame(wxDocManager* manager)
     BindCommands();
     if (m_pApp) {
         m_pApp->SetCloseProjectsHandler([this] { return CloseProjects() ? TRUE : FALSE; });
+        // What a run shows and asks of the frame.
+        m_pApp->GetRunHost().SetFrameServices([this](BOOL on) { ShowKeepAliveToolBar(on); },
+                                              [this](BOOL on) { ShowHardwarePanel(on); },
+                                              [this] { return IsDeviceInactive() ? FALSE : TRUE; },
+                                              [this] { return UpdateDeviceMenu(); });
     }
     if (COstrelvaDocManager* docs = docManagerOf(manager)) {
         docs->SetOpenHandler([this](const wxString& path) {
@@ -335,6 +340,7 @@ CMainFrame::~CMainFrame()
     m_statusTimer.Stop();
     if (m_pApp) {
         m_pApp->SetCloseProjectsHandler(nullptr);
+        m_pApp->GetRunHost().ClearFrameServices();
         m_pApp->GetUsbPortHost().SetStatusTimerCalls(nullptr, nullptr);
         m_pApp->GetAnalyzerHost().SetKeepAliveToolbarHider(nullptr);
         m_pApp->GetSettings().SetTempSessionDir("");

@@ -105,6 +105,7 @@ BOOL COstrelvaApp::InitInstance()
     m_hardware.SetInterface(&m_interface);
     m_hardware.SetHost(&m_analyzerHost, nullptr);
     m_runEngine.SetRunHost(&m_runHost, &hw::SystemClock());
+    m_runEngine.SetExerciserProgramMaker(&m_programMaker);
     // Without a board the images read the recorded files of the user's
     // simulation folder, which the settings filled from the installation.
     m_hardware.SetSimulationFiles(m_settings.GetSimulationDir(), &m_nSamplingDemoCounter);

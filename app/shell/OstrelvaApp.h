@@ -22,6 +22,7 @@
 #include "app/hardware/HwUsbPort.h"
 #include "app/shell/AnalyzerHostOfApp.h"
 #include "app/shell/RunHostOfApp.h"
+#include "app/exerciser/RunProgramMaker.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
@@ -286,6 +287,7 @@ private:
     // Binds the three back-ends into the interface.
     CHwPortSelector m_portSelector{m_interface, m_hardware, &m_lptPort, &m_usbPort, &m_halPort};
     CRunHostOfApp m_runHost{*this};
+    CRunProgramMaker m_programMaker;
     CRunEngine m_runEngine{&m_hardware};
     CString m_strLastBitstream;
     devselect::ISelectionUi* m_pSelectionUi = nullptr;

@@ -1,6 +1,8 @@
 #include "app/shell/RunHostOfApp.h"
 
+#include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/CaptureWarningDlg.h"
+#include "app/shell/NonStandardClockDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 
@@ -103,4 +105,51 @@ void CRunHostOfApp::ShowKeepAliveBar(BOOL on)
 {
     if (m_showKeepAliveBar)
         m_showKeepAliveBar(on);
+}
+
+CString CRunHostOfApp::GetSystemDataDir() const
+{
+    return m_app.GetUserSystemDataDir();
+}
+
+namespace {
+
+// The compiler is made only to ask the board and the hardware object.
+class CEmulationQuestions : public IDevEmHost
+{
+public:
+    explicit CEmulationQuestions(BOOL fixedSpeed) : m_bFixedSpeed(fixedSpeed) {}
+    void LoadHardwareMode(int, int) override {}
+    void StartTimer(int, int) override {}
+    BOOL IsFixedSpeedBoard() const override { return m_bFixedSpeed; }
+
+private:
+    BOOL m_bFixedSpeed;
+};
+
+} // namespace
+
+BOOL CRunHostOfApp::GetEmulationClock(int& externalClock, int& choice, int& speed)
+{
+    CEmulationQuestions questions(GetBoardType() < 2 ? TRUE : FALSE);
+    CDevEmCompiler compiler(m_app.GetAnalyzerHardware(), questions);
+    if (!compiler.IsDeviceActive())
+        return FALSE;
+    compiler.GetClockSettings(externalClock, choice, speed);
+    return TRUE;
+}
+
+void CRunHostOfApp::AskNonStandardClock(int& externalClock, int& choice, int& speed)
+{
+    DWORD& alert = m_app.GetSettings().m_dwRunWord3;
+    if (!alert || IsQuiet())
+        return;
+    CNonStandardClockDlg dialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, &alert);
+    dialog.m_nNonStandard = externalClock ? 1 : 0;
+    dialog.m_nSpeed = speed;
+    dialog.m_nClockIndex = choice;
+    dialog.ShowModal();
+    externalClock = dialog.m_nNonStandard;
+    speed = dialog.m_nSpeed;
+    choice = dialog.m_nClockIndex;
 }

@@ -39,20 +39,36 @@ public:
     BOOL HasMainFrame() const override { return m_bHasFrame; }
     void CloseSampleFileBeforeProgramming() override;
     BOOL IsEmulationActive() const override { return m_isEmulationActive ? m_isEmulationActive() : FALSE; }
-    BOOL UpdateEmulationState() override { return FALSE; }
+    BOOL UpdateEmulationState() override { return m_updateEmulationState ? m_updateEmulationState() : FALSE; }
     BOOL ConfirmEmulationLoss() override;
     BOOL ShowCaptureWarning(int linkCode) override;
     void ShowRunIndicator(BOOL on) override;
     void ShowKeepAliveBar(BOOL on) override;
+    CString GetSystemDataDir() const override;
+    // Asks the board (bit 0 of its emulation register) and reads the clock
+    // the emulation stored in the hardware object.
+    BOOL GetEmulationClock(int& externalClock, int& choice, int& speed) override;
+    // The Non-Standard Clock Alert while the settings' alert flag is set
+    // (View > Show Non-Standard Clock Alert; "don't show again" clears it).
+    void AskNonStandardClock(int& externalClock, int& choice, int& speed) override;
 
-    // What the main frame installs.
+    // What the main frame installs: its keep-alive bar, its run indicator
+    // (the hardware panel), whether an emulation runs and the refresh of
+    // the emulation state that tells the emulation views (TRUE when one was
+    // told). The frame takes them away when it goes.
     void SetFrameServices(std::function<void(BOOL)> showKeepAliveBar, std::function<void(BOOL)> showRunIndicator,
-                          std::function<BOOL()> isEmulationActive)
+                          std::function<BOOL()> isEmulationActive, std::function<BOOL()> updateEmulationState)
     {
         m_bHasFrame = TRUE;
         m_showKeepAliveBar = std::move(showKeepAliveBar);
         m_showRunIndicator = std::move(showRunIndicator);
         m_isEmulationActive = std::move(isEmulationActive);
+        m_updateEmulationState = std::move(updateEmulationState);
+    }
+    void ClearFrameServices()
+    {
+        SetFrameServices({}, {}, {}, {});
+        m_bHasFrame = FALSE;
     }
 
 private:
@@ -64,4 +80,5 @@ private:
     std::function<void(BOOL)> m_showKeepAliveBar;
     std::function<void(BOOL)> m_showRunIndicator;
     std::function<BOOL()> m_isEmulationActive;
+    std::function<BOOL()> m_updateEmulationState;
 };

@@ -6,13 +6,17 @@
 #include "app/hardware/RamEditorDlg.h"
 #include "app/hardware/SerialEepromDlg.h"
 #include "app/hardware/ServiceDlgs.h"
+#include "platform/MessageBox.h"
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stopwatch.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -144,7 +148,7 @@ void CHardwarePanelDlg::message(const wxString& text)
     if (m_message)
         m_message(text);
     else
-        wxMessageBox(text, kCaption, wxOK, this);
+        platform::ShowMessageBox(text.utf8_str(), kCaption);
 }
 
 void CHardwarePanelDlg::RunCommand(int id)
@@ -272,11 +276,31 @@ void CHardwarePanelDlg::openChip(int id)
     default:
         break;
     }
+    if (wxDialog* dialog = slot->get())
+        placeBeside(dialog);
+}
+
+void CHardwarePanelDlg::placeBeside(wxWindow* window) const
+{
+    // Beside the panel, so that its buttons stay in reach; on the left when
+    // the right side has no room.
+    const wxRect panel = GetScreenRect();
+    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
+                                        ? 0u
+                                        : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
+                              .GetClientArea();
+    const wxSize size = window->GetSize();
+    int x = panel.GetRight() + 8;
+    if (x + size.x > screen.GetRight() && panel.x - 8 - size.x >= screen.x)
+        x = panel.x - 8 - size.x;
+    const int y = std::max(screen.y, std::min(panel.y, screen.GetBottom() - size.y));
+    window->Move(x, y);
 }
 
 void CHardwarePanelDlg::openRam(CHwRam& image)
 {
     CRamEditorDlg* editor = CRamEditorDlg::Create(this, image);
+    placeBeside(editor);
     if (m_message)
         editor->SetMessageSink(m_message);
 }
@@ -314,6 +338,7 @@ void CHardwarePanelDlg::sampling()
     if (CRamEditorDlg* old = m_samplingEditor.get())
         old->Destroy();
     m_samplingEditor = CRamEditorDlg::Create(this, *image);
+    placeBeside(m_samplingEditor.get());
     if (m_message)
         m_samplingEditor->SetMessageSink(m_message);
 }

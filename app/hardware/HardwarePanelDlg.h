@@ -77,6 +77,7 @@ public:
 
 private:
     void openChip(int id);
+    void placeBeside(wxWindow* window) const;
     void openRam(CHwRam& image);
     void openModalRam(CHwRam& image, const char* title);
     void fpgaLoad();

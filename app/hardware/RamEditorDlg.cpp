@@ -108,8 +108,14 @@ CRamEditorDlg::CRamEditorDlg(wxWindow* parent, CHwRam& image, const wxString& ti
         edit->Hide();
         edit->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
             e.Skip();
-            // The focus is gone once the event is through.
-            CallAfter([this] { commitEditor(); });
+            // The focus is gone once the event is through; the cell left is
+            // committed unless an arrow key has already moved the editor on.
+            const int row = m_pendingRow;
+            const int col = m_pendingCol;
+            CallAfter([this, row, col] {
+                if (m_open && m_pendingRow == row && m_pendingCol == col && !m_open->HasFocus())
+                    commitEditor();
+            });
         });
         edit->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
             switch (e.GetKeyCode()) {
@@ -137,7 +143,11 @@ CRamEditorDlg::CRamEditorDlg(wxWindow* parent, CHwRam& image, const wxString& ti
 
     m_grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) {
         commitEditor();
-        openEditor(e.GetRow() + 1, e.GetCol());
+        // Once the grid has taken the click (and the focus) the editor
+        // takes it over.
+        const int row = e.GetRow() + 1;
+        const int col = e.GetCol();
+        CallAfter([this, row, col] { openEditor(row, col); });
     });
     auto cycle = [this](wxGridEvent& e) {
         hideEditors();
@@ -207,7 +217,7 @@ void CRamEditorDlg::message(const wxString& text)
     if (m_message)
         m_message(text);
     else
-        wxMessageBox(text, GetTitle(), wxOK, this);
+        platform::ShowMessageBox(text.utf8_str(), GetTitle().utf8_str());
 }
 
 void CRamEditorDlg::Rebuild()

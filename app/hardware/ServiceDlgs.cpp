@@ -76,7 +76,7 @@ void CRegisterDlg::message(const wxString& text)
     if (m_message)
         m_message(text);
     else
-        wxMessageBox(text, kCaption, wxOK, this);
+        platform::ShowMessageBox(text.utf8_str(), kCaption);
 }
 
 void CRegisterDlg::browse(bool outFile)

@@ -29,6 +29,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -381,6 +382,30 @@ TEST_F(HardwarePanel, SamplingShowsThePageTheHostReadsAndNothingInSimulation)
     ASSERT_TRUE(PumpUntil([&] { return panel->SamplingEditor() && panel->SamplingEditor()->IsShownOnScreen(); }));
     EXPECT_EQ(host.samplingReads, 1);
     EXPECT_EQ(panel->SamplingEditor()->GetGrid()->GetCellValue(0, 5), "5A");
+}
+
+TEST_F(HardwarePanel, FpgaLoadProgramsTheBoardAndTellsTheTime)
+{
+    folder.Write("QELT30B2A.bpf", std::string(3000, 'b'));
+    board.Host().systemDataDir = (folder.Root() + "/").c_str();
+    board.Host().boardType = 2;
+    hw.GetSequencerEvents().Allocate();
+    hw.GetSequencerEvents().GetBuffer()[0] = 0x77;
+    platform::ScriptedMessageBoxes boxes;
+    Click(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }, 20000));
+    EXPECT_TRUE(std::regex_match(boxes.Last().text, std::regex("[0-9]+\\.[0-9]{3}"))) << boxes.Last().text;
+    EXPECT_EQ(board.Core().BoardBitstream().size(), 3000u);
+    // The images a run fills are cleared after the load.
+    EXPECT_EQ(hw.GetSequencerEvents().GetBuffer()[0], 0);
+
+    // A load that fails says nothing of its own.
+    std::filesystem::remove(folder.Path("QELT30B2A.bpf"));
+    const size_t before = boxes.Requests().size();
+    Click(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
+    PumpFor(500);
+    for (size_t i = before; i < boxes.Requests().size(); ++i)
+        EXPECT_FALSE(std::regex_match(boxes.Requests()[i].text, std::regex("[0-9]+\\.[0-9]{3}")));
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "app/shell/HardwarePanelHostOfApp.h"
 
-#include "app/capture/TracePage.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/OstrelvaApp.h"
@@ -20,20 +19,7 @@ int CHardwarePanelHostOfApp::GetRequiredHardwareMode() const
 
 CHwRam* CHardwarePanelHostOfApp::ReadSamplingPage()
 {
-    CRunEngine& engine = m_app.GetRunEngine();
-    CTracePage page;
-    const DWORD count = std::min<DWORD>(engine.m_nWindowCount, kSamplingPageRecords);
-    if (count == 0)
-        return nullptr;
-    DWORD last = engine.m_nWindowStart + count - 1;
-    if (engine.m_nMemorySize > 0)
-        last %= engine.m_nMemorySize;
-    page.m_nPort1Start = static_cast<int>(engine.m_nWindowStart);
-    page.m_nPort1End = static_cast<int>(last);
-    if (!engine.AttachSampleRams(&page))
-        return nullptr;
-    CSamplingRam* samples = page.GetPort1Memory();
-    return samples && samples->GetUsedBytes() > 0 ? samples : nullptr;
+    return m_app.GetRunEngine().ReadSampledPage(kSamplingPageRecords);
 }
 
 int CHardwarePanelHostOfApp::GetBoardType() const

@@ -125,7 +125,7 @@ void CPort1AnalyzerChipDlg::show(int triggered)
         SetText(IDC_TRIGGERED, triggered ? "Triggered" : "Not Triggered");
 }
 
-void CPort1AnalyzerChipDlg::Refresh()
+void CPort1AnalyzerChipDlg::ShowShadows()
 {
     int triggered = 0;
     service::Port1Refresh(m_hw, triggered);
@@ -158,10 +158,10 @@ CPort2AnalyzerChipDlg::CPort2AnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware
     AddField(IDC_MEMORY_SIZE, "Memory Size", 2, 8, [&chip](DWORD v) { chip.SetMemorySize(v); });
     AddLabel(IDC_ROLL_OVER);
     Finish();
-    Refresh();
+    ShowShadows();
 }
 
-void CPort2AnalyzerChipDlg::Refresh()
+void CPort2AnalyzerChipDlg::ShowShadows()
 {
     if (!m_bInitialized)
         return;
@@ -176,13 +176,13 @@ void CPort2AnalyzerChipDlg::Refresh()
 void CPort2AnalyzerChipDlg::OnDump()
 {
     service::Port2Dump(m_hw);
-    Refresh();
+    ShowShadows();
 }
 
 void CPort2AnalyzerChipDlg::OnProgram()
 {
     service::Port2Program(m_hw);
-    Refresh();
+    ShowShadows();
 }
 
 // --- Chip2 -------------------------------------------------------------------------------------
@@ -195,10 +195,10 @@ CChip2Dlg::CChip2Dlg(wxWindow* parent, CAnalyzerHardware& hw) : CChipDlgBase(par
         AddField(kCountIds[i], wxString::Format(i == 0 ? "Count Regs %d" : "%d", i), 7, 8);
     AddField(IDC_INTERVAL, "Update Interval Reg", 7, 8);
     Finish();
-    Refresh();
+    ShowShadows();
 }
 
-void CChip2Dlg::Refresh()
+void CChip2Dlg::ShowShadows()
 {
     if (!m_bInitialized)
         return;
@@ -213,7 +213,7 @@ void CChip2Dlg::Refresh()
 void CChip2Dlg::OnDump()
 {
     service::Chip2Dump(m_hw);
-    Refresh();
+    ShowShadows();
 }
 
 void CChip2Dlg::OnProgram()
@@ -235,10 +235,10 @@ CInrushCurrentChipDlg::CInrushCurrentChipDlg(wxWindow* parent, CAnalyzerHardware
     AddLabel(IDC_SUSPEND_READY);
     AddLabel(IDC_OPERATING_READY);
     Finish();
-    Refresh();
+    ShowShadows();
 }
 
-void CInrushCurrentChipDlg::Refresh()
+void CInrushCurrentChipDlg::ShowShadows()
 {
     if (!m_bInitialized)
         return;
@@ -257,13 +257,13 @@ void CInrushCurrentChipDlg::Refresh()
 void CInrushCurrentChipDlg::OnDump()
 {
     service::InrushDump(m_hw);
-    Refresh();
+    ShowShadows();
 }
 
 void CInrushCurrentChipDlg::OnProgram()
 {
     service::InrushProgram(m_hw);
-    Refresh();
+    ShowShadows();
 }
 
 // --- timing analyzer ------------------------------------------------------------------------
@@ -284,10 +284,10 @@ CTimingAnalyzerChipDlg::CTimingAnalyzerChipDlg(wxWindow* parent, CAnalyzerHardwa
     AddField(IDC_SPEED, "Offset Speed:", 7, 4);
     AddField(IDC_STOPPED, "Is Stopped:", 7, 4);
     Finish();
-    Refresh();
+    ShowShadows();
 }
 
-void CTimingAnalyzerChipDlg::Refresh()
+void CTimingAnalyzerChipDlg::ShowShadows()
 {
     if (!m_bInitialized)
         return;
@@ -308,7 +308,7 @@ void CTimingAnalyzerChipDlg::Refresh()
 void CTimingAnalyzerChipDlg::OnDump()
 {
     service::TimingDump(m_hw);
-    Refresh();
+    ShowShadows();
 }
 
 void CTimingAnalyzerChipDlg::OnProgram()

@@ -33,7 +33,7 @@ public:
     CNumericEdit* Field(int id) const;
     wxStaticText* Label(int id) const;
     // Shows the shadows again.
-    virtual void Refresh() = 0;
+    virtual void ShowShadows() = 0;
     virtual void OnDump() = 0;
     virtual void OnProgram() = 0;
 
@@ -76,7 +76,7 @@ public:
     };
     static constexpr const char* kCaption = "Port1 Analyzer Chip";
     CPort1AnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void Refresh() override;
+    void ShowShadows() override;
     void OnDump() override;
     void OnProgram() override;
 
@@ -98,7 +98,7 @@ public:
     };
     static constexpr const char* kCaption = "Port2 Analyzer Chip";
     CPort2AnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void Refresh() override;
+    void ShowShadows() override;
     void OnDump() override;
     void OnProgram() override;
 };
@@ -115,7 +115,7 @@ public:
     static constexpr int kCountIds[6] = {1002, 1004, 1014, 1015, 1016, 1017};
     static constexpr const char* kCaption = "Chip2";
     CChip2Dlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void Refresh() override;
+    void ShowShadows() override;
     void OnDump() override;
     void OnProgram() override;
 };
@@ -137,7 +137,7 @@ public:
     };
     static constexpr const char* kCaption = "Inrush Current Chip";
     CInrushCurrentChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void Refresh() override;
+    void ShowShadows() override;
     void OnDump() override;
     void OnProgram() override;
 };
@@ -162,7 +162,7 @@ public:
     };
     static constexpr const char* kCaption = "Timing Analyzer Chip";
     CTimingAnalyzerChipDlg(wxWindow* parent, CAnalyzerHardware& hw);
-    void Refresh() override;
+    void ShowShadows() override;
     void OnDump() override;
     void OnProgram() override;
 };

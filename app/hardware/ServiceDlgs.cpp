@@ -181,18 +181,18 @@ CGeneralSettingsDlg::CGeneralSettingsDlg(wxWindow* parent, CAnalyzerHardware& hw
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_hw.WriteRunControl(); }, IDC_PROGRAM);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         m_hw.ReadRunControlWord();
-        Refresh();
+        ShowWord();
     }, IDC_DUMP);
-    Refresh();
+    ShowWord();
 }
 
 void CGeneralSettingsDlg::setBit(DWORD bit, bool on)
 {
     m_hw.SetRunBits(bit, on ? bit : 0);
-    Refresh();
+    ShowWord();
 }
 
-void CGeneralSettingsDlg::Refresh()
+void CGeneralSettingsDlg::ShowWord()
 {
     const DWORD word = m_hw.GetRunControlWord();
     m_word->ChangeValue(service::RunWordText(word));

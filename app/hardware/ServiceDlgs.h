@@ -87,7 +87,7 @@ public:
     // Modal: the caller runs ShowModal.
     CGeneralSettingsDlg(wxWindow* parent, CAnalyzerHardware& hw);
     // The controls shown again from the word.
-    void Refresh();
+    void ShowWord();
 
 private:
     void setBit(DWORD bit, bool on);

@@ -251,6 +251,20 @@ TEST_F(HardwarePanel, RamEditorShowsAPageAndTypedDigitsGoIntoTheImage)
     // Nothing of it reached the board.
     EXPECT_TRUE(board.Core().Log().empty());
 
+    // A double-click on a column's header turns its radix: 2 -> 16.
+    sim.Char(WXK_ESCAPE);
+    {
+        wxRect rect = grid->CellToRect(0, 4);
+        rect.SetPosition(grid->CalcScrolledPosition(rect.GetPosition()));
+        wxWindow* labels = grid->GetGridColLabelWindow();
+        const wxPoint at = labels->ClientToScreen(wxPoint(rect.x + rect.width / 2, labels->GetClientSize().y / 2));
+        sim.MouseMove(at);
+        PumpUntil([&] { return wxGetMousePosition() == at; }, 2000);
+        sim.MouseDblClick();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return editor->Model().Column(4).radix == 16; }));
+    EXPECT_EQ(grid->GetCellValue(2, 4), "03");
+
     // "&Next" shows the second page.
     Click(editor->FindWindow(CRamEditorDlg::IDC_NEXT));
     ASSERT_TRUE(PumpUntil([&] { return editor->Model().CurrentPage() == 1; }));

@@ -99,6 +99,22 @@ BOOL CRunEngine::AttachSampleRams(CTracePage* page, int)
     return ReadPageRecords(page);
 }
 
+CSamplingRam* CRunEngine::ReadSampledPage(DWORD maxRecords)
+{
+    const DWORD count = std::min(m_nWindowCount, maxRecords);
+    if (count == 0)
+        return nullptr;
+    DWORD last = m_nWindowStart + count - 1;
+    if (m_nMemorySize > 0)
+        last %= m_nMemorySize;
+    CTracePage page;
+    page.m_nPort1Start = static_cast<int>(m_nWindowStart);
+    page.m_nPort1End = static_cast<int>(last);
+    if (!AttachSampleRams(&page) || !m_pSamples || m_pSamples->GetUsedBytes() <= 0)
+        return nullptr;
+    return m_pSamples.get();
+}
+
 BOOL CRunEngine::ReadPageRecords(CTracePage* page)
 {
     if (!page || !m_pSamples || !m_pErrors)

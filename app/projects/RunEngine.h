@@ -171,6 +171,11 @@ public:
     // images' used bytes, the trigger record index and the trigger time.
     // FALSE when a read fails.
     BOOL ReadPageRecords(CTracePage* page);
+    // The hardware panel's sampled-data page: at most maxRecords records of
+    // the capture's window from its first record on (running on from record
+    // 0 past the ring's end), read as AttachSampleRams reads a page. The
+    // engine's sampling image, or null when nothing could be read.
+    CSamplingRam* ReadSampledPage(DWORD maxRecords);
 
     // --- upload windows ----------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
+#include "app/shell/HardwarePanelHostOfApp.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/MnemonicsDlg.h"

@@ -31,6 +31,8 @@
 class CDisplaySettings;
 class CDropMenuStatusBar;
 class CHwStatusPanel;
+class CHardwarePanelDlg;
+class CHardwarePanelHostOfApp;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
@@ -213,6 +215,10 @@ public:
     // project pages.
     void ShowHardwarePanel(BOOL show);
     CHwStatusPanel* GetHardwarePanel() const { return m_hwStatusPanel; }
+    // The service key's "HardWare Panel" (Ctrl+Alt+Shift+H): opened, or
+    // raised when open; null when none is open.
+    void OpenServicePanel();
+    CHardwarePanelDlg* GetServicePanel() const;
     // Utility > Self Test: the Self Test dialog over the frame, modal.
     void OnSelfTest();
 
@@ -403,6 +409,9 @@ private:
     CHwStatusPanel* m_hwStatusPanel = nullptr;
     // Set while the panel is hidden because the frame is iconified.
     bool m_bHwPanelWentWithFrame = false;
+    // The service panel and its link to the program.
+    wxWeakRef<CHardwarePanelDlg> m_servicePanel;
+    std::unique_ptr<CHardwarePanelHostOfApp> m_servicePanelHost;
     // Full screen: the bars visible before it (bit per EBar, bit 9 the
     // status bar), the menu bar taken away, the window's place.
     BOOL m_bFullScreen = FALSE;

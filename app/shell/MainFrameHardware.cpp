@@ -5,9 +5,11 @@
 
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwHost.h"
+#include "app/hardware/HardwarePanelDlg.h"
 #include "app/hardware/HwStatusPanel.h"
 #include "app/hardware/SelfTestDlg.h"
 #include "app/shell/FrameRules.h"
+#include "app/shell/HardwarePanelHostOfApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/UsbPortHost.h"
 
@@ -130,6 +132,24 @@ void CMainFrame::ShowHardwarePanel(BOOL show)
     } else {
         m_hwStatusPanel->HidePanel();
     }
+}
+
+void CMainFrame::OpenServicePanel()
+{
+    if (!m_pApp)
+        return;
+    if (CHardwarePanelDlg* panel = m_servicePanel.get()) {
+        panel->Raise();
+        return;
+    }
+    if (!m_servicePanelHost)
+        m_servicePanelHost = std::make_unique<CHardwarePanelHostOfApp>(*m_pApp);
+    m_servicePanel = new CHardwarePanelDlg(this, m_pApp->GetAnalyzerHardware(), m_servicePanelHost.get());
+}
+
+CHardwarePanelDlg* CMainFrame::GetServicePanel() const
+{
+    return m_servicePanel.get();
 }
 
 void CMainFrame::OnSelfTest()

@@ -463,6 +463,11 @@ void CMainFrame::OnCharHook(wxKeyEvent& event)
         dialog.ShowModal();
         return;
     }
+    // The service key: Ctrl+Alt+Shift+H opens the HardWare Panel.
+    if (event.GetModifiers() == (wxMOD_CONTROL | wxMOD_ALT | wxMOD_SHIFT) && event.GetKeyCode() == 'H') {
+        OpenServicePanel();
+        return;
+    }
     event.Skip();
 }
 

@@ -160,6 +160,11 @@ public:
     // cleared while it runs.
     void Serialize(CArchive& ar);
     BOOL GetSaveSucceeded() const { return m_bSaveSucceeded; }
+    // Writes a fresh capture's trace, whose pages are still on the board,
+    // into an archive over a new file: the header, the navigator, the page
+    // table, the trace's parts, the run identifier, the capture patterns,
+    // the capture conditions and the bookmarks (TransfersDocFresh.cpp).
+    void WriteFreshCapture(CArchive& ar);
     // While a text is given, the messages the document would show (not its
     // questions) are added to it instead, so that the caller can say them
     // in one box with its own; nullptr shows them again.

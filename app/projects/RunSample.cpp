@@ -328,6 +328,12 @@ BOOL CRunEngine::ReadInventory(CTracePage* page)
     BYTE header[kPageHeaderBytes] = {};
     if (!ReadPageHeader(header))
         return FALSE;
+    // An end address of 0 is the end of the memory: the page's last record
+    // is the ring's last one, and the next page starts at record 0.
+    if (header[4] == 0 && header[5] == 0 && header[6] == 0 && header[7] == 0) {
+        for (int i = 0; i < 4; ++i)
+            header[4 + i] = static_cast<BYTE>(m_nMemorySize >> (8 * i));
+    }
     page->SetCaptureHost(m_pCaptureHost);
     return page->SetFromBoardPage(header, sizeof header, m_bSecondPort);
 }

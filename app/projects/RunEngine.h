@@ -245,6 +245,8 @@ protected:
     virtual int GetInterfaceKind() const;
     // The sample-memory size in records.
     virtual DWORD GetSampleMemorySize() const;
+    // The board's endpoint table (4096 bytes of memory 35).
+    virtual BOOL ReadEndpointMemory(BYTE* table);
 
 private:
     // Gives an image of the engine room for count records.

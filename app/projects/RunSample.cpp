@@ -154,6 +154,11 @@ DWORD CRunEngine::GetSampleMemorySize() const
     return size > 0 ? static_cast<DWORD>(size) : 0;
 }
 
+BOOL CRunEngine::ReadEndpointMemory(BYTE* table)
+{
+    return m_pHardware && m_pHardware->ReadMemory35(table);
+}
+
 // --- the window ----------------------------------------------------------------------------------
 
 BOOL CRunEngine::ComputeSampleWindow()
@@ -515,8 +520,8 @@ BOOL CRunEngine::ExtractSample(int mode)
 
     // The endpoints the board saw.
     BYTE endpoints[4096] = {};
-    if (!IsSimulating())
-        m_pHardware->ReadMemory35(endpoints);
+    if (!IsSimulating() && !ReadEndpointMemory(endpoints))
+        std::fill(std::begin(endpoints), std::end(endpoints), BYTE(0));
     document->GetInventory().BuildEndpointLists(endpoints);
 
     if (!ComputeSampleWindow())

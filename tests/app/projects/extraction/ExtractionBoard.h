@@ -68,6 +68,7 @@ public:
     int interfaceKind = 3;
     BOOL simulating = FALSE;
     int runControlWrites = 0;
+    std::array<BYTE, 4096> endpointTable{};
     // When set, the ring's records come from here instead of the capture.
     std::function<ULONGLONG(LONGLONG)> recordAt;
     // Sampling reads (first record, count) made through recordAt.
@@ -131,6 +132,11 @@ protected:
     BOOL IsSimulating() const override { return simulating; }
     int GetInterfaceKind() const override { return interfaceKind; }
     DWORD GetSampleMemorySize() const override { return ring; }
+    BOOL ReadEndpointMemory(BYTE* table) override
+    {
+        std::memcpy(table, endpointTable.data(), endpointTable.size());
+        return TRUE;
+    }
     BOOL ReadImageRange(CHwRam& image, LONG first, LONG count) override
     {
         if (!recordAt || !dynamic_cast<CSamplingRam*>(&image))

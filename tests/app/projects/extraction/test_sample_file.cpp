@@ -152,4 +152,59 @@ TEST(SampleExtraction, TheFileOpensToTheTraceTheBoardHolds)
     EXPECT_EQ(sameTraceText(extracted, reference), "");
 }
 
+TEST(SampleExtraction, SinglePageModeReadsTheWindowAsOnePage)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    ASSERT_TRUE(lab.board.ExtractSample(1));
+    // No page header is read: the board is not asked for an upload.
+    EXPECT_EQ(lab.board.nextHeader, 0u);
+    const std::string extracted = lab.OpenedText();
+    const std::string reference = lab.ReferenceText(capture_test::ScriptExampleSession, 1u << 30);
+    EXPECT_GT(extracted.size(), 1000u);
+    EXPECT_EQ(sameTraceText(extracted, reference), "");
+}
+
+void smallTraffic(capture_test::CCaptureBuilder& b)
+{
+    capture_test::ScriptTraffic(b, 6000, 3);
+}
+
+// A count-mode capture that ran over the ring's end, its first page ending
+// at the memory's last record (the board says so with end address 0), the
+// next starting at record 0.
+TEST(SampleExtraction, ACaptureOverTheRingEnd)
+{
+    platform::ScriptedMessageBoxes boxes;
+    constexpr DWORD kRing = 0x100000;
+    constexpr size_t kPerPage = 400;
+    DWORD firstPageLength = 0;
+    {
+        ExtractionLab probe(smallTraffic, 0, kRing, kPerPage);
+        ASSERT_GT(probe.boardPages.size(), 2u);
+        firstPageLength = static_cast<DWORD>(probe.boardPages[0]->m_nPort1End) + 1;
+    }
+    ExtractionLab lab(smallTraffic, kRing - firstPageLength, kRing, kPerPage);
+    ASSERT_EQ(lab.boardPages[0]->m_nPort1End, static_cast<int>(kRing - 1));
+    ASSERT_EQ(lab.capture.GetTriggerRecord(), -1);
+    ASSERT_TRUE(lab.board.rolledOver);
+    const DWORD records = static_cast<DWORD>(lab.capture.Records(1).size());
+    lab.settings.m_bWholeMemory = 0;
+    lab.settings.m_dwSampleCount = records;
+    // The ring around the capture holds idle records.
+    const DWORD base = lab.board.GetBase();
+    lab.board.recordAt = [&lab, base, records](LONGLONG address) {
+        const LONGLONG i = (address - base + kRing) % kRing;
+        return i < records ? lab.board.RecordAt(address) : extraction_test::kIdleRecord;
+    };
+
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    EXPECT_EQ(lab.board.m_nWindowStart, base);
+    EXPECT_EQ(lab.board.m_nWindowCount, records);
+    const std::string extracted = lab.OpenedText();
+    const std::string reference = lab.ReferenceText(smallTraffic, kPerPage);
+    EXPECT_GT(extracted.size(), 1000u);
+    EXPECT_EQ(sameTraceText(extracted, reference), "");
+}
+
 } // namespace

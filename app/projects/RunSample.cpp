@@ -578,6 +578,9 @@ BOOL CRunEngine::ExtractSample(int mode)
     if (!m_bTriggered || !triggerPage) {
         triggerPage = lastPage;
         lastPage->m_nTrigger = 1;
+        // A trigger outside the window is none of this trace: the last page
+        // gives the base time, as for a capture that did not trigger.
+        m_bTriggered = FALSE;
     }
     if (!document->DecodePage(triggerPage->m_nPageIndex) || !document->DecodePage(lastPage->m_nPageIndex))
         return FALSE;

@@ -23,7 +23,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
+#include <cstdio>
+#include <filesystem>
 
 namespace {
 
@@ -205,6 +206,188 @@ TEST(SampleExtraction, ACaptureOverTheRingEnd)
     const std::string reference = lab.ReferenceText(smallTraffic, kPerPage);
     EXPECT_GT(extracted.size(), 1000u);
     EXPECT_EQ(sameTraceText(extracted, reference), "");
+}
+
+// The page report: the main items, a section per page from the page
+// headers, and the protocol-error lines, when the debug-log folder exists;
+// the RAM-format file of the capture beside it.
+TEST(SampleExtraction, PageReportWhenTheDebugLogFolderExists)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    const std::string logDir = lab.dir.Path("log") + "/";
+    std::filesystem::create_directory(logDir);
+    lab.host.debugLogDir = logDir.c_str();
+    // A report of an earlier extraction is replaced.
+    std::ofstream(logDir + "PagesReportLog.txt") << "old report";
+    lab.board.m_dwProtocolErrorWord = 0x2A;
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+
+    const DWORD write = lab.board.write;
+    const DWORD trigger = lab.board.trigger;
+    char head[512];
+    std::snprintf(head, sizeof head,
+                  "--------- Main items report -------------\r\n"
+                  "Is hardware trigged = TRUE\r\n"
+                  "Is RAM Roll Overed = FALSE\r\n"
+                  "Offset Address = 0x%X\r\n"
+                  "Trig Address = 0x%X\r\n"
+                  "Start Address = 0x0\r\n"
+                  "End Address = 0x%X\r\n"
+                  "Total Count(Writed Lines No)= 0x%X\r\n"
+                  "\r\n--------------- Report of Page 0 ---------------\r\n",
+                  write, trigger, write - 1, write);
+    const std::string report = readText(logDir + "PagesReportLog.txt");
+    EXPECT_EQ(report.substr(0, std::string(head).size()), head);
+    const std::string tail = "\r\n--------------- Protocol Errors ---------------\r\nExist Protocol Errors: 0X2a";
+    ASSERT_GE(report.size(), tail.size());
+    EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
+    size_t sections = 0;
+    for (size_t at = report.find("Report of Page"); at != std::string::npos; at = report.find("Report of Page", at + 1))
+        ++sections;
+    EXPECT_EQ(sections, lab.boardPages.size());
+    // The RAM-format file: the 8-byte head and every record of the window.
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::file_size(logDir + "SampleFile.ram", ec), 8 + 8 * static_cast<uintmax_t>(write));
+}
+
+TEST(SampleExtraction, NoReportWithoutTheDebugLogFolder)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    EXPECT_FALSE(std::filesystem::exists(lab.dir.Path("PagesReportLog.txt")));
+    EXPECT_FALSE(std::filesystem::exists("PagesReportLog.txt"));
+}
+
+// The sample file's parts in their order, each read back with its own
+// reader, and nothing after the last.
+TEST(SampleExtraction, TheFilesPartsInTheirOrder)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    lab.settings.m_nClockChoice = 1;
+    lab.settings.m_nBusSpeedCode = 1;
+    lab.settings.m_bExternalClock = 1;
+    lab.settings.SetAnalyzerSpeed(0);
+    lab.board.AttachSettings(&lab.settings);
+    lab.runHost.boardType = 2;
+    const BYTE runId[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    lab.board.SetRunId(runId);
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+
+    CFile file;
+    ASSERT_TRUE(file.Open(static_cast<const char*>(lab.settings.m_strSampleOutput), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    CTransfersDoc parts(&lab.host);
+    // 1. The signature header.
+    ASSERT_TRUE(parts.GetHeader().Serialize(ar));
+    EXPECT_TRUE(parts.GetHeader().Check(CTransfersDoc::kType, CTransfersDoc::kVersionRecords));
+    // 2. and 3. The navigator, whose page-table place names the table that
+    // follows it.
+    parts.GetNavigator().Serialize(ar);
+    const LONG table = parts.GetNavigator().GetPageTableOffset();
+    EXPECT_EQ(static_cast<ULONGLONG>(table), ar.GetPosition());
+    parts.GetStore().ReadPageTable(static_cast<DWORD>(table), &ar);
+    ASSERT_EQ(parts.GetStore().GetPageCount(), static_cast<int>(lab.boardPages.size()));
+    for (int p = 0; p < parts.GetStore().GetPageCount(); ++p) {
+        SCOPED_TRACE(p);
+        const CTracePage& page = *parts.GetStore().GetPage(p);
+        const CTracePage& board = *lab.boardPages[static_cast<size_t>(p)];
+        EXPECT_EQ(page.m_nState, CTracePage::StateOnBoard);
+        EXPECT_EQ(page.m_nPort1Start, board.m_nPort1Start);
+        EXPECT_EQ(page.m_nPort1End, board.m_nPort1End);
+        EXPECT_EQ(page.m_nFirstItemIndex, board.m_nFirstItemIndex);
+        EXPECT_EQ(page.m_nLastItemIndex, board.m_nLastItemIndex);
+        EXPECT_EQ(page.m_nEndTransfer, board.m_nEndTransfer);
+    }
+    const CTracePage& last = *lab.boardPages.back();
+    // The navigator's totals.
+    EXPECT_EQ(parts.GetNavigator().GetWord(0), static_cast<DWORD>(last.m_nLastItemIndex + 1));
+    EXPECT_EQ(parts.GetNavigator().GetWord(1), static_cast<DWORD>(last.m_nEndTransaction));
+    EXPECT_EQ(parts.GetNavigator().GetWord(2), static_cast<DWORD>(last.m_nEndSplit));
+    EXPECT_EQ(parts.GetNavigator().GetWord(3), static_cast<DWORD>(last.m_nEndTransfer));
+    // 4. Two empty texts.
+    CString note, noteTime;
+    ar >> note >> noteTime;
+    EXPECT_TRUE(note.IsEmpty());
+    EXPECT_TRUE(noteTime.IsEmpty());
+    // 5. to 9. The inventory, the decoder assignments, the document's link,
+    // the statistics and the endpoint configuration.
+    parts.GetInventory().Serialize(ar);
+    EXPECT_EQ(parts.GetInventory().GetVersion(), CTransfersDoc::kRevision);
+    parts.GetDecoderAssignments().Serialize(ar);
+    parts.SerializeTALink(ar);
+    SRunIdentifier link;
+    parts.GetTALinkId(link);
+    EXPECT_EQ(link.data1, 0x04030201u);
+    EXPECT_EQ(link.data4[7], 16);
+    EXPECT_TRUE(parts.HasTALink());
+    parts.GetStatistics().Serialize(ar);
+    parts.GetEndpointConfig().Serialize(ar);
+    // 10. The trace engine's pages of the non-control view (none).
+    parts.GetEngine().SerializeZuvPages(ar);
+    // 11. and 12. A u32 0 and the run identifier.
+    DWORD zero = 1;
+    ar >> zero;
+    EXPECT_EQ(zero, 0u);
+    parts.SerializeRunId(ar);
+    EXPECT_TRUE(parts.GetRunId() == link);
+    // 13. The capture pattern settings.
+    parts.GetCapturePatternSettings().Serialize(ar);
+    // 14. A u32 0 and the information record.
+    float vbus = 0, current = 0;
+    DWORD currentTrigger = 9, clock = 0, external = 0, partial = 9, partialKind = 0;
+    BYTE speed = 9;
+    CString address, endpoint;
+    ar >> zero >> vbus >> current >> currentTrigger >> clock >> external >> speed >> partial >> partialKind >>
+        address >> endpoint;
+    EXPECT_EQ(zero, 0u);
+    EXPECT_EQ(vbus, -1.0f);
+    EXPECT_EQ(current, -1.0f);
+    EXPECT_EQ(currentTrigger, 0u);
+    EXPECT_EQ(clock, 4000000u) << "clock choice 1, a board that is not fixed-speed, bus speed 1";
+    EXPECT_EQ(external, 1u);
+    EXPECT_EQ(speed, 0);
+    EXPECT_EQ(partial, 0u);
+    EXPECT_EQ(partialKind, 1u);
+    EXPECT_STREQ(address, "XX");
+    EXPECT_STREQ(endpoint, "XXXX");
+    // 15. The bookmarks, and the file ends there.
+    parts.GetNavigator().GetBookmarks()->Serialize(ar);
+    EXPECT_EQ(ar.GetRemaining(), 0u);
+    ar.Close();
+}
+
+LONGLONG recordTime(ULONGLONG record)
+{
+    LONGLONG t = static_cast<LONGLONG>((record >> 16) & 0xFFFFFFFFFFull);
+    return t & (1ll << 39) ? t - (1ll << 40) : t;
+}
+
+// The trace's base time is the trigger record's time stamp; a trigger that
+// lies in no page gives way to the last page's last record but one.
+TEST(SampleExtraction, TheBaseTimeComesFromTheTriggerPage)
+{
+    struct Case
+    {
+        const char* name;
+        bool triggerOutside;
+    };
+    for (const Case c : {Case{"trigger inside", false}, Case{"trigger outside every page", true}}) {
+        SCOPED_TRACE(c.name);
+        platform::ScriptedMessageBoxes boxes;
+        ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+        ASSERT_TRUE(lab.board.triggered);
+        LONGLONG expected = recordTime(lab.board.RecordAt(lab.board.trigger));
+        if (c.triggerOutside) {
+            lab.board.trigger = 0x100000 - 10;
+            expected = recordTime(lab.board.RecordAt(lab.boardPages.back()->m_nPort1End - 1));
+        }
+        ASSERT_TRUE(lab.board.ExtractSample(0));
+        EXPECT_EQ(lab.board.GetTriggerTime(), expected);
+        EXPECT_NE(expected, 0);
+    }
 }
 
 } // namespace

@@ -166,6 +166,8 @@ public:
     std::vector<std::string> events;
     BOOL openResult = TRUE;
     BOOL saveResult = TRUE;
+    BOOL extractionProgress = FALSE;
+    BOOL UseExtractionProgress() const override { return extractionProgress; }
 
     int GetRequiredHardwareMode() const override { return 1; }
     int GetLoadedHardwareMode() const override { return 1; }

@@ -390,4 +390,176 @@ TEST(SampleExtraction, TheBaseTimeComesFromTheTriggerPage)
     }
 }
 
+// Any failing board step ends the extraction with FALSE, and the sample
+// file of an earlier run stays as it was.
+TEST(SampleExtraction, AFailingBoardStepWritesNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CExtractionBoard&)> breakIt;
+    };
+    const Case cases[] = {
+        {"capture state", [](CExtractionBoard& b) { b.stateReads = 0; }},
+        {"command 150", [](CExtractionBoard& b) { b.failingCommands = {150}; }},
+        // Readying the board for the upload is checked: stale page headers
+        // would describe another capture.
+        {"prepare upload", [](CExtractionBoard& b) { b.prepareResult = FALSE; }},
+        {"first header", [](CExtractionBoard& b) { b.headers.clear(); }},
+        {"header in the middle", [](CExtractionBoard& b) { b.headers.resize(2); }},
+        {"dropped USB header", [](CExtractionBoard& b) {
+             b.interfaceKind = 1;
+             b.headers.clear();
+         }},
+        {"a board that never ends its pages", [](CExtractionBoard& b) {
+             for (auto& h : b.headers)
+                 h[0] = 0;
+         }},
+        {"record read of the trigger page", [](CExtractionBoard& b) { b.FailAfter(0); }},
+        {"no board: simulation", [](CExtractionBoard& b) { b.simulating = TRUE; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ScriptedMessageBoxes boxes;
+        ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+        const std::string path = static_cast<const char*>(lab.settings.m_strSampleOutput);
+        std::ofstream(path) << "earlier run";
+        c.breakIt(lab.board);
+        EXPECT_FALSE(lab.board.ExtractSample(0));
+        EXPECT_EQ(readText(path), "earlier run");
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+}
+
+TEST(SampleExtraction, TheUsbInterfaceDropsItsFirstHeader)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    lab.board.interfaceKind = 1;
+    lab.board.headers.insert(lab.board.headers.begin(), extraction_test::Header{});
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    EXPECT_EQ(lab.board.nextHeader, lab.board.headers.size());
+    EXPECT_EQ(sameTraceText(lab.OpenedText(), lab.ReferenceText(capture_test::ScriptExampleSession, 400)), "");
+}
+
+// An old sample file that cannot be replaced: Retry tries again, Cancel
+// gives up; quiet, nobody is asked.
+TEST(SampleExtraction, AnOldFileThatCannotBeReplacedAsksRetryOrCancel)
+{
+    for (const BOOL quiet : {FALSE, TRUE}) {
+        SCOPED_TRACE(quiet ? "quiet" : "asking");
+        platform::ScriptedMessageBoxes boxes({IDRETRY, IDCANCEL});
+        ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+        lab.runHost.quiet = quiet;
+        const std::string path = static_cast<const char*>(lab.settings.m_strSampleOutput);
+        // A folder of that name cannot be replaced by a file.
+        std::filesystem::create_directory(path);
+        EXPECT_FALSE(lab.board.ExtractSample(0));
+        EXPECT_TRUE(std::filesystem::is_directory(path));
+        if (quiet) {
+            EXPECT_EQ(boxes.Count(), 0u);
+            continue;
+        }
+        ASSERT_EQ(boxes.Count(), 2u);
+        const auto request = boxes.Last();
+        EXPECT_EQ(std::string(request.text),
+                  "Can not delete the following file to recreate it:\r\n\r\n" + path + "\r\nFile may already opened.");
+        EXPECT_EQ(request.type & 0x0F, MB_RETRYCANCEL);
+        EXPECT_EQ(request.type & MB_ICONSTOP, MB_ICONSTOP);
+        EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    }
+}
+
+// A large capture: the progress of the upload, and no record read beyond
+// the two pages the extraction decodes.
+TEST(SampleExtraction, ALargeCaptureReadsOnlyTheDecodedPages)
+{
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedProgress progress;
+    ExtractionLab lab([](capture_test::CCaptureBuilder& b) { capture_test::ScriptTraffic(b, 300000, 7); }, 0,
+                      0x1000000, 20000);
+    ASSERT_GT(lab.board.write, 262144u);
+    ASSERT_GT(lab.boardPages.size(), 10u);
+    lab.board.ClearReads();
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    // Not triggered: the last page twice (as the trigger page and as the
+    // last page), nothing else.
+    const CTracePage& last = *lab.boardPages.back();
+    ASSERT_FALSE(lab.board.SampleReads().empty());
+    for (const auto& read : lab.board.SampleReads()) {
+        EXPECT_EQ(read.first, last.m_nPort1Start);
+        EXPECT_EQ(read.count, last.m_nPort1End - last.m_nPort1Start + 1);
+    }
+    bool retrieving = false;
+    for (const auto& record : progress.Records())
+        retrieving = retrieving || record.options.text == "Retrieving information from hardware...";
+    EXPECT_TRUE(retrieving);
+}
+
+TEST(SampleExtraction, ShowsItsProgressWhenTheProgramAsks)
+{
+    platform::ScriptedMessageBoxes boxes;
+    platform::ScriptedProgress progress;
+    auto extracting = [&progress] {
+        std::vector<platform::ProgressRecord> found;
+        for (const auto& record : progress.Records())
+            if (record.options.text == "Extracting Protocol Layers ...")
+                found.push_back(record);
+        return found;
+    };
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    EXPECT_TRUE(extracting().empty());
+    lab.runHost.extractionProgress = TRUE;
+    lab.board.ServePages(lab.boardPages);
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    ASSERT_EQ(extracting().size(), 1u);
+    EXPECT_TRUE(extracting()[0].closed);
+}
+
+// Without a board: the demonstration samples one after another, each saved
+// as the run's sample file.
+TEST(SampleExtraction, DemoSamplesInTurn)
+{
+    CAnalPrjSettings settings;
+    settings.m_strSampleOutput = "/data/run.smp";
+    CExtractionRunHost host;
+    host.simulationDir = "/sim/";
+    host.demoCounter = 8;
+    CRunEngine engine;
+    engine.AttachSettings(&settings);
+    engine.SetRunHost(&host, nullptr);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(engine.OpenDemoSample());
+    EXPECT_EQ(host.events, (std::vector<std::string>{"open /sim/DemoSmp8.smp", "save as /data/run.smp",
+                                                      "open /sim/DemoSmp9.smp", "save as /data/run.smp",
+                                                      "open /sim/DemoSmp1.smp", "save as /data/run.smp"}));
+    EXPECT_EQ(host.demoCounter, 2);
+
+    // The counter goes on when a demonstration file is missing.
+    host.events.clear();
+    host.openResult = FALSE;
+    EXPECT_FALSE(engine.OpenDemoSample());
+    EXPECT_EQ(host.events, std::vector<std::string>{"open /sim/DemoSmp2.smp"});
+    EXPECT_EQ(host.demoCounter, 3);
+}
+
+TEST(SampleExtraction, ATimingRunSaysItsFileIsNotWrittenYet)
+{
+    CAnalPrjSettings settings;
+    CExtractionRunHost host;
+    CRunEngine engine;
+    engine.AttachSettings(&settings);
+    engine.SetRunHost(&host, nullptr);
+    EXPECT_FALSE(engine.SaveTimingFile());
+    EXPECT_TRUE(host.events.empty()) << "no timing analyzer in the project";
+    settings.m_bTimingAnalyzer = 1;
+    EXPECT_FALSE(engine.SaveTimingFile());
+    ASSERT_EQ(host.events.size(), 1u);
+    EXPECT_EQ(host.events[0].rfind("message ", 0), 0u);
+    host.quiet = TRUE;
+    EXPECT_FALSE(engine.SaveTimingFile());
+    EXPECT_EQ(host.events.size(), 1u);
+}
+
 } // namespace

@@ -164,7 +164,10 @@ public:
     // into an archive over a new file: the header, the navigator, the page
     // table, the trace's parts, the run identifier, the capture patterns,
     // the capture conditions and the bookmarks (TransfersDocFresh.cpp).
-    void WriteFreshCapture(CArchive& ar);
+    // With pageData, the pages' records are read from the board and
+    // written before the table, so that the file stands on its own; FALSE
+    // when that fails.
+    BOOL WriteFreshCapture(CArchive& ar, BOOL pageData = FALSE);
     // While a text is given, the messages the document would show (not its
     // questions) are added to it instead, so that the caller can say them
     // in one box with its own; nullptr shows them again.

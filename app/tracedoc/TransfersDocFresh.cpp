@@ -18,11 +18,11 @@ BOOL CTraceEngine::DumpRawMemory(const char* path)
     return m_pStore && path ? m_pStore->SaveRamFormat(path) : FALSE;
 }
 
-void CTransfersDoc::WriteFreshCapture(CArchive& ar)
+BOOL CTransfersDoc::WriteFreshCapture(CArchive& ar, BOOL pageData)
 {
     CFile* file = ar.GetFile();
     if (!file)
-        return;
+        return FALSE;
     ar.Flush();
     file->SeekToBegin();
     m_header.Initialize(kType, kVersionRecords);
@@ -31,8 +31,10 @@ void CTransfersDoc::WriteFreshCapture(CArchive& ar)
     m_navigator.SetShowNonControlTransfers(static_cast<DWORD>(m_bShowNonControl));
     m_navigator.Serialize(ar);
     ar.Flush();
-    // No page data yet: the table follows the navigator.
-    const DWORD table = static_cast<DWORD>(file->GetPosition());
+    // Without page data the table follows the navigator.
+    DWORD table = static_cast<DWORD>(file->GetPosition());
+    if (pageData && !m_store.SaveAll(&ar, &table))
+        return FALSE;
     m_store.WritePageTable(table, &ar);
     m_navigator.PatchPageTableOffset(static_cast<LONG>(table), ar);
     ar << CString() << CString();
@@ -50,4 +52,5 @@ void CTransfersDoc::WriteFreshCapture(CArchive& ar)
     m_navigator.GetBookmarks()->Serialize(ar);
     ar.Flush();
     m_bSaveSucceeded = TRUE;
+    return TRUE;
 }

@@ -562,4 +562,28 @@ TEST(SampleExtraction, ATimingRunSaysItsFileIsNotWrittenYet)
     EXPECT_EQ(host.events.size(), 1u);
 }
 
+// The demonstration traces that runs without a board open, as shipped.
+TEST(SampleExtraction, TheShippedDemoTracesOpen)
+{
+    const char* resources = std::getenv("OSTRELVA_RESOURCES");
+    ASSERT_NE(resources, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::TempFolder dir;
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    for (int n = 1; n <= 9; ++n) {
+        const std::string name = "DemoSmp" + std::to_string(n) + ".smp";
+        SCOPED_TRACE(name);
+        const std::string path = dir.Path(name);
+        std::filesystem::copy_file(std::filesystem::path(resources) / "SystemData" / "Simulation" / name, path);
+        CTransfersDoc doc(&host);
+        ASSERT_TRUE(doc.OnOpenDocument(path.c_str()));
+        EXPECT_GT(doc.GetStore().GetPageCount(), 0);
+        EXPECT_GT(traceText(doc, dir.Path(name + ".txt")).size(), 1000u);
+        doc.OnCloseDocument();
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
 } // namespace

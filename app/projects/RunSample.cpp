@@ -340,7 +340,10 @@ BOOL CRunEngine::ReadInventory(CTracePage* page)
             header[4 + i] = static_cast<BYTE>(m_nMemorySize >> (8 * i));
     }
     page->SetCaptureHost(m_pCaptureHost);
-    return page->SetFromBoardPage(header, sizeof header, m_bSecondPort);
+    if (!page->SetFromBoardPage(header, sizeof header, m_bSecondPort))
+        return FALSE;
+    // A header that ends the page outside the memory describes no capture.
+    return page->m_nPort1End >= 0 && static_cast<DWORD>(page->m_nPort1End) < m_nMemorySize ? TRUE : FALSE;
 }
 
 BOOL CRunEngine::UploadPages(ISampleDocument& document, CTracePage*& triggerPage, CTracePage*& lastPage)

@@ -415,6 +415,9 @@ TEST(SampleExtraction, AFailingBoardStepWritesNothing)
              for (auto& h : b.headers)
                  h[0] = 0;
          }},
+        {"a header ending beyond the memory", [](CExtractionBoard& b) {
+             extraction_test::putLe32(&b.headers[1][4], 0x200001);
+         }},
         {"record read of the trigger page", [](CExtractionBoard& b) { b.FailAfter(0); }},
         {"no board: simulation", [](CExtractionBoard& b) { b.simulating = TRUE; }},
     };

@@ -99,6 +99,8 @@ struct BoardCase
     void (*script)(capture_test::CCaptureBuilder&);
     DWORD base;
     BOOL wholeMemory;
+    // Over the parallel port instead of the hardware access layer.
+    bool parallelPort = false;
 };
 
 class ExtractionOnBoard : public testing::TestWithParam<BoardCase>
@@ -135,7 +137,17 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     core.captureRun.trigger = layout.m_nTriggerAddress;
     core.captureRun.triggered = layout.m_bTriggered != FALSE;
     core.captureRun.rolledOver = layout.m_bRolledOver != FALSE;
-    HalBoard board(core);
+    core.captureRun.parallelPort = c.parallelPort;
+    // The parallel port reads the capture-information block while the
+    // sample-busy line (0x80) is up.
+    if (c.parallelPort)
+        core.status = 0x80;
+    std::unique_ptr<BoardConnection> connection;
+    if (c.parallelPort)
+        connection = std::make_unique<LptBoard>(core);
+    else
+        connection = std::make_unique<HalBoard>(core);
+    BoardConnection& board = *connection;
     ASSERT_TRUE(board.Ready());
     const std::vector<ULONGLONG>& records = capture.Records(1);
     for (size_t i = 0; i < records.size(); ++i) {
@@ -181,8 +193,11 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     int sampleReads = 0;
     for (const std::string& line : board.Core().LogText())
         sampleReads += line.rfind("read (0,", 0) == 0 ? 1 : 0;
-    EXPECT_GE(sampleReads, 1);
-    EXPECT_LE(sampleReads, 2);
+    // (The parallel port reads a range in many pieces: counted elsewhere.)
+    if (!c.parallelPort) {
+        EXPECT_GE(sampleReads, 1);
+        EXPECT_LE(sampleReads, 2);
+    }
 
     CTransfersDoc doc(&host);
     doc.GetEngine().SetStoreOption(&engine);
@@ -209,6 +224,7 @@ const BoardCase kBoardCases[] = {
     {"TriggeredWholeMemory", capture_test::ScriptExampleSession, 0, TRUE},
     {"CountModeAtTheStart", traffic, 0, FALSE},
     {"CountModeOverTheRingEnd", traffic, 0x40000 - 2500, FALSE},
+    {"ParallelPort", traffic, 0x40000 - 2500, FALSE, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captures, ExtractionOnBoard, testing::ValuesIn(kBoardCases),

@@ -21,6 +21,7 @@
 #include "platform/CString.h"
 #include "platform/Types.h"
 
+#include <functional>
 #include <memory>
 
 class CAnalPrjSettings;
@@ -36,6 +37,8 @@ class CTracePage;
 class IExerciserProgramMaker;
 class CSplitsFilterData;
 class CTraceInventory;
+class ICaptureHost;
+class ISampleDocument;
 
 class CRunEngine : public ICaptureMemory
 {
@@ -201,6 +204,49 @@ public:
     // records.
     BOOL IsSinglePageMode() const;
 
+    // --- the sample file of a finished capture (RunSample.cpp) ---------------------------
+
+    // Makes the temporary trace document an extraction fills and writes.
+    using SampleDocumentMaker = std::function<std::unique_ptr<ISampleDocument>()>;
+    void SetSampleDocumentMaker(SampleDocumentMaker maker) { m_makeSampleDocument = std::move(maker); }
+    // The program around the fresh pages (debug-log folder, silent mode);
+    // not owned, nullptr for none.
+    void SetCaptureHost(ICaptureHost* host) { m_pCaptureHost = host; }
+    // Works out the capture's window, uploads the page headers, decodes the
+    // trigger page and the last page and writes the settings' sample output
+    // file. Mode 0 reads page by page; another mode reads the window as one
+    // page where the memory allows it. TRUE when the file was written.
+    BOOL ExtractSample(int mode);
+    // The window of the ring that belongs to the capture, from the board's
+    // capture state (m_nWindowStart, m_nWindowLast, m_nWindowCount, ...).
+    // FALSE when a board access fails.
+    BOOL ComputeSampleWindow();
+    // Records from address to the nearest record at which a whole item
+    // starts: backwards for direction 0, forwards for 1. -1 when the board
+    // cannot be read (the search found nothing).
+    LONG FindRecordBoundary(LONG address, LONG count, int direction);
+    // Adds the capture's pages to the document's store, from the board's
+    // page headers; the trigger page (nullptr when none holds the trigger)
+    // and the last page come out. FALSE when the board fails.
+    BOOL UploadPages(ISampleDocument& document, CTracePage*& triggerPage, CTracePage*& lastPage);
+    // The next page header from the board, taken into the page.
+    BOOL ReadInventory(CTracePage* page);
+    // Simulation: opens the next demonstration sample and saves it as the
+    // run's sample output file. TRUE when saved.
+    BOOL OpenDemoSample();
+    // A timing run's file: not written by this program yet (FALSE; the user
+    // is told unless quiet).
+    BOOL SaveTimingFile();
+    // The exerciser's clock in hertz for a clock choice (4: the measured
+    // clock given).
+    static DWORD ExerciserClockRate(DWORD clockChoice, BOOL fixedSpeedBoard, BYTE busSpeedCode, DWORD measured);
+    // The main items of the page report, each line ended by CR LF.
+    CString PageReportMainItems() const;
+    // The text of the protocol-error part of the page report.
+    static CString PageReportErrors(DWORD errorWord);
+    // The interface's protocol-error word as the upload last read it.
+    DWORD m_dwProtocolErrorWord = 0;
+
     LONGLONG GetTriggerTime() const override { return m_nTriggerTime; }
     DWORD GetTriggerAddress() const override { return m_nTriggerAddress; }
 
@@ -234,6 +280,35 @@ protected:
     // goes through here.
     virtual BOOL ReadImageRange(CHwRam& image, LONG first, LONG count);
 
+    // The board accesses of the extraction, through the engine's hardware.
+    // The port-1 chip's capture state: write and trigger addresses, the
+    // triggered and rolled-over flags.
+    struct SCaptureState
+    {
+        DWORD write = 0;
+        DWORD trigger = 0;
+        BOOL triggered = FALSE;
+        BOOL rolledOver = FALSE;
+    };
+    virtual BOOL ReadCaptureState(SCaptureState& state);
+    // Commands 150, 165 (and others) to the board.
+    virtual BOOL SendBoardCommand(BYTE command);
+    // Readies the board for the page-header reads.
+    virtual BOOL PrepareUpload();
+    // The next page header (64 bytes).
+    virtual BOOL ReadPageHeader(BYTE* header);
+    // Writes the run-control word; with upload set, the run-kind bits ask
+    // for the upload first.
+    virtual BOOL WriteUploadRunControl(BOOL clearRunKind);
+    // Whether the engine's hardware simulates (no board).
+    virtual BOOL IsSimulating() const;
+    // The interface kind (1 USB: its first page header is dropped).
+    virtual int GetInterfaceKind() const;
+    // The sample-memory size in records.
+    virtual DWORD GetSampleMemorySize() const;
+    // The board's endpoint table (4096 bytes of memory 35).
+    virtual BOOL ReadEndpointMemory(BYTE* table);
+
 private:
     // Gives an image of the engine room for count records.
     static void ensureDepth(CHwRam& image, LONG count);
@@ -265,4 +340,8 @@ private:
     std::unique_ptr<CProtocolErrorRam> m_pErrors;
     std::unique_ptr<CSamplingRam> m_pRawSamples;
     std::unique_ptr<CProtocolErrorRam> m_pRawErrors;
+    SampleDocumentMaker m_makeSampleDocument;
+    ICaptureHost* m_pCaptureHost = nullptr;
+    BOOL writeSampleFile(ISampleDocument& document, const CString& path);
+    void appendPageReport(const CString& text, BOOL fresh) const;
 };

@@ -84,6 +84,19 @@ public:
         (void)choice;
         (void)speed;
     }
+    // --- the sample extraction and its simulation -----------------------------------------
+    // Whether an extraction shows its progress (the application's progress
+    // option is on and it is not busy).
+    virtual BOOL UseExtractionProgress() const { return FALSE; }
+    // The user's simulation folder (ends with '/'); "" for none.
+    virtual CString GetSimulationDir() const { return CString(); }
+    // The application's demonstration counter, 1 to 9.
+    virtual int GetDemoCounter() const { return 1; }
+    virtual void SetDemoCounter(int) {}
+    // Opens a trace file through the main frame; TRUE when it is open.
+    virtual BOOL OpenDocumentFile(const CString&) { return FALSE; }
+    // Saves the active document under a new name; TRUE when saved.
+    virtual BOOL SaveActiveDocumentAs(const CString&) { return FALSE; }
 
 protected:
     ~IRunHost() = default;

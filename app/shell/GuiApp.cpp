@@ -160,6 +160,15 @@ CMainFrame* COstrelvaWxApp::CreateMainFrame()
 {
     auto* frame = new CMainFrame(m_docManager.get());
     m_mainFrame = frame;
+    // A run without a board opens its demonstration trace through the frame.
+    if (m_application) {
+        wxWeakRef<CMainFrame> ref(frame);
+        m_application->GetRunHost().SetDocumentServices(
+            [ref](const CString& path) {
+                return ref && ref->OpenSampleFile(wxString::FromUTF8(path.c_str())) ? TRUE : FALSE;
+            },
+            [ref](const CString& path) { return ref ? ref->SaveActiveDocumentAs(path) : FALSE; });
+    }
     SetTopWindow(frame);
     // Entries that must not be reopened leave the list the frame shows.
     m_docManager->CleanRecentFileList();

@@ -132,6 +132,8 @@ public:
     void AfterSampleOpened(wxDocument* doc);
     // Saves the active document ("" asks for a path).
     bool SaveDocument(const std::string& path);
+    // Saves the active document under path (a run's output file).
+    BOOL SaveActiveDocumentAs(const CString& path) { return SaveDocument(path.c_str()) ? TRUE : FALSE; }
     bool IsSaving() const { return m_saver.IsSaving(); }
     // The project subsystem's reader and writer of project files (none
     // yet: older projects cannot be converted).

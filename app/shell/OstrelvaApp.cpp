@@ -1,5 +1,6 @@
 #include "app/shell/OstrelvaApp.h"
 
+#include "app/tracedoc/ExtractionDocument.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
@@ -106,6 +107,10 @@ BOOL COstrelvaApp::InitInstance()
     m_hardware.SetHost(&m_analyzerHost, nullptr);
     m_runEngine.SetRunHost(&m_runHost, &hw::SystemClock());
     m_runEngine.SetExerciserProgramMaker(&m_programMaker);
+    // A finished capture's pages are read through the program's board, and
+    // its sample file is written from a trace document of the program.
+    m_runEngine.SetCaptureHost(this);
+    m_runEngine.SetSampleDocumentMaker([this] { return std::make_unique<CExtractionDocument>(this); });
     // Without a board the images read the recorded files of the user's
     // simulation folder, which the settings filled from the installation.
     m_hardware.SetSimulationFiles(m_settings.GetSimulationDir(), &m_nSamplingDemoCounter);

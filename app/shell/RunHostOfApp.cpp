@@ -23,6 +23,11 @@ void CRunHostOfApp::SetLoadedHardwareMode(int mode)
     m_app.GetSettings().SetLoadedHardwareMode(static_cast<DWORD>(mode));
 }
 
+CString CRunHostOfApp::GetSimulationDir() const
+{
+    return m_app.GetSettings().GetSimulationDir();
+}
+
 int CRunHostOfApp::GetBoardType() const
 {
     return m_app.GetSettings().m_nBoardType;

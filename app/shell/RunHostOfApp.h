@@ -71,8 +71,25 @@ public:
         m_bHasFrame = FALSE;
     }
 
+    // The sample extraction without a board: the user's simulation folder,
+    // the demonstration counter, and the frame's opening and saving of
+    // documents, which the shell installs (without them nothing opens).
+    CString GetSimulationDir() const override;
+    int GetDemoCounter() const override { return m_nDemoCounter; }
+    void SetDemoCounter(int n) override { m_nDemoCounter = n; }
+    BOOL OpenDocumentFile(const CString& path) override { return m_openDocument ? m_openDocument(path) : FALSE; }
+    BOOL SaveActiveDocumentAs(const CString& path) override { return m_saveActiveAs ? m_saveActiveAs(path) : FALSE; }
+    void SetDocumentServices(std::function<BOOL(const CString&)> open, std::function<BOOL(const CString&)> saveAs)
+    {
+        m_openDocument = std::move(open);
+        m_saveActiveAs = std::move(saveAs);
+    }
+
 private:
     COstrelvaApp& m_app;
+    int m_nDemoCounter = 1;
+    std::function<BOOL(const CString&)> m_openDocument;
+    std::function<BOOL(const CString&)> m_saveActiveAs;
     int m_nDualRole = 0;
     BOOL m_bCaptureWarning = TRUE;
     BOOL m_bKeepAliveAtEnd = FALSE;

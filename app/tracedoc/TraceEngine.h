@@ -37,6 +37,7 @@ class CTracePage;
 class CStatisticsCollection;
 class CTraceStatistics;
 class CTraceStore;
+class ICaptureMemory;
 class CTransferList;
 class CTransfersDoc;
 class CUSBPacket;
@@ -119,6 +120,12 @@ public:
 
     void SetStore(CTraceStore* store);
     CTraceStore* GetStore() const { return m_pStore; }
+    // The run engine a fresh capture's pages are read through (not owned;
+    // nullptr for a trace read from a file alone).
+    void SetStoreOption(ICaptureMemory* runEngine);
+    // The RAM-format file of a fresh capture's memory; FALSE when it cannot
+    // be written.
+    BOOL DumpRawMemory(const char* path);
     // The document: the store's links to it and its navigator.
     void SetDocument(CTransfersDoc* doc);
     CTransfersDoc* GetDocument() const { return m_pDocument; }

@@ -160,6 +160,14 @@ public:
     // cleared while it runs.
     void Serialize(CArchive& ar);
     BOOL GetSaveSucceeded() const { return m_bSaveSucceeded; }
+    // Writes a fresh capture's trace, whose pages are still on the board,
+    // into an archive over a new file: the header, the navigator, the page
+    // table, the trace's parts, the run identifier, the capture patterns,
+    // the capture conditions and the bookmarks (TransfersDocFresh.cpp).
+    // With pageData, the pages' records are read from the board and
+    // written before the table, so that the file stands on its own; FALSE
+    // when that fails.
+    BOOL WriteFreshCapture(CArchive& ar, BOOL pageData = FALSE);
     // While a text is given, the messages the document would show (not its
     // questions) are added to it instead, so that the caller can say them
     // in one box with its own; nullptr shows them again.

@@ -1,14 +1,20 @@
 #include "support/SimulationFiles.h"
 
 #include "app/hardware/MemoryImages.h"
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/tracedoc/TransfersDoc.h"
 #include "app/tracedoc/TxtViewerDoc.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
+#include "support/BoardMemory.h"
+#include "support/TestHosts.h"
 
 #include <functional>
+#include <memory>
 
 namespace capture_test {
 
@@ -33,6 +39,28 @@ void scriptDemo(int n, CCaptureBuilder& b)
         ScriptTraffic(b, kDemoRecords, static_cast<unsigned>(n));
     else
         ScriptFullSpeedTraffic(b, kDemoRecords, static_cast<unsigned>(n));
+}
+
+// The demonstration traces "DemoSmp1.smp" to "DemoSmp9.smp" that a run
+// without a board opens in turn: the sessions of the first nine demo
+// samples, saved as sample files.
+constexpr int kDemoTraces = 9;
+constexpr size_t kDemoTraceRecordsPerPage = 1000;
+
+template <int N>
+void demoTraceScript(CCaptureBuilder& b)
+{
+    scriptDemo(N, b);
+}
+
+using DemoScript = void (*)(CCaptureBuilder&);
+constexpr DemoScript kDemoTraceScripts[kDemoTraces] = {
+    demoTraceScript<1>, demoTraceScript<2>, demoTraceScript<3>, demoTraceScript<4>, demoTraceScript<5>,
+    demoTraceScript<6>, demoTraceScript<7>, demoTraceScript<8>, demoTraceScript<9>};
+
+std::string demoTraceName(int n)
+{
+    return "DemoSmp" + std::to_string(n) + ".smp";
 }
 
 std::string demoName(int n)
@@ -80,6 +108,8 @@ std::vector<std::string> SimulationFileNames()
     names.push_back("RAMInrush1.ram");
     for (int n = 1; n <= kDemoFiles; ++n)
         names.push_back(registerSetName(n));
+    for (int n = 1; n <= kDemoTraces; ++n)
+        names.push_back(demoTraceName(n));
     return names;
 }
 
@@ -125,6 +155,49 @@ bool WriteSimulationFiles(const std::string& folder, std::string* failed)
     for (int n = 1; n <= kDemoFiles; ++n)
         if (!writeRegisterSets(platform::PathJoin(folder, registerSetName(n)), n))
             return fail(registerSetName(n));
+    // The demonstration traces: the board's pages of each session written
+    // with their records, without a header naming the machine or the time
+    // (the same bytes on every machine).
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    host.silent = TRUE;
+    for (int n = 1; n <= kDemoTraces; ++n) {
+        const std::string path = platform::PathJoin(folder, demoTraceName(n));
+        CCaptureBuilder script;
+        scriptDemo(n, script);
+        CBoardRunEngine engine;
+        engine.SetCapture(script, 0, 0x40000);
+        CTransfersDoc doc(&host);
+        for (const auto& board : MakeBoardPages(script, engine, kDemoTraceRecordsPerPage)) {
+            auto page = std::make_unique<CTracePage>();
+            CopyBoardPage(*board, *page);
+            doc.GetStore().AddPage(page.release());
+        }
+        doc.GetStore().SetRunEngine(&engine);
+        doc.GetInventory().SetPageCount(doc.GetStore().GetPageCount());
+        doc.GetStatistics().Reset(doc.GetStore().GetPageCount());
+        const CTracePage* last = doc.GetStore().GetPage(doc.GetStore().GetPageCount() - 1);
+        doc.GetNavigator().SetWord(0, static_cast<DWORD>(last->m_nLastItemIndex + 1));
+        doc.GetNavigator().SetWord(1, static_cast<DWORD>(last->m_nEndTransaction));
+        doc.GetNavigator().SetWord(2, static_cast<DWORD>(last->m_nEndSplit));
+        doc.GetNavigator().SetWord(3, static_cast<DWORD>(last->m_nEndTransfer));
+        CFile file;
+        if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite))
+            return fail(demoTraceName(n));
+        BOOL written = FALSE;
+        try {
+            CArchive ar(&file, CArchive::store, 4096);
+            written = doc.WriteFreshCapture(ar, TRUE);
+            ar.Close();
+            file.Close();
+        } catch (const CException&) {
+            file.Abort();
+        }
+        doc.GetStore().DeleteAllPages();
+        if (!written)
+            return fail(demoTraceName(n));
+    }
     return true;
 }
 

@@ -2,7 +2,9 @@
 // scripted captures: the demo samples "DemoSmp1.smp_" to "DemoSmp10.smp_"
 // (RAM-image samples of port 1 and its protocol errors), the protocol-error
 // image "RAMPE1.ram", the inrush-current image "RAMInrush1.ram" and the
-// recorded Chip2 register sets "Chip2_1.reg" to "Chip2_10.reg". The
+// recorded Chip2 register sets "Chip2_1.reg" to "Chip2_10.reg", and the
+// demonstration traces "DemoSmp1.smp" to "DemoSmp9.smp" (sample files of
+// the first nine demo sessions) that a run without a board opens. The
 // installation ships them in SystemData/Simulation; the program copies them
 // into the user's simulation folder at start-up.
 #pragma once

@@ -275,6 +275,9 @@ void BoardCore::OnCommand(std::uint8_t command)
 {
     // The EEPROM is selected by its three commands in a row.
     static constexpr std::uint8_t kEepromSelect[] = {150, 165, 120};
+    // Command 165 stops a running capture, whatever it selects besides.
+    if (command == 165 && m_running)
+        EndCaptureRun();
     if (command == kEepromSelect[m_eepromSteps]) {
         if (++m_eepromSteps == 3) {
             m_view = View::Eeprom;
@@ -290,6 +293,21 @@ void BoardCore::OnCommand(std::uint8_t command)
     case 135: m_view = View::Config; break;
     case 225: m_view = View::Identity; break;
     case 180:
+        if (UploadMode() && !m_spec.pageDescriptors.empty()) {
+            if (!m_uploading) {
+                m_uploading = true;
+                m_uploadNext = 0;
+                m_uploadAdvance = false;
+                StoreDescriptor(0);
+            }
+            break;
+        }
+        if (m_spec.captureRun.armed && !m_running) {
+            m_running = true;
+            m_runReads = m_spec.captureRun.statusReads;
+            const std::uint8_t bits = m_spec.captureRun.parallelPort ? 0x42 : 0x02;
+            m_spec.status = static_cast<std::uint8_t>(m_spec.status & ~bits);
+        }
         Store(kCaptureInfoGroup, 0, m_spec.captureInfo.data(), m_spec.captureInfo.size());
         if (m_spec.sampleReadyAfter > 0) {
             ++m_samples;
@@ -340,8 +358,11 @@ BoardCore::Answer BoardCore::Write(std::uint8_t group, std::uint32_t address, co
     if (done) {
         StoreRun(group, address, data, count);
         for (std::size_t k = 0; k < count; ++k) {
-            if (group == kRunControlGroup && address + k < m_runControl.size())
+            if (group == kRunControlGroup && address + k < m_runControl.size()) {
                 m_runControl[address + k] = data[k];
+                if (!UploadMode())
+                    m_uploading = false;
+            }
             OnSelfTestWrite(group, static_cast<std::uint32_t>(address + k), data[k]);
         }
     }
@@ -357,6 +378,18 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
     // The next sample is ready after its count of status reads.
     if (status && answer == Answer::Done && m_sampleWait > 0 && --m_sampleWait == 0)
         m_spec.status = static_cast<std::uint8_t>(m_spec.status | kSampleReady);
+    // A running capture ends after its count of status reads.
+    if (status && answer == Answer::Done && m_running && --m_runReads <= 0)
+        EndCaptureRun();
+    if (answer == Answer::Done && m_uploading && group == kCaptureInfoGroup) {
+        if (address == 0 && m_uploadAdvance) {
+            m_uploadAdvance = false;
+            if (m_uploadNext + 1 < m_spec.pageDescriptors.size())
+                StoreDescriptor(++m_uploadNext);
+        }
+        if (address <= kDescriptorLast && address + count > kDescriptorLast)
+            m_uploadAdvance = true;
+    }
     if (answer == Answer::Done && group == kSelfTestGroup && address <= kSelfTestState &&
         address + count > kSelfTestState)
         OnSelfTestStateRead();
@@ -366,6 +399,30 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
         queued->second.erase(queued->second.begin());
     }
     return answer;
+}
+
+bool BoardCore::UploadMode() const
+{
+    return (m_runControl[0] & 0x0E) == 0x0A;
+}
+
+void BoardCore::StoreDescriptor(std::size_t index)
+{
+    const auto& d = m_spec.pageDescriptors[index];
+    Store(kCaptureInfoGroup, 0, d.data(), d.size());
+}
+
+void BoardCore::EndCaptureRun()
+{
+    const CoreSpec::CaptureRun& run = m_spec.captureRun;
+    m_running = false;
+    const std::uint8_t bits = run.parallelPort ? 0x42 : 0x02;
+    m_spec.status = static_cast<std::uint8_t>(m_spec.status | bits);
+    StoreWord(kCaptureStateGroup, 128, run.trigger);
+    StoreWord(kCaptureStateGroup, 132, run.write);
+    const std::uint8_t flags = static_cast<std::uint8_t>((run.rolledOver ? 1 : 0) | (run.triggered ? 8 : 0));
+    Store(kCaptureStateGroup, 136, &flags, 1);
+    StoreWord(kCaptureStateGroup, 140, run.postTrigger);
 }
 
 BoardCore::Answer BoardCore::Command(std::uint8_t command)

@@ -96,6 +96,32 @@ struct CoreSpec
     // status reads have passed.
     int sampleReadyAfter = 0;
     SelfTestSpec selfTest;
+    // A capture the board records. Command 180, outside an upload, starts
+    // it: the run-ended bit (0x02; 0x40 as well with parallelPort, whose
+    // status lines read that bit) is clear while it runs, for statusReads
+    // status reads or until command 165. Then its capture state stands where
+    // the port-1 chip reads it: the trigger address at (4, 128..131), the
+    // write address at (4, 132..135), (4, 136) bit 0 rolled over and bit 3
+    // triggered, the post-trigger count at (4, 140..143).
+    struct CaptureRun
+    {
+        bool armed = false;
+        int statusReads = 3;
+        std::uint32_t write = 0;
+        std::uint32_t trigger = 0;
+        std::uint32_t postTrigger = 0;
+        bool triggered = false;
+        bool rolledOver = false;
+        bool parallelPort = false;
+    };
+    CaptureRun captureRun;
+    // The page descriptors of the capture in the sample memory. Command 180
+    // while the run-control word asks for an upload (run-kind bits 1 and 3
+    // set, bit 2 clear) puts the first into the capture-information block
+    // (24, 0..63); each read of the block that starts at address 0 after a
+    // read reached its byte 59 (the descriptor's last) moves on to the next.
+    // The last stays once all were handed out.
+    std::vector<std::array<std::uint8_t, 64>> pageDescriptors;
 };
 
 // What the board latches into counter i and timer i at sample s, all 32
@@ -112,6 +138,9 @@ public:
     static constexpr std::uint8_t kBoardBitstreamGroup = 41;
     static constexpr std::uint8_t kExpansionBitstreamGroup = 42;
     static constexpr std::uint8_t kCaptureInfoGroup = 24;
+    static constexpr std::uint8_t kCaptureStateGroup = 4;
+    // The last byte of a page descriptor in the capture-information block.
+    static constexpr std::uint32_t kDescriptorLast = 59;
     static constexpr std::uint8_t kModuleGroup = 4;
     static constexpr std::uint32_t kModuleAddress = 150;
     static constexpr std::uint32_t kRunControlReadFirst = 148;
@@ -323,6 +352,15 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::uint8_t>> m_queuedReads;
     int m_samples = 0;
     int m_sampleWait = 0;
+    // The capture run and the upload of its page descriptors.
+    bool m_running = false;
+    int m_runReads = 0;
+    bool m_uploading = false;
+    std::size_t m_uploadNext = 0;
+    bool m_uploadAdvance = false;
+    bool UploadMode() const;
+    void StoreDescriptor(std::size_t index);
+    void EndCaptureRun();
     // State reads left until the expansion memory's test ends; -1 when none
     // runs.
     int m_expansionPolls = -1;

@@ -249,6 +249,142 @@ const std::vector<SGolden>& Goldens()
             "6: cap m5+m6+s1 | m5+m6 ->1 | m7 T ->3 | m2+m3 T ->1 | s5*s6 ->1\n"
             "7: cap s1 | m2+m3 ->8 | Pkt D ->0\n"
             "8: cap s1 | m0 T ->2 | m7 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
+        {"trigger on an R2 transaction (code 9), everything, full speed: triggered copy through the follow state",
+            [](CAnalCapSettings& s) { s.m_nTriggerType = 9; },
+            "0: cap Any | m0 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: Trig(A5) cap m4 | m4 ->4 | s4 ->1\n"
+            "4: cap m0 | m5+m6 D ->0 | m0 T ->5 | Pkt ->2\n"
+            "5: Trig(A5) cap m4 | m4 ->4 | s4 ->1\n"},
+        {"split setup trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 12;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m5+m6+m7+m4 | m4 ->5 | m6+m7+m5 ->1 | s5*s6*s7*s4 ->1\n"
+            "5: cap m5+m6+m7 | m5 ->1 | m6+m7 ->1 | s6*s5*s7 ->1\n"},
+        {"split isochronous IN trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 17;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m2+m4 | m4 ->1 | m2 ->5 | s2*s4 D ->0\n"
+            "5: cap m0 | m0 ->6 | s0 D ->0\n"
+            "6: Trig(A5) cap m4 | m4 ->1 | s4 ->1\n"},
+        {"split interrupt IN trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 15;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m2+m4+m7+m6 | m7+m6+m4 ->1 | m2 ->5 | s2*s7*s6*s4 ->1\n"
+            "5: cap m0 | m0 ->6 | s0 D ->0\n"
+            "6: Trig(A5) cap m4+m7+m6 | m4+m7+m6 ->1 | s4*s7*s6 ->1\n"},
+        {"split bulk IN trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 13;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m5+m7+m4+m6 | m7+m4+m6 ->1 | m5 ->1 | s5*s7*s6*s4 ->1\n"},
+        {"split bulk IN capture, NYETs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 9;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap s0+m3 | s0 ->2 | m3 T ->5\n"
+            "1: cap m3 | m3 T ->3\n"
+            "2: Trig(A5) cap m3 | m3 T ->3\n"
+            "3: cap m1 | m1 ->4 | s1 D ->1\n"
+            "4: cap m5+m6+m4+m3 | m4 ->1 | m7 D ->1 | m6 ->1 | m5 ->1 | m3 T ->3 | s5*s6*s4 ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->0\n"
+            "6: cap m5+m6+m4+m3 | m4 ->0 | m7 D ->0 | m6 ->0 | m5 ->0 | m3 T ->3 | s5*s6*s4 ->0\n"},
+        {"split interrupt IN capture, NAKs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 11;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap s0+m3 | s0 ->2 | m3 T ->7\n"
+            "1: cap m3 | m3 T ->3\n"
+            "2: Trig(A5) cap m3 | m3 T ->3\n"
+            "3: cap m1 | m1 ->4 | s1 D ->1\n"
+            "4: cap m3+m4+m7+m3 | m7+m4 ->1 | m3 ->5 | m6 D ->1 | m3 T ->3 | s3*s7*s4 ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m4+m7+m3 | m4+m7 ->1 | m6 D ->1 | m3 T ->3 | s4*s7 ->1\n"
+            "7: cap m1 | m1 ->8 | s1 D ->0\n"
+            "8: cap m3+m4+m7+m3 | m7+m4 ->0 | m3 ->9 | m6 D ->0 | m3 T ->3 | s3*s7*s4 ->0\n"
+            "9: cap m1 | m1 ->10 | s1 D ->0\n"
+            "10: cap m4+m7+m3 | m4+m7 ->0 | m6 D ->0 | m3 T ->3 | s4*s7 ->0\n"},
+        {"everything without SOF, NAKs and NYETs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeNYET = 1;
+                s.m_bExcludeSOF = 1;
+            },
+            "0: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | s0 ->2 | m4 T ->5 | m2+m3 T ->0 | m6 ->0 | m7 ->0\n"
+            "1: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m4 T ->3 | m2+m3 T ->1 | m6 D ->1 | m7 D ->1\n"
+            "2: Trig(A5) cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m4 T ->3 | m2+m3 T ->1 | m6 D ->1 | m7 D ->1\n"
+            "3: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->1 | m7 D ->1 | m4 T ->3 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m6 ->0 | m7 ->0 | m4 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        {"custom bulk IN, third packet NAK (K = 1), capture mode",
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                AddTransaction(s, 0, {pidIn, pidData0, pidNak});
+            },
+            "0: cap s0+m1+m3+m7 | s0 ->1 | m1 T ->7 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->8 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+s2 | Timeout D ->0 | m2 ->7 | s2 D ->0\n"
+            "3: cap m1+s1 | Timeout D ->0 | m1 D ->0 | s1 D ->0\n"
+            "4: cap m1+s1 | Timeout D ->5 | m1 D ->5 | s1 D ->5\n"
+            "5: cap m1+m3+m7 | m1 T ->8 | m3 T ->4 | m7 T ->10\n"
+            "6: cap m2+s2 | Timeout D ->5 | m2 ->8 | s2 D ->5\n"
+            "7: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
+            "8: cap m6+s6 | Timeout D ->5 | m6 ->5 | s6 D ->5\n"
+            "9: cap m1+s1 | Timeout D ->0 | m1 ->11 | s1 D ->0\n"
+            "10: cap m1+s1 | Timeout D ->5 | m1 ->12 | s1 D ->5\n"
+            "11: cap m7+m2+m6 | Timeout D ->0 | m7 ->11 | m2 ->11 | m6 ->0 | s7+s2+s6 D ->0\n"
+            "12: cap m7+m2+m6 | Timeout D ->5 | m7 ->12 | m2 ->12 | m6 ->5 | s7+s2+s6 D ->5\n"},
+        {"custom bulk IN, third packet ACK or NAK (K = 2), exclude mode without SOF",
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                s.m_bExcludeCustom = 1;
+                s.m_bCustomExcludeSOF = 1;
+                AddTransaction(s, 0, {pidIn, pidData0, 16});
+                ASSERT_TRUE(SetPidPattern(*s.m_CustomTransaction.GetPacketAt(2), "X1X1X010"));
+            },
+            "0: cap !m0+ev12 | s0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+m6+s2+s6 | Timeout ->0 | m2 ->7 | m6 D ->0 | s2+s6 ->0\n"
+            "3: cap m1+s1 | Timeout ->0 | m4 ->3 | m5 ->0 | m1+s1 ->3\n"
+            "4: cap m1+s1 | Timeout ->5 | m4 ->4 | m5 ->5 | m1+s1 ->4\n"
+            "5: cap !m0+ev12 | m1 T ->6 | m3 T ->4 | m7 ->10\n"
+            "6: cap m2+m6+s2+s6 | Timeout ->5 | m2 ->8 | m6 D ->5 | s2+s6 ->5\n"
+            "7: cap m6+s6 | Timeout ->0 | m6 D ->0 | s6 ->0\n"
+            "8: cap m6+s6 | Timeout ->5 | m6 D ->5 | s6 ->5\n"
+            "9: cap m1+s1 | Timeout ->0 | m1 ->11 | s1 ->0\n"
+            "10: cap m1+s1 | Timeout ->5 | m1 ->12 | s1 ->5\n"
+            "11: cap m7+m2+m6 | Timeout ->0 | m7 ->11 | m2 ->11 | m6 D ->0 | s7+s2+s6 ->0\n"
+            "12: cap m7+m2+m6 | Timeout ->5 | m7 ->12 | m2 ->12 | m6 D ->5 | s7+s2+s6 ->5\n"},
     };
     return goldens;
 }

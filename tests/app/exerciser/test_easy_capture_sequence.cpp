@@ -645,3 +645,124 @@ TEST(EasyCaptureSequence, TemplateFileReadsBackAsAdvancedCapture)
     EXPECT_FALSE(GenerateTemplate(settings, "", root));
 }
 } // namespace
+
+namespace {
+// The listed states of each split capture template in every (NAKs kept,
+// NYETs kept) shape, before and after the trigger (trigger "Any Transaction"
+// at high speed). A line is a state relative to its template: I is the
+// template's idle state, N the state after it; each line already holds what
+// the merge with the idle state adds (+ m3 and "m3 T ->3" before the last).
+TEST(EasyCaptureSequence, SplitCaptureShapesBeforeAndAfterTheTrigger)
+{
+    struct SState
+    {
+        int offset; // from the template's first state
+        const char* line;
+    };
+    struct SCase
+    {
+        int code;
+        bool nakKept, nyetKept;
+        int states; // created by one variant of the template
+        std::vector<SState> lines;
+    };
+    const std::vector<SCase> cases = {
+        {8, true, true, 3,
+            {{1, "cap m5+m6+m7+m4+m3 | m4 ->N | m6+m7+m5 ->I | m3 T ->3 | s5*s6*s7*s4 ->I"},
+                {2, "cap m5+m6+m7+m3 | m5 ->I | m6+m7 ->I | m3 T ->3 | s6*s5*s7 ->I"}}},
+        {8, true, false, 3,
+            {{1, "cap m5+m6+m4+m3 | m4 ->N | m7 D ->I | m6+m5 ->I | m3 T ->3 | s5*s6*s4 ->I"},
+                {2, "cap m5+m6+m3 | m7 D ->I | m6 ->I | m5 ->I | m3 T ->3 | s6*s5 ->I"}}},
+        {8, false, true, 3,
+            {{1, "cap m5+m7+m4+m3 | m4 ->N | m6 D ->I | m7+m5 ->I | m3 T ->3 | s5*s7*s4 ->I"},
+                {2, "cap m5+m7+m3 | m6 D ->I | m7 ->I | m5 ->I | m3 T ->3 | s7*s5 ->I"}}},
+        {10, false, false, 3,
+            {{1, "cap m5+m4+m3 | m4 ->N | m6+m7 D ->I | m5 ->I | m3 T ->3 | s5*s4 ->I"},
+                {2, "cap m5+m3 | m6+m7 D ->I | m5 ->I | m3 T ->3 | s5 ->I"}}},
+        {9, true, true, 2, {{1, "cap m5+m7+m4+m6+m3 | m7+m4+m6 ->I | m5 ->I | m3 T ->3 | s5*s7*s6*s4 ->I"}}},
+        {9, false, true, 2, {{1, "cap m5+m7+m4+m3 | m7+m4 ->I | m6 D ->I | m5 ->I | m3 T ->3 | s5*s7*s4 ->I"}}},
+        {9, false, false, 2, {{1, "cap m5+m4+m3 | m4 ->I | m6+m7 D ->I | m5 ->I | m3 T ->3 | s5*s4 ->I"}}},
+        {11, true, true, 4,
+            {{1, "cap m3+m4+m7+m6+m3 | m7+m6+m4 ->I | m3 ->N | m3 T ->3 | s3*s7*s6*s4 ->I"},
+                {2, "cap m1 | m1 ->N | s1 D ->I"},
+                {3, "cap m4+m7+m6+m3 | m4+m7+m6 ->I | m3 T ->3 | s4*s7*s6 ->I"}}},
+        {11, true, false, 4,
+            {{1, "cap m3+m4+m6+m3 | m6+m4 ->I | m3 ->N | m7 D ->I | m3 T ->3 | s3*s6*s4 ->I"},
+                {3, "cap m4+m6+m3 | m4+m6 ->I | m7 D ->I | m3 T ->3 | s4*s6 ->I"}}},
+        {11, false, false, 4,
+            {{1, "cap m3+m4+m3 | m4 ->I | m3 ->N | m6+m7 D ->I | m3 T ->3 | s3*s4 ->I"},
+                {3, "cap m4+m3 | m4 ->I | m6+m7 ->I | m3 T ->3 | s4 ->I"}}},
+        {12, true, true, 2, {{1, "cap m5+m7+m6+m4+m3 | m4 ->I | m5+m7+m6 ->I | m3 T ->3 | s5*s7*s6*s4 ->I"}}},
+        {12, true, false, 2, {{1, "cap m5+m6+m4+m3 | m4 ->I | m7 D ->I | m5+m6 ->I | m3 T ->3 | s5*s6*s4 ->I"}}},
+        {12, false, true, 2, {{1, "cap m5+m7+m4+m3 | m4 ->I | m6 D ->I | m5+m7 ->I | m3 T ->3 | s5*s7*s4 ->I"}}},
+        {13, false, false, 4,
+            {{1, "cap m3+m4+m3 | m4 ->I | m3 ->N | m3 T ->3 | s3*s4 D ->I"},
+                {3, "cap m4+m3 | m4 ->I | m3 T ->3 | s4 ->I"}}},
+    };
+    for (const SCase& c : cases) {
+        CAnalCapSettings settings;
+        settings.SetAnalyzerSpeed(0);
+        settings.m_nDataCaptureType[0] = c.code;
+        settings.m_bExcludeNAK = c.nakKept ? 0 : 1;
+        settings.m_bExcludeNYET = c.nyetKept ? 0 : 1;
+        CEasyCaptureTranslator translator(settings, 0);
+        CSequencer seq;
+        translator.BuildSequencer(&seq);
+        ASSERT_EQ(seq.GetStateCount(), 3 + 2 * c.states) << c.code;
+        std::vector<std::string> printed;
+        const std::string all = Print(seq);
+        for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+            printed.push_back(all.substr(at, end - at));
+        // After the trigger the template starts at state 3 and returns to
+        // state 1; before it, it follows and returns to state 0.
+        for (const auto& [first, idle] : {std::pair{3, 1}, std::pair{3 + c.states, 0}}) {
+            for (const SState& st : c.lines) {
+                const int number = first + st.offset;
+                std::string expected = std::to_string(number) + ": " + st.line;
+                for (size_t p; (p = expected.find("->I")) != std::string::npos;)
+                    expected.replace(p, 3, "->" + std::to_string(idle));
+                for (size_t p; (p = expected.find("->N")) != std::string::npos;)
+                    expected.replace(p, 3, "->" + std::to_string(number + 1));
+                EXPECT_EQ(printed[static_cast<size_t>(number)], expected)
+                    << "capture " << c.code << " NAKs kept " << c.nakKept << " NYETs kept " << c.nyetKept;
+            }
+        }
+    }
+}
+
+// The capture expression of the idle states in Exclude mode, by the SOF and
+// keep-alive choices, for the bulk and the PING layouts.
+TEST(EasyCaptureSequence, CustomExcludeExpressions)
+{
+    struct SCase
+    {
+        DWORD sof, keepAlive;
+        const char* expression;
+    };
+    const SCase cases[] = {
+        {0, 0, "Any"},
+        {0, 1, "!ev12"},
+        {1, 1, "!m0*!ev12"},
+        {1, 0, "!m0+ev12"},
+    };
+    for (const SCase& c : cases) {
+        for (int type : {1, 5}) {
+            CAnalCapSettings settings;
+            settings.m_nDataCaptureType[0] = 19;
+            settings.m_bExcludeCustom = 1;
+            settings.m_bCustomExcludeSOF = c.sof;
+            settings.m_bCustomExcludeKeepAlive = c.keepAlive;
+            AddTransaction(settings, type, type == 5 ? std::vector<int>{pidPing, pidAck} : std::vector<int>{pidOut, pidData0, pidAck});
+            CEasyCaptureTranslator translator(settings, 0);
+            CSequencer seq;
+            translator.BuildSequencer(&seq);
+            const int postIdle = type == 5 ? 4 : 5;
+            ASSERT_GT(seq.GetStateCount(), postIdle);
+            SCOPED_TRACE("SOF " + std::to_string(c.sof) + " keep alive " + std::to_string(c.keepAlive) +
+                " type " + std::to_string(type));
+            EXPECT_EQ(Expr(seq.GetState(0)->GetCaptureCondition()), c.expression);
+            EXPECT_EQ(Expr(seq.GetState(postIdle)->GetCaptureCondition()), c.expression);
+        }
+    }
+}
+} // namespace

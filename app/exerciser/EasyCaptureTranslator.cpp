@@ -510,7 +510,13 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
         cap = everythingExpr();
         const bool excluding = m_settings.m_bExcludeNAK || (speedHigh && m_settings.m_bExcludeNYET);
         if (excluding && (!speedHigh || recipe018() || !split)) {
-            rules.push_back({speedHigh ? M(4) : M(7), firstOf[0], Tag});
+            // Hand the transaction over on its split token (or, at full and
+            // low speed, its preamble). Slot 4 holds the split token only for
+            // the trigger recipes "0", "1" and "8"; a plain transaction
+            // trigger keeps slot 4 for data packets and has the split token
+            // in slot 1, as the hand-over states themselves expect.
+            const Codes handOver = !speedHigh ? M(7) : recipe018() ? M(4) : M(1);
+            rules.push_back({handOver, firstOf[0], Tag});
             rules.push_back({M(2) + M(3), self, Tag});
             if (m_settings.m_bExcludeNAK)
                 rules.push_back({M(6), self, dropUnlessAny});

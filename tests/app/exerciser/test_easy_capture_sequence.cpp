@@ -346,6 +346,37 @@ const std::vector<SGolden>& Goldens()
             "4: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->1 | m7 D ->1 | m4 T ->3 | m2+m3 T ->1 | m5 ->1\n"
             "5: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->6 | Pkt ->0\n"
             "6: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m6 ->0 | m7 ->0 | m4 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        // The idle states hand a split transaction over on the split token,
+        // which sits in slot 1 when the trigger is a plain transaction.
+        {"everything without keep-alive, NAKs left out, IN trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 7;
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeKeepAlive = 1;
+            },
+            "0: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m0 T ->5 | m1 T ->7 | m2+m3 T ->0 | m6 D ->0\n"
+            "1: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m1 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "2: Trig(A5) cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m1 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "3: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->1 | m1 T ->3 | m2+m3 T ->1 | m5 ->1\n"
+            "5: Trig(A5) cap m6+m4+m5 | m4 ->6 | m6 ->1 | m5 ->1 | s4*s6*s5 ->1\n"
+            "6: cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"
+            "7: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->8 | Pkt ->0\n"
+            "8: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->0 | m0 T ->2 | m1 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
+        {"split interrupt IN trigger, everything, NAKs left out, high speed: no hand-over states",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 15;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m2+m4+m7+m6 | m7+m6+m4 ->1 | m2 ->5 | s2*s7*s6*s4 ->1\n"
+            "5: cap m0 | m0 ->6 | s0 D ->0\n"
+            "6: Trig(A5) cap m4+m7+m6 | m4+m7+m6 ->1 | s4*s7*s6 ->1\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

@@ -377,6 +377,75 @@ const std::vector<SGolden>& Goldens()
             "4: Trig(A5) cap m2+m4+m7+m6 | m7+m6+m4 ->1 | m2 ->5 | s2*s7*s6*s4 ->1\n"
             "5: cap m0 | m0 ->6 | s0 D ->0\n"
             "6: Trig(A5) cap m4+m7+m6 | m4+m7+m6 ->1 | s4*s7*s6 ->1\n"},
+        {"bus reset trigger, everything, NAKs left out, full speed",
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 1;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap Any | ev6 ->2 | m7 T ->5 | m2+m3 T ->0 | m6 D ->0\n"
+            "1: cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "2: Trig(A5) cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "3: cap Any | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap Any | m6 D ->1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap Any | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap Any | m6 D ->0 | ev6 ->2 | m2+m3 T ->0 | m5 ->0\n"},
+        {"any transactions, NYETs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 18;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap s0+s1 | s0 ->2 | m4 T ->5 | m2+m3 T ->0 | m7 ->0\n"
+            "1: cap s1 | m4 T ->3 | m2+m3 T ->1 | m7 D ->1\n"
+            "2: Trig(A5) cap s1 | m4 T ->3 | m2+m3 T ->1 | m7 D ->1\n"
+            "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
+            "4: cap s1 | m7 D ->1 | m4 T ->3 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap s1 | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap s1 | m7 ->0 | m4 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        {"any transactions around a split setup trigger, high speed: no hand-over states",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 12;
+                s.m_nDataCaptureType[0] = 18;
+            },
+            "0: cap m2+s1 | m2 T ->3\n"
+            "1: cap s1 | s1 ->1\n"
+            "2: Trig(A5) cap s1 | s1 ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m5+m6+m7+m4+s1 | m4 ->5 | m6+m7+m5 ->1 | s1 ->1 | s5*s6*s7*s4 ->1\n"
+            "5: cap m5+m6+m7+s1 | m5 ->1 | m6+m7 ->1 | s1 ->1 | s6*s5*s7 ->1\n"},
+        {"manual trigger, IN capture, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = CAnalCapSettings::triggerManual;
+                s.m_bManualTrig = 1;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m1 | m1 T ->5\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: cap m4+m5+m6+m1 | m6 ->5 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "6: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"},
+        {"ping trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 11;
+            },
+            "0: cap Any | m0 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: Trig(A5) cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"},
+        {"setup with preamble trigger, everything, full speed",
+            [](CAnalCapSettings& s) { s.m_nTriggerType = 19; },
+            "0: cap Any | m7 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | Pkt D ->0\n"
+            "4: Trig(A5) cap m6+m7+m5 | m7 ->5 | m6 ->1 | m5 ->1 | s7*s6*s5 ->1\n"
+            "5: cap m4 | m4 ->6 | s4 ->1\n"
+            "6: cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

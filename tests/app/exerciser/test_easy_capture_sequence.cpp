@@ -446,6 +446,38 @@ const std::vector<SGolden>& Goldens()
             "4: Trig(A5) cap m6+m7+m5 | m7 ->5 | m6 ->1 | m5 ->1 | s7*s6*s5 ->1\n"
             "5: cap m4 | m4 ->6 | s4 ->1\n"
             "6: cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"},
+        {"IN and OUT captures, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 3;
+                s.m_nDataCaptureType[1] = 4;
+                s.m_bDataCaptureOn[1] = 1;
+            },
+            "0: cap s0+m1+m2 | s0 ->2 | m1 T ->7 | m2 T ->9\n"
+            "1: cap m1+m2 | m1 T ->3 | m2 T ->5\n"
+            "2: Trig(A5) cap m1+m2 | m1 T ->3 | m2 T ->5\n"
+            "3: cap m4+m5+m6+m1+m2 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | m2 T ->5 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1+m2 | m5+m6 ->1 | m1 T ->3 | m2 T ->5 | s6*s5 ->1\n"
+            "5: cap m4+m5+m6+m1+m2 | m4 ->6 | m6 ->1 | m5 ->1 | m1 T ->3 | m2 T ->5 | s4*s6 ->1\n"
+            "6: cap m5+m6+m1+m2 | m5+m6 ->1 | m1 T ->3 | m2 T ->5 | s6*s5 ->1\n"
+            "7: cap m4+m5+m6+m1+m2 | m6 ->7 | m5 ->0 | m1 T ->3 | m2 T ->5 | s4*s6 ->0\n"
+            "8: cap m5+m6+m1+m2 | m5+m6 ->0 | m1 T ->3 | m2 T ->5 | s6*s5 ->0\n"
+            "9: cap m4+m5+m6+m1+m2 | m6 ->9 | m5 ->0 | m1 T ->3 | m2 T ->5 | s4*s6 ->0\n"
+            "10: cap m5+m6+m1+m2 | m5+m6 ->0 | m1 T ->3 | m2 T ->5 | s6*s5 ->0\n"},
+        {"setup with preamble capture, any transaction trigger, full speed: triggered copy with the preamble state's statements",
+            [](CAnalCapSettings& s) { s.m_nDataCaptureType[0] = 15; },
+            "0: cap s0+m7 | s0 ->11 | m7 T ->3\n"
+            "1: cap m7 | m7 T ->4\n"
+            "2: Trig(A5) cap m7 | m7 T ->4\n"
+            "3: cap m1 | m1 ->8 | Pkt D ->0\n"
+            "4: cap m1 | m1 ->5 | Pkt D ->1\n"
+            "5: cap m6+m5+m7+m7 | m7 ->6 | m6 ->1 | m5 ->1 | m7 T ->4 | s7*s6*s5 D ->1\n"
+            "6: cap m4+m1 | m4 ->7 | m1 ->5 | s4 D ->1\n"
+            "7: cap m5+m6+m7 | m5+m6 ->1 | m7 T ->4 | s5*s6 D ->1\n"
+            "8: cap m6+m5+m7+m7 | m7 ->9 | m6 ->0 | m5 ->0 | m7 T ->4 | s7*s6*s5 D ->0\n"
+            "9: cap m4 | m4 ->10 | m1 ->8 | s4 D ->0\n"
+            "10: cap m5+m6+m7 | m5+m6 ->0 | m7 T ->4 | s5*s6 D ->0\n"
+            "11: Trig(A5) cap s0+m7 | m7 T ->4 | m1 T ->5 | Pkt ->1\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

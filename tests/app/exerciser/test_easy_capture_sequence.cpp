@@ -478,6 +478,29 @@ const std::vector<SGolden>& Goldens()
             "9: cap m4 | m4 ->10 | m1 ->8 | s4 D ->0\n"
             "10: cap m5+m6+m7 | m5+m6 ->0 | m7 T ->4 | s5*s6 D ->0\n"
             "11: Trig(A5) cap s0+m7 | m7 T ->4 | m1 T ->5 | Pkt ->1\n"},
+        {"R2 capture with its follow states, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 5;
+            },
+            "0: cap s0+m1 | s0 ->2 | m1 T ->5\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m4+m1 | m4 ->4 | m6+m5 D ->1 | m1 T ->3 | s4 ->1\n"
+            "4: cap m1 | m5+m6 D ->1 | m1 T ->3 | Pkt ->1\n"
+            "5: cap m4+m1 | m4 ->6 | m6+m5 D ->0 | m1 T ->3 | s4 ->0\n"
+            "6: cap s0+m1 | m5+m6 D ->0 | s0 ->2 | m1 T ->5 | Pkt ->0\n"},
+        {"ping capture, NAKs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 7;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap s0+m1 | s0 ->2 | m1 T ->4\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m5+m1 | m6 D ->1 | m5 ->1 | m1 T ->3 | s5 ->1\n"
+            "4: cap m5+m1 | m6 D ->0 | m5 ->0 | m1 T ->3 | s5 ->0\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

@@ -501,6 +501,20 @@ const std::vector<SGolden>& Goldens()
             "2: Trig(A5) cap m1 | m1 T ->3\n"
             "3: cap m5+m1 | m6 D ->1 | m5 ->1 | m1 T ->3 | s5 ->1\n"
             "4: cap m5+m1 | m6 D ->0 | m5 ->0 | m1 T ->3 | s5 ->0\n"},
+        {"data trigger, IN capture, full speed: the trigger keeps its place before the preamble skip",
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = CAnalCapSettings::triggerData;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m0+m1 | m0 ->2 | m7 ->8 | m1 T ->5\n"
+            "1: cap m1 | m7 ->7 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m7 ->7 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m7 ->7 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m7 ->7 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: cap m4+m5+m6+m1 | m7 ->8 | m6 ->5 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "6: cap m5+m6+m1 | m7 ->8 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
+            "7: cap Stop | Pkt ->1\n"
+            "8: cap Stop | Pkt ->0\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

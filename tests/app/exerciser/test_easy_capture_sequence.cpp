@@ -515,6 +515,23 @@ const std::vector<SGolden>& Goldens()
             "6: cap m5+m6+m1 | m7 ->8 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
             "7: cap Stop | Pkt ->1\n"
             "8: cap Stop | Pkt ->0\n"},
+        {"R2 trigger (code 9), IN capture, high speed: triggered copies of every state the idle state leads to",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 9;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m0+m1 | m0 T ->5 | m1 T ->7\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: Trig(A5) cap m4+m1 | m4 ->6 | m1 T ->3 | s4 ->1\n"
+            "6: cap m0+m1 | m5+m6 D ->0 | m0 T ->9 | m1 T ->10 | Pkt ->2\n"
+            "7: cap m4+m5+m6+m1 | m6 ->7 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "8: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
+            "9: Trig(A5) cap m4 | m4 ->6 | s4 ->1\n"
+            "10: Trig(A5) cap m4+m5+m6 | m6 ->7 | m5 ->0 | s4*s6 ->0\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

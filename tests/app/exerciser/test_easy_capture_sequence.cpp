@@ -952,3 +952,68 @@ TEST(EasyCaptureSequence, CustomExcludeExpressions)
     }
 }
 } // namespace
+
+namespace {
+// The first and the trigger state of the custom layouts by the trigger: a
+// manual trigger starts in a state without trigger actions, a trigger with
+// nothing to wait for triggers at once, and the others wait for their event.
+TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
+{
+    struct SCase
+    {
+        int type, trigger;
+        bool exclude;
+        const char* first;
+        const char* triggerState;
+        int states; // -1: not checked
+    };
+    const SCase cases[] = {
+        {1, CAnalCapSettings::triggerManual, false, "0: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 13},
+        {1, CAnalCapSettings::triggerSnapShot, false, "0: Trig(A5) cap Stop | Any ->5",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 13},
+        {1, 4, false, "0: cap PE+m1+m3+m7 | PE ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 13},
+        {4, 6, false, "0: cap m0+m1+m3+m7 | m0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9",
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5", 13},
+        {3, 1, true, "0: cap Any | ev6 ->1 | m1 T ->2 | m3 T ->3 | m7 ->9",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 11},
+        {2, CAnalCapSettings::triggerManual, true, "0: cap Any | m1 T ->6 | m3 T ->4 | m7 ->10",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 11},
+        {5, CAnalCapSettings::triggerManual, false, "0: Trig(A5) cap Stop | Any ->4",
+            "1: Trig(A5) cap m1 | m1 T ->3 | s1 ->4", 5},
+        {5, 1, false, "0: cap ev6+m1 | ev6 ->1 | m1 T ->2", "1: Trig(A5) cap m1 | m1 T ->3 | s1 ->4", 5},
+        {5, 7, true, "0: cap Any | m0 ->1 | m1 T ->2 | m7 ->5",
+            "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4", -1},
+    };
+    for (const SCase& c : cases) {
+        CAnalCapSettings settings;
+        settings.SetAnalyzerSpeed(1);
+        settings.m_nTriggerType = c.trigger;
+        settings.m_bManualTrig = c.trigger == CAnalCapSettings::triggerManual;
+        settings.m_nDataCaptureType[0] = 19;
+        settings.m_bExcludeCustom = c.exclude;
+        std::vector<int> pids{pidOut, pidData0, pidAck};
+        if (c.type == 2)
+            pids = {pidIn, pidData0};
+        else if (c.type == 3)
+            pids = {pidOut, pidData0};
+        else if (c.type == 4)
+            pids = {pidSetup, pidData0, pidAck};
+        else if (c.type == 5)
+            pids = {pidPing, pidAck};
+        AddTransaction(settings, c.type, pids);
+        CEasyCaptureTranslator translator(settings, ExternalBitsValue("10100101"));
+        CSequencer seq;
+        translator.BuildSequencer(&seq);
+        const std::string all = Print(seq);
+        SCOPED_TRACE("type " + std::to_string(c.type) + " trigger " + std::to_string(c.trigger) + "\n" + all);
+        const size_t firstEnd = all.find('\n');
+        ASSERT_NE(firstEnd, std::string::npos);
+        EXPECT_EQ(all.substr(0, firstEnd), c.first);
+        EXPECT_EQ(all.substr(firstEnd + 1, all.find('\n', firstEnd + 1) - firstEnd - 1), c.triggerState);
+        if (c.states >= 0)
+            EXPECT_EQ(seq.GetStateCount(), c.states);
+    }
+}
+} // namespace

@@ -488,9 +488,8 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
         if (split) {
             cap = M(2);
             rules.push_back({M(2), m_pSplitMatchPre ? num(m_pSplitMatchPre) : m_triggerFirst, Tag});
-            if (CAnalCapSettings::IsSplitCaptureType(captureCode(0)) && m_pSplitMatchPre == nullptr) {
-                captureTo(3, firstOf[0]);
-            }
+            // A split capture 1 adds its m3 statement below, once; adding it
+            // here as well would leave a dead duplicate in an Else If slot.
         } else if (recipe == "0" || recipe == "8") {
             cap = triggerCode();
             rules.push_back({triggerCode(), num(m_pTriggerCheck), None});

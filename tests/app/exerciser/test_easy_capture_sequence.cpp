@@ -532,6 +532,42 @@ const std::vector<SGolden>& Goldens()
             "8: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
             "9: Trig(A5) cap m4 | m4 ->6 | s4 ->1\n"
             "10: Trig(A5) cap m4+m5+m6 | m6 ->7 | m5 ->0 | s4*s6 ->0\n"},
+        {"split bulk IN trigger and capture, NAKs left out, high speed: split-match states",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 13;
+                s.m_nDataCaptureType[0] = 9;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap m2+m3 | m2 T ->3 | m3 T ->8\n"
+            "1: cap m3 | m3 T ->5\n"
+            "2: Trig(A5) cap m3 | m3 T ->5\n"
+            "3: cap m1+m0 | m0 ->7 | m1 ->8 | s1*s0 D ->0\n"
+            "4: cap m1 | m1 ->5 | s1 D ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m5+m7+m4+m3 | m7+m4 ->1 | m6 D ->1 | m5 ->1 | m3 T ->5 | s5*s7*s4 ->1\n"
+            "7: Trig(A5) cap m5+m7+m4+m6+m3 | m7+m4+m6 ->1 | m5 ->1 | m3 T ->5 | s5*s7*s6*s4 ->1\n"
+            "8: cap m5+m7+m4+m3 | m7+m4 ->0 | m6 D ->0 | m5 ->0 | m3 T ->5 | s5*s7*s4 ->0\n"},
+        // The split capture's token is offered once in the idle state.
+        {"split bulk IN trigger, split interrupt IN capture, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 13;
+                s.m_nDataCaptureType[0] = 11;
+            },
+            "0: cap m2+m3 | m2 T ->7 | m3 T ->9\n"
+            "1: cap m3 | m3 T ->3\n"
+            "2: Trig(A5) cap m3 | m3 T ->3\n"
+            "3: cap m1 | m1 ->4 | s1 D ->1\n"
+            "4: cap m3+m4+m7+m6+m3 | m7+m6+m4 ->1 | m3 ->5 | m3 T ->3 | s3*s7*s6*s4 ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m4+m7+m6+m3 | m4+m7+m6 ->1 | m3 T ->3 | s4*s7*s6 ->1\n"
+            "7: cap m0 | m0 ->8 | s0 D ->0\n"
+            "8: Trig(A5) cap m5+m7+m4+m6+m3 | m7+m4+m6 ->1 | m5 ->1 | m3 T ->3 | s5*s7*s6*s4 ->1\n"
+            "9: cap m1 | m1 ->10 | s1 D ->0\n"
+            "10: cap m3+m4+m7+m6+m3 | m7+m6+m4 ->0 | m3 ->11 | m3 T ->3 | s3*s7*s6*s4 ->0\n"
+            "11: cap m1 | m1 ->12 | s1 D ->0\n"
+            "12: cap m4+m7+m6+m3 | m4+m7+m6 ->0 | m3 T ->3 | s4*s7*s6 ->0\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;
@@ -1012,8 +1048,9 @@ TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
         ASSERT_NE(firstEnd, std::string::npos);
         EXPECT_EQ(all.substr(0, firstEnd), c.first);
         EXPECT_EQ(all.substr(firstEnd + 1, all.find('\n', firstEnd + 1) - firstEnd - 1), c.triggerState);
-        if (c.states >= 0)
+        if (c.states >= 0) {
             EXPECT_EQ(seq.GetStateCount(), c.states);
+        }
     }
 }
 } // namespace

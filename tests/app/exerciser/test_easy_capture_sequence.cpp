@@ -568,6 +568,28 @@ const std::vector<SGolden>& Goldens()
             "10: cap m3+m4+m7+m6+m3 | m7+m6+m4 ->0 | m3 ->11 | m3 T ->3 | s3*s7*s6*s4 ->0\n"
             "11: cap m1 | m1 ->12 | s1 D ->0\n"
             "12: cap m4+m7+m6+m3 | m4+m7+m6 ->0 | m3 T ->3 | s4*s7*s6 ->0\n"},
+        {"everything, NAKs left out, any transaction trigger, full speed: the triggered copy keeps NAKs",
+            [](CAnalCapSettings& s) { s.m_bExcludeNAK = 1; },
+            "0: cap Any | s0 ->7 | m7 T ->5 | m2+m3 T ->0 | m6 ->0\n"
+            "1: cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "2: Trig(A5) cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "3: cap Any | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap Any | m6 D ->1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap Any | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap Any | m6 ->0 | m2+m3 T ->0 | m5 ->0\n"
+            "7: Trig(A5) cap Any | m7 T ->3 | m2+m3 T ->1 | m6 ->1\n"},
+        {"any transactions, bus reset trigger, full speed",
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 1;
+                s.m_nDataCaptureType[0] = 18;
+            },
+            "0: cap ev6+s1 | ev6 ->2 | m7 T ->5 | m2+m3 T ->0\n"
+            "1: cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+            "2: Trig(A5) cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+            "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
+            "4: cap s1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap s1 | m2+m3 ->6 | Pkt D ->0\n"
+            "6: cap s1 | ev6 ->2 | m7 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

@@ -1076,3 +1076,43 @@ TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
     }
 }
 } // namespace
+
+namespace {
+// The developer's template leaves the post-trigger split-match state out and
+// records everything in a snap shot's first state.
+TEST(EasyCaptureSequence, TemplateSequences)
+{
+    const std::vector<SGolden> cases = {
+        {"snap shot", [](CAnalCapSettings& s) { s.m_nTriggerType = CAnalCapSettings::triggerSnapShot; },
+            "0: Trig(A5) cap Any | Any ->1\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"},
+        {"split interrupt OUT trigger and capture, NAKs and NYETs left out, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 16;
+                s.m_nDataCaptureType[0] = 12;
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap m2+m3 | m2 T ->3 | m3 T ->7\n"
+            "1: cap m3 | m3 T ->4\n"
+            "2: Trig(A5) cap m3 | m3 T ->4\n"
+            "3: cap m1+m0 | m0 ->6 | m1 ->7 | s1*s0 D ->0\n"
+            "4: cap m1 | m1 ->5 | s1 D ->1\n"
+            "5: cap m5+m4+m3 | m4 ->1 | m6+m7 D ->1 | m5 ->1 | m3 T ->4 | s5*s4 ->1\n"
+            "6: Trig(A5) cap m5+m7+m6+m4+m3 | m4 ->1 | m5+m7+m6 ->1 | m3 T ->4 | s5*s7*s6*s4 ->1\n"
+            "7: cap m5+m4+m3 | m4 ->0 | m6+m7 D ->0 | m5 ->0 | m3 T ->4 | s5*s4 ->0\n"},
+    };
+    for (const SGolden& g : cases) {
+        SCOPED_TRACE(g.what);
+        CAnalCapSettings settings;
+        settings.SetAnalyzerSpeed(1);
+        g.setup(settings);
+        CEasyCaptureTranslator translator(settings, ExternalBitsValue("10100101"));
+        CSequencer seq;
+        translator.BuildSequencer(&seq, TRUE);
+        EXPECT_EQ(Print(seq), g.sequence);
+    }
+}
+} // namespace

@@ -590,6 +590,22 @@ const std::vector<SGolden>& Goldens()
             "4: cap s1 | m2+m3 T ->1 | m5 ->1\n"
             "5: cap s1 | m2+m3 ->6 | Pkt D ->0\n"
             "6: cap s1 | ev6 ->2 | m7 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        {"custom iso OUT, capture mode, any transaction trigger",
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                AddTransaction(s, 3, {pidOut, pidData0});
+            },
+            "0: cap s0+m1+m3+m7 | s0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+s2 | Timeout D ->0 | m2 ->7 | s2 D ->0\n"
+            "3: cap m1+s1 | Timeout D ->0 | m1 D ->0 | s1 D ->0\n"
+            "4: cap m1+s1 | Timeout D ->5 | m1 D ->5 | s1 D ->5\n"
+            "5: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10\n"
+            "6: cap m2+s2 | Timeout D ->5 | m2 ->8 | s2 D ->5\n"
+            "7: cap m5 | Timeout ->0 | m5 D ->0\n"
+            "8: cap m5 | Timeout ->5 | m5 D ->5\n"
+            "9: cap m1+m7+m4+m5+s1 | Timeout D ->0 | m7 ->9 | m4 ->9 | m5 D ->0 | m1 ->9 | s1 ->9\n"
+            "10: cap m1+m7+m4+m5+s1 | Timeout D ->5 | m7 ->10 | m4 ->10 | m5 D ->5 | m1 ->10 | s1 ->10\n"},
         {"custom bulk IN, third packet NAK (K = 1), capture mode",
             [](CAnalCapSettings& s) {
                 s.m_nDataCaptureType[0] = 19;

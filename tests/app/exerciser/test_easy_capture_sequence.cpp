@@ -1039,7 +1039,7 @@ TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
         bool exclude;
         const char* first;
         const char* triggerState;
-        int states; // -1: not checked
+        int states;
     };
     const SCase cases[] = {
         {1, CAnalCapSettings::triggerManual, false, "0: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10",
@@ -1058,7 +1058,7 @@ TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
             "1: Trig(A5) cap m1 | m1 T ->3 | s1 ->4", 5},
         {5, 1, false, "0: cap ev6+m1 | ev6 ->1 | m1 T ->2", "1: Trig(A5) cap m1 | m1 T ->3 | s1 ->4", 5},
         {5, 7, true, "0: cap Any | m0 ->1 | m1 T ->2 | m7 ->5",
-            "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4", -1},
+            "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4", 6}, // no state 6 when excluding
     };
     for (const SCase& c : cases) {
         CAnalCapSettings settings;
@@ -1086,9 +1086,7 @@ TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
         ASSERT_NE(firstEnd, std::string::npos);
         EXPECT_EQ(all.substr(0, firstEnd), c.first);
         EXPECT_EQ(all.substr(firstEnd + 1, all.find('\n', firstEnd + 1) - firstEnd - 1), c.triggerState);
-        if (c.states >= 0) {
-            EXPECT_EQ(seq.GetStateCount(), c.states);
-        }
+        EXPECT_EQ(seq.GetStateCount(), c.states);
     }
 }
 } // namespace

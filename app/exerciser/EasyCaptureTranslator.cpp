@@ -488,9 +488,8 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
         if (split) {
             cap = M(2);
             rules.push_back({M(2), m_pSplitMatchPre ? num(m_pSplitMatchPre) : m_triggerFirst, Tag});
-            if (CAnalCapSettings::IsSplitCaptureType(captureCode(0)) && m_pSplitMatchPre == nullptr) {
-                captureTo(3, firstOf[0]);
-            }
+            // A split capture 1 adds its m3 statement below, once; adding it
+            // here as well would leave a dead duplicate in an Else If slot.
         } else if (recipe == "0" || recipe == "8") {
             cap = triggerCode();
             rules.push_back({triggerCode(), num(m_pTriggerCheck), None});
@@ -510,7 +509,13 @@ void CEasyCaptureTranslator::buildIdle(bool pre)
         cap = everythingExpr();
         const bool excluding = m_settings.m_bExcludeNAK || (speedHigh && m_settings.m_bExcludeNYET);
         if (excluding && (!speedHigh || recipe018() || !split)) {
-            rules.push_back({speedHigh ? M(4) : M(7), firstOf[0], Tag});
+            // Hand the transaction over on its split token (or, at full and
+            // low speed, its preamble). Slot 4 holds the split token only for
+            // the trigger recipes "0", "1" and "8"; a plain transaction
+            // trigger keeps slot 4 for data packets and has the split token
+            // in slot 1, as the hand-over states themselves expect.
+            const Codes handOver = !speedHigh ? M(7) : recipe018() ? M(4) : M(1);
+            rules.push_back({handOver, firstOf[0], Tag});
             rules.push_back({M(2) + M(3), self, Tag});
             if (m_settings.m_bExcludeNAK)
                 rules.push_back({M(6), self, dropUnlessAny});

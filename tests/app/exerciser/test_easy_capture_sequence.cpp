@@ -249,6 +249,402 @@ const std::vector<SGolden>& Goldens()
             "6: cap m5+m6+s1 | m5+m6 ->1 | m7 T ->3 | m2+m3 T ->1 | s5*s6 ->1\n"
             "7: cap s1 | m2+m3 ->8 | Pkt D ->0\n"
             "8: cap s1 | m0 T ->2 | m7 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
+        {"trigger on an R2 transaction (code 9), everything, full speed: triggered copy through the follow state",
+            [](CAnalCapSettings& s) { s.m_nTriggerType = 9; },
+            "0: cap Any | m0 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: Trig(A5) cap m4 | m4 ->4 | s4 ->1\n"
+            "4: cap m0 | m5+m6 D ->0 | m0 T ->5 | Pkt ->2\n"
+            "5: Trig(A5) cap m4 | m4 ->4 | s4 ->1\n"},
+        {"split setup trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 12;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m5+m6+m7+m4 | m4 ->5 | m6+m7+m5 ->1 | s5*s6*s7*s4 ->1\n"
+            "5: cap m5+m6+m7 | m5 ->1 | m6+m7 ->1 | s6*s5*s7 ->1\n"},
+        {"split isochronous IN trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 17;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m2+m4 | m4 ->1 | m2 ->5 | s2*s4 D ->0\n"
+            "5: cap m0 | m0 ->6 | s0 D ->0\n"
+            "6: Trig(A5) cap m4 | m4 ->1 | s4 ->1\n"},
+        {"split interrupt IN trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 15;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m2+m4+m7+m6 | m7+m6+m4 ->1 | m2 ->5 | s2*s7*s6*s4 ->1\n"
+            "5: cap m0 | m0 ->6 | s0 D ->0\n"
+            "6: Trig(A5) cap m4+m7+m6 | m4+m7+m6 ->1 | s4*s7*s6 ->1\n"},
+        {"split bulk IN trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 13;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m5+m7+m4+m6 | m7+m4+m6 ->1 | m5 ->1 | s5*s7*s6*s4 ->1\n"},
+        {"split bulk IN capture, NYETs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 9;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap s0+m3 | s0 ->2 | m3 T ->5\n"
+            "1: cap m3 | m3 T ->3\n"
+            "2: Trig(A5) cap m3 | m3 T ->3\n"
+            "3: cap m1 | m1 ->4 | s1 D ->1\n"
+            "4: cap m5+m6+m4+m3 | m4 ->1 | m7 D ->1 | m6 ->1 | m5 ->1 | m3 T ->3 | s5*s6*s4 ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->0\n"
+            "6: cap m5+m6+m4+m3 | m4 ->0 | m7 D ->0 | m6 ->0 | m5 ->0 | m3 T ->3 | s5*s6*s4 ->0\n"},
+        {"split interrupt IN capture, NAKs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 11;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap s0+m3 | s0 ->2 | m3 T ->7\n"
+            "1: cap m3 | m3 T ->3\n"
+            "2: Trig(A5) cap m3 | m3 T ->3\n"
+            "3: cap m1 | m1 ->4 | s1 D ->1\n"
+            "4: cap m3+m4+m7+m3 | m7+m4 ->1 | m3 ->5 | m6 D ->1 | m3 T ->3 | s3*s7*s4 ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m4+m7+m3 | m4+m7 ->1 | m6 D ->1 | m3 T ->3 | s4*s7 ->1\n"
+            "7: cap m1 | m1 ->8 | s1 D ->0\n"
+            "8: cap m3+m4+m7+m3 | m7+m4 ->0 | m3 ->9 | m6 D ->0 | m3 T ->3 | s3*s7*s4 ->0\n"
+            "9: cap m1 | m1 ->10 | s1 D ->0\n"
+            "10: cap m4+m7+m3 | m4+m7 ->0 | m6 D ->0 | m3 T ->3 | s4*s7 ->0\n"},
+        {"everything without SOF, NAKs and NYETs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeNYET = 1;
+                s.m_bExcludeSOF = 1;
+            },
+            "0: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | s0 ->2 | m4 T ->5 | m2+m3 T ->0 | m6 ->0 | m7 ->0\n"
+            "1: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m4 T ->3 | m2+m3 T ->1 | m6 D ->1 | m7 D ->1\n"
+            "2: Trig(A5) cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m4 T ->3 | m2+m3 T ->1 | m6 D ->1 | m7 D ->1\n"
+            "3: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->1 | m7 D ->1 | m4 T ->3 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap s1+ev4+ev6+ev11+ev12+ev15+ev7+ev3+ev8+ev14+ev29 | m6 ->0 | m7 ->0 | m4 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        // The idle states hand a split transaction over on the split token,
+        // which sits in slot 1 when the trigger is a plain transaction.
+        {"everything without keep-alive, NAKs left out, IN trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 7;
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeKeepAlive = 1;
+            },
+            "0: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m0 T ->5 | m1 T ->7 | m2+m3 T ->0 | m6 D ->0\n"
+            "1: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m1 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "2: Trig(A5) cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m1 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "3: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->1 | m1 T ->3 | m2+m3 T ->1 | m5 ->1\n"
+            "5: Trig(A5) cap m6+m4+m5 | m4 ->6 | m6 ->1 | m5 ->1 | s4*s6*s5 ->1\n"
+            "6: cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"
+            "7: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m2+m3 ->8 | Pkt ->0\n"
+            "8: cap Pkt+ev4+ev6+ev11+ev15+ev7+ev3+ev8+ev14+ev29 | m6 D ->0 | m0 T ->2 | m1 T ->7 | m2+m3 T ->0 | m5 ->0\n"},
+        {"split interrupt IN trigger, everything, NAKs left out, high speed: no hand-over states",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 15;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap Any | m2 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m2+m4+m7+m6 | m7+m6+m4 ->1 | m2 ->5 | s2*s7*s6*s4 ->1\n"
+            "5: cap m0 | m0 ->6 | s0 D ->0\n"
+            "6: Trig(A5) cap m4+m7+m6 | m4+m7+m6 ->1 | s4*s7*s6 ->1\n"},
+        {"bus reset trigger, everything, NAKs left out, full speed",
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 1;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap Any | ev6 ->2 | m7 T ->5 | m2+m3 T ->0 | m6 D ->0\n"
+            "1: cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "2: Trig(A5) cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "3: cap Any | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap Any | m6 D ->1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap Any | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap Any | m6 D ->0 | ev6 ->2 | m2+m3 T ->0 | m5 ->0\n"},
+        {"any transactions, NYETs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 18;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap s0+s1 | s0 ->2 | m4 T ->5 | m2+m3 T ->0 | m7 ->0\n"
+            "1: cap s1 | m4 T ->3 | m2+m3 T ->1 | m7 D ->1\n"
+            "2: Trig(A5) cap s1 | m4 T ->3 | m2+m3 T ->1 | m7 D ->1\n"
+            "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
+            "4: cap s1 | m7 D ->1 | m4 T ->3 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap s1 | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap s1 | m7 ->0 | m4 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        {"any transactions around a split setup trigger, high speed: no hand-over states",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 12;
+                s.m_nDataCaptureType[0] = 18;
+            },
+            "0: cap m2+s1 | m2 T ->3\n"
+            "1: cap s1 | s1 ->1\n"
+            "2: Trig(A5) cap s1 | s1 ->1\n"
+            "3: cap m0 | m0 ->4 | s0 D ->0\n"
+            "4: Trig(A5) cap m5+m6+m7+m4+s1 | m4 ->5 | m6+m7+m5 ->1 | s1 ->1 | s5*s6*s7*s4 ->1\n"
+            "5: cap m5+m6+m7+s1 | m5 ->1 | m6+m7 ->1 | s1 ->1 | s6*s5*s7 ->1\n"},
+        {"manual trigger, IN capture, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = CAnalCapSettings::triggerManual;
+                s.m_bManualTrig = 1;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m1 | m1 T ->5\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: cap m4+m5+m6+m1 | m6 ->5 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "6: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"},
+        {"ping trigger, everything, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 11;
+            },
+            "0: cap Any | m0 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: Trig(A5) cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"},
+        {"setup with preamble trigger, everything, full speed",
+            [](CAnalCapSettings& s) { s.m_nTriggerType = 19; },
+            "0: cap Any | m7 T ->3\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"
+            "3: cap m0 | m0 ->4 | Pkt D ->0\n"
+            "4: Trig(A5) cap m6+m7+m5 | m7 ->5 | m6 ->1 | m5 ->1 | s7*s6*s5 ->1\n"
+            "5: cap m4 | m4 ->6 | s4 ->1\n"
+            "6: cap m5+m6 | m5+m6 ->1 | s5*s6 ->1\n"},
+        {"IN and OUT captures, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 3;
+                s.m_nDataCaptureType[1] = 4;
+                s.m_bDataCaptureOn[1] = 1;
+            },
+            "0: cap s0+m1+m2 | s0 ->2 | m1 T ->7 | m2 T ->9\n"
+            "1: cap m1+m2 | m1 T ->3 | m2 T ->5\n"
+            "2: Trig(A5) cap m1+m2 | m1 T ->3 | m2 T ->5\n"
+            "3: cap m4+m5+m6+m1+m2 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | m2 T ->5 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1+m2 | m5+m6 ->1 | m1 T ->3 | m2 T ->5 | s6*s5 ->1\n"
+            "5: cap m4+m5+m6+m1+m2 | m4 ->6 | m6 ->1 | m5 ->1 | m1 T ->3 | m2 T ->5 | s4*s6 ->1\n"
+            "6: cap m5+m6+m1+m2 | m5+m6 ->1 | m1 T ->3 | m2 T ->5 | s6*s5 ->1\n"
+            "7: cap m4+m5+m6+m1+m2 | m6 ->7 | m5 ->0 | m1 T ->3 | m2 T ->5 | s4*s6 ->0\n"
+            "8: cap m5+m6+m1+m2 | m5+m6 ->0 | m1 T ->3 | m2 T ->5 | s6*s5 ->0\n"
+            "9: cap m4+m5+m6+m1+m2 | m6 ->9 | m5 ->0 | m1 T ->3 | m2 T ->5 | s4*s6 ->0\n"
+            "10: cap m5+m6+m1+m2 | m5+m6 ->0 | m1 T ->3 | m2 T ->5 | s6*s5 ->0\n"},
+        {"setup with preamble capture, any transaction trigger, full speed: triggered copy with the preamble state's statements",
+            [](CAnalCapSettings& s) { s.m_nDataCaptureType[0] = 15; },
+            "0: cap s0+m7 | s0 ->11 | m7 T ->3\n"
+            "1: cap m7 | m7 T ->4\n"
+            "2: Trig(A5) cap m7 | m7 T ->4\n"
+            "3: cap m1 | m1 ->8 | Pkt D ->0\n"
+            "4: cap m1 | m1 ->5 | Pkt D ->1\n"
+            "5: cap m6+m5+m7+m7 | m7 ->6 | m6 ->1 | m5 ->1 | m7 T ->4 | s7*s6*s5 D ->1\n"
+            "6: cap m4+m1 | m4 ->7 | m1 ->5 | s4 D ->1\n"
+            "7: cap m5+m6+m7 | m5+m6 ->1 | m7 T ->4 | s5*s6 D ->1\n"
+            "8: cap m6+m5+m7+m7 | m7 ->9 | m6 ->0 | m5 ->0 | m7 T ->4 | s7*s6*s5 D ->0\n"
+            "9: cap m4 | m4 ->10 | m1 ->8 | s4 D ->0\n"
+            "10: cap m5+m6+m7 | m5+m6 ->0 | m7 T ->4 | s5*s6 D ->0\n"
+            "11: Trig(A5) cap s0+m7 | m7 T ->4 | m1 T ->5 | Pkt ->1\n"},
+        {"R2 capture with its follow states, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 5;
+            },
+            "0: cap s0+m1 | s0 ->2 | m1 T ->5\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m4+m1 | m4 ->4 | m6+m5 D ->1 | m1 T ->3 | s4 ->1\n"
+            "4: cap m1 | m5+m6 D ->1 | m1 T ->3 | Pkt ->1\n"
+            "5: cap m4+m1 | m4 ->6 | m6+m5 D ->0 | m1 T ->3 | s4 ->0\n"
+            "6: cap s0+m1 | m5+m6 D ->0 | s0 ->2 | m1 T ->5 | Pkt ->0\n"},
+        {"ping capture, NAKs left out, any transaction trigger, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nDataCaptureType[0] = 7;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap s0+m1 | s0 ->2 | m1 T ->4\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m5+m1 | m6 D ->1 | m5 ->1 | m1 T ->3 | s5 ->1\n"
+            "4: cap m5+m1 | m6 D ->0 | m5 ->0 | m1 T ->3 | s5 ->0\n"},
+        {"data trigger, IN capture, full speed: the trigger keeps its place before the preamble skip",
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = CAnalCapSettings::triggerData;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m0+m1 | m0 ->2 | m7 ->8 | m1 T ->5\n"
+            "1: cap m1 | m7 ->7 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m7 ->7 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m7 ->7 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m7 ->7 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: cap m4+m5+m6+m1 | m7 ->8 | m6 ->5 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "6: cap m5+m6+m1 | m7 ->8 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
+            "7: cap Stop | Pkt ->1\n"
+            "8: cap Stop | Pkt ->0\n"},
+        {"R2 trigger (code 9), IN capture, high speed: triggered copies of every state the idle state leads to",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 9;
+                s.m_nDataCaptureType[0] = 3;
+            },
+            "0: cap m0+m1 | m0 T ->5 | m1 T ->7\n"
+            "1: cap m1 | m1 T ->3\n"
+            "2: Trig(A5) cap m1 | m1 T ->3\n"
+            "3: cap m4+m5+m6+m1 | m4 ->4 | m6 ->1 | m5 ->1 | m1 T ->3 | s4*s6 ->1\n"
+            "4: cap m5+m6+m1 | m5+m6 ->1 | m1 T ->3 | s6*s5 ->1\n"
+            "5: Trig(A5) cap m4+m1 | m4 ->6 | m1 T ->3 | s4 ->1\n"
+            "6: cap m0+m1 | m5+m6 D ->0 | m0 T ->9 | m1 T ->10 | Pkt ->2\n"
+            "7: cap m4+m5+m6+m1 | m6 ->7 | m5 ->0 | m1 T ->3 | s4*s6 ->0\n"
+            "8: cap m5+m6+m1 | m5+m6 ->0 | m1 T ->3 | s6*s5 ->0\n"
+            "9: Trig(A5) cap m4 | m4 ->6 | s4 ->1\n"
+            "10: Trig(A5) cap m4+m5+m6 | m6 ->7 | m5 ->0 | s4*s6 ->0\n"},
+        {"split bulk IN trigger and capture, NAKs left out, high speed: split-match states",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 13;
+                s.m_nDataCaptureType[0] = 9;
+                s.m_bExcludeNAK = 1;
+            },
+            "0: cap m2+m3 | m2 T ->3 | m3 T ->8\n"
+            "1: cap m3 | m3 T ->5\n"
+            "2: Trig(A5) cap m3 | m3 T ->5\n"
+            "3: cap m1+m0 | m0 ->7 | m1 ->8 | s1*s0 D ->0\n"
+            "4: cap m1 | m1 ->5 | s1 D ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m5+m7+m4+m3 | m7+m4 ->1 | m6 D ->1 | m5 ->1 | m3 T ->5 | s5*s7*s4 ->1\n"
+            "7: Trig(A5) cap m5+m7+m4+m6+m3 | m7+m4+m6 ->1 | m5 ->1 | m3 T ->5 | s5*s7*s6*s4 ->1\n"
+            "8: cap m5+m7+m4+m3 | m7+m4 ->0 | m6 D ->0 | m5 ->0 | m3 T ->5 | s5*s7*s4 ->0\n"},
+        // The split capture's token is offered once in the idle state.
+        {"split bulk IN trigger, split interrupt IN capture, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 13;
+                s.m_nDataCaptureType[0] = 11;
+            },
+            "0: cap m2+m3 | m2 T ->7 | m3 T ->9\n"
+            "1: cap m3 | m3 T ->3\n"
+            "2: Trig(A5) cap m3 | m3 T ->3\n"
+            "3: cap m1 | m1 ->4 | s1 D ->1\n"
+            "4: cap m3+m4+m7+m6+m3 | m7+m6+m4 ->1 | m3 ->5 | m3 T ->3 | s3*s7*s6*s4 ->1\n"
+            "5: cap m1 | m1 ->6 | s1 D ->1\n"
+            "6: cap m4+m7+m6+m3 | m4+m7+m6 ->1 | m3 T ->3 | s4*s7*s6 ->1\n"
+            "7: cap m0 | m0 ->8 | s0 D ->0\n"
+            "8: Trig(A5) cap m5+m7+m4+m6+m3 | m7+m4+m6 ->1 | m5 ->1 | m3 T ->3 | s5*s7*s6*s4 ->1\n"
+            "9: cap m1 | m1 ->10 | s1 D ->0\n"
+            "10: cap m3+m4+m7+m6+m3 | m7+m6+m4 ->0 | m3 ->11 | m3 T ->3 | s3*s7*s6*s4 ->0\n"
+            "11: cap m1 | m1 ->12 | s1 D ->0\n"
+            "12: cap m4+m7+m6+m3 | m4+m7+m6 ->0 | m3 T ->3 | s4*s7*s6 ->0\n"},
+        {"everything, NAKs left out, any transaction trigger, full speed: the triggered copy keeps NAKs",
+            [](CAnalCapSettings& s) { s.m_bExcludeNAK = 1; },
+            "0: cap Any | s0 ->7 | m7 T ->5 | m2+m3 T ->0 | m6 ->0\n"
+            "1: cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "2: Trig(A5) cap Any | m7 T ->3 | m2+m3 T ->1 | m6 D ->1\n"
+            "3: cap Any | m2+m3 ->4 | Pkt ->1\n"
+            "4: cap Any | m6 D ->1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap Any | m2+m3 ->6 | Pkt ->0\n"
+            "6: cap Any | m6 ->0 | m2+m3 T ->0 | m5 ->0\n"
+            "7: Trig(A5) cap Any | m7 T ->3 | m2+m3 T ->1 | m6 ->1\n"},
+        {"any transactions, bus reset trigger, full speed",
+            [](CAnalCapSettings& s) {
+                s.m_nTriggerType = 1;
+                s.m_nDataCaptureType[0] = 18;
+            },
+            "0: cap ev6+s1 | ev6 ->2 | m7 T ->5 | m2+m3 T ->0\n"
+            "1: cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+            "2: Trig(A5) cap s1 | m7 T ->3 | m2+m3 T ->1\n"
+            "3: cap s1 | m2+m3 ->4 | Pkt D ->1\n"
+            "4: cap s1 | m2+m3 T ->1 | m5 ->1\n"
+            "5: cap s1 | m2+m3 ->6 | Pkt D ->0\n"
+            "6: cap s1 | ev6 ->2 | m7 T ->5 | m2+m3 T ->0 | m5 ->0\n"},
+        {"custom iso OUT, capture mode, any transaction trigger",
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                AddTransaction(s, 3, {pidOut, pidData0});
+            },
+            "0: cap s0+m1+m3+m7 | s0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+s2 | Timeout D ->0 | m2 ->7 | s2 D ->0\n"
+            "3: cap m1+s1 | Timeout D ->0 | m1 D ->0 | s1 D ->0\n"
+            "4: cap m1+s1 | Timeout D ->5 | m1 D ->5 | s1 D ->5\n"
+            "5: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10\n"
+            "6: cap m2+s2 | Timeout D ->5 | m2 ->8 | s2 D ->5\n"
+            "7: cap m5 | Timeout ->0 | m5 D ->0\n"
+            "8: cap m5 | Timeout ->5 | m5 D ->5\n"
+            "9: cap m1+m7+m4+m5+s1 | Timeout D ->0 | m7 ->9 | m4 ->9 | m5 D ->0 | m1 ->9 | s1 ->9\n"
+            "10: cap m1+m7+m4+m5+s1 | Timeout D ->5 | m7 ->10 | m4 ->10 | m5 D ->5 | m1 ->10 | s1 ->10\n"},
+        {"custom bulk IN, third packet NAK (K = 1), capture mode",
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                AddTransaction(s, 0, {pidIn, pidData0, pidNak});
+            },
+            "0: cap s0+m1+m3+m7 | s0 ->1 | m1 T ->7 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->8 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+s2 | Timeout D ->0 | m2 ->7 | s2 D ->0\n"
+            "3: cap m1+s1 | Timeout D ->0 | m1 D ->0 | s1 D ->0\n"
+            "4: cap m1+s1 | Timeout D ->5 | m1 D ->5 | s1 D ->5\n"
+            "5: cap m1+m3+m7 | m1 T ->8 | m3 T ->4 | m7 T ->10\n"
+            "6: cap m2+s2 | Timeout D ->5 | m2 ->8 | s2 D ->5\n"
+            "7: cap m6+s6 | Timeout D ->0 | m6 ->0 | s6 D ->0\n"
+            "8: cap m6+s6 | Timeout D ->5 | m6 ->5 | s6 D ->5\n"
+            "9: cap m1+s1 | Timeout D ->0 | m1 ->11 | s1 D ->0\n"
+            "10: cap m1+s1 | Timeout D ->5 | m1 ->12 | s1 D ->5\n"
+            "11: cap m7+m2+m6 | Timeout D ->0 | m7 ->11 | m2 ->11 | m6 ->0 | s7+s2+s6 D ->0\n"
+            "12: cap m7+m2+m6 | Timeout D ->5 | m7 ->12 | m2 ->12 | m6 ->5 | s7+s2+s6 D ->5\n"},
+        {"custom bulk IN, third packet ACK or NAK (K = 2), exclude mode without SOF",
+            [](CAnalCapSettings& s) {
+                s.m_nDataCaptureType[0] = 19;
+                s.m_bExcludeCustom = 1;
+                s.m_bCustomExcludeSOF = 1;
+                AddTransaction(s, 0, {pidIn, pidData0, 16});
+                ASSERT_TRUE(SetPidPattern(*s.m_CustomTransaction.GetPacketAt(2), "X1X1X010"));
+            },
+            "0: cap !m0+ev12 | s0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9\n"
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5\n"
+            "2: cap m2+m6+s2+s6 | Timeout ->0 | m2 ->7 | m6 D ->0 | s2+s6 ->0\n"
+            "3: cap m1+s1 | Timeout ->0 | m4 ->3 | m5 ->0 | m1+s1 ->3\n"
+            "4: cap m1+s1 | Timeout ->5 | m4 ->4 | m5 ->5 | m1+s1 ->4\n"
+            "5: cap !m0+ev12 | m1 T ->6 | m3 T ->4 | m7 ->10\n"
+            "6: cap m2+m6+s2+s6 | Timeout ->5 | m2 ->8 | m6 D ->5 | s2+s6 ->5\n"
+            "7: cap m6+s6 | Timeout ->0 | m6 D ->0 | s6 ->0\n"
+            "8: cap m6+s6 | Timeout ->5 | m6 D ->5 | s6 ->5\n"
+            "9: cap m1+s1 | Timeout ->0 | m1 ->11 | s1 ->0\n"
+            "10: cap m1+s1 | Timeout ->5 | m1 ->12 | s1 ->5\n"
+            "11: cap m7+m2+m6 | Timeout ->0 | m7 ->11 | m2 ->11 | m6 D ->0 | s7+s2+s6 ->0\n"
+            "12: cap m7+m2+m6 | Timeout ->5 | m7 ->12 | m2 ->12 | m6 D ->5 | s7+s2+s6 ->5\n"},
     };
     return goldens;
 }
@@ -507,5 +903,230 @@ TEST(EasyCaptureSequence, TemplateFileReadsBackAsAdvancedCapture)
     // A key that would leave the folder is refused.
     EXPECT_FALSE(GenerateTemplate(settings, "../x", root));
     EXPECT_FALSE(GenerateTemplate(settings, "", root));
+}
+} // namespace
+
+namespace {
+// The listed states of each split capture template in every (NAKs kept,
+// NYETs kept) shape, before and after the trigger (trigger "Any Transaction"
+// at high speed). A line is a state relative to its template: I is the
+// template's idle state, N the state after it; each line already holds what
+// the merge with the idle state adds (+ m3 and "m3 T ->3" before the last).
+TEST(EasyCaptureSequence, SplitCaptureShapesBeforeAndAfterTheTrigger)
+{
+    struct SState
+    {
+        int offset; // from the template's first state
+        const char* line;
+    };
+    struct SCase
+    {
+        int code;
+        bool nakKept, nyetKept;
+        int states; // created by one variant of the template
+        std::vector<SState> lines;
+    };
+    const std::vector<SCase> cases = {
+        {8, true, true, 3,
+            {{1, "cap m5+m6+m7+m4+m3 | m4 ->N | m6+m7+m5 ->I | m3 T ->3 | s5*s6*s7*s4 ->I"},
+                {2, "cap m5+m6+m7+m3 | m5 ->I | m6+m7 ->I | m3 T ->3 | s6*s5*s7 ->I"}}},
+        {8, true, false, 3,
+            {{1, "cap m5+m6+m4+m3 | m4 ->N | m7 D ->I | m6+m5 ->I | m3 T ->3 | s5*s6*s4 ->I"},
+                {2, "cap m5+m6+m3 | m7 D ->I | m6 ->I | m5 ->I | m3 T ->3 | s6*s5 ->I"}}},
+        {8, false, true, 3,
+            {{1, "cap m5+m7+m4+m3 | m4 ->N | m6 D ->I | m7+m5 ->I | m3 T ->3 | s5*s7*s4 ->I"},
+                {2, "cap m5+m7+m3 | m6 D ->I | m7 ->I | m5 ->I | m3 T ->3 | s7*s5 ->I"}}},
+        {10, false, false, 3,
+            {{1, "cap m5+m4+m3 | m4 ->N | m6+m7 D ->I | m5 ->I | m3 T ->3 | s5*s4 ->I"},
+                {2, "cap m5+m3 | m6+m7 D ->I | m5 ->I | m3 T ->3 | s5 ->I"}}},
+        {9, true, true, 2, {{1, "cap m5+m7+m4+m6+m3 | m7+m4+m6 ->I | m5 ->I | m3 T ->3 | s5*s7*s6*s4 ->I"}}},
+        {9, false, true, 2, {{1, "cap m5+m7+m4+m3 | m7+m4 ->I | m6 D ->I | m5 ->I | m3 T ->3 | s5*s7*s4 ->I"}}},
+        {9, false, false, 2, {{1, "cap m5+m4+m3 | m4 ->I | m6+m7 D ->I | m5 ->I | m3 T ->3 | s5*s4 ->I"}}},
+        {11, true, true, 4,
+            {{1, "cap m3+m4+m7+m6+m3 | m7+m6+m4 ->I | m3 ->N | m3 T ->3 | s3*s7*s6*s4 ->I"},
+                {2, "cap m1 | m1 ->N | s1 D ->I"},
+                {3, "cap m4+m7+m6+m3 | m4+m7+m6 ->I | m3 T ->3 | s4*s7*s6 ->I"}}},
+        {11, true, false, 4,
+            {{1, "cap m3+m4+m6+m3 | m6+m4 ->I | m3 ->N | m7 D ->I | m3 T ->3 | s3*s6*s4 ->I"},
+                {3, "cap m4+m6+m3 | m4+m6 ->I | m7 D ->I | m3 T ->3 | s4*s6 ->I"}}},
+        {11, false, false, 4,
+            {{1, "cap m3+m4+m3 | m4 ->I | m3 ->N | m6+m7 D ->I | m3 T ->3 | s3*s4 ->I"},
+                {3, "cap m4+m3 | m4 ->I | m6+m7 ->I | m3 T ->3 | s4 ->I"}}},
+        {12, true, true, 2, {{1, "cap m5+m7+m6+m4+m3 | m4 ->I | m5+m7+m6 ->I | m3 T ->3 | s5*s7*s6*s4 ->I"}}},
+        {12, true, false, 2, {{1, "cap m5+m6+m4+m3 | m4 ->I | m7 D ->I | m5+m6 ->I | m3 T ->3 | s5*s6*s4 ->I"}}},
+        {12, false, true, 2, {{1, "cap m5+m7+m4+m3 | m4 ->I | m6 D ->I | m5+m7 ->I | m3 T ->3 | s5*s7*s4 ->I"}}},
+        {13, false, false, 4,
+            {{1, "cap m3+m4+m3 | m4 ->I | m3 ->N | m3 T ->3 | s3*s4 D ->I"},
+                {3, "cap m4+m3 | m4 ->I | m3 T ->3 | s4 ->I"}}},
+    };
+    for (const SCase& c : cases) {
+        CAnalCapSettings settings;
+        settings.SetAnalyzerSpeed(0);
+        settings.m_nDataCaptureType[0] = c.code;
+        settings.m_bExcludeNAK = c.nakKept ? 0 : 1;
+        settings.m_bExcludeNYET = c.nyetKept ? 0 : 1;
+        CEasyCaptureTranslator translator(settings, 0);
+        CSequencer seq;
+        translator.BuildSequencer(&seq);
+        ASSERT_EQ(seq.GetStateCount(), 3 + 2 * c.states) << c.code;
+        std::vector<std::string> printed;
+        const std::string all = Print(seq);
+        for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+            printed.push_back(all.substr(at, end - at));
+        // After the trigger the template starts at state 3 and returns to
+        // state 1; before it, it follows and returns to state 0.
+        for (const auto& [first, idle] : {std::pair{3, 1}, std::pair{3 + c.states, 0}}) {
+            for (const SState& st : c.lines) {
+                const int number = first + st.offset;
+                std::string expected = std::to_string(number) + ": " + st.line;
+                for (size_t p; (p = expected.find("->I")) != std::string::npos;)
+                    expected.replace(p, 3, "->" + std::to_string(idle));
+                for (size_t p; (p = expected.find("->N")) != std::string::npos;)
+                    expected.replace(p, 3, "->" + std::to_string(number + 1));
+                EXPECT_EQ(printed[static_cast<size_t>(number)], expected)
+                    << "capture " << c.code << " NAKs kept " << c.nakKept << " NYETs kept " << c.nyetKept;
+            }
+        }
+    }
+}
+
+// The capture expression of the idle states in Exclude mode, by the SOF and
+// keep-alive choices, for the bulk and the PING layouts.
+TEST(EasyCaptureSequence, CustomExcludeExpressions)
+{
+    struct SCase
+    {
+        DWORD sof, keepAlive;
+        const char* expression;
+    };
+    const SCase cases[] = {
+        {0, 0, "Any"},
+        {0, 1, "!ev12"},
+        {1, 1, "!m0*!ev12"},
+        {1, 0, "!m0+ev12"},
+    };
+    for (const SCase& c : cases) {
+        for (int type : {1, 5}) {
+            CAnalCapSettings settings;
+            settings.m_nDataCaptureType[0] = 19;
+            settings.m_bExcludeCustom = 1;
+            settings.m_bCustomExcludeSOF = c.sof;
+            settings.m_bCustomExcludeKeepAlive = c.keepAlive;
+            AddTransaction(settings, type, type == 5 ? std::vector<int>{pidPing, pidAck} : std::vector<int>{pidOut, pidData0, pidAck});
+            CEasyCaptureTranslator translator(settings, 0);
+            CSequencer seq;
+            translator.BuildSequencer(&seq);
+            const int postIdle = type == 5 ? 4 : 5;
+            ASSERT_GT(seq.GetStateCount(), postIdle);
+            SCOPED_TRACE("SOF " + std::to_string(c.sof) + " keep alive " + std::to_string(c.keepAlive) +
+                " type " + std::to_string(type));
+            EXPECT_EQ(Expr(seq.GetState(0)->GetCaptureCondition()), c.expression);
+            EXPECT_EQ(Expr(seq.GetState(postIdle)->GetCaptureCondition()), c.expression);
+        }
+    }
+}
+} // namespace
+
+namespace {
+// The first and the trigger state of the custom layouts by the trigger: a
+// manual trigger starts in a state without trigger actions, a trigger with
+// nothing to wait for triggers at once, and the others wait for their event.
+TEST(EasyCaptureSequence, CustomLayoutFirstStatesByTrigger)
+{
+    struct SCase
+    {
+        int type, trigger;
+        bool exclude;
+        const char* first;
+        const char* triggerState;
+        int states;
+    };
+    const SCase cases[] = {
+        {1, CAnalCapSettings::triggerManual, false, "0: cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 13},
+        {1, CAnalCapSettings::triggerSnapShot, false, "0: Trig(A5) cap Stop | Any ->5",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 13},
+        {1, 4, false, "0: cap PE+m1+m3+m7 | PE ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 13},
+        {4, 6, false, "0: cap m0+m1+m3+m7 | m0 ->1 | m1 T ->2 | m3 T ->3 | m7 T ->9",
+            "1: Trig(A5) cap m1+m3+m4+m5+m7 | m1 T ->6 | m3 T ->4 | m4 ->1 | m5 ->5 | m7 T ->10 | s1+s3+s4+s5+s7 ->5", 13},
+        {3, 1, true, "0: cap Any | ev6 ->1 | m1 T ->2 | m3 T ->3 | m7 ->9",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 11},
+        {2, CAnalCapSettings::triggerManual, true, "0: cap Any | m1 T ->6 | m3 T ->4 | m7 ->10",
+            "1: Trig(A5) cap m1+m3+m7 | m1 T ->6 | m3 T ->4 | m7 T ->10 | s1+s3+s7 ->5", 11},
+        {5, CAnalCapSettings::triggerManual, false, "0: Trig(A5) cap Stop | Any ->4",
+            "1: Trig(A5) cap m1 | m1 T ->3 | s1 ->4", 5},
+        {5, 1, false, "0: cap ev6+m1 | ev6 ->1 | m1 T ->2", "1: Trig(A5) cap m1 | m1 T ->3 | s1 ->4", 5},
+        {5, 7, true, "0: cap Any | m0 ->1 | m1 T ->2 | m7 ->5",
+            "1: Trig(A5) cap m1+m5+m4 | m1 T ->3 | m4 ->1 | m5 ->4 | s1+s4+s5 ->4", 6}, // no state 6 when excluding
+    };
+    for (const SCase& c : cases) {
+        CAnalCapSettings settings;
+        settings.SetAnalyzerSpeed(1);
+        settings.m_nTriggerType = c.trigger;
+        settings.m_bManualTrig = c.trigger == CAnalCapSettings::triggerManual;
+        settings.m_nDataCaptureType[0] = 19;
+        settings.m_bExcludeCustom = c.exclude;
+        std::vector<int> pids{pidOut, pidData0, pidAck};
+        if (c.type == 2)
+            pids = {pidIn, pidData0};
+        else if (c.type == 3)
+            pids = {pidOut, pidData0};
+        else if (c.type == 4)
+            pids = {pidSetup, pidData0, pidAck};
+        else if (c.type == 5)
+            pids = {pidPing, pidAck};
+        AddTransaction(settings, c.type, pids);
+        CEasyCaptureTranslator translator(settings, ExternalBitsValue("10100101"));
+        CSequencer seq;
+        translator.BuildSequencer(&seq);
+        const std::string all = Print(seq);
+        SCOPED_TRACE("type " + std::to_string(c.type) + " trigger " + std::to_string(c.trigger) + "\n" + all);
+        const size_t firstEnd = all.find('\n');
+        ASSERT_NE(firstEnd, std::string::npos);
+        EXPECT_EQ(all.substr(0, firstEnd), c.first);
+        EXPECT_EQ(all.substr(firstEnd + 1, all.find('\n', firstEnd + 1) - firstEnd - 1), c.triggerState);
+        EXPECT_EQ(seq.GetStateCount(), c.states);
+    }
+}
+} // namespace
+
+namespace {
+// The developer's template leaves the post-trigger split-match state out and
+// records everything in a snap shot's first state.
+TEST(EasyCaptureSequence, TemplateSequences)
+{
+    const std::vector<SGolden> cases = {
+        {"snap shot", [](CAnalCapSettings& s) { s.m_nTriggerType = CAnalCapSettings::triggerSnapShot; },
+            "0: Trig(A5) cap Any | Any ->1\n"
+            "1: cap Any | Any ->1\n"
+            "2: Trig(A5) cap Any | Any ->1\n"},
+        {"split interrupt OUT trigger and capture, NAKs and NYETs left out, high speed",
+            [](CAnalCapSettings& s) {
+                s.SetAnalyzerSpeed(0);
+                s.m_nTriggerType = 16;
+                s.m_nDataCaptureType[0] = 12;
+                s.m_bExcludeNAK = 1;
+                s.m_bExcludeNYET = 1;
+            },
+            "0: cap m2+m3 | m2 T ->3 | m3 T ->7\n"
+            "1: cap m3 | m3 T ->4\n"
+            "2: Trig(A5) cap m3 | m3 T ->4\n"
+            "3: cap m1+m0 | m0 ->6 | m1 ->7 | s1*s0 D ->0\n"
+            "4: cap m1 | m1 ->5 | s1 D ->1\n"
+            "5: cap m5+m4+m3 | m4 ->1 | m6+m7 D ->1 | m5 ->1 | m3 T ->4 | s5*s4 ->1\n"
+            "6: Trig(A5) cap m5+m7+m6+m4+m3 | m4 ->1 | m5+m7+m6 ->1 | m3 T ->4 | s5*s7*s6*s4 ->1\n"
+            "7: cap m5+m4+m3 | m4 ->0 | m6+m7 D ->0 | m5 ->0 | m3 T ->4 | s5*s4 ->0\n"},
+    };
+    for (const SGolden& g : cases) {
+        SCOPED_TRACE(g.what);
+        CAnalCapSettings settings;
+        settings.SetAnalyzerSpeed(1);
+        g.setup(settings);
+        CEasyCaptureTranslator translator(settings, ExternalBitsValue("10100101"));
+        CSequencer seq;
+        translator.BuildSequencer(&seq, TRUE);
+        EXPECT_EQ(Print(seq), g.sequence);
+    }
 }
 } // namespace

@@ -42,6 +42,7 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_bTransactionTypes = o.m_bTransactionTypes;
     m_bEvents = o.m_bEvents;
     m_bPids = o.m_bPids;
+    m_bDeviceEndpointSearch = o.m_bDeviceEndpointSearch;
     m_bMnemonics = o.m_bMnemonics;
     m_bForward = o.m_bForward;
     m_bPort1 = o.m_bPort1;

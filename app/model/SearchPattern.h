@@ -57,6 +57,9 @@ public:
     BOOL m_bAdvanced = FALSE;         // the Search dialog shows its advanced lists
     BOOL m_bPacketErrors = FALSE;
     BOOL m_bDataPattern = FALSE;
+    // Set by the data report's search: a transaction must carry data, and
+    // the board's search takes the prepared device-and-endpoint patterns.
+    BOOL m_bDeviceEndpointSearch = FALSE;
     // How the payload criterion takes part: the pattern only, the payload
     // length only, or both, combined by And or Or.
     enum MatchMode

@@ -27,6 +27,7 @@ class CAnalPrjSettings;
 class CAnalyzerHardware;
 class CMnemonicSet;
 class CSequencer;
+class CSplitsFilterData;
 class IHwClock;
 class IRunHost;
 class CHwRam;
@@ -90,6 +91,15 @@ public:
     // and the sequencer memories compiled from a sequencer.
     BOOL LoadPacketMemory(const CMnemonicSet& patterns);
     BOOL LoadSequencer(const CSequencer& sequencer);
+    // The hardware filter's variants: the packet memory built without the
+    // IN, OUT or SETUP patterns the filter hides and without the tokens of
+    // every device it hides whole (pattern bits 0 to 3), and the sequencer
+    // compiled with the speeds it hides (bit 0 low, 1 full, 2 high).
+    BOOL LoadFilterPacketMemory(const CMnemonicSet& patterns, const CSplitsFilterData& filter);
+    BOOL LoadFilterSequencer(const CSequencer& sequencer, const CSplitsFilterData& filter);
+    // The packet memory of a data-payload search: every pattern's whole
+    // bytes, unpadded, as far as the memory reaches.
+    BOOL WriteDataSearchRam(const CMnemonicSet& patterns);
     // The run-control word the settings ask for, given the word read back
     // from the board (its memory-module code), the hardware's second-port
     // mode and the speed used.
@@ -180,6 +190,8 @@ private:
     // One register write through the hardware's interface.
     BOOL writeRegister(BYTE group, DWORD address, BYTE value);
     BOOL isFixedSpeedBoard() const;
+    // The sequencer memories, the compiler given a flag word.
+    BOOL loadSequencer(const CSequencer& sequencer, BYTE flags);
     // Writes the image to the board when it differs from the kept copy of
     // what was last written: records first.. of count (count < 0: the
     // used records) from board record `at`. The kept copy takes the new

@@ -95,7 +95,7 @@ BOOL LoadPreparedProject(CAnalAdvCapDoc& document, const std::string& path)
         CArchive ar(&file, CArchive::load, 4096);
         ar.m_strFileName = path.c_str();
         document.Serialize(ar);
-        if (!document.GetHeader().Check(CAnalAdvCapDoc::kType, CAnalAdvCapDoc::kVersion))
+        if (!document.IsHeaderRead() || !document.GetHeader().Check(CAnalAdvCapDoc::kType, CAnalAdvCapDoc::kVersion))
             return FALSE;
     } catch (const CArchiveException&) {
         return FALSE;

@@ -91,6 +91,16 @@ void CSearchPattern::SetDataPatternHex(const CString& hex)
     m_bDataPattern = TRUE;
 }
 
+CString CSearchPattern::GetPatternBitText() const
+{
+    std::string bits;
+    bits.reserve(m_value.size() * 8);
+    for (size_t i = 0; i < m_value.size(); ++i)
+        for (int b = 7; b >= 0; --b)
+            bits += (m_mask[i] >> b & 1) ? 'X' : (m_value[i] >> b & 1) ? '1' : '0';
+    return CString(bits);
+}
+
 void CSearchPattern::SetDataPatternBits(const CString& bits)
 {
     const size_t n = static_cast<size_t>(bits.GetLength() / 8);

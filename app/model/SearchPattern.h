@@ -36,6 +36,9 @@ public:
     // and switches the data pattern on.
     void SetDataPatternBits(const CString& bits);
     int GetPatternByteCount() const { return static_cast<int>(m_value.size()); }
+    // The payload criterion as binary digits, eight a byte, most significant
+    // first, 'X' for a don't-care bit (whichever way it was entered).
+    CString GetPatternBitText() const;
 
     CString m_strAddress = "XX";      // hex digits of the device address, X any digit
     CString m_strEndpoint = "XXXX";   // binary digits of the endpoint

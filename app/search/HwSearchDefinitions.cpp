@@ -178,15 +178,6 @@ bool samePattern(const CUSBPacket& a, const CUSBPacket& b)
     return a.IsEqual(b) != FALSE;
 }
 
-// A text of binary digits and X only.
-bool isBitText(const CString& text)
-{
-    for (char c : text.str())
-        if (c != '0' && c != '1' && c != 'X' && c != 'x')
-            return false;
-    return true;
-}
-
 std::string folderOf(const std::string& root, const char* sub)
 {
     return root + sub;
@@ -369,9 +360,8 @@ BOOL CHwSearchDefinition::BuildDataPatterns(const CSearchPattern& criterion)
 {
     reset();
     m_nSearchWord = DataSearchWord(criterion);
-    const CString pattern = criterion.m_strPattern;
-    if (!isBitText(pattern))
-        return fail("The data pattern is not a text of binary digits.");
+    // The pattern's bits from its bytes, however the text was entered.
+    const CString pattern = criterion.GetPatternBitText();
     constexpr int kBits = hwsearch::kUserPatternBytes * 8;
     const CString pid = "XX00XX11";
     CString rest = pattern;
@@ -391,7 +381,7 @@ BOOL CHwSearchDefinition::BuildDataPatterns(const CSearchPattern& criterion)
         CUSBPacket* p = m_mnemonics.GetPattern(slot);
         *p = *pidPattern(CUSBPacket::PidUserDefined);
         if (!p->SetDataText(texts[slot], 4))
-            return fail("The data pattern is not a text of binary digits.");
+            return fail("The data pattern could not be made a packet pattern.");
     }
     m_nPatternCount = hwsearch::kDataSearchSlots;
     m_singles.push_back(0);

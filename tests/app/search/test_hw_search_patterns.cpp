@@ -196,11 +196,11 @@ TEST(HwSearchPatterns, DataPatternsAreThreeUserPackets)
     const CString third = set.GetPatternBits(2);
     EXPECT_EQ(third.GetLength(), 8 * 1027);
     EXPECT_EQ(third.Mid(8 * 1026), CString("1010XXXX"));
-    // A pattern text that is not binary is refused, not programmed.
+    // A pattern entered in hexadecimal gives the same bits.
     CSearchPattern hex;
-    hex.m_bDataPattern = TRUE;
-    hex.m_strPattern = "12AB";
-    EXPECT_FALSE(d.BuildDataPatterns(hex));
+    hex.SetDataPatternHex("AX01");
+    ASSERT_TRUE(d.BuildDataPatterns(hex));
+    EXPECT_EQ(d.GetMnemonics().GetPatternBits(1), CString("XX00XX11XXXXXXXX1010XXXX00000001"));
 }
 
 class SearchProjectBuild : public ::testing::Test

@@ -1,0 +1,187 @@
+// The engine's page searches over pages the board still holds: a scripted
+// memory search answers each address range with the first (or no) record
+// of a list of hits, and records the ranges it was asked.
+#include "app/capture/SplitsFilterData.h"
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/model/DisplaySettings.h"
+#include "app/tracedoc/TraceEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+class ScriptedHwSearch : public ITraceHwSearch
+{
+public:
+    std::vector<DWORD> hits;  // record addresses that match
+    std::vector<std::pair<DWORD, DWORD>> ranges;
+    std::vector<std::string> calls;
+    bool prepareOk = true;
+    int cancelAt = -1;  // the scan (counted from 0) that the user cancels
+
+    BOOL UsesVariant(const CTraceSearchDefinition&) const override { return variant; }
+    BOOL PrepareSearch(const CTraceSearchDefinition&, BOOL v) override
+    {
+        calls.push_back(v ? "prepare data search" : "prepare search");
+        return prepareOk;
+    }
+    int FindSearch(DWORD start, DWORD end, DWORD& found) override
+    {
+        if (static_cast<int>(ranges.size()) == cancelAt) {
+            ranges.emplace_back(start, end);
+            return -2;
+        }
+        return scan(start, end, found) ? 0 : -1;
+    }
+    BOOL PrepareFilter(const CSplitsFilterData&, UINT mask, BYTE speed) override
+    {
+        calls.push_back("prepare filter " + std::to_string(mask) + " " + std::to_string(speed));
+        return prepareOk;
+    }
+    DWORD FindFiltered(DWORD start, DWORD end) override
+    {
+        DWORD found = 0;
+        return scan(start, end, found) ? found : 0;
+    }
+    BOOL variant = FALSE;
+
+private:
+    bool scan(DWORD start, DWORD end, DWORD& found)
+    {
+        ranges.emplace_back(start, end);
+        for (DWORD h : hits)
+            if (h >= start && h <= end) {
+                found = h;
+                return true;
+            }
+        return false;
+    }
+};
+
+class Definition : public CTraceSearchDefinition
+{
+public:
+    BOOL forward = TRUE;
+    BOOL IsForward() const override { return forward; }
+    BOOL PageMayMatch(const CTraceStore&, int) const override { return TRUE; }
+};
+
+// Eight pages on the board: page p holds records 100p .. 100p + 99.
+class BoardPages : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int p = 0; p < 8; ++p) {
+            auto* page = new CTracePage;
+            page->m_nPort1Start = 100 * p;
+            page->m_nPort1End = 100 * p + 99;
+            store.AddPage(page);
+        }
+        engine.SetStore(&store);
+        engine.SetDisplaySettings(&settings);
+        engine.SetViewFilter(&filter);
+        engine.SetHardwareSearch(&hw);
+    }
+    CTracePosition At(int page)
+    {
+        CTracePosition pos;
+        pos.SetPage(page);
+        return pos;
+    }
+    CTraceStore store;
+    CDisplaySettings settings;
+    CSplitsFilterData filter;
+    CTraceEngine engine;
+    ScriptedHwSearch hw;
+};
+
+TEST_F(BoardPages, TheTraceIsStillOnTheBoard)
+{
+    EXPECT_FALSE(engine.IsTraceSaved());
+}
+
+TEST_F(BoardPages, SearchForwardScansToTheEndAndTakesThePageOfTheHit)
+{
+    Definition d;
+    hw.hits = {250, 730};
+    EXPECT_EQ(engine.SearchPageHw(d, At(1)), 2);
+    EXPECT_EQ(hw.ranges, (std::vector<std::pair<DWORD, DWORD>>{{100, 799}}));
+    EXPECT_EQ(hw.calls, std::vector<std::string>{"prepare search"});
+    // Prepared once for the same definition.
+    EXPECT_EQ(engine.SearchPageHw(d, At(3)), 7);
+    EXPECT_EQ(hw.calls.size(), 1u);
+    hw.hits.clear();
+    EXPECT_EQ(engine.SearchPageHw(d, At(3)), -1);
+    // A position beyond the last page: nothing.
+    EXPECT_EQ(engine.SearchPageHw(d, At(8)), -1);
+}
+
+TEST_F(BoardPages, SearchBackwardFindsTheLastPageWithAHitUpperHalfFirst)
+{
+    Definition d;
+    d.forward = FALSE;
+    hw.hits = {50, 310, 420};
+    EXPECT_EQ(engine.SearchPageHw(d, At(6)), 4);
+    // 0..6 whole, then 4..6 (hit: 420), then 6..6 (none), 4..5, 5..5, 4..4.
+    ASSERT_GE(hw.ranges.size(), 2u);
+    EXPECT_EQ(hw.ranges[0], (std::pair<DWORD, DWORD>{0, 699}));
+    EXPECT_EQ(hw.ranges[1], (std::pair<DWORD, DWORD>{400, 699}));
+    hw.ranges.clear();
+    EXPECT_EQ(engine.SearchPageHw(d, At(3)), 3);
+    EXPECT_EQ(engine.SearchPageHw(d, At(0)), 0);
+    hw.hits = {};
+    EXPECT_EQ(engine.SearchPageHw(d, At(7)), -1);
+}
+
+TEST_F(BoardPages, ACancelledOrUnpreparedSearchEndsWithoutAPage)
+{
+    Definition d;
+    hw.hits = {250};
+    hw.cancelAt = 0;
+    EXPECT_EQ(engine.SearchPageHw(d, At(0)), -2);
+    hw.prepareOk = false;
+    engine.InvalidateHardwareSearch();
+    EXPECT_EQ(engine.SearchPageHw(d, At(0)), -2);
+    EXPECT_FALSE(engine.IsHardwareSearchPrepared());
+    // The data search takes the other preparation.
+    hw.prepareOk = true;
+    hw.variant = TRUE;
+    engine.InvalidateHardwareSearch();
+    hw.cancelAt = -1;
+    EXPECT_EQ(engine.SearchPageHw(d, At(0)), 2);
+    EXPECT_EQ(hw.calls.back(), "prepare data search");
+}
+
+TEST_F(BoardPages, FilterPagesFromTheBoard)
+{
+    hw.hits = {120, 640};
+    EXPECT_EQ(engine.FindMatchingPageHw(0), 1);
+    EXPECT_EQ(engine.FindMatchingPageHw(1), 6);
+    EXPECT_EQ(engine.FindMatchingPageHw(6), 8) << "none after: the page count";
+    EXPECT_EQ(engine.FindMatchingPageHw(7), 8);
+    EXPECT_EQ(hw.calls, std::vector<std::string>{"prepare filter 15 1"}) << "prepared once";
+    EXPECT_EQ(engine.FindMatchingPageBeforeHw(6), 1);
+    EXPECT_EQ(engine.FindMatchingPageBeforeHw(7), 6);
+    EXPECT_EQ(engine.FindMatchingPageBeforeHw(1), -1);
+    EXPECT_EQ(engine.FindMatchingPageBeforeHw(0), -1);
+    // Preparing a search forgets the filter.
+    Definition d;
+    engine.PrepareHardwareSearch(d);
+    engine.FindMatchingPageHw(0);
+    EXPECT_EQ(hw.calls.back(), "prepare filter 15 1");
+    // With the filter switch off, the very next page.
+    settings.m_nViewerFiltering = 0;
+    hw.ranges.clear();
+    EXPECT_EQ(engine.FindMatchingPageHw(2), 3);
+    EXPECT_EQ(engine.FindMatchingPageBeforeHw(2), 1);
+    EXPECT_TRUE(hw.ranges.empty());
+}
+
+} // namespace

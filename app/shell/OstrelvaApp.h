@@ -23,6 +23,7 @@
 #include "app/shell/AnalyzerHostOfApp.h"
 #include "app/shell/RunHostOfApp.h"
 #include "app/projects/RunEngine.h"
+#include "app/search/HwTraceSearch.h"
 #include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
@@ -32,6 +33,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -233,6 +235,9 @@ public:
     CString GetTempDir() const override;
     void FillHeaderSources(SHeaderFillSources& sources) override;
     CUDDScriptList* GetScriptRegistry() override { return &m_settings.GetUddScripts(); }
+    // Over the application's hardware object and run engine, with the
+    // user's system-data folder (made on first use).
+    ITraceHwSearch* GetHardwareSearch() override;
 
     // --- the host of the hardware interface -----------------------------------------
 
@@ -287,6 +292,7 @@ private:
     CHwPortSelector m_portSelector{m_interface, m_hardware, &m_lptPort, &m_usbPort, &m_halPort};
     CRunHostOfApp m_runHost{*this};
     CRunEngine m_runEngine{&m_hardware};
+    std::unique_ptr<CHwTraceSearch> m_pHwTraceSearch;
     CString m_strLastBitstream;
     devselect::ISelectionUi* m_pSelectionUi = nullptr;
     std::function<void(const CString&)> m_closeSampleFile;

@@ -19,6 +19,7 @@ void CTraceEngine::InvalidateHardwareSearch()
     m_bHwFilterPrepared = FALSE;
     m_bUldSearchPrepared = FALSE;
     m_bUddSearchPrepared = FALSE;
+    m_pHwDefinition = nullptr;
 }
 
 int CTraceEngine::PrepareHardwareSearch(const CTraceSearchDefinition& definition)

@@ -373,3 +373,61 @@ TEST_F(HwSearchOnBoard, SimulationAnswersAtOnceWithWhatTheChipLastRead)
 }
 
 } // namespace
+
+#include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/model/DisplaySettings.h"
+#include "app/search/HwTraceSearch.h"
+#include "app/search/TraceSearcher.h"
+#include "app/tracedoc/TraceEngine.h"
+
+namespace {
+
+TEST_F(HwSearchOnBoard, TheEngineFindsThePageOfTheBoardsHit)
+{
+    // Four pages the board still holds, 0x400 records each.
+    CTraceStore store;
+    for (int p = 0; p < 4; ++p) {
+        auto* page = new CTracePage;
+        page->m_nPort1Start = 0x400 * p;
+        page->m_nPort1End = 0x400 * p + 0x3FF;
+        store.AddPage(page);
+    }
+    CDisplaySettings settings;
+    CSplitsFilterData filter;
+    CTraceEngine traceEngine(&settings, &filter);
+    traceEngine.SetStore(&store);
+    CHwTraceSearch hardware(parts);
+    traceEngine.SetHardwareSearch(&hardware);
+    ASSERT_FALSE(traceEngine.IsTraceSaved());
+
+    CTraceSearcher searcher;
+    searcher.SetCriterion(PidCriterion(9));
+    CTracePosition from;
+    from.SetPage(1);
+    AnswerScan(true, 0xA01);
+    EXPECT_EQ(traceEngine.SearchPageHw(searcher, from), 2);
+    EXPECT_TRUE(traceEngine.IsHardwareSearchPrepared());
+    // Programmed once, then the range from page 1 to the end scanned.
+    EXPECT_EQ(Pick({"write (4, 160)", "write (4, 161)", "write (4, 140)", "write (4, 141)", "command 180"}),
+              (Lines{"write (4, 160) 00", "write (4, 161) 04", "write (4, 140) FF", "write (4, 141) 0F",
+                     "command 180"}));
+
+    // The next scan is not programmed again.
+    board->Core().ClearLog();
+    AnswerScan(false, 0);
+    from.SetPage(3);
+    EXPECT_EQ(traceEngine.SearchPageHw(searcher, from), -1);
+    EXPECT_TRUE(Pick({"write (15,", "write (10,"}).empty());
+
+    // The user's Cancel ends the scan: -2, command 165 last.
+    board->Core().ClearLog();
+    NeverEnd();
+    wait.turns = 0;
+    wait.cancelAt = 2;
+    from.SetPage(0);
+    EXPECT_EQ(traceEngine.SearchPageHw(searcher, from), -2);
+    EXPECT_EQ(Pick({"command 1"}).back(), "command 165");
+}
+
+} // namespace

@@ -352,6 +352,11 @@ public:
     // last such page before `before`, -1 when none.
     int FindMatchingPageHw(int after);
     int FindMatchingPageBeforeHw(int before);
+    // The next (previous) page relevant to the view filter while pages are
+    // on the board: known relevance first, else the board's filter scan,
+    // whose answer is recorded for the pages it passed; -1 when none.
+    int NextRelevantPageHw(int page);
+    int PreviousRelevantPageHw(int page);
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
     void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);

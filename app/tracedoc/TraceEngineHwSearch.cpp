@@ -7,6 +7,8 @@
 #include "app/capture/TraceStore.h"
 #include "app/model/DisplaySettings.h"
 
+#include <algorithm>
+
 void CTraceEngine::SetHardwareSearch(ITraceHwSearch* search)
 {
     m_pHwSearch = search;
@@ -138,4 +140,52 @@ int CTraceEngine::FindMatchingPageBeforeHw(int before)
         return -1;
     const int page = lastPageWithHit(0, before - 1, true);
     return page >= 0 ? page : -1;
+}
+
+int CTraceEngine::NextRelevantPageHw(int page)
+{
+    const int count = GetPageCount();
+    const bool nakHidden = m_pViewFilter && m_pViewFilter->GetHideNAKedTransactions();
+    for (int p = page + 1; p < count; ++p) {
+        if (p < 0)
+            continue;
+        if (!m_pStore->IsFilterMatchValid(p)) {
+            const int found = FindMatchingPageHw(p - 1);
+            if (found < 0)
+                return -1;
+            if (found < count) {
+                m_pStore->SetFilterMatch(found, 1);
+                // A NAKed transaction's handshake may begin the next page.
+                if (nakHidden && found != p)
+                    m_pStore->SetFilterMatch(found - 1, 1);
+            }
+            for (int q = p; q < found && q < count; ++q)
+                if (!(nakHidden && q == found - 1 && found != p))
+                    m_pStore->SetFilterMatch(q, 0);
+        }
+        if (m_pStore->IsFilterMatchValid(p) && m_pStore->GetFilterMatch(p))
+            return p;
+    }
+    return -1;
+}
+
+int CTraceEngine::PreviousRelevantPageHw(int page)
+{
+    const bool nakHidden = m_pViewFilter && m_pViewFilter->GetHideNAKedTransactions();
+    for (int p = std::min(page, GetPageCount()) - 1; p >= 0; --p) {
+        if (!m_pStore->IsFilterMatchValid(p)) {
+            const int found = FindMatchingPageBeforeHw(p + 1);
+            for (int q = p; q > found && q >= 0; --q)
+                if (!m_pStore->IsFilterMatchValid(q))
+                    m_pStore->SetFilterMatch(q, 0);
+            if (found >= 0) {
+                m_pStore->SetFilterMatch(found, 1);
+                if (nakHidden && found != 0 && found != p)
+                    m_pStore->SetFilterMatch(found - 1, 1);
+            }
+        }
+        if (m_pStore->IsFilterMatchValid(p) && m_pStore->GetFilterMatch(p))
+            return p;
+    }
+    return -1;
 }

@@ -185,3 +185,38 @@ TEST_F(BoardPages, FilterPagesFromTheBoard)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BoardPages, RelevantPagesLearnedFromTheBoardAreRemembered)
+{
+    filter.SetHideSOFs(1);
+    hw.hits = {340, 650};
+    EXPECT_EQ(engine.NextRelevantPageHw(0), 3);
+    // Pages 1 and 2 are known not to be relevant now, 3 is.
+    EXPECT_TRUE(store.IsFilterMatchValid(1));
+    EXPECT_EQ(store.GetFilterMatch(1), 0);
+    EXPECT_EQ(store.GetFilterMatch(2), 0);
+    EXPECT_EQ(store.GetFilterMatch(3), 1);
+    const size_t scans = hw.ranges.size();
+    EXPECT_EQ(engine.NextRelevantPageHw(3), 6);
+    EXPECT_EQ(engine.NextRelevantPageHw(6), -1);
+    // Walking back over known pages asks the board nothing more.
+    const size_t after = hw.ranges.size();
+    EXPECT_GT(after, scans);
+    EXPECT_EQ(engine.PreviousRelevantPageHw(6), 3);
+    EXPECT_EQ(hw.ranges.size(), after);
+}
+
+TEST_F(BoardPages, WithNakedTransactionsHiddenThePageBeforeAHitIsRelevantToo)
+{
+    filter.SetHideNAKedTransactions(1);
+    hw.hits = {540};
+    EXPECT_EQ(engine.NextRelevantPageHw(0), 4);
+    EXPECT_EQ(store.GetFilterMatch(4), 1);
+    EXPECT_EQ(store.GetFilterMatch(3), 0);
+    EXPECT_EQ(store.GetFilterMatch(5), 1);
+    EXPECT_EQ(engine.PreviousRelevantPageHw(7), 5);
+}
+
+} // namespace

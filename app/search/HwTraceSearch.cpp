@@ -60,3 +60,37 @@ DWORD CHwTraceSearch::FindFiltered(DWORD start, DWORD end)
 {
     return m_pFilter ? m_pFilter->FindNext(start, end) : 0;
 }
+
+BOOL CHwTraceSearch::PrepareDevice(BYTE fastestSpeed, BYTE address, BYTE endpoint)
+{
+    m_pDevice = std::make_unique<CUddSearchDefinition>(m_parts);
+    m_pDevice->SetFastestSpeed(fastestSpeed);
+    m_pDevice->SetAddress(address);
+    m_pDevice->SetEndpoint(endpoint);
+    return m_pDevice->LoadAndProgram();
+}
+
+DWORD CHwTraceSearch::FindDevice(DWORD start, DWORD end)
+{
+    return m_pDevice ? m_pDevice->FindNext(start, end) : 0;
+}
+
+BOOL CHwTraceSearch::PrepareTwoParty(BYTE fastestSpeed, const SUldCriteria& criteria, BYTE secondAddress)
+{
+    m_pTwoParty = std::make_unique<CUldSearchDefinition>(m_parts);
+    m_pTwoParty->SetFastestSpeed(fastestSpeed);
+    m_pTwoParty->SetDirection(static_cast<BYTE>(criteria.direction));
+    m_pTwoParty->SetAddressA(static_cast<BYTE>(criteria.address));
+    m_pTwoParty->SetAddressB(secondAddress);
+    m_pTwoParty->SetEndpointA(static_cast<BYTE>(criteria.endpoint));
+    m_pTwoParty->SetEndpointB(static_cast<BYTE>(criteria.secondEndpoint));
+    // The stop flag: the other party's traffic to the device ends the
+    // search, so its patterns take the device's own address.
+    m_pTwoParty->SetUseA(criteria.stop);
+    return m_pTwoParty->LoadAndProgram();
+}
+
+DWORD CHwTraceSearch::FindTwoParty(DWORD start, DWORD end)
+{
+    return m_pTwoParty ? m_pTwoParty->FindNext(start, end) : 0;
+}

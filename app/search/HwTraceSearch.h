@@ -31,10 +31,16 @@ public:
     int FindSearch(DWORD start, DWORD end, DWORD& found) override;
     BOOL PrepareFilter(const CSplitsFilterData& filter, UINT levelMask, BYTE fastestSpeed) override;
     DWORD FindFiltered(DWORD start, DWORD end) override;
+    BOOL PrepareDevice(BYTE fastestSpeed, BYTE address, BYTE endpoint) override;
+    DWORD FindDevice(DWORD start, DWORD end) override;
+    BOOL PrepareTwoParty(BYTE fastestSpeed, const SUldCriteria& criteria, BYTE secondAddress) override;
+    DWORD FindTwoParty(DWORD start, DWORD end) override;
 
 private:
     SHwSearchParts m_parts;
     std::unique_ptr<CHwSearchDefinition> m_pSearch;
     std::unique_ptr<CHwFilterDefinition> m_pFilter;
+    std::unique_ptr<CUddSearchDefinition> m_pDevice;
+    std::unique_ptr<CUldSearchDefinition> m_pTwoParty;
     CString m_strError;
 };

@@ -98,6 +98,13 @@ public:
     virtual BOOL PrepareFilter(const CSplitsFilterData& filter, UINT levelMask, BYTE fastestSpeed) = 0;
     // The address of the next record the filter lets through; 0 none.
     virtual DWORD FindFiltered(DWORD start, DWORD end) = 0;
+    // The next packet of one device (endpoint 255: any) for user-defined
+    // decoding, and the next two-party match of the class decoders
+    // (secondAddress: an address the trace does not use); 0 none.
+    virtual BOOL PrepareDevice(BYTE fastestSpeed, BYTE address, BYTE endpoint) = 0;
+    virtual DWORD FindDevice(DWORD start, DWORD end) = 0;
+    virtual BOOL PrepareTwoParty(BYTE fastestSpeed, const SUldCriteria& criteria, BYTE secondAddress) = 0;
+    virtual DWORD FindTwoParty(DWORD start, DWORD end) = 0;
 
 protected:
     ~ITraceHwSearch() = default;
@@ -357,6 +364,11 @@ public:
     // whose answer is recorded for the pages it passed; -1 when none.
     int NextRelevantPageHw(int page);
     int PreviousRelevantPageHw(int page);
+    // The first page after `page` holding a packet of the device (the
+    // board's device scan, prepared again when the device changes); -1
+    // none. The same for the class decoders' two-party criteria.
+    int FindUddPageHw(int page, int address, int endpoint);
+    int FindUldPageHw(int page, const SUldCriteria& criteria);
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
     void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
@@ -517,6 +529,11 @@ private:
     BOOL m_bUldSearchPrepared = FALSE;
     BOOL m_bUddSearchPrepared = FALSE;
     const CTraceSearchDefinition* m_pHwDefinition = nullptr;
+    int m_nUddAddress = -1;
+    int m_nUddEndpoint = -1;
+    SUldCriteria m_uldCriteria;
+    // The page of the scan's hit from the page after `page` to the end; -1.
+    int devicePageAfter(int page, bool twoParty);
     // Programs the view filter into the board when it is not yet.
     BOOL prepareHwFilter();
     // Scans pages first..last as one address range: 0 with the found

@@ -189,3 +189,53 @@ int CTraceEngine::PreviousRelevantPageHw(int page)
     }
     return -1;
 }
+
+int CTraceEngine::devicePageAfter(int page, bool twoParty)
+{
+    const int count = GetPageCount();
+    if (page + 1 >= count || page + 1 < 0)
+        return -1;
+    const DWORD start = static_cast<DWORD>(m_pStore->GetPageStartAddress(page + 1));
+    const DWORD end = static_cast<DWORD>(m_pStore->GetPageEndAddress(count - 1));
+    const DWORD found = twoParty ? m_pHwSearch->FindTwoParty(start, end) : m_pHwSearch->FindDevice(start, end);
+    return found ? m_pStore->FindPageOfAddress(static_cast<int>(found)) : -1;
+}
+
+int CTraceEngine::FindUddPageHw(int page, int address, int endpoint)
+{
+    if (!m_pHwSearch)
+        return -1;
+    if (!m_bUddSearchPrepared || m_nUddAddress != address || m_nUddEndpoint != endpoint) {
+        InvalidateHardwareSearch();
+        const CTraceInventory* inventory = GetInventory();
+        const int fastest = inventory ? inventory->GetFastestSpeed() : 1;
+        if (!m_pHwSearch->PrepareDevice(static_cast<BYTE>(fastest), static_cast<BYTE>(address),
+                                        static_cast<BYTE>(endpoint)))
+            return -1;
+        m_bUddSearchPrepared = TRUE;
+        m_nUddAddress = address;
+        m_nUddEndpoint = endpoint;
+    }
+    return devicePageAfter(page, false);
+}
+
+int CTraceEngine::FindUldPageHw(int page, const SUldCriteria& criteria)
+{
+    if (!m_pHwSearch)
+        return -1;
+    const SUldCriteria& c = m_uldCriteria;
+    const bool same = c.address == criteria.address && c.direction == criteria.direction &&
+                      c.endpoint == criteria.endpoint && c.secondEndpoint == criteria.secondEndpoint &&
+                      c.stop == criteria.stop;
+    if (!m_bUldSearchPrepared || !same) {
+        InvalidateHardwareSearch();
+        const CTraceInventory* inventory = GetInventory();
+        const int fastest = inventory ? inventory->GetFastestSpeed() : 1;
+        const int free = inventory ? inventory->GetHighestFreeAddress() : 127;
+        if (!m_pHwSearch->PrepareTwoParty(static_cast<BYTE>(fastest), criteria, static_cast<BYTE>(free)))
+            return -1;
+        m_bUldSearchPrepared = TRUE;
+        m_uldCriteria = criteria;
+    }
+    return devicePageAfter(page, true);
+}

@@ -50,6 +50,18 @@ public:
         return scan(start, end, found) ? found : 0;
     }
     BOOL variant = FALSE;
+    BOOL PrepareDevice(BYTE, BYTE address, BYTE endpoint) override
+    {
+        calls.push_back("prepare device " + std::to_string(address) + " " + std::to_string(endpoint));
+        return prepareOk;
+    }
+    DWORD FindDevice(DWORD start, DWORD end) override { return FindFiltered(start, end); }
+    BOOL PrepareTwoParty(BYTE, const SUldCriteria& c, BYTE second) override
+    {
+        calls.push_back("prepare two-party " + std::to_string(c.address) + " " + std::to_string(second));
+        return prepareOk;
+    }
+    DWORD FindTwoParty(DWORD start, DWORD end) override { return FindFiltered(start, end); }
 
 private:
     bool scan(DWORD start, DWORD end, DWORD& found)
@@ -217,6 +229,33 @@ TEST_F(BoardPages, WithNakedTransactionsHiddenThePageBeforeAHitIsRelevantToo)
     EXPECT_EQ(store.GetFilterMatch(3), 0);
     EXPECT_EQ(store.GetFilterMatch(5), 1);
     EXPECT_EQ(engine.PreviousRelevantPageHw(7), 5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BoardPages, DevicePagesForTheDecodersPreparedOncePerDevice)
+{
+    hw.hits = {150, 420};
+    EXPECT_EQ(engine.FindUddPageHw(0, 5, 2), 1);
+    EXPECT_EQ(engine.FindUddPageHw(1, 5, 2), 4);
+    EXPECT_EQ(engine.FindUddPageHw(4, 5, 2), -1);
+    EXPECT_EQ(engine.FindUddPageHw(7, 5, 2), -1) << "from the last page: nothing";
+    EXPECT_EQ(hw.calls, std::vector<std::string>{"prepare device 5 2"});
+    EXPECT_EQ(engine.FindUddPageHw(0, 6, 2), 1);
+    EXPECT_EQ(hw.calls.back(), "prepare device 6 2");
+
+    SUldCriteria criteria;
+    criteria.address = 3;
+    EXPECT_EQ(engine.FindUldPageHw(2, criteria), 4);
+    EXPECT_EQ(hw.calls.back(), "prepare two-party 3 127");
+    // The device search was forgotten: asked again, it is prepared again.
+    EXPECT_EQ(engine.FindUddPageHw(0, 6, 2), 1);
+    EXPECT_EQ(hw.calls.back(), "prepare device 6 2");
+    hw.prepareOk = false;
+    criteria.endpoint = 4;
+    EXPECT_EQ(engine.FindUldPageHw(0, criteria), -1);
 }
 
 } // namespace

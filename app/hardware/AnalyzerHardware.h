@@ -176,6 +176,9 @@ public:
     void SetDeviceReadoutMode();
     void SetSearchMode();
     void SetSequencerSearchMode();
+    // The board's data-payload search: the same bits as the sequencer
+    // search (1 and 2 cleared, 3 and 6 set).
+    void SetDataSearchMode() { SetSequencerSearchMode(); }
     void SetSelfTestMode(BOOL on);
     void SetExerciserSpeedBit(int speed);
     DWORD SetExternalClockBit(BOOL on, int kind);

@@ -42,6 +42,7 @@ void CSearchPattern::copyFrom(const CSearchPattern& o)
     m_bTransactionTypes = o.m_bTransactionTypes;
     m_bEvents = o.m_bEvents;
     m_bPids = o.m_bPids;
+    m_bDeviceEndpointSearch = o.m_bDeviceEndpointSearch;
     m_bMnemonics = o.m_bMnemonics;
     m_bForward = o.m_bForward;
     m_bPort1 = o.m_bPort1;
@@ -88,6 +89,16 @@ void CSearchPattern::SetDataPatternHex(const CString& hex)
         CConvertBases::HexToByte(digits, m_value.data(), m_mask.data());
     m_strPattern = hex;
     m_bDataPattern = TRUE;
+}
+
+CString CSearchPattern::GetPatternBitText() const
+{
+    std::string bits;
+    bits.reserve(m_value.size() * 8);
+    for (size_t i = 0; i < m_value.size(); ++i)
+        for (int b = 7; b >= 0; --b)
+            bits += (m_mask[i] >> b & 1) ? 'X' : (m_value[i] >> b & 1) ? '1' : '0';
+    return CString(bits);
 }
 
 void CSearchPattern::SetDataPatternBits(const CString& bits)

@@ -36,6 +36,9 @@ public:
     // and switches the data pattern on.
     void SetDataPatternBits(const CString& bits);
     int GetPatternByteCount() const { return static_cast<int>(m_value.size()); }
+    // The payload criterion as binary digits, eight a byte, most significant
+    // first, 'X' for a don't-care bit (whichever way it was entered).
+    CString GetPatternBitText() const;
 
     CString m_strAddress = "XX";      // hex digits of the device address, X any digit
     CString m_strEndpoint = "XXXX";   // binary digits of the endpoint
@@ -57,6 +60,9 @@ public:
     BOOL m_bAdvanced = FALSE;         // the Search dialog shows its advanced lists
     BOOL m_bPacketErrors = FALSE;
     BOOL m_bDataPattern = FALSE;
+    // Set by the data report's search: a transaction must carry data, and
+    // the board's search takes the prepared device-and-endpoint patterns.
+    BOOL m_bDeviceEndpointSearch = FALSE;
     // How the payload criterion takes part: the pattern only, the payload
     // length only, or both, combined by And or Or.
     enum MatchMode

@@ -38,6 +38,9 @@ public:
 
     CAnalAdvCapSettings& GetSettings() { return m_settings; }
     const ostrelva::CHeaderFile& GetHeader() const { return m_header; }
+    // Whether the last Serialize read a whole header (a load of something
+    // that is no project reads none).
+    BOOL IsHeaderRead() const { return m_bHeaderRead; }
 
 private:
     ostrelva::CHeaderFile m_header;

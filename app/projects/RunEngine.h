@@ -28,6 +28,7 @@ class CAnalPrjSettings;
 class CAnalyzerHardware;
 class CMnemonicSet;
 class CSequencer;
+class CSplitsFilterData;
 class IHwClock;
 class IRunHost;
 class CHwRam;
@@ -147,14 +148,15 @@ public:
     // Command 165, the timing chip's pointers and state read back, and the
     // run-control word written without the timing analyzer's bit.
     BOOL StopTimingAnalyzer();
-    // The port-1 packet memory without padding (no PING).
+    // The port-1 packet memory without padding (no PING): every pattern's
+    // whole bytes as far as the memory reaches (a data-payload search).
     BOOL LoadPacketMemoryUnpadded(const CMnemonicSet& patterns);
     // The hardware filter's memories: the packet memory without the
     // transactions the filter hides and without the tokens of the devices
     // it hides completely (as the inventory holds them; null: every
     // endpoint), and the sequencer compiled to drop the speeds it hides.
     BOOL LoadFilterPacketMemory(const CMnemonicSet& patterns, const CSplitsFilterData& filter,
-                                const CTraceInventory* inventory);
+                                const CTraceInventory* inventory = nullptr);
     BOOL LoadFilterSequencer(const CSequencer& sequencer, const CSplitsFilterData& filter);
     static constexpr const char* kTempProjectName = "CD&TTemp.acp";
     static constexpr const char* kTextMemoryFilled =
@@ -322,6 +324,8 @@ private:
     // The exerciser, second-port, performance, timing and measurement
     // steps of LoadMemories.
     BOOL loadRunExtras();
+    // The sequencer memories, the compiler given a flag word.
+    BOOL loadSequencer(const CSequencer& sequencer, BYTE flags);
     // Writes the image to the board when it differs from the kept copy of
     // what was last written: records first.. of count (count < 0: the
     // used records) from board record `at`. The kept copy takes the new

@@ -131,28 +131,10 @@ BOOL CRunEngine::LoadFilterPacketMemory(const CMnemonicSet& patterns, const CSpl
 
 BOOL CRunEngine::LoadFilterSequencer(const CSequencer& sequencer, const CSplitsFilterData& filter)
 {
-    if (!m_pHardware || !m_pRunHost)
-        return FALSE;
-    CSequencerStateRam states;
-    CSequencerEventRam events;
-    if (!states.Allocate() || !states.Clear() || !events.Allocate() || !events.Clear())
-        return FALSE;
-    BYTE flags = 0;
-    if (filter.IsSpeedFiltered(2))
-        flags |= 1;
-    if (filter.IsSpeedFiltered(1))
-        flags |= 2;
-    if (filter.IsSpeedFiltered(0))
-        flags |= 4;
-    CSeqCompiler compiler(m_pRunHost->GetBoardType());
-    compiler.SetSequencer(&sequencer);
-    compiler.SetStateRam(&states);
-    compiler.SetEventRam(&events);
-    compiler.SetSuppressMask(flags);
-    compiler.CompileStateMemory();
-    compiler.CompileEventMemory();
-    return writeWhenChanged(states, m_pHardware->GetSequencerStates(), 0, states.GetDepth()) &&
-           writeWhenChanged(events, m_pHardware->GetSequencerEvents(), 0, -1);
+    // The speeds the filter hides: bit 0 low, 1 full, 2 high.
+    const BYTE speeds = static_cast<BYTE>((filter.IsSpeedFiltered(2) ? 1 : 0) | (filter.IsSpeedFiltered(1) ? 2 : 0) |
+                                          (filter.IsSpeedFiltered(0) ? 4 : 0));
+    return loadSequencer(sequencer, speeds);
 }
 
 // --- the second analyzer port --------------------------------------------------------------------

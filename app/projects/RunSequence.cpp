@@ -6,6 +6,7 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/sequencer/PacketRamBuilder.h"
 #include "app/sequencer/SeqCompiler.h"
@@ -450,18 +451,25 @@ BOOL CRunEngine::writeWhenChanged(CHwRam& image, CHwRam& kept, int at, int count
 
 BOOL CRunEngine::LoadPacketMemory(const CMnemonicSet& patterns)
 {
-    if (!m_pHardware || !m_pSettings)
+    // The hardware searches write their patterns without a project's
+    // settings: no PING flag then.
+    if (!m_pHardware)
         return FALSE;
     CPort1PacketRam image;
     if (!image.Allocate() || !image.Clear())
         return FALSE;
     CPacketRamBuilder builder(patterns, image);
-    builder.SetPingFlag(m_pSettings->m_dwPingFlag);
+    builder.SetPingFlag(m_pSettings ? m_pSettings->m_dwPingFlag : 0);
     builder.Build();
     return writeWhenChanged(image, m_pHardware->GetPort1Packets(), 0, -1);
 }
 
 BOOL CRunEngine::LoadSequencer(const CSequencer& sequencer)
+{
+    return loadSequencer(sequencer, 0);
+}
+
+BOOL CRunEngine::loadSequencer(const CSequencer& sequencer, BYTE flags)
 {
     if (!m_pHardware || !m_pRunHost)
         return FALSE;
@@ -475,6 +483,7 @@ BOOL CRunEngine::LoadSequencer(const CSequencer& sequencer)
     compiler.SetSequencer(&sequencer);
     compiler.SetStateRam(&states);
     compiler.SetEventRam(&events);
+    compiler.SetSuppressMask(flags);
     if (boardType >= 2) {
         // The two timer/counter units' values and their control words.
         for (int i = 0; i < 3; ++i) {

@@ -616,6 +616,16 @@ void CSearchDlg::onOk()
         m_length->SelectAll();
         return;
     }
+    if (m_bEngine && !m_bSaved && m_prepareHardware) {
+        // The trace is still on the board: the board is programmed now, and
+        // a criterion it cannot take keeps the dialog open.
+        const int failed = m_prepareHardware(*m_pCriterion);
+        if (failed) {
+            AfxMessageBox(failed == kHardwareDataFailed ? kHardwareNotFoundText : kTooManyPatternsText,
+                          MB_ICONEXCLAMATION);
+            return;
+        }
+    }
     if (m_pCopy)
         *m_pCopy = *m_pCriterion;
     EndModal(wxID_OK);

@@ -62,6 +62,15 @@ public:
     // The "&Mnemonics" button: opens the Mnemonics dialog over the given
     // window and answers its result (wxID_OK: the list takes the names again).
     std::function<int(wxWindow*)> m_openMnemonics;
+    // In hardware-search mode OK hands the criterion to the board: 0
+    // programmed, else the failure (kHardwareDataFailed,
+    // kHardwarePatternFailed), which keeps the dialog open.
+    std::function<int(const CSearchPattern&)> m_prepareHardware;
+    static constexpr int kHardwareDataFailed = 1;
+    static constexpr int kHardwarePatternFailed = 2;
+    static constexpr const char* kHardwareNotFoundText = "Hardware not found.";
+    static constexpr const char* kTooManyPatternsText =
+        "Required packet count for checked search items\n is more than 8 packet.";
     // The settings values the dialog reads: board type and visible-level mask.
     void SetSettingsValues(int boardType, DWORD levelMask)
     {

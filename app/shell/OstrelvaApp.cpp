@@ -51,6 +51,20 @@ CString COstrelvaApp::GetDebugLogDir() const
     return m_settings.IsDebugLogEnabled() ? CUSBSetting::GetDebugLogDir() : CString();
 }
 
+ITraceHwSearch* COstrelvaApp::GetHardwareSearch()
+{
+    if (!m_pHwTraceSearch) {
+        SHwSearchParts parts;
+        parts.hardware = &m_hardware;
+        parts.runEngine = &m_runEngine;
+        parts.systemDataDir = m_settings.GetUserSystemDataDir().c_str();
+        parts.userSystemDataDir = parts.systemDataDir;
+        parts.environment = m_settings.GetProjectEnvironment();
+        m_pHwTraceSearch = std::make_unique<CHwTraceSearch>(parts);
+    }
+    return m_pHwTraceSearch.get();
+}
+
 CString COstrelvaApp::GetTempDir() const
 {
     if (!platform::PathIsAbsolute(m_settings.GetUserDataRoot().c_str()))

@@ -24,6 +24,7 @@
 #include "app/shell/RunHostOfApp.h"
 #include "app/exerciser/RunProgramMaker.h"
 #include "app/projects/RunEngine.h"
+#include "app/search/HwTraceSearch.h"
 #include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
@@ -33,6 +34,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -234,6 +236,9 @@ public:
     CString GetTempDir() const override;
     void FillHeaderSources(SHeaderFillSources& sources) override;
     CUDDScriptList* GetScriptRegistry() override { return &m_settings.GetUddScripts(); }
+    // Over the application's hardware object and run engine, with the
+    // user's system-data folder (made on first use).
+    ITraceHwSearch* GetHardwareSearch() override;
 
     // --- the host of the hardware interface -----------------------------------------
 
@@ -289,6 +294,7 @@ private:
     CRunHostOfApp m_runHost{*this};
     CRunProgramMaker m_programMaker;
     CRunEngine m_runEngine{&m_hardware};
+    std::unique_ptr<CHwTraceSearch> m_pHwTraceSearch;
     CString m_strLastBitstream;
     devselect::ISelectionUi* m_pSelectionUi = nullptr;
     std::function<void(const CString&)> m_closeSampleFile;

@@ -71,6 +71,7 @@ const std::vector<std::string>& CUSBSetting::DefaultFileSources()
         "SystemData/Simulation/", "SystemData/DeviceMode/",  "SystemData/EasyRun/",
         "SystemData/Inf/",        "UserData/",               "SystemData/DataBlocks.dat",
         "SystemData/CD&TTemp.acp", "SystemData/Search.acp", "SystemData/ScanDescriptor/Scan.acp",
+        "SystemData/Filtering/",  "SystemData/ULD Search/",
     };
     return sources;
 }

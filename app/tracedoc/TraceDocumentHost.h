@@ -17,6 +17,7 @@
 
 class CDisplaySettings;
 class CUDDScriptList;
+class ITraceHwSearch;
 class CSplitsFilterData;
 struct SHeaderFillSources;
 
@@ -40,6 +41,9 @@ public:
     // brings up to date and keeps its script assignments to; nullptr for
     // none (the assignments are then left as the file holds them).
     virtual CUDDScriptList* GetScriptRegistry() { return nullptr; }
+    // The analyzer's memory search for traces still on the board (null:
+    // their pages are built and searched).
+    virtual ITraceHwSearch* GetHardwareSearch() { return nullptr; }
 
 protected:
     ~ITraceDocumentHost() = default;

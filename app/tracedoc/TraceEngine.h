@@ -81,6 +81,36 @@ public:
     virtual BOOL StatisticsMayMatch(const CStatisticsCollection& /*page*/) const { return TRUE; }
 };
 
+// The analyzer's own memory search, for pages the board still holds. The
+// engine's creator hands in an implementation (app/search); results are
+// board record addresses, the found address already less one.
+class ITraceHwSearch
+{
+public:
+    // Whether the definition takes the board's other preparation (a data
+    // search).
+    virtual BOOL UsesVariant(const CTraceSearchDefinition& definition) const = 0;
+    // Programs the board for the definition; FALSE when it cannot.
+    virtual BOOL PrepareSearch(const CTraceSearchDefinition& definition, BOOL variant) = 0;
+    // Scans start..end for the prepared definition: 0 with the address in
+    // found, -1 nothing or a board failure, -2 cancelled by the user.
+    virtual int FindSearch(DWORD start, DWORD end, DWORD& found) = 0;
+    // Programs the board for the view filter; FALSE when it cannot.
+    virtual BOOL PrepareFilter(const CSplitsFilterData& filter, UINT levelMask, BYTE fastestSpeed) = 0;
+    // The address of the next record the filter lets through; 0 none.
+    virtual DWORD FindFiltered(DWORD start, DWORD end) = 0;
+    // The next packet of one device (endpoint 255: any) for user-defined
+    // decoding, and the next two-party match of the class decoders
+    // (secondAddress: an address the trace does not use); 0 none.
+    virtual BOOL PrepareDevice(BYTE fastestSpeed, BYTE address, BYTE endpoint) = 0;
+    virtual DWORD FindDevice(DWORD start, DWORD end) = 0;
+    virtual BOOL PrepareTwoParty(BYTE fastestSpeed, const SUldCriteria& criteria, BYTE secondAddress) = 0;
+    virtual DWORD FindTwoParty(DWORD start, DWORD end) = 0;
+
+protected:
+    ~ITraceHwSearch() = default;
+};
+
 // Rows (packets and bus events) of a transfer or split before the item a
 // position names below it, the item's packet index included.
 int RowsWithinTransfer(const CUSBTransfer* transfer, const CTracePosition& pos);
@@ -317,6 +347,35 @@ public:
     int GetSearchThreads() const { return m_nSearchThreads; }
     // Packets a window of the walk holds (0: the store's own size).
     void SetSearchWindowPackets(int packets) { m_nSearchWindowPackets = packets; }
+    // --- the analyzer's own search over pages still on the board ------------------------------
+    // Not owned; null: pages on the board are built and searched.
+    void SetHardwareSearch(ITraceHwSearch* search);
+    ITraceHwSearch* GetHardwareSearch() const { return m_pHwSearch; }
+    // Loads the definition into the analyzer (clearing every other
+    // prepared search): 1 on success, else 0 with nothing prepared.
+    int PrepareHardwareSearch(const CTraceSearchDefinition& definition);
+    int PrepareHardwareSearchVariant(const CTraceSearchDefinition& definition);
+    BOOL IsHardwareSearchPrepared() const { return m_bHwSearchPrepared; }
+    // Forgets what the analyzer was programmed with (a new criterion).
+    void InvalidateHardwareSearch();
+    // The page holding the board's next (previous) match of the definition
+    // from pos's page on; -1 none, -2 cancelled or failed.
+    int SearchPageHw(const CTraceSearchDefinition& definition, const CTracePosition& pos);
+    // The first page after `after` whose records the view filter lets
+    // through, by the board's filter scan: the page count when none; the
+    // last such page before `before`, -1 when none.
+    int FindMatchingPageHw(int after);
+    int FindMatchingPageBeforeHw(int before);
+    // The next (previous) page relevant to the view filter while pages are
+    // on the board: known relevance first, else the board's filter scan,
+    // whose answer is recorded for the pages it passed; -1 when none.
+    int NextRelevantPageHw(int page);
+    int PreviousRelevantPageHw(int page);
+    // The first page after `page` holding a packet of the device (the
+    // board's device scan, prepared again when the device changes); -1
+    // none. The same for the class decoders' two-party criteria.
+    int FindUddPageHw(int page, int address, int endpoint);
+    int FindUldPageHw(int page, const SUldCriteria& criteria);
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
     void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
@@ -471,6 +530,25 @@ private:
     int m_nTotalRowsMask = -1;
     CTracePosition m_totalRowsLast;
     void* m_pSearchContext = nullptr;
+    ITraceHwSearch* m_pHwSearch = nullptr;
+    BOOL m_bHwSearchPrepared = FALSE;
+    BOOL m_bHwFilterPrepared = FALSE;
+    BOOL m_bUldSearchPrepared = FALSE;
+    BOOL m_bUddSearchPrepared = FALSE;
+    const CTraceSearchDefinition* m_pHwDefinition = nullptr;
+    int m_nUddAddress = -1;
+    int m_nUddEndpoint = -1;
+    SUldCriteria m_uldCriteria;
+    // The page of the scan's hit from the page after `page` to the end; -1.
+    int devicePageAfter(int page, bool twoParty);
+    // Programs the view filter into the board when it is not yet.
+    BOOL prepareHwFilter();
+    // Scans pages first..last as one address range: 0 with the found
+    // address, -1 none, -2 failed or cancelled.
+    int scanPages(int first, int last, bool filter, DWORD& found);
+    // The last page of first..last with a hit, the upper half searched
+    // first: -1 none, -2 failed.
+    int lastPageWithHit(int first, int last, bool filter);
     CTraceStatistics* m_pStatistics = nullptr;
     BOOL m_bLastTransferCached = FALSE;
     CTracePosition m_lastTransfer;

@@ -88,6 +88,23 @@ BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransfe
                               const std::function<bool()>& progress)
 {
     list = nullptr;
+    if (m_pHwSearch && !IsTraceSaved()) {
+        // The board still holds pages of the trace: it finds the page.
+        const int page = SearchPageHw(definition, pos);
+        if (page < 0)
+            return FALSE;
+        const bool wasLoaded = m_pStore->GetPageTransfers(page) != nullptr;
+        if (!EnsurePageLoaded(page, HoldSearch, TRUE))
+            return FALSE;
+        list = m_pStore->GetPageTransfers(page);
+        pos.SetPage(page);
+        if (!wasLoaded) {
+            if (m_nSearchPage >= 0 && m_nSearchPage != page)
+                ReleaseSearchPage();
+            m_nSearchPage = page;
+        }
+        return TRUE;
+    }
     const int step = definition.IsForward() ? 1 : -1;
     bool walkAhead = m_nSearchThreads != kSearchPageByPage && definition.MaySkipUnmatchedPages(pos);
     int p = pos.GetPage();

@@ -189,6 +189,7 @@ CTransfersDoc::CTransfersDoc(ITraceDocumentHost* host)
 
     m_engine.SetStore(&m_store);
     m_engine.SetDocument(this);
+    m_engine.SetHardwareSearch(host ? host->GetHardwareSearch() : nullptr);
     m_engine.SetStatistics(&m_statistics);
     m_statistics.SetTraceEngine(&m_engine);
     // Pages read from the board or saved are counted as they pass.

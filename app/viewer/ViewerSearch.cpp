@@ -107,6 +107,11 @@ bool CEngineSearchView::IsTraceSaved()
     return m_engine.IsTraceSaved() != FALSE;
 }
 
+void CEngineSearchView::CriterionChanged()
+{
+    m_engine.InvalidateHardwareSearch();
+}
+
 bool CEngineSearchView::IsFilterEffective()
 {
     return engineview::IsFilterEffective(m_engine);
@@ -204,6 +209,7 @@ int CViewerSearch::Start(int startPoint, const CTracePosition* trigger, const CT
     m_searcher.SetCriterion(m_dialogCriterion);
     if (!(m_view.GetLevelMask() & 2))
         m_searcher.GetCriterion().m_bTransactionTypes = FALSE;
+    m_view.CriterionChanged();
     m_searcher.m_nStartPoint = startPoint;
     const bool forward = m_searcher.GetCriterion().m_bForward != FALSE;
     bool startIsNull = true;
@@ -281,6 +287,7 @@ int CViewerSearch::StartDataPattern(const CString& hexPattern, BYTE option)
         }
     }
     m_searcher.SetCriterion(m_dataCriterion);
+    m_view.CriterionChanged();
     m_searcher.m_nLastHitLevel = -1;
     m_position = CTracePosition();
     m_position.SetPage(0);

@@ -101,6 +101,9 @@ public:
     virtual void EndEditing() {}
     // Rebuilds the rows after a search step.
     virtual void RefillRows() {}
+    // The criterion of the searcher changed: what the board was programmed
+    // with no longer holds.
+    virtual void CriterionChanged() {}
 };
 
 // The warning before a search when filtering hides part of the trace.
@@ -144,6 +147,7 @@ public:
     bool IsTraceSaved() override;
     bool IsFilterEffective() override;
     bool IsFilteringOn() override;
+    void CriterionChanged() override;
     CTraceEngine& GetEngine() { return m_engine; }
 
 private:

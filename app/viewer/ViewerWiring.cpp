@@ -8,6 +8,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/TraceRowRenderer.h"
+#include "app/search/HwTraceSearch.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/search/SearchDlg.h"
 #include "app/shell/GuiApp.h"
@@ -205,12 +206,24 @@ CTransferList* CPaneSearchView::GetSearchSource(CTraceSearcher& searcher, CTrace
             BetweenPages();
             return !IsCancelled();
         };
-        if (!engine->SearchPage(searcher, list, position, progress))
-            return nullptr;
-        return list;
+        // A scan of the board's memory waits with the same window.
+        auto* hardware = dynamic_cast<CHwTraceSearch*>(engine->GetHardwareSearch());
+        IHwScanWait* before = hardware ? hardware->Parts().wait : nullptr;
+        if (hardware)
+            hardware->Parts().wait = this;
+        const BOOL got = engine->SearchPage(searcher, list, position, progress);
+        if (hardware)
+            hardware->Parts().wait = before;
+        return got ? list : nullptr;
     }
     m_pane.GetSearchSource(&searcher.GetCriterion(), list, position);
     return list;
+}
+
+void CPaneSearchView::CriterionChanged()
+{
+    if (CTraceEngine* engine = m_pane.GetTraceEngine())
+        engine->InvalidateHardwareSearch();
 }
 
 CUSBPacket* CPaneSearchView::packetAt(const CTracePosition& position)
@@ -487,6 +500,19 @@ int CPaneController::OnSearch()
     const CTracePosition* trigger = m_pane.GetTriggerCursor();
     dialog.SetPointerAvailability(exists(x), exists(y), exists(trigger));
     dialog.SetTraceView(trace != nullptr);
+    if (CTraceEngine* engine = m_pane.GetTraceEngine()) {
+        dialog.m_prepareHardware = [engine](const CSearchPattern& c) {
+            if (!engine->GetHardwareSearch())
+                return 0;
+            CTraceSearcher probe;
+            probe.SetCriterion(c);
+            const bool data = c.m_bDataPattern != FALSE;
+            const int ok = data ? engine->PrepareHardwareSearchVariant(probe) : engine->PrepareHardwareSearch(probe);
+            // The search itself programs its own searcher again.
+            engine->InvalidateHardwareSearch();
+            return ok ? 0 : data ? CSearchDlg::kHardwareDataFailed : CSearchDlg::kHardwarePatternFailed;
+        };
+    }
     if (dialog.ShowModal() != wxID_OK)
         return 0;
     m_pane.Refresh();

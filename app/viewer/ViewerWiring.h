@@ -10,6 +10,7 @@
 // ViewerSearch, RowContextMenus, PaneCommands).
 #pragma once
 
+#include "app/search/HwSearchDefinitions.h"
 #include "app/shell/SearchProgressDlg.h"
 #include "app/viewer/ItemClipboard.h"
 #include "app/viewer/PaneCommands.h"
@@ -64,7 +65,7 @@ private:
 };
 
 // The search over the pane's trace.
-class CPaneSearchView : public viewersearch::ISearchView
+class CPaneSearchView : public viewersearch::ISearchView, public IHwScanWait
 {
 public:
     explicit CPaneSearchView(CViewerPane& pane);
@@ -91,6 +92,14 @@ public:
     bool IsFilteringOn() override;
     void SwitchFilteringOff() override;
     void Cancel() { m_bCancelled = true; }
+    void CriterionChanged() override;
+    // A board scan's wait: the progress window's events get through and
+    // its Cancel ends the scan.
+    bool KeepWaiting() override
+    {
+        BetweenPages();
+        return !m_bCancelled;
+    }
 
     // The "Search is in progress ..." window, made on first use.
     CSearchProgressDlg& GetProgressDialog();

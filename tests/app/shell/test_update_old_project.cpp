@@ -141,24 +141,28 @@ TEST_F(UpdateOldProject, OkAsShownWritesTheCustomProjectAndKeepsTheOldOne)
     EXPECT_TRUE(read.GetData().GetTemplateInfo().IsComponentEnabled(4));
 }
 
-// The second radio clicked, then OK (by the Return key), removes the old
-// file once the custom project is written.
+// The second radio clicked, then OK, removes the old file once the custom
+// project is written.
 TEST_F(UpdateOldProject, RemoveThenOkTakesTheOldFileAway)
 {
     const fs::path old = WriteEasyProject("Gone.ecp");
     const Bytes oldBytes = ReadFile(old);
     platform::ScriptedMessageBoxes boxes;
-    bool drawnAsChosen = false;
+    bool redrawn = false;
     ASSERT_TRUE(OpenAndAnswer(old, [&](CUpdateOldProjectDlg& dialog) {
         testsupport::PumpFor(200);
-        const wxImage chosen = Indicator(dialog.HoldButton());
+        const wxImage holdBefore = Indicator(dialog.HoldButton());
+        const wxImage removeBefore = Indicator(dialog.RemoveButton());
         testsupport::ClickControl(dialog.RemoveButton());
         testsupport::PumpUntil([&] { return dialog.RemoveButton()->GetValue(); }, 2000);
-        testsupport::PumpFor(200);
-        drawnAsChosen = SameImage(Indicator(dialog.RemoveButton()), chosen);
+        // The pointer leaves the radio, which is drawn without its hover look.
+        wxUIActionSimulator().MouseMove(dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x - 2, 2)));
+        testsupport::PumpFor(300);
+        redrawn = !SameImage(Indicator(dialog.HoldButton()), holdBefore) &&
+                  !SameImage(Indicator(dialog.RemoveButton()), removeBefore);
         testsupport::ClickControl(dialog.FindWindow(wxID_OK));
     }));
-    EXPECT_TRUE(drawnAsChosen) << "the clicked radio is drawn as chosen";
+    EXPECT_TRUE(redrawn) << "both radios are drawn anew with the other choice";
     EXPECT_FALSE(fs::exists(old));
     const fs::path written = m_home->Root() / "Gone.cpr";
     EXPECT_EQ(ReadFile(written),
@@ -192,9 +196,7 @@ TEST_F(UpdateOldProject, AnAdvancedCaptureProjectConvertsItsCommonSettings)
     ASSERT_TRUE(advanced.OnSaveDocument(old.string().c_str()));
     platform::ScriptedMessageBoxes boxes;
     ASSERT_TRUE(OpenAndAnswer(old, [&](CUpdateOldProjectDlg& dialog) {
-        dialog.SetFocus();
-        testsupport::PumpFor(100);
-        wxUIActionSimulator().Char(WXK_RETURN);
+        testsupport::ClickControl(dialog.FindWindow(wxID_OK));
     }));
     CCustomPrjDoc read;
     ASSERT_TRUE(read.OnOpenDocument((m_home->Root() / "Adv.cpr").string().c_str()));

@@ -18,6 +18,25 @@ CCustomPrjTemplateInfo& CCustomPrjTemplateInfo::operator=(const CCustomPrjTempla
     return *this;
 }
 
+bool CCustomPrjTemplateInfo::IsComponentEnabled(BYTE id) const
+{
+    for (size_t i = 0; i < m_aComponentIds.size(); ++i) {
+        if (m_aComponentIds[i] == id)
+            return i < m_aComponentStates.size() && m_aComponentStates[i] == 1;
+    }
+    return false;
+}
+
+void CCustomPrjTemplateInfo::AddComponentStates(const std::vector<BYTE>& states)
+{
+    m_aComponentStates.insert(m_aComponentStates.end(), states.begin(), states.end());
+}
+
+void CCustomPrjTemplateInfo::AddComponentIds(const std::vector<BYTE>& ids)
+{
+    m_aComponentIds.insert(m_aComponentIds.end(), ids.begin(), ids.end());
+}
+
 namespace {
 
 void serializeBytes(CArchive& ar, std::vector<BYTE>& bytes)

@@ -20,6 +20,7 @@
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectConversion.h"
+#include "app/shell/ProjectFiles.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -286,6 +287,15 @@ CMainFrame::CMainFrame(wxDocManager* manager)
         CreateItemPools(m_pApp->GetSettings().m_nCacheSizeAtStart);
     StartTempFolder();
     LoadBarFlags();
+    m_ownProjectFiles = std::make_unique<projectconversion::CProjectFiles>(
+        [app = m_pApp] { return app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{}; },
+        [app = m_pApp](const CString& path) {
+            if (app)
+                app->GetSettings().m_strLastCustomProject = path;
+        });
+    m_ownQuestions = std::make_unique<projectconversion::CDialogQuestions>(this);
+    m_projectFiles = m_ownProjectFiles.get();
+    m_questions = m_ownQuestions.get();
 
     m_mgr.SetManagedWindow(this);
     m_mgr.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("Documents").CenterPane().PaneBorder(false));
@@ -1080,6 +1090,11 @@ public:
                     kind = wxString::FromUTF8(type.kind);
             }
             tell(NotAvailableText(kind, wxString::FromUTF8(path)));
+            return std::nullopt;
+        }
+        // Performance projects say so before anything is asked.
+        if (kind == openbykind::EOldProject::EasyPerformance || kind == openbykind::EOldProject::AdvancedPerformance) {
+            tell(projectconversion::kPerformanceNotYet, MB_OK | MB_ICONEXCLAMATION);
             return std::nullopt;
         }
         projectconversion::SConversionContext context;

@@ -47,6 +47,8 @@ class wxStaticText;
 namespace projectconversion {
 class IProjectFiles;
 class IConversionQuestions;
+class CProjectFiles;
+class CDialogQuestions;
 } // namespace projectconversion
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
@@ -390,6 +392,10 @@ private:
     CTempSession m_tempSession;
     projectconversion::IProjectFiles* m_projectFiles = nullptr;
     projectconversion::IConversionQuestions* m_questions = nullptr;
+    // The project files and the Updating Old Project dialog the frame sets
+    // for itself (tests may set others).
+    std::unique_ptr<projectconversion::CProjectFiles> m_ownProjectFiles;
+    std::unique_ptr<projectconversion::CDialogQuestions> m_ownQuestions;
     Launcher m_launcher;
     CString m_lastPortText;
     bool m_bShowLastProject = false;

@@ -226,7 +226,8 @@ TEST_F(FrameTest, FilesOpenByKindTextGoesToAProgramAsOneArgument)
     EXPECT_EQ(boxes.Last().caption, "Error");
     EXPECT_EQ(boxes.Last().icon(), MB_ICONSTOP);
 
-    // An older project while the project subsystem is not there: said so.
+    // An older project while the frame has no project files: said so.
+    frame->SetProjectFiles(nullptr);
     EXPECT_EQ(frame->OpenDocumentByExtension("/x/a.ecp", "ecp", 1), nullptr);
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_NE(boxes.Last().text.find("Easy data capture project"), std::string::npos) << boxes.Last().text;

@@ -570,9 +570,9 @@ void CStateListCtrl::onLeftDown(wxMouseEvent& event)
 {
     event.Skip();
     int flags = 0;
-    long column = -1;
-    const long row = HitTest(event.GetPosition(), flags, &column);
-    if (row == wxNOT_FOUND || column != 0)
+    const long row = HitTest(event.GetPosition(), flags);
+    // The State cell is the first column.
+    if (row == wxNOT_FOUND || event.GetPosition().x >= GetColumnWidth(0))
         return;
     m_states.ClickState(static_cast<int>(row));
     ShowStates();

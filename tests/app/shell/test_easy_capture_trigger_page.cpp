@@ -230,7 +230,7 @@ TEST_F(EasyTriggerPage, TheTransactionWindowCyclesStatesAndCancelKeepsNothing)
                     wxRect cell;
                     list->GetSubItemRect(row, 0, cell);
                     testsupport::ClickAtScreen(
-                        list->GetCellWindow()->ClientToScreen(cell.GetPosition() + wxPoint(8, cell.height / 2)));
+                        list->ClientToScreen(cell.GetPosition() + wxPoint(8, cell.height / 2)));
                     PumpFor(150);
                 }
                 firstText = list->GetItemText(0, 0);

@@ -74,6 +74,7 @@ CAnalCapDlg::CAnalCapDlg(wxWindow* parent, CAnalCapDoc* doc, CAnalCapSettings* s
                                                     });
     build();
     m_model->Init();
+    showValueTexts();
     sync();
     if (auto* book = dynamic_cast<wxNotebook*>(parent))
         book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, book](wxBookCtrlEvent& event) {
@@ -348,12 +349,21 @@ void CAnalCapDlg::onChoice(wxCommandEvent& event)
         for (int i = 0; i < 3; ++i)
             if (id == kFilterBox[i])
                 m_model->ChooseFilter(i, row);
-    const int trigger = m_model->Settings().m_nTriggerType;
-    if (trigger != before && trigger == 29)
-        static_cast<wxTextCtrl*>(m_controls[idVBusField])->ChangeValue(m_model->VBusText().c_str());
-    if (trigger != before && trigger == 30)
-        static_cast<wxTextCtrl*>(m_controls[idCurrentField])->ChangeValue(m_model->CurrentText().c_str());
+    if (m_model->Settings().m_nTriggerType != before)
+        showValueTexts();
     sync();
+}
+
+void CAnalCapDlg::showValueTexts()
+{
+    const std::pair<int, CString> texts[] = {{idVBusField, m_model->VBusText()},
+                                             {idCurrentField, m_model->CurrentText()}};
+    for (const auto& [id, text] : texts) {
+        auto* field = static_cast<wxTextCtrl*>(m_controls[id]);
+        field->ChangeValue(text.c_str());
+        field->SetInsertionPoint(4);
+        m_lastText[id] = text;
+    }
 }
 
 void CAnalCapDlg::onCheck(wxCommandEvent& event)
@@ -427,11 +437,10 @@ void CAnalCapDlg::onText(wxCommandEvent& event)
         m_model->EditLength(std::atoi(static_cast<wxTextCtrl*>(window)->GetValue().utf8_string().c_str()));
     } else if (id == idVBusField || id == idCurrentField) {
         auto* field = static_cast<wxTextCtrl*>(window);
-        static std::map<int, CString> lastText;
         const CString text(field->GetValue().utf8_string());
-        const CString shown = id == idVBusField ? m_model->EditVBus(lastText[id], text)
-                                                : m_model->EditCurrent(lastText[id], text);
-        lastText[id] = shown;
+        const CString shown = id == idVBusField ? m_model->EditVBus(m_lastText[id], text)
+                                                : m_model->EditCurrent(m_lastText[id], text);
+        m_lastText[id] = shown;
         if (shown != text) {
             field->ChangeValue(shown.c_str());
             field->SetInsertionPointEnd();
@@ -471,6 +480,8 @@ void CAnalCapDlg::onLeave(wxFocusEvent& event)
                 shown = m_model->LeaveTimingPattern(i, value);
     if (!shown.IsEmpty() && shown != value)
         text->ChangeValue(shown.c_str());
+    if (!shown.IsEmpty())
+        m_lastText[id] = shown;
 }
 
 void CAnalCapDlg::onPatternSelected(wxCommandEvent& event)

@@ -48,6 +48,8 @@ private:
     void build();
     void sync();
     void applyDisplayBases();
+    // The VBus and current fields show their stored values.
+    void showValueTexts();
     void fillChoice(wxChoice* box, const capturepage::SBox& rows);
     wxWindow* add(int id, wxWindow* window);
     CXMorvenalEdit* addressField(int id, int bits, bool withX);
@@ -66,6 +68,8 @@ private:
     std::map<int, wxWindow*> m_controls;
     // The base each radix field was last shown in (255: not yet).
     std::map<int, int> m_appliedBase;
+    // The VBus and current fields' texts before the change being typed.
+    std::map<int, CString> m_lastText;
     bool m_bSyncing = false;
 };
 

@@ -208,6 +208,24 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     EXPECT_TRUE(Control<wxCheckBox>(page, capturepage::idMultiple)->GetValue());
     EXPECT_EQ(Control<wxChoice>(page, capturepage::kFilterBox[0])->GetStringSelection(), "In Transaction");
     EXPECT_TRUE(Control<wxCheckBox>(page, capturepage::idExcludeNak)->GetValue());
+    EXPECT_EQ(Control<wxButton>(page, capturepage::idMultiAddrBase)->GetLabel(), "(Bin)");
+
+    // The first filter's address base button: hex, then binary again; the
+    // stored bits stay and each click marks the project.
+    auto* address = Control<wxTextCtrl>(page, capturepage::kFilterAddr[0]);
+    auto* base = Control<wxButton>(page, capturepage::kFilterAddrBase[0]);
+    ASSERT_TRUE(address && base);
+    EXPECT_EQ(base->GetLabel(), "(Bin)");
+    EXPECT_EQ(address->GetValue(), "XXXXXXX");
+    ClickControl(base);
+    ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Hex)"; }, 3000));
+    EXPECT_NE(address->GetValue(), "XXXXXXX");
+    EXPECT_TRUE(Projects()[0]->IsModified());
+    ClickControl(base);
+    ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Bin)"; }, 3000));
+    EXPECT_EQ(address->GetValue(), "XXXXXXX");
+    EXPECT_EQ(Projects()[0]->GetSettings().m_strAddress[1], "XXXXXXX");
+    Projects()[0]->Modify(false);
 }
 
 // The Transaction Window dialog, opened by its owner: a click in a State

@@ -1,4 +1,5 @@
 #include "app/shell/AnalCapFormView.h"
+#include "app/shell/AnalCapDlg.h"
 
 #include "app/analysis/FormViewFit.h"
 #include "app/controls/MorvenalFileDialog.h"
@@ -382,6 +383,10 @@ void CAnalCapFormPanel::onAnalyzer(int choice)
         return;
     form()->ChooseAnalyzers(choice);
     ShowForm(*form());
+    // The trigger list offers "Timing Patterns" only with the timing analyzer.
+    if (m_pSheet)
+        if (auto* page = dynamic_cast<CAnalCapDlg*>(m_pSheet->GetPageWindow(capsheet::PageTrigger)))
+            page->RefreshTriggerList();
 }
 
 void CAnalCapFormPanel::onBrowse(bool timing)

@@ -27,6 +27,7 @@
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -185,6 +186,18 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     EXPECT_TRUE(Control<wxWindow>(page, capturepage::idMultiEp)->IsShownOnScreen());
     EXPECT_FALSE(Control<wxWindow>(page, capturepage::idTrigEp)->IsShownOnScreen());
 
+    // "Advanced   Trigger" opens the dialog again; Cancel keeps the choice.
+    const bool again = testsupport::WithModalDialog<CAdvTriggerDlg>(
+        [&](CAdvTriggerDlg& dialog) {
+            auto* types = Control<wxListBox>(&dialog, CAdvTriggerDlg::ID_TRANSACTION_TYPE);
+            ASSERT_NE(types, nullptr);
+            types->SetSelection(1);
+            ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { ClickControl(Control<wxButton>(page, capturepage::idAdvanced)); });
+    ASSERT_TRUE(again) << "Advanced   Trigger opened no dialog";
+    EXPECT_EQ(settings.m_nDataOption1, 2);
+
     // A filter and an exclusion.
     ASSERT_TRUE(Pick(page, capturepage::kFilterBox[0], "In Transaction"));
     EXPECT_EQ(settings.m_nDataCaptureType[0], 3);
@@ -225,6 +238,33 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     ASSERT_TRUE(PumpUntil([&] { return base->GetLabel() == "(Bin)"; }, 3000));
     EXPECT_EQ(address->GetValue(), "XXXXXXX");
     EXPECT_EQ(Projects()[0]->GetSettings().m_strAddress[1], "XXXXXXX");
+
+    // "Timing Patterns" is offered with the timing analyzer alone.
+    auto* triggers = Control<wxChoice>(page, capturepage::idTriggerList);
+    auto* form = dynamic_cast<CAnalCapFormView*>(Projects()[0]->GetFirstView())->GetPanel();
+    EXPECT_EQ(triggers->FindString("Timing Patterns", true), wxNOT_FOUND);
+    ClickControl(Control<wxRadioButton>(form, CAnalCapFormPanel::ID_BOTH));
+    EXPECT_TRUE(PumpUntil([&] { return triggers->FindString("Timing Patterns", true) != wxNOT_FOUND; }, 3000));
+    ClickControl(Control<wxRadioButton>(form, CAnalCapFormPanel::ID_PROTOCOL));
+    EXPECT_TRUE(PumpUntil([&] { return triggers->FindString("Timing Patterns", true) == wxNOT_FOUND; }, 3000));
+
+    // The VBus trigger shows its value with two decimals; a value out of
+    // range is refused on leaving and the field shows the stored one.
+    ASSERT_TRUE(Pick(page, capturepage::idTriggerList, "VBus Measurement"));
+    auto* vbus = Control<wxTextCtrl>(page, capturepage::idVBusField);
+    ASSERT_TRUE(vbus && vbus->IsShownOnScreen());
+    EXPECT_EQ(vbus->GetValue(), "5.00");
+    const size_t shownBefore = boxes->Count();
+    ClickControl(vbus);
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == vbus; }, 2000));
+    vbus->SelectAll();
+    wxUIActionSimulator keys;
+    keys.Text("7.6");
+    PumpFor(200);
+    ClickControl(address);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shownBefore; }, 3000));
+    EXPECT_EQ(boxes->Last().text, "Please enter value between 0.1 and 7.5 for VBus measurement value.");
+    EXPECT_EQ(vbus->GetValue(), "5.0");
     Projects()[0]->Modify(false);
 }
 

@@ -824,6 +824,23 @@ void CCaptureTriggerPage::TogglePatternBase()
     setModified();
 }
 
+bool CCaptureTriggerPage::ReloadDataBlocks()
+{
+    const bool loaded = m_s.LoadDataBlockFile(m_s.m_strDataBlockFile) != FALSE;
+    // Index 0 of an empty list would name a block the trigger cannot find.
+    m_s.m_nTriggerDataBlock = m_s.m_dataBlocks.GetSize() > 0 ? 0 : -1;
+    return loaded;
+}
+
+std::vector<CString> CCaptureTriggerPage::DataBlockRows() const
+{
+    std::vector<CString> rows;
+    rows.reserve(static_cast<size_t>(m_s.m_dataBlocks.GetSize()));
+    for (int i = 0; i < m_s.m_dataBlocks.GetSize(); ++i)
+        rows.push_back(CString("[") + m_s.m_dataBlocks.GetBlockName(i) + "]");
+    return rows;
+}
+
 bool CCaptureTriggerPage::ChooseDataBlock(int index)
 {
     const CDataBlock* block = m_s.m_dataBlocks.GetAt(index);

@@ -214,6 +214,12 @@ public:
     // A data block's row chosen in the pattern box; FALSE when refused
     // (the window selects the stored block's row again).
     bool ChooseDataBlock(int index);
+    // Reads the settings' data-block file again; false when it cannot be
+    // read (the blocks stay as they were). Either way the stored block
+    // becomes the first one, or none (-1) when there are no blocks.
+    bool ReloadDataBlocks();
+    // The pattern box's rows: "[" + name + "]" for each data block.
+    std::vector<CString> DataBlockRows() const;
     // Typing in the pattern box: bits is the box's value. Returns the
     // number of characters (in the box's base) the text is to be cut to
     // when the pattern is over 8 bytes in pattern mode; the window cuts it

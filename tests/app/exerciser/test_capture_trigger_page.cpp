@@ -5,6 +5,10 @@
 #include "app/exerciser/CaptureTriggerPage.h"
 
 #include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -510,6 +514,57 @@ TEST_F(TriggerPage, DataBlocksAndTypedPatternsKeepTheirLimits)
     // In packet mode a pattern has no length limit.
     p.ClickPacket();
     EXPECT_FALSE(p.TypePattern(CString(std::string(200, '0'))).has_value());
+}
+
+// The data-block file read again: the rows follow the file, the stored
+// block becomes the first; a file that cannot be read keeps the blocks, and
+// without any block nothing is stored as chosen.
+TEST_F(TriggerPage, ReloadedDataBlocksRefillTheRowsAndChooseTheFirst)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path("blocks.dat");
+    auto write = [&](std::initializer_list<const char*> names) {
+        CDataBlockList blocks;
+        blocks.AddEmpty(static_cast<int>(names.size()));
+        int i = 0;
+        for (const char* name : names) {
+            blocks.GetAt(i)->SetName(name);
+            blocks.GetAt(i++)->InsertBits("1010XXXX", 8, 0);
+        }
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        blocks.SerializeFile(ar);
+        ar.Close();
+    };
+    auto rows = [&](const CCaptureTriggerPage& p) {
+        std::vector<std::string> texts;
+        for (const CString& row : p.DataBlockRows())
+            texts.push_back(row.str());
+        return texts;
+    };
+
+    AddBlock(2);
+    settings.m_nTriggerDataBlock = 0;
+    CCaptureTriggerPage& p = Open(1);
+    write({"Setup", "Bulk Out", "Tail"});
+    settings.m_strDataBlockFile = path.c_str();
+    settings.m_nTriggerDataBlock = 2;
+    EXPECT_TRUE(p.ReloadDataBlocks());
+    EXPECT_EQ(rows(p), (std::vector<std::string>{"[Setup]", "[Bulk Out]", "[Tail]"}));
+    EXPECT_EQ(settings.m_nTriggerDataBlock, 0);
+
+    // A damaged file: the blocks read before stay.
+    folder.Write("blocks.dat", "not a data-block file");
+    settings.m_nTriggerDataBlock = 1;
+    EXPECT_FALSE(p.ReloadDataBlocks());
+    EXPECT_EQ(rows(p).size(), 3u);
+    EXPECT_EQ(settings.m_nTriggerDataBlock, 0);
+
+    // A file of no blocks: the typed pattern is what the trigger uses.
+    write({});
+    EXPECT_TRUE(p.ReloadDataBlocks());
+    EXPECT_TRUE(rows(p).empty());
+    EXPECT_EQ(settings.m_nTriggerDataBlock, -1);
 }
 
 // Payload length, VBus and current fields: their ranges, messages and the

@@ -1,6 +1,7 @@
 #include "app/shell/AnalCapDlg.h"
 
 #include "app/exerciser/AnalCapDoc.h"
+#include "app/shell/AnalCapFormView.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/MessageBox.h"
 
@@ -217,22 +218,14 @@ void CAnalCapDlg::build()
     top->Add(exclusions);
     SetSizer(top);
 
-    // Field texts from the settings.
-    for (const SRadixField& f : kRadixFields) {
-        auto* field = static_cast<CXMorvenalEdit*>(m_controls[f.id]);
-        const CString& text = f.endpoint ? m_pSettings->m_strEndpoint[f.row] : m_pSettings->m_strAddress[f.row];
-        field->SetWindowTextA(text);
-    }
-    static_cast<CXMorvenalEdit*>(m_controls[idMultiAddr])->SetWindowTextA(m_pSettings->m_strSecondAddress);
-    static_cast<CXMorvenalEdit*>(m_controls[idMultiEp])->SetWindowTextA(m_pSettings->m_strSecondEndpoint);
-    for (int i = 0; i < m_pSettings->m_dataBlocks.GetSize(); ++i)
-        pattern->Append(wxString("[") + m_pSettings->m_dataBlocks.GetBlockName(i).c_str() + "]");
+    loadTexts();
+    fillDataBlocks();
     if (m_pSettings->m_nTriggerDataBlock >= 0 && m_pSettings->m_nTriggerDataBlock < static_cast<int>(pattern->GetCount()))
         pattern->SetSelection(m_pSettings->m_nTriggerDataBlock);
     else
         pattern->SetWindowTextA(m_pSettings->m_strTriggerDataPattern);
-    static_cast<wxTextCtrl*>(m_controls[idLengthField])->ChangeValue(wxString::Format("%i", m_pSettings->m_nLengthValue));
 
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) { ReloadDataBlocks(); }, ID_ANALCAP_RELOAD_DATA_BLOCKS);
     Bind(wxEVT_CHOICE, &CAnalCapDlg::onChoice, this);
     Bind(wxEVT_CHECKBOX, &CAnalCapDlg::onCheck, this);
     Bind(wxEVT_RADIOBUTTON, &CAnalCapDlg::onRadio, this);
@@ -242,6 +235,58 @@ void CAnalCapDlg::build()
     for (auto& [id, window] : m_controls)
         if (dynamic_cast<wxTextCtrl*>(window) || id == idPatternBox)
             window->Bind(wxEVT_KILL_FOCUS, &CAnalCapDlg::onLeave, this);
+}
+
+void CAnalCapDlg::loadTexts()
+{
+    // The fields take their bits as in a new page; sync shows them in
+    // their bases again.
+    for (const SRadixField& f : kRadixFields) {
+        auto* field = static_cast<CXMorvenalEdit*>(m_controls[f.id]);
+        field->ChangeFormatToBin(0);
+        field->SetWindowTextA(f.endpoint ? m_pSettings->m_strEndpoint[f.row] : m_pSettings->m_strAddress[f.row]);
+        m_appliedBase[f.id] = 255;
+    }
+    for (const auto& [id, text] : {std::pair<int, const CString*>{idMultiAddr, &m_pSettings->m_strSecondAddress},
+                                   std::pair<int, const CString*>{idMultiEp, &m_pSettings->m_strSecondEndpoint}}) {
+        auto* field = static_cast<CXMorvenalEdit*>(m_controls[id]);
+        field->ChangeFormatToBin(0);
+        field->SetWindowTextA(*text);
+        m_appliedBase[id] = 255;
+    }
+    auto* pattern = static_cast<CXMorvenalComboBox*>(m_controls[idPatternBox]);
+    if (pattern->GetSelection() == wxNOT_FOUND) {
+        pattern->ChangeFormatToBin(0);
+        pattern->SetWindowTextA(m_pSettings->m_strTriggerDataPattern);
+        m_appliedBase[idPatternBox] = 255;
+    }
+    static_cast<wxTextCtrl*>(m_controls[idLengthField])->ChangeValue(wxString::Format("%i", m_pSettings->m_nLengthValue));
+}
+
+void CAnalCapDlg::fillDataBlocks()
+{
+    auto* pattern = static_cast<CXMorvenalComboBox*>(m_controls[idPatternBox]);
+    const std::vector<CString> rows = m_model->DataBlockRows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        pattern->Append(wxString::FromUTF8(rows[i].c_str()));
+        pattern->SetItemData(static_cast<int>(i), i);
+    }
+}
+
+void CAnalCapDlg::ReloadDataBlocks()
+{
+    auto* pattern = static_cast<CXMorvenalComboBox*>(m_controls[idPatternBox]);
+    m_bSyncing = true;
+    pattern->Clear();
+    if (m_model->ReloadDataBlocks()) {
+        loadTexts();
+        showValueTexts();
+    }
+    fillDataBlocks();
+    if (m_pSettings->m_nTriggerDataBlock == 0)
+        pattern->SetSelection(0);
+    m_bSyncing = false;
+    sync();
 }
 
 void CAnalCapDlg::fillChoice(wxChoice* box, const SBox& rows)

@@ -39,6 +39,10 @@ public:
     void RefreshTriggerList();
     // Stores what the address fields show, even one that has the focus.
     void CommitAddressFields();
+    // Reads the project's data-block file again: on success the fields
+    // show the settings' texts again; the pattern box gets one row per
+    // block and the first is chosen.
+    void ReloadDataBlocks();
 
 private:
     void Message(const CString& text, bool info, const char* title) override;
@@ -50,6 +54,10 @@ private:
     void applyDisplayBases();
     // The VBus and current fields show their stored values.
     void showValueTexts();
+    // The value fields' texts from the settings.
+    void loadTexts();
+    // The pattern box's data-block rows, item data the block's index.
+    void fillDataBlocks();
     void fillChoice(wxChoice* box, const capturepage::SBox& rows);
     wxWindow* add(int id, wxWindow* window);
     CXMorvenalEdit* addressField(int id, int bits, bool withX);

@@ -10,6 +10,10 @@
 #include "app/shell/AnalCapFormView.h"
 #include "app/shell/AnalCapSheet.h"
 #include "app/shell/MainFrame.h"
+#include "app/model/DataBlockList.h"
+#include "common/XMorvenalEdit.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
@@ -271,6 +275,52 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
 // The Transaction Window dialog, opened by its owner: a click in a State
 // cell advances it, "None" stays; OK hands the states back, "&Cancel"
 // leaves them.
+// The project window's message that the data blocks changed: the pattern
+// box offers the blocks of the project's file and the first is chosen.
+TEST_F(EasyTriggerPage, TheDataBlocksMessageRefillsThePatternBox)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Easy Data Capture Project"}));
+    CAnalCapDlg* page = OpenPage();
+    ASSERT_NE(page, nullptr);
+    CAnalCapDoc* doc = Projects()[0];
+    auto* view = dynamic_cast<CAnalCapFormView*>(doc->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = doc->GetSettings();
+    ASSERT_TRUE(Pick(page, capturepage::idTriggerList, "Data"));
+    ClickControl(Control<wxRadioButton>(page, capturepage::idPattern));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTriggerType == 31; }, 3000));
+    auto* box = Control<CXMorvenalComboBox>(page, capturepage::idPatternBox);
+    ASSERT_NE(box, nullptr);
+
+    testsupport::TempFolder folder;
+    const std::string path = folder.Path("blocks.dat");
+    {
+        CDataBlockList blocks;
+        blocks.AddEmpty(2);
+        blocks.GetAt(0)->SetName("Setup");
+        blocks.GetAt(0)->InsertBits("10100101", 8, 0);
+        blocks.GetAt(1)->SetName("Bulk Out");
+        blocks.GetAt(1)->InsertBits("11110000", 8, 0);
+        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
+        CArchive ar(&file, CArchive::store);
+        blocks.SerializeFile(ar);
+        ar.Close();
+    }
+    settings.m_strDataBlockFile = path.c_str();
+    settings.m_nTriggerDataBlock = -1;
+
+    wxCommandEvent changed(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);
+    view->GetPanel()->GetEventHandler()->ProcessEvent(changed);
+    PumpFor(150);
+    ASSERT_EQ(box->GetCount(), 2u);
+    EXPECT_EQ(box->GetString(0), "[Setup]");
+    EXPECT_EQ(box->GetString(1), "[Bulk Out]");
+    EXPECT_EQ(box->GetItemData(1), 1u);
+    EXPECT_EQ(box->GetSelection(), 0);
+    EXPECT_EQ(settings.m_nTriggerDataBlock, 0);
+}
+
 TEST_F(EasyTriggerPage, TheTransactionWindowCyclesStatesAndCancelKeepsNothing)
 {
     const std::array<CString, 8> names = {"SOF", "SETUP", "IN", "OUT", "PING", "ACK", "NAK", "DATA"};

@@ -1,4 +1,5 @@
 #include "app/shell/AnalCapFormView.h"
+#include "app/shell/AnalCapDlg.h"
 
 #include "app/analysis/FormViewFit.h"
 #include "app/controls/MorvenalFileDialog.h"
@@ -382,6 +383,10 @@ void CAnalCapFormPanel::onAnalyzer(int choice)
         return;
     form()->ChooseAnalyzers(choice);
     ShowForm(*form());
+    // The trigger list offers "Timing Patterns" only with the timing analyzer.
+    if (m_pSheet)
+        if (auto* page = dynamic_cast<CAnalCapDlg*>(m_pSheet->GetPageWindow(capsheet::PageTrigger)))
+            page->RefreshTriggerList();
 }
 
 void CAnalCapFormPanel::onBrowse(bool timing)
@@ -466,10 +471,13 @@ void CAnalCapFormPanel::onMemorySizeChanged(wxCommandEvent&)
     ShowForm(*form());
 }
 
-void CAnalCapFormPanel::onReloadDataBlocks(wxCommandEvent&)
+void CAnalCapFormPanel::onReloadDataBlocks(wxCommandEvent& event)
 {
     // The data capture and trigger page reloads its data-block list when it
-    // is there; it hears the message through the sheet.
+    // is there; it hears the message through the sheet. The message handed
+    // on comes back up here when the page leaves it: it ends here.
+    if (event.GetEventObject() == this)
+        return;
     if (m_pSheet) {
         if (wxWindow* page = m_pSheet->GetPageWindow(capsheet::PageTrigger)) {
             wxCommandEvent reload(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);

@@ -1,6 +1,7 @@
 #include "app/shell/AnalCapSheet.h"
 
 #include "app/projects/AnalPrjSettings.h"
+#include "app/shell/AnalCapDlg.h"
 
 #include <algorithm>
 
@@ -31,10 +32,13 @@ struct SPageKind
 
 std::array<SPageKind, capsheet::PageCount>& pageKinds()
 {
-    // The data capture and trigger page ("Data Capture and Trigger") sets
-    // its maker here when it comes; so do the exerciser program, settings
-    // and note pages. Until then their places stay empty.
-    static std::array<SPageKind, capsheet::PageCount> kinds;
+    // The exerciser program, settings and note pages set their makers here
+    // when they come; until then their places stay empty.
+    static std::array<SPageKind, capsheet::PageCount> kinds = [] {
+        std::array<SPageKind, capsheet::PageCount> made;
+        made[capsheet::PageTrigger] = {&CAnalCapDlg::Make, CAnalCapDlg::kTitle};
+        return made;
+    }();
     return kinds;
 }
 

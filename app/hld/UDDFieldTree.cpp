@@ -108,7 +108,11 @@ CString CUDDFieldRow::valueText(const CByteArray& data, DWORD bits, BYTE format,
     switch (format) {
     case 4:
     case 5:
-        return "0b" + value.ToString(format, BitTextMsbLeft, 1);
+    {
+        CString digits = value.ToString(format, BitTextMsbLeft, 1);
+        digits.TrimLeft();
+        return "0b" + digits;
+    }
     case 6: {
         // Unicode: 16-bit little-endian characters, each by its low byte.
         CString text;

@@ -3,6 +3,8 @@
 #include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/ItemRows.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
@@ -953,6 +955,22 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
     click.elementHit = click.rowItemHit && owner->GetCellAt(point.x, point.y, cell);
     m_click.Clear();
     m_click.position = current;
+    // A field of a script's decoded tables under the point: its formats.
+    for (CTraceRowRenderer* r : {hit, row}) {
+        auto* rows = dynamic_cast<IItemRows*>(r);
+        CHLDFieldBlockList* blocks = rows ? rows->GetDecodedBlocks() : nullptr;
+        CString fieldId;
+        CUDDScriptFieldFormats* formats = nullptr;
+        BOOL multiByte = FALSE;
+        if (blocks && blocks->FieldAtPoint(point.x, point.y, fieldId, formats, multiByte)) {
+            click.decodedField = true;
+            click.rowItemHit = true;
+            m_click.field.formats = formats;
+            m_click.field.name = fieldId;
+            m_click.field.hasByteOrder = multiByte != FALSE;
+            break;
+        }
+    }
     if (click.elementHit && cell) {
         m_click.elementClicked = true;
         m_click.elementIsHeader = cell == &row->GetHeaderCell() || cell == &owner->GetHeaderCell();

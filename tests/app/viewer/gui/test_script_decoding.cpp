@@ -1,0 +1,266 @@
+// A decoding script as a user meets it in the trace: the script assigned
+// to a device in the program's default assignments (with the device's
+// endpoints in the default endpoint configuration), a sample file of that
+// device opened with File > Open, the packet names and "Run Time Error" in
+// the Interpreted Data cells, the decoded tables opened by a click on a
+// cell and drawn under the row (looked at on screen), a field's sub-rows
+// opened by a click on its expand box, and the "Runtime Error" dialog of
+// the failed message.
+#include "app/hld/UDDFieldTree.h"
+#include "app/hld/UDDRuntimeErrorDlg.h"
+#include "app/hld/UDDScriptFieldFormats.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/CellEditor.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBSetting.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+
+#include "app/hld/ScriptCaptures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <wx/listctrl.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+constexpr int kInterpretedData = 26;
+constexpr BYTE kDevice = 5;
+
+// Two messages of device 5: "Read" (command OUT 1, status IN 3) and one
+// whose decoding fails (first byte 0xEE).
+void Session(capture_test::CCaptureBuilder& b)
+{
+    using namespace capture_test;
+    struct SStep
+    {
+        BYTE endpoint;
+        bool in;
+        std::vector<BYTE> data;
+    };
+    const std::vector<SStep> steps = {
+        {1, false, {0x28, 0x34, 0x12}}, {3, true, {0x53}}, {1, false, {0xEE, 0x01}}, {3, true, {0x53}}};
+    b.SetPort(1);
+    b.Event(kKindReset, 0, kFull, 10 * 60000);
+    for (const SStep& s : steps) {
+        b.Wait(600);
+        b.Token(s.in ? kIn : kOut, kDevice, s.endpoint, kFull);
+        b.Data(kData0, s.data, kFull);
+        b.Handshake(kAck, kFull);
+        b.Wait(58000);
+    }
+    b.Finish();
+}
+
+void Click(wxWindow* window, const wxPoint& client)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(window->ClientToScreen(client));
+    wxYield();
+    sim.MouseClick();
+}
+
+int PixelsOf(const wxImage& shot, COLORREF colour, int top = 0)
+{
+    const int r = colour & 0xFF;
+    const int g = (colour >> 8) & 0xFF;
+    const int b = (colour >> 16) & 0xFF;
+    int count = 0;
+    for (int y = std::max(0, top); y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (std::abs(shot.GetRed(x, y) - r) < 6 && std::abs(shot.GetGreen(x, y) - g) < 6 &&
+                std::abs(shot.GetBlue(x, y) - b) < 6)
+                ++count;
+    return count;
+}
+
+class ScriptDecoding : public testsupport::CTraceShellTest
+{
+protected:
+    ScriptDecoding() : CTraceShellTest("unused.smp") {}
+
+    void SetUp() override
+    {
+        CTraceShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_trace = m_home->Root() / "script.smp";
+        ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, Session, 4000, m_app->GetDocManager()->GetTraceHost())
+                         .empty());
+        m_script = (m_home->Root() / "Staged.asl").string();
+        std::ofstream(m_script) << hldtest::StagedScript(hldtest::kBulkEndpoints,
+                                                         "  ProtocolCommand = CmdOut\n  ProtocolStatus = StatIn\n");
+        // The script registered and assigned to device 5's endpoint 1 OUT
+        // in the program's default assignments, which a trace without
+        // assignments takes.
+        CUSBSetting& settings = COstrelvaApp::Get()->GetSettings();
+        // The device's endpoints in the program's default configuration,
+        // which the trace takes too.
+        settings.GetEndpointConfig().AddEntry(kDevice, 1, 2, CEndpointConfig::kTypeBulk, 8, FALSE, TRUE);
+        settings.GetEndpointConfig().AddEntry(kDevice, 3, 1, CEndpointConfig::kTypeBulk, 8, FALSE, TRUE);
+        CByteArray endpoints;
+        CByteArray directions;
+        endpoints.Add(1);
+        directions.Add(2);
+        settings.GetUddScripts().Add("Staged", m_script.c_str(), 1, endpoints, directions);
+        CHLDProtocolEndPoints* entry =
+            settings.GetDecoderAssignments().AddProtocol(kDevice, endpoints, directions, CHLDProtocolEndPoints::kUserDefined);
+        entry->SetScriptPath(m_script.c_str());
+    }
+    void TearDown() override
+    {
+        if (m_app)
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                doc->Modify(false);
+        CTraceShellTest::TearDown();
+    }
+
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+
+    void OpenTrace()
+    {
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+            testsupport::ChooseFileType(chooser, "Sample File");
+            testsupport::AcceptFile(chooser, m_trace.string());
+        });
+        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Open..."}));
+        m_view = nullptr;
+        const wxString name = wxString::FromUTF8(m_trace.string());
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (dynamic_cast<CTransfersDoc*>(doc) && doc->GetFilename() == name)
+                    m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+            return m_view && m_view->GetPane() && m_view->GetPane()->GetRowWindow()->IsShownOnScreen() &&
+                   m_view->GetPane()->GetRowWindow()->GetClientSize().y > 200;
+        });
+        ASSERT_NE(m_view, nullptr) << "the trace opened";
+        PumpFor(300);
+    }
+
+    // The Interpreted Data cell of the transaction line that shows the
+    // caption, with its transaction.
+    struct SCaptionCell
+    {
+        CCellEditor* cell = nullptr;
+        CUSBTransaction* transaction = nullptr;
+    };
+    SCaptionCell CaptionCell(const char* caption) const
+    {
+        for (auto& row : Pane()->GetRows()) {
+            auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get());
+            for (int s = 0; transfer && s < transfer->GetSubRowCount(); ++s) {
+                CSplitRowRenderer* split = transfer->GetSubRow(s);
+                for (int t = 0; split && t < split->GetSubRowCount(); ++t) {
+                    CTransactionRowRenderer* line = split->GetSubRow(t);
+                    CUSBTransaction* x = line ? line->GetTransaction() : nullptr;
+                    if (!x || !x->GetDecodingResult() || x->GetDecodingResult()->GetCommand() != caption)
+                        continue;
+                    if (CCellEditor* cell = line->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                        return {cell, x};
+                }
+            }
+        }
+        return {};
+    }
+
+    wxImage Screen(const char* name) const
+    {
+        wxWindow* rows = Pane()->GetRowWindow();
+        rows->Refresh();
+        rows->Update();
+        PumpFor(200);
+        const wxImage shot = testsupport::CaptureScreen(wxRect(rows->GetScreenPosition(), rows->GetClientSize()));
+        if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+            shot.SaveFile(wxString::FromUTF8(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        return shot;
+    }
+    static CPoint Middle(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    std::string m_script;
+};
+
+TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; }, 5000);
+    const SCaptionCell read = CaptionCell("Read");
+    ASSERT_NE(read.cell, nullptr) << "the packet's name is the caption";
+    EXPECT_EQ(std::string(read.cell->GetValueText().c_str()), "Read");
+    ASSERT_NE(CaptionCell("Run Time Error").cell, nullptr);
+    EXPECT_EQ(std::string(read.transaction->GetDecodingResult()->GetProtocolText().c_str()), "Staged");
+
+    // A click on the cell opens the packet's tables under the row: their
+    // purple title and header appear below the cell, where none were.
+    const wxImage before = Screen("script-captions");
+    EXPECT_EQ(PixelsOf(before, kUDDHeaderFill), 0);
+    const CRect cell = read.cell->GetCellRect();
+    const CPoint middle = Middle(cell);
+    Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    const wxImage opened = Screen("script-tables");
+    const CRect below = CaptionCell("Read").cell->GetCellRect();
+    EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, below.bottom), 300) << "the tables under the Read row";
+    EXPECT_EQ(PixelsOf(opened, UDDRowFill(1)), 0) << "no sub-field rows yet";
+
+    // The Operation row has a sub-field: a click on its expand box shows
+    // it, in the colour of the first level, and the script's settings keep
+    // the row open.
+    CUSBTransaction* command = CaptionCell("Read").transaction;
+    ASSERT_NE(command->GetDecodingLayout(), nullptr);
+    auto* tree = dynamic_cast<CUDDFieldTree*>(command->GetDecodingLayout()->GetFieldTree());
+    ASSERT_NE(tree, nullptr);
+    CUDDFieldRow* op = tree->GetTable(0)->GetRow(1);
+    ASSERT_TRUE(op->HasSubFields());
+    const CRect box = op->GetExpandBox();
+    ASSERT_GT(box.Width(), 0);
+    Click(Pane()->GetRowWindow(), wxPoint(box.left + 8, box.top + 8));
+    CUDDScriptFieldFormats* formats =
+        COstrelvaApp::Get()->GetSettings().GetFieldFormats().FindOrAddScript(m_script.c_str());
+    PumpUntil([&] { return formats->IsExpanded("Op") != FALSE; }, 3000);
+    EXPECT_TRUE(formats->IsExpanded("Op"));
+    const wxImage expanded = Screen("script-expanded");
+    EXPECT_GT(PixelsOf(expanded, UDDRowFill(1), below.bottom), 200) << "the sub-field's row";
+
+    // The failed message's cell opens the "Runtime Error" dialog with the
+    // engine's errors.
+    const SCaptionCell failed = CaptionCell("Run Time Error");
+    ASSERT_NE(failed.cell, nullptr);
+    ASSERT_GT(failed.transaction->GetErrorHandler().GetNumberOfErrors(), 0);
+    std::string title;
+    int rows = -1;
+    const CPoint at = Middle(failed.cell->GetCellRect());
+    const bool ran = testsupport::WithModalDialog<CUDDRuntimeErrorDlg>(
+        [&](CUDDRuntimeErrorDlg& dialog) {
+            title = dialog.GetTitle().ToStdString();
+            rows = dialog.GetList()->GetItemCount();
+            testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { Click(Pane()->GetRowWindow(), wxPoint(at.x, at.y)); }, 10000);
+    EXPECT_TRUE(ran) << "the dialog came";
+    EXPECT_EQ(title, "Runtime Error");
+    EXPECT_EQ(rows, failed.transaction->GetErrorHandler().GetNumberOfErrors());
+}
+
+} // namespace

@@ -9,7 +9,10 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/SplitRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/search/SearchDlg.h"
 #include "app/shell/GuiApp.h"
@@ -956,7 +959,17 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
     m_click.Clear();
     m_click.position = current;
     // A field of a script's decoded tables under the point: its formats.
-    for (CTraceRowRenderer* r : {hit, row}) {
+    // The tables hang under the row or under a split or transaction line
+    // of an open transfer.
+    std::vector<CTraceRowRenderer*> owners = {hit, row};
+    if (auto* transfer = dynamic_cast<CTransferRowRenderer*>(row))
+        for (int s = 0; s < transfer->GetSubRowCount(); ++s)
+            if (CSplitRowRenderer* split = transfer->GetSubRow(s)) {
+                owners.push_back(split);
+                for (int t = 0; t < split->GetSubRowCount(); ++t)
+                    owners.push_back(split->GetSubRow(t));
+            }
+    for (CTraceRowRenderer* r : owners) {
         auto* rows = dynamic_cast<IItemRows*>(r);
         CHLDFieldBlockList* blocks = rows ? rows->GetDecodedBlocks() : nullptr;
         CString fieldId;

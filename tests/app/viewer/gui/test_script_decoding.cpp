@@ -4,8 +4,9 @@
 // device opened with File > Open, the packet names and "Run Time Error" in
 // the Interpreted Data cells, the decoded tables opened by a click on a
 // cell and drawn under the row (looked at on screen), a field's sub-rows
-// opened by a click on its expand box, and the "Runtime Error" dialog of
-// the failed message.
+// opened by a click on its expand box, the decoded-field popup on a value
+// (Field Format, Byte Ordering) and the "Runtime Error" dialog of the
+// failed message.
 #include "app/hld/UDDFieldTree.h"
 #include "app/hld/UDDRuntimeErrorDlg.h"
 #include "app/hld/UDDScriptFieldFormats.h"
@@ -22,7 +23,11 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/RowContextMenus.h"
+#include "app/viewer/RowPopupCommands.h"
 #include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/ViewerTransfers.h"
+#include "app/viewer/ViewerWiring.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -242,6 +247,39 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     EXPECT_TRUE(formats->IsExpanded("Op"));
     const wxImage expanded = Screen("script-expanded");
     EXPECT_GT(PixelsOf(expanded, UDDRowFill(1), below.bottom), 200) << "the sub-field's row";
+
+    // The popup on the value of the three-byte Rest field offers the field
+    // formats and byte orders; Binary, then "LSB --> MSB", are kept for the
+    // field and shown when the tables are built again.
+    auto* controller = viewerwiring::RowControllerOf(*Pane()->GetRowWindow());
+    ASSERT_NE(controller, nullptr);
+    const auto restRow = [&] {
+        auto* t = dynamic_cast<CUDDFieldTree*>(CaptionCell("Read").transaction->GetDecodingLayout()->GetFieldTree());
+        return t ? t->GetTable(0)->GetRow(2) : nullptr;
+    };
+    ASSERT_NE(restRow(), nullptr);
+    EXPECT_EQ(std::string(restRow()->GetCell(1).text.c_str()), "Rest");
+    const CPoint valuePoint = Middle(restRow()->GetValueRect());
+    const wxPoint point(valuePoint.x, valuePoint.y);
+    rowmenus::CMenuModel menu;
+    ASSERT_EQ(controller->PrepareContextMenu(point, menu), rowmenus::kDecodedFieldMenu);
+    EXPECT_TRUE(menu.IsChecked(rowmenus::kFieldFormatHex));
+    EXPECT_TRUE(menu.IsChecked(rowmenus::kByteOrderMsb));
+    controller->m_chooseCommand = [](const rowmenus::CMenuModel&) { return int(rowmenus::kFieldFormatBinary); };
+    controller->ShowContextMenu(point);
+    PumpUntil([&] { return formats->GetDisplayFormat("Rest") == 4; }, 3000);
+    EXPECT_EQ(formats->GetDisplayFormat("Rest"), 4);
+    Screen("script-binary");
+    ASSERT_NE(restRow(), nullptr);
+    EXPECT_EQ(std::string(restRow()->GetCell(3).text.c_str()), "0b00110100 00010010 01010011");
+    const CPoint again = Middle(restRow()->GetValueRect());
+    controller->m_chooseCommand = [](const rowmenus::CMenuModel&) { return int(rowmenus::kByteOrderLsb); };
+    controller->ShowContextMenu(wxPoint(again.x, again.y));
+    PumpUntil([&] { return formats->IsMsbFirst("Rest") == FALSE; }, 3000);
+    Screen("script-lsb");
+    ASSERT_NE(restRow(), nullptr);
+    EXPECT_EQ(std::string(restRow()->GetCell(3).text.c_str()), "0b01010011 00010010 00110100");
+    EXPECT_EQ(std::string(restRow()->GetCell(4).text.c_str()), "rest (LSB->MSB)");
 
     // The failed message's cell opens the "Runtime Error" dialog with the
     // engine's errors.

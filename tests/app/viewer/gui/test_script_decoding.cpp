@@ -240,6 +240,14 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     ASSERT_TRUE(op->HasSubFields());
     const CRect box = op->GetExpandBox();
     ASSERT_GT(box.Width(), 0);
+    // The box is drawn: its dark outline and "+" inside the Offset cell.
+    int boxPixels = 0;
+    // (Inside the box, away from the cell's own outline.)
+    for (int y = std::max<int>(0, box.top + 3); y < std::min<int>(opened.GetHeight(), box.bottom - 2); ++y)
+        for (int x = std::max<int>(0, box.left + 3); x < std::min<int>(opened.GetWidth(), box.right - 2); ++x)
+            if (opened.GetRed(x, y) < 100 && opened.GetGreen(x, y) < 100 && opened.GetBlue(x, y) < 100)
+                ++boxPixels;
+    EXPECT_GT(boxPixels, 15) << "the expand box's picture";
     Click(Pane()->GetRowWindow(), wxPoint(box.left + 8, box.top + 8));
     CUDDScriptFieldFormats* formats =
         COstrelvaApp::Get()->GetSettings().GetFieldFormats().FindOrAddScript(m_script.c_str());

@@ -28,6 +28,7 @@
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
+#include "asl/UDDPacket.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
@@ -114,8 +115,7 @@ protected:
         ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, Session, 4000, m_app->GetDocManager()->GetTraceHost())
                          .empty());
         m_script = (m_home->Root() / "Staged.asl").string();
-        std::ofstream(m_script) << hldtest::StagedScript(hldtest::kBulkEndpoints,
-                                                         "  ProtocolCommand = CmdOut\n  ProtocolStatus = StatIn\n");
+        std::ofstream(m_script) << ScriptText();
         // The script registered and assigned to device 5's endpoint 1 OUT
         // in the program's default assignments, which a trace without
         // assignments takes.
@@ -139,6 +139,11 @@ protected:
             for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
                 doc->Modify(false);
         CTraceShellTest::TearDown();
+    }
+
+    virtual std::string ScriptText() const
+    {
+        return hldtest::StagedScript(hldtest::kBulkEndpoints, "  ProtocolCommand = CmdOut\n  ProtocolStatus = StatIn\n");
     }
 
     CTraceViewerPane* Pane() const { return m_view->GetPane(); }
@@ -307,6 +312,113 @@ TEST_F(ScriptDecoding, CaptionsTablesExpandBoxAndRuntimeErrors)
     EXPECT_TRUE(ran) << "the dialog came";
     EXPECT_EQ(title, "Runtime Error");
     EXPECT_EQ(rows, failed.transaction->GetErrorHandler().GetNumberOfErrors());
+}
+
+// The same device, its script giving the Rest field a valid range of 1 to
+// 2: the Read message's three-byte Rest (0x341253) is a protocol error.
+class ScriptProtocolErrors : public ScriptDecoding
+{
+protected:
+    std::string ScriptText() const override
+    {
+        std::string text = ScriptDecoding::ScriptText();
+        const std::string options = "EndOptions\n";
+        const size_t at = text.find(options);
+        if (at != std::string::npos)
+            text.insert(at + options.size(), "ValidRanges\n  Rest = (1, 2);\nEndValidRanges\n");
+        return text;
+    }
+};
+
+TEST_F(ScriptProtocolErrors, ErrorIconOfTheTableHeaderOpensTheProtocolErrors)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    PumpUntil([&] { return CaptionCell("Read").cell != nullptr; }, 5000);
+    const SCaptionCell read = CaptionCell("Read");
+    ASSERT_NE(read.cell, nullptr);
+    const CPoint middle = Middle(read.cell->GetCellRect());
+    Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(CaptionCell("Read").transaction->IsDecodingExpanded());
+    const auto header = [&]() -> CUDDFieldRow* {
+        CUSBTransaction* x = CaptionCell("Read").transaction;
+        auto* tree = x && x->GetDecodingLayout() ? dynamic_cast<CUDDFieldTree*>(x->GetDecodingLayout()->GetFieldTree())
+                                                 : nullptr;
+        return tree ? tree->GetTable(0)->GetRow(0) : nullptr;
+    };
+    ASSERT_NE(header(), nullptr);
+    ASSERT_TRUE(header()->IsHeader());
+    CUDDPacket* packet = dynamic_cast<CUDDFieldTree*>(
+                             CaptionCell("Read").transaction->GetDecodingLayout()->GetFieldTree())
+                             ->GetTable(0)
+                             ->GetPacket();
+    ASSERT_NE(packet, nullptr);
+    ASSERT_GT(packet->GetNumberOfProtocolError(), 0);
+
+    // The icon is drawn at the header's last cell: inside its square the
+    // picture differs from the header's purple.
+    const wxImage shot = Screen("script-protocol-error-icon");
+    const CRect icon = header()->GetErrorIcon();
+    ASSERT_EQ(icon.Width(), kUDDIconSize);
+    int picture = 0;
+    for (int y = std::max<int>(0, icon.top); y < std::min<int>(shot.GetHeight(), icon.bottom); ++y)
+        for (int x = std::max<int>(0, icon.left); x < std::min<int>(shot.GetWidth(), icon.right); ++x)
+            if (std::abs(shot.GetRed(x, y) - 200) + std::abs(shot.GetGreen(x, y) - 100) +
+                    std::abs(shot.GetBlue(x, y) - 200) > 30)
+                ++picture;
+    EXPECT_GT(picture, 20) << "the error icon's picture";
+
+    // A click on it opens "Protocol Error" with the packet's errors and the
+    // field concerned.
+    std::string title;
+    int rows = -1;
+    std::string field;
+    std::string firstColumn;
+    const CPoint at = Middle(icon);
+    const bool ran = testsupport::WithModalDialog<CUDDRuntimeErrorDlg>(
+        [&](CUDDRuntimeErrorDlg& dialog) {
+            title = dialog.GetTitle().ToStdString();
+            rows = dialog.GetList()->GetItemCount();
+            if (rows > 0)
+                field = dialog.GetList()->GetItemText(0, 1).ToStdString();
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            if (dialog.GetList()->GetColumn(1, column))
+                firstColumn = column.GetText().ToStdString();
+            testsupport::ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] { Click(Pane()->GetRowWindow(), wxPoint(at.x, at.y)); }, 10000);
+    EXPECT_TRUE(ran) << "the dialog came";
+    EXPECT_EQ(title, "Protocol Error");
+    EXPECT_EQ(firstColumn, "FieldName");
+    EXPECT_EQ(rows, packet->GetNumberOfProtocolError());
+    EXPECT_EQ(field, "Rest");
+    // The click on the icon left the tables open.
+    EXPECT_TRUE(CaptionCell("Read").transaction->IsDecodingExpanded());
+}
+
+// Trace > Open\Close Interpret Data opens the script's tables under every
+// decoded row, and the same command shuts them again.
+TEST_F(ScriptDecoding, OpenCloseInterpretDataFromTheTraceMenu)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; }, 5000);
+    ASSERT_NE(CaptionCell("Read").cell, nullptr);
+    EXPECT_EQ(PixelsOf(Screen("script-menu-closed"), kUDDHeaderFill), 0);
+
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(CaptionCell("Read").transaction->IsDecodingExpanded());
+    const wxImage opened = Screen("script-menu-open");
+    const CRect below = CaptionCell("Read").cell->GetCellRect();
+    EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, below.bottom), 300) << "the tables under the Read row";
+
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
+    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() == FALSE; }, 3000);
+    EXPECT_FALSE(CaptionCell("Read").transaction->IsDecodingExpanded());
+    EXPECT_EQ(PixelsOf(Screen("script-menu-shut"), kUDDHeaderFill), 0) << "the tables are gone";
 }
 
 } // namespace

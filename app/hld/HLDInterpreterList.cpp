@@ -3,6 +3,9 @@
 #include "app/hld/ClassInterpreters.h"
 #include "app/hld/HCIInterpreter.h"
 #include "app/hld/MassStorageInterpreter.h"
+#include "app/hld/UDDFieldFormatStore.h"
+#include "app/hld/UDDFieldTree.h"
+#include "app/hld/UDDHLDInterpreter.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/HLDProtocolEndPoints.h"
@@ -45,6 +48,7 @@ struct SItemEndpoint
 {
     int address = -1;
     int endpoint = -1;
+    int direction = 0;
 };
 
 template <class Item>
@@ -65,7 +69,11 @@ const char* ProtocolTableName(int type)
     return type >= 0 && type < static_cast<int>(std::size(kProtocolNames)) ? kProtocolNames[type] : "";
 }
 
-CHLDInterpreterList::CHLDInterpreterList() = default;
+CHLDInterpreterList::CHLDInterpreterList()
+{
+    // The decoded packets of scripts are laid out as field tables.
+    CHLDFieldBlockList::SetFieldTreeMaker(&CUDDFieldTree::Make);
+}
 
 CHLDInterpreterList::~CHLDInterpreterList()
 {
@@ -149,9 +157,18 @@ CHLDInterpreter* CHLDInterpreterList::CreateInterpreter(BYTE address, CHLDProtoc
     case 13:
         interpreter = new CHLDHIDInterpreter;
         break;
+    case CHLDProtocolEndPoints::kUserDefined: {
+        auto* script = new CUDDHLDInterpreter(entry->GetScriptPath());
+        script->SetDeviceAddress(address);
+        script->SetProtocolEntry(entry);
+        script->SetEndpointConfig(m_pEndpointConfig);
+        script->BindEndpoints();
+        script->SetFieldFormatStore(m_pFormatStore);
+        interpreter = script;
+        break;
+    }
     default:
-        // The other decoders of the table and the scripts have no
-        // interpreter here.
+        // Other protocol types have no interpreter.
         return nullptr;
     }
     interpreter->SetDeviceAddress(address);
@@ -182,6 +199,8 @@ CHLDInterpreter* CHLDInterpreterList::FindInterpreter(const CTracePosition& posi
         if (!transaction || transaction->GetType() == CUSBTransaction::TypePing)
             return nullptr;
         at = endpointOf(first);
+        if (transfer->GetType() == CUSBTransfer::TypeNone)
+            at.direction = first->GetDirection();
         break;
     }
     default:
@@ -195,8 +214,16 @@ CHLDInterpreter* CHLDInterpreterList::FindInterpreter(const CTracePosition& posi
         if (interpreter->GetDeviceAddress() != at.address)
             continue;
         const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
-        if (entry && entry->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined &&
-            interpreter->IsEndpointAssigned(static_cast<BYTE>(at.endpoint), 0)) {
+        if (!entry)
+            continue;
+        if (entry->GetProtocolType() == CHLDProtocolEndPoints::kUserDefined) {
+            auto* script = dynamic_cast<CUDDHLDInterpreter*>(interpreter);
+            if (script && script->MatchesCommandEndpoint(static_cast<BYTE>(at.endpoint),
+                                                         static_cast<BYTE>(at.direction)))
+                return script;
+            continue;
+        }
+        if (interpreter->IsEndpointAssigned(static_cast<BYTE>(at.endpoint), 0)) {
             chosen = interpreter;
             break;
         }
@@ -208,7 +235,20 @@ CHLDInterpreter* CHLDInterpreterList::FindInterpreter(const CTracePosition& posi
     return chosen;
 }
 
-CUDDScriptFieldFormats* CHLDInterpreterList::GetScriptSettings(CHLDInterpreter*) const
+void CHLDInterpreterList::SetScriptSettingsStore(CUDDFieldFormatStore* store)
 {
-    return nullptr;
+    m_pFormatStore = store;
+    for (CHLDInterpreter* interpreter : m_interpreters)
+        if (auto* script = dynamic_cast<CUDDHLDInterpreter*>(interpreter))
+            script->SetFieldFormatStore(store);
+}
+
+CUDDScriptFieldFormats* CHLDInterpreterList::GetScriptSettings(CHLDInterpreter* interpreter) const
+{
+    if (!interpreter || !m_pFormatStore)
+        return nullptr;
+    const CHLDProtocolEndPoints* entry = interpreter->GetProtocolEntry();
+    if (!entry || entry->GetProtocolType() != CHLDProtocolEndPoints::kUserDefined)
+        return nullptr;
+    return m_pFormatStore->FindOrAddScript(entry->GetScriptPath());
 }

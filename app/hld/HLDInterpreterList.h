@@ -11,6 +11,7 @@ class CEndpointConfig;
 class CHLDAssginProtocolsData;
 class CHLDInterpreter;
 class CHLDProtocolEndPoints;
+class CUDDFieldFormatStore;
 class CUDDScriptFieldFormats;
 class IHLDTrace;
 
@@ -56,8 +57,11 @@ public:
     // class, HCI command, HID) decode transfers only: for a split or a
     // transaction they give nullptr.
     CHLDInterpreter* FindInterpreter(const CTracePosition& position, int level) const;
-    // The field formats of a script's interpreter; nullptr for the
-    // decoders of the protocol table.
+    // The program's store of script field formats (not owned).
+    void SetScriptSettingsStore(CUDDFieldFormatStore* store);
+    // The field formats of a script's interpreter, made in the store when
+    // missing; nullptr for the decoders of the protocol table or without a
+    // store.
     CUDDScriptFieldFormats* GetScriptSettings(CHLDInterpreter* interpreter) const;
 
     int GetCount() const { return static_cast<int>(m_interpreters.GetSize()); }
@@ -70,4 +74,5 @@ private:
     CHLDAssginProtocolsData* m_pAssignments = nullptr;
     CTypedPtrArray<CObArray, CHLDInterpreter*> m_interpreters;
     CEndpointConfig* m_pEndpointConfig = nullptr;
+    CUDDFieldFormatStore* m_pFormatStore = nullptr;
 };

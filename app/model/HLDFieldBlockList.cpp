@@ -429,6 +429,8 @@ void CHLDFieldBlockList::RemoveAll()
     for (CHLDFieldBlock* block : m_blocks)
         delete block;
     m_blocks.RemoveAll();
+    m_pTree.reset();
+    m_nMode = BlockMode;
 }
 
 CHLDFieldBlock* CHLDFieldBlockList::GetBlock(int i) const
@@ -436,16 +438,29 @@ CHLDFieldBlock* CHLDFieldBlockList::GetBlock(int i) const
     return i >= 0 && i < GetBlockCount() ? m_blocks[i] : nullptr;
 }
 
-void CHLDFieldBlockList::Build(const CObArray* packets, CUDDScriptFieldFormats* /*formats*/)
+namespace {
+
+HLDFieldTreeMaker g_treeMaker = nullptr;
+
+} // namespace
+
+void CHLDFieldBlockList::SetFieldTreeMaker(HLDFieldTreeMaker maker)
+{
+    g_treeMaker = maker;
+}
+
+void CHLDFieldBlockList::Build(const CObArray* packets, CUDDScriptFieldFormats* formats)
 {
     RemoveAll();
     if (!packets || packets->IsEmpty())
         return;
-    const CObject* first = packets->GetAt(0);
+    CObject* first = packets->GetAt(0);
     if (!first || !first->IsKindOf(RUNTIME_CLASS(CReqRespProtocolPacket))) {
         // A user-defined packet: its decoded-field tree is laid out with the
         // script's field formats.
         m_nMode = FieldTreeMode;
+        if (first && g_treeMaker)
+            m_pTree.reset(g_treeMaker(first, formats));
         return;
     }
     m_nMode = BlockMode;
@@ -470,6 +485,8 @@ CSize CHLDFieldBlockList::GetExtent(int charWidth, int lineHeight)
 {
     m_nCharWidth = charWidth;
     m_nLineHeight = lineHeight;
+    if (m_nMode == FieldTreeMode)
+        return m_pTree ? m_pTree->Measure(charWidth, lineHeight) : CSize(0, 0);
     if (m_blocks.IsEmpty())
         return CSize(0, 0);
     int height = 5 * (GetBlockCount() - 1);
@@ -486,6 +503,8 @@ CRect CHLDFieldBlockList::GetRect()
 
 CPoint CHLDFieldBlockList::Draw(IHLDBlockPainter& painter)
 {
+    if (m_nMode == FieldTreeMode)
+        return m_pTree ? m_pTree->Draw(painter, m_origin.x, m_origin.y) : m_origin;
     CPoint corner = m_origin;
     int y = m_origin.y;
     for (CHLDFieldBlock* block : m_blocks) {
@@ -495,9 +514,21 @@ CPoint CHLDFieldBlockList::Draw(IHLDBlockPainter& painter)
     return corner;
 }
 
-int CHLDFieldBlockList::OnClick(int, int)
+int CHLDFieldBlockList::OnClick(int x, int y)
 {
-    return 0;
+    if (m_nMode != FieldTreeMode || !m_pTree)
+        return 0;
+    m_pTree->Measure(m_nCharWidth, m_nLineHeight);
+    return m_pTree->OnClick(x, y);
+}
+
+BOOL CHLDFieldBlockList::FieldAtPoint(int x, int y, CString& fieldId, CUDDScriptFieldFormats*& formats,
+                                      BOOL& multiByte)
+{
+    fieldId.Empty();
+    formats = nullptr;
+    multiByte = FALSE;
+    return m_nMode == FieldTreeMode && m_pTree ? m_pTree->FieldAtPoint(x, y, fieldId, formats, multiByte) : FALSE;
 }
 
 BOOL CHLDFieldBlockList::FieldAtPoint(int, int, WORD& fieldId, CUDDScriptFieldFormats*& formats, BOOL& multiByte)

@@ -17,6 +17,8 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <memory>
+
 class CReqRespProtocolPacket;
 class CUDDScriptFieldFormats;
 
@@ -36,7 +38,32 @@ public:
     // line when singleLine, vertically centred), cut with an ellipsis where
     // it does not fit, centred horizontally when asked.
     virtual void DrawText(const CString& text, const CRect& rect, bool centred, bool singleLine) = 0;
+    // An edge inside the rectangle: raised on its right and bottom sides,
+    // or sunken on all four. Painters without edges draw none.
+    virtual void DrawEdge(const CRect& /*rect*/, bool /*raised*/) {}
+    // The program's icon (130 collapsed, 900 expanded, 718 protocol
+    // errors) at its natural size with its top left at (x, y).
+    virtual void DrawIcon(int /*icon*/, int /*x*/, int /*y*/) {}
 };
+
+// The tables of a packet decoded by a user's script, as the block list
+// holds them (app/hld builds them; CHLDFieldBlockList::SetFieldTreeMaker).
+class IHLDFieldTree
+{
+public:
+    virtual ~IHLDFieldTree() = default;
+    // Width and height of the tables shown.
+    virtual CSize Measure(int charWidth, int lineHeight) = 0;
+    // The tables shown, from (x, y) down; (x, bottom of the last table).
+    virtual CPoint Draw(IHLDBlockPainter& painter, int x, int y) = 0;
+    // 0 nothing happened, 1 the protocol errors were shown, 2 the tables
+    // changed and must be laid out and drawn again.
+    virtual int OnClick(int x, int y) = 0;
+    // The field whose value cell holds the point: its identifier, the
+    // script's settings, whether it is a whole number of bytes above one.
+    virtual BOOL FieldAtPoint(int x, int y, CString& fieldId, CUDDScriptFieldFormats*& formats, BOOL& multiByte) = 0;
+};
+using HLDFieldTreeMaker = IHLDFieldTree* (*)(CObject* packet, CUDDScriptFieldFormats* formats);
 
 // Colours of the blocks: caption and header rows, then the field rows.
 constexpr COLORREF kHLDHeaderFill = 0x00C864C8;  // RGB (200, 100, 200)
@@ -240,6 +267,12 @@ public:
     // The field of a user-defined field tree under the point; FALSE for
     // field blocks.
     BOOL FieldAtPoint(int x, int y, WORD& fieldId, CUDDScriptFieldFormats*& formats, BOOL& multiByte);
+    // The same with the field's identifier as a script names it.
+    BOOL FieldAtPoint(int x, int y, CString& fieldId, CUDDScriptFieldFormats*& formats, BOOL& multiByte);
+    // What makes the tree of a user-defined packet (set once by the
+    // interpreters' library); without it such packets show nothing.
+    static void SetFieldTreeMaker(HLDFieldTreeMaker maker);
+    IHLDFieldTree* GetFieldTree() const { return m_pTree.get(); }
 
     int GetMode() const { return m_nMode; }
     int GetBlockCount() const { return static_cast<int>(m_blocks.GetSize()); }
@@ -251,4 +284,5 @@ private:
     CTypedPtrArray<CObArray, CHLDFieldBlock*> m_blocks;
     int m_nCharWidth = 0;
     int m_nLineHeight = 0;
+    std::unique_ptr<IHLDFieldTree> m_pTree;
 };

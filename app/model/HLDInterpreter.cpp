@@ -3,6 +3,7 @@
 #include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/model/Vocabulary.h"
 
@@ -40,6 +41,82 @@ void IHLDTrace::FindHLDNextEndpointTransfer(CTracePosition& out, const CTracePos
             const bool ownEndpoint = endpoint == search.endpoint || endpoint == search.otherEndpoint;
             if (search.stopOnOthers && (!plain || ownEndpoint))
                 return;
+        }
+    }
+}
+
+namespace {
+
+// Whether a transfer of the device answers the device search: control
+// transfers always; a lone item unless its first transaction is a PING or
+// was refused (NAK, STALL).
+bool answersDeviceSearch(const CUSBTransfer* transfer)
+{
+    if (transfer->GetType() != CUSBTransfer::TypeNone)
+        return true;
+    const CUSBSplit* split = transfer->GetSplitAt(0);
+    if (!split)
+        return false;
+    if (split->GetType() == CUSBSplit::TypePlain) {
+        const CUSBTransaction* first = split->GetTransactionAt(0);
+        const int handshake = first ? first->GetHandshakePid() : 0;
+        return first && first->GetType() != CUSBTransaction::TypePing && handshake != CUSBPacket::PidNak &&
+               handshake != CUSBPacket::PidStall;
+    }
+    const int handshake = split->GetHandshake();
+    return handshake != CUSBPacket::PidNak && handshake != CUSBPacket::PidStall;
+}
+
+} // namespace
+
+void IHLDTrace::FindHLDDeviceTransfer(CTracePosition& out, const CTracePosition& position, int address,
+                                      int endpoint, BOOL forward)
+{
+    CTracePosition at;
+    if (position.GetLevelMask() == 15)
+        at = position;
+    else
+        ConvertHLDPosition(at, position, 15);
+    out = CTracePosition();
+    out.SetPage(-1);
+    if (at.GetLevelMask() != 15 || at.GetPage() < 0 || at.GetTransferIndex() < 0)
+        return;
+    const auto matches = [&](const CUSBTransfer* transfer) {
+        const CUSBSplit* split = transfer->GetSplitAt(0);
+        return split && split->GetFieldValue(CUSBPacket::FieldAddress) == address &&
+               (endpoint == 0xFF || split->GetFieldValue(CUSBPacket::FieldEndpoint) == endpoint) &&
+               answersDeviceSearch(transfer);
+    };
+    if (forward) {
+        int index = at.GetTransferIndex() + 1;
+        for (int page = at.GetPage(); GetHLDTransfer(page, 0) || page == at.GetPage(); ++page, index = 0)
+            for (int i = index;; ++i) {
+                const CUSBTransfer* transfer = GetHLDTransfer(page, i);
+                if (!transfer)
+                    break;
+                if (matches(transfer)) {
+                    out.Set(page, i, 15);
+                    return;
+                }
+            }
+        return;
+    }
+    for (int page = at.GetPage(), index = at.GetTransferIndex() - 1; page >= 0; --page, index = -1) {
+        if (index < 0) {
+            // The page's last transfer: its count is found by probing.
+            if (page != at.GetPage()) {
+                index = 0;
+                while (GetHLDTransfer(page, index))
+                    ++index;
+                --index;
+            }
+        }
+        for (int i = index; i >= 0; --i) {
+            const CUSBTransfer* transfer = GetHLDTransfer(page, i);
+            if (transfer && matches(transfer)) {
+                out.Set(page, i, 15);
+                return;
+            }
         }
     }
 }

@@ -22,6 +22,7 @@
 class CErrorHandler;
 class CHLDProtocolEndPoints;
 class CUSBDesNonStandard;
+class CUDDScriptFieldFormats;
 class CUSBSplit;
 class CUSBTransaction;
 class CUSBTransfer;
@@ -63,6 +64,15 @@ public:
     // answers from its page index.
     virtual void FindHLDNextEndpointTransfer(CTracePosition& out, const CTracePosition& position,
                                              const SHLDEndpointSearch& search);
+    // The next (forward) or previous transfer of the device after or
+    // before the one that holds the position, as a transfer position; on
+    // the endpoint only unless it is 0xFF. A non-control transfer whose
+    // first transaction is a PING or was answered NAK or STALL is passed
+    // over; control transfers of the device are taken as they are. A null
+    // position (page -1) when there is none. This walk reads the pages one
+    // after another; the trace engine answers from its page index.
+    virtual void FindHLDDeviceTransfer(CTracePosition& out, const CTracePosition& position, int address,
+                                       int endpoint, BOOL forward);
 };
 
 // The caption of one transfer: the decoder's protocol type, the command
@@ -130,6 +140,9 @@ public:
     // The errors of the script's last decoding; nullptr when there are
     // none (always for the base).
     virtual const CErrorHandler* GetScriptErrors() const { return nullptr; }
+    // The field settings the script's decoded tables are shown with;
+    // nullptr (the base, and a script without the program's store).
+    virtual CUDDScriptFieldFormats* GetFieldFormats() const { return nullptr; }
 
     // The device whose traffic the interpreter decodes.
     BYTE GetDeviceAddress() const { return m_nDeviceAddress; }

@@ -2,6 +2,7 @@
 
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
 #include "app/model/ModelHost.h"
 #include "platform/Collections.h"
 
@@ -83,12 +84,12 @@ int LayoutHeight(CHLDFieldBlockList* layout, const CDisplaySettings& settings)
     return layout->GetExtent(cx, cy).cy;
 }
 
-CHLDFieldBlockList* BuildLayout(CObArray& decodedItems)
+CHLDFieldBlockList* BuildLayout(CObArray& decodedItems, const CHLDInterpreter* interpreter)
 {
     auto* layout = new CHLDFieldBlockList;
-    // The field formats of a user-defined script come with the viewer's
-    // interpreter list; without them the script's defaults apply.
-    layout->Build(&decodedItems, nullptr);
+    // The field formats of a user-defined script come with its
+    // interpreter; without them the script's defaults apply.
+    layout->Build(&decodedItems, interpreter ? interpreter->GetFieldFormats() : nullptr);
     return layout;
 }
 

@@ -18,6 +18,7 @@
 
 class CDisplaySettings;
 class CHLDFieldBlockList;
+class CHLDInterpreter;
 class CObArray;
 
 namespace itemrows {
@@ -86,7 +87,7 @@ int DecodingRowsForHeight(int height, int lineHeight);
 int LayoutHeight(CHLDFieldBlockList* layout, const CDisplaySettings& settings);
 
 // A new layout of the decoded items (owned by the caller).
-CHLDFieldBlockList* BuildLayout(CObArray& decodedItems);
+CHLDFieldBlockList* BuildLayout(CObArray& decodedItems, const CHLDInterpreter* interpreter = nullptr);
 
 // The head of an item: its own row and its decoding rows.
 struct SHead

@@ -120,7 +120,7 @@ int CUSBSplit::GetDecodingRowCount(const CDisplaySettings* settings)
     if (!m_pDecodingLayout && m_pRowRenderer)
         m_pDecodingLayout = m_pRowRenderer->GetDecodedBlocks();
     if (!m_pDecodingLayout)
-        m_pDecodingLayout = itemrows::BuildLayout(m_decodedItems);
+        m_pDecodingLayout = itemrows::BuildLayout(m_decodedItems, m_pInterpreter);
     if (m_pRowRenderer)
         m_pRowRenderer->SetDecodedBlocks(m_pDecodingLayout);
     return itemrows::DecodingRowsForHeight(itemrows::LayoutHeight(m_pDecodingLayout, s), itemrows::LineHeight(s));

@@ -128,7 +128,7 @@ int CUSBTransaction::GetDecodingRowCount(const CDisplaySettings* settings)
     if (!layout && m_pRowRenderer)
         layout = m_pRowRenderer->GetDecodedBlocks();
     if (!layout)
-        layout = itemrows::BuildLayout(m_decodedItems);
+        layout = itemrows::BuildLayout(m_decodedItems, m_pInterpreter);
     SetDecodingLayout(layout);
     if (m_pRowRenderer)
         m_pRowRenderer->SetDecodedBlocks(layout);

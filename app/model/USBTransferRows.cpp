@@ -212,7 +212,7 @@ int CUSBTransfer::GetDecodingRowCount(const CDisplaySettings* settings)
     if (!layout && m_pRowRenderer)
         layout = m_pRowRenderer->GetDecodedBlocks();
     if (!layout)
-        layout = itemrows::BuildLayout(items);
+        layout = itemrows::BuildLayout(items, GetDecodingInterpreter());
     SetDecodingLayout(layout);
     if (m_pRowRenderer)
         m_pRowRenderer->SetDecodedBlocks(layout);

@@ -74,3 +74,46 @@ void CWxBlockPainter::DrawText(const CString& text, const CRect& rect, bool cent
     }
     m_dc.DestroyClippingRegion();
 }
+
+void CWxBlockPainter::DrawEdge(const CRect& rect, bool raised)
+{
+    if (rect.Width() < 2 || rect.Height() < 2)
+        return;
+    const wxPen light(wxColour(255, 255, 255));
+    const wxPen dark(wxColour(128, 128, 128));
+    const wxPen old = m_dc.GetPen();
+    const int l = rect.left + 1;
+    const int t = rect.top + 1;
+    const int r = rect.right - 2;
+    const int b = rect.bottom - 2;
+    m_dc.SetPen(raised ? light : dark);
+    m_dc.DrawLine(l, b, l, t);
+    m_dc.DrawLine(l, t, r, t);
+    m_dc.SetPen(raised ? dark : light);
+    m_dc.DrawLine(r, t, r, b);
+    m_dc.DrawLine(r, b, l - 1, b);
+    m_dc.SetPen(old);
+}
+
+void CWxBlockPainter::DrawIcon(int icon, int x, int y)
+{
+    const wxPen oldPen = m_dc.GetPen();
+    const wxBrush oldBrush = m_dc.GetBrush();
+    if (icon == 718) {
+        m_dc.SetPen(wxPen(wxColour(160, 0, 0)));
+        m_dc.SetBrush(wxBrush(wxColour(220, 30, 30)));
+        m_dc.DrawEllipse(x, y, 16, 16);
+        m_dc.SetPen(wxPen(wxColour(255, 255, 255), 2));
+        m_dc.DrawLine(x + 8, y + 3, x + 8, y + 10);
+        m_dc.DrawLine(x + 8, y + 12, x + 8, y + 14);
+    } else {
+        m_dc.SetPen(wxPen(wxColour(64, 64, 64)));
+        m_dc.SetBrush(wxBrush(wxColour(255, 255, 255)));
+        m_dc.DrawRectangle(x + 3, y + 3, 11, 11);
+        m_dc.DrawLine(x + 5, y + 8, x + 12, y + 8);
+        if (icon == 130)
+            m_dc.DrawLine(x + 8, y + 5, x + 8, y + 12);
+    }
+    m_dc.SetPen(oldPen);
+    m_dc.SetBrush(oldBrush);
+}

@@ -15,6 +15,12 @@ public:
     void SetColours(COLORREF fill, COLORREF text) override;
     void Rectangle(const CRect& rect) override;
     void DrawText(const CString& text, const CRect& rect, bool centred, bool singleLine) override;
+    // A light line on the left and top and a dark one on the right and
+    // bottom (raised), or dark on the left and top (sunken).
+    void DrawEdge(const CRect& rect, bool raised) override;
+    // 130: a box with "+", 900: a box with "-", 718: a red disc with "!",
+    // each 16 by 16.
+    void DrawIcon(int icon, int x, int y) override;
 
 private:
     wxDC& m_dc;

@@ -1,5 +1,7 @@
 #include "app/render/TransferRowRenderer.h"
 
+#include "app/hld/UDDRuntimeErrorDlg.h"
+
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
@@ -1319,6 +1321,13 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
         const int id = m_pSettings->GetInterpretedDataCell()->GetIdWord();
         CCellEditor* interpreted = FindCell(id & 0xFF, id & 0xFF00);
         if (interpreted && interpreted->IsVisible() && interpreted->PtInCell(x, y)) {
+            // A script's decoding that failed shows its run-time errors.
+            if (m_pTransfer->GetErrorHandler().GetNumberOfErrors() > 0) {
+                CUDDRuntimeErrorDlg dialog(1);
+                dialog.SetErrorHandler(&m_pTransfer->GetErrorHandler());
+                dialog.DoModal();
+                return;
+            }
             toggleDecodingRows();
             return;
         }
@@ -1348,8 +1357,16 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
             }
         }
     }
-    if (::PtInRect(&m_rcDecoding, CPoint(x, y)))
+    if (::PtInRect(&m_rcDecoding, CPoint(x, y))) {
+        // A script's tables open and close rows and tables, or show the
+        // packet's protocol errors.
+        if (m_pDecodedBlocks && m_pDecodedBlocks->OnClick(x, y) == 2) {
+            Layout(m_ptOrigin.x, m_ptOrigin.y);
+            redraw();
+            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
+        }
         return;
+    }
     auto indices = [this] {
         std::vector<WORD> codes = errorCodes();
         for (WORD& c : codes)

@@ -152,11 +152,40 @@ void CUSBSetting::SaveConfigurationFiles()
         ostrelva::SaveConfigFile(cfgPath(file.name), file.serialize);
     made(userFolder("SystemData/UDD Cfg/"));
     ostrelva::SaveConfigFile(std::string(GetUddScriptsFilePath()), [this](CArchive& ar) { m_uddScripts.Serialize(ar); });
+    m_fieldFormats.SetFolder(GetUddCfgDir());
+    m_fieldFormats.SaveAll();
 }
 
 void CUSBSetting::LoadUddScripts(bool showProgress)
 {
     m_uddScripts.LoadFolder(GetUddScriptsDir(), showProgress);
+    m_fieldFormats.RemoveAll();
+    m_fieldFormats.SetScriptList(&m_uddScripts);
+    m_fieldFormats.SetFolder(GetUddCfgDir());
+    m_fieldFormats.SetFileFunctions(
+        [](const std::string& path, const CUDDFieldFormatStore::Serializer& read, std::string& keptAs) {
+            switch (ostrelva::LoadConfigFile(path, read, &keptAs)) {
+            case ostrelva::ConfigLoad::Loaded:
+                return CUDDFieldFormatStore::Load::Loaded;
+            case ostrelva::ConfigLoad::Damaged:
+                return CUDDFieldFormatStore::Load::Damaged;
+            default:
+                return CUDDFieldFormatStore::Load::Missing;
+            }
+        },
+        [](const std::string& path, const CUDDFieldFormatStore::Serializer& write) {
+            return ostrelva::SaveConfigFile(path, write);
+        });
+    const std::vector<CUDDFieldFormatStore::SDamaged> damaged = m_fieldFormats.RestoreAll();
+    if (!damaged.empty()) {
+        std::string message = "These field settings files could not be read and the default settings are used "
+                              "instead:\n";
+        for (const CUDDFieldFormatStore::SDamaged& file : damaged)
+            message += "\n" + platform::PathFileName(file.path) +
+                       (file.keptAs.empty() ? "" : " (kept as " + platform::PathFileName(file.keptAs) + ")");
+        message += "\n\nThe files are kept in " + platform::PathFolder(damaged.front().path) + ".";
+        platform::ShowMessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 CString CUSBSetting::GetUddScriptsFilePath() const

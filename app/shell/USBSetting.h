@@ -19,6 +19,7 @@
 #include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/hld/UDDFieldFormatStore.h"
 #include "app/hld/UDDScriptList.h"
 #include "app/model/DataBlockList.h"
 #include "app/model/DisplaySettings.h"
@@ -79,6 +80,11 @@ public:
     CUDDScriptList& GetUddScripts() { return m_uddScripts; }
     const CUDDScriptList& GetUddScripts() const { return m_uddScripts; }
     CString GetUddScriptsFilePath() const;
+    // The field settings of the scripts: those of the compiled scripts are
+    // restored by LoadUddScripts, all are saved with the configuration
+    // files. A damaged settings file is kept as NAME.bad and named in a
+    // message.
+    CUDDFieldFormatStore& GetFieldFormats() { return m_fieldFormats; }
 
     // "USBSetting.cfg": the signature header, the settings version, the
     // last project paths, the protocol-error mask, the analyzer speed, the
@@ -335,6 +341,7 @@ private:
     CMnemonicSet m_mnemonics;
     CDisplaySettings m_displaySettings;
     CUDDScriptList m_uddScripts;
+    CUDDFieldFormatStore m_fieldFormats;
     CSplitsFilterData m_viewFilter;
     CEndpointConfig m_endpointConfig;
     CHLDAssginProtocolsData m_decoderAssignments;

@@ -250,6 +250,14 @@ public:
                                   {search.address, search.direction, search.endpoint, search.otherEndpoint,
                                    search.stopOnOthers});
     }
+    void FindHLDDeviceTransfer(CTracePosition& out, const CTracePosition& position, int address, int endpoint,
+                               BOOL forward) override
+    {
+        if (forward)
+            FindNextDeviceTransfer(out, position, address, endpoint);
+        else
+            FindPreviousDeviceTransfer(out, position, address, endpoint);
+    }
     BOOL IsRemembered(int page) const;
 
     // --- the store's own operations, handed through ---------------------------------------
@@ -377,6 +385,9 @@ public:
     int FindUddPageHw(int page, int address, int endpoint);
     int FindUldPageHw(int page, const SUldCriteria& criteria);
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
+    // The next or previous transfer of the device (on the endpoint unless
+    // it is 0xFF) that answers: control transfers, and lone items other
+    // than PINGs and refused (NAK, STALL) transactions.
     void FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     void FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint);
     // The next page after page (step 1) or before it (step -1) that may
@@ -493,7 +504,7 @@ private:
     void visibleItem(CTracePosition& out, DWORD mask, int page, int index, bool forward);
     // The first transfer of the device that answers the user-defined
     // decoding's search, walking from pos forward or back.
-    void deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward);
+    void deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint, bool forward);
     template <typename T>
     T* rowItem(int row, int& page, int& index, DWORD mask);
 

@@ -282,7 +282,8 @@ bool deviceAnswer(const CUSBTransfer* t)
 
 } // namespace
 
-void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, bool forward)
+void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint,
+                                  bool forward)
 {
     CTracePosition at;
     ConvertPosition(at, pos, kMaskTransfer);
@@ -299,6 +300,8 @@ void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos
             const CUSBSplit* split = t ? t->GetSplitAt(0) : nullptr;
             if (!split || split->GetFieldValue(4) != address || !deviceAnswer(t))
                 continue;
+            if (endpoint != 0xFF && split->GetFieldValue(5) != endpoint)
+                continue;
             out.Set(p, i, kMaskTransfer);
             if (t->GetType() == CUSBTransfer::TypeNone)
                 out.SetSplitIndex(0);
@@ -311,13 +314,11 @@ void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos
 
 void CTraceEngine::FindNextDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address, int endpoint)
 {
-    (void)endpoint;
-    deviceTransfer(out, pos, address, true);
+    deviceTransfer(out, pos, address, endpoint, true);
 }
 
 void CTraceEngine::FindPreviousDeviceTransfer(CTracePosition& out, const CTracePosition& pos, int address,
                                               int endpoint)
 {
-    (void)endpoint;
-    deviceTransfer(out, pos, address, false);
+    deviceTransfer(out, pos, address, endpoint, false);
 }

@@ -69,6 +69,9 @@ void CTraceViewerPane::setUpInterpreters()
     m_pInterpreters->SetEndpointConfig(&m_pTraceDoc->GetEndpointConfig());
     m_pInterpreters->SetTrace(m_pEngine);
     m_pInterpreters->SetAssignments(&m_pTraceDoc->GetDecoderAssignments());
+    // The scripts' field settings are the program's, kept across restarts.
+    if (COstrelvaApp* app = COstrelvaApp::Get())
+        m_pInterpreters->SetScriptSettingsStore(&app->GetSettings().GetFieldFormats());
     m_pTraceDoc->SetInterpreterLookup([this](const CTracePosition& position) { return InterpreterOf(position); });
 }
 

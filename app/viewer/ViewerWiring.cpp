@@ -3,12 +3,17 @@
 #include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/ItemRows.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "app/render/SplitRowRenderer.h"
 #include "app/render/TraceRowRenderer.h"
 #include "app/search/HwTraceSearch.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/search/SearchDlg.h"
 #include "app/shell/GuiApp.h"
@@ -979,6 +984,32 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
     click.elementHit = click.rowItemHit && owner->GetCellAt(point.x, point.y, cell);
     m_click.Clear();
     m_click.position = current;
+    // A field of a script's decoded tables under the point: its formats.
+    // The tables hang under the row or under a split or transaction line
+    // of an open transfer.
+    std::vector<CTraceRowRenderer*> owners = {hit, row};
+    if (auto* transfer = dynamic_cast<CTransferRowRenderer*>(row))
+        for (int s = 0; s < transfer->GetSubRowCount(); ++s)
+            if (CSplitRowRenderer* split = transfer->GetSubRow(s)) {
+                owners.push_back(split);
+                for (int t = 0; t < split->GetSubRowCount(); ++t)
+                    owners.push_back(split->GetSubRow(t));
+            }
+    for (CTraceRowRenderer* r : owners) {
+        auto* rows = dynamic_cast<IItemRows*>(r);
+        CHLDFieldBlockList* blocks = rows ? rows->GetDecodedBlocks() : nullptr;
+        CString fieldId;
+        CUDDScriptFieldFormats* formats = nullptr;
+        BOOL multiByte = FALSE;
+        if (blocks && blocks->FieldAtPoint(point.x, point.y, fieldId, formats, multiByte)) {
+            click.decodedField = true;
+            click.rowItemHit = true;
+            m_click.field.formats = formats;
+            m_click.field.name = fieldId;
+            m_click.field.hasByteOrder = multiByte != FALSE;
+            break;
+        }
+    }
     if (click.elementHit && cell) {
         m_click.elementClicked = true;
         m_click.elementIsHeader = cell == &row->GetHeaderCell() || cell == &owner->GetHeaderCell();

@@ -79,15 +79,15 @@ protected:
 TEST_F(ClassInterpreters, OnlyTheTableDecodersWithAnInterpreterCreateOne)
 {
     EXPECT_EQ(m_list.GetCount(), 3);
-    // The ATAPI command set (1) and scripts (-1) have no interpreter here;
-    // types outside the table never have one. The four Bluetooth HCI types
-    // share one class.
+    // Every type of the table and scripts (-1) have an interpreter; types
+    // outside the table never have one. The four Bluetooth HCI types share
+    // one class.
     struct Case
     {
         int type;
         bool created;
     };
-    const Case cases[] = {{-1, false}, {0, true},   {1, true},   {3, true},  {4, true},  {7, true},
+    const Case cases[] = {{-1, true},  {0, true},   {1, true},   {3, true},  {4, true},  {7, true},
                           {8, true},   {9, true},   {10, true},  {11, true}, {12, true}, {13, true},
                           {14, true},  {15, false}, {-2, false}};
     for (const Case& c : cases) {

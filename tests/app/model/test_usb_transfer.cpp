@@ -764,6 +764,9 @@ TEST(TransferDecoding, UserDefinedDecodingCopiesTheEngineErrors)
     script.SetProtocolType(CHLDProtocolEndPoints::kUserDefined);
     CUDDHLDInterpreter interpreter("decoder.asl");
     interpreter.SetProtocolEntry(&script);
+    // The interpreter compiled its (missing) script when it was made: the
+    // list starts afresh with the decoding's error.
+    interpreter.GetEngine()->RemoveAllErrors();
     interpreter.GetEngine()->GetErrorHandler()->AddError(17, 4);
 
     auto t = MakeControlTransfer({0xC0, 0x01, 0, 0, 0, 0, 0, 0});

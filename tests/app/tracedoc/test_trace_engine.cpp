@@ -518,3 +518,88 @@ TEST(RelevanceMap, PacketsWithoutADeviceAddressKeepAPageRelevant)
 }
 
 } // namespace
+
+namespace {
+
+// The device searches of the script decoding keep to the endpoint they are
+// given (0xFF: any endpoint of the device), forward and backward, and pass
+// over what the device refused.
+TEST_F(EngineTest, DeviceSearchesKeepToTheirEndpoint)
+{
+    Open(12000, 7, 3000);
+    CTraceEngine& e = Engine();
+    struct SFound
+    {
+        int page = -1;
+        int index = -1;
+    };
+    // Every answering transfer of the trace, in order, with its device and
+    // endpoint.
+    struct SItem
+    {
+        int page;
+        int index;
+        int address;
+        int endpoint;
+    };
+    std::vector<SItem> items;
+    for (int p = 0; p < e.GetPageCount(); ++p)
+        for (int t = 0; t < e.GetPageTransferCount(p); ++t) {
+            const CUSBTransfer* transfer = e.GetTransfer(p, t, kBrowse);
+            const CUSBSplit* split = transfer ? transfer->GetSplitAt(0) : nullptr;
+            if (!split)
+                continue;
+            const CUSBTransaction* first = split->GetTransactionAt(0);
+            const int handshake = transfer->GetType() == CUSBTransfer::TypeNone
+                                      ? (split->GetType() == CUSBSplit::TypePlain && first ? first->GetHandshakePid()
+                                                                                           : split->GetHandshake())
+                                      : 0;
+            if (transfer->GetType() == CUSBTransfer::TypeNone &&
+                (handshake == CUSBPacket::PidNak || handshake == CUSBPacket::PidStall ||
+                 (split->GetType() == CUSBSplit::TypePlain && (!first || first->GetType() == CUSBTransaction::TypePing))))
+                continue;
+            items.push_back({p, t, split->GetFieldValue(4), split->GetFieldValue(5)});
+        }
+    // A device with traffic on two endpoints or more.
+    int address = -1;
+    int endpoint = -1;
+    for (const SItem& a : items)
+        for (const SItem& b : items)
+            if (address < 0 && a.address == b.address && a.address > 0 && a.endpoint != b.endpoint && b.endpoint > 0) {
+                address = b.address;
+                endpoint = b.endpoint;
+            }
+    ASSERT_GE(address, 0);
+    auto expected = [&](size_t from, int wanted, bool forward) {
+        SFound f;
+        for (size_t k = from; k < items.size(); forward ? ++k : --k) {
+            if (k != from && items[k].address == address && (wanted == 0xFF || items[k].endpoint == wanted))
+                return SFound{items[k].page, items[k].index};
+            if (!forward && k == 0)
+                break;
+        }
+        return f;
+    };
+    int checked = 0;
+    for (size_t k = 0; k < items.size(); k += items.size() / 40 + 1) {
+        CTracePosition at;
+        at.Set(items[k].page, items[k].index, 15);
+        for (int wanted : {endpoint, 0xFF}) {
+            for (bool forward : {true, false}) {
+                CTracePosition out;
+                if (forward)
+                    e.FindNextDeviceTransfer(out, at, address, wanted);
+                else
+                    e.FindPreviousDeviceTransfer(out, at, address, wanted);
+                const SFound want = expected(k, wanted, forward);
+                EXPECT_EQ(out.GetPage(), want.page) << k << " " << wanted << " " << forward;
+                if (want.page >= 0)
+                    EXPECT_EQ(out.GetTransferIndex(), want.index) << k << " " << wanted << " " << forward;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 40);
+}
+
+} // namespace

@@ -1,13 +1,10 @@
 #include "app/exerciser/AnalCapDoc.h"
 
 #include "platform/Archive.h"
-#include "platform/Exceptions.h"
-#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 
 #include <cstdio>
-#include <filesystem>
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAnalCapDoc, wxDocument);
 
@@ -32,30 +29,13 @@ void CAnalCapDoc::Serialize(CArchive& ar)
 
 BOOL CAnalCapDoc::OnOpenDocument(const char* path)
 {
-    const auto failed = [] {
+    if (!LoadArchiveFile(path, [this](CArchive& ar) { Serialize(ar); })) {
         AfxMessageBox(kTextOpenFailed, MB_OK | MB_ICONERROR);
         return FALSE;
-    };
-    // A project path may come from anywhere: only a plain file is read,
-    // never a pipe or a device that would keep the reader waiting.
-    std::error_code ec;
-    if (path == nullptr || !std::filesystem::is_regular_file(path, ec))
-        return failed();
-    try {
-        CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-            return failed();
-        CArchive ar(&file, CArchive::load, 4096);
-        ar.m_strFileName = path;
-        Serialize(ar);
-        // A file shorter than its header has been refused by the header.
-        if (!m_bHeaderRead)
-            return FALSE;
-    } catch (const CArchiveException&) {
-        return failed();
-    } catch (const CFileException&) {
-        return failed();
     }
+    // A file shorter than its header has been refused by the header.
+    if (!m_bHeaderRead)
+        return FALSE;
     if (!m_header.CheckAndShowMessage(kType, kVersion))
         return FALSE;
     SetPathName(path);

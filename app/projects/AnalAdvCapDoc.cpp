@@ -1,12 +1,9 @@
 #include "app/projects/AnalAdvCapDoc.h"
 
 #include "platform/Archive.h"
-#include "platform/Exceptions.h"
-#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 
-#include <filesystem>
 
 CAnalAdvCapDoc::CAnalAdvCapDoc(const SProjectEnvironment& environment) : m_settings(environment)
 {
@@ -29,30 +26,13 @@ void CAnalAdvCapDoc::Serialize(CArchive& ar)
 
 BOOL CAnalAdvCapDoc::OnOpenDocument(const char* path)
 {
-    const auto failed = [] {
+    if (!LoadArchiveFile(path, [this](CArchive& ar) { Serialize(ar); })) {
         AfxMessageBox(kTextOpenFailed, MB_OK | MB_ICONERROR);
         return FALSE;
-    };
-    // A project path may come from anywhere: only a plain file is read,
-    // never a pipe or a device that would keep the reader waiting.
-    std::error_code ec;
-    if (path == nullptr || !std::filesystem::is_regular_file(path, ec))
-        return failed();
-    try {
-        CFile file;
-        if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite))
-            return failed();
-        CArchive ar(&file, CArchive::load, 4096);
-        ar.m_strFileName = path;
-        Serialize(ar);
-        // A file shorter than its header has been refused by the header.
-        if (!m_bHeaderRead)
-            return FALSE;
-    } catch (const CArchiveException&) {
-        return failed();
-    } catch (const CFileException&) {
-        return failed();
     }
+    // A file shorter than its header has been refused by the header.
+    if (!m_bHeaderRead)
+        return FALSE;
     if (!m_header.CheckAndShowMessage(kType, kVersion))
         return FALSE;
     SetPathName(path);

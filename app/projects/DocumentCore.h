@@ -10,6 +10,10 @@
 
 #include <wx/docview.h>
 
+#include <functional>
+
+class CArchive;
+
 class CDocumentCore : public wxDocument
 {
 public:
@@ -33,6 +37,13 @@ public:
         wxDocument::SetTitle(m_strPathName.IsEmpty() ? title : wxString::FromUTF8(m_strPathName.c_str()));
     }
     void SetModifiedFlag(BOOL modified = TRUE) { Modify(modified != FALSE); }
+
+protected:
+    // Loads a file a stranger may have handed over through `serialize`:
+    // only a plain file is read, never a pipe or a device that would keep
+    // the reader waiting. FALSE when the file is no plain file, cannot be
+    // opened, or its reading threw (short or damaged).
+    static BOOL LoadArchiveFile(const char* path, const std::function<void(CArchive&)>& serialize);
 
 private:
     CString m_strPathName;

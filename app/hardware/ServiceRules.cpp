@@ -3,6 +3,7 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
 #include "common/ConvertBases.h"
+#include "platform/ReplaceFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -296,13 +297,10 @@ std::string ReadMemoryToFile(CHwInterface* hw, BYTE select, DWORD start, DWORD l
     if (!hw || !hw->ReadRam(select, start, length, bytes.data(), "", TRUE, ""))
         return "Can not Read Data";
     listing = Listing(bytes);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return "Can not Create File";
+    // The user's file: written beside and renamed over, so a failed write
+    // keeps the old one.
     const std::string text = FileText(bytes);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
+    if (!platform::WriteFileReplacing(path.c_str(), text.data(), text.size()))
         return "Can not Create File";
     return {};
 }

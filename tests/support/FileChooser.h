@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <algorithm>
 #include <string>
+#include <vector>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/time.h>
@@ -80,6 +82,27 @@ namespace detail {
 // fails) after a minute, so no chooser is left waiting for an answer.
 struct SChooserAnswer
 {
+    // What the chooser holds now: its path, or every selected path of a
+    // chooser that takes several.
+    static std::vector<std::string> Chosen(GtkFileChooser* chooser)
+    {
+        std::vector<std::string> chosen;
+        if (!gtk_file_chooser_get_select_multiple(chooser)) {
+            if (gchar* path = gtk_file_chooser_get_filename(chooser)) {
+                chosen.emplace_back(path);
+                g_free(path);
+            }
+            return chosen;
+        }
+        GSList* names = gtk_file_chooser_get_filenames(chooser);
+        for (GSList* node = names; node; node = node->next) {
+            chosen.emplace_back(static_cast<const char*>(node->data));
+            g_free(node->data);
+        }
+        g_slist_free(names);
+        return chosen;
+    }
+
     static constexpr int kTickMs = 20;
     static constexpr int kChooseTicks = 250;
     static constexpr int kConfirmAgainTicks = 250;
@@ -87,7 +110,7 @@ struct SChooserAnswer
 
     GtkWidget* chooser;
     std::function<void(GtkFileChooser*)> choose;
-    std::function<bool(const std::string&)> holds;
+    std::function<bool(const std::vector<std::string>&)> holds;
     int ticks = 0;
     int confirmedAt = -1;
 
@@ -110,12 +133,7 @@ struct SChooserAnswer
             }
             return G_SOURCE_CONTINUE;
         }
-        std::string chosen;
-        if (gchar* path = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(answer->chooser))) {
-            chosen = path;
-            g_free(path);
-        }
-        if (answer->holds(chosen) || answer->ticks >= kChooseTicks) {
+        if (answer->holds(Chosen(GTK_FILE_CHOOSER(answer->chooser))) || answer->ticks >= kChooseTicks) {
             answer->confirmedAt = answer->ticks;
             gtk_dialog_response(GTK_DIALOG(answer->chooser), GTK_RESPONSE_ACCEPT);
             return G_SOURCE_CONTINUE;
@@ -125,7 +143,7 @@ struct SChooserAnswer
     }
 
     static void Start(GtkWidget* chooser, std::function<void(GtkFileChooser*)> choose,
-                      std::function<bool(const std::string&)> holds)
+                      std::function<bool(const std::vector<std::string>&)> holds)
     {
         g_object_ref(chooser);
         choose(GTK_FILE_CHOOSER(chooser));
@@ -148,8 +166,8 @@ inline void AcceptName(GtkWidget* chooser, const std::string& folder, const std:
                 gtk_file_chooser_set_current_folder(c, folder.c_str());
             gtk_file_chooser_set_current_name(c, name.c_str());
         },
-        [folder, name](const std::string& chosen) {
-            return folder.empty() ? !chosen.empty() : chosen == folder + "/" + name;
+        [folder, name](const std::vector<std::string>& chosen) {
+            return chosen.size() == 1 && (folder.empty() || chosen[0] == folder + "/" + name);
         });
 }
 
@@ -177,7 +195,52 @@ inline void AcceptFile(GtkWidget* chooser, const std::string& path)
 {
     detail::SChooserAnswer::Start(
         chooser, [path](GtkFileChooser* c) { gtk_file_chooser_select_filename(c, path.c_str()); },
-        [path](const std::string& chosen) { return chosen == path; });
+        [path](const std::vector<std::string>& chosen) { return chosen == std::vector<std::string>{path}; });
+}
+
+namespace detail {
+
+// The first tree view inside a widget: the chooser's file list.
+inline GtkWidget* FindTreeView(GtkWidget* widget)
+{
+    if (GTK_IS_TREE_VIEW(widget) && gtk_widget_get_visible(widget))
+        return widget;
+    GtkWidget* found = nullptr;
+    if (GTK_IS_CONTAINER(widget)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList* node = children; node && !found; node = node->next)
+            found = FindTreeView(GTK_WIDGET(node->data));
+        g_list_free(children);
+    }
+    return found;
+}
+
+} // namespace detail
+
+// Picks several files of one folder that holds nothing else the chooser
+// shows, as the user does: the folder opened at one of them, then every
+// file of its list selected (Ctrl+A in the list); confirmed once the
+// chooser holds them all.
+inline void AcceptFiles(GtkWidget* chooser, std::vector<std::string> paths)
+{
+    std::sort(paths.begin(), paths.end());
+    detail::SChooserAnswer::Start(
+        chooser,
+        [paths](GtkFileChooser* c) {
+            const std::vector<std::string> held = detail::SChooserAnswer::Chosen(c);
+            if (held.empty()) {
+                gtk_file_chooser_select_filename(c, paths.front().c_str());
+                return;
+            }
+            if (GtkWidget* list = detail::FindTreeView(GTK_WIDGET(c))) {
+                gtk_widget_grab_focus(list);
+                gtk_tree_selection_select_all(gtk_tree_view_get_selection(GTK_TREE_VIEW(list)));
+            }
+        },
+        [paths](std::vector<std::string> chosen) {
+            std::sort(chosen.begin(), chosen.end());
+            return chosen == paths;
+        });
 }
 
 } // namespace testsupport

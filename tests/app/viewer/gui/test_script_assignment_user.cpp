@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -271,6 +272,53 @@ TEST_F(ScriptAssignmentByUser, ScriptsAddedFromTheChooserAreAssignedToTheClicked
     EXPECT_NE(bytes.find(pair), std::string::npos);
     EXPECT_NE(bytes.find("broken.asl"), std::string::npos);
     EXPECT_EQ(bytes.find("hid.asl"), std::string::npos);
+}
+
+TEST_F(ScriptAssignmentByUser, SeveralScriptsChosenAtOnceAreAllAdded)
+{
+    // Two scripts picked together in one chooser session (Ctrl held in
+    // the file list): both become script rows, neither is lost.
+    const fs::path folder = m_home->Root() / "several";
+    fs::create_directories(folder);
+    std::ofstream(folder / "first.asl") << ScriptOf("First Of Two");
+    std::ofstream(folder / "second.asl") << ScriptOf("Second Of Two");
+
+    CRecordedMessages messages;
+    platform::SetMessageBoxHandler(&messages);
+    ASSERT_NE(Open(), nullptr);
+    CUDDScriptList& registry = COstrelvaApp::Get()->GetSettings().GetUddScripts();
+    const int shipped = registry.GetCount();
+
+    std::vector<std::string> rowsAfter;
+    int step = 0;
+    // A chooser that hands back fewer files must not hold the dialog open.
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+        if (!dialog)
+            return step > 0;
+        auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
+        if (step == 0) {
+            ++step;
+            const std::vector<std::string> both = {(folder / "first.asl").string(), (folder / "second.asl").string()};
+            WhenChooserOpen([both](GtkWidget* chooser) { testsupport::AcceptFiles(chooser, both); });
+            ClickCentre(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_SCRIPT));
+        } else if (step == 1 && (registry.GetCount() >= shipped + 2 || wxGetLocalTimeMillis() > giveUp)) {
+            ++step;
+            rowsAfter = RowTexts(list, CEndpointHLDAssignmentDlg::kFirstScriptRow + shipped);
+            ClickCentre(dialog->FindWindow(wxID_CANCEL));
+        }
+        return false;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+    PumpUntil([&] { return stepper.Done(); }, 30000);
+    PumpFor(200);
+
+    std::sort(rowsAfter.begin(), rowsAfter.end());
+    EXPECT_EQ(rowsAfter, (std::vector<std::string>{"First Of Two|User-Def|Ok", "Second Of Two|User-Def|Ok"}));
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_NE(registry.FindByPath((folder / "first.asl").string().c_str()), nullptr);
+    EXPECT_NE(registry.FindByPath((folder / "second.asl").string().c_str()), nullptr);
 }
 
 } // namespace

@@ -1,13 +1,14 @@
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 
 #include "app/controls/MorvenalFileDialog.h"
+#include "app/hld/EndpointGridCtrl.h"
 #include "app/hld/UDDScriptList.h"
 #include "asl/UDDInterpreterEngine.h"
+#include "common/ResourceImages.h"
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"
 
 #include <initializer_list>
-#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
@@ -18,6 +19,14 @@ using namespace hldassign;
 
 namespace {
 
+// The script buttons' own pictures.
+const framlet::ImageResourceEntry kScriptButtonImages[] = {
+    {CEndpointHLDAssignmentDlg::IDB_ADD_SCRIPT, "script-add.png"},
+    {CEndpointHLDAssignmentDlg::IDB_REMOVE_SCRIPT, "script-remove.png"},
+    {CEndpointHLDAssignmentDlg::IDB_REMOVE_ALL_SCRIPTS, "script-remove-all.png"},
+};
+const framlet::ImageResourceRegistrar kScriptButtonImagesRegistrar(kScriptButtonImages);
+
 constexpr int kZuvColumn = 0;
 constexpr int kAddressColumn = 1;
 constexpr int kBreakColumn = 2;
@@ -25,9 +34,10 @@ constexpr int kTypeColumn = 1;
 constexpr int kSizeColumn = 2;
 constexpr int kIntXferColumn = 3;
 
-wxGrid* makeGrid(wxWindow* parent, int id, const std::vector<std::pair<const char*, int>>& columns)
+CEndpointGridCtrl* makeGrid(wxWindow* parent, int id, int mode, const std::vector<std::pair<const char*, int>>& columns)
 {
-    auto* grid = new wxGrid(parent, id, wxDefaultPosition, wxSize(300, 180));
+    auto* grid = new CEndpointGridCtrl(parent, id, wxSize(300, 180));
+    grid->SetMode(mode);
     grid->CreateGrid(0, static_cast<int>(columns.size()), wxGrid::wxGridSelectRows);
     grid->HideRowLabels();
     grid->EnableGridLines(false);
@@ -68,8 +78,8 @@ wxSizer* group(wxWindow* parent, const char* title, wxWindow* content)
 CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     : wxDialog(parent, IDD, kCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    m_pDevices = makeGrid(this, IDC_DEVICE_GRID, {{"ZUV", 40}, {"No.", 50}, {"BreakOnNoneInt", 110}});
-    m_pEndpoints = makeGrid(this, IDC_ENDPOINT_GRID,
+    m_pDevices = makeGrid(this, IDC_DEVICE_GRID, CEndpointGridCtrl::DeviceMode, {{"ZUV", 40}, {"No.", 50}, {"BreakOnNoneInt", 110}});
+    m_pEndpoints = makeGrid(this, IDC_ENDPOINT_GRID, CEndpointGridCtrl::EndpointMode,
                             {{"EP No.", 90}, {"Type", 80}, {"Max Pkt. Size", 95}, {"Int Xfer", 70}});
     m_pProtocols = makeList(this, IDC_PROTOCOL_LIST, {{"Protocol Name", 220}, {"Type", 60}, {"Status", 47}});
     m_pAssigned = makeList(this, IDC_ASSIGNED_LIST,
@@ -82,16 +92,18 @@ CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     auto* protocols = new wxBoxSizer(wxVERTICAL);
     protocols->Add(group(this, "Protocol(s)", m_pProtocols), 1, wxEXPAND);
     auto* scriptButtons = new wxBoxSizer(wxHORIZONTAL);
-    auto iconButton = [this, scriptButtons](int id, const char* label, const wxArtID& art, const char* tip) {
+    auto iconButton = [this, scriptButtons](int id, const char* label, UINT image, const char* tip) {
         auto* button = new wxButton(this, id, label);
-        button->SetBitmap(wxArtProvider::GetBitmap(art, wxART_BUTTON));
+        const wxBitmap bitmap = framlet::LoadBitmapResource(image);
+        if (bitmap.IsOk())
+            button->SetBitmap(bitmap);
         button->SetToolTip(tip);
         scriptButtons->Add(button, 0, wxRIGHT, 4);
         return button;
     };
-    iconButton(IDC_ADD_SCRIPT, "Add", wxART_PLUS, "Add script files");
-    iconButton(IDC_REMOVE_SCRIPT, "Remove", wxART_MINUS, "Remove the selected script")->Disable();
-    iconButton(IDC_REMOVE_ALL_SCRIPTS, "", wxART_DELETE, "Remove all scripts");
+    iconButton(IDC_ADD_SCRIPT, "Add", IDB_ADD_SCRIPT, "Add script files");
+    iconButton(IDC_REMOVE_SCRIPT, "Remove", IDB_REMOVE_SCRIPT, "Remove the selected script")->Disable();
+    iconButton(IDC_REMOVE_ALL_SCRIPTS, "", IDB_REMOVE_ALL_SCRIPTS, "Remove all scripts");
     protocols->Add(scriptButtons, 0, wxTOP, 4);
     protocols->Add(new wxButton(this, IDC_ADD_TO_ASSIGNED, "Add To Assigned List"), 0, wxEXPAND | wxTOP, 4);
     upper->Add(protocols, 1, wxEXPAND | wxALL, 4);
@@ -124,18 +136,15 @@ CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGED, &CEndpointHLDAssignmentDlg::onEndpointCell, this);
     // A type or size change of an endpoint that a script assignment uses
     // asks first; the assignment goes when the user agrees.
-    m_pEndpoints->Bind(wxEVT_GRID_CELL_CHANGING, [this](wxGridEvent& event) {
-        const int r = event.GetRow();
-        if ((event.GetCol() != kTypeColumn && event.GetCol() != kSizeColumn) || r < 0 ||
-            r >= static_cast<int>(m_endpointRows.size()))
-            return;
+    m_pEndpoints->SetChangeGuard([this](int r) {
+        if (r < 0 || r >= static_cast<int>(m_endpointRows.size()))
+            return 2;
         const int answer = m_model.IsEndpointChangeAllowed(GetCurrentDevice(), m_endpointRows[static_cast<size_t>(r)], [] {
             return platform::ShowMessageBox(SMessages::kEndpointUsed, nullptr, MB_OKCANCEL) == IDOK;
         });
-        if (answer == 1)
-            event.Veto();
-        else if (answer == 0)
+        if (answer == 0)
             fillAssignedList();
+        return answer;
     });
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
         const CString refusal = AddToAssignedList();
@@ -260,7 +269,7 @@ void CEndpointHLDAssignmentDlg::fillEndpointGrid()
         const int type = config.FindType(address, row.endpoint, row.direction);
         m_pEndpoints->SetCellEditor(r, kTypeColumn, new wxGridCellChoiceEditor(types));
         m_pEndpoints->SetCellValue(r, kTypeColumn, type >= 0 && type <= 3 ? kTypeNames[type] : "");
-        m_pEndpoints->SetCellEditor(r, kSizeColumn, new wxGridCellNumberEditor(0, 9999));
+        m_pEndpoints->SetCellEditor(r, kSizeColumn, new wxGridCellTextEditor(4));
         m_pEndpoints->SetCellValue(r, kSizeColumn,
                                    wxString::Format("%d", config.FindMaxPacketSize(address, row.endpoint, row.direction)));
         if (type == CEndpointConfig::kTypeInterrupt) {
@@ -344,10 +353,9 @@ CString CEndpointHLDAssignmentDlg::AddToAssignedList()
     const long row = protocolSelection();
     // The grid's rows, last selected first.
     std::vector<SEndpointRow> selected;
-    const wxArrayInt rows = m_pEndpoints->GetSelectedRows();
-    for (size_t i = rows.size(); i-- > 0;)
-        if (rows[i] >= 0 && rows[i] < static_cast<int>(m_endpointRows.size()))
-            selected.push_back(m_endpointRows[static_cast<size_t>(rows[i])]);
+    for (const int r : m_pEndpoints->GetSelectedRowsLastFirst())
+        if (r >= 0 && r < static_cast<int>(m_endpointRows.size()))
+            selected.push_back(m_endpointRows[static_cast<size_t>(r)]);
     CString refusal;
     if (row >= kFirstScriptRow && m_pProtocols->GetItemText(row, 1) == "User-Def") {
         refusal = m_model.AssignUserDefined(GetCurrentDevice(), static_cast<int>(row - kFirstScriptRow), selected);

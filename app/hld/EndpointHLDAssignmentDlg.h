@@ -17,6 +17,7 @@ class CTraceInventory;
 class CUDDInterpreterEngine;
 class CTransfersDoc;
 class wxGrid;
+class CEndpointGridCtrl;
 class wxGridEvent;
 class wxListCtrl;
 
@@ -35,7 +36,11 @@ public:
         IDC_REMOVE_ALL = 2632,
         IDC_ADD_SCRIPT = 3068,
         IDC_REMOVE_SCRIPT = 3069,
-        IDC_REMOVE_ALL_SCRIPTS = 3070
+        IDC_REMOVE_ALL_SCRIPTS = 3070,
+        // The script buttons' pictures.
+        IDB_ADD_SCRIPT = 21068,
+        IDB_REMOVE_SCRIPT = 21069,
+        IDB_REMOVE_ALL_SCRIPTS = 21070
     };
     // The protocol list shows the built-in protocols first, then from this
     // row on the registry's scripts in its order.
@@ -96,8 +101,8 @@ private:
     CTransfersDoc* m_pDocument = nullptr;
     BOOL m_bShowNonControl = FALSE;
     std::vector<hldassign::SEndpointRow> m_endpointRows;
-    wxGrid* m_pDevices = nullptr;
-    wxGrid* m_pEndpoints = nullptr;
+    CEndpointGridCtrl* m_pDevices = nullptr;
+    CEndpointGridCtrl* m_pEndpoints = nullptr;
     wxListCtrl* m_pProtocols = nullptr;
     wxListCtrl* m_pAssigned = nullptr;
     std::unique_ptr<CUDDInterpreterEngine> m_pEngine;

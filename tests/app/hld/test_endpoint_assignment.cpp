@@ -5,6 +5,7 @@
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/StatisticsSource.h"
 #include "app/hld/EndpointAssignment.h"
+#include "app/hld/EndpointGridCtrl.h"
 #include "support/InventoryFill.h"
 #include "support/StoreFixture.h"
 
@@ -237,3 +238,15 @@ TEST(DecoderAssignmentSet, CopiesCompareEqualAndRemovalMatchesEntries)
 }
 
 } // namespace
+
+TEST(EndpointGridSizes, OnlyDigitsFromOneTo1024AreTaken)
+{
+    const struct
+    {
+        const char* typed;
+        int size;
+    } cases[] = {{"1", 1}, {"1024", 1024}, {"0064", 64}, {"0", -1}, {"1025", -1}, {"12a", -1},
+                 {"", -1},  {"-5", -1},    {" 64", -1},  {"99999", -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(endpointgrid::ParseMaxPacketSize(c.typed), c.size) << '"' << c.typed << '"';
+}

@@ -24,6 +24,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
@@ -291,6 +292,7 @@ TEST_F(ScriptAssignmentByUser, SeveralScriptsChosenAtOnceAreAllAdded)
 
     std::vector<std::string> rowsAfter;
     int step = 0;
+    wxColour badge;
     // A chooser that hands back fewer files must not hold the dialog open.
     const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
     testsupport::Stepper stepper([&] {
@@ -300,6 +302,12 @@ TEST_F(ScriptAssignmentByUser, SeveralScriptsChosenAtOnceAreAllAdded)
         auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
         if (step == 0) {
             ++step;
+            // The icon-only button shows its own picture: a red badge.
+            auto* removeAll = dynamic_cast<wxButton*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_REMOVE_ALL_SCRIPTS));
+            if (removeAll && removeAll->GetBitmap().IsOk()) {
+                const wxImage picture = removeAll->GetBitmap().ConvertToImage();
+                badge = wxColour(picture.GetRed(14, 11), picture.GetGreen(14, 11), picture.GetBlue(14, 11));
+            }
             const std::vector<std::string> both = {(folder / "first.asl").string(), (folder / "second.asl").string()};
             WhenChooserOpen([both](GtkWidget* chooser) { testsupport::AcceptFiles(chooser, both); });
             ClickCentre(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_SCRIPT));
@@ -314,11 +322,115 @@ TEST_F(ScriptAssignmentByUser, SeveralScriptsChosenAtOnceAreAllAdded)
     PumpUntil([&] { return stepper.Done(); }, 30000);
     PumpFor(200);
 
+    EXPECT_EQ(badge.GetAsString(wxC2S_CSS_SYNTAX).ToStdString(), "rgb(190, 40, 40)") << "the remove-all button's own picture";
     std::sort(rowsAfter.begin(), rowsAfter.end());
     EXPECT_EQ(rowsAfter, (std::vector<std::string>{"First Of Two|User-Def|Ok", "Second Of Two|User-Def|Ok"}));
     EXPECT_TRUE(messages.texts.empty());
     EXPECT_NE(registry.FindByPath((folder / "first.asl").string().c_str()), nullptr);
     EXPECT_NE(registry.FindByPath((folder / "second.asl").string().c_str()), nullptr);
+}
+
+TEST_F(ScriptAssignmentByUser, MaxPacketSizeTypedIntoTheEndpointGridIsChecked)
+{
+    // Device 3's endpoint 0x01(IN): its row clicked, its size cell clicked
+    // and typed into. 2000 is refused with the message and the cell keeps
+    // its size; 512 is taken.
+    CRecordedMessages messages;
+    platform::SetMessageBoxHandler(&messages);
+    ASSERT_NE(Open(), nullptr);
+
+    std::string before;
+    std::string afterRefused;
+    std::string afterTaken;
+    int storedSize = -1;
+    int step = 0;
+    int row = -1;
+    int device = -1;
+    auto type = [](const char* text) {
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        wxYield();
+        sim.Char(WXK_RETURN);
+        wxYield();
+    };
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+        if (!dialog)
+            return step > 0;
+        auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+        auto* endpoints = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));
+        auto sizeCell = [&] {
+            const wxRect cell = endpoints->CellToRect(row, 2);
+            return wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2);
+        };
+        if (wxGetLocalTimeMillis() > giveUp) {
+            ADD_FAILURE() << "stuck at step " << step;
+            dialog->EndModal(wxID_CANCEL);
+            return false;
+        }
+        switch (step) {
+        case 0:
+            for (int r = 0; r < dialog->GetModel().GetDeviceCount(); ++r)
+                if (dialog->GetModel().GetDeviceAddress(r) == 3) {
+                    device = r;
+                    const wxRect cell = devices->CellToRect(r, 1);
+                    Click(devices->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+                }
+            ++step;
+            break;
+        case 1:
+            for (int r = 0; r < endpoints->GetNumberRows(); ++r)
+                if (endpoints->GetCellValue(r, 0) == "0x01(IN)")
+                    row = r;
+            if (row < 0)
+                break;
+            before = endpoints->GetCellValue(row, 2).ToStdString();
+            Click(endpoints->GetGridWindow(), sizeCell());
+            ++step;
+            break;
+        case 2:
+            type("2000");
+            ++step;
+            break;
+        case 3:
+            if (messages.texts.empty())
+                break;
+            afterRefused = endpoints->GetCellValue(row, 2).ToStdString();
+            if (endpoints->IsCellEditControlShown())
+                endpoints->HideCellEditControl();
+            Click(endpoints->GetGridWindow(), sizeCell());
+            ++step;
+            break;
+        case 4:
+            type("512");
+            ++step;
+            break;
+        case 5:
+            if (endpoints->IsCellEditControlShown())
+                break;
+            afterTaken = endpoints->GetCellValue(row, 2).ToStdString();
+            for (const hldassign::SEndpointRow& r : dialog->GetModel().EndpointRows(device))
+                if (r.label == "0x01(IN)")
+                    storedSize = dialog->GetModel().GetConfig().FindMaxPacketSize(3, r.endpoint, r.direction);
+            ClickCentre(dialog->FindWindow(wxID_CANCEL));
+            ++step;
+            break;
+        default:
+            break;
+        }
+        return false;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+    PumpUntil([&] { return stepper.Done(); }, 30000);
+    PumpFor(200);
+
+    EXPECT_FALSE(before.empty());
+    ASSERT_EQ(messages.texts.size(), 1u);
+    EXPECT_EQ(messages.texts[0], "Defined Max Packet Size is invalid.\rMax Packet Size must be between 0 to 1025.");
+    EXPECT_EQ(afterRefused, before) << "a refused size leaves the cell as it was";
+    EXPECT_EQ(afterTaken, "512");
+    EXPECT_EQ(storedSize, 512);
 }
 
 } // namespace

@@ -28,6 +28,73 @@ CEndpointGridCtrl::CEndpointGridCtrl(wxWindow* parent, int id, const wxSize& siz
 {
     Bind(wxEVT_GRID_CELL_CHANGING, &CEndpointGridCtrl::onCellChanging, this);
     Bind(wxEVT_GRID_EDITOR_SHOWN, &CEndpointGridCtrl::onEditorShown, this);
+    Bind(wxEVT_KEY_DOWN, &CEndpointGridCtrl::onKeyDown, this);
+    wxWindow* cells = GetGridWindow();
+    cells->Bind(wxEVT_LEFT_DOWN, &CEndpointGridCtrl::onLeftDown, this);
+    // A press soon after a click on the same row arrives as a double click.
+    cells->Bind(wxEVT_LEFT_DCLICK, &CEndpointGridCtrl::onLeftDown, this);
+    cells->Bind(wxEVT_MOTION, &CEndpointGridCtrl::onMotion, this);
+    cells->Bind(wxEVT_LEFT_UP, &CEndpointGridCtrl::onLeftUp, this);
+}
+
+int CEndpointGridCtrl::rowAt(const wxPoint& client) const
+{
+    return YToRow(CalcUnscrolledPosition(client).y);
+}
+
+void CEndpointGridCtrl::onLeftDown(wxMouseEvent& event)
+{
+    // A plain press starts picking rows by dragging; Ctrl and Shift add to
+    // the rows picked already.
+    event.Skip();
+    m_pressRow = rowAt(event.GetPosition());
+    m_dragRow = m_pressRow;
+    m_dragging = m_mode == EndpointMode && m_pressRow >= 0 && !event.ControlDown() && !event.ShiftDown();
+}
+
+void CEndpointGridCtrl::onMotion(wxMouseEvent& event)
+{
+    if (!m_dragging || !event.LeftIsDown()) {
+        event.Skip();
+        return;
+    }
+    const int row = rowAt(event.GetPosition());
+    if (row < 0 || row == m_dragRow)
+        return;
+    m_dragRow = row;
+    ClearSelection();
+    SelectBlock(std::min(m_pressRow, row), 0, std::max(m_pressRow, row), GetNumberCols() - 1);
+}
+
+void CEndpointGridCtrl::onLeftUp(wxMouseEvent& event)
+{
+    event.Skip();
+    m_dragging = false;
+}
+
+void CEndpointGridCtrl::onKeyDown(wxKeyEvent& event)
+{
+    event.Skip();
+    // A key that moves the cell without Shift or Ctrl picks the new cell's
+    // row alone, as a click would.
+    switch (event.GetKeyCode()) {
+    case WXK_UP:
+    case WXK_DOWN:
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_PAGEUP:
+    case WXK_PAGEDOWN:
+        if (event.ShiftDown() || event.ControlDown())
+            return;
+        CallAfter([this] {
+            const int row = GetGridCursorRow();
+            if (row >= 0 && !IsCellEditControlShown())
+                SelectRow(row);
+        });
+        break;
+    default:
+        break;
+    }
 }
 
 std::vector<int> CEndpointGridCtrl::GetSelectedRowsLastFirst() const

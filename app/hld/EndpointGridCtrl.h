@@ -51,7 +51,15 @@ public:
 private:
     void onCellChanging(wxGridEvent& event);
     void onEditorShown(wxGridEvent& event);
+    void onKeyDown(wxKeyEvent& event);
+    void onLeftDown(wxMouseEvent& event);
+    void onMotion(wxMouseEvent& event);
+    void onLeftUp(wxMouseEvent& event);
+    int rowAt(const wxPoint& client) const;
 
     int m_mode = EndpointMode;
     ChangeGuard m_guard;
+    bool m_dragging = false;
+    int m_pressRow = -1;
+    int m_dragRow = -1;
 };

@@ -5,6 +5,7 @@
 // picked by real clicks (the second with Ctrl held), the script assigned
 // and OK pressed; then the trace's assignment, the registry and the
 // UDDScripts.cfg the program writes at exit.
+#include "app/hld/EndpointGridCtrl.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/hld/UDDScriptList.h"
@@ -431,6 +432,106 @@ TEST_F(ScriptAssignmentByUser, MaxPacketSizeTypedIntoTheEndpointGridIsChecked)
     EXPECT_EQ(afterRefused, before) << "a refused size leaves the cell as it was";
     EXPECT_EQ(afterTaken, "512");
     EXPECT_EQ(storedSize, 512);
+}
+
+TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
+{
+    // Device 3's endpoint rows picked the user's ways: a click then a
+    // Shift+click takes the rows between; a drag from the last row up to
+    // the first takes them all; Up then leaves one row.
+    ASSERT_NE(Open(), nullptr);
+    std::vector<int> afterShift;
+    std::vector<int> afterDrag;
+    std::vector<int> afterUp;
+    int rows = 0;
+    int step = 0;
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+        if (!dialog)
+            return step > 0;
+        auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+        auto* endpoints = dynamic_cast<CEndpointGridCtrl*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID));
+        auto centre = [&](int r) {
+            const wxRect cell = endpoints->CellToRect(r, 0);
+            return wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2);
+        };
+        if (wxGetLocalTimeMillis() > giveUp) {
+            ADD_FAILURE() << "stuck at step " << step;
+            dialog->EndModal(wxID_CANCEL);
+            return false;
+        }
+        wxUIActionSimulator sim;
+        switch (step) {
+        case 0:
+            for (int r = 0; r < dialog->GetModel().GetDeviceCount(); ++r)
+                if (dialog->GetModel().GetDeviceAddress(r) == 3) {
+                    const wxRect cell = devices->CellToRect(r, 1);
+                    Click(devices->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+                }
+            ++step;
+            break;
+        case 1:
+            rows = endpoints->GetNumberRows();
+            if (rows < 3)
+                break;
+            Click(endpoints->GetGridWindow(), centre(0));
+            sim.MouseMove(endpoints->GetGridWindow()->ClientToScreen(centre(rows - 1)));
+            wxYield();
+            sim.KeyDown(WXK_SHIFT);
+            wxYield();
+            sim.MouseClick();
+            wxYield();
+            sim.KeyUp(WXK_SHIFT);
+            wxYield();
+            ++step;
+            break;
+        case 2:
+            afterShift = endpoints->GetSelectedRowsLastFirst();
+            sim.MouseMove(endpoints->GetGridWindow()->ClientToScreen(centre(rows - 1)));
+            wxYield();
+            sim.MouseDown();
+            PumpFor(50);
+            for (int r = rows - 1; r >= 0; --r)
+                for (int y = 0; y < 4; ++y) {
+                    sim.MouseMove(endpoints->GetGridWindow()->ClientToScreen(centre(r) - wxPoint(0, y * 4)));
+                    PumpFor(20);
+                }
+            sim.MouseUp();
+            PumpFor(50);
+            ++step;
+            break;
+        case 3:
+            afterDrag = endpoints->GetSelectedRowsLastFirst();
+            sim.Char(WXK_UP);
+            wxYield();
+            ++step;
+            break;
+        case 4:
+            afterUp = endpoints->GetSelectedRowsLastFirst();
+            ClickCentre(dialog->FindWindow(wxID_CANCEL));
+            ++step;
+            break;
+        default:
+            break;
+        }
+        return false;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+    PumpUntil([&] { return stepper.Done(); }, 30000);
+    PumpFor(200);
+
+    ASSERT_GE(rows, 3);
+    std::vector<int> all(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r)
+        all[static_cast<size_t>(r)] = r;
+    auto sorted = [](std::vector<int> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(afterShift), all);
+    EXPECT_EQ(sorted(afterDrag), all);
+    EXPECT_EQ(afterUp, std::vector<int>{0}) << "Up from the first row keeps it alone";
 }
 
 } // namespace

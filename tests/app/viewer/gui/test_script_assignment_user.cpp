@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/uiaction.h>
@@ -532,6 +534,95 @@ TEST_F(ScriptAssignmentByUser, EndpointRowsArePickedWithShiftDragAndArrows)
     EXPECT_EQ(sorted(afterShift), all);
     EXPECT_EQ(sorted(afterDrag), all);
     EXPECT_EQ(afterUp, std::vector<int>{0}) << "Up from the first row keeps it alone";
+}
+
+TEST_F(ScriptAssignmentByUser, ZuvCheckOfADeviceIsTickedByClicks)
+{
+    // Device 3's row clicked, then its ZUV check clicked: the mark turns
+    // on; clicked again it turns off. The check is drawn differently.
+    ASSERT_NE(Open(), nullptr);
+    std::vector<int> marks;
+    std::vector<std::string> drawn;
+    int device = -1;
+    int step = 0;
+    const wxLongLong giveUp = wxGetLocalTimeMillis() + 20000;
+    wxLongLong nextAt = 0;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+        if (!dialog)
+            return step > 0;
+        auto* devices = dynamic_cast<wxGrid*>(dialog->FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID));
+        if (wxGetLocalTimeMillis() > giveUp) {
+            ADD_FAILURE() << "stuck at step " << step;
+            dialog->EndModal(wxID_CANCEL);
+            return false;
+        }
+        // Clicks apart by more than a double click's time.
+        if (wxGetLocalTimeMillis() < nextAt)
+            return false;
+        nextAt = wxGetLocalTimeMillis() + 700;
+        auto zuvCell = [&] {
+            const wxRect cell = devices->CellToRect(device, 0);
+            return wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2);
+        };
+        auto readBack = [&] {
+            marks.push_back(dialog->GetModel().GetZuvMark(device));
+            devices->Refresh();
+            devices->Update();
+            wxClientDC dc(devices->GetGridWindow());
+            const wxRect cell = devices->CellToRect(device, 0);
+            wxBitmap shot(cell.width, cell.height);
+            wxMemoryDC memory(shot);
+            memory.Blit(0, 0, cell.width, cell.height, &dc, devices->CalcScrolledPosition(cell.GetTopLeft()).x,
+                        devices->CalcScrolledPosition(cell.GetTopLeft()).y);
+            memory.SelectObject(wxNullBitmap);
+            const wxImage image = shot.ConvertToImage();
+            drawn.emplace_back(reinterpret_cast<const char*>(image.GetData()),
+                               static_cast<size_t>(image.GetWidth() * image.GetHeight() * 3));
+        };
+        switch (step) {
+        case 0:
+            for (int r = 0; r < dialog->GetModel().GetDeviceCount(); ++r)
+                if (dialog->GetModel().GetDeviceAddress(r) == 3)
+                    device = r;
+            if (device < 0)
+                break;
+            Click(devices->GetGridWindow(), zuvCell());
+            ++step;
+            break;
+        case 1:
+            readBack();
+            Click(devices->GetGridWindow(), zuvCell());
+            ++step;
+            break;
+        case 2:
+            if (devices->IsCellEditControlShown())
+                devices->SaveEditControlValue(), devices->HideCellEditControl();
+            readBack();
+            Click(devices->GetGridWindow(), zuvCell());
+            ++step;
+            break;
+        case 3:
+            if (devices->IsCellEditControlShown())
+                devices->SaveEditControlValue(), devices->HideCellEditControl();
+            readBack();
+            ClickCentre(dialog->FindWindow(wxID_CANCEL));
+            ++step;
+            break;
+        default:
+            break;
+        }
+        return false;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+    PumpUntil([&] { return stepper.Done(); }, 30000);
+    PumpFor(200);
+
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_NE(marks[0], marks[1]) << "a click on the check of the picked row turns it";
+    EXPECT_EQ(marks[0], marks[2]) << "a second click turns it back";
+    ASSERT_EQ(drawn.size(), 3u);
+    EXPECT_NE(drawn[0], drawn[1]) << "the check is drawn as it stands";
 }
 
 } // namespace

@@ -384,6 +384,15 @@ public:
     // none. The same for the class decoders' two-party criteria.
     int FindUddPageHw(int page, int address, int endpoint);
     int FindUldPageHw(int page, const SUldCriteria& criteria);
+    // The last page before `before` holding a packet of the device, by the
+    // board's device scan over pages 0 to before - 1, upper half first; -1.
+    int FindUddPageBeforeHw(int before, int address, int endpoint);
+    // The next (previous) page that may hold the device's traffic: pages
+    // built by the content index, and from the first page still on the
+    // board on, the board's device scan; -1 when none.
+    int NextUddPage(int page, int address, int endpoint);
+    int PreviousUddPage(int page, int address, int endpoint);
+    int NextUldPage(int page, const SUldCriteria& criteria);
     void FindNextDeviceTransferUld(CTracePosition& out, const CTracePosition& pos, const SUldCriteria& criteria);
     // The next or previous transfer of the device (on the endpoint unless
     // it is 0xFF) that answers: control transfers, and lone items other
@@ -550,16 +559,33 @@ private:
     int m_nUddAddress = -1;
     int m_nUddEndpoint = -1;
     SUldCriteria m_uldCriteria;
+    // What a scan of board memory looks for.
+    enum class HwScan
+    {
+        Search,
+        Filter,
+        Device,
+        TwoParty,
+    };
     // The page of the scan's hit from the page after `page` to the end; -1.
     int devicePageAfter(int page, bool twoParty);
+    // Whether page p is still only in the board's memory of a capture the
+    // board holds.
+    bool pageOnBoard(int p) const;
+    // Whether a page read already may hold traffic of the device address.
+    bool pageMayHoldDevice(int p, int address) const;
+    BOOL prepareUddSearch(int address, int endpoint);
+    // Programs a filter other than the view's into the board with every
+    // level visible (the filtered save's).
+    bool prepareBoardFilter(const CSplitsFilterData& filter);
     // Programs the view filter into the board when it is not yet.
     BOOL prepareHwFilter();
     // Scans pages first..last as one address range: 0 with the found
     // address, -1 none, -2 failed or cancelled.
-    int scanPages(int first, int last, bool filter, DWORD& found);
+    int scanPages(int first, int last, HwScan kind, DWORD& found);
     // The last page of first..last with a hit, the upper half searched
     // first: -1 none, -2 failed.
-    int lastPageWithHit(int first, int last, bool filter);
+    int lastPageWithHit(int first, int last, HwScan kind);
     CTraceStatistics* m_pStatistics = nullptr;
     BOOL m_bLastTransferCached = FALSE;
     CTracePosition m_lastTransfer;

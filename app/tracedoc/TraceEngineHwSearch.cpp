@@ -4,6 +4,7 @@
 #include "app/tracedoc/TraceEngine.h"
 
 #include "app/capture/TraceInventory.h"
+#include "app/capture/TracePage.h"
 #include "app/capture/TraceStore.h"
 #include "app/model/DisplaySettings.h"
 
@@ -44,33 +45,42 @@ int CTraceEngine::PrepareHardwareSearchVariant(const CTraceSearchDefinition& def
     return 1;
 }
 
-int CTraceEngine::scanPages(int first, int last, bool filter, DWORD& found)
+int CTraceEngine::scanPages(int first, int last, HwScan kind, DWORD& found)
 {
     if (!m_pHwSearch || !m_pStore || first < 0 || last < first || last >= GetPageCount())
         return -1;
     const DWORD start = static_cast<DWORD>(m_pStore->GetPageStartAddress(first));
     const DWORD end = static_cast<DWORD>(m_pStore->GetPageEndAddress(last));
-    if (filter) {
+    switch (kind) {
+    case HwScan::Filter:
         found = m_pHwSearch->FindFiltered(start, end);
         return found ? 0 : -1;
+    case HwScan::Device:
+        found = m_pHwSearch->FindDevice(start, end);
+        return found ? 0 : -1;
+    case HwScan::TwoParty:
+        found = m_pHwSearch->FindTwoParty(start, end);
+        return found ? 0 : -1;
+    case HwScan::Search:
+        break;
     }
     const int result = m_pHwSearch->FindSearch(start, end, found);
     return result == 0 ? 0 : result == -1 ? -1 : -2;
 }
 
-int CTraceEngine::lastPageWithHit(int first, int last, bool filter)
+int CTraceEngine::lastPageWithHit(int first, int last, HwScan kind)
 {
     DWORD found = 0;
-    const int r = scanPages(first, last, filter, found);
+    const int r = scanPages(first, last, kind, found);
     if (r != 0)
         return r;
     if (first == last)
         return first;
     const int middle = first + (last - first) / 2;
-    const int upper = lastPageWithHit(middle + 1, last, filter);
+    const int upper = lastPageWithHit(middle + 1, last, kind);
     if (upper != -1)
         return upper;
-    return lastPageWithHit(first, middle, filter);
+    return lastPageWithHit(first, middle, kind);
 }
 
 int CTraceEngine::SearchPageHw(const CTraceSearchDefinition& definition, const CTracePosition& pos)
@@ -89,13 +99,13 @@ int CTraceEngine::SearchPageHw(const CTraceSearchDefinition& definition, const C
         return -1;
     if (definition.IsForward()) {
         DWORD found = 0;
-        const int r = scanPages(p, count - 1, false, found);
+        const int r = scanPages(p, count - 1, HwScan::Search, found);
         if (r != 0)
             return r;
         const int page = m_pStore->FindPageOfAddress(static_cast<int>(found));
         return page >= 0 ? page : -1;
     }
-    return lastPageWithHit(0, p, false);
+    return lastPageWithHit(0, p, HwScan::Search);
 }
 
 BOOL CTraceEngine::prepareHwFilter()
@@ -114,6 +124,16 @@ BOOL CTraceEngine::prepareHwFilter()
     return TRUE;
 }
 
+bool CTraceEngine::prepareBoardFilter(const CSplitsFilterData& filter)
+{
+    if (!m_pHwSearch)
+        return false;
+    InvalidateHardwareSearch();
+    const CTraceInventory* inventory = GetInventory();
+    const int fastest = inventory ? inventory->GetFastestSpeed() : 1;
+    return m_pHwSearch->PrepareFilter(filter, 15, static_cast<BYTE>(fastest)) != FALSE;
+}
+
 int CTraceEngine::FindMatchingPageHw(int after)
 {
     const int count = GetPageCount();
@@ -124,7 +144,7 @@ int CTraceEngine::FindMatchingPageHw(int after)
     if (!prepareHwFilter())
         return count;
     DWORD found = 0;
-    if (scanPages(after + 1, count - 1, true, found) != 0)
+    if (scanPages(after + 1, count - 1, HwScan::Filter, found) != 0)
         return count;
     const int page = m_pStore->FindPageOfAddress(static_cast<int>(found));
     return page >= 0 ? page : count;
@@ -138,7 +158,7 @@ int CTraceEngine::FindMatchingPageBeforeHw(int before)
         return before - 1;
     if (!prepareHwFilter())
         return -1;
-    const int page = lastPageWithHit(0, before - 1, true);
+    const int page = lastPageWithHit(0, before - 1, HwScan::Filter);
     return page >= 0 ? page : -1;
 }
 
@@ -195,28 +215,41 @@ int CTraceEngine::devicePageAfter(int page, bool twoParty)
     const int count = GetPageCount();
     if (page + 1 >= count || page + 1 < 0)
         return -1;
-    const DWORD start = static_cast<DWORD>(m_pStore->GetPageStartAddress(page + 1));
-    const DWORD end = static_cast<DWORD>(m_pStore->GetPageEndAddress(count - 1));
-    const DWORD found = twoParty ? m_pHwSearch->FindTwoParty(start, end) : m_pHwSearch->FindDevice(start, end);
-    return found ? m_pStore->FindPageOfAddress(static_cast<int>(found)) : -1;
+    DWORD found = 0;
+    if (scanPages(page + 1, count - 1, twoParty ? HwScan::TwoParty : HwScan::Device, found) != 0)
+        return -1;
+    return m_pStore->FindPageOfAddress(static_cast<int>(found));
+}
+
+BOOL CTraceEngine::prepareUddSearch(int address, int endpoint)
+{
+    if (m_bUddSearchPrepared && m_nUddAddress == address && m_nUddEndpoint == endpoint)
+        return TRUE;
+    InvalidateHardwareSearch();
+    const CTraceInventory* inventory = GetInventory();
+    const int fastest = inventory ? inventory->GetFastestSpeed() : 1;
+    if (!m_pHwSearch->PrepareDevice(static_cast<BYTE>(fastest), static_cast<BYTE>(address),
+                                    static_cast<BYTE>(endpoint)))
+        return FALSE;
+    m_bUddSearchPrepared = TRUE;
+    m_nUddAddress = address;
+    m_nUddEndpoint = endpoint;
+    return TRUE;
 }
 
 int CTraceEngine::FindUddPageHw(int page, int address, int endpoint)
 {
-    if (!m_pHwSearch)
+    if (!m_pHwSearch || !prepareUddSearch(address, endpoint))
         return -1;
-    if (!m_bUddSearchPrepared || m_nUddAddress != address || m_nUddEndpoint != endpoint) {
-        InvalidateHardwareSearch();
-        const CTraceInventory* inventory = GetInventory();
-        const int fastest = inventory ? inventory->GetFastestSpeed() : 1;
-        if (!m_pHwSearch->PrepareDevice(static_cast<BYTE>(fastest), static_cast<BYTE>(address),
-                                        static_cast<BYTE>(endpoint)))
-            return -1;
-        m_bUddSearchPrepared = TRUE;
-        m_nUddAddress = address;
-        m_nUddEndpoint = endpoint;
-    }
     return devicePageAfter(page, false);
+}
+
+int CTraceEngine::FindUddPageBeforeHw(int before, int address, int endpoint)
+{
+    if (!m_pHwSearch || before < 1 || !prepareUddSearch(address, endpoint))
+        return -1;
+    const int page = lastPageWithHit(0, std::min(before, GetPageCount()) - 1, HwScan::Device);
+    return page >= 0 ? page : -1;
 }
 
 int CTraceEngine::FindUldPageHw(int page, const SUldCriteria& criteria)
@@ -238,4 +271,47 @@ int CTraceEngine::FindUldPageHw(int page, const SUldCriteria& criteria)
         m_uldCriteria = criteria;
     }
     return devicePageAfter(page, true);
+}
+
+bool CTraceEngine::pageOnBoard(int p) const
+{
+    if (!m_pHwSearch || !m_pStore || IsTraceSaved())
+        return false;
+    const CTracePage* page = GetPage(p);
+    return page && (page->m_nState == CTracePage::StateOnBoard || page->m_nState == CTracePage::StateReading);
+}
+
+int CTraceEngine::NextUddPage(int page, int address, int endpoint)
+{
+    for (int p = std::max(page + 1, 0); p < GetPageCount(); ++p) {
+        // From the first page the board still holds, its scan answers for
+        // the rest of the trace.
+        if (pageOnBoard(p))
+            return FindUddPageHw(p - 1, address, endpoint);
+        if (pageMayHoldDevice(p, address))
+            return p;
+    }
+    return -1;
+}
+
+int CTraceEngine::PreviousUddPage(int page, int address, int endpoint)
+{
+    for (int p = std::min(page, GetPageCount()) - 1; p >= 0; --p) {
+        if (pageOnBoard(p))
+            return FindUddPageBeforeHw(p + 1, address, endpoint);
+        if (pageMayHoldDevice(p, address))
+            return p;
+    }
+    return -1;
+}
+
+int CTraceEngine::NextUldPage(int page, const SUldCriteria& criteria)
+{
+    for (int p = std::max(page + 1, 0); p < GetPageCount(); ++p) {
+        if (pageOnBoard(p))
+            return FindUldPageHw(p - 1, criteria);
+        if (pageMayHoldDevice(p, criteria.address))
+            return p;
+    }
+    return -1;
 }

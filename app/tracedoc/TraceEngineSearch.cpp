@@ -59,19 +59,37 @@ void CTraceEngine::BuildRelevanceMap(const CSplitsFilterData* filter, CByteArray
     map.SetSize(pages);
     if (filter && m_pStore)
         m_pStore->LearnWordKinds();
+    InvalidateHardwareSearch();
+    // Pages the board still holds are judged by its filter scan, which
+    // answers the first page with a match from a page on; -1 until asked.
+    int boardHit = -1;
+    int boardReady = 0;  // 1 programmed, -1 refused: the summaries judge
     for (int p = 0; p < pages; ++p) {
         CTracePage* page = GetPage(p);
         BYTE relevant = 1;
         if (filter && page) {
-            if (quickTest(p, filter))
+            if (quickTest(p, filter)) {
                 relevant = 1;
-            else if (page->GetItemWordCount() > 0)
+            } else if (page->GetItemWordCount() > 0) {
                 relevant = page->AnyVisible(*filter) ? 1 : 0;
-            else
+            } else if (pageOnBoard(p) && boardReady >= 0 &&
+                       (boardReady == 1 || (boardReady = prepareBoardFilter(*filter) ? 1 : -1) == 1)) {
+                if (boardHit < p) {
+                    DWORD found = 0;
+                    boardHit = scanPages(p, pages - 1, HwScan::Filter, found) == 0
+                                   ? m_pStore->FindPageOfAddress(static_cast<int>(found))
+                                   : pages;
+                    if (boardHit < p)
+                        boardHit = pages;
+                }
+                relevant = boardHit == p ? 1 : 0;
+            } else {
                 relevant = summaryTest(p, filter) ? 1 : 0;
+            }
         }
         map[p] = relevant;
     }
+    InvalidateHardwareSearch();
 }
 
 BOOL CTraceEngine::pageMayMatch(const CTraceSearchDefinition& definition, int p) const
@@ -216,7 +234,7 @@ void CTraceEngine::FindNextDeviceTransferUld(CTracePosition& out, const CTracePo
     if (at.GetPage() < 0)
         return;
     int index = at.GetTransferIndex() + 1;
-    for (int p = at.GetPage(); p >= 0 && p < GetPageCount(); p = NextDevicePage(p, criteria.address, 1), index = 0) {
+    for (int p = at.GetPage(); p >= 0 && p < GetPageCount(); p = NextUldPage(p, criteria), index = 0) {
         const int count = GetPageTransferCount(p);
         for (int i = index; i < count; ++i) {
             const CUSBTransfer* t = GetTransfer(p, i, HoldBrowse);
@@ -243,20 +261,24 @@ void CTraceEngine::FindNextDeviceTransferUld(CTracePosition& out, const CTracePo
     }
 }
 
+bool CTraceEngine::pageMayHoldDevice(int p, int address) const
+{
+    const CTracePage* candidate = GetPage(p);
+    if (!candidate)
+        return false;
+    // A content index that lists no address at all cannot say: the page is
+    // looked at.
+    const CTraceContentSummary& summary = candidate->GetSummary();
+    const BYTE* set = summary.GetAddressSet();
+    const bool listsAddresses = std::any_of(set, set + 16, [](BYTE b) { return b != 0; });
+    return !listsAddresses || summary.IsAddressSet(address);
+}
+
 int CTraceEngine::NextDevicePage(int page, int address, int step) const
 {
-    for (int p = page + step; p >= 0 && p < GetPageCount(); p += step) {
-        const CTracePage* candidate = GetPage(p);
-        if (!candidate)
-            continue;
-        // A content index that lists no address at all cannot say: the
-        // page is looked at.
-        const CTraceContentSummary& summary = candidate->GetSummary();
-        const BYTE* set = summary.GetAddressSet();
-        const bool listsAddresses = std::any_of(set, set + 16, [](BYTE b) { return b != 0; });
-        if (!listsAddresses || summary.IsAddressSet(address))
+    for (int p = page + step; p >= 0 && p < GetPageCount(); p += step)
+        if (pageMayHoldDevice(p, address))
             return p;
-    }
     return -1;
 }
 
@@ -307,7 +329,7 @@ void CTraceEngine::deviceTransfer(CTracePosition& out, const CTracePosition& pos
                 out.SetSplitIndex(0);
             return;
         }
-        p = NextDevicePage(p, address, forward ? 1 : -1);
+        p = forward ? NextUddPage(p, address, endpoint) : PreviousUddPage(p, address, endpoint);
         i = kWholePage;
     }
 }

@@ -259,3 +259,84 @@ TEST_F(BoardPages, DevicePagesForTheDecodersPreparedOncePerDevice)
 }
 
 } // namespace
+
+namespace {
+
+// The walks of the decoders and the filtered save over a trace whose first
+// pages were read already while the rest stays on the board.
+class PartlyReadPages : public BoardPages
+{
+protected:
+    void SetUp() override
+    {
+        BoardPages::SetUp();
+        for (int p = 0; p < 3; ++p) {
+            store.GetPage(p)->m_nState = CTracePage::StateReleased;
+            // Pages read already say through their content index whether
+            // device 5 is on them: only page 1 holds it.
+            if (p == 1)
+                store.GetPage(p)->GetSummary().SetAddress(5);
+            else
+                store.GetPage(p)->GetSummary().SetAddress(9);
+        }
+    }
+};
+
+TEST_F(PartlyReadPages, DeviceWalksUseTheIndexThenTheBoardsScan)
+{
+    hw.hits = {150, 420, 610};
+    // From page 0 the index answers page 1; from page 1 page 2's index
+    // says no, page 3 is on the board: the scan from page 3 finds page 4.
+    EXPECT_EQ(engine.NextUddPage(0, 5, 2), 1);
+    EXPECT_TRUE(hw.ranges.empty()) << "a page read already is not scanned";
+    EXPECT_EQ(engine.NextUddPage(1, 5, 2), 4);
+    ASSERT_EQ(hw.ranges.size(), 1u);
+    EXPECT_EQ(hw.ranges[0], std::make_pair(DWORD(300), DWORD(799)));
+    EXPECT_EQ(engine.NextUddPage(4, 5, 2), 6);
+    EXPECT_EQ(engine.NextUddPage(6, 5, 2), -1);
+    EXPECT_EQ(hw.calls, std::vector<std::string>{"prepare device 5 2"}) << "prepared once for the device";
+
+    SUldCriteria criteria;
+    criteria.address = 5;
+    EXPECT_EQ(engine.NextUldPage(0, criteria), 1);
+    EXPECT_EQ(engine.NextUldPage(1, criteria), 4);
+    EXPECT_EQ(hw.calls.back(), "prepare two-party 5 127");
+}
+
+TEST_F(PartlyReadPages, BackwardTheBoardFindsTheLastPageWithTheDeviceUpperHalfFirst)
+{
+    hw.hits = {150, 420, 610};
+    // From the end: the pages on the board before page 7 are scanned by
+    // halves, the last hit (page 6) wins.
+    EXPECT_EQ(engine.PreviousUddPage(7, 5, 2), 6);
+    ASSERT_FALSE(hw.ranges.empty());
+    EXPECT_EQ(hw.ranges[0], std::make_pair(DWORD(0), DWORD(699)));
+    EXPECT_EQ(hw.ranges[1], std::make_pair(DWORD(400), DWORD(699))) << "the upper half first";
+    // From page 3 down the read pages' index answers: page 1.
+    hw.ranges.clear();
+    EXPECT_EQ(engine.PreviousUddPage(3, 5, 2), 1);
+    EXPECT_TRUE(hw.ranges.empty());
+    hw.hits.clear();
+    EXPECT_EQ(engine.PreviousUddPage(7, 5, 2), -1) << "nothing on the board, nothing before";
+}
+
+TEST_F(PartlyReadPages, TheFilteredSaveAsksTheBoardForThePagesItHolds)
+{
+    CSplitsFilterData saveFilter;
+    saveFilter.SetHideNAKedTransactions(TRUE);
+    hw.hits = {420, 610};
+    CByteArray map;
+    engine.BuildRelevanceMap(&saveFilter, map);
+    ASSERT_EQ(map.GetSize(), 8);
+    // Pages on the board: relevant exactly where the board's filter scan
+    // finds a match (pages 4 and 6), each scan starting after the last hit.
+    for (int p = 3; p < 8; ++p)
+        EXPECT_EQ(map[p], (p == 4 || p == 6) ? 1 : 0) << "page " << p;
+    EXPECT_EQ(hw.calls, std::vector<std::string>{"prepare filter 15 1"});
+    ASSERT_EQ(hw.ranges.size(), 3u);
+    EXPECT_EQ(hw.ranges[0], std::make_pair(DWORD(300), DWORD(799)));
+    EXPECT_EQ(hw.ranges[1], std::make_pair(DWORD(500), DWORD(799)));
+    EXPECT_EQ(hw.ranges[2], std::make_pair(DWORD(700), DWORD(799)));
+}
+
+} // namespace

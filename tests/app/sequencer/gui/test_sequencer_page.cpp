@@ -1,0 +1,217 @@
+// The Sequencer page in a project sheet, driven with real clicks and keys:
+// the default sequencer drawn with its markers, the choice list of an Else
+// If target, a counter value that keeps the page, Add State across a gap
+// with the State Index dialog, the page's Ctrl keys ahead of the frame's
+// accelerators, and full view.
+#include "SeqSheet.h"
+
+#include "app/sequencer/StateIndexDlg.h"
+#include "platform/MessageBox.h"
+
+#include "app/sequencer/SeqTextColouring.h"
+
+#include <gtk/gtk.h>
+#include <wx/textctrl.h>
+
+using namespace seqgui;
+
+namespace {
+
+// The font chooser on screen (the toolkit's own dialog); nullptr when none.
+GtkWidget* ShownFontChooser()
+{
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (GTK_IS_FONT_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
+} // namespace
+
+TEST(SequencerPage, TheDefaultSequencerIsDrawnWithItsMarkersAndColours)
+{
+    SeqSheet s;
+    const std::string shown = s.editor()->GetText().utf8_string();
+    EXPECT_NE(shown.find(" \xCE\x98 State0 {  \xE2\x80\xA6 \n"), std::string::npos) << shown;  // Θ, …
+    EXPECT_NE(shown.find("If \"Name1\" Occurs \"...\" Then GOTO \"State1\""), std::string::npos) << shown;
+    EXPECT_EQ(s.editor()->GetModelText().Find("\x51 State1 {"), s.editor()->GetModelText().Find("Q State1 {"));
+    s.editor()->Refresh();
+    testsupport::PumpFor(300);
+
+    // Each state's marker glyph is drawn in the marker colour, bold.
+    const int line = s.editor()->TextHeight(0);
+    for (const char* name : {"State0", "State1"}) {
+        const int marker = s.OffsetOf(name, -2);
+        const wxPoint at = s.editor()->ClientToScreen(s.editor()->PointOfOffset(marker));
+        const int glyph = PixelsNear(wxRect(at, wxSize(line, line)), wxColour(43, 26, 255), 60);
+        EXPECT_GT(glyph, 6) << name;
+    }
+    const wxRect text = ScreenRectOf(s.editor());
+    EXPECT_GT(PixelsNear(text, wxColour(0, 0, 128), 30), 20);   // state names
+    EXPECT_GT(PixelsNear(text, wxColour(9, 1, 250), 30), 40);   // quoted items and keywords
+    // The arrow at the left points at the first state.
+    EXPECT_GT(PixelsNear(ScreenRectOf(s.page->GetMarker()), wxColour(220, 30, 30), 30), 30);
+    EXPECT_LT(s.page->GetMarkerY(), line);
+    testsupport::SaveWindowCapture(s.frame, "sequencer-page.png");
+}
+
+TEST(SequencerPage, AClickIntoAnElseIfTargetOffersTheStatesAndSetsTheChosenOne)
+{
+    SeqSheet s;
+    s.Key('e', wxMOD_CONTROL);  // an Else If rule in State0
+    ASSERT_EQ(s.sequencer.GetState(0)->GetStatementCount(), 1);
+    for (int i = 0; i < 4; ++i)
+        s.Key('t', wxMOD_CONTROL);  // State2 to State5
+    ASSERT_EQ(s.sequencer.GetStateCount(), 6);
+
+    // The Else If line of State0 goes to State0: its third field.
+    s.ClickAt(s.OffsetOf("Else If", 0) + static_cast<int>(std::string("Else If \"Any_USB_Event\" Occurs \"...\" Then GOTO \"").size()) + 2);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    ASSERT_EQ(s.list()->GetCount(), 6u);
+    EXPECT_EQ(s.list()->GetString(5), "State5");
+    EXPECT_EQ(static_cast<wxFrame*>(s.frame)->GetStatusBar()->GetStatusText(0),
+              "Else If \"Event\" [Discard] Then Goto Target_State");
+    s.Key(WXK_END);
+    s.Key(WXK_RETURN);
+    EXPECT_FALSE(s.list()->IsShown());
+    EXPECT_EQ(s.sequencer.GetState(0)->GetStatement(0)->GetNextState(), 5);
+    EXPECT_NE(s.editor()->GetModelText().Find("Then GOTO \"State5\""), -1);
+    EXPECT_GT(s.modified, 0);
+}
+
+TEST(SequencerPage, ACounterValueOutOfRangeKeepsThePageUntilMended)
+{
+    SeqSheet s([](CSequencer& sequencer) { sequencer.GetState(1)->SetAction(CSeqState::SetCounter1, 1); });
+    s.ClickAt(s.OffsetOf("To : \"0\"", 6));
+    ASSERT_EQ(s.page->GetLogic().GetCaret().region, seqpage::Region::CounterValue);
+    wxUIActionSimulator sim;
+    sim.Text("300000");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.editor()->GetModelText().Find("\"300000\"") >= 0; }));
+    EXPECT_TRUE(s.page->IsPending());
+
+    {
+        platform::ScriptedMessageBoxes boxes;
+        s.ClickTab(0);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "Initial value must be between : 0 - 262143");
+        EXPECT_EQ(boxes.Last().caption, "Expression Error");
+        EXPECT_EQ(s.sheet->GetSelection(), 1);
+        EXPECT_EQ(s.sequencer.GetState(1)->GetCounterText(1), "0");
+    }
+    // Mended, the page lets the user go: a click into the item selects it
+    // again without judging it.
+    s.ClickAt(s.OffsetOf("\"300000\"", 1));
+    sim.Text("262143");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.editor()->GetModelText().Find("\"262143\"") >= 0; }));
+    platform::ScriptedMessageBoxes boxes;
+    s.ClickTab(0);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(s.sheet->GetSelection(), 0);
+    EXPECT_EQ(s.sequencer.GetState(1)->GetCounterText(1), "262143");
+}
+
+TEST(SequencerPage, LeavingIsRefusedWhileARuleGoesToAMissingState)
+{
+    SeqSheet s([](CSequencer& sequencer) { sequencer.GetState(1)->GetIfStatement().SetNextState(9); });
+    platform::ScriptedMessageBoxes boxes;
+    s.ClickTab(0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find("State1 goes to State9"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(s.sheet->GetSelection(), 1);
+}
+
+TEST(SequencerPage, AddStateAcrossAGapAsksForTheNumber)
+{
+    SeqSheet s([](CSequencer& sequencer) { sequencer.AddStateNumbered(4); });  // states 0, 1 and 4
+    platform::ScriptedMessageBoxes boxes;
+    wxString proposed;
+    const bool ran = testsupport::WithModalDialog<CStateIndexDlg>(
+        [&](CStateIndexDlg& dialog) {
+            proposed = dialog.GetEdit()->GetValue();
+            wxUIActionSimulator sim;
+            dialog.GetEdit()->SetFocus();
+            dialog.GetEdit()->SelectAll();
+            testsupport::PumpFor(100);
+            sim.Text("40");
+            sim.Char(WXK_RETURN);
+            testsupport::PumpUntil([&] { return boxes.Count() > 0; });
+            EXPECT_TRUE(dialog.IsModal());  // refused, still open
+            dialog.GetEdit()->SelectAll();
+            sim.Text("3");
+            sim.Char(WXK_RETURN);
+            testsupport::PumpUntil([&] { return !dialog.IsModal(); });
+        },
+        [&] { s.Key('t', wxMOD_CONTROL); });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(proposed, "2");
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "State index must be between 0 and 31");
+    EXPECT_EQ(boxes.Last().caption, "State index must be between 0 and 31");
+    ASSERT_EQ(s.sequencer.GetStateCount(), 4);
+    EXPECT_EQ(s.sequencer.GetState(3)->GetNumber(), 3);
+    EXPECT_NE(s.editor()->GetModelText().Find("State3 {"), -1);
+    // The new state is current and its first line is the top line.
+    EXPECT_EQ(s.page->GetLogic().GetCurrentState(), 3);
+    EXPECT_EQ(s.editor()->GetFirstVisibleLine(),
+              s.editor()->LineFromPosition(s.editor()->ToPosition(s.OffsetOf("State3 {", -3))));
+}
+
+TEST(SequencerPage, CtrlKeysAreThePagesBeforeTheFramesAccelerators)
+{
+    SeqSheet s;
+    // Ctrl+E and full view there and back.
+    s.Key('e', wxMOD_CONTROL);
+    EXPECT_EQ(s.sequencer.GetState(0)->GetStatementCount(), 1);
+    s.Key('u', wxMOD_CONTROL);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.frame->IsFullScreen(); }));
+    EXPECT_TRUE(s.page->IsFullScreen());
+    EXPECT_EQ(s.editor()->GetParent()->GetParent(), s.frame);
+    EXPECT_FALSE(s.sheet->IsShown());
+    testsupport::PumpFor(300);
+    EXPECT_GT(s.editor()->GetSize().x, s.frame->GetClientSize().x / 2);
+    s.editor()->SetFocus();
+    s.Key('u', wxMOD_CONTROL);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !s.frame->IsFullScreen(); }));
+    EXPECT_FALSE(s.page->IsFullScreen());
+    EXPECT_EQ(s.editor()->GetParent()->GetParent(), s.page);
+    EXPECT_TRUE(s.sheet->IsShown());
+
+    // Ctrl+A asks before deleting every state.
+    s.editor()->SetFocus();
+    {
+        platform::ScriptedMessageBoxes boxes{IDNO};
+        s.Key('a', wxMOD_CONTROL);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "You are about to delete all states\n\n Are you sure?");
+        EXPECT_EQ(s.sequencer.GetStateCount(), 2);
+    }
+    {
+        platform::ScriptedMessageBoxes boxes{IDYES};
+        s.Key('a', wxMOD_CONTROL);
+        EXPECT_EQ(s.sequencer.GetStateCount(), 1);
+        EXPECT_EQ(s.editor()->GetModelText().Find("State1"), -1);
+    }
+    // Ctrl+F is the font dialog, not the frame's Filtering Dialog; its
+    // choice becomes the editor's font.
+    bool answered = false;
+    testsupport::Stepper stepper([&] {
+        GtkWidget* chooser = ShownFontChooser();
+        if (!chooser)
+            return false;
+        gtk_font_chooser_set_font(GTK_FONT_CHOOSER(chooser), "Monospace 15");
+        gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_OK);
+        answered = true;
+        return true;
+    });
+    s.Key('f', wxMOD_CONTROL);
+    testsupport::PumpUntil([&] { return stepper.Done(); }, 20000);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(s.editor()->GetEditorFont().GetPointSize(), 15);
+    EXPECT_EQ(s.editor()->StyleGetSize(seqpage::StyleString), 15);
+    EXPECT_EQ(s.editor()->StyleGetForeground(seqpage::StyleString), wxColour(9, 1, 250));
+    EXPECT_EQ(s.filteringOpened, 0);
+    EXPECT_EQ(s.selectAllRun, 0);
+}

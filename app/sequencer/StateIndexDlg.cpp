@@ -52,13 +52,20 @@ int CStateIndexDlg::LeadingNumber(const CString& source)
     return static_cast<int>(negative ? -value : value);
 }
 
+bool CStateIndexDlg::Accepts(const CString& text, int& index)
+{
+    const int number = LeadingNumber(text);
+    if (number < 0 || number >= 32)
+        return false;
+    index = number;
+    return true;
+}
+
 void CStateIndexDlg::onOk()
 {
-    const int number = LeadingNumber(CString(m_edit->GetValue().ToStdString().c_str()));
-    if (number < 0 || number >= 32) {
+    if (!Accepts(CString(m_edit->GetValue().ToStdString().c_str()), m_index)) {
         platform::ShowMessageBox(kRangeMessage, kRangeMessage, MB_OK | MB_ICONERROR);
         return;
     }
-    m_index = number;
     EndModal(wxID_OK);
 }

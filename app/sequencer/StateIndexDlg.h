@@ -18,6 +18,8 @@ public:
 
     // The text's leading decimal integer (0 for a text that is no number).
     static int LeadingNumber(const CString& text);
+    // Whether OK takes the text: its leading number lies from 0 to 31.
+    static bool Accepts(const CString& text, int& index);
     // The number accepted by OK.
     int GetIndex() const { return m_index; }
     wxTextCtrl* GetEdit() const { return m_edit; }

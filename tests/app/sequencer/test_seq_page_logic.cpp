@@ -3,6 +3,7 @@
 // sequencer with its error codes, and the page commands with their limits
 // and questions.
 #include "app/sequencer/SeqPageLogic.h"
+#include "app/sequencer/StateIndexDlg.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -663,4 +664,24 @@ TEST(SeqPageCommands, ARuleGoingToAMissingStateIsNamed)
     page.logic.AddElseIf();
     page.sequencer.GetState(0)->GetStatement(1)->SetNextState(9);
     EXPECT_NE(page.logic.FindMissingTarget().Find("Else If rule 2 of State0 goes to State9"), -1);
+}
+
+TEST(StateIndexText, OkTakesTheLeadingNumberFrom0To31)
+{
+    struct
+    {
+        const char* text;
+        bool accepted;
+        int index;
+    } cases[] = {
+        {"31", true, 31}, {"0", true, 0},   {"32", false, 0},        {"-1", false, 0},
+        {"7x", true, 7},  {"abc", true, 0}, {"99999999999", false, 0}, {" 12", true, 12},
+    };
+    for (const auto& c : cases) {
+        int index = -5;
+        EXPECT_EQ(CStateIndexDlg::Accepts(c.text, index), c.accepted) << c.text;
+        if (c.accepted) {
+            EXPECT_EQ(index, c.index) << c.text;
+        }
+    }
 }

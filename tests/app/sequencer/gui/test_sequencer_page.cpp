@@ -215,3 +215,71 @@ TEST(SequencerPage, CtrlKeysAreThePagesBeforeTheFramesAccelerators)
     EXPECT_EQ(s.filteringOpened, 0);
     EXPECT_EQ(s.selectAllRun, 0);
 }
+
+TEST(SequencerPage, ATypedConditionPicksItsEntryAndTheOperatorsFollow)
+{
+    SeqSheet s;
+    s.ClickAt(s.OffsetOf("\"Name1\"", 2));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    EXPECT_EQ(s.list()->GetString(0), "Any_USB_Event");
+    EXPECT_EQ(s.list()->GetStringSelection(), "Name1");  // what the item holds
+    // Typing replaces the item; the list follows the term.
+    wxUIActionSimulator sim;
+    sim.Text("bus_r");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetStringSelection() == "Bus_Reset"; }));
+    s.Key(WXK_RETURN);
+    EXPECT_EQ(s.sequencer.GetState(0)->GetIfStatement().GetCondition().GetCode(0), 70);
+    EXPECT_NE(s.editor()->GetModelText().Find("If \"Bus_Reset\" Occurs"), -1);
+    // After an operand the operators are offered; "+" and a pattern make an
+    // expression of three codes.
+    ASSERT_TRUE(s.list()->IsShown());
+    EXPECT_EQ(s.list()->GetCount(), 2u);
+    s.Key(WXK_RETURN);  // "+"
+    ASSERT_TRUE(s.list()->IsShown());
+    EXPECT_EQ(s.list()->GetString(0), "Any_USB_Packet");  // no whole-item entries now
+    s.Key(WXK_DOWN);
+    s.Key(WXK_DOWN);
+    ASSERT_EQ(s.list()->GetStringSelection(), "Name2");
+    s.Key(WXK_RETURN);
+    const CSeqEventExpr& condition = s.sequencer.GetState(0)->GetIfStatement().GetCondition();
+    EXPECT_EQ(condition.GetCodeCount(), 3);
+    EXPECT_EQ(condition.GetCode(1), 167);
+    EXPECT_NE(s.editor()->GetModelText().Find("If \"Bus_Reset+Name2\" Occurs"), -1)
+        << s.editor()->GetModelText().c_str();
+}
+
+TEST(SequencerPage, StateActionsComeFromTheListAndTheirValuesAreTyped)
+{
+    SeqSheet s;
+    // The actions area of State0's first line.
+    s.ClickAt(s.OffsetOf("State0 {", 8));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    EXPECT_EQ(s.list()->GetString(0), "Set_Trigger");
+    s.Key(WXK_DOWN);
+    s.Key(WXK_DOWN);  // External_Bits
+    s.Key(WXK_RETURN);
+    ASSERT_TRUE(s.sequencer.GetState(0)->GetAction(CSeqState::ExternalBits));
+    // Its value takes binary digits only.
+    s.ClickAt(s.OffsetOf("\"00000000\"", 2));
+    wxUIActionSimulator sim;
+    sim.Text("1a2101");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.editor()->GetModelText().Find("\"1101\"") >= 0; }));
+    s.Key(WXK_UP);  // leaving the item commits it
+    EXPECT_EQ(s.sequencer.GetState(0)->GetExternalBitsValue(), 13);
+    EXPECT_FALSE(s.page->IsPending());
+
+    // Set_Timer1 through the list, then its unit from the unit list.
+    s.ClickAt(s.OffsetOf("State0 {", 8));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    ASSERT_NE(s.list()->FindString("Set_Timer1"), wxNOT_FOUND);
+    s.list()->SetSelection(s.list()->FindString("Set_Timer1"));
+    s.Key(WXK_RETURN);
+    ASSERT_TRUE(s.sequencer.GetState(0)->GetAction(CSeqState::SetTimer1));
+    s.ClickAt(s.OffsetOf("\"ns\"", 1));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    EXPECT_EQ(s.list()->GetCount(), 7u);
+    s.Key(WXK_END);  // sec
+    s.Key(WXK_RETURN);
+    EXPECT_EQ(s.sequencer.GetState(0)->GetTimerUnitText(1), "sec");
+    EXPECT_NE(s.editor()->GetModelText().Find("Set_Timer1 To : \"16.7\" \"sec\""), -1);
+}

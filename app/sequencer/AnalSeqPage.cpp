@@ -164,12 +164,21 @@ CAnalSeqPage::CAnalSeqPage(wxWindow* parent, const SSeqPageSettings& settings)
 
 CAnalSeqPage::~CAnalSeqPage()
 {
-    if (m_fullScreen && m_body->GetParent() != this) {
-        // The body lives in the frame while the page fills it: take it back.
-        if (auto* frame = wxDynamicCast(m_body->GetParent(), wxTopLevelWindow))
-            frame->ShowFullScreen(false);
+    if (m_fullScreenFrame) {
+        // The body lives in the frame while the page fills it: take it back
+        // so that it goes with the page.
+        m_fullScreenFrame->Unbind(wxEVT_SIZE, &CAnalSeqPage::onFrameSize, this);
+        if (!m_fullScreenFrame->IsBeingDeleted())
+            m_fullScreenFrame->ShowFullScreen(false);
         m_body->Reparent(this);
     }
+}
+
+void CAnalSeqPage::onFrameSize(wxSizeEvent& event)
+{
+    if (m_fullScreenFrame && m_body->GetParent() == m_fullScreenFrame)
+        m_body->SetSize(m_fullScreenFrame->GetClientSize());
+    event.Skip();
 }
 
 wxButton* CAnalSeqPage::GetButton(int id) const
@@ -782,15 +791,14 @@ void CAnalSeqPage::ToggleFullScreen()
         m_fullScreen = true;
         frame->ShowFullScreen(true);
         m_body->SetSize(frame->GetClientSize());
-        frame->Bind(wxEVT_SIZE, [this, frame](wxSizeEvent& event) {
-            if (m_fullScreen && m_body->GetParent() == frame)
-                m_body->SetSize(frame->GetClientSize());
-            event.Skip();
-        });
+        m_fullScreenFrame = frame;
+        frame->Bind(wxEVT_SIZE, &CAnalSeqPage::onFrameSize, this);
         m_body->Show();
         m_body->Raise();
     } else {
         m_fullScreen = false;
+        frame->Unbind(wxEVT_SIZE, &CAnalSeqPage::onFrameSize, this);
+        m_fullScreenFrame = nullptr;
         frame->ShowFullScreen(false);
         m_body->Reparent(this);
         for (wxWindow* child : m_hiddenForFullScreen)

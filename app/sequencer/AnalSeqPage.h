@@ -24,6 +24,8 @@ class CSeqTextCtrl;
 class wxBookCtrlBase;
 class wxButton;
 class wxKeyEvent;
+class wxSizeEvent;
+class wxTopLevelWindow;
 class wxListBox;
 
 // What a project hands its Sequencer page.
@@ -112,6 +114,7 @@ private:
     void onEditorClick();
     void caretMoved(bool openList);
     void refreshNames();
+    void onFrameSize(wxSizeEvent& event);
 
     SSeqPageSettings m_settings;
     std::unique_ptr<seqpage::CSeqPageLogic> m_logic;
@@ -130,7 +133,8 @@ private:
     bool m_afterOperand = false;
     int m_termStart = 0;
     int m_openParens = 0;
-    // Windows hidden while the page fills the frame.
+    // While the page fills the frame: the frame and the windows hidden.
+    wxTopLevelWindow* m_fullScreenFrame = nullptr;
     std::vector<wxWindow*> m_hiddenForFullScreen;
 };
 

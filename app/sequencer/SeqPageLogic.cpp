@@ -820,7 +820,7 @@ BOOL CSeqPageLogic::ConvertCondition(const CString& source, CSeqEventExpr& expr,
     return TRUE;
 }
 
-BOOL CSeqPageLogic::applyCondition(const CString& text, bool elseIf)
+BOOL CSeqPageLogic::applyCondition(const CString& text)
 {
     CSeqRuleText* rule = currentRule();
     if (!rule)
@@ -845,7 +845,6 @@ BOOL CSeqPageLogic::applyCondition(const CString& text, bool elseIf)
         st->GetCondition().SetSingleEvent(static_cast<BYTE>(180 + i));
         return TRUE;
     }
-    (void)elseIf;
     CSeqEventExpr expr;
     if (!ConvertCondition(text, expr, TRUE)) {
         m_error = errGeneral;
@@ -867,10 +866,10 @@ BOOL CSeqPageLogic::ApplyFieldText(const CString& source)
     m_error = errGeneral;
     switch (m_caret.region) {
     case Region::IfCondition:
-        ok = applyCondition(text, false);
+        ok = applyCondition(text);
         break;
     case Region::ElseIfCondition:
-        ok = applyCondition(text, true);
+        ok = applyCondition(text);
         break;
     case Region::CaptureCondition: {
         const CString up = upper(text);

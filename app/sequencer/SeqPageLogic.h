@@ -242,7 +242,7 @@ private:
     void modified() const;
     CSeqStateText* current() const { return GetStateText(m_current); }
     CSeqRuleText* currentRule() const;
-    BOOL applyCondition(const CString& text, bool elseIf);
+    BOOL applyCondition(const CString& text);
     BOOL deleteState();
 
     CSequencer& m_sequencer;

@@ -283,3 +283,13 @@ TEST(SequencerPage, StateActionsComeFromTheListAndTheirValuesAreTyped)
     EXPECT_EQ(s.sequencer.GetState(0)->GetTimerUnitText(1), "sec");
     EXPECT_NE(s.editor()->GetModelText().Find("Set_Timer1 To : \"16.7\" \"sec\""), -1);
 }
+
+TEST(SequencerPage, TheWindowClosesInFullView)
+{
+    auto s = std::make_unique<SeqSheet>();
+    s->Key('u', wxMOD_CONTROL);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s->page->IsFullScreen(); }));
+    wxWeakRef<wxWindow> editor(s->editor());
+    s.reset();
+    EXPECT_FALSE(editor);
+}

@@ -322,6 +322,7 @@ void CAnalSeqPage::enterItem(int offset, bool click, bool openList)
     m_editor->SetReadOnly(!typed);
     m_itemStart = caret.start;
     m_termStart = caret.start;
+    m_termEnd = -1;
     m_wholeItem = true;
     m_afterOperand = false;
     m_openParens = 0;
@@ -353,6 +354,27 @@ void CAnalSeqPage::enterItem(int offset, bool click, bool openList)
     if (typed) {
         // Typing replaces the whole item.
         m_editor->SetSelection(m_editor->ToPosition(caret.start), m_editor->ToPosition(caret.end));
+    }
+    if (click && IsConditionRegion(caret.region) && caret.end > caret.start && offset >= caret.start &&
+        offset <= caret.end && text.Mid(caret.start, caret.end - caret.start).FindOneOf("()+*!") >= 0) {
+        // A click into an expression edits the term under it: a name, or an
+        // operator character.
+        auto isOperatorChar = [&](int i) { return CString("()+*!").Find(text[i]) >= 0; };
+        const int at = std::min(offset, caret.end - 1);
+        int from = at;
+        int to = at + 1;
+        if (!isOperatorChar(at)) {
+            while (from > caret.start && !isOperatorChar(from - 1))
+                --from;
+            while (to < caret.end && !isOperatorChar(to))
+                ++to;
+        }
+        m_termStart = from;
+        m_termEnd = to;
+        m_editor->SetSelection(m_editor->ToPosition(from), m_editor->ToPosition(to));
+        const CString term = text.Mid(from, to - from);
+        showList(false, term == "+" || term == "*");
+        return;
     }
     if (openList)
         showList(true, false);
@@ -391,7 +413,8 @@ void CAnalSeqPage::showList(bool wholeItem, bool afterOperand)
     }
     m_list->SetSize(x, y, width, height);
     // The first entry the item's text begins.
-    const CString typed = text.Mid(m_termStart, std::max(0, caret.end - m_termStart));
+    const int termEnd = m_termEnd >= 0 ? m_termEnd : caret.end;
+    const CString typed = text.Mid(m_termStart, std::max(0, termEnd - m_termStart));
     m_list->SetSelection(wxNOT_FOUND);
     if (!typed.IsEmpty())
         for (size_t i = 0; i < entries.size(); ++i)
@@ -438,8 +461,15 @@ void CAnalSeqPage::applyChoice()
     const SCaret caret = ClassifyCaret(text, start);
     CString newText = entry;
     const bool condition = IsConditionRegion(region);
-    if (condition && !m_wholeItem && !isWholeItemEntry(entry))
-        newText = text.Mid(caret.start, std::max(0, m_termStart - caret.start)) + entry;
+    int prefix = 0;
+    if (condition && !m_wholeItem && !isWholeItemEntry(entry)) {
+        // The entry takes the term's place; what follows the term stays.
+        const int termEnd =
+            std::clamp(m_termEnd >= 0 ? m_termEnd : m_editor->GetModelCaret(), m_termStart, caret.end);
+        prefix = std::max(0, m_termStart - caret.start);
+        newText = text.Mid(caret.start, prefix) + entry + text.Mid(termEnd, caret.end - termEnd);
+    }
+    m_termEnd = -1;
     if (region != Region::StateActions && region != Region::IfActions && region != Region::ElseIfActions)
         m_editor->ReplaceModelRange(caret.start, caret.end, newText);
     if (m_logic->ApplyFieldText(newText)) {
@@ -454,8 +484,8 @@ void CAnalSeqPage::applyChoice()
     if (condition && !isWholeItemEntry(entry)) {
         // The next term: operators after an operand, operands after an
         // operator.
-        m_termStart = item.end;
-        m_editor->SetModelCaret(item.end);
+        m_termStart = std::min(item.end, item.start + prefix + entry.GetLength());
+        m_editor->SetModelCaret(m_termStart);
         m_logic->SetCaret(after, start);
         showList(false, !isOperator(entry) || entry == ")");
         return;
@@ -596,6 +626,7 @@ void CAnalSeqPage::onEditorKeyDown(wxKeyEvent& event)
     if (!AcceptKey(typing, key))
         return;
     m_pending = true;
+    m_termEnd = -1;
     event.Skip();
     CallAfter([this] { m_editor->Recolour(); });
 }

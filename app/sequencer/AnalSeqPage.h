@@ -132,6 +132,8 @@ private:
     bool m_wholeItem = true;
     bool m_afterOperand = false;
     int m_termStart = 0;
+    // The end of a term chosen by a click; -1: the term runs to the caret.
+    int m_termEnd = -1;
     int m_openParens = 0;
     // While the page fills the frame: the frame and the windows hidden.
     wxTopLevelWindow* m_fullScreenFrame = nullptr;

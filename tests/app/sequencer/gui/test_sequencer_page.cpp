@@ -293,3 +293,33 @@ TEST(SequencerPage, TheWindowClosesInFullView)
     s.reset();
     EXPECT_FALSE(editor);
 }
+
+TEST(SequencerPage, AClickIntoAnExpressionEditsTheTermUnderIt)
+{
+    SeqSheet s([](CSequencer& sequencer) {
+        const BYTE codes[] = {0, 167, 1, 255};  // Name1+Name2
+        sequencer.GetState(0)->GetIfStatement().GetCondition().SetCodes(codes, 4);
+    });
+    // The second name: the list offers no whole-item entries and holds it.
+    s.ClickAt(s.OffsetOf("Name1+Name2", 8));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    EXPECT_EQ(s.list()->GetString(0), "Any_USB_Packet");
+    EXPECT_EQ(s.list()->GetStringSelection(), "Name2");
+    wxUIActionSimulator sim;
+    sim.Text("name3");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetStringSelection() == "Name3"; }));
+    s.Key(WXK_RETURN);
+    const CSeqEventExpr& condition = s.sequencer.GetState(0)->GetIfStatement().GetCondition();
+    EXPECT_EQ(condition.GetCode(2), 2);
+    EXPECT_NE(s.editor()->GetModelText().Find("If \"Name1+Name3\" Occurs"), -1) << s.editor()->GetModelText().c_str();
+
+    // The operator: the operator list, and "*" takes the place of "+".
+    s.Key(WXK_ESCAPE);
+    s.ClickAt(s.OffsetOf("Name1+Name3", 5));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    ASSERT_EQ(s.list()->GetCount(), 2u);
+    s.Key(WXK_DOWN);
+    s.Key(WXK_RETURN);
+    EXPECT_EQ(condition.GetCode(1), 169);
+    EXPECT_NE(s.editor()->GetModelText().Find("If \"Name1*Name3\" Occurs"), -1) << s.editor()->GetModelText().c_str();
+}

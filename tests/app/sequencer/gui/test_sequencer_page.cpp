@@ -5,12 +5,12 @@
 // accelerators, and full view.
 #include "SeqSheet.h"
 
+#include "app/sequencer/SeqTextColouring.h"
 #include "app/sequencer/StateIndexDlg.h"
 #include "platform/MessageBox.h"
 
-#include "app/sequencer/SeqTextColouring.h"
-
 #include <gtk/gtk.h>
+#include <wx/button.h>
 #include <wx/textctrl.h>
 
 using namespace seqgui;
@@ -322,4 +322,47 @@ TEST(SequencerPage, AClickIntoAnExpressionEditsTheTermUnderIt)
     s.Key(WXK_RETURN);
     EXPECT_EQ(condition.GetCode(1), 169);
     EXPECT_NE(s.editor()->GetModelText().Find("If \"Name1*Name3\" Occurs"), -1) << s.editor()->GetModelText().c_str();
+}
+
+TEST(SequencerPage, TheDeleteButtonAndKeyRemoveWhatTheCaretIsOn)
+{
+    SeqSheet s([](CSequencer& sequencer) {
+        sequencer.AddState();  // State2, which no rule names
+        sequencer.GetState(0)->GetIfStatement().SetTagEvent(1);
+    });
+    auto clickButton = [&](int id) {
+        wxUIActionSimulator sim;
+        sim.MouseMove(testsupport::ScreenCentre(s.page->GetButton(id)));
+        testsupport::PumpFor(50);
+        sim.MouseClick();
+        testsupport::PumpFor(200);
+    };
+    // A click on a state's name folds it; the marker shows it folded.
+    s.ClickAt(s.OffsetOf("State2 {", 1));
+    EXPECT_NE(s.editor()->GetModelText().Find("\xC5 State2 {}"), -1);
+    EXPECT_NE(s.editor()->GetText().utf8_string().find("\xE2\x8A\x95 State2 {}"), std::string::npos);
+    {
+        platform::ScriptedMessageBoxes boxes{IDYES};
+        clickButton(CAnalSeqPage::idDelete);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "You are about to delete State2\n\n Are you sure?");
+        EXPECT_EQ(s.sequencer.GetStateCount(), 2);
+        EXPECT_EQ(s.editor()->GetModelText().Find("State2"), -1);
+    }
+    {
+        platform::ScriptedMessageBoxes boxes;
+        s.ClickAt(s.OffsetOf("State1 {", 8));  // the actions area of the state
+        s.Key(WXK_ESCAPE);
+        clickButton(CAnalSeqPage::idDelete);
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, "You cannot delete linked states");
+        EXPECT_EQ(s.sequencer.GetStateCount(), 2);
+    }
+    // The Delete key in a rule's actions takes them away.
+    s.ClickAt(s.OffsetOf("\"Tag_Event", 2));
+    ASSERT_EQ(s.page->GetLogic().GetCaret().region, seqpage::Region::IfActions);
+    s.Key(WXK_ESCAPE);
+    s.Key(WXK_DELETE);
+    EXPECT_EQ(s.sequencer.GetState(0)->GetIfStatement().GetTagEvent(), 0u);
+    EXPECT_NE(s.editor()->GetModelText().Find("If \"Name1\" Occurs \"...\""), -1);
 }

@@ -74,6 +74,20 @@ TEST(SequencerPage, AClickIntoAnElseIfTargetOffersTheStatesAndSetsTheChosenOne)
     EXPECT_EQ(s.list()->GetString(5), "State5");
     EXPECT_EQ(static_cast<wxFrame*>(s.frame)->GetStatusBar()->GetStatusText(0),
               "Else If \"Event\" [Discard] Then Goto Target_State");
+    // Page Down stops at the last entry; Up above the first hides the list
+    // and Enter opens it again.
+    EXPECT_EQ(s.list()->GetStringSelection(), "State0");
+    s.Key(WXK_PAGEDOWN);
+    s.Key(WXK_PAGEDOWN);
+    EXPECT_EQ(s.list()->GetStringSelection(), "State5");
+    s.Key(WXK_HOME);
+    EXPECT_EQ(s.list()->GetStringSelection(), "State0");
+    s.Key(WXK_UP);
+    EXPECT_FALSE(s.list()->IsShown());
+    s.editor()->SetSelection(s.editor()->ToPosition(s.OffsetOf("GOTO \"State0\"", 7)),
+                             s.editor()->ToPosition(s.OffsetOf("GOTO \"State0\"", 7)));
+    s.Key(WXK_RETURN);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
     s.Key(WXK_END);
     s.Key(WXK_RETURN);
     EXPECT_FALSE(s.list()->IsShown());
@@ -165,6 +179,13 @@ TEST(SequencerPage, CtrlKeysAreThePagesBeforeTheFramesAccelerators)
     // Ctrl+E and full view there and back.
     s.Key('e', wxMOD_CONTROL);
     EXPECT_EQ(s.sequencer.GetState(0)->GetStatementCount(), 1);
+    // Escape leaves full view too.
+    s.Key('u', wxMOD_CONTROL);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.page->IsFullScreen(); }));
+    testsupport::PumpFor(200);
+    s.Key(WXK_ESCAPE);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !s.page->IsFullScreen(); }));
+    testsupport::PumpFor(200);
     s.Key('u', wxMOD_CONTROL);
     ASSERT_TRUE(testsupport::PumpUntil([&] { return s.frame->IsFullScreen(); }));
     EXPECT_TRUE(s.page->IsFullScreen());

@@ -3,11 +3,13 @@
 // sequencer with its error codes, and the page commands with their limits
 // and questions.
 #include "app/sequencer/SeqPageLogic.h"
+#include "app/sequencer/SeqTextColouring.h"
 #include "app/sequencer/StateIndexDlg.h"
 #include "platform/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -684,4 +686,66 @@ TEST(StateIndexText, OkTakesTheLeadingNumberFrom0To31)
             EXPECT_EQ(index, c.index) << c.text;
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Colouring and the characters shown
+
+TEST(SeqPageColouring, EachWordTakesTheStyleOfItsList)
+{
+    Page page;
+    page.sequencer.GetState(1)->SetAction(CSeqState::SetTimer1, 1);
+    page.Relayout();
+    const std::vector<BYTE> styles = ColourStyles(page.text, page.logic.StateNames());
+    ASSERT_EQ(styles.size(), static_cast<size_t>(page.text.GetLength()));
+    struct
+    {
+        const char* needle;
+        int delta;
+        Style style;
+    } cases[] = {
+        {"Q State0", 0, StyleMarker},     {"State0 {", 0, StyleStateName}, {"\xBC", 0, StyleMarker},
+        {"While", 0, StyleKeyword},       {"Capturing", 0, StyleRuleWord}, {"All USB", 0, StylePlain},
+        {"\"Every_Event\"", 0, StyleString}, {"Every_Event", 0, StyleString}, {"If \"", 0, StyleRuleWord},
+        {"Otherwise", 0, StyleRuleWord},  {"Set_Timer1", 0, StyleKeyword}, {"\"16.7\"", 1, StyleString},
+        {"GOTO", 0, StylePlain},
+    };
+    for (const auto& c : cases) {
+        const int at = page.text.Find(c.needle);
+        ASSERT_GE(at, 0) << c.needle;
+        EXPECT_EQ(styles[static_cast<size_t>(at + c.delta)], c.style) << c.needle;
+    }
+    // "Q" is a marker only where a state's first line starts.
+    EXPECT_FALSE(IsMarkerAt(CString("If \"Q\" "), 4));
+    EXPECT_EQ(StyleLook(StyleKeyword).blue, 250);  // 0xFA0109 is red 9, green 1, blue 250
+    EXPECT_EQ(StyleLook(StyleKeyword).red, 9);
+}
+
+TEST(SeqPageColouring, AnyBytesSurviveTheWayToTheScreenAndBack)
+{
+    std::mt19937 random(83);
+    for (int round = 0; round < 200; ++round) {
+        CString text;
+        const int length = static_cast<int>(random() % 200);
+        for (int i = 0; i < length; ++i) {
+            const char pick[] = {'Q', ' ', '\n', '"', 'a', '1', '\'', static_cast<char>(0xC5), static_cast<char>(0xBC),
+                                 static_cast<char>(random() % 255 + 1)};
+            text += pick[random() % sizeof(pick)];
+        }
+        EXPECT_EQ(FromDisplay(ToDisplay(text)), text);
+        EXPECT_EQ(ColourStyles(text, {"State0"}).size(), static_cast<size_t>(text.GetLength()));
+        for (int offset = -1; offset <= text.GetLength() + 1; offset += 7) {
+            const SCaret caret = ClassifyCaret(text, offset);
+            EXPECT_LE(0, caret.start);
+            EXPECT_LE(caret.start, caret.end);
+            EXPECT_LE(caret.end, text.GetLength());
+        }
+    }
+    // Cut-short characters come back as bytes.
+    EXPECT_EQ(FromDisplay(std::string("ab\xE2")).GetLength(), 3);
+    // An oversized condition is refused, not parsed.
+    Page page;
+    page.CaretAt(0, "Name1");
+    EXPECT_FALSE(page.logic.ApplyFieldText(CString(std::string(5000, '(').c_str()) + "Name1"));
+    EXPECT_FALSE(page.logic.ApplyFieldText(CString(std::string(3000, 'x').c_str())));
 }

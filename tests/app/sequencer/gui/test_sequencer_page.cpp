@@ -176,6 +176,11 @@ TEST(SequencerPage, AddStateAcrossAGapAsksForTheNumber)
 TEST(SequencerPage, CtrlKeysAreThePagesBeforeTheFramesAccelerators)
 {
     SeqSheet s;
+    // Tab leaves the text for the Add State button.
+    s.Key(WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), s.page->GetButton(CAnalSeqPage::idAddState));
+    s.editor()->SetFocus();
+    testsupport::PumpUntil([&] { return wxWindow::FindFocus() == s.editor(); });
     // Ctrl+E and full view there and back.
     s.Key('e', wxMOD_CONTROL);
     EXPECT_EQ(s.sequencer.GetState(0)->GetStatementCount(), 1);

@@ -644,21 +644,45 @@ void CAnalSeqPage::onEditorKeyUp(wxKeyEvent& event)
         caretMoved(true);
         return;
     }
-    // Typing a term selects the first entry it begins.
+    // Typing a term selects the first entry it begins; a complete term (an
+    // entry typed whole, or an operator) closes it and the list offers what
+    // may follow.
     const Region region = m_logic->GetCaret().region;
     if (!m_list->IsShown() || !IsConditionRegion(region) || TermCharacter(keyOf(event)).IsEmpty())
         return;
     const CString text = m_editor->GetModelText();
     const int caret = m_editor->GetModelCaret();
-    if (caret < m_termStart)
+    if (caret <= m_termStart)
         return;
     const CString term = text.Mid(m_termStart, caret - m_termStart);
-    for (unsigned i = 0; i < m_list->GetCount(); ++i)
-        if (CString(m_list->GetString(i).ToStdString().c_str()).Left(term.GetLength()).CompareNoCase(term) == 0) {
-            m_list->SetSelection(static_cast<int>(i));
-            return;
-        }
-    m_list->SetSelection(wxNOT_FOUND);
+    CString trimmedTerm = term;
+    trimmedTerm.Trim(' ');
+    if (term == ")" && m_openParens > 0)
+        --m_openParens;
+    else if (term == "(")
+        ++m_openParens;
+    const bool termIsOperator = term == "+" || term == "*" || term == "(" || term == "!";
+    int found = wxNOT_FOUND;
+    for (unsigned i = 0; i < m_list->GetCount() && found == wxNOT_FOUND; ++i)
+        if (CString(m_list->GetString(i).ToStdString().c_str()).Left(term.GetLength()).CompareNoCase(term) == 0)
+            found = static_cast<int>(i);
+    m_list->SetSelection(found);
+    if (found == wxNOT_FOUND) {
+        if (!termIsOperator && term != ")")
+            m_termStart = caret;
+        return;
+    }
+    const CString entry(m_list->GetString(static_cast<unsigned>(found)).ToStdString().c_str());
+    if (entry.CompareNoCase(trimmedTerm) != 0 && !termIsOperator)
+        return;
+    m_termStart = caret;
+    m_termEnd = -1;
+    if (isWholeItemEntry(entry) || entry.CompareNoCase("Any_USB_Packet") == 0) {
+        hideList();
+        return;
+    }
+    m_wholeItem = false;
+    showList(false, !termIsOperator);
 }
 
 void CAnalSeqPage::caretMoved(bool openList)

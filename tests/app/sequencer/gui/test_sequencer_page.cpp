@@ -272,6 +272,26 @@ TEST(SequencerPage, ATypedConditionPicksItsEntryAndTheOperatorsFollow)
     EXPECT_EQ(condition.GetCode(1), 167);
     EXPECT_NE(s.editor()->GetModelText().Find("If \"Bus_Reset+Name2\" Occurs"), -1)
         << s.editor()->GetModelText().c_str();
+
+    // A capture condition typed term by term: each whole term moves the list
+    // on, and the line takes its Matching form once the item is left.
+    s.Key(WXK_ESCAPE);
+    s.ClickAt(s.OffsetOf("\"Every_Event\"", 3));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
+    EXPECT_EQ(s.list()->GetString(0), "Every_Event");
+    sim.Text("name2");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetCount() == 2u; }));  // operators
+    sim.Text("+");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetCount() > 2u; }));  // operands
+    sim.Text("bus_reset");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetCount() == 2u; }));
+    s.Key(WXK_ESCAPE);
+    s.Key(WXK_UP);
+    const CSeqEventExpr& capture = s.sequencer.GetState(0)->GetCaptureCondition();
+    EXPECT_EQ(capture.GetCodeCount(), 3);
+    EXPECT_EQ(capture.GetCode(2), 70);
+    EXPECT_NE(s.editor()->GetModelText().Find("Matching \"Name2+Bus_Reset\" {"), -1)
+        << s.editor()->GetModelText().c_str();
 }
 
 TEST(SequencerPage, StateActionsComeFromTheListAndTheirValuesAreTyped)
@@ -331,10 +351,15 @@ TEST(SequencerPage, AClickIntoAnExpressionEditsTheTermUnderIt)
     ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->IsShown(); }));
     EXPECT_EQ(s.list()->GetString(0), "Any_USB_Packet");
     EXPECT_EQ(s.list()->GetStringSelection(), "Name2");
+    // A name typed whole closes the term: the operators are offered next;
+    // leaving the item puts it into the rule.
     wxUIActionSimulator sim;
     sim.Text("name3");
-    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetStringSelection() == "Name3"; }));
-    s.Key(WXK_RETURN);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.list()->GetCount() == 2u; }));
+    EXPECT_EQ(s.list()->GetString(0), "+");
+    s.Key(WXK_ESCAPE);
+    s.Key(WXK_DOWN);
+    EXPECT_FALSE(s.page->IsPending());
     const CSeqEventExpr& condition = s.sequencer.GetState(0)->GetIfStatement().GetCondition();
     EXPECT_EQ(condition.GetCode(2), 2);
     EXPECT_NE(s.editor()->GetModelText().Find("If \"Name1+Name3\" Occurs"), -1) << s.editor()->GetModelText().c_str();

@@ -77,7 +77,42 @@ const CDisplayCell* displayCell(const CDisplaySettings* settings, int field)
     return settings ? settings->FindCell(field) : nullptr;
 }
 
+bool isOneOf(int id, std::initializer_list<int> ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
 } // namespace
+
+void patternrows::AdjustSettings(CDisplaySettings& s)
+{
+    for (int i = 0; i < s.GetPacketFieldCellCount(); ++i) {
+        CDisplayCell* cell = s.GetPacketFieldCell(i);
+        const int id = cell->GetId();
+        if (isOneOf(id, {0, 1, 16, 17, 18}) || (id >= 20 && id <= 29)) {
+            cell->m_bVisible = FALSE;
+        } else if (isOneOf(id, {P::FieldPid, P::FieldData, 19})) {
+            cell->m_bVisible = TRUE;
+            cell->m_bReadOnly = TRUE;
+            if (id == P::FieldData)
+                cell->m_nDataFormat = 3;
+        } else {
+            cell->m_bVisible = TRUE;
+            cell->m_bReadOnly = FALSE;
+        }
+    }
+    for (int id : {P::FieldCheck, P::FieldPid, P::FieldData, P::FieldCRC5, P::FieldCRC16})
+        s.SetCellDontCare(id, TRUE);
+    for (int id : {9, 1, 5, 13})
+        if (CDisplayCell* cell = s.FindEventTypeCell(id); cell && cell->GetId() == id)
+            cell->m_bVisible = FALSE;
+}
+
+bool patternrows::FormatsOffered(int field)
+{
+    return isOneOf(field, {P::FieldPid, P::FieldCheck, P::FieldAddress, P::FieldEndpoint, P::FieldCRC5,
+                           P::FieldCRC16});
+}
 
 CRect SPatternCell::ValueRect() const
 {

@@ -62,6 +62,16 @@ constexpr int kHeaderHeight = 16;
 constexpr int kCellGap = 4;
 constexpr int kIconWidth = 16;
 constexpr int kIndent = 28;
+
+// Adjusts a copy of the viewer's display settings for the pattern pane:
+// the sync, port, name, speed and time-like cells hidden, the PID, data and
+// type cells read-only (the data in hex with don't-care), every other field
+// writable, the PID, check, data and CRC cells with don't-care, and the
+// end-of-packet event cells hidden.
+void AdjustSettings(CDisplaySettings& settings);
+// Whether the context menu offers the formats for a field: PID, check,
+// address, endpoint, CRC5 and CRC16.
+bool FormatsOffered(int field);
 } // namespace patternrows
 
 class CCustomPacketRowRenderer

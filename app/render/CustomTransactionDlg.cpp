@@ -19,24 +19,6 @@
 using P = CUSBPacket;
 namespace cp = custompattern;
 
-namespace {
-
-bool isOneOf(int id, std::initializer_list<int> ids)
-{
-    for (int i : ids)
-        if (i == id)
-            return true;
-    return false;
-}
-
-// The fields whose format the context menu may change.
-bool formatField(int field)
-{
-    return isOneOf(field, {P::FieldPid, P::FieldCheck, P::FieldAddress, P::FieldEndpoint, P::FieldCRC5,
-                           P::FieldCRC16});
-}
-
-} // namespace
 
 CCustomTransactionDlg::CCustomTransactionDlg(wxWindow* parent)
     : wxPanel(parent, ID_PANE, wxDefaultPosition, wxSize(690, 4 * patternrows::kRowHeight + 12),
@@ -79,7 +61,7 @@ void CCustomTransactionDlg::Init(const CDisplaySettings* viewerSettings)
         m_pSettings->ResetToDefaults();
     m_pSettings->SetViewerKind(103);
     m_pSettings->SetTraceMode(FALSE);
-    adjustSettings();
+    patternrows::AdjustSettings(*m_pSettings);
     if (m_pTransaction == nullptr)
         return;
     // A transaction not of the six types becomes the first of them.
@@ -90,31 +72,6 @@ void CCustomTransactionDlg::Init(const CDisplaySettings* viewerSettings)
     m_pTransaction->SetCommentPresent(1);
     m_row.SetTransaction(m_pTransaction, m_pSettings.get(), m_pBlocks);
     Rebuild();
-}
-
-void CCustomTransactionDlg::adjustSettings()
-{
-    CDisplaySettings& s = *m_pSettings;
-    for (int i = 0; i < s.GetPacketFieldCellCount(); ++i) {
-        CDisplayCell* cell = s.GetPacketFieldCell(i);
-        const int id = cell->GetId();
-        if (isOneOf(id, {0, 1, 16, 17, 18}) || (id >= 20 && id <= 29)) {
-            cell->m_bVisible = FALSE;
-        } else if (isOneOf(id, {P::FieldPid, P::FieldData, 19})) {
-            cell->m_bVisible = TRUE;
-            cell->m_bReadOnly = TRUE;
-            if (id == P::FieldData)
-                cell->m_nDataFormat = 3;
-        } else {
-            cell->m_bVisible = TRUE;
-            cell->m_bReadOnly = FALSE;
-        }
-    }
-    for (int id : {P::FieldCheck, P::FieldPid, P::FieldData, P::FieldCRC5, P::FieldCRC16})
-        s.SetCellDontCare(id, TRUE);
-    for (int id : {9, 1, 5, 13})
-        if (CDisplayCell* cell = s.FindEventTypeCell(id); cell && cell->GetId() == id)
-            cell->m_bVisible = FALSE;
 }
 
 void CCustomTransactionDlg::SetSpeed(int analyzerSpeed)
@@ -476,7 +433,7 @@ void CCustomTransactionDlg::onRightDown(wxMouseEvent& event)
     format->Append(ID_BIN, "Bin");
     format->Append(ID_DEC, "Dec");
     menu.AppendSubMenu(format, "Format");
-    const bool formats = cell->kind == SPatternCell::KindField && formatField(cell->field);
+    const bool formats = cell->kind == SPatternCell::KindField && patternrows::FormatsOffered(cell->field);
     for (int id : {ID_HEX, ID_BIN, ID_DEC})
         menu.Enable(id, formats);
     m_bTipsEnabled = false;
@@ -497,7 +454,7 @@ void CCustomTransactionDlg::onMenu(wxCommandEvent& event)
         return;
     }
     const int format = id == ID_HEX ? 3 : id == ID_BIN ? 5 : 0;
-    if (!formatField(m_nMenuField))
+    if (!patternrows::FormatsOffered(m_nMenuField))
         return;
     if (CDisplayCell* cell = m_pSettings->FindCell(m_nMenuField))
         cell->m_nDataFormat = format;

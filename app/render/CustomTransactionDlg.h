@@ -84,7 +84,6 @@ private:
         int format = 3;
     };
 
-    void adjustSettings();
     void applyTransactionType(int code);
     void showTypeCombo();
     void beginEdit(const CPoint& point);

@@ -315,3 +315,57 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
 }
 
 } // namespace
+
+namespace {
+
+// The packet-type dialog over the frame: Data0 and MData checked take the
+// four data types; Cancel on the warning keeps the dialog open with the
+// user's two checks, OK closes it with XX11. No check at all is refused.
+TEST_F(CustomTransactionPane, PacketTypeDialogWarnsOfOverlapAndRefusesNoType)
+{
+    CString pattern;
+    int result = wxID_NONE;
+    size_t before = 0;
+    bool stayedOpen = false;
+    bool checksKept = false;
+    const bool ran = testsupport::WithModalDialog<CPacketTypeDlg>(
+        [&](CPacketTypeDlg& dialog) {
+            wxCheckListBox* list = dialog.GetList();
+            ASSERT_EQ(list->GetCount(), 4u);
+            EXPECT_TRUE(list->IsChecked(0));
+            // Reset All, then OK: refused.
+            before = boxes->Count();
+            ClickControl(dialog.FindWindow(CPacketTypeDlg::ID_RESET_ALL));
+            EXPECT_FALSE(list->IsChecked(0));
+            ClickControl(dialog.FindWindow(wxID_OK));
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 1; }, 3000));
+            EXPECT_EQ(boxes->Last().text, "Please select at least one Type.");
+            // Data0 and MData: the warning, answered Cancel.
+            list->Check(0, true);
+            list->Check(3, true);
+            boxes->Answer(IDCANCEL);
+            ClickControl(dialog.FindWindow(wxID_OK));
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == before + 2; }, 3000));
+            EXPECT_EQ(boxes->Last().caption, "Overlap Warning");
+            EXPECT_EQ(boxes->Last().text,
+                      "Your selection automatically includes these packets: \n\n0 - Data0\n1 - Data1\n2 - Data2\n"
+                      "3 - MData\n\n Do you want to proceed?");
+            PumpFor(200);
+            stayedOpen = dialog.IsShownOnScreen();
+            checksKept = list->IsChecked(0) && !list->IsChecked(1) && !list->IsChecked(2) && list->IsChecked(3);
+            boxes->Answer(IDOK);
+            ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            CPacketTypeDlg dialog(m_frame, "0011", 0);
+            result = dialog.ShowModal();
+            pattern = dialog.GetPattern();
+        });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(checksKept);
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_EQ(pattern, "XX11");
+}
+
+} // namespace

@@ -161,3 +161,44 @@ TEST_F(CustomPatternRows, AddressIntoEveryPacketAndTheBookmark)
 }
 
 } // namespace
+
+namespace {
+
+// A pattern read from a project file may hold anything: a "Bulk IN" of one
+// packet, a bus event among the packets, a type outside the six. The rows
+// are built without a fault, and the event has no field cells.
+TEST(CustomPatternRowsOfStoredTransactions, OddTransactionsBuildRows)
+{
+    CDisplaySettings settings;
+    settings.ResetToDefaults();
+    patternrows::AdjustSettings(settings);
+    const struct
+    {
+        int type;
+        std::vector<std::pair<int, bool>> items;  // code, packet (else event)
+    } cases[] = {
+        {0, {{P::PidNak, true}}},
+        {0, {{P::PidIn, true}, {3, false}, {P::PidData1, true}, {P::PidStall, true}}},
+        {31, {{P::PidSof, true}}},
+        {1, {}},
+    };
+    for (const auto& c : cases) {
+        CUSBTransaction t(c.type, FALSE);
+        for (const auto& [code, packet] : c.items)
+            t.AddPacket(code, packet ? TRUE : FALSE);
+        t.SetExpanded(TRUE);
+        CCustomTransactionRowRenderer row;
+        row.SetTransaction(&t, &settings, nullptr);
+        row.LayoutAt(0, 0);
+        ASSERT_EQ(row.GetSubRowCount(), static_cast<int>(c.items.size())) << c.type;
+        for (int i = 0; i < row.GetSubRowCount(); ++i)
+            if (!c.items[static_cast<size_t>(i)].second) {
+                EXPECT_EQ(row.GetSubRow(i)->GetCells().size(), 2u);
+            }
+        CCustomPacketRowRenderer* found = nullptr;
+        row.CellAtPoint(CPoint(40, 50), &found);
+        cp::ApplySpeed(t, P::SpeedFull);
+    }
+}
+
+} // namespace

@@ -113,10 +113,20 @@ TEST(CustomTransactionPattern, SpeedRules)
         CUSBPacket& packet = *t.GetPacketAt(2);
         ChoosePid(packet, c.pid, nullptr, nullptr);
         packet.SetName("kept");
+        const bool data = KindOf(packet) == KindData;
+        if (data) {
+            ASSERT_TRUE(SetPayloadText(packet, "C0FFEE", 3, nullptr));
+        }
+        const CString crc = packet.GetFieldText(P::FieldCRC16, 2);
         ApplySpeed(t, c.speed);
         EXPECT_EQ(packet.GetPid(), c.becomes) << c.pid << " at " << c.speed;
         EXPECT_EQ(packet.GetSpeed(), c.speed);
         EXPECT_EQ(packet.GetName(), "kept");
+        // A data packet that changes its PID keeps its payload and CRC16.
+        if (data) {
+            EXPECT_EQ(packet.GetDataText(3), "C0FFEE") << c.pid;
+            EXPECT_EQ(packet.GetFieldText(P::FieldCRC16, 2), crc) << c.pid;
+        }
     }
 
     // A PID pattern is narrowed to what full speed allows.

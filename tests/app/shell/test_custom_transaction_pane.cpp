@@ -240,6 +240,24 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     EXPECT_EQ(t.GetPacketAt(1)->GetFieldText(P::FieldPid, 5), "X011");
     EXPECT_EQ(pane->GetRow().GetSubRow(1)->GetState().typeText, "Custom Data");
 
+    // The icon of the custom packet's type cell opens the dialog with its
+    // pattern checked; Cancel keeps the pattern.
+    bool checked = false;
+    const bool fromIcon = testsupport::WithModalDialog<CPacketTypeDlg>(
+        [&](CPacketTypeDlg& dialog) {
+            wxCheckListBox* list = dialog.GetList();
+            checked = list->IsChecked(0) && list->IsChecked(1) && !list->IsChecked(2) && !list->IsChecked(3);
+            list->Check(2, true);
+            ClickControl(dialog.FindWindow(wxID_CANCEL));
+        },
+        [&] {
+            const CRect icon = pane->GetRow().GetSubRow(1)->FindOwnCell(SPatternCell::kTypeId)->IconRect();
+            ClickAtScreen(pane->ClientToScreen(wxPoint((icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2)));
+        });
+    ASSERT_TRUE(fromIcon) << "the type cell's icon opened no packet-type dialog";
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(t.GetPacketAt(1)->GetFieldText(P::FieldPid, 5), "X011");
+
     // The address typed into the transaction row's own cell reaches the
     // token.
     ASSERT_TRUE(ClickCell(pane, -1, P::FieldAddress));

@@ -222,7 +222,10 @@ void CCustomTransactionDlg::commitEdit()
 
 void CCustomTransactionDlg::beginEdit(const CPoint& point)
 {
+    // A click elsewhere ends the edit in progress: typed text lands first.
     commitEdit();
+    if (m_pCombo && m_pCombo->IsShown())
+        endComboEdit(2);
     CCustomPacketRowRenderer* row = nullptr;
     SPatternCell* cell = m_row.CellAtPoint(point, &row);
     if (cell == nullptr || m_pTransaction == nullptr)

@@ -7,6 +7,8 @@
 // project saved and opened again draws the same.
 #include "GtkSupport.h"
 #include "app/exerciser/AnalCapDoc.h"
+#include "app/model/DataBlock.h"
+#include "app/model/DataBlockList.h"
 #include "app/model/USBPacket.h"
 #include "app/render/CustomTransactionDlg.h"
 #include "app/sequencer/PacketTypeDlg.h"
@@ -257,6 +259,37 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     ASSERT_TRUE(fromIcon) << "the type cell's icon opened no packet-type dialog";
     EXPECT_TRUE(checked);
     EXPECT_EQ(t.GetPacketAt(1)->GetFieldText(P::FieldPid, 5), "X011");
+
+    // The data cell offers the project's data blocks: one over 5K is refused
+    // with the message, one of 5K is taken.
+    auto addBlock = [&](const char* name, int bytes) {
+        settings.m_dataBlocks.AddEmpty(1);
+        CDataBlock* block = settings.m_dataBlocks.GetAt(settings.m_dataBlocks.GetSize() - 1);
+        block->SetName(name);
+        const std::string bits(static_cast<size_t>(bytes) * 8, '1');
+        block->OverwriteBits(bits.data(), static_cast<DWORD>(bits.size()), 0);
+    };
+    addBlock("Exact", 5120);
+    addBlock("Large", 5121);
+    pane->Rebuild();
+    ASSERT_TRUE(ClickCell(pane, 1, P::FieldData));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }, 3000));
+    EXPECT_EQ(Items(pane->GetComboBox()), (std::vector<wxString>{"[Exact]", "[Large]"}));
+    const size_t shown = boxes->Count();
+    ASSERT_TRUE(Choose(pane, "[Large]"));
+    ASSERT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(boxes->Last().text, "You can not use large data block (length > 5K) for transactions.\n Large data "
+                                  "blocks can transmit only via Transfers.");
+    EXPECT_EQ(t.GetPacketAt(1)->GetPayload().GetDataBlockIndex(), 0);
+    ASSERT_TRUE(ClickCell(pane, 1, P::FieldData));
+    ASSERT_TRUE(Choose(pane, "[Exact]"));
+    EXPECT_EQ(boxes->Count(), shown + 1);
+    EXPECT_EQ(pane->GetRow().GetSubRow(1)->FindOwnCell(P::FieldData)->text, "[Exact]");
+    // The blocks come from the project's data-block file, which this project
+    // has not: they go again before it is saved.
+    settings.m_dataBlocks.RemoveAll();
+    pane->GetRow().UpdateAfterPidChange();
+    pane->Rebuild();
 
     // The address typed into the transaction row's own cell reaches the
     // token.

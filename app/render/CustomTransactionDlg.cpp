@@ -149,11 +149,20 @@ void CCustomTransactionDlg::placeCombo(const CRect& rect, bool editable)
     });
 }
 
-void CCustomTransactionDlg::showCombo()
+void CCustomTransactionDlg::showCombo(bool openList)
 {
     m_pCombo->Show();
     m_pCombo->Raise();
     m_pCombo->SetFocus();
+    // The lists of the type cells open at once; the data cell's waits for
+    // typing or its arrow.
+    if (openList) {
+        wxComboBox* combo = m_pCombo;
+        CallAfter([this, combo] {
+            if (combo == m_pCombo && combo->IsShown())
+                combo->Popup();
+        });
+    }
 }
 
 void CCustomTransactionDlg::showTypeCombo()
@@ -172,7 +181,7 @@ void CCustomTransactionDlg::showTypeCombo()
             selected = static_cast<int>(i);
     }
     m_pCombo->SetSelection(selected);
-    showCombo();
+    showCombo(true);
 }
 
 void CCustomTransactionDlg::placeEdit(const SPatternCell& cell, const CString& text, bool upperCase)
@@ -259,7 +268,7 @@ void CCustomTransactionDlg::beginEdit(const CPoint& point)
             if (choices[i].pid == packet.GetPid())
                 m_pCombo->SetSelection(static_cast<int>(i));
         }
-        showCombo();
+        showCombo(true);
     } else if (cell->kind == SPatternCell::KindCaption) {
         m_edit = SEdit{SEdit::PacketName, index, SPatternCell::kNameId, 0};
         placeEdit(*cell, packet.GetName(), true);
@@ -276,7 +285,7 @@ void CCustomTransactionDlg::beginEdit(const CPoint& point)
             if (item == cell->text)
                 m_pCombo->SetSelection(i);
         }
-        showCombo();
+        showCombo(false);
     } else if (cell->kind == SPatternCell::KindField && !cell->readOnly) {
         m_edit = SEdit{SEdit::PacketField, index, cell->field, cell->format};
         placeEdit(*cell, cell->text, false);

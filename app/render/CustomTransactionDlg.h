@@ -88,7 +88,7 @@ private:
     void showTypeCombo();
     void beginEdit(const CPoint& point);
     void placeCombo(const CRect& rect, bool editable);
-    void showCombo();
+    void showCombo(bool openList);
     void placeEdit(const SPatternCell& cell, const CString& text, bool upperCase);
     void commitEdit();
     void endComboEdit(int reason);

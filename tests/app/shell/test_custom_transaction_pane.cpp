@@ -128,6 +128,10 @@ protected:
         if (!PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->IsShownOnScreen(); }, 3000))
             return false;
         wxComboBox* combo = pane->GetComboBox();
+        // The list a type cell opens is closed as a choice closes it.
+        PumpFor(150);
+        combo->Dismiss();
+        PumpFor(100);
         const int item = combo->FindString(text, true);
         if (item == wxNOT_FOUND)
             return false;

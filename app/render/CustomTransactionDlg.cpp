@@ -140,11 +140,27 @@ void CCustomTransactionDlg::placeCombo(const CRect& rect, bool editable)
     m_pCombo->Hide();
     m_pCombo->Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { endComboEdit(0); });
     m_pCombo->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { endComboEdit(0); });
-    m_pCombo->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& event) {
+    // Focus lost to the combo box's own list, or by a combo box made again
+    // since, ends nothing.
+    const int generation = ++m_nComboGeneration;
+    m_bListOpen = false;
+    m_pCombo->Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent& event) {
         event.Skip();
-        CallAfter([this] {
-            if (m_pCombo && m_pCombo->IsShown() && !m_pCombo->HasFocus() && FindFocus() != m_pCombo)
-                endComboEdit(2);
+        m_bListOpen = true;
+    });
+    m_pCombo->Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent& event) {
+        event.Skip();
+        m_bListOpen = false;
+    });
+    m_pCombo->Bind(wxEVT_KILL_FOCUS, [this, generation](wxFocusEvent& event) {
+        event.Skip();
+        CallAfter([this, generation] {
+            if (generation != m_nComboGeneration || m_bListOpen || !m_pCombo || !m_pCombo->IsShown())
+                return;
+            const wxWindow* focus = FindFocus();
+            if (focus == m_pCombo || (focus && focus->GetParent() == m_pCombo))
+                return;
+            endComboEdit(2);
         });
     });
 }
@@ -157,10 +173,10 @@ void CCustomTransactionDlg::showCombo(bool openList)
     // The lists of the type cells open at once; the data cell's waits for
     // typing or its arrow.
     if (openList) {
-        wxComboBox* combo = m_pCombo;
-        CallAfter([this, combo] {
-            if (combo == m_pCombo && combo->IsShown())
-                combo->Popup();
+        const int generation = m_nComboGeneration;
+        CallAfter([this, generation] {
+            if (generation == m_nComboGeneration && m_pCombo && m_pCombo->IsShown())
+                m_pCombo->Popup();
         });
     }
 }
@@ -307,10 +323,11 @@ void CCustomTransactionDlg::endComboEdit(int reason)
         chooseData(reason);
     }
     m_edit = SEdit();
-    wxComboBox* combo = m_pCombo;
-    CallAfter([this, combo] {
-        if (combo == m_pCombo)
-            combo->Hide();
+    // Hidden once its events are through, unless made again meanwhile.
+    const int generation = m_nComboGeneration;
+    CallAfter([this, generation] {
+        if (generation == m_nComboGeneration && m_pCombo)
+            m_pCombo->Hide();
     });
     m_bEnding = false;
 }

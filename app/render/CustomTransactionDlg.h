@@ -118,6 +118,9 @@ private:
     bool m_bTypeCombo = false;
     bool m_bTipsEnabled = true;
     bool m_bEnding = false;
+    // Counts the combo boxes made; whether the current one's list is open.
+    int m_nComboGeneration = 0;
+    bool m_bListOpen = false;
     SEdit m_edit;
     // The context menu's point and the field of its cell.
     CPoint m_menuPoint;

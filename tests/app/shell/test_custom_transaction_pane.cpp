@@ -3,8 +3,9 @@
 // as the first data capture filter. The default "Bulk IN" read back from the
 // screen; a type chosen in the type cell, a handshake changed through its
 // PID list, a data packet made a custom one through the packet-type dialog,
-// the address typed, the context menu by a right click and a bookmark; the
-// project saved and opened again draws the same.
+// data blocks and a typed payload in its data cell, the address typed, the
+// context menu by a right click and a bookmark; the project saved and opened
+// again draws the same.
 #include "GtkSupport.h"
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/model/DataBlock.h"
@@ -303,9 +304,25 @@ TEST_F(CustomTransactionPane, EditedFromTheTriggerPageAndKeptWithTheProject)
     wxUIActionSimulator keys;
     keys.Text(addressFormat == 4 || addressFormat == 5 ? "0000101" : "05");
     PumpFor(100);
-    keys.Char(WXK_RETURN);
+    // A click inside the edit keeps it open; one on another cell commits.
+    ClickControl(pane->GetNumericEdit());
+    EXPECT_TRUE(pane->GetNumericEdit()->IsShown());
+    EXPECT_NE(t.GetPacketAt(0)->GetFieldValue(P::FieldAddress), 5);
+    ASSERT_TRUE(ClickCell(pane, -1, SPatternCell::kNameId));
     ASSERT_TRUE(PumpUntil([&] { return t.GetPacketAt(0)->GetFieldValue(P::FieldAddress) == 5; }, 3000));
     EXPECT_FALSE(pane->GetNumericEdit()->IsShown());
+
+    // A payload typed into the data cell lands when another cell's list is
+    // opened.
+    ASSERT_TRUE(ClickCell(pane, 1, P::FieldData));
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetComboBox() && pane->GetComboBox()->HasFocus(); }, 3000));
+    keys.Text("A5");
+    PumpFor(150);
+    ASSERT_TRUE(ClickCell(pane, 2, SPatternCell::kTypeId));
+    ASSERT_TRUE(Choose(pane, "ACK"));
+    ASSERT_TRUE(PumpUntil([&] { return t.GetPacketAt(1)->GetDataText(3) == "A5"; }, 3000));
+    EXPECT_FALSE(t.GetPacketAt(1)->GetPayload().UsesDataBlock());
+    EXPECT_EQ(pane->GetRow().GetSubRow(1)->FindOwnCell(P::FieldData)->text, "A5");
 
     // The context menu: the formats for the address cell, "Bookmark" only
     // for the data cell; the tips are off while it is open.

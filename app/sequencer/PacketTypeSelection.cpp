@@ -142,3 +142,28 @@ void CPacketTypeSelection::setAllMarks(bool mark)
     for (SItem& item : m_items)
         item.marked = mark;
 }
+
+CPacketTypeSelection::SConfirmation CPacketTypeSelection::Confirm() const
+{
+    SConfirmation result;
+    result.pattern = BuildPattern();
+    if (result.pattern.IsEmpty()) {
+        result.refused = true;
+        return result;
+    }
+    CString lines;
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        const SItem& item = m_items[i];
+        const bool taken = item.marked || matches(result.pattern, item.type->pid);
+        if (!item.marked && taken)
+            result.overlap = true;
+        if (taken) {
+            CString line;
+            line.Format("%d - ", static_cast<int>(i));
+            lines += line + item.type->text + "\n";
+        }
+    }
+    if (result.overlap)
+        result.warning = "Your selection automatically includes these packets: \n\n" + lines + "\n Do you want to proceed?";
+    return result;
+}

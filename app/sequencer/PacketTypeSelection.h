@@ -82,6 +82,21 @@ public:
     BOOL IsMarked(int item) const { return m_items[static_cast<size_t>(item)].marked ? TRUE : FALSE; }
     void SetMark(int item, BOOL mark) { m_items[static_cast<size_t>(item)].marked = mark != FALSE; }
     void CheckAll() { setAllMarks(true); }
+
+    // What OK makes of the marks: the pattern of the marked items; refused
+    // when none is marked; an overlap when the pattern also matches listed
+    // items that are not marked, with the warning that lists every item the
+    // pattern takes ("%d - " position, text). The marks stay as they are.
+    struct SConfirmation
+    {
+        CString pattern;
+        bool refused = false;
+        bool overlap = false;
+        CString warning;
+    };
+    SConfirmation Confirm() const;
+    static constexpr const char* kNoTypeMessage = "Please select at least one Type.";
+    static constexpr const char* kOverlapCaption = "Overlap Warning";
     void ResetAll() { setAllMarks(false); }
 
 private:

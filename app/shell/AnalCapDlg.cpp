@@ -2,6 +2,8 @@
 
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/shell/AnalCapFormView.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/BookmarkDlgs.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/MessageBox.h"
 
@@ -74,6 +76,7 @@ CAnalCapDlg::CAnalCapDlg(wxWindow* parent, CAnalCapDoc* doc, CAnalCapSettings* s
                                                             m_pDoc->SetModifiedFlag(TRUE);
                                                     });
     build();
+    initCustomPane();
     m_model->Init();
     showValueTexts();
     sync();
@@ -86,6 +89,27 @@ CAnalCapDlg::CAnalCapDlg(wxWindow* parent, CAnalCapDoc* doc, CAnalCapSettings* s
 }
 
 CAnalCapDlg::~CAnalCapDlg() = default;
+
+void CAnalCapDlg::initCustomPane()
+{
+    m_pCustomPane->SetTransaction(&m_pSettings->m_CustomTransaction);
+    m_pCustomPane->SetDataBlocks(&m_pSettings->m_dataBlocks);
+    m_pCustomPane->SetSpeed(m_pSettings->GetAnalyzerSpeed());
+    m_pCustomPane->SetModifiedHook([this] {
+        if (m_pDoc)
+            m_pDoc->SetModifiedFlag(TRUE);
+    });
+    m_pCustomPane->SetBookmarkAsker([this](CString& comment) {
+        CBookmarkCommentDlg dialog(this);
+        dialog.SetComment(comment);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        comment = dialog.m_strComment;
+        return true;
+    });
+    COstrelvaApp* app = COstrelvaApp::Get();
+    m_pCustomPane->Init(app ? app->GetDisplaySettings() : nullptr);
+}
 
 wxWindow* CAnalCapDlg::add(int id, wxWindow* window)
 {
@@ -198,9 +222,10 @@ void CAnalCapDlg::build()
         }
         capture->Add(r);
     }
-    // The custom transaction pattern pane takes this place when it comes.
-    capture->Add(add(idCustomFrame, new wxPanel(this, idCustomFrame, wxDefaultPosition, wxSize(300, 40))),
-                 wxSizerFlags().Expand());
+    // The custom transaction pattern pane, shown while the first filter is
+    // "Custom Transaction".
+    m_pCustomPane = new CCustomTransactionDlg(this);
+    capture->Add(add(idCustomFrame, m_pCustomPane), wxSizerFlags().Expand().Border(wxALL, 2));
     top->Add(capture, wxSizerFlags().Expand().Border(wxALL, 4));
 
     auto* exclusions = row();
@@ -363,6 +388,7 @@ void CAnalCapDlg::applyDisplayBases()
 void CAnalCapDlg::OnSetActive()
 {
     m_model->Activate();
+    m_pCustomPane->SetSpeed(m_pSettings->GetAnalyzerSpeed());
     sync();
 }
 

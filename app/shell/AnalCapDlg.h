@@ -7,6 +7,7 @@
 #pragma once
 
 #include "app/exerciser/CaptureTriggerPage.h"
+#include "app/render/CustomTransactionDlg.h"
 
 #include <array>
 #include <map>
@@ -43,8 +44,11 @@ public:
     // show the settings' texts again; the pattern box gets one row per
     // block and the first is chosen.
     void ReloadDataBlocks();
+    // The custom transaction pattern pane (shown with "Custom Transaction").
+    CCustomTransactionDlg* GetCustomPane() const { return m_pCustomPane; }
 
 private:
+    void initCustomPane();
     void Message(const CString& text, bool info, const char* title) override;
     bool AskOkCancel(const CString& text) override;
     bool RunAdvancedTrigger(CAnalCapSettings& settings) override;
@@ -79,6 +83,7 @@ private:
     // The VBus and current fields' texts before the change being typed.
     std::map<int, CString> m_lastText;
     bool m_bSyncing = false;
+    CCustomTransactionDlg* m_pCustomPane = nullptr;
 };
 
 class CAdvTriggerDlg : public wxDialog

@@ -126,14 +126,16 @@ inline void ClickControl(wxWindow* control)
 }
 
 // A real click at a point of a window that drops a menu (a toolbar's
-// drop-down button or its arrow, a drop-menu button); once the menu it
+// drop-down button or its arrow, a drop-menu button; with the right button,
+// a window's context menu); once the menu it
 // opens is on screen, look reads it (nullptr when none opened) and returns
 // the keys the user then types into it. A menu still open 5 s after the
 // keys (they went astray on a loaded machine), or one that opens only after
 // look was called, is taken down and the test fails: an open menu holds the
 // program in a loop of its own.
 inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
-                            const std::function<std::vector<int>(wxMenu* menu)>& look)
+                            const std::function<std::vector<int>(wxMenu* menu)>& look,
+                            int button = wxMOUSE_BTN_LEFT)
 {
     wxMenu* menu = nullptr;
     bool open = false;
@@ -177,7 +179,7 @@ inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
     PumpFor(100);
     sim.MouseMove(bar->ClientToScreen(click));
     PumpFor(50);
-    sim.MouseClick();
+    sim.MouseClick(button);
     PumpUntil([&] { return user.Done(); }, 40000);
     PumpFor(300);
     bar->Unbind(wxEVT_MENU_OPEN, record);

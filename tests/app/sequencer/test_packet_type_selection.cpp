@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -126,6 +127,54 @@ TEST(PacketTypeSelection, TheListFollowsKindAndSpeed)
     EXPECT_EQ(s.BuildPattern(), "XXX0");
     s.ResetAll();
     EXPECT_EQ(s.BuildPattern(), "");
+}
+
+} // namespace
+
+namespace {
+
+// What OK makes of the user's checks: the pattern, the refusal and the
+// overlap warning that lists every type the pattern takes.
+TEST(PacketTypeSelection, ConfirmingTheChecks)
+{
+    const struct
+    {
+        const char* pattern;  // the list is loaded from it, then checked
+        int speed;
+        std::vector<int> checked;
+        const char* result;
+        const char* warning;  // "" when there is none
+    } cases[] = {
+        {"0011", 0, {0, 1}, "X011", ""},
+        {"0011", 0, {0, 3}, "XX11",
+         "Your selection automatically includes these packets: \n\n0 - Data0\n1 - Data1\n2 - Data2\n3 - MData\n"
+         "\n Do you want to proceed?"},
+        {"0010", 0, {0, 2}, "XX10",
+         "Your selection automatically includes these packets: \n\n0 - ACK\n1 - NAK\n2 - Stall\n3 - NYet\n"
+         "\n Do you want to proceed?"},
+        {"0010", 1, {0, 2}, "XX10",
+         "Your selection automatically includes these packets: \n\n0 - ACK\n1 - NAK\n2 - Stall\n"
+         "\n Do you want to proceed?"},
+        {"0010", 0, {}, "", ""},
+    };
+    for (const auto& c : cases) {
+        CPacketTypeSelection s;
+        s.SetPattern(c.pattern);
+        s.SetSpeed(c.speed);
+        s.LoadItems();
+        s.ResetAll();
+        for (int item : c.checked)
+            s.SetMark(item, TRUE);
+        const CPacketTypeSelection::SConfirmation confirm = s.Confirm();
+        EXPECT_EQ(confirm.pattern, c.result) << c.result;
+        EXPECT_EQ(confirm.refused, c.checked.empty());
+        EXPECT_EQ(confirm.overlap, *c.warning != '\0') << c.result;
+        EXPECT_EQ(confirm.warning, c.warning);
+        // The marks stay as the user left them (Cancel on the warning).
+        for (int i = 0; i < s.GetItemCount(); ++i)
+            EXPECT_EQ(s.IsMarked(i) != FALSE,
+                      std::find(c.checked.begin(), c.checked.end(), i) != c.checked.end());
+    }
 }
 
 } // namespace

@@ -25,6 +25,11 @@ LONGLONG recordTime(const BYTE* record)
     return static_cast<LONGLONG>(t);
 }
 
+LONGLONG wrapNegative(LONGLONG v, LONGLONG ring)
+{
+    return v < 0 ? v + ring : v;
+}
+
 } // namespace
 
 CRunEngine::CRunEngine(CAnalyzerHardware* hardware) : m_pHardware(hardware)
@@ -96,7 +101,81 @@ BOOL CRunEngine::AttachSampleRams(CTracePage* page, int)
     }
     page->SetPort1Memory(m_pSamples.get());
     page->SetErrorMemory(m_pErrors.get());
-    return ReadPageRecords(page);
+    if (!ReadPageRecords(page))
+        return FALSE;
+    // A two-port page keeps the second port's records in an image of its
+    // own.
+    if (page->m_nTwoPorts) {
+        auto port2 = std::make_unique<CSamplingRam>();
+        if (!ReadSampleRange(*port2))
+            return FALSE;
+        page->m_dwPort2Bytes = static_cast<DWORD>(port2->GetUsedBytes());
+        page->SetPort2Memory(port2.release());
+    }
+    return TRUE;
+}
+
+BOOL CRunEngine::ReadSampleRange(CSamplingRam& image)
+{
+    // The second port records into the other half of the sample memory.
+    const LONGLONG half = m_nMemorySize / 2;
+    if (half <= 0)
+        return FALSE;
+    const bool whole = m_pSettings && m_pSettings->m_bWholeMemory != 0;
+    const LONGLONG sampleCount = m_pSettings ? std::min<LONGLONG>(m_pSettings->m_dwSampleCount, half) : half;
+    const LONGLONG preTrigger = m_pSettings ? std::min<DWORD>(m_pSettings->m_dwPreTrigger, 100) : 0;
+    const LONGLONG before = preTrigger * (whole ? half : sampleCount) / 100;
+
+    if (!SendBoardCommand(165))
+        return FALSE;
+    SCaptureState state;
+    if (!ReadPort2CaptureState(state))
+        return FALSE;
+    // Addresses the chip cannot hold in the second port's half describe no
+    // capture of it.
+    const LONGLONG t = state.trigger;
+    const LONGLONG w = state.write;
+    if (t >= half || w >= half)
+        return FALSE;
+
+    LONGLONG start = 0;
+    if (!state.triggered) {
+        start = whole ? 0 : std::max<LONGLONG>(w - sampleCount, 0);
+    } else if (state.rolledOver) {
+        start = wrapNegative(t - before + 1, half);
+        // The oldest record is the one at the write address: a start that
+        // would reach back past it begins there.
+        const LONGLONG toTrigger = (t - start + half) % half;
+        const LONGLONG toWrite = (w - start + half) % half;
+        if (toWrite > 0 && toWrite <= toTrigger)
+            start = w;
+    } else {
+        start = std::max<LONGLONG>(t - before + 2, 0);
+    }
+    LONGLONG last = w - 1;
+    if (last < 0)
+        last = state.rolledOver ? last + half : 0;
+    LONGLONG count = last - start + 1;
+    if (count < 1 && t != w)
+        count += half;
+    if (t == 0 && w == 0)
+        count = 0;
+    count = std::clamp<LONGLONG>(count, 0, half);
+    LONGLONG triggerIndex = state.triggered ? wrapNegative(t - start, half) : last - start - 1;
+
+    // The second port's own roll-over decides whether its window runs on
+    // from record 0.
+    ensureDepth(image, static_cast<LONG>(count));
+    if (!image.IsAllocated() && !image.Allocate())
+        return FALSE;
+    image.SetSimulationMode(FALSE);
+    image.Reset(0, TRUE);
+    image.SetWrapped(state.rolledOver);
+    if (!ReadImageRange(image, static_cast<LONG>(start), static_cast<LONG>(count)))
+        return FALSE;
+    image.SetTriggerRecord(static_cast<int>(triggerIndex));
+    image.SetTriggerTime(m_nTriggerTime);
+    return TRUE;
 }
 
 CSamplingRam* CRunEngine::ReadSampledPage(DWORD maxRecords)

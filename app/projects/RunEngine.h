@@ -181,6 +181,11 @@ public:
     // 0 past the ring's end), read as AttachSampleRams reads a page. The
     // engine's sampling image, or null when nothing could be read.
     CSamplingRam* ReadSampledPage(DWORD maxRecords);
+    // The second port's window of a two-port capture, read into the image:
+    // the port-2 chip's capture state placed on half the sample memory,
+    // the image reset for the second port's bank, its trigger record set.
+    // FALSE when a board access fails.
+    BOOL ReadSampleRange(CSamplingRam& image);
 
     // --- upload windows ----------------------------------------------------------------
 
@@ -293,6 +298,8 @@ protected:
         BOOL rolledOver = FALSE;
     };
     virtual BOOL ReadCaptureState(SCaptureState& state);
+    // The same of the port-2 chip.
+    virtual BOOL ReadPort2CaptureState(SCaptureState& state);
     // Commands 150, 165 (and others) to the board.
     virtual BOOL SendBoardCommand(BYTE command);
     // Readies the board for the page-header reads.

@@ -98,6 +98,22 @@ BOOL CRunEngine::ReadCaptureState(SCaptureState& state)
     return TRUE;
 }
 
+BOOL CRunEngine::ReadPort2CaptureState(SCaptureState& state)
+{
+    if (!m_pHardware)
+        return FALSE;
+    CPort2AnalyzerChip& chip = m_pHardware->GetPort2Chip();
+    if (!chip.ReadBack())
+        return FALSE;
+    // The port-2 chip keeps no triggered bit of its own: its second flag
+    // tells it.
+    state.write = chip.GetOffsetAddress();
+    state.trigger = chip.GetTriggerAddress();
+    state.triggered = chip.GetFlag1() != 0 ? TRUE : FALSE;
+    state.rolledOver = chip.GetRollOver() != 0 ? TRUE : FALSE;
+    return TRUE;
+}
+
 BOOL CRunEngine::SendBoardCommand(BYTE command)
 {
     if (!m_pHardware)

@@ -241,9 +241,20 @@ public:
     // Simulation: opens the next demonstration sample and saves it as the
     // run's sample output file. TRUE when saved.
     BOOL OpenDemoSample();
-    // A timing run's file: not written by this program yet (FALSE; the user
-    // is told unless quiet).
+    // A timing run's file: FALSE without the timing analyzer in the
+    // project. Otherwise the timing memory is read (ReadTimingMemory); a
+    // failed read is reported and ends it, and the file itself is not
+    // written by this program yet (FALSE; the user is told unless quiet).
     BOOL SaveTimingFile();
+    // Reads the timing analyzer's window into the hardware's timing-analyzer
+    // image from what the timing chip kept when it stopped (trigger and
+    // write addresses, triggered and rolled-over flags, end state, the two
+    // speed-change positions and the clock ratio): command 165, the window
+    // from the pre-trigger share of the memory before the trigger to the
+    // record before the write address (running on from record 0 past the
+    // ring's end), the image given the positions relative to the window's
+    // first record. FALSE when a board access fails.
+    BOOL ReadTimingMemory();
     // The exerciser's clock in hertz for a clock choice (4: the measured
     // clock given).
     static DWORD ExerciserClockRate(DWORD clockChoice, BOOL fixedSpeedBoard, BYTE busSpeedCode, DWORD measured);

@@ -11,6 +11,7 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/hardware/TimingChips.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/RunHost.h"
@@ -23,7 +24,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -44,6 +47,7 @@ constexpr const char* kTextRetrieving = "Retrieving information from hardware...
 constexpr const char* kTextCannotDelete =
     "Can not delete the following file to recreate it:\r\n\r\n%s\r\nFile may already opened.";
 constexpr const char* kTextTimingNotWritten = "The timing analyzer's file is not written by this version yet.";
+constexpr const char* kTextTimingNotRead = "The timing analyzer's memory could not be read from the board.";
 constexpr const char* kRawMemoryName = "SampleFile.ram";
 
 // The kind of a capture record: bits 8 to 11.
@@ -663,7 +667,91 @@ BOOL CRunEngine::SaveTimingFile()
 {
     if (!m_pSettings || !m_pSettings->m_bTimingAnalyzer)
         return FALSE;
-    if (m_pRunHost && !m_pRunHost->IsQuiet())
+    const BOOL quiet = m_pRunHost && m_pRunHost->IsQuiet();
+    if (!ReadTimingMemory()) {
+        if (m_pRunHost && !quiet)
+            m_pRunHost->ShowMessage(kTextTimingNotRead);
+        return FALSE;
+    }
+    if (m_pRunHost && !quiet)
         m_pRunHost->ShowMessage(kTextTimingNotWritten);
     return FALSE;
+}
+
+// --- the timing analyzer's memory --------------------------------------------------------------
+
+BOOL CRunEngine::ReadTimingMemory()
+{
+    if (!m_pHardware || !m_pSettings)
+        return FALSE;
+    if (!SendBoardCommand(165))
+        return FALSE;
+    CTimingAnalyzerChip& chip = m_pHardware->GetTimingChip();
+    CTimingAnalyzerRam& image = m_pHardware->GetTimingAnalyzerRam();
+    const LONGLONG depth = image.GetDepth();
+    if (depth <= 0)
+        return FALSE;
+    const bool triggered = chip.GetStopped() != 0;
+    const bool rolled = chip.GetRolledOver() != 0;
+    // A capture that did not trigger places its window before the write
+    // address.
+    if (!triggered)
+        chip.SetTriggerAddress(chip.GetOffsetAddress());
+    // Addresses beyond the memory describe no capture of it.
+    const LONGLONG t = chip.GetTriggerAddress();
+    const LONGLONG w = chip.GetOffsetAddress();
+    if (t > depth || w > depth)
+        return FALSE;
+    const LONGLONG preTrigger = std::min<DWORD>(m_pSettings->m_dwPreTrigger, 100);
+
+    LONGLONG start = t + 1 - preTrigger * depth / 100;
+    if (start < 0)
+        start = rolled ? start + depth : 0;
+    start %= depth;
+    LONGLONG last = w - 1;
+    if (last < 0)
+        last = rolled ? last + depth : 0;
+    LONGLONG count = last - start + 1;
+    // A rolled-over memory whose window starts at the write address holds
+    // a whole ring of records, not none.
+    if (count < 0 || (count == 0 && rolled))
+        count += depth;
+    count = std::clamp<LONGLONG>(count, 0, depth);
+
+    if (!image.IsAllocated() && !image.Allocate())
+        return FALSE;
+    image.Clear();
+    // A window that runs past the ring's end is read in two pieces, so the
+    // records stay in the order the board wrote them.
+    const LONGLONG head = std::min(count, depth - start);
+    const int width = image.GetRecordSize();
+    if (head < count) {
+        const LONGLONG tail = count - head;
+        if (!ReadImageRange(image, static_cast<LONG>(start), static_cast<LONG>(head)))
+            return FALSE;
+        const std::vector<BYTE> first(image.GetBuffer(), image.GetBuffer() + head * width);
+        if (!ReadImageRange(image, 0, static_cast<LONG>(tail)))
+            return FALSE;
+        BYTE* buffer = image.GetBuffer();
+        std::memmove(buffer + head * width, buffer, static_cast<size_t>(tail * width));
+        std::memcpy(buffer, first.data(), first.size());
+        image.SetUsedBytes(static_cast<int>(count * width));
+    } else if (!ReadImageRange(image, static_cast<LONG>(start), static_cast<LONG>(count))) {
+        return FALSE;
+    }
+
+    auto relative = [start, depth](LONGLONG position) {
+        const LONGLONG r = position - start;
+        return r < 0 ? r + depth : r;
+    };
+    image.SetPosition(static_cast<DWORD>(relative(chip.GetTriggerAddress())));
+    image.SetSpeed(chip.GetSpeed());
+    image.SetFirstPosition(chip.GetFullToHighChange() == -1
+                               ? -1
+                               : static_cast<int>(relative(chip.GetFullToHighChange())));
+    image.SetSecondPosition(chip.GetHighToFullChange() == -1
+                                ? -1
+                                : static_cast<int>(relative(chip.GetHighToFullChange())));
+    image.SetLevel(chip.GetClockRatio());
+    return TRUE;
 }

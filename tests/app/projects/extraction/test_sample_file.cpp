@@ -547,7 +547,7 @@ TEST(SampleExtraction, DemoSamplesInTurn)
     EXPECT_EQ(host.demoCounter, 3);
 }
 
-TEST(SampleExtraction, ATimingRunSaysItsFileIsNotWrittenYet)
+TEST(SampleExtraction, ATimingRunWithoutABoardSaysItsMemoryIsNotRead)
 {
     CAnalPrjSettings settings;
     CExtractionRunHost host;
@@ -558,8 +558,8 @@ TEST(SampleExtraction, ATimingRunSaysItsFileIsNotWrittenYet)
     EXPECT_TRUE(host.events.empty()) << "no timing analyzer in the project";
     settings.m_bTimingAnalyzer = 1;
     EXPECT_FALSE(engine.SaveTimingFile());
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].rfind("message ", 0), 0u);
+    EXPECT_EQ(host.events,
+              std::vector<std::string>{"message The timing analyzer's memory could not be read from the board."});
     host.quiet = TRUE;
     EXPECT_FALSE(engine.SaveTimingFile());
     EXPECT_EQ(host.events.size(), 1u);

@@ -242,10 +242,13 @@ public:
     // run's sample output file. TRUE when saved.
     BOOL OpenDemoSample();
     // A timing run's file: FALSE without the timing analyzer in the
-    // project. Otherwise the timing memory is read (ReadTimingMemory); a
-    // failed read is reported and ends it, and the file itself is not
-    // written by this program yet (FALSE; the user is told unless quiet).
-    BOOL SaveTimingFile();
+    // project. Otherwise the timing memory is read (ReadTimingMemory; a
+    // failed read is reported and ends it), a timing document made from it
+    // with the packet trace's trigger item code and, when given, the run's
+    // link identifier, and stored as the settings' timing output file
+    // (written beside it and renamed over it). TRUE when the file was
+    // written; the user is told of a failure unless quiet.
+    BOOL SaveTimingFile(WORD triggerItemCode = 0, const BYTE* linkId = nullptr);
     // Reads the timing analyzer's window into the hardware's timing-analyzer
     // image from what the timing chip kept when it stopped (trigger and
     // write addresses, triggered and rolled-over flags, end state, the two

@@ -2,6 +2,8 @@
 // to the capture, the page headers the board describes it with, the page
 // report, and the sample file written from them. The records themselves stay
 // on the board; the trace reads them page by page when it needs them.
+#include "app/analysis/TADocument.h"
+#include "app/analysis/TAExtractor.h"
 #include "app/capture/CaptureHost.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/TraceInventory.h"
@@ -46,7 +48,7 @@ constexpr const char* kTextExtracting = "Extracting Protocol Layers ...";
 constexpr const char* kTextRetrieving = "Retrieving information from hardware...";
 constexpr const char* kTextCannotDelete =
     "Can not delete the following file to recreate it:\r\n\r\n%s\r\nFile may already opened.";
-constexpr const char* kTextTimingNotWritten = "The timing analyzer's file is not written by this version yet.";
+constexpr const char* kTextTimingNotWritten = "Can not write the timing analyzer's file:\r\n\r\n%s";
 constexpr const char* kTextTimingNotRead = "The timing analyzer's memory could not be read from the board.";
 constexpr const char* kRawMemoryName = "SampleFile.ram";
 
@@ -663,19 +665,51 @@ BOOL CRunEngine::OpenDemoSample()
     return m_pRunHost->SaveActiveDocumentAs(m_pSettings->m_strSampleOutput);
 }
 
-BOOL CRunEngine::SaveTimingFile()
+BOOL CRunEngine::SaveTimingFile(WORD triggerItemCode, const BYTE* linkId)
 {
     if (!m_pSettings || !m_pSettings->m_bTimingAnalyzer)
         return FALSE;
     const BOOL quiet = m_pRunHost && m_pRunHost->IsQuiet();
-    if (!ReadTimingMemory()) {
+    auto tell = [this, quiet](const CString& text) {
         if (m_pRunHost && !quiet)
-            m_pRunHost->ShowMessage(kTextTimingNotRead);
+            m_pRunHost->ShowMessage(text);
+    };
+    if (!ReadTimingMemory()) {
+        tell(kTextTimingNotRead);
         return FALSE;
     }
-    if (m_pRunHost && !quiet)
-        m_pRunHost->ShowMessage(kTextTimingNotWritten);
-    return FALSE;
+    const CString& path = m_pSettings->m_strTimingOutput;
+    if (path.IsEmpty())
+        return FALSE;
+
+    CTADoc document;
+    document.SetTriggerItemCode(triggerItemCode);
+    if (linkId)
+        document.SetLink(linkId);
+    const CTimingAnalyzerRam& image = m_pHardware->GetTimingAnalyzerRam();
+    STAMemory memory;
+    memory.records = image.GetBuffer();
+    memory.count = image.GetUsedBytes() / 4;
+    memory.trigger = static_cast<int>(image.GetPosition());
+    memory.finalSampling = image.GetSpeed();
+    memory.highSpeedSwitch = image.GetFirstPosition();
+    memory.fullLowSwitch = image.GetSecondPosition();
+    memory.calibration = image.GetLevel();
+    CTAExtractor::Extract(memory, document.GetExtractedData(), document.GetReportData());
+
+    try {
+        platform::CReplacementFile out(path);
+        CArchive ar(&out.File(), CArchive::store, 4096);
+        document.Serialize(ar);
+        ar.Close();
+        out.Commit();
+    } catch (const CException&) {
+        CString text;
+        text.Format(kTextTimingNotWritten, static_cast<const char*>(path));
+        tell(text);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // --- the timing analyzer's memory --------------------------------------------------------------

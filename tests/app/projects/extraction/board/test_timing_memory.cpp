@@ -2,17 +2,24 @@
 // chip stopped: the registers the board reports, the records of its memory
 // in the order they were written, and the positions relative to the
 // window's first record.
+#include "app/analysis/TADocument.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/AnalyzerHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 
 #include "app/hardware/HwTestSupport.h"
 #include "../ExtractionBoard.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -188,24 +195,43 @@ TEST(TimingMemoryFailures, AFailedAccessFailsTheReadAndTheTimingFile)
     }
 }
 
-TEST(TimingMemoryFailures, ATimingRunReadsTheMemoryAndSaysItsFileIsNotWrittenYet)
+// A timing run reads the memory and stores its document as the timing
+// output file, tied to the packet trace of the run.
+TEST(TimingFile, ATimingRunWritesItsDocument)
 {
+    testsupport::TempFolder dir;
     TimingBoard t;
     t.settings.m_dwPreTrigger = 50;
+    t.settings.m_strTimingOutput = dir.Path("run.tas").c_str();
     ASSERT_TRUE(t.Stop(100000, 150000, false, true, false));
     t.board.Core().ClearLog();
     EXPECT_FALSE(t.engine.SaveTimingFile());
     EXPECT_TRUE(t.runHost.events.empty()) << "no timing analyzer in the project";
     EXPECT_TRUE(t.board.Core().LogText().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("run.tas")));
 
     t.settings.m_bTimingAnalyzer = 1;
-    EXPECT_FALSE(t.engine.SaveTimingFile());
-    EXPECT_EQ(t.runHost.events,
-              std::vector<std::string>{"message The timing analyzer's file is not written by this version yet."});
-    EXPECT_GT(t.analyzer.GetTimingAnalyzerRam().GetUsedBytes(), 0);
-    t.runHost.quiet = TRUE;
-    EXPECT_FALSE(t.engine.SaveTimingFile());
-    EXPECT_EQ(t.runHost.events.size(), 1u);
+    const BYTE link[16] = {0xA1, 0xB2, 0xC3, 0xD4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_TRUE(t.engine.SaveTimingFile(0x0105, link));
+    EXPECT_TRUE(t.runHost.events.empty());
+
+    CFile file;
+    ASSERT_TRUE(file.Open(dir.Path("run.tas").c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    CTADoc doc;
+    doc.Serialize(ar);
+    // The window: records 0 to 149999 sampled at high speed to the end,
+    // the last five of them unused; the trigger record 100000.
+    const CTAExtractedData& data = doc.GetExtractedData();
+    EXPECT_EQ(data.GetSampleCount(), (150000 - 5) * 16);
+    EXPECT_EQ(data.GetTrigger(), 100000 * 16);
+    EXPECT_EQ(data.GetFastestSampling(), 0);
+    EXPECT_DOUBLE_EQ(data.GetTimeScale(), 0x1234 * 1.5259021896696422e-05 * 3.0 * 0.5);
+    EXPECT_TRUE(doc.IsLinked());
+    BYTE id[16] = {};
+    doc.GetLinkId(id);
+    EXPECT_EQ(std::memcmp(id, link, 16), 0);
+    EXPECT_EQ(doc.GetTriggerItemCode(), 0x0105);
 }
 
 } // namespace

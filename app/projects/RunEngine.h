@@ -241,6 +241,10 @@ public:
     // Simulation: opens the next demonstration sample and saves it as the
     // run's sample output file. TRUE when saved.
     BOOL OpenDemoSample();
+    // Simulation: the demonstration timing document "Timing1.tas" of the
+    // simulation folder, read and stored as the settings' timing output
+    // file (written beside it and renamed over it). TRUE when written.
+    BOOL OpenDemoTiming();
     // A timing run's file: FALSE without the timing analyzer in the
     // project. Otherwise the timing memory is read (ReadTimingMemory; a
     // failed read is reported and ends it), a timing document made from it

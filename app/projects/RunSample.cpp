@@ -51,6 +51,7 @@ constexpr const char* kTextCannotDelete =
 constexpr const char* kTextTimingNotWritten = "Can not write the timing analyzer's file:\r\n\r\n%s";
 constexpr const char* kTextTimingNotRead = "The timing analyzer's memory could not be read from the board.";
 constexpr const char* kRawMemoryName = "SampleFile.ram";
+constexpr const char* kDemoTimingName = "Timing1.tas";
 
 // The kind of a capture record: bits 8 to 11.
 int recordKind(const BYTE* records, LONG i)
@@ -663,6 +664,33 @@ BOOL CRunEngine::OpenDemoSample()
     if (!m_pRunHost->OpenDocumentFile(path))
         return FALSE;
     return m_pRunHost->SaveActiveDocumentAs(m_pSettings->m_strSampleOutput);
+}
+
+BOOL CRunEngine::OpenDemoTiming()
+{
+    if (!m_pRunHost || !m_pSettings || m_pSettings->m_strTimingOutput.IsEmpty())
+        return FALSE;
+    const CString source = m_pRunHost->GetSimulationDir() + kDemoTimingName;
+    CTADoc document;
+    try {
+        CFile file;
+        if (!file.Open(source, CFile::modeRead | CFile::shareDenyWrite))
+            return FALSE;
+        CArchive ar(&file, CArchive::load, 4096);
+        document.Serialize(ar);
+    } catch (const CException&) {
+        return FALSE;
+    }
+    try {
+        platform::CReplacementFile out(m_pSettings->m_strTimingOutput);
+        CArchive ar(&out.File(), CArchive::store, 4096);
+        document.Serialize(ar);
+        ar.Close();
+        out.Commit();
+    } catch (const CException&) {
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CRunEngine::SaveTimingFile(WORD triggerItemCode, const BYTE* linkId)

@@ -6,6 +6,8 @@
 #include "app/projects/AnalPrjSettings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,25 @@ void CRunEngine::ensureDepth(CHwRam& image, LONG count)
     // The sampling reader fetches one record more than asked.
     if (count + 1 > image.GetDepth())
         image.SetDepth(count + 1);
+}
+
+BOOL CRunEngine::readRingWindow(CHwRam& image, LONGLONG first, LONGLONG count, LONGLONG ring)
+{
+    const LONGLONG head = std::min(count, ring - first);
+    if (head >= count)
+        return ReadImageRange(image, static_cast<LONG>(first), static_cast<LONG>(count));
+    const LONGLONG tail = count - head;
+    const int width = image.GetRecordSize();
+    if (!ReadImageRange(image, static_cast<LONG>(first), static_cast<LONG>(head)) || !image.GetBuffer())
+        return FALSE;
+    const std::vector<BYTE> front(image.GetBuffer(), image.GetBuffer() + head * width);
+    if (!ReadImageRange(image, 0, static_cast<LONG>(tail)))
+        return FALSE;
+    BYTE* buffer = image.GetBuffer();
+    std::memmove(buffer + head * width, buffer, static_cast<size_t>(tail * width));
+    std::memcpy(buffer, front.data(), front.size());
+    image.SetUsedBytes(static_cast<int>(count * width));
+    return TRUE;
 }
 
 BOOL CRunEngine::ReadImageRange(CHwRam& image, LONG first, LONG count)
@@ -171,7 +192,9 @@ BOOL CRunEngine::ReadSampleRange(CSamplingRam& image)
     image.SetSimulationMode(FALSE);
     image.Reset(0, TRUE);
     image.SetWrapped(state.rolledOver);
-    if (!ReadImageRange(image, static_cast<LONG>(start), static_cast<LONG>(count)))
+    // The second port's ring is its half: a window over its end goes on
+    // from its record 0.
+    if (!readRingWindow(image, start, count, half))
         return FALSE;
     image.SetTriggerRecord(static_cast<int>(triggerIndex));
     image.SetTriggerTime(m_nTriggerTime);

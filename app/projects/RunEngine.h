@@ -339,6 +339,10 @@ protected:
 private:
     // Gives an image of the engine room for count records.
     static void ensureDepth(CHwRam& image, LONG count);
+    // Reads count records from first on of a ring of `ring` records into
+    // the image (ReadImageRange), in two pieces when the window runs past
+    // the ring's end, so the records stay in the order they were written.
+    BOOL readRingWindow(CHwRam& image, LONGLONG first, LONGLONG count, LONGLONG ring);
 
     // One register write through the hardware's interface.
     BOOL writeRegister(BYTE group, DWORD address, BYTE value);

@@ -785,22 +785,8 @@ BOOL CRunEngine::ReadTimingMemory()
     image.Clear();
     // A window that runs past the ring's end is read in two pieces, so the
     // records stay in the order the board wrote them.
-    const LONGLONG head = std::min(count, depth - start);
-    const int width = image.GetRecordSize();
-    if (head < count) {
-        const LONGLONG tail = count - head;
-        if (!ReadImageRange(image, static_cast<LONG>(start), static_cast<LONG>(head)))
-            return FALSE;
-        const std::vector<BYTE> first(image.GetBuffer(), image.GetBuffer() + head * width);
-        if (!ReadImageRange(image, 0, static_cast<LONG>(tail)))
-            return FALSE;
-        BYTE* buffer = image.GetBuffer();
-        std::memmove(buffer + head * width, buffer, static_cast<size_t>(tail * width));
-        std::memcpy(buffer, first.data(), first.size());
-        image.SetUsedBytes(static_cast<int>(count * width));
-    } else if (!ReadImageRange(image, static_cast<LONG>(start), static_cast<LONG>(count))) {
+    if (!readRingWindow(image, start, count, depth))
         return FALSE;
-    }
 
     auto relative = [start, depth](LONGLONG position) {
         const LONGLONG r = position - start;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using extraction_test::CExtractionBoard;
@@ -291,11 +293,17 @@ TEST_P(SecondPortWindow, ReadsTheWindowIntoTheSecondBank)
 
     CSamplingRam image;
     ASSERT_TRUE(board.ReadSampleRange(image));
-    ASSERT_EQ(board.blockReads.size(), 1u);
+    ASSERT_FALSE(board.blockReads.empty());
     EXPECT_EQ(board.blockReads[0].first, c.start);
-    EXPECT_EQ(board.blockReads[0].second, c.count);
     EXPECT_EQ(image.GetTriggerRecord(), c.triggerIndex);
-    EXPECT_EQ(image.GetUsedBytes(), c.count * 8);
+    ASSERT_EQ(image.GetUsedBytes(), c.count * 8);
+    // The window's records in ring order: past the half's end it goes on
+    // from record 0.
+    for (LONG i = 0; i < c.count; ++i) {
+        ULONGLONG r = 0;
+        std::memcpy(&r, image.GetBuffer() + static_cast<size_t>(i) * 8, 8);
+        ASSERT_EQ(r, static_cast<ULONGLONG>((c.start + i) % kHalf) << 16) << "record " << i;
+    }
     // The second port's bank: one page of its own.
     EXPECT_EQ(image.GetBank(), 0);
     EXPECT_TRUE(image.IsSinglePageMode());

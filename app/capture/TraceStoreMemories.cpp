@@ -206,6 +206,10 @@ void CTraceStore::writeMemories(CTracePage* page, CArchive& ar)
         page->m_dwPort1Bytes = static_cast<DWORD>(port1->GetUsedBytes());
         ar.Write(port1->GetBuffer(), page->m_dwPort1Bytes);
     }
+    // A page written again without its second port's records (read from
+    // the board once more) says so: its record must not announce bytes the
+    // file does not hold.
+    page->m_dwPort2Bytes = 0;
     if (const CSamplingRam* port2 = page->GetPort2Memory()) {
         page->m_dwPort2Bytes = static_cast<DWORD>(port2->GetUsedBytes());
         ar.Write(port2->GetBuffer(), page->m_dwPort2Bytes);

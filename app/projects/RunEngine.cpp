@@ -6,6 +6,8 @@
 #include "app/projects/AnalPrjSettings.h"
 
 #include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -23,6 +25,11 @@ LONGLONG recordTime(const BYTE* record)
     if (t & (1ULL << 39))
         t |= ~((1ULL << 40) - 1);
     return static_cast<LONGLONG>(t);
+}
+
+LONGLONG wrapNegative(LONGLONG v, LONGLONG ring)
+{
+    return v < 0 ? v + ring : v;
 }
 
 } // namespace
@@ -65,6 +72,25 @@ void CRunEngine::ensureDepth(CHwRam& image, LONG count)
         image.SetDepth(count + 1);
 }
 
+BOOL CRunEngine::readRingWindow(CHwRam& image, LONGLONG first, LONGLONG count, LONGLONG ring)
+{
+    const LONGLONG head = std::min(count, ring - first);
+    if (head >= count)
+        return ReadImageRange(image, static_cast<LONG>(first), static_cast<LONG>(count));
+    const LONGLONG tail = count - head;
+    const int width = image.GetRecordSize();
+    if (!ReadImageRange(image, static_cast<LONG>(first), static_cast<LONG>(head)) || !image.GetBuffer())
+        return FALSE;
+    const std::vector<BYTE> front(image.GetBuffer(), image.GetBuffer() + head * width);
+    if (!ReadImageRange(image, 0, static_cast<LONG>(tail)))
+        return FALSE;
+    BYTE* buffer = image.GetBuffer();
+    std::memmove(buffer + head * width, buffer, static_cast<size_t>(tail * width));
+    std::memcpy(buffer, front.data(), front.size());
+    image.SetUsedBytes(static_cast<int>(count * width));
+    return TRUE;
+}
+
 BOOL CRunEngine::ReadImageRange(CHwRam& image, LONG first, LONG count)
 {
     // The image reads the board through the engine's hardware.
@@ -96,7 +122,83 @@ BOOL CRunEngine::AttachSampleRams(CTracePage* page, int)
     }
     page->SetPort1Memory(m_pSamples.get());
     page->SetErrorMemory(m_pErrors.get());
-    return ReadPageRecords(page);
+    if (!ReadPageRecords(page))
+        return FALSE;
+    // A two-port page keeps the second port's records in an image of its
+    // own.
+    if (page->m_nTwoPorts) {
+        auto port2 = std::make_unique<CSamplingRam>();
+        if (!ReadSampleRange(*port2))
+            return FALSE;
+        page->m_dwPort2Bytes = static_cast<DWORD>(port2->GetUsedBytes());
+        page->SetPort2Memory(port2.release());
+    }
+    return TRUE;
+}
+
+BOOL CRunEngine::ReadSampleRange(CSamplingRam& image)
+{
+    // The second port records into the other half of the sample memory.
+    const LONGLONG half = m_nMemorySize / 2;
+    if (half <= 0)
+        return FALSE;
+    const bool whole = m_pSettings && m_pSettings->m_bWholeMemory != 0;
+    const LONGLONG sampleCount = m_pSettings ? std::min<LONGLONG>(m_pSettings->m_dwSampleCount, half) : half;
+    const LONGLONG preTrigger = m_pSettings ? std::min<DWORD>(m_pSettings->m_dwPreTrigger, 100) : 0;
+    const LONGLONG before = preTrigger * (whole ? half : sampleCount) / 100;
+
+    if (!SendBoardCommand(165))
+        return FALSE;
+    SCaptureState state;
+    if (!ReadPort2CaptureState(state))
+        return FALSE;
+    // Addresses the chip cannot hold in the second port's half describe no
+    // capture of it.
+    const LONGLONG t = state.trigger;
+    const LONGLONG w = state.write;
+    if (t >= half || w >= half)
+        return FALSE;
+
+    LONGLONG start = 0;
+    if (!state.triggered) {
+        start = whole ? 0 : std::max<LONGLONG>(w - sampleCount, 0);
+    } else if (state.rolledOver) {
+        start = wrapNegative(t - before + 1, half);
+        // The oldest record is the one at the write address: a start that
+        // would reach back past it begins there.
+        const LONGLONG toTrigger = (t - start + half) % half;
+        const LONGLONG toWrite = (w - start + half) % half;
+        if (toWrite > 0 && toWrite <= toTrigger)
+            start = w;
+    } else {
+        start = std::max<LONGLONG>(t - before + 2, 0);
+    }
+    LONGLONG last = w - 1;
+    if (last < 0)
+        last = state.rolledOver ? last + half : 0;
+    LONGLONG count = last - start + 1;
+    if (count < 1 && t != w)
+        count += half;
+    if (t == 0 && w == 0)
+        count = 0;
+    count = std::clamp<LONGLONG>(count, 0, half);
+    LONGLONG triggerIndex = state.triggered ? wrapNegative(t - start, half) : last - start - 1;
+
+    // The second port's own roll-over decides whether its window runs on
+    // from record 0.
+    ensureDepth(image, static_cast<LONG>(count));
+    if (!image.IsAllocated() && !image.Allocate())
+        return FALSE;
+    image.SetSimulationMode(FALSE);
+    image.Reset(0, TRUE);
+    image.SetWrapped(state.rolledOver);
+    // The second port's ring is its half: a window over its end goes on
+    // from its record 0.
+    if (!readRingWindow(image, start, count, half))
+        return FALSE;
+    image.SetTriggerRecord(static_cast<int>(triggerIndex));
+    image.SetTriggerTime(m_nTriggerTime);
+    return TRUE;
 }
 
 CSamplingRam* CRunEngine::ReadSampledPage(DWORD maxRecords)

@@ -181,6 +181,11 @@ public:
     // 0 past the ring's end), read as AttachSampleRams reads a page. The
     // engine's sampling image, or null when nothing could be read.
     CSamplingRam* ReadSampledPage(DWORD maxRecords);
+    // The second port's window of a two-port capture, read into the image:
+    // the port-2 chip's capture state placed on half the sample memory,
+    // the image reset for the second port's bank, its trigger record set.
+    // FALSE when a board access fails.
+    BOOL ReadSampleRange(CSamplingRam& image);
 
     // --- upload windows ----------------------------------------------------------------
 
@@ -236,9 +241,27 @@ public:
     // Simulation: opens the next demonstration sample and saves it as the
     // run's sample output file. TRUE when saved.
     BOOL OpenDemoSample();
-    // A timing run's file: not written by this program yet (FALSE; the user
-    // is told unless quiet).
-    BOOL SaveTimingFile();
+    // Simulation: the demonstration timing document "Timing1.tas" of the
+    // simulation folder, read and stored as the settings' timing output
+    // file (written beside it and renamed over it). TRUE when written.
+    BOOL OpenDemoTiming();
+    // A timing run's file: FALSE without the timing analyzer in the
+    // project. Otherwise the timing memory is read (ReadTimingMemory; a
+    // failed read is reported and ends it), a timing document made from it
+    // with the packet trace's trigger item code and, when given, the run's
+    // link identifier, and stored as the settings' timing output file
+    // (written beside it and renamed over it). TRUE when the file was
+    // written; the user is told of a failure unless quiet.
+    BOOL SaveTimingFile(WORD triggerItemCode = 0, const BYTE* linkId = nullptr);
+    // Reads the timing analyzer's window into the hardware's timing-analyzer
+    // image from what the timing chip kept when it stopped (trigger and
+    // write addresses, triggered and rolled-over flags, end state, the two
+    // speed-change positions and the clock ratio): command 165, the window
+    // from the pre-trigger share of the memory before the trigger to the
+    // record before the write address (running on from record 0 past the
+    // ring's end), the image given the positions relative to the window's
+    // first record. FALSE when a board access fails.
+    BOOL ReadTimingMemory();
     // The exerciser's clock in hertz for a clock choice (4: the measured
     // clock given).
     static DWORD ExerciserClockRate(DWORD clockChoice, BOOL fixedSpeedBoard, BYTE busSpeedCode, DWORD measured);
@@ -293,6 +316,8 @@ protected:
         BOOL rolledOver = FALSE;
     };
     virtual BOOL ReadCaptureState(SCaptureState& state);
+    // The same of the port-2 chip.
+    virtual BOOL ReadPort2CaptureState(SCaptureState& state);
     // Commands 150, 165 (and others) to the board.
     virtual BOOL SendBoardCommand(BYTE command);
     // Readies the board for the page-header reads.
@@ -314,6 +339,10 @@ protected:
 private:
     // Gives an image of the engine room for count records.
     static void ensureDepth(CHwRam& image, LONG count);
+    // Reads count records from first on of a ring of `ring` records into
+    // the image (ReadImageRange), in two pieces when the window runs past
+    // the ring's end, so the records stay in the order they were written.
+    BOOL readRingWindow(CHwRam& image, LONGLONG first, LONGLONG count, LONGLONG ring);
 
     // One register write through the hardware's interface.
     BOOL writeRegister(BYTE group, DWORD address, BYTE value);

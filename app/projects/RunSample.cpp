@@ -2,6 +2,8 @@
 // to the capture, the page headers the board describes it with, the page
 // report, and the sample file written from them. The records themselves stay
 // on the board; the trace reads them page by page when it needs them.
+#include "app/analysis/TADocument.h"
+#include "app/analysis/TAExtractor.h"
 #include "app/capture/CaptureHost.h"
 #include "app/capture/CaptureParameters.h"
 #include "app/capture/TraceInventory.h"
@@ -11,6 +13,7 @@
 #include "app/hardware/HwHost.h"
 #include "app/hardware/HwInterface.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/hardware/TimingChips.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/RunHost.h"
@@ -23,7 +26,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -43,8 +48,10 @@ constexpr const char* kTextExtracting = "Extracting Protocol Layers ...";
 constexpr const char* kTextRetrieving = "Retrieving information from hardware...";
 constexpr const char* kTextCannotDelete =
     "Can not delete the following file to recreate it:\r\n\r\n%s\r\nFile may already opened.";
-constexpr const char* kTextTimingNotWritten = "The timing analyzer's file is not written by this version yet.";
+constexpr const char* kTextTimingNotWritten = "Can not write the timing analyzer's file:\r\n\r\n%s";
+constexpr const char* kTextTimingNotRead = "The timing analyzer's memory could not be read from the board.";
 constexpr const char* kRawMemoryName = "SampleFile.ram";
+constexpr const char* kDemoTimingName = "Timing1.tas";
 
 // The kind of a capture record: bits 8 to 11.
 int recordKind(const BYTE* records, LONG i)
@@ -94,6 +101,22 @@ BOOL CRunEngine::ReadCaptureState(SCaptureState& state)
     state.write = chip.GetOffsetAddress();
     state.trigger = chip.GetTriggerAddress();
     state.triggered = chip.GetTriggered() != 0 ? TRUE : FALSE;
+    state.rolledOver = chip.GetRollOver() != 0 ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL CRunEngine::ReadPort2CaptureState(SCaptureState& state)
+{
+    if (!m_pHardware)
+        return FALSE;
+    CPort2AnalyzerChip& chip = m_pHardware->GetPort2Chip();
+    if (!chip.ReadBack())
+        return FALSE;
+    // The port-2 chip keeps no triggered bit of its own: its second flag
+    // tells it.
+    state.write = chip.GetOffsetAddress();
+    state.trigger = chip.GetTriggerAddress();
+    state.triggered = chip.GetFlag1() != 0 ? TRUE : FALSE;
     state.rolledOver = chip.GetRollOver() != 0 ? TRUE : FALSE;
     return TRUE;
 }
@@ -643,11 +666,140 @@ BOOL CRunEngine::OpenDemoSample()
     return m_pRunHost->SaveActiveDocumentAs(m_pSettings->m_strSampleOutput);
 }
 
-BOOL CRunEngine::SaveTimingFile()
+BOOL CRunEngine::OpenDemoTiming()
+{
+    if (!m_pRunHost || !m_pSettings || m_pSettings->m_strTimingOutput.IsEmpty())
+        return FALSE;
+    const CString source = m_pRunHost->GetSimulationDir() + kDemoTimingName;
+    CTADoc document;
+    try {
+        CFile file;
+        if (!file.Open(source, CFile::modeRead | CFile::shareDenyWrite))
+            return FALSE;
+        CArchive ar(&file, CArchive::load, 4096);
+        document.Serialize(ar);
+    } catch (const CException&) {
+        return FALSE;
+    }
+    try {
+        platform::CReplacementFile out(m_pSettings->m_strTimingOutput);
+        CArchive ar(&out.File(), CArchive::store, 4096);
+        document.Serialize(ar);
+        ar.Close();
+        out.Commit();
+    } catch (const CException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CRunEngine::SaveTimingFile(WORD triggerItemCode, const BYTE* linkId)
 {
     if (!m_pSettings || !m_pSettings->m_bTimingAnalyzer)
         return FALSE;
-    if (m_pRunHost && !m_pRunHost->IsQuiet())
-        m_pRunHost->ShowMessage(kTextTimingNotWritten);
-    return FALSE;
+    const BOOL quiet = m_pRunHost && m_pRunHost->IsQuiet();
+    auto tell = [this, quiet](const CString& text) {
+        if (m_pRunHost && !quiet)
+            m_pRunHost->ShowMessage(text);
+    };
+    if (!ReadTimingMemory()) {
+        tell(kTextTimingNotRead);
+        return FALSE;
+    }
+    const CString& path = m_pSettings->m_strTimingOutput;
+    if (path.IsEmpty())
+        return FALSE;
+
+    CTADoc document;
+    document.SetTriggerItemCode(triggerItemCode);
+    if (linkId)
+        document.SetLink(linkId);
+    const CTimingAnalyzerRam& image = m_pHardware->GetTimingAnalyzerRam();
+    STAMemory memory;
+    memory.records = image.GetBuffer();
+    memory.count = image.GetUsedBytes() / 4;
+    memory.trigger = static_cast<int>(image.GetPosition());
+    memory.finalSampling = image.GetSpeed();
+    memory.highSpeedSwitch = image.GetFirstPosition();
+    memory.fullLowSwitch = image.GetSecondPosition();
+    memory.calibration = image.GetLevel();
+    CTAExtractor::Extract(memory, document.GetExtractedData(), document.GetReportData());
+
+    try {
+        platform::CReplacementFile out(path);
+        CArchive ar(&out.File(), CArchive::store, 4096);
+        document.Serialize(ar);
+        ar.Close();
+        out.Commit();
+    } catch (const CException&) {
+        CString text;
+        text.Format(kTextTimingNotWritten, static_cast<const char*>(path));
+        tell(text);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// --- the timing analyzer's memory --------------------------------------------------------------
+
+BOOL CRunEngine::ReadTimingMemory()
+{
+    if (!m_pHardware || !m_pSettings)
+        return FALSE;
+    if (!SendBoardCommand(165))
+        return FALSE;
+    CTimingAnalyzerChip& chip = m_pHardware->GetTimingChip();
+    CTimingAnalyzerRam& image = m_pHardware->GetTimingAnalyzerRam();
+    const LONGLONG depth = image.GetDepth();
+    if (depth <= 0)
+        return FALSE;
+    const bool triggered = chip.GetStopped() != 0;
+    const bool rolled = chip.GetRolledOver() != 0;
+    // A capture that did not trigger places its window before the write
+    // address.
+    if (!triggered)
+        chip.SetTriggerAddress(chip.GetOffsetAddress());
+    // Addresses beyond the memory describe no capture of it.
+    const LONGLONG t = chip.GetTriggerAddress();
+    const LONGLONG w = chip.GetOffsetAddress();
+    if (t > depth || w > depth)
+        return FALSE;
+    const LONGLONG preTrigger = std::min<DWORD>(m_pSettings->m_dwPreTrigger, 100);
+
+    LONGLONG start = t + 1 - preTrigger * depth / 100;
+    if (start < 0)
+        start = rolled ? start + depth : 0;
+    start %= depth;
+    LONGLONG last = w - 1;
+    if (last < 0)
+        last = rolled ? last + depth : 0;
+    LONGLONG count = last - start + 1;
+    // A rolled-over memory whose window starts at the write address holds
+    // a whole ring of records, not none.
+    if (count < 0 || (count == 0 && rolled))
+        count += depth;
+    count = std::clamp<LONGLONG>(count, 0, depth);
+
+    if (!image.IsAllocated() && !image.Allocate())
+        return FALSE;
+    image.Clear();
+    // A window that runs past the ring's end is read in two pieces, so the
+    // records stay in the order the board wrote them.
+    if (!readRingWindow(image, start, count, depth))
+        return FALSE;
+
+    auto relative = [start, depth](LONGLONG position) {
+        const LONGLONG r = position - start;
+        return r < 0 ? r + depth : r;
+    };
+    image.SetPosition(static_cast<DWORD>(relative(chip.GetTriggerAddress())));
+    image.SetSpeed(chip.GetSpeed());
+    image.SetFirstPosition(chip.GetFullToHighChange() == -1
+                               ? -1
+                               : static_cast<int>(relative(chip.GetFullToHighChange())));
+    image.SetSecondPosition(chip.GetHighToFullChange() == -1
+                                ? -1
+                                : static_cast<int>(relative(chip.GetHighToFullChange())));
+    image.SetLevel(chip.GetClockRatio());
+    return TRUE;
 }

@@ -401,6 +401,18 @@ BoardCore::Answer BoardCore::Read(std::uint8_t group, std::uint32_t address, std
     return answer;
 }
 
+bool BoardCore::IsUploadMode() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return UploadMode();
+}
+
+bool BoardCore::IsUploading() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_uploading;
+}
+
 bool BoardCore::UploadMode() const
 {
     return (m_runControl[0] & 0x0E) == 0x0A;
@@ -423,6 +435,13 @@ void BoardCore::EndCaptureRun()
     const std::uint8_t flags = static_cast<std::uint8_t>((run.rolledOver ? 1 : 0) | (run.triggered ? 8 : 0));
     Store(kCaptureStateGroup, 136, &flags, 1);
     StoreWord(kCaptureStateGroup, 140, run.postTrigger);
+    if (run.port2.recorded) {
+        StoreWord(kPort2StateGroup, 0, run.port2.trigger);
+        const std::uint8_t port2Flags =
+            static_cast<std::uint8_t>((run.port2.rolledOver ? 1 : 0) | (run.port2.triggered ? 2 : 0));
+        Store(kPort2StateGroup, 4, &port2Flags, 1);
+        StoreWord(kPort2StateGroup, 20, run.port2.write);
+    }
 }
 
 BoardCore::Answer BoardCore::Command(std::uint8_t command)

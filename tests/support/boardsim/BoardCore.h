@@ -113,6 +113,19 @@ struct CoreSpec
         bool triggered = false;
         bool rolledOver = false;
         bool parallelPort = false;
+        // The second port's capture, when it recorded too: its state
+        // stands where the port-2 chip reads it, the trigger address at
+        // (8, 0..3), (8, 4) bit 0 rolled over and bit 1 triggered, the write
+        // address at (8, 20..23).
+        struct Port2
+        {
+            bool recorded = false;
+            std::uint32_t write = 0;
+            std::uint32_t trigger = 0;
+            bool triggered = false;
+            bool rolledOver = false;
+        };
+        Port2 port2;
     };
     CaptureRun captureRun;
     // The page descriptors of the capture in the sample memory. Command 180
@@ -139,6 +152,7 @@ public:
     static constexpr std::uint8_t kExpansionBitstreamGroup = 42;
     static constexpr std::uint8_t kCaptureInfoGroup = 24;
     static constexpr std::uint8_t kCaptureStateGroup = 4;
+    static constexpr std::uint8_t kPort2StateGroup = 8;
     // The last byte of a page descriptor in the capture-information block.
     static constexpr std::uint32_t kDescriptorLast = 59;
     static constexpr std::uint8_t kModuleGroup = 4;
@@ -224,6 +238,11 @@ public:
     CoreSpec Spec() const;
     void Edit(const std::function<void(CoreSpec&)>& change);
     std::uint8_t StatusByte() const;
+    // Whether the run-control word asks for an upload (run-kind bits 1 and
+    // 3 set, bit 2 clear), and whether the page descriptors are being
+    // handed out.
+    bool IsUploadMode() const;
+    bool IsUploading() const;
     // Bytes of a memory by its select code (the capture memories by 0 and
     // 12, the offset counted over every page) as its cells hold them, faults
     // aside: what a test puts there before the product reads it, or finds

@@ -165,14 +165,21 @@ TransferStatus SimDirectUsb::OnCommand(const std::uint8_t* data, int length, std
     case 0x2000: {
         if (address != 0 || value != 0x3F01 || group != BoardCore::kCaptureInfoGroup)
             errors.push_back("capture information with other fields");
+        if (m_core.IsUploadMode()) {
+            // Asked for an upload, the firmware sends the block it holds
+            // (the live information, which the caller drops) and latches the
+            // first page descriptor behind it: every later read of the data
+            // pipe gets the block and latches the next (ReadData).
+            if (!Admit(m_core.Read(BoardCore::kCaptureInfoGroup, 0, kCaptureInfoSent), status))
+                break;
+            m_stream = CaptureInfoStream();
+            Admit(m_core.Command(kLatchCommand), status);
+            break;
+        }
         if (!Admit(m_core.Command(kLatchCommand), status) ||
             !Admit(m_core.Read(BoardCore::kCaptureInfoGroup, 0, kCaptureInfoSent), status))
             break;
-        Stream s;
-        s.bytes.assign(1 + kCaptureInfoSent, kLeadingByte);
-        m_core.Peek(BoardCore::kCaptureInfoGroup, 0, s.bytes.data() + 1, kCaptureInfoSent);
-        s.total = s.bytes.size();
-        m_stream = std::move(s);
+        m_stream = CaptureInfoStream();
         break;
     }
     case 0x4000:
@@ -218,9 +225,27 @@ TransferStatus SimDirectUsb::ReadAnswer(std::uint8_t* buffer, int length, int* d
     return TransferStatus::Ok;
 }
 
+SimDirectUsb::Stream SimDirectUsb::CaptureInfoStream() const
+{
+    Stream s;
+    s.bytes.assign(1 + kCaptureInfoSent, kLeadingByte);
+    m_core.Peek(BoardCore::kCaptureInfoGroup, 0, s.bytes.data() + 1, kCaptureInfoSent);
+    s.total = s.bytes.size();
+    return s;
+}
+
 TransferStatus SimDirectUsb::ReadData(std::uint8_t* buffer, int length, int* done)
 {
     *done = 0;
+    // During an upload each read of the capture information's size is
+    // answered with the block, the core's read moving on to the next page
+    // descriptor.
+    if (!m_stream && length >= static_cast<int>(1 + kCaptureInfoSent) && m_core.IsUploading()) {
+        TransferStatus status = TransferStatus::Ok;
+        if (!Admit(m_core.Read(BoardCore::kCaptureInfoGroup, 0, kCaptureInfoSent), status))
+            return status;
+        m_stream = CaptureInfoStream();
+    }
     if (!m_stream)
         return TransferStatus::TimedOut;
     Stream& s = *m_stream;

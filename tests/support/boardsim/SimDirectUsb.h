@@ -16,6 +16,12 @@
 //   may tell where the caller meant to read (ExpectReadStart); a read whose
 //   start differs from the position is kept as a departure, and the bytes
 //   come from where the caller meant them so the rest of a test still runs.
+// - The capture information: a request latches the block (command 180) and
+//   sends it. Asked while the run-control word asks for an upload, the
+//   request sends the block it holds first and then latches, so the first
+//   page descriptor comes with the next read of the data pipe; each such
+//   read gets the block and moves on to the next descriptor (the core's
+//   upload model), so the caller drops the request's own answer.
 // - Bitstreams come between a begin packet, whose guard value the board
 //   checks, and an end packet; the bytes then reach the core.
 //
@@ -72,6 +78,8 @@ private:
         std::vector<std::uint8_t> bytes;  // when not a memory read
     };
     void Answer(std::uint8_t value) { m_answers.push_back(value); }
+    // The capture-information block as it stands, behind the leading byte.
+    Stream CaptureInfoStream() const;
     bool Admit(BoardCore::Answer answer, quasko::TransferStatus& status);
 
     BoardCore& m_core;

@@ -56,6 +56,9 @@ public:
     BOOL triggered = FALSE;
     BOOL rolledOver = FALSE;
     DWORD ring = 0x10000;
+    // What the port-2 chip reports; false port2Readable: its read fails.
+    SCaptureState port2;
+    bool port2Readable = true;
     // Capture-state reads that still succeed (-1: all).
     int stateReads = -1;
     std::set<int> failingCommands;
@@ -103,6 +106,13 @@ protected:
         state.trigger = trigger;
         state.triggered = triggered;
         state.rolledOver = rolledOver;
+        return TRUE;
+    }
+    BOOL ReadPort2CaptureState(SCaptureState& state) override
+    {
+        if (!port2Readable)
+            return FALSE;
+        state = port2;
         return TRUE;
     }
     BOOL SendBoardCommand(BYTE command) override

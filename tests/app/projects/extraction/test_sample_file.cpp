@@ -1,6 +1,8 @@
 // A finished capture becomes a sample file: the pages the board describes,
 // the page report, the parts of the file in their order, and the trace that
 // the file opens to, against the scripted capture the board holds.
+#include "app/analysis/TADocument.h"
+#include "app/analysis/TAExtractor.h"
 #include "app/capture/TraceInventory.h"
 #include "app/capture/TraceStore.h"
 #include "app/projects/AnalPrjSettings.h"
@@ -547,7 +549,7 @@ TEST(SampleExtraction, DemoSamplesInTurn)
     EXPECT_EQ(host.demoCounter, 3);
 }
 
-TEST(SampleExtraction, ATimingRunSaysItsFileIsNotWrittenYet)
+TEST(SampleExtraction, ATimingRunWithoutABoardSaysItsMemoryIsNotRead)
 {
     CAnalPrjSettings settings;
     CExtractionRunHost host;
@@ -558,11 +560,64 @@ TEST(SampleExtraction, ATimingRunSaysItsFileIsNotWrittenYet)
     EXPECT_TRUE(host.events.empty()) << "no timing analyzer in the project";
     settings.m_bTimingAnalyzer = 1;
     EXPECT_FALSE(engine.SaveTimingFile());
-    ASSERT_EQ(host.events.size(), 1u);
-    EXPECT_EQ(host.events[0].rfind("message ", 0), 0u);
+    EXPECT_EQ(host.events,
+              std::vector<std::string>{"message The timing analyzer's memory could not be read from the board."});
     host.quiet = TRUE;
     EXPECT_FALSE(engine.SaveTimingFile());
     EXPECT_EQ(host.events.size(), 1u);
+}
+
+// Without a board a timing run takes the demonstration timing document of
+// the simulation folder as its timing file, replacing an old one; a demo
+// that is missing or damaged leaves the old file as it was.
+TEST(SampleExtraction, TheDemoTimingDocumentBecomesTheTimingFile)
+{
+    testsupport::TempFolder dir;
+    std::vector<BYTE> records(40 * 4, 0x5A);
+    STAMemory memory;
+    memory.records = records.data();
+    memory.count = 40;
+    memory.trigger = 3;
+    memory.finalSampling = 1;
+    CTADoc demo;
+    CTAExtractor::Extract(memory, demo.GetExtractedData(), demo.GetReportData());
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(dir.Path("Timing1.tas").c_str(), CFile::modeCreate | CFile::modeWrite));
+        CArchive ar(&file, CArchive::store);
+        demo.Serialize(ar);
+        ar.Close();
+    }
+    const std::string output = dir.Path("out.tas");
+    {
+        std::ofstream(output) << "old";
+    }
+    std::filesystem::permissions(output, std::filesystem::perms::owner_read);
+
+    CAnalPrjSettings settings;
+    settings.m_strTimingOutput = output.c_str();
+    CExtractionRunHost host;
+    host.simulationDir = dir.Path("").c_str();
+    CRunEngine engine;
+    engine.AttachSettings(&settings);
+    engine.SetRunHost(&host, nullptr);
+    ASSERT_TRUE(engine.OpenDemoTiming());
+    EXPECT_EQ(readText(output), readText(dir.Path("Timing1.tas")));
+
+    // A damaged demo: the timing file stays.
+    std::filesystem::permissions(output, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    {
+        std::ofstream(output) << "old";
+    }
+    const std::string whole = readText(dir.Path("Timing1.tas"));
+    {
+        std::ofstream(dir.Path("Timing1.tas"), std::ios::binary) << whole.substr(0, whole.size() / 2);
+    }
+    EXPECT_FALSE(engine.OpenDemoTiming());
+    EXPECT_EQ(readText(output), "old");
+    std::filesystem::remove(dir.Path("Timing1.tas"));
+    EXPECT_FALSE(engine.OpenDemoTiming());
+    EXPECT_EQ(readText(output), "old");
 }
 
 // The demonstration traces that runs without a board open, as shipped.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 using extraction_test::CExtractionBoard;
@@ -239,6 +241,106 @@ TEST(ExerciserClock, RateByChoiceBoardAndBusSpeed)
         SCOPED_TRACE(testing::Message() << "choice " << c.choice << " fixed " << c.fixedSpeed << " bus "
                                         << static_cast<int>(c.busSpeed));
         EXPECT_EQ(CRunEngine::ExerciserClockRate(c.choice, c.fixedSpeed, c.busSpeed, 123456), c.expected);
+    }
+}
+
+// The second port's window: half the ring (0x8000 records), sample count
+// 1000 and 50 % before the trigger (500 records; 0x4000 with the whole
+// memory).
+struct Port2Case
+{
+    const char* name;
+    DWORD whole, rolled, triggered;
+    DWORD write, trigger;
+    LONG start, count, triggerIndex;
+};
+
+constexpr LONG kHalf = kRing / 2;
+
+const Port2Case kPort2Cases[] = {
+    {"CountMode", 0, 0, 0, 5000, 0, 4000, 1000, 998},
+    {"CountModeShortCaptureStartsAtZero", 0, 0, 0, 300, 0, 0, 300, 298},
+    {"WholeMemory", 1, 0, 0, 5000, 0, 0, 5000, 4998},
+    {"Triggered", 0, 0, 1, 5000, 4800, 4302, 698, 498},
+    {"RolledTriggered", 0, 1, 1, 700, 600, 101, 599, 499},
+    {"RolledTriggeredReachingBackOverTheEnd", 0, 1, 1, 300, 100, kHalf - 399, 699, 499},
+    // The records before the trigger were written over: the window starts
+    // at the oldest record, the write address, and covers the whole half.
+    {"RolledTriggeredPastTheWriteAddress", 1, 1, 1, 20000, 1000, 20000, kHalf, kHalf - 19000},
+    {"RolledTriggeredWriteAddressZero", 1, 1, 1, 0, 1000, 0, kHalf, 1000},
+    {"NothingWritten", 0, 0, 0, 0, 0, 0, 0, -1},
+};
+
+class SecondPortWindow : public testing::TestWithParam<Port2Case>
+{
+};
+
+TEST_P(SecondPortWindow, ReadsTheWindowIntoTheSecondBank)
+{
+    const Port2Case& c = GetParam();
+    CAnalPrjSettings settings;
+    settings.m_bWholeMemory = c.whole;
+    settings.m_dwSampleCount = 1000;
+    settings.m_dwPreTrigger = 50;
+    CExtractionBoard board;
+    board.AttachSettings(&settings);
+    board.m_nMemorySize = kRing;
+    board.port2.write = c.write;
+    board.port2.trigger = c.trigger;
+    board.port2.triggered = c.triggered;
+    board.port2.rolledOver = c.rolled;
+    board.recordAt = [](LONGLONG a) { return static_cast<ULONGLONG>(a) << 16; };
+
+    CSamplingRam image;
+    ASSERT_TRUE(board.ReadSampleRange(image));
+    ASSERT_FALSE(board.blockReads.empty());
+    EXPECT_EQ(board.blockReads[0].first, c.start);
+    EXPECT_EQ(image.GetTriggerRecord(), c.triggerIndex);
+    ASSERT_EQ(image.GetUsedBytes(), c.count * 8);
+    // The window's records in ring order: past the half's end it goes on
+    // from record 0.
+    for (LONG i = 0; i < c.count; ++i) {
+        ULONGLONG r = 0;
+        std::memcpy(&r, image.GetBuffer() + static_cast<size_t>(i) * 8, 8);
+        ASSERT_EQ(r, static_cast<ULONGLONG>((c.start + i) % kHalf) << 16) << "record " << i;
+    }
+    // The second port's bank: one page of its own.
+    EXPECT_EQ(image.GetBank(), 0);
+    EXPECT_TRUE(image.IsSinglePageMode());
+    EXPECT_EQ(image.IsWrapped(), c.rolled ? TRUE : FALSE);
+    ASSERT_FALSE(board.commands.empty());
+    EXPECT_EQ(board.commands.front(), 165);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SecondPortWindow, testing::ValuesIn(kPort2Cases),
+                         [](const testing::TestParamInfo<Port2Case>& info) { return std::string(info.param.name); });
+
+TEST(SecondPortWindowFailures, AFailedAccessOrAnAddressOutsideTheHalfReadsNothing)
+{
+    CAnalPrjSettings settings;
+    struct Failure
+    {
+        const char* name;
+        void (*set)(CExtractionBoard&);
+    };
+    const Failure failures[] = {
+        {"stop command", [](CExtractionBoard& b) { b.failingCommands.insert(165); }},
+        {"port-2 state", [](CExtractionBoard& b) { b.port2Readable = false; }},
+        {"write address past the half", [](CExtractionBoard& b) { b.port2.write = kHalf + 5; }},
+        {"board read", [](CExtractionBoard& b) {
+             b.recordAt = nullptr;
+             b.FailAfter(0);
+         }},
+    };
+    for (const Failure& f : failures) {
+        CExtractionBoard board;
+        board.AttachSettings(&settings);
+        board.m_nMemorySize = kRing;
+        board.port2.write = 500;
+        board.recordAt = [](LONGLONG) { return kIdleRecord; };
+        f.set(board);
+        CSamplingRam image;
+        EXPECT_FALSE(board.ReadSampleRange(image)) << f.name;
     }
 }
 

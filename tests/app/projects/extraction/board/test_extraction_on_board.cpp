@@ -10,6 +10,7 @@
 #include "app/projects/RunEngine.h"
 #include "app/projects/RunHost.h"
 #include "app/tracedoc/ExtractionDocument.h"
+#include "app/capture/TracePage.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 
@@ -93,15 +94,32 @@ std::string sameTraceText(const std::string& a, const std::string& b)
     }
 }
 
+// The wire the board is reached over.
+enum class Wire
+{
+    Hal,
+    ParallelPort,
+    DirectUsb,
+};
+
 struct BoardCase
 {
     const char* name;
     void (*script)(capture_test::CCaptureBuilder&);
     DWORD base;
     BOOL wholeMemory;
-    // Over the parallel port instead of the hardware access layer.
-    bool parallelPort = false;
+    Wire wire = Wire::Hal;
+    // The second port records too: the first port keeps one page of the
+    // sample memory, the second port the next.
+    bool secondPort = false;
 };
+
+// The second port's records: distinct bytes for each record.
+ULONGLONG port2Record(DWORD i)
+{
+    return 0xA500000000000000ULL | (static_cast<ULONGLONG>(i) * 0x010203ULL) | (i % 7 == 0 ? 0x0200 : 0);
+}
+constexpr DWORD kPort2Write = 3000;
 
 class ExtractionOnBoard : public testing::TestWithParam<BoardCase>
 {
@@ -119,7 +137,9 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     // The capture where the board would have written it: its records and
     // error words in the sample memories, its pages cut as the board cuts
     // them.
-    constexpr DWORD kRing = 0x40000;  // module code 3
+    // Module code 3: two pages of 0x20000 records, the second port's
+    // records in the second.
+    const DWORD kRing = c.secondPort ? 0x20000 : 0x40000;
     capture_test::CCaptureBuilder capture;
     c.script(capture);
     capture_test::CBoardRunEngine layout;
@@ -137,16 +157,21 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     core.captureRun.trigger = layout.m_nTriggerAddress;
     core.captureRun.triggered = layout.m_bTriggered != FALSE;
     core.captureRun.rolledOver = layout.m_bRolledOver != FALSE;
-    core.captureRun.parallelPort = c.parallelPort;
+    core.captureRun.parallelPort = c.wire == Wire::ParallelPort;
+    if (c.secondPort) {
+        core.captureRun.port2.recorded = true;
+        core.captureRun.port2.write = kPort2Write;
+    }
     // The parallel port reads the capture-information block while the
     // sample-busy line (0x80) is up.
-    if (c.parallelPort)
+    if (c.wire == Wire::ParallelPort)
         core.status = 0x80;
     std::unique_ptr<BoardConnection> connection;
-    if (c.parallelPort)
-        connection = std::make_unique<LptBoard>(core);
-    else
-        connection = std::make_unique<HalBoard>(core);
+    switch (c.wire) {
+    case Wire::Hal: connection = std::make_unique<HalBoard>(core); break;
+    case Wire::ParallelPort: connection = std::make_unique<LptBoard>(core); break;
+    case Wire::DirectUsb: connection = std::make_unique<UsbBoard>(core); break;
+    }
     BoardConnection& board = *connection;
     ASSERT_TRUE(board.Ready());
     const std::vector<ULONGLONG>& records = capture.Records(1);
@@ -156,12 +181,19 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
             bytes[static_cast<size_t>(k)] = static_cast<std::uint8_t>(records[i] >> (8 * k));
         board.Core().SetMemory(0, ((c.base + i) % kRing) * 8, bytes);
     }
+    for (DWORD i = 0; c.secondPort && i < kPort2Write; ++i) {
+        std::vector<std::uint8_t> bytes(8);
+        for (int k = 0; k < 8; ++k)
+            bytes[static_cast<size_t>(k)] = static_cast<std::uint8_t>(port2Record(i) >> (8 * k));
+        board.Core().SetMemory(0, (0x20000ULL + i) * 8, bytes);
+    }
 
     QuietAnalyzerHost analyzerHost;
     CAnalyzerHardware analyzer;
     analyzer.SetInterface(&board.Interface());
     analyzer.SetHost(&analyzerHost, &board.Clock());
     analyzer.SetSimulationMode(FALSE);
+    analyzer.SetPort2Mode(c.secondPort);
     ASSERT_EQ(analyzer.GetSampleMemorySize(), static_cast<int>(kRing));
 
     extraction_test::CExtractionRunHost runHost;
@@ -169,6 +201,7 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     settings.m_bWholeMemory = c.wholeMemory;
     settings.m_dwSampleCount = static_cast<DWORD>(records.size());
     settings.m_dwPreTrigger = 0;
+    settings.m_bSecondPort = c.secondPort;
     settings.m_strSampleOutput = dir.Path("board.smp").c_str();
     CRunEngine engine(&analyzer);
     engine.AttachSettings(&settings);
@@ -193,8 +226,9 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     int sampleReads = 0;
     for (const std::string& line : board.Core().LogText())
         sampleReads += line.rfind("read (0,", 0) == 0 ? 1 : 0;
-    // (The parallel port reads a range in many pieces: counted elsewhere.)
-    if (!c.parallelPort) {
+    // (The parallel port reads a range in many pieces: counted elsewhere;
+    // the second port's window is read with each page.)
+    if (c.wire != Wire::ParallelPort && !c.secondPort) {
         EXPECT_GE(sampleReads, 1);
         EXPECT_LE(sampleReads, 2);
     }
@@ -203,6 +237,31 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     doc.GetEngine().SetStoreOption(&engine);
     ASSERT_TRUE(doc.OnOpenDocument(static_cast<const char*>(settings.m_strSampleOutput)));
     const std::string extracted = traceText(doc, dir.Path("board.txt"));
+    if (c.secondPort) {
+        // A two-port page of the capture reads the second port's window
+        // from the second bank of the board's sample memory with its own
+        // records.
+        CTracePage page;
+        page.m_nPort1Start = 0;
+        page.m_nPort1End = 399;
+        page.m_nTwoPorts = 1;
+        ASSERT_TRUE(engine.AttachSampleRams(&page));
+        const CSamplingRam* port2 = page.GetPort2Memory();
+        ASSERT_NE(port2, nullptr);
+        ASSERT_EQ(page.m_dwPort2Bytes, kPort2Write * 8);
+        ASSERT_EQ(port2->GetUsedBytes(), static_cast<int>(kPort2Write * 8));
+        for (DWORD i = 0; i < kPort2Write; ++i) {
+            ULONGLONG r = 0;
+            for (int k = 7; k >= 0; --k)
+                r = (r << 8) | port2->GetBuffer()[i * 8 + static_cast<DWORD>(k)];
+            ASSERT_EQ(r, port2Record(i)) << "record " << i;
+        }
+        EXPECT_EQ(port2->GetTriggerRecord(), static_cast<int>(kPort2Write) - 2);
+        bool port2Read = false;
+        for (const std::string& line : board.Core().LogText())
+            port2Read = port2Read || line.rfind("read (16, 0)", 0) == 0;
+        EXPECT_TRUE(port2Read) << "the second port's records come from the second bank";
+    }
     doc.OnCloseDocument();
 
     const std::string reference = dir.Path("reference.smp");
@@ -224,7 +283,9 @@ const BoardCase kBoardCases[] = {
     {"TriggeredWholeMemory", capture_test::ScriptExampleSession, 0, TRUE},
     {"CountModeAtTheStart", traffic, 0, FALSE},
     {"CountModeOverTheRingEnd", traffic, 0x40000 - 2500, FALSE},
-    {"ParallelPort", traffic, 0x40000 - 2500, FALSE, true},
+    {"ParallelPort", traffic, 0x40000 - 2500, FALSE, Wire::ParallelPort},
+    {"DirectUsb", traffic, 0x40000 - 2500, FALSE, Wire::DirectUsb},
+    {"SecondPort", traffic, 0, FALSE, Wire::Hal, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Captures, ExtractionOnBoard, testing::ValuesIn(kBoardCases),

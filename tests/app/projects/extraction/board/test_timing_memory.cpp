@@ -1,0 +1,237 @@
+// The timing analyzer's window read from the simulated board after the
+// chip stopped: the registers the board reports, the records of its memory
+// in the order they were written, and the positions relative to the
+// window's first record.
+#include "app/analysis/TADocument.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/AnalyzerHost.h"
+#include "app/hardware/HwInterface.h"
+#include "app/hardware/MemoryImages.h"
+#include "app/projects/AnalPrjSettings.h"
+#include "app/projects/RunEngine.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+
+#include "app/hardware/HwTestSupport.h"
+#include "../ExtractionBoard.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace hwtest;
+
+constexpr DWORD kDepth = 0x40000;
+constexpr BYTE kTimingGroup = 33;
+constexpr BYTE kTimingSelect = 34;
+// The two speed-change positions the board reports (bit 29: a change was
+// seen); they differ in their low byte, which the board answers in turn.
+constexpr DWORD kChangeHigh = 0x2003D400;
+constexpr BYTE kFullToHigh = 0x10;
+constexpr BYTE kHighToFull = 0x50;
+constexpr LONGLONG kFullToHighAt = 0x03D410;
+constexpr LONGLONG kHighToFullAt = 0x03D450;
+
+DWORD timingRecord(DWORD address)
+{
+    return 0x5A000000u ^ (address * 0x9E37u) ^ address;
+}
+
+class QuietAnalyzerHost : public IAnalyzerHost
+{
+public:
+    int GetBoardType() const override { return 2; }
+    void SetHardwareProgramming(BOOL) override {}
+    CString GetSimulationDir() const override { return CString(); }
+    void SetKeepAlive(BOOL) override {}
+    void EndBusy() override {}
+    BOOL IsOperationLocked() const override { return FALSE; }
+    void ShowProgress(int, const char*) override {}
+    void StepProgress() override {}
+    void HideProgress() override {}
+};
+
+std::vector<std::uint8_t> le32(DWORD v)
+{
+    return {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16), std::uint8_t(v >> 24)};
+}
+
+// A board whose timing memory holds timingRecord(a) at every address a,
+// and the engine and hardware object over it.
+class TimingBoard
+{
+public:
+    TimingBoard()
+    {
+        std::vector<std::uint8_t> memory(kDepth * 4);
+        for (DWORD a = 0; a < kDepth; ++a) {
+            const DWORD r = timingRecord(a);
+            for (int k = 0; k < 4; ++k)
+                memory[a * 4 + static_cast<DWORD>(k)] = static_cast<std::uint8_t>(r >> (8 * k));
+        }
+        board.Core().SetMemory(kTimingSelect, 0, memory);
+        analyzer.SetInterface(&board.Interface());
+        analyzer.SetHost(&host, &board.Clock());
+        analyzer.SetSimulationMode(FALSE);
+        engine.AttachSettings(&settings);
+        engine.SetRunHost(&runHost, &board.Clock());
+    }
+
+    // What the timing chip's registers hold when it stops; the engine stops
+    // it and reads them back.
+    bool Stop(DWORD trigger, DWORD write, bool rolled, bool triggered, bool markers)
+    {
+        boardsim::BoardCore& core = board.Core();
+        core.Poke(kTimingGroup, 0, le32(trigger));
+        // Bits 30 and 31 of the write address: the sampling ended at high
+        // speed (end state 0).
+        core.Poke(kTimingGroup, 4, le32(write | 0xC0000000u));
+        core.Poke(kTimingGroup, 8, {static_cast<std::uint8_t>((rolled ? 1 : 0) | (triggered ? 2 : 0))});
+        core.Poke(kTimingGroup, 32, le32(markers ? kChangeHigh : 0));
+        if (markers)
+            core.QueueReads(kTimingGroup, 32, {kFullToHigh, kHighToFull});
+        core.Poke(kTimingGroup, 48, {0x34, 0x12});
+        return engine.StopTimingAnalyzer() != FALSE;
+    }
+
+    boardsim::CoreSpec Spec() const
+    {
+        boardsim::CoreSpec core;
+        core.moduleCode = 3;
+        return core;
+    }
+
+    HalBoard board{Spec()};
+    QuietAnalyzerHost host;
+    CAnalyzerHardware analyzer;
+    CAnalPrjSettings settings;
+    extraction_test::CExtractionRunHost runHost;
+    CRunEngine engine{&analyzer};
+};
+
+struct TimingCase
+{
+    const char* name;
+    DWORD trigger, write;
+    bool rolled, triggered, markers;
+    DWORD preTrigger;
+    LONGLONG start, count, position, first, second;
+};
+
+const TimingCase kTimingCases[] = {
+    {"Triggered", 100000, 150000, false, true, false, 10, 73787, 76213, 26213, -1, -1},
+    // Without a trigger the window ends at the write address.
+    {"NotTriggered", 5, 150000, false, false, false, 10, 123787, 26213, 26213, -1, -1},
+    {"TriggeredNearTheStart", 1000, 5000, false, true, false, 50, 0, 5000, 1000, -1, -1},
+    {"RolledRunsOverTheRingEnd", 100, 200, true, true, true, 50, 131173, 131171, 131071,
+     kFullToHighAt - 131173, kHighToFullAt - 131173},
+    {"MarkersBeforeTheWindowCountRoundTheRing", 255000, 256000, false, true, true, 1, 252380, 3620, 2620,
+     kFullToHighAt - 252380 + kDepth, kHighToFullAt - 252380 + kDepth},
+    // The window starts at the write address: the whole ring.
+    {"RolledFullRing", 132071, 1000, true, true, false, 50, 1000, kDepth, 131071, -1, -1},
+    {"RolledWriteAddressZero", 200000, 0, true, true, false, 25, 134465, 127679, 65535, -1, -1},
+    {"RolledNotTriggered", 0, 10, true, false, false, 50, 131083, 131071, 131071, -1, -1},
+};
+
+class TimingMemory : public testing::TestWithParam<TimingCase>
+{
+};
+
+TEST_P(TimingMemory, TheWindowAndItsPositions)
+{
+    const TimingCase& c = GetParam();
+    TimingBoard t;
+    ASSERT_TRUE(t.board.Ready());
+    t.settings.m_dwPreTrigger = c.preTrigger;
+    ASSERT_TRUE(t.Stop(c.trigger, c.write, c.rolled, c.triggered, c.markers));
+    t.board.Core().ClearLog();
+    ASSERT_TRUE(t.engine.ReadTimingMemory());
+
+    const CTimingAnalyzerRam& image = t.analyzer.GetTimingAnalyzerRam();
+    ASSERT_EQ(image.GetUsedBytes(), c.count * 4);
+    const BYTE* buffer = image.GetBuffer();
+    for (LONGLONG i = 0; i < c.count; ++i) {
+        const DWORD want = timingRecord(static_cast<DWORD>((c.start + i) % kDepth));
+        DWORD got = 0;
+        std::memcpy(&got, buffer + i * 4, 4);
+        ASSERT_EQ(got, want) << "record " << i;
+    }
+    EXPECT_EQ(static_cast<LONGLONG>(image.GetPosition()), c.position);
+    EXPECT_EQ(image.GetFirstPosition(), c.first);
+    EXPECT_EQ(image.GetSecondPosition(), c.second);
+    EXPECT_EQ(image.GetSpeed(), 0);
+    EXPECT_EQ(image.GetLevel(), 0x1234);
+    // The board is stopped before its memory is read.
+    const auto log = t.board.Core().LogText();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "command 165");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TimingMemory, testing::ValuesIn(kTimingCases),
+                         [](const testing::TestParamInfo<TimingCase>& info) { return std::string(info.param.name); });
+
+// A failed access anywhere in the read (the stop command, the memory's own
+// stop, the memory read) fails it; a timing run then says its memory could
+// not be read, and no file follows.
+TEST(TimingMemoryFailures, AFailedAccessFailsTheReadAndTheTimingFile)
+{
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        TimingBoard t;
+        t.settings.m_dwPreTrigger = 50;
+        t.settings.m_bTimingAnalyzer = 1;
+        t.settings.m_strTimingOutput = "never.tas";
+        ASSERT_TRUE(t.Stop(100000, 150000, false, true, false));
+        t.board.Core().FailAccess(n);
+        EXPECT_FALSE(t.engine.ReadTimingMemory());
+        t.board.Core().FailAccess(n);
+        EXPECT_FALSE(t.engine.SaveTimingFile());
+        EXPECT_EQ(t.runHost.events,
+                  std::vector<std::string>{"message The timing analyzer's memory could not be read from the board."});
+    }
+}
+
+// A timing run reads the memory and stores its document as the timing
+// output file, tied to the packet trace of the run.
+TEST(TimingFile, ATimingRunWritesItsDocument)
+{
+    testsupport::TempFolder dir;
+    TimingBoard t;
+    t.settings.m_dwPreTrigger = 50;
+    t.settings.m_strTimingOutput = dir.Path("run.tas").c_str();
+    ASSERT_TRUE(t.Stop(100000, 150000, false, true, false));
+    t.board.Core().ClearLog();
+    EXPECT_FALSE(t.engine.SaveTimingFile());
+    EXPECT_TRUE(t.runHost.events.empty()) << "no timing analyzer in the project";
+    EXPECT_TRUE(t.board.Core().LogText().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("run.tas")));
+
+    t.settings.m_bTimingAnalyzer = 1;
+    const BYTE link[16] = {0xA1, 0xB2, 0xC3, 0xD4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    ASSERT_TRUE(t.engine.SaveTimingFile(0x0105, link));
+    EXPECT_TRUE(t.runHost.events.empty());
+
+    CFile file;
+    ASSERT_TRUE(file.Open(dir.Path("run.tas").c_str(), CFile::modeRead));
+    CArchive ar(&file, CArchive::load);
+    CTADoc doc;
+    doc.Serialize(ar);
+    // The window: records 0 to 149999 sampled at high speed to the end,
+    // the last five of them unused; the trigger record 100000.
+    const CTAExtractedData& data = doc.GetExtractedData();
+    EXPECT_EQ(data.GetSampleCount(), (150000 - 5) * 16);
+    EXPECT_EQ(data.GetTrigger(), 100000 * 16);
+    EXPECT_EQ(data.GetFastestSampling(), 0);
+    EXPECT_DOUBLE_EQ(data.GetTimeScale(), 0x1234 * 1.5259021896696422e-05 * 3.0 * 0.5);
+    EXPECT_TRUE(doc.IsLinked());
+    BYTE id[16] = {};
+    doc.GetLinkId(id);
+    EXPECT_EQ(std::memcmp(id, link, 16), 0);
+    EXPECT_EQ(doc.GetTriggerItemCode(), 0x0105);
+}
+
+} // namespace

@@ -281,6 +281,30 @@ void CTraceEngine::SerializeZuvPages(CArchive& ar)
 void CTraceEngine::ZuvToStorePosition(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
+    std::vector<CNCXTransfers::SPageItem> items;
+    std::vector<CNCXTransfers::SPageRecord> records;
+    if (m_zuvBuilder.IsIndexMode()) {
+        // From the item words: an item of one record is its store transfer
+        // (splits as they are); a gathered transfer took split 0 of each
+        // of its records.
+        const int ordinal = pos.GetTransferIndex();
+        if (!m_zuvBuilder.GetPageItems(pos.GetPage(), items, &records) || ordinal < 0)
+            return;
+        std::vector<const CNCXTransfers::SPageRecord*> mine;
+        for (const CNCXTransfers::SPageRecord& r : records)
+            if (r.ordinal == ordinal)
+                mine.push_back(&r);
+        const int k = pos.GetSplitIndex();
+        const bool one = mine.size() == 1;
+        const size_t at = one || k < 0 ? 0 : static_cast<size_t>(k);
+        if (at >= mine.size())
+            return;
+        out.SetPage(mine[at]->storePage);
+        out.SetLevelMask(kMaskTransfer);
+        out.SetTransferIndex(mine[at]->index);
+        out.SetSplitIndex(one ? k : (k < 0 ? -1 : 0));
+        return;
+    }
     const CNCXTransfer* z = GetZuvPage(pos.GetPage());
     const CUSBTransfer* assembled = z ? GetZuvTransfer(pos.GetPage(), pos.GetTransferIndex(), HoldBrowse) : nullptr;
     const int splitIndex = pos.GetSplitIndex();
@@ -317,6 +341,34 @@ void CTraceEngine::StoreToZuvPosition(CTracePosition& out, const CTracePosition&
     if (!key || !HasZuvPages())
         return;
     const int zuv = FindZuvPageOfTransfer(pos.GetPage(), pos.GetTransferIndex());
+    std::vector<CNCXTransfers::SPageItem> items;
+    std::vector<CNCXTransfers::SPageRecord> records;
+    if (m_zuvBuilder.IsIndexMode()) {
+        // From the item words: the record of the store transfer names its
+        // item; in a gathered transfer the earlier records' splits come
+        // first.
+        if (!m_zuvBuilder.GetPageItems(zuv, items, &records))
+            return;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const CNCXTransfers::SPageRecord& r = records[i];
+            if (r.storePage != pos.GetPage() || r.index != pos.GetTransferIndex())
+                continue;
+            int before = 0;
+            int count = 0;
+            for (size_t j = 0; j < records.size(); ++j) {
+                if (records[j].ordinal != r.ordinal)
+                    continue;
+                before += j < i ? 1 : 0;
+                ++count;
+            }
+            out.SetPage(zuv);
+            out.SetLevelMask(kMaskZuv);
+            out.SetTransferIndex(r.ordinal);
+            out.SetSplitIndex(splitIndex < 0 ? -1 : (count == 1 ? splitIndex : before));
+            return;
+        }
+        return;
+    }
     CTransferList* list = LoadZuvPage(zuv, HoldBrowse);
     for (int t = 0; list && t < list->GetCount(); ++t) {
         const CUSBTransfer* assembled = list->GetAt(t);

@@ -473,12 +473,30 @@ struct SViewEntry
     std::vector<std::vector<int>> packets;
 };
 
-std::vector<SViewEntry> ViewEntries(CTraceEngine& e)
+// Where a split of a store transfer (store page, transfer, split) stands in
+// the view (view page, entry, split).
+using SSplitPlace = std::map<std::vector<int>, std::vector<int>>;
+
+std::vector<SViewEntry> ViewEntries(CTraceEngine& e, SSplitPlace* places = nullptr)
 {
     std::vector<SViewEntry> out;
     for (int z = 0; z < e.GetZuvPageCount(); ++z) {
         int row = e.GetZuvPage(z)->GetFirstRow();
         CTransferList* list = e.LoadZuvPage(z, 2);
+        std::map<const CUSBSplit*, std::vector<int>> inView;
+        for (int i = 0; places && list && i < list->GetCount(); ++i)
+            for (int k = 0; k < list->GetAt(i)->GetSplitCount(); ++k)
+                inView[list->GetAt(i)->GetSplitAt(k)] = {z, i, k};
+        const CNCXTransfer* page = e.GetZuvPage(z);
+        for (int s = page->m_nFirstStorePage; places && s <= page->m_nLastStorePage; ++s) {
+            const int from = s == page->m_nFirstStorePage ? page->m_nFirstTransfer : 0;
+            const int to = s == page->m_nLastStorePage ? page->m_nLastTransfer : e.GetPageTransferCount(s) - 1;
+            for (int t = from; t <= to; ++t) {
+                const CUSBTransfer* transfer = e.GetTransfer(s, t, 2);
+                for (int k = 0; k < transfer->GetSplitCount(); ++k)
+                    (*places)[{s, t, k}] = inView.at(transfer->GetSplitAt(k));
+            }
+        }
         for (int i = 0; list && i < list->GetCount(); ++i) {
             const CUSBTransfer* t = list->GetAt(i);
             SViewEntry v{z, i, row, 0, FactsOf(*t), {}};
@@ -594,10 +612,51 @@ protected:
             int x = -1;
             EXPECT_EQ(FactsOf(*e.GetTransferRow(i, p, x)), screens.back().facts[static_cast<size_t>(i)]);
         }
+        // Store positions (a transfer, a split of it) in the view, and back.
+        std::map<std::vector<int>, std::vector<int>> toView;
+        std::map<std::vector<int>, std::vector<int>> toStore;
+        for (int s = 0, n = 0; s < e.GetPageCount(); ++s) {
+            for (int t = 0; t < e.GetPageTransferCount(s); ++t) {
+                if (n++ % 29 != 0)
+                    continue;
+                const int splits = e.GetTransfer(s, t, 2)->GetSplitCount();
+                for (int k = -1; k < splits && k < 2; ++k) {
+                    CTracePosition store;
+                    store.Set(s, t, CTraceEngine::kMaskTransfer);
+                    store.SetSplitIndex(k);
+                    CTracePosition view;
+                    e.StoreToZuvPosition(view, store);
+                    toView[{s, t, k}] = {view.GetPage(), view.GetTransferIndex(), view.GetSplitIndex()};
+                    CTracePosition back;
+                    e.ZuvToStorePosition(back, view);
+                    toStore[{s, t, k}] = {back.GetPage(), back.GetTransferIndex(), back.GetSplitIndex()};
+                }
+            }
+        }
+        ASSERT_GT(toView.size(), 50u);
         EXPECT_EQ(e.GetLoadedZuvPageCount(), 0) << "no view page was assembled";
 
         // The same questions answered by the assembled pages.
-        const std::vector<SViewEntry> entries = ViewEntries(e);
+        SSplitPlace places;
+        const std::vector<SViewEntry> entries = ViewEntries(e, &places);
+        std::map<std::vector<int>, std::vector<int>> storeOf;
+        for (const auto& [store, view] : places)
+            storeOf[view] = store;
+        for (const auto& [store, view] : toView) {
+            const int k = store[2];
+            std::vector<int> expected = places.at({store[0], store[1], k < 0 ? 0 : k});
+            if (k < 0)
+                expected[2] = -1;
+            EXPECT_EQ(view, expected) << "store " << store[0] << "/" << store[1] << "/" << k;
+            // Back from the view: the store transfer that holds that split
+            // (the whole item: its first split's).
+            std::vector<int> back = store;
+            if (k < 0) {
+                back = storeOf.at({expected[0], expected[1], 0});
+                back[2] = -1;
+            }
+            EXPECT_EQ(toStore.at(store), back) << "store " << store[0] << "/" << store[1] << "/" << k;
+        }
         ASSERT_FALSE(entries.empty());
         auto entryAt = [&](int row) -> size_t {
             for (size_t k = 0; k < entries.size(); ++k)

@@ -512,6 +512,8 @@ int CTraceEngine::PrepareRows(int firstRow, int rowCount, int& packetCount, DWOR
 
     if (IsZuvViewActive() && m_zuvBuilder.IsIndexMode()) {
         items = prepareZuvRowsFromIndex(firstRow, lineFlag ? budget : (budget + 1) / 2, packetCount);
+        // View pages that something else assembled are let go as usual.
+        TrimZuvPages();
         ReleaseUnheldPages();
         return items;
     }

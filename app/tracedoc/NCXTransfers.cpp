@@ -1054,8 +1054,36 @@ BOOL CNCXTransfers::IsOpenTransferListed(const CRowList& rows) const
     return FALSE;
 }
 
+BOOL CNCXTransfers::GetPageItems(int z, std::vector<SPageItem>& items, std::vector<SPageRecord>* records)
+{
+    items.clear();
+    if (records)
+        records->clear();
+    if (!walkReady() || !m_pEngine->GetZuvPage(z)) {
+        resetWalk();
+        return FALSE;
+    }
+    walkPage(z, [&](const SWalkRecord& v) {
+        if (v.ordinal < 0)
+            return true;
+        const auto o = static_cast<size_t>(v.ordinal);
+        if (o >= items.size()) {
+            items.resize(o + 1);
+            items[o].itemRow = v.itemRow;
+        }
+        items[o].rows += v.record->Rows();
+        if (items[o].hidden && !isRecordHidden(v.storePage, v.index))
+            items[o].hidden = false;
+        if (records)
+            records->push_back({v.ordinal, v.storePage, v.index, v.record->Rows()});
+        return true;
+    });
+    resetWalk();
+    return TRUE;
+}
+
 std::unique_ptr<CNCXTransfers::CRowList> CNCXTransfers::GetRows(int& startRow, const CDisplaySettings* settings,
-                                                                int budget, BOOL fixedExtent)
+                                                                int budget, BOOL fixedExtent, int maxItems)
 {
     auto rows = std::make_unique<CRowList>();
     if (!walkReady())
@@ -1126,7 +1154,7 @@ std::unique_ptr<CNCXTransfers::CRowList> CNCXTransfers::GetRows(int& startRow, c
                 startRow = v.itemRow;
             rows->entries.push_back({v.ordinal, z, item});
             extent += fixedExtent ? fixed : item->GetRowHeight(settings);
-            if (extent > budget)
+            if (extent > budget || (maxItems > 0 && static_cast<int>(rows->entries.size()) >= maxItems))
                 full = true;
             return true;
         });

@@ -208,7 +208,29 @@ public:
     // settings' row height, halved in the compact modes, plus 5 with
     // `fixedExtent`, else its own height), the listed gathered transfers
     // completed. `startRow` becomes the row of the first entry.
-    std::unique_ptr<CRowList> GetRows(int& startRow, const CDisplaySettings* settings, int budget, BOOL fixedExtent);
+    // With maxItems > 0 the list also ends after that many entries.
+    std::unique_ptr<CRowList> GetRows(int& startRow, const CDisplaySettings* settings, int budget, BOOL fixedExtent,
+                                      int maxItems = -1);
+    // The items of view page `page` in the order the view lists them (by
+    // ordinal): the row of each item's first record, its rows in all, and
+    // whether the view filter hides every record of it.
+    struct SPageItem
+    {
+        int itemRow = -1;
+        int rows = 0;
+        bool hidden = true;
+    };
+    // A record of the page: the item it belongs to and its place in the
+    // store.
+    struct SPageRecord
+    {
+        int ordinal = -1;
+        int storePage = -1;
+        int index = -1;
+        int rows = 0;
+    };
+    // FALSE (nothing listed) without a complete device or such a page.
+    BOOL GetPageItems(int page, std::vector<SPageItem>& items, std::vector<SPageRecord>* records = nullptr);
     // Whether some open transfer of the walk table is an item of the list.
     BOOL IsOpenTransferListed(const CRowList& rows) const;
     // The build's rule on the walk table: forgets the pending keys of the

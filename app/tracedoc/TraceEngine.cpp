@@ -217,6 +217,10 @@ BOOL CTraceEngine::releaseStorePage(int page)
     CTracePage* p = GetPage(page);
     if (!p || p->IsLocked())
         return FALSE;
+    // The non-control view's rows made from the item words borrow this
+    // page's splits: the page stays while they are shown.
+    if (zuvRowsBorrow(page))
+        return FALSE;
     // An assembled page of the non-control view lists this page's splits:
     // the page stays until the view's page is let go.
     for (INT_PTR i = 0; i < m_loadedZuv.GetSize(); ++i) {

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class CArchive;
@@ -466,6 +467,15 @@ public:
     int GetZuvRowNumber(const CTracePosition& pos);
     void NextVisibleZuvTransfer(CTracePosition& out, int page, int index);
     void PreviousVisibleZuvTransfer(CTracePosition& out, int page, int index);
+    // When the view's pages are read from the item words: the view row
+    // (rows of the page's items before it in the view's order), the rows
+    // and whether the filter hides item `ordinal` of view page `page`,
+    // assembling no view page; FALSE otherwise or for no such item.
+    BOOL GetZuvItemFacts(int page, int ordinal, int& viewRow, int& rows, BOOL& hidden);
+    // Item `ordinal` of view page `page` as the view shows it: from the
+    // item words when the pages are read from them (valid until the next
+    // call or the next preparation of rows), else the assembled page's.
+    CUSBTransfer* GetZuvShownItem(int page, int ordinal);
 
 private:
     void remember(int page);
@@ -507,6 +517,18 @@ private:
     void assembleZuvPage(CNCXTransfer* page, WORD bits, BOOL transient);
     void holdZuvStorePages(const CNCXTransfer* page, WORD bits);
     void dropRowKeys();
+    // The viewer's rows prepared from the item words.
+    int prepareZuvRowsFromIndex(int firstRow, int items, int& packetCount);
+    // The item at view row `row` from the item words: its view page and
+    // ordinal, and the rows of it before the row; FALSE for none.
+    BOOL zuvItemAtViewRow(int row, int& page, int& ordinal, int& offset,
+                          std::vector<CNCXTransfers::SPageRecord>* records = nullptr);
+    // Takes over a row list made from the item words: its entries take the
+    // view's display flags and filter marks, and the store pages they
+    // borrow from are kept (see releaseStorePage).
+    void adoptZuvRows(std::unique_ptr<CNCXTransfers::CRowList>& slot, std::unique_ptr<CNCXTransfers::CRowList> rows,
+                      std::pair<int, int>& storeRange);
+    BOOL zuvRowsBorrow(int storePage) const;
     // The next (previous) packet row in tree order.
     void packetRow(CTracePosition& out, const CTracePosition& pos, DWORD mask, bool forward);
     // The next (previous) item the filter shows.
@@ -524,6 +546,13 @@ private:
     CUIntArray m_loadedZuv;
     std::vector<CUSBTransfer*> m_rowItems;
     std::vector<std::unique_ptr<CTraceItemKey>> m_rowKeys;
+    // Rows of the view made from the item words, and one item looked up
+    // outside them; each with the store pages (first, last) that its
+    // gathered transfers borrow splits from.
+    std::unique_ptr<CNCXTransfers::CRowList> m_zuvRows;
+    std::pair<int, int> m_zuvRowsStore{-1, -1};
+    std::unique_ptr<CNCXTransfers::CRowList> m_zuvProbe;
+    std::pair<int, int> m_zuvProbeStore{-1, -1};
     CTraceStore* m_pStore = nullptr;
     CTransfersDoc* m_pDocument = nullptr;
     int m_nSearchPage = -1;

@@ -12,6 +12,8 @@
 #include "app/model/USBTransfer.h"
 #include "app/tracedoc/TraceNavigator.h"
 
+#include <climits>
+
 namespace {
 
 bool knownMask(DWORD mask)
@@ -467,7 +469,13 @@ void CTraceEngine::GetLastVisibleTransfer(CTracePosition& out)
 {
     if (!m_bLastTransferCached) {
         GetLastVisibleItem(m_lastTransfer, kMaskTransfer);
-        if (!m_lastTransfer.IsNull() && IsZuvViewActive()) {
+        if (!m_lastTransfer.IsNull() && IsZuvViewActive() && m_zuvBuilder.IsIndexMode()) {
+            // The last shown item of the view, from the item words.
+            const int last = GetZuvPageCount() - 1;
+            PreviousVisibleZuvTransfer(m_lastTransfer, last, INT_MAX);
+            if (m_lastTransfer.GetPage() == last && m_lastTransfer.GetIndex() == INT_MAX)
+                m_lastTransfer = topPosition(kMaskTransfer, 0, -1);
+        } else if (!m_lastTransfer.IsNull() && IsZuvViewActive()) {
             CTracePosition zuv;
             ConvertPosition(zuv, m_lastTransfer, kMaskZuv);
             zuv.SetLevelMask(kMaskTransfer);
@@ -484,6 +492,11 @@ void CTraceEngine::dropRowKeys()
 {
     m_rowItems.clear();
     m_rowKeys.clear();
+    // The made transfers go while the store pages they borrow from are in.
+    m_zuvRows.reset();
+    m_zuvRowsStore = {-1, -1};
+    m_zuvProbe.reset();
+    m_zuvProbeStore = {-1, -1};
 }
 
 int CTraceEngine::PrepareRows(int firstRow, int rowCount, int& packetCount, DWORD mask, BOOL lineFlag)
@@ -497,6 +510,13 @@ int CTraceEngine::PrepareRows(int firstRow, int rowCount, int& packetCount, DWOR
     int items = 0;
     int lines = 0;
 
+    if (IsZuvViewActive() && m_zuvBuilder.IsIndexMode()) {
+        items = prepareZuvRowsFromIndex(firstRow, lineFlag ? budget : (budget + 1) / 2, packetCount);
+        // View pages that something else assembled are let go as usual.
+        TrimZuvPages();
+        ReleaseUnheldPages();
+        return items;
+    }
     if (IsZuvViewActive()) {
         CTracePosition pos;
         ZuvPositionFromRowNumber(pos, firstRow);

@@ -13,6 +13,8 @@
 #include "app/model/USBTransfer.h"
 #include "platform/Archive.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -34,8 +36,7 @@ void CTraceEngine::ClearZuvPages()
         delete m_zuvPages[i];
     m_zuvPages.RemoveAll();
     m_loadedZuv.RemoveAll();
-    m_rowItems.clear();
-    m_rowKeys.clear();
+    dropRowKeys();
 }
 
 CNCXTransfer* CTraceEngine::GetZuvPage(int index) const
@@ -280,6 +281,30 @@ void CTraceEngine::SerializeZuvPages(CArchive& ar)
 void CTraceEngine::ZuvToStorePosition(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;
+    std::vector<CNCXTransfers::SPageItem> items;
+    std::vector<CNCXTransfers::SPageRecord> records;
+    if (m_zuvBuilder.IsIndexMode()) {
+        // From the item words: an item of one record is its store transfer
+        // (splits as they are); a gathered transfer took split 0 of each
+        // of its records.
+        const int ordinal = pos.GetTransferIndex();
+        if (!m_zuvBuilder.GetPageItems(pos.GetPage(), items, &records) || ordinal < 0)
+            return;
+        std::vector<const CNCXTransfers::SPageRecord*> mine;
+        for (const CNCXTransfers::SPageRecord& r : records)
+            if (r.ordinal == ordinal)
+                mine.push_back(&r);
+        const int k = pos.GetSplitIndex();
+        const bool one = mine.size() == 1;
+        const size_t at = one || k < 0 ? 0 : static_cast<size_t>(k);
+        if (at >= mine.size())
+            return;
+        out.SetPage(mine[at]->storePage);
+        out.SetLevelMask(kMaskTransfer);
+        out.SetTransferIndex(mine[at]->index);
+        out.SetSplitIndex(one ? k : (k < 0 ? -1 : 0));
+        return;
+    }
     const CNCXTransfer* z = GetZuvPage(pos.GetPage());
     const CUSBTransfer* assembled = z ? GetZuvTransfer(pos.GetPage(), pos.GetTransferIndex(), HoldBrowse) : nullptr;
     const int splitIndex = pos.GetSplitIndex();
@@ -316,6 +341,34 @@ void CTraceEngine::StoreToZuvPosition(CTracePosition& out, const CTracePosition&
     if (!key || !HasZuvPages())
         return;
     const int zuv = FindZuvPageOfTransfer(pos.GetPage(), pos.GetTransferIndex());
+    std::vector<CNCXTransfers::SPageItem> items;
+    std::vector<CNCXTransfers::SPageRecord> records;
+    if (m_zuvBuilder.IsIndexMode()) {
+        // From the item words: the record of the store transfer names its
+        // item; in a gathered transfer the earlier records' splits come
+        // first.
+        if (!m_zuvBuilder.GetPageItems(zuv, items, &records))
+            return;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const CNCXTransfers::SPageRecord& r = records[i];
+            if (r.storePage != pos.GetPage() || r.index != pos.GetTransferIndex())
+                continue;
+            int before = 0;
+            int count = 0;
+            for (size_t j = 0; j < records.size(); ++j) {
+                if (records[j].ordinal != r.ordinal)
+                    continue;
+                before += j < i ? 1 : 0;
+                ++count;
+            }
+            out.SetPage(zuv);
+            out.SetLevelMask(kMaskZuv);
+            out.SetTransferIndex(r.ordinal);
+            out.SetSplitIndex(splitIndex < 0 ? -1 : (count == 1 ? splitIndex : before));
+            return;
+        }
+        return;
+    }
     CTransferList* list = LoadZuvPage(zuv, HoldBrowse);
     for (int t = 0; list && t < list->GetCount(); ++t) {
         const CUSBTransfer* assembled = list->GetAt(t);
@@ -424,12 +477,203 @@ void CTraceEngine::ZuvPositionFromNumber(CTracePosition& out, int number)
     }
 }
 
+namespace {
+
+// Packet-level rows of a transfer.
+int rowsOfTransfer(const CUSBTransfer* t)
+{
+    int n = 0;
+    for (int s = 0; t && s < t->GetSplitCount(); ++s)
+        for (int x = 0; x < t->GetSplitAt(s)->GetTransactionCount(); ++x)
+            n += t->GetSplitAt(s)->GetTransactionAt(x)->GetPacketCount();
+    return n;
+}
+
+} // namespace
+
+BOOL CTraceEngine::zuvItemAtViewRow(int row, int& page, int& ordinal, int& offset,
+                                    std::vector<CNCXTransfers::SPageRecord>* records)
+{
+    page = FindZuvPageOfRow(row);
+    ordinal = -1;
+    offset = 0;
+    std::vector<CNCXTransfers::SPageItem> items;
+    // A page's last row is the next page's first: the row may lie in the
+    // page after the one found.
+    for (int z = page; z >= 0 && z <= page + 1 && z < GetZuvPageCount(); ++z) {
+        const CNCXTransfer* view = GetZuvPage(z);
+        if (row < view->GetFirstRow() || !m_zuvBuilder.GetPageItems(z, items, records))
+            break;
+        int count = view->GetFirstRow();
+        for (size_t o = 0; o < items.size(); ++o) {
+            if (row < count + items[o].rows) {
+                page = z;
+                ordinal = static_cast<int>(o);
+                offset = row - count;
+                return TRUE;
+            }
+            count += items[o].rows;
+        }
+    }
+    return FALSE;
+}
+
+BOOL CTraceEngine::GetZuvItemFacts(int page, int ordinal, int& viewRow, int& rows, BOOL& hidden)
+{
+    const CNCXTransfer* view = GetZuvPage(page);
+    if (!view || ordinal < 0 || !m_zuvBuilder.IsIndexMode())
+        return FALSE;
+    std::vector<CNCXTransfers::SPageItem> items;
+    if (!m_zuvBuilder.GetPageItems(page, items) || ordinal >= static_cast<int>(items.size()))
+        return FALSE;
+    viewRow = view->GetFirstRow();
+    for (int o = 0; o < ordinal; ++o)
+        viewRow += items[static_cast<size_t>(o)].rows;
+    rows = items[static_cast<size_t>(ordinal)].rows;
+    hidden = items[static_cast<size_t>(ordinal)].hidden ? TRUE : FALSE;
+    return TRUE;
+}
+
+BOOL CTraceEngine::zuvRowsBorrow(int storePage) const
+{
+    for (const auto& range : {m_zuvRowsStore, m_zuvProbeStore}) {
+        if (range.first >= 0 && range.first <= storePage && storePage <= range.second)
+            return TRUE;
+    }
+    return FALSE;
+}
+
+void CTraceEngine::adoptZuvRows(std::unique_ptr<CNCXTransfers::CRowList>& slot,
+                                std::unique_ptr<CNCXTransfers::CRowList> rows, std::pair<int, int>& storeRange)
+{
+    slot = std::move(rows);
+    storeRange = {-1, -1};
+    if (!slot || slot->entries.empty())
+        return;
+    // Gathered transfers never cross a view page: the entries' view pages
+    // cover every split they borrow.
+    const CNCXTransfer* first = GetZuvPage(slot->entries.front().page);
+    const CNCXTransfer* last = GetZuvPage(slot->entries.back().page);
+    if (first && last)
+        storeRange = {first->m_nFirstStorePage, last->m_nLastStorePage};
+    // The entries as the assembled page shows them: the view's display
+    // flags and row heights, and the view filter's marks.
+    CTransferList marks;
+    marks.SetBorrowed(TRUE);
+    const int mode = m_pSettings ? m_pSettings->m_nViewMode : -1;
+    for (const CNCXTransfers::SRowEntry& entry : slot->entries) {
+        CUSBTransfer* item = entry.item;
+        if (m_pStore)
+            item->SetLevelFlags(m_pStore->GetDisplayFlags());
+        if (mode == 0)
+            item->SetFullHeight(TRUE);
+        else if (mode == 1 || mode == 2)
+            item->SetFullHeight(FALSE);
+        marks.Add(item);
+    }
+    marks.ApplyFilter(m_pViewFilter, GetInventory(), filterSwitchOn());
+}
+
+int CTraceEngine::prepareZuvRowsFromIndex(int firstRow, int items, int& packetCount)
+{
+    int page = -1;
+    int ordinal = -1;
+    int offset = 0;
+    int start = -1;
+    if (zuvItemAtViewRow(firstRow, page, ordinal, offset)) {
+        int viewRow = 0;
+        int rows = 0;
+        BOOL hidden = FALSE;
+        GetZuvItemFacts(page, ordinal, viewRow, rows, hidden);
+        // A hidden item gives way to the shown one before it, else to the
+        // one after it (the list starts at the next shown item).
+        start = hidden ? m_zuvBuilder.GetPrevRow(page, ordinal) : -1;
+        if (start < 0)
+            start = m_zuvBuilder.GetItemRow(page, ordinal);
+    } else if (FindZuvPageOfRow(firstRow) >= 0) {
+        // Past the last item: the last shown one.
+        start = m_zuvBuilder.GetPrevRow(GetZuvPageCount() - 1, INT_MAX);
+    }
+    if (start < 0)
+        return 0;
+    adoptZuvRows(m_zuvRows, m_zuvBuilder.GetRows(start, m_pSettings, INT_MAX, TRUE, std::max(1, items)),
+                 m_zuvRowsStore);
+    for (const CNCXTransfers::SRowEntry& entry : m_zuvRows->entries) {
+        m_rowItems.push_back(entry.item);
+        m_rowKeys.push_back(std::make_unique<CTraceItemKey>(entry.ordinal, kMaskTransfer, entry.page));
+        packetCount += rowsOfTransfer(entry.item);
+    }
+    if (!m_zuvRows->entries.empty())
+        m_firstRow.Set(m_zuvRows->entries.front().page, m_zuvRows->entries.front().ordinal, kMaskTransfer);
+    return static_cast<int>(m_zuvRows->entries.size());
+}
+
+CUSBTransfer* CTraceEngine::GetZuvShownItem(int page, int ordinal)
+{
+    if (!m_zuvBuilder.IsIndexMode())
+        return GetZuvTransfer(page, ordinal, HoldBrowse);
+    for (const auto* list : {m_zuvRows.get(), m_zuvProbe.get()}) {
+        for (const CNCXTransfers::SRowEntry& entry : list ? list->entries : std::vector<CNCXTransfers::SRowEntry>{}) {
+            if (entry.page == page && entry.ordinal == ordinal)
+                return entry.item;
+        }
+    }
+    int start = m_zuvBuilder.GetItemRow(page, ordinal);
+    if (start < 0)
+        return nullptr;
+    // Made anew: the entry of the item itself (a hidden item has none).
+    auto rows = m_zuvBuilder.GetRows(start, m_pSettings, INT_MAX, TRUE, 1);
+    if (rows->entries.empty() || rows->entries.front().page != page || rows->entries.front().ordinal != ordinal)
+        return nullptr;
+    m_zuvProbe.reset();
+    adoptZuvRows(m_zuvProbe, std::move(rows), m_zuvProbeStore);
+    return m_zuvProbe->entries.front().item;
+}
+
 void CTraceEngine::ZuvPositionFromRowNumber(CTracePosition& out, int row)
 {
     out = CTracePosition();
     out.SetLevelMask(kMaskTransfer);
     const int zuv = FindZuvPageOfRow(row);
     out.SetPage(zuv);
+    if (m_zuvBuilder.IsIndexMode()) {
+        int page = -1;
+        int ordinal = -1;
+        int offset = 0;
+        std::vector<CNCXTransfers::SPageRecord> records;
+        if (!zuvItemAtViewRow(row, page, ordinal, offset, &records))
+            return;
+        out.SetPage(page);
+        out.SetTransferIndex(ordinal);
+        // Each record of an item brings its store transfer's splits (a
+        // gathered transfer takes one split of each).
+        int split = 0;
+        for (const CNCXTransfers::SPageRecord& r : records) {
+            if (r.ordinal != ordinal)
+                continue;
+            if (offset >= r.rows) {
+                offset -= r.rows;
+                ++split;
+                continue;
+            }
+            const CUSBTransfer* transfer = GetTransfer(r.storePage, r.index, HoldBrowse);
+            for (int s = 0; transfer && s < transfer->GetSplitCount(); ++s) {
+                const CUSBSplit* sp = transfer->GetSplitAt(s);
+                for (int x = 0; x < sp->GetTransactionCount(); ++x) {
+                    const int n = sp->GetTransactionAt(x)->GetPacketCount();
+                    if (offset < n) {
+                        out.SetSplitIndex(split + s);
+                        out.SetTransactionIndex(x);
+                        out.SetPacketIndex(offset);
+                        return;
+                    }
+                    offset -= n;
+                }
+            }
+            return;
+        }
+        return;
+    }
     CTransferList* list = LoadZuvPage(zuv, HoldBrowse);
     if (!list)
         return;
@@ -455,6 +699,12 @@ void CTraceEngine::ZuvPositionFromRowNumber(CTracePosition& out, int row)
 
 int CTraceEngine::GetZuvRowNumber(const CTracePosition& pos)
 {
+    // An item itself: its view row from the item words.
+    int viewRow = 0;
+    int itemRows = 0;
+    BOOL hidden = FALSE;
+    if (pos.GetSplitIndex() < 0 && GetZuvItemFacts(pos.GetPage(), pos.GetTransferIndex(), viewRow, itemRows, hidden))
+        return viewRow;
     CNCXTransfer* page = GetZuvPage(pos.GetPage());
     CTransferList* list = page ? LoadZuvPage(pos.GetPage(), HoldBrowse) : nullptr;
     if (!list)

@@ -175,7 +175,13 @@ DWORD CTraceCursors::GetVisibleMask() const
 CUSBTransfer* CTraceCursors::transferAt(int page, int index, int loadMode, BOOL filtered)
 {
     const WORD bits = HoldBitsOfLoadMode(loadMode);
-    return filtered ? m_engine.GetZuvTransfer(page, index, bits) : m_engine.GetTransfer(page, index, bits);
+    if (!filtered)
+        return m_engine.GetTransfer(page, index, bits);
+    // Browsing reads the view's item from the item words where the view's
+    // pages are (nothing assembled; a hidden item has none).
+    if (bits == CTraceEngine::HoldBrowse && m_engine.GetZuvBuilder().IsIndexMode())
+        return m_engine.GetZuvShownItem(page, index);
+    return m_engine.GetZuvTransfer(page, index, bits);
 }
 
 void* CTraceCursors::levelItem(const CTracePosition& pos, int loadMode)

@@ -311,12 +311,18 @@ BOOL CEngineScrollItems::filtered() const
 void* CEngineScrollItems::itemAt(const CTracePosition& pos)
 {
     if (filtered())
-        return m_engine.GetZuvTransfer(pos.GetPage(), pos.GetIndex(), CTraceEngine::HoldBrowse);
+        return m_engine.GetZuvShownItem(pos.GetPage(), pos.GetIndex());
     return m_engine.ItemAt(mask(), pos.GetPage(), pos.GetIndex(), CTraceEngine::HoldBrowse);
 }
 
 BOOL CEngineScrollItems::isHidden(const CTracePosition& pos)
 {
+    // Read from the item words where the view's pages are.
+    int viewRow = 0;
+    int rows = 0;
+    BOOL hidden = FALSE;
+    if (filtered() && m_engine.GetZuvItemFacts(pos.GetPage(), pos.GetIndex(), viewRow, rows, hidden))
+        return hidden;
     void* item = itemAt(pos);
     if (!item)
         return TRUE;
@@ -334,6 +340,11 @@ BOOL CEngineScrollItems::isHidden(const CTracePosition& pos)
 
 int CEngineScrollItems::packetRecords(const CTracePosition& pos)
 {
+    int viewRow = 0;
+    int rows = 0;
+    BOOL hidden = FALSE;
+    if (filtered() && m_engine.GetZuvItemFacts(pos.GetPage(), pos.GetIndex(), viewRow, rows, hidden))
+        return rows;
     void* item = itemAt(pos);
     switch (mask()) {
     case CTraceEngine::kMaskPacket:

@@ -17,6 +17,9 @@
 //     (GetZuvDataRows) at 20 places spread over the trace, and the jump to
 //     the end (the rows before the last row). Counters: worst_screen_ms,
 //     mean_screen_ms, end_ms.
+//   BM_NonControlViewerRows/<millions of packets>: the viewer's way, a
+//     screen prepared for drawing (PrepareRows) at 20 scroll numbers and a
+//     thumb dropped at the end. Counters as above, and pages_assembled.
 //
 //   build/bin/tracedoc_bench --benchmark_filter=NonControl
 #include "app/exerciser/EndpointConfig.h"
@@ -231,5 +234,54 @@ void BM_NonControlScreen(benchmark::State& state)
     state.counters["entries"] = static_cast<double>(entries);
 }
 BENCHMARK(BM_NonControlScreen)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// The viewer's way: the rows of a screen prepared for drawing at a scroll
+// number (PrepareRows, 40 rows) at 20 places, and a thumb dropped at the
+// end (the last item's number, the item there, its screen).
+void BM_NonControlViewerRows(benchmark::State& state)
+{
+    CBenchTrace& trace = TraceOf(static_cast<int>(state.range(0)));
+    CTraceEngine& engine = trace.Engine();
+    if (engine.GetZuvPageCount() == 0 && !engine.GetZuvBuilder().Build()) {
+        state.SkipWithError("no view pages");
+        return;
+    }
+    trace.m_settings.m_nVisibleLevels = 15;
+    engine.SetZuvViewEnabled(TRUE);
+    const int lastRow = engine.GetZuvPage(engine.GetZuvPageCount() - 1)->GetLastRow();
+    double worst = 0, total = 0, end = 0;
+    int screens = 0;
+    int items = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 20; ++i) {
+            const int first = static_cast<int>(static_cast<long long>(lastRow) * i / 20);
+            int packets = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            items += engine.PrepareRows(first, 40, packets, 15, TRUE);
+            const double ms = Milliseconds(t0);
+            worst = std::max(worst, ms);
+            total += ms;
+            ++screens;
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        CTracePosition last;
+        engine.GetLastVisibleTransfer(last);
+        const int number = engine.GetRowNumber(last, TRUE);
+        CTracePosition at;
+        engine.ZuvPositionFromRowNumber(at, number);
+        int packets = 0;
+        items += engine.PrepareRows(number, 40, packets, 15, TRUE);
+        end = Milliseconds(t0);
+        state.SetIterationTime(worst / 1000);
+    }
+    state.counters["worst_screen_ms"] = worst;
+    state.counters["mean_screen_ms"] = screens ? total / screens : 0.0;
+    state.counters["end_ms"] = end;
+    state.counters["items"] = items;
+    // View pages assembled on the way (none in index mode).
+    state.counters["pages_assembled"] = engine.GetLoadedZuvPageCount();
+    engine.SetZuvViewEnabled(FALSE);
+}
+BENCHMARK(BM_NonControlViewerRows)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
 } // namespace

@@ -452,6 +452,286 @@ TEST_P(WalkerTest, WalkersAgreeWithTheAssembledPagesFiltered)
     CheckWalkers(true);
 }
 
+// A view entry as the viewer draws it.
+using SEntryFacts = std::tuple<int, int, int, int, int, int, int, bool>;
+SEntryFacts FactsOf(const CUSBTransfer& t)
+{
+    return {t.GetType(),        t.GetDeviceAddress(),       t.GetEndpoint(), t.GetPacketCount(),
+            t.GetSplitCount(),  t.GetBytesTransferred(),    t.GetNumber(),   t.IsHidden() != FALSE};
+}
+
+// The assembled pages in the view's order: each entry where it starts in
+// the view's rows (entries laid one after the other), its facts, and the
+// packet counts of its transactions split by split.
+struct SViewEntry
+{
+    int page;
+    int index;
+    int viewRow;
+    int rows;
+    SEntryFacts facts;
+    std::vector<std::vector<int>> packets;
+};
+
+// Where a split of a store transfer (store page, transfer, split) stands in
+// the view (view page, entry, split).
+using SSplitPlace = std::map<std::vector<int>, std::vector<int>>;
+
+std::vector<SViewEntry> ViewEntries(CTraceEngine& e, SSplitPlace* places = nullptr)
+{
+    std::vector<SViewEntry> out;
+    for (int z = 0; z < e.GetZuvPageCount(); ++z) {
+        int row = e.GetZuvPage(z)->GetFirstRow();
+        CTransferList* list = e.LoadZuvPage(z, 2);
+        std::map<const CUSBSplit*, std::vector<int>> inView;
+        for (int i = 0; places && list && i < list->GetCount(); ++i)
+            for (int k = 0; k < list->GetAt(i)->GetSplitCount(); ++k)
+                inView[list->GetAt(i)->GetSplitAt(k)] = {z, i, k};
+        const CNCXTransfer* page = e.GetZuvPage(z);
+        for (int s = page->m_nFirstStorePage; places && s <= page->m_nLastStorePage; ++s) {
+            const int from = s == page->m_nFirstStorePage ? page->m_nFirstTransfer : 0;
+            const int to = s == page->m_nLastStorePage ? page->m_nLastTransfer : e.GetPageTransferCount(s) - 1;
+            for (int t = from; t <= to; ++t) {
+                const CUSBTransfer* transfer = e.GetTransfer(s, t, 2);
+                for (int k = 0; k < transfer->GetSplitCount(); ++k)
+                    (*places)[{s, t, k}] = inView.at(transfer->GetSplitAt(k));
+            }
+        }
+        for (int i = 0; list && i < list->GetCount(); ++i) {
+            const CUSBTransfer* t = list->GetAt(i);
+            SViewEntry v{z, i, row, 0, FactsOf(*t), {}};
+            for (int s = 0; s < t->GetSplitCount(); ++s) {
+                v.packets.emplace_back();
+                for (int x = 0; x < t->GetSplitAt(s)->GetTransactionCount(); ++x) {
+                    v.packets.back().push_back(t->GetSplitAt(s)->GetTransactionAt(x)->GetPacketCount());
+                    v.rows += v.packets.back().back();
+                }
+            }
+            row += v.rows;
+            out.push_back(std::move(v));
+        }
+    }
+    return out;
+}
+
+// The viewer's row questions in index mode: the item at a scroll number
+// (a row of the view's order), the number of an item, the last item, and
+// a screen of rows prepared for drawing, all answered from the item words,
+// then checked against the assembled pages.
+class ViewerRowsTest : public IndexedViewTest
+{
+protected:
+    struct SAnswer
+    {
+        int row;
+        std::vector<int> at;  // page, entry, split, transaction, packet
+        int number;           // the view row of the entry found
+    };
+    struct SScreen
+    {
+        int first;
+        int items;
+        std::vector<std::pair<int, int>> keys;
+        std::vector<SEntryFacts> facts;
+        std::vector<int> firstRow;
+    };
+
+    void Check(bool filtered)
+    {
+        CTraceEngine& e = Engine();
+        CSplitsFilterData filter;
+        if (filtered) {
+            filter.SetHideSOFs(1);
+            filter.SetHideOutTransactions(1);
+            m_settings.m_nViewerFiltering = 1;
+            e.SetViewFilter(&filter);
+        }
+        m_settings.m_nVisibleLevels = 15;
+        m_settings.m_nRowHeight = 20;
+        m_settings.m_nViewMode = 0;
+        ASSERT_TRUE(Builder().Build());
+        e.SetZuvViewEnabled(TRUE);
+        ASSERT_TRUE(e.IsZuvViewActive());
+        const int lastPage = e.GetZuvPageCount() - 1;
+        const int endRow = e.GetZuvPage(lastPage)->GetLastRow();
+        // Scroll numbers spread over the trace, and the first rows of view
+        // pages (where one page ends and the next begins).
+        std::vector<int> rows;
+        for (int k = 0; k < 61; ++k)
+            rows.push_back(static_cast<int>(static_cast<long long>(endRow - 1) * k / 60));
+        for (int z = 1; z <= lastPage; z += 4)
+            rows.push_back(e.GetZuvPage(z)->GetFirstRow());
+        std::vector<SAnswer> answers;
+        for (int row : rows) {
+            CTracePosition at;
+            e.ZuvPositionFromRowNumber(at, row);
+            CTracePosition top;
+            top.Set(at.GetPage(), at.GetTransferIndex(), CTraceEngine::kMaskTransfer);
+            answers.push_back({row,
+                               {at.GetPage(), at.GetTransferIndex(), at.GetSplitIndex(), at.GetTransactionIndex(),
+                                at.GetPacketIndex()},
+                               e.GetRowNumber(top, TRUE)});
+        }
+        // A screen of 40 items at those places (a thumb dropped there) and
+        // at the end.
+        std::vector<SScreen> screens;
+        auto prepare = [&](int first) {
+            int packets = 0;
+            SScreen screen{first, e.PrepareRows(first, 20, packets, 15, TRUE), {}, {}, {}};
+            for (int i = 0; i < screen.items; ++i) {
+                int page = -1;
+                int index = -1;
+                const CUSBTransfer* t = e.GetTransferRow(i, page, index);
+                ASSERT_NE(t, nullptr);
+                screen.keys.emplace_back(page, index);
+                screen.facts.push_back(FactsOf(*t));
+            }
+            screen.firstRow = {e.GetFirstRowPosition().GetPage(), e.GetFirstRowPosition().GetTransferIndex()};
+            screens.push_back(std::move(screen));
+        };
+        for (size_t k = 0; k < rows.size(); k += 6)
+            prepare(rows[k]);
+        CTracePosition last;
+        e.GetLastVisibleTransfer(last);
+        const int lastNumber = e.GetRowNumber(last, TRUE);
+        prepare(lastNumber);
+        // The rows drawn keep their store pages while the other holds let
+        // go (their gathered transfers borrow the pages' splits).
+        std::map<int, bool> inMemory;
+        for (const auto& [page, index] : screens.back().keys) {
+            const CNCXTransfer* z = e.GetZuvPage(page);
+            for (int s = z->m_nFirstStorePage; s <= z->m_nLastStorePage; ++s)
+                inMemory[s] = e.GetPage(s)->GetTransfers() != nullptr;
+        }
+        e.ClearRememberedHolds(CTraceEngine::HoldBrowse);
+        e.ReleaseUnheldPages();
+        for (const auto& [s, loaded] : inMemory)
+            EXPECT_EQ(e.GetPage(s)->GetTransfers() != nullptr, loaded) << "store page " << s;
+        for (int i = 0; i < screens.back().items; ++i) {
+            int p = -1;
+            int x = -1;
+            EXPECT_EQ(FactsOf(*e.GetTransferRow(i, p, x)), screens.back().facts[static_cast<size_t>(i)]);
+        }
+        // Store positions (a transfer, a split of it) in the view, and back.
+        std::map<std::vector<int>, std::vector<int>> toView;
+        std::map<std::vector<int>, std::vector<int>> toStore;
+        for (int s = 0, n = 0; s < e.GetPageCount(); ++s) {
+            for (int t = 0; t < e.GetPageTransferCount(s); ++t) {
+                if (n++ % 29 != 0)
+                    continue;
+                const int splits = e.GetTransfer(s, t, 2)->GetSplitCount();
+                for (int k = -1; k < splits && k < 2; ++k) {
+                    CTracePosition store;
+                    store.Set(s, t, CTraceEngine::kMaskTransfer);
+                    store.SetSplitIndex(k);
+                    CTracePosition view;
+                    e.StoreToZuvPosition(view, store);
+                    toView[{s, t, k}] = {view.GetPage(), view.GetTransferIndex(), view.GetSplitIndex()};
+                    CTracePosition back;
+                    e.ZuvToStorePosition(back, view);
+                    toStore[{s, t, k}] = {back.GetPage(), back.GetTransferIndex(), back.GetSplitIndex()};
+                }
+            }
+        }
+        ASSERT_GT(toView.size(), 50u);
+        EXPECT_EQ(e.GetLoadedZuvPageCount(), 0) << "no view page was assembled";
+
+        // The same questions answered by the assembled pages.
+        SSplitPlace places;
+        const std::vector<SViewEntry> entries = ViewEntries(e, &places);
+        std::map<std::vector<int>, std::vector<int>> storeOf;
+        for (const auto& [store, view] : places)
+            storeOf[view] = store;
+        for (const auto& [store, view] : toView) {
+            const int k = store[2];
+            std::vector<int> expected = places.at({store[0], store[1], k < 0 ? 0 : k});
+            if (k < 0)
+                expected[2] = -1;
+            EXPECT_EQ(view, expected) << "store " << store[0] << "/" << store[1] << "/" << k;
+            // Back from the view: the store transfer that holds that split
+            // (the whole item: its first split's).
+            std::vector<int> back = store;
+            if (k < 0) {
+                back = storeOf.at({expected[0], expected[1], 0});
+                back[2] = -1;
+            }
+            EXPECT_EQ(toStore.at(store), back) << "store " << store[0] << "/" << store[1] << "/" << k;
+        }
+        ASSERT_FALSE(entries.empty());
+        auto entryAt = [&](int row) -> size_t {
+            for (size_t k = 0; k < entries.size(); ++k)
+                if (row >= entries[k].viewRow && row < entries[k].viewRow + entries[k].rows)
+                    return k;
+            return entries.size();
+        };
+        for (const SAnswer& a : answers) {
+            const size_t k = entryAt(a.row);
+            ASSERT_LT(k, entries.size()) << "row " << a.row;
+            const SViewEntry& v = entries[k];
+            int offset = a.row - v.viewRow;
+            std::vector<int> expected{v.page, v.index, -1, -1, -1};
+            for (size_t s = 0; s < v.packets.size() && expected[2] < 0; ++s)
+                for (size_t x = 0; x < v.packets[s].size() && expected[2] < 0; ++x) {
+                    if (offset < v.packets[s][x])
+                        expected = {v.page, v.index, static_cast<int>(s), static_cast<int>(x), offset};
+                    else
+                        offset -= v.packets[s][x];
+                }
+            EXPECT_EQ(a.at, expected) << "row " << a.row;
+            EXPECT_EQ(a.number, v.viewRow) << "row " << a.row;
+        }
+        // The last shown entry closes the view.
+        size_t lastShown = entries.size();
+        for (size_t k = entries.size(); k-- > 0 && lastShown == entries.size();)
+            if (!std::get<7>(entries[k].facts))
+                lastShown = k;
+        ASSERT_LT(lastShown, entries.size());
+        EXPECT_EQ(std::make_pair(last.GetPage(), last.GetTransferIndex()),
+                  std::make_pair(entries[lastShown].page, entries[lastShown].index));
+        EXPECT_EQ(lastNumber, entries[lastShown].viewRow);
+        // Each screen: the entry at its number, or the shown one before it
+        // when the filter hides it (else the one after), then the shown
+        // entries in order, 40 of them where the trace has them.
+        for (const SScreen& screen : screens) {
+            size_t k = entryAt(screen.first);
+            ASSERT_LT(k, entries.size()) << "screen at " << screen.first;
+            if (std::get<7>(entries[k].facts)) {
+                size_t before = k;
+                while (before > 0 && std::get<7>(entries[before].facts))
+                    --before;
+                if (!std::get<7>(entries[before].facts))
+                    k = before;
+            }
+            std::vector<std::pair<int, int>> keys;
+            std::vector<SEntryFacts> facts;
+            for (; k < entries.size() && keys.size() < 40; ++k) {
+                if (std::get<7>(entries[k].facts))
+                    continue;
+                keys.emplace_back(entries[k].page, entries[k].index);
+                facts.push_back(entries[k].facts);
+            }
+            EXPECT_EQ(screen.keys, keys) << "screen at " << screen.first;
+            EXPECT_EQ(screen.facts, facts) << "screen at " << screen.first;
+            ASSERT_FALSE(keys.empty());
+            EXPECT_EQ(screen.firstRow, (std::vector<int>{keys[0].first, keys[0].second}));
+        }
+        e.SetZuvViewEnabled(FALSE);
+        e.SetViewFilter(nullptr);
+    }
+};
+
+TEST_P(ViewerRowsTest, AThumbJumpAndAScreenOfRowsAssembleNoViewPage)
+{
+    ASSERT_TRUE(Builder().IsIndexMode());
+    Check(false);
+}
+
+TEST_P(ViewerRowsTest, AThumbJumpAndAScreenOfRowsAssembleNoViewPageFiltered)
+{
+    ASSERT_TRUE(Builder().IsIndexMode());
+    Check(true);
+}
+
 const STrace kTraces[] = {
     {"EndpointsBulk", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 3); }, 2000, Flavour::Bulk},
     {"EndpointsMixed", [](CCaptureBuilder& b) { ScriptEndpointSession(b, 60000, 5); }, 1500, Flavour::Mixed},
@@ -468,6 +748,7 @@ auto traceName = [](const ::testing::TestParamInfo<STrace>& info) { return std::
 INSTANTIATE_TEST_SUITE_P(Traces, IndexedViewTest, ::testing::ValuesIn(kTraces), traceName);
 // The walkers read the indexes: the traces without split transactions.
 INSTANTIATE_TEST_SUITE_P(Traces, WalkerTest, ::testing::ValuesIn(kTraces, kTraces + 5), traceName);
+INSTANTIATE_TEST_SUITE_P(Traces, ViewerRowsTest, ::testing::ValuesIn(kTraces, kTraces + 5), traceName);
 
 } // namespace
 

@@ -404,6 +404,11 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
     ASSERT_TRUE(Engine().IsZuvViewActive());
     EXPECT_TRUE(boxes.Requests().empty());
 
+    // The sample file's store pages keep their item words: the view is
+    // drawn and moved through from them, assembling no view page (the
+    // assembled items below are made and let go again, as an export does).
+    ASSERT_TRUE(Engine().GetZuvBuilder().IsIndexMode());
+    EXPECT_EQ(Engine().GetLoadedZuvPageCount(), 0) << "switching the view on";
     const std::vector<SItem> all = AssembledItems();
     ASSERT_GT(all.size(), 300u) << "the view holds many transfers";
     // The device's bulk transfers gather several transactions.
@@ -426,6 +431,7 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
     EXPECT_GT(afterWheel, 0) << shown.front();
     Wheel(1);
     EXPECT_EQ(RunStart(all, ShownItems()), 0) << "a notch up comes back to the top";
+    EXPECT_EQ(Engine().GetLoadedZuvPageCount(), 0) << "the wheel";
 
     // The scroll bar's thumb dragged to the middle: a run from the middle.
     DragThumbTo(0.5);
@@ -434,6 +440,7 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
     EXPECT_GT(middle, static_cast<int>(all.size()) / 4) << shown.front();
     EXPECT_LT(middle, static_cast<int>(all.size()) * 3 / 4) << shown.front();
     ExpectRowsDrawn("middle");
+    EXPECT_EQ(Engine().GetLoadedZuvPageCount(), 0) << "the thumb";
 
     // End: the last items, the last one at the bottom.
     Key(WXK_END);
@@ -442,6 +449,7 @@ TEST_F(NonControlViewUser, TheFilteringButtonShowsTheAssembledTransfersWhereverT
     ASSERT_GE(end, 0) << shown.front();
     EXPECT_EQ(shown.back(), all.back());
     ExpectRowsDrawn("end");
+    EXPECT_EQ(Engine().GetLoadedZuvPageCount(), 0) << "End";
     const wxImage bottom = testsupport::CaptureScreen(RowWindow()->GetScreenRect());
     EXPECT_FALSE(top.GetSize() == bottom.GetSize() &&
                  std::equal(top.GetData(), top.GetData() + top.GetWidth() * top.GetHeight() * 3, bottom.GetData()))

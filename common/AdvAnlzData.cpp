@@ -296,20 +296,6 @@ DWORD CAdvAnlzData::Cast32Bits() const
     return static_cast<DWORD>(Cast64Bits());
 }
 
-ULONGLONG CAdvAnlzData::Cast64Bits() const
-{
-    ULONGLONG v = 0;
-    const DWORD n = std::min<DWORD>(GetByteCount(), 8);
-    const BYTE* p = m_Bytes.GetData();
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, n);
-        return v;
-    }
-    for (DWORD i = 0; i < n; ++i)
-        v |= static_cast<ULONGLONG>(p[i]) << (8 * i);
-    return v;
-}
-
 BYTE CAdvAnlzData::RevertByte(BYTE b)
 {
     BYTE r = 0;

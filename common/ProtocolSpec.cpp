@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 #include <new>
 
@@ -381,16 +382,15 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
         return false;
     };
     const SLayoutKey key{id, startBit, length, attr.m_dwMinLength, attr.m_dwMaxLength};
-    // The set of recent copies the layout goes to: a mix of id, start bit
-    // and length, so that the fields of one message, which differ in all
-    // three by small steps, spread over the sets.
-    ULONGLONG mixed = (static_cast<ULONGLONG>(startBit) << 32 | length) ^ (static_cast<ULONGLONG>(id) << 48);
-    mixed ^= mixed >> 33;
-    mixed *= 0xFF51AFD7ED558CCDull;
-    mixed ^= mixed >> 33;
-    mixed *= 0xC4CEB9FE1A85EC53ull;
-    mixed ^= mixed >> 33;
-    const size_t setIndex = static_cast<size_t>(mixed % kRecentSets);
+    // The set of recent copies the layout goes to: the top bits of id,
+    // start bit and length multiplied by a large odd number, so that the
+    // fields of one message, which differ in all three by small steps,
+    // spread over the sets.
+    static_assert((kRecentSets & (kRecentSets - 1)) == 0 && kRecentSets > 1);
+    constexpr int kSetBits = std::countr_zero(kRecentSets);
+    const ULONGLONG mixed = ((static_cast<ULONGLONG>(startBit) << 40) ^ (static_cast<ULONGLONG>(length) << 20) ^ id) *
+                            0x9E3779B97F4A7C15ull;
+    const size_t setIndex = static_cast<size_t>(mixed >> (64 - kSetBits));
     std::atomic<const SSpecFieldAttr*>* const set = &m_RecentRefs[setIndex * kRecentWays];
     const auto isRecentMatch = [&](const SSpecFieldAttr* recent) {
         return recent && recent->m_wFieldId == id && recent->m_dwStartBit == startBit &&

@@ -151,10 +151,13 @@ void CAdvAnlzData::SetData(ULONGLONG value, unsigned char bits)
 {
     m_Bytes.RemoveAll();
     SetLengthRaw(bits);
+    // The bits above the length are cleared in the number itself.
+    if (bits < 64)
+        value &= (ULONGLONG{1} << bits) - 1;
     BYTE* p = m_Bytes.GetData();
-    for (DWORD i = 0; i < GetByteCount() && i < 8; ++i)
+    const DWORD n = std::min<DWORD>(GetByteCount(), 8);
+    for (DWORD i = 0; i < n; ++i)
         p[i] = static_cast<BYTE>(value >> (8 * i));
-    ClearUnusedBits();
 }
 
 void CAdvAnlzData::Clean()
@@ -294,20 +297,6 @@ WORD CAdvAnlzData::Cast16Bits() const
 DWORD CAdvAnlzData::Cast32Bits() const
 {
     return static_cast<DWORD>(Cast64Bits());
-}
-
-ULONGLONG CAdvAnlzData::Cast64Bits() const
-{
-    ULONGLONG v = 0;
-    const DWORD n = std::min<DWORD>(GetByteCount(), 8);
-    const BYTE* p = m_Bytes.GetData();
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(&v, p, n);
-        return v;
-    }
-    for (DWORD i = 0; i < n; ++i)
-        v |= static_cast<ULONGLONG>(p[i]) << (8 * i);
-    return v;
 }
 
 BYTE CAdvAnlzData::RevertByte(BYTE b)

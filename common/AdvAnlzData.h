@@ -28,7 +28,10 @@
 #include "platform/Stream.h"
 #include "platform/Types.h"
 
+#include <algorithm>
+#include <bit>
 #include <concepts>
+#include <cstring>
 
 // The radix codes by name. The text workers take them as an unsigned char.
 enum Radix : int
@@ -121,7 +124,42 @@ public:
     BYTE Cast8Bits() const;
     WORD Cast16Bits() const;
     DWORD Cast32Bits() const;
-    ULONGLONG Cast64Bits() const;
+    ULONGLONG Cast64Bits() const
+    {
+        const DWORD n = GetByteCount();
+        const BYTE* p = m_Bytes.GetData();
+        if (n >= 8)
+            return LoadLittleEndian8(p);
+        ULONGLONG v = 0;
+        for (DWORD i = 0; i < n; ++i)
+            v |= static_cast<ULONGLONG>(p[i]) << (8 * i);
+        return v;
+    }
+    // GetBits(from, count).Cast64Bits() for count up to 64, without building
+    // the bit string: the bits from position from on, as many as count and
+    // the value hold, read as a number.
+    ULONGLONG GetBitsValue(DWORD from, DWORD count) const
+    {
+        if (from >= m_nBits)
+            return 0;
+        count = std::min({count, m_nBits - from, DWORD{64}});
+        const DWORD first = from / 8;
+        const DWORD shift = from % 8;
+        const BYTE* p = m_Bytes.GetData() + first;
+        const DWORD held = GetByteCount() - first;
+        ULONGLONG v = 0;
+        if (held >= 8) {
+            v = LoadLittleEndian8(p) >> shift;
+            // A field that starts inside a byte may reach into a ninth.
+            if (shift != 0 && shift + count > 64)
+                v |= static_cast<ULONGLONG>(p[8]) << (64 - shift);
+        } else {
+            for (DWORD i = 0; i < held; ++i)
+                v |= static_cast<ULONGLONG>(p[i]) << (8 * i);
+            v >>= shift;
+        }
+        return count < 64 ? v & ((ULONGLONG{1} << count) - 1) : v;
+    }
     operator char() const { return static_cast<char>(Cast8Bits()); }
     operator short() const { return static_cast<short>(Cast16Bits()); }
     operator LONG() const { return static_cast<LONG>(Cast32Bits()); }
@@ -219,6 +257,14 @@ protected:
     CString ToBriefTextString(DWORD& bytes, int spaced) const;
 
 private:
+    static ULONGLONG LoadLittleEndian8(const BYTE* p)
+    {
+        ULONGLONG v;
+        std::memcpy(&v, p, sizeof v);
+        if constexpr (std::endian::native == std::endian::big)
+            v = __builtin_bswap64(v);
+        return v;
+    }
     void ClearUnusedBits();
     static BYTE RevertByte(BYTE b);
     static BYTE RevertNible(BYTE b);

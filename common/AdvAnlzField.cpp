@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 // ---------------------------------------------------------------------------
@@ -25,6 +26,11 @@ CAdvAnlzField::CAdvAnlzField(const CByteArray& bytes, DWORD bits, const void* at
 CAdvAnlzField::CAdvAnlzField(const CAdvAnlzData& data, const void* attr) : m_pExtraAttr(attr), m_Data(data) {}
 
 CAdvAnlzField::CAdvAnlzField(CAdvAnlzData&& data, const void* attr) : m_pExtraAttr(attr), m_Data(std::move(data)) {}
+
+CAdvAnlzField::CAdvAnlzField(ULONGLONG value, unsigned char bits, const void* attr)
+    : m_pExtraAttr(attr), m_Data(value, bits)
+{
+}
 
 CAdvAnlzField::~CAdvAnlzField() = default;
 
@@ -457,6 +463,23 @@ BYTE CAdvAnlzPacket::AddField(CAdvAnlzData&& data, const void* attr, BYTE positi
     return InsertField(BuildField(std::move(data), attr), position);
 }
 
+BYTE CAdvAnlzPacket::AddNumberField(ULONGLONG value, unsigned char bits, const void* attr)
+{
+    // A derived packet makes fields of its own kind.
+    if (typeid(*this) != typeid(CAdvAnlzPacket))
+        return AddField(CAdvAnlzData(value, bits), attr);
+    if (IsFull())
+        return 0;
+    if (!m_pRoomBlock || m_nRoomUsed == SFieldBlock::kFields)
+        return InsertField(BuildField(CAdvAnlzData(value, bits), attr), 0);
+    CAdvAnlzField* field = new (m_pRoomBlock->Place(m_nRoomUsed)) CAdvAnlzField(value, bits, attr);
+    ++m_nRoomUsed;
+    m_Fields.Add(field);
+    const INT_PTR count = m_Sequence.GetSize();
+    m_Sequence.Add(static_cast<BYTE>(m_Fields.GetSize()));
+    return static_cast<BYTE>(count);
+}
+
 BOOL CAdvAnlzPacket::RemoveField(BYTE position)
 {
     if (position == 0 || position >= m_Sequence.GetSize())
@@ -468,11 +491,6 @@ BOOL CAdvAnlzPacket::RemoveField(BYTE position)
     }
     m_Sequence.RemoveAt(position);
     return TRUE;
-}
-
-BYTE CAdvAnlzPacket::GetNumberOfFields() const
-{
-    return static_cast<BYTE>(m_Sequence.GetSize() - 1);
 }
 
 BYTE CAdvAnlzPacket::GetLastSequenceNumber() const

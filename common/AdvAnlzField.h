@@ -36,6 +36,8 @@ public:
     explicit CAdvAnlzField(const CAdvAnlzData& data, const void* attr = nullptr);
     // Takes the data's bits without copying them.
     explicit CAdvAnlzField(CAdvAnlzData&& data, const void* attr = nullptr);
+    // The low bits of the value (CAdvAnlzData(value, bits)).
+    CAdvAnlzField(ULONGLONG value, unsigned char bits, const void* attr);
     ~CAdvAnlzField() override;
 
     // Copies data, attribute and stream version.
@@ -155,6 +157,9 @@ public:
     virtual BYTE AddField(const CAdvAnlzData& data, const void* attr, BYTE position = 0);
     // The same, the field taking the data's bits without copying them.
     virtual BYTE AddField(CAdvAnlzData&& data, const void* attr, BYTE position = 0);
+    // AddField(CAdvAnlzData(value, bits), attr) at the end, without building
+    // the data first: the field readers' step for fields of up to 64 bits.
+    BYTE AddNumberField(ULONGLONG value, unsigned char bits, const void* attr);
     // Sets the field's data (the field's SetData); the new bit count, 0
     // when there is no such field.
     virtual DWORD SetFieldData(BYTE fieldNumber, const CAdvAnlzData& data);
@@ -173,7 +178,7 @@ public:
     // place earlier. 1, or 0 for position 0 or at or past the end.
     BOOL RemoveField(BYTE position);
     // The number of sequence positions after the placeholder.
-    BYTE GetNumberOfFields() const;
+    BYTE GetNumberOfFields() const { return static_cast<BYTE>(m_Sequence.GetSize() - 1); }
     BYTE GetLastSequenceNumber() const;
     // The field number at the position; 0 for position 0 or past the end.
     BYTE GetFieldIndex(BYTE position) const;

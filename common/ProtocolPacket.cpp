@@ -17,11 +17,11 @@ constexpr BYTE kRadixOptionAbbr = 6;
 
 // --- construction ---------------------------------------------------------------
 
-CProtocolPacket::CProtocolPacket() : m_pFields(new CAdvAnlzPacket) {}
+CProtocolPacket::CProtocolPacket() = default;
 
-CProtocolPacket::CProtocolPacket(CProtocolSpec* spec) : m_pFields(new CAdvAnlzPacket), m_pSpec(spec) {}
+CProtocolPacket::CProtocolPacket(CProtocolSpec* spec) : m_pSpec(spec) {}
 
-CProtocolPacket::CProtocolPacket(const CProtocolPacket& other) : CObject(), m_pFields(new CAdvAnlzPacket)
+CProtocolPacket::CProtocolPacket(const CProtocolPacket& other) : CObject()
 {
     *this = other;
 }
@@ -39,10 +39,7 @@ CProtocolPacket& CProtocolPacket::operator=(const CProtocolPacket& other)
     return *this;
 }
 
-CProtocolPacket::~CProtocolPacket()
-{
-    delete m_pFields;
-}
+CProtocolPacket::~CProtocolPacket() = default;
 
 // --- rebuilding ------------------------------------------------------------------
 
@@ -98,11 +95,6 @@ BYTE CProtocolPacket::AddField(CAdvAnlzData&& data, const SSpecFieldAttr* attr, 
 BOOL CProtocolPacket::RemoveField(BYTE position)
 {
     return m_pFields->RemoveField(position);
-}
-
-BYTE CProtocolPacket::GetNumberOfFields() const
-{
-    return m_pFields->GetNumberOfFields();
 }
 
 BYTE CProtocolPacket::GetLastSequenceNumber() const

@@ -87,8 +87,14 @@ public:
     BYTE AddField(const CAdvAnlzData& data, const SSpecFieldAttr* attr, BYTE position = 0);
     // The same, the field taking the data's bits without copying them.
     BYTE AddField(CAdvAnlzData&& data, const SSpecFieldAttr* attr, BYTE position = 0);
+    // A field of the low bits of the value at the end (CAdvAnlzPacket's
+    // AddNumberField).
+    BYTE AddNumberField(ULONGLONG value, unsigned char bits, const SSpecFieldAttr* attr)
+    {
+        return m_pFields->AddNumberField(value, bits, attr);
+    }
     BOOL RemoveField(BYTE position);
-    BYTE GetNumberOfFields() const;
+    BYTE GetNumberOfFields() const { return m_pFields->GetNumberOfFields(); }
     BYTE GetLastSequenceNumber() const;
     WORD GetAllFieldIndexes(CByteArray& indexes) const;
     BOOL SetFieldExtraAttr(BYTE fieldNumber, const SSpecFieldAttr* attr);
@@ -177,7 +183,9 @@ protected:
     DWORD IncSavedBytes(DWORD n);
 
     BYTE m_nPacketFormat = 0;
-    CAdvAnlzPacket* m_pFields;
+    // The fields, held in the packet itself: no allocation of their own.
+    CAdvAnlzPacket m_Fields;
+    CAdvAnlzPacket* const m_pFields = &m_Fields;
     CWordArray m_PErrors;
     CProtocolSpec* m_pSpec = nullptr;
     DWORD m_dwSavedBytes = 0;

@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 #include <new>
 
@@ -381,23 +382,43 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
         return false;
     };
     const SLayoutKey key{id, startBit, length, attr.m_dwMinLength, attr.m_dwMaxLength};
-    const uint32_t mixed = (id * 0x9E3779B1u) ^ (startBit * 0x85EBCA77u) ^ (length * 0xC2B2AE3Du);
-    const size_t slot = (mixed ^ (mixed >> 15)) % kRecentRefs;
+    // The set of recent copies the layout goes to: the top bits of id,
+    // start bit and length multiplied by a large odd number, so that the
+    // fields of one message, which differ in all three by small steps,
+    // spread over the sets.
+    static_assert((kRecentSets & (kRecentSets - 1)) == 0 && kRecentSets > 1);
+    constexpr int kSetBits = std::countr_zero(kRecentSets);
+    const ULONGLONG mixed = ((static_cast<ULONGLONG>(startBit) << 40) ^ (static_cast<ULONGLONG>(length) << 20) ^ id) *
+                            0x9E3779B97F4A7C15ull;
+    const size_t setIndex = static_cast<size_t>(mixed >> (64 - kSetBits));
+    std::atomic<const SSpecFieldAttr*>* const set = &m_RecentRefs[setIndex * kRecentWays];
     const auto isRecentMatch = [&](const SSpecFieldAttr* recent) {
         return recent && recent->m_wFieldId == id && recent->m_dwStartBit == startBit &&
                recent->m_dwLength == length && recent->m_dwMinLength == attr.m_dwMinLength &&
                recent->m_dwMaxLength == attr.m_dwMaxLength && textsMatch(recent);
     };
 
-    if (const SSpecFieldAttr* recent = m_RecentRefs[slot].load(std::memory_order_acquire); isRecentMatch(recent))
-        return recent;
+    for (size_t way = 0; way < kRecentWays; ++way) {
+        if (const SSpecFieldAttr* recent = set[way].load(std::memory_order_acquire); isRecentMatch(recent))
+            return recent;
+    }
 
     std::lock_guard<std::mutex> guard(m_RefsLock);
 
+    // A copy found or made goes into the set's first free way, else in
+    // place of the one entered longest ago.
+    const auto remember = [&](const SSpecFieldAttr* kept) {
+        size_t way = 0;
+        while (way < kRecentWays && set[way].load(std::memory_order_relaxed))
+            ++way;
+        if (way == kRecentWays)
+            way = m_RecentVictim[setIndex]++ % kRecentWays;
+        set[way].store(kept, std::memory_order_release);
+    };
     std::vector<SSpecFieldAttr*>& sameLayout = m_RefsByLayout[key];
     for (SSpecFieldAttr* kept : sameLayout) {
         if (textsMatch(kept)) {
-            m_RecentRefs[slot].store(kept, std::memory_order_release);
+            remember(kept);
             return kept;
         }
     }
@@ -414,7 +435,7 @@ const SSpecFieldAttr* CProtocolSpec::KeepFieldReference(const SSpecFieldAttr& at
         m_FieldRefs.begin(), m_FieldRefs.end(), [id](const SSpecFieldAttr* kept) { return kept->m_wFieldId >= id; });
     m_FieldRefs.InsertAt(at - m_FieldRefs.begin(), copy);
     sameLayout.push_back(copy);
-    m_RecentRefs[slot].store(copy, std::memory_order_release);
+    remember(copy);
     return copy;
 }
 
@@ -500,20 +521,30 @@ BYTE CProtocolSpec::ReadField(SFieldCursor& cursor, const SSpecFieldAttr& defaul
         // The decoding ends here: its callers get no value to go on with.
         return ReadField(cursor, *rest, RestOfData, FieldBytesAsCaptured, nullptr, KeptCopyMatch::Layout);
     }
-    CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
-    const DWORD taken = bits.GetLength();
-    if (order == FieldBytesReversed && taken > 8) {
-        // The bytes in reverse order, as many whole bytes as the field
-        // touches; up to eight of them as one number, without a byte array.
-        const DWORD count = bits.GetByteCount();
-        if (count <= 8)
-            bits.SetData(__builtin_bswap64(bits.Cast64Bits()) >> (8 * (8 - count)), static_cast<unsigned char>(count * 8));
-        else
+    const DWORD taken = std::min(length, left);
+    const SSpecFieldAttr* kept = KeepFieldReference(defaults, startBit, taken, match);
+    BYTE position = 0;
+    DWORD stored = 0;
+    ULONGLONG value = 0;
+    if (taken <= 64) {
+        // Up to 64 bits go through a number: no bit string is cut out of
+        // the data and moved into the field.
+        value = cursor.data.GetBitsValue(startBit, taken);
+        stored = taken;
+        if (order == FieldBytesReversed && taken > 8) {
+            const DWORD count = (taken + 7) / 8;
+            value = __builtin_bswap64(value) >> (8 * (8 - count));
+            stored = count * 8;
+        }
+        position = cursor.packet.AddNumberField(value, static_cast<unsigned char>(stored), kept);
+    } else {
+        CAdvAnlzData bits = cursor.data.GetBits(startBit, length);
+        if (order == FieldBytesReversed)
             bits = CAdvAnlzTools().RevertByteOrder(bits);
+        stored = bits.GetLength();
+        value = number ? bits.Cast64Bits() : 0;
+        position = cursor.packet.AddField(std::move(bits), kept);
     }
-    const DWORD stored = bits.GetLength();
-    const ULONGLONG value = number ? bits.Cast64Bits() : 0;
-    const BYTE position = cursor.packet.AddField(std::move(bits), KeepFieldReference(defaults, startBit, taken, match));
     if (position) {
         cursor.startBit += stored;
         if (number)

@@ -361,11 +361,16 @@ private:
     // The kept copies by layout, each list in the order the copies were
     // made: an id may have a copy per position, so they are found by key.
     std::unordered_map<SLayoutKey, std::vector<SSpecFieldAttr*>, SLayoutHash> m_RefsByLayout;
-    // The kept copies last found, by a hash of id, start bit and length: a
-    // decoder asks for the same few again and again. Read without the lock:
-    // a copy is complete before it is entered and never changes after.
-    static constexpr size_t kRecentRefs = 1024;
-    std::array<std::atomic<const SSpecFieldAttr*>, kRecentRefs> m_RecentRefs{};
+    // The kept copies last found, in sets of a few ways chosen by a hash of
+    // id, start bit and length: a decoder asks for the same few again and
+    // again, and the ways keep layouts whose hashes meet from driving each
+    // other out. Read without the lock: a copy is complete before it is
+    // entered and never changes after. The way each set fills next once
+    // full is kept under the lock.
+    static constexpr size_t kRecentWays = 4;
+    static constexpr size_t kRecentSets = 512;
+    std::array<std::atomic<const SSpecFieldAttr*>, kRecentSets * kRecentWays> m_RecentRefs{};
+    std::array<BYTE, kRecentSets> m_RecentVictim{};
 };
 
 // The single instance of a concrete spec:

@@ -18,16 +18,6 @@ CFieldBlock::CFieldBlock(std::span<const SFieldRow> rows)
     }
 }
 
-const SSpecFieldAttr* CFieldBlock::Find(WORD fieldId) const
-{
-    if (fieldId < m_wFirstId || fieldId - m_wFirstId >= Count())
-        return nullptr;
-    const SSpecFieldAttr& attr = m_Attrs[fieldId - m_wFirstId];
-    // Rows out of step with their ids answer nothing rather than another
-    // field's attribute.
-    return attr.m_wFieldId == fieldId ? &attr : nullptr;
-}
-
 WORD CFieldBlock::IdAt(int index) const
 {
     return index >= 0 && index < Count() ? m_Attrs[static_cast<size_t>(index)].m_wFieldId : 0;

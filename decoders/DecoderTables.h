@@ -71,7 +71,15 @@ public:
     explicit CFieldBlock(std::span<const SFieldRow> rows);
 
     // The default attribute of the id; null outside the block.
-    const SSpecFieldAttr* Find(WORD fieldId) const;
+    const SSpecFieldAttr* Find(WORD fieldId) const
+    {
+        const unsigned index = static_cast<unsigned>(fieldId) - m_wFirstId;
+        if (fieldId < m_wFirstId || index >= m_Attrs.size())
+            return nullptr;
+        // Rows out of step with their ids answer nothing rather than
+        // another field's attribute.
+        return m_Attrs[index].m_wFieldId == fieldId ? &m_Attrs[index] : nullptr;
+    }
     // The layer: the number of ids, the id at an index (0 outside) and an
     // id's field name (empty outside).
     int Count() const { return static_cast<int>(m_Attrs.size()); }

@@ -4,8 +4,11 @@
 // bytes of sense data, MODE SENSE(10), REPORT LUNS with two LUNs. The goal
 // is a million commands a second and more on one core, a command longer
 // than 64 bytes counting once per 64 bytes; the figure is items_per_second.
+// allocs_per_command counts the heap allocations of one command's decoding.
 //   build/bin/decoders_bench --benchmark_filter=Scsi
 #include "decoders/massstorage/ScsiProtocolSpec.h"
+
+#include "bench/support/CountAllocations.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +63,7 @@ void BM_ScsiCommandsWithData(benchmark::State& state)
     });
     size_t next = 0;
     int64_t units = 0;
+    const long long allocationsBefore = benchsupport::g_allocations;
     for (auto _ : state) {
         const SScsiMessage& message = *messages[next];
         CSCSIProtocolPacket packet(message.bytes);
@@ -68,6 +72,8 @@ void BM_ScsiCommandsWithData(benchmark::State& state)
         next = next + 1 == messages.size() ? 0 : next + 1;
     }
     state.SetItemsProcessed(units);
+    state.counters["allocs_per_command"] =
+        static_cast<double>(benchsupport::g_allocations - allocationsBefore) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ScsiCommandsWithData);
 

@@ -167,6 +167,28 @@ TEST(AdvAnlzData, GetBitsAndTruncate)
         CAdvAnlzData cut(ten);
         EXPECT_EQ(c.bits, cut.Truncate(c.from, c.count));
         EXPECT_TRUE(cut == part);
+        EXPECT_EQ(c.value, ten.GetBitsValue(c.from, c.count));
+    }
+}
+
+// The number read in place is the number of the bits GetBits cuts out, for
+// every start and length up to 64 bits over values of several lengths: the
+// reads that start inside a byte and reach into a ninth, the reads cut short
+// by the end, and the short values held in fewer than eight bytes.
+TEST(AdvAnlzData, GetBitsValueReadsWhatGetBitsCuts)
+{
+    std::mt19937 random(7);
+    CByteArray bytes;
+    for (int i = 0; i < 12; ++i)
+        bytes.Add(static_cast<BYTE>(random()));
+    for (DWORD length : {0u, 5u, 8u, 13u, 56u, 64u, 67u, 72u, 96u}) {
+        const CAdvAnlzData value(bytes, length);
+        for (DWORD from = 0; from <= length + 2; ++from) {
+            for (DWORD count : {0u, 1u, 7u, 8u, 9u, 31u, 57u, 63u, 64u}) {
+                ASSERT_EQ(value.GetBits(from, count).Cast64Bits(), value.GetBitsValue(from, count))
+                    << "length " << length << " from " << from << " count " << count;
+            }
+        }
     }
 }
 

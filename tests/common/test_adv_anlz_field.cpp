@@ -319,19 +319,22 @@ TEST(AdvAnlzPacket, RefusesFieldsBeyondTheEightBitNumbers)
 {
     CAdvAnlzPacket p;
     for (int i = 0; i < 254; ++i)
-        ASSERT_EQ(i + 1, p.AddField(CAdvAnlzData(1, 1), nullptr));
+        ASSERT_EQ(i + 1, i % 2 ? p.AddNumberField(1, 1, nullptr) : p.AddField(CAdvAnlzData(1, 1), nullptr));
     EXPECT_EQ(0, p.AddField(CAdvAnlzData(1, 1), nullptr));  // sequence full
+    EXPECT_EQ(0, p.AddNumberField(1, 1, nullptr));
     EXPECT_EQ(254, p.GetNumberOfFields());
     EXPECT_TRUE(p.RemoveField(1));
-    EXPECT_EQ(254, p.AddField(CAdvAnlzData(1, 1), nullptr));  // number 255, the last
+    EXPECT_EQ(254, p.AddNumberField(1, 1, nullptr));  // number 255, the last
     EXPECT_EQ(255, p.GetFieldIndex(254));
     EXPECT_TRUE(p.RemoveField(1));
     EXPECT_EQ(0, p.AddField(CAdvAnlzData(1, 1), nullptr));  // no number left
+    EXPECT_EQ(0, p.AddNumberField(1, 1, nullptr));
     EXPECT_EQ(253, p.GetNumberOfFields());
 }
 
 // A packet rebuilt in place many times with more fields than fit together
-// at once, some too long to be kept inside their value: every field keeps
+// at once, some too long to be kept inside their value, added as a copy,
+// moved in or built from a number: every field keeps
 // its address and value while later ones are added, and removing, cleaning
 // and copying end each field once (the sanitizer build sees a double end or
 // a leak).
@@ -353,7 +356,10 @@ TEST(AdvAnlzPacket, FieldsKeepTheirPlaceWhileThePacketGrowsAndIsRebuilt)
         std::vector<const CAdvAnlzField*> fields;
         for (int i = 0; i < count; ++i) {
             CAdvAnlzData value = valueOf(round, i);
-            ASSERT_EQ(i + 1, i % 2 ? p.AddField(std::move(value), &attrA) : p.AddField(value, &attrB));
+            const BYTE added = i % 2                   ? p.AddField(std::move(value), &attrA)
+                               : i % 5 != 0 && i % 4 == 2 ? p.AddNumberField(value.Cast64Bits(), 12, &attrB)
+                                                        : p.AddField(value, &attrB);
+            ASSERT_EQ(i + 1, added);
             fields.push_back(p.GetField(static_cast<BYTE>(i + 1)));
         }
         for (int i = 0; i < count; ++i) {
@@ -378,7 +384,8 @@ TEST(AdvAnlzMaskedPacket, FieldMasksAndPacketMask)
     CAdvAnlzMaskedPacket p;
     p.AddField(CAdvAnlzData(0x5, 3), nullptr);
     p.AddField(CAdvAnlzData(0x1F, 5), CAdvAnlzData(0x03, 5), nullptr);
-    p.AddField(CAdvAnlzData(0xAB, 8), nullptr);
+    // A field added from a number is a masked one too.
+    EXPECT_EQ(3, p.AddNumberField(0xAB, 8, nullptr));
 
     CAdvAnlzData mask;
     EXPECT_EQ(16u, p.GetPacketMask(mask));

@@ -500,13 +500,31 @@ protected:
     {
         Click(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
     }
+
+    // The Interpreted Data cell of the transfer row that shows the caption.
+    struct STransferCaption
+    {
+        CCellEditor* cell = nullptr;
+        CUSBTransfer* transfer = nullptr;
+    };
+    STransferCaption TransferCaption(const char* caption) const
+    {
+        for (auto& row : Pane()->GetRows()) {
+            auto* line = dynamic_cast<CTransferRowRenderer*>(row.get());
+            CUSBTransfer* t = line ? line->GetTransfer() : nullptr;
+            if (!t || !t->GetDecodingResult() || t->GetDecodingResult()->GetCommand() != caption)
+                continue;
+            if (CCellEditor* cell = line->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                return {cell, t};
+        }
+        return {};
+    }
 };
 
-// Disabled while open: the dialog's steps all pass (the script added, its
-// two endpoints clicked, the assigned row "0x05|0x03-IN, 0x01-OUT|Staged",
-// OK), but after OK the trace shows the device's bulk transfers with no
-// script caption: no transfer carries a decoding result.
-TEST_F(ScriptAssignedInTheDialog, DISABLED_AddScriptAssignAndDecodeInTheTrace)
+// OK turns the device's endpoints into the non-control view: its rows are
+// bulk transfers gathered from the trace's transactions, and the script's
+// caption stands on the transfer that starts the message.
+TEST_F(ScriptAssignedInTheDialog, AddScriptAssignAndDecodeInTheTrace)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
@@ -613,21 +631,29 @@ TEST_F(ScriptAssignedInTheDialog, DISABLED_AddScriptAssignAndDecodeInTheTrace)
     EXPECT_EQ(assignedRows, std::vector<std::string>{"0x05|0x03-IN, 0x01-OUT|Staged"});
 
     // The trace decodes with the script: the packet names and the failed
-    // message in the Interpreted Data cells, drawn on screen.
-    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; }, 5000);
+    // message in the Interpreted Data cells of the bulk transfers.
+    PumpUntil([&] { return TransferCaption("Read").cell && TransferCaption("Run Time Error").cell; }, 5000);
     Screen("script-user-after-ok");
-    const SCaptionCell read = CaptionCell("Read");
+    const STransferCaption read = TransferCaption("Read");
     ASSERT_NE(read.cell, nullptr) << "the user's assignment decodes the device's messages";
-    EXPECT_NE(CaptionCell("Run Time Error").cell, nullptr);
-    EXPECT_EQ(std::string(read.transaction->GetDecodingResult()->GetProtocolText().c_str()), "Staged");
+    EXPECT_NE(TransferCaption("Run Time Error").cell, nullptr);
+    EXPECT_EQ(std::string(read.transfer->GetDecodingResult()->GetProtocolText().c_str()), "Staged");
+    EXPECT_EQ(std::string(read.cell->GetValueText().c_str()), "Read");
+    // The transfer's transaction is the trace's own: it carries the same
+    // caption, shown when the transfer is opened.
+    const CUSBTransaction* first = read.transfer->GetSplitAt(0)->GetTransactionAt(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetDecodingResult(), nullptr);
+    EXPECT_EQ(std::string(first->GetDecodingResult()->GetCommand().c_str()), "Read");
     // A click on the cell opens the script's tables under the row.
     const wxImage closed = Screen("script-user-assigned");
     EXPECT_EQ(PixelsOf(closed, kUDDHeaderFill), 0);
     const CPoint middle = Middle(read.cell->GetCellRect());
     Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
-    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return TransferCaption("Read").transfer->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(TransferCaption("Read").transfer->IsDecodingExpanded());
     const wxImage opened = Screen("script-user-assigned-tables");
-    EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, CaptionCell("Read").cell->GetCellRect().bottom), 300);
+    EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, TransferCaption("Read").cell->GetCellRect().bottom), 300);
 }
 
 } // namespace

@@ -1,0 +1,252 @@
+// Decoded messages under split rows: a full-speed Bluetooth controller
+// behind a high-speed hub takes its HCI commands in class control transfers
+// whose stages are split transactions; the trace opened with File > Open,
+// the first transfer opened by a click on its expand box, shows each split
+// as a row of its own with the command's caption in its Interpreted Data
+// cell; a click on the cell opens the command's field blocks under the
+// split's line (read back from the screen), moving the rows below down, and
+// a second click shuts them.
+#include "app/hld/HLDAssginProtocolsData.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/HLDProtocolEndPoints.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/CellEditor.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBSetting.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/ViewerTransfers.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <wx/uiaction.h>
+
+namespace {
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+constexpr int kInterpretedData = 26;
+constexpr BYTE kDevice = 6;
+constexpr int kHub = 1;
+constexpr int kHubPort = 2;
+constexpr int kControlType = 0;
+constexpr int kHciCommand = 9;
+
+// Two HCI commands (Reset, then Read Local Version Information) sent by a
+// full-speed Bluetooth controller's host behind a high-speed hub: class
+// control transfers whose stages are start and complete splits.
+void Session(capture_test::CCaptureBuilder& b)
+{
+    using namespace capture_test;
+    b.SetPort(1);
+    b.Event(kKindReset, 0, kHigh, 10 * 60000);
+    const auto command = [&](const std::vector<BYTE>& parameters) {
+        const std::vector<BYTE> setup = {0x20, 0x00, 0x00, 0x00, 0x00, 0x00, static_cast<BYTE>(parameters.size()), 0x00};
+        b.Wait(600);
+        b.Split(kHub, false, kHubPort, 0, 0, kControlType);
+        b.Transaction(kSetup, kDevice, 0, kData0, setup, kAck, kHigh);
+        b.Wait(3000);
+        b.Split(kHub, true, kHubPort, 0, 0, kControlType);
+        b.Transaction(kSetup, kDevice, 0, kAck, kHigh);
+        b.Wait(3000);
+        b.Split(kHub, false, kHubPort, 0, 0, kControlType);
+        b.Transaction(kOut, kDevice, 0, kData1, parameters, kAck, kHigh);
+        b.Wait(3000);
+        b.Split(kHub, true, kHubPort, 0, 0, kControlType);
+        b.Transaction(kOut, kDevice, 0, kAck, kHigh);
+        b.Wait(3000);
+        b.Split(kHub, false, kHubPort, 0, 0, kControlType);
+        b.Transaction(kIn, kDevice, 0, kAck, kHigh);
+        b.Wait(3000);
+        b.Split(kHub, true, kHubPort, 0, 0, kControlType);
+        b.Transaction(kIn, kDevice, 0, kData1, {}, kNoPid, kHigh);
+        b.Wait(50000);
+    };
+    command({0x03, 0x0C, 0x00});
+    command({0x01, 0x10, 0x00});
+    b.Finish();
+}
+
+void Click(wxWindow* window, const wxPoint& client)
+{
+    wxUIActionSimulator sim;
+    sim.MouseMove(window->ClientToScreen(client));
+    wxYield();
+    sim.MouseClick();
+}
+
+// Pixels of the blocks' purple caption and header at or below a line.
+int HeaderPixels(const wxImage& shot, int top)
+{
+    int count = 0;
+    for (int y = std::max(0, top); y < shot.GetHeight(); ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (std::abs(shot.GetRed(x, y) - 200) < 12 && std::abs(shot.GetGreen(x, y) - 100) < 12 &&
+                std::abs(shot.GetBlue(x, y) - 200) < 12)
+                ++count;
+    return count;
+}
+
+class SplitRowDecoding : public testsupport::CTraceShellTest
+{
+protected:
+    SplitRowDecoding() : CTraceShellTest("unused.smp") {}
+
+    void SetUp() override
+    {
+        CTraceShellTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_trace = m_home->Root() / "split-storage.smp";
+        ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, Session, 4000, m_app->GetDocManager()->GetTraceHost())
+                         .empty());
+        // HCI commands on the device's control endpoint in the program's
+        // default assignments, which a trace without assignments takes.
+        CByteArray endpoints;
+        CByteArray directions;
+        endpoints.Add(0);
+        directions.Add(0);
+        COstrelvaApp::Get()->GetSettings().GetDecoderAssignments().AddProtocol(kDevice, endpoints, directions,
+                                                                               kHciCommand);
+    }
+    void TearDown() override
+    {
+        if (m_app)
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                doc->Modify(false);
+        CTraceShellTest::TearDown();
+    }
+
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+
+    void OpenTrace()
+    {
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+            testsupport::ChooseFileType(chooser, "Sample File");
+            testsupport::AcceptFile(chooser, m_trace.string());
+        });
+        ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Open..."}));
+        m_view = nullptr;
+        const wxString name = wxString::FromUTF8(m_trace.string());
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (dynamic_cast<CTransfersDoc*>(doc) && doc->GetFilename() == name)
+                    m_view = dynamic_cast<CTransfersView*>(doc->GetFirstView());
+            return m_view && m_view->GetPane() && m_view->GetPane()->GetRowWindow()->IsShownOnScreen() &&
+                   m_view->GetPane()->GetRowWindow()->GetClientSize().y > 200;
+        });
+        ASSERT_NE(m_view, nullptr) << "the trace opened";
+        PumpFor(300);
+    }
+
+    // The Interpreted Data cell of the split row showing the caption.
+    struct SSplitCaption
+    {
+        CCellEditor* cell = nullptr;
+        CSplitRowRenderer* row = nullptr;
+        CUSBSplit* split = nullptr;
+    };
+    SSplitCaption SplitCaption(const char* caption) const
+    {
+        for (auto& row : Pane()->GetRows()) {
+            auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get());
+            for (int s = 0; transfer && s < transfer->GetSubRowCount(); ++s) {
+                CSplitRowRenderer* line = transfer->GetSubRow(s);
+                CUSBSplit* split = line ? line->GetSplit() : nullptr;
+                if (!split || !split->GetDecodingResult() || split->GetDecodingResult()->GetCommand() != caption)
+                    continue;
+                if (CCellEditor* cell = line->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                    return {cell, line, split};
+            }
+        }
+        return {};
+    }
+
+    wxImage Screen(const char* name) const
+    {
+        wxWindow* rows = Pane()->GetRowWindow();
+        rows->Refresh();
+        rows->Update();
+        PumpFor(200);
+        const wxImage shot = testsupport::CaptureScreen(wxRect(rows->GetScreenPosition(), rows->GetClientSize()));
+        if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+            shot.SaveFile(wxString::FromUTF8(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+        return shot;
+    }
+    static wxPoint Middle(const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+};
+
+TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    // The first command's transfer opened by a click on its expand box.
+    const auto firstTransfer = [&]() -> CTransferRowRenderer* {
+        for (auto& row : Pane()->GetRows())
+            if (auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get()))
+                if (transfer->GetTransfer() && transfer->GetTransfer()->GetType() != CUSBTransfer::TypeNone)
+                    return transfer;
+        return nullptr;
+    };
+    PumpUntil([&] { return firstTransfer() != nullptr; }, 5000);
+    ASSERT_NE(firstTransfer(), nullptr);
+    Click(Pane()->GetRowWindow(), Middle(firstTransfer()->GetExpandBox()));
+    PumpUntil([&] { return firstTransfer()->GetTransfer()->IsExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; }, 5000);
+    Screen("split-expanded");
+    const SSplitCaption reset = SplitCaption("Reset");
+    ASSERT_NE(reset.cell, nullptr) << "the command's split row shows its caption";
+    EXPECT_EQ(std::string(reset.cell->GetValueText().c_str()), "Reset");
+    ASSERT_FALSE(reset.split->IsDecodingExpanded());
+    const wxImage closed = Screen("split-closed");
+    EXPECT_EQ(HeaderPixels(closed, 0), 0) << "no blocks before the click";
+    const int rowsBefore = reset.row->GetRowCount();
+    // The data stage's split row, under the setup split.
+    const auto dataSplitTop = [&] {
+        CSplitRowRenderer* data = firstTransfer()->GetSubRow(1);
+        return data ? data->GetRect().top : -1;
+    };
+    const int dataTopBefore = dataSplitTop();
+    ASSERT_GT(dataTopBefore, 0);
+
+    Click(Pane()->GetRowWindow(), Middle(reset.cell->GetCellRect()));
+    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(SplitCaption("Reset").split->IsDecodingExpanded());
+    const wxImage opened = Screen("split-blocks");
+    const SSplitCaption after = SplitCaption("Reset");
+    const CRect cell = after.cell->GetCellRect();
+    // The command's request block under the split line, nothing above it.
+    EXPECT_GT(HeaderPixels(opened, cell.bottom), 200) << "the blocks under the Reset split";
+    EXPECT_EQ(HeaderPixels(opened, 0), HeaderPixels(opened, cell.bottom)) << "nothing drawn above the line";
+    ASSERT_NE(after.split->GetDecodingLayout(), nullptr);
+    EXPECT_EQ(after.row->GetDecodedBlocks(), after.split->GetDecodingLayout());
+    // The blocks take lines of their own: the split's line count grows, and
+    // the rows after it move down by their room.
+    EXPECT_GT(after.row->GetRowCount(), rowsBefore);
+    const CRect blocks = after.split->GetDecodingLayout()->GetRect();
+    EXPECT_GE(dataSplitTop() - dataTopBefore, blocks.Height()) << "the next split's row moved down";
+    EXPECT_LT(blocks.bottom, dataSplitTop()) << "the blocks end above the next split's row";
+
+    // A click on the cell again (not taken as a double click) shuts them.
+    PumpFor(800);
+    Click(Pane()->GetRowWindow(), Middle(SplitCaption("Reset").cell->GetCellRect()));
+    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() == FALSE; }, 3000);
+    EXPECT_FALSE(SplitCaption("Reset").split->IsDecodingExpanded());
+    EXPECT_EQ(HeaderPixels(Screen("split-shut"), 0), 0) << "the blocks are gone";
+    EXPECT_EQ(SplitCaption("Reset").row->GetRowCount(), rowsBefore);
+}
+
+} // namespace

@@ -370,7 +370,9 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
         m_pDecodedBlocks->SetOrigin(x + kIndent, top);
         const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
         m_rcDecoding = CRect(x + kIndent, top, x + kIndent + size.cx, top + size.cy);
-        m_rcRow.bottom += decoding * (rowHeight() + 5);
+        // The rows' room, and never less than the tables draw: a remainder
+        // the line count drops would put them under the next row.
+        m_rcRow.bottom = std::max<int>(m_rcRow.bottom + decoding * (rowHeight() + 5), m_rcDecoding.bottom);
         m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
     }
 
@@ -452,13 +454,21 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
         m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
         m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
         p = y + h + 25;
+        // The decoded blocks under the line, printed whole with the item.
+        m_rcDecoding = CRect();
+        if (decodingRows() > 0 && m_pDecodedBlocks) {
+            m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
+            m_rcRow.bottom = m_rcDecoding.bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
+        }
     }
-    if (last <= 1 || !m_pSplit->IsExpanded())
+    const int decoding = IsTransparent(true) ? 0 : decodingRows();
+    if (last <= decoding + 1 || !m_pSplit->IsExpanded())
         return;
     int ny = p + h + 5;
     if (ownRow)
-        ny = y + h + 5;
-    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+        ny = m_rcRow.bottom + 5;
+    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
             row->SetConnectLine(TRUE);
@@ -482,11 +492,14 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     }
     const bool ownRow = first == 0;
-    if (ownRow)
+    if (ownRow) {
         drawOwnLine(dc, true);
-    if (last <= 1 || !m_pSplit->IsExpanded())
+        PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
+    }
+    const int decoding = decodingRows();
+    if (last <= decoding + 1 || !m_pSplit->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         row->PaintRows(dc, part.first, part.last);
         drawTreeLineTo(dc, *row, true);

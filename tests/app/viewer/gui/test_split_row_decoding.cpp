@@ -7,6 +7,9 @@
 // split's line (read back from the screen), moving the rows below down, and
 // a second click shuts them.
 #include "app/hld/HLDAssginProtocolsData.h"
+#include "app/hld/UDDFieldTree.h"
+#include "app/hld/UDDScriptFieldFormats.h"
+#include "app/hld/UDDScriptList.h"
 #include "app/model/DisplayCell.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
@@ -27,10 +30,13 @@
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
+#include "app/hld/ScriptCaptures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <wx/uiaction.h>
 
 namespace {
@@ -113,8 +119,12 @@ protected:
         m_trace = m_home->Root() / "split-storage.smp";
         ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, Session, 4000, m_app->GetDocManager()->GetTraceHost())
                          .empty());
-        // HCI commands on the device's control endpoint in the program's
-        // default assignments, which a trace without assignments takes.
+        Assign();
+    }
+    // HCI commands on the device's control endpoint in the program's
+    // default assignments, which a trace without assignments takes.
+    virtual void Assign()
+    {
         CByteArray endpoints;
         CByteArray directions;
         endpoints.Add(0);
@@ -186,6 +196,23 @@ protected:
             shot.SaveFile(wxString::FromUTF8(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
         return shot;
     }
+    CTransferRowRenderer* FirstTransfer() const
+    {
+        for (auto& row : Pane()->GetRows())
+            if (auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get()))
+                if (transfer->GetTransfer() && transfer->GetTransfer()->GetType() != CUSBTransfer::TypeNone)
+                    return transfer;
+        return nullptr;
+    }
+    // The first command's transfer opened by a click on its expand box.
+    void OpenFirstTransfer()
+    {
+        PumpUntil([&] { return FirstTransfer() != nullptr; }, 5000);
+        ASSERT_NE(FirstTransfer(), nullptr);
+        Click(Pane()->GetRowWindow(), Middle(FirstTransfer()->GetExpandBox()));
+        PumpUntil([&] { return FirstTransfer()->GetTransfer()->IsExpanded() != FALSE; }, 3000);
+        ASSERT_TRUE(FirstTransfer()->GetTransfer()->IsExpanded());
+    }
     static wxPoint Middle(const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 };
 
@@ -193,18 +220,8 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
-    // The first command's transfer opened by a click on its expand box.
-    const auto firstTransfer = [&]() -> CTransferRowRenderer* {
-        for (auto& row : Pane()->GetRows())
-            if (auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get()))
-                if (transfer->GetTransfer() && transfer->GetTransfer()->GetType() != CUSBTransfer::TypeNone)
-                    return transfer;
-        return nullptr;
-    };
-    PumpUntil([&] { return firstTransfer() != nullptr; }, 5000);
-    ASSERT_NE(firstTransfer(), nullptr);
-    Click(Pane()->GetRowWindow(), Middle(firstTransfer()->GetExpandBox()));
-    PumpUntil([&] { return firstTransfer()->GetTransfer()->IsExpanded() != FALSE; }, 3000);
+    OpenFirstTransfer();
+    ASSERT_FALSE(HasFatalFailure());
     PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; }, 5000);
     Screen("split-expanded");
     const SSplitCaption reset = SplitCaption("Reset");
@@ -216,7 +233,7 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
     const int rowsBefore = reset.row->GetRowCount();
     // The data stage's split row, under the setup split.
     const auto dataSplitTop = [&] {
-        CSplitRowRenderer* data = firstTransfer()->GetSubRow(1);
+        CSplitRowRenderer* data = FirstTransfer()->GetSubRow(1);
         return data ? data->GetRect().top : -1;
     };
     const int dataTopBefore = dataSplitTop();
@@ -247,6 +264,105 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
     EXPECT_FALSE(SplitCaption("Reset").split->IsDecodingExpanded());
     EXPECT_EQ(HeaderPixels(Screen("split-shut"), 0), 0) << "the blocks are gone";
     EXPECT_EQ(SplitCaption("Reset").row->GetRowCount(), rowsBefore);
+}
+
+// A decoding script for the device's class requests: each split of the
+// command's transfer carries the script's tables, whose expand boxes take
+// clicks under the split's line.
+class SplitRowScriptTables : public SplitRowDecoding
+{
+protected:
+    void Assign() override
+    {
+        m_script = (m_home->Root() / "Staged.asl").string();
+        std::ofstream(m_script) << hldtest::StagedScript(
+            "  USBControlTransfer { ControlType = Class ControlRequest = 0 }\n",
+            "  ProtocolCommand = USBControlTransfer\n");
+        CUSBSetting& settings = COstrelvaApp::Get()->GetSettings();
+        CByteArray endpoints;
+        CByteArray directions;
+        endpoints.Add(0);
+        directions.Add(0);
+        settings.GetUddScripts().Add("Staged", m_script.c_str(), 1, endpoints, directions);
+        settings.GetDecoderAssignments()
+            .AddProtocol(kDevice, endpoints, directions, CHLDProtocolEndPoints::kUserDefined)
+            ->SetScriptPath(m_script.c_str());
+    }
+
+    // The first split row whose caption the script gave.
+    SSplitCaption ScriptSplit() const
+    {
+        CTransferRowRenderer* transfer = FirstTransfer();
+        for (int s = 0; transfer && s < transfer->GetSubRowCount(); ++s) {
+            CSplitRowRenderer* line = transfer->GetSubRow(s);
+            CUSBSplit* split = line ? line->GetSplit() : nullptr;
+            if (!split || !split->GetDecodingResult() || split->GetDecodingResult()->GetProtocolText() != "Staged")
+                continue;
+            if (CCellEditor* cell = line->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                return {cell, line, split};
+        }
+        return {};
+    }
+    int Pixels(const wxImage& shot, COLORREF colour, int top) const
+    {
+        const int r = colour & 0xFF;
+        const int g = (colour >> 8) & 0xFF;
+        const int b = (colour >> 16) & 0xFF;
+        int count = 0;
+        for (int y = std::max(0, top); y < shot.GetHeight(); ++y)
+            for (int x = 0; x < shot.GetWidth(); ++x)
+                if (std::abs(shot.GetRed(x, y) - r) < 6 && std::abs(shot.GetGreen(x, y) - g) < 6 &&
+                    std::abs(shot.GetBlue(x, y) - b) < 6)
+                    ++count;
+        return count;
+    }
+
+    std::string m_script;
+};
+
+TEST_F(SplitRowScriptTables, ExpandBoxUnderTheSplitLineOpensTheSubField)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    OpenFirstTransfer();
+    ASSERT_FALSE(HasFatalFailure());
+    PumpUntil([&] { return ScriptSplit().cell != nullptr; }, 5000);
+    ASSERT_NE(ScriptSplit().cell, nullptr) << "the script captions the command's splits";
+    EXPECT_EQ(Pixels(Screen("split-script-closed"), kUDDHeaderFill, 0), 0);
+
+    Click(Pane()->GetRowWindow(), Middle(ScriptSplit().cell->GetCellRect()));
+    PumpUntil([&] { return ScriptSplit().split->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(ScriptSplit().split->IsDecodingExpanded());
+    const wxImage opened = Screen("split-script-tables");
+    const int below = ScriptSplit().cell->GetCellRect().bottom;
+    EXPECT_GT(Pixels(opened, kUDDHeaderFill, below), 300) << "the script's tables under the split";
+    EXPECT_EQ(Pixels(opened, UDDRowFill(1), 0), 0) << "no sub-field rows yet";
+
+    // The Operation row's expand box, clicked under the split's line.
+    CHLDFieldBlockList* layout = ScriptSplit().split->GetDecodingLayout();
+    ASSERT_NE(layout, nullptr);
+    auto* tree = dynamic_cast<CUDDFieldTree*>(layout->GetFieldTree());
+    ASSERT_NE(tree, nullptr);
+    CUDDFieldRow* op = tree->GetTable(0)->GetRow(1);
+    ASSERT_TRUE(op->HasSubFields());
+    const CRect box = op->GetExpandBox();
+    ASSERT_GT(box.Width(), 0);
+    const int rowsBefore = ScriptSplit().row->GetRowCount();
+    PumpFor(800);
+    Click(Pane()->GetRowWindow(), wxPoint(box.left + 8, box.top + 8));
+    CUDDScriptFieldFormats* formats =
+        COstrelvaApp::Get()->GetSettings().GetFieldFormats().FindOrAddScript(m_script.c_str());
+    PumpUntil([&] { return formats->IsExpanded("Op") != FALSE; }, 3000);
+    EXPECT_TRUE(formats->IsExpanded("Op"));
+    const wxImage expanded = Screen("split-script-expanded");
+    EXPECT_GT(Pixels(expanded, UDDRowFill(1), below), 200) << "the sub-field's row";
+    // The taller tables keep their room: the data stage's split row starts
+    // below them.
+    EXPECT_GE(ScriptSplit().row->GetRowCount(), rowsBefore);
+    const CRect tables = ScriptSplit().split->GetDecodingLayout()->GetRect();
+    CSplitRowRenderer* data = FirstTransfer()->GetSubRow(1);
+    ASSERT_NE(data, nullptr);
+    EXPECT_LT(tables.bottom, data->GetRect().top) << "the tables end above the next split's row";
 }
 
 } // namespace

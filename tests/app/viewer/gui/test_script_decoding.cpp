@@ -23,9 +23,12 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/RowPopupCommands.h"
+#include "app/viewer/PrintSetupDlg.h"
+#include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
@@ -34,6 +37,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -213,6 +217,21 @@ protected:
         return shot;
     }
     static CPoint Middle(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    // The whole trace printed to a PDF file, as text.
+    std::string PrintedText(const char* name) const
+    {
+        viewer::SPrintRange range;
+        m_view->GetTraceDocument()->GetEngine().PositionFromNumber(range.start, 1, 0, Pane()->GetVisibleLevels());
+        range.end = Pane()->GetLastPosition(Pane()->GetVisibleLevels());
+        const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR");
+        const std::string pdf =
+            keep ? std::string(keep) + "/" + name + ".pdf" : (m_home->Root() / (std::string(name) + ".pdf")).string();
+        viewer::CTracePrintout printout(Pane(), range, false, "script.smp");
+        if (range.start.IsNull() || !testsupport::printToPdf(printout, pdf))
+            return {};
+        return testsupport::pdfText(pdf);
+    }
 
     std::string m_script;
 };
@@ -421,6 +440,10 @@ TEST_F(ScriptDecoding, OpenCloseInterpretDataFromTheTraceMenu)
     const wxImage opened = Screen("script-menu-open");
     const CRect below = CaptionCell("Read").cell->GetCellRect();
     EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, below.bottom), 300) << "the tables under the Read row";
+    // Printed, the rows carry their open tables too.
+    const std::string printed = PrintedText("script-menu-open");
+    for (const char* expected : {"Field Name", "Operation", "rest (MSB->LSB)"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
 
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
     PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() == FALSE; }, 3000);
@@ -654,6 +677,10 @@ TEST_F(ScriptAssignedInTheDialog, AddScriptAssignAndDecodeInTheTrace)
     ASSERT_TRUE(TransferCaption("Read").transfer->IsDecodingExpanded());
     const wxImage opened = Screen("script-user-assigned-tables");
     EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, TransferCaption("Read").cell->GetCellRect().bottom), 300);
+    // Printed, the bulk transfer carries its open tables too.
+    const std::string printed = PrintedText("script-user-assigned");
+    for (const char* expected : {"Bulk Transfer", "Operation", "rest (MSB->LSB)"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
 }
 
 } // namespace

@@ -21,11 +21,15 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/PrintSetupDlg.h"
+#include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -264,6 +268,35 @@ TEST_F(SplitRowDecoding, CellOpensAndShutsTheBlocksUnderTheSplitLine)
     EXPECT_FALSE(SplitCaption("Reset").split->IsDecodingExpanded());
     EXPECT_EQ(HeaderPixels(Screen("split-shut"), 0), 0) << "the blocks are gone";
     EXPECT_EQ(SplitCaption("Reset").row->GetRowCount(), rowsBefore);
+}
+
+// Printing the trace with the command's blocks open under its setup split:
+// the printed page carries the blocks' texts, as the screen does.
+TEST_F(SplitRowDecoding, PrintedSplitRowsDrawTheirBlocks)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    OpenFirstTransfer();
+    ASSERT_FALSE(HasFatalFailure());
+    PumpUntil([&] { return SplitCaption("Reset").cell != nullptr; }, 5000);
+    ASSERT_NE(SplitCaption("Reset").cell, nullptr);
+    Click(Pane()->GetRowWindow(), Middle(SplitCaption("Reset").cell->GetCellRect()));
+    PumpUntil([&] { return SplitCaption("Reset").split->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(SplitCaption("Reset").split->IsDecodingExpanded());
+
+    CTraceEngine& engine = m_view->GetTraceDocument()->GetEngine();
+    viewer::SPrintRange range;
+    engine.PositionFromNumber(range.start, 1, 0, Pane()->GetVisibleLevels());
+    range.end = Pane()->GetLastPosition(Pane()->GetVisibleLevels());
+    ASSERT_FALSE(range.start.IsNull());
+    const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR");
+    const std::string pdf = keep ? std::string(keep) + "/split-blocks.pdf" : (m_home->Root() / "split.pdf").string();
+    viewer::CTracePrintout printout(Pane(), range, false, "split.smp");
+    ASSERT_TRUE(testsupport::printToPdf(printout, pdf));
+    const std::string text = testsupport::pdfText(pdf);
+    EXPECT_NE(text.find("SetUp Split"), std::string::npos) << text;
+    for (const char* expected : {"Total_Length", "Opcode Command Field", "Field Name"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << " in\n" << text;
 }
 
 // A decoding script for the device's class requests: each split of the

@@ -68,14 +68,15 @@ BOOL IsCompactMode(const CDisplaySettings& settings);
 // TRUE when the "Interpreted Data" cell (id 26) is shown.
 BOOL IsDecodingCellShown(const CDisplaySettings& settings);
 // Whether the rows draw an item's decoding rows under an open "Interpreted
-// Data" cell. Transfer and transaction rows draw their decoded blocks (the
-// transactions of bulk and interrupt traffic carry its captions); the
-// descriptor tables and the blocks under split rows are not drawn yet:
-// those open decoding rows take no lines and no room, in the rows and in
-// every count of lines, so that opening them leaves no gap.
+// Data" cell. Transfer, split and transaction rows draw their decoded
+// blocks (the transactions of bulk and interrupt traffic carry its
+// captions, split transactions through a hub theirs); the descriptor
+// tables are not drawn yet: those open decoding rows take no lines and no
+// room, in the rows and in every count of lines, so that opening them
+// leaves no gap.
 constexpr bool kDecodingRowsDrawn = true;
 constexpr bool kDescriptorTablesDrawn = false;
-constexpr bool kSubItemBlocksDrawn = false;
+constexpr bool kSubItemBlocksDrawn = true;
 constexpr bool kTransactionBlocksDrawn = true;
 
 // The rows a decoding layout of a pixel height takes: height / (h + 5),

@@ -980,6 +980,13 @@ void CUSBTransfer::DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePos
     }
 }
 
+void CUSBTransfer::DecodeGathered(CHLDInterpreter* interpreter, const CTracePosition& position, BOOL bClear)
+{
+    m_startPosition = position;
+    itemdecoding::Attach({m_startPosition, m_pInterpreter, m_pDecodingResult, m_decodedItems, m_errors}, interpreter,
+                         bClear, [this] { ClearDecoding(); });
+}
+
 CHLDInterpreter* CUSBTransfer::GetDecodingInterpreter() const
 {
     if (m_nType != TypeNone)

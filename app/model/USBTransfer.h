@@ -326,6 +326,12 @@ public:
 
     // Decodes the transfer with an interpreter (null clears the decoding).
     void DecodeHighLevel(CHLDInterpreter* interpreter, const CTracePosition& position, BOOL bClear);
+    // Decodes a transfer of the non-control view, gathered from the trace's
+    // lone transactions, as the message that starts at its first
+    // transaction: position is that transaction's transfer in the trace.
+    // The splits are left alone: they belong to the trace's own transfers,
+    // which decode them at their own positions.
+    void DecodeGathered(CHLDInterpreter* interpreter, const CTracePosition& position, BOOL bClear);
     // The decoded items, decoded on first use when a result exists.
     CObArray& GetDecodedItems();
     // Deletes the decoded items and the decoding layout.

@@ -1,6 +1,7 @@
 #include "app/render/BlockPainter.h"
 
 #include "app/model/ColourRef.h"
+#include "app/model/DisplaySettings.h"
 
 #include <wx/control.h>
 #include <wx/dc.h>
@@ -116,4 +117,24 @@ void CWxBlockPainter::DrawIcon(int icon, int x, int y)
     }
     m_dc.SetPen(oldPen);
     m_dc.SetBrush(oldBrush);
+}
+
+CRect PlaceBlocks(CHLDFieldBlockList& blocks, const CDisplaySettings* settings, int x, int top)
+{
+    int cw = 0;
+    int ch = 0;
+    if (settings)
+        settings->GetCharSize(cw, ch);
+    blocks.SetOrigin(x, top);
+    const CSize size = blocks.GetExtent(cw, ch);
+    return CRect(x, top, x + size.cx, top + size.cy);
+}
+
+void PaintBlocks(wxDC& dc, CHLDFieldBlockList* blocks, const CRect& rect)
+{
+    if (!blocks || rect.IsRectEmpty())
+        return;
+    CWxBlockPainter painter(dc);
+    blocks->SetOrigin(rect.left, rect.top);
+    blocks->Draw(painter);
 }

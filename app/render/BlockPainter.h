@@ -3,6 +3,7 @@
 
 #include "app/model/HLDFieldBlockList.h"
 
+class CDisplaySettings;
 class wxDC;
 
 class CWxBlockPainter : public IHLDBlockPainter
@@ -25,3 +26,10 @@ public:
 private:
     wxDC& m_dc;
 };
+
+// Decoded blocks placed with their top left corner at (x, top), measured
+// with the settings' character size; their rectangle.
+CRect PlaceBlocks(CHLDFieldBlockList& blocks, const CDisplaySettings* settings, int x, int top);
+// Draws the blocks in their rectangle (nothing without blocks or with an
+// empty rectangle).
+void PaintBlocks(wxDC& dc, CHLDFieldBlockList* blocks, const CRect& rect);

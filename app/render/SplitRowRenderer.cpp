@@ -1,11 +1,15 @@
 #include "app/render/SplitRowRenderer.h"
 
+#include "app/hld/UDDRuntimeErrorDlg.h"
 #include "app/model/DisplaySettings.h"
+#include "app/model/HLDFieldBlockList.h"
+#include "app/model/ItemRowLayout.h"
 #include "app/model/ProtocolErrorTexts.h"
 #include "app/model/TracePosition.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
+#include "app/render/BlockPainter.h"
 #include "app/render/RowControls.h"
 #include "app/render/RowRanges.h"
 
@@ -240,7 +244,29 @@ int CSplitRowRenderer::GetRowsHeight(int& lines, const CDisplaySettings*)
 {
     if (!m_pSplit || lines <= 0)
         return 0;
-    return ownAndSubLinesHeight(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), lines);
+    const int decoding = IsTransparent(true) ? 0 : decodingRows();
+    if (decoding == 0)
+        return ownAndSubLinesHeight(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), lines);
+    // The own line, its decoding rows, then the transactions' lines.
+    int height = (m_bShowHeaders ? rowHeight() : rowHeight() / 2) + 5;
+    --lines;
+    const int shown = std::min(lines, decoding);
+    height += shown * (rowHeight() + 5);
+    lines -= shown;
+    if (!m_pSplit->IsExpanded() || lines <= 0)
+        return height;
+    return height + linesHeightOf(shownSubRows(), lines);
+}
+
+int CSplitRowRenderer::decodingRows()
+{
+    if (!itemrows::kSubItemBlocksDrawn || !m_pSplit || !m_pSettings || IsTransparent(false) ||
+        !m_pSplit->IsDecodingExpanded() || !itemrows::IsDecodingCellShown(*m_pSettings))
+        return 0;
+    const int rows = m_pSplit->GetDecodingRowCount(m_pSettings);
+    if (!m_pDecodedBlocks)
+        m_pDecodedBlocks = m_pSplit->GetDecodingLayout();
+    return rows;
 }
 
 int CSplitRowRenderer::GetItemCount()
@@ -252,6 +278,15 @@ CTraceRowRenderer* CSplitRowRenderer::GetRowAtLine(int& line)
 {
     if (!m_pSplit)
         return nullptr;
+    if (!IsTransparent(true) && line > 0) {
+        // The decoding rows belong to the own line.
+        const int decoding = decodingRows();
+        if (line <= decoding) {
+            line = 0;
+            return this;
+        }
+        line -= decoding;
+    }
     return ownOrSubRowAtLine(!IsTransparent(true), m_pSplit->IsExpanded() != FALSE, shownSubRows(), line);
 }
 
@@ -259,7 +294,7 @@ int CSplitRowRenderer::GetRowCount()
 {
     if (!m_pSplit)
         return 0;
-    return ownAndSubRowCount(!IsTransparent(true), shownSubRows());
+    return ownAndSubRowCount(!IsTransparent(true), shownSubRows()) + (IsTransparent(true) ? 0 : decodingRows());
 }
 
 BOOL CSplitRowRenderer::IsFilteredOut()
@@ -326,13 +361,28 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
     placeSummaryCells(x, y, true);
     placeLineMarks(marksOf(sp));
 
+    m_rcDecoding = CRect();
+    if (const int decoding = decodingRows(); decoding > 0 && m_pDecodedBlocks) {
+        int cw = 0;
+        int ch = 0;
+        m_pSettings->GetCharSize(cw, ch);
+        const int top = m_rcRow.bottom + 5;
+        m_pDecodedBlocks->SetOrigin(x + kIndent, top);
+        const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
+        m_rcDecoding = CRect(x + kIndent, top, x + kIndent + size.cx, top + size.cy);
+        // The rows' room, and never less than the tables draw: a remainder
+        // the line count drops would put them under the next row.
+        m_rcRow.bottom = std::max<int>(m_rcRow.bottom + decoding * (rowHeight() + 5), m_rcDecoding.bottom);
+        m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
+    }
+
     if (!sp.IsExpanded())
         return m_rcRow.bottom;
     const std::vector<CTransactionRowRenderer*> rows = shownSubRows();
     for (CTransactionRowRenderer* row : rows)
         if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
             row->SetConnectLine(TRUE);
-    return stackSubRows(rows, x + kSubIndent, y + h + 5);
+    return stackSubRows(rows, x + kSubIndent, m_rcRow.bottom + 5);
 }
 
 void CSplitRowRenderer::drawOwnLine(wxDC& dc, bool print)
@@ -354,6 +404,11 @@ void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
         return;
     }
     drawOwnLine(dc, false);
+    if (m_pDecodedBlocks && !m_rcDecoding.IsRectEmpty() && (!clip || m_rcDecoding.bottom >= clip->top)) {
+        CWxBlockPainter painter(dc);
+        m_pDecodedBlocks->SetOrigin(m_rcDecoding.left, m_rcDecoding.top);
+        m_pDecodedBlocks->Draw(painter);
+    }
     if (m_pSplit->IsExpanded())
         for (CTransactionRowRenderer* row : shownSubRows()) {
             row->Paint(dc, clip);
@@ -399,13 +454,21 @@ void CSplitRowRenderer::LayoutRows(int x, int y, int first, int last)
         m_ptLoopEnd = CPoint(m_rcLoopEnd.left, m_rcLoopEnd.top);
         m_ptBookmark = CPoint(m_rcBookmark.left, m_rcBookmark.top);
         p = y + h + 25;
+        // The decoded blocks under the line, printed whole with the item.
+        m_rcDecoding = CRect();
+        if (decodingRows() > 0 && m_pDecodedBlocks) {
+            m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
+            m_rcRow.bottom = m_rcDecoding.bottom;
+            m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
+        }
     }
-    if (last <= 1 || !m_pSplit->IsExpanded())
+    const int decoding = IsTransparent(true) ? 0 : decodingRows();
+    if (last <= decoding + 1 || !m_pSplit->IsExpanded())
         return;
     int ny = p + h + 5;
     if (ownRow)
-        ny = y + h + 5;
-    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+        ny = m_rcRow.bottom + 5;
+    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         if (row->GetTransaction()->GetType() == CUSBTransaction::TypeSingle)
             row->SetConnectLine(TRUE);
@@ -429,11 +492,14 @@ void CSplitRowRenderer::PaintRows(wxDC& dc, int first, int last)
         return;
     }
     const bool ownRow = first == 0;
-    if (ownRow)
+    if (ownRow) {
         drawOwnLine(dc, true);
-    if (last <= 1 || !m_pSplit->IsExpanded())
+        PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
+    }
+    const int decoding = decodingRows();
+    if (last <= decoding + 1 || !m_pSplit->IsExpanded())
         return;
-    for (const SubRowRange& part : WalkRowRange(counts, 1, first, last)) {
+    for (const SubRowRange& part : WalkRowRange(counts, 1 + decoding, first, last)) {
         CTransactionRowRenderer* row = rows[static_cast<size_t>(part.index)];
         row->PaintRows(dc, part.first, part.last);
         drawTreeLineTo(dc, *row, true);
@@ -486,8 +552,25 @@ void CSplitRowRenderer::BeginCellEdit(UINT flags, int x, int y)
     if (!m_pSplit)
         return;
     if (!IsTransparent(false) && isOnInterpretedCell(x, y)) {
+        // A script's decoding that failed shows its run-time errors.
+        if (m_pSplit->GetErrorHandler().GetNumberOfErrors() > 0) {
+            CUDDRuntimeErrorDlg dialog(1);
+            dialog.SetErrorHandler(&m_pSplit->GetErrorHandler());
+            dialog.DoModal();
+            return;
+        }
         ToggleDecodedRows();
         redraw();
+        return;
+    }
+    if (!IsTransparent(false) && ::PtInRect(&m_rcDecoding, CPoint(x, y))) {
+        // A script's tables open and close rows and tables, or show the
+        // packet's protocol errors.
+        if (m_pDecodedBlocks && m_pDecodedBlocks->OnClick(x, y) == 2) {
+            Layout(m_ptOrigin.x, m_ptOrigin.y);
+            redraw();
+            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
+        }
         return;
     }
     if (!IsTransparent(false)) {

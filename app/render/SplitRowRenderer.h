@@ -145,10 +145,15 @@ private:
     std::vector<CTransactionRowRenderer*> shownSubRows() const;
     void drawOwnLine(wxDC& dc, bool print);
     std::vector<SubRowEditing> editableSubRows() const;
+    // The decoding rows under the own line (0 when closed or none); the
+    // split builds its layout and hands it to the row.
+    int decodingRows();
 
     CTraceRowRenderer* m_pParentRow = nullptr;
     int m_nShowEndpoint = 1;
     CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
+    // Where the decoded blocks are drawn (empty when they are not).
+    CRect m_rcDecoding;
     CPidFieldTable* m_pPidFieldTable = nullptr;
     CUSBSplit* m_pSplit = nullptr;
     int m_nParentTransferType = -1;

@@ -517,13 +517,26 @@ int CTransactionRowRenderer::Layout(int x, int y, BOOL)
         m_pDecodedBlocks->SetOrigin(x + kIndent, top);
         const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
         m_rcDecoding = CRect(x + kIndent, top, x + kIndent + size.cx, top + size.cy);
-        m_rcRow.bottom += rows * (rowHeight() + 5);
+        // The rows' room, and never less than the tables draw: a remainder
+        // the line count drops would put them under the next row.
+        m_rcRow.bottom = std::max<int>(m_rcRow.bottom + rows * (rowHeight() + 5), m_rcDecoding.bottom);
         m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
     }
 
     if (t.IsExpanded())
         stackSubRows(shownSubRows(), x + kIndent, m_rcRow.bottom + 5, TRUE);
     return m_rcRow.bottom;
+}
+
+void CTransactionRowRenderer::placePrintedBlocks(int x, int& ny)
+{
+    m_rcDecoding = CRect();
+    if (decodingRows() <= 0 || !m_pDecodedBlocks)
+        return;
+    m_rcDecoding = PlaceBlocks(*m_pDecodedBlocks, m_pSettings, x + kIndent, m_rcRow.bottom + 5);
+    m_rcRow.bottom = m_rcDecoding.bottom;
+    m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
+    ny = m_rcDecoding.bottom + 25;
 }
 
 int CTransactionRowRenderer::decodingRows()
@@ -665,6 +678,8 @@ void CTransactionRowRenderer::LayoutRows(int x, int y, int first, int last)
         }
         m_rcRow.right = cursor;
         ny = y + rowHeight() + 25;
+        // The decoded blocks under the line, printed whole with the item.
+        placePrintedBlocks(x, ny);
     }
     if (last < 2)
         return;
@@ -697,8 +712,10 @@ void CTransactionRowRenderer::PaintRows(wxDC& dc, int first, int last)
             rows[static_cast<size_t>(part.index)]->DrawRowForPrint(dc, TRUE);
         return;
     }
-    if (first < 1)
+    if (first < 1) {
         drawOwnLine(dc, true);
+        PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
+    }
     if (last < 2 || !m_pTransaction->IsExpanded())
         return;
     for (const SubRowRange& part : WalkRowRange(counts, 1 + decodingRows(), first, last)) {

@@ -181,6 +181,9 @@ private:
     // The decoding rows drawn under the own line: the transaction's decoded
     // packets are built and laid out when the rows are open; 0 when closed.
     int decodingRows();
+    // The decoded blocks of the printed item under its own line; the
+    // sub-rows' top (ny) goes below them.
+    void placePrintedBlocks(int x, int& ny);
 
     CSplitRowRenderer* m_pParentRow = nullptr;
     CPidFieldTable* m_pPidFieldTable = nullptr;

@@ -1111,8 +1111,10 @@ void CTransferRowRenderer::PaintRows(wxDC& dc, int first, int last)
     const std::vector<CSplitRowRenderer*> rows = shownSubRows();
     const std::vector<int> counts = rowCountsOf(rows);
     const bool own = ownLineShown() && traceViewer();
-    if (own && first == 0)
+    if (own && first == 0) {
         drawOwnLine(dc, true);
+        PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
+    }
     if (own && !m_pTransfer->IsExpanded())
         return;
     for (const SubRowRange& part : WalkRowRange(counts, own ? 1 : 0, first, last)) {

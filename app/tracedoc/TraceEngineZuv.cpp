@@ -332,6 +332,36 @@ void CTraceEngine::ZuvToStorePosition(CTracePosition& out, const CTracePosition&
     }
 }
 
+std::vector<CTracePosition> CTraceEngine::StorePositionsOfZuvSplits(int page, int index)
+{
+    std::vector<CTracePosition> out;
+    const CNCXTransfer* z = GetZuvPage(page);
+    const CUSBTransfer* assembled = z ? GetZuvTransfer(page, index, HoldBrowse) : nullptr;
+    if (!assembled)
+        return out;
+    const int count = assembled->GetSplitCount();
+    out.resize(static_cast<size_t>(std::max(0, count)));
+    // The splits stand in the trace in their order: one walk over the
+    // page's trace transfers finds them all.
+    int k = 0;
+    for (int s = z->m_nFirstStorePage; s >= 0 && s <= z->m_nLastStorePage && k < count; ++s) {
+        CTransferList* list = GetPageTransfers(s, HoldBrowse, TRUE);
+        if (!list)
+            continue;
+        const int from = s == z->m_nFirstStorePage ? z->m_nFirstTransfer : 0;
+        const int to = s == z->m_nLastStorePage ? z->m_nLastTransfer : list->GetCount() - 1;
+        for (int t = from < 0 ? 0 : from; t <= to && t < list->GetCount() && k < count; ++t) {
+            const CUSBTransfer* transfer = list->GetAt(t);
+            for (int j = 0; transfer && j < transfer->GetSplitCount() && k < count; ++j) {
+                if (transfer->GetSplitAt(j) != assembled->GetSplitAt(k))
+                    continue;
+                out[static_cast<size_t>(k++)].Set(s, t, kMaskTransfer);
+            }
+        }
+    }
+    return out;
+}
+
 void CTraceEngine::StoreToZuvPosition(CTracePosition& out, const CTracePosition& pos)
 {
     out = pos;

@@ -88,7 +88,14 @@ void CTraceViewerPane::dropInterpreters()
 
 CHLDInterpreter* CTraceViewerPane::InterpreterOf(const CTracePosition& position) const
 {
-    if (!m_pInterpreters || (m_pEngine && m_pEngine->IsZuvViewActive()))
+    if (m_pEngine && m_pEngine->IsZuvViewActive())
+        return nullptr;
+    return traceInterpreterOf(position);
+}
+
+CHLDInterpreter* CTraceViewerPane::traceInterpreterOf(const CTracePosition& position) const
+{
+    if (!m_pInterpreters)
         return nullptr;
     return m_pInterpreters->FindInterpreter(position, static_cast<int>(position.GetLevelMask()));
 }
@@ -100,14 +107,22 @@ void CTraceViewerPane::RebuildInterpreters()
     } else {
         m_pInterpreters->Rebuild();
     }
+    // The remembered pages are the trace's own, in the non-control view too.
     if (m_pEngine)
-        m_pEngine->DecodeRememberedPages([this](const CTracePosition& position) { return InterpreterOf(position); });
+        m_pEngine->DecodeRememberedPages(
+            [this](const CTracePosition& position) { return traceInterpreterOf(position); });
     m_bRedecodeOnce = TRUE;
 }
 
 template <class Item>
 void CTraceViewerPane::decodeItem(Item* item, const CTracePosition& position)
 {
+    if constexpr (std::is_same_v<Item, CUSBTransfer>) {
+        if (m_pEngine && m_pEngine->IsZuvViewActive()) {
+            decodeGathered(item, position);
+            return;
+        }
+    }
     CHLDInterpreter* interpreter = InterpreterOf(position);
     if constexpr (std::is_same_v<Item, CUSBTransfer>) {
         if (m_bRedecodeOnce || item->GetDecodingInterpreter() != interpreter)
@@ -115,6 +130,35 @@ void CTraceViewerPane::decodeItem(Item* item, const CTracePosition& position)
     } else if (m_bRedecodeOnce || item->GetInterpreter() != interpreter) {
         item->SetInterpreter(position, interpreter, TRUE);
     }
+}
+
+void CTraceViewerPane::decodeGathered(CUSBTransfer* transfer, const CTracePosition& position)
+{
+    const std::vector<CTracePosition> at =
+        m_pEngine->StorePositionsOfZuvSplits(position.GetPage(), position.GetTransferIndex());
+    if (at.empty() || at.front().IsNull())
+        return;
+    const CTracePosition& first = at.front();
+    // A transfer the view keeps as the trace has it decodes as there.
+    if (m_pEngine->GetTransfer(first.GetPage(), first.GetTransferIndex(), CTraceEngine::HoldBrowse) == transfer) {
+        CHLDInterpreter* interpreter = traceInterpreterOf(first);
+        if (m_bRedecodeOnce || transfer->GetDecodingInterpreter() != interpreter)
+            transfer->DecodeHighLevel(interpreter, first, TRUE);
+        return;
+    }
+    for (size_t k = 0; k < at.size(); ++k) {
+        CUSBSplit* split = transfer->GetSplitAt(static_cast<int>(k));
+        if (!split || at[k].IsNull())
+            continue;
+        CHLDInterpreter* interpreter = traceInterpreterOf(at[k]);
+        const CUSBTransaction* lone = split->GetType() == CUSBSplit::TypePlain ? split->GetTransactionAt(0) : nullptr;
+        const CHLDInterpreter* had = lone ? lone->GetInterpreter() : split->GetInterpreter();
+        if (m_bRedecodeOnce || had != interpreter)
+            split->SetInterpreter(at[k], interpreter, TRUE);
+    }
+    CHLDInterpreter* interpreter = traceInterpreterOf(first);
+    if (m_bRedecodeOnce || transfer->GetInterpreter() != interpreter)
+        transfer->DecodeGathered(interpreter, first, TRUE);
 }
 
 template void CTraceViewerPane::decodeItem(CUSBTransfer*, const CTracePosition&);

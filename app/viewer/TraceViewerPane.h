@@ -346,6 +346,13 @@ private:
     // once after the assignments changed).
     template <class Item>
     void decodeItem(Item* item, const CTracePosition& position);
+    // A transfer of the non-control view at its view position: its splits
+    // decode at their places in the trace, and the transfer as the message
+    // its first split starts.
+    void decodeGathered(CUSBTransfer* transfer, const CTracePosition& position);
+    // The interpreter of the trace's item at a position of the trace (not
+    // of the non-control view), whichever view is shown.
+    CHLDInterpreter* traceInterpreterOf(const CTracePosition& position) const;
     void setUpInterpreters();
     // The transfers of the loaded pages let go of the interpreters.
     void dropInterpreters();

@@ -23,9 +23,12 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/RowPopupCommands.h"
+#include "app/viewer/PrintSetupDlg.h"
+#include "app/viewer/TracePrintout.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "app/viewer/ViewerWiring.h"
@@ -34,6 +37,7 @@
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -213,6 +217,21 @@ protected:
         return shot;
     }
     static CPoint Middle(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+    // The whole trace printed to a PDF file, as text.
+    std::string PrintedText(const char* name) const
+    {
+        viewer::SPrintRange range;
+        m_view->GetTraceDocument()->GetEngine().PositionFromNumber(range.start, 1, 0, Pane()->GetVisibleLevels());
+        range.end = Pane()->GetLastPosition(Pane()->GetVisibleLevels());
+        const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR");
+        const std::string pdf =
+            keep ? std::string(keep) + "/" + name + ".pdf" : (m_home->Root() / (std::string(name) + ".pdf")).string();
+        viewer::CTracePrintout printout(Pane(), range, false, "script.smp");
+        if (range.start.IsNull() || !testsupport::printToPdf(printout, pdf))
+            return {};
+        return testsupport::pdfText(pdf);
+    }
 
     std::string m_script;
 };
@@ -421,6 +440,10 @@ TEST_F(ScriptDecoding, OpenCloseInterpretDataFromTheTraceMenu)
     const wxImage opened = Screen("script-menu-open");
     const CRect below = CaptionCell("Read").cell->GetCellRect();
     EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, below.bottom), 300) << "the tables under the Read row";
+    // Printed, the rows carry their open tables too.
+    const std::string printed = PrintedText("script-menu-open");
+    for (const char* expected : {"Field Name", "Operation", "rest (MSB->LSB)"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
 
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
     PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() == FALSE; }, 3000);
@@ -500,13 +523,31 @@ protected:
     {
         Click(window, wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2));
     }
+
+    // The Interpreted Data cell of the transfer row that shows the caption.
+    struct STransferCaption
+    {
+        CCellEditor* cell = nullptr;
+        CUSBTransfer* transfer = nullptr;
+    };
+    STransferCaption TransferCaption(const char* caption) const
+    {
+        for (auto& row : Pane()->GetRows()) {
+            auto* line = dynamic_cast<CTransferRowRenderer*>(row.get());
+            CUSBTransfer* t = line ? line->GetTransfer() : nullptr;
+            if (!t || !t->GetDecodingResult() || t->GetDecodingResult()->GetCommand() != caption)
+                continue;
+            if (CCellEditor* cell = line->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                return {cell, t};
+        }
+        return {};
+    }
 };
 
-// Disabled while open: the dialog's steps all pass (the script added, its
-// two endpoints clicked, the assigned row "0x05|0x03-IN, 0x01-OUT|Staged",
-// OK), but after OK the trace shows the device's bulk transfers with no
-// script caption: no transfer carries a decoding result.
-TEST_F(ScriptAssignedInTheDialog, DISABLED_AddScriptAssignAndDecodeInTheTrace)
+// OK turns the device's endpoints into the non-control view: its rows are
+// bulk transfers gathered from the trace's transactions, and the script's
+// caption stands on the transfer that starts the message.
+TEST_F(ScriptAssignedInTheDialog, AddScriptAssignAndDecodeInTheTrace)
 {
     OpenTrace();
     ASSERT_NE(m_view, nullptr);
@@ -613,21 +654,33 @@ TEST_F(ScriptAssignedInTheDialog, DISABLED_AddScriptAssignAndDecodeInTheTrace)
     EXPECT_EQ(assignedRows, std::vector<std::string>{"0x05|0x03-IN, 0x01-OUT|Staged"});
 
     // The trace decodes with the script: the packet names and the failed
-    // message in the Interpreted Data cells, drawn on screen.
-    PumpUntil([&] { return CaptionCell("Read").cell && CaptionCell("Run Time Error").cell; }, 5000);
+    // message in the Interpreted Data cells of the bulk transfers.
+    PumpUntil([&] { return TransferCaption("Read").cell && TransferCaption("Run Time Error").cell; }, 5000);
     Screen("script-user-after-ok");
-    const SCaptionCell read = CaptionCell("Read");
+    const STransferCaption read = TransferCaption("Read");
     ASSERT_NE(read.cell, nullptr) << "the user's assignment decodes the device's messages";
-    EXPECT_NE(CaptionCell("Run Time Error").cell, nullptr);
-    EXPECT_EQ(std::string(read.transaction->GetDecodingResult()->GetProtocolText().c_str()), "Staged");
+    EXPECT_NE(TransferCaption("Run Time Error").cell, nullptr);
+    EXPECT_EQ(std::string(read.transfer->GetDecodingResult()->GetProtocolText().c_str()), "Staged");
+    EXPECT_EQ(std::string(read.cell->GetValueText().c_str()), "Read");
+    // The transfer's transaction is the trace's own: it carries the same
+    // caption, shown when the transfer is opened.
+    const CUSBTransaction* first = read.transfer->GetSplitAt(0)->GetTransactionAt(0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(first->GetDecodingResult(), nullptr);
+    EXPECT_EQ(std::string(first->GetDecodingResult()->GetCommand().c_str()), "Read");
     // A click on the cell opens the script's tables under the row.
     const wxImage closed = Screen("script-user-assigned");
     EXPECT_EQ(PixelsOf(closed, kUDDHeaderFill), 0);
     const CPoint middle = Middle(read.cell->GetCellRect());
     Click(Pane()->GetRowWindow(), wxPoint(middle.x, middle.y));
-    PumpUntil([&] { return CaptionCell("Read").transaction->IsDecodingExpanded() != FALSE; }, 3000);
+    PumpUntil([&] { return TransferCaption("Read").transfer->IsDecodingExpanded() != FALSE; }, 3000);
+    ASSERT_TRUE(TransferCaption("Read").transfer->IsDecodingExpanded());
     const wxImage opened = Screen("script-user-assigned-tables");
-    EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, CaptionCell("Read").cell->GetCellRect().bottom), 300);
+    EXPECT_GT(PixelsOf(opened, kUDDHeaderFill, TransferCaption("Read").cell->GetCellRect().bottom), 300);
+    // Printed, the bulk transfer carries its open tables too.
+    const std::string printed = PrintedText("script-user-assigned");
+    for (const char* expected : {"Bulk Transfer", "Operation", "rest (MSB->LSB)"})
+        EXPECT_NE(printed.find(expected), std::string::npos) << expected << " in\n" << printed;
 }
 
 } // namespace

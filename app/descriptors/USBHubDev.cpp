@@ -33,6 +33,20 @@ void CUSBHubDev::DeleteChildren()
         child.reset();
 }
 
+void CUSBHubDev::TakeTreeFrom(CUSBHubDev& other)
+{
+    if (this == &other)
+        return;
+    CUSBDev::operator=(other);
+    m_nOtgDeviceType = other.m_nOtgDeviceType;
+    m_HubDescriptor = other.m_HubDescriptor;
+    m_nHubReserved = other.m_nHubReserved;
+    for (int i = 0; i < kPorts; ++i) {
+        m_PortStatus[i] = other.m_PortStatus[i];
+        m_pPortDevice[i] = std::move(other.m_pPortDevice[i]);
+    }
+}
+
 int CUSBHubDev::GetPortCount() const
 {
     return std::min<int>(m_HubDescriptor.GetNumberOfPorts(), kPorts);
@@ -393,6 +407,13 @@ void CUSBDevScanner::Serialize(CArchive& ar)
         ar << m_nNextAddress;
     else
         ar >> m_nNextAddress;
+}
+
+void CUSBDevScanner::TakeScanFrom(CUSBDevScanner& other)
+{
+    TakeTreeFrom(other);
+    m_nNextAddress = other.m_nNextAddress;
+    m_nScanFileVersion = other.m_nScanFileVersion;
 }
 
 void CUSBDevScanner::EndLongOperation()

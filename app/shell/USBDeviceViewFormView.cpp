@@ -425,20 +425,29 @@ bool CDescriptorTreePrintout::OnPrintPage(int page)
     dc->SetFont(wxFont(wxFontInfo(10).FaceName("Arial")));
     const wxCoord charW = dc->GetTextExtent("D").x;
     const wxCoord charH = dc->GetTextExtent("D").y;
+    // A device whose fonts come out larger than its resolution says (a
+    // screen-sized font on a PDF page) still gets its 55 lines on the page:
+    // the body is drawn smaller by the share that makes them fit.
+    const double need = u(403) + devview::kPrintLinesPerPage * (charH + u(8)) + charH;
+    const double room = pageH - u(120) - charH;
+    const double scale = need > room && room > 0 ? room / need : 1.0;
+    dc->SetUserScale(scale, scale);
+    auto s = [scale](wxCoord v) { return static_cast<wxCoord>(v / scale); };
     const wxCoord w150 = 150 * charW;
     if (page == m_nFrom) {
-        dc->DrawText(m_title, u(10), u(250));
+        dc->DrawText(m_title, s(u(10)), s(u(250)));
         dc->SetPen(*wxBLACK_PEN);
-        dc->DrawLine(0, u(350), w150, u(350));
+        dc->DrawLine(0, s(u(350)), w150, s(u(350)));
     }
-    wxCoord top = u(403);
+    wxCoord top = s(u(403));
     for (int i = 0; i < plan.lineCount; ++i) {
         const devview::STreeLine& line = m_lines[static_cast<size_t>(plan.firstLine + i)];
         // Five times the item's indentation on the screen, in 1/600 inch.
-        const wxCoord left = u(10 + 5 * line.depth * m_nIndent);
+        const wxCoord left = s(u(10 + 5 * line.depth * m_nIndent));
         dc->DrawText(wxString::FromUTF8(line.text.c_str()), left, top);
-        top += charH + u(5) + u(3);
+        top += charH + s(u(5)) + s(u(3));
     }
+    dc->SetUserScale(1.0, 1.0);
     dc->SetFont(wxFont(wxFontInfo(12).FaceName("Arial")));
     const wxString header = wxString("Tarvenel").Pad(45 - 8) + "Ostrelva Software" + wxString(' ', 25) +
                             wxDateTime::Now().Format("%b %d, %Y");

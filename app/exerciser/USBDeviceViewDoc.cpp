@@ -4,6 +4,8 @@
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 
+#include <cstdio>
+
 wxIMPLEMENT_DYNAMIC_CLASS(CUSBDeviceViewDoc, wxDocument);
 
 CUSBDeviceViewDoc::CUSBDeviceViewDoc(IScanHost* host)
@@ -119,5 +121,29 @@ bool CUSBDeviceViewDoc::OnSaveDocument(const wxString& path)
         return false;
     SetPathName(CString(target));
     SetDocumentSaved(true);
+    return true;
+}
+
+bool CUSBDeviceViewDoc::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    const std::string name(GetUserReadableName().utf8_str());
+    char text[4200];
+    std::snprintf(text, sizeof text, kSaveQuestion, name.c_str());
+    const int answer = platform::ShowMessageBox(text, nullptr, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+    if (answer == IDCANCEL)
+        return false;
+    if (answer == IDYES) {
+        if (GetPathName().IsEmpty())
+            return SaveAs();
+        if (!OnSaveDocument(GetPathName().c_str())) {
+            AfxMessageBox(("The scan could not be written to\n\n" + GetPathName().str()).c_str(),
+                          MB_OK | MB_ICONEXCLAMATION);
+            return false;
+        }
+        return true;
+    }
+    Modify(false);
     return true;
 }

@@ -26,6 +26,7 @@ public:
     static constexpr const char* kType = "Scan Descriptor";
     static constexpr const char* kVersion = "3";
     static constexpr const char* kTextOpenFailed = "Failed to open document.";
+    static constexpr const char* kSaveQuestion = "Save changes to %s?";
 
     // Why a scan file could not be read.
     enum class ReadResult
@@ -58,6 +59,9 @@ public:
     bool OnNewDocument() override;
     bool OnOpenDocument(const wxString& path) override;
     bool OnSaveDocument(const wxString& path) override;
+    // A modified scan asks "Save changes to NAME?" (Yes, No, Cancel) before
+    // it closes; Yes saves it, and a failed save keeps it open.
+    bool OnSaveModified() override;
 
     CUSBDevScanner& GetScanner() { return *m_pScanner; }
     const ostrelva::CHeaderFile& GetHeader() const { return m_header; }

@@ -69,12 +69,13 @@ BOOL IsCompactMode(const CDisplaySettings& settings);
 BOOL IsDecodingCellShown(const CDisplaySettings& settings);
 // Whether the rows draw an item's decoding rows under an open "Interpreted
 // Data" cell. Transfer and transaction rows draw their decoded blocks (the
-// transactions of bulk and interrupt traffic carry its captions); the
-// descriptor tables and the blocks under split rows are not drawn yet:
-// those open decoding rows take no lines and no room, in the rows and in
-// every count of lines, so that opening them leaves no gap.
+// transactions of bulk and interrupt traffic carry its captions) and
+// transfer rows the descriptor tables of a standard request; the blocks
+// under split rows are not drawn yet: those open decoding rows take no
+// lines and no room, in the rows and in every count of lines, so that
+// opening them leaves no gap.
 constexpr bool kDecodingRowsDrawn = true;
-constexpr bool kDescriptorTablesDrawn = false;
+constexpr bool kDescriptorTablesDrawn = true;
 constexpr bool kSubItemBlocksDrawn = false;
 constexpr bool kTransactionBlocksDrawn = true;
 

@@ -296,7 +296,7 @@ void CUSBDeviceViewFormView::installPrintItem(bool install)
             }
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the descriptor tree");
     } else if (!install && m_pPrintItem) {
-        if (file->FindChildItem(wxID_PRINT) == m_pPrintItem)
+        if (file->GetMenuItems().IndexOf(m_pPrintItem) != wxNOT_FOUND)
             file->Destroy(m_pPrintItem);
         m_pPrintItem = nullptr;
     }

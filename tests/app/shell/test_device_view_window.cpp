@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -266,6 +267,51 @@ TEST_F(DeviceViewWindow, ThePrintoutTakesTheLinesOfTheChosenPages)
     EXPECT_NE(second.find("Line 111"), std::string::npos);
     EXPECT_NE(second.find("Line 120"), std::string::npos);
     EXPECT_NE(second.find("Page 2 of 2"), std::string::npos);
+}
+
+// Without a board the search reads the simulation's file of the analyzer's
+// speed; without that file it finds nothing, says so and leaves the trees
+// empty.
+TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
+{
+    struct SCase
+    {
+        int analyzerSpeed;
+        bool removeFile;
+        std::vector<std::string> tree;
+        const char* lastMessage;
+    };
+    const SCase cases[] = {
+        {0, false, {"Exerciser", "  VID=781 PID=5581"}, "Attach the exerciser and the device to Main Analyzer port."},
+        {1, true, {}, "Device not found"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.analyzerSpeed);
+        App().GetSettings().SetAnalyzerSpeed(c.analyzerSpeed);
+        if (c.removeFile)
+            fs::remove(fs::path(App().GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv");
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
+        CUSBDeviceViewFormView* view = OpenView();
+        ASSERT_NE(view, nullptr);
+        const size_t before = boxes->Count();
+        ClickControl(view->GetFindButton());
+        ASSERT_TRUE(PumpUntil([&] { return view->GetScanDocument()->IsModified(); }, 5000));
+        PumpFor(200);
+        EXPECT_EQ(TreeLines(*view->GetDeviceTree()), c.tree);
+        ASSERT_GT(boxes->Count(), before);
+        EXPECT_EQ(boxes->Last().text, c.lastMessage);
+        if (!c.tree.empty()) {
+            // A high-speed device shows its qualifier below its descriptor.
+            ClickItem(*view->GetDeviceTree(),
+                      FindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5581"));
+            ASSERT_TRUE(PumpUntil([&] { return !TreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
+            const std::vector<std::string> lines = TreeLines(*view->GetDescriptorTree());
+            EXPECT_NE(std::find(lines.begin(), lines.end(), "Device Qualifier Descriptor"), lines.end());
+        }
+        view->GetScanDocument()->Modify(false);
+        view->GetFrame()->Close(true);
+        ASSERT_TRUE(PumpUntil([&] { return Scans().empty(); }));
+    }
 }
 
 } // namespace

@@ -223,10 +223,14 @@ public:
     CScanProgram BuildFirstDeviceAddressProgram();
     BOOL ReadFirstDevice();
 
+    static constexpr const char* kTextLinkSpeedUnknown = "The analyzer could not read the speed of the bus.";
+
 private:
     // Ends a search or scan: progress hidden, extraction progress on again,
     // busy state left.
     void EndLongOperation();
+    // FALSE, reported, for a speed that is none of high, full and low.
+    BOOL linkSpeedRead(BYTE speed);
 
     BYTE m_nNextAddress = 2;
     int m_nScanFileVersion = 6;

@@ -444,7 +444,7 @@ BOOL CUSBDevScanner::RunRequests(BYTE& speed)
     }
     if (m_pHost->IsBusyWithOtherOperation()) {
         speed = m_pHost->GetLinkSpeed();
-        return TRUE;
+        return linkSpeedRead(speed);
     }
     // A probe run: a bus reset and one SOF at high speed, the analyzer on
     // automatic speed, then the speed the analyzer saw.
@@ -460,8 +460,20 @@ BOOL CUSBDevScanner::RunRequests(BYTE& speed)
     m_pHost->Pause(100);
     speed = m_pHost->GetLinkSpeed();
     m_pHost->SendStopCommand();
+    if (!linkSpeedRead(speed))
+        return FALSE;
     m_pHost->SetExerciserSpeed(speed);
     return TRUE;
+}
+
+BOOL CUSBDevScanner::linkSpeedRead(BYTE speed)
+{
+    // A speed the analyzer could not read (its register did not answer)
+    // must not become the bus speed of the search.
+    if (speed <= SpeedLow)
+        return TRUE;
+    ReportFailure(kTextLinkSpeedUnknown);
+    return FALSE;
 }
 
 CScanProgram CUSBDevScanner::BuildFirstDeviceProbeProgram()

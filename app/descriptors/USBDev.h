@@ -143,6 +143,10 @@ public:
 
     void Serialize(CArchive& ar) override;
     void DeleteChildren();
+    // Takes over the whole record of other: its device record, hub class
+    // descriptor, port words and the devices on its ports (other keeps no
+    // children).
+    void TakeTreeFrom(CUSBHubDev& other);
     CUSBDesCls* GetHubDescriptor() { return &m_HubDescriptor; }
     int GetPortCount() const;
     // Child record of a 0-based port index; nullptr at 8 or more.
@@ -200,6 +204,8 @@ public:
     void SetFileVersion(int version) { m_nScanFileVersion = version; }
     int GetScanFileVersion() const { return m_nScanFileVersion; }
     BYTE GetNextAddress() const { return m_nNextAddress; }
+    // The tree of other and its next address and file version.
+    void TakeScanFrom(CUSBDevScanner& other);
     // The speed at which the last search ran.
     BYTE GetDeviceSpeed() const override { return m_nBusSpeed; }
 
@@ -217,10 +223,14 @@ public:
     CScanProgram BuildFirstDeviceAddressProgram();
     BOOL ReadFirstDevice();
 
+    static constexpr const char* kTextLinkSpeedUnknown = "The analyzer could not read the speed of the bus.";
+
 private:
     // Ends a search or scan: progress hidden, extraction progress on again,
     // busy state left.
     void EndLongOperation();
+    // FALSE, reported, for a speed that is none of high, full and low.
+    BOOL linkSpeedRead(BYTE speed);
 
     BYTE m_nNextAddress = 2;
     int m_nScanFileVersion = 6;

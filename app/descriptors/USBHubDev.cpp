@@ -33,6 +33,20 @@ void CUSBHubDev::DeleteChildren()
         child.reset();
 }
 
+void CUSBHubDev::TakeTreeFrom(CUSBHubDev& other)
+{
+    if (this == &other)
+        return;
+    CUSBDev::operator=(other);
+    m_nOtgDeviceType = other.m_nOtgDeviceType;
+    m_HubDescriptor = other.m_HubDescriptor;
+    m_nHubReserved = other.m_nHubReserved;
+    for (int i = 0; i < kPorts; ++i) {
+        m_PortStatus[i] = other.m_PortStatus[i];
+        m_pPortDevice[i] = std::move(other.m_pPortDevice[i]);
+    }
+}
+
 int CUSBHubDev::GetPortCount() const
 {
     return std::min<int>(m_HubDescriptor.GetNumberOfPorts(), kPorts);
@@ -395,6 +409,13 @@ void CUSBDevScanner::Serialize(CArchive& ar)
         ar >> m_nNextAddress;
 }
 
+void CUSBDevScanner::TakeScanFrom(CUSBDevScanner& other)
+{
+    TakeTreeFrom(other);
+    m_nNextAddress = other.m_nNextAddress;
+    m_nScanFileVersion = other.m_nScanFileVersion;
+}
+
 void CUSBDevScanner::EndLongOperation()
 {
     m_pHost->HideProgress();
@@ -423,7 +444,7 @@ BOOL CUSBDevScanner::RunRequests(BYTE& speed)
     }
     if (m_pHost->IsBusyWithOtherOperation()) {
         speed = m_pHost->GetLinkSpeed();
-        return TRUE;
+        return linkSpeedRead(speed);
     }
     // A probe run: a bus reset and one SOF at high speed, the analyzer on
     // automatic speed, then the speed the analyzer saw.
@@ -439,8 +460,20 @@ BOOL CUSBDevScanner::RunRequests(BYTE& speed)
     m_pHost->Pause(100);
     speed = m_pHost->GetLinkSpeed();
     m_pHost->SendStopCommand();
+    if (!linkSpeedRead(speed))
+        return FALSE;
     m_pHost->SetExerciserSpeed(speed);
     return TRUE;
+}
+
+BOOL CUSBDevScanner::linkSpeedRead(BYTE speed)
+{
+    // A speed the analyzer could not read (its register did not answer)
+    // must not become the bus speed of the search.
+    if (speed <= SpeedLow)
+        return TRUE;
+    ReportFailure(kTextLinkSpeedUnknown);
+    return FALSE;
 }
 
 CScanProgram CUSBDevScanner::BuildFirstDeviceProbeProgram()

@@ -376,3 +376,195 @@ void CDescriptorTable::WriteText(CFile* file)
                    [status](int row, int column, bool) { return status->GetTableText(row, column); });
     }
 }
+
+// --- drawing ---------------------------------------------------------------------------------------------
+
+CPoint CDescriptorTable::drawTable(Pass& pass, int x, int y, const CString& title, const int* columns,
+                                   int columnCount, const std::vector<int>& rows,
+                                   const std::function<CString(int, int)>& cell)
+{
+    IHLDBlockPainter& painter = pass.painter;
+    const int cw = pass.m.cw;
+    const int lh = pass.m.lh;
+    // The letter "X" of the context's font: the cell size of GetBounds.
+    const CSize x0 = painter.TextExtent("X");
+    m_nCellWidth = x0.cx;
+    m_nCellHeight = x0.cy;
+
+    std::vector<int> lefts(static_cast<size_t>(columnCount) + 1, 0);
+    for (int c = 0; c < columnCount; ++c)
+        lefts[static_cast<size_t>(c) + 1] = lefts[static_cast<size_t>(c)] + cw * columns[c] + 10;
+    const int width = lefts.back();
+
+    // The title box: 30 characters wide, centred on the table.
+    if (!pass.keepColours)
+        painter.SetColours(kAccent, 0x00FFFFFF);
+    const int titleLeft = x + width / 2 - (kTitleChars * cw) / 2;
+    const CRect titleBox(titleLeft, y, titleLeft + kTitleChars * cw, y + lh + 10);
+    painter.Rectangle(titleBox);
+    painter.DrawClippedText(title, titleBox);
+
+    int top = y + 13 + lh;
+    CPoint end(x + width, top);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        // The heading row keeps the title's colours; the field rows are
+        // black on white.
+        if (r == 1 && !pass.keepColours)
+            painter.SetColours(0x00FFFFFF, 0x00000000);
+        const int bottom = top + lh * rows[r] + 10;
+        for (int c = 0; c < columnCount; ++c) {
+            const CRect box(x + lefts[static_cast<size_t>(c)], top, x + lefts[static_cast<size_t>(c) + 1], bottom);
+            painter.Rectangle(box);
+            painter.DrawText(cell(static_cast<int>(r), c), CRect(box.left + 5, box.top + 5, box.right - 5, box.bottom - 5),
+                             false, false);
+        }
+        // Neighbouring rows share their borders.
+        top = bottom;
+        end.y = bottom;
+    }
+    return end;
+}
+
+CPoint CDescriptorTable::drawBlocks(Pass& pass, int x, CPoint end, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        CHLDFieldBlockList* block = nextClassBlock();
+        if (!block)
+            continue;
+        block->SetOrigin(x, end.y + 5);
+        const CPoint drawn = block->Draw(pass.painter);
+        end.y = drawn.y;
+    }
+    return end;
+}
+
+CPoint CDescriptorTable::drawEndpoint(Pass& pass, int x, int y, const CUSBDesEP* endpoint)
+{
+    const CPoint end = drawTable(pass, x, y, endpoint->GetLabel() + " Descriptor", kDescriptorColumns, 5,
+                                 std::vector<int>(std::begin(kEndpointRows), std::end(kEndpointRows)),
+                                 [endpoint](int r, int c) { return endpoint->GetTableText(r, c); });
+    return drawBlocks(pass, x, end, endpoint->GetClassDescriptorCount());
+}
+
+CPoint CDescriptorTable::drawAlternate(Pass& pass, int x, int y, const CUSBDesAlt* alternate)
+{
+    CPoint end = drawTable(pass, x, y, "Interface Descriptor", kDescriptorColumns, 5,
+                           std::vector<int>(std::begin(kInterfaceRows), std::end(kInterfaceRows)),
+                           [alternate](int r, int c) { return alternate->GetTableText(r, c); });
+    end = drawBlocks(pass, x, end, alternate->GetClassDescriptorCount());
+    for (int e = 0; e < alternate->GetNumEndpoints(); ++e)
+        if (const CUSBDesEP* endpoint = alternate->GetEndpoint(e)) {
+            const CPoint next = drawEndpoint(pass, x, end.y + 5, endpoint);
+            end = CPoint(std::max(end.x, next.x), next.y);
+        }
+    return end;
+}
+
+CPoint CDescriptorTable::drawInterface(Pass& pass, int x, int y, const CUSBDesInt* item)
+{
+    // Without alternate settings nothing is drawn: the next item takes
+    // this one's place.
+    CPoint end(x, y - 5);
+    for (int a = 0; a < item->GetAlternateCount(); ++a) {
+        const CPoint next = drawAlternate(pass, x, end.y + 5, item->GetAlternate(a));
+        end = CPoint(std::max(end.x, next.x), next.y);
+    }
+    return end;
+}
+
+CPoint CDescriptorTable::drawConfiguration(Pass& pass, int x, int y, const CUSBDesCfg* configuration)
+{
+    CPoint end = drawTable(pass, x, y, "Configuration Descriptor", kDescriptorColumns, 5,
+                           std::vector<int>(std::begin(kConfigurationRows), std::end(kConfigurationRows)),
+                           [configuration](int r, int c) { return configuration->GetTableText(r, c); });
+    if (configuration->HasOTGDescriptor()) {
+        const CUSBDesOTG* otg = configuration->GetOTGDescriptor();
+        const CPoint next = drawTable(pass, x, end.y + 5, "OTG Descriptor", kDescriptorColumns, 5,
+                                      std::vector<int>(std::begin(kOTGRows), std::end(kOTGRows)),
+                                      [otg](int r, int c) { return otg->GetTableText(r, c); });
+        end = CPoint(std::max(end.x, next.x), next.y);
+    }
+    end = drawBlocks(pass, x, end, configuration->GetClassDescriptorCount());
+    for (int n = 0; n < configuration->GetInterfaceCount(); ++n) {
+        const CPoint next = drawInterface(pass, x, end.y + 5, configuration->GetInterface(n));
+        end = CPoint(std::max(end.x, next.x), next.y);
+    }
+    return end;
+}
+
+CPoint CDescriptorTable::drawDevice(Pass& pass, int x, int y, const CUSBDesDev* device)
+{
+    CPoint end = drawTable(pass, x, y, "Device Descriptor", kDescriptorColumns, 5,
+                           std::vector<int>(std::begin(kDeviceRows), std::end(kDeviceRows)),
+                           [device](int r, int c) { return device->GetTableText(r, c); });
+    for (int c = 0; c < device->GetNumConfigurations(); ++c)
+        if (const CUSBDesCfg* configuration = device->GetConfiguration(c)) {
+            const CPoint next = drawConfiguration(pass, x, end.y + 5, configuration);
+            end = CPoint(std::max(end.x, next.x), next.y);
+        }
+    return end;
+}
+
+CPoint CDescriptorTable::Draw(IHLDBlockPainter& painter, bool keepContextColours)
+{
+    if (!m_pSettings || !m_pDecoded)
+        return CPoint(0, 0);
+    Pass pass{painter, {}, keepContextColours};
+    m_pSettings->GetCharSize(pass.m.cw, pass.m.lh);
+    m_nClassCursor = 0;
+    m_nBlockCursor = 0;
+    const int x = m_nOriginX;
+    const int y = m_nOriginY;
+    if (auto* device = dynamic_cast<const CUSBDesDev*>(m_pDecoded))
+        return drawDevice(pass, x, y, device);
+    if (auto* configuration = dynamic_cast<const CUSBDesCfg*>(m_pDecoded))
+        return drawConfiguration(pass, x, y, configuration);
+    if (auto* item = dynamic_cast<const CUSBDesInt*>(m_pDecoded)) {
+        const CPoint end = drawInterface(pass, x, y, item);
+        return item->GetAlternateCount() > 0 ? end : CPoint(x, y);
+    }
+    if (auto* endpoint = dynamic_cast<const CUSBDesEP*>(m_pDecoded))
+        return drawEndpoint(pass, x, y, endpoint);
+    if (auto* qualifier = dynamic_cast<const CUSBDesDevQualifier*>(m_pDecoded))
+        return drawTable(pass, x, y, "Device Qualifier Descriptor", kDescriptorColumns, 5,
+                         std::vector<int>(std::begin(kQualifierRows), std::end(kQualifierRows)),
+                         [qualifier](int r, int c) { return qualifier->GetTableText(r, c); });
+    if (auto* text = dynamic_cast<const CUSBDesString*>(m_pDecoded)) {
+        std::vector<int> rows(static_cast<size_t>(std::max(0, text->GetRowCount())), 1);
+        if (!text->IsLanguageList() && rows.size() > 3) {
+            const int characters = (std::max(0, static_cast<int>(text->GetLength()) - 2) + 1) / 2;
+            rows[3] = std::max(1, (characters + kStringLineWidth - 1) / kStringLineWidth);
+        }
+        return drawTable(pass, x, y, "String Descriptor", kDescriptorColumns, 5, rows,
+                         [text](int r, int c) { return text->GetTableText(r, c, kStringLineWidth); });
+    }
+    if (auto* otg = dynamic_cast<const CUSBDesOTG*>(m_pDecoded))
+        return drawTable(pass, x, y, "OTG Descriptor", kDescriptorColumns, 5,
+                         std::vector<int>(std::begin(kOTGRows), std::end(kOTGRows)),
+                         [otg](int r, int c) { return otg->GetTableText(r, c); });
+    if (auto* status = dynamic_cast<const CUSBStatusTable*>(m_pDecoded))
+        return drawTable(pass, x, y, status->GetTableName(), kStatusColumns, 3,
+                         std::vector<int>(static_cast<size_t>(std::max(0, status->GetRowCount())), 1),
+                         [status](int r, int c) { return status->GetTableText(r, c); });
+    return CPoint(x, y);
+}
+
+void CDescriptorTable::DrawBlocks(IHLDBlockPainter& painter)
+{
+    for (INT_PTR i = 0; i < m_classBlocks.GetSize(); ++i)
+        static_cast<CHLDFieldBlockList*>(m_classBlocks[i])->Draw(painter);
+}
+
+CRect CDescriptorTable::GetBounds()
+{
+    const CSize size = measure(Metrics{m_nCellWidth, m_nCellHeight});
+    return CRect(m_nOriginX, m_nOriginY, m_nOriginX + size.cx, m_nOriginY + size.cy);
+}
+
+int CDescriptorTable::OnClick(int x, int y)
+{
+    for (INT_PTR i = 0; i < m_classBlocks.GetSize(); ++i)
+        if (const int taken = static_cast<CHLDFieldBlockList*>(m_classBlocks[i])->OnClick(x, y))
+            return taken;
+    return 0;
+}

@@ -19,9 +19,13 @@
 #include "platform/Object.h"
 #include "platform/Types.h"
 
+#include <functional>
+#include <vector>
+
 class CDisplaySettings;
 class CFile;
 class CHLDFieldBlockList;
+class IHLDBlockPainter;
 class CUSBDesAlt;
 class CUSBDesCfg;
 class CUSBDesDev;
@@ -62,6 +66,27 @@ public:
     // without tables.
     void WriteText(CFile* file);
 
+    // The accent of the titles and heading rows, RGB(200, 100, 200).
+    static constexpr COLORREF kAccent = 0x00C864C8;
+    // A title box is this many characters wide whatever the title.
+    static constexpr int kTitleChars = 30;
+
+    // Draws the tables from the origin down, each item 5 pixels below the
+    // one before; class blocks are placed and drawn between them. With
+    // keepContextColours (printing without colours) no fill or text colour
+    // is set: the context's own stay. Returns the right and bottom of what
+    // was drawn; (0, 0) without display settings or decoded object, the
+    // origin when the request has no tables.
+    CPoint Draw(IHLDBlockPainter& painter, bool keepContextColours = false);
+    // Draws every class block again where the last Draw placed it.
+    void DrawBlocks(IHLDBlockPainter& painter);
+    // From the origin, as wide and high as the tables measured with the
+    // cell size of the last Draw (the letter "X" of its font), not rounded.
+    CRect GetBounds();
+    // Offers a click to each class block in order: the first nonzero
+    // answer of a block (1 shown, 2 changed), or 0 when none takes it.
+    int OnClick(int x, int y);
+
     // The decoded flag of class descriptor i: 1 when it got a block.
     BOOL IsClassDecoded(int index) const;
     int GetClassBlockCount() const { return static_cast<int>(m_classBlocks.GetSize()); }
@@ -92,6 +117,22 @@ private:
     // The unrounded size of all tables; (0, 0) without tables.
     CSize measure(const Metrics& m);
 
+    // Drawing each kind of item at (x, y): the right and bottom edges.
+    struct Pass
+    {
+        IHLDBlockPainter& painter;
+        Metrics m;
+        bool keepColours;
+    };
+    CPoint drawTable(Pass& pass, int x, int y, const CString& title, const int* columns, int columnCount,
+                     const std::vector<int>& rows, const std::function<CString(int, int)>& cell);
+    CPoint drawBlocks(Pass& pass, int x, CPoint end, int count);
+    CPoint drawDevice(Pass& pass, int x, int y, const CUSBDesDev* device);
+    CPoint drawConfiguration(Pass& pass, int x, int y, const CUSBDesCfg* configuration);
+    CPoint drawInterface(Pass& pass, int x, int y, const CUSBDesInt* item);
+    CPoint drawAlternate(Pass& pass, int x, int y, const CUSBDesAlt* alternate);
+    CPoint drawEndpoint(Pass& pass, int x, int y, const CUSBDesEP* endpoint);
+
     // Text export of each kind of item.
     void writeConfiguration(CFile* file, const CUSBDesCfg* configuration);
     void writeAlternate(CFile* file, const CUSBDesAlt* alternate);
@@ -101,6 +142,9 @@ private:
     const CDisplaySettings* m_pSettings = nullptr;
     int m_nOriginX = 0;
     int m_nOriginY = 0;
+    // The letter "X" of the last drawing's font.
+    int m_nCellWidth = 0;
+    int m_nCellHeight = 0;
     // Owned CHLDFieldBlockList objects, one per decoded class descriptor.
     CObArray m_classBlocks;
     // The decoded packets the blocks show (owned).

@@ -38,6 +38,9 @@ public:
     // line when singleLine, vertically centred), cut with an ellipsis where
     // it does not fit, centred horizontally when asked.
     virtual void DrawText(const CString& text, const CRect& rect, bool centred, bool singleLine) = 0;
+    // One line centred in the rectangle and clipped by it at both ends
+    // (no ellipsis). Painters without clipping draw it as DrawText does.
+    virtual void DrawClippedText(const CString& text, const CRect& rect) { DrawText(text, rect, true, true); }
     // An edge inside the rectangle: raised on its right and bottom sides,
     // or sunken on all four. Painters without edges draw none.
     virtual void DrawEdge(const CRect& /*rect*/, bool /*raised*/) {}

@@ -70,12 +70,10 @@ BOOL IsDecodingCellShown(const CDisplaySettings& settings);
 // Whether the rows draw an item's decoding rows under an open "Interpreted
 // Data" cell. Transfer, split and transaction rows draw their decoded
 // blocks (the transactions of bulk and interrupt traffic carry its
-// captions, split transactions through a hub theirs); the descriptor
-// tables are not drawn yet: those open decoding rows take no lines and no
-// room, in the rows and in every count of lines, so that opening them
-// leaves no gap.
+// captions, split transactions through a hub theirs), and transfer rows
+// the descriptor tables of a standard request.
 constexpr bool kDecodingRowsDrawn = true;
-constexpr bool kDescriptorTablesDrawn = false;
+constexpr bool kDescriptorTablesDrawn = true;
 constexpr bool kSubItemBlocksDrawn = true;
 constexpr bool kTransactionBlocksDrawn = true;
 

@@ -76,6 +76,18 @@ void CWxBlockPainter::DrawText(const CString& text, const CRect& rect, bool cent
     m_dc.DestroyClippingRegion();
 }
 
+void CWxBlockPainter::DrawClippedText(const CString& text, const CRect& rect)
+{
+    if (rect.Width() <= 0 || rect.Height() <= 0)
+        return;
+    wxString line = wxString::FromUTF8(text.c_str());
+    line.Replace("\n", " ");
+    const wxSize size = m_dc.GetTextExtent(line);
+    m_dc.SetClippingRegion(rect.left, rect.top, rect.Width(), rect.Height());
+    m_dc.DrawText(line, rect.left + (rect.Width() - size.x) / 2, rect.top + (rect.Height() - size.y) / 2);
+    m_dc.DestroyClippingRegion();
+}
+
 void CWxBlockPainter::DrawEdge(const CRect& rect, bool raised)
 {
     if (rect.Width() < 2 || rect.Height() < 2)

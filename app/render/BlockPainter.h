@@ -16,6 +16,7 @@ public:
     void SetColours(COLORREF fill, COLORREF text) override;
     void Rectangle(const CRect& rect) override;
     void DrawText(const CString& text, const CRect& rect, bool centred, bool singleLine) override;
+    void DrawClippedText(const CString& text, const CRect& rect) override;
     // A light line on the left and top and a dark one on the right and
     // bottom (raised), or dark on the left and top (sunken).
     void DrawEdge(const CRect& rect, bool raised) override;

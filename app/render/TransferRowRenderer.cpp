@@ -960,21 +960,29 @@ void CTransferRowRenderer::FillTransferDataCell(CCellEditor& cell)
 int CTransferRowRenderer::decodingHeight()
 {
     m_rcDecoding = CRect();
+    m_rcTables = CRect();
+    m_rcBlocks = CRect();
+    m_bTablesShown = false;
     if (!itemrows::kDecodingRowsDrawn || !decodingShown())
         return 0;
     CUSBTransfer& t = *m_pTransfer;
     const int x = m_ptOrigin.x + kIndent;
-    const int y = m_rcRow.bottom + 5;
+    int y = m_rcRow.bottom + 5;
+    int height = 0;
+    // The descriptor tables of a standard request's data stage first, then
+    // the blocks of a decoding result below them.
     if (itemrows::kDescriptorTablesDrawn && t.GetSetupType() == 0 && !t.GetDescriptorCaption().IsEmpty()) {
         m_descriptorTable.SetDisplaySettings(m_pSettings);
         if (!m_descriptorTable.IsValid())
             m_descriptorTable.SetTransfer(&t);
         m_descriptorTable.SetOrigin(x, y);
         const CSize size = m_descriptorTable.GetExtent(m_pSettings);
-        if (size.cy <= 0)
-            return 0;
-        m_rcDecoding = CRect(x, y, x + size.cx, y + size.cy);
-        return size.cy + 5;
+        if (size.cy > 0) {
+            m_rcTables = CRect(x, y, x + size.cx, y + size.cy);
+            m_bTablesShown = true;
+            height += size.cy + 5;
+            y += size.cy + 5;
+        }
     }
     // A row made after the transfer was counted takes the transfer's
     // layout, or has the transfer build it.
@@ -983,19 +991,25 @@ int CTransferRowRenderer::decodingHeight()
             t.GetDecodingRowCount(m_pSettings);
         m_pDecodedBlocks = t.GetDecodingLayout();
     }
-    if (!m_pDecodedBlocks)
-        return 0;
-    int cw = 0;
-    int ch = 0;
-    m_pSettings->GetCharSize(cw, ch);
-    m_pDecodedBlocks->SetOrigin(x, y);
-    const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
-    const int pitch = rowHeight() + 5;
-    const int lines = (size.cy + pitch - 1) / pitch;
-    if (lines <= 0)
-        return 0;
-    m_rcDecoding = CRect(x, y, x + size.cx, y + size.cy);
-    return lines * pitch + 5;
+    if (m_pDecodedBlocks) {
+        int cw = 0;
+        int ch = 0;
+        m_pSettings->GetCharSize(cw, ch);
+        m_pDecodedBlocks->SetOrigin(x, y);
+        const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
+        const int pitch = rowHeight() + 5;
+        const int lines = (size.cy + pitch - 1) / pitch;
+        if (lines > 0) {
+            m_rcBlocks = CRect(x, y, x + size.cx, y + size.cy);
+            height += lines * pitch + 5;
+        }
+    }
+    m_rcDecoding = m_rcTables;
+    if (!m_rcBlocks.IsRectEmpty())
+        m_rcDecoding = m_rcDecoding.IsRectEmpty() ? m_rcBlocks
+                                                  : CRect(x, m_rcTables.top, std::max(m_rcTables.right, m_rcBlocks.right),
+                                                          m_rcBlocks.bottom);
+    return height;
 }
 
 int CTransferRowRenderer::Layout(int x, int y, BOOL)
@@ -1055,9 +1069,15 @@ void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
     const int top = m_pOwnerWnd ? m_pOwnerWnd->GetClientRect().top : INT_MIN;
     if (m_headerCell.GetCellRect().bottom >= top)
         drawOwnLine(dc, false);
-    if (m_pDecodedBlocks && !m_rcDecoding.IsRectEmpty() && m_rcDecoding.bottom >= top) {
+    if (m_bTablesShown && m_rcTables.bottom >= top) {
         CWxBlockPainter painter(dc);
-        m_pDecodedBlocks->SetOrigin(m_rcDecoding.left, m_rcDecoding.top);
+        m_descriptorTable.SetOrigin(m_rcTables.left, m_rcTables.top);
+        m_descriptorTable.Draw(painter);
+        m_descriptorTable.DrawBlocks(painter);
+    }
+    if (m_pDecodedBlocks && !m_rcBlocks.IsRectEmpty() && m_rcBlocks.bottom >= top) {
+        CWxBlockPainter painter(dc);
+        m_pDecodedBlocks->SetOrigin(m_rcBlocks.left, m_rcBlocks.top);
         m_pDecodedBlocks->Draw(painter);
     }
     if (m_pTransfer->IsExpanded())
@@ -1358,6 +1378,16 @@ void CTransferRowRenderer::BeginCellEdit(UINT flags, int x, int y)
                 return;
             }
         }
+    }
+    if (m_bTablesShown && ::PtInRect(&m_rcTables, CPoint(x, y))) {
+        // The class blocks among the descriptor tables take their clicks.
+        const CRect bounds = m_descriptorTable.GetBounds();
+        if (::PtInRect(&bounds, CPoint(x, y)) && m_descriptorTable.OnClick(x, y) == 2) {
+            Layout(m_ptOrigin.x, m_ptOrigin.y);
+            redraw();
+            notifyOwner(CRowWindow::NoteDecodingRows, TRUE);
+        }
+        return;
     }
     if (::PtInRect(&m_rcDecoding, CPoint(x, y))) {
         // A script's tables open and close rows and tables, or show the

@@ -220,6 +220,11 @@ private:
     CHLDFieldBlockList* m_pDecodedBlocks = nullptr;
     CPidFieldTable* m_pPidFieldTable = nullptr;
     CDescriptorTable m_descriptorTable;
+    // The decoding rows: the descriptor tables, then the decoded blocks
+    // (m_rcDecoding holds both).
+    bool m_bTablesShown = false;
+    CRect m_rcTables;
+    CRect m_rcBlocks;
     int m_nWindowFirst = 0;
     int m_nWindowEnd = 0;
     int m_nPreviousFirst = -1;

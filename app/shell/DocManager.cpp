@@ -1,9 +1,11 @@
 #include "app/shell/DocManager.h"
 
 #include "app/exerciser/AnalCapDoc.h"
+#include "app/exerciser/USBDeviceViewDoc.h"
 #include "app/shell/AnalCapFormView.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/USBDeviceViewFormView.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
@@ -131,6 +133,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CWeftworkDoc);
     if (index == ostrelva::TemplateEasyCapture)
         return wxCLASSINFO(CAnalCapDoc);
+    if (index == ostrelva::TemplateDeviceView)
+        return wxCLASSINFO(CUSBDeviceViewDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -141,6 +145,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CWeftworkView);
     if (index == ostrelva::TemplateEasyCapture)
         return wxCLASSINFO(CAnalCapFormView);
+    if (index == ostrelva::TemplateDeviceView)
+        return wxCLASSINFO(CUSBDeviceViewFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 

@@ -861,9 +861,12 @@ void CMainFrame::BindFrameTools()
              e.Check(m_attach->DetachAndAttachChecked());
          },
          WxId(ID_DETACH_AND_ATTACH));
-    // The device-scan view comes with the device view.
     OnCommandRange(ID_SELF_TEST, [this] { OnSelfTest(); });
-    OnCommandRange(ID_VIEW_SCAN_DESCRIPTORS, [] { tell(NotAvailableYet("View Scan Descriptors")); });
+    // A new, empty device scan in the device view.
+    OnCommandRange(ID_VIEW_SCAN_DESCRIPTORS, [this] {
+        if (auto* docs = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager()))
+            docs->OpenWithTemplate(ostrelva::TemplateDeviceView, wxString(), wxDOC_NEW);
+    });
     for (int command : {ID_SELF_TEST, ID_VIEW_SCAN_DESCRIPTORS})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(!m_pApp || m_pApp->GetBusyCount() == 0); },
              WxId(command));

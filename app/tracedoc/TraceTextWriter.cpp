@@ -1,5 +1,6 @@
 #include "app/tracedoc/TraceTextWriter.h"
 
+#include "app/model/DescriptorTable.h"
 #include "app/model/DisplayCell.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/HLDInterpreter.h"
@@ -8,6 +9,7 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
+#include "platform/File.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +107,7 @@ std::string CTraceTextWriter::TransferBlocks(CUSBTransfer& transfer, const std::
     if (spans.empty())
         return out;
     if (transfer.GetType() != CUSBTransfer::TypeNone)
-        out += "********** Transfer Header **********\r\n" + TransferText(transfer) +
+        out += "********** Transfer Header **********\r\n" + TransferText(transfer) + DescriptorText(transfer) +
                InterpretedText(transfer.GetDecodingResult());
     else
         out += InterpretedText(transfer.GetLoneDecodingResult());
@@ -172,6 +174,23 @@ std::string CTraceTextWriter::InterpretedText(const CHLDTransferInfo* caption) c
     if (protocol.IsEmpty())
         return {};
     return Printf("Interpreted %s : %s  \r\n", protocol.str(), caption->GetShortCommandName().str());
+}
+
+std::string CTraceTextWriter::DescriptorText(CUSBTransfer& transfer) const
+{
+    if (!itemrows::IsDecodingCellShown(m_settings) || transfer.GetSetupType() != 0)
+        return {};
+    const CString name = transfer.GetDescriptorCaption();
+    if (name.IsEmpty())
+        return {};
+    CDescriptorTable table;
+    table.SetDisplaySettings(&m_settings);
+    if (!table.SetTransfer(&transfer))
+        return {};
+    CMemFile file;
+    table.WriteText(&file);
+    return Printf("Interpreted Data : %s  \r\n", name.str()) +
+           std::string(reinterpret_cast<const char*>(file.GetData()), static_cast<size_t>(file.GetLength()));
 }
 
 std::string CTraceTextWriter::SplitText(const CUSBSplit& split) const

@@ -51,6 +51,9 @@ public:
     // "Interpreted <protocol> : <caption>" of an item a decoder captioned,
     // while the "Interpreted Data" cell is shown; else empty.
     std::string InterpretedText(const CHLDTransferInfo* caption) const;
+    // "Interpreted Data : NAME  " and the descriptor tables of a standard
+    // request's data stage, while the Interpreted Data cell is shown.
+    std::string DescriptorText(CUSBTransfer& transfer) const;
     std::string SplitText(const CUSBSplit& split) const;
     std::string TransactionText(CUSBTransaction& transaction) const;
     std::string PacketBlock(CUSBPacket& packet) const;

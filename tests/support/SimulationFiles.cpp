@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
+#include "support/ScanSimulationFiles.h"
 #include "support/BoardMemory.h"
 #include "support/TestHosts.h"
 
@@ -110,6 +111,8 @@ std::vector<std::string> SimulationFileNames()
         names.push_back(registerSetName(n));
     for (int n = 1; n <= kDemoTraces; ++n)
         names.push_back(demoTraceName(n));
+    for (const std::string& name : ScanSimulationFileNames())
+        names.push_back(name);
     return names;
 }
 
@@ -198,6 +201,8 @@ bool WriteSimulationFiles(const std::string& folder, std::string* failed)
         if (!written)
             return fail(demoTraceName(n));
     }
+    if (!WriteScanSimulationFiles(folder, failed))
+        return false;
     return true;
 }
 

@@ -4,7 +4,8 @@
 // image "RAMPE1.ram", the inrush-current image "RAMInrush1.ram" and the
 // recorded Chip2 register sets "Chip2_1.reg" to "Chip2_10.reg", and the
 // demonstration traces "DemoSmp1.smp" to "DemoSmp9.smp" (sample files of
-// the first nine demo sessions) that a run without a board opens. The
+// the first nine demo sessions) that a run without a board opens, and the
+// scan files of a device search without a board (ScanSimulationFiles.h). The
 // installation ships them in SystemData/Simulation; the program copies them
 // into the user's simulation folder at start-up.
 #pragma once

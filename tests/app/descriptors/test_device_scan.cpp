@@ -261,6 +261,27 @@ TEST(DeviceScan, ProbeRunAndFixedSpeedBoards)
     EXPECT_EQ(second.GetPortDevice(0)->GetDeviceSpeed(), 2);
 }
 
+// A link speed the analyzer cannot read (its register did not answer)
+// fails the probe: no enumeration runs at a made-up speed, the failure is
+// told, and the search leaves its busy state.
+TEST(DeviceScan, AnUnreadableLinkSpeedFailsTheProbe)
+{
+    for (const BOOL busyOther : {FALSE, TRUE}) {
+        CSimScanHost host;
+        host.quiet = TRUE;
+        host.busyOther = busyOther;
+        host.linkSpeed = 255;
+        host.root = MakeDevice(1, DeviceDescriptor(0, 64, 1, 1));
+        CUSBDevScanner scanner(&host);
+        EXPECT_FALSE(scanner.FindDevices(3)) << busyOther;
+        EXPECT_EQ(host.programs.size(), busyOther ? 0u : 1u) << "only the probe ran";
+        EXPECT_EQ(scanner.GetPortDevice(0), nullptr);
+        ASSERT_FALSE(host.messages.empty());
+        EXPECT_EQ(host.messages.back(), CUSBDevScanner::kTextLinkSpeedUnknown);
+        EXPECT_EQ(host.busy, 0);
+    }
+}
+
 TEST(DeviceScan, ScanMessagesAndCutAnswers)
 {
     CSimScanHost host;

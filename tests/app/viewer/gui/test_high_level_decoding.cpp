@@ -301,8 +301,9 @@ TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
     EXPECT_EQ(sideways->GetThumbPosition(), 0);
 
     // Trace > Open\Close Interpret Data opens the blocks under the rows.
-    // The first captioned row (the hub's GET_DESCRIPTOR) stays in place:
-    // the rows above it have no blocks.
+    // The enumeration's standard requests above the hub's GET_DESCRIPTOR
+    // open their descriptor tables too, so the first open row on screen is
+    // looked at.
     ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Open\\Close Interpret Data"}));
     PumpFor(400);
     row = RowCaptioned("GET_DESCRIPTOR");
@@ -315,6 +316,17 @@ TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
     const wxImage image = testsupport::CaptureScreen(wxRect(rows->GetScreenPosition(), rows->GetClientSize()));
     if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
         image.SaveFile(wxString::FromUTF8(dir) + "/hld-blocks.png", wxBITMAP_TYPE_PNG);
+    row = nullptr;
+    for (auto& shown : Pane()->GetRows()) {
+        auto* transfer = dynamic_cast<CTransferRowRenderer*>(shown.get());
+        if (transfer && transfer->GetTransfer() && transfer->GetTransfer()->IsDecodingExpanded() &&
+            transfer->GetRect().Height() > heightBefore + 40 && transfer->GetRect().top >= 0 &&
+            transfer->GetRect().top + 60 < image.GetHeight()) {
+            row = transfer;
+            break;
+        }
+    }
+    ASSERT_NE(row, nullptr) << "an open row on screen";
     const int top = row->GetRect().top;
     const wxRect under(0, top + 10, image.GetWidth(), row->GetRect().bottom - top - 10);
     EXPECT_GT(HeaderPixels(image, under), 500) << "caption and header drawn under the row";

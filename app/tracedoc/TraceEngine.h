@@ -458,11 +458,11 @@ public:
     void SerializeZuvPages(CArchive& ar);
 
     void ZuvToStorePosition(CTracePosition& out, const CTracePosition& pos);
-    // Where the splits of the view's transfer (page, index) stand in the
+    // Where the splits of a transfer of view page `page` stand in the
     // trace: for each split the transfer-level position of the trace's
     // transfer that holds it (a null position when it is not found). Empty
-    // when the view has no such transfer.
-    std::vector<CTracePosition> StorePositionsOfZuvSplits(int page, int index);
+    // when the view has no such page.
+    std::vector<CTracePosition> StorePositionsOfZuvSplits(int page, const CUSBTransfer* gathered);
     void StoreToZuvPosition(CTracePosition& out, const CTracePosition& pos);
     int FindZuvPageOfTransfer(int storePage, int transfer) const;
     int FindZuvPageOfRow(int row) const;

@@ -332,14 +332,15 @@ void CTraceEngine::ZuvToStorePosition(CTracePosition& out, const CTracePosition&
     }
 }
 
-std::vector<CTracePosition> CTraceEngine::StorePositionsOfZuvSplits(int page, int index)
+std::vector<CTracePosition> CTraceEngine::StorePositionsOfZuvSplits(int page, const CUSBTransfer* gathered)
 {
     std::vector<CTracePosition> out;
-    const CNCXTransfer* z = GetZuvPage(page);
-    const CUSBTransfer* assembled = z ? GetZuvTransfer(page, index, HoldBrowse) : nullptr;
-    if (!assembled)
+    // The view page's record names its store pages; the transfer's splits
+    // are the trace's own, so no view page is gathered to find them.
+    const CNCXTransfer* z = gathered ? GetZuvPage(page) : nullptr;
+    if (!z)
         return out;
-    const int count = assembled->GetSplitCount();
+    const int count = gathered->GetSplitCount();
     out.resize(static_cast<size_t>(std::max(0, count)));
     // The splits stand in the trace in their order: one walk over the
     // page's trace transfers finds them all.
@@ -353,7 +354,7 @@ std::vector<CTracePosition> CTraceEngine::StorePositionsOfZuvSplits(int page, in
         for (int t = from < 0 ? 0 : from; t <= to && t < list->GetCount() && k < count; ++t) {
             const CUSBTransfer* transfer = list->GetAt(t);
             for (int j = 0; transfer && j < transfer->GetSplitCount() && k < count; ++j) {
-                if (transfer->GetSplitAt(j) != assembled->GetSplitAt(k))
+                if (transfer->GetSplitAt(j) != gathered->GetSplitAt(k))
                     continue;
                 out[static_cast<size_t>(k++)].Set(s, t, kMaskTransfer);
             }

@@ -212,9 +212,21 @@ private:
 
     CUSBTransfer* transferAt(const CTracePosition& pos)
     {
-        if (CTraceEngine* engine = nonControlView())
-            return engine->GetZuvTransfer(pos.GetPage(), pos.GetIndex(), tracecursors::HoldBitsOfLoadMode(2));
-        return m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+        CTraceEngine* engine = nonControlView();
+        if (!engine)
+            return m_pane.GetTransfer(pos.GetPage(), pos.GetIndex(), 2);
+        // From the item words the view's items are made per screen: an item
+        // on screen is printed as shown (decoded, its tables open or shut
+        // by the user), another is made for the print. Either is decoded as
+        // the screen decodes it.
+        CUSBTransfer* transfer = engine->GetZuvBuilder().IsIndexMode()
+                                     ? engine->GetZuvShownItem(pos.GetPage(), pos.GetIndex())
+                                     : engine->GetZuvTransfer(pos.GetPage(), pos.GetIndex(),
+                                                              tracecursors::HoldBitsOfLoadMode(2));
+        if (transfer)
+            if (auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane))
+                trace->DecodeShownTransfer(transfer, pos);
+        return transfer;
     }
 
     CViewerPane& m_pane;

@@ -135,7 +135,7 @@ void CTraceViewerPane::decodeItem(Item* item, const CTracePosition& position)
 void CTraceViewerPane::decodeGathered(CUSBTransfer* transfer, const CTracePosition& position)
 {
     const std::vector<CTracePosition> at =
-        m_pEngine->StorePositionsOfZuvSplits(position.GetPage(), position.GetTransferIndex());
+        m_pEngine->StorePositionsOfZuvSplits(position.GetPage(), transfer);
     if (at.empty() || at.front().IsNull())
         return;
     const CTracePosition& first = at.front();

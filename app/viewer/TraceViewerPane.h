@@ -304,6 +304,13 @@ public:
     CBookmarkList* GetBookmarks() override;
     void OnRowsVScroll(wxEventType type, int position) override;
 
+    // Decodes an item of the shown view at its position as the screen's
+    // rows are decoded (the print of the non-control view makes its own).
+    void DecodeShownTransfer(CUSBTransfer* transfer, const CTracePosition& position)
+    {
+        decodeItem(transfer, position);
+    }
+
 protected:
     bool OnInitDialog() override;
     void SetUpDisplay() override { SetUpTraceDisplay(); }

@@ -407,6 +407,9 @@ void CEasyCaptureRun::poll()
         m_host.SetRunButtonText(kStopText);
         return;
     }
+    // A stop asked for elsewhere (Run > Stop) ends the series too.
+    if (stop && m_nRemainingRuns > 1)
+        m_nRemainingRuns = 1;
     m_host.HideProgress();
     m_host.SetRunButtonText(kRunText);
     m_host.StopEngine();

@@ -256,20 +256,35 @@ TEST_F(EasyCaptureRun, AnAutoRunSeriesNumbersItsSampleFiles)
     }
 }
 
+// Stop, by the button or by Run > Stop (the operation lock alone).
 TEST_F(EasyCaptureRun, StopOpensTheCaptureAndEndsTheSeries)
 {
-    settings.m_bAutoRun = 1;
-    settings.m_nAutoRunCount = 3;
-    flow.OnRun();
-    host.pollsUntilComplete = 1000;
-    host.Advance(150);
-    flow.OnRun();  // the button reads "&Stop"
-    EXPECT_TRUE(host.locked);
-    host.Advance(5000);
-    EXPECT_EQ(flow.GetState(), State::Idle);
-    EXPECT_EQ(host.opened, std::vector<std::string>{"out1.smp saved"});
-    EXPECT_EQ(count("start"), 1);
-    EXPECT_FALSE(host.locked) << "the lock goes with the busy count";
+    for (const bool button : {true, false}) {
+        SCOPED_TRACE(button ? "button" : "Run > Stop");
+        ScriptedRunHost h;
+        CAnalCapSettings s;
+        CEasyCaptureRun r(s, h);
+        h.run = &r;
+        s.m_strSampleOutput = "out.smp";
+        s.m_bAutoRun = 1;
+        s.m_nAutoRunCount = 3;
+        r.OnRun();
+        h.pollsUntilComplete = 1000;
+        h.Advance(150);
+        if (button)
+            r.OnRun();  // the button reads "&Stop"
+        else
+            h.LockOperation();
+        EXPECT_TRUE(h.locked);
+        h.Advance(5000);
+        EXPECT_EQ(r.GetState(), State::Idle);
+        EXPECT_EQ(h.opened, std::vector<std::string>{"out1.smp saved"});
+        int starts = 0;
+        for (const std::string& line : h.log)
+            starts += line == "start" ? 1 : 0;
+        EXPECT_EQ(starts, 1);
+        EXPECT_FALSE(h.locked) << "the lock goes with the busy count";
+    }
 }
 
 TEST_F(EasyCaptureRun, AbortOpensNothingAndTheNextRunStartsANewSeries)

@@ -470,9 +470,10 @@ void CEasyCaptureRun::makeDocuments()
             toIdle();
             return;
         }
-        // The sample file stays: the trace is opened from it, and a series
-        // saves each capture under its own name.
-        m_host.OpenCaptureDocument(run.m_strSampleOutput, m_settings.m_bAutoRun != 0);
+        // The sample file stays: the trace is opened from it and saved
+        // whole under its name at once, so the capture is on disk even
+        // after the board records the next one.
+        m_host.OpenCaptureDocument(run.m_strSampleOutput, true);
         m_host.MaximiseActiveChild();
     }
     if (timing) {

@@ -255,11 +255,10 @@ bool CEasyRunHostOfView::OpenCaptureDocument(const CString& path, bool save)
     doc->UpdateAllViews();
     m_lastDocument = doc;
     // The capture is written out whole under its own name, so the file no
-    // longer depends on the board's memory.
+    // longer depends on the board's memory (unsaved, the document keeps it
+    // under a working name that goes when the window closes).
     if (save)
         doc->OnSaveDocument(name);
-    else
-        doc->Modify(true);
     if (CMainFrame* frame = mainFrame())
         frame->OnNewCaptureDocument(doc);
     if (auto* view = dynamic_cast<CTransfersView*>(doc->GetFirstView()))

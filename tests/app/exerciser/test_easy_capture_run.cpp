@@ -216,7 +216,7 @@ TEST_F(EasyCaptureRun, ARunPollsUntilTheCaptureEndsAndOpensItsSampleFile)
     EXPECT_TRUE(host.opened.empty()) << "the documents wait for timer 6";
     host.Advance(200);
     EXPECT_EQ(flow.GetState(), State::Idle);
-    EXPECT_EQ(host.opened, std::vector<std::string>{"out.smp"});
+    EXPECT_EQ(host.opened, std::vector<std::string>{"out.smp saved"}) << "the file is kept, saved whole";
     EXPECT_FALSE(host.waitCursor);
     EXPECT_FALSE(host.progressShown);
     EXPECT_TRUE(host.timers.empty());

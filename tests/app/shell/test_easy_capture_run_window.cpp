@@ -16,10 +16,25 @@
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwInterface.h"
+#include "platform/Paths.h"
+#include "support/BoardMemory.h"
+#include "support/CaptureSessions.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TempFolder.h"
+#include "support/TestHosts.h"
+#include "app/hardware/HwTestSupport.h"
+#include "../projects/extraction/ExtractionBoard.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <iostream>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -157,6 +172,253 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
 
     // The notice goes by itself.
     EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+} // namespace
+
+// --- on a simulated board ---------------------------------------------------------------
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The trace as text, without its head (file names, dates).
+std::string traceText(CTransfersDoc& doc, const std::string& path)
+{
+    doc.SetTextClock([] { return std::time_t(0); });
+    if (!doc.WriteTextRange(path.c_str(), FALSE, FALSE, nullptr, nullptr))
+        return "(not written)";
+    std::string text = readText(path);
+    const size_t body = text.find("\n\n");
+    return body == std::string::npos ? text : text.substr(body);
+}
+
+// Equal texts but for start times moved by one constant.
+std::string sameTraceText(const std::string& a, const std::string& b)
+{
+    std::istringstream ia(a), ib(b);
+    std::string la, lb;
+    int line = 0;
+    bool haveShift = false;
+    double shift = 0;
+    while (true) {
+        const bool ga = static_cast<bool>(std::getline(ia, la));
+        const bool gb = static_cast<bool>(std::getline(ib, lb));
+        ++line;
+        if (!ga || !gb)
+            return ga == gb ? std::string() : "line " + std::to_string(line) + ": one text ends";
+        if (la.rfind("Start Time", 0) == 0 && lb.rfind("Start Time", 0) == 0) {
+            const double ta = std::stod(la.substr(la.find(':') + 1));
+            const double tb = std::stod(lb.substr(lb.find(':') + 1));
+            if (!haveShift) {
+                shift = tb - ta;
+                haveShift = true;
+            }
+            if (std::abs(tb - ta - shift) > 2e-8)
+                return "line " + std::to_string(line) + ": " + la + " | " + lb;
+            continue;
+        }
+        if (la != lb)
+            return "line " + std::to_string(line) + ": " + la + " | " + lb;
+    }
+}
+
+// A board behind the hardware access layer holding a scripted capture in
+// its sample memory, made the program's board for the length of a test:
+// the run's command 180 starts its capture, which runs for a few status
+// reads; the upload hands out the capture's pages.
+class CaptureBoard
+{
+public:
+    static constexpr DWORD kRing = 0x40000;
+
+    CaptureBoard(COstrelvaApp& app, void (*script)(capture_test::CCaptureBuilder&), DWORD base) : m_app(app)
+    {
+        script(m_capture);
+        m_layout.SetCapture(m_capture, base, kRing);
+        const auto pages = capture_test::MakeBoardPages(m_capture, m_layout, 400);
+        boardsim::CoreSpec core;
+        core.moduleCode = 3;
+        for (const auto& p : pages)
+            core.pageDescriptors.push_back(extraction_test::MakeHeader(*p, kRing));
+        core.captureRun.armed = true;
+        core.captureRun.statusReads = 4;
+        core.captureRun.write = m_layout.m_nWriteAddress;
+        core.captureRun.trigger = m_layout.m_nTriggerAddress;
+        core.captureRun.triggered = m_layout.m_bTriggered != FALSE;
+        core.captureRun.rolledOver = m_layout.m_bRolledOver != FALSE;
+        m_board = std::make_unique<hwtest::HalBoard>(core);
+        // The bitstreams the board is programmed with lie in the folder its
+        // host names.
+        for (const char* name : {"QELT15B4HE.bpf", "QELT15B4FE.bpf", "QELT15B4HS.bpf", "QELT15B4FS.bpf",
+                                 "QELT20B2HE.bpf", "QELT20B2FE.bpf", "QELT20B2HS.bpf", "QELT20B2FS.bpf",
+                                 "QELT30B2A.bpf", "QELT30B2P.bpf", "QELT30B4A.bpf", "QELT30B4P.bpf"})
+            m_bitstreams.Write(name, std::string(1000, 'b'));
+        m_board->Host().systemDataDir = (m_bitstreams.Root() + "/").c_str();
+        m_board->Host().boardType = 2;
+        const std::vector<ULONGLONG>& records = m_capture.Records(1);
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::vector<std::uint8_t> bytes(8);
+            for (int k = 0; k < 8; ++k)
+                bytes[static_cast<size_t>(k)] = static_cast<std::uint8_t>(records[i] >> (8 * k));
+            m_board->Core().SetMemory(0, ((base + i) % kRing) * 8, bytes);
+        }
+        SetLinkState(15);
+        SetEmulationActive(false);
+        m_previous = app.GetAnalyzerHardware().GetInterface();
+        app.GetAnalyzerHardware().SetInterface(&m_board->Interface());
+        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+    }
+    ~CaptureBoard()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_app.GetAnalyzerHardware().SetInterface(m_previous);
+    }
+    bool Ready() const { return m_board->Ready(); }
+    hwtest::HalBoard& Board() { return *m_board; }
+    // The link state the board reports in register (10, 8) bits 3 to 6 (15
+    // a good link, 1 a low VBus).
+    void SetLinkState(int state) { m_board->Core().Poke(10, 8, {static_cast<std::uint8_t>(state << 3)}); }
+    // Whether the board reports a device emulation running (bit 0 of its
+    // emulation register (37, 0)).
+    void SetEmulationActive(bool on) { m_board->Core().Poke(37, 0, {static_cast<std::uint8_t>(on ? 1 : 0)}); }
+    LONGLONG TriggerRecord() const { return m_capture.GetTriggerRecord(); }
+    size_t RecordCount() const { return m_capture.Records(1).size(); }
+
+private:
+    COstrelvaApp& m_app;
+    capture_test::CCaptureBuilder m_capture;
+    capture_test::CBoardRunEngine m_layout;
+    testsupport::TempFolder m_bitstreams;
+    std::unique_ptr<hwtest::HalBoard> m_board;
+    CHwInterface* m_previous = nullptr;
+};
+
+// The program's installed files are a copy of the test's own, with every
+// bitstream a board of type 3 asks for among them.
+class EasyCaptureRunOnBoard : public EasyCaptureRunWindow
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<testsupport::TempFolder>();
+        fs::copy(platform::InstalledDataDir(), m_install->Root(), fs::copy_options::recursive);
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
+        EasyCaptureRunWindow::SetUp();
+    }
+    // Every bitstream the board may ask for (once it is attached: its
+    // revision is in the names).
+    void InstallBitstreams()
+    {
+        COstrelvaApp& app = App();
+        app.GetSettings().m_nBoardType = 2;
+        app.GetSettings().m_nBoardVariant = 0;
+        app.GetSettings().SetLoadedHardwareMode(0);
+        app.GetSettings().SetRequiredHardwareMode(0);
+        const fs::path folder = app.GetSettings().GetInstallSystemDataDir().str();
+        fs::create_directories(folder);
+        for (int speed : {0, 1, 2, 3})
+            for (int mode : {0, 1, 2}) {
+                const CString name = CRunEngine::BitstreamName(2, 0, 0, app.GetHardwareRevision(), speed, mode);
+                if (!name.IsEmpty())
+                    std::ofstream(folder / name.str(), std::ios::binary) << std::string(600, 'b') << name.str();
+            }
+    }
+    void TearDown() override
+    {
+        EasyCaptureRunWindow::TearDown();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        m_install.reset();
+    }
+
+    std::unique_ptr<testsupport::TempFolder> m_install;
+    std::optional<std::string> m_oldDataDir;
+};
+
+// Run on the board: the project translated into "CD&TTemp.acp", the board
+// programmed and started, polled until its capture ends, the capture
+// uploaded into the sample file and opened as a trace window that shows
+// the scripted capture's items and draws its rows.
+TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
+{
+    // What a correct decoder reads of the scripted capture: the same capture
+    // saved as a trace (before the board is the program's).
+    const fs::path reference = m_home->Root() / "reference.smp";
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(reference, capture_test::ScriptExampleSession, 400, &host).empty());
+    CTransfersDoc expected(&host);
+    ASSERT_TRUE(expected.OnOpenDocument(reference.c_str()));
+    const std::string expectedText = traceText(expected, (m_home->Root() / "reference.txt").string());
+    expected.OnCloseDocument();
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ClickControl(run);
+    CTransfersDoc* trace = nullptr;
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    ASSERT_TRUE(opened) << "no trace window; run state " << static_cast<int>(view->GetRun()->GetState());
+    EXPECT_EQ(view->GetRun()->GetState(), easyrun::State::Idle);
+    EXPECT_EQ(run->GetLabel(), "&Run");
+    EXPECT_EQ(app.GetBusyCount(), 0);
+    EXPECT_TRUE(fs::exists(output)) << "the sample file is kept";
+    EXPECT_FALSE(trace->IsModified()) << "the capture is saved whole";
+    EXPECT_TRUE(trace->HasTALink()) << "the run's identifier is in the trace";
+
+    // The trace holds what a correct decoder reads of the scripted capture.
+    const std::string extracted = traceText(*trace, (m_home->Root() / "board.txt").string());
+    EXPECT_GT(extracted.size(), 1000u);
+    EXPECT_EQ(sameTraceText(extracted, expectedText), "");
+    EXPECT_FALSE(trace->GetNavigator().GetTriggerCursor()->IsNull());
+    // The trigger is where the script put it.
+    EXPECT_TRUE(app.GetRunEngine().m_bTriggered);
+    EXPECT_EQ(static_cast<LONGLONG>(app.GetRunEngine().m_nTriggerAddress), board.TriggerRecord());
+
+    // The window draws the rows.
+    wxView* traceView = trace->GetFirstView();
+    ASSERT_NE(traceView, nullptr);
+    wxWindow* frame = traceView->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    PumpFor(500);
+    const wxImage drawn = testsupport::CaptureScreen(frame->GetScreenRect());
+    EXPECT_GT(testsupport::CountColours(drawn).colours, 8u) << "the trace window draws no rows";
+    EXPECT_GT(darkPixels(drawn), 1000u);
+    testsupport::SaveWindowCapture(frame, "easy-run-board-trace.png");
+
+    // "CD&TTemp.acp" holds the translated project.
+    std::string folder = app.GetUserSystemDataDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    CAnalAdvCapDoc temp;
+    ASSERT_TRUE(temp.OnOpenDocument((folder + CRunEngine::kTempProjectName).c_str()));
+    EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/WaitPopupDlg.h"
+#include "app/shell/NonStandardClockDlg.h"
+#include "app/hardware/CaptureWarningDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
@@ -36,6 +38,8 @@
 #include <optional>
 #include <sstream>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -419,6 +423,63 @@ TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
     CAnalAdvCapDoc temp;
     ASSERT_TRUE(temp.OnOpenDocument((folder + CRunEngine::kTempProjectName).c_str()));
     EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
+}
+
+// The engine's dialogs met on Run: a board whose link reports a low VBus
+// (code 1) shows the capture warning, whose ticked box keeps it away from
+// the next Run; with a device emulation running on the board on another
+// clock than the project's, the Non-Standard Clock Alert comes too.
+TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    board.SetLinkState(1);
+    board.SetEmulationActive(true);
+    app.GetAnalyzerHardware().SetStoredTriple(2, 3, 1);
+    app.GetSettings().m_dwRunWord3 = 1;
+    app.GetRunHost().SetCaptureWarningFlag(TRUE);
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    const fs::path output = m_home->Root() / "warned.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+
+    bool warned = false;
+    const bool alerted = testsupport::WithModalDialog<CNonStandardClockDlg>(
+        [&](CNonStandardClockDlg& dialog) {
+            // The emulation's clock: external, choice 2, high speed.
+            EXPECT_TRUE(dialog.GetSpeedButton(0)->GetValue());
+            EXPECT_TRUE(dialog.GetClockButton(2)->GetValue());
+            ClickControl(dialog.GetDoNotShowBox());
+            ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            warned = testsupport::WithModalDialog<CCaptureWarningDlg>(
+                [&](CCaptureWarningDlg& dialog) {
+                    testsupport::SaveWindowCapture(&dialog, "easy-run-capture-warning.png");
+                    ClickControl(dialog.FindWindow(CCaptureWarningDlg::IDC_DONT_SHOW));
+                    ClickControl(dialog.FindWindow(wxID_OK));
+                },
+                [&] { ClickControl(run); });
+        });
+    EXPECT_TRUE(warned) << "no capture warning";
+    EXPECT_TRUE(alerted) << "no clock alert";
+    EXPECT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000)) << "the capture went on";
+    EXPECT_FALSE(app.GetRunHost().GetCaptureWarningFlag());
+    EXPECT_EQ(app.GetSettings().m_dwRunWord3, 0u);
+
+    // The next Run shows neither.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 5000));
+    const bool again = testsupport::WithModalDialog<CCaptureWarningDlg>(
+        [&](CCaptureWarningDlg&) {}, [&] { ClickControl(run); }, 3000);
+    EXPECT_FALSE(again) << "the warning came again";
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 10000);
 }
 
 } // namespace

@@ -352,6 +352,22 @@ void CEasyCaptureRun::OnAbort()
     m_host.EnableAbort(false);
 }
 
+void CEasyCaptureRun::Cancel()
+{
+    for (int id : {TimerPoll, TimerNextRun, TimerSimulationNotice, TimerDocuments})
+        m_host.KillTimer(id);
+    if (m_state == State::Capturing) {
+        m_host.HideProgress();
+        m_host.StopEngine();
+        m_host.EndBusy();
+        m_bRunning = false;
+    }
+    m_host.SetWaitCursor(false);
+    m_nRemainingRuns = 0;
+    m_bAbort = false;
+    m_state = State::Idle;
+}
+
 void CEasyCaptureRun::OnTimer(int id)
 {
     switch (id) {

@@ -212,6 +212,9 @@ public:
     // The Abort button.
     void OnAbort();
     void OnTimer(int id);
+    // The window goes: a capture that runs is stopped on the board and the
+    // busy count released; nothing is opened and no further run starts.
+    void Cancel();
 
     easyrun::State GetState() const { return m_state; }
     int GetTotalRuns() const { return m_nTotalRuns; }

@@ -126,6 +126,9 @@ bool CAnalCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
+    // A capture that runs ends with its window.
+    if (m_run)
+        m_run->Cancel();
     // The run engine must not keep the settings of a project that goes,
     // nor those of its run.
     if (COstrelvaApp* app = COstrelvaApp::Get()) {

@@ -329,6 +329,37 @@ TEST_F(EasyCaptureRun, RunBetweenTwoCapturesEndsTheSeries)
     EXPECT_EQ(host.opened.size(), 1u);
 }
 
+// The window closing ends what runs: the board's capture is stopped and
+// the application is not left busy; nothing opens later.
+TEST_F(EasyCaptureRun, CancelEndsTheRunWithoutLeavingTheApplicationBusy)
+{
+    const long moments[] = {150, 420, 700};  // capturing, extracting, between runs
+    for (const long at : moments) {
+        SCOPED_TRACE(at);
+        ScriptedRunHost h;
+        CAnalCapSettings s;
+        s.m_strSampleOutput = "out.smp";
+        s.m_bAutoRun = 1;
+        s.m_nAutoRunCount = 3;
+        CEasyCaptureRun r(s, h);
+        h.run = &r;
+        r.OnRun();
+        h.Advance(at);
+        const size_t opened = h.opened.size();
+        r.Cancel();
+        EXPECT_EQ(r.GetState(), State::Idle);
+        EXPECT_EQ(h.busy, 0);
+        EXPECT_FALSE(h.waitCursor);
+        EXPECT_TRUE(h.timers.empty());
+        h.Advance(5000);
+        EXPECT_EQ(h.opened.size(), opened);
+        int starts = 0;
+        for (const std::string& line : h.log)
+            starts += line == "start" ? 1 : 0;
+        EXPECT_EQ(starts, 1);
+    }
+}
+
 struct FailureCase
 {
     const char* name;

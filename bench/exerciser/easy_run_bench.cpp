@@ -64,6 +64,8 @@ protected:
         header[0] = m_nextPage + 1 == pages ? 1 : 0;
         put(header + 4, end);
         put(header + 0x10, end / kRecordsPerPacket);
+        // What the page holds, as a board describes it: SOFs at high speed.
+        header[0x34] = 0x08;
         ++m_nextPage;
         return TRUE;
     }

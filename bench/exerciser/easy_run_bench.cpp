@@ -10,7 +10,10 @@
 //   in under 1.5 s.
 //
 //   build/bin/easy_run_bench
+#include "app/capture/CaptureHost.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
+#include "app/hardware/AnalyzerHardware.h"
 #include "app/exerciser/AnalCapSettings.h"
 #include "app/exerciser/EasyCaptureRun.h"
 #include "app/hardware/CapturePatternSettings.h"
@@ -246,6 +249,69 @@ void BM_StopToFirstRows(benchmark::State& state)
     state.counters["pages"] = static_cast<double>((records + kRecordsPerPage - 1) / kRecordsPerPage);
 }
 BENCHMARK(BM_StopToFirstRows)->Arg(1 << 20)->Arg(32 << 20)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The program's side of the page store: a board that answers.
+class CBenchCaptureHost : public ICaptureHost
+{
+public:
+    CBenchCaptureHost() { m_hardware.SetSimulationMode(TRUE); }
+    CAnalyzerHardware* GetAnalyzer() override { return &m_hardware; }
+    int GetAnalyzerSpeed() const override { return 0; }
+    BOOL IsViewerFilteringOn() const override { return FALSE; }
+    CString GetDebugLogDir() const override { return CString(); }
+    BOOL IsStorageSilent() const override { return TRUE; }
+    void ClearIdleFlag() override {}
+
+private:
+    CAnalyzerHardware m_hardware;
+};
+
+// The whole capture saved under the output name, as the program saves it
+// once the trace is open: every page read from the board and written.
+//
+//   BM_SaveOpenedCapture/<records>: counter pages.
+void BM_SaveOpenedCapture(benchmark::State& state)
+{
+    platform::ScriptedMessageBoxes boxes;
+    const DWORD records = static_cast<DWORD>(state.range(0));
+    const std::string path = (std::filesystem::temp_directory_path() / "ostrelva-easy-run-save-bench.smp").string();
+    for (auto _ : state) {
+        state.PauseTiming();
+        CGeneratedBoard board(records);
+        board.SetSampleDocumentMaker([] { return std::make_unique<CExtractionDocument>(nullptr); });
+        CAnalCapSettings settings;
+        settings.m_bWholeMemory = 1;
+        settings.m_strSampleOutput = path.c_str();
+        CBenchRunHost host(board);
+        CEasyCaptureRun run(settings, host);
+        host.run = &run;
+        run.OnRun();
+        host.Advance(250);
+        run.OnRun();
+        host.Advance(100 + 200);
+        if (!host.document) {
+            state.SkipWithError("the trace did not open");
+            break;
+        }
+        CBenchCaptureHost captureHost;
+        host.document->GetStore().SetCaptureHost(&captureHost);
+        state.ResumeTiming();
+        const BOOL saved = host.document->OnSaveDocument(path.c_str());
+        state.PauseTiming();
+        if (!saved) {
+            state.SkipWithError("the trace was not saved");
+            break;
+        }
+        host.document->OnCloseDocument();
+        host.document.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(path + "_", ec);
+    state.counters["pages"] = static_cast<double>((records + kRecordsPerPage - 1) / kRecordsPerPage);
+}
+BENCHMARK(BM_SaveOpenedCapture)->Arg(1 << 20)->Arg(32 << 20)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

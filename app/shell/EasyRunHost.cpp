@@ -47,6 +47,7 @@ CEasyRunHostOfView::CEasyRunHostOfView(CAnalCapFormView& view, COstrelvaApp& app
 
 CEasyRunHostOfView::~CEasyRunHostOfView()
 {
+    savePendingCapture();
     for (auto& [id, timer] : m_timers)
         timer->Stop();
     if (m_bWaitCursor)
@@ -205,6 +206,7 @@ void CEasyRunHostOfView::HideProgress()
 
 bool CEasyRunHostOfView::CloseOutputFile(const CString& path, bool timing)
 {
+    savePendingCapture();
     CMainFrame* frame = mainFrame();
     if (!frame)
         return true;
@@ -217,6 +219,7 @@ bool CEasyRunHostOfView::CloseOutputFile(const CString& path, bool timing)
 
 void CEasyRunHostOfView::CloseTemplateDocuments(bool timing)
 {
+    savePendingCapture();
     COstrelvaDocManager* docs = docManager();
     wxDocTemplate* temp =
         docs ? docs->GetTemplate(timing ? ostrelva::TemplateTimingAnalyzer : ostrelva::TemplateTrace) : nullptr;
@@ -229,6 +232,7 @@ void CEasyRunHostOfView::CloseTemplateDocuments(bool timing)
 
 bool CEasyRunHostOfView::OpenCaptureDocument(const CString& path, bool save)
 {
+    savePendingCapture();
     COstrelvaDocManager* docs = docManager();
     COstrelvaDocTemplate* temp = docs ? docs->GetTemplate(ostrelva::TemplateTrace) : nullptr;
     if (!temp)
@@ -256,15 +260,29 @@ bool CEasyRunHostOfView::OpenCaptureDocument(const CString& path, bool save)
     m_lastDocument = doc;
     // The capture is written out whole under its own name, so the file no
     // longer depends on the board's memory (unsaved, the document keeps it
-    // under a working name that goes when the window closes).
-    if (save)
-        doc->OnSaveDocument(name);
+    // under a working name that goes when the window closes). Reading the
+    // whole memory takes seconds for a large capture: the save waits until
+    // the window has drawn its first rows, and is done at once before
+    // anything records over the board's memory or closes the trace.
+    if (save) {
+        m_pendingSave = doc;
+        m_pendingSaveName = name;
+        CallAfter(&CEasyRunHostOfView::savePendingCapture);
+    }
     if (CMainFrame* frame = mainFrame())
         frame->OnNewCaptureDocument(doc);
     if (auto* view = dynamic_cast<CTransfersView*>(doc->GetFirstView()))
         if (CTraceViewerPane* pane = view->GetPane())
             pane->PrepareNonControlTransfersAfterCapture();
     return true;
+}
+
+void CEasyRunHostOfView::savePendingCapture()
+{
+    wxDocument* doc = m_pendingSave.get();
+    m_pendingSave = nullptr;
+    if (doc)
+        doc->OnSaveDocument(m_pendingSaveName);
 }
 
 void CEasyRunHostOfView::MinimiseChildren()
@@ -350,6 +368,8 @@ void CEasyRunHostOfView::AttachSettings(CAnalPrjSettings* settings)
 
 bool CEasyRunHostOfView::StartEngine()
 {
+    // The board's memory is about to be recorded over.
+    savePendingCapture();
     return m_app.GetRunEngine().Run() != FALSE;
 }
 
@@ -378,6 +398,7 @@ void CEasyRunHostOfView::StopTimingCapture()
 
 bool CEasyRunHostOfView::ExtractSample()
 {
+    savePendingCapture();
     return m_app.GetRunEngine().ExtractSample(1) != FALSE;
 }
 

@@ -78,12 +78,19 @@ public:
 
 private:
     void onTimer(wxTimerEvent& event);
+    // Saves the capture left to save once its window has drawn; nothing
+    // when there is none or its window closed.
+    void savePendingCapture();
 
     CAnalCapFormView& m_view;
     COstrelvaApp& m_app;
     CEasyCaptureRun* m_pRun = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxWeakRef<wxDocument> m_lastDocument;
+    // The capture whose whole save waits for its first rows to be drawn,
+    // and the name it is saved under.
+    wxWeakRef<wxDocument> m_pendingSave;
+    wxString m_pendingSaveName;
     wxWeakRef<CWaitPopupDlg> m_notice;
     bool m_bWaitCursor = false;
 };

@@ -425,6 +425,62 @@ TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
     EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
 }
 
+// The whole save of a fresh capture waits until its window can draw, and
+// is done before anything closes the trace or uses the board again: the
+// file then holds every page without the board.
+TEST_F(EasyCaptureRunOnBoard, TheCapturesSaveWaitsForItsWindowButNotForTheBoard)
+{
+    const fs::path reference = m_home->Root() / "reference.smp";
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(reference, capture_test::ScriptExampleSession, 400, &host).empty());
+    CTransfersDoc expected(&host);
+    ASSERT_TRUE(expected.OnOpenDocument(reference.c_str()));
+    const std::string expectedText = traceText(expected, (m_home->Root() / "reference.txt").string());
+    expected.OnCloseDocument();
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    ClickControl(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN)));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !TraceOf(output)->IsModified(); }, 20000)) << "never saved";
+
+    // The capture extracted again, as the flow does after a run, and opened
+    // by the run's host: the save has not run yet when the window opens.
+    CEasyRunHostOfView* runHost = view->GetRunHost();
+    ASSERT_NE(runHost, nullptr);
+    runHost->CloseTemplateDocuments(false);
+    ASSERT_EQ(TraceOf(output), nullptr);
+    ASSERT_TRUE(runHost->ExtractSample());
+    ASSERT_TRUE(runHost->OpenCaptureDocument(output.c_str(), true));
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->IsModified()) << "the save ran before the window could draw";
+
+    // Closing the run's traces (as the next Run does first) saves it before.
+    runHost->CloseTemplateDocuments(false);
+    EXPECT_EQ(TraceOf(output), nullptr);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    CTransfersDoc kept(&host);
+    ASSERT_TRUE(kept.OnOpenDocument(output.c_str())) << "the capture was not kept";
+    EXPECT_TRUE(kept.IsTraceSaved()) << "the file still needs the board";
+    EXPECT_EQ(sameTraceText(traceText(kept, (m_home->Root() / "kept.txt").string()), expectedText), "");
+    kept.OnCloseDocument();
+}
+
 // The engine's dialogs met on Run: a board whose link reports a low VBus
 // (code 1) shows the capture warning, whose ticked box keeps it away from
 // the next Run; with a device emulation running on the board on another

@@ -465,13 +465,17 @@ BOOL CTraceInventory::FillFromPages(CTraceStore& store, const char* progressText
     // An inventory that knows its trace keeps what it knows. One that
     // does not first takes the summaries the page records carry, which
     // costs no page build; pages are built only when those are empty too.
-    // Complete trace statistics answer the inventory's questions, but not
-    // the view filter's about each page: they alone do not spare the build
-    // of the pages' summaries.
+    // A summary knows the trace by any of its parts: a capture of SOFs
+    // alone, as its board described its pages, names no device but its
+    // PIDs and speeds. Complete trace statistics answer the inventory's
+    // questions, but not the view filter's about each page: they alone do
+    // not spare the build of the pages' summaries.
     const auto knowsTrace = [this] {
-        bool known = false;
+        bool known = m_summary.GetSpeeds() != 0 || m_summary.GetEventMask() != 0;
         for (DWORD flag : m_pageFlags)
             known = known || flag != 0;
+        for (int s = 0; s < CTraceContentSummary::kSpeedCount && !known; ++s)
+            known = (m_summary.GetPidMask(s) | m_summary.GetErrantMask(s)) != 0;
         for (int a = 0; a < kAddressCount && !known; ++a)
             known = m_summary.IsAddressSet(a) != FALSE;
         return known;

@@ -9,6 +9,8 @@
 #include "app/projects/RunEngine.h"
 #include "app/shell/AnalCapSheet.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/EasyRunHost.h"
+#include "app/exerciser/EasyCaptureRun.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ScrollBarEx.h"
 #include "app/shell/ShellCommands.h"
@@ -47,7 +49,24 @@ CString fromWx(const wxString& text)
 
 CAnalCapFormView::CAnalCapFormView() = default;
 
-CAnalCapFormView::~CAnalCapFormView() = default;
+CAnalCapFormView::~CAnalCapFormView()
+{
+    // The host's timers stop before the flow goes.
+    m_runHost.reset();
+    m_run.reset();
+}
+
+void CAnalCapFormView::OnRun()
+{
+    if (m_run)
+        m_run->OnRun();
+}
+
+void CAnalCapFormView::OnAbort()
+{
+    if (m_run)
+        m_run->OnAbort();
+}
 
 CAnalCapDoc* CAnalCapFormView::GetProject() const
 {
@@ -66,6 +85,11 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        m_runHost = std::make_unique<CEasyRunHostOfView>(*this, *app);
+        m_run = std::make_unique<CEasyCaptureRun>(project->GetSettings(), *m_runHost);
+        m_runHost->SetRun(m_run.get());
+    }
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     SetFrame(frame);
     m_pPanel = new CAnalCapFormPanel(frame, this);
@@ -102,10 +126,15 @@ bool CAnalCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    // The run engine must not keep the settings of a project that goes.
+    // A capture that runs ends with its window.
+    if (m_run)
+        m_run->Cancel();
+    // The run engine must not keep the settings of a project that goes,
+    // nor those of its run.
     if (COstrelvaApp* app = COstrelvaApp::Get()) {
         CAnalCapDoc* project = GetProject();
-        if (project && app->GetRunEngine().GetSettings() == &project->GetSettings())
+        const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
+        if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunSettings()))
             app->GetRunEngine().AttachSettings(nullptr);
     }
     Activate(false);
@@ -305,9 +334,8 @@ void CAnalCapFormPanel::bindHandlers()
     }, ID_AUTO_RUN);
     m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAnalCapFormPanel::onSampleCountLeft, this);
     m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalCapFormPanel::onAutoRunCountLeft, this);
-    // The run itself comes with the capture run of the easy project.
-    for (int id : {static_cast<int>(ID_RUN), static_cast<int>(ID_ABORT)})
-        Bind(wxEVT_BUTTON, [](wxCommandEvent&) { AfxMessageBox(kRunLater, MB_OK | MB_ICONINFORMATION); }, id);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
     Bind(wxEVT_MENU, &CAnalCapFormPanel::onMemorySizeChanged, this, ID_ANALCAP_MEMORY_SIZE_CHANGED);
     Bind(wxEVT_MENU, &CAnalCapFormPanel::onReloadDataBlocks, this, ID_ANALCAP_RELOAD_DATA_BLOCKS);
 }

@@ -21,6 +21,8 @@
 
 class CAnalCapDoc;
 class CAnalCapSheet;
+class CEasyCaptureRun;
+class CEasyRunHostOfView;
 class CAnalCapFormPanel;
 class CMorvenalEdit;
 class CNumericEdit;
@@ -61,12 +63,20 @@ public:
     CAnalCapForm* GetForm() const { return m_form.get(); }
     bool IsInitialised() const { return m_bInitialised; }
 
+    // Run (and Stop) and Abort: the run flow below the window does the work.
+    void OnRun();
+    void OnAbort();
+    CEasyCaptureRun* GetRun() const { return m_run.get(); }
+    CEasyRunHostOfView* GetRunHost() const { return m_runHost.get(); }
+
 private:
     void InitView();
     void LoadControls();
 
     CAnalCapFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CAnalCapForm> m_form;
+    std::unique_ptr<CEasyRunHostOfView> m_runHost;
+    std::unique_ptr<CEasyCaptureRun> m_run;
     bool m_bInitialised = false;
 };
 
@@ -98,7 +108,6 @@ public:
         ID_RUN = 2506,
         ID_ABORT = 3149
     };
-    static constexpr const char* kRunLater = "The capture run of the easy capture project is not available yet.";
     static constexpr const char* kProtocolFilter = "Sample Files (*.smp)|*.smp||";
     static constexpr const char* kTimingFilter = "Timing Analyzer Sample Files (*.tas)|*.tas||";
 

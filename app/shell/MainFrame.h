@@ -132,6 +132,9 @@ public:
     // After a sample file opened: the mode menus, and the Filter Alert when
     // the trace is shown filtered.
     void AfterSampleOpened(wxDocument* doc);
+    // A capture's new trace window: what a sample file opened gets, the
+    // Filter Alert included.
+    void OnNewCaptureDocument(wxDocument* doc) { AfterSampleOpened(doc); }
     // Saves the active document ("" asks for a path).
     bool SaveDocument(const std::string& path);
     // Saves the active document under path (a run's output file).

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace {
 
@@ -153,6 +154,31 @@ TEST(SampleExtraction, TheFileOpensToTheTraceTheBoardHolds)
     const std::string reference = lab.ReferenceText(capture_test::ScriptExampleSession, 400);
     EXPECT_GT(extracted.size(), 1000u);
     EXPECT_EQ(sameTraceText(extracted, reference), "");
+}
+
+// A fresh capture opens on what the board said of its pages: the pages
+// stay on the board, only the first is read (for the first screen), even
+// when the board's page descriptions name PIDs and no device.
+TEST(SampleExtraction, AFreshCaptureOpensWithoutReadingEveryPage)
+{
+    platform::ScriptedMessageBoxes boxes;
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    ASSERT_GT(lab.boardPages.size(), 2u);
+    // Every page's description: SOFs at high speed, no device addresses.
+    for (auto& header : lab.board.headers)
+        header[0x34] = 0x08;
+    ASSERT_TRUE(lab.board.ExtractSample(0));
+    lab.board.ClearReads();
+
+    CTransfersDoc doc(&lab.host);
+    doc.GetEngine().SetStoreOption(&lab.board);
+    ASSERT_TRUE(doc.OnOpenDocument(static_cast<const char*>(lab.settings.m_strSampleOutput)));
+    std::set<LONG> pagesRead;
+    for (const auto& read : lab.board.SampleReads())
+        pagesRead.insert(read.first);
+    EXPECT_LE(pagesRead.size(), 1u);
+    EXPECT_TRUE(doc.GetInventory().GetSummary().SofSeenAtAnySpeed());
+    doc.OnCloseDocument();
 }
 
 TEST(SampleExtraction, SinglePageModeReadsTheWindowAsOnePage)

@@ -1,0 +1,246 @@
+// CEasyCaptureRun: the run flow of an easy capture project, below its
+// window. Run translates the project into a temporary advanced project
+// ("CD&TTemp.acp"), starts the capture and polls it on timers; a finished
+// capture becomes a sample file and an open trace; an auto-run series
+// starts its next capture after a pause. Stop ends the series after the
+// capture that runs (it is opened); Abort ends it without opening anything.
+//
+// States: idle, capturing (timer 1 polls every 100 ms), extracting (timer 6
+// turns the capture into documents), between runs (timer 2 starts the next
+// capture). In simulation mode timer 3 shows the simulation notice.
+//
+// Everything outside the flow (the window's controls, the application's
+// busy count and operation lock, the run engine, the board, the frame's
+// documents and the timers) goes through IEasyRunHost, so the flow runs on
+// a test clock without a display.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <memory>
+#include <optional>
+
+class CAnalAdvCapDoc;
+class CAnalCapSettings;
+class CAnalPrjSettings;
+class CCapturePatternSettings;
+class CDataTriggerRecord;
+
+namespace easyrun
+{
+enum TimerId : int
+{
+    TimerPoll = 1,
+    TimerNextRun = 2,
+    TimerSimulationNotice = 3,
+    TimerDocuments = 6
+};
+inline constexpr int kPollMs = 100;
+inline constexpr int kNextRunMs = 500;
+inline constexpr int kNoticeMs = 800;
+inline constexpr int kNoticeTimingOnlyMs = 500;
+inline constexpr int kDocumentsMs = 200;
+inline constexpr int kNoticeShownMs = 1500;
+
+inline constexpr const char* kRunText = "&Run";
+inline constexpr const char* kStopText = "&Stop";
+inline constexpr const char* kTextSe1 = "Ostrelva can not trig on SE1 in high speed.";
+inline constexpr const char* kTextVBus = "Please enter value between 0.1 and 7.5 for VBus measurement value.";
+inline constexpr const char* kTextCurrentFormat =
+    "Please enter value between %.2f and %.2f for Operating Current value.";
+inline constexpr const char* kTextHardwareNotFound = "Hardware not found.";
+inline constexpr const char* kTextExerciserQuestion = "Select Run Exerciser to enable exercising ";
+inline constexpr const char* kTextSampling = "Sampling in progress...  <STOP> to see captured data.";
+inline constexpr const char* kTextSimulation =
+    "The simulation mode shows pre-captured data and does not necessarily indicate current selections.";
+inline constexpr const char* kTextExtractionFailed =
+    "The capture could not be written to its sample file. The auto run series ends here.";
+
+enum class State
+{
+    Idle,
+    Capturing,
+    Extracting,
+    BetweenRuns
+};
+
+// The board facts the capture description reads.
+struct SBoardFacts
+{
+    int memorySize = 0;
+    int boardType = 2;
+};
+
+// Whether a timing trigger can be set: it cannot trigger on SE1 (both
+// high-speed D+ and D- patterns '1' at one position) at high or auto speed.
+bool IsTimingTriggerValid(const CAnalCapSettings& settings);
+// The check of a VBus (29) or operating-current (30) trigger's level; the
+// message when it is out of range.
+std::optional<CString> CheckTriggerLevel(const CAnalCapSettings& settings);
+// The easy trigger's name for a trigger type code; null when it has none.
+const char* TriggerName(int code);
+// Resets and fills the capture description from the settings.
+void FillCaptureDescription(CCapturePatternSettings& description, const CAnalCapSettings& settings,
+                            const SBoardFacts& board);
+// Resets and fills the data-trigger record (trigger code 31).
+void FillDataTrigger(CDataTriggerRecord& record, const CAnalCapSettings& settings);
+// An output name split at its last '.' (the part after it empty without
+// one), and the name of run n of a series: before + n + "." + after.
+struct SNameParts
+{
+    CString before;
+    CString after;
+};
+SNameParts SplitOutputName(const CString& path);
+CString NumberedName(const SNameParts& parts, int run);
+
+// Where the description's members lie in the record's arrays.
+namespace description
+{
+// Texts.
+inline constexpr int kTriggerName = 2;
+inline constexpr int kMemorySize = 3;
+inline constexpr int kPreTrigger = 4;
+inline constexpr int kAnalyzers = 5;
+inline constexpr int kAnalyzerSpeed = 6;
+inline constexpr int kTimingRate = 7;
+inline constexpr int kTriggerEvent = 8;
+inline constexpr int kExternalTrigger = 9;
+inline constexpr int kExerciserLoop = 10;
+inline constexpr int kExerciserSpeed = 11;
+inline constexpr int kSampleCount = 12;
+// Values.
+inline constexpr int kStartsExerciser = 6;
+inline constexpr int kExternalClock = 7;
+inline constexpr int kSecondPort = 8;
+inline constexpr int kHighSpeedTestMode = 9;
+inline constexpr int kKeepAliveAtEnd = 10;
+} // namespace description
+} // namespace easyrun
+
+class IEasyRunHost
+{
+public:
+    // --- timers of the window
+    virtual void SetTimer(int id, int ms) = 0;
+    virtual void KillTimer(int id) = 0;
+
+    // --- the application
+    virtual void SetRequiredHardwareMode(int mode) = 0;
+    virtual void LockOperation() = 0;
+    virtual bool IsOperationLocked() const = 0;
+    virtual int GetBusyCount() const = 0;
+    virtual void BeginBusy() = 0;
+    // Releases the busy count and the operation lock.
+    virtual void EndBusy() = 0;
+    virtual void ShowMessage(const CString& text) = 0;
+    // OK and Cancel; true for OK.
+    virtual bool AskOkCancel(const CString& text) = 0;
+    virtual void ClearUsbDeviceOpen() = 0;
+
+    // --- the window
+    virtual void SetRunButtonText(const char* text) = 0;
+    virtual void EnableRunButton(bool on) = 0;
+    virtual void EnableAbort(bool on) = 0;
+    virtual void ShowTriggerPage() = 0;
+    // The trigger page's entry fields into the settings.
+    virtual void StoreTriggerPageFields() = 0;
+    // The view's members from its controls (output files, auto run).
+    virtual void TakeControls() = 0;
+    virtual void SetWaitCursor(bool on) = 0;
+    virtual void ShowProgress(const char* text) = 0;
+    virtual void StepProgress() = 0;
+    virtual void HideProgress() = 0;
+
+    // --- the frame's documents
+    // Closes an open trace of the output file, asking to save it; false
+    // when the user kept it.
+    virtual bool CloseOutputFile(const CString& path, bool timing) = 0;
+    // Closes every open trace of the protocol (or timing) template.
+    virtual void CloseTemplateDocuments(bool timing) = 0;
+    // Opens the written sample file as a new trace window: the engine
+    // serves its pages, the run's id goes to the document; with save, the
+    // document is saved under its name again. False when it did not open.
+    virtual bool OpenCaptureDocument(const CString& path, bool save) = 0;
+    virtual void MinimiseChildren() = 0;
+    virtual void MaximiseActiveChild() = 0;
+    virtual void TileHorizontally() = 0;
+    // The simulation notice popup for kNoticeShownMs.
+    virtual void ShowSimulationNotice() = 0;
+    // Lets events that wait be handled (one pass).
+    virtual void YieldToPendingEvents() = 0;
+
+    // --- the board and the run engine
+    virtual bool IsSimulationMode() const = 0;
+    virtual bool IsHardwarePresent() = 0;
+    virtual easyrun::SBoardFacts GetBoardFacts() = 0;
+    virtual CCapturePatternSettings& CaptureDescription() = 0;
+    virtual CDataTriggerRecord& DataTrigger() = 0;
+    // Writes the temporary project "CD&TTemp.acp"; false (the error shown)
+    // when it cannot be written.
+    virtual bool WriteTempProject(CAnalAdvCapDoc& project) = 0;
+    virtual void AttachSettings(CAnalPrjSettings* settings) = 0;
+    // CRunEngine::Run; its result code when it failed (1: it has told the
+    // user).
+    virtual bool StartEngine() = 0;
+    virtual int GetEngineResultCode() const { return 0; }
+    // -1 failure, 0 done, 1 capturing.
+    virtual int GetTimingStatus() = 0;
+    virtual bool IsProtocolCaptureComplete() = 0;
+    virtual void StopEngine() = 0;
+    virtual void StopTimingCapture() = 0;
+    virtual bool ExtractSample() = 0;
+    virtual bool SaveTimingSample() = 0;
+    virtual bool OpenSimulatedSample() = 0;
+    virtual bool OpenSimulatedTiming() = 0;
+
+protected:
+    ~IEasyRunHost() = default;
+};
+
+class CEasyCaptureRun
+{
+public:
+    CEasyCaptureRun(CAnalCapSettings& settings, IEasyRunHost& host);
+    ~CEasyCaptureRun();
+    CEasyCaptureRun(const CEasyCaptureRun&) = delete;
+    CEasyCaptureRun& operator=(const CEasyCaptureRun&) = delete;
+
+    // The Run button (Run and Stop) and Run > Stop.
+    void OnRun();
+    // The Abort button.
+    void OnAbort();
+    void OnTimer(int id);
+    // The window goes: a capture that runs is stopped on the board and the
+    // busy count released; nothing is opened and no further run starts.
+    void Cancel();
+
+    easyrun::State GetState() const { return m_state; }
+    int GetTotalRuns() const { return m_nTotalRuns; }
+    int GetRemainingRuns() const { return m_nRemainingRuns; }
+    bool IsAborted() const { return m_bAbort; }
+    // The run's temporary project (its settings are the run settings).
+    CAnalAdvCapDoc& GetTempProject() { return *m_pTemp; }
+    CAnalPrjSettings& GetRunSettings();
+
+private:
+    bool checkExerciserStart();
+    void startCapture();
+    void poll();
+    void makeDocuments();
+    void finishDocuments();
+    void toIdle();
+
+    CAnalCapSettings& m_settings;
+    IEasyRunHost& m_host;
+    std::unique_ptr<CAnalAdvCapDoc> m_pTemp;
+    easyrun::SNameParts m_protocolName;
+    easyrun::SNameParts m_timingName;
+    easyrun::State m_state = easyrun::State::Idle;
+    int m_nTotalRuns = 1;
+    int m_nRemainingRuns = 0;
+    bool m_bAbort = false;
+    bool m_bAskExerciser = true;
+    bool m_bRunning = false;
+};

@@ -1,0 +1,541 @@
+// An easy capture project run the user's way: Configuration > Easy Mode,
+// Alt+F1 (File > New > Easy Data Capture Project), the output file typed
+// into its field, a click on Run. Without a board the run shows the
+// demonstration trace and the simulation notice.
+#include "app/exerciser/AnalCapDoc.h"
+#include "app/exerciser/EasyCaptureRun.h"
+#include "app/projects/AnalAdvCapDoc.h"
+#include "app/projects/RunEngine.h"
+#include "app/shell/AnalCapFormView.h"
+#include "app/shell/EasyRunHost.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/WaitPopupDlg.h"
+#include "app/shell/NonStandardClockDlg.h"
+#include "app/hardware/CaptureWarningDlg.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
+#include "support/TraceShellFixture.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwInterface.h"
+#include "platform/Paths.h"
+#include "support/BoardMemory.h"
+#include "support/CaptureSessions.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TempFolder.h"
+#include "support/TestHosts.h"
+#include "app/hardware/HwTestSupport.h"
+#include "../projects/extraction/ExtractionBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChooseMenu;
+using testsupport::ClickControl;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+size_t darkPixels(const wxImage& image)
+{
+    size_t dark = 0;
+    const unsigned char* p = image.GetData();
+    const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t i = 0; i < n; ++i, p += 3)
+        dark += (p[0] + p[1] + p[2]) < 3 * 90;
+    return dark;
+}
+
+class EasyCaptureRunWindow : public testsupport::CTraceShellTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::CTraceShellTest::SetUp();
+        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+    }
+    void TearDown() override
+    {
+        boxes->SetFallbackAnswer(IDNO);
+        CloseFrame();
+        boxes.reset();
+        testsupport::CTraceShellTest::TearDown();
+    }
+
+    COstrelvaApp& App() { return *m_app->GetApplication(); }
+
+    // Easy Mode, Alt+F1, and the new project's window once it is drawn.
+    CAnalCapFormView* NewProject()
+    {
+        if (!ChooseMenu(m_frame, {"Configuration", "Easy Mode"}))
+            return nullptr;
+        m_frame->Raise();
+        m_frame->SetFocus();
+        PumpFor(150);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_F1, wxMOD_ALT);
+        CAnalCapFormView* view = nullptr;
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (dynamic_cast<CAnalCapDoc*>(doc))
+                    view = dynamic_cast<CAnalCapFormView*>(doc->GetFirstView());
+            return view && view->GetPanel() && view->GetPanel()->IsShownOnScreen() &&
+                   view->GetPanel()->GetClientSize().y > 100;
+        });
+        PumpFor(300);
+        return view;
+    }
+
+    void TypeInto(wxTextCtrl* field, const std::string& text)
+    {
+        ClickControl(field);
+        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text(text.c_str());
+        PumpFor(200);
+    }
+
+    CTransfersDoc* TraceOf(const fs::path& path)
+    {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* trace = dynamic_cast<CTransfersDoc*>(doc))
+                if (doc->GetFilename() == wxString::FromUTF8(path.string()))
+                    return trace;
+        return nullptr;
+    }
+
+    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+};
+
+// Simulation: Run opens the next demonstration trace as the run's sample
+// file and shows the notice for a while; the temporary project holds the
+// translated sequence.
+TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const fs::path output = m_home->Root() / "capture.smp";
+    auto* field = dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE));
+    ASSERT_NE(field, nullptr);
+    TypeInto(field, output.string());
+    ASSERT_EQ(view->GetProject()->GetSettings().m_strSampleOutput, CString(output.string()));
+
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_NE(run, nullptr);
+    ClickControl(run);
+    CEasyRunHostOfView* host = view->GetRunHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 8000))
+        << "no simulation notice";
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+
+    // The notice is drawn: its text shows on the pale box.
+    PumpFor(100);
+    CWaitPopupDlg* notice = host->GetNotice();
+    ASSERT_NE(notice, nullptr);
+    const wxImage drawn = testsupport::CaptureScreen(notice->GetScreenRect());
+    EXPECT_GT(darkPixels(drawn), 200u) << "the notice's text is not drawn";
+    testsupport::SaveWindowCapture(notice, "easy-run-simulation-notice.png");
+
+    // The demonstration trace is open as the run's file.
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_GT(trace->GetStore().GetPageCount(), 0);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(view->GetRun()->GetState(), easyrun::State::Idle);
+    EXPECT_EQ(run->GetLabel(), "&Run");
+    EXPECT_FALSE(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_ABORT)->IsEnabled());
+    EXPECT_EQ(App().GetBusyCount(), 0);
+
+    // "CD&TTemp.acp" holds the translated project.
+    std::string folder = App().GetUserSystemDataDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    CAnalAdvCapDoc temp;
+    ASSERT_TRUE(temp.OnOpenDocument((folder + CRunEngine::kTempProjectName).c_str()));
+    EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
+    EXPECT_EQ(temp.GetSettings().m_strSampleOutput, CString(output.string()));
+
+    // The notice goes by itself.
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+} // namespace
+
+// --- on a simulated board ---------------------------------------------------------------
+
+namespace {
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The trace as text, without its head (file names, dates).
+std::string traceText(CTransfersDoc& doc, const std::string& path)
+{
+    doc.SetTextClock([] { return std::time_t(0); });
+    if (!doc.WriteTextRange(path.c_str(), FALSE, FALSE, nullptr, nullptr))
+        return "(not written)";
+    std::string text = readText(path);
+    const size_t body = text.find("\n\n");
+    return body == std::string::npos ? text : text.substr(body);
+}
+
+// Equal texts but for start times moved by one constant.
+std::string sameTraceText(const std::string& a, const std::string& b)
+{
+    std::istringstream ia(a), ib(b);
+    std::string la, lb;
+    int line = 0;
+    bool haveShift = false;
+    double shift = 0;
+    while (true) {
+        const bool ga = static_cast<bool>(std::getline(ia, la));
+        const bool gb = static_cast<bool>(std::getline(ib, lb));
+        ++line;
+        if (!ga || !gb)
+            return ga == gb ? std::string() : "line " + std::to_string(line) + ": one text ends";
+        if (la.rfind("Start Time", 0) == 0 && lb.rfind("Start Time", 0) == 0) {
+            const double ta = std::stod(la.substr(la.find(':') + 1));
+            const double tb = std::stod(lb.substr(lb.find(':') + 1));
+            if (!haveShift) {
+                shift = tb - ta;
+                haveShift = true;
+            }
+            if (std::abs(tb - ta - shift) > 2e-8)
+                return "line " + std::to_string(line) + ": " + la + " | " + lb;
+            continue;
+        }
+        if (la != lb)
+            return "line " + std::to_string(line) + ": " + la + " | " + lb;
+    }
+}
+
+// A board behind the hardware access layer holding a scripted capture in
+// its sample memory, made the program's board for the length of a test:
+// the run's command 180 starts its capture, which runs for a few status
+// reads; the upload hands out the capture's pages.
+class CaptureBoard
+{
+public:
+    static constexpr DWORD kRing = 0x40000;
+
+    CaptureBoard(COstrelvaApp& app, void (*script)(capture_test::CCaptureBuilder&), DWORD base) : m_app(app)
+    {
+        script(m_capture);
+        m_layout.SetCapture(m_capture, base, kRing);
+        const auto pages = capture_test::MakeBoardPages(m_capture, m_layout, 400);
+        boardsim::CoreSpec core;
+        core.moduleCode = 3;
+        for (const auto& p : pages)
+            core.pageDescriptors.push_back(extraction_test::MakeHeader(*p, kRing));
+        core.captureRun.armed = true;
+        core.captureRun.statusReads = 4;
+        core.captureRun.write = m_layout.m_nWriteAddress;
+        core.captureRun.trigger = m_layout.m_nTriggerAddress;
+        core.captureRun.triggered = m_layout.m_bTriggered != FALSE;
+        core.captureRun.rolledOver = m_layout.m_bRolledOver != FALSE;
+        m_board = std::make_unique<hwtest::HalBoard>(core);
+        // The bitstreams the board is programmed with lie in the folder its
+        // host names.
+        for (const char* name : {"QELT15B4HE.bpf", "QELT15B4FE.bpf", "QELT15B4HS.bpf", "QELT15B4FS.bpf",
+                                 "QELT20B2HE.bpf", "QELT20B2FE.bpf", "QELT20B2HS.bpf", "QELT20B2FS.bpf",
+                                 "QELT30B2A.bpf", "QELT30B2P.bpf", "QELT30B4A.bpf", "QELT30B4P.bpf"})
+            m_bitstreams.Write(name, std::string(1000, 'b'));
+        m_board->Host().systemDataDir = (m_bitstreams.Root() + "/").c_str();
+        m_board->Host().boardType = 2;
+        const std::vector<ULONGLONG>& records = m_capture.Records(1);
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::vector<std::uint8_t> bytes(8);
+            for (int k = 0; k < 8; ++k)
+                bytes[static_cast<size_t>(k)] = static_cast<std::uint8_t>(records[i] >> (8 * k));
+            m_board->Core().SetMemory(0, ((base + i) % kRing) * 8, bytes);
+        }
+        SetLinkState(15);
+        SetEmulationActive(false);
+        m_previous = app.GetAnalyzerHardware().GetInterface();
+        app.GetAnalyzerHardware().SetInterface(&m_board->Interface());
+        app.GetAnalyzerHardware().SetSimulationMode(FALSE);
+    }
+    ~CaptureBoard()
+    {
+        m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
+        m_app.GetAnalyzerHardware().SetInterface(m_previous);
+    }
+    bool Ready() const { return m_board->Ready(); }
+    hwtest::HalBoard& Board() { return *m_board; }
+    // The link state the board reports in register (10, 8) bits 3 to 6 (15
+    // a good link, 1 a low VBus).
+    void SetLinkState(int state) { m_board->Core().Poke(10, 8, {static_cast<std::uint8_t>(state << 3)}); }
+    // Whether the board reports a device emulation running (bit 0 of its
+    // emulation register (37, 0)).
+    void SetEmulationActive(bool on) { m_board->Core().Poke(37, 0, {static_cast<std::uint8_t>(on ? 1 : 0)}); }
+    LONGLONG TriggerRecord() const { return m_capture.GetTriggerRecord(); }
+    size_t RecordCount() const { return m_capture.Records(1).size(); }
+
+private:
+    COstrelvaApp& m_app;
+    capture_test::CCaptureBuilder m_capture;
+    capture_test::CBoardRunEngine m_layout;
+    testsupport::TempFolder m_bitstreams;
+    std::unique_ptr<hwtest::HalBoard> m_board;
+    CHwInterface* m_previous = nullptr;
+};
+
+// The program's installed files are a copy of the test's own, with every
+// bitstream a board of type 3 asks for among them.
+class EasyCaptureRunOnBoard : public EasyCaptureRunWindow
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<testsupport::TempFolder>();
+        fs::copy(platform::InstalledDataDir(), m_install->Root(), fs::copy_options::recursive);
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
+        EasyCaptureRunWindow::SetUp();
+    }
+    // Every bitstream the board may ask for (once it is attached: its
+    // revision is in the names).
+    void InstallBitstreams()
+    {
+        COstrelvaApp& app = App();
+        app.GetSettings().m_nBoardType = 2;
+        app.GetSettings().m_nBoardVariant = 0;
+        app.GetSettings().SetLoadedHardwareMode(0);
+        app.GetSettings().SetRequiredHardwareMode(0);
+        const fs::path folder = app.GetSettings().GetInstallSystemDataDir().str();
+        fs::create_directories(folder);
+        for (int speed : {0, 1, 2, 3})
+            for (int mode : {0, 1, 2}) {
+                const CString name = CRunEngine::BitstreamName(2, 0, 0, app.GetHardwareRevision(), speed, mode);
+                if (!name.IsEmpty())
+                    std::ofstream(folder / name.str(), std::ios::binary) << std::string(600, 'b') << name.str();
+            }
+    }
+    void TearDown() override
+    {
+        EasyCaptureRunWindow::TearDown();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        m_install.reset();
+    }
+
+    std::unique_ptr<testsupport::TempFolder> m_install;
+    std::optional<std::string> m_oldDataDir;
+};
+
+// Run on the board: the project translated into "CD&TTemp.acp", the board
+// programmed and started, polled until its capture ends, the capture
+// uploaded into the sample file and opened as a trace window that shows
+// the scripted capture's items and draws its rows.
+TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
+{
+    // What a correct decoder reads of the scripted capture: the same capture
+    // saved as a trace (before the board is the program's).
+    const fs::path reference = m_home->Root() / "reference.smp";
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(reference, capture_test::ScriptExampleSession, 400, &host).empty());
+    CTransfersDoc expected(&host);
+    ASSERT_TRUE(expected.OnOpenDocument(reference.c_str()));
+    const std::string expectedText = traceText(expected, (m_home->Root() / "reference.txt").string());
+    expected.OnCloseDocument();
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ClickControl(run);
+    CTransfersDoc* trace = nullptr;
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    ASSERT_TRUE(opened) << "no trace window; run state " << static_cast<int>(view->GetRun()->GetState());
+    EXPECT_EQ(view->GetRun()->GetState(), easyrun::State::Idle);
+    EXPECT_EQ(run->GetLabel(), "&Run");
+    EXPECT_EQ(app.GetBusyCount(), 0);
+    EXPECT_TRUE(fs::exists(output)) << "the sample file is kept";
+    EXPECT_FALSE(trace->IsModified()) << "the capture is saved whole";
+    EXPECT_TRUE(trace->HasTALink()) << "the run's identifier is in the trace";
+
+    // The trace holds what a correct decoder reads of the scripted capture.
+    const std::string extracted = traceText(*trace, (m_home->Root() / "board.txt").string());
+    EXPECT_GT(extracted.size(), 1000u);
+    EXPECT_EQ(sameTraceText(extracted, expectedText), "");
+    EXPECT_FALSE(trace->GetNavigator().GetTriggerCursor()->IsNull());
+    // The trigger is where the script put it.
+    EXPECT_TRUE(app.GetRunEngine().m_bTriggered);
+    EXPECT_EQ(static_cast<LONGLONG>(app.GetRunEngine().m_nTriggerAddress), board.TriggerRecord());
+
+    // The window draws the rows.
+    wxView* traceView = trace->GetFirstView();
+    ASSERT_NE(traceView, nullptr);
+    wxWindow* frame = traceView->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    PumpFor(500);
+    const wxImage drawn = testsupport::CaptureScreen(frame->GetScreenRect());
+    EXPECT_GT(testsupport::CountColours(drawn).colours, 8u) << "the trace window draws no rows";
+    EXPECT_GT(darkPixels(drawn), 1000u);
+    testsupport::SaveWindowCapture(frame, "easy-run-board-trace.png");
+
+    // "CD&TTemp.acp" holds the translated project.
+    std::string folder = app.GetUserSystemDataDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    CAnalAdvCapDoc temp;
+    ASSERT_TRUE(temp.OnOpenDocument((folder + CRunEngine::kTempProjectName).c_str()));
+    EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
+}
+
+// The whole save of a fresh capture waits until its window can draw, and
+// is done before anything closes the trace or uses the board again: the
+// file then holds every page without the board.
+TEST_F(EasyCaptureRunOnBoard, TheCapturesSaveWaitsForItsWindowButNotForTheBoard)
+{
+    const fs::path reference = m_home->Root() / "reference.smp";
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(reference, capture_test::ScriptExampleSession, 400, &host).empty());
+    CTransfersDoc expected(&host);
+    ASSERT_TRUE(expected.OnOpenDocument(reference.c_str()));
+    const std::string expectedText = traceText(expected, (m_home->Root() / "reference.txt").string());
+    expected.OnCloseDocument();
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    ClickControl(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN)));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !TraceOf(output)->IsModified(); }, 20000)) << "never saved";
+
+    // The capture extracted again, as the flow does after a run, and opened
+    // by the run's host: the save has not run yet when the window opens.
+    CEasyRunHostOfView* runHost = view->GetRunHost();
+    ASSERT_NE(runHost, nullptr);
+    runHost->CloseTemplateDocuments(false);
+    ASSERT_EQ(TraceOf(output), nullptr);
+    ASSERT_TRUE(runHost->ExtractSample());
+    ASSERT_TRUE(runHost->OpenCaptureDocument(output.c_str(), true));
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->IsModified()) << "the save ran before the window could draw";
+
+    // Closing the run's traces (as the next Run does first) saves it before.
+    runHost->CloseTemplateDocuments(false);
+    EXPECT_EQ(TraceOf(output), nullptr);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    CTransfersDoc kept(&host);
+    ASSERT_TRUE(kept.OnOpenDocument(output.c_str())) << "the capture was not kept";
+    EXPECT_TRUE(kept.IsTraceSaved()) << "the file still needs the board";
+    EXPECT_EQ(sameTraceText(traceText(kept, (m_home->Root() / "kept.txt").string()), expectedText), "");
+    kept.OnCloseDocument();
+}
+
+// The engine's dialogs met on Run: a board whose link reports a low VBus
+// (code 1) shows the capture warning, whose ticked box keeps it away from
+// the next Run; with a device emulation running on the board on another
+// clock than the project's, the Non-Standard Clock Alert comes too.
+TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    board.SetLinkState(1);
+    board.SetEmulationActive(true);
+    app.GetAnalyzerHardware().SetStoredTriple(2, 3, 1);
+    app.GetSettings().m_dwRunWord3 = 1;
+    app.GetRunHost().SetCaptureWarningFlag(TRUE);
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    const fs::path output = m_home->Root() / "warned.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+
+    bool warned = false;
+    const bool alerted = testsupport::WithModalDialog<CNonStandardClockDlg>(
+        [&](CNonStandardClockDlg& dialog) {
+            // The emulation's clock: external, choice 2, high speed.
+            EXPECT_TRUE(dialog.GetSpeedButton(0)->GetValue());
+            EXPECT_TRUE(dialog.GetClockButton(2)->GetValue());
+            ClickControl(dialog.GetDoNotShowBox());
+            ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            warned = testsupport::WithModalDialog<CCaptureWarningDlg>(
+                [&](CCaptureWarningDlg& dialog) {
+                    testsupport::SaveWindowCapture(&dialog, "easy-run-capture-warning.png");
+                    ClickControl(dialog.FindWindow(CCaptureWarningDlg::IDC_DONT_SHOW));
+                    ClickControl(dialog.FindWindow(wxID_OK));
+                },
+                [&] { ClickControl(run); });
+        });
+    EXPECT_TRUE(warned) << "no capture warning";
+    EXPECT_TRUE(alerted) << "no clock alert";
+    EXPECT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000)) << "the capture went on";
+    EXPECT_FALSE(app.GetRunHost().GetCaptureWarningFlag());
+    EXPECT_EQ(app.GetSettings().m_dwRunWord3, 0u);
+
+    // The next Run shows neither.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 5000));
+    const bool again = testsupport::WithModalDialog<CCaptureWarningDlg>(
+        [&](CCaptureWarningDlg&) {}, [&] { ClickControl(run); }, 3000);
+    EXPECT_FALSE(again) << "the warning came again";
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 10000);
+}
+
+} // namespace

@@ -55,55 +55,24 @@ BOOL CAnalCapDoc::OnSaveDocument(const char* path)
 
 bool CAnalCapDoc::OnNewDocument()
 {
-    // The settings keep the defaults they were made with. A new project is
-    // titled by the framework's counter but has no file yet: its first save
-    // asks for one (the framework's own new document would take the title
-    // as its file name and be written into the working folder).
-    SetDocumentSaved(false);
-    if (wxDocManager* manager = GetDocumentManager())
-        wxDocument::SetTitle(manager->MakeNewDocumentName());
-    SetModifiedFlag(FALSE);
-    return true;
+    // The settings keep the defaults they were made with.
+    return StartUntitled();
 }
 
 bool CAnalCapDoc::OnOpenDocument(const wxString& path)
 {
-    return OnOpenDocument(static_cast<const char*>(path.utf8_str())) != FALSE;
+    return OpenThrough(path, [this](const char* p) { return OnOpenDocument(p); });
 }
 
 bool CAnalCapDoc::OnSaveDocument(const wxString& path)
 {
-    // The caller says why a save failed.
-    const std::string target(path.utf8_str());
-    if (!OnSaveDocument(target.c_str()))
-        return false;
-    SetPathName(CString(target));
-    SetDocumentSaved(true);
-    return true;
+    return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
 }
 
 bool CAnalCapDoc::OnSaveModified()
 {
-    if (!IsModified())
-        return true;
-    const std::string name(GetUserReadableName().utf8_str());
-    char text[4200];
-    std::snprintf(text, sizeof text, kSaveQuestion, name.c_str());
-    const int answer = platform::ShowMessageBox(text, nullptr, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        if (GetPathName().IsEmpty())
-            return SaveAs();
-        if (!OnSaveDocument(GetPathName().c_str())) {
-            AfxMessageBox(("The project could not be written to\n\n" + GetPathName().str()).c_str(),
-                          MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-        return true;
-    }
-    Modify(false);
-    return true;
+    return AskToSaveChanges(kSaveQuestion, "The project could not be written to",
+                            [this](const char* p) { return OnSaveDocument(p); });
 }
 
 void CAnalCapDoc::tellPath(const CString& path)

@@ -155,15 +155,10 @@ BOOL CCustomPrjDoc::OnSaveDocument(const char* path)
 
 bool CCustomPrjDoc::OnOpenDocument(const wxString& path)
 {
-    return OnOpenDocument(static_cast<const char*>(path.utf8_str())) != FALSE;
+    return OpenThrough(path, [this](const char* p) { return OnOpenDocument(p); });
 }
 
 bool CCustomPrjDoc::OnSaveDocument(const wxString& path)
 {
-    const std::string target(path.utf8_str());
-    if (!OnSaveDocument(target.c_str()))
-        return false;
-    SetPathName(CString(target));
-    SetDocumentSaved(true);
-    return true;
+    return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
 }

@@ -102,48 +102,21 @@ BOOL CUSBDeviceViewDoc::OnSaveDocument(const char* path)
 bool CUSBDeviceViewDoc::OnNewDocument()
 {
     // A new scan has no file yet: its first save asks for one.
-    SetDocumentSaved(false);
-    if (wxDocManager* manager = GetDocumentManager())
-        wxDocument::SetTitle(manager->MakeNewDocumentName());
-    SetModifiedFlag(FALSE);
-    return true;
+    return StartUntitled();
 }
 
 bool CUSBDeviceViewDoc::OnOpenDocument(const wxString& path)
 {
-    return OnOpenDocument(static_cast<const char*>(path.utf8_str())) != FALSE;
+    return OpenThrough(path, [this](const char* p) { return OnOpenDocument(p); });
 }
 
 bool CUSBDeviceViewDoc::OnSaveDocument(const wxString& path)
 {
-    const std::string target(path.utf8_str());
-    if (!OnSaveDocument(target.c_str()))
-        return false;
-    SetPathName(CString(target));
-    SetDocumentSaved(true);
-    return true;
+    return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
 }
 
 bool CUSBDeviceViewDoc::OnSaveModified()
 {
-    if (!IsModified())
-        return true;
-    const std::string name(GetUserReadableName().utf8_str());
-    char text[4200];
-    std::snprintf(text, sizeof text, kSaveQuestion, name.c_str());
-    const int answer = platform::ShowMessageBox(text, nullptr, MB_YESNOCANCEL | MB_ICONEXCLAMATION);
-    if (answer == IDCANCEL)
-        return false;
-    if (answer == IDYES) {
-        if (GetPathName().IsEmpty())
-            return SaveAs();
-        if (!OnSaveDocument(GetPathName().c_str())) {
-            AfxMessageBox(("The scan could not be written to\n\n" + GetPathName().str()).c_str(),
-                          MB_OK | MB_ICONEXCLAMATION);
-            return false;
-        }
-        return true;
-    }
-    Modify(false);
-    return true;
+    return AskToSaveChanges(kSaveQuestion, "The scan could not be written to",
+                            [this](const char* p) { return OnSaveDocument(p); });
 }

@@ -45,6 +45,22 @@ protected:
     // opened, or its reading threw (short or damaged).
     static BOOL LoadArchiveFile(const char* path, const std::function<void(CArchive&)>& serialize);
 
+    // The framework's hooks of a document that opens and saves through
+    // 8-bit paths. A save that succeeds keeps the path and marks the
+    // document saved; the caller says why a save failed.
+    using PathAction = std::function<BOOL(const char*)>;
+    static bool OpenThrough(const wxString& path, const PathAction& open);
+    bool SaveThrough(const wxString& path, const PathAction& save);
+    // A new document is titled by the framework's counter but has no file
+    // yet: its first save asks for one (the framework's own new document
+    // would take the title as its file name in the working folder).
+    bool StartUntitled();
+    // Closing a modified document asks `question` (one %s: the document's
+    // name): Yes saves (Save As without a path; a failed write shows
+    // `failure` and the path and keeps the document open), No drops the
+    // changes, Cancel keeps it open.
+    bool AskToSaveChanges(const char* question, const char* failure, const PathAction& save);
+
 private:
     CString m_strPathName;
 };

@@ -498,6 +498,11 @@ void CTracePage::Serialize(CArchive& ar)
         m_dwWalkPackets = packets;
     }
     m_summary.Serialize(ar);
+    // The record keeps no two-port flag of its own: a page of a two-port
+    // capture carries the ports its board reported in its summary, and a
+    // written page the second port's records. Without the flag a page read
+    // from the board again, or from the file, would leave port 2 behind.
+    m_nTwoPorts = (m_summary.GetPorts() & kPort2Present) != 0 || m_dwPort2Bytes > 0 ? 1 : 0;
     if (v >= 4)
         serializeWords(ar);
     // The cached filter answer is computed afresh.
@@ -611,7 +616,7 @@ BOOL CTracePage::SetFromBoardPage(const BYTE* record, size_t length, BOOL twoPor
         m_summary.SetTypeMask(s, types);
 
     // 9. Ports.
-    m_summary.SetPorts(static_cast<BYTE>(m_summary.GetPorts() | (twoPorts ? 0x3 : 0x1)));
+    m_summary.SetPorts(static_cast<BYTE>(m_summary.GetPorts() | (twoPorts ? kPort1Present | kPort2Present : kPort1Present)));
 
     // 10. OTG events.
     const DWORD otg = le16(record + kOffOtgEvents);

@@ -44,6 +44,9 @@ class CTracePage : public CObject
 public:
     // The page-record version new pages write.
     static constexpr DWORD kCurrentVersion = 5;
+    // Bits of the summary's ports present.
+    static constexpr BYTE kPort1Present = 0x1;
+    static constexpr BYTE kPort2Present = 0x2;
 
     // Page states (the 8-bit state member).
     enum State : BYTE

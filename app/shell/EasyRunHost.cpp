@@ -23,6 +23,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -404,7 +405,23 @@ bool CEasyRunHostOfView::ExtractSample()
 
 bool CEasyRunHostOfView::SaveTimingSample()
 {
-    return m_app.GetRunEngine().SaveTimingFile() != FALSE;
+    CRunEngine& engine = m_app.GetRunEngine();
+    const CAnalPrjSettings* run = engine.GetSettings();
+    // With the protocol analyzer the timing file takes the trace's trigger
+    // item and the run's identifier the trace holds: the two files of the
+    // run name each other.
+    auto* trace = dynamic_cast<CTransfersDoc*>(m_lastDocument.get());
+    if (run && run->m_bProtocolAnalyzer && trace && trace->HasTALink()) {
+        SRunIdentifier link;
+        trace->GetTALinkId(link);
+        BYTE id[16] = {};
+        std::memcpy(id, &link.data1, 4);
+        std::memcpy(id + 4, &link.data2, 2);
+        std::memcpy(id + 6, &link.data3, 2);
+        std::memcpy(id + 8, link.data4, 8);
+        return engine.SaveTimingFile(trace->GetTriggerItemCode(), id) != FALSE;
+    }
+    return engine.SaveTimingFile() != FALSE;
 }
 
 bool CEasyRunHostOfView::OpenSimulatedSample()
@@ -418,5 +435,7 @@ bool CEasyRunHostOfView::OpenSimulatedSample()
 
 bool CEasyRunHostOfView::OpenSimulatedTiming()
 {
-    return m_app.GetRunEngine().SaveTimingFile() != FALSE;
+    // Without a board the demonstration timing document is the run's
+    // timing file.
+    return m_app.GetRunEngine().OpenDemoTiming() != FALSE;
 }

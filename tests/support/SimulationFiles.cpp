@@ -11,6 +11,7 @@
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
 #include "support/ScanSimulationFiles.h"
+#include "support/TimingSimulationFile.h"
 #include "support/BoardMemory.h"
 #include "support/TestHosts.h"
 
@@ -113,6 +114,7 @@ std::vector<std::string> SimulationFileNames()
         names.push_back(demoTraceName(n));
     for (const std::string& name : ScanSimulationFileNames())
         names.push_back(name);
+    names.push_back(kDemoTimingName);
     return names;
 }
 
@@ -203,6 +205,8 @@ bool WriteSimulationFiles(const std::string& folder, std::string* failed)
     }
     if (!WriteScanSimulationFiles(folder, failed))
         return false;
+    if (!WriteDemoTiming(platform::PathJoin(folder, kDemoTimingName)))
+        return fail(kDemoTimingName);
     return true;
 }
 

@@ -5,7 +5,9 @@
 // recorded Chip2 register sets "Chip2_1.reg" to "Chip2_10.reg", and the
 // demonstration traces "DemoSmp1.smp" to "DemoSmp9.smp" (sample files of
 // the first nine demo sessions) that a run without a board opens, and the
-// scan files of a device search without a board (ScanSimulationFiles.h). The
+// scan files of a device search without a board (ScanSimulationFiles.h) and
+// the timing document of a timing run without a board
+// (TimingSimulationFile.h). The
 // installation ships them in SystemData/Simulation; the program copies them
 // into the user's simulation folder at start-up.
 #pragma once

@@ -194,6 +194,38 @@ TEST(TracePage, FieldsOfLaterVersionsKeepTheirConstructedValues)
     EXPECT_EQ(v5.GetTopCount(), 1);
 }
 
+// A page of a two-port capture stays one when its record is read back: the
+// record names the ports its board reported and the second port's bytes
+// written with it.
+TEST(TracePage, ARecordReadBackKeepsTheSecondPort)
+{
+    struct Case
+    {
+        const char* name;
+        BOOL boardTwoPorts;
+        DWORD port2Bytes;
+        int twoPorts;
+    };
+    const Case cases[] = {
+        {"one port", FALSE, 0, 0},
+        {"two ports still on the board", TRUE, 0, 1},
+        {"second port's records written", FALSE, 0x80, 1},
+    };
+    for (const Case& c : cases) {
+        CTracePage written;
+        BYTE descriptor[CTracePage::kBoardPageRecordSize] = {};
+        descriptor[4] = 0x10;
+        ASSERT_TRUE(written.SetFromBoardPage(descriptor, sizeof descriptor, c.boardTwoPorts));
+        written.m_nTwoPorts = c.boardTwoPorts;
+        written.m_dwPort2Bytes = c.port2Bytes;
+        CTracePage read;
+        read.m_nTwoPorts = 1;
+        ASSERT_EQ(LoadCause(Store(written), read), -1) << c.name;
+        EXPECT_EQ(read.m_nTwoPorts, c.twoPorts) << c.name;
+        EXPECT_EQ(Store(read), Store(written)) << c.name;
+    }
+}
+
 TEST(TracePage, DamagedRecordsGiveAClearErrorAndNoOverflow)
 {
     const Bytes good = PageRecord(5);

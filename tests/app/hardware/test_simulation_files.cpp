@@ -1,11 +1,15 @@
 // The simulation files the installation ships: the generator writes them
 // byte for byte as shipped, and the readers without a board take them.
+#include "app/analysis/TADocument.h"
 #include "app/hardware/MemoryImages.h"
 #include "app/shell/USBSetting.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
 #include "support/SimulationFiles.h"
+#include "support/TimingSimulationFile.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +113,46 @@ TEST(SimulationFiles, TheReadersWithoutABoardTakeTheShippedFiles)
     ASSERT_TRUE(inrush.ReadCapture(0, 10));
     EXPECT_EQ(inrush.GetRecordCount(), 4096);
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The demonstration timing document reads back as a full-speed bus: idle in
+// J, one end of packet (SE0) per start-of-frame packet, the trigger at the
+// first packet's sync.
+TEST(SimulationFiles, TheDemoTimingDocumentShowsFramesOfAFullSpeedBus)
+{
+    ASSERT_FALSE(Shipped().empty());
+    testsupport::TempFolder copy;
+    fs::copy_file(fs::path(Shipped()) / capture_test::kDemoTimingName, copy.Path(capture_test::kDemoTimingName));
+    CTADoc doc;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(copy.Path(capture_test::kDemoTimingName).c_str(), CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        doc.Serialize(ar);
+    }
+    const capture_test::SDemoTimingMemory memory = capture_test::MakeDemoTimingMemory();
+    const CTAExtractedData& data = doc.GetExtractedData();
+    const int records = static_cast<int>(memory.records.size() / 4);
+    EXPECT_EQ(data.GetSampleCount(), (records - 5) * 8);
+    EXPECT_EQ(data.GetTrigger(), memory.trigger * 8);
+    EXPECT_EQ(doc.GetReportData().GetSpeed(1), 1u) << "sampled at full speed";
+    int endsOfPacket = 0;
+    bool inSe0 = false;
+    for (int i = 0; i < data.GetSampleCount(); ++i) {
+        const bool se0 = data.GetBit(CTAExtractedData::LineDPlus, i) == 0 &&
+                         data.GetBit(CTAExtractedData::LineDMinus, i) == 0;
+        endsOfPacket += se0 && !inSe0 ? 1 : 0;
+        inSe0 = se0;
+        if (i < data.GetTrigger()) {
+            // Idle before the first packet: J.
+            ASSERT_EQ(data.GetBit(CTAExtractedData::LineDPlus, i), 1) << i;
+            ASSERT_EQ(data.GetBit(CTAExtractedData::LineDMinus, i), 0) << i;
+        }
+    }
+    EXPECT_EQ(endsOfPacket, 6);
+    // The sync's first bit is a K.
+    EXPECT_EQ(data.GetBit(CTAExtractedData::LineDPlus, data.GetTrigger()), 0);
+    EXPECT_EQ(data.GetBit(CTAExtractedData::LineDMinus, data.GetTrigger()), 1);
 }
 
 TEST(SimulationFiles, StartUpCopiesThemIntoTheUsersSimulationFolder)

@@ -2,6 +2,7 @@
 // Alt+F1 (File > New > Easy Data Capture Project), the output file typed
 // into its field, a click on Run. Without a board the run shows the
 // demonstration trace and the simulation notice.
+#include "app/analysis/TADocument.h"
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/exerciser/EasyCaptureRun.h"
 #include "app/projects/AnalAdvCapDoc.h"
@@ -14,6 +15,8 @@
 #include "app/shell/NonStandardClockDlg.h"
 #include "app/hardware/CaptureWarningDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
@@ -32,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <filesystem>
 #include <fstream>
@@ -59,6 +63,14 @@ size_t darkPixels(const wxImage& image)
     for (size_t i = 0; i < n; ++i, p += 3)
         dark += (p[0] + p[1] + p[2]) < 3 * 90;
     return dark;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 class EasyCaptureRunWindow : public testsupport::CTraceShellTest
@@ -175,6 +187,42 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     EXPECT_EQ(temp.GetSettings().m_strSampleOutput, CString(output.string()));
 
     // The notice goes by itself.
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+// Simulation with both analyzers: Run opens the demonstration trace and
+// stores the demonstration timing document as the run's timing file.
+TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTimingFile)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_BOTH));
+    PumpFor(100);
+    const fs::path output = m_home->Root() / "both.smp";
+    const fs::path timing = m_home->Root() / "both.tas";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_TIMING_FILE)),
+             timing.string());
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    ASSERT_NE(settings.m_bTimingAnalyzer, 0u);
+    ASSERT_NE(settings.m_bProtocolAnalyzer, 0u);
+    ASSERT_EQ(settings.m_strTimingOutput, CString(timing.string()));
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    CEasyRunHostOfView* host = view->GetRunHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() != nullptr; }, 8000)) << "no simulation notice";
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    EXPECT_NE(TraceOf(output), nullptr);
+    std::string folder = App().GetSettings().GetSimulationDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    const std::string demo = readAll(folder + "Timing1.tas");
+    ASSERT_GT(demo.size(), 100u);
+    EXPECT_TRUE(readAll(timing.string()) == demo) << "the timing file is not the demonstration's";
     EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
 }
 
@@ -536,6 +584,87 @@ TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
         [&](CCaptureWarningDlg&) {}, [&] { ClickControl(run); }, 3000);
     EXPECT_FALSE(again) << "the warning came again";
     PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 10000);
+}
+
+// Both analyzers on the board: the capture's trace opens, the timing
+// analyzer's window is read from the board's timing memory and written as
+// the run's timing file, which names the trace's run and trigger item.
+TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    // The timing analyzer stopped at once (triggered, bit 1 of (33, 8)),
+    // its trigger at record 100 and its next record at 1100; its memory
+    // (select 34) holds a distinct word at every record.
+    auto le32 = [](DWORD v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 24)};
+    };
+    boardsim::BoardCore& core = board.Board().Core();
+    core.Poke(33, 0, le32(100));
+    core.Poke(33, 4, le32(1100));
+    core.Poke(33, 8, {0x02});
+    std::vector<std::uint8_t> memory(2000 * 4);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<std::uint8_t>(i * 7 + i / 4);
+    core.SetMemory(34, 0, memory);
+
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_BOTH));
+    PumpFor(100);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    const fs::path timing = m_home->Root() / "board.tas";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_TIMING_FILE)),
+             timing.string());
+    ASSERT_NE(settings.m_bTimingAnalyzer, 0u);
+    board.Board().Core().ClearLog();
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; },
+                          20000))
+        << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    ASSERT_TRUE(trace->HasTALink());
+
+    bool timingRead = false;
+    for (const std::string& line : board.Board().Core().LogText())
+        timingRead = timingRead || line.rfind("read (34,", 0) == 0;
+    EXPECT_TRUE(timingRead) << "the timing memory was not read from the board";
+
+    CTADoc written;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(timing.c_str(), CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        written.Serialize(ar);
+    }
+    // The window: records 101 to 1099 of the timing memory.
+    EXPECT_GT(written.GetExtractedData().GetSampleCount(), 900 * 8);
+    ASSERT_TRUE(written.IsLinked());
+    SRunIdentifier link;
+    trace->GetTALinkId(link);
+    BYTE expected[16] = {};
+    std::memcpy(expected, &link.data1, 4);
+    std::memcpy(expected + 4, &link.data2, 2);
+    std::memcpy(expected + 6, &link.data3, 2);
+    std::memcpy(expected + 8, link.data4, 8);
+    BYTE id[16] = {};
+    written.GetLinkId(id);
+    EXPECT_EQ(std::memcmp(id, expected, 16), 0) << "the timing file names another run";
+    EXPECT_EQ(written.GetTriggerItemCode(), trace->GetTriggerItemCode());
+    EXPECT_NE(written.GetTriggerItemCode(), 0);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/projects/RunHost.h"
 #include "app/tracedoc/ExtractionDocument.h"
 #include "app/capture/TracePage.h"
+#include "app/capture/TraceStore.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 
@@ -238,6 +239,15 @@ TEST_P(ExtractionOnBoard, TheSampleFileHoldsTheScriptedCapture)
     ASSERT_TRUE(doc.OnOpenDocument(static_cast<const char*>(settings.m_strSampleOutput)));
     const std::string extracted = traceText(doc, dir.Path("board.txt"));
     if (c.secondPort) {
+        // Every page of the reopened trace was read from the board with the
+        // second port's records and written into the sample file with them.
+        CTraceStore& store = doc.GetStore();
+        ASSERT_GT(store.GetPageCount(), 2);
+        for (int p = 0; p < store.GetPageCount(); ++p) {
+            const CTracePage* page = store.GetPage(p);
+            EXPECT_NE(page->m_nTwoPorts, 0) << "page " << p;
+            EXPECT_EQ(page->m_dwPort2Bytes, kPort2Write * 8) << "page " << p;
+        }
         // A two-port page of the capture reads the second port's window
         // from the second bank of the board's sample memory with its own
         // records.

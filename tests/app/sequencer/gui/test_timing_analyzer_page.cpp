@@ -6,6 +6,7 @@
 #include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
@@ -194,4 +195,20 @@ TEST(TimingAnalyzerPage, TheSettingsArePrintedAndExported)
 
     // A file that cannot be written is the caller's file exception.
     EXPECT_THROW(s.page->WriteSettingsText(folder.Path("missing/timing.txt").c_str()), CFileException);
+}
+
+TEST(TimingAnalyzerPage, TheOutputFileChosenKeepsItsName)
+{
+    testsupport::TempFolder folder;
+    const std::string path = folder.Write("Capture-Run1.TAS", "");
+    TASheet s;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, path); });
+    // The button's command (a simulated click's release under xvfb reaches
+    // the chooser that the click opens and closes it).
+    wxCommandEvent press(wxEVT_BUTTON, CAnalTAPage::idBrowse);
+    s.page->GetControl(CAnalTAPage::idBrowse)->ProcessWindowEvent(press);
+    // File names differ by case: the name is kept as chosen.
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return s.output == path.c_str(); }, 20000)) << s.output.c_str();
+    EXPECT_EQ(static_cast<wxTextCtrl*>(s.page->GetControl(CAnalTAPage::idOutputFile))->GetValue(), path);
+    EXPECT_GT(s.modified, 0);
 }

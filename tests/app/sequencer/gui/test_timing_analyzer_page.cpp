@@ -175,6 +175,9 @@ TEST(TimingAnalyzerPage, TheSettingsArePrintedAndExported)
                                                       : pageprint::EPrintResult::Failed;
     };
     s.page->PrintSettings();
+    if (const char* keep = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        std::filesystem::copy_file(pdf, std::string(keep) + "/timing-analyzer-print.pdf",
+                                   std::filesystem::copy_options::overwrite_existing);
     ASSERT_EQ(testsupport::pdfPages(pdf), 1);
     const std::string text = testsupport::pdfText(pdf);
     for (const char* line : {"Timing Analyzer Setting Page", "Protocol Analyzer: Disable", "Timing Analyzer: Enable",

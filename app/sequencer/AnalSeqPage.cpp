@@ -3,7 +3,13 @@
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/SeqTextCtrl.h"
 #include "app/sequencer/StateIndexDlg.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/sequencer/SeqTextOutput.h"
+#include "platform/Clipboard.h"
+#include "platform/Exceptions.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
+#include "platform/wx/Text.h"
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
@@ -71,6 +77,63 @@ SKey keyOf(const wxKeyEvent& event)
         key.code = code;
     return key;
 }
+
+std::tm localNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+// The sequencer text, 60 lines a page below the header line.
+class CSeqPrintout : public wxPrintout
+{
+public:
+    CSeqPrintout(const wxString& title, const CString& text)
+        : wxPrintout(title), m_lines(seqtext::SplitLines(text)), m_today(localNow())
+    {
+    }
+    int PageCount() const { return seqtext::PageCount(static_cast<int>(m_lines.size())); }
+    bool HasPage(int page) override { return page >= 1 && page <= PageCount(); }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = *from = 1;
+        *maxPage = *to = PageCount();
+    }
+    bool OnPrintPage(int page) override
+    {
+        wxDC* dc = GetDC();
+        if (!dc)
+            return false;
+        const wxSize size = pageprint::UseSixHundredthsOfAnInch(*this, *dc);
+        constexpr int kTextTop = 240;
+        dc->SetFont(pageprint::PrintFont());
+        int lineHeight = dc->GetCharHeight();
+        // Sixty lines of 12 points do not fit every paper: the font is made
+        // smaller rather than lines lost off the bottom of the page.
+        const int room = size.y - kTextTop;
+        if (lineHeight > 0 && room > 0 && lineHeight * seqtext::kLinesPerPage > room) {
+            dc->SetFont(pageprint::PrintFont(static_cast<double>(room) / (lineHeight * seqtext::kLinesPerPage)));
+            lineHeight = dc->GetCharHeight();
+        }
+        dc->SetTextForeground(*wxBLACK);
+        dc->SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        dc->DrawText(platform::wx::ToWx(static_cast<const char*>(seqtext::PrintHeader(m_today))), 0, 0);
+        const std::vector<CString> lines =
+            seqtext::SplitLines(seqtext::CleanText(seqtext::PageText(m_lines, page)));
+        int y = kTextTop;
+        for (const CString& line : lines) {
+            dc->DrawText(platform::wx::ToWx(static_cast<const char*>(line)), 0, y);
+            y += lineHeight;
+        }
+        return true;
+    }
+
+private:
+    std::vector<CString> m_lines;
+    std::tm m_today;
+};
 
 bool isOperator(const CString& entry)
 {
@@ -505,8 +568,16 @@ void CAnalSeqPage::onCharHook(wxKeyEvent& event)
         case 'F': ChooseFont(); return;
         case 'U': ToggleFullScreen(); return;
         case 'A': DeleteAll(); return;
+        case 'C': Copy(); return;
+        case 'X': Cut(); return;
+        case 'V': Paste(); return;
         default: break;
         }
+    }
+    if (event.ShiftDown() && !event.ControlDown() && !event.AltDown() &&
+        (event.GetKeyCode() == WXK_DELETE || event.GetKeyCode() == WXK_NUMPAD_DELETE)) {
+        Cut();
+        return;
     }
     event.Skip();
 }
@@ -870,6 +941,113 @@ void CAnalSeqPage::ToggleFullScreen()
         if (alive && alive->m_editor->IsShownOnScreen())
             alive->m_editor->SetFocus();
     });
+}
+
+// ---------------------------------------------------------------------------
+// Clipboard, print and export
+
+bool CAnalSeqPage::CanCopy() const
+{
+    return !m_fullScreen && m_logic->GetStateText(m_logic->GetCurrentState()) != nullptr;
+}
+
+bool CAnalSeqPage::CanCut() const
+{
+    return CanCopy();
+}
+
+bool CAnalSeqPage::CanPaste() const
+{
+    return !m_fullScreen && platform::GetClipboard().HasFormat(kClipboardFormat);
+}
+
+void CAnalSeqPage::showCurrentState()
+{
+    const CSeqStateText* state = m_logic->GetStateText(m_logic->GetCurrentState());
+    if (!state)
+        return;
+    const int position = m_editor->ToPosition(state->GetStart());
+    m_editor->EnsureVisible(m_editor->LineFromPosition(position));
+    m_editor->SetSelection(position, position);
+    m_logic->SetCaret(m_editor->GetModelText(), state->GetStart() + 1);
+    placeMarker(state->GetStart());
+}
+
+void CAnalSeqPage::Copy()
+{
+    if (m_fullScreen || !CommitPendingEdit())
+        return;
+    hideList();
+    m_logic->CopyState();
+    m_editor->SetFocus();
+}
+
+void CAnalSeqPage::Cut()
+{
+    if (m_fullScreen || !CommitPendingEdit())
+        return;
+    hideList();
+    if (m_logic->CutState()) {
+        m_pending = false;
+        redrawAll();
+        showCurrentState();
+    }
+    m_editor->SetFocus();
+}
+
+void CAnalSeqPage::Paste()
+{
+    if (m_fullScreen || !CommitPendingEdit())
+        return;
+    hideList();
+    if (m_logic->PasteState() == EPaste::Pasted) {
+        m_pending = false;
+        m_logic->SetCurrentState(m_logic->GetStateTextCount() - 1);
+        redrawAll();
+        showCurrentState();
+    }
+    m_editor->SetFocus();
+}
+
+void CAnalSeqPage::Print()
+{
+    if (!CommitPendingEdit())
+        return;
+    hideList();
+    CSeqPrintout printout(platform::wx::ToWx(static_cast<const char*>(platform::GetApplicationTitle())),
+                          m_editor->GetModelText());
+    const pageprint::EPrintResult result =
+        m_print ? m_print(printout) : pageprint::PrintWithToolkit(this, printout, false);
+    if (const char* message = pageprint::PrintMessage(result))
+        platform::ShowMessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
+    m_editor->SetFocus();
+}
+
+void CAnalSeqPage::ExportText(const CString& path)
+{
+    const CString bytes = seqtext::ExportBytes(m_editor->GetModelText(), localNow());
+    CFileException error;
+    if (!platform::WriteFileReplacing(path, static_cast<const char*>(bytes), static_cast<size_t>(bytes.GetLength()),
+                                      &error))
+        AfxThrowFileException(error.m_cause, error.m_lOsError, path);
+}
+
+void CAnalSeqPage::Export()
+{
+    if (!CommitPendingEdit())
+        return;
+    hideList();
+    CMorvenalFileDialog dialog(FALSE, "*.txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "Text File (*.txt)|*.txt||", this);
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    try {
+        ExportText(dialog.GetPathName());
+    } catch (const CFileException& error) {
+        platform::ShowMessageBox(error.GetErrorMessage(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+    }
+    m_editor->SetFocus();
 }
 
 // ---------------------------------------------------------------------------

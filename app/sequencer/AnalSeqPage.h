@@ -7,8 +7,13 @@
 //
 // Buttons and keys: Add State (Ctrl+T), Add Else If (Ctrl+E), Delete,
 // Delete All (Ctrl+A), Font (Ctrl+F), Full View (Ctrl+U; Escape leaves it).
+// The project window that holds the sheet routes its Edit > Copy, Cut and
+// Paste, File > Print and Export to the page while it is the active page;
+// the page takes their keys itself too (Ctrl+C, Ctrl+X and Shift+Del,
+// Ctrl+V), ahead of the editor control, which would copy or paste text.
 #pragma once
 
+#include "app/sequencer/PagePrinting.h"
 #include "app/sequencer/SeqPageLogic.h"
 #include "platform/CString.h"
 
@@ -87,6 +92,25 @@ public:
     void ToggleFullScreen();
     bool IsFullScreen() const { return m_fullScreen; }
 
+    // Edit commands of the project window: one state through the clipboard
+    // (format "Sequencer Page"). Nothing happens in full view.
+    bool CanCopy() const;
+    bool CanCut() const;
+    bool CanPaste() const;
+    void Copy();
+    void Cut();
+    void Paste();
+    // The print dialog, then the text 60 lines a page.
+    void Print();
+    // Asks for a text file ("Export") and writes the text export into it;
+    // a file that cannot be written is named in a message.
+    void Export();
+    // Writes the text export (header, date, cleaned text); the platform's
+    // file exception when the file cannot be written.
+    void ExportText(const CString& path);
+    // In tests: runs the print job instead of the toolkit's printer.
+    pageprint::PrintRunner m_print;
+
     seqpage::CSeqPageLogic& GetLogic() { return *m_logic; }
     CSeqTextCtrl* GetEditor() const { return m_editor; }
     wxListBox* GetChoiceList() const { return m_list; }
@@ -115,6 +139,8 @@ private:
     void caretMoved(bool openList);
     void refreshNames();
     void onFrameSize(wxSizeEvent& event);
+    // Shows the current state with the caret and the marker at its name.
+    void showCurrentState();
 
     SSeqPageSettings m_settings;
     std::unique_ptr<seqpage::CSeqPageLogic> m_logic;

@@ -1,6 +1,7 @@
 #include "app/sequencer/SeqPageLogic.h"
 
 #include "app/sequencer/SeqTermBuilder.h"
+#include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 
 #include <algorithm>
@@ -1064,7 +1065,7 @@ BOOL CSeqPageLogic::IsLinked(int number) const
     return FALSE;
 }
 
-BOOL CSeqPageLogic::deleteState()
+BOOL CSeqPageLogic::canRemoveCurrent() const
 {
     CSeqStateText* state = current();
     if (!state)
@@ -1078,15 +1079,28 @@ BOOL CSeqPageLogic::deleteState()
         platform::ShowMessageBox("You cannot delete linked states", "Delete Alert", MB_OK | MB_ICONERROR);
         return FALSE;
     }
-    const CString question = FormatString("You are about to delete %s\n\n Are you sure?", state->GetStateName().c_str());
-    if (platform::ShowMessageBox(question.c_str(), "Delete Alert", MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return FALSE;
+    return TRUE;
+}
+
+void CSeqPageLogic::removeCurrent()
+{
     const int index = m_current;
     m_texts.erase(m_texts.begin() + index);
     m_sequencer.RemoveStateAt(index);
     m_current = std::min(index, GetStateTextCount() - 1);
     m_caret.region = Region::StateName;
     modified();
+}
+
+BOOL CSeqPageLogic::deleteState()
+{
+    if (!canRemoveCurrent())
+        return FALSE;
+    const CString question =
+        FormatString("You are about to delete %s\n\n Are you sure?", current()->GetStateName().c_str());
+    if (platform::ShowMessageBox(question.c_str(), "Delete Alert", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return FALSE;
+    removeCurrent();
     return TRUE;
 }
 
@@ -1138,6 +1152,68 @@ CString CSeqPageLogic::FindMissingTarget() const
         }
     }
     return "";
+}
+
+
+// ---------------------------------------------------------------------------
+// Clipboard
+
+BOOL CSeqPageLogic::CopyState()
+{
+    const CSeqStateText* state = current();
+    if (!state)
+        return FALSE;
+    const CSeqState& model = *state->GetState();
+    platform::ClipboardBytes image(model.GetImageSize());
+    if (model.WriteImage(image.data(), static_cast<UINT>(image.size())) != image.size())
+        return FALSE;
+    return platform::GetClipboard().SetData(kClipboardFormat, image) ? TRUE : FALSE;
+}
+
+BOOL CSeqPageLogic::CutState()
+{
+    if (!canRemoveCurrent())
+        return FALSE;
+    // A state that did not reach the clipboard is not removed: it would be
+    // lost.
+    if (!CopyState())
+        return FALSE;
+    removeCurrent();
+    return TRUE;
+}
+
+EPaste CSeqPageLogic::PasteState()
+{
+    platform::IClipboard& clipboard = platform::GetClipboard();
+    if (!clipboard.HasFormat(kClipboardFormat))
+        return EPaste::NoData;
+    const std::optional<platform::ClipboardBytes> data = clipboard.GetData(kClipboardFormat);
+    if (!data)
+        return EPaste::NoData;
+    if (GetStateTextCount() >= kMaxStates) {
+        platform::ShowMessageBox("Maximum number of available states is 32 ", "Over Flow", MB_OK | MB_ICONERROR);
+        return EPaste::Full;
+    }
+    const int number = m_sequencer.GetStateCount();
+    if (m_sequencer.FindState(number) >= 0)
+        return EPaste::NumberTaken;
+    // Any process can put a block under the format: it is read into a
+    // state of its own first, so that a damaged one changes nothing.
+    CSeqState probe(number);
+    const UINT size = static_cast<UINT>(std::min<size_t>(data->size(), 0xFFFFFFFFu));
+    if (!probe.ReadImage(data->data(), size)) {
+        platform::ShowMessageBox(kPasteDamagedMessage, "Paste", MB_OK | MB_ICONERROR);
+        return EPaste::Damaged;
+    }
+    CSeqState* added = m_sequencer.AddStateNumbered(number);
+    if (!added)
+        return EPaste::NumberTaken;
+    added->ReadImage(data->data(), size);
+    auto text = std::make_unique<CSeqStateText>(added);
+    text->SetRenderer(this);
+    m_texts.push_back(std::move(text));
+    modified();
+    return EPaste::Pasted;
 }
 
 } // namespace seqpage

@@ -137,6 +137,21 @@ BOOL AcceptKey(const STyping& typing, const SKey& key);
 // the keypad's keys but its 0.
 CString TermCharacter(const SKey& key);
 
+// The clipboard format of a sequencer state: its flat image and nothing
+// else.
+inline constexpr const char* kClipboardFormat = "Sequencer Page";
+// What a paste did.
+enum class EPaste
+{
+    Pasted,
+    NoData,       // no "Sequencer Page" data on the clipboard
+    Full,         // 32 states: refused with its message
+    NumberTaken,  // the next number is in use (the numbers have a gap)
+    Damaged       // the data is not a whole state image: refused with its message
+};
+inline constexpr const char* kPasteDamagedMessage =
+    "The sequencer state on the clipboard is damaged or incomplete. Nothing was pasted.";
+
 // What the page asks of its user beyond message boxes.
 class IPageUi
 {
@@ -234,6 +249,20 @@ public:
     BOOL Delete();
     // Asks, then leaves the single state State0. TRUE when deleted.
     BOOL DeleteAll();
+
+    // --- clipboard ------------------------------------------------------------------
+    // Puts the current state's flat image on the clipboard under the
+    // format "Sequencer Page". FALSE when there is no current state or the
+    // clipboard cannot be written.
+    BOOL CopyState();
+    // Copies the current state and removes it without a question; State0
+    // and a state another rule goes to are refused with their messages. The
+    // state at the same place (or the last one) becomes current. FALSE when
+    // nothing was removed (the state stays when it could not be copied).
+    BOOL CutState();
+    // Appends the state on the clipboard as a new state numbered by the
+    // count of states; its rules keep their next states.
+    EPaste PasteState();
     // The message naming the first rule that goes to a state that does not
     // exist; "" when every rule's state exists.
     CString FindMissingTarget() const;
@@ -244,6 +273,9 @@ private:
     CSeqRuleText* currentRule() const;
     BOOL applyCondition(const CString& text);
     BOOL deleteState();
+    // Refusals of State0 and of linked states (with their messages).
+    BOOL canRemoveCurrent() const;
+    void removeCurrent();
 
     CSequencer& m_sequencer;
     int m_boardType;

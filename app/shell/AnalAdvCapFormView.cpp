@@ -8,15 +8,19 @@
 #include "app/projects/RunEngine.h"
 #include "app/shell/AnalAdvCapSheet.h"
 #include "app/shell/AnalCapFormView.h"
+#include "app/sequencer/AnalSeqPage.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ScrollBarEx.h"
+#include "app/shell/ShellCommands.h"
 #include "common/MorvenalEdit.h"
 #include "platform/MessageBox.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/menu.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -74,8 +78,111 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
+    const int ids[] = {wxID_CUT, wxID_COPY, wxID_PASTE, wxID_PRINT, shellcmd::WxId(kExportCommand)};
+    // Bound on the view, which the document manager asks before its own
+    // Print (that one would print the view's empty printout).
+    for (int id : ids) {
+        Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            if (!routeCommand(event.GetId()))
+                event.Skip();
+        }, id);
+        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(commandEnabled(event.GetId())); }, id);
+    }
     frame->Show(true);
     return true;
+}
+
+bool CAnalAdvCapFormView::routeCommand(int id)
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    if (!kind)
+        return false;
+    if (*kind == advcapsheet::PageSequencer) {
+        auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(advcapsheet::PageSequencer));
+        if (!page)
+            return false;
+        if (id == wxID_CUT)
+            page->Cut();
+        else if (id == wxID_COPY)
+            page->Copy();
+        else if (id == wxID_PASTE)
+            page->Paste();
+        else if (id == wxID_PRINT)
+            page->Print();
+        else if (id == shellcmd::WxId(kExportCommand))
+            page->Export();
+        else
+            return false;
+        return true;
+    }
+    if (*kind == advcapsheet::PageTimingAnalyzer) {
+        auto* page = dynamic_cast<CAnalTAPage*>(sheet->GetPageWindow(advcapsheet::PageTimingAnalyzer));
+        if (!page)
+            return false;
+        if (id == wxID_PRINT)
+            page->PrintSettings();
+        else if (id == shellcmd::WxId(kExportCommand))
+            page->Export();
+        else
+            return false;
+        return true;
+    }
+    return false;
+}
+
+bool CAnalAdvCapFormView::commandEnabled(int id) const
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    if (!kind)
+        return false;
+    if (*kind == advcapsheet::PageSequencer) {
+        auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(advcapsheet::PageSequencer));
+        if (!page)
+            return false;
+        // Paste is offered whenever the page could take one: asking the
+        // system clipboard at every update would wait on it.
+        if (id == wxID_CUT || id == wxID_COPY)
+            return page->CanCopy();
+        if (id == wxID_PASTE)
+            return !page->IsFullScreen();
+        return true;
+    }
+    return *kind == advcapsheet::PageTimingAnalyzer && (id == wxID_PRINT || id == shellcmd::WxId(kExportCommand));
+}
+
+void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    installFileItems(activate);
+}
+
+void CAnalAdvCapFormView::installFileItems(bool install)
+{
+    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
+    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    if (!file)
+        return;
+    if (install && !m_pPrintItem) {
+        // After Save As RAM Format, before the recent files.
+        size_t pos = 0;
+        const wxMenuItemList& items = file->GetMenuItems();
+        for (size_t i = 0; i < items.GetCount(); ++i)
+            if (items[i]->IsSeparator()) {
+                pos = i;
+                break;
+            }
+        m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
+        m_pExportItem = file->Insert(pos + 1, shellcmd::WxId(kExportCommand), "&Export...", "Export the active page as text");
+    } else if (!install && m_pPrintItem) {
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
+            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
+                file->Destroy(*item);
+            *item = nullptr;
+        }
+    }
 }
 
 void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "app/exerciser/AnalAdvCapForm.h"
+#include "app/sequencer/AnalTAPage.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -37,6 +38,9 @@ class CAnalAdvCapFormView : public wxView
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapFormView);
 
 public:
+    // The window's Export command (File > Export while it is active).
+    static constexpr int kExportCommand = 1003;
+
     CAnalAdvCapFormView();
     ~CAnalAdvCapFormView() override;
 
@@ -46,6 +50,8 @@ public:
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // While the window is active the File menu holds its Print and Export.
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CAnalAdvCapDoc* GetProject() const;
     CAnalAdvCapFormPanel* GetPanel() const { return m_pPanel; }
@@ -59,6 +65,13 @@ public:
 protected:
     void InitView();
     void LoadControls();
+    // Edit > Cut, Copy, Paste, File > Print and Export go to the active
+    // page that has them (Sequencer, Timing Analyzer); false when none does.
+    bool routeCommand(int id);
+    bool commandEnabled(int id) const;
+    void installFileItems(bool install);
+    wxMenuItem* m_pPrintItem = nullptr;
+    wxMenuItem* m_pExportItem = nullptr;
 
     CAnalAdvCapFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CAnalAdvCapForm> m_form;
@@ -67,7 +80,7 @@ protected:
 
 // The form: the run controls of the project window and the sheet above
 // them, laid out with sizers.
-class CAnalAdvCapFormPanel : public wxScrolledWindow
+class CAnalAdvCapFormPanel : public wxScrolledWindow, public IProtocolAnalyzerControls
 {
 public:
     enum : int
@@ -100,6 +113,9 @@ public:
     void SetPreTriggerRange();
     // Enables or disables the output file's label, field and button.
     void EnableProtocolOutput(bool on);
+    // The Timing Analyzer page's choice: the output file is the protocol
+    // analyzer's.
+    void EnableProtocolAnalyzerControls(bool enable) override { EnableProtocolOutput(enable); }
 
     wxButton* GetRunButton() const { return m_pRun; }
     wxButton* GetAbortButton() const { return m_pAbort; }

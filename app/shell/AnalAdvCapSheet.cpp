@@ -2,8 +2,13 @@
 
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/sequencer/AnalSeqPage.h"
+#include "app/sequencer/AnalTAPage.h"
+#include "app/shell/AnalAdvCapFormView.h"
 #include "app/shell/AnalCapSheet.h"
+#include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+
+#include <wx/app.h>
 
 #include <algorithm>
 #include <array>
@@ -36,9 +41,31 @@ wxWindow* makeSequencerPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSetti
     return AddSequencerPage(sheet, page);
 }
 
+// The Timing Analyzer page over the project's timing fields, in the
+// program's mode; the project window's protocol analyzer output follows its
+// choice.
+wxWindow* makeTimingAnalyzerPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)
+{
+    auto* sheet = dynamic_cast<wxBookCtrlBase*>(parent);
+    if (!sheet || !settings)
+        return nullptr;
+    STAPageSettings page;
+    page.fields = {&settings->m_bTimingAnalyzer,  &settings->m_bProtocolAnalyzer,       &settings->m_dwTimingOption,
+                   &settings->m_timingPatterns,   &settings->m_highSpeedTimingPatterns, &settings->m_strTimingOutput,
+                   &settings->m_bExternalClock};
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
+        page.mode = frame->GetModes().GetMode();
+    page.analyzerSpeed = [settings] { return settings->GetAnalyzerSpeed(); };
+    page.timingFilePath = [settings] { return settings->GetTimingFilePath(); };
+    if (doc)
+        page.setModified = [doc] { doc->SetModifiedFlag(TRUE); };
+    page.advancedView = dynamic_cast<CAnalAdvCapFormPanel*>(sheet->GetParent());
+    return AddTimingAnalyzerPage(sheet, page);
+}
+
 std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
 {
-    // The packets, exerciser program, timing analyzer, settings and note
+    // The packets, exerciser program, settings and note
     // pages set their makers here when they come; until then their places
     // stay empty.
     static std::array<SPageKind, advcapsheet::PageCount> kinds = [] {
@@ -46,7 +73,7 @@ std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
         made[advcapsheet::PagePackets].title = "Packet";
         made[advcapsheet::PageSequencer] = {&makeSequencerPage, "Sequencer"};
         made[advcapsheet::PageExerciserProgram].title = "Exerciser Program";
-        made[advcapsheet::PageTimingAnalyzer].title = "Timing Analyzer";
+        made[advcapsheet::PageTimingAnalyzer] = {&makeTimingAnalyzerPage, "Timing Analyzer"};
         made[advcapsheet::PageSettings].title = "Settings";
         made[advcapsheet::PageNote].title = "Project Note";
         return made;

@@ -1,7 +1,9 @@
 // A small project window for the sequencer page: a frame with a menu (a
 // Trace menu whose Filtering Dialog is Ctrl+F and an Edit menu whose Select
-// All is Ctrl+A, as the program's frame has while a trace is open), a status
-// bar and a sheet with another page before the Sequencer page.
+// All is Ctrl+A, as the program's frame has while a trace is open; Edit >
+// Copy, Cut and Paste, File > Print and Export routed to the page while it
+// is the active page, as a project window does), a status bar and a sheet
+// with another page before the Sequencer page.
 #pragma once
 
 #include "app/sequencer/AnalSeqPage.h"
@@ -27,7 +29,8 @@ struct SeqSheet
     enum
     {
         idFiltering = 5001,
-        idSelectAll = 5002
+        idSelectAll = 5002,
+        idExport = 1003
     };
     CSequencer sequencer;
     CMnemonicSet patterns;
@@ -47,13 +50,34 @@ struct SeqSheet
         auto* bar = new wxMenuBar;
         auto* edit = new wxMenu;
         edit->Append(idSelectAll, "Select &All\tCtrl+A");
+        edit->Append(wxID_CUT, "Cu&t\tCtrl+X");
+        edit->Append(wxID_COPY, "&Copy\tCtrl+C");
+        edit->Append(wxID_PASTE, "&Paste\tCtrl+V");
+        auto* file = new wxMenu;
+        file->Append(wxID_PRINT, "&Print...\tCtrl+P");
+        file->Append(idExport, "&Export...");
         auto* trace = new wxMenu;
         trace->Append(idFiltering, "&Filtering Dialog\tCtrl+F");
+        bar->Append(file, "&File");
         bar->Append(edit, "&Edit");
         bar->Append(trace, "&Trace");
         frame->SetMenuBar(bar);
         frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++filteringOpened; }, idFiltering);
         frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { ++selectAllRun; }, idSelectAll);
+        frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+            if (sheet->GetCurrentPage() != page) {
+                event.Skip();
+                return;
+            }
+            switch (event.GetId()) {
+            case wxID_CUT: page->Cut(); break;
+            case wxID_COPY: page->Copy(); break;
+            case wxID_PASTE: page->Paste(); break;
+            case wxID_PRINT: page->Print(); break;
+            case idExport: page->Export(); break;
+            default: event.Skip(); break;
+            }
+        });
         frame->CreateStatusBar(2);
         sheet = new wxNotebook(frame, wxID_ANY);
         sheet->AddPage(new wxPanel(sheet), "Data Capture");
@@ -113,6 +137,14 @@ struct SeqSheet
         testsupport::PumpFor(50);
         sim.MouseClick();
         testsupport::PumpFor(200);
+    }
+    // A command of the frame's menu, as choosing it sends it.
+    void Menu(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(frame);
+        frame->ProcessWindowEvent(event);
+        testsupport::PumpFor(150);
     }
     void Key(int key, int modifiers = wxMOD_NONE)
     {

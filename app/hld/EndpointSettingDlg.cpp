@@ -58,11 +58,13 @@ CEndpointSettingDlg::CEndpointSettingDlg(wxWindow* parent)
     m_pAddresses = makeList(addresses->GetStaticBox(), IDC_ADDRESS_LIST,
                             {{"Dev. Addr.", 65}, {"Transfer Detection Type", 175}}, 110);
     addresses->Add(m_pAddresses, 1, wxEXPAND | wxALL, 4);
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    left->Add(addresses, 1, wxEXPAND);
     auto* zuv = group(this, "ZUV Related");
     m_pNoBreak = new wxCheckBox(zuv->GetStaticBox(), IDC_NO_BREAK, "Do not break transfers on non interrupt endpoints");
     zuv->Add(m_pNoBreak, 0, wxALL, 4);
-    addresses->Add(zuv, 0, wxEXPAND | wxALL, 4);
-    middle->Add(addresses, 1, wxEXPAND | wxRIGHT, 6);
+    left->Add(zuv, 0, wxEXPAND | wxTOP, 4);
+    middle->Add(left, 1, wxEXPAND | wxRIGHT, 6);
 
     auto* endpoints = group(this, "Endpoints No");
     m_pEndpoints = new wxListBox(endpoints->GetStaticBox(), IDC_ENDPOINT_LIST, wxDefaultPosition, wxSize(110, 110));

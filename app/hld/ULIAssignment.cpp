@@ -155,6 +155,20 @@ std::vector<int> CULIAssignment::CollectScriptUses(const CString& path) const
     return out;
 }
 
+void CULIAssignment::RemoveScript(int record)
+{
+    m_base.RebuildAssignedRows();
+    m_base.RemoveScript(record);
+    FillAssignmentList();
+}
+
+void CULIAssignment::RemoveAllScripts()
+{
+    m_base.RebuildAssignedRows();
+    m_base.RemoveAllScripts();
+    FillAssignmentList();
+}
+
 hldassign::SScriptAdded CULIAssignment::AddScript(CUDDInterpreterEngine& engine, const CString& path)
 {
     hldassign::SScriptAdded added;

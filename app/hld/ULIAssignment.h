@@ -59,6 +59,10 @@ public:
     // The rows of user-defined entries of the script (path compared as
     // written).
     std::vector<int> CollectScriptUses(const CString& path) const;
+    // Removes registry record `record` (or every record) with the
+    // assignments that use it.
+    void RemoveScript(int record);
+    void RemoveAllScripts();
     // Adds a script file: compiled, refused when its protocol name is in
     // the script list already. The record's index (-1: not added) and the
     // message to show.

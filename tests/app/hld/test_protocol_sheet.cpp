@@ -110,6 +110,17 @@ TEST_F(ProtocolSheetTest, ScriptsAreAssignedWithTheirOwnEndpoints)
     EXPECT_EQ(Rows().back(), "0x07|0x01, 0x02|Pair|User-defined");
     EXPECT_EQ(m_model.CollectScriptUses(m_scripts.GetAt(pair)->m_strScriptPath), std::vector<int>{1});
 
+    // Removing the script takes its assignment along.
+    const int other = Register("other.asl", testsupport::ScriptText("Other", "  Endpoint = E { EndpointNumber = 1 "
+                                                                              "EndpointType = Bulk MaximumPacketSize = 64 "
+                                                                              "Direction = In }\n",
+                                                                     "  ProtocolCommand = E\n"));
+    ASSERT_EQ(m_model.AddUserDefined(5, other), "");
+    ASSERT_EQ(Rows().size(), 3u);
+    m_model.RemoveScript(other);
+    EXPECT_EQ(Rows().size(), 2u);
+    EXPECT_EQ(m_scripts.GetCount(), 2);
+
     // The script that compiled no more goes with its rows at the purge.
     m_scripts.GetAt(pair)->m_bCompiled = 0;
     m_model.PurgeScripts();

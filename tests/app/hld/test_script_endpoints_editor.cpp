@@ -86,7 +86,7 @@ const std::string kOneEndpointScript = "[ProductName = QELT]\n"
                                        "Endpoint = Data { EndpointNumber = 3 EndpointType = Bulk "
                                        "MaximumPacketSize = 64 Direction = In }\n"
                                        "}\n"
-                                       "ProtocolTransferDefinition { ProtocolData = Data }\n"
+                                       "ProtocolTransferDefinition { ProtocolCommand = Data }\n"
                                        "End\n[Decoding]\n{ }\nEnd\n";
 
 const std::string kThreeEndpointScript = "[ProductName = QELT]\n"

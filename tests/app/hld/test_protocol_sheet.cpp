@@ -72,7 +72,7 @@ TEST_F(ProtocolSheetTest, BuiltInDecodersFollowTheirEndpointRules)
         {-1, 0, {1}, SMessages::kNoDevice},
         {5, -1, {1}, SMessages::kNoProtocol},
         {5, 0, {}, SMessages::kNoEndpoint},
-        {5, 4, {0, 1}, SMessages::kOnlyZero},   // HID class: endpoint 0 alone
+        {5, 13, {0, 1}, SMessages::kOnlyZero},  // HID class: endpoint 0 alone
         {5, 0, {0, 2}, SMessages::kZeroNotSuitable},
         {5, 9, {1, 2}, SMessages::kSelectOne},
         {5, 0, {1, 2}, ""},

@@ -4,7 +4,9 @@
 #include "app/hld/OlderAssignment.h"
 #include "app/tracedoc/TransfersDoc.h"
 
+#include <wx/app.h>
 #include <wx/button.h>
+#include <wx/config.h>
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -77,4 +79,30 @@ CNotifyExtraDescriptorsDlg::CNotifyExtraDescriptorsDlg(wxWindow* parent)
 bool CNotifyExtraDescriptorsDlg::IsDontShowChecked() const
 {
     return m_pDontShow->GetValue();
+}
+
+bool CNotifyExtraDescriptorsDlg::IsNoticeOff()
+{
+    bool off = false;
+    if (wxConfigBase* config = wxConfigBase::Get(false))
+        config->Read(kNoticeOffKey, &off, false);
+    return off;
+}
+
+void CNotifyExtraDescriptorsDlg::Offer()
+{
+    static bool pending = false;
+    if (pending || IsNoticeOff() || !wxTheApp)
+        return;
+    pending = true;
+    wxTheApp->CallAfter([] {
+        CNotifyExtraDescriptorsDlg notice(nullptr);
+        notice.ShowModal();
+        if (notice.IsDontShowChecked())
+            if (wxConfigBase* config = wxConfigBase::Get(false)) {
+                config->Write(kNoticeOffKey, true);
+                config->Flush();
+            }
+        pending = false;
+    });
 }

@@ -67,9 +67,20 @@ public:
     static constexpr const char* kText = "Some Extra descriptor won't be interpreted.\nPlease assign proper script.";
     static constexpr const char* kDontShow = "&Don't show this message again";
 
+    // The application's notice flag (set: no more notices), in the
+    // program's configuration; the View menu's "Show Notify Extra
+    // Descriptor Message" shows it the other way round.
+    static constexpr const char* kNoticeOffKey = "/Messages/ExtraDescriptorOff";
+
     explicit CNotifyExtraDescriptorsDlg(wxWindow* parent);
     // The box after the dialog closed.
     bool IsDontShowChecked() const;
+
+    static bool IsNoticeOff();
+    // Unless the flag is set or a notice is open already, runs the notice
+    // once the current event (a paint) is through, and keeps a ticked box
+    // in the flag.
+    static void Offer();
 
 private:
     wxCheckBox* m_pDontShow = nullptr;

@@ -2,7 +2,6 @@
 
 #include "app/hld/EndpointSettingDlg.h"
 #include "app/hld/OlderAssignment.h"
-#include "app/tracedoc/TransfersDoc.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -26,13 +25,6 @@ CEndpointAlertDlg::CEndpointAlertDlg(wxWindow* parent)
     top->Add(closing, 0, wxEXPAND | wxALL, 8);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onSetting(); }, IDC_EP_SETTING);
-}
-
-void CEndpointAlertDlg::SetTraceDocument(CTransfersDoc* document)
-{
-    m_pDocument = document;
-    if (document && !m_pInventory)
-        m_pInventory = &document->GetInventory();
 }
 
 bool CEndpointAlertDlg::TransferDataToWindow()

@@ -32,8 +32,8 @@ public:
 
     explicit CEndpointAlertDlg(wxWindow* parent);
 
-    void SetTraceDocument(CTransfersDoc* document);
-    // The inventory the endpoint setting reads (the document's unless set).
+    void SetTraceDocument(CTransfersDoc* document) { m_pDocument = document; }
+    // The trace inventory the endpoint setting reads.
     void SetTraceInventory(const CTraceInventory* inventory) { m_pInventory = inventory; }
     void SetScriptList(const CUDDScriptList* scripts) { m_pScripts = scripts; }
     void SetDeviceAddress(int address) { m_nAddress = address; }

@@ -1,6 +1,5 @@
 #include "app/hld/EndpointSettingDlg.h"
 
-#include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 
 #include <wx/button.h>

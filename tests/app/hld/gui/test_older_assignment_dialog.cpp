@@ -25,6 +25,7 @@
 #include <wx/grid.h>
 #include <wx/listbox.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 using namespace hldguitest;
 using testsupport::WithModalDialog;
@@ -300,4 +301,50 @@ TEST_F(OlderAssignmentDialog, Button1OpensTheNewerDialogOverTheSameAssignments)
     }));
     EXPECT_EQ(caption, "Endpoint & High Level Interpretation Assignment");
     EXPECT_EQ(rows, 1);
+}
+
+TEST_F(OlderAssignmentDialog, TheEndpointSettingRefusesBadSizesAndItsCancelLeavesTheAlertsCopies)
+{
+    CAnswers answers;
+    std::vector<std::string> addressRows;
+    bool settingRan = false;
+    bool noBreakAfterAlert = true;
+    ASSERT_TRUE(Run([&](CHLDAssignmentDlg& d) {
+        ClickRow(List(d, CHLDAssignmentDlg::IDC_SCRIPT_LIST), 0);
+        ChooseEndpoints(d, 2, 3);
+        WithModalDialog<CEndpointAlertDlg>(
+            [&](CEndpointAlertDlg& alert) {
+                settingRan = WithModalDialog<CEndpointSettingDlg>(
+                    [&](CEndpointSettingDlg& setting) {
+                        wxWindow* size = setting.FindWindow(CEndpointSettingDlg::IDC_MAX_PACKET_SIZE);
+                        for (const char* typed : {"0", "1025"}) {
+                            ClickCentre(size);
+                            Key('A', wxMOD_CONTROL);
+                            wxUIActionSimulator().Text(typed);
+                            PumpFor(100);
+                            ClickCentre(setting.FindWindow(CEndpointSettingDlg::IDC_ADD));
+                            PumpFor(100);
+                        }
+                        ClickCentre(setting.FindWindow(CEndpointSettingDlg::IDC_NO_BREAK));
+                        auto* addresses =
+                            dynamic_cast<wxListCtrl*>(setting.FindWindow(CEndpointSettingDlg::IDC_ADDRESS_LIST));
+                        PumpUntil([&] { return addresses->GetItemText(0, 1) != "Break On Non-INT Eps"; }, 3000);
+                        addressRows = Rows(addresses);
+                        ClickCentre(setting.FindWindow(wxID_CANCEL));
+                    },
+                    [&] { ClickCentre(alert.FindWindow(CEndpointAlertDlg::IDC_EP_SETTING)); }, 20000);
+                noBreakAfterAlert = alert.GetEndpointConfig().IsNoBreakAddress(5) != FALSE;
+            },
+            [&] { ClickCentre(d.FindWindow(CHLDAssignmentDlg::IDC_ASSIGN_SCRIPT)); }, 25000);
+        ClickCentre(d.FindWindow(wxID_OK));
+    }));
+    EXPECT_TRUE(settingRan);
+    const std::string invalid = "Invalid maximum packet size.\nPlease enter non-zero number smaller than 1025.";
+    EXPECT_EQ(answers.texts, (std::vector<std::string>{invalid, invalid}));
+    EXPECT_EQ(addressRows, std::vector<std::string>{"0x05|Do Not Break On Non-INT Eps"});
+    // Cancel: the alert closed and kept its copies as they were.
+    EXPECT_FALSE(noBreakAfterAlert);
+    EXPECT_EQ(m_owner->lastResult, wxID_OK);
+    EXPECT_FALSE(m_owner->config.IsNoBreakAddress(5));
+    EXPECT_EQ(m_owner->config.GetType(5, 10, 1), CEndpointConfig::kTypeNone);
 }

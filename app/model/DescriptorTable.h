@@ -90,6 +90,8 @@ public:
     // The decoded flag of class descriptor i: 1 when it got a block.
     BOOL IsClassDecoded(int index) const;
     int GetClassBlockCount() const { return static_cast<int>(m_classBlocks.GetSize()); }
+    // The class-specific descriptors collected, decoded or not.
+    int GetClassDescriptorCount() const { return static_cast<int>(m_decodedFlags.GetSize()); }
 
 private:
     // Releases the class blocks and empties the flags.

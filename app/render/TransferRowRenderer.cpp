@@ -1,5 +1,6 @@
 #include "app/render/TransferRowRenderer.h"
 
+#include "app/hld/EndpointAlertDlg.h"
 #include "app/hld/UDDRuntimeErrorDlg.h"
 
 #include "app/exerciser/ExrProgramBuilder.h"
@@ -24,6 +25,7 @@
 #include <wx/dc.h>
 
 #include <algorithm>
+#include <unordered_set>
 #include <climits>
 
 namespace {
@@ -957,6 +959,31 @@ void CTransferRowRenderer::FillTransferDataCell(CCellEditor& cell)
 // --- layout and drawing ----------------------------------------------------------------------
 
 
+void CTransferRowRenderer::offerExtraDescriptorNotice()
+{
+    // A standard GET_DESCRIPTOR or SET_DESCRIPTOR of a configuration whose
+    // class-specific descriptors the assigned decoder leaves undecoded:
+    // the user is told, unless the notice was turned off.
+    if (!m_pTransfer || m_pTransfer->GetSetupType() != 0)
+        return;
+    const BYTE request = m_pTransfer->GetSetupRequest();
+    if ((request != 6 && request != 7) || m_pTransfer->GetSetupDescriptorType() != 2)
+        return;
+    bool undecoded = false;
+    for (int i = 0; i < m_descriptorTable.GetClassDescriptorCount() && !undecoded; ++i)
+        undecoded = !m_descriptorTable.IsClassDecoded(i);
+    if (!undecoded)
+        return;
+    // Each transfer is offered once in a session, however often its rows
+    // are laid out again (the set is emptied when large).
+    static std::unordered_set<const void*> offered;
+    if (offered.size() > 4096)
+        offered.clear();
+    if (!offered.insert(m_pTransfer).second)
+        return;
+    CNotifyExtraDescriptorsDlg::Offer();
+}
+
 int CTransferRowRenderer::decodingHeight()
 {
     m_rcDecoding = CRect();
@@ -1074,6 +1101,7 @@ void CTransferRowRenderer::Paint(wxDC& dc, const CRect* clip)
         m_descriptorTable.SetOrigin(m_rcTables.left, m_rcTables.top);
         m_descriptorTable.Draw(painter);
         m_descriptorTable.DrawBlocks(painter);
+        offerExtraDescriptorNotice();
     }
     if (m_pDecodedBlocks && !m_rcBlocks.IsRectEmpty() && m_rcBlocks.bottom >= top) {
         CWxBlockPainter painter(dc);

@@ -192,6 +192,9 @@ private:
     void relinkAndUpdateStage();
     void toggleDecodingRows();
     int decodingHeight();
+    // The extra-descriptor notice for a configuration's undecoded
+    // class-specific descriptors, once per transfer.
+    void offerExtraDescriptorNotice();
     int ownLineHeight() const;
     // Whether split i takes lines (not filtered out, its type shown).
     bool splitShown(int index) const;

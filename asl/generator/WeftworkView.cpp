@@ -367,8 +367,12 @@ void CWeftworkForm::OnNextButton()
         static_cast<CProExtractionPage*>(m_pages[StepExtraction])->WriteOnNext();
         break;
     case StepStatements:
-        if (SaveScript())
-            m_pDoc->CloseSaved();
+        if (SaveScript()) {
+            if (m_finish)
+                m_finish();
+            else
+                m_pDoc->CloseSaved();
+        }
         return;
     default:
         break;

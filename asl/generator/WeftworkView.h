@@ -128,6 +128,9 @@ public:
     void Detach();
     // The tips of the toolbar's buttons, by command.
     static const char* ToolTipOf(int command);
+    // A host other than the view (the dialog host): Finish saves the
+    // script, then calls finish instead of closing the document.
+    void SetFinishHandler(std::function<void()> finish) { m_finish = std::move(finish); }
 
 private:
     void buildToolBar();
@@ -154,4 +157,5 @@ private:
     wxButton* m_pNext = nullptr;
     wxButton* m_pHelp = nullptr;
     bool m_bBuilt = false;
+    std::function<void()> m_finish;
 };

@@ -2,8 +2,10 @@
 
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/exerciser/CustomPrjDoc.h"
 #include "app/shell/AnalCapFormView.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CustomPrjFormView.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBDeviceViewFormView.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -135,6 +137,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CAnalCapDoc);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewDoc);
+    if (index == ostrelva::TemplateCustomProject)
+        return wxCLASSINFO(CCustomPrjDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -147,6 +151,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CAnalCapFormView);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewFormView);
+    if (index == ostrelva::TemplateCustomProject)
+        return wxCLASSINFO(CCustomPrjFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -189,6 +195,20 @@ wxDocument* makeEasyCaptureDoc()
     doc->SetPathListener([](const CString& path) {
         if (COstrelvaApp* owner = COstrelvaApp::Get())
             owner->GetSettings().m_strLastEasyCapture = path;
+    });
+    return doc;
+}
+
+// A custom project with the program's board facts and folders; the program
+// remembers the file it was last saved to (the Standard bar's "Last saved
+// project").
+wxDocument* makeCustomProjectDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    auto* doc = new CCustomPrjDoc(app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{});
+    doc->SetPathListener([](const CString& path) {
+        if (COstrelvaApp* owner = COstrelvaApp::Get())
+            owner->GetSettings().m_strLastCustomProject = path;
     });
     return doc;
 }
@@ -256,6 +276,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
     }
     if (m_docClassInfo == wxCLASSINFO(CAnalCapDoc))
         return makeEasyCaptureDoc();
+    if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
+        return makeCustomProjectDoc();
     return wxDocTemplate::DoCreateDocument();
 }
 

@@ -89,7 +89,6 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
     auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
     if (!project || !parent)
         return false;
-    m_form = std::make_unique<CCustomPrjForm>(project->GetData(), [project] { project->SetModifiedFlag(TRUE); });
     if (runMaker())
         m_run = runMaker()(*this);
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
@@ -111,7 +110,6 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
         const int id = command;
         frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { onEdit(id); }, shellcmd::WxId(command));
     }
-    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onPrint(); }, wxID_PRINT);
     frame->Show(true);
     return true;
 }
@@ -128,8 +126,11 @@ void CCustomPrjFormView::OnUpdate(wxView*, wxObject*)
 void CCustomPrjFormView::InitView()
 {
     CCustomPrjDoc* project = GetProject();
+    // The project record is the one the file was read into: the form is
+    // made only now.
     CCustomPrjData& data = project->GetData();
     CAnalPrjSettings* settings = data.GetSettings();
+    m_form = std::make_unique<CCustomPrjForm>(data, [project] { project->SetModifiedFlag(TRUE); });
     m_bInitialised = true;
 
     // A capture project makes the board ready for it: the capture's hardware
@@ -240,6 +241,14 @@ void CCustomPrjFormView::onEdit(int command)
             project->SetModifiedFlag(TRUE);
 }
 
+wxPrintout* CCustomPrjFormView::OnCreatePrintout()
+{
+    // File > Print reaches the view through the document manager: the
+    // active page prints itself, and the framework's flow prints nothing.
+    onPrint();
+    return nullptr;
+}
+
 void CCustomPrjFormView::onPrint()
 {
     CCustomPrjSheet* sheet = GetSheet();
@@ -330,23 +339,23 @@ void CCustomPrjFormPanel::build()
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* output = new wxBoxSizer(wxHORIZONTAL);
     m_pOutputLabel = new wxStaticText(area, ID_OUTPUT_LABEL, "Output F&ile :");
-    m_pOutputFile = new wxTextCtrl(area, ID_OUTPUT_FILE, "", wxDefaultPosition, wxSize(180, -1));
+    m_pOutputFile = new wxTextCtrl(area, ID_OUTPUT_FILE, "", wxDefaultPosition, wxSize(90, -1));
     m_pOutputBrowse = new wxButton(area, ID_OUTPUT_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     output->Add(m_pOutputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     output->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     output->Add(m_pOutputBrowse, 0, wxALIGN_CENTER_VERTICAL);
     left->Add(output, 0, wxEXPAND | wxBOTTOM, 6);
     m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
-    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(160, -1));
+    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
     left->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
     left->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 4);
     m_pIntervalLabel = new wxStaticText(area, ID_INTERVAL_LABEL, "500 us");
-    m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(160, -1));
+    m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(120, -1));
     left->Add(m_pIntervalLabel, 0, wxBOTTOM, 2);
     left->Add(m_pInterval, 0, wxEXPAND | wxBOTTOM, 4);
     auto* perf = new wxBoxSizer(wxHORIZONTAL);
     m_pSaveIntoFile = new wxCheckBox(area, ID_SAVE_INTO_FILE, "Save int&o file");
-    m_pPerformanceFile = new wxTextCtrl(area, ID_PERFORMANCE_FILE, "", wxDefaultPosition, wxSize(160, -1));
+    m_pPerformanceFile = new wxTextCtrl(area, ID_PERFORMANCE_FILE, "", wxDefaultPosition, wxSize(90, -1));
     m_pPerformanceBrowse =
         new wxButton(area, ID_PERFORMANCE_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     perf->Add(m_pSaveIntoFile, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
@@ -376,7 +385,7 @@ void CCustomPrjFormPanel::build()
     m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
     auto* samples = new wxBoxSizer(wxHORIZONTAL);
     m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No :");
-    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(110, -1));
+    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(90, -1));
     m_pSamples->Initialize(0, -1);
     samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);

@@ -68,6 +68,7 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
+    wxPrintout* OnCreatePrintout() override;
 
     CCustomPrjDoc* GetProject() const;
     CCustomPrjFormPanel* GetPanel() const { return m_pPanel; }

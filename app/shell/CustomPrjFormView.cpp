@@ -460,6 +460,21 @@ void CCustomPrjFormPanel::bindHandlers()
     }, ID_SAVE_INTO_FILE);
     m_pSamples->Bind(wxEVT_KILL_FOCUS, &CCustomPrjFormPanel::onSamplesLeft, this);
     m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CCustomPrjFormPanel::onAutoRunCountLeft, this);
+    // The settings page tells of a changed sample memory (its second-port
+    // choice): the samples value, its length and the Entire Memory caption
+    // are read again.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
+            if (kept > 0)
+                form()->SetMemorySize(static_cast<DWORD>(kept));
+        }
+        form()->Load();
+        ShowMemorySize(*form());
+        ShowForm(*form());
+    }, ID_MEMORY_SIZE_CHANGED);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
 }

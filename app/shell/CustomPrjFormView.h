@@ -120,7 +120,10 @@ public:
         ID_PERFORMANCE_FILE = 3211,
         ID_PERFORMANCE_BROWSE = 3212,
         ID_RUN = 2506,
-        ID_ABORT = 3149
+        ID_ABORT = 3149,
+        // A command event the settings page sends when the board's sample
+        // memory size changed.
+        ID_MEMORY_SIZE_CHANGED = 1187
     };
 
     CCustomPrjFormPanel(wxWindow* parent, CCustomPrjFormView* view);

@@ -143,6 +143,18 @@ protected:
         return dynamic_cast<T*>(view->GetPanel()->FindWindow(id));
     }
 
+    // Types text into a field as the user does: a click into it, its text
+    // selected, the keys.
+    void TypeInto(wxTextCtrl* field, const char* text)
+    {
+        ClickControl(field);
+        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        PumpFor(200);
+    }
+
     std::vector<wxString> Tabs(CCustomPrjSheet* sheet)
     {
         std::vector<wxString> tabs;
@@ -184,6 +196,26 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     EXPECT_EQ(Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_SAMPLES)->GetValue(), "2048");
     EXPECT_EQ(Control<wxButton>(view, CCustomPrjFormPanel::ID_RUN)->GetLabel(), "&Run");
 
+    // The recent-file list names the project.
+    ASSERT_GE(m_app->GetDocManager()->GetFileHistory()->GetCount(), 1u);
+    EXPECT_EQ(m_app->GetDocManager()->GetFileHistory()->GetHistoryFile(0), wxString(file.string()));
+
+    // A sample count below 10 is refused with the board's maximum, and the
+    // focus goes back; 4096 is taken and marks the project.
+    auto* samples = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_SAMPLES);
+    auto* output = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_OUTPUT_FILE);
+    TypeInto(samples, "9");
+    ClickControl(output);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
+    EXPECT_EQ(boxes->Last().text, "Please enter an integer between 10 and 33554432");
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }, 2000));
+    EXPECT_EQ(doc->GetData().GetSettings()->m_dwSampleCount, 2048u);
+    EXPECT_FALSE(doc->IsModified());
+    TypeInto(samples, "4096");
+    ClickControl(output);
+    EXPECT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwSampleCount == 4096u; }, 2000));
+    EXPECT_TRUE(doc->IsModified());
+
     // The user picks the first page: the project remembers it.
     testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(30, 10)));
     EXPECT_TRUE(PumpUntil([&] { return sheet->GetSelection() == 0; }, 2000));
@@ -206,7 +238,7 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
         auto* settings = dynamic_cast<CAnalCapSettings*>(read.GetData().GetSettings());
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->m_bAutoRun, 1u);
-        EXPECT_EQ(settings->m_dwSampleCount, 2048u);
+        EXPECT_EQ(settings->m_dwSampleCount, 4096u);
         EXPECT_EQ(settings->m_dwProjectWord, 0u);
     }
 

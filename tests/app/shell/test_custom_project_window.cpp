@@ -226,7 +226,21 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     ClickControl(autoRun);
     ASSERT_TRUE(PumpUntil([&] { return autoRun->GetValue(); }, 2000));
     EXPECT_TRUE(doc->IsModified());
-    EXPECT_TRUE(Control<wxWindow>(view, CCustomPrjFormPanel::ID_AUTO_RUN_COUNT)->IsEnabled());
+    auto* count = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_AUTO_RUN_COUNT);
+    EXPECT_TRUE(count->IsEnabled());
+    // The count: 0 is refused with the range, 999999 is taken.
+    const size_t told = boxes->Count();
+    TypeInto(count, "0");
+    ClickControl(output);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == told + 1; }, 3000));
+    EXPECT_EQ(boxes->Last().text, "Please enter an integer between 1 and 999999.");
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000));
+    TypeInto(count, "999999");
+    ClickControl(output);
+    EXPECT_TRUE(PumpUntil([&] {
+        return dynamic_cast<CAnalCapSettings*>(doc->GetData().GetSettings())->m_nAutoRunCount == 999999u;
+    }, 2000));
+    EXPECT_EQ(boxes->Count(), told + 1);
 
     // File > Save writes the file in place.
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
@@ -238,6 +252,7 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
         auto* settings = dynamic_cast<CAnalCapSettings*>(read.GetData().GetSettings());
         ASSERT_NE(settings, nullptr);
         EXPECT_EQ(settings->m_bAutoRun, 1u);
+        EXPECT_EQ(settings->m_nAutoRunCount, 999999u);
         EXPECT_EQ(settings->m_dwSampleCount, 4096u);
         EXPECT_EQ(settings->m_dwProjectWord, 0u);
     }

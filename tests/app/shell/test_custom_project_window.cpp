@@ -371,6 +371,14 @@ TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop
     ASSERT_NE(view, nullptr);
     run = Control<wxButton>(view, CCustomPrjFormPanel::ID_RUN);
 
+    // While the program is busy a press on Run is ignored.
+    App().BeginBusy();
+    ClickControl(run);
+    PumpFor(200);
+    EXPECT_TRUE(runs.empty());
+    EXPECT_EQ(run->GetLabel(), "&Run");
+    App().EndBusy();
+
     ClickControl(run);
     ASSERT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Stop"; }, 3000));
     EXPECT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen(); }, 3000));

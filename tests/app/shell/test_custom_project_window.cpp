@@ -7,6 +7,7 @@
 #include "GtkSupport.h"
 #include "app/exerciser/CustomPrjDoc.h"
 #include "app/hardware/HwStatusPanel.h"
+#include "app/projects/RunEngine.h"
 #include "app/shell/CustomPrjFormView.h"
 #include "app/shell/CustomPrjSheet.h"
 #include "app/shell/MainFrame.h"
@@ -432,15 +433,35 @@ TEST_F(CustomProjectWindow, TheWindowIsDrawnWithItsSheetAboveTheRunControls)
     EXPECT_TRUE(doc->IsModified());
     doc->Modify(false);
 
-    // The run controls keep their distance to the bottom when the window shrinks.
-    wxWindow* frame = view->GetFrame();
-    const int below = view->GetPanel()->GetClientSize().y - view->GetPanel()->ScreenToClient(run->GetScreenRect().GetBottomLeft()).y;
-    frame->SetSize(frame->GetSize() + wxSize(0, -60));
-    PumpFor(300);
-    const int belowAfter =
-        view->GetPanel()->GetClientSize().y - view->GetPanel()->ScreenToClient(run->GetScreenRect().GetBottomLeft()).y;
-    EXPECT_NEAR(belowAfter, below, 2);
+    // The run controls keep their distance to the bottom when the program's
+    // window, and with it the project's, grows shorter.
+    wxWindow* panelWindow = view->GetPanel();
+    const auto belowRun = [&] {
+        return panelWindow->GetClientSize().y - panelWindow->ScreenToClient(run->GetScreenRect().GetBottomLeft()).y;
+    };
+    const int height = panelWindow->GetClientSize().y;
+    const int below = belowRun();
+    m_frame->SetSize(m_frame->GetSize() - wxSize(0, 80));
+    ASSERT_TRUE(PumpUntil([&] { return panelWindow->GetClientSize().y < height; }, 3000));
+    PumpFor(200);
+    EXPECT_NEAR(belowRun(), below, 2);
+    EXPECT_LT(view->GetSheet()->GetScreenRect().GetBottom(), run->GetScreenRect().GetTop());
 
+    // A change asks on close; No closes without writing.
+    const auto written = fs::last_write_time(file);
+    ClickControl(Control<wxWindow>(view, CCustomPrjFormPanel::ID_ENTIRE_MEMORY));
+    ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 2000));
+    EXPECT_EQ(doc->GetData().GetSettings()->m_bWholeMemory, 1u);
+    EXPECT_FALSE(Control<wxWindow>(view, CCustomPrjFormPanel::ID_SAMPLES)->IsEnabled());
+    boxes->Answer(IDNO);
+    wxWeakRef<wxWindow> frame(view->GetFrame());
+    frame->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !frame; }, 3000));
+    ASSERT_GE(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, "Save changes to " + file.string() + "?");
+    EXPECT_EQ(fs::last_write_time(file), written);
+    EXPECT_TRUE(Projects().empty());
+    EXPECT_EQ(App().GetRunEngine().GetSettings(), nullptr) << "the run engine keeps no settings of a closed project";
 }
 
 } // namespace

@@ -475,6 +475,20 @@ void CCustomPrjFormPanel::bindHandlers()
         ShowMemorySize(*form());
         ShowForm(*form());
     }, ID_MEMORY_SIZE_CHANGED);
+    // The project's data-block file may have changed: the packet page and
+    // the USB 2 exerciser program page read it again; the message ends here.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (event.GetEventObject() != this && m_pSheet) {
+            for (EPage kind : {PagePacket, PageUsb2ExerciserProgram}) {
+                if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
+                    wxCommandEvent reload(wxEVT_MENU, ID_RELOAD_DATA_BLOCKS);
+                    reload.SetEventObject(this);
+                    reload.StopPropagation();
+                    page->GetEventHandler()->ProcessEvent(reload);
+                }
+            }
+        }
+    }, ID_RELOAD_DATA_BLOCKS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
 }

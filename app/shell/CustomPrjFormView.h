@@ -123,7 +123,10 @@ public:
         ID_ABORT = 3149,
         // A command event the settings page sends when the board's sample
         // memory size changed.
-        ID_MEMORY_SIZE_CHANGED = 1187
+        ID_MEMORY_SIZE_CHANGED = 1187,
+        // A command event the settings page sends after it loaded a
+        // data-block file; the pages that use the data blocks hear it.
+        ID_RELOAD_DATA_BLOCKS = 1186
     };
 
     CCustomPrjFormPanel(wxWindow* parent, CCustomPrjFormView* view);

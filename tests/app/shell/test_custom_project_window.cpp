@@ -54,6 +54,7 @@ struct SCounts
 {
     int prints = 0;
     int copies = 0;
+    int reloads = 0;
 };
 
 CCustomPrjSheet::PageMaker CountingPage(const char* name, SCounts* counts)
@@ -63,6 +64,8 @@ CCustomPrjSheet::PageMaker CountingPage(const char* name, SCounts* counts)
         page->Bind(wxEVT_MENU, [counts](wxCommandEvent&) { ++counts->prints; }, wxID_PRINT);
         page->Bind(wxEVT_MENU, [counts](wxCommandEvent&) { ++counts->copies; },
                    shellcmd::WxId(shellcmd::ID_EDIT_COPY));
+        page->Bind(wxEVT_MENU, [counts](wxCommandEvent&) { ++counts->reloads; },
+                   CCustomPrjFormPanel::ID_RELOAD_DATA_BLOCKS);
         return page;
     };
 }
@@ -79,6 +82,7 @@ protected:
     {
         CCustomPrjSheet::SetPageMaker(PageSettings, nullptr, "");
         CCustomPrjSheet::SetPageMaker(PageNote, nullptr, "");
+        CCustomPrjSheet::SetPageMaker(PagePacket, nullptr, "");
         CCustomPrjFormView::SetRunMaker(nullptr);
         boxes->SetFallbackAnswer(IDNO);
         CloseFrame();
@@ -282,12 +286,23 @@ TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
     SCounts counts;
     CCustomPrjSheet::SetPageMaker(PageSettings, CountingPage("settings", &counts), "Settings");
     CCustomPrjSheet::SetPageMaker(PageNote, CountingPage("note", &counts), "Note");
-    const fs::path file = WriteProject("advanced.cpr", {0, 3}, 1);
+    SCounts packetCounts;
+    CCustomPrjSheet::SetPageMaker(PagePacket, CountingPage("packets", &packetCounts), "Packets");
+    const fs::path file = WriteProject("advanced.cpr", {0, 3}, 2);
     CCustomPrjFormView* view = OpenWithFileOpen(file);
     ASSERT_NE(view, nullptr);
     CCustomPrjSheet* sheet = view->GetSheet();
-    EXPECT_EQ(Tabs(sheet), (std::vector<wxString>{"Sequencer", "Settings"}));
+    EXPECT_EQ(Tabs(sheet), (std::vector<wxString>{"Packets", "Sequencer", "Settings"}));
     EXPECT_EQ(sheet->GetActivePageKind(), PageSettings);
+
+    // The settings page's word of a new data-block file reaches the packet
+    // page only, once.
+    wxCommandEvent reload(wxEVT_MENU, CCustomPrjFormPanel::ID_RELOAD_DATA_BLOCKS);
+    reload.SetEventObject(sheet);
+    sheet->GetEventHandler()->ProcessEvent(reload);
+    PumpFor(100);
+    EXPECT_EQ(packetCounts.reloads, 1);
+    EXPECT_EQ(counts.reloads, 0);
     EXPECT_FALSE(Control<wxWindow>(view, CCustomPrjFormPanel::ID_RUN_EXERCISER)->IsShown())
         << "the advanced capture starts its exerciser itself";
 
@@ -305,7 +320,7 @@ TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
     EXPECT_TRUE(PumpUntil([&] { return counts.prints == 2; }, 2000));
 
     // The sequencer page: Copy is on.
-    sheet->SetSelection(0);
+    sheet->SetSelection(1);
     PumpFor(200);
     EXPECT_EQ(sheet->GetActivePageKind(), PageSequencer);
     EXPECT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));

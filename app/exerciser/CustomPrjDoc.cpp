@@ -162,3 +162,34 @@ bool CCustomPrjDoc::OnSaveDocument(const wxString& path)
 {
     return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
 }
+
+bool CCustomPrjDoc::OnNewDocument()
+{
+    return StartUntitled();
+}
+
+bool CCustomPrjDoc::OnSaveModified()
+{
+    return AskToSaveChanges(kSaveQuestion, "The project could not be written to",
+                            [this](const char* p) { return OnSaveDocument(p); });
+}
+
+std::ostream& CCustomPrjDoc::SaveObject(std::ostream& stream)
+{
+    try {
+        CMemFile memory;
+        {
+            CArchive ar(&memory, CArchive::store, 4096);
+            Serialize(ar);
+            ar.Close();
+        }
+        const auto size = static_cast<std::streamsize>(memory.GetLength());
+        if (size > 0)
+            stream.write(reinterpret_cast<const char*>(memory.GetData()), size);
+        else
+            stream.setstate(std::ios::failbit);
+    } catch (const CException&) {
+        stream.setstate(std::ios::failbit);
+    }
+    return stream;
+}

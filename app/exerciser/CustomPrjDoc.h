@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 class CArchive;
 
@@ -75,6 +76,7 @@ public:
     static constexpr const char* kDocString =
         "\nNew Analyzer/Host Exerciser Project\n\nAnalyzer/Host Exerciser Project (*.cpr)\n.cpr";
     static constexpr const char* kTextOpenFailed = "Failed to open document.";
+    static constexpr const char* kSaveQuestion = "Save changes to %s?";
     static constexpr const char* kTextPerformanceNotYet =
         "Performance analyzer projects cannot be opened yet.";
 
@@ -99,6 +101,14 @@ public:
 
     bool OnOpenDocument(const wxString& path) override;
     bool OnSaveDocument(const wxString& path) override;
+    // A new project has no file before its first save.
+    bool OnNewDocument() override;
+    // A modified project asks "Save changes to NAME?" (Yes, No, Cancel)
+    // before it closes; Yes saves it, and a failed save keeps it open.
+    bool OnSaveModified() override;
+    // The whole file as a save writes it (the default project is written
+    // from it); the stream fails when the project cannot be written.
+    std::ostream& SaveObject(std::ostream& stream) override;
 
     CCustomPrjData& GetData() { return *m_data; }
     const ostrelva::CHeaderFile& GetHeader() const { return m_header; }

@@ -66,7 +66,7 @@ wxWindow* CAnalCapDlg::Make(wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings
     return capture ? new CAnalCapDlg(parent, doc, capture) : nullptr;
 }
 
-CAnalCapDlg::CAnalCapDlg(wxWindow* parent, CAnalCapDoc* doc, CAnalCapSettings* settings)
+CAnalCapDlg::CAnalCapDlg(wxWindow* parent, CDocumentCore* doc, CAnalCapSettings* settings)
     : wxPanel(parent, 579, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "CAnalCapDlg"), m_pDoc(doc),
       m_pSettings(settings)
 {

@@ -17,6 +17,7 @@
 #include <wx/panel.h>
 
 class CAnalCapDoc;
+class CDocumentCore;
 class CAnalPrjSettings;
 class CXMorvenalEdit;
 class wxCheckBox;
@@ -27,7 +28,9 @@ class wxTextCtrl;
 class CAnalCapDlg : public wxPanel, public capturepage::IPrompts
 {
 public:
-    CAnalCapDlg(wxWindow* parent, CAnalCapDoc* doc, CAnalCapSettings* settings);
+    // doc: the project whose modified flag the page's changes set (an easy
+    // capture project, or a custom project that holds the page).
+    CAnalCapDlg(wxWindow* parent, CDocumentCore* doc, CAnalCapSettings* settings);
     ~CAnalCapDlg() override;
 
     // The page maker the easy capture sheet uses.
@@ -74,7 +77,7 @@ private:
     void onLeave(wxFocusEvent& event);
     void onPatternSelected(wxCommandEvent& event);
 
-    CAnalCapDoc* m_pDoc;
+    CDocumentCore* m_pDoc;
     CAnalCapSettings* m_pSettings;
     std::unique_ptr<CCaptureTriggerPage> m_model;
     std::map<int, wxWindow*> m_controls;

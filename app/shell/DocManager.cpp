@@ -2,10 +2,12 @@
 
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/exerciser/CustomPrjDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/AnalAdvCapFormView.h"
 #include "app/shell/AnalCapFormView.h"
 #include "app/shell/ChildFrame.h"
+#include "app/shell/CustomPrjFormView.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBDeviceViewFormView.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -139,6 +141,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CAnalAdvCapDoc);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewDoc);
+    if (index == ostrelva::TemplateCustomProject)
+        return wxCLASSINFO(CCustomPrjDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -153,6 +157,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CAnalAdvCapFormView);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewFormView);
+    if (index == ostrelva::TemplateCustomProject)
+        return wxCLASSINFO(CCustomPrjFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -209,6 +215,20 @@ wxDocument* makeAdvancedCaptureDoc()
     doc->SetPathListener([](const CString& path) {
         if (COstrelvaApp* owner = COstrelvaApp::Get())
             owner->GetSettings().m_strLastAdvancedCapture = path;
+    });
+    return doc;
+}
+
+// A custom project with the program's board facts and folders; the program
+// remembers the file it was last saved to (the Standard bar's "Last saved
+// project").
+wxDocument* makeCustomProjectDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    auto* doc = new CCustomPrjDoc(app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{});
+    doc->SetPathListener([](const CString& path) {
+        if (COstrelvaApp* owner = COstrelvaApp::Get())
+            owner->GetSettings().m_strLastCustomProject = path;
     });
     return doc;
 }
@@ -278,6 +298,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return makeEasyCaptureDoc();
     if (m_docClassInfo == wxCLASSINFO(CAnalAdvCapDoc))
         return makeAdvancedCaptureDoc();
+    if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
+        return makeCustomProjectDoc();
     return wxDocTemplate::DoCreateDocument();
 }
 

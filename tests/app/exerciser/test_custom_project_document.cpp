@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +291,32 @@ TEST(CustomProjectDocument, AFailedSaveIsNotRemembered)
     EXPECT_FALSE(doc.OnSaveDocument(wxString::FromUTF8(unwritable)));
     EXPECT_TRUE(told.empty());
     EXPECT_TRUE(doc.GetPathName().IsEmpty());
+}
+
+// The whole project written to a stream (as the default project is) is
+// the file a save writes; a project whose settings cannot be made fails the
+// stream instead of leaving an empty file that looks written.
+TEST(CustomProjectDocument, TheProjectWrittenToAStreamIsTheSavedFile)
+{
+    testsupport::TempFolder folder;
+    CCustomPrjDoc doc;
+    doc.GetData().GetTemplateInfo().SetName("Capture");
+    doc.GetData().GetTemplateInfo().AddComponentIds({1, 5});
+    doc.GetData().GetTemplateInfo().AddComponentStates({1, 1});
+    doc.GetData().GetSettings()->m_dwSampleCount = 4321;
+    const std::string saved = folder.Path("Saved.cpr");
+    ASSERT_TRUE(doc.OnSaveDocument(saved.c_str()));
+    std::ostringstream stream;
+    EXPECT_TRUE(doc.SaveObject(stream).good());
+    const Bytes file = ReadFile(saved);
+    ASSERT_GT(file.size(), 208u);
+    const std::string written = stream.str();
+    EXPECT_EQ(Bytes(written.begin(), written.end()), file);
+
+    CCustomPrjDoc performance;
+    performance.GetData().GetTemplateInfo().SetProjectKind(1);
+    std::ostringstream refused;
+    EXPECT_FALSE(performance.SaveObject(refused).good());
 }
 
 } // namespace

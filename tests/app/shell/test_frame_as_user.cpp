@@ -525,13 +525,13 @@ TEST_F(FrameAsUser, AProjectOfAnotherSpeedAsksBeforeItOpens)
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, "High Speed project!\nChange speed and open the project.");
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 1);
-    // OK: the program goes to high speed and the project
-    // is opened (its window comes with the projects, which the user is told).
+    // OK: the program goes to high speed and the project is opened (this
+    // file is no custom project, which the user is told).
     boxes.Answer(IDOK);
     ASSERT_TRUE(testsupport::ClickTool(standard, lastSaved));
     ASSERT_EQ(boxes.Count(), 3u);
     EXPECT_EQ(boxes.Requests()[1].text, "High Speed project!\nChange speed and open the project.");
-    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(boxes.Last().text, "Invalid file format.");
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
 
     // The last advanced capture project, stored in automatic speed mode:

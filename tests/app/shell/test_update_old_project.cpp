@@ -128,9 +128,14 @@ TEST_F(UpdateOldProject, OkAsShownWritesTheCustomProjectAndKeepsTheOldOne)
     EXPECT_EQ(ReadFile(written), ConvertedCaptureProject({0, 1, 0, 1, 1, 1}, settingsStream));
     EXPECT_EQ(ReadFile(old), oldBytes) << "the old project stays as it was";
     EXPECT_EQ(Settings().m_strLastCustomProject, CString(written.string().c_str()));
-    // The custom project then goes to its template, which has no window yet.
-    ASSERT_GE(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    // The custom project then opens in its window, without a word.
+    EXPECT_EQ(boxes.Count(), 0u) << (boxes.Count() ? boxes.Last().text : "");
+    EXPECT_TRUE(testsupport::PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* custom = dynamic_cast<CCustomPrjDoc*>(doc); custom && custom->GetPathName() == CString(written.string().c_str()))
+                return true;
+        return false;
+    }, 3000));
 
     // The custom project reads back with the old project's settings.
     CCustomPrjDoc read;

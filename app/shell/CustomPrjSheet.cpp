@@ -1,0 +1,135 @@
+#include "app/shell/CustomPrjSheet.h"
+
+#include "app/exerciser/AnalCapSettings.h"
+#include "app/exerciser/CustomPrjDoc.h"
+#include "app/sequencer/AnalSeqPage.h"
+#include "app/shell/AnalCapDlg.h"
+
+#include <algorithm>
+#include <array>
+
+using namespace customprj;
+
+namespace {
+
+struct SPageKind
+{
+    CCustomPrjSheet::PageMaker maker;
+    wxString title;
+};
+
+wxWindow* makeEasyCapturePage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    auto* capture = dynamic_cast<CAnalCapSettings*>(context.settings);
+    return capture ? new CAnalCapDlg(sheet, context.doc, capture) : nullptr;
+}
+
+wxWindow* makeSequencerPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    if (!context.settings)
+        return nullptr;
+    SSeqPageSettings settings;
+    settings.sequencer = &context.settings->m_sequencer;
+    settings.patterns = &context.settings->m_capturePatterns;
+    settings.boardType = context.settings->GetEnvironment().boardType;
+    settings.setModified = context.markModified;
+    return AddSequencerPage(sheet, settings);
+}
+
+std::array<SPageKind, PageCount>& pageKinds()
+{
+    // The pages that come later set their makers here, one row each; until
+    // then their places stay empty.
+    static std::array<SPageKind, PageCount> kinds = [] {
+        std::array<SPageKind, PageCount> made;
+        made[PageEasyCapture] = {&makeEasyCapturePage, CAnalCapDlg::kTitle};
+        made[PageSequencer] = {&makeSequencerPage, "Sequencer"};
+        return made;
+    }();
+    return kinds;
+}
+
+} // namespace
+
+void CCustomPrjSheet::SetPageMaker(EPage page, PageMaker maker, const wxString& title)
+{
+    if (page >= 0 && page < PageCount)
+        pageKinds()[page] = {std::move(maker), title};
+}
+
+bool CCustomPrjSheet::HasPageMaker(EPage page)
+{
+    return page >= 0 && page < PageCount && static_cast<bool>(pageKinds()[page].maker);
+}
+
+CCustomPrjSheet::CCustomPrjSheet(wxWindow* parent, CCustomPrjDoc* doc) : wxNotebook(parent, wxID_ANY), m_pDoc(doc)
+{
+    Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CCustomPrjSheet::OnPageChanged, this);
+}
+
+CCustomPrjSheet::~CCustomPrjSheet() = default;
+
+void CCustomPrjSheet::AddPages()
+{
+    m_bAdding = true;
+    DeleteAllPages();
+    m_kinds.clear();
+    if (!m_pDoc) {
+        m_bAdding = false;
+        return;
+    }
+    CCustomPrjData& data = m_pDoc->GetData();
+    const CCustomPrjTemplateInfo& info = data.GetTemplateInfo();
+    const SPagePlan plan = PlanPages(info);
+    SCustomPageContext context;
+    context.doc = m_pDoc;
+    context.settings = data.GetSettings();
+    context.info = &info;
+    context.settingsMode = plan.settingsMode;
+    context.exerciserTarget = plan.exerciserTarget;
+    CCustomPrjDoc* doc = m_pDoc;
+    context.markModified = [doc] { doc->SetModifiedFlag(TRUE); };
+    const DWORD remembered = context.settings ? context.settings->m_dwProjectWord : 0;
+
+    for (EPage page : PageOrder(plan, info)) {
+        const SPageKind& kind = pageKinds()[page];
+        wxWindow* window = kind.maker ? kind.maker(this, context) : nullptr;
+        if (!window)
+            continue;
+        if (FindPage(window) == wxNOT_FOUND)
+            AddPage(window, kind.title);
+        m_kinds.push_back(page);
+    }
+    if (const auto active = ActivePageAfterAdd(m_kinds, remembered))
+        SetSelection(*active);
+    // Adding pages reports changes of its own: the project keeps the page it
+    // remembered until the user picks another.
+    if (context.settings)
+        context.settings->m_dwProjectWord = remembered;
+    m_bAdding = false;
+    m_pDoc->SetModifiedFlag(FALSE);
+}
+
+std::optional<EPage> CCustomPrjSheet::GetActivePageKind() const
+{
+    const int at = GetSelection();
+    if (at < 0 || static_cast<size_t>(at) >= m_kinds.size())
+        return std::nullopt;
+    return m_kinds[static_cast<size_t>(at)];
+}
+
+wxWindow* CCustomPrjSheet::GetPageWindow(EPage page) const
+{
+    const auto it = std::find(m_kinds.begin(), m_kinds.end(), page);
+    return it == m_kinds.end() ? nullptr : GetPage(static_cast<size_t>(it - m_kinds.begin()));
+}
+
+void CCustomPrjSheet::OnPageChanged(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    if (event.GetEventObject() != this || m_bAdding || !m_pDoc)
+        return;
+    const int at = GetSelection();
+    if (CAnalPrjSettings* settings = m_pDoc->GetData().GetSettings(); settings && at >= 0)
+        settings->m_dwProjectWord = static_cast<DWORD>(at);
+}

@@ -1,6 +1,8 @@
 #include "app/shell/AnalAdvCapFormView.h"
 
 #include "app/analysis/FormViewFit.h"
+#include "app/exerciser/AdvCaptureRun.h"
+#include "app/shell/AdvRunHost.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -45,11 +47,30 @@ CString fromWx(const wxString& text)
 
 CAnalAdvCapFormView::CAnalAdvCapFormView() = default;
 
-CAnalAdvCapFormView::~CAnalAdvCapFormView() = default;
+CAnalAdvCapFormView::~CAnalAdvCapFormView()
+{
+    // The host's timers stop before the flow goes.
+    m_runHost.reset();
+    m_run.reset();
+}
 
-void CAnalAdvCapFormView::OnRun() {}
+void CAnalAdvCapFormView::OnRun()
+{
+    if (m_run)
+        m_run->OnRun();
+}
 
-void CAnalAdvCapFormView::OnAbort() {}
+void CAnalAdvCapFormView::OnAbort()
+{
+    if (m_run)
+        m_run->OnAbort();
+}
+
+void CAnalAdvCapFormView::EnableProtocolOutput(bool on)
+{
+    if (m_pPanel)
+        m_pPanel->EnableProtocolOutput(on);
+}
 
 CAnalAdvCapDoc* CAnalAdvCapFormView::GetProject() const
 {
@@ -68,6 +89,11 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        m_runHost = std::make_unique<CAdvRunHostOfView>(*this, *app);
+        m_run = std::make_unique<CAdvCaptureRun>(project->GetSettings(), *m_runHost);
+        m_runHost->SetRun(m_run.get());
+    }
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     SetFrame(frame);
     m_pPanel = new CAnalAdvCapFormPanel(frame, this);
@@ -96,10 +122,15 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    // The run engine must not keep the settings of a project that goes.
+    // A capture that runs ends with its window.
+    if (m_run)
+        m_run->Cancel();
+    // The run engine must not keep the settings of a project that goes,
+    // nor its run copy.
     if (COstrelvaApp* app = COstrelvaApp::Get()) {
         CAnalAdvCapDoc* project = GetProject();
-        if (project && app->GetRunEngine().GetSettings() == &project->GetSettings())
+        const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
+        if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunCopy()))
             app->GetRunEngine().AttachSettings(nullptr);
     }
     Activate(false);

@@ -20,6 +20,8 @@
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
 
+class CAdvCaptureRun;
+class CAdvRunHostOfView;
 class CAnalAdvCapDoc;
 class CAnalAdvCapSheet;
 class CAnalAdvCapFormPanel;
@@ -53,15 +55,23 @@ public:
     CAnalAdvCapForm* GetForm() const { return m_form.get(); }
     bool IsInitialised() const { return m_bInitialised; }
 
-    virtual void OnRun();
-    virtual void OnAbort();
+    // Run (and Stop) and Abort: the run flow below the window does the work.
+    void OnRun();
+    void OnAbort();
+    CAdvCaptureRun* GetRun() const { return m_run.get(); }
+    CAdvRunHostOfView* GetRunHost() const { return m_runHost.get(); }
+    // The output file's controls follow the protocol analyzer (the timing
+    // analyzer page switches it).
+    void EnableProtocolOutput(bool on);
 
-protected:
+private:
     void InitView();
     void LoadControls();
 
     CAnalAdvCapFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CAnalAdvCapForm> m_form;
+    std::unique_ptr<CAdvRunHostOfView> m_runHost;
+    std::unique_ptr<CAdvCaptureRun> m_run;
     bool m_bInitialised = false;
 };
 

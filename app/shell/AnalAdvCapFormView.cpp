@@ -2,7 +2,11 @@
 
 #include "app/analysis/FormViewFit.h"
 #include "app/exerciser/AdvCaptureRun.h"
+#include "app/sequencer/ProjectPageCommands.h"
 #include "app/shell/AdvRunHost.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/ShellCommands.h"
+#include "app/viewer/ViewerCommands.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -18,6 +22,7 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/menu.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
@@ -39,6 +44,48 @@ wxString wx(const CString& text)
 CString fromWx(const wxString& text)
 {
     return CString(std::string(text.utf8_str()));
+}
+
+// The menu command of each page command, as the menus know it.
+struct SPageCommandId
+{
+    pagecmd::ECommand command;
+    int wxId;
+};
+
+std::vector<SPageCommandId> pageCommandIds()
+{
+    return {
+        {pagecmd::Cut, shellcmd::WxId(shellcmd::ID_EDIT_CUT)},
+        {pagecmd::Copy, shellcmd::WxId(shellcmd::ID_EDIT_COPY)},
+        {pagecmd::Paste, shellcmd::WxId(shellcmd::ID_EDIT_PASTE)},
+        {pagecmd::Undo, viewer::CommandWxId(CAnalAdvCapFormView::kUndoCommand)},
+        {pagecmd::Redo, viewer::CommandWxId(CAnalAdvCapFormView::kRedoCommand)},
+        {pagecmd::Print, viewer::CommandWxId(CAnalAdvCapFormView::kPrintCommand)},
+        {pagecmd::PrintPreview, viewer::CommandWxId(CAnalAdvCapFormView::kPrintPreviewCommand)},
+        {pagecmd::FullScreen, viewer::CommandWxId(CAnalAdvCapFormView::kFullScreenCommand)},
+    };
+}
+
+CMainFrame* mainFrame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+wxMenu* menuOf(wxMenuBar* bar, const char* title)
+{
+    const int at = bar ? bar->FindMenu(title) : wxNOT_FOUND;
+    return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+}
+
+// Where the File menu's own items end: its first separator.
+size_t firstSeparator(wxMenu* menu)
+{
+    const wxMenuItemList& items = menu->GetMenuItems();
+    for (size_t i = 0; i < items.GetCount(); ++i)
+        if (items[i]->IsSeparator())
+            return i;
+    return items.GetCount();
 }
 
 } // namespace
@@ -100,8 +147,129 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
+    bindPageCommands();
     frame->Show(true);
     return true;
+}
+
+// --- the commands of the active page ----------------------------------------------------
+
+namespace {
+
+IProjectPageCommands* activePageCommands(CAnalAdvCapSheet* sheet)
+{
+    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    return kind ? dynamic_cast<IProjectPageCommands*>(sheet->GetPageWindow(*kind)) : nullptr;
+}
+
+} // namespace
+
+bool CAnalAdvCapFormView::CanDoPageCommand(int command) const
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    if (command == pagecmd::ImportProgram)
+        return true;
+    if (command == pagecmd::Export && sheet && sheet->GetActivePageKind() == advcapsheet::PageExerciserProgram)
+        return false;
+    IProjectPageCommands* page = activePageCommands(sheet);
+    return page && page->CanDoPageCommand(static_cast<pagecmd::ECommand>(command));
+}
+
+void CAnalAdvCapFormView::DoPageCommand(int command)
+{
+    if (!CanDoPageCommand(command))
+        return;
+    if (command == pagecmd::Export) {
+        OnExport();
+        return;
+    }
+    if (command == pagecmd::ImportProgram) {
+        OnImportProgram();
+        return;
+    }
+    IProjectPageCommands* page = activePageCommands(GetSheet());
+    if (!page)
+        return;
+    page->DoPageCommand(static_cast<pagecmd::ECommand>(command));
+    // Cut and Paste change the project.
+    if ((command == pagecmd::Cut || command == pagecmd::Paste) && GetProject())
+        GetProject()->SetModifiedFlag(TRUE);
+}
+
+void CAnalAdvCapFormView::OnExport()
+{
+    IProjectPageCommands* page = activePageCommands(GetSheet());
+    if (!page)
+        return;
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "Text File (*.txt)|*.txt||", GetFrame());
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    if (!page->ExportPageText(path))
+        AfxMessageBox(("The page could not be written to " + path.str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAnalAdvCapFormView::OnImportProgram()
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    if (!sheet || !sheet->ShowPage(advcapsheet::PageExerciserProgram)) {
+        AfxMessageBox(kTextSwitchToProgramPage, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (IProjectPageCommands* page = activePageCommands(sheet))
+        page->DoPageCommand(pagecmd::ImportProgram);
+}
+
+void CAnalAdvCapFormView::bindPageCommands()
+{
+    wxWindow* frame = GetFrame();
+    std::vector<SPageCommandId> ids = pageCommandIds();
+    ids.push_back({pagecmd::Export, viewer::CommandWxId(kExportCommand)});
+    ids.push_back({pagecmd::ImportProgram, viewer::CommandWxId(kImportProgramCommand)});
+    for (const SPageCommandId& id : ids) {
+        const int command = id.command;
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { DoPageCommand(command); }, id.wxId);
+        frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(CanDoPageCommand(command)); },
+                    id.wxId);
+    }
+}
+
+void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    installPageCommands(activate);
+}
+
+void CAnalAdvCapFormView::installPageCommands(bool install)
+{
+    CMainFrame* frame = mainFrame();
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!install) {
+        for (auto& [menu, item] : m_pageItems)
+            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+        m_pageItems.clear();
+        return;
+    }
+    if (!bar || !m_pageItems.empty())
+        return;
+    if (wxMenu* file = menuOf(bar, "&File")) {
+        size_t at = firstSeparator(file);
+        for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
+                 {viewer::CommandWxId(kExportCommand), "&Export..."},
+                 {viewer::CommandWxId(kImportProgramCommand), "Import Program From .SMP File"},
+                 {viewer::CommandWxId(kPrintCommand), "&Print..."},
+                 {viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view"}})
+            m_pageItems.emplace_back(file, file->Insert(at++, id, text));
+    }
+    if (wxMenu* edit = menuOf(bar, "&Edit")) {
+        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
+        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
+        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
+    }
+    if (wxMenu* view = menuOf(bar, "&View"))
+        m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
 }
 
 void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)
@@ -133,6 +301,7 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
         if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunCopy()))
             app->GetRunEngine().AttachSettings(nullptr);
     }
+    installPageCommands(false);
     Activate(false);
     if (deleteWindow && GetFrame()) {
         GetFrame()->Destroy();

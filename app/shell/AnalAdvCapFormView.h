@@ -17,6 +17,8 @@
 #include "platform/Types.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
 
@@ -30,6 +32,8 @@ class CNumericEdit;
 class CScrollBarEx;
 class wxButton;
 class wxCheckBox;
+class wxMenu;
+class wxMenuItem;
 class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -48,6 +52,9 @@ public:
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // The page commands come into the main frame's menus while the window
+    // is active (as a trace window brings its Report menu).
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CAnalAdvCapDoc* GetProject() const;
     CAnalAdvCapFormPanel* GetPanel() const { return m_pPanel; }
@@ -64,15 +71,37 @@ public:
     // analyzer page switches it).
     void EnableProtocolOutput(bool on);
 
+    // The commands of the active page: each is enabled while the active
+    // page says it can do it (Export also never on the exerciser program
+    // page); Import Program is always enabled.
+    bool CanDoPageCommand(int command) const;
+    void DoPageCommand(int command);
+    void OnExport();
+    void OnImportProgram();
+
+    static constexpr int kExportCommand = 1003;
+    static constexpr int kImportProgramCommand = 33222;
+    static constexpr int kFullScreenCommand = 33103;
+    // The page's own printing and history: not the document framework's.
+    static constexpr int kPrintCommand = 57607;
+    static constexpr int kPrintPreviewCommand = 57609;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
+    static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
+
 private:
     void InitView();
     void LoadControls();
+    void bindPageCommands();
+    void installPageCommands(bool install);
 
     CAnalAdvCapFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CAnalAdvCapForm> m_form;
     std::unique_ptr<CAdvRunHostOfView> m_runHost;
     std::unique_ptr<CAdvCaptureRun> m_run;
     bool m_bInitialised = false;
+    // The menu items put into the main frame's menus while active.
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the run controls of the project window and the sheet above

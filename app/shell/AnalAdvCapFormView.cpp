@@ -460,6 +460,32 @@ void CAnalAdvCapFormPanel::bindHandlers()
     m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onAutoRunCountLeft, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
+    // The board's sample memory size changed: the count's limit and texts
+    // follow the size the board last reported.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
+            if (kept > 0)
+                form()->MemorySizeChanged(static_cast<DWORD>(kept));
+        }
+        ShowMemorySize(*form());
+        ShowForm(*form());
+    }, ID_ANALCAP_MEMORY_SIZE_CHANGED);
+    // The project's data blocks may have changed: the packets and exerciser
+    // program pages, when there, reload theirs (the message comes back up
+    // from a page that leaves it: it ends here).
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (event.GetEventObject() == this || !m_pSheet)
+            return;
+        for (advcapsheet::EPage kind : {advcapsheet::PagePackets, advcapsheet::PageExerciserProgram})
+            if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
+                wxCommandEvent reload(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);
+                reload.SetEventObject(this);
+                page->GetEventHandler()->ProcessEvent(reload);
+            }
+    }, ID_ANALCAP_RELOAD_DATA_BLOCKS);
 }
 
 CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)

@@ -300,4 +300,55 @@ TEST_F(AdvCaptureWindow, TheMenusCommandsGoToTheActivePage)
     EXPECT_EQ(testsupport::FindMenuPath(m_frame->GetMenuBar(), {"Edit", "Undo"}), nullptr);
 }
 
+// The run controls as the user works them: Auto Run brings its count field
+// on; a count out of range keeps the focus in it; one in range is taken; a
+// click on the pre-trigger bar moves the share and its caption.
+TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    PressAltF9();
+    CAnalAdvCapFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvCapDoc* doc = view->GetProject();
+    auto* autoRun = Control<wxWindow>(view, CAnalAdvCapFormPanel::ID_AUTO_RUN);
+    auto* count = Control<wxTextCtrl>(view, CAnalAdvCapFormPanel::ID_AUTO_RUN_COUNT);
+    auto* output = Control<wxTextCtrl>(view, CAnalAdvCapFormPanel::ID_OUTPUT_FILE);
+    ASSERT_TRUE(autoRun && count && output);
+    EXPECT_FALSE(count->IsEnabled());
+    testsupport::ClickControl(autoRun);
+    ASSERT_TRUE(PumpUntil([&] { return count->IsEnabled(); }, 2000));
+    EXPECT_EQ(doc->GetSettings().m_bAutoRun, 1u);
+    EXPECT_TRUE(doc->IsModified());
+    doc->Modify(false);
+
+    auto typeInto = [&](wxTextCtrl* field, const char* text) {
+        testsupport::ClickControl(field);
+        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        PumpFor(200);
+    };
+    typeInto(count, "0");
+    testsupport::ClickControl(output);
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "0 is refused";
+    EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 20u);
+    EXPECT_FALSE(doc->IsModified());
+    typeInto(count, "7");
+    testsupport::ClickControl(output);
+    PumpFor(300);
+    EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 7u);
+    EXPECT_TRUE(doc->IsModified());
+
+    auto* bar = Control<wxWindow>(view, CAnalAdvCapFormPanel::ID_PRE_TRIGGER);
+    auto* caption = Control<wxWindow>(view, CAnalAdvCapFormPanel::ID_PRE_TRIGGER_LABEL);
+    ASSERT_TRUE(bar && caption);
+    const wxRect barRect = bar->GetScreenRect();
+    testsupport::ClickAtScreen(wxPoint(barRect.GetRight() - 6, barRect.y + barRect.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }, 3000));
+    EXPECT_EQ(caption->GetLabel(), wxString::Format("Pre-Tri&gger ( %u %% )",
+                                                    static_cast<unsigned>(doc->GetSettings().m_dwPreTrigger)));
+    testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-run-controls.png");
+}
+
 } // namespace

@@ -530,12 +530,18 @@ bool startsWith(const CUSBTransfer* transfer, bool event, int code)
 BOOL CAnalCapSettings::CheckHighSpeedProgramStart()
 {
     // The easy exerciser's speed is its command list's.
-    if (!StartsExerciser() || m_ExrCommandList.GetSpeed() != 0)
+    return ProgramStartsRightForSpeed(*this, m_ExrCommandList.GetSpeed());
+}
+
+BOOL ProgramStartsRightForSpeed(const CAnalPrjSettings& settings, int exerciserSpeed)
+{
+    if (!settings.StartsExerciser() || exerciserSpeed != 0)
         return TRUE;
-    if (m_transfers.GetCount() < 2)
+    const CTransferList& transfers = settings.m_transfers;
+    if (transfers.GetCount() < 2)
         return FALSE;
     constexpr int busReset = 6;
     constexpr int sofPid = 5;
-    return startsWith(m_transfers.GetAt(0), true, busReset) && startsWith(m_transfers.GetAt(1), false, sofPid) ? TRUE
-                                                                                                             : FALSE;
+    return startsWith(transfers.GetAt(0), true, busReset) && startsWith(transfers.GetAt(1), false, sofPid) ? TRUE
+                                                                                                         : FALSE;
 }

@@ -151,3 +151,10 @@ private:
     // reads it as a plain packet trigger, and it is written back as it was.
     DWORD m_nKeptDataTriggerKind = dataKindPacket;
 };
+
+// The exerciser program's start check of any project: passes when no
+// sequencer state starts the exerciser or the exerciser speed is not 0 (high
+// speed); otherwise the program must begin with a transfer holding a bus
+// reset, followed by one holding an SOF packet.
+BOOL ProgramStartsRightForSpeed(const CAnalPrjSettings& settings, int exerciserSpeed);
+

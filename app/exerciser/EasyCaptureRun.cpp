@@ -31,8 +31,9 @@ const char* analyzerSpeedText(int code)
     return code >= 0 && code < 4 ? kTexts[code] : "";
 }
 
-// The name of a capture event code, or null when it has none here.
-const char* eventName(int code)
+} // namespace
+
+const char* CaptureEventName(int code)
 {
     switch (code) {
     case 130:
@@ -52,9 +53,8 @@ const char* eventName(int code)
             return kNames[i];
     return nullptr;
 }
-} // namespace
 
-bool IsTimingTriggerValid(const CAnalCapSettings& s)
+bool IsTimingTriggerValid(const CAnalPrjSettings& s)
 {
     if (!s.m_bTimingAnalyzer || !s.m_dwTimingOption)
         return true;
@@ -96,11 +96,18 @@ const char* TriggerName(int code)
 
 void FillCaptureDescription(CCapturePatternSettings& d, const CAnalCapSettings& s, const SBoardFacts& board)
 {
+    const char* event = CaptureEventName(s.m_secondPortCondition.GetCode(0));
+    FillCommonDescription(d, s, board, s.GetExerciserListSpeed(), event ? CString(event) : CString());
+    if (const char* name = TriggerName(s.GetTriggerType()))
+        d.m_strTexts[description::kTriggerName] = name;
+}
+
+void FillCommonDescription(CCapturePatternSettings& d, const CAnalPrjSettings& s, const SBoardFacts& board,
+                           int exerciserSpeed, const CString& triggerEvent)
+{
     using namespace description;
     d.Reset();
-    if (const char* name = TriggerName(s.GetTriggerType()))
-        d.m_strTexts[kTriggerName] = name;
-    d.m_strTexts[kExerciserSpeed] = projecttexts::ExerciserSpeedName(s.GetExerciserListSpeed());
+    d.m_strTexts[kExerciserSpeed] = projecttexts::ExerciserSpeedName(exerciserSpeed);
     d.m_strTexts[kAnalyzerSpeed] = analyzerSpeedText(s.GetAnalyzerSpeed());
     d.m_strTexts[kMemorySize] = number("%lld", board.memorySize);
     const bool timing = s.m_bTimingAnalyzer != 0;
@@ -117,8 +124,8 @@ void FillCaptureDescription(CCapturePatternSettings& d, const CAnalCapSettings& 
     if (board.boardType < 2)
         external += "Bit 1: " + s.GetExternalTriggerModeText(1);
     d.m_strTexts[kExternalTrigger] = external;
-    if (const char* name = eventName(s.m_secondPortCondition.GetCode(0)))
-        d.m_strTexts[kTriggerEvent] = name;
+    if (!triggerEvent.IsEmpty())
+        d.m_strTexts[kTriggerEvent] = triggerEvent;
     d.m_strTexts[kExerciserLoop] =
         s.m_dwLoopCounter == 0 ? CString("Infinite") : "Number (" + number("%lld", s.m_dwLoopCounter) + ")";
     d.m_strTexts[kSampleCount] = number("%lld", s.m_dwSampleCount);
@@ -182,11 +189,41 @@ CString NumberedName(const SNameParts& parts, int run)
 using namespace easyrun;
 
 CEasyCaptureRun::CEasyCaptureRun(CAnalCapSettings& settings, IEasyRunHost& host)
-    : m_settings(settings), m_host(host), m_pTemp(std::make_unique<CAnalAdvCapDoc>(settings.GetEnvironment()))
+    : m_project(settings), m_host(host), m_pSettings(&settings),
+      m_pTemp(std::make_unique<CAnalAdvCapDoc>(settings.GetEnvironment()))
+{
+}
+
+CEasyCaptureRun::CEasyCaptureRun(CAnalPrjSettings& project, IEasyRunHost& host)
+    : m_project(project), m_host(host), m_pTemp(std::make_unique<CAnalAdvCapDoc>(project.GetEnvironment()))
 {
 }
 
 CEasyCaptureRun::~CEasyCaptureRun() = default;
+
+CAnalPrjSettings& CEasyCaptureRun::newRunSettings()
+{
+    m_pTemp = std::make_unique<CAnalAdvCapDoc>(m_project.GetEnvironment());
+    return m_pTemp->GetSettings();
+}
+
+bool CEasyCaptureRun::isAutoRun() const
+{
+    return m_pSettings && m_pSettings->m_bAutoRun;
+}
+
+int CEasyCaptureRun::autoRunCount() const
+{
+    return m_pSettings ? static_cast<int>(m_pSettings->m_nAutoRunCount) : 1;
+}
+
+void CEasyCaptureRun::openCapture(const CString& path)
+{
+    // The sample file stays: the trace is opened from it and saved whole
+    // under its name at once, so the capture is on disk even after the
+    // board records the next one.
+    m_host.OpenCaptureDocument(path, true);
+}
 
 CAnalPrjSettings& CEasyCaptureRun::GetRunSettings()
 {
@@ -195,7 +232,7 @@ CAnalPrjSettings& CEasyCaptureRun::GetRunSettings()
 
 void CEasyCaptureRun::OnRun()
 {
-    m_host.SetRequiredHardwareMode(1);
+    m_host.SetRequiredHardwareMode(requiredHardwareMode());
     switch (m_state) {
     case State::Capturing:
         // Stop: the poll finishes this capture, opens it and starts no
@@ -218,60 +255,13 @@ void CEasyCaptureRun::OnRun()
         break;
     }
 
-    CAnalCapSettings& s = m_settings;
-    if (!IsTimingTriggerValid(s)) {
-        m_host.SetRunButtonText(kRunText);
-        m_host.ShowTriggerPage();
-        m_host.ShowMessage(kTextSe1);
+    if (!prepareRun())
         return;
-    }
-    s.m_bVBusMeasurement = 0;
-    s.m_bCurrentMeasurement = 0;
-    s.m_bCustomTrigger = 0;
-    FillCaptureDescription(m_host.CaptureDescription(), s, m_host.GetBoardFacts());
-    if (std::optional<CString> refused = CheckTriggerLevel(s)) {
-        m_host.SetRunButtonText(kRunText);
-        m_host.ShowTriggerPage();
-        m_host.ShowMessage(*refused);
-        return;
-    }
-    if (s.GetTriggerType() == 29)
-        s.m_bVBusMeasurement = 1;
-    else if (s.GetTriggerType() == 30)
-        s.m_bCurrentMeasurement = 1;
-    else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
-        s.m_bCustomTrigger = 1;
-        FillDataTrigger(m_host.DataTrigger(), s);
-    }
-    if (m_host.GetBusyCount() != 0)
-        return;
-    m_host.StoreTriggerPageFields();
-
-    // A fresh temporary project each run: what an earlier translation made
-    // does not linger.
-    m_pTemp = std::make_unique<CAnalAdvCapDoc>(s.GetEnvironment());
-    CAnalPrjSettings& run = m_pTemp->GetSettings();
-    run = static_cast<const CAnalPrjSettings&>(s);
-    const easycapture::STranslation translation = easycapture::TranslateToGeneral(s, run);
-    if (!translation.Complete()) {
-        m_host.ShowMessage(easycapture::RefusedRunMessage(translation));
-        return;
-    }
-    if (run.m_sequencer.GetStateCount() > 0) {
-        if (s.m_bRunExerciser)
-            if (CSeqState* first = run.m_sequencer.GetState(0))
-                first->SetAction(CSeqState::StartExerciser, 1);
-        if (!checkExerciserStart())
-            return;
-    }
-    if (!m_host.WriteTempProject(*m_pTemp))
-        return;
-    m_host.AttachSettings(&run);
-    m_protocolName = SplitOutputName(s.m_strSampleOutput);
-    m_timingName = SplitOutputName(s.m_strTimingOutput);
+    m_protocolName = SplitOutputName(m_project.m_strSampleOutput);
+    m_timingName = SplitOutputName(m_project.m_strTimingOutput);
     m_host.TakeControls();
-    if (s.m_bAutoRun) {
-        m_nTotalRuns = static_cast<int>(s.m_nAutoRunCount);
+    if (isAutoRun()) {
+        m_nTotalRuns = autoRunCount();
         m_nRemainingRuns = m_nTotalRuns;
     } else {
         m_nTotalRuns = 1;
@@ -284,11 +274,66 @@ void CEasyCaptureRun::OnRun()
     }
 }
 
+bool CEasyCaptureRun::prepareRun()
+{
+    if (!m_pSettings)
+        return false;
+    CAnalCapSettings& s = *m_pSettings;
+    if (!IsTimingTriggerValid(s)) {
+        m_host.SetRunButtonText(kRunText);
+        m_host.ShowTriggerPage();
+        m_host.ShowMessage(kTextSe1);
+        return false;
+    }
+    s.m_bVBusMeasurement = 0;
+    s.m_bCurrentMeasurement = 0;
+    s.m_bCustomTrigger = 0;
+    FillCaptureDescription(m_host.CaptureDescription(), s, m_host.GetBoardFacts());
+    if (std::optional<CString> refused = CheckTriggerLevel(s)) {
+        m_host.SetRunButtonText(kRunText);
+        m_host.ShowTriggerPage();
+        m_host.ShowMessage(*refused);
+        return false;
+    }
+    if (s.GetTriggerType() == 29)
+        s.m_bVBusMeasurement = 1;
+    else if (s.GetTriggerType() == 30)
+        s.m_bCurrentMeasurement = 1;
+    else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
+        s.m_bCustomTrigger = 1;
+        FillDataTrigger(m_host.DataTrigger(), s);
+    }
+    if (m_host.GetBusyCount() != 0)
+        return false;
+    m_host.StoreTriggerPageFields();
+
+    // A fresh temporary project each run: what an earlier translation made
+    // does not linger.
+    CAnalPrjSettings& run = newRunSettings();
+    run = static_cast<const CAnalPrjSettings&>(s);
+    const easycapture::STranslation translation = easycapture::TranslateToGeneral(s, run);
+    if (!translation.Complete()) {
+        m_host.ShowMessage(easycapture::RefusedRunMessage(translation));
+        return false;
+    }
+    if (run.m_sequencer.GetStateCount() > 0) {
+        if (s.m_bRunExerciser)
+            if (CSeqState* first = run.m_sequencer.GetState(0))
+                first->SetAction(CSeqState::StartExerciser, 1);
+        if (!checkExerciserStart())
+            return false;
+    }
+    if (!m_host.WriteTempProject(*m_pTemp))
+        return false;
+    m_host.AttachSettings(&run);
+    return true;
+}
+
 bool CEasyCaptureRun::checkExerciserStart()
 {
     CAnalPrjSettings& run = m_pTemp->GetSettings();
     CExrRequestGenerator generator;
-    generator.SetCommandList(m_settings.m_ExrCommandList, &run.m_dataBlocks);
+    generator.SetCommandList(m_pSettings->m_ExrCommandList, &run.m_dataBlocks);
     generator.Attach(&run.m_transfers, &run.m_exrProgram, FALSE);
     const BOOL generated = generator.Generate();
     if (m_bAskExerciser && run.NeedsStartExerciser()) {
@@ -302,7 +347,7 @@ bool CEasyCaptureRun::checkExerciserStart()
 void CEasyCaptureRun::startCapture()
 {
     CAnalPrjSettings& run = m_pTemp->GetSettings();
-    if (m_settings.m_bAutoRun) {
+    if (isAutoRun()) {
         const int n = m_nTotalRuns - m_nRemainingRuns + 1;
         if (run.m_bProtocolAnalyzer) {
             m_host.CloseTemplateDocuments(false);
@@ -431,7 +476,8 @@ void CEasyCaptureRun::poll()
     m_host.StopEngine();
     m_host.EndBusy();
     m_bRunning = false;
-    m_host.AttachSettings(&m_pTemp->GetSettings());
+    if (attachAgainAfterCapture())
+        m_host.AttachSettings(&m_pTemp->GetSettings());
     if (!m_bAbort && run.m_bProtocolAnalyzer && run.m_bTimingAnalyzer)
         m_host.MinimiseChildren();
     m_state = State::Extracting;
@@ -480,16 +526,13 @@ void CEasyCaptureRun::makeDocuments()
         if (!m_host.ExtractSample()) {
             // The series ends here, and the user is told why.
             m_host.SetWaitCursor(false);
-            if (m_settings.m_bAutoRun)
+            if (isAutoRun())
                 m_host.ShowMessage(kTextExtractionFailed);
             m_nRemainingRuns = 0;
             toIdle();
             return;
         }
-        // The sample file stays: the trace is opened from it and saved
-        // whole under its name at once, so the capture is on disk even
-        // after the board records the next one.
-        m_host.OpenCaptureDocument(run.m_strSampleOutput, true);
+        openCapture(run.m_strSampleOutput);
         m_host.MaximiseActiveChild();
     }
     if (timing) {

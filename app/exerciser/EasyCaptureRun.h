@@ -74,7 +74,7 @@ struct SBoardFacts
 
 // Whether a timing trigger can be set: it cannot trigger on SE1 (both
 // high-speed D+ and D- patterns '1' at one position) at high or auto speed.
-bool IsTimingTriggerValid(const CAnalCapSettings& settings);
+bool IsTimingTriggerValid(const CAnalPrjSettings& settings);
 // The check of a VBus (29) or operating-current (30) trigger's level; the
 // message when it is out of range.
 std::optional<CString> CheckTriggerLevel(const CAnalCapSettings& settings);
@@ -83,6 +83,14 @@ const char* TriggerName(int code);
 // Resets and fills the capture description from the settings.
 void FillCaptureDescription(CCapturePatternSettings& description, const CAnalCapSettings& settings,
                             const SBoardFacts& board);
+// Resets and fills the capture description from the common project
+// settings, with the exerciser speed code and the trigger event's text
+// (nothing written for an empty one) that the project kind gives.
+void FillCommonDescription(CCapturePatternSettings& description, const CAnalPrjSettings& settings,
+                           const SBoardFacts& board, int exerciserSpeed, const CString& triggerEvent);
+// The name of a capture event code: 130 "Every_Event", 131 "Every_Packet",
+// 132 "NONE", and the bus events (64 + their number); null for others.
+const char* CaptureEventName(int code);
 // Resets and fills the data-trigger record (trigger code 31).
 void FillDataTrigger(CDataTriggerRecord& record, const CAnalCapSettings& settings);
 // An output name split at its last '.' (the part after it empty without
@@ -203,7 +211,7 @@ class CEasyCaptureRun
 {
 public:
     CEasyCaptureRun(CAnalCapSettings& settings, IEasyRunHost& host);
-    ~CEasyCaptureRun();
+    virtual ~CEasyCaptureRun();
     CEasyCaptureRun(const CEasyCaptureRun&) = delete;
     CEasyCaptureRun& operator=(const CEasyCaptureRun&) = delete;
 
@@ -224,6 +232,28 @@ public:
     CAnalAdvCapDoc& GetTempProject() { return *m_pTemp; }
     CAnalPrjSettings& GetRunSettings();
 
+protected:
+    // For the runs of other project kinds: the project's settings, whose
+    // output names a series numbers.
+    CEasyCaptureRun(CAnalPrjSettings& project, IEasyRunHost& host);
+
+    // The checks and the run settings before the first capture of a run,
+    // ending with the run settings attached to the engine; false: no run.
+    virtual bool prepareRun();
+    virtual bool isAutoRun() const;
+    virtual int autoRunCount() const;
+    virtual int requiredHardwareMode() const { return 1; }
+    // Whether the run settings are attached again when a capture ends.
+    virtual bool attachAgainAfterCapture() const { return true; }
+    // Opens the trace of a written sample file (not in simulation).
+    virtual void openCapture(const CString& path);
+    // A fresh temporary project for the next run; its settings are the run
+    // settings.
+    CAnalPrjSettings& newRunSettings();
+
+    CAnalPrjSettings& m_project;
+    IEasyRunHost& m_host;
+
 private:
     bool checkExerciserStart();
     void startCapture();
@@ -232,8 +262,8 @@ private:
     void finishDocuments();
     void toIdle();
 
-    CAnalCapSettings& m_settings;
-    IEasyRunHost& m_host;
+    // The easy project's settings; null for other kinds.
+    CAnalCapSettings* m_pSettings = nullptr;
     std::unique_ptr<CAnalAdvCapDoc> m_pTemp;
     easyrun::SNameParts m_protocolName;
     easyrun::SNameParts m_timingName;

@@ -1050,6 +1050,56 @@ void CAnalSeqPage::Export()
     m_editor->SetFocus();
 }
 
+bool CAnalSeqPage::CanDoPageCommand(pagecmd::ECommand command) const
+{
+    switch (command) {
+    case pagecmd::Cut:
+    case pagecmd::Copy:
+        return CanCopy();
+    case pagecmd::Paste:
+        // Offered whenever the page could take one: asking the system
+        // clipboard at every menu update would wait on it.
+        return !IsFullScreen();
+    case pagecmd::Print:
+    case pagecmd::Export:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CAnalSeqPage::DoPageCommand(pagecmd::ECommand command)
+{
+    switch (command) {
+    case pagecmd::Cut:
+        Cut();
+        break;
+    case pagecmd::Copy:
+        Copy();
+        break;
+    case pagecmd::Paste:
+        Paste();
+        break;
+    case pagecmd::Print:
+        Print();
+        break;
+    default:
+        break;
+    }
+}
+
+bool CAnalSeqPage::ExportPageText(const CString& path)
+{
+    if (!CommitPendingEdit())
+        return false;
+    try {
+        ExportText(path);
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 CAnalSeqPage* AddSequencerPage(wxBookCtrlBase* sheet, const SSeqPageSettings& settings)

@@ -13,6 +13,7 @@
 // Ctrl+V), ahead of the editor control, which would copy or paste text.
 #pragma once
 
+#include "app/sequencer/ProjectPageCommands.h"
 #include "app/sequencer/PagePrinting.h"
 #include "app/sequencer/SeqPageLogic.h"
 #include "platform/CString.h"
@@ -51,7 +52,7 @@ struct SSeqPageSettings
     wxFont font;
 };
 
-class CAnalSeqPage : public wxPanel, private seqpage::IPageUi
+class CAnalSeqPage : public wxPanel, public IProjectPageCommands, private seqpage::IPageUi
 {
 public:
     // Button ids.
@@ -110,6 +111,11 @@ public:
     void ExportText(const CString& path);
     // In tests: runs the print job instead of the toolkit's printer.
     pageprint::PrintRunner m_print;
+
+    // The project window's commands: Cut, Copy, Paste, Print and Export.
+    bool CanDoPageCommand(pagecmd::ECommand command) const override;
+    void DoPageCommand(pagecmd::ECommand command) override;
+    bool ExportPageText(const CString& path) override;
 
     seqpage::CSeqPageLogic& GetLogic() { return *m_logic; }
     CSeqTextCtrl* GetEditor() const { return m_editor; }

@@ -255,6 +255,27 @@ void CAnalTAPage::PrintSettings()
         platform::ShowMessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
+bool CAnalTAPage::CanDoPageCommand(pagecmd::ECommand command) const
+{
+    return command == pagecmd::Print || command == pagecmd::Export;
+}
+
+void CAnalTAPage::DoPageCommand(pagecmd::ECommand command)
+{
+    if (command == pagecmd::Print)
+        PrintSettings();
+}
+
+bool CAnalTAPage::ExportPageText(const CString& path)
+{
+    try {
+        WriteSettingsText(path);
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
+}
+
 CAnalTAPage* AddTimingAnalyzerPage(wxBookCtrlBase* sheet, const STAPageSettings& settings)
 {
     auto* page = new CAnalTAPage(sheet, settings);

@@ -6,6 +6,7 @@
 // routes File > Print and Export to the page while it is the active page.
 #pragma once
 
+#include "app/sequencer/ProjectPageCommands.h"
 #include "app/sequencer/PagePrinting.h"
 #include "app/sequencer/TAPageLogic.h"
 #include "platform/CString.h"
@@ -52,7 +53,7 @@ struct STAPageSettings
     IProtocolAnalyzerControls* advancedView = nullptr;
 };
 
-class CAnalTAPage : public wxPanel
+class CAnalTAPage : public wxPanel, public IProjectPageCommands
 {
 public:
     enum : int
@@ -98,6 +99,11 @@ public:
     void PrintSettings();
     // In tests: runs the print job instead of the toolkit's printer.
     pageprint::PrintRunner m_print;
+
+    // The project window's commands: Print and Export.
+    bool CanDoPageCommand(pagecmd::ECommand command) const override;
+    void DoPageCommand(pagecmd::ECommand command) override;
+    bool ExportPageText(const CString& path) override;
 
     tapage::CTAPageLogic& GetLogic() { return *m_logic; }
     // A control of the page by its id; nullptr for none.

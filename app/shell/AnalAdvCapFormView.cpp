@@ -1,6 +1,12 @@
 #include "app/shell/AnalAdvCapFormView.h"
 
 #include "app/analysis/FormViewFit.h"
+#include "app/exerciser/AdvCaptureRun.h"
+#include "app/sequencer/ProjectPageCommands.h"
+#include "app/shell/AdvRunHost.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/ShellCommands.h"
+#include "app/viewer/ViewerCommands.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -19,8 +25,8 @@
 
 #include <wx/app.h>
 #include <wx/button.h>
-#include <wx/checkbox.h>
 #include <wx/menu.h>
+#include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -43,17 +49,78 @@ CString fromWx(const wxString& text)
     return CString(std::string(text.utf8_str()));
 }
 
+// The menu command of each page command, as the menus know it.
+struct SPageCommandId
+{
+    pagecmd::ECommand command;
+    int wxId;
+};
+
+std::vector<SPageCommandId> pageCommandIds()
+{
+    return {
+        {pagecmd::Cut, shellcmd::WxId(shellcmd::ID_EDIT_CUT)},
+        {pagecmd::Copy, shellcmd::WxId(shellcmd::ID_EDIT_COPY)},
+        {pagecmd::Paste, shellcmd::WxId(shellcmd::ID_EDIT_PASTE)},
+        {pagecmd::Undo, viewer::CommandWxId(CAnalAdvCapFormView::kUndoCommand)},
+        {pagecmd::Redo, viewer::CommandWxId(CAnalAdvCapFormView::kRedoCommand)},
+        {pagecmd::Print, viewer::CommandWxId(CAnalAdvCapFormView::kPrintCommand)},
+        {pagecmd::PrintPreview, viewer::CommandWxId(CAnalAdvCapFormView::kPrintPreviewCommand)},
+        {pagecmd::FullScreen, viewer::CommandWxId(CAnalAdvCapFormView::kFullScreenCommand)},
+    };
+}
+
+CMainFrame* mainFrame()
+{
+    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+}
+
+wxMenu* menuOf(wxMenuBar* bar, const char* title)
+{
+    const int at = bar ? bar->FindMenu(title) : wxNOT_FOUND;
+    return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+}
+
+// Where the File menu's own items end: its first separator.
+size_t firstSeparator(wxMenu* menu)
+{
+    const wxMenuItemList& items = menu->GetMenuItems();
+    for (size_t i = 0; i < items.GetCount(); ++i)
+        if (items[i]->IsSeparator())
+            return i;
+    return items.GetCount();
+}
+
 } // namespace
 
 // --- the view ------------------------------------------------------------------------------
 
 CAnalAdvCapFormView::CAnalAdvCapFormView() = default;
 
-CAnalAdvCapFormView::~CAnalAdvCapFormView() = default;
+CAnalAdvCapFormView::~CAnalAdvCapFormView()
+{
+    // The host's timers stop before the flow goes.
+    m_runHost.reset();
+    m_run.reset();
+}
 
-void CAnalAdvCapFormView::OnRun() {}
+void CAnalAdvCapFormView::OnRun()
+{
+    if (m_run)
+        m_run->OnRun();
+}
 
-void CAnalAdvCapFormView::OnAbort() {}
+void CAnalAdvCapFormView::OnAbort()
+{
+    if (m_run)
+        m_run->OnAbort();
+}
+
+void CAnalAdvCapFormView::EnableProtocolOutput(bool on)
+{
+    if (m_pPanel)
+        m_pPanel->EnableProtocolOutput(on);
+}
 
 CAnalAdvCapDoc* CAnalAdvCapFormView::GetProject() const
 {
@@ -72,117 +139,140 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        m_runHost = std::make_unique<CAdvRunHostOfView>(*this, *app);
+        m_run = std::make_unique<CAdvCaptureRun>(project->GetSettings(), *m_runHost);
+        m_runHost->SetRun(m_run.get());
+    }
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     SetFrame(frame);
     m_pPanel = new CAnalAdvCapFormPanel(frame, this);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
-    const int ids[] = {wxID_CUT, wxID_COPY, wxID_PASTE, wxID_PRINT, shellcmd::WxId(kExportCommand)};
-    // Bound on the view, which the document manager asks before its own
-    // Print (that one would print the view's empty printout).
-    for (int id : ids) {
-        Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
-            if (!routeCommand(event.GetId()))
-                event.Skip();
-        }, id);
-        Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& event) { event.Enable(commandEnabled(event.GetId())); }, id);
-    }
+    bindPageCommands();
     frame->Show(true);
     return true;
 }
 
-bool CAnalAdvCapFormView::routeCommand(int id)
+// --- the commands of the active page ----------------------------------------------------
+
+namespace {
+
+IProjectPageCommands* activePageCommands(CAnalAdvCapSheet* sheet)
 {
-    CAnalAdvCapSheet* sheet = GetSheet();
     const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
-    if (!kind)
-        return false;
-    if (*kind == advcapsheet::PageSequencer) {
-        auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(advcapsheet::PageSequencer));
-        if (!page)
-            return false;
-        if (id == wxID_CUT)
-            page->Cut();
-        else if (id == wxID_COPY)
-            page->Copy();
-        else if (id == wxID_PASTE)
-            page->Paste();
-        else if (id == wxID_PRINT)
-            page->Print();
-        else if (id == shellcmd::WxId(kExportCommand))
-            page->Export();
-        else
-            return false;
-        return true;
-    }
-    if (*kind == advcapsheet::PageTimingAnalyzer) {
-        auto* page = dynamic_cast<CAnalTAPage*>(sheet->GetPageWindow(advcapsheet::PageTimingAnalyzer));
-        if (!page)
-            return false;
-        if (id == wxID_PRINT)
-            page->PrintSettings();
-        else if (id == shellcmd::WxId(kExportCommand))
-            page->Export();
-        else
-            return false;
-        return true;
-    }
-    return false;
+    return kind ? dynamic_cast<IProjectPageCommands*>(sheet->GetPageWindow(*kind)) : nullptr;
 }
 
-bool CAnalAdvCapFormView::commandEnabled(int id) const
+} // namespace
+
+bool CAnalAdvCapFormView::CanDoPageCommand(int command) const
 {
     CAnalAdvCapSheet* sheet = GetSheet();
-    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
-    if (!kind)
-        return false;
-    if (*kind == advcapsheet::PageSequencer) {
-        auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(advcapsheet::PageSequencer));
-        if (!page)
-            return false;
-        // Paste is offered whenever the page could take one: asking the
-        // system clipboard at every update would wait on it.
-        if (id == wxID_CUT || id == wxID_COPY)
-            return page->CanCopy();
-        if (id == wxID_PASTE)
-            return !page->IsFullScreen();
+    if (command == pagecmd::ImportProgram)
         return true;
+    if (command == pagecmd::Export && sheet && sheet->GetActivePageKind() == advcapsheet::PageExerciserProgram)
+        return false;
+    IProjectPageCommands* page = activePageCommands(sheet);
+    return page && page->CanDoPageCommand(static_cast<pagecmd::ECommand>(command));
+}
+
+void CAnalAdvCapFormView::DoPageCommand(int command)
+{
+    if (!CanDoPageCommand(command))
+        return;
+    if (command == pagecmd::Export) {
+        OnExport();
+        return;
     }
-    return *kind == advcapsheet::PageTimingAnalyzer && (id == wxID_PRINT || id == shellcmd::WxId(kExportCommand));
+    if (command == pagecmd::ImportProgram) {
+        OnImportProgram();
+        return;
+    }
+    IProjectPageCommands* page = activePageCommands(GetSheet());
+    if (!page)
+        return;
+    page->DoPageCommand(static_cast<pagecmd::ECommand>(command));
+    // Cut and Paste change the project.
+    if ((command == pagecmd::Cut || command == pagecmd::Paste) && GetProject())
+        GetProject()->SetModifiedFlag(TRUE);
+}
+
+void CAnalAdvCapFormView::OnExport()
+{
+    IProjectPageCommands* page = activePageCommands(GetSheet());
+    if (!page)
+        return;
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "Text File (*.txt)|*.txt||", GetFrame());
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    if (!page->ExportPageText(path))
+        AfxMessageBox(("The page could not be written to " + path.str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAnalAdvCapFormView::OnImportProgram()
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    if (!sheet || !sheet->ShowPage(advcapsheet::PageExerciserProgram)) {
+        AfxMessageBox(kTextSwitchToProgramPage, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (IProjectPageCommands* page = activePageCommands(sheet))
+        page->DoPageCommand(pagecmd::ImportProgram);
+}
+
+void CAnalAdvCapFormView::bindPageCommands()
+{
+    wxWindow* frame = GetFrame();
+    std::vector<SPageCommandId> ids = pageCommandIds();
+    ids.push_back({pagecmd::Export, viewer::CommandWxId(kExportCommand)});
+    ids.push_back({pagecmd::ImportProgram, viewer::CommandWxId(kImportProgramCommand)});
+    for (const SPageCommandId& id : ids) {
+        const int command = id.command;
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { DoPageCommand(command); }, id.wxId);
+        frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(CanDoPageCommand(command)); },
+                    id.wxId);
+    }
 }
 
 void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
 {
-    installFileItems(activate);
+    installPageCommands(activate);
 }
 
-void CAnalAdvCapFormView::installFileItems(bool install)
+void CAnalAdvCapFormView::installPageCommands(bool install)
 {
-    auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    CMainFrame* frame = mainFrame();
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
-    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
-    if (!file)
+    if (!install) {
+        for (auto& [menu, item] : m_pageItems)
+            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+        m_pageItems.clear();
         return;
-    if (install && !m_pPrintItem) {
-        // After Save As RAM Format, before the recent files.
-        size_t pos = 0;
-        const wxMenuItemList& items = file->GetMenuItems();
-        for (size_t i = 0; i < items.GetCount(); ++i)
-            if (items[i]->IsSeparator()) {
-                pos = i;
-                break;
-            }
-        m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
-        m_pExportItem = file->Insert(pos + 1, shellcmd::WxId(kExportCommand), "&Export...", "Export the active page as text");
-    } else if (!install && m_pPrintItem) {
-        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
-            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
-                file->Destroy(*item);
-            *item = nullptr;
-        }
     }
+    if (!bar || !m_pageItems.empty())
+        return;
+    if (wxMenu* file = menuOf(bar, "&File")) {
+        size_t at = firstSeparator(file);
+        for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
+                 {viewer::CommandWxId(kExportCommand), "&Export..."},
+                 {viewer::CommandWxId(kImportProgramCommand), "Import Program From .SMP File"},
+                 {viewer::CommandWxId(kPrintCommand), "&Print...\tCtrl+P"},
+                 {viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view"}})
+            m_pageItems.emplace_back(file, file->Insert(at++, id, text));
+    }
+    if (wxMenu* edit = menuOf(bar, "&Edit")) {
+        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
+        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
+        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
+    }
+    if (wxMenu* view = menuOf(bar, "&View"))
+        m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
 }
 
 void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)
@@ -203,12 +293,18 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    // The run engine must not keep the settings of a project that goes.
+    // A capture that runs ends with its window.
+    if (m_run)
+        m_run->Cancel();
+    // The run engine must not keep the settings of a project that goes,
+    // nor its run copy.
     if (COstrelvaApp* app = COstrelvaApp::Get()) {
         CAnalAdvCapDoc* project = GetProject();
-        if (project && app->GetRunEngine().GetSettings() == &project->GetSettings())
+        const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
+        if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunCopy()))
             app->GetRunEngine().AttachSettings(nullptr);
     }
+    installPageCommands(false);
     Activate(false);
     if (deleteWindow && GetFrame()) {
         GetFrame()->Destroy();
@@ -367,6 +463,32 @@ void CAnalAdvCapFormPanel::bindHandlers()
     m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onAutoRunCountLeft, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
+    // The board's sample memory size changed: the count's limit and texts
+    // follow the size the board last reported.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
+            if (kept > 0)
+                form()->MemorySizeChanged(static_cast<DWORD>(kept));
+        }
+        ShowMemorySize(*form());
+        ShowForm(*form());
+    }, ID_ANALCAP_MEMORY_SIZE_CHANGED);
+    // The project's data blocks may have changed: the packets and exerciser
+    // program pages, when there, reload theirs (the message comes back up
+    // from a page that leaves it: it ends here).
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (event.GetEventObject() == this || !m_pSheet)
+            return;
+        for (advcapsheet::EPage kind : {advcapsheet::PagePackets, advcapsheet::PageExerciserProgram})
+            if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
+                wxCommandEvent reload(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);
+                reload.SetEventObject(this);
+                page->GetEventHandler()->ProcessEvent(reload);
+            }
+    }, ID_ANALCAP_RELOAD_DATA_BLOCKS);
 }
 
 CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)

@@ -18,9 +18,13 @@
 #include "platform/Types.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
 
+class CAdvCaptureRun;
+class CAdvRunHostOfView;
 class CAnalAdvCapDoc;
 class CAnalAdvCapSheet;
 class CAnalAdvCapFormPanel;
@@ -29,6 +33,8 @@ class CNumericEdit;
 class CScrollBarEx;
 class wxButton;
 class wxCheckBox;
+class wxMenu;
+class wxMenuItem;
 class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
@@ -38,9 +44,6 @@ class CAnalAdvCapFormView : public wxView
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapFormView);
 
 public:
-    // The window's Export command (File > Export while it is active).
-    static constexpr int kExportCommand = 1003;
-
     CAnalAdvCapFormView();
     ~CAnalAdvCapFormView() override;
 
@@ -50,7 +53,8 @@ public:
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
-    // While the window is active the File menu holds its Print and Export.
+    // The page commands come into the main frame's menus while the window
+    // is active (as a trace window brings its Report menu).
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CAnalAdvCapDoc* GetProject() const;
@@ -59,23 +63,46 @@ public:
     CAnalAdvCapForm* GetForm() const { return m_form.get(); }
     bool IsInitialised() const { return m_bInitialised; }
 
-    virtual void OnRun();
-    virtual void OnAbort();
+    // Run (and Stop) and Abort: the run flow below the window does the work.
+    void OnRun();
+    void OnAbort();
+    CAdvCaptureRun* GetRun() const { return m_run.get(); }
+    CAdvRunHostOfView* GetRunHost() const { return m_runHost.get(); }
+    // The output file's controls follow the protocol analyzer (the timing
+    // analyzer page switches it).
+    void EnableProtocolOutput(bool on);
 
-protected:
+    // The commands of the active page: each is enabled while the active
+    // page says it can do it (Export also never on the exerciser program
+    // page); Import Program is always enabled.
+    bool CanDoPageCommand(int command) const;
+    void DoPageCommand(int command);
+    void OnExport();
+    void OnImportProgram();
+
+    static constexpr int kExportCommand = 1003;
+    static constexpr int kImportProgramCommand = 33222;
+    static constexpr int kFullScreenCommand = 33103;
+    // The page's own printing and history: not the document framework's.
+    static constexpr int kPrintCommand = 57607;
+    static constexpr int kPrintPreviewCommand = 57609;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
+    static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
+
+private:
     void InitView();
     void LoadControls();
-    // Edit > Cut, Copy, Paste, File > Print and Export go to the active
-    // page that has them (Sequencer, Timing Analyzer); false when none does.
-    bool routeCommand(int id);
-    bool commandEnabled(int id) const;
-    void installFileItems(bool install);
-    wxMenuItem* m_pPrintItem = nullptr;
-    wxMenuItem* m_pExportItem = nullptr;
+    void bindPageCommands();
+    void installPageCommands(bool install);
 
     CAnalAdvCapFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CAnalAdvCapForm> m_form;
+    std::unique_ptr<CAdvRunHostOfView> m_runHost;
+    std::unique_ptr<CAdvCaptureRun> m_run;
     bool m_bInitialised = false;
+    // The menu items put into the main frame's menus while active.
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the run controls of the project window and the sheet above

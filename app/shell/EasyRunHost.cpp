@@ -41,7 +41,12 @@ COstrelvaDocManager* docManager()
 
 } // namespace
 
-CEasyRunHostOfView::CEasyRunHostOfView(CAnalCapFormView& view, COstrelvaApp& app) : m_view(view), m_app(app)
+CEasyRunHostOfView::CEasyRunHostOfView(CAnalCapFormView& view, COstrelvaApp& app) : m_app(app), m_pView(&view)
+{
+    Bind(wxEVT_TIMER, &CEasyRunHostOfView::onTimer, this);
+}
+
+CEasyRunHostOfView::CEasyRunHostOfView(COstrelvaApp& app) : m_app(app)
 {
     Bind(wxEVT_TIMER, &CEasyRunHostOfView::onTimer, this);
 }
@@ -120,28 +125,28 @@ bool CEasyRunHostOfView::AskOkCancel(const CString& text)
 
 void CEasyRunHostOfView::SetRunButtonText(const char* text)
 {
-    if (CAnalCapFormPanel* panel = m_view.GetPanel())
+    if (CAnalCapFormPanel* panel = m_pView ? m_pView->GetPanel() : nullptr)
         if (wxWindow* button = panel->FindWindow(CAnalCapFormPanel::ID_RUN))
             button->SetLabel(text);
 }
 
 void CEasyRunHostOfView::EnableRunButton(bool on)
 {
-    if (CAnalCapFormPanel* panel = m_view.GetPanel())
+    if (CAnalCapFormPanel* panel = m_pView ? m_pView->GetPanel() : nullptr)
         if (wxWindow* button = panel->FindWindow(CAnalCapFormPanel::ID_RUN))
             button->Enable(on);
 }
 
 void CEasyRunHostOfView::EnableAbort(bool on)
 {
-    if (CAnalCapFormPanel* panel = m_view.GetPanel())
+    if (CAnalCapFormPanel* panel = m_pView ? m_pView->GetPanel() : nullptr)
         if (wxWindow* button = panel->FindWindow(CAnalCapFormPanel::ID_ABORT))
             button->Enable(on);
 }
 
 void CEasyRunHostOfView::ShowTriggerPage()
 {
-    CAnalCapSheet* sheet = m_view.GetSheet();
+    CAnalCapSheet* sheet = m_pView ? m_pView->GetSheet() : nullptr;
     wxWindow* page = sheet ? sheet->GetPageWindow(capsheet::PageTrigger) : nullptr;
     if (!page)
         return;
@@ -152,7 +157,7 @@ void CEasyRunHostOfView::ShowTriggerPage()
 
 void CEasyRunHostOfView::StoreTriggerPageFields()
 {
-    CAnalCapSheet* sheet = m_view.GetSheet();
+    CAnalCapSheet* sheet = m_pView ? m_pView->GetSheet() : nullptr;
     if (auto* page = sheet ? dynamic_cast<CAnalCapDlg*>(sheet->GetPageWindow(capsheet::PageTrigger)) : nullptr)
         page->CommitAddressFields();
 }
@@ -160,8 +165,8 @@ void CEasyRunHostOfView::StoreTriggerPageFields()
 void CEasyRunHostOfView::TakeControls()
 {
     // The auto-run count as the field shows it, even while it has the focus.
-    CAnalCapFormPanel* panel = m_view.GetPanel();
-    CAnalCapForm* form = m_view.GetForm();
+    CAnalCapFormPanel* panel = m_pView ? m_pView->GetPanel() : nullptr;
+    CAnalCapForm* form = m_pView ? m_pView->GetForm() : nullptr;
     if (!panel || !form || !form->m_bAutoRun)
         return;
     if (wxTextCtrl* field = panel->ControlText(CAnalCapFormPanel::ID_AUTO_RUN_COUNT)) {

@@ -18,7 +18,7 @@ class COstrelvaApp;
 class CWaitPopupDlg;
 class wxDocument;
 
-class CEasyRunHostOfView : public wxEvtHandler, public IEasyRunHost
+class CEasyRunHostOfView : public wxEvtHandler, public virtual IEasyRunHost
 {
 public:
     CEasyRunHostOfView(CAnalCapFormView& view, COstrelvaApp& app);
@@ -76,14 +76,23 @@ public:
     bool OpenSimulatedSample() override;
     bool OpenSimulatedTiming() override;
 
+protected:
+    // For the windows of other project kinds, which carry out the window's
+    // part themselves.
+    explicit CEasyRunHostOfView(COstrelvaApp& app);
+    // The trace window the last capture opened.
+    void setLastCaptureDocument(wxDocument* doc) { m_lastDocument = doc; }
+
+    COstrelvaApp& m_app;
+
 private:
     void onTimer(wxTimerEvent& event);
     // Saves the capture left to save once its window has drawn; nothing
     // when there is none or its window closed.
     void savePendingCapture();
 
-    CAnalCapFormView& m_view;
-    COstrelvaApp& m_app;
+    // The easy project's window; null for other kinds.
+    CAnalCapFormView* m_pView = nullptr;
     CEasyCaptureRun* m_pRun = nullptr;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxWeakRef<wxDocument> m_lastDocument;

@@ -817,6 +817,17 @@ void CTransfersDoc::CloseSampleFile()
     m_store.SetWordsFile(nullptr);
 }
 
+bool CTransfersDoc::OnSaveModified()
+{
+    if (!m_bAskOnClose)
+        return wxDocument::OnSaveModified();
+    if (!CanCloseFrame())
+        return false;
+    // Answered: a close that goes on does not ask again.
+    m_bAskOnClose = FALSE;
+    return true;
+}
+
 BOOL CTransfersDoc::CanCloseFrame()
 {
     if (!m_bAskOnClose)

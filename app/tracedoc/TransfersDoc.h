@@ -202,6 +202,9 @@ public:
     // When the document asks before closing: Yes saves, No discards, Cancel
     // keeps it open (FALSE).
     BOOL CanCloseFrame();
+    // Closing a trace marked to ask (SetAskSaveOnClose) asks its question;
+    // any other as the framework does.
+    bool OnSaveModified() override;
 
     void SetSaveMode(int mode) { m_nSaveMode = mode; }
     int GetSaveMode() const { return m_nSaveMode; }

@@ -6,6 +6,7 @@
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/RunEngine.h"
 #include "app/sequencer/AnalSeqPage.h"
+#include "app/sequencer/ProjectPageCommands.h"
 #include "app/sequencer/SeqTextCtrl.h"
 #include "app/shell/AnalAdvCapFormView.h"
 #include "app/shell/AnalAdvCapSheet.h"
@@ -13,12 +14,14 @@
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <wx/button.h>
 #include <wx/panel.h>
@@ -212,6 +215,140 @@ TEST_F(AdvCaptureWindow, TheSheetOrdersItsPagesAndRemembersTheActiveOne)
     ASSERT_NE(view->GetSheet(), nullptr);
     EXPECT_TRUE(view->GetSheet()->IsShownOnScreen());
     EXPECT_EQ(view->GetSheet()->GetActivePageKind(), advcapsheet::PagePackets);
+}
+
+// A page of the tests' own that does Copy, Cut and Export, counting them.
+class CCommandPage : public wxPanel, public IProjectPageCommands
+{
+public:
+    explicit CCommandPage(wxWindow* parent) : wxPanel(parent) {}
+    bool CanDoPageCommand(pagecmd::ECommand command) const override
+    {
+        return command == pagecmd::Copy || command == pagecmd::Cut || command == pagecmd::Export;
+    }
+    void DoPageCommand(pagecmd::ECommand command) override { done.push_back(command); }
+    bool ExportPageText(const CString& path) override
+    {
+        std::ofstream(path.str()) << "page text\n";
+        return true;
+    }
+    std::vector<pagecmd::ECommand> done;
+};
+
+// The page commands come into the menus with the window and go with it;
+// each is enabled only while the active page does it, and reaches that
+// page; Import Program without the exerciser program page says where to
+// go.
+TEST_F(AdvCaptureWindow, TheMenusCommandsGoToTheActivePage)
+{
+    const CAnalAdvCapSheet::PageMaker keptMaker = CAnalAdvCapSheet::GetPageMaker(advcapsheet::PageNote);
+    const wxString keptTitle = CAnalAdvCapSheet::GetPageTitle(advcapsheet::PageNote);
+    CCommandPage* note = nullptr;
+    CAnalAdvCapSheet::SetPageMaker(
+        advcapsheet::PageNote,
+        [&note](wxWindow* parent, CAnalAdvCapDoc*, CAnalPrjSettings*) -> wxWindow* {
+            return note = new CCommandPage(parent);
+        },
+        "Project Note");
+    struct SReset
+    {
+        CAnalAdvCapSheet::PageMaker maker;
+        wxString title;
+        ~SReset() { CAnalAdvCapSheet::SetPageMaker(advcapsheet::PageNote, maker, title); }
+    } reset{keptMaker, keptTitle};
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "New", "Advanced Data Capture Project"}));
+    CAnalAdvCapFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(note, nullptr);
+    CAnalAdvCapSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(sheet->ShowPage(advcapsheet::PageSequencer));
+    PumpFor(100);
+
+    // The Sequencer page does none of them yet.
+    for (const std::vector<wxString>& path : std::vector<std::vector<wxString>>{
+             {"Edit", "Cut"}, {"Edit", "Copy"}, {"Edit", "Paste"}, {"Edit", "Undo"}, {"Edit", "Redo"},
+             {"File", "Export..."}, {"File", "Print..."}, {"File", "Print Preview"}, {"View", "Full Screen"}})
+        EXPECT_FALSE(ChooseMenu(m_frame, path)) << path[0] << " > " << path[1] << " is enabled";
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 2000));
+    EXPECT_EQ(boxes->Last().text, "You must switch to Exerciser program definition page");
+
+    // The page that does them: Copy and Cut reach it, Cut marks the project.
+    ASSERT_TRUE(sheet->ShowPage(advcapsheet::PageNote));
+    PumpFor(100);
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
+    EXPECT_FALSE(view->GetProject()->IsModified());
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
+    EXPECT_EQ(note->done, (std::vector<pagecmd::ECommand>{pagecmd::Copy, pagecmd::Cut}));
+    EXPECT_TRUE(view->GetProject()->IsModified());
+
+    // Export asks for a text file and the page writes itself there.
+    const fs::path file = m_home->Root() / "page.txt";
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, m_home->Root().string(), "page.txt"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file); }, 5000));
+
+    // The window goes, and its commands with it.
+    view->GetProject()->Modify(false);
+    view->GetProject()->GetDocumentManager()->CloseDocument(view->GetProject(), true);
+    PumpFor(200);
+    EXPECT_EQ(testsupport::FindMenuPath(m_frame->GetMenuBar(), {"File", "Import Program From .SMP File"}), nullptr);
+    EXPECT_EQ(testsupport::FindMenuPath(m_frame->GetMenuBar(), {"Edit", "Undo"}), nullptr);
+}
+
+// The run controls as the user works them: Auto Run brings its count field
+// on; a count out of range keeps the focus in it; one in range is taken; a
+// click on the pre-trigger bar moves the share and its caption.
+TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    PressAltF9();
+    CAnalAdvCapFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvCapDoc* doc = view->GetProject();
+    auto* autoRun = Control<wxWindow>(view, CAnalAdvCapFormPanel::ID_AUTO_RUN);
+    auto* count = Control<wxTextCtrl>(view, CAnalAdvCapFormPanel::ID_AUTO_RUN_COUNT);
+    auto* output = Control<wxTextCtrl>(view, CAnalAdvCapFormPanel::ID_OUTPUT_FILE);
+    ASSERT_TRUE(autoRun && count && output);
+    EXPECT_FALSE(count->IsEnabled());
+    testsupport::ClickControl(autoRun);
+    ASSERT_TRUE(PumpUntil([&] { return count->IsEnabled(); }, 2000));
+    EXPECT_EQ(doc->GetSettings().m_bAutoRun, 1u);
+    EXPECT_TRUE(doc->IsModified());
+    doc->Modify(false);
+
+    auto typeInto = [&](wxTextCtrl* field, const char* text) {
+        testsupport::ClickControl(field);
+        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text(text);
+        PumpFor(200);
+    };
+    typeInto(count, "0");
+    testsupport::ClickControl(output);
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "0 is refused";
+    EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 20u);
+    EXPECT_FALSE(doc->IsModified());
+    typeInto(count, "7");
+    testsupport::ClickControl(output);
+    PumpFor(300);
+    EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 7u);
+    EXPECT_TRUE(doc->IsModified());
+
+    auto* bar = Control<wxWindow>(view, CAnalAdvCapFormPanel::ID_PRE_TRIGGER);
+    auto* caption = Control<wxWindow>(view, CAnalAdvCapFormPanel::ID_PRE_TRIGGER_LABEL);
+    ASSERT_TRUE(bar && caption);
+    const wxRect barRect = bar->GetScreenRect();
+    testsupport::ClickAtScreen(wxPoint(barRect.GetRight() - 6, barRect.y + barRect.height / 2));
+    ASSERT_TRUE(PumpUntil([&] { return doc->GetSettings().m_dwPreTrigger > 50; }, 3000));
+    EXPECT_EQ(caption->GetLabel(), wxString::Format("Pre-Tri&gger ( %u %% )",
+                                                    static_cast<unsigned>(doc->GetSettings().m_dwPreTrigger)));
+    testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-run-controls.png");
 }
 
 } // namespace

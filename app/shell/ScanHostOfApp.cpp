@@ -11,6 +11,7 @@
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 
@@ -135,10 +136,14 @@ BOOL CScanHostOfApp::LoadSampleTransfers(const CString& path, std::vector<SScanT
     BOOL loaded = FALSE;
     {
         CTransfersDoc trace(m_pApp);
+        // The sample's pages stay on the board: the engine serves them.
+        trace.GetEngine().SetStoreOption(&m_pApp->GetRunEngine());
         if (trace.OnOpenDocument(path.c_str())) {
             loaded = TRUE;
-            if (const CTransferList* list = trace.GetStore().GetPageCount() > 0 ? trace.GetStore().GetPageTransfers(0)
-                                                                                : nullptr) {
+            const CTransferList* list = trace.GetStore().GetPageCount() > 0
+                                            ? trace.GetEngine().GetPageTransfers(0, CTraceEngine::HoldBrowse, FALSE)
+                                            : nullptr;
+            if (list) {
                 for (int i = 0; i < list->GetCount(); ++i) {
                     const CUSBTransfer* t = list->GetAt(i);
                     if (!t)

@@ -21,6 +21,22 @@
 #include <filesystem>
 #include <thread>
 
+namespace {
+
+// Keeps the first message box's text instead of showing it.
+struct SFirstMessage : platform::IMessageBoxHandler
+{
+    std::string text;
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        if (text.empty())
+            text = request.text;
+        return platform::MessageBoxDefaultAnswer(request.type);
+    }
+};
+
+} // namespace
+
 CScanHostOfApp::CScanHostOfApp(COstrelvaApp* app) : m_pApp(app) {}
 CScanHostOfApp::~CScanHostOfApp() = default;
 
@@ -34,25 +50,35 @@ CAnalAdvCapDoc& CScanHostOfApp::GetScanProject()
     const CString path = GetScanDescriptorDir() + kScanProjectName;
     std::error_code ec;
     bool read = false;
+    CString problem = "is missing";
     if (std::filesystem::is_regular_file(path.c_str(), ec)) {
-        // Its own messages name what is wrong with it; the project then
-        // starts from new settings.
+        // The project's own complaint becomes part of the one message that
+        // names the file.
+        SFirstMessage first;
+        platform::IMessageBoxHandler* previous = platform::SetMessageBoxHandler(&first);
         read = m_pProject->OnOpenDocument(path.c_str()) != FALSE;
-        if (!read)
+        platform::SetMessageBoxHandler(previous);
+        if (!read) {
             m_pProject = std::make_unique<CAnalAdvCapDoc>(m_pApp ? m_pApp->GetSettings().GetProjectEnvironment()
                                                                  : SProjectEnvironment{});
-    } else if (!IsQuiet()) {
-        MessageBox(CString("The scan project ") + path + " cannot be read; a new project's settings are used.");
+            problem = CString("cannot be read") + (first.text.empty() ? CString() : " (" + CString(first.text.c_str()) + ")");
+        }
     }
-    if (!read) {
-        // What a search's runs need: the whole capture of each pass, from
-        // its start.
-        CAnalAdvCapSettings& settings = m_pProject->GetSettings();
-        settings.m_bWholeMemory = 0;
-        settings.m_dwSampleCount = 0x40000;
-        settings.m_dwPreTrigger = 0;
-    }
+    if (!read && !IsQuiet())
+        MessageBox(CString("The scan project ") + path + " " + problem + "; a new scan project is used.");
+    if (!read)
+        SetUpScanProject(*m_pProject);
     return *m_pProject;
+}
+
+void CScanHostOfApp::SetUpScanProject(CAnalAdvCapDoc& project)
+{
+    CAnalAdvCapSettings& settings = project.GetSettings();
+    settings.m_strProjectName = "Scan";
+    settings.m_bWholeMemory = 0;
+    settings.m_dwSampleCount = 0x40000;
+    settings.m_dwPreTrigger = 0;
+    settings.m_transfers.RemoveAll();
 }
 
 BOOL CScanHostOfApp::writeProject(const CString& path)

@@ -26,8 +26,13 @@ public:
     explicit CScanHostOfApp(COstrelvaApp* app);
     ~CScanHostOfApp() override;
 
-    // The scan project, read from the scan-descriptor folder on first use.
+    // The scan project, read from the scan-descriptor folder on first use;
+    // a missing or unreadable file gives a new scan project (one message
+    // names the file).
     CAnalAdvCapDoc& GetScanProject();
+    // A new project set for the runs of a search: each pass records its
+    // whole traffic from the run's start, without a trigger.
+    static void SetUpScanProject(CAnalAdvCapDoc& project);
 
     BOOL IsScanInProgress() const { return m_bScanInProgress; }
     void SetScanInProgress(BOOL on) { m_bScanInProgress = on; }

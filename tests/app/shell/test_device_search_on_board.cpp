@@ -13,7 +13,9 @@
 #include "app/hardware/HwTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/ScanSimulationFiles.h"
 #include "support/SimDeviceTree.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -49,16 +52,44 @@ std::vector<std::string> TreeLines(const wxTreeCtrl& tree)
     return lines;
 }
 
-// A five-port full-speed hub with a mass-storage device on port 2 and a
-// mouse on port 5.
-std::unique_ptr<scansim::SimDevice> HubWithTwoDevices()
+std::string ReadAll(const fs::path& path)
 {
-    auto hub = scansim::MakeHub(1, 5);
-    hub->ports[1] = scansim::MakeDevice(1, scansim::DeviceDescriptor(0, 64, 0x0781, 0x5567),
-                                        {scansim::SimpleConfiguration(1, 8)});
-    hub->ports[4] = scansim::MakeDevice(1, scansim::DeviceDescriptor(0, 8, 0x046D, 0xC05A),
-                                        {scansim::SimpleConfiguration(1, 3)});
-    return hub;
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+wxTreeItemId FindItem(const wxTreeCtrl& tree, const wxTreeItemId& under, const wxString& text)
+{
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree.GetFirstChild(under, cookie); c.IsOk(); c = tree.GetNextChild(under, cookie)) {
+        if (tree.GetItemText(c) == text)
+            return c;
+        if (wxTreeItemId found = FindItem(tree, c, text); found.IsOk())
+            return found;
+    }
+    return wxTreeItemId();
+}
+
+// Pixels of the trees' dark blue text (0, 0, 100) and its smoothing.
+size_t BluePixels(const wxImage& image)
+{
+    size_t blue = 0;
+    const unsigned char* p = image.GetData();
+    const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t i = 0; i < n; ++i, p += 3)
+        blue += p[2] > p[0] + 40 && p[2] > p[1] + 40 && p[0] < 120;
+    return blue;
+}
+
+// The values the board's exerciser control register (11, 8) was written
+// with, in order.
+std::vector<int> ExerciserControlWrites(const boardsim::BoardCore& core)
+{
+    std::vector<int> values;
+    for (const boardsim::BoardCore::Access& a : core.Log())
+        if (a.op == boardsim::BoardCore::Op::Write && a.group == 11 && a.address == 8 && a.count == 1)
+            values.push_back(a.data.at(0));
+    return values;
 }
 
 // The program's board for the length of a test, with devices behind its
@@ -164,10 +195,16 @@ protected:
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
 
+// The full-speed hub of the simulation's scan file, with its mass-storage
+// device on port 2 and its low-speed mouse on port 5, behind the board's
+// exerciser port: a real click on FIND DEVICES finds them through the
+// board's runs (the scan bit set around them), a click on the mass-storage
+// device shows its descriptors, and File > Save writes what the
+// simulation's file holds.
 TEST_F(DeviceSearchOnBoard, FindDevicesWalksTheHubOnTheBoard)
 {
     COstrelvaApp& app = App();
-    DeviceBoard board(app, HubWithTwoDevices());
+    DeviceBoard board(app, capture_test::FullSpeedSimulationTree());
     ASSERT_TRUE(board.Ready());
     InstallBitstreams();
     board.Core().ClearLog();
@@ -176,15 +213,70 @@ TEST_F(DeviceSearchOnBoard, FindDevicesWalksTheHubOnTheBoard)
     CUSBDeviceViewFormView* view = OpenView();
     ASSERT_NE(view, nullptr);
     ClickControl(view->GetFindButton());
-    const bool found = PumpUntil([&] { return !TreeLines(*view->GetDeviceTree()).empty(); }, 30000);
-    for (const auto& request : boxes->Requests())
-        std::cout << "shown: " << request.text << "\n";
+    const bool found = PumpUntil([&] { return !TreeLines(*view->GetDeviceTree()).empty(); }, 60000);
+    std::string asked;
     for (const std::string& line : board.Port().Requests())
-        std::cout << line << "\n";
-    ASSERT_TRUE(found);
+        asked += line + "\n";
+    ASSERT_TRUE(found) << asked;
     EXPECT_EQ(TreeLines(*view->GetDeviceTree()),
               (std::vector<std::string>{"Exerciser", "  VID=451 PID=2046", "    Port1", "    VID=781 PID=5567",
                                         "    Port3", "    Port4", "    VID=46d PID=c05a"}));
+    ASSERT_EQ(boxes->Count(), 1u) << boxes->Last().text;
+    EXPECT_EQ(boxes->Last().text, "Attach the exerciser and the device to Main Analyzer port.");
+    EXPECT_EQ(app.GetBusyCount(), 0);
+
+    // The runs: the speed probe, two passes for the hub, the hub's walk, two
+    // passes for each device, the hub's configurations and each device's
+    // (two passes each); the mouse's requests went behind preambles.
+    EXPECT_EQ(board.Port().Runs(), 1 + 2 + 1 + 2 * 2 + 2 * 3) << asked;
+    EXPECT_NE(asked.find("8006000100001200 0 1 low"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("0005040000000000 0 0 low"), std::string::npos) << asked;
+
+    // The scan bit (value 4) of the exerciser's control register is set
+    // before the first run and cleared after the last.
+    const std::vector<int> writes = ExerciserControlWrites(board.Core());
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_NE(writes.front() & 4, 0) << "the scan bit was not set first";
+    EXPECT_EQ(writes.back() & 4, 0) << "the scan bit was not cleared last";
+    const std::vector<std::string> log = board.Core().LogText();
+    const auto firstRun = std::find(log.begin(), log.end(), "command 180");
+    const auto setAt = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.rfind("write (11, 8) ", 0) == 0;
+    });
+    EXPECT_TRUE(setAt < firstRun) << "the bit is set before the first run";
+
+    // The scratch samples are gone; the scan project and its numbered
+    // copies stay.
+    const fs::path scratch(app.GetSettings().GetScanDescriptorDir().str());
+    EXPECT_TRUE(fs::exists(scratch / "Scan.acp"));
+    EXPECT_TRUE(fs::exists(scratch / "Scan0.acp"));
+    for (const auto& entry : fs::directory_iterator(scratch))
+        EXPECT_EQ(entry.path().extension().string().find(".smp"), std::string::npos) << entry.path();
+
+    // A click on the mass-storage device shows its descriptors.
+    CDescriptorTreeCtrl& descriptors = *view->GetDescriptorTree();
+    const size_t blueBefore = BluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
+    wxTreeCtrl& devices = *view->GetDeviceTree();
+    const wxTreeItemId storage = FindItem(devices, devices.GetRootItem(), "VID=781 PID=5567");
+    ASSERT_TRUE(storage.IsOk());
+    wxRect rect;
+    ASSERT_TRUE(devices.GetBoundingRect(storage, rect, true));
+    testsupport::ClickAtScreen(devices.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }, 3000));
+    const std::vector<std::string> lines = TreeLines(descriptors);
+    ASSERT_GT(lines.size(), 15u);
+    EXPECT_EQ(lines[0], "Device Descriptor");
+    EXPECT_EQ(lines[8], "  Vendor ID : 0781");
+    EXPECT_EQ(lines[15], "  Configuration Descriptor");
+    PumpFor(300);
+    testsupport::SaveWindowCapture(view->GetPanel(), "device-search-on-board.png");
+    EXPECT_GT(BluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect())), blueBefore + 500);
+
+    // Saved, the search is what the simulation's scan file holds.
+    const fs::path file = m_home->Root() / "board.sdv";
+    CUSBDeviceViewDoc* doc = view->GetScanDocument();
+    ASSERT_TRUE(doc->OnSaveDocument(wxString::FromUTF8(file.string())));
+    EXPECT_EQ(ReadAll(file), ReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv"));
 }
 
 } // namespace

@@ -22,6 +22,7 @@ constexpr std::size_t kStagePacket = 64;
 
 struct SRequest
 {
+    bool low = false;  // sent behind a preamble to a low-speed device
     int address = 0;
     std::array<std::uint8_t, 8> setup{};
     int inTokens = 0;
@@ -106,13 +107,21 @@ void writeCapture(capture_test::CCaptureBuilder& b, const std::vector<SRequest>&
     for (std::size_t i = 0; i < requests.size() && i < answers.size(); ++i) {
         const SRequest& r = requests[i];
         const SScanTransfer& a = answers[i];
+        const int speed = r.low ? kLow : kFull;
+        // The host's low-speed packets go behind a preamble.
+        auto host = [&] {
+            if (r.low)
+                b.Pre();
+        };
         b.Wait(600);
         const int transfer = b.ExpectTransfer(kControl);
         b.BeginTransaction(kTypeSetup, -1, transfer);
-        b.Token(kSetup, r.address, 0, kFull);
-        b.Data(kData0, std::vector<BYTE>(r.setup.begin(), r.setup.end()), kFull);
+        host();
+        b.Token(kSetup, r.address, 0, speed);
+        host();
+        b.Data(kData0, std::vector<BYTE>(r.setup.begin(), r.setup.end()), speed);
         if (a.setupAcked)
-            b.Handshake(kAck, kFull);
+            b.Handshake(kAck, speed);
         b.EndTransaction();
         if (!a.setupAcked)
             continue;
@@ -122,11 +131,13 @@ void writeCapture(capture_test::CCaptureBuilder& b, const std::vector<SRequest>&
                 const std::size_t n = std::min(kStagePacket, a.data.size() - at);
                 b.Wait(300);
                 b.BeginTransaction(kTypeIn, -1, transfer);
-                b.Token(kIn, r.address, 0, kFull);
+                host();
+                b.Token(kIn, r.address, 0, speed);
                 b.Data(toggle, std::vector<BYTE>(a.data.begin() + static_cast<long>(at),
                                                  a.data.begin() + static_cast<long>(at + n)),
-                       kFull);
-                b.Handshake(kAck, kFull);
+                       speed);
+                host();
+                b.Handshake(kAck, speed);
                 b.EndTransaction();
                 toggle = toggle == kData1 ? kData0 : kData1;
                 if (n < kStagePacket)
@@ -134,16 +145,20 @@ void writeCapture(capture_test::CCaptureBuilder& b, const std::vector<SRequest>&
             }
             b.Wait(300);
             b.BeginTransaction(kTypeOut, -1, transfer);
-            b.Token(kOut, r.address, 0, kFull);
-            b.Data(kData1, {}, kFull);
-            b.Handshake(kAck, kFull);
+            host();
+            b.Token(kOut, r.address, 0, speed);
+            host();
+            b.Data(kData1, {}, speed);
+            b.Handshake(kAck, speed);
             b.EndTransaction();
         } else {
             b.Wait(300);
             b.BeginTransaction(kTypeIn, -1, transfer);
-            b.Token(kIn, r.address, 0, kFull);
-            b.Data(kData1, {}, kFull);
-            b.Handshake(kAck, kFull);
+            host();
+            b.Token(kIn, r.address, 0, speed);
+            b.Data(kData1, {}, speed);
+            host();
+            b.Handshake(kAck, speed);
             b.EndTransaction();
         }
     }
@@ -208,7 +223,7 @@ CScanProgram readProgram(const std::vector<std::uint8_t>& image, std::vector<std
                          std::vector<SRequest>* known)
 {
     CScanProgram program;
-    program.Add(ScanStepKind::TargetSpeed, 1);
+    int target = -1;
     const std::size_t count = image.size() / 4;
     const std::vector<uint16_t> lane = exrmem::Lane(image.data(), 0, static_cast<int>(count), false);
     const std::vector<exrmem::FsRecord> records = exrmem::ParseLower(lane, 3, 3);
@@ -216,18 +231,23 @@ CScanProgram readProgram(const std::vector<std::uint8_t>& image, std::vector<std
     SRequest current;
     SRequest* open = nullptr;
     bool setupNext = false;
+    bool setupLow = false;
     int setupAddress = 0;
     auto close = [&] {
         if (!open)
             return;
         SScanStep step;
         if (stepOf(*open, step)) {
+            const int speed = open->low ? 2 : 1;
+            if (speed != target)
+                program.Add(ScanStepKind::TargetSpeed, speed);
+            target = speed;
             program.steps.push_back(step);
             if (known)
                 known->push_back(*open);
             if (lines)
                 lines->push_back(hex(open->setup) + " " + std::to_string(open->address) + " " +
-                                 std::to_string(open->inTokens));
+                                 std::to_string(open->inTokens) + (open->low ? " low" : ""));
         }
         open = nullptr;
     };
@@ -245,7 +265,21 @@ CScanProgram readProgram(const std::vector<std::uint8_t>& image, std::vector<std
         }
         if (record.symbols.empty())
             continue;
-        const exrmem::FsPacket packet = exrmem::DecodeFs(record.symbols);
+        // A preamble, and the low-speed packet it announces after a few
+        // idle symbols.
+        bool low = false;
+        exrmem::FsPacket packet;
+        if (record.symbols.size() > 80 &&
+            exrmem::DecodeFs(std::vector<int>(record.symbols.begin(), record.symbols.begin() + 80)).bytes ==
+                std::vector<std::uint8_t>{0x80, capture_test::kPre}) {
+            std::size_t i = 80;
+            while (i < record.symbols.size() && record.symbols[i] == exrmem::J)
+                ++i;
+            packet = exrmem::DecodeFs(std::vector<int>(record.symbols.begin() + static_cast<long>(i), record.symbols.end()));
+            low = true;
+        } else {
+            packet = exrmem::DecodeFs(record.symbols);
+        }
         if (!packet.ok || packet.bytes.size() < 2 || packet.bytes[0] != 0x80)
             continue;
         const std::uint8_t pid = packet.bytes[1];
@@ -254,6 +288,7 @@ CScanProgram readProgram(const std::vector<std::uint8_t>& image, std::vector<std
             close();
             setupNext = true;
             setupAddress = address;
+            setupLow = low;
             continue;
         }
         if (setupNext) {
@@ -261,6 +296,7 @@ CScanProgram readProgram(const std::vector<std::uint8_t>& image, std::vector<std
             if (pid == capture_test::kData0 && packet.bytes.size() == 12) {
                 SRequest r;
                 r.address = setupAddress;
+                r.low = setupLow;
                 std::copy(packet.bytes.begin() + 2, packet.bytes.begin() + 10, r.setup.begin());
                 current = r;
                 open = &current;

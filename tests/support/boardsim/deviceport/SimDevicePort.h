@@ -6,14 +6,13 @@
 // simulated device tree answer them, and places what the analyzer would
 // record of that traffic in the board's sample memory as one capture page:
 // SETUP, DATA0 and the device's ACK; the IN data stages with the answer; the
-// status stage. A request nobody answers leaves its SETUP without a
+// status stage (at low speed, the host's packets behind a preamble). A request nobody answers leaves its SETUP without a
 // handshake; a program the port cannot read gets no answer at all. It then
 // reports the root device's speed at (10, 1) and the exerciser done at (11,
 // 8) bit 1; the capture ends at the run's stop.
 //
 // Test code: it shares nothing with the product's packet code. High-speed
-// programs (the upper lane) and low-speed packets behind a preamble are not
-// read.
+// programs (the upper lane) are not read.
 #pragma once
 
 #include "support/SimDeviceTree.h"
@@ -37,9 +36,10 @@ public:
     // Puts the port on the board: its run starts are answered from now on.
     void Attach(BoardCore& core);
 
-    // What the runs asked: one line a request ("GET_DESCRIPTOR(1) 0 2",
-    // setup bytes in hexadecimal with address and IN packet count) and
-    // "reset" for each bus reset; a run starts with "run".
+    // What the runs asked: one line a request, its setup bytes in
+    // hexadecimal, the address and the count of IN tokens, and " low" behind
+    // a request sent through a preamble ("8006000100001200 0 1"); "reset"
+    // for each bus reset; a run starts with "run".
     std::vector<std::string> Requests() const;
     int Runs() const;
 

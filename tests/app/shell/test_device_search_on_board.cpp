@@ -279,4 +279,41 @@ TEST_F(DeviceSearchOnBoard, FindDevicesWalksTheHubOnTheBoard)
     EXPECT_EQ(ReadAll(file), ReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv"));
 }
 
+// Nothing behind the exerciser port, and a scan project that is no
+// project: the search names the project once and goes on with a new one,
+// finds no device, says so, and leaves the trees empty, the program idle and
+// the scan bit cleared.
+TEST_F(DeviceSearchOnBoard, ASearchThatFindsNothingEndsCleanly)
+{
+    COstrelvaApp& app = App();
+    DeviceBoard board(app, nullptr);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    const fs::path project = fs::path(app.GetSettings().GetScanDescriptorDir().str()) / "Scan.acp";
+    std::ofstream(project, std::ios::binary) << std::string(300, 'x');
+    board.Core().ClearLog();
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
+    CUSBDeviceViewFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetFindButton());
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() >= 3; }, 30000)) << boxes->Count();
+    PumpFor(300);
+    const auto shown = boxes->Requests();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].text, "Attach the exerciser and the device to Main Analyzer port.");
+    EXPECT_EQ(shown[1].text, "The scan project " + project.string() +
+                                 " cannot be read (Invalid file format.); a new scan project is used.");
+    EXPECT_EQ(shown[2].text, "Device not found");
+    EXPECT_TRUE(TreeLines(*view->GetDeviceTree()).empty());
+    EXPECT_TRUE(TreeLines(*view->GetDescriptorTree()).empty());
+    EXPECT_TRUE(view->GetScanDocument()->IsModified());
+    EXPECT_EQ(app.GetBusyCount(), 0);
+    EXPECT_GE(board.Port().Runs(), 2) << "the probe and the first device's pass ran";
+    const std::vector<int> writes = ExerciserControlWrites(board.Core());
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_NE(writes.front() & 4, 0);
+    EXPECT_EQ(writes.back() & 4, 0);
+}
+
 } // namespace

@@ -38,7 +38,12 @@ struct SFirstMessage : platform::IMessageBoxHandler
 } // namespace
 
 CScanHostOfApp::CScanHostOfApp(COstrelvaApp* app) : m_pApp(app) {}
-CScanHostOfApp::~CScanHostOfApp() = default;
+CScanHostOfApp::~CScanHostOfApp()
+{
+    // The run engine keeps no pointer to the scan project that goes now.
+    if (m_pApp && m_pProject && m_pApp->GetRunEngine().GetSettings() == &m_pProject->GetSettings())
+        m_pApp->GetRunEngine().AttachSettings(nullptr);
+}
 
 CAnalAdvCapDoc& CScanHostOfApp::GetScanProject()
 {

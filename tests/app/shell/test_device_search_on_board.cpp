@@ -314,6 +314,20 @@ TEST_F(DeviceSearchOnBoard, ASearchThatFindsNothingEndsCleanly)
     ASSERT_GE(writes.size(), 2u);
     EXPECT_NE(writes.front() & 4, 0);
     EXPECT_EQ(writes.back() & 4, 0);
+
+    // The window closed, the run engine keeps no pointer to its scan
+    // project.
+    const CAnalPrjSettings* scanSettings = app.GetRunEngine().GetSettings();
+    ASSERT_NE(scanSettings, nullptr);
+    boxes->SetFallbackAnswer(IDNO);
+    view->GetFrame()->Close(true);
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CUSBDeviceViewDoc*>(doc))
+                return false;
+        return true;
+    }));
+    EXPECT_NE(app.GetRunEngine().GetSettings(), scanSettings);
 }
 
 } // namespace

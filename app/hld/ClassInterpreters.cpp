@@ -145,6 +145,16 @@ void CHLDHIDInterpreter::InterpretDescriptorObject(CTracePosition position, CObA
     AddItem(position, caption, CString());
 }
 
+void CHLDHIDInterpreter::DecodeClassDescriptor(const CByteArray& bytes, BYTE type, BYTE, BYTE, BYTE,
+                                               CObArray& packets) const
+{
+    if (type != 0x21)
+        return;
+    auto packet = std::make_unique<CUSBHIDPacket>(CUSBHIDPacket::ClassDescriptorKind);
+    packet->RestructBy(CAdvAnlzData(bytes));
+    packets.Add(packet.release());
+}
+
 // --- AT commands and PPP in encapsulated requests -----------------------------------------------
 
 namespace {

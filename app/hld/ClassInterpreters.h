@@ -68,6 +68,10 @@ public:
     // (a kind without a decoder) is dropped.
     void InterpretDescriptorObject(CTracePosition position, CObArray* packets,
                                    CUSBDesNonStandard* descriptor) override;
+    // Only the HID descriptor (type 0x21) of an interface: a class
+    // descriptor packet, kept whatever the decoder made of the bytes.
+    void DecodeClassDescriptor(const CByteArray& bytes, BYTE type, BYTE interfaceClass, BYTE subClass,
+                               BYTE protocol, CObArray& packets) const override;
 
 protected:
     CReqRespProtocolPacket* Decode(const CByteArray& bytes) const override;

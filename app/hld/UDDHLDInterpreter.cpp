@@ -284,6 +284,17 @@ void CUDDHLDInterpreter::InterpretDescriptorObject(CTracePosition position, CObA
     DecodeDescriptorBytes(position, bytes, packets, descriptor->GetDescriptorType());
 }
 
+void CUDDHLDInterpreter::DecodeClassDescriptor(const CByteArray& bytes, BYTE type, BYTE interfaceClass,
+                                               BYTE subClass, BYTE protocol, CObArray& packets) const
+{
+    if (!m_pEngine)
+        return;
+    auto packet = std::make_unique<CUDDPacket>();
+    m_pEngine->InterpretDescriptor(bytes, *packet, type, interfaceClass, subClass, protocol);
+    if (packet->GetNumberOfFileds() != 0)
+        packets.Add(packet.release());
+}
+
 void CUDDHLDInterpreter::DecodeControlCommand(const CTracePosition& position, CUSBTransfer* transfer,
                                               CObArray* packets)
 {

@@ -60,6 +60,9 @@ public:
     BOOL MatchesCommandEndpoint(BYTE endpoint, BYTE direction) const;
 
     void InterpretToPackets(CTracePosition position, CTracePosition* second, CObArray* packets) override;
+    // The script's descriptor decoding; a packet without fields is dropped.
+    void DecodeClassDescriptor(const CByteArray& bytes, BYTE type, BYTE interfaceClass, BYTE subClass,
+                               BYTE protocol, CObArray& packets) const override;
     void InterpretDescriptorObject(CTracePosition position, CObArray* packets,
                                    CUSBDesNonStandard* descriptor) override;
 

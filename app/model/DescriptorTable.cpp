@@ -196,14 +196,17 @@ void CDescriptorTable::decodeClassDescriptor(const CUSBDesStandard* descriptor, 
 {
     // The decoder assigned to the transfer's device decodes class-specific
     // descriptors: the user-defined decoding of an ASL script, or the HID
-    // decoder for HID descriptors (type 0x21). Neither descriptor decoder is
-    // part of the program yet, so every descriptor stays undecoded and
-    // takes no room.
+    // decoder for HID descriptors (type 0x21). Without an assignment the
+    // descriptor stays undecoded and takes no room.
     const CHLDInterpreter* interpreter = m_pTransfer ? m_pTransfer->GetInterpreter() : nullptr;
     const CHLDProtocolEndPoints* entry = interpreter ? interpreter->GetProtocolEntry() : nullptr;
     if (!entry || !descriptor)
         return;
-    (void)packets;
+    CByteArray bytes;
+    descriptor->GetData(bytes);
+    interpreter->DecodeClassDescriptor(bytes, descriptor->GetDescriptorType(), descriptor->GetInterfaceClass(),
+                                       descriptor->GetInterfaceSubClass(), descriptor->GetInterfaceProtocol(),
+                                       packets);
 }
 
 BOOL CDescriptorTable::IsClassDecoded(int index) const

@@ -167,6 +167,7 @@ void CHLDInterpreter::Interpret(CTracePosition) {}
 void CHLDInterpreter::InterpretToPackets(CTracePosition, CTracePosition*, CObArray*) {}
 
 void CHLDInterpreter::InterpretDescriptorObject(CTracePosition, CObArray*, CUSBDesNonStandard*) {}
+void CHLDInterpreter::DecodeClassDescriptor(const CByteArray&, BYTE, BYTE, BYTE, BYTE, CObArray&) const {}
 
 CTracePosition CHLDInterpreter::MapPosition(CTracePosition position)
 {

@@ -131,6 +131,12 @@ public:
     // SET_DESCRIPTOR request into the array. The base does nothing.
     virtual void InterpretDescriptorObject(CTracePosition position, CObArray* packets,
                                            CUSBDesNonStandard* descriptor);
+    // Decodes a class-specific descriptor met inside a configuration (the
+    // descriptor tables of a GET_DESCRIPTOR answer) into packets that the
+    // array's owner deletes: its bytes, its type, and the class, subclass
+    // and protocol of the interface it belongs to. The base gives none.
+    virtual void DecodeClassDescriptor(const CByteArray& bytes, BYTE type, BYTE interfaceClass, BYTE subClass,
+                                       BYTE protocol, CObArray& packets) const;
     // The position unchanged.
     virtual CTracePosition MapPosition(CTracePosition position);
     // Whether the interpreter runs a user's decoding script: an item it

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Writes the files of resources/SystemData/Simulation again: builds the
+# Writes the files of resources/SystemData/Simulation (and the scan project
+# of resources/SystemData/ScanDescriptor) again: builds the
 # program that scripts them (tests/support/make_simulation_files.cpp) and
 # runs it. BUILD_DIR overrides the build folder.
 set -euo pipefail

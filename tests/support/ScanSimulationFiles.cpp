@@ -1,6 +1,8 @@
 #include "support/ScanSimulationFiles.h"
 
 #include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/projects/AnalAdvCapDoc.h"
+#include "app/shell/ScanHostOfApp.h"
 #include "platform/Paths.h"
 #include "support/SimDeviceTree.h"
 
@@ -62,6 +64,19 @@ std::vector<std::string> ScanSimulationFileNames()
 bool ScanFullSpeedTree(CUSBDevScanner& scanner)
 {
     return Search(FullSpeedTree(), 1, scanner);
+}
+
+bool WriteScanProject(const std::string& path)
+{
+    CAnalAdvCapDoc project;
+    CScanHostOfApp::SetUpScanProject(project);
+    project.GetSettings().m_creationTime = CTime(2026, 1, 1, 0, 0, 0);
+    return project.OnSaveDocument(path.c_str()) != FALSE;
+}
+
+std::unique_ptr<scansim::SimDevice> FullSpeedSimulationTree()
+{
+    return FullSpeedTree();
 }
 
 bool WriteScanSimulationFiles(const std::string& folder, std::string* failed)

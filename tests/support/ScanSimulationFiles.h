@@ -6,10 +6,14 @@
 // reads over a simulated device tree, saved as a scan document saves it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class CUSBDevScanner;
+namespace scansim {
+struct SimDevice;
+}
 
 namespace capture_test {
 
@@ -17,6 +21,11 @@ std::vector<std::string> ScanSimulationFileNames();
 // Writes the files into folder; false, with the name in failed, when one
 // cannot be written or its search fails. Deterministic.
 bool WriteScanSimulationFiles(const std::string& folder, std::string* failed = nullptr);
+// The scan project "Scan.acp" that start-up copies into the user's
+// scan-descriptor folder: a new scan project with a fixed creation time.
+bool WriteScanProject(const std::string& path);
+// The device tree of "ScanFullSpeed.sdv".
+std::unique_ptr<scansim::SimDevice> FullSpeedSimulationTree();
 // The search of the full-speed file, into scanner (which must have no host
 // of its own): false when it fails.
 bool ScanFullSpeedTree(CUSBDevScanner& scanner);

@@ -1,8 +1,11 @@
 // Writes the recorded files the program reads without a board (demo
-// samples, protocol-error and inrush-current images) into a folder.
+// samples, protocol-error and inrush-current images, scan files) into a
+// folder, and the device searches' scan project into the ScanDescriptor
+// folder beside it.
 //
 //   make_simulation_files resources/SystemData/Simulation
 #include "platform/MessageBox.h"
+#include "support/ScanSimulationFiles.h"
 #include "support/SimulationFiles.h"
 
 #include <cstdio>
@@ -24,5 +27,12 @@ int main(int argc, char** argv)
     }
     for (const std::string& name : capture_test::SimulationFileNames())
         std::printf("%s\n", name.c_str());
+    const std::filesystem::path scan = std::filesystem::path(argv[1]).parent_path() / "ScanDescriptor";
+    std::filesystem::create_directories(scan);
+    if (!capture_test::WriteScanProject((scan / "Scan.acp").string())) {
+        std::fprintf(stderr, "could not write %s\n", (scan / "Scan.acp").string().c_str());
+        return 1;
+    }
+    std::printf("../ScanDescriptor/Scan.acp\n");
     return 0;
 }

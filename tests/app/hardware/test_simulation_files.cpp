@@ -2,12 +2,14 @@
 // byte for byte as shipped, and the readers without a board take them.
 #include "app/analysis/TADocument.h"
 #include "app/hardware/MemoryImages.h"
+#include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/USBSetting.h"
 #include "platform/Archive.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "support/CaptureBuilder.h"
 #include "support/CaptureSessions.h"
+#include "support/ScanSimulationFiles.h"
 #include "support/SimulationFiles.h"
 #include "support/TimingSimulationFile.h"
 #include "support/TempFolder.h"
@@ -50,6 +52,34 @@ TEST(SimulationFiles, TheGeneratorWritesTheShippedFiles)
         EXPECT_TRUE(shipped == ReadAll(fs::path(dir.Root()) / name))
             << "run resources/examples/regenerate-simulation.sh";
     }
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// The device searches' scan project: generated as shipped, copied by
+// start-up, and a project of a search's runs (no trigger, the whole pass
+// recorded).
+TEST(SimulationFiles, TheScanProjectIsShippedAndCopiedAtStartUp)
+{
+    ASSERT_FALSE(Shipped().empty());
+    platform::ScriptedMessageBoxes boxes;
+    testsupport::TempFolder dir;
+    const fs::path made = fs::path(dir.Root()) / "Scan.acp";
+    ASSERT_TRUE(capture_test::WriteScanProject(made.string()));
+    const fs::path shipped = fs::path(Shipped()).parent_path() / "ScanDescriptor" / "Scan.acp";
+    const std::string bytes = ReadAll(shipped);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == ReadAll(made)) << "run resources/examples/regenerate-simulation.sh";
+
+    CAnalAdvCapDoc project;
+    ASSERT_TRUE(project.OnOpenDocument(shipped.string().c_str()));
+    EXPECT_EQ(project.GetSettings().m_dwPreTrigger, 0u);
+    EXPECT_EQ(project.GetSettings().m_bWholeMemory, 0u);
+    EXPECT_EQ(project.GetSettings().m_dwSampleCount, 0x40000u);
+
+    testsupport::TempFolder user;
+    CUSBSetting settings;
+    settings.Start(std::getenv("OSTRELVA_RESOURCES"), user.Root());
+    EXPECT_TRUE(ReadAll(fs::path(settings.GetScanDescriptorDir().str()) / "Scan.acp") == bytes);
     EXPECT_EQ(boxes.Count(), 0u);
 }
 

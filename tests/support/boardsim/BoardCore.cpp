@@ -332,14 +332,20 @@ void BoardCore::OnCommand(std::uint8_t command)
 BoardCore::Answer BoardCore::Write(std::uint8_t group, std::uint32_t address, const std::uint8_t* data,
                                    std::size_t count)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     const Answer answer = Admit();
     const bool done = answer == Answer::Done;
     if (group == kControlGroup && address == kCommandAddress && count == 1) {
         Note(Op::Command, group, address, count, data, answer);
+        const bool runStart = done && data[0] == 180 && !UploadMode() && m_runStartHook;
         if (done) {
             Store(group, address, data, 1);
             OnCommand(data[0]);
+        }
+        if (runStart) {
+            const auto hook = m_runStartHook;
+            lock.unlock();
+            hook(*this);
         }
         return answer;
     }
@@ -707,6 +713,12 @@ void BoardCore::ClearFaults()
     m_stopped = false;
     m_refuseBitstreams = false;
     m_queuedReads.clear();
+}
+
+void BoardCore::SetRunStartHook(std::function<void(BoardCore&)> hook)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_runStartHook = std::move(hook);
 }
 
 } // namespace boardsim

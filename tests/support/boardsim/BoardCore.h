@@ -284,6 +284,12 @@ public:
     // Off: nothing is logged (long runs).
     void KeepLog(bool keep);
 
+    // --- what is attached to the exerciser port ------------------------------------------
+    // Called when command 180 starts a run (not an upload), after the
+    // command took effect and outside the board's lock: what is attached
+    // answers the exerciser's program and sets the capture up.
+    void SetRunStartHook(std::function<void(BoardCore&)> hook);
+
     // --- faults -------------------------------------------------------------------------
     // The n-th access from now (1 the next) fails.
     void FailAccess(int n);
@@ -383,6 +389,7 @@ private:
     // State reads left until the expansion memory's test ends; -1 when none
     // runs.
     int m_expansionPolls = -1;
+    std::function<void(BoardCore&)> m_runStartHook;
 };
 
 } // namespace boardsim

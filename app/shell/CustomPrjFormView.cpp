@@ -6,6 +6,7 @@
 #include "app/exerciser/CustomPrjDoc.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/RunEngine.h"
+#include "app/sequencer/AnalSeqPage.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/CustomPrjSheet.h"
 #include "app/shell/MainFrame.h"
@@ -97,19 +98,19 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
-    // Copy, Cut and Paste go to the active page while it takes them.
-    const std::pair<int, EEdit> edits[] = {{shellcmd::ID_EDIT_COPY, EEdit::Copy},
-                                          {shellcmd::ID_EDIT_CUT, EEdit::Cut},
-                                          {shellcmd::ID_EDIT_PASTE, EEdit::Paste}};
-    for (const auto& [command, edit] : edits) {
-        const EEdit kind = edit;
-        frame->Bind(wxEVT_UPDATE_UI, [this, kind](wxUpdateUIEvent& e) {
-            CCustomPrjSheet* sheet = GetSheet();
-            e.Enable(sheet && EditCommandEnabled(sheet->GetActivePageKind(), kind, false, false));
-        }, shellcmd::WxId(command));
-        const int id = command;
-        frame->Bind(wxEVT_MENU, [this, id](wxCommandEvent&) { onEdit(id); }, shellcmd::WxId(command));
+    // Copy, Cut and Paste go to the active page while it takes them; Export
+    // to the page that writes itself as text.
+    for (const int command : {shellcmd::ID_EDIT_COPY, shellcmd::ID_EDIT_CUT, shellcmd::ID_EDIT_PASTE}) {
+        frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(editEnabled(command)); },
+                    shellcmd::WxId(command));
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { onEdit(command); }, shellcmd::WxId(command));
     }
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        CCustomPrjSheet* sheet = GetSheet();
+        const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+        e.Enable(active == PageSequencer || active == PageTimingAnalyzer);
+    }, shellcmd::WxId(kExportCommand));
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, shellcmd::WxId(kExportCommand));
     frame->Show(true);
     return true;
 }
@@ -212,11 +213,41 @@ void CCustomPrjFormView::installPrintItem(bool install)
                 break;
             }
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
+        if (!file->FindItem(shellcmd::WxId(kExportCommand)))
+            m_pExportItem = file->Insert(pos + 1, shellcmd::WxId(kExportCommand), "&Export...",
+                                         "Export the active page as text");
     } else if (!install && m_pPrintItem) {
-        if (file->GetMenuItems().IndexOf(m_pPrintItem) != wxNOT_FOUND)
-            file->Destroy(m_pPrintItem);
-        m_pPrintItem = nullptr;
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
+            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
+                file->Destroy(*item);
+            *item = nullptr;
+        }
     }
+}
+
+namespace {
+
+EEdit editOf(int command)
+{
+    return command == shellcmd::ID_EDIT_COPY  ? EEdit::Copy
+           : command == shellcmd::ID_EDIT_CUT ? EEdit::Cut
+                                              : EEdit::Paste;
+}
+
+} // namespace
+
+bool CCustomPrjFormView::editEnabled(int command) const
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    if (active == PageSequencer) {
+        // Paste is offered whenever the page could take one: asking the
+        // system clipboard at every update would wait on it.
+        auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(PageSequencer));
+        if (page)
+            return command == shellcmd::ID_EDIT_PASTE ? !page->IsFullScreen() : page->CanCopy();
+    }
+    return EditCommandEnabled(active, editOf(command), false, false);
 }
 
 void CCustomPrjFormView::onEdit(int command)
@@ -225,12 +256,20 @@ void CCustomPrjFormView::onEdit(int command)
     if (!sheet)
         return;
     const auto active = sheet->GetActivePageKind();
-    const EEdit kind = command == shellcmd::ID_EDIT_COPY  ? EEdit::Copy
-                       : command == shellcmd::ID_EDIT_CUT ? EEdit::Cut
-                                                          : EEdit::Paste;
+    const EEdit kind = editOf(command);
     wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
     if (!page || !EditCommandEnabled(active, kind, false, false))
         return;
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
+        // The page marks the project itself when its states change.
+        if (kind == EEdit::Copy)
+            sequencer->Copy();
+        else if (kind == EEdit::Cut)
+            sequencer->Cut();
+        else
+            sequencer->Paste();
+        return;
+    }
     // The page's own handler, and not back up to the frame.
     wxCommandEvent forwarded(wxEVT_MENU, shellcmd::WxId(command));
     forwarded.SetEventObject(page);
@@ -239,6 +278,17 @@ void CCustomPrjFormView::onEdit(int command)
     if (handled && kind != EEdit::Copy)
         if (CCustomPrjDoc* project = GetProject())
             project->SetModifiedFlag(TRUE);
+}
+
+void CCustomPrjFormView::onExport()
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page))
+        sequencer->Export();
+    else if (auto* timing = dynamic_cast<CAnalTAPage*>(page))
+        timing->Export();
 }
 
 wxPrintout* CCustomPrjFormView::OnCreatePrintout()
@@ -256,7 +306,11 @@ void CCustomPrjFormView::onPrint()
         return;
     const auto active = sheet->GetActivePageKind();
     wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
-    if (page && PrintRouteOf(active) != EPrint::Nothing) {
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
+        sequencer->Print();
+    } else if (auto* timing = dynamic_cast<CAnalTAPage*>(page)) {
+        timing->PrintSettings();
+    } else if (page && PrintRouteOf(active) != EPrint::Nothing) {
         // The page prints itself (its own dialog, or the print flow it runs).
         wxCommandEvent forwarded(wxEVT_MENU, wxID_PRINT);
         forwarded.SetEventObject(page);
@@ -491,6 +545,14 @@ void CCustomPrjFormPanel::bindHandlers()
     }, ID_RELOAD_DATA_BLOCKS);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
+}
+
+void CCustomPrjFormPanel::EnableProtocolAnalyzerControls(bool enable)
+{
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pOutputLabel), static_cast<wxWindow*>(m_pOutputFile),
+                        static_cast<wxWindow*>(m_pOutputBrowse)})
+        if (w)
+            w->Enable(enable);
 }
 
 CCustomPrjSheet* CCustomPrjFormPanel::MakeSheet(CCustomPrjDoc* doc)

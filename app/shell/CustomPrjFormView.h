@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/exerciser/CustomPrjForm.h"
+#include "app/sequencer/AnalTAPage.h"
 #include "platform/Types.h"
 
 #include <functional>
@@ -54,6 +55,8 @@ class CCustomPrjFormView : public wxView
 
 public:
     static constexpr const char* kRunsNotYet = "Custom project runs are not available yet.";
+    // File > Export, on the pages that write themselves as text.
+    static constexpr int kExportCommand = 1003;
 
     using RunMaker = std::function<std::unique_ptr<ICustomPrjRun>(CCustomPrjFormView& view)>;
     // The program's run of custom projects; without one, Run says that runs
@@ -86,17 +89,22 @@ private:
     void InitView();
     void installPrintItem(bool install);
     void onEdit(int command);
+    bool editEnabled(int command) const;
     void onPrint();
+    void onExport();
 
     CCustomPrjFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CCustomPrjForm> m_form;
     std::unique_ptr<ICustomPrjRun> m_run;
     wxMenuItem* m_pPrintItem = nullptr;
+    wxMenuItem* m_pExportItem = nullptr;
     bool m_bInitialised = false;
 };
 
-// The form: the sheet and the run controls.
-class CCustomPrjFormPanel : public wxScrolledWindow
+// The form: the sheet and the run controls. The Timing Analyzer page
+// enables the protocol analyzer's output file controls while that analyzer
+// records.
+class CCustomPrjFormPanel : public wxScrolledWindow, public IProtocolAnalyzerControls
 {
 public:
     enum : int
@@ -141,6 +149,7 @@ public:
     void ShowMemorySize(const CCustomPrjForm& form);
     wxButton* GetRunButton() const { return m_pRun; }
     wxButton* GetAbortButton() const { return m_pAbort; }
+    void EnableProtocolAnalyzerControls(bool enable) override;
 
 private:
     void build();

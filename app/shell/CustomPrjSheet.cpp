@@ -3,7 +3,11 @@
 #include "app/exerciser/AnalCapSettings.h"
 #include "app/exerciser/CustomPrjDoc.h"
 #include "app/sequencer/AnalSeqPage.h"
+#include "app/sequencer/AnalTAPage.h"
 #include "app/shell/AnalCapDlg.h"
+#include "app/shell/MainFrame.h"
+
+#include <wx/app.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +40,27 @@ wxWindow* makeSequencerPage(CCustomPrjSheet* sheet, const SCustomPageContext& co
     return AddSequencerPage(sheet, settings);
 }
 
+// The Timing Analyzer page over the project's timing fields; the window's
+// protocol analyzer controls (its view, when it has them) follow its choice.
+wxWindow* makeTimingAnalyzerPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    CAnalPrjSettings* settings = context.settings;
+    if (!settings)
+        return nullptr;
+    STAPageSettings page;
+    page.fields = {&settings->m_bTimingAnalyzer,  &settings->m_bProtocolAnalyzer,       &settings->m_dwTimingOption,
+                   &settings->m_timingPatterns,   &settings->m_highSpeedTimingPatterns, &settings->m_strTimingOutput,
+                   &settings->m_bExternalClock};
+    page.mode = tapage::modeCustom;
+    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
+        page.mode = frame->GetModes().GetMode();
+    page.analyzerSpeed = [settings] { return settings->GetAnalyzerSpeed(); };
+    page.timingFilePath = [settings] { return settings->GetTimingFilePath(); };
+    page.setModified = context.markModified;
+    page.advancedView = dynamic_cast<IProtocolAnalyzerControls*>(sheet->GetParent());
+    return AddTimingAnalyzerPage(sheet, page);
+}
+
 std::array<SPageKind, PageCount>& pageKinds()
 {
     // The pages that come later set their makers here, one row each; until
@@ -44,6 +69,7 @@ std::array<SPageKind, PageCount>& pageKinds()
         std::array<SPageKind, PageCount> made;
         made[PageEasyCapture] = {&makeEasyCapturePage, CAnalCapDlg::kTitle};
         made[PageSequencer] = {&makeSequencerPage, "Sequencer"};
+        made[PageTimingAnalyzer] = {&makeTimingAnalyzerPage, "Timing Analyzer"};
         return made;
     }();
     return kinds;

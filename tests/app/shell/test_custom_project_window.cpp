@@ -3,20 +3,28 @@
 // real clicks in its run controls, File > Save, Setting > Set As Default
 // Project, Configuration > Custom Mode with the Standard bar's "Last saved
 // project", Run with the run-status indicator, File > Print and the Edit
-// commands going to the active page, and what the window draws.
+// commands going to the active page, and what the window draws. The
+// Sequencer and Timing Analyzer tabs of a project whose template has them:
+// copy and paste of a state, File > Print to a PDF file, the analyzer
+// choice and File > Export.
 #include "GtkSupport.h"
 #include "app/exerciser/CustomPrjDoc.h"
 #include "app/hardware/HwStatusPanel.h"
 #include "app/projects/RunEngine.h"
+#include "app/sequencer/AnalSeqPage.h"
+#include "app/sequencer/AnalTAPage.h"
+#include "app/sequencer/SeqTextCtrl.h"
 #include "app/shell/CustomPrjFormView.h"
 #include "app/shell/CustomPrjSheet.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
+#include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 
@@ -24,6 +32,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <wx/button.h>
@@ -70,6 +79,27 @@ CCustomPrjSheet::PageMaker CountingPage(const char* name, SCounts* counts)
     };
 }
 
+// The pixels of a state's name drawn in the sequencer text's name colour
+// (navy) at its first occurrence; 0 when the text has no such name.
+int NamePixels(CSeqTextCtrl* editor, const char* name)
+{
+    const int at = editor->GetModelText().Find(name);
+    if (at < 0)
+        return 0;
+    editor->EnsureVisible(editor->LineFromPosition(editor->ToPosition(at)));
+    editor->Refresh();
+    PumpFor(200);
+    const wxPoint p = editor->ClientToScreen(editor->PointOfOffset(at));
+    const int line = editor->TextHeight(0);
+    const wxImage image = testsupport::CaptureScreen(wxRect(p, wxSize(line * 4, line)));
+    const unsigned char* px = image.GetData();
+    int count = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, px += 3)
+        if (std::abs(px[0] - 0) <= 30 && std::abs(px[1] - 0) <= 30 && std::abs(px[2] - 128) <= 30)
+            ++count;
+    return count;
+}
+
 class CustomProjectWindow : public testsupport::CTraceShellTest
 {
 protected:
@@ -94,7 +124,7 @@ protected:
 
     // A kind-0 project file whose template selects the components.
     fs::path WriteProject(const char* name, const std::vector<BYTE>& selected, DWORD activePage,
-                          DWORD sampleCount = 1000)
+                          DWORD sampleCount = 1000, const std::function<void(CAnalPrjSettings&)>& adjust = {})
     {
         const fs::path file = m_home->Root() / name;
         CCustomPrjDoc doc;
@@ -108,6 +138,8 @@ protected:
         info.AddComponentStates(states);
         doc.GetData().GetSettings()->m_dwProjectWord = activePage;
         doc.GetData().GetSettings()->m_dwSampleCount = sampleCount;
+        if (adjust)
+            adjust(*doc.GetData().GetSettings());
         EXPECT_TRUE(doc.OnSaveDocument(file.c_str()));
         return file;
     }
@@ -158,6 +190,25 @@ protected:
         wxUIActionSimulator sim;
         sim.Text(text);
         PumpFor(200);
+    }
+
+    // A real click on the sheet's tab of a page kind.
+    bool ClickTab(CCustomPrjSheet* sheet, EPage kind)
+    {
+        const int index = sheet->FindPage(sheet->GetPageWindow(kind));
+        if (index < 0)
+            return false;
+        // The tab row lies above the pages: the first point there that the
+        // notebook finds on the tab.
+        const int rowBottom = sheet->GetPage(0)->GetPosition().y;
+        for (int y = 4; y < std::max(rowBottom, 8); y += 4)
+            for (int x = 4; x < sheet->GetClientSize().x; x += 6)
+                if (sheet->HitTest(wxPoint(x, y)) == index) {
+                    testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 10, y + 4)));
+                    PumpFor(300);
+                    return sheet->GetSelection() == index;
+                }
+        return false;
     }
 
     std::vector<wxString> Tabs(CCustomPrjSheet* sheet)
@@ -480,3 +531,125 @@ TEST_F(CustomProjectWindow, TheWindowIsDrawnWithItsSheetAboveTheRunControls)
 }
 
 } // namespace
+
+// A template with the advanced capture and the timing analyzer: the
+// Sequencer tab copies State1 with Ctrl+C, pastes it with Ctrl+V as State2
+// (drawn), prints to a PDF file through File > Print, and Edit > Cut takes
+// the state out again.
+TEST_F(CustomProjectWindow, SequencerTabCopiesPastesCutsAndPrints)
+{
+    const fs::path file = WriteProject("sequencer.cpr", {0, 4}, 1);
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    const std::vector<wxString> tabs = Tabs(sheet);
+    const auto sequencerTab = std::find(tabs.begin(), tabs.end(), "Sequencer");
+    ASSERT_NE(sequencerTab, tabs.end());
+    EXPECT_NE(std::find(sequencerTab, tabs.end(), "Timing Analyzer"), tabs.end()) << "after the Sequencer tab";
+    EXPECT_EQ(sheet->GetActivePageKind(), PageTimingAnalyzer);
+
+    ASSERT_TRUE(ClickTab(sheet, PageSequencer));
+    auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(PageSequencer));
+    ASSERT_NE(page, nullptr);
+    CSeqTextCtrl* editor = page->GetEditor();
+    ASSERT_TRUE(PumpUntil([&] { return editor->IsShownOnScreen() && editor->GetLength() > 0; }));
+    CSequencer& sequencer = view->GetProject()->GetData().GetSettings()->m_sequencer;
+    ASSERT_EQ(sequencer.GetStateCount(), 2);
+    EXPECT_FALSE(view->GetProject()->IsModified());
+
+    // State1 (it sets the trigger) under the caret, copied with Ctrl+C.
+    const int otherwise = editor->GetModelText().Find("Otherwise", editor->GetModelText().Find("State1 {"));
+    ASSERT_GT(otherwise, 0);
+    testsupport::ClickAtScreen(
+        editor->ClientToScreen(editor->PointOfOffset(otherwise + 2) + wxPoint(2, editor->TextHeight(0) / 2)));
+    PumpFor(200);
+    ASSERT_EQ(page->GetLogic().GetCurrentState(), 1);
+    wxUIActionSimulator sim;
+    sim.Char('c', wxMOD_CONTROL);
+    PumpFor(200);
+    ASSERT_TRUE(platform::GetClipboard().HasFormat("Sequencer Page"));
+    EXPECT_EQ(NamePixels(editor, "State2"), 0);
+
+    // Ctrl+V: State2 with State1's actions, drawn; the project is changed.
+    sim.Char('v', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return sequencer.GetStateCount() == 3; }, 2000));
+    EXPECT_NE(sequencer.GetState(2)->GetAction(CSeqState::SetTrigger), 0u);
+    EXPECT_GT(NamePixels(editor, "State2"), 20);
+    EXPECT_TRUE(view->GetProject()->IsModified());
+    testsupport::SaveWindowCapture(view->GetPanel(), "custom-project-sequencer-pasted.png");
+
+    // File > Print: the page's text on a PDF page.
+    testsupport::TempFolder folder;
+    const std::string pdf = folder.Path("sequencer.pdf");
+    page->m_print = [&](wxPrintout& printout) {
+        return testsupport::printToPdf(printout, pdf) ? pageprint::EPrintResult::Printed
+                                                      : pageprint::EPrintResult::Failed;
+    };
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    ASSERT_EQ(testsupport::pdfPages(pdf), 1);
+    const std::string printed = testsupport::pdfText(pdf);
+    EXPECT_NE(printed.find("Ostrelva Software - Sequencer"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("State2 {"), std::string::npos) << printed;
+
+    // Edit > Cut with State2 under the caret takes it out, and the drawing.
+    const int pasted = editor->GetModelText().Find("Otherwise", editor->GetModelText().Find("State2 {"));
+    ASSERT_GT(pasted, 0);
+    editor->EnsureVisible(editor->LineFromPosition(editor->ToPosition(pasted)));
+    PumpFor(100);
+    testsupport::ClickAtScreen(
+        editor->ClientToScreen(editor->PointOfOffset(pasted + 2) + wxPoint(2, editor->TextHeight(0) / 2)));
+    PumpFor(200);
+    ASSERT_EQ(page->GetLogic().GetCurrentState(), 2);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Cut"}));
+    ASSERT_TRUE(PumpUntil([&] { return sequencer.GetStateCount() == 2; }, 2000));
+    EXPECT_EQ(NamePixels(editor, "State2"), 0);
+}
+
+// The Timing Analyzer tab of a timing-only project: the window's protocol
+// analyzer output is off until a real click on "Protocol Analyzer" turns
+// that analyzer on (the project changed); File > Export writes the page's
+// settings text.
+TEST_F(CustomProjectWindow, TimingAnalyzerTabChoosesTheAnalyzersAndExports)
+{
+    const fs::path file = WriteProject("timing.cpr", {0, 4}, 0, 1000, [](CAnalPrjSettings& settings) {
+        settings.m_bTimingAnalyzer = 1;
+        settings.m_bProtocolAnalyzer = 0;
+    });
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageTimingAnalyzer));
+    auto* page = dynamic_cast<CAnalTAPage*>(sheet->GetPageWindow(PageTimingAnalyzer));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(sheet->GetPageText(static_cast<size_t>(sheet->FindPage(page))), "Timing Analyzer");
+    CAnalPrjSettings& settings = *view->GetProject()->GetData().GetSettings();
+    auto* output = Control<wxWindow>(view, CCustomPrjFormPanel::ID_OUTPUT_FILE);
+    auto* browse = Control<wxWindow>(view, CCustomPrjFormPanel::ID_OUTPUT_BROWSE);
+    ASSERT_TRUE(output && browse);
+    EXPECT_TRUE(output->IsShown());
+    EXPECT_FALSE(output->IsEnabled()) << "the protocol analyzer does not record";
+    EXPECT_FALSE(browse->IsEnabled());
+    EXPECT_FALSE(view->GetProject()->IsModified());
+
+    ClickControl(page->GetControl(CAnalTAPage::idProtocol));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bProtocolAnalyzer == 1; }));
+    EXPECT_EQ(settings.m_bTimingAnalyzer, 0u);
+    EXPECT_TRUE(output->IsEnabled());
+    EXPECT_TRUE(browse->IsEnabled());
+    EXPECT_FALSE(page->GetControl(CAnalTAPage::idOutputFile)->IsEnabled());
+    EXPECT_TRUE(view->GetProject()->IsModified());
+    testsupport::SaveWindowCapture(view->GetPanel(), "custom-project-timing-analyzer.png");
+
+    // Edit offers nothing here; File > Export writes the choice.
+    EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Copy"}));
+    testsupport::TempFolder folder;
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.Root(), "timing.txt"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
+    const std::string path = folder.Path("timing.txt");
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(path) && fs::file_size(path) > 0; }, 20000));
+    const std::string text = ReadAll(path);
+    EXPECT_NE(text.find("Text File For Timing Analyzer Setting"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tProtocol Analyzer: Enable"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tTiming Analyzer: Disable"), std::string::npos) << text;
+}

@@ -1064,6 +1064,7 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
         PrepareFieldFormatMenu(menu, rowdisplay::FieldFormatState(m_click.field));
         break;
     default:
+        m_window.PrepareOwnMenu(outcome.menu, menu);
         break;
     }
     if (outcome.resetPosition) {
@@ -1106,6 +1107,15 @@ bool CRowWindowController::runAsViewCommand(int command)
 }
 
 bool CRowWindowController::RunCommand(int command)
+{
+    // The viewer's handling first, then the window's own (the program
+    // editor's editing commands).
+    const bool viewer = runViewerCommand(command);
+    const bool own = m_window.OnMenuCommand(command);
+    return viewer || own;
+}
+
+bool CRowWindowController::runViewerCommand(int command)
 {
     using namespace rowmenus;
     // An open drop-down list closes; its last choice stays applied.

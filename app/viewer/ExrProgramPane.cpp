@@ -542,7 +542,6 @@ void CExrProgramPane::SetSplitView(BOOL transferView)
         m_pRecord->GetTransfers().Copy(*m_pProgram);
         builder.ExpandToSplits(&m_pRecord->GetTransfers());
     }
-    m_nTransferView = transferView ? 1 : 0;
 }
 
 void CExrProgramPane::OnViewToggle()
@@ -551,7 +550,8 @@ void CExrProgramPane::OnViewToggle()
     ClearRows();
     if (m_pCanvas)
         m_pCanvas->EndEditing();
-    SetSplitView(m_nTransferView ? FALSE : TRUE);
+    m_nTransferView = m_nTransferView ? 0 : 1;
+    SetSplitView(m_nTransferView ? TRUE : FALSE);
     enableButton(IdTransferPopup, m_nTransferView != 0);
     if (auto* b = dynamic_cast<wxButton*>(GetControl(IdViewToggle)))
         b->SetLabel(m_nTransferView ? "V" : "v");

@@ -99,7 +99,8 @@ void CExrProgramWnd::AddOrInsert(int id)
         wxScrollBar* bar = m_pProgramPane->GetVScrollBar();
         const int total = pane->GetTotalRowCount();
         const int page = std::max(1, exreditor::VisibleRowCount(GetClientSize().y, m_pSettings ? m_pSettings->m_nRowHeight : 35));
-        bar->SetThumbPosition(exreditor::ClampScrollPosition(total, total, page));
+        if (total > bar->GetThumbPosition() + page)
+            bar->SetScrollbar(exreditor::ClampScrollPosition(total, total, page), page, std::max(total + 1, page), page);
     }
     pane->FillRows(TRUE, FALSE);
     SetFocus();
@@ -223,6 +224,59 @@ bool CExrProgramWnd::OnMenuCommand(int command)
         return true;
     }
     return false;
+}
+
+const std::vector<int>& CExrProgramWnd::LaterCommands()
+{
+    static const std::vector<int> later = {rowmenus::kBitWidth, rowmenus::kPaste, rowmenus::kImportProgram,
+                                           rowmenus::kAdvancedRefresh};
+    return later;
+}
+
+void CExrProgramWnd::PrepareOwnMenu(int menu, rowmenus::CMenuModel& model)
+{
+    using namespace rowmenus;
+    CExrProgramPane* pane = m_pProgramPane;
+    CTransferList* list = GetProgramList();
+    if (!pane || !list)
+        return;
+    const CTracePosition& p = m_current;
+    const bool notHigh = pane->GetProgramSpeed() != 0;
+    if (menu == kProgramCellMenu) {
+        SProgramCellState state;
+        const CUSBTransfer* transfer = list->GetAt(p.GetTransferIndex());
+        state.canCopyItem = transfer != nullptr;
+        state.hasSelection = HasSelection() != FALSE;
+        state.canEditItem = transfer && m_builder.IsCommandEnabled(p.GetTransferIndex(), p.GetSplitIndex(),
+                                                                   p.GetTransactionIndex(), p.GetPacketIndex(),
+                                                                   B::CommandDelete);
+        state.notHighSpeed = notHigh;
+        state.ownerMode = pane->GetEditorKind();
+        state.fixedSpeedBoard = pane->IsFixedSpeedBoard() != FALSE;
+        state.dataStage.packetLevel = p.GetPacketIndex() >= 0;
+        state.dataStage.transferExists = transfer != nullptr;
+        state.dataStage.transferKind = transfer ? transfer->GetType() : 0;
+        state.dataStage.namesTransaction = p.GetTransactionIndex() >= 0;
+        state.dataStage.namesSplit = p.GetSplitIndex() >= 0;
+        state.dataStage.splitIndex = p.GetSplitIndex();
+        state.dataBlockTransfer = transfer && p.GetSplitIndex() < 0;
+        state.usesDataBlock = transfer && transfer->GetDataPattern().UsesDataBlock();
+        PrepareProgramCellMenu(model, state);
+    } else if (menu == kProgramBackgroundMenu) {
+        SProgramBackgroundState state;
+        state.fullScreen = pane->IsFullScreen() != FALSE;
+        state.expandFlags = pane->GetExpandFlags();
+        state.notHighSpeed = notHigh;
+        state.hasSelection = HasSelection() != FALSE;
+        state.ownerMode = pane->GetEditorKind();
+        state.autoToggle = list->m_bAutoToggle != FALSE;
+        state.fixedSpeedBoard = pane->IsFixedSpeedBoard() != FALSE;
+        PrepareProgramBackgroundMenu(model, state);
+    } else {
+        return;
+    }
+    for (int id : LaterCommands())
+        model.Enable(id, false);
 }
 
 void CExrProgramWnd::OnDoubleClick(UINT flags, const CPoint& point)

@@ -49,6 +49,10 @@ public:
     BOOL CheckDataToggles();
     void CorrectDataToggles(int mode);
     void OnDoubleClick(UINT flags, const CPoint& point) override;
+    void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;
+    // Commands that come with later parts of the editor (bit widths, the
+    // refresh commands, paste, import, printing): shown disabled.
+    static const std::vector<int>& LaterCommands();
 
 private:
     void markModified();

@@ -12,6 +12,12 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/AnalPrjSettings.h"
+#include "app/controls/NumericEdit.h"
+#include "app/model/USBPacket.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/viewer/AnalExrSplitsPage.h"
 #include "app/viewer/ExrProgramPane.h"
 #include "app/viewer/RowContextMenus.h"
@@ -29,6 +35,7 @@
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
+#include <wx/scrolbar.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -241,6 +248,7 @@ TEST_F(ProgramEditorPage, RightClickInsertsBeforeTheRowAndDeleteRemovesTheCursor
     ASSERT_NE(controller, nullptr);
     const int insertBulkIn = rowmenus::ItemCommandId(3, 0, true);
     bool offered = false;
+    bool laterDisabled = false;
     controller->m_chooseCommand = [&](const rowmenus::CMenuModel& menu) {
         const rowmenus::SMenuItem* insert = nullptr;
         for (const auto& item : menu.Items())
@@ -251,9 +259,11 @@ TEST_F(ProgramEditorPage, RightClickInsertsBeforeTheRowAndDeleteRemovesTheCursor
                 if (sub.popup && sub.text.str() == std::string("&Transaction"))
                     for (const auto& entry : sub.children)
                         offered = offered || entry.id == insertBulkIn;
+        laterDisabled = !menu.IsEnabled(rowmenus::kBitWidth) && !menu.IsEnabled(rowmenus::kPaste);
         return offered ? insertBulkIn : -1;
     };
     ClickRows(RowPoint(1), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(laterDisabled) << "Bit Width and Paste come later: disabled";
     controller->m_chooseCommand = nullptr;
     ASSERT_TRUE(offered) << "the row's popup offers Insert > Transaction > BULK IN";
     ASSERT_EQ(Program().GetCount(), 3);
@@ -396,6 +406,72 @@ TEST_F(ProgramEditorPage, DeviceEmulationProgramAtHighSpeedIsTimedAtHighSpeed)
     m_settings->SetExerciserSpeed(1);
     m_page->OnSetActive();
     EXPECT_EQ(m_settings->m_dwSpeedItemCode, static_cast<DWORD>(B::CommandFullSpeedTiming));
+}
+
+TEST_F(ProgramEditorPage, AFieldCommittedByEnterIsOneStepThatUndoTakesBack)
+{
+    AddTransfer(CUSBTransfer::TypeControl);
+    Pane().FillRows(TRUE, FALSE);
+    testsupport::PumpFor(100);
+    auto transferRow = [&]() -> CTransferRowRenderer* {
+        return Pane().GetRows().empty() ? nullptr : dynamic_cast<CTransferRowRenderer*>(Pane().GetRows().front().get());
+    };
+    auto centre = [](const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    ASSERT_NE(transferRow(), nullptr);
+    // Clicks on the expand boxes open the transfer, then its setup stage.
+    ClickRows(centre(transferRow()->GetExpandBox()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return transferRow() && transferRow()->GetSubRowCount() >= 2; }));
+    auto setupRow = [&]() -> CTransactionRowRenderer* {
+        auto* split = transferRow() ? dynamic_cast<CSplitRowRenderer*>(transferRow()->GetSubRow(0)) : nullptr;
+        return split ? split->GetSubRowOf(0) : nullptr;
+    };
+    ASSERT_NE(setupRow(), nullptr);
+    ClickRows(centre(setupRow()->GetExpandBox()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return setupRow() && setupRow()->GetSubRowOf(0) != nullptr; }));
+    CPacketRowRenderer* token = setupRow()->GetSubRowOf(0);
+    CCellEditor* address = token->FindOwnCell(CUSBPacket::FieldAddress);
+    ASSERT_NE(address, nullptr);
+    const auto before = Snapshot(Program());
+
+    ClickRows(centre(address->GetValueRect()));
+    CNumericEdit* box = Canvas().GetEditBox().GetControl();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return box && box->IsShown(); }));
+    box->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("1A");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return box->GetValue() == "1A"; }));
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !box->IsShown(); }));
+    EXPECT_EQ(Program().GetAt(0)->GetDeviceAddress(), 0x1A);
+    CExrEditHistory& history = *Canvas().GetEditHistory();
+    ASSERT_EQ(history.GetUndoCount(), 2) << "the add and the one modify step";
+    EXPECT_EQ(history.GetNewestStep()->action, CExrEditHistory::ActionModify);
+
+    Key('Z', wxMOD_CONTROL);
+    ASSERT_EQ(Program().GetCount(), 1);
+    EXPECT_EQ(Program().GetAt(0)->GetDeviceAddress(), 0) << "Undo takes the edit back";
+    EXPECT_EQ(Program().GetAt(0)->GetSetupDataText(2), before.front()->GetSetupDataText(2));
+    EXPECT_EQ(history.GetUndoCount(), 1);
+}
+
+TEST_F(ProgramEditorPage, ScrollBarMovesThroughALongProgram)
+{
+    Pane().SetRepeatCount(60);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    ASSERT_EQ(Program().GetCount(), 60);
+    wxScrollBar* bar = Pane().GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    // An Add brings the end of the program into view.
+    EXPECT_GT(bar->GetThumbPosition(), 0);
+    EXPECT_EQ(Pane().GetRows().back()->GetRecordIndex(), 59);
+    // Back to the top, then a real click on the bar's lower arrow: one row.
+    bar->SetThumbPosition(0);
+    Pane().FillRows(TRUE, FALSE);
+    EXPECT_EQ(Pane().GetRows().front()->GetRecordIndex(), 0);
+    const wxRect r = bar->GetScreenRect();
+    testsupport::ClickAtScreen(wxPoint(r.x + r.width / 2, r.GetBottom() - 5));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bar->GetThumbPosition() > 0; }));
+    EXPECT_EQ(Pane().GetRows().front()->GetRecordIndex(), bar->GetThumbPosition()) << "one row per transfer";
 }
 
 } // namespace

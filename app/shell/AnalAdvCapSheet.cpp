@@ -4,6 +4,7 @@
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/shell/AnalCapSheet.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/viewer/AnalExrSplitsPage.h"
 
 #include <algorithm>
 #include <array>
@@ -36,6 +37,12 @@ wxWindow* makeSequencerPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSetti
     return AddSequencerPage(sheet, page);
 }
 
+// The exerciser program editor over the project's program.
+wxWindow* makeExerciserProgramPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)
+{
+    return settings ? MakeExerciserProgramPage(parent, doc, settings) : nullptr;
+}
+
 std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
 {
     // The packets, exerciser program, timing analyzer, settings and note
@@ -45,7 +52,7 @@ std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
         std::array<SPageKind, advcapsheet::PageCount> made;
         made[advcapsheet::PagePackets].title = "Packet";
         made[advcapsheet::PageSequencer] = {&makeSequencerPage, "Sequencer"};
-        made[advcapsheet::PageExerciserProgram].title = "Exerciser Program";
+        made[advcapsheet::PageExerciserProgram] = {&makeExerciserProgramPage, "Exerciser Program"};
         made[advcapsheet::PageTimingAnalyzer].title = "Timing Analyzer";
         made[advcapsheet::PageSettings].title = "Settings";
         made[advcapsheet::PageNote].title = "Project Note";

@@ -5,6 +5,7 @@
 #include "app/viewer/ExrProgramPane.h"
 
 #include <wx/choice.h>
+#include <wx/notebook.h>
 
 CAnalExrSplitsPage::CAnalExrSplitsPage(wxWindow* parent, wxDocument* document, CAnalPrjSettings* settings)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
@@ -29,10 +30,37 @@ CAnalExrSplitsPage::CAnalExrSplitsPage(wxWindow* parent, wxDocument* document, C
         event.Skip();
         EndCellEdit();
     });
+    // In a sheet the page is bound again whenever it becomes the active
+    // page, and an edit in progress is committed when it is left.
+    if (auto* sheet = dynamic_cast<wxNotebook*>(parent)) {
+        m_pSheet = sheet;
+        sheet->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAnalExrSplitsPage::onPageChanged, this);
+        sheet->Bind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CAnalExrSplitsPage::onPageChanging, this);
+    }
     OnApply();
 }
 
-CAnalExrSplitsPage::~CAnalExrSplitsPage() = default;
+CAnalExrSplitsPage::~CAnalExrSplitsPage()
+{
+    if (m_pSheet) {
+        m_pSheet->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CAnalExrSplitsPage::onPageChanged, this);
+        m_pSheet->Unbind(wxEVT_NOTEBOOK_PAGE_CHANGING, &CAnalExrSplitsPage::onPageChanging, this);
+    }
+}
+
+void CAnalExrSplitsPage::onPageChanged(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    if (m_pSheet && event.GetEventObject() == m_pSheet && m_pSheet->GetCurrentPage() == this)
+        OnSetActive();
+}
+
+void CAnalExrSplitsPage::onPageChanging(wxBookCtrlEvent& event)
+{
+    event.Skip();
+    if (m_pSheet && event.GetEventObject() == m_pSheet && m_pSheet->GetCurrentPage() == this)
+        OnKillActive();
+}
 
 void CAnalExrSplitsPage::OnSetActive()
 {

@@ -11,7 +11,9 @@
 class CAnalPrjSettings;
 class CExrProgramPane;
 class CTransferList;
+class wxBookCtrlEvent;
 class wxDocument;
+class wxNotebook;
 
 class CAnalExrSplitsPage : public wxPanel
 {
@@ -43,6 +45,11 @@ public:
     void ClearProgram();
 
 private:
+    void onPageChanged(wxBookCtrlEvent& event);
+    void onPageChanging(wxBookCtrlEvent& event);
+
+    // The sheet the page is in (nullptr outside a notebook).
+    wxNotebook* m_pSheet = nullptr;
     CAnalPrjSettings* m_pSettings = nullptr;
     CExrProgramPane* m_pPane = nullptr;
 };

@@ -396,7 +396,7 @@ bool CExrProgramPane::OnInitDialog()
     const std::pair<int, const char*> labels[] = {{int(IdPacketPopup), "P"},   {IdEventPopup, "E"}, {IdTransactionPopup, "T"},
                                                   {IdSplitPopup, "S"},    {IdTransferPopup, "X"}, {IdUndo, "U"},
                                                   {IdRedo, "R"},          {IdViewToggle, "V"}, {IdAddInsertToggle, "A"},
-                                                  {IdDelete, "D"},        {kFullViewButton, "F"}};
+                                                  {IdDelete, "D"},        {kFullViewButton, "F"}, {int(IdEndpoints), "EP"}};
     for (const auto& [id, label] : labels)
         if (auto* b = dynamic_cast<wxButton*>(GetControl(id)))
             b->SetLabel(label);
@@ -415,22 +415,28 @@ bool CExrProgramPane::OnInitDialog()
 
 void CExrProgramPane::layoutToolbar()
 {
-    int x = 0;
+    // One row: the shown buttons, the speed box and the repeat count, all
+    // of the height of the tallest, so that the rows start below them.
     int height = 22;
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pSpeed), static_cast<wxWindow*>(m_pRepeat)})
+        if (w)
+            height = std::max(height, w->GetBestSize().y);
+    int x = 0;
     for (const auto& [id, window] : m_controls) {
         (void)id;
         if (window && dynamic_cast<wxButton*>(window) && window->IsShown()) {
-            window->Move(x, 0);
-            x += window->GetSize().x + 1;
-            height = std::max(height, window->GetSize().y);
+            window->SetSize(x, 0, 40, height);
+            x += 41;
         }
     }
     if (m_pSpeed) {
-        m_pSpeed->Move(x + 4, 0);
-        x += m_pSpeed->GetSize().x + 6;
+        m_pSpeed->SetSize(x + 4, 0, -1, height);
+        x += m_pSpeed->GetSize().x + 8;
     }
     if (m_pRepeat)
-        m_pRepeat->Move(x, 0);
+        m_pRepeat->SetSize(x, 0, -1, height);
+    CalcLayout();
+    MoveChildren();
 }
 
 void CExrProgramPane::SetupHostEditor()

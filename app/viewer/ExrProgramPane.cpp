@@ -1,5 +1,6 @@
 #include "app/viewer/ExrProgramPane.h"
 
+#include "app/capture/TraceInventory.h"
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
@@ -9,6 +10,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/ExrProgram.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/tracedoc/TraceStatistics.h"
 #include "app/viewer/RowContextMenus.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/controls/NumericEdit.h"
@@ -316,6 +318,21 @@ CExrProgramPane::CExrProgramPane(wxDocument* document, CTransferList* program, C
 CExrProgramPane::~CExrProgramPane()
 {
     ClearRows();
+}
+
+CTraceInventory* CExrProgramPane::PrepareSearchInventory()
+{
+    if (!m_pProgram)
+        return nullptr;
+    if (!m_pStatistics) {
+        m_pStatistics = std::make_unique<CTraceStatistics>();
+        m_pSearchInventory = std::make_unique<CTraceInventory>();
+    }
+    m_pStatistics->RemoveAll();
+    m_pStatistics->Reset(1);
+    m_pStatistics->AddPage(0, m_pProgram);
+    m_pSearchInventory->SetDelegate(m_pStatistics.get());
+    return m_pSearchInventory.get();
 }
 
 void CExrProgramPane::AttachProgram(CTransferList* list, CAnalPrjSettings* settings)

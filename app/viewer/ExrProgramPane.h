@@ -21,6 +21,8 @@ class CAnalPrjSettings;
 class CEndpointTable;
 class CExrProgram;
 class CExrProgramPane;
+class CTraceInventory;
+class CTraceStatistics;
 class wxChoice;
 class wxSpinCtrl;
 
@@ -194,6 +196,8 @@ public:
     CTraceEngine* GetTraceEngine() override { return nullptr; }
     CBookmarkList* GetBookmarks() override { return nullptr; }
     void OnRowsVScroll(wxEventType type, int position) override;
+    // The program's statistics, counted again from the program.
+    CTraceInventory* PrepareSearchInventory() override;
 
 protected:
     bool OnInitDialog() override;
@@ -213,6 +217,10 @@ private:
     wxChoice* m_pSpeed = nullptr;
     wxSpinCtrl* m_pRepeat = nullptr;
     CTracePosition m_ownCursor;
+    // The statistics the search inventory asks (declared first: they go
+    // after the inventory).
+    std::unique_ptr<CTraceStatistics> m_pStatistics;
+    std::unique_ptr<CTraceInventory> m_pSearchInventory;
     int m_nEditorKind = 0;
     int m_nAddMode = 1;
     int m_nTransferView = 1;

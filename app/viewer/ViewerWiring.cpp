@@ -490,6 +490,8 @@ int CPaneController::OnSearch()
     auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
     if (trace && trace->GetTraceDocument())
         dialog.SetInventory(&trace->GetTraceDocument()->GetInventory());
+    else if (CTraceInventory* inventory = m_pane.PrepareSearchInventory())
+        dialog.SetInventory(inventory);
     dialog.SetTraceState(m_pane.IsTraceSaved() != FALSE, m_pane.GetTraceEngine() != nullptr);
     if (app)
         dialog.SetMnemonicSet(&app->GetSettings().GetMnemonics());

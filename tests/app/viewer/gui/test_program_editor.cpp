@@ -18,6 +18,8 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
+#include "app/search/SearchDlg.h"
+#include "app/model/SearchPattern.h"
 #include "app/viewer/AnalExrSplitsPage.h"
 #include "app/viewer/ExrProgramPane.h"
 #include "app/viewer/RowContextMenus.h"
@@ -472,6 +474,48 @@ TEST_F(ProgramEditorPage, ScrollBarMovesThroughALongProgram)
     testsupport::ClickAtScreen(wxPoint(r.x + r.width / 2, r.GetBottom() - 5));
     ASSERT_TRUE(testsupport::PumpUntil([&] { return bar->GetThumbPosition() > 0; }));
     EXPECT_EQ(Pane().GetRows().front()->GetRecordIndex(), bar->GetThumbPosition()) << "one row per transfer";
+}
+
+TEST_F(ProgramEditorPage, SearchFromTheBackgroundPopupFindsAnItemOfTheProgram)
+{
+    AddTransfer(CUSBTransfer::TypeControl);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    Pane().FillRows(TRUE, FALSE);
+    testsupport::PumpFor(100);
+    // The criterion the dialog starts from: an IN token.
+    CSearchPattern& criterion = Pane().GetDisplaySettings()->GetSearchCriterion();
+    criterion = CSearchPattern();
+    criterion.m_bPids = TRUE;
+    criterion.m_pidSlots[2] = CUSBPacket::PidIn;
+    auto* controller = viewerwiring::RowControllerOf(Canvas());
+    ASSERT_NE(controller, nullptr);
+    bool offered = false;
+    controller->m_chooseCommand = [&](const rowmenus::CMenuModel& menu) {
+        offered = menu.IsEnabled(rowmenus::kSearch);
+        return offered ? int(rowmenus::kSearch) : -1;
+    };
+    bool opened = false;
+    ASSERT_TRUE(testsupport::WithModalDialog<CSearchDlg>(
+        [&](CSearchDlg& dialog) {
+            opened = true;
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ClickRows(wxPoint(Canvas().GetClientSize().x - 12, Canvas().GetClientSize().y - 12), wxMOUSE_BTN_RIGHT); }));
+    controller->m_chooseCommand = nullptr;
+    EXPECT_TRUE(offered) << "the background popup offers Search";
+    ASSERT_TRUE(opened);
+    // The search went through the program and found its first IN token.
+    const CTracePosition hit = Canvas().GetSearchHit();
+    const CUSBTransfer* transfer = Program().GetAt(hit.GetTransferIndex());
+    ASSERT_NE(transfer, nullptr) << "a hit in the program";
+    const CUSBSplit* split = transfer->GetSplitAt(hit.GetSplitIndex());
+    ASSERT_NE(split, nullptr);
+    const CUSBTransaction* transaction = split->GetTransactionAt(hit.GetTransactionIndex());
+    ASSERT_NE(transaction, nullptr);
+    const CUSBPacket* packet = transaction->GetPacketAt(hit.GetPacketIndex());
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->GetPid(), CUSBPacket::PidIn);
+    criterion = CSearchPattern();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/exerciser/ExrProgramEditing.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
+#include "app/model/USBPacket.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
 #include "app/render/TransferRowRenderer.h"
@@ -27,8 +28,15 @@ void BuildProgram(CTransferList& list, CExrProgram& program, int transfers)
     CExrProgramBuilder builder;
     builder.SetTransferList(&list);
     builder.SetProgram(&program);
-    for (int i = 0; i < transfers; ++i)
-        builder.AppendItem(B::LevelTransfer, i % 2 ? CUSBTransfer::TypeBulkOut : CUSBTransfer::TypeControl);
+    // An SOF every frame between a control and a bulk OUT transfer (a new
+    // item looks back to the last SOF for its frame number).
+    for (int i = 0; i < transfers; ++i) {
+        const int kind = i % 3;
+        if (kind == 0)
+            builder.AppendItem(B::LevelPacket, CUSBPacket::PidSof);
+        else
+            builder.AppendItem(B::LevelTransfer, kind == 1 ? CUSBTransfer::TypeControl : CUSBTransfer::TypeBulkOut);
+    }
 }
 
 void BM_ScreenOfRows(benchmark::State& state)
@@ -61,7 +69,7 @@ void BM_ScreenOfRows(benchmark::State& state)
         benchmark::DoNotOptimize(rows.data());
     }
 }
-BENCHMARK(BM_ScreenOfRows)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenOfRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RepeatedAdd(benchmark::State& state)
 {

@@ -591,6 +591,53 @@ int CTransferList::UpdateDataToggles(int index, int mode)
     return ProcessDataToggles(nullptr, TRUE, mode, index);
 }
 
+BOOL CTransferList::CheckDataToggles(CTracePosition* position, int from)
+{
+    if (!m_bToggleScope && from < 0)
+        return TRUE;
+    return ProcessDataToggles(position, FALSE, 0, from) ? TRUE : FALSE;
+}
+
+CTracePosition CTransferList::FindItemByNumber(int kind, int number) const
+{
+    CTracePosition position;
+    position.Reset();
+    position.SetLevelMask(15);
+    auto found = [&](int t, int s, int x, int p) {
+        position.SetTransferIndex(t);
+        position.SetSplitIndex(s);
+        position.SetTransactionIndex(x);
+        position.SetPacketIndex(p);
+        return position;
+    };
+    if (number < 0)
+        return position;
+    for (int t = 0; t < GetCount(); ++t) {
+        const CUSBTransfer* transfer = GetAt(t);
+        if (kind == 4 && transfer->GetNumber() == number)
+            return found(t, -1, -1, -1);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            if (kind == 3 && split->GetCaptionNumber() == number)
+                return found(t, s, -1, -1);
+            for (int x = 0; x < split->GetTransactionCount(); ++x) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(x);
+                if (kind == 2 && transaction->GetCaptionNumber() == number)
+                    return found(t, s, x, -1);
+                if (kind != 0 && kind != 1)
+                    continue;
+                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                    const CUSBPacket* packet = transaction->GetPacketAt(p);
+                    const bool isPacket = packet->IsPacket() != FALSE;
+                    if ((kind == 1) == isPacket && packet->GetNameNumber() == number)
+                        return found(t, s, x, p);
+                }
+            }
+        }
+    }
+    return position;
+}
+
 namespace {
 
 constexpr int kAddresses = 128;

@@ -199,6 +199,14 @@ public:
     // in its scope. Returns 1 when no packet was wrong (fix 0) or changed
     // (fix 1), else 0.
     int ProcessDataToggles(CTracePosition* position, BOOL fix, int mode, int index);
+    // Checks the DATA0/DATA1 sequence (of the whole list while the toggle
+    // scope flag is set, else of transfer `from`): TRUE when no toggle is
+    // wrong, else FALSE with the first wrong one's position.
+    BOOL CheckDataToggles(CTracePosition* position, int from);
+    // The item of a kind (0 bus event, 1 packet, 2 transaction, 3 split, 4
+    // transfer) whose running number is `number`; an unset position (page 0,
+    // level mask 15, indices -1) when there is none.
+    CTracePosition FindItemByNumber(int kind, int number) const;
 
     // Set: toggle corrections cover the whole list (set at construction).
     BOOL m_bToggleScope = TRUE;

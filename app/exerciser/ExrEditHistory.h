@@ -80,6 +80,8 @@ public:
     };
     // The newest kept step (nullptr when none can be undone).
     const SStep* GetNewestStep() const { return m_undo.empty() ? nullptr : m_undo.back().get(); }
+    // The step a redo would repeat (nullptr when none).
+    const SStep* GetNextRedoStep() const { return m_redo.empty() ? nullptr : m_redo.back().get(); }
 
 private:
     void record(int action, int index, int count, std::unique_ptr<CUSBTransfer> transfer,

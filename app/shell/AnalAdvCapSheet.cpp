@@ -7,6 +7,7 @@
 #include "app/shell/AnalCapSheet.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/viewer/AnalExrSplitsPage.h"
 
 #include <wx/app.h>
 
@@ -63,6 +64,12 @@ wxWindow* makeTimingAnalyzerPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrj
     return AddTimingAnalyzerPage(sheet, page);
 }
 
+// The exerciser program editor over the project's program.
+wxWindow* makeExerciserProgramPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)
+{
+    return settings ? MakeExerciserProgramPage(parent, doc, settings) : nullptr;
+}
+
 std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
 {
     // The packets, exerciser program, settings and note
@@ -72,7 +79,7 @@ std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
         std::array<SPageKind, advcapsheet::PageCount> made;
         made[advcapsheet::PagePackets].title = "Packet";
         made[advcapsheet::PageSequencer] = {&makeSequencerPage, "Sequencer"};
-        made[advcapsheet::PageExerciserProgram].title = "Exerciser Program";
+        made[advcapsheet::PageExerciserProgram] = {&makeExerciserProgramPage, "Exerciser Program"};
         made[advcapsheet::PageTimingAnalyzer] = {&makeTimingAnalyzerPage, "Timing Analyzer"};
         made[advcapsheet::PageSettings].title = "Settings";
         made[advcapsheet::PageNote].title = "Project Note";

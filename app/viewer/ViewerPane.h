@@ -252,6 +252,9 @@ public:
     virtual void OnSpeedChanged() {}
     // Marks the rows that show the last search match (no effect here).
     virtual void MarkSearchMatch(CTraceRowRenderer*) {}
+    // What the Search dialog offers is taken from: a pane without a trace
+    // document builds it from its items here (nullptr: none).
+    virtual CTraceInventory* PrepareSearchInventory() { return nullptr; }
 
 protected:
     // The pane's initialisation after its window exists; the derived pane

@@ -25,6 +25,9 @@
 #include <wx/window.h>
 
 class CDisplaySettings;
+namespace rowmenus {
+class CMenuModel;
+}
 class CExrEditHistory;
 class CTraceRowRenderer;
 class CViewerPane;
@@ -141,6 +144,12 @@ public:
     // The program editor's edit history; nullptr where edits are not
     // recorded.
     virtual CExrEditHistory* GetEditHistory() { return nullptr; }
+    // A command of the context menus after the viewer's own handling (the
+    // program editor's editing commands); TRUE when the window took it.
+    virtual bool OnMenuCommand(int) { return false; }
+    // Sets the entries of a context menu the window owns (the program
+    // editor's 769 and 770) before it is shown.
+    virtual void PrepareOwnMenu(int, rowmenus::CMenuModel&) {}
     CRowEditBox& GetEditBox() { return m_editBox; }
     const CRowEditBox& GetEditBox() const { return m_editBox; }
     CRowComboList& GetComboList() { return m_comboList; }

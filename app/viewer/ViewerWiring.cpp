@@ -490,6 +490,8 @@ int CPaneController::OnSearch()
     auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
     if (trace && trace->GetTraceDocument())
         dialog.SetInventory(&trace->GetTraceDocument()->GetInventory());
+    else if (CTraceInventory* inventory = m_pane.PrepareSearchInventory())
+        dialog.SetInventory(inventory);
     dialog.SetTraceState(m_pane.IsTraceSaved() != FALSE, m_pane.GetTraceEngine() != nullptr);
     if (app)
         dialog.SetMnemonicSet(&app->GetSettings().GetMnemonics());
@@ -1064,6 +1066,7 @@ int CRowWindowController::PrepareContextMenu(const wxPoint& point, rowmenus::CMe
         PrepareFieldFormatMenu(menu, rowdisplay::FieldFormatState(m_click.field));
         break;
     default:
+        m_window.PrepareOwnMenu(outcome.menu, menu);
         break;
     }
     if (outcome.resetPosition) {
@@ -1106,6 +1109,15 @@ bool CRowWindowController::runAsViewCommand(int command)
 }
 
 bool CRowWindowController::RunCommand(int command)
+{
+    // The viewer's handling first, then the window's own (the program
+    // editor's editing commands).
+    const bool viewer = runViewerCommand(command);
+    const bool own = m_window.OnMenuCommand(command);
+    return viewer || own;
+}
+
+bool CRowWindowController::runViewerCommand(int command)
 {
     using namespace rowmenus;
     // An open drop-down list closes; its last choice stays applied.

@@ -201,6 +201,7 @@ private:
     // A popup item that is one of the trace view's commands, sent to the
     // view; false when it is not one.
     bool runAsViewCommand(int command);
+    bool runViewerCommand(int command);
     void copyData();
     // The band drawn over the rows (the toolkit has no XOR drawing).
     void drawBand();

@@ -1,0 +1,230 @@
+// The exerciser program editor: the pane CExrProgramPane (a viewer pane
+// turned editor, with the toolbar that builds the program item by item, the
+// repeat count, the speed box, undo and redo) and its canvas
+// CExrProgramWnd (the row window that carries out the program's editing
+// commands and keeps the edit history). What they do to the program is
+// decided by exreditor (app/exerciser/ExrProgramEditing.h); these windows
+// gather the state, call it and show the result.
+#pragma once
+
+#include "app/exerciser/ExrEditHistory.h"
+#include "app/exerciser/ExrProgramBuilder.h"
+#include "app/exerciser/ExrProgramEditing.h"
+#include "app/viewer/ViewerPane.h"
+#include "app/viewer/ViewerTransfers.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CAnalPrjSettings;
+class CEndpointTable;
+class CExrProgram;
+class CExrProgramPane;
+class CTraceInventory;
+class CTraceStatistics;
+class wxChoice;
+class wxSpinCtrl;
+
+class CExrProgramWnd : public CViewerTransfers
+{
+public:
+    CExrProgramWnd();
+    ~CExrProgramWnd() override;
+
+    // Binds the canvas to the pane's program: the builder edits its list.
+    void AttachProgramPane(CExrProgramPane* pane);
+    CExrProgramPane* GetProgramPane() const { return m_pProgramPane; }
+    CExrEditHistory* GetEditHistory() override { return &m_history; }
+    CExrProgramBuilder& GetBuilder() { return m_builder; }
+    CTransferList* GetProgramList() const;
+
+    // The editing commands of the context menus and the popups; TRUE when
+    // the command was the canvas's.
+    bool OnMenuCommand(int command) override;
+    // Adds or inserts the item of an Add or Insert command id.
+    void AddOrInsert(int id);
+    void DeleteSelection();
+    void InsertDataStage();
+    // TRUE when every toggle is right; else the X cursor goes to the first
+    // wrong one.
+    BOOL CheckDataToggles();
+    void CorrectDataToggles(int mode);
+    void OnDoubleClick(UINT flags, const CPoint& point) override;
+    void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;
+    // Commands that come with later parts of the editor (bit widths, the
+    // refresh commands, paste, import, printing): shown disabled.
+    static const std::vector<int>& LaterCommands();
+
+private:
+    void markModified();
+
+    CExrEditHistory m_history;
+    CExrProgramBuilder m_builder;
+    CExrProgramPane* m_pProgramPane = nullptr;
+};
+
+class CExrProgramPane : public CViewerPane
+{
+public:
+    // Toolbar controls beyond the base's ids.
+    enum ProgramControl
+    {
+        IdPacketPopup = 2559,
+        IdEventPopup = 2560,
+        IdTransactionPopup = 2561,
+        IdSplitPopup = 2562,
+        IdTransferPopup = 2568,
+        IdUndo = 1099,
+        IdRedo = 1100,
+        IdEndpoints = 1101,
+        IdViewToggle = 2583,
+        IdRepeat = 1000
+    };
+    static constexpr const char* kSpeedQuestion = "Switching speeds will cause loss of all Exerciser data";
+
+    // document: the owner marked modified after edits (may be null).
+    CExrProgramPane(wxDocument* document, CTransferList* program, CExrProgram* record, CEndpointTable* endpoints);
+    ~CExrProgramPane() override;
+
+    // The program and the project settings it belongs to.
+    void AttachProgram(CTransferList* list, CAnalPrjSettings* settings);
+    void SetEditorKind(int kind) { m_nEditorKind = kind; }
+    int GetEditorKind() const { return m_nEditorKind; }
+    // The settings' device-emulation flag (0 without settings).
+    BOOL IsDeviceEmulationProgram() const { return m_bEmulationProgram; }
+    void SetDeviceEmulationProgram(BOOL on) { m_bEmulationProgram = on; }
+    void SetupHostEditor();
+    CExrProgramWnd* GetCanvas() const { return m_pCanvas; }
+    CTransferList* GetProgramList() const { return m_pProgram; }
+    CExrProgram* GetProgramRecord() const { return m_pRecord; }
+    CEndpointTable* GetEndpointTable() const { return m_pEndpoints; }
+    // The program's speed byte (0 high, 1 full, 2 low).
+    BYTE GetProgramSpeed() const;
+    int GetRepeatCount() const;
+    void SetRepeatCount(int count);
+    // 1 Add, 0 Insert.
+    int GetAddMode() const { return m_nAddMode; }
+    // The add/insert button (1002): Insert only while the cursor names an
+    // item.
+    void ToggleAddMode();
+    void SetAddMode(int mode);
+    BOOL IsFixedSpeedBoard() const;
+    void SetFixedSpeedBoard(BOOL fixed) { m_bFixedSpeedBoard = fixed; }
+    BYTE GetExpandBits() const { return m_nExpandBits; }
+
+    void Undo();
+    void Redo();
+    void ClearEditHistory();
+    void OnDeleteCommand();
+    // Transfer view (1) or split view (0) of the program.
+    void SetSplitView(BOOL transferView);
+    BOOL IsTransferView() const { return m_nTransferView != 0; }
+    void OnViewToggle();
+    // Opens the add-item popup of a toolbar button under it.
+    void ShowAddPopup(int button);
+    // The entries the popup of a button would show (command ids and texts).
+    std::vector<std::pair<int, CString>> PreparePopupCommands(int button);
+    void OnSpeedChosen(int selection);
+    // Makes a position visible, opening its parents.
+    void ShowPosition(const CTracePosition& position, int flag) override;
+    void EnableUndoRedo();
+    // The keys of the editor; TRUE when taken.
+    bool OnEditorKey(int keyCode, bool ctrl);
+    // What a popup shows: by default a real popup menu under the button;
+    // tests may see the entries instead. Returns the chosen command or -1.
+    std::function<int(int button, const std::vector<std::pair<int, CString>>&)> m_choosePopup;
+
+    // --- what the base asks -----------------------------------------------------------
+    int MapToViewNumber(int n) override { return n; }
+    int MapToTraceNumber(int n) override { return n; }
+    int GetTotalCount() override;
+    CTracePosition GetNextVisiblePosition(const CTracePosition& p) override;
+    CTracePosition GetPrevVisiblePosition(const CTracePosition& p) override;
+    void UnloadCurrentPage() override {}
+    int GetNumberBefore(int mask, int page, int index, BOOL useFilter) override;
+    int GetNumberAfter(int mask, int page, int index, BOOL useFilter) override;
+    int GetItemCountForMask(int) override { return GetTotalCount(); }
+    CTracePosition GetLastPosition(int mask) override;
+    BOOL IsNotHighSpeed() override { return GetProgramSpeed() != 0; }
+    CTracePosition* GetTriggerCursor() override { return GetXCursor(); }
+    CTracePosition* GetXCursor() override;
+    CTracePosition* GetYCursor() override { return GetXCursor(); }
+    BYTE GetVisibleLevels() override { return 15; }
+    void SetVisibleLevels(int) override {}
+    int GetTotalRowCount() override;
+    void SetXCursor(const CTracePosition& position) override;
+    void SetYCursor(const CTracePosition&) override {}
+    int GetEditOption() override { return 1; }
+    void SetEditOption(int) override {}
+    int FindItems(int, int, int& work, int, BOOL) override
+    {
+        work = 0;
+        return 0;
+    }
+    CUSBTransfer* FindTransferAt(int, int&, int&) override { return nullptr; }
+    CUSBSplit* FindSplitAt(int, int&, int&) override { return nullptr; }
+    CUSBTransaction* FindTransactionAt(int, int&, int&) override { return nullptr; }
+    CUSBPacket* FindPacketAt(int, int&, int&) override { return nullptr; }
+    int ConvertPositionToView(const CTracePosition& position) override;
+    CUSBTransfer* GetTransfer(int page, int index, int) override;
+    CUSBSplit* GetSplit(int, int, int) override { return nullptr; }
+    CUSBTransaction* GetTransaction(int, int, int) override { return nullptr; }
+    CUSBPacket* GetPacket(int, int, int) override { return nullptr; }
+    int GetPageCount() override { return 1; }
+    int GetTransferCount(int) override { return GetTotalCount(); }
+    int GetSplitCount(int) override { return 0; }
+    int GetTransactionCount(int) override { return 0; }
+    int GetPacketCount(int) override { return 0; }
+    void SetPageLoadMode(int) override {}
+    BOOL IsTransferFilteredOut(const CUSBTransfer*) override { return FALSE; }
+    BOOL IsPacketFilteredOut(const CUSBPacket*) override { return FALSE; }
+    BOOL IsSplitFilteredOut(const CUSBSplit*) override { return FALSE; }
+    BOOL IsTransactionFilteredOut(const CUSBTransaction*) override { return FALSE; }
+    BOOL IsPositionHidden(const CTracePosition&, int, BOOL) override { return FALSE; }
+    void ExpandCloseTransfers() override;
+    void ExpandCloseSplits() override;
+    void ExpandCloseTransactions() override;
+    void ExpandCloseDataFields() override {}
+    void ExpandCloseInterpretedData() override {}
+    BYTE GetExpandFlags() override { return m_nExpandBits; }
+    void SetExpandFlags(BYTE flags) override { m_nExpandBits = flags; }
+    void FillRows(BOOL redraw, BOOL keepOffset) override;
+    void PrepareSearchDialog(wxWindow*) override {}
+    BOOL IsTraceSaved() override { return TRUE; }
+    void GetSearchSource(CSearchPattern*, CTransferList*& list, CTracePosition& position) override;
+    CTraceEngine* GetTraceEngine() override { return nullptr; }
+    CBookmarkList* GetBookmarks() override { return nullptr; }
+    void OnRowsVScroll(wxEventType type, int position) override;
+    // The program's statistics, counted again from the program.
+    CTraceInventory* PrepareSearchInventory() override;
+
+protected:
+    bool OnInitDialog() override;
+
+private:
+    void onToolButton(wxCommandEvent& event);
+    void onCharHook(wxKeyEvent& event);
+    void layoutToolbar();
+    void afterUndoRedo(int stepAction);
+    void enableButton(int id, bool on);
+
+    CTransferList* m_pProgram = nullptr;
+    CExrProgram* m_pRecord = nullptr;
+    CEndpointTable* m_pEndpoints = nullptr;
+    CAnalPrjSettings* m_pPrjSettings = nullptr;
+    CExrProgramWnd* m_pCanvas = nullptr;
+    wxChoice* m_pSpeed = nullptr;
+    wxSpinCtrl* m_pRepeat = nullptr;
+    CTracePosition m_ownCursor;
+    // The statistics the search inventory asks (declared first: they go
+    // after the inventory).
+    std::unique_ptr<CTraceStatistics> m_pStatistics;
+    std::unique_ptr<CTraceInventory> m_pSearchInventory;
+    int m_nEditorKind = 0;
+    int m_nAddMode = 1;
+    int m_nTransferView = 1;
+    BOOL m_bEmulationProgram = FALSE;
+    BOOL m_bFixedSpeedBoard = FALSE;
+    BYTE m_nExpandBits = 0;
+};

@@ -1,0 +1,521 @@
+// The exerciser program editor on its "Exerciser Program" page, as a user
+// meets it in a small sheet of the test's own: the transfer button's popup
+// adds a CONTROL transfer, Ctrl+T offers the transactions, a right click on
+// a row inserts a transaction before it, Delete removes the row at the
+// cursor, Ctrl+Z and Ctrl+Y take the program back and forth, Ctrl+I and
+// the add/insert button switch the mode, the speed box asks before it
+// empties the program, the view button shows the program split by split and
+// back, and the full-screen button takes the pane out and back.
+#include "app/capture/TransferList.h"
+#include "app/exerciser/ExrEditHistory.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/projects/AnalPrjSettings.h"
+#include "app/controls/NumericEdit.h"
+#include "app/model/USBPacket.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
+#include "app/search/SearchDlg.h"
+#include "app/model/SearchPattern.h"
+#include "app/viewer/AnalExrSplitsPage.h"
+#include "app/viewer/ExrProgramPane.h"
+#include "app/viewer/RowContextMenus.h"
+#include "app/viewer/ViewerWiring.h"
+#include "platform/MessageBox.h"
+#include "support/FrameCommands.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/scrolbar.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+using B = CExrProgramBuilder;
+
+// Answers message boxes with one answer and keeps their texts.
+class CAnswers : public platform::IMessageBoxHandler
+{
+public:
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        texts.push_back(request.text);
+        return answer;
+    }
+    int answer = IDOK;
+    std::vector<std::string> texts;
+};
+
+// Copies of a program's transfers, to compare programs before and after.
+std::vector<std::unique_ptr<CUSBTransfer>> Snapshot(const CTransferList& list)
+{
+    std::vector<std::unique_ptr<CUSBTransfer>> copies;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        copies.push_back(std::make_unique<CUSBTransfer>());
+        copies.back()->Assign(*list.GetAt(i));
+    }
+    return copies;
+}
+bool Same(const CTransferList& list, const std::vector<std::unique_ptr<CUSBTransfer>>& copies)
+{
+    if (list.GetCount() != static_cast<int>(copies.size()))
+        return false;
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (!(*list.GetAt(i) == *copies[static_cast<size_t>(i)]))
+            return false;
+    return true;
+}
+
+class ProgramEditorPage : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_settings = std::make_unique<CAnalPrjSettings>();
+        m_settings->SetExerciserSpeed(1);
+        m_frame = new wxFrame(nullptr, wxID_ANY, "Program Sheet", wxPoint(30, 30), wxSize(1100, 640));
+        auto* sheet = new wxNotebook(m_frame, wxID_ANY);
+        m_page = MakeExerciserProgramPage(sheet, nullptr, m_settings.get());
+        sheet->AddPage(m_page, CAnalExrSplitsPage::kTitle);
+        m_frame->Show();
+        ASSERT_TRUE(testsupport::PumpUntil([&] { return Canvas().IsShownOnScreen(); }));
+        m_page->OnSetActive();
+        testsupport::PumpFor(150);
+        m_previous = platform::SetMessageBoxHandler(&m_answers);
+    }
+    void TearDown() override
+    {
+        platform::SetMessageBoxHandler(m_previous);
+        if (m_frame) {
+            EXPECT_TRUE(testsupport::DestroyAndWait(m_frame));
+        }
+    }
+
+    CExrProgramPane& Pane() { return *m_page->GetPane(); }
+    CExrProgramWnd& Canvas() { return *Pane().GetCanvas(); }
+    CTransferList& Program() { return m_settings->m_transfers; }
+    std::vector<int> Types()
+    {
+        std::vector<int> types;
+        for (int i = 0; i < Program().GetCount(); ++i)
+            types.push_back(Program().GetAt(i)->GetType());
+        return types;
+    }
+    // A real click on a toolbar button of the pane.
+    void ClickButton(int id)
+    {
+        wxWindow* button = Pane().GetControl(id);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->IsShownOnScreen()) << id;
+        testsupport::ClickControl(button);
+    }
+    // A real click on a popup button, then the keys into its menu.
+    void UsePopupButton(int id, const std::vector<int>& keys, std::vector<std::string>* shown = nullptr)
+    {
+        wxWindow* button = Pane().GetControl(id);
+        ASSERT_NE(button, nullptr);
+        const wxRect r = button->GetRect();
+        testsupport::UseDropDownMenu(&Pane(), wxPoint(r.x + r.width / 2, r.y + r.height / 2), [&](wxMenu* menu) {
+            if (menu && shown)
+                for (wxMenuItem* item : menu->GetMenuItems())
+                    shown->push_back(item->IsSeparator() ? "-" : item->GetItemLabelText().ToStdString());
+            return keys;
+        });
+    }
+    // A real key to the canvas.
+    void Key(int key, int modifiers = wxMOD_NONE)
+    {
+        Canvas().SetFocus();
+        testsupport::PumpUntil([&] { return Canvas().HasFocus(); }, 2000);
+        wxUIActionSimulator sim;
+        sim.Char(key, modifiers);
+        testsupport::PumpFor(200);
+    }
+    // A real click at a point of the rows.
+    void ClickRows(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
+    {
+        wxUIActionSimulator sim;
+        const wxPoint screen = Canvas().ClientToScreen(at);
+        sim.MouseMove(screen);
+        testsupport::PumpUntil([&] { return wxGetMousePosition() == screen; }, 2000);
+        sim.MouseClick(button);
+        testsupport::PumpFor(200);
+    }
+    // The middle of the n-th row on screen.
+    wxPoint RowPoint(int n)
+    {
+        Canvas().LayoutRows();
+        const auto boxes = Canvas().GetRowBoxes();
+        EXPECT_GT(static_cast<int>(boxes.size()), n);
+        if (static_cast<int>(boxes.size()) <= n)
+            return wxPoint(40, 10);
+        const CRect& r = boxes[static_cast<size_t>(n)].rect;
+        return wxPoint(r.left + 60, (r.top + r.bottom) / 2);
+    }
+    void AddTransfer(int type)
+    {
+        CTracePosition none = exreditor::ProgramPosition(-1);
+        Canvas().GetCurrentPosition() = none;
+        Canvas().OnMenuCommand(rowmenus::ItemCommandId(5, type, false));
+        testsupport::PumpFor(50);
+    }
+
+    std::unique_ptr<CAnalPrjSettings> m_settings;
+    wxFrame* m_frame = nullptr;
+    CAnalExrSplitsPage* m_page = nullptr;
+    CAnswers m_answers;
+    platform::IMessageBoxHandler* m_previous = nullptr;
+};
+
+TEST_F(ProgramEditorPage, TransferPopupAddsAControlTransferAndUndoRedoTakeItBackAndForth)
+{
+    std::vector<std::string> shown;
+    UsePopupButton(CExrProgramPane::IdTransferPopup, {WXK_DOWN, WXK_RETURN}, &shown);
+    // At full speed the split transfers are not offered.
+    EXPECT_EQ(shown, (std::vector<std::string>{"CONTROL", "BULK IN", "BULK OUT", "INT IN", "INT OUT", "ISO IN", "ISO OUT"}));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Program().GetCount() == 1; })) << "CONTROL was chosen";
+    EXPECT_EQ(Types(), std::vector<int>{CUSBTransfer::TypeControl});
+    EXPECT_EQ(Pane().GetRows().size(), 1u) << "the new transfer is on screen";
+    EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdUndo)->IsEnabled());
+    EXPECT_FALSE(Pane().GetControl(CExrProgramPane::IdRedo)->IsEnabled());
+    EXPECT_EQ(Pane().GetXCursor()->GetTransferIndex(), 0);
+    const auto after = Snapshot(Program());
+
+    // The rows are drawn: the canvas is no longer all background.
+    const wxImage image = testsupport::CaptureScreen(
+        wxRect(Canvas().GetScreenPosition(), wxSize(Canvas().GetClientSize().x, 40)));
+    int other = 0;
+    for (int y = 0; y < image.GetHeight(); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) != 0xF0 || image.GetGreen(x, y) != 0xF0)
+                ++other;
+    EXPECT_GT(other, 200) << "the transfer's row is drawn";
+
+    Key('Z', wxMOD_CONTROL);
+    EXPECT_EQ(Program().GetCount(), 0) << "the program before the add";
+    EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdRedo)->IsEnabled());
+    EXPECT_FALSE(Pane().GetControl(CExrProgramPane::IdUndo)->IsEnabled());
+    EXPECT_EQ(Pane().GetAddMode(), 1);
+    Key('Y', wxMOD_CONTROL);
+    EXPECT_TRUE(Same(Program(), after)) << "the program after the add";
+    // With Undo disabled by now nothing more happens.
+    Key('Y', wxMOD_CONTROL);
+    EXPECT_TRUE(Same(Program(), after));
+}
+
+TEST_F(ProgramEditorPage, CtrlTOffersTheTransactionsAndSetupIsAdded)
+{
+    std::vector<std::string> offered;
+    Pane().m_choosePopup = [&](int button, const std::vector<std::pair<int, CString>>& entries) {
+        EXPECT_EQ(button, CExrProgramPane::IdTransactionPopup);
+        int setup = -1;
+        for (const auto& [command, label] : entries) {
+            offered.push_back(command ? label.str() : "-");
+            if (label.str() == std::string("SETUP"))
+                setup = command;
+        }
+        return setup;
+    };
+    Key('T', wxMOD_CONTROL);
+    Pane().m_choosePopup = nullptr;
+    ASSERT_FALSE(offered.empty()) << "Ctrl+T opened the transaction popup";
+    EXPECT_EQ(offered.front(), "BULK IN");
+    ASSERT_EQ(Program().GetCount(), 1);
+    const CUSBTransfer* t = Program().GetAt(0);
+    ASSERT_EQ(t->GetSplitCount(), 1);
+    EXPECT_EQ(t->GetSplitAt(0)->GetTransactionAt(0)->GetType(), CUSBTransaction::TypeSetup);
+}
+
+TEST_F(ProgramEditorPage, RightClickInsertsBeforeTheRowAndDeleteRemovesTheCursorRow)
+{
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    AddTransfer(CUSBTransfer::TypeBulkOut);
+    Pane().FillRows(TRUE, FALSE);
+    testsupport::PumpFor(100);
+    ASSERT_EQ(Pane().GetRows().size(), 2u);
+
+    // A right click on the second row, "&Insert" > "&Transaction" > "BULK IN".
+    auto* controller = viewerwiring::RowControllerOf(Canvas());
+    ASSERT_NE(controller, nullptr);
+    const int insertBulkIn = rowmenus::ItemCommandId(3, 0, true);
+    bool offered = false;
+    bool laterDisabled = false;
+    controller->m_chooseCommand = [&](const rowmenus::CMenuModel& menu) {
+        const rowmenus::SMenuItem* insert = nullptr;
+        for (const auto& item : menu.Items())
+            if (item.popup && item.text.str() == std::string("&Insert"))
+                insert = &item;
+        if (insert)
+            for (const auto& sub : insert->children)
+                if (sub.popup && sub.text.str() == std::string("&Transaction"))
+                    for (const auto& entry : sub.children)
+                        offered = offered || entry.id == insertBulkIn;
+        laterDisabled = !menu.IsEnabled(rowmenus::kBitWidth) && !menu.IsEnabled(rowmenus::kPaste);
+        return offered ? insertBulkIn : -1;
+    };
+    ClickRows(RowPoint(1), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(laterDisabled) << "Bit Width and Paste come later: disabled";
+    controller->m_chooseCommand = nullptr;
+    ASSERT_TRUE(offered) << "the row's popup offers Insert > Transaction > BULK IN";
+    ASSERT_EQ(Program().GetCount(), 3);
+    EXPECT_EQ(Program().GetAt(0)->GetType(), CUSBTransfer::TypeBulkIn);
+    EXPECT_EQ(Program().GetAt(1)->GetType(), CUSBTransfer::TypeNone) << "the new transaction, before the row";
+    EXPECT_EQ(Program().GetAt(2)->GetType(), CUSBTransfer::TypeBulkOut);
+
+    // A click on the last row puts the cursor there; Delete removes it.
+    ClickRows(RowPoint(2));
+    ASSERT_EQ(Pane().GetXCursor()->GetTransferIndex(), 2);
+    Key(WXK_DELETE);
+    EXPECT_EQ(Types(), (std::vector<int>{CUSBTransfer::TypeBulkIn, CUSBTransfer::TypeNone}));
+    // The keypad's point deletes too.
+    ClickRows(RowPoint(1));
+    Key(WXK_NUMPAD_DECIMAL);
+    EXPECT_EQ(Types(), std::vector<int>{CUSBTransfer::TypeBulkIn});
+    // Undo twice brings both back in their places.
+    Key('Z', wxMOD_CONTROL);
+    Key('Z', wxMOD_CONTROL);
+    EXPECT_EQ(Types(), (std::vector<int>{CUSBTransfer::TypeBulkIn, CUSBTransfer::TypeNone, CUSBTransfer::TypeBulkOut}));
+}
+
+TEST_F(ProgramEditorPage, AddInsertModeFollowsTheCursorAndSurvivesLeavingThePage)
+{
+    // Without an item under the cursor the button does nothing.
+    ClickButton(CViewerPane::IdAddInsertToggle);
+    EXPECT_EQ(Pane().GetAddMode(), 1);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    Pane().FillRows(TRUE, FALSE);
+    ClickRows(RowPoint(0));
+    Key('I', wxMOD_CONTROL);
+    EXPECT_EQ(Pane().GetAddMode(), 0);
+    // Insert mode: the transfer popup inserts before the cursor's transfer.
+    UsePopupButton(CExrProgramPane::IdTransferPopup, {WXK_DOWN, WXK_RETURN});
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Program().GetCount() == 2; }));
+    EXPECT_EQ(Types(), (std::vector<int>{CUSBTransfer::TypeControl, CUSBTransfer::TypeBulkIn}));
+    // Leaving the page and coming back keeps the choice.
+    m_page->OnKillActive();
+    m_page->OnSetActive();
+    EXPECT_EQ(Pane().GetAddMode(), 0);
+    ClickButton(CViewerPane::IdAddInsertToggle);
+    EXPECT_EQ(Pane().GetAddMode(), 1);
+}
+
+TEST_F(ProgramEditorPage, SpeedBoxAsksBeforeItEmptiesTheProgram)
+{
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    auto* speed = dynamic_cast<wxChoice*>(Pane().GetControl(CViewerPane::IdSpeedCombo));
+    ASSERT_NE(speed, nullptr);
+    EXPECT_EQ(speed->GetStringSelection(), "Full/Low Speed");
+    auto choose = [&](int selection) {
+        speed->SetSelection(selection);
+        wxCommandEvent event(wxEVT_CHOICE, speed->GetId());
+        event.SetEventObject(speed);
+        event.SetInt(selection);
+        speed->ProcessWindowEvent(event);
+        testsupport::PumpFor(100);
+    };
+    m_answers.answer = IDCANCEL;
+    choose(0);
+    ASSERT_EQ(m_answers.texts, std::vector<std::string>{CExrProgramPane::kSpeedQuestion});
+    EXPECT_EQ(Program().GetCount(), 1) << "Cancel keeps the program";
+    EXPECT_EQ(speed->GetSelection(), 1);
+    EXPECT_EQ(m_settings->GetExerciserSpeed(), 1);
+
+    m_answers.answer = IDOK;
+    choose(0);
+    EXPECT_EQ(Program().GetCount(), 0);
+    EXPECT_EQ(m_settings->GetExerciserSpeed(), 0);
+    EXPECT_EQ(m_settings->m_dwSpeedItemCode, static_cast<DWORD>(B::CommandHighSpeedTiming));
+    EXPECT_FALSE(Pane().GetControl(CExrProgramPane::IdUndo)->IsEnabled()) << "the history went with the program";
+    // At high speed the split popup is offered.
+    EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdSplitPopup)->IsEnabled());
+}
+
+TEST_F(ProgramEditorPage, ViewButtonShowsTheProgramSplitBySplitAndBack)
+{
+    m_settings->SetExerciserSpeed(0);
+    m_page->OnSetActive();
+    AddTransfer(CUSBTransfer::TypeControl);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    const auto before = Snapshot(Program());
+    int splits = 0;
+    for (int i = 0; i < Program().GetCount(); ++i)
+        splits += Program().GetAt(i)->GetSplitCount();
+    ASSERT_GT(splits, 2);
+
+    ClickButton(CExrProgramPane::IdViewToggle);
+    EXPECT_EQ(Program().GetCount(), splits) << "one row per split";
+    EXPECT_FALSE(Pane().IsTransferView());
+    EXPECT_FALSE(Pane().GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
+    // Saving shows it transfer by transfer and then split by split again.
+    m_page->SetSaveView(true);
+    EXPECT_TRUE(Same(Program(), before));
+    m_page->SetSaveView(false);
+    EXPECT_EQ(Program().GetCount(), splits);
+    EXPECT_FALSE(Pane().IsTransferView());
+
+    ClickButton(CExrProgramPane::IdViewToggle);
+    EXPECT_TRUE(Pane().IsTransferView());
+    EXPECT_TRUE(Same(Program(), before));
+    EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
+}
+
+TEST_F(ProgramEditorPage, FullScreenButtonAndMenuTakeThePaneOutAndBack)
+{
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    ClickButton(CViewerPane::kFullViewButton);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Pane().IsFullScreen() != FALSE; }));
+    EXPECT_NE(wxGetTopLevelParent(&Pane()), m_frame);
+    // The background popup's "View &Full Screen" brings it back.
+    auto* controller = viewerwiring::RowControllerOf(Canvas());
+    ASSERT_NE(controller, nullptr);
+    bool offered = false;
+    controller->m_chooseCommand = [&](const rowmenus::CMenuModel& menu) {
+        offered = menu.Find(rowmenus::kViewFullScreen) != nullptr;
+        return offered ? int(rowmenus::kViewFullScreen) : -1;
+    };
+    testsupport::PumpFor(300);
+    ClickRows(wxPoint(Canvas().GetClientSize().x - 12, Canvas().GetClientSize().y - 12), wxMOUSE_BTN_RIGHT);
+    controller->m_chooseCommand = nullptr;
+    EXPECT_TRUE(offered);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return Pane().IsFullScreen() == FALSE; }));
+    EXPECT_EQ(wxGetTopLevelParent(&Pane()), m_frame);
+    // The page's own full-screen command (the sheet's View > Full Screen).
+    m_page->ToggleFullScreen();
+    EXPECT_TRUE(Pane().IsFullScreen());
+    m_page->ToggleFullScreen();
+    EXPECT_FALSE(Pane().IsFullScreen());
+}
+
+TEST_F(ProgramEditorPage, DeviceEmulationProgramAtHighSpeedIsTimedAtHighSpeed)
+{
+    m_settings->SetExerciserSpeed(0);
+    m_settings->m_dwSpeedItemCode = B::CommandFullSpeedTiming;
+    Pane().SetDeviceEmulationProgram(TRUE);
+    m_page->OnSetActive();
+    EXPECT_EQ(m_settings->m_dwSpeedItemCode, static_cast<DWORD>(B::CommandHighSpeedTiming));
+    EXPECT_FALSE(Pane().GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
+    m_settings->SetExerciserSpeed(1);
+    m_page->OnSetActive();
+    EXPECT_EQ(m_settings->m_dwSpeedItemCode, static_cast<DWORD>(B::CommandFullSpeedTiming));
+}
+
+TEST_F(ProgramEditorPage, AFieldCommittedByEnterIsOneStepThatUndoTakesBack)
+{
+    AddTransfer(CUSBTransfer::TypeControl);
+    Pane().FillRows(TRUE, FALSE);
+    testsupport::PumpFor(100);
+    auto transferRow = [&]() -> CTransferRowRenderer* {
+        return Pane().GetRows().empty() ? nullptr : dynamic_cast<CTransferRowRenderer*>(Pane().GetRows().front().get());
+    };
+    auto centre = [](const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+    ASSERT_NE(transferRow(), nullptr);
+    // Clicks on the expand boxes open the transfer, then its setup stage.
+    ClickRows(centre(transferRow()->GetExpandBox()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return transferRow() && transferRow()->GetSubRowCount() >= 2; }));
+    auto setupRow = [&]() -> CTransactionRowRenderer* {
+        auto* split = transferRow() ? dynamic_cast<CSplitRowRenderer*>(transferRow()->GetSubRow(0)) : nullptr;
+        return split ? split->GetSubRowOf(0) : nullptr;
+    };
+    ASSERT_NE(setupRow(), nullptr);
+    ClickRows(centre(setupRow()->GetExpandBox()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return setupRow() && setupRow()->GetSubRowOf(0) != nullptr; }));
+    CPacketRowRenderer* token = setupRow()->GetSubRowOf(0);
+    CCellEditor* address = token->FindOwnCell(CUSBPacket::FieldAddress);
+    ASSERT_NE(address, nullptr);
+    const auto before = Snapshot(Program());
+
+    ClickRows(centre(address->GetValueRect()));
+    CNumericEdit* box = Canvas().GetEditBox().GetControl();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return box && box->IsShown(); }));
+    box->SelectAll();
+    wxUIActionSimulator sim;
+    sim.Text("1A");
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return box->GetValue() == "1A"; }));
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return !box->IsShown(); }));
+    EXPECT_EQ(Program().GetAt(0)->GetDeviceAddress(), 0x1A);
+    CExrEditHistory& history = *Canvas().GetEditHistory();
+    ASSERT_EQ(history.GetUndoCount(), 2) << "the add and the one modify step";
+    EXPECT_EQ(history.GetNewestStep()->action, CExrEditHistory::ActionModify);
+
+    Key('Z', wxMOD_CONTROL);
+    ASSERT_EQ(Program().GetCount(), 1);
+    EXPECT_EQ(Program().GetAt(0)->GetDeviceAddress(), 0) << "Undo takes the edit back";
+    EXPECT_EQ(Program().GetAt(0)->GetSetupDataText(2), before.front()->GetSetupDataText(2));
+    EXPECT_EQ(history.GetUndoCount(), 1);
+}
+
+TEST_F(ProgramEditorPage, ScrollBarMovesThroughALongProgram)
+{
+    Pane().SetRepeatCount(60);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    ASSERT_EQ(Program().GetCount(), 60);
+    wxScrollBar* bar = Pane().GetVScrollBar();
+    ASSERT_NE(bar, nullptr);
+    // An Add brings the end of the program into view.
+    EXPECT_GT(bar->GetThumbPosition(), 0);
+    EXPECT_EQ(Pane().GetRows().back()->GetRecordIndex(), 59);
+    // Back to the top, then a real click on the bar's lower arrow: one row.
+    bar->SetThumbPosition(0);
+    Pane().FillRows(TRUE, FALSE);
+    EXPECT_EQ(Pane().GetRows().front()->GetRecordIndex(), 0);
+    const wxRect r = bar->GetScreenRect();
+    testsupport::ClickAtScreen(wxPoint(r.x + r.width / 2, r.GetBottom() - 5));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bar->GetThumbPosition() > 0; }));
+    EXPECT_EQ(Pane().GetRows().front()->GetRecordIndex(), bar->GetThumbPosition()) << "one row per transfer";
+}
+
+TEST_F(ProgramEditorPage, SearchFromTheBackgroundPopupFindsAnItemOfTheProgram)
+{
+    AddTransfer(CUSBTransfer::TypeControl);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    Pane().FillRows(TRUE, FALSE);
+    testsupport::PumpFor(100);
+    // The criterion the dialog starts from: an IN token.
+    CSearchPattern& criterion = Pane().GetDisplaySettings()->GetSearchCriterion();
+    criterion = CSearchPattern();
+    criterion.m_bPids = TRUE;
+    criterion.m_pidSlots[2] = CUSBPacket::PidIn;
+    auto* controller = viewerwiring::RowControllerOf(Canvas());
+    ASSERT_NE(controller, nullptr);
+    bool offered = false;
+    controller->m_chooseCommand = [&](const rowmenus::CMenuModel& menu) {
+        offered = menu.IsEnabled(rowmenus::kSearch);
+        return offered ? int(rowmenus::kSearch) : -1;
+    };
+    bool opened = false;
+    ASSERT_TRUE(testsupport::WithModalDialog<CSearchDlg>(
+        [&](CSearchDlg& dialog) {
+            opened = true;
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ClickRows(wxPoint(Canvas().GetClientSize().x - 12, Canvas().GetClientSize().y - 12), wxMOUSE_BTN_RIGHT); }));
+    controller->m_chooseCommand = nullptr;
+    EXPECT_TRUE(offered) << "the background popup offers Search";
+    ASSERT_TRUE(opened);
+    // The search went through the program and found its first IN token.
+    const CTracePosition hit = Canvas().GetSearchHit();
+    const CUSBTransfer* transfer = Program().GetAt(hit.GetTransferIndex());
+    ASSERT_NE(transfer, nullptr) << "a hit in the program";
+    const CUSBSplit* split = transfer->GetSplitAt(hit.GetSplitIndex());
+    ASSERT_NE(split, nullptr);
+    const CUSBTransaction* transaction = split->GetTransactionAt(hit.GetTransactionIndex());
+    ASSERT_NE(transaction, nullptr);
+    const CUSBPacket* packet = transaction->GetPacketAt(hit.GetPacketIndex());
+    ASSERT_NE(packet, nullptr);
+    EXPECT_EQ(packet->GetPid(), CUSBPacket::PidIn);
+    criterion = CSearchPattern();
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "app/viewer/AnalExrSplitsPage.h"
 
 #include "app/capture/TransferList.h"
+#include "app/exerciser/ExrEditHistory.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/viewer/ExrProgramPane.h"
 
@@ -132,6 +133,34 @@ void CAnalExrSplitsPage::ClearProgram()
     m_pPane->ClearRows();
     m_pSettings->m_transfers.RemoveAll();
     m_pPane->Refresh();
+}
+
+bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
+{
+    CExrProgramWnd* canvas = m_pPane ? m_pPane->GetCanvas() : nullptr;
+    CExrEditHistory* history = canvas ? canvas->GetEditHistory() : nullptr;
+    switch (command) {
+    case pagecmd::Undo:
+        return history && history->CanUndo();
+    case pagecmd::Redo:
+        return history && history->CanRedo();
+    case pagecmd::FullScreen:
+        return m_pPane != nullptr;
+    default:
+        return false;
+    }
+}
+
+void CAnalExrSplitsPage::DoPageCommand(pagecmd::ECommand command)
+{
+    if (!m_pPane)
+        return;
+    if (command == pagecmd::Undo)
+        m_pPane->Undo();
+    else if (command == pagecmd::Redo)
+        m_pPane->Redo();
+    else if (command == pagecmd::FullScreen)
+        ToggleFullScreen();
 }
 
 CAnalExrSplitsPage* MakeExerciserProgramPage(wxWindow* parent, wxDocument* document, CAnalPrjSettings* settings)

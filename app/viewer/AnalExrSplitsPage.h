@@ -6,6 +6,8 @@
 // switch around saving, clearing the program) on to the pane.
 #pragma once
 
+#include "app/sequencer/ProjectPageCommands.h"
+
 #include <wx/panel.h>
 
 class CAnalPrjSettings;
@@ -15,7 +17,7 @@ class wxBookCtrlEvent;
 class wxDocument;
 class wxNotebook;
 
-class CAnalExrSplitsPage : public wxPanel
+class CAnalExrSplitsPage : public wxPanel, public IProjectPageCommands
 {
 public:
     static constexpr const char* kTitle = "Exerciser Program";
@@ -43,6 +45,10 @@ public:
     void SetSaveView(bool saving);
     // Empties the program.
     void ClearProgram();
+
+    // The project window's commands: Undo, Redo and Full Screen.
+    bool CanDoPageCommand(pagecmd::ECommand command) const override;
+    void DoPageCommand(pagecmd::ECommand command) override;
 
 private:
     void onPageChanged(wxBookCtrlEvent& event);

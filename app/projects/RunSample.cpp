@@ -632,7 +632,10 @@ BOOL CRunEngine::writeSampleFile(ISampleDocument& document, const CString& path)
         try {
             platform::CReplacementFile out(path);
             CArchive ar(&out.File(), CArchive::store, 4096);
-            document.WriteSampleFile(ar);
+            // Not written whole (the user cancelled): the earlier file
+            // stays, and there is nothing to try again.
+            if (!document.WriteSampleFile(ar))
+                return FALSE;
             ar.Close();
             out.Commit();
             return TRUE;

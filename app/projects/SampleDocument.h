@@ -45,6 +45,6 @@ public:
     virtual BOOL DumpRawMemory(const char* path) = 0;
     // Writes the sample file's parts in their order into the archive
     // (storing, over a file at position 0). Raises the file layer's
-    // exceptions.
-    virtual void WriteSampleFile(CArchive& ar) = 0;
+    // exceptions. FALSE when it was not written whole (the user cancelled).
+    virtual BOOL WriteSampleFile(CArchive& ar) = 0;
 };

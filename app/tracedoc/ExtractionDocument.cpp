@@ -106,7 +106,7 @@ BOOL CExtractionDocument::DumpRawMemory(const char* path)
     }
 }
 
-void CExtractionDocument::WriteSampleFile(CArchive& ar)
+BOOL CExtractionDocument::WriteSampleFile(CArchive& ar)
 {
-    m_pDocument->WriteFreshCapture(ar);
+    return m_pDocument->WriteFreshCapture(ar);
 }

@@ -27,7 +27,7 @@ public:
     void SetNavigatorTotals(DWORD items, DWORD second, DWORD third, DWORD fourth) override;
     void SetLink(const BYTE id[16]) override;
     BOOL DumpRawMemory(const char* path) override;
-    void WriteSampleFile(CArchive& ar) override;
+    BOOL WriteSampleFile(CArchive& ar) override;
 
     CTransfersDoc& GetDocument() { return *m_pDocument; }
 

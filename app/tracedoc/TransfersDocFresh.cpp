@@ -35,7 +35,9 @@ BOOL CTransfersDoc::WriteFreshCapture(CArchive& ar, BOOL pageData)
     DWORD table = static_cast<DWORD>(file->GetPosition());
     if (pageData && !m_store.SaveAll(&ar, &table))
         return FALSE;
-    m_store.WritePageTable(table, &ar);
+    // A table the user cancelled leaves no file to open.
+    if (!m_store.WritePageTable(table, &ar))
+        return FALSE;
     m_navigator.PatchPageTableOffset(static_cast<LONG>(table), ar);
     ar << CString() << CString();
     m_inventory.Serialize(ar);

@@ -671,3 +671,60 @@ TEST(SampleExtraction, TheShippedDemoTracesOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Progress windows with one text report the user's Cancel once a position
+// is set on them; the others are never cancelled.
+class CancelWindowsOf
+{
+public:
+    explicit CancelWindowsOf(std::string text)
+    {
+        m_previous = platform::SetProgressFactory([text](const platform::ProgressOptions& options) {
+            return std::unique_ptr<platform::IProgress>(std::make_unique<Window>(options, options.text == text));
+        });
+    }
+    ~CancelWindowsOf() { platform::SetProgressFactory(m_previous); }
+
+private:
+    class Window : public platform::InvisibleProgress
+    {
+    public:
+        Window(const platform::ProgressOptions& options, bool cancels) : InvisibleProgress(options), m_cancels(cancels) {}
+        void SetPos(UINT pos) override
+        {
+            InvisibleProgress::SetPos(pos);
+            m_set = true;
+        }
+        void StepIt() override
+        {
+            InvisibleProgress::StepIt();
+            m_set = true;
+        }
+        bool IsCancelled() const override { return m_cancels && m_set; }
+
+    private:
+        bool m_cancels;
+        bool m_set = false;
+    };
+    platform::ProgressFactory m_previous;
+};
+
+// Cancel while the file's page table is written: the run has no sample
+// file, and the one of an earlier run stays as it was.
+TEST(SampleExtraction, ACancelledTableWriteKeepsTheEarlierFile)
+{
+    platform::ScriptedMessageBoxes boxes;
+    CancelWindowsOf cancel(CTraceStore::kTextSavingTable);
+    ExtractionLab lab(capture_test::ScriptExampleSession, 0, 0x100000, 400);
+    ASSERT_GE(lab.boardPages.size(), 2u);
+    const std::string path = static_cast<const char*>(lab.settings.m_strSampleOutput);
+    std::ofstream(path) << "earlier run";
+    EXPECT_FALSE(lab.board.ExtractSample(0));
+    EXPECT_TRUE(readText(path) == "earlier run") << "the earlier file was replaced";
+    EXPECT_FALSE(std::filesystem::exists(path + ".part"));
+    EXPECT_EQ(boxes.Count(), 0u) << "a cancel is no file to retry";
+}
+
+} // namespace

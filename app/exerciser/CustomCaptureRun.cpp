@@ -454,9 +454,10 @@ void CCustomCaptureRun::makeDocuments()
             toIdle();
             return;
         }
-        // The sample file stays at the output path: the trace opens from
-        // it, and a series saves each capture under its numbered name.
-        m_host.OpenCaptureDocument(run.m_strSampleOutput, m_bSeries);
+        // The sample file stays at the output path: the trace opens from it
+        // and is saved whole under that name at once, so the capture is on
+        // disk even after the board records the next one.
+        m_host.OpenCaptureDocument(run.m_strSampleOutput, true);
     }
     if (timing) {
         if (protocol)

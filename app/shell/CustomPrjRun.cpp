@@ -273,8 +273,8 @@ bool CCustomPrjRunOfView::OpenCaptureDocument(const CString& path, bool save)
     doc->Activate();
     doc->UpdateAllViews();
     m_lastDocument = doc;
-    // A series keeps each capture whole under its numbered name: the next
-    // capture records over the board's memory.
+    // The capture is written out whole under its own name: the file no
+    // longer depends on the board's memory, which the next run records over.
     if (save)
         doc->OnSaveDocument(name);
     if (CMainFrame* frame = mainFrame())

@@ -235,7 +235,7 @@ TEST_F(CustomCaptureRun, AnAdvancedRunCapturesAndOpensTheSampleFileItLeavesInPla
     host.Advance(200);
     EXPECT_EQ(flow.GetState(), State::Idle);
     EXPECT_EQ(count("extract"), 1);
-    EXPECT_EQ(host.opened, std::vector<std::string>{"out.smp"});
+    EXPECT_EQ(host.opened, std::vector<std::string>{"out.smp saved"}) << "the file is kept, saved whole";
     EXPECT_EQ(host.buttonText, "&Run");
     EXPECT_FALSE(host.abortEnabled);
     EXPECT_TRUE(host.timers.empty());

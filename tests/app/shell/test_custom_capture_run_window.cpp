@@ -16,12 +16,18 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
+#include "app/projects/RunEngine.h"
+#include "platform/Paths.h"
+#include "CaptureBoard.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <wx/button.h>
 
 namespace {
@@ -137,6 +143,87 @@ TEST_F(CustomCaptureRunWindow, RunInSimulationOpensTheDemonstrationWithItsNotice
         PumpFor(200);
         boxes->Clear();
     }
+}
+
+// The program's installed files are a copy of the test's own, with every
+// bitstream the board asks for among them.
+class CustomCaptureRunOnBoard : public CustomCaptureRunWindow
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<testsupport::TempFolder>();
+        fs::copy(platform::InstalledDataDir(), m_install->Root(), fs::copy_options::recursive);
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
+        CustomCaptureRunWindow::SetUp();
+    }
+    void InstallBitstreams()
+    {
+        COstrelvaApp& app = App();
+        app.GetSettings().m_nBoardType = 2;
+        app.GetSettings().m_nBoardVariant = 0;
+        app.GetSettings().SetLoadedHardwareMode(0);
+        app.GetSettings().SetRequiredHardwareMode(0);
+        const fs::path folder = app.GetSettings().GetInstallSystemDataDir().str();
+        fs::create_directories(folder);
+        for (int speed : {0, 1, 2, 3})
+            for (int mode : {0, 1, 2}) {
+                const CString name = CRunEngine::BitstreamName(2, 0, 0, app.GetHardwareRevision(), speed, mode);
+                if (!name.IsEmpty())
+                    std::ofstream(folder / name.str(), std::ios::binary) << std::string(600, 'b') << name.str();
+            }
+    }
+    void TearDown() override
+    {
+        CustomCaptureRunWindow::TearDown();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        m_install.reset();
+    }
+
+    std::unique_ptr<testsupport::TempFolder> m_install;
+    std::optional<std::string> m_oldDataDir;
+};
+
+// On the board: a project opened by File > Open, Run; the board records
+// its capture, the run uploads it into the sample file, which is kept, and
+// opens it as a trace window.
+TEST_F(CustomCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATrace)
+{
+    COstrelvaApp& app = App();
+    testsupport::CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    const fs::path output = m_home->Root() / "board.smp";
+    const fs::path file = WriteProject("board.cpr", {0, 5}, output);
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CAnalPrjSettings* settings = view->GetProject()->GetData().GetSettings();
+    settings->m_bWholeMemory = TRUE;
+    settings->m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings->m_dwPreTrigger = 0;
+
+    ClickControl(view->GetPanel()->GetRunButton());
+    CTransfersDoc* trace = nullptr;
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    ASSERT_TRUE(opened) << "no trace window";
+    auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
+    ASSERT_TRUE(host && host->GetCaptureRun());
+    EXPECT_TRUE(PumpUntil([&] { return host->GetCaptureRun()->GetState() == easyrun::State::Idle; }, 5000));
+    EXPECT_EQ(view->GetPanel()->GetRunButton()->GetLabel(), "&Run");
+    EXPECT_EQ(app.GetBusyCount(), 0);
+    EXPECT_TRUE(fs::exists(output)) << "the sample file is kept at the output path";
+    EXPECT_GT(trace->GetStore().GetPageCount(), 0);
+    EXPECT_TRUE(trace->HasTALink()) << "the run's identifier is in the trace";
+    EXPECT_TRUE(app.GetRunEngine().m_bTriggered);
+    EXPECT_EQ(static_cast<LONGLONG>(app.GetRunEngine().m_nTriggerAddress), board.TriggerRecord());
+    EXPECT_FALSE(trace->GetNavigator().GetTriggerCursor()->IsNull());
 }
 
 } // namespace

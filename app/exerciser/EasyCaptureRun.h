@@ -15,6 +15,7 @@
 // a test clock without a display.
 #pragma once
 
+#include "app/hardware/CapturePatternSettings.h"
 #include "platform/CString.h"
 #include "platform/Types.h"
 
@@ -24,7 +25,6 @@
 class CAnalAdvCapDoc;
 class CAnalCapSettings;
 class CAnalPrjSettings;
-class CCapturePatternSettings;
 class CDataTriggerRecord;
 
 namespace easyrun
@@ -107,23 +107,23 @@ CString NumberedName(const SNameParts& parts, int run);
 namespace description
 {
 // Texts.
-inline constexpr int kTriggerName = 2;
-inline constexpr int kMemorySize = 3;
-inline constexpr int kPreTrigger = 4;
-inline constexpr int kAnalyzers = 5;
-inline constexpr int kAnalyzerSpeed = 6;
-inline constexpr int kTimingRate = 7;
-inline constexpr int kTriggerEvent = 8;
-inline constexpr int kExternalTrigger = 9;
-inline constexpr int kExerciserLoop = 10;
-inline constexpr int kExerciserSpeed = 11;
-inline constexpr int kSampleCount = 12;
+inline constexpr int kTriggerName = CCapturePatternSettings::TextIndex(14);
+inline constexpr int kMemorySize = CCapturePatternSettings::TextIndex(15);
+inline constexpr int kPreTrigger = CCapturePatternSettings::TextIndex(16);
+inline constexpr int kAnalyzers = CCapturePatternSettings::TextIndex(17);
+inline constexpr int kAnalyzerSpeed = CCapturePatternSettings::TextIndex(18);
+inline constexpr int kTimingRate = CCapturePatternSettings::TextIndex(19);
+inline constexpr int kTriggerEvent = CCapturePatternSettings::TextIndex(20);
+inline constexpr int kExternalTrigger = CCapturePatternSettings::TextIndex(21);
+inline constexpr int kExerciserLoop = CCapturePatternSettings::TextIndex(22);
+inline constexpr int kExerciserSpeed = CCapturePatternSettings::TextIndex(23);
+inline constexpr int kSampleCount = CCapturePatternSettings::TextIndex(32);
 // Values.
-inline constexpr int kStartsExerciser = 6;
-inline constexpr int kExternalClock = 7;
-inline constexpr int kSecondPort = 8;
-inline constexpr int kHighSpeedTestMode = 9;
-inline constexpr int kKeepAliveAtEnd = 10;
+inline constexpr int kStartsExerciser = CCapturePatternSettings::ValueIndex(26);
+inline constexpr int kExternalClock = CCapturePatternSettings::ValueIndex(27);
+inline constexpr int kSecondPort = CCapturePatternSettings::ValueIndex(28);
+inline constexpr int kHighSpeedTestMode = CCapturePatternSettings::ValueIndex(29);
+inline constexpr int kKeepAliveAtEnd = CCapturePatternSettings::ValueIndex(30);
 } // namespace description
 } // namespace easyrun
 

@@ -47,8 +47,8 @@ void CCapturePatternSettings::Reset()
     m_strTriggerEndpoint.Empty();
     for (int& value : m_nValues)
         value = 0;
-    // The fourth value of the run defaults to 4.
-    m_nValues[2] = 4;
+    // Member 6 (the fourth value) defaults to 4.
+    m_nValues[ValueIndex(6)] = 4;
     for (CString& text : m_strTexts)
         text.Empty();
 }

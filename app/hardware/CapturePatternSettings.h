@@ -48,6 +48,29 @@ public:
     int m_nValues[14] = {};
     CString m_strTexts[13];
 
+    // Where a member of the record, numbered in the record's order (the
+    // version is 1), lies in the two arrays: values are members 2, 3, 4, 6
+    // to 9, 26 to 31 and 33; texts are members 11, 12, 14 to 23 and 32. -1
+    // for any other member.
+    static constexpr int ValueIndex(int member)
+    {
+        if (member >= 2 && member <= 4)
+            return member - 2;
+        if (member >= 6 && member <= 9)
+            return member - 3;
+        if (member >= 26 && member <= 31)
+            return member - 19;
+        return member == 33 ? 13 : -1;
+    }
+    static constexpr int TextIndex(int member)
+    {
+        if (member == 11 || member == 12)
+            return member - 11;
+        if (member >= 14 && member <= 23)
+            return member - 12;
+        return member == 32 ? 12 : -1;
+    }
+
     // Partial data payload capture: enabled, bytes to capture, payload
     // offset, transaction kind (1 any, 3 setup, 2 in, 0 out), device address
     // (2 hex digits, X allowed) and endpoint (4 binary digits, X allowed).

@@ -1,6 +1,7 @@
 #include "app/shell/GuiApp.h"
 
 #include "app/shell/ContextHelp.h"
+#include "app/shell/CustomPrjRun.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
@@ -105,6 +106,8 @@ bool COstrelvaWxApp::InitShell()
     wxConfigBase::Set(config);
 
     m_docManager = std::make_unique<COstrelvaDocManager>();
+    // Custom project windows run their captures.
+    CCustomPrjRunOfView::Install();
     m_shellStarted = true;
 
     // The settings object makes the user's folders, copies the shipped

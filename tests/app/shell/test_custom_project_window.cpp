@@ -385,6 +385,8 @@ TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
 // the busy mark.
 TEST_F(CustomProjectWindow, RunShowsTheRunStatusIndicatorWhileTheButtonReadsStop)
 {
+    // Without the program's run the button says that runs are not there.
+    CCustomPrjFormView::SetRunMaker(nullptr);
     const fs::path file = WriteProject("last.cpr", {1, 5}, 0);
     App().GetSettings().m_strLastCustomProject = file.string();
     App().GetSettings().m_dwRunWord2 = 1;

@@ -49,6 +49,8 @@
 
 namespace {
 
+using testsupport::CaptureBoard;
+
 namespace fs = std::filesystem;
 using testsupport::ChooseMenu;
 using testsupport::ClickControl;

@@ -9,6 +9,7 @@
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
+#include "app/shell/ProjectSelectPane.h"
 #include "app/shell/HardwarePanelHostOfApp.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/DocManager.h"
@@ -663,6 +664,7 @@ void CMainFrame::BuildBars()
     BuildStatusBar();
 
     m_projectBar.Create(this, m_mgr, 132, 139, 1020);
+    AttachProjectSelectPane();
     m_projectBar.Show(false);
 
     const bool standard = !m_pApp || m_pApp->GetSettings().m_bShowStandardToolbar;
@@ -1014,7 +1016,12 @@ void CMainFrame::BindCommands()
     OnCommandRange(shellcmd::ID_CACHE_MEMORY, [this] { OnCacheMemory(); });
 
     // The Standard bar's drop-down menus.
-    OnCommandRange(ID_ANALYZER_PROJECT, [] { tell(NotAvailableYet("Analyzer/Host Exerciser Project")); });
+    OnCommandRange(ID_ANALYZER_PROJECT, [this] {
+        if (m_pSelectPane)
+            m_pSelectPane->CreateProject();
+    });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pSelectPane && m_pSelectPane->CanCreateProject()); },
+         WxId(ID_ANALYZER_PROJECT));
     OnCommandRange(ID_OTG_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
@@ -1563,6 +1570,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
 {
     event.Skip();
+    if (m_pSelectPane)
+        m_pSelectPane->UpdateCreateButton();
     if (!m_statusBar)
         return;
     // The message line tells what the active trace holds, and "Ready"

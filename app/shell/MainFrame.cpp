@@ -9,6 +9,7 @@
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
+#include "app/shell/MainFrameProjectSelect.h"
 #include "app/shell/ProjectSelectPane.h"
 #include "app/shell/HardwarePanelHostOfApp.h"
 #include "app/shell/CompareFilesDlg.h"
@@ -664,7 +665,7 @@ void CMainFrame::BuildBars()
     BuildStatusBar();
 
     m_projectBar.Create(this, m_mgr, 132, 139, 1020);
-    AttachProjectSelectPane();
+    AttachProjectSelectPane(*this, m_pApp);
     m_projectBar.Show(false);
 
     const bool standard = !m_pApp || m_pApp->GetSettings().m_bShowStandardToolbar;
@@ -1017,10 +1018,13 @@ void CMainFrame::BindCommands()
 
     // The Standard bar's drop-down menus.
     OnCommandRange(ID_ANALYZER_PROJECT, [this] {
-        if (m_pSelectPane)
-            m_pSelectPane->CreateProject();
+        if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
+            pane->CreateProject();
     });
-    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(m_pSelectPane && m_pSelectPane->CanCreateProject()); },
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        CProjectSelectPane* pane = ProjectSelectPaneOf(*this);
+        e.Enable(pane && pane->CanCreateProject());
+    },
          WxId(ID_ANALYZER_PROJECT));
     OnCommandRange(ID_OTG_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     Bind(wxEVT_UPDATE_UI,
@@ -1570,8 +1574,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
 {
     event.Skip();
-    if (m_pSelectPane)
-        m_pSelectPane->UpdateCreateButton();
+    if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
+        pane->UpdateCreateButton();
     if (!m_statusBar)
         return;
     // The message line tells what the active trace holds, and "Ready"

@@ -35,8 +35,6 @@ class CHardwarePanelDlg;
 class CHardwarePanelHostOfApp;
 class CMorvenalProgressCtrl;
 class COstrelvaApp;
-class CProjectSelectPane;
-class CCustomPrjTemplateInfo;
 class CFilterAlertDlg;
 class CNoMatchAlertDlg;
 class CViewerPane;
@@ -93,10 +91,6 @@ public:
     // speed themselves.
     void RemoveSpeedMenuItems();
     CProjectPaneHolder& GetProjectBar() { return m_projectBar; }
-    // The project selection pane in the project bar (null without the bar).
-    CProjectSelectPane* GetProjectSelectPane() const { return m_pSelectPane; }
-    // Opens a new untitled custom project made from the template.
-    void OpenNewCustomProject(const CCustomPrjTemplateInfo& info);
     wxMenu* GetDeviceMenu() const { return m_deviceMenu; }
     // The connection of the status bar's port pane.
     mainframe::SConnection GetConnection() const;
@@ -390,8 +384,6 @@ private:
     wxMenu* m_deviceMenu = nullptr;  // owned by the status bar's button
     wxStaticBitmap* m_deviceStateIcon = nullptr;
     CProjectPaneHolder m_projectBar;
-    CProjectSelectPane* m_pSelectPane = nullptr;  // a child of the project bar
-    void AttachProjectSelectPane();
     CFilterAlertDlg* m_filterAlert = nullptr;
     CNoMatchAlertDlg* m_noMatchAlert = nullptr;
     // The document whose contents the message line shows.

@@ -6,6 +6,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameProjectSelect.h"
 #include "app/shell/OperatingModes.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectSelectPane.h"
@@ -13,43 +14,51 @@
 #include "app/shell/USBSetting.h"
 #include "platform/MessageBox.h"
 
-void CMainFrame::AttachProjectSelectPane()
+CProjectSelectPane* AttachProjectSelectPane(CMainFrame& frame, COstrelvaApp* app)
 {
-    CAutoHidePaneBar* bar = m_projectBar.GetPaneBar();
+    CMainFrame* self = &frame;
+    CAutoHidePaneBar* bar = frame.GetProjectBar().GetPaneBar();
     if (!bar)
-        return;
+        return nullptr;
     CProjectSelectPane::SHooks hooks;
-    hooks.busyCount = [this] { return m_pApp ? m_pApp->GetBusyCount() : 0; };
-    hooks.records = [this]() -> CProjectSelectPane::Records* {
-        return m_pApp ? &m_pApp->GetSettings().GetProjectSelectionRecords() : nullptr;
+    hooks.busyCount = [app] { return app ? app->GetBusyCount() : 0; };
+    hooks.records = [app]() -> CProjectSelectPane::Records* {
+        return app ? &app->GetSettings().GetProjectSelectionRecords() : nullptr;
     };
-    hooks.createProject = [this](const CCustomPrjTemplateInfo& info) { OpenNewCustomProject(info); };
-    hooks.startTool = [this](CProjectSelectModel::ETool tool) {
+    hooks.createProject = [self](const CCustomPrjTemplateInfo& info) { OpenNewCustomProject(*self, info); };
+    hooks.startTool = [self](CProjectSelectModel::ETool tool) {
         if (const int command = ProjectToolCommand(tool)) {
             wxCommandEvent start(wxEVT_MENU, shellcmd::WxId(command));
-            start.SetEventObject(this);
-            ProcessWindowEvent(start);
+            start.SetEventObject(self);
+            self->ProcessWindowEvent(start);
         }
     };
-    m_pSelectPane = new CProjectSelectPane(bar, std::move(hooks));
-    bar->SetHostedPane(m_pSelectPane);
+    auto* pane = new CProjectSelectPane(bar, std::move(hooks));
+    bar->SetHostedPane(pane);
     // Alt+F1 makes a project from the pane's ticks in Custom mode (the
     // other modes give the key to their own File > New entry).
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& event) {
-        if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_ALT && m_modes &&
-            m_modes->GetMode() == modes::Custom) {
+    frame.Bind(wxEVT_CHAR_HOOK, [self](wxKeyEvent& event) {
+        if (event.GetKeyCode() == WXK_F1 && event.GetModifiers() == wxMOD_ALT &&
+            self->GetModes().GetMode() == modes::Custom) {
             wxCommandEvent create(wxEVT_MENU, shellcmd::WxId(shellcmd::ID_ANALYZER_PROJECT));
-            create.SetEventObject(this);
-            ProcessWindowEvent(create);
+            create.SetEventObject(self);
+            self->ProcessWindowEvent(create);
             return;
         }
         event.Skip();
     });
+    return pane;
 }
 
-void CMainFrame::OpenNewCustomProject(const CCustomPrjTemplateInfo& info)
+CProjectSelectPane* ProjectSelectPaneOf(CMainFrame& frame)
 {
-    auto* docs = dynamic_cast<COstrelvaDocManager*>(GetDocumentManager());
+    CAutoHidePaneBar* bar = frame.GetProjectBar().GetPaneBar();
+    return bar ? dynamic_cast<CProjectSelectPane*>(bar->GetHostedPane()) : nullptr;
+}
+
+void OpenNewCustomProject(CMainFrame& frame, const CCustomPrjTemplateInfo& info)
+{
+    auto* docs = dynamic_cast<COstrelvaDocManager*>(frame.GetDocumentManager());
     COstrelvaDocTemplate* temp = docs ? docs->GetTemplate(ostrelva::TemplateCustomProject) : nullptr;
     if (!temp)
         return;

@@ -11,6 +11,7 @@
 #include "app/shell/CustomPrjSheet.h"
 #include "app/shell/GfxOutBarCtrl.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameProjectSelect.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectSelectPane.h"
 #include "app/shell/USBSetting.h"
@@ -56,7 +57,7 @@ protected:
     {
         if (!ChooseMenu(m_frame, {"Configuration", "Custom Mode"}))
             return nullptr;
-        CProjectSelectPane* pane = m_frame->GetProjectSelectPane();
+        CProjectSelectPane* pane = ProjectSelectPaneOf(*m_frame);
         if (!pane || !PumpUntil([&] { return pane->IsShownOnScreen() && pane->GetOutBar()->GetClientSize().y > 150; }))
             return nullptr;
         PumpFor(300);
@@ -230,7 +231,7 @@ TEST_F(ProjectSelectionBar, TicksAndFolderSurviveANewFrame)
     m_frame = m_app->CreateMainFrame();
     ASSERT_NE(m_frame, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
-    pane = m_frame->GetProjectSelectPane();
+    pane = ProjectSelectPaneOf(*m_frame);
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{0, 1, 0, 1, 1, 2}));
     EXPECT_EQ(pane->GetOutBar()->GetSelFolder(), 1);

@@ -9,6 +9,8 @@
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
 #include "app/shell/AboutDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
+#include "app/shell/MainFrameProjectSelect.h"
+#include "app/shell/ProjectSelectPane.h"
 #include "app/shell/HardwarePanelHostOfApp.h"
 #include "app/shell/CompareFilesDlg.h"
 #include "app/shell/DocManager.h"
@@ -663,6 +665,7 @@ void CMainFrame::BuildBars()
     BuildStatusBar();
 
     m_projectBar.Create(this, m_mgr, 132, 139, 1020);
+    AttachProjectSelectPane(*this, m_pApp);
     m_projectBar.Show(false);
 
     const bool standard = !m_pApp || m_pApp->GetSettings().m_bShowStandardToolbar;
@@ -1014,7 +1017,15 @@ void CMainFrame::BindCommands()
     OnCommandRange(shellcmd::ID_CACHE_MEMORY, [this] { OnCacheMemory(); });
 
     // The Standard bar's drop-down menus.
-    OnCommandRange(ID_ANALYZER_PROJECT, [] { tell(NotAvailableYet("Analyzer/Host Exerciser Project")); });
+    OnCommandRange(ID_ANALYZER_PROJECT, [this] {
+        if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
+            pane->CreateProject();
+    });
+    Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        CProjectSelectPane* pane = ProjectSelectPaneOf(*this);
+        e.Enable(pane && pane->CanCreateProject());
+    },
+         WxId(ID_ANALYZER_PROJECT));
     OnCommandRange(ID_OTG_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     Bind(wxEVT_UPDATE_UI,
          [this](wxUpdateUIEvent& e) { e.Enable(m_pApp && m_pApp->GetSettings().m_nBoardType >= 2); },
@@ -1563,6 +1574,8 @@ void CMainFrame::OnClose(wxCloseEvent& event)
 void CMainFrame::OnIdleUpdate(wxIdleEvent& event)
 {
     event.Skip();
+    if (CProjectSelectPane* pane = ProjectSelectPaneOf(*this))
+        pane->UpdateCreateButton();
     if (!m_statusBar)
         return;
     // The message line tells what the active trace holds, and "Ready"

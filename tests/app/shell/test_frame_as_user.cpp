@@ -2,6 +2,7 @@
 // their labels and toolbar buttons clicked, and then what the user has:
 // the menus' items, the bars on screen, the window shown, the file
 // written.
+#include "app/exerciser/CustomPrjDoc.h"
 #include "app/search/ReportRangeDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"
@@ -440,11 +441,22 @@ TEST_F(FrameAsUser, TheStandardBarsArrowsShowTheirMenus)
     EXPECT_EQ(dropDown(shellcmd::ID_NEW_PROJECT),
               (std::vector<wxString>{"Analyzer/Host Exerciser Project", "Advanced Device Emulation",
                                      "Easy Device Emulation", "Advanced OTG Dual-Role Device Project"}));
-    ASSERT_EQ(boxes.Count(), 1u) << "the first entry was not chosen";
-    EXPECT_NE(boxes.Last().text.find("Analyzer/Host Exerciser Project"), std::string::npos) << boxes.Last().text;
+    // The first entry makes a custom project from the project bar's ticks.
+    wxDocument* made = nullptr;
+    testsupport::PumpUntil([&] {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CCustomPrjDoc*>(doc))
+                made = doc;
+        return made != nullptr;
+    }, 3000);
+    ASSERT_NE(made, nullptr) << "the first entry was not chosen";
+    EXPECT_EQ(boxes.Count(), 0u);
+    made->Modify(false);
+    m_app->GetDocManager()->CloseDocument(made, true);
+    testsupport::PumpFor(200);
     // No custom project is open: nothing to make the default.
     EXPECT_EQ(dropDown(shellcmd::ID_RUN_DEFAULT_PROJECT), (std::vector<wxString>{"Set As Default Project (greyed)"}));
-    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(FrameAsUser, FoldersAndTextFilesShowThroughTheDesktopOrSayWhyNot)

@@ -4,6 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapDoc, wxDocument);
 
 CAnalAdvCapDoc::CAnalAdvCapDoc(const SProjectEnvironment& environment) : m_settings(environment)
 {
@@ -37,6 +38,8 @@ BOOL CAnalAdvCapDoc::OnOpenDocument(const char* path)
         return FALSE;
     SetPathName(path);
     SetModifiedFlag(FALSE);
+    if (m_pathListener)
+        m_pathListener(path);
     return TRUE;
 }
 
@@ -45,5 +48,29 @@ BOOL CAnalAdvCapDoc::OnSaveDocument(const char* path)
     if (!platform::SaveArchiveFile(path, [this](CArchive& ar) { Serialize(ar); }))
         return FALSE;
     SetModifiedFlag(FALSE);
+    if (m_pathListener)
+        m_pathListener(path);
     return TRUE;
+}
+
+bool CAnalAdvCapDoc::OnNewDocument()
+{
+    // The settings keep the defaults they were made with.
+    return StartUntitled();
+}
+
+bool CAnalAdvCapDoc::OnOpenDocument(const wxString& path)
+{
+    return OpenThrough(path, [this](const char* p) { return OnOpenDocument(p); });
+}
+
+bool CAnalAdvCapDoc::OnSaveDocument(const wxString& path)
+{
+    return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
+}
+
+bool CAnalAdvCapDoc::OnSaveModified()
+{
+    return AskToSaveChanges(kSaveQuestion, "The project could not be written to",
+                            [this](const char* p) { return OnSaveDocument(p); });
 }

@@ -9,16 +9,21 @@
 #include "app/projects/AnalAdvCapSettings.h"
 #include "app/projects/DocumentCore.h"
 
+#include <functional>
+
 class CArchive;
 
 class CAnalAdvCapDoc : public CDocumentCore
 {
+    wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapDoc);
+
 public:
     static constexpr const char* kType = "Analyzer_Advanced_Capture";
     static constexpr const char* kVersion = "2";
     // The framework's document string of the project kind.
     static constexpr const char* kDocString = "\nNew Data Capture Project\n\nData Capture File (*.acp)\n.acp";
     static constexpr const char* kTextOpenFailed = "Failed to open document.";
+    static constexpr const char* kSaveQuestion = "Save changes to %s?";
 
     explicit CAnalAdvCapDoc(const SProjectEnvironment& environment = {});
     ~CAnalAdvCapDoc() override;
@@ -36,6 +41,19 @@ public:
     // (the old file unchanged) when it cannot be written.
     BOOL OnSaveDocument(const char* path);
 
+    // The framework's hooks (the project's window).
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const wxString& path) override;
+    bool OnSaveDocument(const wxString& path) override;
+    // A modified project asks "Save changes to NAME?" (Yes, No, Cancel)
+    // before it closes; Yes saves it, and a failed save keeps it open.
+    bool OnSaveModified() override;
+
+    // Called with the path each time the project is opened from or saved to
+    // a file (the program remembers it as the last advanced capture
+    // project).
+    void SetPathListener(std::function<void(const CString&)> listener) { m_pathListener = std::move(listener); }
+
     CAnalAdvCapSettings& GetSettings() { return m_settings; }
     const ostrelva::CHeaderFile& GetHeader() const { return m_header; }
     // Whether the last Serialize read a whole header (a load of something
@@ -46,4 +64,5 @@ private:
     ostrelva::CHeaderFile m_header;
     CAnalAdvCapSettings m_settings;
     BOOL m_bHeaderRead = FALSE;
+    std::function<void(const CString&)> m_pathListener;
 };

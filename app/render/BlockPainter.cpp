@@ -6,6 +6,7 @@
 #include <wx/control.h>
 #include <wx/dc.h>
 
+#include <algorithm>
 #include <vector>
 
 CWxBlockPainter::CWxBlockPainter(wxDC& dc) : m_dc(dc)
@@ -140,6 +141,17 @@ CRect PlaceBlocks(CHLDFieldBlockList& blocks, const CDisplaySettings* settings, 
     blocks.SetOrigin(x, top);
     const CSize size = blocks.GetExtent(cw, ch);
     return CRect(x, top, x + size.cx, top + size.cy);
+}
+
+CRect PlaceBlocksUnderRow(CHLDFieldBlockList* blocks, const CDisplaySettings* settings, int x, int lines, int lineHeight,
+                          CRect& row)
+{
+    if (!blocks || lines <= 0)
+        return CRect();
+    const CRect placed = PlaceBlocks(*blocks, settings, x, row.bottom + 5);
+    row.bottom = std::max<int>(row.bottom + lines * lineHeight, placed.bottom);
+    row.right = std::max<int>(row.right, placed.right);
+    return placed;
 }
 
 void PaintBlocks(wxDC& dc, CHLDFieldBlockList* blocks, const CRect& rect)

@@ -31,6 +31,12 @@ private:
 // Decoded blocks placed with their top left corner at (x, top), measured
 // with the settings' character size; their rectangle.
 CRect PlaceBlocks(CHLDFieldBlockList& blocks, const CDisplaySettings* settings, int x, int top);
+// Decoded blocks placed under a row's line at x, the row giving them
+// `lines` lines of `lineHeight` and growing to hold them (never less than
+// the tables draw: a remainder the line count drops would put them under
+// the next row). Their rectangle; empty without blocks or lines.
+CRect PlaceBlocksUnderRow(CHLDFieldBlockList* blocks, const CDisplaySettings* settings, int x, int lines, int lineHeight,
+                          CRect& row);
 // Draws the blocks in their rectangle (nothing without blocks or with an
 // empty rectangle).
 void PaintBlocks(wxDC& dc, CHLDFieldBlockList* blocks, const CRect& rect);

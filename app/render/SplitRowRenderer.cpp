@@ -361,20 +361,9 @@ int CSplitRowRenderer::Layout(int x, int y, BOOL)
     placeSummaryCells(x, y, true);
     placeLineMarks(marksOf(sp));
 
-    m_rcDecoding = CRect();
-    if (const int decoding = decodingRows(); decoding > 0 && m_pDecodedBlocks) {
-        int cw = 0;
-        int ch = 0;
-        m_pSettings->GetCharSize(cw, ch);
-        const int top = m_rcRow.bottom + 5;
-        m_pDecodedBlocks->SetOrigin(x + kIndent, top);
-        const CSize size = m_pDecodedBlocks->GetExtent(cw, ch);
-        m_rcDecoding = CRect(x + kIndent, top, x + kIndent + size.cx, top + size.cy);
-        // The rows' room, and never less than the tables draw: a remainder
-        // the line count drops would put them under the next row.
-        m_rcRow.bottom = std::max<int>(m_rcRow.bottom + decoding * (rowHeight() + 5), m_rcDecoding.bottom);
-        m_rcRow.right = std::max<int>(m_rcRow.right, m_rcDecoding.right);
-    }
+    // Counting the rows fetches the blocks' layout.
+    const int decoding = decodingRows();
+    m_rcDecoding = PlaceBlocksUnderRow(m_pDecodedBlocks, m_pSettings, x + kIndent, decoding, rowHeight() + 5, m_rcRow);
 
     if (!sp.IsExpanded())
         return m_rcRow.bottom;
@@ -404,11 +393,8 @@ void CSplitRowRenderer::Paint(wxDC& dc, const CRect* clip)
         return;
     }
     drawOwnLine(dc, false);
-    if (m_pDecodedBlocks && !m_rcDecoding.IsRectEmpty() && (!clip || m_rcDecoding.bottom >= clip->top)) {
-        CWxBlockPainter painter(dc);
-        m_pDecodedBlocks->SetOrigin(m_rcDecoding.left, m_rcDecoding.top);
-        m_pDecodedBlocks->Draw(painter);
-    }
+    if (!clip || m_rcDecoding.bottom >= clip->top)
+        PaintBlocks(dc, m_pDecodedBlocks, m_rcDecoding);
     if (m_pSplit->IsExpanded())
         for (CTransactionRowRenderer* row : shownSubRows()) {
             row->Paint(dc, clip);

@@ -11,17 +11,24 @@
 
 namespace capsheet {
 
-std::optional<EPage> FirstActivePage(const std::vector<EPage>& present, DWORD remembered)
+std::optional<int> FirstActiveSlot(const std::vector<int>& present, DWORD remembered, int settingsSlot)
 {
     if (present.empty())
         return std::nullopt;
-    for (EPage page : present)
-        if (static_cast<DWORD>(page) == remembered)
-            return page;
-    for (EPage page : present)
-        if (page == PageSettings)
-            return page;
+    for (int slot : present)
+        if (static_cast<DWORD>(slot) == remembered)
+            return slot;
+    for (int slot : present)
+        if (slot == settingsSlot)
+            return slot;
     return present.front();
+}
+
+std::optional<EPage> FirstActivePage(const std::vector<EPage>& present, DWORD remembered)
+{
+    const std::vector<int> slots(present.begin(), present.end());
+    const auto first = FirstActiveSlot(slots, remembered, PageSettings);
+    return first ? std::optional<EPage>(static_cast<EPage>(*first)) : std::nullopt;
 }
 
 } // namespace capsheet

@@ -37,6 +37,10 @@ enum EPage : int
 // first page; nothing for an empty sheet. present: the pages the sheet
 // holds, in order.
 std::optional<EPage> FirstActivePage(const std::vector<EPage>& present, DWORD remembered);
+// The same choice for any project sheet, over the slots of its page kinds:
+// the remembered slot when present, else settingsSlot when present, else
+// the first.
+std::optional<int> FirstActiveSlot(const std::vector<int>& present, DWORD remembered, int settingsSlot);
 
 } // namespace capsheet
 

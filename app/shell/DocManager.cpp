@@ -2,6 +2,8 @@
 
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/projects/AnalAdvCapDoc.h"
+#include "app/shell/AnalAdvCapFormView.h"
 #include "app/shell/AnalCapFormView.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -133,6 +135,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CWeftworkDoc);
     if (index == ostrelva::TemplateEasyCapture)
         return wxCLASSINFO(CAnalCapDoc);
+    if (index == ostrelva::TemplateAdvancedCapture)
+        return wxCLASSINFO(CAnalAdvCapDoc);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
@@ -145,6 +149,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CWeftworkView);
     if (index == ostrelva::TemplateEasyCapture)
         return wxCLASSINFO(CAnalCapFormView);
+    if (index == ostrelva::TemplateAdvancedCapture)
+        return wxCLASSINFO(CAnalAdvCapFormView);
     if (index == ostrelva::TemplateDeviceView)
         return wxCLASSINFO(CUSBDeviceViewFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
@@ -189,6 +195,20 @@ wxDocument* makeEasyCaptureDoc()
     doc->SetPathListener([](const CString& path) {
         if (COstrelvaApp* owner = COstrelvaApp::Get())
             owner->GetSettings().m_strLastEasyCapture = path;
+    });
+    return doc;
+}
+
+// An advanced capture project with the program's board facts and folders;
+// the program remembers its file as the last advanced capture project (Run >
+// Advanced Data Capture Project).
+wxDocument* makeAdvancedCaptureDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    auto* doc = new CAnalAdvCapDoc(app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{});
+    doc->SetPathListener([](const CString& path) {
+        if (COstrelvaApp* owner = COstrelvaApp::Get())
+            owner->GetSettings().m_strLastAdvancedCapture = path;
     });
     return doc;
 }
@@ -256,6 +276,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
     }
     if (m_docClassInfo == wxCLASSINFO(CAnalCapDoc))
         return makeEasyCaptureDoc();
+    if (m_docClassInfo == wxCLASSINFO(CAnalAdvCapDoc))
+        return makeAdvancedCaptureDoc();
     return wxDocTemplate::DoCreateDocument();
 }
 

@@ -546,11 +546,11 @@ TEST_F(FrameAsUser, AProjectOfAnotherSpeedAsksBeforeItOpens)
     EXPECT_EQ(Settings().GetAnalyzerSpeed(), 0);
 
     // A board that chooses its own speed opens the project without a word
-    // about speed.
+    // about speed: the file itself, no project, is what is refused.
     Settings().m_nBoardType = 2;
     ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Advanced Data Capture Project"}));
     ASSERT_EQ(boxes.Count(), 5u);
-    EXPECT_NE(boxes.Last().text.find("cannot open this kind of file yet"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(boxes.Last().text, "Invalid file format.");
     m_frame->SetProjectFiles(nullptr);
 }
 

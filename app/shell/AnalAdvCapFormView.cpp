@@ -1,0 +1,377 @@
+#include "app/shell/AnalAdvCapFormView.h"
+
+#include "app/analysis/FormViewFit.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/controls/NumericEdit.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/AnalAdvCapDoc.h"
+#include "app/projects/RunEngine.h"
+#include "app/shell/AnalAdvCapSheet.h"
+#include "app/shell/AnalCapFormView.h"
+#include "app/shell/ChildFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/shell/ScrollBarEx.h"
+#include "common/MorvenalEdit.h"
+#include "platform/MessageBox.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapFormView, wxView);
+
+namespace {
+
+wxString wx(const CString& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+CString fromWx(const wxString& text)
+{
+    return CString(std::string(text.utf8_str()));
+}
+
+} // namespace
+
+// --- the view ------------------------------------------------------------------------------
+
+CAnalAdvCapFormView::CAnalAdvCapFormView() = default;
+
+CAnalAdvCapFormView::~CAnalAdvCapFormView() = default;
+
+void CAnalAdvCapFormView::OnRun() {}
+
+void CAnalAdvCapFormView::OnAbort() {}
+
+CAnalAdvCapDoc* CAnalAdvCapFormView::GetProject() const
+{
+    return dynamic_cast<CAnalAdvCapDoc*>(GetDocument());
+}
+
+CAnalAdvCapSheet* CAnalAdvCapFormView::GetSheet() const
+{
+    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
+}
+
+bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
+{
+    auto* project = dynamic_cast<CAnalAdvCapDoc*>(doc);
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!project || !parent)
+        return false;
+    m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
+    auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
+    SetFrame(frame);
+    m_pPanel = new CAnalAdvCapFormPanel(frame, this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pPanel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Show(true);
+    return true;
+}
+
+void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)
+{
+    CAnalAdvCapDoc* project = GetProject();
+    if (!project || !m_pPanel)
+        return;
+    if (m_bInitialised) {
+        InitView();
+        return;
+    }
+    InitView();
+    LoadControls();
+    project->SetModifiedFlag(FALSE);
+}
+
+bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    // The run engine must not keep the settings of a project that goes.
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        CAnalAdvCapDoc* project = GetProject();
+        if (project && app->GetRunEngine().GetSettings() == &project->GetSettings())
+            app->GetRunEngine().AttachSettings(nullptr);
+    }
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+        m_pPanel = nullptr;
+    }
+    return true;
+}
+
+void CAnalAdvCapFormView::InitView()
+{
+    CAnalAdvCapDoc* project = GetProject();
+    CAnalAdvCapSettings& settings = project->GetSettings();
+    const bool first = !m_bInitialised;
+    m_bInitialised = true;
+
+    // The board is made ready for the project: the capture's hardware mode
+    // and the project's settings in the run engine; the memory is read once.
+    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        app->GetSettings().SetRequiredHardwareMode(2);
+        CRunEngine& engine = app->GetRunEngine();
+        engine.AttachSettings(&settings);
+        engine.LoadHardwareMode(settings.GetAnalyzerSpeed(), FALSE);
+        if (first) {
+            CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
+            const int size = hardware.GetSampleMemorySize(0);
+            // A board that does not answer leaves the size last known.
+            m_form->SetMemorySize(static_cast<DWORD>(size > 0 ? size : hardware.GetKeptSampleMemorySize()));
+        }
+    }
+    m_pPanel->ShowMemorySize(*m_form);
+    if (CAnalAdvCapSheet* sheet = m_pPanel->MakeSheet(project, &settings))
+        sheet->AddPages();
+    m_pPanel->SetPreTriggerRange();
+    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
+        frame->Activate();
+    Activate(true);
+    FormViewRestoreAndFit(m_pPanel);
+}
+
+void CAnalAdvCapFormView::LoadControls()
+{
+    m_form->Load();
+    m_pPanel->ShowForm(*m_form);
+}
+
+// --- the form ------------------------------------------------------------------------------
+
+CAnalAdvCapFormPanel::CAnalAdvCapFormPanel(wxWindow* parent, CAnalAdvCapFormView* view)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
+      m_pView(view)
+{
+    build();
+    bindHandlers();
+}
+
+CAnalAdvCapFormPanel::~CAnalAdvCapFormPanel() = default;
+
+void CAnalAdvCapFormPanel::build()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Analyzer");
+    wxWindow* area = box->GetStaticBox();
+
+    // The output file.
+    auto* file = new wxBoxSizer(wxHORIZONTAL);
+    m_pOutputLabel = new wxStaticText(area, ID_OUTPUT_LABEL, "Output F&ile");
+    m_pOutputFile = new wxTextCtrl(area, ID_OUTPUT_FILE, "", wxDefaultPosition, wxSize(160, -1));
+    m_pOutputBrowse = new wxButton(area, ID_OUTPUT_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    file->Add(m_pOutputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    file->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    file->Add(m_pOutputBrowse, 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+
+    // Auto run and the pre-trigger share.
+    auto* middle = new wxBoxSizer(wxVERTICAL);
+    auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
+    m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
+    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
+    m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
+    autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
+    middle->Add(autoRun, 0, wxBOTTOM, 6);
+    m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
+    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
+    middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
+    middle->Add(m_pPreTrigger, 0, wxEXPAND);
+    box->Add(middle, 0, wxEXPAND | wxALL, 4);
+
+    // The sample memory.
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    m_pPartial = new wxRadioButton(area, ID_PARTIAL_MEMORY, "Partial &Memory,", wxDefaultPosition, wxDefaultSize,
+                                   wxRB_GROUP);
+    m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
+    auto* samples = new wxBoxSizer(wxHORIZONTAL);
+    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No");
+    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(110, -1));
+    m_pSamples->Initialize(0, -1);
+    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
+    right->Add(m_pPartial, 0, wxBOTTOM, 2);
+    right->Add(samples, 0, wxLEFT | wxBOTTOM, 4);
+    right->Add(m_pEntire, 0);
+    box->Add(right, 0, wxEXPAND | wxALL, 4);
+
+    // Run and Abort.
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    m_pRun = new wxButton(area, ID_RUN, "&Run");
+    m_pAbort = new wxButton(area, ID_ABORT, "&Abort");
+    buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
+    buttons->Add(m_pAbort, 0, wxEXPAND);
+    box->Add(buttons, 0, wxALL, 4);
+    m_pAbort->Enable(false);
+
+    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    top->AddSpacer(CAnalCapFormPanel::BottomMargin(1.0));
+    SetSizer(top);
+    // A decimal field of six characters.
+    m_pAutoRunCount->Initialize(0, CAnalAdvCapForm::kAutoRunCountChars);
+}
+
+void CAnalAdvCapFormPanel::bindHandlers()
+{
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(); }, ID_OUTPUT_BROWSE);
+    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_bShowing && form())
+            form()->SetProtocolOutput(fromWx(m_pOutputFile->GetValue()));
+    }, ID_OUTPUT_FILE);
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        Bind(type, &CAnalAdvCapFormPanel::onPreTrigger, this, ID_PRE_TRIGGER);
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetEntireMemory(false);
+        ShowForm(*form());
+    }, ID_PARTIAL_MEMORY);
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetEntireMemory(true);
+        ShowForm(*form());
+    }, ID_ENTIRE_MEMORY);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetAutoRun(m_pAutoRun->GetValue());
+        ShowForm(*form());
+    }, ID_AUTO_RUN);
+    m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onSampleCountLeft, this);
+    m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onAutoRunCountLeft, this);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
+}
+
+CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)
+{
+    if (m_pSheet) {
+        m_pSheetSizer->Detach(m_pSheet);
+        m_pSheet->Destroy();
+        m_pSheet = nullptr;
+    }
+    m_pSheet = new CAnalAdvCapSheet(this, doc, settings);
+    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
+    Layout();
+    return m_pSheet;
+}
+
+void CAnalAdvCapFormPanel::ShowForm(const CAnalAdvCapForm& f)
+{
+    m_bShowing = true;
+    if (m_pOutputFile->GetValue() != wx(f.m_strProtocolOutput))
+        m_pOutputFile->ChangeValue(wx(f.m_strProtocolOutput));
+    m_pPreTriggerLabel->SetLabel(wx(f.m_strPreTriggerCaption));
+    if (m_pPreTrigger->GetScrollPos() != f.GetPreTrigger())
+        m_pPreTrigger->SetThumbPosition(f.GetPreTrigger() - m_pPreTrigger->GetScrollInfo().minimum);
+    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSampleCount)));
+    m_pPartial->SetValue(!f.IsEntireMemory());
+    m_pEntire->SetValue(f.IsEntireMemory());
+    m_pSamples->Enable(f.SampleCountEnabled());
+    m_pSamplesLabel->Enable(f.SampleCountEnabled());
+    m_pAutoRun->SetValue(f.m_bAutoRun);
+    m_pAutoRunCount->ChangeValue(wxString::Format("%d", f.m_nAutoRunCount));
+    m_pAutoRunCount->Enable(f.AutoRunCountEnabled());
+    m_pTimes->Enable(f.AutoRunCountEnabled());
+    m_bShowing = false;
+}
+
+void CAnalAdvCapFormPanel::ShowMemorySize(const CAnalAdvCapForm& f)
+{
+    m_pEntire->SetLabel(wx(f.EntireMemoryText()));
+    m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
+    Layout();
+}
+
+void CAnalAdvCapFormPanel::SetPreTriggerRange()
+{
+    const int position = form() ? form()->GetPreTrigger() : 50;
+    m_pPreTrigger->SetRange(CAnalCapForm::kMinPreTrigger, CAnalCapForm::kMaxPreTrigger, CAnalCapForm::kPreTriggerPage);
+    m_pPreTrigger->SetThumbPosition(position - m_pPreTrigger->GetScrollInfo().minimum);
+}
+
+void CAnalAdvCapFormPanel::EnableProtocolOutput(bool on)
+{
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pOutputLabel), static_cast<wxWindow*>(m_pOutputFile),
+                        static_cast<wxWindow*>(m_pOutputBrowse)})
+        w->Enable(on);
+}
+
+void CAnalAdvCapFormPanel::onBrowse()
+{
+    if (!form())
+        return;
+    CMorvenalFileDialog dialog(TRUE, "*.smp", nullptr, OFN_HIDEREADONLY, kOutputFilter, this);
+    dialog.SetTitle("Select Output File");
+    if (dialog.DoModal() != IDOK)
+        return;
+    form()->ChooseProtocolOutputFile(dialog.GetPathName());
+    ShowForm(*form());
+}
+
+void CAnalAdvCapFormPanel::onPreTrigger(wxScrollEvent& event)
+{
+    event.Skip();
+    CallAfter([this] {
+        if (!form())
+            return;
+        form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
+        m_pPreTriggerLabel->SetLabel(wx(form()->m_strPreTriggerCaption));
+    });
+}
+
+void CAnalAdvCapFormPanel::onSampleCountLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (m_bRefusing || !form() || !m_pSamples->IsEnabled())
+        return;
+    const std::string text(m_pSamples->GetValue().utf8_str());
+    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+    const std::optional<CString> refused = form()->LeaveSampleCount(count);
+    if (!refused)
+        return;
+    m_bRefusing = true;
+    CallAfter([this, message = *refused] {
+        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        if (m_pSamples) {
+            m_pSamples->SetFocus();
+            m_pSamples->SelectAll();
+        }
+        m_bRefusing = false;
+    });
+}
+
+void CAnalAdvCapFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (!form() || !m_pAutoRunCount->IsEnabled())
+        return;
+    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
+    const long value = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    if (form()->LeaveAutoRunCount(value))
+        return;
+    CallAfter([this] {
+        if (m_pAutoRunCount)
+            m_pAutoRunCount->SetFocus();
+    });
+}

@@ -7,6 +7,9 @@
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/AnalAdvCapSheet.h"
+#include "app/shell/PacketsPage.h"
+#include "app/shell/ProjectPages.h"
+#include "app/exerciser/SettingPage.h"
 #include "app/shell/AnalCapFormView.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -74,8 +77,40 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
+    m_routes = std::make_unique<projectpages::CPageCommandRoutes>(
+        frame,
+        [this]() -> wxWindow* {
+            CAnalAdvCapSheet* sheet = GetSheet();
+            const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+            return kind ? sheet->GetPageWindow(*kind) : nullptr;
+        },
+        [project] { project->SetModifiedFlag(TRUE); });
+    // The settings page tells of a memory size changed with the second
+    // port, and of a new data-block file, which the packet page reads.
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!m_form || !m_pPanel)
+            return;
+        DWORD size = m_form->GetMemorySize();
+        if (COstrelvaApp* app = COstrelvaApp::Get())
+            if (const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize(); kept > 0)
+                size = static_cast<DWORD>(kept);
+        m_form->MemorySizeChanged(size);
+        m_pPanel->ShowMemorySize(*m_form);
+        m_pPanel->ShowForm(*m_form);
+    }, CAnalSettingPage::ID_MEMORY_SIZE_CHANGED);
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (CAnalAdvCapSheet* sheet = GetSheet())
+            if (auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(advcapsheet::PagePackets)))
+                packets->RefreshDataBlocks();
+    }, CAnalSettingPage::ID_DATA_BLOCKS_CHANGED);
     frame->Show(true);
     return true;
+}
+
+void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    if (m_routes)
+        m_routes->Install(activate);
 }
 
 void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)
@@ -96,6 +131,8 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
+    if (m_routes)
+        m_routes->Install(false);
     // The run engine must not keep the settings of a project that goes.
     if (COstrelvaApp* app = COstrelvaApp::Get()) {
         CAnalAdvCapDoc* project = GetProject();

@@ -32,6 +32,10 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
+namespace projectpages {
+class CPageCommandRoutes;
+}
+
 class CAnalAdvCapFormView : public wxView
 {
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapFormView);
@@ -46,6 +50,9 @@ public:
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // File > Print and Export are in the File menu while the window is the
+    // active one.
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CAnalAdvCapDoc* GetProject() const;
     CAnalAdvCapFormPanel* GetPanel() const { return m_pPanel; }
@@ -62,6 +69,8 @@ protected:
 
     CAnalAdvCapFormPanel* m_pPanel = nullptr;
     std::unique_ptr<CAnalAdvCapForm> m_form;
+    // Print, Export, Copy, Cut and Paste go to the active page.
+    std::unique_ptr<projectpages::CPageCommandRoutes> m_routes;
     bool m_bInitialised = false;
 };
 

@@ -70,6 +70,16 @@ void CAnalCapSheet::SetPageMaker(capsheet::EPage page, PageMaker maker, const wx
         pageKinds()[page] = {std::move(maker), title};
 }
 
+CAnalCapSheet::PageMaker CAnalCapSheet::GetPageMaker(capsheet::EPage page)
+{
+    return page >= 0 && page < capsheet::PageCount ? pageKinds()[page].maker : PageMaker();
+}
+
+wxString CAnalCapSheet::GetPageTitle(capsheet::EPage page)
+{
+    return page >= 0 && page < capsheet::PageCount ? pageKinds()[page].title : wxString();
+}
+
 CAnalCapSheet::CAnalCapSheet(wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings* settings)
     : wxNotebook(parent, wxID_ANY), m_pDoc(doc), m_pSettings(settings)
 {

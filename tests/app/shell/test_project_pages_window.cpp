@@ -3,7 +3,7 @@
 // Capture Project), the tabs clicked; typing into the note; Edit > Copy,
 // Cut and Paste; File > Export into a file chooser; File > Print's dialog
 // and the printouts read back from a PDF; the second port's Enable; the
-// data-block file's "..." and its editor button.
+// data-block file's "..." and its editor button; the note's context menu.
 #include "GtkSupport.h"
 #include "app/exerciser/AnalCapDoc.h"
 #include "app/exerciser/NotePage.h"
@@ -364,6 +364,41 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
                                  "Second Port Enabled And Store", "External Trigger Bit 0 : Masked",
                                  "Data Block File :"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
+} // namespace
+
+namespace {
+
+// A right click in the note opens its menu; Select All chosen by its key
+// selects the whole note.
+TEST_F(ProjectPagesWindow, TheNotesContextMenu)
+{
+    CAnalCapFormView* view = NewEasyProject();
+    ASSERT_NE(view, nullptr);
+    auto* note = PageOf<CAnalNotePage>(view, capsheet::PageNote);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(ClickTab(view->GetSheet(), capsheet::PageNote));
+    note->GetNoteEdit()->ChangeValue("some words of a note");
+    note->GetNoteEdit()->SetInsertionPoint(0);
+    std::vector<wxString> labels;
+    const wxPoint inNote = note->ScreenToClient(note->GetNoteEdit()->GetScreenRect().GetPosition() + wxPoint(30, 20));
+    testsupport::UseDropDownMenu(
+        note, inNote,
+        [&](wxMenu* menu) -> std::vector<int> {
+            if (!menu)
+                return {};
+            for (wxMenuItem* item : menu->GetMenuItems())
+                labels.push_back(item->GetItemLabel());
+            return {'s'};
+        },
+        wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(labels, (std::vector<wxString>{"&Undo", "&Cut", "C&opy", "&Paste", "&Select All"}));
+    long from = 0;
+    long to = 0;
+    note->GetNoteEdit()->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, note->GetNoteEdit()->GetLastPosition());
 }
 
 } // namespace

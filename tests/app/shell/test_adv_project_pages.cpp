@@ -7,7 +7,9 @@
 #include "app/exerciser/SettingPage.h"
 #include "app/exerciser/SettingPageRules.h"
 #include "app/model/DisplaySettings.h"
+#include "app/controls/NumericEdit.h"
 #include "app/model/USBPacket.h"
+#include "app/render/CellEditor.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/AnalAdvCapFormView.h"
 #include "app/shell/AnalAdvCapSheet.h"
@@ -187,6 +189,34 @@ TEST_F(AdvProjectPages, AltF9ShowsThePacketSettingsAndNotePages)
     sim.Char('n');
     ASSERT_TRUE(PumpUntil([&] { return doc->IsModified(); }, 3000));
     EXPECT_EQ(doc->GetSettings().m_strProjectName, "n");
+}
+
+// A value typed into a pattern's field is kept when the user goes to
+// another tab without ending the field.
+TEST_F(AdvProjectPages, ATypedPatternValueIsKeptWhenThePageIsLeft)
+{
+    CAnalAdvCapFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvCapSheet* sheet = view->GetSheet();
+    auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(advcapsheet::PagePackets));
+    ASSERT_NE(packets, nullptr);
+    ASSERT_TRUE(ClickTab(sheet, advcapsheet::PagePackets));
+    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->IsShownOnScreen(); }, 3000));
+    PumpFor(300);
+    CCellEditor* cell = packets->GetRow(0).FindOwnCell(CUSBPacket::FieldAddress);
+    ASSERT_NE(cell, nullptr);
+    const CRect& v = cell->GetValueRect();
+    testsupport::ClickAtScreen(
+        packets->GetEditor()->ClientToScreen(wxPoint((v.left + v.right) / 2, (v.top + v.bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return packets->GetEditor()->GetEditBox().IsShown(); }, 3000));
+    CNumericEdit* edit = packets->GetEditor()->GetEditBox().GetControl();
+    edit->SelectAll();
+    wxUIActionSimulator().Text("2A");
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetValue().Upper().Contains("2A"); }, 2000));
+
+    ASSERT_TRUE(ClickTab(sheet, advcapsheet::PageNote));
+    CAnalAdvCapDoc* doc = view->GetProject();
+    EXPECT_EQ(doc->GetSettings().m_capturePatterns.GetPattern(0)->GetFieldText(CUSBPacket::FieldAddress, 2), "2A");
 }
 
 } // namespace

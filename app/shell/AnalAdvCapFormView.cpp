@@ -13,6 +13,8 @@
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/AnalAdvCapSheet.h"
+#include "app/shell/PacketsPage.h"
+#include "app/exerciser/SettingPage.h"
 #include "app/shell/AnalCapFormView.h"
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/shell/ChildFrame.h"
@@ -151,6 +153,24 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
     bindPageCommands();
+    // The settings page tells of a memory size changed with the second
+    // port, and of a new data-block file, which the packet page reads.
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!m_form || !m_pPanel)
+            return;
+        DWORD size = m_form->GetMemorySize();
+        if (COstrelvaApp* app = COstrelvaApp::Get())
+            if (const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize(); kept > 0)
+                size = static_cast<DWORD>(kept);
+        m_form->MemorySizeChanged(size);
+        m_pPanel->ShowMemorySize(*m_form);
+        m_pPanel->ShowForm(*m_form);
+    }, CAnalSettingPage::ID_MEMORY_SIZE_CHANGED);
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (CAnalAdvCapSheet* sheet = GetSheet())
+            if (auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(advcapsheet::PagePackets)))
+                packets->RefreshDataBlocks();
+    }, CAnalSettingPage::ID_DATA_BLOCKS_CHANGED);
     frame->Show(true);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "app/shell/AnalAdvCapSheet.h"
 
+#include "app/exerciser/NotePage.h"
+#include "app/exerciser/SettingPage.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/sequencer/AnalTAPage.h"
@@ -7,6 +9,8 @@
 #include "app/shell/AnalCapSheet.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/PacketsPage.h"
+#include "app/shell/ProjectPages.h"
 #include "app/viewer/AnalExrSplitsPage.h"
 
 #include <wx/app.h>
@@ -77,12 +81,22 @@ std::array<SPageKind, advcapsheet::PageCount>& pageKinds()
     // stay empty.
     static std::array<SPageKind, advcapsheet::PageCount> kinds = [] {
         std::array<SPageKind, advcapsheet::PageCount> made;
-        made[advcapsheet::PagePackets].title = "Packet";
+        made[advcapsheet::PagePackets] = {[](wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings) {
+                                              return CAnalPacketsPage::Make(parent, doc, settings);
+                                          },
+                                          CAnalPacketsPage::kTitle};
         made[advcapsheet::PageSequencer] = {&makeSequencerPage, "Sequencer"};
         made[advcapsheet::PageExerciserProgram] = {&makeExerciserProgramPage, "Exerciser Program"};
         made[advcapsheet::PageTimingAnalyzer] = {&makeTimingAnalyzerPage, "Timing Analyzer"};
-        made[advcapsheet::PageSettings].title = "Settings";
-        made[advcapsheet::PageNote].title = "Project Note";
+        made[advcapsheet::PageSettings] = {[](wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings) {
+                                               return projectpages::MakeSettingPage(parent, doc, settings,
+                                                                                    advcapsheet::kSettingsPageMode);
+                                           },
+                                           CAnalSettingPage::kTitle};
+        made[advcapsheet::PageNote] = {[](wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSettings* settings) {
+                                           return projectpages::MakeNotePage(parent, doc, settings);
+                                       },
+                                       CAnalNotePage::kTitle};
         return made;
     }();
     return kinds;

@@ -8,6 +8,7 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/AnalCapSheet.h"
+#include "app/shell/ProjectPages.h"
 #include "app/shell/ChildFrame.h"
 #include "app/shell/EasyRunHost.h"
 #include "app/exerciser/EasyCaptureRun.h"
@@ -96,8 +97,17 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
-    // Copy, Cut and Paste belong to the note page, printing to the
-    // exerciser program page: without them the commands do nothing here.
+    // Copy, Cut and Paste belong to the note page; Print and Export to the
+    // settings and note pages (and to the exerciser program page when it
+    // comes).
+    m_routes = std::make_unique<projectpages::CPageCommandRoutes>(
+        frame,
+        [this]() -> wxWindow* {
+            CAnalCapSheet* sheet = GetSheet();
+            const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+            return kind ? sheet->GetPageWindow(*kind) : nullptr;
+        },
+        [project] { project->SetModifiedFlag(TRUE); });
     for (int command : {shellcmd::ID_EDIT_COPY, shellcmd::ID_EDIT_CUT, shellcmd::ID_EDIT_PASTE}) {
         frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
             CAnalCapSheet* sheet = GetSheet();
@@ -122,10 +132,18 @@ void CAnalCapFormView::OnUpdate(wxView*, wxObject*)
     project->SetModifiedFlag(FALSE);
 }
 
+void CAnalCapFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    if (m_routes)
+        m_routes->Install(activate);
+}
+
 bool CAnalCapFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
+    if (m_routes)
+        m_routes->Install(false);
     // A capture that runs ends with its window.
     if (m_run)
         m_run->Cancel();

@@ -27,6 +27,9 @@ class CAnalCapFormPanel;
 class CMorvenalEdit;
 class CNumericEdit;
 class CScrollBarEx;
+namespace projectpages {
+class CPageCommandRoutes;
+}
 class wxButton;
 class wxCheckBox;
 class wxRadioButton;
@@ -56,6 +59,9 @@ public:
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
+    // File > Print and Export are in the File menu while the window is the
+    // active one.
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
     CAnalCapDoc* GetProject() const;
     CAnalCapFormPanel* GetPanel() const { return m_pPanel; }
@@ -77,6 +83,8 @@ private:
     std::unique_ptr<CAnalCapForm> m_form;
     std::unique_ptr<CEasyRunHostOfView> m_runHost;
     std::unique_ptr<CEasyCaptureRun> m_run;
+    // Print, Export, Copy, Cut and Paste go to the active page.
+    std::unique_ptr<projectpages::CPageCommandRoutes> m_routes;
     bool m_bInitialised = false;
 };
 

@@ -1,7 +1,11 @@
 #include "app/shell/AnalCapSheet.h"
 
+#include "app/exerciser/AnalCapDoc.h"
+#include "app/exerciser/NotePage.h"
+#include "app/exerciser/SettingPage.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/shell/AnalCapDlg.h"
+#include "app/shell/ProjectPages.h"
 
 #include <algorithm>
 
@@ -39,11 +43,20 @@ struct SPageKind
 
 std::array<SPageKind, capsheet::PageCount>& pageKinds()
 {
-    // The exerciser program, settings and note pages set their makers here
-    // when they come; until then their places stay empty.
+    // The exerciser program page sets its maker here when it comes; until
+    // then its place stays empty.
     static std::array<SPageKind, capsheet::PageCount> kinds = [] {
         std::array<SPageKind, capsheet::PageCount> made;
         made[capsheet::PageTrigger] = {&CAnalCapDlg::Make, CAnalCapDlg::kTitle};
+        made[capsheet::PageSettings] = {[](wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings* settings) {
+                                            return projectpages::MakeSettingPage(parent, doc, settings,
+                                                                                 settingpage::kindEasyCapture);
+                                        },
+                                        CAnalSettingPage::kTitle};
+        made[capsheet::PageNote] = {[](wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings* settings) {
+                                        return projectpages::MakeNotePage(parent, doc, settings);
+                                    },
+                                    CAnalNotePage::kTitle};
         return made;
     }();
     return kinds;
@@ -55,6 +68,16 @@ void CAnalCapSheet::SetPageMaker(capsheet::EPage page, PageMaker maker, const wx
 {
     if (page >= 0 && page < capsheet::PageCount)
         pageKinds()[page] = {std::move(maker), title};
+}
+
+CAnalCapSheet::PageMaker CAnalCapSheet::GetPageMaker(capsheet::EPage page)
+{
+    return page >= 0 && page < capsheet::PageCount ? pageKinds()[page].maker : PageMaker();
+}
+
+wxString CAnalCapSheet::GetPageTitle(capsheet::EPage page)
+{
+    return page >= 0 && page < capsheet::PageCount ? pageKinds()[page].title : wxString();
 }
 
 CAnalCapSheet::CAnalCapSheet(wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings* settings)

@@ -65,6 +65,8 @@ public:
 
     // The page makers of the program, one a kind (tests put their own).
     static void SetPageMaker(capsheet::EPage page, PageMaker maker, const wxString& title);
+    static PageMaker GetPageMaker(capsheet::EPage page);
+    static wxString GetPageTitle(capsheet::EPage page);
 
 private:
     void OnPageChanged(wxBookCtrlEvent& event);

@@ -49,8 +49,6 @@
 
 namespace {
 
-using testsupport::CaptureBoard;
-
 namespace fs = std::filesystem;
 using testsupport::ChooseMenu;
 using testsupport::ClickControl;

@@ -351,16 +351,27 @@ TEST_F(EasyCaptureWindow, TheSheetOrdersItsPagesAndRemembersTheActiveOne)
             return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
         };
     };
+    // The program's own makers come back after the test.
+    struct SKept
+    {
+        capsheet::EPage kind;
+        CAnalCapSheet::PageMaker maker;
+        wxString title;
+    };
+    std::vector<SKept> kept;
+    for (capsheet::EPage kind : {capsheet::PageNote, capsheet::PageSettings})
+        kept.push_back({kind, CAnalCapSheet::GetPageMaker(kind), CAnalCapSheet::GetPageTitle(kind)});
     CAnalCapSheet::SetPageMaker(capsheet::PageNote, page("note"), "Note");
     CAnalCapSheet::SetPageMaker(capsheet::PageSettings, page("settings"), "Settings");
     struct SReset
     {
+        std::vector<SKept> kept;
         ~SReset()
         {
-            CAnalCapSheet::SetPageMaker(capsheet::PageNote, nullptr, "");
-            CAnalCapSheet::SetPageMaker(capsheet::PageSettings, nullptr, "");
+            for (const SKept& k : kept)
+                CAnalCapSheet::SetPageMaker(k.kind, k.maker, k.title);
         }
-    } reset;
+    } reset{kept};
 
     const fs::path file = m_home->Root() / "pages.ecp";
     {

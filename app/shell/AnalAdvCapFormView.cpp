@@ -519,6 +519,10 @@ CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjS
         m_pSheet = nullptr;
     }
     m_pSheet = new CAnalAdvCapSheet(this, doc, settings);
+    // The sheet takes the room the run controls leave; a page's own size
+    // (the program editor's, the settings page's) must not push them out of
+    // the window.
+    m_pSheet->SetMinSize(wxSize(200, 200));
     m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
     Layout();
     return m_pSheet;

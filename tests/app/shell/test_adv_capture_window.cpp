@@ -266,11 +266,19 @@ TEST_F(AdvCaptureWindow, TheMenusCommandsGoToTheActivePage)
     ASSERT_TRUE(sheet->ShowPage(advcapsheet::PageSequencer));
     PumpFor(100);
 
-    // The Sequencer page does none of them yet.
+    // The Sequencer page has no history, preview or full screen of these.
     for (const std::vector<wxString>& path : std::vector<std::vector<wxString>>{
-             {"Edit", "Cut"}, {"Edit", "Copy"}, {"Edit", "Paste"}, {"Edit", "Undo"}, {"Edit", "Redo"},
-             {"File", "Export..."}, {"File", "Print..."}, {"File", "Print Preview"}, {"View", "Full Screen"}})
+             {"Edit", "Undo"}, {"Edit", "Redo"}, {"File", "Print Preview"}, {"View", "Full Screen"}})
         EXPECT_FALSE(ChooseMenu(m_frame, path)) << path[0] << " > " << path[1] << " is enabled";
+    // Import Program without the exerciser program page in the sheet.
+    const CAnalAdvCapSheet::PageMaker keptProgram = CAnalAdvCapSheet::GetPageMaker(advcapsheet::PageExerciserProgram);
+    CAnalAdvCapSheet::SetPageMaker(advcapsheet::PageExerciserProgram, nullptr,
+                                   CAnalAdvCapSheet::GetPageTitle(advcapsheet::PageExerciserProgram));
+    view->OnUpdate(nullptr, nullptr);
+    CAnalAdvCapSheet::SetPageMaker(advcapsheet::PageExerciserProgram, keptProgram,
+                                   CAnalAdvCapSheet::GetPageTitle(advcapsheet::PageExerciserProgram));
+    sheet = view->GetSheet();
+    ASSERT_FALSE(sheet->HasPage(advcapsheet::PageExerciserProgram));
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 2000));
     EXPECT_EQ(boxes->Last().text, "You must switch to Exerciser program definition page");

@@ -46,7 +46,7 @@ const char* SofNoticeOf(DWORD speedItemCode);
 
 // What the custom capture run asks of its window and the program beyond
 // what the easy capture run asks.
-class ICustomCaptureHost : public IEasyRunHost
+class ICustomCaptureHost : public virtual IEasyRunHost
 {
 public:
     // Activates a page of the project's sheet (when it has one).

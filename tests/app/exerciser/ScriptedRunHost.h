@@ -16,14 +16,15 @@
 namespace runtest {
 
 // Window timers on a clock the test moves: a timer fires every period
-// until it is killed.
-class ScriptedRunHost : public virtual IEasyRunHost
+// until it is killed. Run: the flow whose OnTimer the timers call.
+template <class Run>
+class BasicScriptedRunHost : public virtual IEasyRunHost
 {
 public:
     // --- the clock
     long now = 0;
     std::map<int, std::pair<long, int>> timers;  // id -> (due, period)
-    CEasyCaptureRun* run = nullptr;
+    Run* run = nullptr;
 
     void SetTimer(int id, int ms) override { timers[id] = {now + ms, ms}; }
     void KillTimer(int id) override { timers.erase(id); }
@@ -163,5 +164,7 @@ public:
     }
     bool OpenSimulatedTiming() override { return false; }
 };
+
+using ScriptedRunHost = BasicScriptedRunHost<CEasyCaptureRun>;
 
 } // namespace runtest

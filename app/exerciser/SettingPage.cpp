@@ -568,6 +568,8 @@ void CAnalSettingPage::sync()
         w->Enable(c.triggerEnabled);
     m_pOutputLabel->Show(c.outputTriggerShown);
     m_pOutputTrigger->Show(c.outputTriggerShown);
+    m_pOutputLabel->Enable(c.outputTriggerEnabled);
+    m_pOutputTrigger->Enable(c.outputTriggerEnabled);
     if (wxWindow::FindFocus() != m_pOutputTrigger)
         m_pOutputTrigger->SetWindowTextA(c.outputTrigger.c_str());
     m_pSequencerNote->Show(c.sequencerNoteShown);

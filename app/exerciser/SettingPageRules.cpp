@@ -1,6 +1,7 @@
 #include "app/exerciser/SettingPageRules.h"
 
 #include "app/exerciser/AnalCapSettings.h"
+#include "app/exerciser/CustomPrjForm.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/SeqEventExpr.h"
@@ -214,6 +215,10 @@ CSettingPageModel::CSettingPageModel(CAnalPrjSettings& settings, const SPageSetu
                                      SPageServices services)
     : m_settings(settings), m_setup(setup), m_modified(std::move(modified)), m_services(std::move(services))
 {
+    if (const CCustomPrjTemplateInfo* info = m_setup.templateInfo) {
+        m_setup.hasExerciser = customprj::HasExerciserComponent(info);
+        m_setup.outputTriggerInSequencer = info->IsComponentEnabled(customprj::CompAdvancedCapture);
+    }
 }
 
 CString CSettingPageModel::RangeMessage(DWORD low, DWORD high)
@@ -324,7 +329,33 @@ void CSettingPageModel::Activate()
         c.bit0Label = "Bit0";
     }
     c.outputTriggerShown = !m_setup.outputTriggerInSequencer;
+    c.outputTriggerEnabled = true;
     c.sequencerNoteShown = m_setup.outputTriggerInSequencer && m_setup.boardType != 1;
+    applyTemplate();
+}
+
+void CSettingPageModel::applyTemplate()
+{
+    const CCustomPrjTemplateInfo* info = m_setup.templateInfo;
+    if (!info)
+        return;
+    SControls& c = m_controls;
+    const auto* easy = dynamic_cast<const CAnalCapSettings*>(&m_settings);
+    const int triggerType = easy ? easy->GetTriggerType() : -1;
+    const customprj::SSettingsPageControls rules = customprj::EnableControlsByTemplate(
+        info, m_setup.projectKind, triggerType, m_settings.m_dwCurrentChipKind);
+    // A template without a capture component has no external trigger and no
+    // second port to set.
+    if (!rules.captureGroupsEnabled) {
+        c.triggerEnabled = false;
+        c.secondPortEnabled = false;
+        c.storeEnabled = false;
+        c.outputTriggerEnabled = false;
+    }
+    if (rules.externalBitsRuled) {
+        c.outputTriggerShown = rules.externalBitsShown;
+        c.outputTriggerEnabled = rules.externalBitsShown && rules.captureGroupsEnabled;
+    }
 }
 
 bool CSettingPageModel::nonStandardAllowed() const

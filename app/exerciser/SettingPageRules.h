@@ -17,6 +17,7 @@
 #include <vector>
 
 class CAnalPrjSettings;
+class CCustomPrjTemplateInfo;
 class CMnemonicSet;
 
 namespace settingpage {
@@ -57,6 +58,10 @@ struct SPageSetup
     // Without a template both keep these values.
     bool hasExerciser = true;
     bool outputTriggerInSequencer = false;
+    // The template of a custom project (it outlives the page), or none. With
+    // one, the two answers above come from it, and the capture groups and
+    // the output trigger follow its components at each activation.
+    const CCustomPrjTemplateInfo* templateInfo = nullptr;
 };
 
 struct SLoopLimits
@@ -174,6 +179,7 @@ struct SControls
     CString bit0Label = "Input Trigger";
     CString outputTrigger;
     bool outputTriggerShown = true;
+    bool outputTriggerEnabled = true;
     bool sequencerNoteShown = false;
 
     bool testMode = false;
@@ -266,6 +272,8 @@ private:
     bool nonStandardAllowed() const;
     void bringClockInLine();
     void bringTestModeInLine();
+    // What a custom project's template enables.
+    void applyTemplate();
     void updateCaptions();
     void showCounters();
     void showStore();

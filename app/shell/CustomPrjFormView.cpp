@@ -4,6 +4,7 @@
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
 #include "app/exerciser/CustomPrjDoc.h"
+#include "app/exerciser/ProjectPageActions.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/RunEngine.h"
 #include "app/sequencer/AnalSeqPage.h"
@@ -106,9 +107,8 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
         frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { onEdit(command); }, shellcmd::WxId(command));
     }
     frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
-        CCustomPrjSheet* sheet = GetSheet();
-        const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
-        e.Enable(active == PageSequencer || active == PageTimingAnalyzer);
+        IProjectPageCommands* page = activePageCommands();
+        e.Enable(page && page->CanDoPageCommand(pagecmd::Export));
     }, shellcmd::WxId(kExportCommand));
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, shellcmd::WxId(kExportCommand));
     frame->Show(true);
@@ -227,6 +227,13 @@ void CCustomPrjFormView::installPrintItem(bool install)
 
 namespace {
 
+pagecmd::ECommand pageCommandOf(int command)
+{
+    return command == shellcmd::ID_EDIT_COPY  ? pagecmd::Copy
+           : command == shellcmd::ID_EDIT_CUT ? pagecmd::Cut
+                                              : pagecmd::Paste;
+}
+
 EEdit editOf(int command)
 {
     return command == shellcmd::ID_EDIT_COPY  ? EEdit::Copy
@@ -236,17 +243,20 @@ EEdit editOf(int command)
 
 } // namespace
 
-bool CCustomPrjFormView::editEnabled(int command) const
+IProjectPageCommands* CCustomPrjFormView::activePageCommands() const
 {
     CCustomPrjSheet* sheet = GetSheet();
     const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
-    if (active == PageSequencer) {
-        // Paste is offered whenever the page could take one: asking the
-        // system clipboard at every update would wait on it.
-        auto* page = dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(PageSequencer));
-        if (page)
-            return command == shellcmd::ID_EDIT_PASTE ? !page->IsFullScreen() : page->CanCopy();
-    }
+    return active ? dynamic_cast<IProjectPageCommands*>(sheet->GetPageWindow(*active)) : nullptr;
+}
+
+bool CCustomPrjFormView::editEnabled(int command) const
+{
+    // A page that takes the page commands says itself what it does.
+    if (IProjectPageCommands* page = activePageCommands())
+        return page->CanDoPageCommand(pageCommandOf(command));
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
     return EditCommandEnabled(active, editOf(command), false, false);
 }
 
@@ -258,18 +268,23 @@ void CCustomPrjFormView::onEdit(int command)
     const auto active = sheet->GetActivePageKind();
     const EEdit kind = editOf(command);
     wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
-    if (!page || !EditCommandEnabled(active, kind, false, false))
-        return;
     if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
         // The page marks the project itself when its states change.
-        if (kind == EEdit::Copy)
-            sequencer->Copy();
-        else if (kind == EEdit::Cut)
-            sequencer->Cut();
-        else
-            sequencer->Paste();
+        if (sequencer->CanDoPageCommand(pageCommandOf(command)))
+            sequencer->DoPageCommand(pageCommandOf(command));
         return;
     }
+    if (auto* commands = dynamic_cast<IProjectPageCommands*>(page)) {
+        if (!commands->CanDoPageCommand(pageCommandOf(command)))
+            return;
+        commands->DoPageCommand(pageCommandOf(command));
+        if (kind != EEdit::Copy)
+            if (CCustomPrjDoc* project = GetProject())
+                project->SetModifiedFlag(TRUE);
+        return;
+    }
+    if (!page || !EditCommandEnabled(active, kind, false, false))
+        return;
     // The page's own handler, and not back up to the frame.
     wxCommandEvent forwarded(wxEVT_MENU, shellcmd::WxId(command));
     forwarded.SetEventObject(page);
@@ -285,10 +300,35 @@ void CCustomPrjFormView::onExport()
     CCustomPrjSheet* sheet = GetSheet();
     const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
     wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
-    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page))
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
         sequencer->Export();
-    else if (auto* timing = dynamic_cast<CAnalTAPage*>(page))
+        return;
+    }
+    if (auto* timing = dynamic_cast<CAnalTAPage*>(page)) {
         timing->Export();
+        return;
+    }
+    auto* commands = dynamic_cast<IProjectPageCommands*>(page);
+    if (!commands || !commands->CanDoPageCommand(pagecmd::Export))
+        return;
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "Text File (*.txt)|*.txt||", GetFrame());
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    // The pages with a reason of their own give it.
+    CString error;
+    bool written = false;
+    if (auto* actions = dynamic_cast<CProjectPageActions*>(page))
+        written = actions->SaveAsText(path, error);
+    else
+        written = commands->ExportPageText(path);
+    if (!written) {
+        if (error.IsEmpty())
+            error.Format("The file %s could not be written.", path.c_str());
+        AfxMessageBox(error.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
 }
 
 wxPrintout* CCustomPrjFormView::OnCreatePrintout()
@@ -310,6 +350,9 @@ void CCustomPrjFormView::onPrint()
         sequencer->Print();
     } else if (auto* timing = dynamic_cast<CAnalTAPage*>(page)) {
         timing->PrintSettings();
+    } else if (auto* commands = dynamic_cast<IProjectPageCommands*>(page);
+               commands && commands->CanDoPageCommand(pagecmd::Print)) {
+        commands->DoPageCommand(pagecmd::Print);
     } else if (page && PrintRouteOf(active) != EPrint::Nothing) {
         // The page prints itself (its own dialog, or the print flow it runs).
         wxCommandEvent forwarded(wxEVT_MENU, wxID_PRINT);

@@ -23,6 +23,7 @@
 
 class CCustomPrjDoc;
 class CCustomPrjFormPanel;
+class IProjectPageCommands;
 class CCustomPrjSheet;
 class CCustomPrjFormView;
 class CMorvenalEdit;
@@ -90,6 +91,8 @@ private:
     void installPrintItem(bool install);
     void onEdit(int command);
     bool editEnabled(int command) const;
+    // The active page's commands, when it takes them.
+    IProjectPageCommands* activePageCommands() const;
     void onPrint();
     void onExport();
 

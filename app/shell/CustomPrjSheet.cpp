@@ -6,6 +6,11 @@
 #include "app/sequencer/AnalTAPage.h"
 #include "app/shell/AnalCapDlg.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/PacketsPage.h"
+#include "app/shell/ProjectPages.h"
+#include "app/exerciser/NotePage.h"
+#include "app/exerciser/SettingPage.h"
+#include "app/viewer/AnalExrSplitsPage.h"
 
 #include <wx/app.h>
 
@@ -61,6 +66,35 @@ wxWindow* makeTimingAnalyzerPage(CCustomPrjSheet* sheet, const SCustomPageContex
     return AddTimingAnalyzerPage(sheet, page);
 }
 
+// The settings page in the template's mode; its exerciser, capture and
+// output-trigger controls follow the template's components.
+wxWindow* makeSettingsPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    return projectpages::MakeSettingPage(sheet, context.doc, context.settings, context.settingsMode, context.info);
+}
+
+wxWindow* makeNotePage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    return projectpages::MakeNotePage(sheet, context.doc, context.settings);
+}
+
+// The packet page over the project's eight patterns; the settings page's
+// word of a new data-block file reaches it through the form panel.
+wxWindow* makePacketPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    auto* page = dynamic_cast<CAnalPacketsPage*>(CAnalPacketsPage::Make(sheet, context.doc, context.settings));
+    if (page)
+        page->Bind(wxEVT_MENU, [page](wxCommandEvent&) { page->RefreshDataBlocks(); },
+                   CAnalSettingPage::ID_DATA_BLOCKS_CHANGED);
+    return page;
+}
+
+// The exerciser program editor over the project's program.
+wxWindow* makeUsb2ExerciserProgramPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    return context.settings ? MakeExerciserProgramPage(sheet, context.doc, context.settings) : nullptr;
+}
+
 std::array<SPageKind, PageCount>& pageKinds()
 {
     // The pages that come later set their makers here, one row each; until
@@ -70,6 +104,10 @@ std::array<SPageKind, PageCount>& pageKinds()
         made[PageEasyCapture] = {&makeEasyCapturePage, CAnalCapDlg::kTitle};
         made[PageSequencer] = {&makeSequencerPage, "Sequencer"};
         made[PageTimingAnalyzer] = {&makeTimingAnalyzerPage, "Timing Analyzer"};
+        made[PageSettings] = {&makeSettingsPage, CAnalSettingPage::kTitle};
+        made[PageNote] = {&makeNotePage, CAnalNotePage::kTitle};
+        made[PagePacket] = {&makePacketPage, CAnalPacketsPage::kTitle};
+        made[PageUsb2ExerciserProgram] = {&makeUsb2ExerciserProgramPage, CAnalExrSplitsPage::kTitle};
         return made;
     }();
     return kinds;
@@ -86,6 +124,16 @@ void CCustomPrjSheet::SetPageMaker(EPage page, PageMaker maker, const wxString& 
 bool CCustomPrjSheet::HasPageMaker(EPage page)
 {
     return page >= 0 && page < PageCount && static_cast<bool>(pageKinds()[page].maker);
+}
+
+CCustomPrjSheet::PageMaker CCustomPrjSheet::GetPageMaker(EPage page)
+{
+    return page >= 0 && page < PageCount ? pageKinds()[page].maker : PageMaker();
+}
+
+wxString CCustomPrjSheet::GetPageTitle(EPage page)
+{
+    return page >= 0 && page < PageCount ? pageKinds()[page].title : wxString();
 }
 
 CCustomPrjSheet::CCustomPrjSheet(wxWindow* parent, CCustomPrjDoc* doc) : wxNotebook(parent, wxID_ANY), m_pDoc(doc)

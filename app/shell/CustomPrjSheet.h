@@ -55,6 +55,8 @@ public:
     // maker takes a kind out again).
     static void SetPageMaker(customprj::EPage page, PageMaker maker, const wxString& title);
     static bool HasPageMaker(customprj::EPage page);
+    static PageMaker GetPageMaker(customprj::EPage page);
+    static wxString GetPageTitle(customprj::EPage page);
 
 private:
     void OnPageChanged(wxBookCtrlEvent& event);

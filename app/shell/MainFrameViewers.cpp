@@ -1,13 +1,16 @@
 // The main frame's part in changes of the viewers' settings: the
-// application's display settings taken again by every open trace pane, and
-// every trace view filtered again.
+// application's display settings taken again by every open trace pane and
+// every project window's packet page, and every trace view filtered again.
 #include "app/shell/MainFrame.h"
 
 #include "app/model/DisplaySettings.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/PacketsPage.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"
+
+#include <functional>
 
 namespace {
 
@@ -24,6 +27,19 @@ void forEachTracePane(wxDocManager* docs, Fn fn)
                     fn(*pane);
 }
 
+// Each packet page inside a window.
+void forEachPacketsPage(wxWindow* window, const std::function<void(CAnalPacketsPage&)>& fn)
+{
+    if (!window)
+        return;
+    if (auto* page = dynamic_cast<CAnalPacketsPage*>(window)) {
+        fn(*page);
+        return;
+    }
+    for (wxWindow* child : window->GetChildren())
+        forEachPacketsPage(child, fn);
+}
+
 } // namespace
 
 void CMainFrame::ApplyDisplaySettings(const CDisplaySettings* settings)
@@ -35,6 +51,13 @@ void CMainFrame::ApplyDisplaySettings(const CDisplaySettings* settings)
     if (settings && settings != &own)
         own.Copy(*settings);
     forEachTracePane(GetDocumentManager(), [](CTraceViewerPane& pane) { pane.ReloadDisplaySettings(); });
+    // The project windows' packet pages make their own settings again from
+    // the viewer's.
+    if (wxDocManager* docs = GetDocumentManager())
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            for (wxView* view : doc->GetViewsVector())
+                forEachPacketsPage(view->GetFrame(),
+                                   [&own](CAnalPacketsPage& page) { page.ApplyDisplaySettings(&own); });
 }
 
 void CMainFrame::RefreshAllTraceViews()

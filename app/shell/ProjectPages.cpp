@@ -32,7 +32,8 @@ CProjectPageActions* commandsOf(wxWindow* page)
 
 } // namespace
 
-wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind)
+wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind,
+                          const CCustomPrjTemplateInfo* templateInfo)
 {
     if (!settings)
         return nullptr;
@@ -42,6 +43,7 @@ wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* s
     setup.easyCapture = kind == settingpage::kindEasyCapture;
     setup.boardType = environment.boardType;
     setup.fixedSpeedBoard = environment.fixedSpeedBoard != FALSE;
+    setup.templateInfo = templateInfo;
     SSettingPageServices services;
     services.secondPortChanged = [](bool on) {
         COstrelvaApp* app = COstrelvaApp::Get();
@@ -51,6 +53,12 @@ wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* s
         hardware.SetPort2Mode(on ? TRUE : FALSE);
         const int size = hardware.GetSampleMemorySize(0);
         return size > 0 ? size : hardware.GetKeptSampleMemorySize();
+    };
+    // The hardware object's run-control word carries the test mode (bit
+    // 12) from the click on; a run writes the word as the settings give it.
+    services.testModeChanged = [](bool on) {
+        if (COstrelvaApp* app = COstrelvaApp::Get())
+            app->GetAnalyzerHardware().SetRunBit12(on ? TRUE : FALSE);
     };
     services.openDataBlocks = [](const CString& path) {
         if (auto* docs = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager()))

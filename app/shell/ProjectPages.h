@@ -9,6 +9,7 @@
 #include <functional>
 
 class CAnalPrjSettings;
+class CCustomPrjTemplateInfo;
 class wxDocument;
 class wxFrame;
 class wxMenuItem;
@@ -16,8 +17,11 @@ class wxWindow;
 
 namespace projectpages {
 
-// The settings page of a project of the kind given (settingpage::EProjectKind).
-wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind);
+// The settings page of a project of the kind given (settingpage::EProjectKind);
+// in a custom project with its template, whose components decide which
+// controls are on.
+wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind,
+                          const CCustomPrjTemplateInfo* templateInfo = nullptr);
 wxWindow* MakeNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings);
 
 // The command number of Export.

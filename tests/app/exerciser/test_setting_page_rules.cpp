@@ -3,6 +3,7 @@
 // counters, the partial capture fields, the data-block file, and the text
 // file byte for byte.
 #include "app/exerciser/AnalCapSettings.h"
+#include "app/exerciser/CustomPrjForm.h"
 #include "app/exerciser/SettingPageRules.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "support/ArchiveBytes.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -341,6 +343,76 @@ TEST(SettingPageRules, SecondPortLowersTheSampleCountAndEasyTriggersNeedTheExter
     easy.m_nTriggerType = static_cast<int>(kExternalTriggerType);
     model.Activate();
     EXPECT_TRUE(model.Controls().triggerEnabled);
+}
+
+// In a custom project the template's components decide: the exerciser
+// groups need component 2 or 3, the external trigger and second port need
+// a capture component, the output trigger moves to the sequencer with
+// component 0, and in easy capture mode the measurement triggers hide it.
+TEST(SettingPageRules, ACustomTemplatesComponentsChooseTheControls)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<BYTE> components;
+        int mode;
+        int triggerType;
+        DWORD chipKind;
+        bool exerciser;
+        bool capture;
+        bool outputShown;
+        bool outputEnabled;
+        bool sequencerNote;
+    };
+    const Case cases[] = {
+        {"easy capture alone", {1, 5}, 1, 0, 3, false, true, true, true, false},
+        {"easy capture and easy exerciser", {1, 3}, 1, 0, 3, true, true, true, true, false},
+        {"advanced capture: output trigger in the sequencer", {0, 2}, 2, 0, 3, true, true, false, true, true},
+        {"no capture component", {4, 3}, 0, 0, 3, true, false, true, false, false},
+        {"easy performance", {7}, 3, 0, 3, false, false, true, false, false},
+        {"VBus measurement trigger hides the output trigger", {1}, 1, 29, 3, false, true, false, false, false},
+        {"data trigger with chip kind 1 hides it", {1}, 1, 23, 1, false, true, false, false, false},
+        {"data trigger with chip kind 3 keeps it", {1}, 1, 23, 3, false, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CCustomPrjTemplateInfo info;
+        const std::vector<BYTE> ids{0, 1, 2, 3, 4, 5, 6, 7};
+        std::vector<BYTE> states;
+        for (BYTE id : ids)
+            states.push_back(std::find(c.components.begin(), c.components.end(), id) != c.components.end() ? 1 : 2);
+        info.AddComponentIds(ids);
+        info.AddComponentStates(states);
+        CAnalCapSettings settings;
+        settings.m_nTriggerType = c.triggerType;
+        settings.m_dwCurrentChipKind = c.chipKind;
+        settings.m_bSecondPort = 1;
+        SPageSetup setup;
+        setup.projectKind = c.mode;
+        setup.easyCapture = c.mode == kindEasyCapture;
+        setup.templateInfo = &info;
+        int marks = 0;
+        CSettingPageModel model(settings, setup, [&marks] { ++marks; });
+        model.Init();
+        model.Activate();
+        const SControls& k = model.Controls();
+        EXPECT_EQ(k.exerciserEnabled, c.exerciser);
+        EXPECT_EQ(k.loopNumberEnabled || k.errorNumberEnabled, c.exerciser) << "the counters go with their group";
+        EXPECT_EQ(k.secondPortEnabled, c.capture);
+        EXPECT_EQ(k.storeEnabled, c.capture) << "the second port is on in the settings";
+        if (!c.capture) {
+            EXPECT_FALSE(k.triggerEnabled);
+        }
+        EXPECT_EQ(k.outputTriggerShown, c.outputShown);
+        EXPECT_EQ(k.outputTriggerEnabled, c.outputEnabled);
+        EXPECT_EQ(k.sequencerNoteShown, c.sequencerNote);
+        EXPECT_EQ(marks, 0);
+    }
+    // Without a template the page keeps every group.
+    Page plain;
+    EXPECT_TRUE(plain.model.Controls().exerciserEnabled);
+    EXPECT_TRUE(plain.model.Controls().secondPortEnabled);
+    EXPECT_TRUE(plain.model.Controls().outputTriggerEnabled);
 }
 
 TEST(SettingPageRules, ADataBlockFileIsTakenOnlyWhenItLoads)

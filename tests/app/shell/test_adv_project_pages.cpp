@@ -10,6 +10,7 @@
 #include "app/controls/NumericEdit.h"
 #include "app/model/USBPacket.h"
 #include "app/render/CellEditor.h"
+#include "app/render/DisplaySettingDlg.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/AnalAdvCapFormView.h"
 #include "app/shell/AnalAdvCapSheet.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <memory>
 #include <wx/choice.h>
+#include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -217,6 +219,43 @@ TEST_F(AdvProjectPages, ATypedPatternValueIsKeptWhenThePageIsLeft)
     ASSERT_TRUE(ClickTab(sheet, advcapsheet::PageNote));
     CAnalAdvCapDoc* doc = view->GetProject();
     EXPECT_EQ(doc->GetSettings().m_capturePatterns.GetPattern(0)->GetFieldText(CUSBPacket::FieldAddress, 2), "2A");
+}
+
+
+// Tools > Display Setting... changes the viewer's settings while the Packet
+// tab is open: the page makes its own settings again from them (the
+// duration in bits here) and keeps its pattern-editing changes.
+TEST_F(AdvProjectPages, ThePacketPageFollowsTheViewersDisplaySettings)
+{
+    CAnalAdvCapFormView* view = NewAdvancedProject();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(ClickTab(view->GetSheet(), advcapsheet::PagePackets));
+    auto* page = dynamic_cast<CAnalPacketsPage*>(view->GetSheet()->GetPageWindow(advcapsheet::PagePackets));
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetDisplaySettings().m_nDurationUnit, 0);
+    ASSERT_EQ(page->GetDisplaySettings().GetViewerKind(), 102);
+
+    bool seen = false;
+    testsupport::Stepper stepper([&] {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<CDisplaySettingDlg*>(w);
+            if (!dialog || !dialog->IsModal())
+                continue;
+            seen = true;
+            dynamic_cast<wxRadioButton*>(dialog->FindWindow(CDisplaySettingDlg::IDC_UNIT_BIT))->SetValue(true);
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            ok.SetEventObject(dialog->FindWindow(wxID_OK));
+            dialog->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+            return true;
+        }
+        return false;
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Tools", "Display Setting..."}));
+    PumpUntil([&] { return stepper.Done(); }, 5000);
+    ASSERT_TRUE(seen) << "no display settings dialog";
+    EXPECT_EQ(page->GetDisplaySettings().m_nDurationUnit, 1) << "the page kept the settings it was made with";
+    EXPECT_EQ(page->GetDisplaySettings().GetViewerKind(), 102) << "still the pattern editor's settings";
+    EXPECT_EQ(view->GetSheet()->GetActivePageKind(), advcapsheet::PagePackets);
 }
 
 } // namespace

@@ -107,12 +107,15 @@ protected:
     {
         testsupport::CTraceShellTest::SetUp();
         boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        // The program's makers of the kinds the tests put pages of their own
+        // in, given back afterwards.
+        for (EPage kind : kOwnKinds)
+            kept.push_back({kind, CCustomPrjSheet::GetPageMaker(kind), CCustomPrjSheet::GetPageTitle(kind)});
     }
     void TearDown() override
     {
-        CCustomPrjSheet::SetPageMaker(PageSettings, nullptr, "");
-        CCustomPrjSheet::SetPageMaker(PageNote, nullptr, "");
-        CCustomPrjSheet::SetPageMaker(PagePacket, nullptr, "");
+        for (const SKeptMaker& maker : kept)
+            CCustomPrjSheet::SetPageMaker(maker.kind, maker.maker, maker.title);
         CCustomPrjFormView::SetRunMaker(nullptr);
         boxes->SetFallbackAnswer(IDNO);
         CloseFrame();
@@ -220,6 +223,14 @@ protected:
     }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+    static constexpr EPage kOwnKinds[] = {PageSettings, PageNote, PagePacket};
+    struct SKeptMaker
+    {
+        EPage kind;
+        CCustomPrjSheet::PageMaker maker;
+        wxString title;
+    };
+    std::vector<SKeptMaker> kept;
 };
 
 // File > Open of a .cpr: the tabs are the pages of its template (the
@@ -540,7 +551,8 @@ TEST_F(CustomProjectWindow, TheWindowIsDrawnWithItsSheetAboveTheRunControls)
 // the state out again.
 TEST_F(CustomProjectWindow, SequencerTabCopiesPastesCutsAndPrints)
 {
-    const fs::path file = WriteProject("sequencer.cpr", {0, 4}, 1);
+    // Packet, Sequencer, Timing Analyzer, Settings: the third is remembered.
+    const fs::path file = WriteProject("sequencer.cpr", {0, 4}, 2);
     CCustomPrjFormView* view = OpenWithFileOpen(file);
     ASSERT_NE(view, nullptr);
     CCustomPrjSheet* sheet = view->GetSheet();

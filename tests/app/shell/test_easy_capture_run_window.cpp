@@ -7,7 +7,9 @@
 #include "app/exerciser/EasyCaptureRun.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/RunEngine.h"
+#include "app/exerciser/SettingPage.h"
 #include "app/shell/AnalCapFormView.h"
+#include "app/shell/AnalCapSheet.h"
 #include "app/shell/EasyRunHost.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
@@ -42,6 +44,7 @@
 #include <optional>
 #include <sstream>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -534,6 +537,79 @@ TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
     EXPECT_EQ(std::memcmp(id, expected, 16), 0) << "the timing file names another run";
     EXPECT_EQ(written.GetTriggerItemCode(), trace->GetTriggerItemCode());
     EXPECT_NE(written.GetTriggerItemCode(), 0);
+}
+
+
+// "High Speed Test Mode" clicked on the Settings tab sets the test-mode bit
+// (12) of the hardware object's run-control word at once, and the run
+// writes that word to the board (register group 15, bit 4 of address 1).
+TEST_F(EasyCaptureRunOnBoard, TheTestModeClickedOnTheSettingsPageIsWrittenAtRunStart)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSheet* sheet = view->GetSheet();
+    auto* page = dynamic_cast<CAnalSettingPage*>(sheet->GetPageWindow(capsheet::PageSettings));
+    ASSERT_NE(page, nullptr);
+    // The Settings tab, clicked where the notebook has it.
+    const auto& kinds = sheet->GetPageKinds();
+    const int index = static_cast<int>(std::find(kinds.begin(), kinds.end(), capsheet::PageSettings) - kinds.begin());
+    bool clicked = false;
+    for (int y = 2; y < 60 && !clicked; y += 3)
+        for (int x = 2; x < sheet->GetSize().x && !clicked; x += 4)
+            if (sheet->HitTest(wxPoint(x, y)) == index) {
+                testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
+                clicked = true;
+            }
+    ASSERT_TRUE(PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageSettings; }, 3000));
+    // Each control scrolled into the page's view before its click.
+    auto clickInPage = [&](int id) {
+        wxWindow* control = page->FindWindow(id);
+        int ppuX = 0;
+        int ppuY = 0;
+        page->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+        const wxPoint at = page->CalcUnscrolledPosition(page->ScreenToClient(control->GetScreenPosition()));
+        page->Scroll(0, ppuY > 0 ? std::max(0, at.y - 10) / ppuY : 0);
+        PumpFor(200);
+        ClickControl(control);
+        PumpFor(200);
+    };
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    CAnalyzerHardware& hardware = app.GetAnalyzerHardware();
+    ASSERT_TRUE(page->FindWindow(CAnalSettingPage::ID_HIGH_SPEED)->IsEnabled());
+    clickInPage(CAnalSettingPage::ID_HIGH_SPEED);
+    ASSERT_EQ(settings.GetAnalyzerSpeed(), 0);
+    ASSERT_TRUE(page->FindWindow(CAnalSettingPage::ID_TEST_MODE)->IsEnabled());
+    hardware.SetRunBits(0x1000, 0);
+    clickInPage(CAnalSettingPage::ID_TEST_MODE);
+    ASSERT_EQ(settings.m_bHighSpeedTestMode, 1u);
+    EXPECT_EQ(hardware.GetRunControlWord() & 0x1000, 0x1000u) << "the hardware object's word follows the click";
+
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             (m_home->Root() / "test-mode.smp").string());
+    boardsim::BoardCore& core = board.Board().Core();
+    core.ClearLog();
+    // The byte of the run-control word at (15, 1) as the board last took it.
+    auto writtenByte1 = [&core]() -> int {
+        int byte = -1;
+        for (const boardsim::BoardCore::Access& access : core.Log()) {
+            if (access.op != boardsim::BoardCore::Op::Write || access.group != 15)
+                continue;
+            if (access.address <= 1 && access.address + access.data.size() > 1)
+                byte = access.data[1 - access.address];
+        }
+        return byte;
+    };
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return writtenByte1() >= 0; }, 20000)) << "no run-control word written";
+    EXPECT_EQ(writtenByte1() & 0x10, 0x10) << "bit 12 of the run-control word";
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 20000);
 }
 
 } // namespace

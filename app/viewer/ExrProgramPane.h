@@ -10,6 +10,7 @@
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/exerciser/ExrProgramEditing.h"
+#include "app/exerciser/ExrProgramRows.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 
@@ -208,6 +209,8 @@ private:
     void layoutToolbar();
     void afterUndoRedo(int stepAction);
     void enableButton(int id, bool on);
+    // A refresh after a scroll: the rows' counts are reused.
+    void scrollRefresh();
 
     CTransferList* m_pProgram = nullptr;
     CExrProgram* m_pRecord = nullptr;
@@ -227,4 +230,7 @@ private:
     BOOL m_bEmulationProgram = FALSE;
     BOOL m_bFixedSpeedBoard = FALSE;
     BYTE m_nExpandBits = 0;
+    // The program's rows, counted at every refresh but those of a scroll.
+    exreditor::CProgramRows m_rows;
+    bool m_bScrollRefresh = false;
 };

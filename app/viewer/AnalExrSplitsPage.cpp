@@ -146,6 +146,8 @@ bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
         return history && history->CanRedo();
     case pagecmd::FullScreen:
         return m_pPane != nullptr;
+    case pagecmd::Paste:
+        return canvas && CExrProgramWnd::CanPasteItems();
     default:
         return false;
     }
@@ -161,6 +163,8 @@ void CAnalExrSplitsPage::DoPageCommand(pagecmd::ECommand command)
         m_pPane->Redo();
     else if (command == pagecmd::FullScreen)
         ToggleFullScreen();
+    else if (command == pagecmd::Paste && m_pPane->GetCanvas())
+        m_pPane->GetCanvas()->Paste(TRUE);
 }
 
 CAnalExrSplitsPage* MakeExerciserProgramPage(wxWindow* parent, wxDocument* document, CAnalPrjSettings* settings)

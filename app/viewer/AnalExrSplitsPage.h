@@ -46,7 +46,8 @@ public:
     // Empties the program.
     void ClearProgram();
 
-    // The project window's commands: Undo, Redo and Full Screen.
+    // The project window's commands: Undo, Redo, Full Screen, Paste, Import
+    // Program, Print and Print Preview.
     bool CanDoPageCommand(pagecmd::ECommand command) const override;
     void DoPageCommand(pagecmd::ECommand command) override;
 

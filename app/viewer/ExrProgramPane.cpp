@@ -209,6 +209,9 @@ bool CExrProgramWnd::OnMenuCommand(int command)
     case kInsertDataStage:
         InsertDataStage();
         return true;
+    case kPaste:
+        Paste(TRUE);
+        return true;
     case kUseDataBlock:
     case kIgnoreDataBlock:
         if (CTransferList* list = GetProgramList())
@@ -230,7 +233,7 @@ bool CExrProgramWnd::OnMenuCommand(int command)
 
 const std::vector<int>& CExrProgramWnd::LaterCommands()
 {
-    static const std::vector<int> later = {rowmenus::kBitWidth, rowmenus::kPaste, rowmenus::kImportProgram,
+    static const std::vector<int> later = {rowmenus::kBitWidth, rowmenus::kImportProgram,
                                            rowmenus::kAdvancedRefresh};
     return later;
 }
@@ -279,6 +282,7 @@ void CExrProgramWnd::PrepareOwnMenu(int menu, rowmenus::CMenuModel& model)
     }
     for (int id : LaterCommands())
         model.Enable(id, false);
+    model.Enable(kPaste, CanPasteItems());
 }
 
 void CExrProgramWnd::OnDoubleClick(UINT flags, const CPoint& point)

@@ -51,6 +51,11 @@ public:
     BOOL CheckDataToggles();
     void CorrectDataToggles(int mode);
     void OnDoubleClick(UINT flags, const CPoint& point) override;
+    // Pastes the clipboard's items: after the current transfer (after
+    // TRUE) or at the head of the program (ExrProgramClipboard.cpp).
+    void Paste(BOOL after);
+    // Whether the clipboard offers items to paste.
+    static bool CanPasteItems();
     void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;
     // Commands that come with later parts of the editor (bit widths, the
     // refresh commands, paste, import, printing): shown disabled.
@@ -98,6 +103,7 @@ public:
     CExrProgramWnd* GetCanvas() const { return m_pCanvas; }
     CTransferList* GetProgramList() const { return m_pProgram; }
     CExrProgram* GetProgramRecord() const { return m_pRecord; }
+    CAnalPrjSettings* GetProjectSettings() const { return m_pPrjSettings; }
     CEndpointTable* GetEndpointTable() const { return m_pEndpoints; }
     // The program's speed byte (0 high, 1 full, 2 low).
     BYTE GetProgramSpeed() const;

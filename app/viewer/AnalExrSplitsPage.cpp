@@ -148,6 +148,8 @@ bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
         return m_pPane != nullptr;
     case pagecmd::Paste:
         return canvas && CExrProgramWnd::CanPasteItems();
+    case pagecmd::ImportProgram:
+        return canvas && m_pPane->GetEditorKind() != 1;
     default:
         return false;
     }
@@ -165,6 +167,8 @@ void CAnalExrSplitsPage::DoPageCommand(pagecmd::ECommand command)
         ToggleFullScreen();
     else if (command == pagecmd::Paste && m_pPane->GetCanvas())
         m_pPane->GetCanvas()->Paste(TRUE);
+    else if (command == pagecmd::ImportProgram)
+        m_pPane->ImportSampleFile();
 }
 
 CAnalExrSplitsPage* MakeExerciserProgramPage(wxWindow* parent, wxDocument* document, CAnalPrjSettings* settings)

@@ -212,6 +212,9 @@ bool CExrProgramWnd::OnMenuCommand(int command)
     case kPaste:
         Paste(TRUE);
         return true;
+    case kImportProgram:
+        pane->ImportSampleFile();
+        return true;
     case kUseDataBlock:
     case kIgnoreDataBlock:
         if (CTransferList* list = GetProgramList())
@@ -233,7 +236,7 @@ bool CExrProgramWnd::OnMenuCommand(int command)
 
 const std::vector<int>& CExrProgramWnd::LaterCommands()
 {
-    static const std::vector<int> later = {rowmenus::kBitWidth, rowmenus::kImportProgram,
+    static const std::vector<int> later = {rowmenus::kBitWidth,
                                            rowmenus::kAdvancedRefresh};
     return later;
 }

@@ -135,6 +135,9 @@ public:
     // Makes a position visible, opening its parents.
     void ShowPosition(const CTracePosition& position, int flag) override;
     void EnableUndoRedo();
+    // Asks for a sample file and imports it as the program; 1 when imported
+    // (the edit history is then empty). ExrProgramImporting.cpp.
+    int ImportSampleFile();
     // The keys of the editor; TRUE when taken.
     bool OnEditorKey(int keyCode, bool ctrl);
     // What a popup shows: by default a real popup menu under the button;

@@ -4,9 +4,12 @@
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/viewer/ExrProgramPane.h"
+#include "app/viewer/ExrProgramPrinting.h"
+#include "platform/MessageBox.h"
 
 #include <wx/choice.h>
 #include <wx/notebook.h>
+#include <wx/print.h>
 
 CAnalExrSplitsPage::CAnalExrSplitsPage(wxWindow* parent, wxDocument* document, CAnalPrjSettings* settings)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, parent ? parent->GetClientSize() : wxDefaultSize,
@@ -146,6 +149,14 @@ bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
         return history && history->CanRedo();
     case pagecmd::FullScreen:
         return m_pPane != nullptr;
+    case pagecmd::Paste:
+        return canvas && CExrProgramWnd::CanPasteItems();
+    case pagecmd::ImportProgram:
+        return canvas && m_pPane->GetEditorKind() != 1;
+    case pagecmd::Print:
+    case pagecmd::PrintPreview:
+        // An empty program offers nothing to print.
+        return canvas && m_pPane->GetProgramList() && m_pPane->GetProgramList()->GetCount() > 0;
     default:
         return false;
     }
@@ -161,6 +172,39 @@ void CAnalExrSplitsPage::DoPageCommand(pagecmd::ECommand command)
         m_pPane->Redo();
     else if (command == pagecmd::FullScreen)
         ToggleFullScreen();
+    else if (command == pagecmd::Paste && m_pPane->GetCanvas())
+        m_pPane->GetCanvas()->Paste(TRUE);
+    else if (command == pagecmd::ImportProgram)
+        m_pPane->ImportSampleFile();
+    else if (command == pagecmd::Print)
+        printProgram();
+    else if (command == pagecmd::PrintPreview)
+        previewProgram();
+}
+
+void CAnalExrSplitsPage::printProgram()
+{
+    EndCellEdit();
+    CExrProgramPrintout printout(m_pPane);
+    const pageprint::EPrintResult result =
+        m_print ? m_print(printout) : pageprint::PrintWithToolkit(this, printout, false);
+    if (const char* message = pageprint::PrintMessage(result))
+        platform::ShowMessageBox(message, nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAnalExrSplitsPage::previewProgram()
+{
+    EndCellEdit();
+    auto* previewer = new wxPrintPreview(new CExrProgramPrintout(m_pPane), new CExrProgramPrintout(m_pPane));
+    if (!previewer->IsOk()) {
+        delete previewer;
+        platform::ShowMessageBox(pageprint::kNoPrinterMessage, nullptr, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    auto* frame = new wxPreviewFrame(previewer, wxGetTopLevelParent(this), "Print Preview", wxDefaultPosition,
+                                     wxSize(900, 700));
+    frame->Initialize();
+    frame->Show();
 }
 
 CAnalExrSplitsPage* MakeExerciserProgramPage(wxWindow* parent, wxDocument* document, CAnalPrjSettings* settings)

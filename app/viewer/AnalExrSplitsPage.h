@@ -6,6 +6,7 @@
 // switch around saving, clearing the program) on to the pane.
 #pragma once
 
+#include "app/sequencer/PagePrinting.h"
 #include "app/sequencer/ProjectPageCommands.h"
 
 #include <wx/panel.h>
@@ -46,13 +47,19 @@ public:
     // Empties the program.
     void ClearProgram();
 
-    // The project window's commands: Undo, Redo and Full Screen.
+    // The project window's commands: Undo, Redo, Full Screen, Paste, Import
+    // Program, Print and Print Preview.
     bool CanDoPageCommand(pagecmd::ECommand command) const override;
     void DoPageCommand(pagecmd::ECommand command) override;
+    // What File > Print prints with (tests hand in a runner of their own).
+    pageprint::PrintRunner m_print;
 
 private:
     void onPageChanged(wxBookCtrlEvent& event);
     void onPageChanging(wxBookCtrlEvent& event);
+    // File > Print and Print Preview of the program.
+    void printProgram();
+    void previewProgram();
 
     // The sheet the page is in (nullptr outside a notebook).
     wxNotebook* m_pSheet = nullptr;

@@ -209,6 +209,12 @@ bool CExrProgramWnd::OnMenuCommand(int command)
     case kInsertDataStage:
         InsertDataStage();
         return true;
+    case kPaste:
+        Paste(TRUE);
+        return true;
+    case kImportProgram:
+        pane->ImportSampleFile();
+        return true;
     case kUseDataBlock:
     case kIgnoreDataBlock:
         if (CTransferList* list = GetProgramList())
@@ -230,7 +236,7 @@ bool CExrProgramWnd::OnMenuCommand(int command)
 
 const std::vector<int>& CExrProgramWnd::LaterCommands()
 {
-    static const std::vector<int> later = {rowmenus::kBitWidth, rowmenus::kPaste, rowmenus::kImportProgram,
+    static const std::vector<int> later = {rowmenus::kBitWidth,
                                            rowmenus::kAdvancedRefresh};
     return later;
 }
@@ -279,6 +285,7 @@ void CExrProgramWnd::PrepareOwnMenu(int menu, rowmenus::CMenuModel& model)
     }
     for (int id : LaterCommands())
         model.Enable(id, false);
+    model.Enable(kPaste, CanPasteItems());
 }
 
 void CExrProgramWnd::OnDoubleClick(UINT flags, const CPoint& point)
@@ -894,13 +901,17 @@ void CExrProgramPane::FillRows(BOOL redraw, BOOL)
     m_nFirstRowOffset = 0;
     const int height = m_pCanvas->GetClientSize().y;
     const int visible = std::max(1, exreditor::VisibleRowCount(height, m_pSettings->m_nRowHeight));
-    const int total = GetTotalRowCount();
+    // A scroll changes no rows: the counts of the last refresh still hold.
+    if (!m_bScrollRefresh)
+        m_rows.Invalidate();
+    m_rows.EnsureCounted(*m_pProgram, m_pSettings);
+    const int total = m_rows.Total();
     int position = m_pVScroll ? m_pVScroll->GetThumbPosition() : 0;
     position = exreditor::ClampScrollPosition(position, total, visible);
     if (m_pVScroll)
         m_pVScroll->SetScrollbar(position, visible, std::max(total + 1, visible), visible);
     int offset = 0;
-    const int first = exreditor::RowToTransfer(*m_pProgram, m_pSettings, position, offset);
+    const int first = m_rows.TransferOfRow(position, offset);
     if (first >= 0) {
         m_nFirstRowOffset = offset;
         const int last = std::min(first + visible, m_pProgram->GetCount());
@@ -959,7 +970,14 @@ void CExrProgramPane::OnRowsVScroll(wxEventType type, int position)
     if (next == current && code != exreditor::kThumb)
         return;
     m_pVScroll->SetThumbPosition(next);
+    scrollRefresh();
+}
+
+void CExrProgramPane::scrollRefresh()
+{
+    m_bScrollRefresh = true;
     FillRows(TRUE, FALSE);
+    m_bScrollRefresh = false;
 }
 
 void CExrProgramPane::ShowPosition(const CTracePosition& position, int)
@@ -969,10 +987,12 @@ void CExrProgramPane::ShowPosition(const CTracePosition& position, int)
     CTracePosition p = position;
     p.SetLevelMask(15);
     ExpandPathTo(p);
-    int before = 0;
-    for (int t = 0; t < p.GetTransferIndex() && t < m_pProgram->GetCount(); ++t)
-        before += m_pProgram->GetAt(t)->GetRowCount(m_pSettings, nullptr);
+    // Counted after the path was opened; the refresh then reuses the counts.
+    m_rows.Count(*m_pProgram, m_pSettings);
+    const int before = m_rows.RowsBefore(p.GetTransferIndex());
     const int within = GetRowOffsetOfPosition(p, FALSE);
     m_pVScroll->SetThumbPosition(std::max(before + within - 1, 0));
+    m_bScrollRefresh = true;
     FillRows(TRUE, TRUE);
+    m_bScrollRefresh = false;
 }

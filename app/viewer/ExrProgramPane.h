@@ -10,6 +10,7 @@
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/exerciser/ExrProgramEditing.h"
+#include "app/exerciser/ExrProgramRows.h"
 #include "app/viewer/ViewerPane.h"
 #include "app/viewer/ViewerTransfers.h"
 
@@ -51,6 +52,11 @@ public:
     BOOL CheckDataToggles();
     void CorrectDataToggles(int mode);
     void OnDoubleClick(UINT flags, const CPoint& point) override;
+    // Pastes the clipboard's items: after the current transfer (after
+    // TRUE) or at the head of the program (ExrProgramClipboard.cpp).
+    void Paste(BOOL after);
+    // Whether the clipboard offers items to paste.
+    static bool CanPasteItems();
     void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;
     // Commands that come with later parts of the editor (bit widths, the
     // refresh commands, paste, import, printing): shown disabled.
@@ -98,6 +104,7 @@ public:
     CExrProgramWnd* GetCanvas() const { return m_pCanvas; }
     CTransferList* GetProgramList() const { return m_pProgram; }
     CExrProgram* GetProgramRecord() const { return m_pRecord; }
+    CAnalPrjSettings* GetProjectSettings() const { return m_pPrjSettings; }
     CEndpointTable* GetEndpointTable() const { return m_pEndpoints; }
     // The program's speed byte (0 high, 1 full, 2 low).
     BYTE GetProgramSpeed() const;
@@ -129,6 +136,9 @@ public:
     // Makes a position visible, opening its parents.
     void ShowPosition(const CTracePosition& position, int flag) override;
     void EnableUndoRedo();
+    // Asks for a sample file and imports it as the program; 1 when imported
+    // (the edit history is then empty). ExrProgramImporting.cpp.
+    int ImportSampleFile();
     // The keys of the editor; TRUE when taken.
     bool OnEditorKey(int keyCode, bool ctrl);
     // What a popup shows: by default a real popup menu under the button;
@@ -208,6 +218,8 @@ private:
     void layoutToolbar();
     void afterUndoRedo(int stepAction);
     void enableButton(int id, bool on);
+    // A refresh after a scroll: the rows' counts are reused.
+    void scrollRefresh();
 
     CTransferList* m_pProgram = nullptr;
     CExrProgram* m_pRecord = nullptr;
@@ -227,4 +239,7 @@ private:
     BOOL m_bEmulationProgram = FALSE;
     BOOL m_bFixedSpeedBoard = FALSE;
     BYTE m_nExpandBits = 0;
+    // The program's rows, counted at every refresh but those of a scroll.
+    exreditor::CProgramRows m_rows;
+    bool m_bScrollRefresh = false;
 };

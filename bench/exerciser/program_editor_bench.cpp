@@ -1,12 +1,15 @@
 // The program editor on long programs: a screen of rows rebuilt as the
-// pane's row refresh does it (the row count of the whole program, the
-// transfer that holds the scroll position, a row renderer for each transfer
-// on screen) in a 100,000-transfer program (goal: under 10 ms), and 999
-// transfers added by one Add with the repeat count at 999 (goal: under 1 s).
+// pane's row refresh after a scroll does it (the row totals kept from the
+// last change, the transfer that holds the scroll position, a row renderer
+// for each transfer on screen) in a 100,000-transfer program (goal: under
+// 10 ms); the recount of the row totals that a change of the program costs
+// once; and 999 transfers added by one Add with the repeat count at 999
+// (goal: under 1 s).
 #include "app/capture/TransferList.h"
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/exerciser/ExrProgramEditing.h"
+#include "app/exerciser/ExrProgramRows.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/USBPacket.h"
@@ -50,11 +53,15 @@ void BM_ScreenOfRows(benchmark::State& state)
     table.Build();
     constexpr int kScreenRows = 30;
     int position = 0;
+    // Counted by the refresh that followed the last change.
+    exreditor::CProgramRows counts;
+    counts.Count(list, &settings);
     for (auto _ : state) {
-        const int total = exreditor::TotalRowCount(list, &settings);
+        counts.EnsureCounted(list, &settings);
+        const int total = counts.Total();
         position = exreditor::ClampScrollPosition((position + 7919) % total, total, kScreenRows);
         int offset = 0;
-        const int first = exreditor::RowToTransfer(list, &settings, position, offset);
+        const int first = counts.TransferOfRow(position, offset);
         std::vector<std::unique_ptr<CTransferRowRenderer>> rows;
         for (int t = first; t >= 0 && t < first + kScreenRows && t < list.GetCount(); ++t) {
             auto row = std::make_unique<CTransferRowRenderer>();
@@ -70,6 +77,23 @@ void BM_ScreenOfRows(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ScreenOfRows)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The recount after a change of the program (an edit, an item opened).
+void BM_RecountRows(benchmark::State& state)
+{
+    CTransferList list;
+    CExrProgram program(1);
+    BuildProgram(list, program, static_cast<int>(state.range(0)));
+    CDisplaySettings settings;
+    settings.SetViewerKind(CDisplaySettings::ProgramEditor);
+    exreditor::CProgramRows counts;
+    for (auto _ : state) {
+        counts.Invalidate();
+        counts.EnsureCounted(list, &settings);
+        benchmark::DoNotOptimize(counts.Total());
+    }
+}
+BENCHMARK(BM_RecountRows)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_RepeatedAdd(benchmark::State& state)
 {

@@ -476,6 +476,47 @@ TEST_F(ProgramEditorPage, ScrollBarMovesThroughALongProgram)
     EXPECT_EQ(Pane().GetRows().front()->GetRecordIndex(), bar->GetThumbPosition()) << "one row per transfer";
 }
 
+// The rows the bar scrolls through follow a transfer opened by a click and
+// transfers added afterwards.
+TEST_F(ProgramEditorPage, ScrollingFollowsAnOpenedTransferAndAddedOnes)
+{
+    Pane().SetRepeatCount(40);
+    AddTransfer(CUSBTransfer::TypeControl);
+    ASSERT_EQ(Program().GetCount(), 40);
+    wxScrollBar* bar = Pane().GetVScrollBar();
+    bar->SetThumbPosition(0);
+    Pane().FillRows(TRUE, FALSE);
+    auto firstRow = [&]() -> CTransferRowRenderer* {
+        return Pane().GetRows().empty() ? nullptr : dynamic_cast<CTransferRowRenderer*>(Pane().GetRows().front().get());
+    };
+    ASSERT_NE(firstRow(), nullptr);
+    const CRect box = firstRow()->GetExpandBox();
+    ClickRows(wxPoint((box.left + box.right) / 2, (box.top + box.bottom) / 2));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return firstRow() && firstRow()->GetSubRowCount() >= 2; }));
+    const int open = Program().GetAt(0)->GetRowCount(Pane().GetDisplaySettings(), nullptr);
+    ASSERT_GT(open, 2);
+    const int range = bar->GetRange();
+    ASSERT_EQ(bar->GetThumbPosition(), 0);
+
+    // A click low on the bar scrolls down; the row on top is the one the
+    // counts give, the opened transfer's rows included (one row each for
+    // the closed transfers after it).
+    const wxRect r = bar->GetScreenRect();
+    testsupport::ClickAtScreen(wxPoint(r.x + r.width / 2, r.GetBottom() - 5));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return bar->GetThumbPosition() > 0; }));
+    const int top = bar->GetThumbPosition();
+    ASSERT_NE(firstRow(), nullptr);
+    EXPECT_EQ(firstRow()->GetRecordIndex(), top < open ? 0 : 1 + top - open) << "scrolled to row " << top;
+    EXPECT_EQ(Pane().GetFirstRowOffset(), top < open ? top : 0);
+
+    // Ten more transfers: the bar's range grows by their rows.
+    Pane().SetRepeatCount(10);
+    AddTransfer(CUSBTransfer::TypeBulkIn);
+    ASSERT_EQ(Program().GetCount(), 50);
+    EXPECT_EQ(bar->GetRange(), range + 10);
+    EXPECT_EQ(Pane().GetRows().back()->GetRecordIndex(), 49);
+}
+
 TEST_F(ProgramEditorPage, SearchFromTheBackgroundPopupFindsAnItemOfTheProgram)
 {
     AddTransfer(CUSBTransfer::TypeControl);

@@ -150,7 +150,9 @@ bool CAnalExrSplitsPage::CanDoPageCommand(pagecmd::ECommand command) const
     case pagecmd::FullScreen:
         return m_pPane != nullptr;
     case pagecmd::Paste:
-        return canvas && CExrProgramWnd::CanPasteItems();
+        // Asking the system clipboard at every menu update re-enters the
+        // toolkit's clipboard wait; a paste without items does nothing.
+        return canvas != nullptr;
     case pagecmd::ImportProgram:
         return canvas && m_pPane->GetEditorKind() != 1;
     case pagecmd::Print:

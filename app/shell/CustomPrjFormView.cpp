@@ -14,6 +14,7 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ScrollBarEx.h"
 #include "app/shell/ShellCommands.h"
+#include "app/viewer/ViewerCommands.h"
 #include "common/MorvenalEdit.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
@@ -111,6 +112,23 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
         e.Enable(page && page->CanDoPageCommand(pagecmd::Export));
     }, shellcmd::WxId(kExportCommand));
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, shellcmd::WxId(kExportCommand));
+    for (const auto& [command, number] : {std::pair{pagecmd::Undo, kUndoCommand}, std::pair{pagecmd::Redo, kRedoCommand},
+                                          std::pair{pagecmd::FullScreen, kFullScreenCommand}}) {
+        const pagecmd::ECommand pageCommand = command;
+        frame->Bind(wxEVT_UPDATE_UI, [this, pageCommand](wxUpdateUIEvent& e) {
+            IProjectPageCommands* page = activePageCommands();
+            e.Enable(page && page->CanDoPageCommand(pageCommand));
+        }, viewer::CommandWxId(number));
+        frame->Bind(wxEVT_MENU, [this, pageCommand](wxCommandEvent&) {
+            IProjectPageCommands* page = activePageCommands();
+            if (!page || !page->CanDoPageCommand(pageCommand))
+                return;
+            page->DoPageCommand(pageCommand);
+            if (pageCommand != pagecmd::FullScreen)
+                if (CCustomPrjDoc* project = GetProject())
+                    project->SetModifiedFlag(TRUE);
+        }, viewer::CommandWxId(number));
+    }
     frame->Show(true);
     return true;
 }
@@ -180,6 +198,7 @@ bool CCustomPrjFormView::OnClose(bool deleteWindow)
                                                app->GetRunEngine().GetSettings() == project->GetData().GetSettings())
         app->GetRunEngine().AttachSettings(nullptr);
     installPrintItem(false);
+    installPageItems(false);
     Activate(false);
     if (deleteWindow && GetFrame()) {
         GetFrame()->Destroy();
@@ -192,6 +211,33 @@ bool CCustomPrjFormView::OnClose(bool deleteWindow)
 void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)
 {
     installPrintItem(activate);
+    installPageItems(activate);
+}
+
+void CCustomPrjFormView::installPageItems(bool install)
+{
+    CMainFrame* frame = mainFrame();
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!install) {
+        for (auto& [menu, item] : m_pageItems)
+            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+        m_pageItems.clear();
+        return;
+    }
+    if (!bar || !m_pageItems.empty())
+        return;
+    auto menuOf = [bar](const char* title) {
+        const int at = bar->FindMenu(title);
+        return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    };
+    if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand))) {
+        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
+        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
+        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
+    }
+    if (wxMenu* view = menuOf("&View"); view && !view->FindItem(viewer::CommandWxId(kFullScreenCommand)))
+        m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
 }
 
 void CCustomPrjFormView::installPrintItem(bool install)

@@ -18,6 +18,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <wx/docview.h>
 #include <wx/scrolwin.h>
 
@@ -31,6 +33,7 @@ class CNumericEdit;
 class CScrollBarEx;
 class wxButton;
 class wxCheckBox;
+class wxMenu;
 class wxMenuItem;
 class wxRadioButton;
 class wxStaticText;
@@ -58,6 +61,10 @@ public:
     static constexpr const char* kRunsNotYet = "Custom project runs are not available yet.";
     // File > Export, on the pages that write themselves as text.
     static constexpr int kExportCommand = 1003;
+    // The page commands the program page takes.
+    static constexpr int kFullScreenCommand = 33103;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
 
     using RunMaker = std::function<std::unique_ptr<ICustomPrjRun>(CCustomPrjFormView& view)>;
     // The program's run of custom projects; without one, Run says that runs
@@ -89,6 +96,9 @@ public:
 private:
     void InitView();
     void installPrintItem(bool install);
+    // Edit > Undo, Redo and View > Full Screen for the active page, in the
+    // menus while the window is the active one.
+    void installPageItems(bool install);
     void onEdit(int command);
     bool editEnabled(int command) const;
     // The active page's commands, when it takes them.
@@ -101,6 +111,7 @@ private:
     std::unique_ptr<ICustomPrjRun> m_run;
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
     bool m_bInitialised = false;
 };
 

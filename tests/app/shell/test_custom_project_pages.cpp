@@ -3,7 +3,8 @@
 // here, real clicks on the tabs, the settings page's controls as the
 // template's components leave them, a typed note saved with File > Save and
 // opened again, File > Print and File > Export from the window, and the
-// program page's transfer button adding a CONTROL transfer.
+// program page's transfer button adding a CONTROL transfer, taken back by
+// Edit > Undo.
 #include "GtkSupport.h"
 #include "app/exerciser/CustomPrjDoc.h"
 #include "app/exerciser/NotePage.h"
@@ -299,7 +300,8 @@ TEST_F(CustomProjectPages, PrintExportAndEditGoToTheActivePage)
 }
 
 // The Exerciser Program tab of a template with the advanced exerciser: the
-// transfer button's popup adds a CONTROL transfer to the project's program.
+// transfer button's popup adds a CONTROL transfer to the project's program;
+// the window's Undo, Redo and Full Screen reach the editor.
 TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
 {
     CCustomPrjFormView* view = OpenWithFileOpen(WriteProject("program.cpr", {0, 2}));
@@ -324,6 +326,19 @@ TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
     EXPECT_EQ(settings->m_transfers.GetAt(0)->GetType(), 0) << "CONTROL";
     EXPECT_TRUE(doc->IsModified());
     testsupport::SaveWindowCapture(view->GetPanel(), "custom-program-page.png");
+
+    // Edit > Undo takes the transfer back out, Edit > Redo puts it in again;
+    // View > Full Screen shows the editor alone and a second time gives it
+    // back to the page.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Undo"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 0; }, 3000));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Redo"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 1; }, 3000));
+    EXPECT_EQ(settings->m_transfers.GetAt(0)->GetType(), 0);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
+    EXPECT_TRUE(PumpUntil([&] { return pane->IsFullScreen(); }, 3000));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
+    EXPECT_TRUE(PumpUntil([&] { return !pane->IsFullScreen(); }, 3000));
 }
 
 } // namespace

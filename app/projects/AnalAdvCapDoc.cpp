@@ -45,7 +45,12 @@ BOOL CAnalAdvCapDoc::OnOpenDocument(const char* path)
 
 BOOL CAnalAdvCapDoc::OnSaveDocument(const char* path)
 {
-    if (!platform::SaveArchiveFile(path, [this](CArchive& ar) { Serialize(ar); }))
+    if (m_saveViewHook)
+        m_saveViewHook(true);
+    const BOOL written = platform::SaveArchiveFile(path, [this](CArchive& ar) { Serialize(ar); });
+    if (m_saveViewHook)
+        m_saveViewHook(false);
+    if (!written)
         return FALSE;
     SetModifiedFlag(FALSE);
     if (m_pathListener)

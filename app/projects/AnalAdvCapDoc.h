@@ -53,6 +53,10 @@ public:
     // a file (the program remembers it as the last advanced capture
     // project).
     void SetPathListener(std::function<void(const CString&)> listener) { m_pathListener = std::move(listener); }
+    // Called with TRUE before the project is written and with FALSE after
+    // (the program editor shows a program split by split as its transfers
+    // while it is written).
+    void SetSaveViewHook(std::function<void(bool saving)> hook) { m_saveViewHook = std::move(hook); }
 
     CAnalAdvCapSettings& GetSettings() { return m_settings; }
     const ostrelva::CHeaderFile& GetHeader() const { return m_header; }
@@ -65,4 +69,5 @@ private:
     CAnalAdvCapSettings m_settings;
     BOOL m_bHeaderRead = FALSE;
     std::function<void(const CString&)> m_pathListener;
+    std::function<void(bool)> m_saveViewHook;
 };

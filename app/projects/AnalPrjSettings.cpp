@@ -349,6 +349,9 @@ CAnalPrjSettings& CAnalPrjSettings::operator=(const CAnalPrjSettings& other)
     m_dwPartialOffset = other.m_dwPartialOffset;
     m_strCustomPattern = other.m_strCustomPattern;
     m_bCustomTrigger = other.m_bCustomTrigger;
+    m_bDeviceEmulation = other.m_bDeviceEmulation;
+    m_nTransferView = other.m_nTransferView;
+    m_bAutoToggle = other.m_bAutoToggle;
     m_dwOptions = other.m_dwOptions;
     m_nAnalyzerSpeed = other.m_nAnalyzerSpeed;
     return *this;

@@ -257,6 +257,15 @@ public:
     DWORD m_dwPartialOffset = 0;
     CString m_strCustomPattern = "00000000";
     DWORD m_bCustomTrigger = 0;
+    // The program editor's flags, kept with the settings but not in the
+    // file: nonzero when the program belongs to a device-emulation project
+    // (set by the device-emulation sheet); 1 when the program is shown
+    // transfer by transfer, 0 split by split (the transfers list then holds
+    // one transfer a split; a save writes the transfers); nonzero when a
+    // device-emulation entry's data toggles are set automatically.
+    DWORD m_bDeviceEmulation = 0;
+    DWORD m_nTransferView = 1;
+    DWORD m_bAutoToggle = 0;
     // What the data trigger looks for: 0 a data pattern, 1 a payload
     // length, 2 a plain packet. Not part of the base record; the easy
     // project stores it.

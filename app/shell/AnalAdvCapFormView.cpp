@@ -6,6 +6,7 @@
 #include "app/shell/AdvRunHost.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/ShellCommands.h"
+#include "app/viewer/AnalExrSplitsPage.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/controls/NumericEdit.h"
@@ -104,6 +105,8 @@ CAnalAdvCapFormView::~CAnalAdvCapFormView()
     // The host's timers stop before the flow goes.
     m_runHost.reset();
     m_run.reset();
+    if (auto* project = dynamic_cast<CAnalAdvCapDoc*>(GetDocument()))
+        project->SetSaveViewHook(nullptr);
 }
 
 void CAnalAdvCapFormView::OnRun()
@@ -153,6 +156,12 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
     bindPageCommands();
+    // A program shown split by split is written as its transfers.
+    project->SetSaveViewHook([this](bool saving) {
+        if (CAnalAdvCapSheet* sheet = GetSheet())
+            if (auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram)))
+                page->SetSaveView(saving);
+    });
     // The settings page tells of a memory size changed with the second
     // port, and of a new data-block file, which the packet page reads.
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {

@@ -36,6 +36,8 @@ constexpr int kTraceOnlyControls[] = {2565, 2570, 2571, 2579, 2577, 2578, 2564, 
 
 } // namespace
 
+wxDEFINE_EVENT(EVT_EXR_TOGGLE_MODE, wxCommandEvent);
+
 // --- the canvas -----------------------------------------------------------------------------
 
 CExrProgramWnd::CExrProgramWnd() = default;
@@ -346,6 +348,7 @@ void CExrProgramPane::AttachProgram(CTransferList* list, CAnalPrjSettings* setti
 {
     m_pProgram = list;
     m_pPrjSettings = settings;
+    m_pViewFlag = settings ? &settings->m_nTransferView : &m_nOwnTransferView;
     if (settings) {
         m_pRecord = &settings->m_exrProgram;
         m_pEndpoints = &settings->m_endpoints;
@@ -353,6 +356,17 @@ void CExrProgramPane::AttachProgram(CTransferList* list, CAnalPrjSettings* setti
     }
     if (m_pCanvas)
         m_pCanvas->AttachProgramPane(this);
+}
+
+BOOL CExrProgramPane::IsDeviceEmulationProgram() const
+{
+    return m_pPrjSettings && m_pPrjSettings->m_bDeviceEmulation ? TRUE : FALSE;
+}
+
+void CExrProgramPane::SetDeviceEmulationProgram(BOOL on)
+{
+    if (m_pPrjSettings)
+        m_pPrjSettings->m_bDeviceEmulation = on ? 1 : 0;
 }
 
 BYTE CExrProgramPane::GetProgramSpeed() const
@@ -411,7 +425,7 @@ bool CExrProgramPane::OnInitDialog()
 
     const int ownButtons[] = {IdPacketPopup, IdEventPopup,       IdTransactionPopup, IdSplitPopup,
                               IdTransferPopup, IdUndo,           IdRedo,             IdViewToggle,
-                              IdAddInsertToggle, IdDelete,       IdEndpoints};
+                              IdAddInsertToggle, IdDelete,       IdEndpoints,        kFullViewButton};
     for (int id : ownButtons)
         if (wxWindow* w = GetControl(id))
             w->Bind(wxEVT_BUTTON, &CExrProgramPane::onToolButton, this);
@@ -429,10 +443,18 @@ bool CExrProgramPane::OnInitDialog()
     if (auto* w = GetControl(IdRedo))
         w->SetToolTip("Redo(Ctrl+Y)");
 
-    SetupHostEditor();
+    if (m_nEditorKind == 1)
+        SetupEmulationEditor();
+    else
+        SetupHostEditor();
     ClearEditHistory();
     CalcLayout();
     MoveChildren();
+    // Settings that say split view get the program expanded split by split.
+    if (*m_pViewFlag == 0) {
+        *m_pViewFlag = 1;
+        OnViewToggle();
+    }
     FillRows(TRUE, FALSE);
     return result;
 }
@@ -465,6 +487,17 @@ void CExrProgramPane::layoutToolbar()
 
 void CExrProgramPane::SetupHostEditor()
 {
+    setupEditor(false);
+}
+
+void CExrProgramPane::SetupEmulationEditor()
+{
+    m_bAutoRefresh = TRUE;
+    setupEditor(true);
+}
+
+void CExrProgramPane::setupEditor(bool emulationEditor)
+{
     if (m_pCanvas) {
         CExrProgramBuilder& builder = m_pCanvas->GetBuilder();
         builder.SetAutoRefresh(m_bAutoRefresh ? 1 : 0);
@@ -480,9 +513,21 @@ void CExrProgramPane::SetupHostEditor()
         if (wxWindow* w = GetControl(id))
             w->Hide();
     const bool notHigh = GetProgramSpeed() != 0;
-    enableButton(IdSplitPopup, !notHigh && !m_bEmulationProgram);
+    enableButton(IdSplitPopup, !notHigh && !IsDeviceEmulationProgram());
     enableButton(IdEndpoints, false);  // the endpoints dialog comes later
-    if (m_bEmulationProgram) {
+    if (emulationEditor) {
+        // Items come from the transaction popup alone; button 2563 opens
+        // the data-toggle menu.
+        for (int id : {IdPacketPopup, IdEventPopup, IdSplitPopup, IdTransferPopup})
+            enableButton(id, false);
+        enableButton(IdTransactionPopup, true);
+        enableButton(IdViewToggle, false);
+        enableButton(kFullViewButton, true);
+        if (auto* b = dynamic_cast<wxButton*>(GetControl(kFullViewButton))) {
+            b->SetLabel("T");
+            b->SetToolTip(kToggleTip);
+        }
+    } else if (IsDeviceEmulationProgram()) {
         enableButton(IdTransferPopup, false);
         enableButton(kFullViewButton, false);
         if (m_pPrjSettings)
@@ -634,11 +679,11 @@ void CExrProgramPane::OnViewToggle()
     ClearRows();
     if (m_pCanvas)
         m_pCanvas->EndEditing();
-    m_nTransferView = m_nTransferView ? 0 : 1;
-    SetSplitView(m_nTransferView ? TRUE : FALSE);
-    enableButton(IdTransferPopup, m_nTransferView != 0);
+    *m_pViewFlag = *m_pViewFlag ? 0 : 1;
+    SetSplitView(*m_pViewFlag ? TRUE : FALSE);
+    enableButton(IdTransferPopup, *m_pViewFlag != 0);
     if (auto* b = dynamic_cast<wxButton*>(GetControl(IdViewToggle)))
-        b->SetLabel(m_nTransferView ? "V" : "v");
+        b->SetLabel(*m_pViewFlag ? "V" : "v");
     SetXCursor(exreditor::ProgramPosition(-1));
     FillRows(TRUE, FALSE);
 }
@@ -651,7 +696,7 @@ std::vector<std::pair<int, CString>> CExrProgramPane::PreparePopupCommands(int b
     m_pCanvas->EndEditing();
     exreditor::SPopupState state;
     state.speed = GetProgramSpeed();
-    state.emulationProgram = m_bEmulationProgram != FALSE;
+    state.emulationProgram = IsDeviceEmulationProgram() != FALSE;
     state.insert = m_nAddMode == 0;
     state.editorKind = m_nEditorKind;
     state.fixedSpeedBoard = m_bFixedSpeedBoard != FALSE;
@@ -796,9 +841,123 @@ void CExrProgramPane::onToolButton(wxCommandEvent& event)
     case IdDelete:
         OnDeleteCommand();
         return;
+    case kFullViewButton:
+        // The device-emulation editor's data-toggle menu; elsewhere the
+        // base's full-screen toggle.
+        if (m_nEditorKind == 1) {
+            ShowToggleMenu();
+            return;
+        }
+        event.Skip();
+        return;
     default:
         event.Skip();
     }
+}
+
+// --- the device-emulation editor ---------------------------------------------------------------
+
+std::vector<CExrProgramPane::SToggleEntry> CExrProgramPane::ToggleMenuEntries() const
+{
+    using namespace rowmenus;
+    const bool automatic = m_pPrjSettings && m_pPrjSettings->m_bAutoToggle;
+    std::vector<SToggleEntry> entries;
+    entries.push_back({kAutoToggle, "Auto Toggle", true, automatic, false});
+    entries.push_back({kManualToggle, "Manual Toggle", true, !automatic, false});
+    entries.push_back({0, "", true, false, false});
+    entries.push_back({kCheckDataToggles, "C&heck Data Toggles", !automatic, false, false});
+    entries.push_back({kCorrectData0, "Data0", !automatic, false, true});
+    entries.push_back({kCorrectData1, "Data1", !automatic, false, true});
+    entries.push_back({kCorrectFirstData, "First Data Packet(s)", !automatic, false, true});
+    return entries;
+}
+
+void CExrProgramPane::ShowToggleMenu()
+{
+    if (!m_pCanvas)
+        return;
+    const bool automatic = m_pPrjSettings && m_pPrjSettings->m_bAutoToggle;
+    wxMenu menu;
+    auto* correct = new wxMenu;
+    for (const SToggleEntry& e : ToggleMenuEntries()) {
+        wxMenu* into = e.inCorrectMenu ? correct : &menu;
+        if (e.command == 0) {
+            into->AppendSeparator();
+            continue;
+        }
+        const int id = viewer::CommandWxId(e.command);
+        const bool radio = e.command == rowmenus::kAutoToggle || e.command == rowmenus::kManualToggle;
+        wxMenuItem* item = radio ? into->AppendRadioItem(id, wxString(e.label.str())) : into->Append(id, wxString(e.label.str()));
+        if (radio && e.checked)
+            item->Check(true);
+        item->Enable(e.enabled);
+    }
+    wxMenuItem* sub = menu.AppendSubMenu(correct, "C&orrect Data Toggles Based On");
+    sub->Enable(!automatic);
+    wxWindow* b = GetControl(kFullViewButton);
+    const wxPoint at = b ? wxPoint(b->GetPosition().x, b->GetRect().GetBottom() + 1) : wxPoint(0, 0);
+    const int id = GetPopupMenuSelectionFromUser(menu, at);
+    if (id != wxID_NONE)
+        OnToggleMenuCommand(viewer::CommandOfWxId(id));
+}
+
+void CExrProgramPane::OnToggleMenuCommand(int command)
+{
+    if (command == rowmenus::kAutoToggle || command == rowmenus::kManualToggle) {
+        wxCommandEvent message(EVT_EXR_TOGGLE_MODE, kToggleModeMessage);
+        message.SetInt(command == rowmenus::kAutoToggle ? 1 : 0);
+        message.SetEventObject(this);
+        if (wxWindow* parent = GetParent())
+            parent->GetEventHandler()->ProcessEvent(message);
+        return;
+    }
+    // The check and the corrections are the canvas's; while the toggles are
+    // set automatically they are not offered.
+    if (m_pPrjSettings && m_pPrjSettings->m_bAutoToggle)
+        return;
+    if (m_pCanvas)
+        m_pCanvas->OnMenuCommand(command);
+}
+
+BOOL CExrProgramPane::LoadCommandProgram(CAnalPrjSettings* entry, BOOL writeBack)
+{
+    if (!entry || !m_pProgram)
+        return FALSE;
+    if (writeBack) {
+        if (m_pCanvas)
+            m_pCanvas->EndEditing();
+        entry->m_transfers.RemoveAll();
+        entry->m_transfers.Copy(*m_pProgram);
+        entry->SetExerciserSpeed(m_pPrjSettings ? m_pPrjSettings->GetExerciserSpeed() : GetProgramSpeed());
+        return TRUE;
+    }
+    ClearRows();
+    m_pProgram->RemoveAll();
+    m_pProgram->Copy(entry->m_transfers);
+    if (m_pPrjSettings)
+        m_pPrjSettings->SetExerciserSpeed(entry->GetExerciserSpeed());
+    else if (m_pRecord)
+        m_pRecord->SetSpeed(entry->GetExerciserSpeed());
+    // The steps recorded belong to the program of the entry left.
+    ClearEditHistory();
+    SetXCursor(exreditor::ProgramPosition(-1));
+    SetupEmulationEditor();
+    FillRows(TRUE, FALSE);
+    // "Full/Low Speed" stands for speeds 1 and 2.
+    if (m_pSpeed)
+        m_pSpeed->SetSelection(entry->GetExerciserSpeed() == 0 ? 0 : 1);
+    return TRUE;
+}
+
+void CExrProgramPane::RetimeProgram(BOOL retime)
+{
+    if (!m_pCanvas)
+        return;
+    CExrProgramBuilder& builder = m_pCanvas->GetBuilder();
+    builder.SetInsertPosition(-1, -1, -1, -1, -1);
+    if (retime && m_pPrjSettings)
+        builder.AddItem(static_cast<int>(m_pPrjSettings->m_dwSpeedItemCode), -1, -1);
+    FillRows(TRUE, FALSE);
 }
 
 // --- what the base asks ---------------------------------------------------------------------
@@ -937,7 +1096,7 @@ void CExrProgramPane::FillRows(BOOL redraw, BOOL)
             transfer->AttachRowRenderer(transferRow);
         }
     }
-    enableButton(IdSplitPopup, GetProgramSpeed() == 0 && !m_bEmulationProgram);
+    enableButton(IdSplitPopup, GetProgramSpeed() == 0 && !IsDeviceEmulationProgram());
     if (redraw)
         RefreshRows();
 }

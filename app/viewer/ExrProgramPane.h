@@ -27,6 +27,11 @@ class CTraceStatistics;
 class wxChoice;
 class wxSpinCtrl;
 
+// The data-toggle mode chosen in the device-emulation editor (menu 1037's
+// "Auto Toggle" and "Manual Toggle"), told to the pane's parent: an event of
+// this type with id 1193 and GetInt() 1 for automatic, 0 for manual toggles.
+wxDECLARE_EVENT(EVT_EXR_TOGGLE_MODE, wxCommandEvent);
+
 class CExrProgramWnd : public CViewerTransfers
 {
 public:
@@ -88,6 +93,10 @@ public:
         IdRepeat = 1000
     };
     static constexpr const char* kSpeedQuestion = "Switching speeds will cause loss of all Exerciser data";
+    // The device-emulation editor's message to its parent, and its menu.
+    static constexpr int kToggleModeMessage = 1193;
+    static constexpr int kToggleMenu = 1037;
+    static constexpr const char* kToggleTip = "Auto Data Toggle";
 
     // document: the owner marked modified after edits (may be null).
     CExrProgramPane(wxDocument* document, CTransferList* program, CExrProgram* record, CEndpointTable* endpoints);
@@ -97,10 +106,35 @@ public:
     void AttachProgram(CTransferList* list, CAnalPrjSettings* settings);
     void SetEditorKind(int kind) { m_nEditorKind = kind; }
     int GetEditorKind() const { return m_nEditorKind; }
-    // The settings' device-emulation flag (0 without settings).
-    BOOL IsDeviceEmulationProgram() const { return m_bEmulationProgram; }
-    void SetDeviceEmulationProgram(BOOL on) { m_bEmulationProgram = on; }
+    // The settings' device-emulation flag (0 without settings); set by the
+    // device-emulation sheet.
+    BOOL IsDeviceEmulationProgram() const;
+    void SetDeviceEmulationProgram(BOOL on);
     void SetupHostEditor();
+    // The editor of a device-emulation entry's program (editor kind 1):
+    // items come from the transaction popup alone, and button 2563 opens
+    // the data-toggle menu.
+    void SetupEmulationEditor();
+    // Switches between the programs of device-emulation entries: with
+    // writeBack the entry takes a copy of the pane's program and its speed;
+    // else the pane takes the entry's (its edit history emptied).
+    BOOL LoadCommandProgram(CAnalPrjSettings* entry, BOOL writeBack);
+    // Renumbers, or with retime re-times, the whole program, then refreshes.
+    void RetimeProgram(BOOL retime);
+    // The data-toggle menu (1037) under button 2563: its entries (command,
+    // text; 0 a separator), which are enabled, and which carries the mark.
+    struct SToggleEntry
+    {
+        int command = 0;
+        CString label;
+        bool enabled = true;
+        bool checked = false;
+        bool inCorrectMenu = false;   // of "C&orrect Data Toggles Based On"
+    };
+    std::vector<SToggleEntry> ToggleMenuEntries() const;
+    void ShowToggleMenu();
+    // Carries out an entry of the data-toggle menu.
+    void OnToggleMenuCommand(int command);
     CExrProgramWnd* GetCanvas() const { return m_pCanvas; }
     CTransferList* GetProgramList() const { return m_pProgram; }
     CExrProgram* GetProgramRecord() const { return m_pRecord; }
@@ -126,7 +160,8 @@ public:
     void OnDeleteCommand();
     // Transfer view (1) or split view (0) of the program.
     void SetSplitView(BOOL transferView);
-    BOOL IsTransferView() const { return m_nTransferView != 0; }
+    // The settings' split-view flag (the pane's own without settings).
+    BOOL IsTransferView() const { return *m_pViewFlag != 0; }
     void OnViewToggle();
     // Opens the add-item popup of a toolbar button under it.
     void ShowAddPopup(int button);
@@ -220,6 +255,8 @@ private:
     void enableButton(int id, bool on);
     // A refresh after a scroll: the rows' counts are reused.
     void scrollRefresh();
+    // The set-up both editor kinds share.
+    void setupEditor(bool emulationEditor);
 
     CTransferList* m_pProgram = nullptr;
     CExrProgram* m_pRecord = nullptr;
@@ -235,8 +272,8 @@ private:
     std::unique_ptr<CTraceInventory> m_pSearchInventory;
     int m_nEditorKind = 0;
     int m_nAddMode = 1;
-    int m_nTransferView = 1;
-    BOOL m_bEmulationProgram = FALSE;
+    DWORD m_nOwnTransferView = 1;
+    DWORD* m_pViewFlag = &m_nOwnTransferView;
     BOOL m_bFixedSpeedBoard = FALSE;
     BYTE m_nExpandBits = 0;
     // The program's rows, counted at every refresh but those of a scroll.

@@ -444,4 +444,34 @@ TEST(ProjectSettingsRecord, CountsAndTextsPastTheEndAreRefused)
     }
 }
 
+// The program editor's flags live in the settings, not in the file: a new
+// project with them set writes the golden bytes of a new project, a project
+// read back has the defaults (shown transfer by transfer, no device
+// emulation, manual toggles), and a copy of the settings takes them.
+TEST(ProjectSettingsRecord, TheEditorsFlagsAreKeptInTheSettingsButNotInTheFile)
+{
+    CAnalPrjSettings s(Environment());
+    s.m_creationTime = CTime(static_cast<std::time_t>(1600000000));
+    EXPECT_EQ(s.m_nTransferView, 1u);
+    EXPECT_EQ(s.m_bDeviceEmulation, 0u);
+    EXPECT_EQ(s.m_bAutoToggle, 0u);
+    s.m_nTransferView = 0;
+    s.m_bDeviceEmulation = 1;
+    s.m_bAutoToggle = 1;
+    const Bytes expected = Record(SFields{}, 13);
+    EXPECT_EQ(Store(s), expected);
+
+    CAnalPrjSettings copy(Environment());
+    copy = s;
+    EXPECT_EQ(copy.m_nTransferView, 0u);
+    EXPECT_EQ(copy.m_bDeviceEmulation, 1u);
+    EXPECT_EQ(copy.m_bAutoToggle, 1u);
+
+    CAnalPrjSettings read(Environment());
+    Load(read, expected);
+    EXPECT_EQ(read.m_nTransferView, 1u);
+    EXPECT_EQ(read.m_bDeviceEmulation, 0u);
+    EXPECT_EQ(read.m_bAutoToggle, 0u);
+}
+
 } // namespace

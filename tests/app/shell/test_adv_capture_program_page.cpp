@@ -17,8 +17,11 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/viewer/AnalExrSplitsPage.h"
 #include "app/viewer/ExrProgramPane.h"
+#include "platform/Archive.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplaceFile.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
@@ -137,6 +140,66 @@ TEST_F(AdvCaptureProgramPage, AltF9ThenTheExerciserProgramTabEditsTheProjectsPro
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(pane->GetRows().size(), 1u);
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-program-page.png");
+}
+
+// File > Save while the program is shown split by split writes the
+// program's transfers, byte for byte what the project holds shown transfer
+// by transfer; the editor shows the splits again afterwards, and the split
+// view is the settings' flag.
+TEST_F(AdvCaptureProgramPage, SavedWhileShownSplitBySplitTheFileHoldsTheTransfers)
+{
+    namespace fs = std::filesystem;
+    CAnalAdvCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvCapDoc* doc = view->GetProject();
+    CAnalAdvCapSettings& settings = doc->GetSettings();
+    CExrProgramPane* pane = ShowProgramPage(view);
+    ASSERT_NE(pane, nullptr);
+    UseTransferPopup(pane, {WXK_DOWN, WXK_RETURN});
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 1; }));
+    UseTransferPopup(pane, {WXK_DOWN, WXK_DOWN, WXK_RETURN});
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_transfers.GetCount() == 2; }));
+
+    // The view button there and back (each resets the cursor), then the
+    // project's bytes shown transfer by transfer.
+    wxWindow* viewButton = pane->GetControl(CExrProgramPane::IdViewToggle);
+    ASSERT_NE(viewButton, nullptr);
+    testsupport::ClickControl(viewButton);
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTransferView == 0; }));
+    testsupport::ClickControl(viewButton);
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTransferView == 1; }));
+    ASSERT_EQ(settings.m_transfers.GetCount(), 2);
+    const fs::path reference = m_home->Root() / "reference.acp";
+    ASSERT_TRUE(platform::SaveArchiveFile(reference.c_str(), [&](CArchive& ar) { doc->Serialize(ar); }));
+
+    testsupport::ClickControl(viewButton);
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_nTransferView == 0; }));
+    const int splits = settings.m_transfers.GetCount();
+    ASSERT_GT(splits, 2) << "one transfer a split";
+    EXPECT_FALSE(pane->GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
+
+    const fs::path folder = m_home->Root() / "projects";
+    fs::create_directories(folder);
+    const fs::path file = folder / "program.acp";
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "program.acp"); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && !doc->IsModified(); }))
+        << (boxes->Count() ? boxes->Last().text : "");
+    PumpFor(200);
+    EXPECT_EQ(boardrun::readText(file.string()), boardrun::readText(reference.string()))
+        << "the file holds what the project holds shown transfer by transfer";
+    EXPECT_EQ(settings.m_nTransferView, 0u) << "still shown split by split";
+    EXPECT_EQ(settings.m_transfers.GetCount(), splits);
+    EXPECT_FALSE(pane->GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
+    EXPECT_EQ(pane->GetCanvas()->GetRowSelection().GetSize(), 0);
+
+    CAnalAdvCapDoc read;
+    ASSERT_TRUE(read.OnOpenDocument(file.c_str()));
+    ASSERT_EQ(read.GetSettings().m_transfers.GetCount(), 2);
+    EXPECT_EQ(read.GetSettings().m_transfers.GetAt(0)->GetType(), CUSBTransfer::TypeControl);
+    EXPECT_EQ(read.GetSettings().m_transfers.GetAt(1)->GetType(), CUSBTransfer::TypeBulkIn);
+    EXPECT_EQ(read.GetSettings().m_nTransferView, 1u) << "a project opens shown transfer by transfer";
 }
 
 // --- a run of the program on the simulated board ---------------------------------------------

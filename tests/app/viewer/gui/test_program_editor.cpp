@@ -370,6 +370,40 @@ TEST_F(ProgramEditorPage, ViewButtonShowsTheProgramSplitBySplitAndBack)
     EXPECT_TRUE(Pane().GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
 }
 
+// The split view is the settings': a page made on settings that say split
+// view shows their program split by split, and its view button writes the
+// flag back.
+TEST_F(ProgramEditorPage, APageOnSettingsInSplitViewShowsTheProgramSplitBySplit)
+{
+    AddTransfer(CUSBTransfer::TypeControl);
+    ASSERT_EQ(Program().GetCount(), 1);
+    const auto before = Snapshot(Program());
+    const int splits = Program().GetAt(0)->GetSplitCount();
+    ASSERT_GT(splits, 1);
+    auto* sheet = dynamic_cast<wxNotebook*>(m_page->GetParent());
+    ASSERT_NE(sheet, nullptr);
+    sheet->SetSelection(0);
+    m_settings->m_nTransferView = 0;
+    CAnalExrSplitsPage* second = MakeExerciserProgramPage(sheet, nullptr, m_settings.get());
+    sheet->AddPage(second, "Second");
+    sheet->SetSelection(1);
+    testsupport::PumpFor(150);
+    CExrProgramPane& pane = *second->GetPane();
+    EXPECT_FALSE(pane.IsTransferView());
+    EXPECT_EQ(m_settings->m_nTransferView, 0u);
+    EXPECT_EQ(Program().GetCount(), splits) << "one transfer a split";
+    EXPECT_FALSE(pane.GetControl(CExrProgramPane::IdTransferPopup)->IsEnabled());
+
+    wxWindow* button = pane.GetControl(CExrProgramPane::IdViewToggle);
+    ASSERT_TRUE(button && button->IsShownOnScreen());
+    testsupport::ClickControl(button);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return m_settings->m_nTransferView == 1; }));
+    EXPECT_TRUE(Same(Program(), before));
+    EXPECT_TRUE(Pane().IsTransferView()) << "both pages read the settings' flag";
+    sheet->DeletePage(1);
+    testsupport::PumpFor(50);
+}
+
 TEST_F(ProgramEditorPage, FullScreenButtonAndMenuTakeThePaneOutAndBack)
 {
     AddTransfer(CUSBTransfer::TypeBulkIn);

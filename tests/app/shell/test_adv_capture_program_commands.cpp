@@ -231,21 +231,29 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     // File > Print of the imported program: its pages in order, each with
     // the header and its number, the rows' texts on them.
     int pages = 0;
+    int across = 0;
     page->m_print = [&](wxPrintout& printout) {
         const bool printed = testsupport::printToPdf(printout, pdf);
-        if (auto* program = dynamic_cast<CExrProgramPrintout*>(&printout))
+        if (auto* program = dynamic_cast<CExrProgramPrintout*>(&printout)) {
             pages = program->GetPageCount();
+            across = program->GetLayout().pagesAcross;
+        }
         return printed ? pageprint::EPrintResult::Printed : pageprint::EPrintResult::Failed;
     };
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
     ASSERT_GT(pages, 1) << "60 transfers take more than a page";
+    ASSERT_GT(across, 0);
     ASSERT_EQ(testsupport::pdfPages(pdf), pages);
     for (int p = 1; p <= pages; ++p) {
         SCOPED_TRACE(p);
         const std::string text = testsupport::pdfText(pdf, p, p);
         EXPECT_NE(text.find("Tarvenel"), std::string::npos) << text;
         EXPECT_NE(text.find("Page " + std::to_string(p)), std::string::npos) << text;
-        EXPECT_NE(text.find("Bulk OUT"), std::string::npos) << text;
+        // Pages go across first: the rows' left ends on the first page of
+        // each band.
+        if ((p - 1) % across == 0) {
+            EXPECT_NE(text.find("Bulk OUT"), std::string::npos) << text;
+        }
         // The first IN of the program starts at 7.81 us: on the first page only.
         EXPECT_EQ(text.find("000.000 007 81") != std::string::npos, p == 1) << text;
     }

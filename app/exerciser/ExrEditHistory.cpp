@@ -21,7 +21,14 @@ void CExrEditHistory::Attach(CTransferList* target, std::function<void()> refres
 
 void CExrEditHistory::Clear(Stack stack)
 {
-    (stack == UndoStack ? m_undo : m_redo).clear();
+    // What is cleared can no longer be undone or redone.
+    if (stack == UndoStack) {
+        m_undo.clear();
+        m_bCanUndo = FALSE;
+    } else {
+        m_redo.clear();
+        m_bCanRedo = FALSE;
+    }
     m_cursor.Reset();
 }
 

@@ -66,6 +66,10 @@ public:
         m_insertAfter = after && count > 0 && at >= 0 && at < count - 1;
         m_next = m_insertAfter ? at + 1 : count;
         m_oldCount = count;
+        // Each add would correct the toggles of the whole list; they are
+        // corrected once when the paste is through.
+        m_toggleScope = target.list->m_bToggleScope;
+        target.list->m_bToggleScope = FALSE;
         for (int i = 0; i < count; ++i)
             m_result.lowestSpeed = std::min<int>(m_result.lowestSpeed, target.list->GetAt(i)->GetSpeed());
     }
@@ -99,6 +103,9 @@ public:
     SResult Finish()
     {
         CTransferList& list = *m_t.list;
+        list.m_bToggleScope = m_toggleScope;
+        if (list.GetCount() > m_oldCount)
+            list.UpdateDataToggles(m_firstPlacement, 0);
         m_result.added = list.GetCount() - m_oldCount;
         m_result.appended = m_lastAppended;
         if (m_result.added > 0 && m_t.history) {
@@ -418,6 +425,7 @@ private:
     const STarget& m_t;
     CTracePosition m_current;
     bool m_after;
+    BOOL m_toggleScope = TRUE;
     bool m_insertAfter = false;
     bool m_lastAppended = false;
     int m_next = 0;

@@ -130,4 +130,23 @@ TEST_F(ExrEditHistoryTest, TransfersAddedAtTheEndAreTheOnesUndone)
     EXPECT_EQ(Bytes(), (std::vector<int>{10, 20, 30, 40, 50, 60}));
 }
 
+// An import or a change of speed empties both stacks: Edit > Undo and Redo
+// are then off.
+TEST_F(ExrEditHistoryTest, ClearedStacksOfferNeitherUndoNorRedo)
+{
+    m_program.AddNew()->SetBytesTransferred(50);
+    m_history.Execute(CExrEditHistory::ActionAdd, -1, 1, nullptr, CTracePosition());
+    m_program.AddNew()->SetBytesTransferred(60);
+    m_history.Execute(CExrEditHistory::ActionAdd, -1, 1, nullptr, CTracePosition());
+    EXPECT_EQ(Undo(), 1u);
+    ASSERT_TRUE(m_history.CanUndo());
+    ASSERT_TRUE(m_history.CanRedo());
+    m_history.Clear(CExrEditHistory::UndoStack);
+    m_history.Clear(CExrEditHistory::RedoStack);
+    EXPECT_FALSE(m_history.CanUndo());
+    EXPECT_FALSE(m_history.CanRedo());
+    EXPECT_EQ(Undo(), 0u);
+    EXPECT_EQ(Redo(), 0u);
+}
+
 } // namespace

@@ -264,7 +264,12 @@ TEST_F(CustomCaptureRunWindow, QuickRunRunsTheDefaultProjectInSimulation)
     wxWeakRef<wxDocument> first;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Default Analyzer/Host Exerciser Project"}));
+        // The menu entry, then the Standard bar's button.
+        if (round == 0)
+            ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Default Analyzer/Host Exerciser Project"}));
+        else
+            ASSERT_TRUE(testsupport::ClickTool(m_frame->GetBar(mainframe::StandardBar),
+                                               shellcmd::WxId(shellcmd::ID_RUN_DEFAULT_PROJECT)));
         CQuickRunOfFrame* quick = m_frame->GetQuickRun();
         ASSERT_NE(quick, nullptr);
         CCustomPrjFormView* view = quick->GetProjectView();

@@ -5,6 +5,7 @@
 #include "app/exerciser/ExrRequestGenerator.h"
 #include "app/hardware/CapturePatternSettings.h"
 #include "app/hardware/CurrentChip.h"
+#include "app/model/DataBlock.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/sequencer/SeqEventExpr.h"
 #include "app/sequencer/Sequencer.h"
@@ -26,6 +27,43 @@ const char* SofNoticeOf(DWORD speedItemCode)
     default:
         return nullptr;
     }
+}
+int DataTypeChoiceOfPid(int pid)
+{
+    switch (pid) {
+    case 3:
+        return 0;
+    case 7:
+        return 1;
+    case 11:
+        return 2;
+    case 15:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
+void FillEasyTriggerMembers(CCapturePatternSettings& d, const CAnalCapSettings& s)
+{
+    d.m_nValues[CCapturePatternSettings::ValueIndex(8)] = static_cast<int>(s.m_dwCurrentChipKind);
+    if (s.GetTriggerType() != CAnalCapSettings::triggerDataPattern)
+        return;
+    // The data trigger as the trace keeps it: the trace's trigger
+    // information looks for this pattern in the packets before the trigger.
+    d.m_nValues[CCapturePatternSettings::ValueIndex(4)] = s.m_nTriggerDataBlock;
+    d.m_nTriggerDataType = DataTypeChoiceOfPid(s.m_nTriggerDataPid);
+    CString pattern = s.m_strTriggerDataPattern;
+    if (s.m_nTriggerDataBlock >= 0) {
+        pattern = CString();
+        if (const CDataBlock* block = s.m_dataBlocks.GetAt(s.m_nTriggerDataBlock))
+            pattern = block->GetDataString();
+        if (pattern.GetLength() > 64)
+            pattern = pattern.Left(64);
+    }
+    d.m_strTriggerPattern = pattern;
+    d.m_strTriggerEndpoint = s.m_strEndpoint[0];
+    d.m_strTriggerAddress = s.m_strAddress[0];
 }
 } // namespace customrun
 
@@ -148,10 +186,13 @@ bool CCustomCaptureRun::checksEasy()
         m_host.ShowMessage(kTextSe1);
         return false;
     }
+    // The current chip's option is the run's own; the project's stored
+    // custom transaction trigger is not touched.
     s.m_bVBusMeasurement = 0;
     s.m_bCurrentMeasurement = 0;
-    s.m_bCustomTrigger = 0;
+    s.m_dwCurrentChipOption = 0;
     FillCaptureDescription(m_host.CaptureDescription(), s, m_host.GetBoardFacts());
+    FillEasyTriggerMembers(m_host.CaptureDescription(), s);
     if (std::optional<CString> refused = CheckTriggerLevel(s)) {
         m_host.ShowPage(customprj::PageEasyCapture);
         m_host.ShowMessage(*refused);
@@ -162,7 +203,7 @@ bool CCustomCaptureRun::checksEasy()
     else if (s.GetTriggerType() == 30)
         s.m_bCurrentMeasurement = 1;
     else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
-        s.m_bCustomTrigger = 1;
+        s.m_dwCurrentChipOption = 1;
         FillDataTrigger(m_host.DataTrigger(), s);
     }
     if (m_host.GetBusyCount() != 0)

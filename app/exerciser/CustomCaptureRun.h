@@ -21,6 +21,7 @@
 #include <memory>
 
 class CAnalCapSettings;
+class CCapturePatternSettings;
 class CTransferList;
 
 namespace customrun
@@ -42,6 +43,14 @@ inline constexpr const char* kTextSofsSplits = "Some SOFs will generate between 
 
 // The SOF/keep-alive notice for a speed item code; null for other codes.
 const char* SofNoticeOf(DWORD speedItemCode);
+// The data-type choice the capture description keeps for a data PID (3
+// DATA0, 7 DATA2, 11 DATA1, 15 MDATA give 0 to 3; any other, 4 any data).
+int DataTypeChoiceOfPid(int pid);
+// The capture description's members that only the easy procedure fills:
+// the current chip's option kind (member 8) and, for the data trigger, the
+// data block index (4), the data type (13), the pattern (10, a data
+// block's bits cut to 64), the endpoint (24) and the device address (25).
+void FillEasyTriggerMembers(CCapturePatternSettings& d, const CAnalCapSettings& s);
 } // namespace customrun
 
 // What the custom capture run asks of its window and the program beyond

@@ -6,6 +6,8 @@
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/CurrentChip.h"
 #include "app/projects/RunEngine.h"
+#include "app/sequencer/AnalSeqPage.h"
+#include "app/shell/AnalCapDlg.h"
 #include "app/shell/CustomPrjSheet.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
@@ -189,6 +191,42 @@ void CCustomPrjRunOfView::ShowPage(customprj::EPage page)
     const int index = sheet->FindPage(window);
     if (index != wxNOT_FOUND)
         sheet->SetSelection(static_cast<size_t>(index));
+}
+
+void CCustomPrjRunOfView::CommitPageEdits()
+{
+    CCustomPrjSheet* sheet = m_view.GetSheet();
+    if (!sheet)
+        return;
+    // The packet page ends an edit in place when its editor is clicked.
+    if (wxWindow* page = sheet->GetPageWindow(customprj::PagePacket)) {
+        wxMouseEvent click(wxEVT_LEFT_DOWN);
+        click.SetEventObject(page);
+        page->GetEventHandler()->ProcessEvent(click);
+    }
+    // The easy capture page keeps its typed address and endpoint.
+    if (auto* page = dynamic_cast<CAnalCapDlg*>(sheet->GetPageWindow(customprj::PageEasyCapture)))
+        page->CommitAddressFields();
+}
+
+bool CCustomPrjRunOfView::HasNoRecordedData()
+{
+    return m_app.GetSettings().m_dwNoRecordedData != 0;
+}
+
+bool CCustomPrjRunOfView::SkipHighSpeedProgramCheck()
+{
+    return m_app.GetProgramCheckFlag() != FALSE;
+}
+
+bool CCustomPrjRunOfView::SequencerCanLeave()
+{
+    CCustomPrjSheet* sheet = m_view.GetSheet();
+    auto* page = sheet ? dynamic_cast<CAnalSeqPage*>(sheet->GetPageWindow(customprj::PageSequencer)) : nullptr;
+    if (!page || page->CanLeave())
+        return true;
+    ShowPage(customprj::PageSequencer);
+    return false;
 }
 
 void CCustomPrjRunOfView::SetWaitCursor(bool on)

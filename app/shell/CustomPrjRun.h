@@ -86,11 +86,11 @@ public:
     bool OpenSimulatedSample() override;
     bool OpenSimulatedTiming() override;
     void ShowPage(customprj::EPage page) override;
-    void CommitPageEdits() override {}
-    bool SequencerCanLeave() override { return true; }
-    bool HasNoRecordedData() override { return false; }
+    void CommitPageEdits() override;
+    bool SequencerCanLeave() override;
+    bool HasNoRecordedData() override;
     void ShowWaitNotice(const CString& text) override;
-    bool SkipHighSpeedProgramCheck() override { return false; }
+    bool SkipHighSpeedProgramCheck() override;
     bool CheckOutputFiles(CAnalPrjSettings& settings) override;
     int CheckLoops(CTransferList& program) override;
 

@@ -2,6 +2,7 @@
 
 #include "app/model/DisplaySettings.h"
 #include "app/projects/ProjectTexts.h"
+#include "app/projects/QuickRun.h"
 #include "app/shell/MainFrameBars.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplaceFile.h"
@@ -305,9 +306,7 @@ std::string WithExtension(const std::string& path, const std::string& extension)
 
 const char* DefaultProjectFileName(int boardType, int analyzerSpeed)
 {
-    if (boardType >= 2)
-        return "DefaultPrjAutoSpeed.cpr";
-    return analyzerSpeed == 0 ? "DefaultPrjHighSpeed.cpr" : "DefaultPrjFullSpeed.cpr";
+    return quickrun::DefaultProjectFileName(boardType < 2, analyzerSpeed);
 }
 
 CString DefaultProjectQuestion(const std::string& projectPath)

@@ -3,6 +3,7 @@
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
 #include "app/projects/ProjectTexts.h"
+#include "app/projects/QuickRun.h"
 #include "app/render/DisplaySettingDlg.h"
 #include "app/reports/SaveRangeDlg.h"
 #include "app/search/FilteringDlg.h"
@@ -23,6 +24,7 @@
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectConversion.h"
 #include "app/shell/ProjectFiles.h"
+#include "app/shell/QuickRunHost.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/FileConversionDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -852,7 +854,7 @@ void CMainFrame::BindCommands()
         wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
         SaveDocument(doc ? utf8(doc->GetFilename()) : std::string());
     });
-    OnCommandRange(ID_FILE_SAVE_AS, [this] { SaveDocument(std::string()); });
+    OnCommandRange(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
     // The script generator writes its script itself: the framework's saves
     // are not offered while its window is the active one.
     for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
@@ -946,7 +948,7 @@ void CMainFrame::BindCommands()
     for (int command : {ID_RUN_EASY_EMULATION, ID_RUN_ADVANCED_EMULATION, ID_NEW_EASY_EMULATION,
                         ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG})
         OnCommandRange(command, [] { tell(NotAvailableYet("device emulation")); });
-    OnCommandRange(ID_RUN_DEFAULT_PROJECT, [] { tell(NotAvailableYet("Run Default project")); });
+    OnCommandRange(ID_RUN_DEFAULT_PROJECT, [this] { OnRunDefaultProject(); });
     OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_VBUS_MEASUREMENT, [] { tell(NotAvailableYet("VBus Measurement")); });
     OnCommandRange(ID_VBUS_DROOP_MEASUREMENT, [] { tell(NotAvailableYet("VBus Droop Measurement")); });
@@ -1075,6 +1077,27 @@ void CMainFrame::OnSetAsDefaultProject()
         tell("The default project could not be written to\n\n" + wxString::FromUTF8(path) + "\n\n" +
                  wxString::FromUTF8(error),
              MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CMainFrame::OnRunDefaultProject()
+{
+    // The menu entry is disabled while the program is busy; a command that
+    // arrives all the same must not close a project whose capture runs.
+    if (!m_pApp || m_pApp->GetBusyCount() != 0)
+        return;
+    if (!m_quickRun)
+        m_quickRun = std::make_unique<CQuickRunOfFrame>(*this, *m_pApp);
+    m_quickRun->RunDefaultProject();
+}
+
+void CMainFrame::OnFileSaveAs()
+{
+    // The file chooser runs a loop of its own, in which a second Save As
+    // could arrive.
+    if (m_nSavingAs != 0)
+        return;
+    CFlagGuard guard(&m_nSavingAs, 1);
+    SaveDocument(std::string());
 }
 
 // --- opening ----------------------------------------------------------------------------
@@ -1499,6 +1522,7 @@ bool CMainFrame::CloseProjects()
     }
     for (wxDocument* doc : projects)
         docs->CloseDocument(doc, true);
+    m_quickRun.reset();
     return true;
 }
 

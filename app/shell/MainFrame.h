@@ -17,6 +17,7 @@
 #include "app/shell/TempSession.h"
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -37,6 +38,7 @@ class CMorvenalProgressCtrl;
 class COstrelvaApp;
 class CFilterAlertDlg;
 class CNoMatchAlertDlg;
+class CQuickRunOfFrame;
 class CViewerPane;
 class wxAuiToolBar;
 class wxAuiToolBarEvent;
@@ -91,6 +93,11 @@ public:
     // speed themselves.
     void RemoveSpeedMenuItems();
     CProjectPaneHolder& GetProjectBar() { return m_projectBar; }
+    // The default project's quick run, from its first Run > Default
+    // Analyzer/Host Exerciser Project until the project documents close.
+    CQuickRunOfFrame* GetQuickRun() const { return m_quickRun.get(); }
+    // Set while File > Save As runs; a second Save As meanwhile is ignored.
+    bool IsSavingAs() const { return m_nSavingAs != 0; }
     wxMenu* GetDeviceMenu() const { return m_deviceMenu; }
     // The connection of the status bar's port pane.
     mainframe::SConnection GetConnection() const;
@@ -300,6 +307,10 @@ private:
     // Setting > Set As Default Project: the active custom project is
     // written as the default project of the board and speed.
     void OnSetAsDefaultProject();
+    // Run > Default Analyzer/Host Exerciser Project: the default project
+    // of the board's speed opens and runs.
+    void OnRunDefaultProject();
+    void OnFileSaveAs();
 
     bool ProjectsOpen(modes::EMode mode) const;
     bool CloseProjects();
@@ -391,6 +402,8 @@ private:
     bool m_bStatusShowsDocument = false;
     std::unique_ptr<CModeMenus> m_modeMenus;
     std::unique_ptr<modes::COperatingModes> m_modes;
+    std::unique_ptr<CQuickRunOfFrame> m_quickRun;
+    std::int32_t m_nSavingAs = 0;
     saving::CDocumentSaver m_saver;
     CTempSession m_tempSession;
     projectconversion::IProjectFiles* m_projectFiles = nullptr;

@@ -428,4 +428,59 @@ TEST_F(CustomCaptureRun, TheCaptureDescriptionIsFilledByMemberNumber)
     flow.Cancel();
 }
 
+// The easy data trigger switches the current chip on for the run only: the
+// project's stored custom transaction trigger keeps its value. The trace's
+// description keeps the trigger for its trigger information; another
+// trigger type leaves those members at their reset values.
+TEST_F(CustomCaptureRun, TheEasyDataTriggerSetsTheCurrentChipAndTheTracesTriggerMembers)
+{
+    settings.m_nTriggerType = CAnalCapSettings::triggerDataPattern;
+    settings.m_nTriggerDataPid = 11;
+    settings.m_nTriggerDataBlock = -1;
+    settings.m_strTriggerDataPattern = "1010XXXX";
+    settings.m_strEndpoint[0] = "0001";
+    settings.m_strAddress[0] = "0000011";
+    settings.m_bCustomTrigger = 1;
+    settings.m_dwCurrentChipKind = 1;
+    flow.OnRun(true);
+    ASSERT_EQ(flow.GetState(), State::Capturing) << (host.messages.empty() ? "" : host.messages.back());
+    EXPECT_EQ(flow.GetRunSettings().m_dwCurrentChipOption, 1u) << "the run programs the current chip's trigger";
+    EXPECT_EQ(settings.m_bCustomTrigger, 1u) << "the stored custom transaction trigger is the user's";
+    EXPECT_EQ(host.dataTrigger.m_strDataPattern, CString("1010XXXX"));
+    const CCapturePatternSettings& d = host.description;
+    EXPECT_EQ(d.m_nTriggerDataType, 2) << "DATA1";
+    EXPECT_EQ(d.m_nTriggerTransactionType, 1) << "any transaction";
+    EXPECT_EQ(d.m_strTriggerPattern, CString("1010XXXX"));
+    EXPECT_EQ(d.m_strTriggerEndpoint, CString("0001"));
+    EXPECT_EQ(d.m_strTriggerAddress, CString("0000011"));
+    EXPECT_EQ(d.m_nValues[CCapturePatternSettings::ValueIndex(4)], -1);
+    EXPECT_EQ(d.m_nValues[CCapturePatternSettings::ValueIndex(8)], 1);
+    flow.Cancel();
+
+    settings.m_nTriggerType = 1;
+    settings.m_bCustomTrigger = 0;
+    flow.OnRun(true);
+    ASSERT_EQ(flow.GetState(), State::Capturing);
+    EXPECT_EQ(flow.GetRunSettings().m_dwCurrentChipOption, 0u);
+    EXPECT_EQ(settings.m_bCustomTrigger, 0u);
+    EXPECT_EQ(d.m_nTriggerDataType, 16) << "the reset value";
+    EXPECT_TRUE(d.m_strTriggerPattern.IsEmpty());
+    EXPECT_EQ(d.m_nValues[CCapturePatternSettings::ValueIndex(8)], 1);
+    flow.Cancel();
+
+    // The advanced procedure fills none of them.
+    settings.m_nTriggerType = CAnalCapSettings::triggerDataPattern;
+    flow.OnRun(false);
+    EXPECT_TRUE(d.m_strTriggerPattern.IsEmpty());
+    EXPECT_EQ(d.m_nValues[CCapturePatternSettings::ValueIndex(8)], 0);
+    flow.Cancel();
+}
+
+TEST(CustomCaptureDescription, DataPidsMapToTheDataTypeChoices)
+{
+    const std::pair<int, int> cases[] = {{3, 0}, {7, 1}, {11, 2}, {15, 3}, {16, 4}, {0, 4}};
+    for (const auto& [pid, choice] : cases)
+        EXPECT_EQ(customrun::DataTypeChoiceOfPid(pid), choice) << "pid " << pid;
+}
+
 } // namespace

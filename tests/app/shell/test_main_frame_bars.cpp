@@ -536,7 +536,7 @@ TEST_F(FrameTest, BoardsThatChooseTheirSpeedHaveNoSpeedEntries)
     EXPECT_EQ(Labels("Configuration"), (std::vector<wxString>{"Easy Mode", "Advance Mode", "Custom Mode"}));
 }
 
-// The Run menu's project and measurement commands whose windows come with
+// The Run menu's measurement commands whose windows come with
 // later parts of the program say so; the OTG project is offered on
 // emulation boards only.
 TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
@@ -546,7 +546,6 @@ TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
     platform::ScriptedMessageBoxes boxes;
     EXPECT_FALSE(testsupport::ChooseMenu(frame, {"Run", "Advanced OTG Dual-Role Device Project"}));
     const std::vector<std::pair<std::vector<wxString>, std::string>> later = {
-        {{"Run", "Default Analyzer/Host Exerciser Project"}, "Run Default project"},
         {{"Run", "VBus Measurement"}, "VBus Measurement"},
         {{"Run", "VBus Droop Measurement"}, "VBus Droop Measurement"},
     };

@@ -37,6 +37,30 @@ public:
     // Id -1, name empty, no requests.
     void Clear();
 
+    // Replaces request index; FALSE when index is out of range.
+    BOOL SetRequest(int index, const CString& name, const CString& setup);
+    // Removes request index; FALSE when index is out of range.
+    BOOL RemoveRequest(int index);
+    // The first request whose setup text, upper-cased, begins with text (a
+    // four-digit type and code, compared as given); index is -1 when none.
+    BOOL FindRequestByTypeCode(const CString& text, int& index) const;
+    // The setup text of request index; in the binary display formats (low
+    // byte of format 4 or 5) as binary digits, four per hex digit. Empty out
+    // of range.
+    CString GetSetupText(int index, int format) const;
+    // The first four setup digits read as a hexadecimal number (16 bits);
+    // -1 out of range.
+    int GetTypeCode(int index) const;
+
+    // Clear, then the id, the name and every request of the other class.
+    CExrClassReqCodes& operator=(const CExrClassReqCodes& other);
+
+    // Id (u32), name, the request names (count, texts) and the setup texts
+    // (count, texts). Loading reads into a class of its own first: counts
+    // that cannot fit in what is left of the file, or two counts that
+    // differ, throw CArchiveException and leave this class as it was.
+    void Serialize(CArchive& ar) override;
+
 private:
     int m_nId = -1;
     CString m_strName;

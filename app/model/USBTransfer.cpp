@@ -152,6 +152,7 @@ void CUSBTransfer::Initialize()
     m_data.Clear();
     m_dwOwner[0] = m_dwOwner[1] = 0;
     m_pOrigin = nullptr;
+    m_wClassId = 0xFFFF;
     m_bDataBlockPending = 0;
 }
 
@@ -176,6 +177,7 @@ void CUSBTransfer::Assign(const CUSBTransfer& source)
     m_dwOwner[0] = source.m_dwOwner[0];
     m_dwOwner[1] = source.m_dwOwner[1];
     m_pOrigin = source.m_pOrigin;
+    m_wClassId = source.m_wClassId;
 }
 
 bool CUSBTransfer::operator==(const CUSBTransfer& other) const

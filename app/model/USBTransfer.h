@@ -230,6 +230,11 @@ public:
     // split view; never stored, copied by Assign); nullptr when none.
     CUSBTransfer* GetOrigin() const { return m_pOrigin; }
     void SetOrigin(CUSBTransfer* origin) { m_pOrigin = origin; }
+    // The user-defined class of the device (0xFFFF none), by which its class
+    // requests are named; set by the program editor from its endpoint
+    // table, never stored, copied by Assign.
+    WORD GetClassId() const { return m_wClassId; }
+    void SetClassId(WORD id) { m_wClassId = id; }
     // The archive word that says the record carries the bookmark comment.
     DWORD GetCommentPresent() const { return m_bCommentPresent; }
     void SetCommentPresent(DWORD word) { m_bCommentPresent = word; }
@@ -487,8 +492,8 @@ public:
     // the transfer takes its data from a data block).
     void MarkDataPackets();
     // Reshapes a control transfer's data and status stages to wLength and
-    // the direction; may ask the user first.
-    void UpdateDataStage(int maxPacketSize);
+    // the direction; asks the user first unless bAsk is FALSE.
+    void UpdateDataStage(int maxPacketSize, BOOL bAsk = TRUE);
     // Makes as many data items as bytes transferred needs.
     void ApplyBytesTransferred(int maxPacketSize, BOOL bAsk, ITransferProgram* builder);
     // Makes exactly n data items, without asking.
@@ -560,6 +565,7 @@ private:
     BYTE m_nType = TypeNone;
     DWORD m_dwOwner[2] = {0, 0};
     CUSBTransfer* m_pOrigin = nullptr;
+    WORD m_wClassId = 0xFFFF;
     BYTE m_bDataBlockPending = 0;
     BYTE m_nVersion = kCurrentVersion;
     DWORD m_bCommentPresent = 0;

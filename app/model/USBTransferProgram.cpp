@@ -37,7 +37,7 @@ struct Question
 
     BOOL confirm()
     {
-        if (asked)
+        if (asked || !text)
             return TRUE;
         asked = true;
         return askYesNo(text);
@@ -371,7 +371,7 @@ void CUSBTransfer::refreshProgram(ITransferProgram* builder)
         builder->RetimeTransfer(this);
 }
 
-void CUSBTransfer::UpdateDataStage(int maxPacketSize)
+void CUSBTransfer::UpdateDataStage(int maxPacketSize, BOOL bAsk)
 {
     if (!IsControlType(m_nType))
         return;
@@ -385,7 +385,7 @@ void CUSBTransfer::UpdateDataStage(int maxPacketSize)
     BOOL found = FALSE;
     const WORD length = GetSetupLength(&found);
     const int needed = found ? ceilDiv(length, packetSize) : 0;
-    Question question{kAskDataStage};
+    Question question{bAsk ? kAskDataStage : nullptr};
 
     // Removes the data stage: the splits between setup and status.
     auto removeDataStage = [this]() {

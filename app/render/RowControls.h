@@ -12,6 +12,8 @@
 
 #include <vector>
 
+class CExrClassReqCodes;
+
 // The shared edit control typed into over a cell's value area.
 class CRowEditControl
 {
@@ -110,6 +112,13 @@ public:
     {
         return FALSE;
     }
+    // The "Select Class Dialog": the chosen class id (-1 none) and whether
+    // the class definitions were edited; TRUE on OK. (The program editors
+    // ask it.)
+    virtual BOOL AskClassId(int& /*classId*/, BOOL& /*classesChanged*/) { return FALSE; }
+    // The user-defined class of an id, by which class requests are named;
+    // nullptr when the window knows none.
+    virtual const CExrClassReqCodes* FindClassCodes(WORD /*classId*/) { return nullptr; }
 };
 
 // Told when an in-place edit ended or an item changed through its row.

@@ -176,6 +176,16 @@ BOOL CTraceRowRenderer::askRequestValue(const CString& caption, const CString& p
     return m_pOwnerWnd ? m_pOwnerWnd->AskRequestValue(caption, prompt, value) : FALSE;
 }
 
+BOOL CTraceRowRenderer::askClassId(int& classId, BOOL& classesChanged)
+{
+    return m_pOwnerWnd ? m_pOwnerWnd->AskClassId(classId, classesChanged) : FALSE;
+}
+
+const CExrClassReqCodes* CTraceRowRenderer::findClassCodes(WORD classId) const
+{
+    return m_pOwnerWnd && classId != 0xFFFF ? m_pOwnerWnd->FindClassCodes(classId) : nullptr;
+}
+
 bool CTraceRowRenderer::pressOwnLine(UINT mouseFlags, int x, int y,
                                      const std::function<std::vector<WORD>()>& errors,
                                      const std::function<void(const std::vector<WORD>&)>& show)

@@ -23,6 +23,7 @@
 class wxDC;
 class CDataBlockList;
 class CDisplaySettings;
+class CExrClassReqCodes;
 class CHLDTransferInfo;
 class CPidFieldTable;
 class CRowEditControl;
@@ -238,6 +239,8 @@ protected:
     void showProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices);
     void showMessage(const CString& text);
     BOOL askRequestValue(const CString& caption, const CString& prompt, int& value);
+    BOOL askClassId(int& classId, BOOL& classesChanged);
+    const CExrClassReqCodes* findClassCodes(WORD classId) const;
 
     // The kind of window the row is drawn in (100 when no settings are
     // bound): 100 the trace viewer, 101 the program editor, 102 the pattern

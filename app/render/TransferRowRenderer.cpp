@@ -1,5 +1,7 @@
 #include "app/render/TransferRowRenderer.h"
 
+#include "app/model/ExrClassReqCodes.h"
+
 #include "app/hld/EndpointAlertDlg.h"
 #include "app/hld/UDDRuntimeErrorDlg.h"
 
@@ -8,6 +10,7 @@
 #include "app/model/DataBlockList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/EndpointTable.h"
+#include "app/model/ExrClassReqCodes.h"
 #include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/ItemRowLayout.h"
@@ -835,10 +838,12 @@ void CTransferRowRenderer::addSetupCell(int id)
         value = t.GetFieldText(CUSBTransfer::KindRequestRecipient, fmt, FALSE);
         list = true;
         break;
-    case IdRequest:
-        value = t.GetRequestText(fmt, nullptr);
-        list = t.GetSetupType() == 0;
+    case IdRequest: {
+        const CExrClassReqCodes* classCodes = t.GetSetupType() == 1 ? findClassCodes(t.GetClassId()) : nullptr;
+        value = t.GetRequestText(fmt, classCodes);
+        list = t.GetSetupType() == 0 || classCodes;
         break;
+    }
     case IdDescType:
         value = t.GetFieldText(CUSBTransfer::KindDescriptorType, fmt, FALSE);
         list = true;
@@ -1310,9 +1315,21 @@ void CTransferRowRenderer::openSetupList(CCellEditor& cell)
         selected = std::min<int>(t.GetSetupRecipient(), 4);
         break;
     case IdRequest: {
+        const BYTE request = t.GetSetupRequest();
+        if (const CExrClassReqCodes* classCodes =
+                t.GetSetupType() == 1 ? findClassCodes(t.GetClassId()) : nullptr) {
+            // A class's requests by their index in the class.
+            selected = kOtherEntry;
+            for (int i = 0; i < classCodes->GetRequestCount(); ++i) {
+                m_pComboBox->Add(classCodes->GetRequestNameAt(i), i);
+                if (selected == kOtherEntry && (classCodes->GetTypeCode(i) & 0xFF) == request)
+                    selected = i;
+            }
+            m_pComboBox->Add("Other", kOtherEntry);
+            break;
+        }
         fill(StandardRequestNames(), StandardRequestNames().size(), true);
         m_pComboBox->Add("Other", kOtherEntry);
-        const BYTE request = t.GetSetupRequest();
         selected = FindCodeText(StandardRequestNames(), request) ? request : kOtherEntry;
         break;
     }
@@ -1455,6 +1472,13 @@ int CTransferRowRenderer::OnSelectCommand(int reason)
     if (!m_nEditedCell || !m_pComboBox)
         return (wrapper() || expanded()) ? selectCommandInSubRows(reason) : 0;
     const int id = m_nEditedCell & 0xFF;
+    if (id == IdType && m_pComboBox->GetSelectedData() == 1 && m_pTransfer->GetClassId() == 0xFFFF) {
+        int classId = -1;
+        BOOL changed = FALSE;
+        if (askClassId(classId, changed))
+            takeClass(classId, changed);
+        return 1;
+    }
     if ((id == IdRequest || id == IdDescType) && m_pComboBox->GetSelectedData() == kOtherEntry) {
         const bool desc = id == IdDescType;
         int value = 0;
@@ -1509,6 +1533,18 @@ void CTransferRowRenderer::OnComboClosed()
     const SetupRange* range = findRange(id);
     if (value == kOtherEntry || value < 0 || !range)
         return;
+    if (id == IdRequest && t.GetSetupType() == 1)
+        if (const CExrClassReqCodes* classCodes = findClassCodes(t.GetClassId())) {
+            // A class request chosen by name takes its whole default setup,
+            // as a standard request does.
+            CString name, setup;
+            if (classCodes->GetRequest(value, name, setup)) {
+                t.SetSetupDataText(setup, 2);
+                relinkAndUpdateStage();
+                rebind();
+            }
+            return;
+        }
     const int bits = range->last - range->first + 1;
     ApplySetupField(id, binaryDigits(static_cast<unsigned>(value), bits));
 }
@@ -1655,6 +1691,32 @@ CString CTransferRowRenderer::GetDefaultSetupText(int request, int format)
     if (!text)
         return CString();
     return format == 4 || format == 5 ? hexToBits(text) : CString(text);
+}
+
+void CTransferRowRenderer::takeClass(int classId, BOOL classesChanged)
+{
+    CUSBTransfer& t = *m_pTransfer;
+    const WORD id = static_cast<WORD>(classId);
+    t.SetClassId(id);
+    if (m_pEndpointTable) {
+        // The device's endpoint-0 entry carries its class.
+        const BYTE address = static_cast<BYTE>(t.GetDeviceAddress());
+        const int entry = m_pEndpointTable->Find(address, 0);
+        if (entry < 0) {
+            m_pEndpointTable->Add(address, 0, CEndpointTable::kDefaultMaxPacketSize, id);
+        } else {
+            BYTE a, e;
+            WORD size, old;
+            m_pEndpointTable->GetAt(entry, a, e, size, old);
+            m_pEndpointTable->SetAt(entry, a, e, size, id);
+        }
+        m_nRebuildRequest = 1;
+    }
+    if (classesChanged) {
+        m_nRebuildRequest = 1;
+        return;
+    }
+    rebind();
 }
 
 void CTransferRowRenderer::ApplySetupField(int fieldId, const CString& bits)

@@ -189,6 +189,9 @@ private:
     void openSetupList(CCellEditor& cell);
     void openDataList(CCellEditor& cell);
     void rebind();
+    // The class chosen in the "Select Class Dialog" for the transfer and its
+    // device's endpoint-0 entry.
+    void takeClass(int classId, BOOL classesChanged);
     void relinkAndUpdateStage();
     void toggleDecodingRows();
     int decodingHeight();

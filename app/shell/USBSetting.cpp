@@ -82,6 +82,7 @@ std::vector<CUSBSetting::SConfigFile> CUSBSetting::configFiles()
         {kSettingsFile, [this](CArchive& ar) { Serialize(ar); }},
         {kDisplaySettingsFile, [this](CArchive& ar) { m_displaySettings.Serialize(ar); }},
         {kViewerFilterFile, [this](CArchive& ar) { m_viewFilter.Serialize(ar); }},
+        {CExrClassesData::kFileName, [this](CArchive& ar) { m_exrClasses.Serialize(ar); }},
     };
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
+#include "app/exerciser/ExrClassesData.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/hld/UDDFieldFormatStore.h"
 #include "app/hld/UDDScriptList.h"
@@ -111,6 +112,11 @@ public:
     // cannot be read to its end leaves the defaults and is kept beside as
     // Mnemonics.cfg.bad) and written back only by the mnemonics editor.
     CMnemonicSet& GetMnemonics() { return m_mnemonics; }
+    // The user-defined device classes of the exerciser and the trace rows:
+    // "ExrClsInfo.cfg" in the configuration folder, read at start (a
+    // damaged file leaves the fresh set and is kept beside as
+    // ExrClsInfo.cfg.bad) and saved at exit with the configuration files.
+    CExrClassesData& GetExrClasses() { return m_exrClasses; }
     // The viewer's display settings.
     CDisplaySettings& GetDisplaySettings() { return m_displaySettings; }
     const CDisplaySettings& GetDisplaySettings() const { return m_displaySettings; }
@@ -319,6 +325,7 @@ private:
     std::string m_userRoot;
     bool m_bStarted = false;
     bool m_bSaveAtExit = true;
+    CExrClassesData m_exrClasses;
 
     int m_nAnalyzerSpeed = 1;
     DWORD m_dwProtocolErrorMask = 0xFFFFEFFF;

@@ -1,6 +1,7 @@
 #include "app/viewer/ExrProgramPane.h"
 
 #include "app/capture/TraceInventory.h"
+#include "app/exerciser/ExrDialogRules.h"
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
@@ -217,6 +218,12 @@ bool CExrProgramWnd::OnMenuCommand(int command)
     case kImportProgram:
         pane->ImportSampleFile();
         return true;
+    case kBitWidth:
+        EditBitWidth();
+        return true;
+    case kAdvancedRefresh:
+        AdvancedRefresh();
+        return true;
     case kUseDataBlock:
     case kIgnoreDataBlock:
         if (CTransferList* list = GetProgramList())
@@ -226,6 +233,8 @@ bool CExrProgramWnd::OnMenuCommand(int command)
             }
         return true;
     default:
+        if (RunRefreshCommand(command))
+            return true;
         break;
     }
     const SItemCommand item = LookupItemCommand(command);
@@ -238,8 +247,7 @@ bool CExrProgramWnd::OnMenuCommand(int command)
 
 const std::vector<int>& CExrProgramWnd::LaterCommands()
 {
-    static const std::vector<int> later = {rowmenus::kBitWidth,
-                                           rowmenus::kAdvancedRefresh};
+    static const std::vector<int> later;
     return later;
 }
 
@@ -411,6 +419,7 @@ bool CExrProgramPane::OnInitDialog()
     canvas->AttachPane(this);
     canvas->CreateChildControls();
     canvas->AttachProgramPane(this);
+    canvas->InstallBitWidthHook();
 
     m_pSpeed = new wxChoice(this, IdSpeedCombo);
     m_pSpeed->Append("High Speed");
@@ -425,7 +434,8 @@ bool CExrProgramPane::OnInitDialog()
 
     const int ownButtons[] = {IdPacketPopup, IdEventPopup,       IdTransactionPopup, IdSplitPopup,
                               IdTransferPopup, IdUndo,           IdRedo,             IdViewToggle,
-                              IdAddInsertToggle, IdDelete,       IdEndpoints,        kFullViewButton};
+                              IdAddInsertToggle, IdDelete,       IdEndpoints,        kFullViewButton,
+                              IdRefreshMenu};
     for (int id : ownButtons)
         if (wxWindow* w = GetControl(id))
             w->Bind(wxEVT_BUTTON, &CExrProgramPane::onToolButton, this);
@@ -434,7 +444,8 @@ bool CExrProgramPane::OnInitDialog()
     const std::pair<int, const char*> labels[] = {{int(IdPacketPopup), "P"},   {IdEventPopup, "E"}, {IdTransactionPopup, "T"},
                                                   {IdSplitPopup, "S"},    {IdTransferPopup, "X"}, {IdUndo, "U"},
                                                   {IdRedo, "R"},          {IdViewToggle, "V"}, {IdAddInsertToggle, "A"},
-                                                  {IdDelete, "D"},        {kFullViewButton, "F"}, {int(IdEndpoints), "EP"}};
+                                                  {IdDelete, "D"},        {kFullViewButton, "F"}, {int(IdEndpoints), "EP"},
+                                                  {int(IdRefreshMenu), "RF"}};
     for (const auto& [id, label] : labels)
         if (auto* b = dynamic_cast<wxButton*>(GetControl(id)))
             b->SetLabel(label);
@@ -514,7 +525,9 @@ void CExrProgramPane::setupEditor(bool emulationEditor)
             w->Hide();
     const bool notHigh = GetProgramSpeed() != 0;
     enableButton(IdSplitPopup, !notHigh && !IsDeviceEmulationProgram());
-    enableButton(IdEndpoints, false);  // the endpoints dialog comes later
+    enableButton(IdEndpoints, !IsDeviceEmulationProgram());
+    if (wxWindow* w = GetControl(IdRefreshMenu))
+        w->Show(!IsDeviceEmulationProgram());
     if (emulationEditor) {
         // Items come from the transaction popup alone; button 2563 opens
         // the data-toggle menu.
@@ -850,6 +863,12 @@ void CExrProgramPane::onToolButton(wxCommandEvent& event)
         }
         event.Skip();
         return;
+    case IdEndpoints:
+        EditEndpoints();
+        return;
+    case IdRefreshMenu:
+        ShowRefreshMenu();
+        return;
     default:
         event.Skip();
     }
@@ -1076,6 +1095,9 @@ void CExrProgramPane::FillRows(BOOL redraw, BOOL)
         const int last = std::min(first + visible, m_pProgram->GetCount());
         for (int t = first; t < last; ++t) {
             CUSBTransfer* transfer = m_pProgram->GetAt(t);
+            // A control transfer names its class requests by its device's class.
+            transfer->SetClassId(
+                exrdialogs::ClassIdOfTransfer(transfer->GetType(), transfer->GetDeviceAddress(), m_pEndpoints));
             CTraceRowRenderer* row = CreateTransferRow();
             auto* transferRow = dynamic_cast<CTransferRowRenderer*>(row);
             if (!transferRow)

@@ -7,6 +7,7 @@
 // gather the state, call it and show the result.
 #pragma once
 
+#include "app/exerciser/ExrClassesData.h"
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/exerciser/ExrProgramEditing.h"
@@ -63,9 +64,21 @@ public:
     // Whether the clipboard offers items to paste.
     static bool CanPasteItems();
     void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;
-    // Commands that come with later parts of the editor (bit widths, the
-    // refresh commands, paste, import, printing): shown disabled.
+    // Commands that come with later parts of the editor (paste, import,
+    // printing): shown disabled.
     static const std::vector<int>& LaterCommands();
+
+    // The editor's dialogs (ExrProgramDialogs.cpp): what the rows ask, Bit
+    // Width on the packet at the cursor, Advanced Refresh, and the refresh
+    // menu's commands (TRUE when the command was one of them).
+    BOOL AskRequestValue(const CString& caption, const CString& prompt, int& value) override;
+    BOOL AskClassId(int& classId, BOOL& classesChanged) override;
+    const CExrClassReqCodes* FindClassCodes(WORD classId) override;
+    void EditBitWidth();
+    void AdvancedRefresh();
+    bool RunRefreshCommand(int command);
+    // The builder's Bit Width command shows the option-button dialog.
+    void InstallBitWidthHook();
 
 private:
     void markModified();
@@ -90,7 +103,8 @@ public:
         IdRedo = 1100,
         IdEndpoints = 1101,
         IdViewToggle = 2583,
-        IdRepeat = 1000
+        IdRepeat = 1000,
+        IdRefreshMenu = 1098
     };
     static constexpr const char* kSpeedQuestion = "Switching speeds will cause loss of all Exerciser data";
     // The device-emulation editor's message to its parent, and its menu.
@@ -244,6 +258,22 @@ public:
     // The program's statistics, counted again from the program.
     CTraceInventory* PrepareSearchInventory() override;
 
+    // The endpoints button (1101): the endpoints setting dialog, then the
+    // question and the refit of the transfers.
+    void EditEndpoints();
+    // The refresh button's drop-down (655).
+    void ShowRefreshMenu();
+    // The class definitions the editor's dialogs edit: the program's (the
+    // settings object's) unless a set is given.
+    CExrClassesData& GetClasses();
+    void SetClassesData(CExrClassesData* classes) { m_pClasses = classes; }
+    // The automatic-refresh flag: edits end with a full re-timing.
+    BOOL IsAutoRefresh() const { return m_bAutoRefresh; }
+    void SetAutoRefresh(BOOL on) { m_bAutoRefresh = on; }
+    // What the refresh drop-down shows; tests may answer it instead of the
+    // popup menu (the chosen command or -1).
+    std::function<int(const std::vector<std::pair<int, CString>>&)> m_chooseRefresh;
+
 protected:
     bool OnInitDialog() override;
 
@@ -270,6 +300,8 @@ private:
     // after the inventory).
     std::unique_ptr<CTraceStatistics> m_pStatistics;
     std::unique_ptr<CTraceInventory> m_pSearchInventory;
+    CExrClassesData* m_pClasses = nullptr;
+    std::unique_ptr<CExrClassesData> m_pOwnClasses;
     int m_nEditorKind = 0;
     int m_nAddMode = 1;
     DWORD m_nOwnTransferView = 1;

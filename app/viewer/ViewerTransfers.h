@@ -28,6 +28,7 @@ class CDisplaySettings;
 namespace rowmenus {
 class CMenuModel;
 }
+class CExrClassReqCodes;
 class CExrEditHistory;
 class CTraceRowRenderer;
 class CViewerPane;
@@ -150,6 +151,11 @@ public:
     // Sets the entries of a context menu the window owns (the program
     // editor's 769 and 770) before it is shown.
     virtual void PrepareOwnMenu(int, rowmenus::CMenuModel&) {}
+    // What the program editor's rows ask (CRowWindow): the request value
+    // and select-class dialogs and the class of an id.
+    virtual BOOL AskRequestValue(const CString&, const CString&, int&) { return FALSE; }
+    virtual BOOL AskClassId(int&, BOOL&) { return FALSE; }
+    virtual const CExrClassReqCodes* FindClassCodes(WORD) { return nullptr; }
     CRowEditBox& GetEditBox() { return m_editBox; }
     const CRowEditBox& GetEditBox() const { return m_editBox; }
     CRowComboList& GetComboList() { return m_comboList; }
@@ -203,6 +209,12 @@ protected:
         BOOL AskBookmarkComment(CString& comment) override;
         void ShowProtocolErrors(ErrorLevel level, const std::vector<WORD>& indices) override;
         void ShowMessage(const CString& text) override;
+        BOOL AskRequestValue(const CString& caption, const CString& prompt, int& value) override
+        {
+            return m_window.AskRequestValue(caption, prompt, value);
+        }
+        BOOL AskClassId(int& classId, BOOL& changed) override { return m_window.AskClassId(classId, changed); }
+        const CExrClassReqCodes* FindClassCodes(WORD classId) override { return m_window.FindClassCodes(classId); }
 
     private:
         CViewerTransfers& m_window;

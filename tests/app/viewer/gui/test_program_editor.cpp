@@ -261,11 +261,11 @@ TEST_F(ProgramEditorPage, RightClickInsertsBeforeTheRowAndDeleteRemovesTheCursor
                 if (sub.popup && sub.text.str() == std::string("&Transaction"))
                     for (const auto& entry : sub.children)
                         offered = offered || entry.id == insertBulkIn;
-        laterDisabled = !menu.IsEnabled(rowmenus::kBitWidth) && !menu.IsEnabled(rowmenus::kPaste);
+        laterDisabled = !menu.IsEnabled(rowmenus::kPaste);
         return offered ? insertBulkIn : -1;
     };
     ClickRows(RowPoint(1), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(laterDisabled) << "Bit Width and Paste come later: disabled";
+    EXPECT_TRUE(laterDisabled) << "Paste comes later: disabled";
     controller->m_chooseCommand = nullptr;
     ASSERT_TRUE(offered) << "the row's popup offers Insert > Transaction > BULK IN";
     ASSERT_EQ(Program().GetCount(), 3);

@@ -5,6 +5,8 @@
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/sequencer/AnalTAPage.h"
 #include "app/shell/AnalCapDlg.h"
+#include "app/exerciser/AnalExrPage.h"
+#include "app/shell/ExrPageMaker.h"
 #include "app/shell/MainFrame.h"
 
 #include <wx/app.h>
@@ -61,6 +63,15 @@ wxWindow* makeTimingAnalyzerPage(CCustomPrjSheet* sheet, const SCustomPageContex
     return AddTimingAnalyzerPage(sheet, page);
 }
 
+// The easy exerciser's command list is the capture settings'; performance
+// projects bring theirs with their own pages.
+wxWindow* makeExerciserProgramPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    if (context.exerciserTarget != EExerciserTarget::Capture)
+        return nullptr;
+    return projectpages::MakeExerciserProgramPage(sheet, context.doc, context.settings);
+}
+
 std::array<SPageKind, PageCount>& pageKinds()
 {
     // The pages that come later set their makers here, one row each; until
@@ -70,6 +81,7 @@ std::array<SPageKind, PageCount>& pageKinds()
         made[PageEasyCapture] = {&makeEasyCapturePage, CAnalCapDlg::kTitle};
         made[PageSequencer] = {&makeSequencerPage, "Sequencer"};
         made[PageTimingAnalyzer] = {&makeTimingAnalyzerPage, "Timing Analyzer"};
+        made[PageExerciserProgram] = {&makeExerciserProgramPage, CAnalExrPage::kTitle};
         return made;
     }();
     return kinds;

@@ -237,6 +237,11 @@ CAnalExrPage::CAnalExrPage(wxWindow* parent, wxDocument* doc, CAnalCapSettings* 
 
 CAnalExrPage::~CAnalExrPage() = default;
 
+wxSize CAnalExrPage::DoGetBestSize() const
+{
+    return FromDIP(wxSize(520, 240));
+}
+
 const std::vector<std::pair<int, const char*>>& CAnalExrPage::ContextMenuItems()
 {
     static const std::vector<std::pair<int, const char*>> items{{ID_ADD, "Add"},
@@ -317,6 +322,9 @@ void CAnalExrPage::buildControls()
     outer->Add(buttons, 0, wxLEFT | wxRIGHT | wxBOTTOM, 8);
 
     m_pList = new CExrCommandListCtrl(this, ID_LIST);
+    // The list takes the room the window leaves; it asks for little of its
+    // own, so the window's other controls keep theirs.
+    m_pList->SetMinSize(wxSize(FromDIP(200), FromDIP(80)));
     m_pList->SetCommandList(m_pCommands);
     m_pList->SetOnLoopChanged([this] { modified(); });
     outer->Add(m_pList, 1, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
@@ -591,9 +599,9 @@ void CAnalExrPage::updateStartWith()
     input.projectSpeed = m_pSettings->GetAnalyzerSpeed();
     input.lastSeen = m_lastProjectSpeed;
     input.busSpeed = m_nBusSpeed;
-    if (input.projectSpeed == 3 && m_lastProjectSpeed != std::optional<BYTE>(3))
-        input.detectedSpeed =
-            m_services.probeSpeed ? m_services.probeSpeed(m_pSettings->m_DevScanner) : static_cast<BYTE>(1);
+    // An automatic project speed takes the speed of the last device search:
+    // opening or showing the page never runs the board (Find Devices does).
+    input.detectedSpeed = m_pSettings->m_DevScanner.GetDeviceSpeed();
     const SStartResult result = CheckStartMode(input);
     m_lastProjectSpeed = result.lastSeen;
     if (result.busSpeed) {

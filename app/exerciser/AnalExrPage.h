@@ -132,6 +132,11 @@ public:
     void Print() override;
     wxPrintout* MakePrintout() override;
 
+protected:
+    // A modest size: the fields wrap and the list takes the room the window
+    // gives, so the page never makes its window taller than the others do.
+    wxSize DoGetBestSize() const override;
+
 private:
     void buildControls();
     void loadCommands();

@@ -271,7 +271,7 @@ void CAnalExrPage::buildControls()
         return edit;
     };
 
-    m_pDevice = new wxChoice(this, ID_DEVICE, wxDefaultPosition, wxSize(FromDIP(150), -1));
+    m_pDevice = new wxChoice(this, ID_DEVICE, wxDefaultPosition, wxSize(FromDIP(200), -1));
     column(ID_DEVICE, "Attached Dev.", m_pDevice);
     m_pHub = new wxCheckBox(this, ID_HUB, "IsHu&b");
     m_pFieldRow->Add(m_pHub, 0, wxRIGHT | wxALIGN_BOTTOM | wxBOTTOM, 4);
@@ -507,6 +507,8 @@ void CAnalExrPage::onCommandChanged()
         refillChoice(m_pDescriptorType, DescriptorTypes());
     m_pFieldRow->Layout();
     Layout();
+    // Fields hidden in place leave nothing drawn behind.
+    Refresh();
 }
 
 void CAnalExrPage::filterField(wxTextCtrl* edit, int bits, bool binary)

@@ -5,6 +5,8 @@
 #include "app/exerciser/SettingPage.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/shell/AnalCapDlg.h"
+#include "app/exerciser/AnalExrPage.h"
+#include "app/shell/ExrPageMaker.h"
 #include "app/shell/ProjectPages.h"
 
 #include <algorithm>
@@ -43,11 +45,10 @@ struct SPageKind
 
 std::array<SPageKind, capsheet::PageCount>& pageKinds()
 {
-    // The exerciser program page sets its maker here when it comes; until
-    // then its place stays empty.
     static std::array<SPageKind, capsheet::PageCount> kinds = [] {
         std::array<SPageKind, capsheet::PageCount> made;
         made[capsheet::PageTrigger] = {&CAnalCapDlg::Make, CAnalCapDlg::kTitle};
+        made[capsheet::PageExerciserProgram] = {&projectpages::MakeExerciserProgramPage, CAnalExrPage::kTitle};
         made[capsheet::PageSettings] = {[](wxWindow* parent, CAnalCapDoc* doc, CAnalPrjSettings* settings) {
                                             return projectpages::MakeSettingPage(parent, doc, settings,
                                                                                  settingpage::kindEasyCapture);

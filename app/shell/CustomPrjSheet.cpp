@@ -5,6 +5,8 @@
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/sequencer/AnalTAPage.h"
 #include "app/shell/AnalCapDlg.h"
+#include "app/exerciser/AnalExrPage.h"
+#include "app/shell/ExrPageMaker.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/PacketsPage.h"
 #include "app/shell/ProjectPages.h"
@@ -95,6 +97,15 @@ wxWindow* makeUsb2ExerciserProgramPage(CCustomPrjSheet* sheet, const SCustomPage
     return context.settings ? MakeExerciserProgramPage(sheet, context.doc, context.settings) : nullptr;
 }
 
+// The easy exerciser's command list is the capture settings'; performance
+// projects bring theirs with their own pages.
+wxWindow* makeExerciserProgramPage(CCustomPrjSheet* sheet, const SCustomPageContext& context)
+{
+    if (context.exerciserTarget != EExerciserTarget::Capture)
+        return nullptr;
+    return projectpages::MakeExerciserProgramPage(sheet, context.doc, context.settings);
+}
+
 std::array<SPageKind, PageCount>& pageKinds()
 {
     // The pages that come later set their makers here, one row each; until
@@ -108,6 +119,7 @@ std::array<SPageKind, PageCount>& pageKinds()
         made[PageNote] = {&makeNotePage, CAnalNotePage::kTitle};
         made[PagePacket] = {&makePacketPage, CAnalPacketsPage::kTitle};
         made[PageUsb2ExerciserProgram] = {&makeUsb2ExerciserProgramPage, CAnalExrSplitsPage::kTitle};
+        made[PageExerciserProgram] = {&makeExerciserProgramPage, CAnalExrPage::kTitle};
         return made;
     }();
     return kinds;

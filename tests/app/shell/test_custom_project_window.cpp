@@ -341,7 +341,8 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
 }
 
 // A template without a note keeps the note page out; the sequencer page of
-// the advanced capture option is there; the Edit commands follow the
+// the advanced capture option and the easy exerciser's program page are
+// there; the Edit commands follow the
 // active page and File > Print goes to the page that prints itself.
 TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
 {
@@ -350,11 +351,11 @@ TEST_F(CustomProjectWindow, EditAndPrintGoToTheActivePage)
     CCustomPrjSheet::SetPageMaker(PageNote, CountingPage("note", &counts), "Note");
     SCounts packetCounts;
     CCustomPrjSheet::SetPageMaker(PagePacket, CountingPage("packets", &packetCounts), "Packets");
-    const fs::path file = WriteProject("advanced.cpr", {0, 3}, 2);
+    const fs::path file = WriteProject("advanced.cpr", {0, 3}, 3);
     CCustomPrjFormView* view = OpenWithFileOpen(file);
     ASSERT_NE(view, nullptr);
     CCustomPrjSheet* sheet = view->GetSheet();
-    EXPECT_EQ(Tabs(sheet), (std::vector<wxString>{"Packets", "Sequencer", "Settings"}));
+    EXPECT_EQ(Tabs(sheet), (std::vector<wxString>{"Packets", "Sequencer", "Exerciser Program", "Settings"}));
     EXPECT_EQ(sheet->GetActivePageKind(), PageSettings);
 
     // The settings page's word of a new data-block file reaches the packet

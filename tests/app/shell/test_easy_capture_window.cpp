@@ -386,16 +386,18 @@ TEST_F(EasyCaptureWindow, TheSheetOrdersItsPagesAndRemembersTheActiveOne)
     ASSERT_NE(view, nullptr);
     CAnalCapSheet* sheet = view->GetSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->GetPageKinds(), (std::vector<capsheet::EPage>{capsheet::PageTrigger, capsheet::PageSettings,
-                                                                    capsheet::PageNote}));
+    EXPECT_EQ(sheet->GetPageKinds(), (std::vector<capsheet::EPage>{capsheet::PageTrigger,
+                                                                    capsheet::PageExerciserProgram,
+                                                                    capsheet::PageSettings, capsheet::PageNote}));
     EXPECT_EQ(sheet->GetPageText(0), "Data Capture and Trigger");
-    EXPECT_EQ(sheet->GetPageText(1), "Settings");
+    EXPECT_EQ(sheet->GetPageText(1), "Exerciser Program");
+    EXPECT_EQ(sheet->GetPageText(2), "Settings");
     EXPECT_EQ(sheet->GetActivePageKind(), capsheet::PageNote);
     EXPECT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"})) << "the note page is active";
 
     // The user picks the settings page: the project remembers it, and the
     // edit commands are off.
-    sheet->SetSelection(1);
+    sheet->SetSelection(2);
     PumpFor(100);
     EXPECT_EQ(view->GetProject()->GetSettings().m_dwProjectWord, static_cast<DWORD>(capsheet::PageSettings));
     EXPECT_FALSE(ChooseMenu(m_frame, {"Edit", "Copy"}));

@@ -135,6 +135,7 @@ CProjectSelectBar::CProjectSelectBar(wxWindow* frame, wxAuiManager& manager, wxW
     if (m_pClient)
         m_pClient->Bind(wxEVT_SIZE, &CProjectSelectBar::OnClientSize, this);
     m_pFrame->Bind(wxEVT_MOVE, &CProjectSelectBar::OnFrameMove, this);
+    m_pFrame->Bind(wxEVT_SHOW, &CProjectSelectBar::OnFrameShow, this);
 }
 
 CProjectSelectBar::~CProjectSelectBar()
@@ -142,6 +143,7 @@ CProjectSelectBar::~CProjectSelectBar()
     if (m_pClient)
         m_pClient->Unbind(wxEVT_SIZE, &CProjectSelectBar::OnClientSize, this);
     m_pFrame->Unbind(wxEVT_MOVE, &CProjectSelectBar::OnFrameMove, this);
+    m_pFrame->Unbind(wxEVT_SHOW, &CProjectSelectBar::OnFrameShow, this);
     m_filter.reset();
 }
 
@@ -226,6 +228,7 @@ bool CProjectSelectBar::IsHookInstalled() const
 void CProjectSelectBar::ShowBar(bool show, bool pinned)
 {
     SetPinned(pinned);
+    m_bShown = show;
     if (show) {
         InstallHook();
         if (pinned)
@@ -238,7 +241,6 @@ void CProjectSelectBar::ShowBar(bool show, bool pinned)
         RemoveHook();
         HideOuter();
     }
-    m_bShown = show;
     if (show && m_onShown)
         m_onShown();
 }
@@ -279,8 +281,6 @@ void CProjectSelectBar::Float()
     wxWindow::Show(true);
     m_bFloating = true;
     PlaceFloating();
-    if (!m_pFloat->IsShown())
-        m_pFloat->ShowWithoutActivating();
 }
 
 wxPoint CProjectSelectBar::FloatingPosition() const
@@ -290,10 +290,19 @@ wxPoint CProjectSelectBar::FloatingPosition() const
 
 void CProjectSelectBar::PlaceFloating()
 {
-    if (!m_bFloating || !m_pFloat)
+    if (!m_bFloating || !m_pFloat || !m_bShown)
+        return;
+    // A frame not yet on screen has no place to give: the bar is placed
+    // and shown once the frame shows.
+    if (!m_pFrame->IsShownOnScreen() || (m_pClient && !m_pClient->IsShownOnScreen()))
+        return;
+    // Nor while the frame closes.
+    if (m_pFrame->IsBeingDeleted())
         return;
     m_pFloat->SetSize(wxRect(FloatingPosition(), FloatingSize()));
     m_pFloat->Layout();
+    if (!m_pFloat->IsShown())
+        m_pFloat->ShowWithoutActivating();
 }
 
 void CProjectSelectBar::Dock()
@@ -400,12 +409,21 @@ void CProjectSelectBar::OnClientSize(wxSizeEvent& event)
 {
     event.Skip();
     // The floating bar stays over the documents area's top left and runs
-    // its height, also when the frame is first laid out or moved.
-    PlaceFloating();
+    // its height, also when the frame is first laid out or moved; placed
+    // once the toolkit's layout is over, when the windows have their place
+    // on screen.
+    CallAfter(&CProjectSelectBar::PlaceFloating);
 }
 
 void CProjectSelectBar::OnFrameMove(wxMoveEvent& event)
 {
     event.Skip();
-    PlaceFloating();
+    CallAfter(&CProjectSelectBar::PlaceFloating);
+}
+
+void CProjectSelectBar::OnFrameShow(wxShowEvent& event)
+{
+    event.Skip();
+    if (event.IsShown())
+        CallAfter(&CProjectSelectBar::PlaceFloating);
 }

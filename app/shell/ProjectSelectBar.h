@@ -89,6 +89,7 @@ private:
     wxSize FloatingSize() const;
     void OnClientSize(wxSizeEvent& event);
     void OnFrameMove(wxMoveEvent& event);
+    void OnFrameShow(wxShowEvent& event);
 
     wxWindow* m_pFrame = nullptr;
     wxAuiManager& m_manager;

@@ -16,6 +16,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/MainFrameProjectSelect.h"
+#include "app/shell/OperatingModes.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ProjectSelectBar.h"
 #include "app/shell/ProjectSelectPane.h"
@@ -321,6 +322,10 @@ TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
     MoveMouse(inside, away, 12);
     EXPECT_TRUE(bar->IsBarShown());
     EXPECT_TRUE(floating->IsShownOnScreen());
+    // A smaller frame: the floating bar keeps to the documents area's height.
+    m_frame->SetSize(m_frame->GetSize() - wxSize(0, 120));
+    EXPECT_TRUE(PumpUntil([&] { return floating->GetSize().y == m_frame->GetClientWindow()->GetSize().y &&
+                                       floating->GetSize().y < outer.height; }, 3000));
     // Staying away hides it; the documents area shows where it was.
     MoveMouse(away, away + wxPoint(-80, 60), 25);
     ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));
@@ -501,8 +506,9 @@ TEST_F(ProjectSelectionBar, TicksSurviveARestartThroughTheSettingsFile)
     ASSERT_EQ(reader.GetProjectSelectionRecords().size(), 4u);
     EXPECT_EQ(reader.GetProjectSelectionRecords()[0]->GetComponentStates(), (States{0, 1, 1, 0, 1, 2}));
 
-    // The program started again.
+    // The program started again, in Custom mode.
     ASSERT_TRUE(m_app->InitShell());
+    Settings().m_nOperatingMode = modes::Custom;
     m_frame = m_app->CreateMainFrame();
     ASSERT_NE(m_frame, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
@@ -510,6 +516,14 @@ TEST_F(ProjectSelectionBar, TicksSurviveARestartThroughTheSettingsFile)
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{0, 1, 1, 0, 1, 2}));
     EXPECT_EQ(pane->GetOutBar()->GetSelFolder(), 1);
+    // Started in Custom mode, the frame shows the bar floating at the top
+    // left of the documents area once it is laid out.
+    wxWindow* client = m_frame->GetClientWindow();
+    EXPECT_TRUE(PumpUntil([&] {
+        return Bar()->IsFloating() && Bar()->GetFloatingFrame()->IsShownOnScreen() &&
+               Bar()->GetFloatingFrame()->GetScreenPosition() == client->GetScreenPosition() &&
+               Bar()->GetFloatingFrame()->GetSize().y == client->GetSize().y;
+    }, 3000));
 }
 
 } // namespace

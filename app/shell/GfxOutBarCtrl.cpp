@@ -7,6 +7,8 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 wxDEFINE_EVENT(EVT_OUTBAR_NOTIFY, wxCommandEvent);
 
 CGfxOutBarCtrl::CGfxOutBarCtrl(wxWindow* parent, int id)
@@ -45,6 +47,7 @@ void CGfxOutBarCtrl::AddItem(int folder, const std::string& text, int image)
     if (folder < 0 || folder >= GetFolderCount())
         return;
     m_folders[folder].items.push_back(SItem{text, image, ITEM_UNCHECKED});
+    FitLongestEntry();
     m_pItems->Refresh();
 }
 
@@ -78,6 +81,16 @@ void CGfxOutBarCtrl::SetItemStates(int folder, const std::vector<BYTE>& states)
         items[i].state = i < states.size() && states[i] <= ITEM_UNCHECKED ? states[i] : ITEM_UNCHECKED;
     if (folder == m_nOpen)
         m_pItems->Refresh();
+}
+
+void CGfxOutBarCtrl::FitLongestEntry()
+{
+    int widest = 0;
+    for (const SFolder& folder : m_folders)
+        for (const SItem& item : folder.items)
+            widest = std::max(widest, m_pItems->GetTextExtent(wxString::FromUTF8(item.text)).x);
+    m_pItems->SetMinSize(wxSize(kTextIndent + widest + 8, -1));
+    InvalidateBestSize();
 }
 
 void CGfxOutBarCtrl::SetSelFolder(int folder)
@@ -138,10 +151,10 @@ void CGfxOutBarCtrl::OnPaintItems(wxPaintEvent&)
             if (item.state == ITEM_DISABLED)
                 flags |= wxCONTROL_DISABLED;
             wxRendererNative::Get().DrawCheckBox(m_pItems, dc, wxRect(6, top + 4, 16, 16), flags);
-            textX = 28;
+            textX = kTextIndent;
         } else if (m_pImages && item.image >= 0 && item.image < m_pImages->GetImageCount()) {
             m_pImages->Draw(item.image, dc, 6, top + 4, wxIMAGELIST_DRAW_TRANSPARENT);
-            textX = 28;
+            textX = kTextIndent;
         }
         dc.SetTextForeground(item.state == ITEM_DISABLED && folder.tick
                                  ? wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT)

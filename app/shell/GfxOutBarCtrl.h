@@ -37,6 +37,8 @@ public:
         ITEM_UNCHECKED = 2
     };
     static constexpr int kRowHeight = 26;
+    // Where an entry's text starts when a tick box or an image comes first.
+    static constexpr int kTextIndent = 28;
 
     CGfxOutBarCtrl(wxWindow* parent, int id);
 
@@ -78,6 +80,8 @@ private:
     };
 
     void Relayout();
+    // Makes the entries' area wide enough for the longest entry text.
+    void FitLongestEntry();
     void OnPaintItems(wxPaintEvent& event);
     void OnItemsClick(wxMouseEvent& event);
     void Notify(int code, int index);

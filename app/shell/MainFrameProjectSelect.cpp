@@ -2,13 +2,13 @@
 // project bar, its tools started through the frame's commands and its new
 // custom projects opened through the custom project document template.
 #include "app/exerciser/CustomPrjDoc.h"
-#include "app/projects/AutoHidePaneBar.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameProjectSelect.h"
 #include "app/shell/OperatingModes.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProjectSelectBar.h"
 #include "app/shell/ProjectSelectPane.h"
 #include "app/shell/ShellCommands.h"
 #include "app/shell/USBSetting.h"
@@ -17,7 +17,7 @@
 CProjectSelectPane* AttachProjectSelectPane(CMainFrame& frame, COstrelvaApp* app)
 {
     CMainFrame* self = &frame;
-    CAutoHidePaneBar* bar = frame.GetProjectBar().GetPaneBar();
+    CProjectSelectBar* bar = frame.GetProjectBar().GetPaneBar();
     if (!bar)
         return nullptr;
     CProjectSelectPane::SHooks hooks;
@@ -35,6 +35,8 @@ CProjectSelectPane* AttachProjectSelectPane(CMainFrame& frame, COstrelvaApp* app
     };
     auto* pane = new CProjectSelectPane(bar, std::move(hooks));
     bar->SetHostedPane(pane);
+    // Each time the bar is shown the pane applies its pair rule again.
+    bar->SetShownHandler([pane] { pane->OnShown(); });
     // Alt+F1 makes a project from the pane's ticks in Custom mode (the
     // other modes give the key to their own File > New entry).
     frame.Bind(wxEVT_CHAR_HOOK, [self](wxKeyEvent& event) {
@@ -52,7 +54,7 @@ CProjectSelectPane* AttachProjectSelectPane(CMainFrame& frame, COstrelvaApp* app
 
 CProjectSelectPane* ProjectSelectPaneOf(CMainFrame& frame)
 {
-    CAutoHidePaneBar* bar = frame.GetProjectBar().GetPaneBar();
+    CProjectSelectBar* bar = frame.GetProjectBar().GetPaneBar();
     return bar ? dynamic_cast<CProjectSelectPane*>(bar->GetHostedPane()) : nullptr;
 }
 

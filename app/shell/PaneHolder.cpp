@@ -1,9 +1,10 @@
 #include "app/shell/PaneHolder.h"
 
-#include "app/projects/AutoHidePaneBar.h"
+#include "app/shell/ProjectSelectBar.h"
 #include "platform/MessageBox.h"
 
 #include <wx/aui/framemanager.h>
+#include <wx/aui/tabmdi.h>
 
 CProjectPaneHolder::CProjectPaneHolder() = default;
 
@@ -11,40 +12,29 @@ CProjectPaneHolder::~CProjectPaneHolder() = default;
 
 int CProjectPaneHolder::Create(wxWindow* frame, wxAuiManager& manager, int, int barId, int paneTemplate)
 {
-    auto* bar = new CAutoHidePaneBar;
-    bar->SetFrame(frame);
-    bar->SetHostedPaneId(paneTemplate);
-    if (!frame || !bar->Create(frame, barId)) {
-        delete bar;
+    if (!frame) {
         AfxMessageBox(kCreateFailed, MB_OK);
         return -1;
     }
-    m_pBar = bar;
-    m_pManager = &manager;
-    manager.AddPane(bar, wxAuiPaneInfo()
-                             .Name(kPaneName)
-                             .Caption("Project")
-                             .Left()
-                             .LeftDockable()
-                             .TopDockable(false)
-                             .BottomDockable(false)
-                             .RightDockable(false)
-                             .BestSize(220, 400)
-                             .Hide());
+    // The unpinned bar floats over the documents area.
+    wxWindow* client = nullptr;
+    if (auto* mdi = dynamic_cast<wxAuiMDIParentFrame*>(frame))
+        client = mdi->GetClientWindow();
+    m_pBar = new CProjectSelectBar(frame, manager, client, barId);
+    m_nPaneTemplate = paneTemplate;
     return 0;
 }
 
 void CProjectPaneHolder::Show(bool show)
 {
-    if (!m_pBar || !m_pManager)
+    if (!m_pBar)
         return;
-    if (show && m_pBar->GetStateFlag())
+    if (show && m_pBar->IsBarShown())
         return;
-    m_pManager->GetPane(m_pBar).Show(show);
-    m_pManager->Update();
+    m_pBar->ShowBar(show, false);
 }
 
 bool CProjectPaneHolder::IsShown() const
 {
-    return m_pBar && m_pManager && m_pManager->GetPane(m_pBar).IsShown();
+    return m_pBar && m_pBar->IsBarShown();
 }

@@ -1,35 +1,36 @@
-// CProjectPaneHolder: the main frame's holder of the project side bar. It
-// creates the bar docked at the frame's left edge (an AUI pane) and shows
-// or hides it when the operating mode changes.
+// CProjectPaneHolder: the main frame's holder of the project selection bar.
+// It creates the bar docked (hidden) at the frame's left edge and shows it
+// unpinned, or hides it, when the operating mode changes or a command asks
+// for it.
 #pragma once
 
 #include <memory>
 
-class CAutoHidePaneBar;
+class CProjectSelectBar;
 class wxAuiManager;
 class wxWindow;
 
 class CProjectPaneHolder
 {
 public:
-    static constexpr const char* kPaneName = "ProjectBar";
     static constexpr const char* kCreateFailed = "Failed to create status bar\n";
 
     CProjectPaneHolder();
     virtual ~CProjectPaneHolder();
 
-    // Creates the bar from its template and id, hosting the pane template,
-    // docked at the left of the frame that the manager manages. 0 on
+    // Creates the bar with its id in the frame that the manager manages
+    // (hosting the pane template's pane once the frame gives it). 0 on
     // success; -1 (after a message) when the bar cannot be made.
     int Create(wxWindow* frame, wxAuiManager& manager, int ignored, int barId, int paneTemplate);
-    // Shows or hides the bar; a request to show is ignored while the bar's
-    // state flag is set.
+    // Shows the bar unpinned or hides it; a request to show a bar that is
+    // already shown changes nothing.
     void Show(bool show);
     bool IsShown() const;
-    CAutoHidePaneBar* GetPaneBar() const { return m_pBar; }
+    CProjectSelectBar* GetPaneBar() const { return m_pBar; }
+    int GetPaneTemplate() const { return m_nPaneTemplate; }
 
 private:
-    wxAuiManager* m_pManager = nullptr;
     // A child window of the frame: the frame destroys it.
-    CAutoHidePaneBar* m_pBar = nullptr;
+    CProjectSelectBar* m_pBar = nullptr;
+    int m_nPaneTemplate = 0;
 };

@@ -4,6 +4,8 @@
 #include "app/shell/ShellCommands.h"
 
 #include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
 #include <wx/sizer.h>
 
 using Model = CProjectSelectModel;
@@ -36,14 +38,69 @@ int ProjectToolCommand(Model::ETool tool)
     return 0;
 }
 
+namespace {
+
+// The tool entries' images, drawn here: a meter trace for the six
+// measurements (0 to 5), a chip for the device emulations (12, 13) and two
+// chips joined for the dual-role exerciser (14). Each has a colour of its
+// own so that neighbouring entries tell apart.
+std::unique_ptr<wxImageList> MakeToolImages()
+{
+    constexpr int kSize = 16;
+    auto images = std::make_unique<wxImageList>(kSize, kSize, true);
+    static const wxColour tints[] = {{200, 60, 40},  {40, 120, 200}, {120, 80, 170}, {40, 150, 70},
+                                     {210, 150, 20}, {170, 40, 120}};
+    for (int index = 0; index <= 14; ++index) {
+        wxBitmap bitmap(kSize, kSize);
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        if (index <= 5) {
+            const wxColour& tint = tints[index];
+            dc.SetPen(wxPen(tint, 1));
+            dc.SetBrush(*wxTRANSPARENT_BRUSH);
+            dc.DrawRectangle(0, 1, kSize, kSize - 2);
+            // A trace: a step for the currents, a dip for the droop.
+            const wxPoint trace[] = {{2, 11}, {5, 11}, {6, index == 5 ? 13 : 4}, {9, index == 5 ? 13 : 4},
+                                     {10, 7 + index % 3}, {14, 7 + index % 3}};
+            dc.SetPen(wxPen(tint, 2));
+            dc.DrawLines(6, trace);
+        } else if (index >= 12) {
+            const wxColour tint = index == 12 ? wxColour(60, 90, 160) : index == 13 ? wxColour(40, 140, 110)
+                                                                                      : wxColour(150, 90, 40);
+            dc.SetPen(wxPen(tint, 1));
+            dc.SetBrush(wxBrush(tint));
+            const int chips = index == 14 ? 2 : 1;
+            for (int chip = 0; chip < chips; ++chip) {
+                const int left = chips == 1 ? 4 : 1 + chip * 8;
+                const int width = chips == 1 ? 8 : 6;
+                dc.DrawRectangle(left, 3, width, 10);
+                for (int pin = 0; pin < 3; ++pin) {
+                    dc.DrawLine(left - 1, 5 + pin * 3, left, 5 + pin * 3);
+                    dc.DrawLine(left + width, 5 + pin * 3, left + width + 1, 5 + pin * 3);
+                }
+            }
+        }
+        dc.SelectObject(wxNullBitmap);
+        bitmap.SetMask(new wxMask(bitmap, *wxWHITE));
+        images->Add(bitmap);
+    }
+    return images;
+}
+
+} // namespace
+
 CProjectSelectPane::CProjectSelectPane(wxWindow* parent, SHooks hooks)
     : wxPanel(parent, IDD), m_hooks(std::move(hooks))
 {
     m_pBar = new CGfxOutBarCtrl(this, IDC_OUTBAR);
+    m_images = MakeToolImages();
+    m_pBar->SetImageList(m_images.get());
     for (int folder = 0; folder < Model::kFolderCount; ++folder) {
         m_pBar->AddFolder(Model::FolderTitle(folder), Model::IsTickFolder(folder));
+        int entry = 0;
         for (const std::string& text : Model::EntryTexts(folder))
-            m_pBar->AddItem(folder, text, -1);
+            m_pBar->AddItem(folder, text, Model::EntryImage(folder, entry++));
     }
     m_pCreate = new wxButton(this, wxID_ANY, kCreateLabel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -63,6 +120,7 @@ CProjectSelectPane::CProjectSelectPane(wxWindow* parent, SHooks hooks)
 
 CProjectSelectPane::~CProjectSelectPane()
 {
+    m_pBar->SetImageList(nullptr);
     SaveTemplates();
 }
 

@@ -15,6 +15,7 @@
 
 class CGfxOutBarCtrl;
 class wxButton;
+class wxImageList;
 
 class CProjectSelectPane : public wxPanel
 {
@@ -65,6 +66,8 @@ private:
     CProjectSelectModel m_model;
     CGfxOutBarCtrl* m_pBar = nullptr;
     wxButton* m_pCreate = nullptr;
+    // The tool entries' images (the folder bar draws them).
+    std::unique_ptr<wxImageList> m_images;
 };
 
 // The main frame command of a tool entry (0 for none).

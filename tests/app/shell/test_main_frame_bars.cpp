@@ -1,7 +1,6 @@
 // The main frame's bars, modes, opening by kind and small windows under a
 // display.
 #include "app/controls/BalloonTip.h"
-#include "app/projects/AutoHidePaneBar.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/FilterAlertDlg.h"
@@ -10,6 +9,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProjectSelectBar.h"
 #include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "common/MorvenalProgressCtrl.h"
@@ -559,20 +559,34 @@ TEST_F(FrameTest, RunMeasurementCommandsSayWhatComesLater)
     EXPECT_TRUE(frame->GetDocumentManager()->GetDocumentsVector().empty());
 }
 
-TEST_F(FrameTest, TheProjectSideBarIgnoresShowWhileItsStateFlagIsSet)
+TEST_F(FrameTest, TheProjectBarIsShownOnceWithOneFilter)
 {
     CMainFrame* frame = Frame();
     CProjectPaneHolder& holder = frame->GetProjectBar();
-    ASSERT_NE(holder.GetPaneBar(), nullptr);
-    holder.GetPaneBar()->SetStateFlag(TRUE);
-    holder.Show(true);
-    EXPECT_FALSE(holder.IsShown());
-    holder.GetPaneBar()->SetStateFlag(FALSE);
-    holder.Show(true);
-    EXPECT_TRUE(holder.IsShown());
-    holder.GetPaneBar()->SetStateFlag(TRUE);
-    holder.Show(false);
-    EXPECT_FALSE(holder.IsShown());
+    CProjectSelectBar* bar = holder.GetPaneBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->IsHookInstalled());
+    {
+        // Shown twice, hidden, shown again: one filter at a time and no
+        // complaint about a second one.
+        platform::ScriptedMessageBoxes quiet;
+        holder.Show(true);
+        holder.Show(true);
+        EXPECT_TRUE(holder.IsShown());
+        EXPECT_TRUE(bar->IsHookInstalled());
+        holder.Show(false);
+        EXPECT_FALSE(holder.IsShown());
+        EXPECT_FALSE(bar->IsHookInstalled());
+        holder.Show(true);
+        EXPECT_TRUE(bar->IsHookInstalled());
+        EXPECT_EQ(quiet.Count(), 0u) << quiet.Last().text;
+        // Asked directly for a second filter, the bar refuses with a message.
+        bar->InstallHook();
+        ASSERT_EQ(quiet.Count(), 1u);
+        EXPECT_EQ(quiet.Last().text, CProjectSelectBar::kHookError);
+        EXPECT_TRUE(bar->IsHookInstalled());
+        holder.Show(false);
+    }
 
     // A bar that cannot be made says so, and the frame goes on.
     platform::ScriptedMessageBoxes boxes;

@@ -3,7 +3,10 @@
 // "Create Project" open a new custom project with the pages of the ticked
 // components; Alt+F1 creates one too; a measurement entry starts its
 // command and changes no template; the ticks and the open folder come back
-// with a new frame.
+// with a new frame and across a restart of the program through its settings
+// file. Unpinned, the bar floats without caption and hides when the mouse
+// leaves it or a click lands outside; the pin docks it, the close button
+// hides it.
 #include "GtkSupport.h"
 #include "app/exerciser/CustomPrjDoc.h"
 #include "app/exerciser/CustomPrjForm.h"
@@ -11,9 +14,13 @@
 #include "app/shell/CustomPrjSheet.h"
 #include "app/shell/GfxOutBarCtrl.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/MainFrameBars.h"
 #include "app/shell/MainFrameProjectSelect.h"
+#include "app/shell/OperatingModes.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ProjectSelectBar.h"
 #include "app/shell/ProjectSelectPane.h"
+#include "app/shell/ShellCommands.h"
 #include "app/shell/USBSetting.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
@@ -22,7 +29,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <wx/aui/auibar.h>
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 
@@ -112,6 +125,38 @@ protected:
     }
 
     CUSBSetting& Settings() { return m_app->GetApplication()->GetSettings(); }
+
+    CProjectSelectBar* Bar() { return m_frame->GetProjectBar().GetPaneBar(); }
+
+    // Real pointer moves from `from` to `to` in `steps` equal steps.
+    static void MoveMouse(const wxPoint& from, const wxPoint& to, int steps)
+    {
+        wxUIActionSimulator sim;
+        for (int i = 1; i <= steps; ++i) {
+            sim.MouseMove(from + (to - from) * i / steps);
+            PumpFor(15);
+        }
+        PumpFor(100);
+    }
+
+    // A point of the documents area well away from the bar.
+    wxPoint InDocuments()
+    {
+        const wxRect client = m_frame->GetClientWindow()->GetScreenRect();
+        return wxPoint(client.GetRight() - 60, client.y + client.height / 2);
+    }
+
+    // The bar shown again by the Standard bar's New Project button.
+    bool ShowByNewProjectButton()
+    {
+        auto* standard = m_frame->GetBar(mainframe::StandardBar);
+        const wxRect tool = standard ? standard->GetToolRect(shellcmd::WxId(shellcmd::ID_NEW_PROJECT)) : wxRect();
+        if (tool.IsEmpty())
+            return false;
+        // The button's left part (the right one drops its menu).
+        ClickAtScreen(standard->ClientToScreen(wxPoint(tool.x + 8, tool.y + tool.height / 2)));
+        return PumpUntil([&] { return Bar()->IsBarShown() && Bar()->GetOuterWindow()->IsShownOnScreen(); }, 3000);
+    }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
 };
@@ -235,6 +280,250 @@ TEST_F(ProjectSelectionBar, TicksAndFolderSurviveANewFrame)
     ASSERT_NE(pane, nullptr);
     EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{0, 1, 0, 1, 1, 2}));
     EXPECT_EQ(pane->GetOutBar()->GetSelFolder(), 1);
+}
+
+// Unpinned, the bar floats without caption over the top left of the
+// documents area; the mouse wandering outside it hides it, unless it comes
+// back inside first; the New Project button shows it again.
+TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    CProjectSelectBar* bar = Bar();
+    ASSERT_TRUE(bar->IsFloating());
+    wxFrame* floating = bar->GetFloatingFrame();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_TRUE(floating->IsShownOnScreen());
+    EXPECT_FALSE(bar->IsPinned());
+    EXPECT_TRUE(bar->IsHookInstalled());
+    const wxRect client = m_frame->GetClientWindow()->GetScreenRect();
+    const wxRect outer = floating->GetScreenRect();
+    EXPECT_EQ(outer.GetTopLeft(), client.GetTopLeft());
+    EXPECT_EQ(outer.height, client.height);
+    // No caption: the frame's top rows are its own thin border, and the
+    // bar's buttons sit right below it.
+    EXPECT_EQ(floating->GetClientSize(), outer.GetSize());
+    const wxImage top = testsupport::CaptureScreen(wxRect(outer.x + 20, outer.y, outer.width - 40, 2));
+    EXPECT_EQ(testsupport::CountColours(top).colours, 1u);
+    EXPECT_LT(bar->GetCloseButton()->GetScreenRect().y - outer.y, 12);
+    const wxImage shown = testsupport::CaptureScreen(outer);
+    EXPECT_GT(testsupport::CountColours(shown).colours, 4u);
+    testsupport::SaveWindowCapture(floating, "project_selection_bar_floating.png");
+
+    // Out and back in before the count is up: the bar stays.
+    const wxPoint inside = testsupport::ScreenCentre(pane);
+    const wxPoint away = InDocuments();
+    MoveMouse(away, inside, 4);
+    MoveMouse(inside, away, 12);
+    EXPECT_TRUE(bar->IsBarShown());
+    EXPECT_GT(bar->GetRule().GetOutsideCount(), 0);
+    MoveMouse(away, inside, 3);
+    EXPECT_EQ(bar->GetRule().GetOutsideCount(), 0);
+    MoveMouse(inside, away, 12);
+    EXPECT_TRUE(bar->IsBarShown());
+    EXPECT_TRUE(floating->IsShownOnScreen());
+    // A smaller frame: the floating bar keeps to the documents area's height.
+    m_frame->SetSize(m_frame->GetSize() - wxSize(0, 120));
+    EXPECT_TRUE(PumpUntil([&] { return floating->GetSize().y == m_frame->GetClientWindow()->GetSize().y &&
+                                       floating->GetSize().y < outer.height; }, 3000));
+    // Staying away hides it; the documents area shows where it was.
+    MoveMouse(away, away + wxPoint(-80, 60), 25);
+    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));
+    EXPECT_FALSE(bar->IsBarShown());
+    EXPECT_FALSE(m_frame->GetProjectBar().IsShown());
+    EXPECT_FALSE(bar->IsHookInstalled());
+    PumpFor(200);
+    EXPECT_FALSE(SameImage(shown, testsupport::CaptureScreen(outer)));
+
+    ASSERT_TRUE(ShowByNewProjectButton());
+    EXPECT_TRUE(bar->IsFloating());
+    EXPECT_TRUE(bar->IsHookInstalled());
+    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
+}
+
+// A click on the floating frame's own border keeps the bar (the click goes
+// nowhere); a click in the documents area hides it at once.
+TEST_F(ProjectSelectionBar, AClickOutsideHidesTheBarButOneOnItsBorderDoesNot)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    CProjectSelectBar* bar = Bar();
+    wxFrame* floating = bar->GetFloatingFrame();
+    ASSERT_NE(floating, nullptr);
+    const wxRect outer = floating->GetScreenRect();
+    int borderPresses = 0;
+    floating->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& event) {
+        ++borderPresses;
+        event.Skip();
+    });
+    ClickAtScreen(wxPoint(outer.GetRight() - 1, outer.y + outer.height / 2));
+    EXPECT_TRUE(bar->IsBarShown());
+    EXPECT_TRUE(floating->IsShownOnScreen());
+    EXPECT_EQ(borderPresses, 0) << "the press on the border is swallowed";
+
+    // One click away, no wandering first.
+    ClickAtScreen(InDocuments());
+    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 2000));
+    EXPECT_FALSE(bar->IsBarShown());
+    EXPECT_FALSE(bar->IsHookInstalled());
+}
+
+// The pin docks the bar at the frame's left, where neither clicks nor
+// wandering outside hide it; unpinned again it floats where it stood; the
+// close button hides it and the New Project button brings it back unpinned.
+TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    CProjectSelectBar* bar = Bar();
+    wxFrame* floating = bar->GetFloatingFrame();
+    ASSERT_NE(floating, nullptr);
+    // The pin as drawn, with the pointer away from it.
+    auto pinLook = [&] {
+        wxUIActionSimulator().MouseMove(InDocuments());
+        PumpFor(200);
+        // Its image in the middle (the frame around it shows focus).
+        return testsupport::CaptureScreen(
+            wxRect(testsupport::ScreenCentre(bar->GetPinButton()) - wxPoint(8, 8), wxSize(16, 16)));
+    };
+    const wxImage unpinnedLook = pinLook();
+
+    ClickControl(bar->GetPinButton());
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsPinned() && !floating->IsShown() && bar->IsShownOnScreen(); }, 3000));
+    PumpFor(300);
+    EXPECT_FALSE(bar->IsFloating());
+    EXPECT_EQ(bar->GetParent(), m_frame);
+    const wxRect docked = bar->GetScreenRect();
+    const wxRect client = m_frame->GetClientWindow()->GetScreenRect();
+    EXPECT_LE(docked.x, m_frame->GetScreenRect().x + 8) << "at the frame's left edge";
+    EXPECT_LE(docked.GetRight(), client.x) << "beside the documents, not over them";
+    EXPECT_GE(client.width, 200);
+    EXPECT_FALSE(SameImage(unpinnedLook, pinLook())) << "the pin is drawn pinned";
+    testsupport::SaveWindowCapture(m_frame, "project_selection_bar_docked.png");
+
+    // Pinned, the bar stays whatever the mouse does.
+    MoveMouse(testsupport::ScreenCentre(pane), InDocuments(), 30);
+    ClickAtScreen(InDocuments());
+    EXPECT_TRUE(bar->IsBarShown());
+    EXPECT_TRUE(bar->IsShownOnScreen());
+
+    // Unpinned again: floating where the docked bar stood.
+    ClickControl(bar->GetPinButton());
+    ASSERT_TRUE(PumpUntil([&] { return !bar->IsPinned() && floating->IsShownOnScreen(); }, 3000));
+    PumpFor(200);
+    EXPECT_TRUE(bar->IsFloating());
+    EXPECT_EQ(floating->GetScreenPosition(), m_frame->GetClientWindow()->GetScreenPosition());
+    EXPECT_LE(std::abs(floating->GetScreenPosition().x - docked.x), CProjectSelectBar::kFloatBorder);
+    EXPECT_TRUE(SameImage(unpinnedLook, pinLook()));
+
+    // Close: hidden, no filter; the New Project button shows it, unpinned.
+    ClickControl(bar->GetCloseButton());
+    ASSERT_TRUE(PumpUntil([&] { return !floating->IsShownOnScreen(); }, 3000));
+    EXPECT_FALSE(bar->IsBarShown());
+    EXPECT_FALSE(bar->IsHookInstalled());
+    ASSERT_TRUE(ShowByNewProjectButton());
+    EXPECT_FALSE(bar->IsPinned());
+    EXPECT_TRUE(bar->IsFloating());
+    EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
+}
+
+// The bar is wide enough for its longest entries and folder titles, and
+// the tool entries show their images.
+TEST_F(ProjectSelectionBar, TheLongestEntriesFitAndToolsShowTheirImages)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    CGfxOutBarCtrl* outbar = pane->GetOutBar();
+    EXPECT_TRUE(Bar()->GetScreenRect().Contains(pane->GetScreenRect()));
+    for (int folder = 0; folder < CProjectSelectModel::kFolderCount; ++folder) {
+        SCOPED_TRACE(folder);
+        OpenFolder(pane, folder);
+        ASSERT_EQ(outbar->GetSelFolder(), folder);
+        const wxRect header = outbar->GetFolderRect(folder);
+        wxWindowDC measure(outbar);
+        measure.SetFont(outbar->GetFont());
+        EXPECT_LE(measure.GetTextExtent(wxString::FromUTF8(CProjectSelectModel::FolderTitle(folder))).x,
+                  header.width);
+        for (int entry = 0; entry < outbar->GetItemCount(folder); ++entry) {
+            const wxString text = wxString::FromUTF8(outbar->GetItemText(folder, entry));
+            const wxRect row = outbar->GetItemRect(entry);
+            EXPECT_LE(CGfxOutBarCtrl::kTextIndent + measure.GetTextExtent(text).x, row.width) << text;
+            if (folder >= 2) {
+                // The image's square before the text holds a drawing.
+                const wxPoint at = outbar->ClientToScreen(wxPoint(row.x + 6, row.y + 5));
+                EXPECT_GE(testsupport::CountColours(testsupport::CaptureScreen(wxRect(at, wxSize(16, 16)))).colours,
+                          2u)
+                    << text;
+            }
+        }
+    }
+    testsupport::SaveWindowCapture(pane, "project_selection_bar_tools.png");
+}
+
+// A saved template with both options of each pair ticked: when the bar is
+// shown only the first of each pair is ticked and its partner is drawn
+// greyed, and a project made from it would hold one of each pair.
+TEST_F(ProjectSelectionBar, APairTickedTwiceInTheSettingsShowsOneOfIt)
+{
+    CloseFrame();
+    auto saved = std::make_unique<CCustomPrjTemplateInfo>(CProjectSelectModel().Template(0));
+    saved->GetComponentStates() = {1, 1, 1, 1, 1, 1};
+    Settings().ClearProjectSelectionRecords();
+    Settings().GetProjectSelectionRecords().push_back(std::move(saved));
+    m_frame = m_app->CreateMainFrame();
+    ASSERT_NE(m_frame, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{1, 0, 1, 0, 1, 1}));
+    EXPECT_FALSE(SameImage(TickBox(pane, 0), TickBox(pane, 1))) << "the partner is greyed";
+    EXPECT_TRUE(SameImage(TickBox(pane, 0), TickBox(pane, 2)));
+    EXPECT_TRUE(SameImage(TickBox(pane, 1), TickBox(pane, 3)));
+    EXPECT_EQ(pane->GetModel().MakeProjectTemplate().GetComponentStates(), (States{1, 0, 1, 0, 1, 1}));
+}
+
+// The ticks and the open folder survive a restart of the program: the
+// settings file is written when it ends, a new settings object reads it,
+// and the new frame's bar shows them.
+TEST_F(ProjectSelectionBar, TicksSurviveARestartThroughTheSettingsFile)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    // The note unticked, the advanced exerciser in place of the easy one.
+    ClickEntry(pane, 5);
+    ClickEntry(pane, 3);
+    ClickEntry(pane, 2);
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetOutBar()->GetItemStates(0) == States{0, 1, 1, 0, 1, 2}; }, 2000));
+    OpenFolder(pane, 1);
+    CloseFrame();
+    const std::filesystem::path file = std::string(Settings().GetCfgDir()) + CUSBSetting::kSettingsFile;
+    m_app->ExitShell();
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
+
+    // The file as a new settings object reads it.
+    CUSBSetting reader;
+    ASSERT_TRUE(reader.LoadFromFile(file.string().c_str()));
+    ASSERT_EQ(reader.GetProjectSelectionRecords().size(), 4u);
+    EXPECT_EQ(reader.GetProjectSelectionRecords()[0]->GetComponentStates(), (States{0, 1, 1, 0, 1, 2}));
+
+    // The program started again, in Custom mode.
+    ASSERT_TRUE(m_app->InitShell());
+    Settings().m_nOperatingMode = modes::Custom;
+    m_frame = m_app->CreateMainFrame();
+    ASSERT_NE(m_frame, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsShownOnScreen(); }));
+    pane = ProjectSelectPaneOf(*m_frame);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetOutBar()->GetItemStates(0), (States{0, 1, 1, 0, 1, 2}));
+    EXPECT_EQ(pane->GetOutBar()->GetSelFolder(), 1);
+    // Started in Custom mode, the frame shows the bar floating at the top
+    // left of the documents area once it is laid out.
+    wxWindow* client = m_frame->GetClientWindow();
+    EXPECT_TRUE(PumpUntil([&] {
+        return Bar()->IsFloating() && Bar()->GetFloatingFrame()->IsShownOnScreen() &&
+               Bar()->GetFloatingFrame()->GetScreenPosition() == client->GetScreenPosition() &&
+               Bar()->GetFloatingFrame()->GetSize().y == client->GetSize().y;
+    }, 3000));
 }
 
 } // namespace

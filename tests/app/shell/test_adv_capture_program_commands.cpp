@@ -257,6 +257,13 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
         // The first IN of the program starts at 7.81 us: on the first page only.
         EXPECT_EQ(text.find("000.000 007 81") != std::string::npos, p == 1) << text;
     }
+    // Pages 2 and 3 of the range are numbered 1 and 2.
+    ASSERT_GE(pages, 3);
+    CExrProgramPrintout range(pane);
+    ASSERT_TRUE(testsupport::printToPdf(range, pdf, 2, 3));
+    ASSERT_EQ(testsupport::pdfPages(pdf), 2);
+    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
+    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
     page->m_print = nullptr;
 }
 

@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <wx/print.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -204,6 +205,19 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     EXPECT_NE(printed.find("Page 1"), std::string::npos) << printed;
     EXPECT_EQ(pane->GetDisplaySettings()->m_nRowHeight, rowHeight) << "the screen's rows are as before";
     page->m_print = nullptr;
+
+    // File > Print Preview: the preview window shows the program's pages.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
+                preview = frame;
+        return preview != nullptr;
+    }, 5000));
+    testsupport::SaveWindowCapture(preview, "adv-capture-program-preview.png");
+    preview->Close(true);
+    PumpFor(200);
 
     // File > Import Program From .SMP File into a full-speed program: the
     // recording becomes the program, which cannot be undone.

@@ -41,6 +41,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <wx/print.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -205,6 +206,19 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     EXPECT_EQ(pane->GetDisplaySettings()->m_nRowHeight, rowHeight) << "the screen's rows are as before";
     page->m_print = nullptr;
 
+    // File > Print Preview: the preview window shows the program's pages.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
+                preview = frame;
+        return preview != nullptr;
+    }, 5000));
+    testsupport::SaveWindowCapture(preview, "adv-capture-program-preview.png");
+    preview->Close(true);
+    PumpFor(200);
+
     // File > Import Program From .SMP File into a full-speed program: the
     // recording becomes the program, which cannot be undone.
     testsupport::CTraceHost host;
@@ -257,6 +271,13 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
         // The first IN of the program starts at 7.81 us: on the first page only.
         EXPECT_EQ(text.find("000.000 007 81") != std::string::npos, p == 1) << text;
     }
+    // Pages 2 and 3 of the range are numbered 1 and 2.
+    ASSERT_GE(pages, 3);
+    CExrProgramPrintout range(pane);
+    ASSERT_TRUE(testsupport::printToPdf(range, pdf, 2, 3));
+    ASSERT_EQ(testsupport::pdfPages(pdf), 2);
+    EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
+    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
     page->m_print = nullptr;
 }
 

@@ -265,7 +265,7 @@ TEST_F(ProgramEditorPage, RightClickInsertsBeforeTheRowAndDeleteRemovesTheCursor
         return offered ? insertBulkIn : -1;
     };
     ClickRows(RowPoint(1), wxMOUSE_BTN_RIGHT);
-    EXPECT_TRUE(laterDisabled) << "Paste comes later: disabled";
+    EXPECT_TRUE(laterDisabled) << "Paste has nothing to take: disabled";
     controller->m_chooseCommand = nullptr;
     ASSERT_TRUE(offered) << "the row's popup offers Insert > Transaction > BULK IN";
     ASSERT_EQ(Program().GetCount(), 3);

@@ -68,7 +68,8 @@ bool IsMouseEvent(wxEventType type)
     return type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK || type == wxEVT_MOTION ||
            type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_UP || type == wxEVT_RIGHT_DCLICK ||
            type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_UP || type == wxEVT_MIDDLE_DCLICK ||
-           type == wxEVT_MOUSEWHEEL || type == wxEVT_AUX1_DOWN || type == wxEVT_AUX1_UP || type == wxEVT_AUX2_DOWN || type == wxEVT_AUX2_UP;
+           type == wxEVT_MOUSEWHEEL || type == wxEVT_AUX1_DOWN || type == wxEVT_AUX1_UP ||
+           type == wxEVT_AUX2_DOWN || type == wxEVT_AUX2_UP;
 }
 
 } // namespace

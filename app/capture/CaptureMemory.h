@@ -42,6 +42,14 @@ public:
     // The trigger record's address in the sample memory.
     virtual DWORD GetTriggerAddress() const = 0;
 
+    // The number of the capture the board's memory holds now; it changes
+    // when a run starts recording again or the board is let go. A trace read
+    // from the memory keeps the number it was read under.
+    virtual DWORD GetCaptureGeneration() const { return 0; }
+    // TRUE while the board still holds the capture of that number (a
+    // capture of number 0 is never held).
+    virtual BOOL HoldsCapture(DWORD /*generation*/) const { return FALSE; }
+
     // Widens n 16-bit protocol-error words of the source into the 32-bit
     // entries of the target: unit i goes to bytes 4i and 4i + 1, except a
     // unit of two zero bytes, which leaves the target entry as it was. The

@@ -213,6 +213,17 @@ CTraceStore::~CTraceStore()
 
 // --- wiring and the table ------------------------------------------------------------------
 
+void CTraceStore::SetRunEngine(ICaptureMemory* engine)
+{
+    m_pRunEngine = engine;
+    m_nCaptureGeneration = engine ? engine->GetCaptureGeneration() : 0;
+}
+
+BOOL CTraceStore::IsHeldByBoard() const
+{
+    return m_pRunEngine && m_nCaptureGeneration != 0 && m_pRunEngine->HoldsCapture(m_nCaptureGeneration);
+}
+
 void CTraceStore::SetDocumentParts(ILevelNavigator* navigator, CTraceInventory* inventory)
 {
     m_pNavigator = navigator;

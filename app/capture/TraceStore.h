@@ -131,9 +131,13 @@ public:
     // builders' defaults.
     void SetCaptureInfo(const SCaptureParameters* info) { m_pCaptureInfo = info; }
     // The run engine that holds a fresh capture's memories (not owned);
-    // nullptr for a trace read from a file.
-    void SetRunEngine(ICaptureMemory* engine) { m_pRunEngine = engine; }
+    // nullptr for a trace read from a file. The number of the capture the
+    // memory holds at that moment is kept with it.
+    void SetRunEngine(ICaptureMemory* engine);
     ICaptureMemory* GetRunEngine() const { return m_pRunEngine; }
+    // TRUE while the run engine's board still holds this trace's capture,
+    // saved in the file or not.
+    BOOL IsHeldByBoard() const;
     // The open sample file (not owned); nullptr when none.
     void SetSampleFile(CFile* file) { m_pSampleFile = file; }
     CFile* GetSampleFile() const { return m_pSampleFile; }
@@ -572,6 +576,7 @@ private:
     CTypedPtrArray<CObArray, CTracePage*> m_pages;
     CTracePosition m_triggerPosition;
     ICaptureMemory* m_pRunEngine = nullptr;
+    DWORD m_nCaptureGeneration = 0;
     ICaptureHost* m_pHost = nullptr;
     CTraceStatisticsBuilder m_statisticsBuilder;
     const CSplitsFilterData* m_pViewSettings = nullptr;

@@ -4,6 +4,7 @@
 #include "app/hardware/HwPort.h"
 #include "hal/ZEMMAL.h"
 
+#include <atomic>
 #include <filesystem>
 
 namespace {
@@ -61,6 +62,18 @@ constexpr SRun kCaptureInfoRuns[] = {{0, 1},  {4, 4},  {16, 4}, {20, 4}, {24, 4}
 CHwInterface::CHwInterface(IHwHost* host, IHwClock* clock)
     : m_pHost(host ? host : &hw::DefaultHost()), m_pClock(clock ? clock : &hw::SystemClock())
 {
+    BeginCapture();
+}
+
+void CHwInterface::BeginCapture()
+{
+    // One count for all interfaces, so that a number never names the
+    // captures of two boards.
+    static std::atomic<DWORD> next{0};
+    DWORD n = ++next;
+    if (n == 0)
+        n = ++next;
+    m_nCaptureGeneration = n;
 }
 
 CHwInterface::~CHwInterface() = default;
@@ -391,12 +404,14 @@ BOOL CHwInterface::ReadCaptureInfoByRegisters(CHwPort& port, BYTE* record)
 
 BOOL CHwInterface::DetachBoard()
 {
+    BeginCapture();
     CHwPort* port = Port();
     return port ? port->Detach() : FALSE;
 }
 
 BOOL CHwInterface::AttachBoard(int index)
 {
+    BeginCapture();
     CHwPort* port = Port();
     return port ? port->Attach(index) : FALSE;
 }

@@ -127,8 +127,16 @@ public:
     BOOL ReadCaptureInfo(BYTE* record);
 
     // --- attach ------------------------------------------------------------------------
+    // Both let the board's memory go: the capture it held is no longer the
+    // trace's (see GetCaptureGeneration).
     BOOL DetachBoard();
     BOOL AttachBoard(int index);
+
+    // The number of the capture in the board's sample memory: unique in the
+    // program, new for each interface, for each recording started
+    // (BeginCapture) and for each attach or detach.
+    DWORD GetCaptureGeneration() const { return m_nCaptureGeneration; }
+    void BeginCapture();
     // The last error of the hardware-access-layer back-end; -1 on the
     // others.
     DWORD GetLastHalError();
@@ -142,6 +150,7 @@ public:
     BYTE GetMemoryModuleCode() const { return m_nMemoryModuleCode; }
 
 private:
+    DWORD m_nCaptureGeneration = 0;
     // The back-end of the kind, or null.
     CHwPort* Port() const;
     IHwHost& Host() const { return *m_pHost; }

@@ -274,6 +274,10 @@ public:
 
     LONGLONG GetTriggerTime() const override { return m_nTriggerTime; }
     DWORD GetTriggerAddress() const override { return m_nTriggerAddress; }
+    // The board interface's capture number; 0 without a board or in
+    // simulation, whose traces the board never holds.
+    DWORD GetCaptureGeneration() const override;
+    BOOL HoldsCapture(DWORD generation) const override;
 
     // The capture's window in the sample memory (record addresses).
     DWORD m_nTriggerAddress = 0;

@@ -203,6 +203,9 @@ BOOL CRunEngine::Run()
 
     if (!host.IsQuiet() && host.HasMainFrame())
         host.CloseSampleFileBeforeProgramming();
+    // From here the board records over what its memory held.
+    if (CHwInterface* hi = hw.GetInterface())
+        hi->BeginCapture();
     host.SetRunFlag(TRUE);
     if (!hw.SendCommand150() || !hw.SendCommand165())
         return FALSE;
@@ -240,6 +243,19 @@ BOOL CRunEngine::Run()
     if (host.HasMainFrame())
         host.ShowKeepAliveBar(host.GetKeepAliveAtEnd() && !host.GetKeepAliveSecondFlag());
     return TRUE;
+}
+
+DWORD CRunEngine::GetCaptureGeneration() const
+{
+    if (!m_pHardware || m_pHardware->IsSimulationMode())
+        return 0;
+    const CHwInterface* hi = m_pHardware->GetInterface();
+    return hi ? hi->GetCaptureGeneration() : 0;
+}
+
+BOOL CRunEngine::HoldsCapture(DWORD generation) const
+{
+    return generation != 0 && GetCaptureGeneration() == generation ? TRUE : FALSE;
 }
 
 BOOL CRunEngine::Stop()

@@ -274,6 +274,13 @@ BOOL CTraceEngine::IsTraceSaved() const
     return !m_pStore || m_pStore->AreAllPagesSaved();
 }
 
+BOOL CTraceEngine::IsHeldByBoard() const
+{
+    if (!m_pHwSearch || !m_pStore)
+        return FALSE;
+    return !IsTraceSaved() || m_pStore->IsHeldByBoard();
+}
+
 void CTraceEngine::ReleaseUnheldPages()
 {
     for (INT_PTR i = m_remembered.GetSize() - 1; i >= 0; --i) {
@@ -513,12 +520,21 @@ void CTraceEngine::RecomputePageRelevance()
     if (!refreshFilterCopy())
         return;
     const BOOL built = allPagesBuilt();
-    // Every page is asked: the words of those kept in the file are looked
-    // at on all cores first.
+    // A trace the board still holds is judged by the board's filter scans,
+    // but for the pages in memory; every other page is asked, the words of
+    // those kept in the file looked at on all cores first.
+    std::vector<signed char> byBoard;
+    const bool boardJudged = filterHidesAnything() && boardPageRelevance(byBoard);
     if (filterHidesAnything())
         m_pStore->LearnWordKinds();
-    for (int p = 0; p < GetPageCount(); ++p)
+    for (int p = 0; p < GetPageCount(); ++p) {
+        if (boardJudged && byBoard[static_cast<size_t>(p)] >= 0) {
+            m_pStore->SetFilterMatch(p, byBoard[static_cast<size_t>(p)]);
+            markPageFilter(p, byBoard[static_cast<size_t>(p)]);
+            continue;
+        }
         markPageFilter(p, built ? builtPageTest(p) : generalTest(p));
+    }
     if (IsZuvViewActive())
         ReapplyFilterToZuvPages();
 }

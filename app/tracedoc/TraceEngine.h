@@ -215,6 +215,12 @@ public:
     int GetSearchPage() const { return m_nSearchPage; }
     // Nonzero when no page lives only in the analyzer's memory.
     BOOL IsTraceSaved() const;
+    // Nonzero when the analyzer can search and filter the trace in its own
+    // memory: the engine has the analyzer's memory search and some page
+    // lives only there, or the board still holds the capture the trace was
+    // read from (saved in the file or not: until a run records again or
+    // the board is let go).
+    BOOL IsHeldByBoard() const;
     // Releases, from the last to the first, every remembered page that no
     // holder keeps, and forgets it.
     void ReleaseUnheldPages();
@@ -606,6 +612,12 @@ private:
     // Whether page p is still only in the board's memory of a capture the
     // board holds.
     bool pageOnBoard(int p) const;
+    // The view filter's relevance of every page the board's filter scans
+    // judge on a trace the board holds (1 or 0, 1 also where the page's
+    // summary shows it relevant; -1 for a page in memory, which the caller
+    // tests).
+    // False when the board does not judge the trace.
+    bool boardPageRelevance(std::vector<signed char>& relevant);
     // Whether a page read already may hold traffic of the device address.
     bool pageMayHoldDevice(int p, int address) const;
     BOOL prepareUddSearch(int address, int endpoint);

@@ -150,6 +150,42 @@ int CTraceEngine::FindMatchingPageHw(int after)
     return page >= 0 ? page : count;
 }
 
+bool CTraceEngine::boardPageRelevance(std::vector<signed char>& relevant)
+{
+    const int pages = GetPageCount();
+    relevant.assign(static_cast<size_t>(std::max(pages, 0)), -1);
+    if (!IsHeldByBoard() || !m_pViewFilter || (m_pSettings && m_pSettings->m_nViewerFiltering == 0))
+        return false;
+    if (!prepareHwFilter())
+        return false;
+    const bool nakHidden = m_pViewFilter->GetHideNAKedTransactions() != 0;
+    // The board answers the first page with a match from a page on: the
+    // pages before it have none. -1 until asked.
+    int boardHit = -1;
+    for (int p = 0; p < pages; ++p) {
+        const CTracePage* page = GetPage(p);
+        if (quickTest(p, &m_filterCopy)) {
+            relevant[static_cast<size_t>(p)] = 1;
+            continue;
+        }
+        // A page in memory answers for itself.
+        if (!page || page->GetTransfers())
+            continue;
+        if (boardHit < p) {
+            DWORD found = 0;
+            boardHit = scanPages(p, pages - 1, HwScan::Filter, found) == 0
+                           ? m_pStore->FindPageOfAddress(static_cast<int>(found))
+                           : pages;
+            if (boardHit < p)
+                boardHit = pages;
+        }
+        // A NAKed transaction's handshake may begin the page after it.
+        const bool before = nakHidden && boardHit < pages && p == boardHit - 1;
+        relevant[static_cast<size_t>(p)] = boardHit == p || before ? 1 : 0;
+    }
+    return true;
+}
+
 int CTraceEngine::FindMatchingPageBeforeHw(int before)
 {
     if (!m_pViewFilter || before < 1)

@@ -106,8 +106,8 @@ BOOL CTraceEngine::SearchPage(const CTraceSearchDefinition& definition, CTransfe
                               const std::function<bool()>& progress)
 {
     list = nullptr;
-    if (m_pHwSearch && !IsTraceSaved()) {
-        // The board still holds pages of the trace: it finds the page.
+    if (IsHeldByBoard()) {
+        // The board still holds the trace: it finds the page.
         const int page = SearchPageHw(definition, pos);
         if (page < 0)
             return FALSE;

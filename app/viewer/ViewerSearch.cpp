@@ -107,6 +107,11 @@ bool CEngineSearchView::IsTraceSaved()
     return m_engine.IsTraceSaved() != FALSE;
 }
 
+bool CEngineSearchView::IsHeldByBoard()
+{
+    return HasEngine() && (!IsTraceSaved() || m_engine.IsHeldByBoard());
+}
+
 void CEngineSearchView::CriterionChanged()
 {
     m_engine.InvalidateHardwareSearch();
@@ -274,7 +279,7 @@ int CViewerSearch::StartDataPattern(const CString& hexPattern, BYTE option)
     m_dataCriterion.m_bForward = forward ? TRUE : FALSE;
     if (!ConfirmFilteredSamples())
         return kCancelled;
-    if (m_view.HasEngine() && !m_view.IsTraceSaved()) {
+    if (m_view.IsHeldByBoard()) {
         // The analyzer searches a trace it still holds.
         CSearchPattern check;
         check.SetDataPatternHex(hexPattern);
@@ -348,9 +353,18 @@ int CViewerSearch::step(bool forward)
     bool found = false;
 
     const bool pastEnd = !forward && m_position.GetTransferIndex() == 0x7FFFFFFF;
+    const int startPage = m_position.GetPage();
     CTransferList* list = m_view.GetSearchSource(m_searcher, m_position);
-    if (list && pastEnd)
+    if (list && m_position.GetPage() != startPage) {
+        // The source passed over pages (the board's scan, or pages that
+        // cannot match): the new page is searched whole.
+        if (forward)
+            beforeFirstItem(m_position);
+        else
+            pastLastItem(list, m_position);
+    } else if (list && pastEnd) {
         pastLastItem(list, m_position);
+    }
     while (true) {
         if (!list && m_view.IsCancelled()) {
             // Cancelled while the engine walked the pages ahead.

@@ -77,6 +77,8 @@ public:
     // is switched on.
     virtual bool HasEngine() { return false; }
     virtual bool IsTraceSaved() { return true; }
+    // Whether the analyzer still holds the trace and searches it itself.
+    virtual bool IsHeldByBoard() { return HasEngine() && !IsTraceSaved(); }
     virtual bool IsFilterEffective() { return false; }
     virtual bool IsFilteringOn() { return false; }
     // Switches filtering off, as the pane's filtering on/off command does.
@@ -145,6 +147,7 @@ public:
     void ToFilteredView(CTracePosition& position) override;
     bool HasEngine() override { return true; }
     bool IsTraceSaved() override;
+    bool IsHeldByBoard() override;
     bool IsFilterEffective() override;
     bool IsFilteringOn() override;
     void CriterionChanged() override;

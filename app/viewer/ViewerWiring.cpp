@@ -359,6 +359,12 @@ bool CPaneSearchView::IsTraceSaved()
     return m_pane.IsTraceSaved() != FALSE;
 }
 
+bool CPaneSearchView::IsHeldByBoard()
+{
+    const CTraceEngine* engine = m_pane.GetTraceEngine();
+    return engine && (!IsTraceSaved() || engine->IsHeldByBoard());
+}
+
 bool CPaneSearchView::IsFilterEffective()
 {
     CTraceEngine* engine = m_pane.GetTraceEngine();
@@ -492,7 +498,10 @@ int CPaneController::OnSearch()
         dialog.SetInventory(&trace->GetTraceDocument()->GetInventory());
     else if (CTraceInventory* inventory = m_pane.PrepareSearchInventory())
         dialog.SetInventory(inventory);
-    dialog.SetTraceState(m_pane.IsTraceSaved() != FALSE, m_pane.GetTraceEngine() != nullptr);
+    // The board searches a trace it still holds, saved or not.
+    const CTraceEngine* traceEngine = m_pane.GetTraceEngine();
+    dialog.SetTraceState(m_pane.IsTraceSaved() && !(traceEngine && traceEngine->IsHeldByBoard()),
+                         traceEngine != nullptr);
     if (app)
         dialog.SetMnemonicSet(&app->GetSettings().GetMnemonics());
     dialog.m_openMnemonics = [](wxWindow* parent) {

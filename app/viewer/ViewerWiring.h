@@ -88,6 +88,7 @@ public:
     void ToFilteredView(CTracePosition& position) override;
     bool HasEngine() override;
     bool IsTraceSaved() override;
+    bool IsHeldByBoard() override;
     bool IsFilterEffective() override;
     bool IsFilteringOn() override;
     void SwitchFilteringOff() override;

@@ -1,10 +1,12 @@
 #include "app/exerciser/ExrDialogRules.h"
 
 #include "app/exerciser/ExrClassesData.h"
+#include "app/exerciser/ExrProgramBuilder.h"
 #include "app/capture/TransferList.h"
 #include "app/model/ConvertBases.h"
 #include "app/model/EndpointTable.h"
 #include "app/model/USBPacket.h"
+#include "app/model/TransferProgram.h"
 #include "app/model/USBTransfer.h"
 
 #include <algorithm>
@@ -148,9 +150,35 @@ SAddEndpoint AddEndpoint(CEndpointTable& table, int addressData, int endpointDat
     return {};
 }
 
-int RefitTransfers(CTransferList& program, const CEndpointTable& table, const CDataBlockList* blocks,
-                   ITransferProgram* builder, const std::function<bool(int)>& keepGoing)
+namespace {
+
+// Takes each refitted transfer into the program without re-timing the
+// whole program for each one: that is done once, after the refit.
+class CRefitProgram : public ITransferProgram
 {
+public:
+    explicit CRefitProgram(CExrProgramBuilder* builder) : m_pBuilder(builder) {}
+    void RetimeTransfer(CUSBTransfer* transfer) override
+    {
+        if (m_pBuilder)
+            m_pBuilder->RefreshTransfer(transfer);
+    }
+    void FillDataPacket(CUSBPacket* packet) override
+    {
+        if (m_pBuilder)
+            m_pBuilder->FillDataPacket(packet);
+    }
+
+private:
+    CExrProgramBuilder* m_pBuilder;
+};
+
+} // namespace
+
+int RefitTransfers(CTransferList& program, const CEndpointTable& table, const CDataBlockList* blocks,
+                   CExrProgramBuilder* builder, const std::function<bool(int)>& keepGoing)
+{
+    CRefitProgram refit(builder);
     int done = 0;
     for (int i = 0; i < program.GetCount(); ++i) {
         if (keepGoing && !keepGoing(i))
@@ -158,15 +186,24 @@ int RefitTransfers(CTransferList& program, const CEndpointTable& table, const CD
         CUSBTransfer* t = program.GetAt(i);
         if (!t)
             continue;
-        const int size = table.GetMaxPacketSize(static_cast<BYTE>(t->GetDeviceAddress()),
-                                                static_cast<BYTE>(t->GetEndpoint()));
-        if (CUSBTransfer::IsControlType(t->GetType()))
+        const int size = table.GetMaxPacketSize(t->GetDeviceAddress(), t->GetEndpoint());
+        if (CUSBTransfer::IsControlType(t->GetType())) {
             t->UpdateDataStage(size, FALSE);
-        else
-            t->ApplyBytesTransferred(size, FALSE, builder);
+            refit.RetimeTransfer(t);
+        } else {
+            t->ApplyBytesTransferred(size, FALSE, &refit);
+        }
         if (t->UsesDataBlock())
-            t->RebuildDataStage(blocks, &table, builder);
+            t->RebuildDataStage(blocks, &table, &refit);
         ++done;
+    }
+    if (builder && done > 0) {
+        builder->SetInsertPosition(-1, -1, -1, -1, -1);
+        const DWORD code = builder->GetSpeedCode();
+        builder->AddItem(builder->IsAutoRefresh() && code ? static_cast<int>(code)
+                                                           : CExrProgramBuilder::CommandRenumber,
+                         -1, -1);
+        builder->UpdateDataToggles(-1);
     }
     return done;
 }

@@ -15,11 +15,11 @@
 
 class CDataBlockList;
 class CEndpointTable;
+class CExrProgramBuilder;
 class CExrClassesData;
 class CExrClassReqCodes;
 class CTransferList;
 class CUSBPacket;
-class ITransferProgram;
 
 namespace exrdialogs {
 
@@ -106,10 +106,12 @@ constexpr int kRefitProgressAbove = 1000;
 
 // Fits every transfer's data stage to the table's maximum packet size of
 // its device address and endpoint, without asking (a transfer that takes
-// its data from a data block rebuilds it). keepGoing(i) is asked before
-// transfer i; false stops there. Gives how many transfers were refitted.
+// its data from a data block rebuilds it), then lays the program out once
+// (a full re-timing when the builder re-times on its own, else a
+// renumbering). keepGoing(i) is asked before transfer i; false stops there
+// and keeps what was refitted. Gives how many transfers were refitted.
 int RefitTransfers(CTransferList& program, const CEndpointTable& table, const CDataBlockList* blocks,
-                   ITransferProgram* builder, const std::function<bool(int)>& keepGoing);
+                   CExrProgramBuilder* builder, const std::function<bool(int)>& keepGoing);
 
 // The class id a control transfer takes from the table (its device's
 // endpoint-0 entry); 0xFFFF for other transfers.

@@ -21,12 +21,12 @@
 #include "app/viewer/PaneCommands.h"
 #include "app/viewer/RowPopupCommands.h"
 #include "platform/MessageBox.h"
+#include "platform/Progress.h"
 
 #include <algorithm>
 #include <memory>
 #include <wx/docview.h>
 #include <wx/menu.h>
-#include <wx/progdlg.h>
 
 namespace {
 
@@ -253,21 +253,20 @@ void CExrProgramPane::EditEndpoints()
     *m_pEndpoints = dialog.GetEndpointTable();
     if (refit) {
         ClearRows();
-        std::unique_ptr<wxProgressDialog> progress;
+        // Long programs show their progress and may be stopped part way.
+        std::unique_ptr<platform::IProgress> progress;
         const int count = m_pProgram->GetCount();
         if (count > exrdialogs::kRefitProgressAbove)
-            progress = std::make_unique<wxProgressDialog>("", exrdialogs::kUpdatingProgram, count, this,
-                                                          wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+            progress = platform::OpenProgress({exrdialogs::kUpdatingProgram, static_cast<UINT>(count), true});
         bool cancelled = false;
         exrdialogs::RefitTransfers(*m_pProgram, *m_pEndpoints, m_pRecord ? m_pRecord->GetDataBlocks() : nullptr,
                                    &m_pCanvas->GetBuilder(), [&](int i) {
                                        if (!progress)
                                            return true;
-                                       if (!progress->Update(i)) {
-                                           cancelled = true;
-                                           return false;
-                                       }
-                                       return true;
+                                       progress->SetPos(static_cast<UINT>(i));
+                                       platform::PumpBusy();
+                                       cancelled = progress->IsCancelled();
+                                       return !cancelled;
                                    });
         progress.reset();
         if (cancelled)

@@ -27,6 +27,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
+#include <wx/print.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -426,6 +427,29 @@ TEST_F(EasyExerciserPage, ThePageAndItsRowsArePrinted)
     const std::string all = testsupport::pdfText(pdf);
     EXPECT_NE(all.find("Addr. = 7e"), std::string::npos) << "the last row is printed";
     EXPECT_NE(all.find("Page " + std::to_string(pages)), std::string::npos);
+
+    // File > Print Preview shows the same pages in a preview window.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* frame = dynamic_cast<wxPreviewFrame*>(top); frame && frame->IsShownOnScreen())
+                    preview = frame;
+            return preview != nullptr;
+        },
+        5000));
+    PumpFor(300);
+    wxPreviewControlBar* bar = nullptr;
+    for (wxWindow* child : preview->GetChildren())
+        if (auto* found = dynamic_cast<wxPreviewControlBar*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetPrintPreview(), nullptr);
+    EXPECT_EQ(bar->GetPrintPreview()->GetMaxPage(), pages);
+    testsupport::SaveWindowCapture(preview, "easy-exerciser-preview.png");
+    preview->Close(true);
+    PumpFor(200);
 }
 
 } // namespace

@@ -40,7 +40,7 @@ using testsupport::PumpFor;
 using testsupport::PumpUntil;
 using Row = std::array<wxString, 6>;
 
-class EasyExerciserPage : public testsupport::CTraceShellTest
+class ExerciserPageWindow : public testsupport::CTraceShellTest
 {
 protected:
     void SetUp() override
@@ -206,7 +206,7 @@ protected:
 // The program written with the fields, buttons, keys and loop clicks; the
 // rows read back; Del and Delete All ask first; File > Save and the
 // project brought back by Run show the same rows, the port in decimal.
-TEST_F(EasyExerciserPage, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTheFile)
+TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTheFile)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -335,7 +335,7 @@ TEST_F(EasyExerciserPage, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTheF
 
 // Insert with no row marked adds nothing; a full list refuses the next
 // command with a message.
-TEST_F(EasyExerciserPage, InsertWithoutARowAndAFullListAddNothing)
+TEST_F(ExerciserPageWindow, InsertWithoutARowAndAFullListAddNothing)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -363,7 +363,7 @@ TEST_F(EasyExerciserPage, InsertWithoutARowAndAFullListAddNothing)
 // Find Devices in Simulation Mode reads the simulation folder's scan file:
 // its device and "User Def." are offered; the device's endpoints and
 // commands follow its descriptors; a command added for it names it.
-TEST_F(EasyExerciserPage, FindDevicesInSimulationReadsTheScanFile)
+TEST_F(ExerciserPageWindow, FindDevicesInSimulationReadsTheScanFile)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -394,7 +394,7 @@ TEST_F(EasyExerciserPage, FindDevicesInSimulationReadsTheScanFile)
 
 // File > Print on the page asks the system's print dialog; the printout
 // holds the column titles, every row, the header and the page number.
-TEST_F(EasyExerciserPage, ThePageAndItsRowsArePrinted)
+TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);

@@ -17,8 +17,10 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/dc.h>
+#include <wx/dcmemory.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
+#include <wx/print.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -133,11 +135,23 @@ public:
 
     void OnPreparePrinting() override
     {
-        wxDC* dc = GetDC();
-        if (!dc)
-            return;
-        MapScreenSizeToPage();
-        measure(*dc);
+        // The page count comes from the paper and the screen's resolution
+        // (a preview has no drawing surface yet): one screen pixel prints
+        // at its screen size, so the page is its height in screen pixels.
+        int widthMM = 0;
+        int heightMM = 0;
+        GetPageSizeMM(&widthMM, &heightMM);
+        int screenX = 0;
+        int screenY = 0;
+        GetPPIScreen(&screenX, &screenY);
+        if (screenY <= 0)
+            screenY = 96;
+        const int height = static_cast<int>(heightMM * 0.03937007874015748 * screenY);
+        wxMemoryDC measure;
+        measure.SetFont(rowFont());
+        const wxSize x = measure.GetTextExtent("X");
+        m_rowHeight = std::max(1, x.y * 4 / 3);
+        m_rowsPerPage = PrintRowsPerPage(height, m_rowHeight);
         m_pages = PrintPageCount(static_cast<int>(m_rows.size()), m_rowsPerPage);
     }
     void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
@@ -177,15 +191,13 @@ public:
     }
 
 private:
+    static wxFont rowFont() { return wxFont(wxFontInfo(wxSize(0, 14)).FaceName("Arial")); }
+    // The columns' character width on the page's own surface; the rows keep
+    // the height and count the pages were counted with.
     void measure(wxDC& dc)
     {
-        dc.SetFont(wxFont(wxFontInfo(wxSize(0, 14)).FaceName("Arial")));
-        wxCoord w = 0;
-        wxCoord h = 0;
-        dc.GetTextExtent("X", &w, &h);
-        m_charWidth = std::max(1, static_cast<int>(w));
-        m_rowHeight = std::max(1, static_cast<int>(h) * 4 / 3);
-        m_rowsPerPage = PrintRowsPerPage(GetLogicalPageRect().height, m_rowHeight);
+        dc.SetFont(rowFont());
+        m_charWidth = std::max(1, static_cast<int>(dc.GetTextExtent("X").x));
     }
     void drawFrame(wxDC& dc, int page)
     {
@@ -811,6 +823,38 @@ wxPrintout* CAnalExrPage::MakePrintout()
         rows.push_back(std::move(row));
     }
     return new CExrListPrintout(std::move(rows));
+}
+
+bool CAnalExrPage::CanDoPageCommand(pagecmd::ECommand command) const
+{
+    if (command == pagecmd::PrintPreview)
+        return CanPrint();
+    return CProjectPageActions::CanDoPageCommand(command);
+}
+
+void CAnalExrPage::DoPageCommand(pagecmd::ECommand command)
+{
+    if (command == pagecmd::PrintPreview)
+        PrintPreview();
+    else
+        CProjectPageActions::DoPageCommand(command);
+}
+
+wxWindow* CAnalExrPage::PrintPreview()
+{
+    if (!CanPrint())
+        return nullptr;
+    auto* preview = new wxPrintPreview(MakePrintout(), MakePrintout());
+    if (!preview->IsOk()) {
+        delete preview;
+        AfxMessageBox("Printing error occurred. Unable to find printer.", MB_OK | MB_ICONEXCLAMATION);
+        return nullptr;
+    }
+    auto* frame = new wxPreviewFrame(preview, wxGetTopLevelParent(this), "Print Preview", wxDefaultPosition,
+                                     FromDIP(wxSize(800, 700)));
+    frame->Initialize();
+    frame->Show();
+    return frame;
 }
 
 void CAnalExrPage::Print()

@@ -131,6 +131,11 @@ public:
     bool CanPrint() const override;
     void Print() override;
     wxPrintout* MakePrintout() override;
+    // Print Preview, besides the commands of the base.
+    bool CanDoPageCommand(pagecmd::ECommand command) const override;
+    void DoPageCommand(pagecmd::ECommand command) override;
+    // The preview window of the printout; nullptr when none could be made.
+    wxWindow* PrintPreview();
 
 protected:
     // A modest size: the fields wrap and the list takes the room the window

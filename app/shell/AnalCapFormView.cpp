@@ -12,6 +12,7 @@
 #include "app/shell/ChildFrame.h"
 #include "app/shell/EasyRunHost.h"
 #include "app/exerciser/EasyCaptureRun.h"
+#include "app/exerciser/ProjectPageActions.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ScrollBarEx.h"
 #include "app/shell/ShellCommands.h"
@@ -130,6 +131,14 @@ void CAnalCapFormView::OnUpdate(wxView*, wxObject*)
     InitView();
     LoadControls();
     project->SetModifiedFlag(FALSE);
+}
+
+wxPrintout* CAnalCapFormView::OnCreatePrintout()
+{
+    CAnalCapSheet* sheet = GetSheet();
+    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    auto* page = kind ? dynamic_cast<CProjectPageActions*>(sheet->GetPageWindow(*kind)) : nullptr;
+    return page && page->CanPrint() ? page->MakePrintout() : nullptr;
 }
 
 void CAnalCapFormView::OnActivateView(bool activate, wxView*, wxView*)

@@ -62,6 +62,9 @@ public:
     // File > Print and Export are in the File menu while the window is the
     // active one.
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    // File > Print Preview reaches the view through the document manager:
+    // the active page's printout, nothing for a page that does not print.
+    wxPrintout* OnCreatePrintout() override;
 
     CAnalCapDoc* GetProject() const;
     CAnalCapFormPanel* GetPanel() const { return m_pPanel; }

@@ -134,9 +134,12 @@ void CPageCommandRoutes::Install(bool install)
                 break;
             }
         m_pExportItem = file->Insert(pos, shellcmd::WxId(kExportCommand), "&Export...", "Export the page as text");
+        // Print Preview goes through the document manager to the view's
+        // printout, which is the active page's.
+        m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the page");
     } else if (!install) {
-        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem, &m_pPreviewItem}) {
             if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
                 file->Destroy(*item);
             *item = nullptr;

@@ -1,6 +1,6 @@
 // The project windows' settings and note pages as the shell makes them
 // (the board facts and the services of the program handed in), and the
-// routes of a project window's File > Print, File > Export and Edit >
+// routes of a project window's File > Print, Print Preview, File > Export and Edit >
 // Copy, Cut and Paste to its active page.
 #pragma once
 
@@ -51,6 +51,7 @@ private:
     std::function<void()> m_modified;
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
+    wxMenuItem* m_pPreviewItem = nullptr;
 };
 
 } // namespace projectpages

@@ -84,7 +84,7 @@ private:
     CHwInterface* m_previous = nullptr;
 };
 
-class EasyExerciserOnBoard : public testsupport::CTraceShellTest
+class ExerciserPageOnBoard : public testsupport::CTraceShellTest
 {
 protected:
     void SetUp() override
@@ -181,7 +181,7 @@ protected:
 // reads on the board and offers the three devices and "User Def."; the
 // storage device offers its endpoints; the start mode is free at full
 // speed.
-TEST_F(EasyExerciserOnBoard, FindDevicesOffersTheDevicesOnTheBus)
+TEST_F(ExerciserPageOnBoard, FindDevicesOffersTheDevicesOnTheBus)
 {
     COstrelvaApp& app = App();
     ExerciserPortBoard board(app, capture_test::FullSpeedSimulationTree());
@@ -228,7 +228,7 @@ TEST_F(EasyExerciserOnBoard, FindDevicesOffersTheDevicesOnTheBus)
 // the device descriptor at address 0 after a bus reset; Run Exerciser and
 // Run: the board's exerciser sends it, the device answers, and the trace
 // holds the control transfer with the device's bytes.
-TEST_F(EasyExerciserOnBoard, RunSendsThePagesCommandsAndTheTraceHoldsTheAnswer)
+TEST_F(ExerciserPageOnBoard, RunSendsThePagesCommandsAndTheTraceHoldsTheAnswer)
 {
     COstrelvaApp& app = App();
     auto device = scansim::MakeDevice(1, scansim::DeviceDescriptor(0, 64, 0x1234, 0x5678),

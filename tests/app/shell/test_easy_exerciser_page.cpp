@@ -27,6 +27,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/textctrl.h>
+#include <wx/print.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -39,7 +40,7 @@ using testsupport::PumpFor;
 using testsupport::PumpUntil;
 using Row = std::array<wxString, 6>;
 
-class EasyExerciserPage : public testsupport::CTraceShellTest
+class ExerciserPageWindow : public testsupport::CTraceShellTest
 {
 protected:
     void SetUp() override
@@ -205,7 +206,7 @@ protected:
 // The program written with the fields, buttons, keys and loop clicks; the
 // rows read back; Del and Delete All ask first; File > Save and the
 // project brought back by Run show the same rows, the port in decimal.
-TEST_F(EasyExerciserPage, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTheFile)
+TEST_F(ExerciserPageWindow, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTheFile)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -334,7 +335,7 @@ TEST_F(EasyExerciserPage, CommandsAreWrittenWithClicksAndKeysAndComeBackFromTheF
 
 // Insert with no row marked adds nothing; a full list refuses the next
 // command with a message.
-TEST_F(EasyExerciserPage, InsertWithoutARowAndAFullListAddNothing)
+TEST_F(ExerciserPageWindow, InsertWithoutARowAndAFullListAddNothing)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -362,7 +363,7 @@ TEST_F(EasyExerciserPage, InsertWithoutARowAndAFullListAddNothing)
 // Find Devices in Simulation Mode reads the simulation folder's scan file:
 // its device and "User Def." are offered; the device's endpoints and
 // commands follow its descriptors; a command added for it names it.
-TEST_F(EasyExerciserPage, FindDevicesInSimulationReadsTheScanFile)
+TEST_F(ExerciserPageWindow, FindDevicesInSimulationReadsTheScanFile)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -393,7 +394,7 @@ TEST_F(EasyExerciserPage, FindDevicesInSimulationReadsTheScanFile)
 
 // File > Print on the page asks the system's print dialog; the printout
 // holds the column titles, every row, the header and the page number.
-TEST_F(EasyExerciserPage, ThePageAndItsRowsArePrinted)
+TEST_F(ExerciserPageWindow, ThePageAndItsRowsArePrinted)
 {
     CAnalCapFormView* view = NewEasyProject();
     ASSERT_NE(view, nullptr);
@@ -426,6 +427,29 @@ TEST_F(EasyExerciserPage, ThePageAndItsRowsArePrinted)
     const std::string all = testsupport::pdfText(pdf);
     EXPECT_NE(all.find("Addr. = 7e"), std::string::npos) << "the last row is printed";
     EXPECT_NE(all.find("Page " + std::to_string(pages)), std::string::npos);
+
+    // File > Print Preview shows the same pages in a preview window.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (wxWindow* top : wxTopLevelWindows)
+                if (auto* frame = dynamic_cast<wxPreviewFrame*>(top); frame && frame->IsShownOnScreen())
+                    preview = frame;
+            return preview != nullptr;
+        },
+        5000));
+    PumpFor(300);
+    wxPreviewControlBar* bar = nullptr;
+    for (wxWindow* child : preview->GetChildren())
+        if (auto* found = dynamic_cast<wxPreviewControlBar*>(child))
+            bar = found;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->GetPrintPreview(), nullptr);
+    EXPECT_EQ(bar->GetPrintPreview()->GetMaxPage(), pages);
+    testsupport::SaveWindowCapture(preview, "easy-exerciser-preview.png");
+    preview->Close(true);
+    PumpFor(200);
 }
 
 } // namespace

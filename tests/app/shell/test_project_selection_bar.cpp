@@ -208,7 +208,7 @@ TEST_F(ProjectSelectionBar, CustomModeShowsTheBarAndTicksMakeANewProject)
     std::vector<wxString> tabs;
     for (size_t i = 0; i < sheet->GetPageCount(); ++i)
         tabs.push_back(sheet->GetPageText(i));
-    EXPECT_EQ(tabs, (std::vector<wxString>{"Data Capture and Trigger", "Settings", "Note"}));
+    EXPECT_EQ(tabs, (std::vector<wxString>{"Data Capture and Trigger", "Exerciser Program", "Settings", "Note"}));
     EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
     // The pane's templates went to the settings with the open folder.
     ASSERT_EQ(Settings().GetProjectSelectionRecords().size(), 4u);

@@ -209,16 +209,6 @@ void CCustomPrjRunOfView::CommitPageEdits()
         page->CommitAddressFields();
 }
 
-bool CCustomPrjRunOfView::HasNoRecordedData()
-{
-    return m_app.GetSettings().m_dwNoRecordedData != 0;
-}
-
-bool CCustomPrjRunOfView::SkipHighSpeedProgramCheck()
-{
-    return m_app.GetProgramCheckFlag() != FALSE;
-}
-
 bool CCustomPrjRunOfView::SequencerCanLeave()
 {
     CCustomPrjSheet* sheet = m_view.GetSheet();

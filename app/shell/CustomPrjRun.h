@@ -88,9 +88,9 @@ public:
     void ShowPage(customprj::EPage page) override;
     void CommitPageEdits() override;
     bool SequencerCanLeave() override;
-    bool HasNoRecordedData() override;
+    bool HasNoRecordedData() override { return false; }
     void ShowWaitNotice(const CString& text) override;
-    bool SkipHighSpeedProgramCheck() override;
+    bool SkipHighSpeedProgramCheck() override { return false; }
     bool CheckOutputFiles(CAnalPrjSettings& settings) override;
     int CheckLoops(CTransferList& program) override;
 

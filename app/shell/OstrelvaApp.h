@@ -99,11 +99,6 @@ public:
     BYTE LockOperation();
     BYTE IsOperationLocked() const { return m_bOperationLock; }
     void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
-    // While set, capture runs of custom projects skip their high-speed
-    // program check: a board back-end that checks the exerciser program
-    // itself sets it (none does so today).
-    void SetProgramCheckFlag(BOOL on) { m_bProgramCheck = on; }
-    BOOL GetProgramCheckFlag() const { return m_bProgramCheck; }
 
     // --- windows of the GUI ------------------------------------------------------
 
@@ -306,7 +301,6 @@ private:
     CUSBSetting m_settings;
     int m_nBusyCount = 0;
     BYTE m_bOperationLock = 0;
-    BOOL m_bProgramCheck = FALSE;
     CString m_strDeviceId = "000000000000";
     BYTE m_nPortType = 0;
     int m_nDeviceIndex = 0;

@@ -266,9 +266,6 @@ public:
     DWORD m_dwRunWord3 = 1;
     // The exerciser-generating-SOFs flag.
     DWORD m_dwBoardStateWord = 0;
-    // Set when no pre-recorded data exists for this version of the program:
-    // capture runs of custom projects refuse while it is set. Not stored.
-    DWORD m_dwNoRecordedData = 0;
     DWORD m_dwRunStateWord = 0;
     DWORD m_dwUploadWord1 = 1;
     DWORD m_dwUploadWord2 = 0;

@@ -181,11 +181,10 @@ TEST_F(CustomCaptureRunWindow, RunInSimulationOpensTheDemonstrationWithItsNotice
     }
 }
 
-// Refusals before a run, each starting nothing: the settings' no-recorded-
-// data flag shows its notice without buttons; the sequencer page must agree
-// to be left, and a rule that goes to a state the sequencer lacks refuses
-// the Run click with the page's message, the page in front.
-TEST_F(CustomCaptureRunWindow, RunIsRefusedByTheNoRecordedDataFlagAndTheSequencerPage)
+// Before a run the sequencer page must agree to be left: a rule that goes
+// to a state the sequencer lacks refuses the Run click with the page's
+// message, the page in front, and starts nothing.
+TEST_F(CustomCaptureRunWindow, RunIsRefusedWhileTheSequencerPageCannotBeLeft)
 {
     const fs::path output = m_home->Root() / "refused.smp";
     CCustomPrjFormView* view =
@@ -195,17 +194,6 @@ TEST_F(CustomCaptureRunWindow, RunIsRefusedByTheNoRecordedDataFlagAndTheSequence
         }));
     ASSERT_NE(view, nullptr);
     ASSERT_NE(view->GetSheet()->GetPageWindow(customprj::PageSequencer), nullptr);
-    auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
-    ASSERT_NE(host, nullptr);
-
-    App().GetSettings().m_dwNoRecordedData = 1;
-    ClickControl(view->GetPanel()->GetRunButton());
-    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 3000));
-    EXPECT_EQ(boxes->Count(), 0u);
-    EXPECT_EQ(App().GetBusyCount(), 0);
-    EXPECT_EQ(view->GetPanel()->GetRunButton()->GetLabel(), "&Run");
-    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000)) << "the notice goes by itself";
-    App().GetSettings().m_dwNoRecordedData = 0;
 
     ClickControl(view->GetPanel()->GetRunButton());
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > 0; }, 3000)) << "no message";

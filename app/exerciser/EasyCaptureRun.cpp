@@ -285,9 +285,11 @@ bool CEasyCaptureRun::prepareRun()
         m_host.ShowMessage(kTextSe1);
         return false;
     }
+    // The data trigger is the current chip's option for this run; the
+    // project's stored custom transaction trigger is the user's.
     s.m_bVBusMeasurement = 0;
     s.m_bCurrentMeasurement = 0;
-    s.m_bCustomTrigger = 0;
+    s.m_dwCurrentChipOption = 0;
     FillCaptureDescription(m_host.CaptureDescription(), s, m_host.GetBoardFacts());
     if (std::optional<CString> refused = CheckTriggerLevel(s)) {
         m_host.SetRunButtonText(kRunText);
@@ -300,7 +302,7 @@ bool CEasyCaptureRun::prepareRun()
     else if (s.GetTriggerType() == 30)
         s.m_bCurrentMeasurement = 1;
     else if (s.GetTriggerType() == CAnalCapSettings::triggerDataPattern) {
-        s.m_bCustomTrigger = 1;
+        s.m_dwCurrentChipOption = 1;
         FillDataTrigger(m_host.DataTrigger(), s);
     }
     if (m_host.GetBusyCount() != 0)

@@ -413,9 +413,12 @@ TEST_F(EasyCaptureRun, ADataTriggerFillsTheBoardsDataTriggerRecord)
     easyrun::FillDataTrigger(r, settings);
     EXPECT_EQ(r.m_strDataPattern, CString("1X01")) << "the typed pattern";
 
-    // A run sets the data-pattern flag and fills the board's record.
+    // A run switches the current chip's trigger on for itself and fills the
+    // board's record; the stored custom transaction trigger stays the user's.
+    settings.m_bCustomTrigger = 0;
     flow.OnRun();
-    EXPECT_EQ(settings.m_bCustomTrigger, 1u);
+    EXPECT_EQ(flow.GetRunSettings().m_dwCurrentChipOption, 1u);
+    EXPECT_EQ(settings.m_bCustomTrigger, 0u);
     EXPECT_EQ(host.dataTrigger.m_nKind, 31u);
 }
 

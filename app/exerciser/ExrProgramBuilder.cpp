@@ -52,6 +52,7 @@ void CExrProgramBuilder::SetTransferList(CTransferList* list)
     m_dFrameStart = 0.0;
     m_dNextFrameStart = 0.0;
     m_pList = list;
+    m_nRunIndex = -1;
 }
 
 BYTE CExrProgramBuilder::GetSpeed() const
@@ -98,9 +99,10 @@ void CExrProgramBuilder::AddItem(int code, int level, int type)
             m_nWorkingLevel = level;
         }
         insertAtLevel(type);
-        m_nNextFrame = NextFrameNumber(m_nTransfer);
+        m_nNextFrame = nextFrameForAdd(m_nTransfer);
         setFirstSOFFrame(m_nTransfer);
-        UpdateDataToggles(m_nTransfer);
+        if (!m_bAddRun)
+            UpdateDataToggles(m_nTransfer);
         break;
     }
     case CommandInsert:
@@ -108,9 +110,10 @@ void CExrProgramBuilder::AddItem(int code, int level, int type)
             return;
         m_nWorkingLevel = LevelTransfer;
         insertAtLevel(type);
-        m_nNextFrame = NextFrameNumber(m_nTransfer);
+        m_nNextFrame = nextFrameForAdd(m_nTransfer);
         setFirstSOFFrame(m_nTransfer);
-        UpdateDataToggles(m_nTransfer);
+        if (!m_bAddRun)
+            UpdateDataToggles(m_nTransfer);
         break;
     case CommandRenumber:
         renumber();
@@ -124,6 +127,7 @@ void CExrProgramBuilder::AddItem(int code, int level, int type)
         retime(code == CommandHighSpeedTiming ? 0 : code == CommandFullSpeedTiming ? 1 : 2, nullptr, nullptr);
         break;
     case CommandDelete:
+        m_nRunIndex = -1;
         deleteItem();
         break;
     case CommandBitWidth:
@@ -146,6 +150,52 @@ CUSBTransfer* CExrProgramBuilder::AppendItem(int level, int type)
     m_nNextFrame = NextFrameNumber(m_nTransfer);
     setFirstSOFFrame(m_nTransfer);
     return m_pList->GetAt(m_nTransfer);
+}
+
+void CExrProgramBuilder::SetAddRun(BOOL on)
+{
+    m_bAddRun = on ? TRUE : FALSE;
+    m_nRunIndex = -1;
+}
+
+WORD CExrProgramBuilder::nextFrameForAdd(int transferIndex)
+{
+    if (!m_bAddRun || !m_pList)
+        return NextFrameNumber(transferIndex);
+    const BYTE speed = GetSpeed();
+    if (speed == CUSBPacket::SpeedLow)
+        return 0;
+    const int end = std::min(transferIndex, m_pList->GetCount());
+    if (m_nRunIndex < 0 || m_nRunIndex > end) {
+        // Going back (or nothing carried yet): start again from the list's start.
+        m_nRunIndex = 0;
+        m_nRunFrame = -1;
+        m_nRunCount = 0;
+    }
+    for (int t = m_nRunIndex; t < end; ++t) {
+        const CUSBTransfer* transfer = m_pList->GetAt(t);
+        for (int s = 0; s < transfer->GetSplitCount(); ++s) {
+            const CUSBSplit* split = transfer->GetSplitAt(s);
+            for (int n = 0; n < split->GetTransactionCount(); ++n) {
+                const CUSBTransaction* transaction = split->GetTransactionAt(n);
+                for (int p = 0; p < transaction->GetPacketCount(); ++p) {
+                    const CUSBPacket* record = transaction->GetPacketAt(p);
+                    if (exrkinds::PidOf(record) != CUSBPacket::PidSof)
+                        continue;
+                    const int frame = static_cast<int>(record->GetFieldValue(CUSBPacket::FieldFrame) & 0x7FF);
+                    m_nRunCount = frame == m_nRunFrame ? std::min(m_nRunCount + 1, 8) : 1;
+                    m_nRunFrame = frame;
+                }
+            }
+        }
+    }
+    m_nRunIndex = end;
+    if (m_nRunFrame < 0)
+        return 0;
+    // Full speed: one SOF a frame; high speed: eight SOFs share a frame.
+    if (speed != CUSBPacket::SpeedHigh || m_nRunCount >= 8)
+        return static_cast<WORD>((m_nRunFrame + 1) & 0x7FF);
+    return static_cast<WORD>(m_nRunFrame);
 }
 
 void CExrProgramBuilder::UpdateDataToggles(int transferIndex)

@@ -142,6 +142,14 @@ public:
     CUSBTransfer* AppendItem(int level, int type);
     // Recomputes the DATA0/DATA1 toggles from a transfer index (mode 0).
     void UpdateDataToggles(int transferIndex);
+    // A run of adds (a paste): while set, Add and Insert leave the data
+    // toggles to the caller, who recomputes them once at the end, and the
+    // frame number the next SOF takes is carried forward from the previous
+    // add instead of looked for again from the list's start. The caller
+    // changes no transfer ahead of the insertion point while the run lasts.
+    // Clearing it forgets what was carried.
+    void SetAddRun(BOOL on);
+    BOOL IsAddRun() const { return m_bAddRun; }
 
     // --- item operations ----------------------------------------------------------
 
@@ -244,6 +252,9 @@ private:
     void deleteItem();
     BOOL showBitWidth();
     void setFirstSOFFrame(int transferIndex);
+    // The frame number an SOF at transfer index takes, from what was
+    // carried during an add run (else the walk back of NextFrameNumber).
+    WORD nextFrameForAdd(int transferIndex);
     // Running numbers of the transfers, splits, transactions, packets and
     // bus events as their names.
     void renumber();
@@ -269,4 +280,11 @@ private:
     int m_nAutoRefresh = 0;
     BitWidthHook m_bitWidth;
     BOOL m_bBitWidthShown = FALSE;
+    // The add run and the SOFs it has seen in transfers [0, m_nRunIndex):
+    // the last one's frame (-1 none) and how many SOFs in a row at the end
+    // carry that frame (up to 8).
+    BOOL m_bAddRun = FALSE;
+    int m_nRunIndex = -1;
+    int m_nRunFrame = -1;
+    int m_nRunCount = 0;
 };

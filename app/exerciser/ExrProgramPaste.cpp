@@ -70,6 +70,9 @@ public:
         // corrected once when the paste is through.
         m_toggleScope = target.list->m_bToggleScope;
         target.list->m_bToggleScope = FALSE;
+        // The adds carry the frame number forward and leave the toggles
+        // to the end.
+        target.builder->SetAddRun(TRUE);
         for (int i = 0; i < count; ++i)
             m_result.lowestSpeed = std::min<int>(m_result.lowestSpeed, target.list->GetAt(i)->GetSpeed());
     }
@@ -104,6 +107,7 @@ public:
     {
         CTransferList& list = *m_t.list;
         list.m_bToggleScope = m_toggleScope;
+        m_t.builder->SetAddRun(FALSE);
         if (list.GetCount() > m_oldCount)
             list.UpdateDataToggles(m_firstPlacement, 0);
         m_result.added = list.GetCount() - m_oldCount;

@@ -113,7 +113,8 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
     }, shellcmd::WxId(kExportCommand));
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, shellcmd::WxId(kExportCommand));
     for (const auto& [command, number] : {std::pair{pagecmd::Undo, kUndoCommand}, std::pair{pagecmd::Redo, kRedoCommand},
-                                          std::pair{pagecmd::FullScreen, kFullScreenCommand}}) {
+                                          std::pair{pagecmd::FullScreen, kFullScreenCommand},
+                                          std::pair{pagecmd::ImportProgram, kImportProgramCommand}}) {
         const pagecmd::ECommand pageCommand = command;
         frame->Bind(wxEVT_UPDATE_UI, [this, pageCommand](wxUpdateUIEvent& e) {
             IProjectPageCommands* page = activePageCommands();
@@ -124,7 +125,8 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
             if (!page || !page->CanDoPageCommand(pageCommand))
                 return;
             page->DoPageCommand(pageCommand);
-            if (pageCommand != pagecmd::FullScreen)
+            // The import marks the project itself, and only when it ends.
+            if (pageCommand != pagecmd::FullScreen && pageCommand != pagecmd::ImportProgram)
                 if (CCustomPrjDoc* project = GetProject())
                     project->SetModifiedFlag(TRUE);
         }, viewer::CommandWxId(number));
@@ -235,6 +237,15 @@ void CCustomPrjFormView::installPageItems(bool install)
         m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
         m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
         m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
+    }
+    // The program page's import, in the File menu before its first separator.
+    if (wxMenu* file = menuOf("&File"); file && !file->FindItem(viewer::CommandWxId(kImportProgramCommand))) {
+        size_t at = 0;
+        const wxMenuItemList& items = file->GetMenuItems();
+        while (at < items.GetCount() && !items[at]->IsSeparator())
+            ++at;
+        m_pageItems.emplace_back(file, file->Insert(at, viewer::CommandWxId(kImportProgramCommand),
+                                                    "Import Program From .SMP File"));
     }
     if (wxMenu* view = menuOf("&View"); view && !view->FindItem(viewer::CommandWxId(kFullScreenCommand)))
         m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));

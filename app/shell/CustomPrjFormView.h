@@ -63,6 +63,7 @@ public:
     static constexpr int kExportCommand = 1003;
     // The page commands the program page takes.
     static constexpr int kFullScreenCommand = 33103;
+    static constexpr int kImportProgramCommand = 33222;
     static constexpr int kUndoCommand = 57643;
     static constexpr int kRedoCommand = 57644;
 

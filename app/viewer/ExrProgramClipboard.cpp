@@ -7,6 +7,8 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/utils.h>
 
@@ -15,7 +17,65 @@ bool CExrProgramWnd::CanPasteItems()
     return itemclipboard::CanPaste(platform::GetClipboard());
 }
 
+namespace {
+
+// Rows dragged from a trace window (the item format) dropped on the canvas:
+// on its top edge they go to the program's head, anywhere below it after the
+// current transfer, as the paste places them.
+class CItemDropTarget : public wxDropTarget
+{
+public:
+    explicit CItemDropTarget(CExrProgramWnd& canvas)
+        : wxDropTarget(new wxCustomDataObject(wxDataFormat(itemclipboard::kFormatName))), m_canvas(canvas)
+    {
+    }
+    wxDragResult OnDragOver(wxCoord, wxCoord, wxDragResult) override { return wxDragCopy; }
+    wxDragResult OnData(wxCoord, wxCoord y, wxDragResult) override
+    {
+        if (!GetData())
+            return wxDragNone;
+        const auto* data = static_cast<wxCustomDataObject*>(GetDataObject());
+        const auto* bytes = static_cast<const BYTE*>(data->GetData());
+        platform::ClipboardBytes copy;
+        if (bytes)
+            copy.assign(bytes, bytes + data->GetSize());
+        m_canvas.DropItems(std::move(copy), y);
+        return wxDragCopy;
+    }
+
+private:
+    CExrProgramWnd& m_canvas;
+};
+
+} // namespace
+
+void CExrProgramWnd::AcceptItemDrops()
+{
+    if (!GetDropTarget())
+        SetDropTarget(new CItemDropTarget(*this));
+}
+
+void CExrProgramWnd::DropItems(std::vector<BYTE> data, int y)
+{
+    // The paste may show its warning: not inside the toolkit's drop.
+    const BOOL after = y <= 0 ? FALSE : TRUE;
+    CallAfter([this, data = std::move(data), after] { PasteItems(&data, after); });
+}
+
 void CExrProgramWnd::Paste(BOOL after)
+{
+    if (!m_pProgramPane || !GetProgramList())
+        return;
+    std::optional<platform::ClipboardBytes> data;
+    {
+        wxBusyCursor busy;
+        // The clipboard is read once and let go before anything is shown.
+        data = platform::GetClipboard().GetData(itemclipboard::kFormatName);
+    }
+    PasteItems(data ? &*data : nullptr, after);
+}
+
+void CExrProgramWnd::PasteItems(const platform::ClipboardBytes* data, BOOL after)
 {
     CExrProgramPane* pane = m_pProgramPane;
     CTransferList* list = GetProgramList();
@@ -26,8 +86,6 @@ void CExrProgramWnd::Paste(BOOL after)
     {
         wxBusyCursor busy;
         m_selection.Clear();
-        // The clipboard is read once and let go before anything is shown.
-        const std::optional<platform::ClipboardBytes> data = platform::GetClipboard().GetData(itemclipboard::kFormatName);
         if (data) {
             itemclipboard::SReadResult read = itemclipboard::ReadItems(*data);
             if (!read.ok) {

@@ -49,6 +49,7 @@ void CExrProgramWnd::AttachProgramPane(CExrProgramPane* pane)
     m_pProgramPane = pane;
     if (!pane)
         return;
+    AcceptItemDrops();
     m_builder.SetEmulationFlag(pane->GetEditorKind());
     m_builder.SetTransferList(pane->GetProgramList());
     m_builder.SetProgram(pane->GetProgramRecord());

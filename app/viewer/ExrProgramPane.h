@@ -61,6 +61,15 @@ public:
     // Pastes the clipboard's items: after the current transfer (after
     // TRUE) or at the head of the program (ExrProgramClipboard.cpp).
     void Paste(BOOL after);
+    // Pastes items of the item format (null: none) as Paste does; dropped
+    // rows come this way.
+    void PasteItems(const std::vector<BYTE>* data, BOOL after);
+    // Takes rows dragged from trace windows (set when the pane attaches).
+    void AcceptItemDrops();
+    // Rows of the item format dropped at height y of the canvas: on its top
+    // edge (y 0) pasted at the program's head, below it after the current
+    // transfer; pasted once the drop is over.
+    void DropItems(std::vector<BYTE> data, int y);
     // Whether the clipboard offers items to paste.
     static bool CanPasteItems();
     void PrepareOwnMenu(int menu, rowmenus::CMenuModel& model) override;

@@ -34,9 +34,12 @@
 #include "platform/Progress.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <wx/app.h>
+#include <wx/dataobj.h>
 #include <wx/dcclient.h>
+#include <wx/dnd.h>
 #include <wx/docview.h>
 #include <wx/menu.h>
 #include <wx/scrolbar.h>
@@ -832,6 +835,8 @@ void CRowWindowController::onLeftDown(wxMouseEvent& event)
     event.Skip();
     const wxPoint point = event.GetPosition();
     m_pressOnSelection = isRowSelectedAt(point);
+    m_dragArmed = m_pressOnSelection && !event.ControlDown();
+    m_dragFrom = point;
     if (!m_pressOnSelection) {
         if (!event.ControlDown() && m_window.HasSelection()) {
             rowselection::ClearSelection(m_items, m_window.GetRowSelection());
@@ -852,6 +857,12 @@ void CRowWindowController::onLeftDown(wxMouseEvent& event)
 void CRowWindowController::onMotion(wxMouseEvent& event)
 {
     event.Skip();
+    if (m_dragArmed && !m_banding && event.LeftIsDown()) {
+        const wxPoint moved = event.GetPosition() - m_dragFrom;
+        if (std::abs(moved.x) > 4 || std::abs(moved.y) > 4)
+            dragSelection();
+        return;
+    }
     if (!m_banding || !event.LeftIsDown())
         return;
     m_copySingle = false;
@@ -869,9 +880,29 @@ void CRowWindowController::onMotion(wxMouseEvent& event)
     drawBand();
 }
 
+void CRowWindowController::dragSelection()
+{
+    m_dragArmed = false;
+    // A program's own rows are edited in place, not dragged.
+    if (m_window.GetEditHistory())
+        return;
+    const itemclipboard::SCopyResult copy =
+        itemclipboard::CopyItems(m_items, m_window.GetRowSelection(), m_window.GetCurrentPosition(), false);
+    if (copy.count == 0 || copy.data.empty())
+        return;
+    wxCustomDataObject data(wxDataFormat(itemclipboard::kFormatName));
+    data.SetData(copy.data.size(), copy.data.data());
+    wxDropSource source(data, &m_window);
+    source.DoDragDrop(wxDrag_CopyOnly);
+    // The button came up inside the drag: the press is over.
+    m_pressOnSelection = true;
+    m_copySingle = false;
+}
+
 void CRowWindowController::onLeftUp(wxMouseEvent& event)
 {
     event.Skip();
+    m_dragArmed = false;
     m_copySingle = true;
     const wxPoint point = event.GetPosition();
     CRowSelection& selection = m_window.GetRowSelection();

@@ -194,6 +194,8 @@ private:
     void onLeftDown(wxMouseEvent& event);
     void onMotion(wxMouseEvent& event);
     void onLeftUp(wxMouseEvent& event);
+    // Drags the selected rows as the item format (copied, never moved).
+    void dragSelection();
     void onRightDown(wxMouseEvent& event);
     void onContextMenu(wxContextMenuEvent& event);
     void onKeyDown(wxKeyEvent& event);
@@ -214,6 +216,9 @@ private:
     CViewerTransfers& m_window;
     CPaneItems m_items;
     bool m_pressOnSelection = true;
+    // A press on a selected row: moving away from it drags the rows.
+    bool m_dragArmed = false;
+    wxPoint m_dragFrom;
     bool m_banding = false;
     wxPoint m_start;
     wxRect m_band;

@@ -320,6 +320,66 @@ TEST_F(ProgramEdits, FrameNumbersOfAddedSofs)
         EXPECT_EQ(Record(list, i, 0, 0, 0)->GetFieldValue(CUSBPacket::FieldFrame), i < 8 ? 0 : 1) << i;
 }
 
+
+// A run of adds (as a paste makes) carries the SOF frame number forward and
+// leaves the toggles to one pass at the end; the program must come out as
+// the same adds made one at a time make it: inserts in a row, a step back
+// to an earlier place, appends after.
+TEST_F(ProgramEdits, AnAddRunGivesWhatSingleAddsGive)
+{
+    struct Op
+    {
+        int at;  // -1: append
+        int level;
+        int type;
+    };
+    std::vector<Op> ops;
+    for (int i = 0; i < 12; ++i)
+        ops.push_back(i % 3 == 2 ? Op{2 + i, B::LevelTransaction, CUSBTransaction::TypeAsyncOut}
+                                 : Op{2 + i, B::LevelPacket, CUSBPacket::PidSof});
+    ops.push_back({1, B::LevelPacket, CUSBPacket::PidSof});
+    ops.push_back({1, B::LevelTransaction, CUSBTransaction::TypeAsyncOut});
+    for (int i = 0; i < 10; ++i)
+        ops.push_back({-1, i == 4 ? B::LevelTransaction : B::LevelPacket,
+                       i == 4 ? static_cast<int>(CUSBTransaction::TypeAsyncOut) : static_cast<int>(CUSBPacket::PidSof)});
+
+    // Each record's PID and frame field, transfer by transfer.
+    auto build = [&](int speed, bool run) {
+        CTransferList l;
+        CExrProgram p(1);
+        p.SetSpeed(static_cast<BYTE>(speed));
+        CExrProgramBuilder b;
+        b.SetTransferList(&l);
+        b.SetProgram(&p);
+        for (int i = 0; i < 13; ++i) {
+            b.SetInsertPosition(-1, -1, -1, -1, -1);
+            if (i == 3 || i == 12)
+                b.AddItem(B::CommandAdd, B::LevelTransaction, CUSBTransaction::TypeAsyncOut);
+            else
+                b.AddItem(B::CommandAdd, B::LevelPacket, CUSBPacket::PidSof);
+        }
+        b.SetAddRun(run ? TRUE : FALSE);
+        for (const Op& op : ops) {
+            b.SetInsertPosition(op.at, -1, -1, -1, -1);
+            b.AddItem(op.at < 0 ? B::CommandAdd : B::CommandInsert, op.level, op.type);
+        }
+        b.SetAddRun(FALSE);
+        b.UpdateDataToggles(-1);
+        std::vector<std::pair<int, DWORD>> records;
+        for (int t = 0; t < l.GetCount(); ++t)
+            for (const CUSBPacket* packet : l.GetAt(t)->GetSplitAt(0)->GetTransactionAt(0)->GetPackets())
+                records.emplace_back(packet->GetPid(), packet->GetPid() == CUSBPacket::PidSof
+                                                           ? packet->GetFieldValue(CUSBPacket::FieldFrame)
+                                                           : 0);
+        return records;
+    };
+    for (int speed : {0, 1, 2}) {
+        SCOPED_TRACE(speed);
+        const auto single = build(speed, false);
+        ASSERT_EQ(single.size(), 37u + 8u * 2u) << "37 transfers, eight OUTs of OUT, DATA, ACK";
+        EXPECT_EQ(build(speed, true), single);
+    }
+}
 TEST_F(ProgramEdits, PacketOperations)
 {
     program.SetSpeed(1);

@@ -3,7 +3,7 @@
 // click and Ctrl+C, pasted by Edit > Paste and by the canvas popup's
 // "&Paste" on the "Exerciser Program" tab; a refused record's warning;
 // File > Import Program From .SMP File with its file chooser; File >
-// Print to a PDF file read back.
+// Print to a PDF file read back; rows dropped on the canvas.
 #include "app/capture/TransferList.h"
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/exerciser/ExrProgramImport.h"
@@ -41,6 +41,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <wx/dataobj.h>
+#include <wx/dnd.h>
 #include <wx/print.h>
 #include <wx/uiaction.h>
 
@@ -279,6 +281,81 @@ TEST_F(AdvCaptureProgramCommands, PasteImportAndPrintFromTheMenus)
     EXPECT_NE(testsupport::pdfText(pdf, 1, 1).find("Page 1"), std::string::npos);
     EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 2"), std::string::npos);
     page->m_print = nullptr;
+}
+
+// Rows dragged out of a trace window arrive at the canvas's drop target in
+// the item format: dropped below the canvas's top edge they go after the
+// current transfer, on the top edge at the program's head; the clipboard is
+// not read.
+TEST_F(AdvCaptureProgramCommands, RowsDroppedOnTheCanvasArePasted)
+{
+    CTransfersView* trace = Open();
+    ASSERT_NE(trace, nullptr);
+    CViewerTransfers* rows = trace->GetPane()->GetRowWindow();
+    const std::vector<viewer::SRowBox> boxesOfRows = rows->GetRowBoxes();
+    ASSERT_GE(boxesOfRows.size(), 2u);
+    const CRect& first = boxesOfRows[0].rect;
+    testsupport::ClickAtScreen(rows->ClientToScreen(wxPoint(first.left + 40, (first.top + first.bottom) / 2)));
+    PumpFor(200);
+    wxUIActionSimulator sim;
+    sim.Char('c', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return itemclipboard::CanPaste(clipboard->Get()); }, 5000));
+    const platform::ClipboardBytes dragged = *clipboard->Get().GetData(itemclipboard::kFormatName);
+    clipboard->Get().Clear();
+    const itemclipboard::SReadResult copied = itemclipboard::ReadItems(dragged);
+    ASSERT_TRUE(copied.ok);
+    ASSERT_FALSE(copied.items.empty());
+    const auto& item = copied.items[0];
+    const int speed = item.transfer      ? item.transfer->GetSpeed()
+                      : item.split       ? item.split->GetSpeed()
+                      : item.transaction ? item.transaction->GetSpeed()
+                                         : item.packet->GetSpeed();
+
+    CAnalAdvCapFormView* view = OpenNewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalAdvCapSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(sheet->ShowPage(advcapsheet::PageExerciserProgram));
+    auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram));
+    ASSERT_NE(page, nullptr);
+    CExrProgramPane* pane = page->GetPane();
+    CExrProgramWnd* canvas = pane->GetCanvas();
+    ASSERT_TRUE(PumpUntil([&] { return canvas->IsShownOnScreen(); }, 3000));
+    CTransferList& program = view->GetProject()->GetSettings().m_transfers;
+    view->GetProject()->GetSettings().SetExerciserSpeed(static_cast<BYTE>(speed == CUSBPacket::SpeedHigh ? 0 : 1));
+    page->OnApply();
+
+    wxDropTarget* target = canvas->GetDropTarget();
+    ASSERT_NE(target, nullptr) << "the canvas takes dropped rows";
+    ASSERT_NE(target->GetDataObject(), nullptr);
+    EXPECT_TRUE(target->GetDataObject()->IsSupported(wxDataFormat(itemclipboard::kFormatName)));
+
+    // Below the top edge: after the current transfer (none yet: appended).
+    canvas->DropItems(dragged, canvas->GetClientSize().y / 2);
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() >= 1; }, 3000))
+        << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    const int fromTrace = program.GetCount();
+    EXPECT_TRUE(canvas->GetEditHistory()->CanUndo());
+    EXPECT_FALSE(pane->GetRows().empty());
+    EXPECT_FALSE(itemclipboard::CanPaste(clipboard->Get())) << "the drop leaves the clipboard alone";
+
+    // On the top edge: an SOF dropped goes to the program's head.
+    itemclipboard::CImageWriter writer;
+    CUSBPacket sof(CUSBPacket::PidSof, TRUE);
+    sof.SetSpeed(speed == CUSBPacket::SpeedHigh ? CUSBPacket::SpeedHigh : CUSBPacket::SpeedFull);
+    writer.Add(sof);
+    canvas->DropItems(writer.Finish(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return program.GetCount() == fromTrace + 1; }, 3000))
+        << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    const CUSBPacket* head = program.GetAt(0)->GetSplitAt(0)->GetTransactionAt(0)->GetPacketAt(0);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->GetPid(), CUSBPacket::PidSof);
+
+    // Dropped bytes that are not items: refused with the reader's message,
+    // the program as it was.
+    const size_t shown = boxes->Count();
+    canvas->DropItems(std::vector<BYTE>{5, 0, 0, 0, 1}, 10);
+    ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > shown; }, 3000));
+    EXPECT_EQ(program.GetCount(), fromTrace + 1);
 }
 
 } // namespace

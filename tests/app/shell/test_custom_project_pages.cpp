@@ -4,9 +4,10 @@
 // template's components leave them, a typed note saved with File > Save and
 // opened again, File > Print and File > Export from the window, and the
 // program page's transfer button adding a CONTROL transfer, taken back by
-// Edit > Undo.
+// Edit > Undo, and File > Import Program From .SMP File on that page.
 #include "GtkSupport.h"
 #include "app/exerciser/CustomPrjDoc.h"
+#include "app/exerciser/ExrEditHistory.h"
 #include "app/exerciser/NotePage.h"
 #include "app/exerciser/SettingPage.h"
 #include "app/exerciser/SettingPageRules.h"
@@ -24,7 +25,9 @@
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
+#include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"
+#include "support/TestHosts.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
@@ -339,6 +342,64 @@ TEST_F(CustomProjectPages, TheProgramPageAddsAControlTransfer)
     EXPECT_TRUE(PumpUntil([&] { return pane->IsFullScreen(); }, 3000));
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Full Screen"}));
     EXPECT_TRUE(PumpUntil([&] { return !pane->IsFullScreen(); }, 3000));
+}
+
+// File > Import Program From .SMP File of the custom window, taken by the
+// active Exerciser Program tab: the item is off on another tab; on the
+// program tab the file chooser opens and the recording becomes the program.
+TEST_F(CustomProjectPages, TheProgramPageImportsASampleFileFromTheFileMenu)
+{
+    CCustomPrjFormView* view = OpenWithFileOpen(WriteProject("import.cpr", {0, 2}));
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    auto* page = PageOf<CAnalExrSplitsPage>(view, PageUsb2ExerciserProgram);
+    ASSERT_NE(page, nullptr);
+    CCustomPrjDoc* doc = view->GetProject();
+    CAnalPrjSettings* settings = doc->GetData().GetSettings();
+    settings->SetExerciserSpeed(1);
+
+    // A full-speed recording: INs answered by NAK, OUTs with their data.
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    const fs::path sample = m_home->Root() / "bulk.smp";
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(sample, [](capture_test::CCaptureBuilder& b) {
+        using namespace capture_test;
+        for (int i = 0; i < 10; ++i) {
+            b.Sof(200 + i, kFull);
+            b.Transaction(kIn, 3, 1, kNak, kFull);
+            b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kAck, kFull);
+        }
+        b.Finish();
+    }, 4000, &host).empty());
+
+    // Not on the Settings tab: the item is there but off.
+    ASSERT_TRUE(ClickTab(sheet, PageSettings));
+    PumpFor(200);
+    EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"})) << "off on the Settings tab";
+
+    ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
+    CExrProgramPane* pane = page->GetPane();
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    boxes->SetFallbackAnswer(IDOK);
+    bool chooserOpened = false;
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+        chooserOpened = true;
+        testsupport::AcceptFile(chooser, sample.string());
+    });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Import Program From .SMP File"}));
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 30 && !pane->GetRows().empty(); }, 20000))
+        << settings->m_transfers.GetCount() << " " << (boxes->Count() ? boxes->Last().text : std::string("no message"));
+    EXPECT_TRUE(chooserOpened);
+    const CUSBTransfer* in = settings->m_transfers.GetAt(1);
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(in->GetSplitAt(0)->GetTransactionAt(0)->GetPacketCount(), 3) << "IN, DATA0 from the device, ACK";
+    const CUSBTransfer* out = settings->m_transfers.GetAt(2);
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetSplitAt(0)->GetTransactionAt(0)->GetPacketCount(), 3) << "OUT, DATA0, ACK";
+    EXPECT_FALSE(pane->GetCanvas()->GetEditHistory()->CanUndo()) << "an import cannot be undone";
+    EXPECT_TRUE(doc->IsModified());
+    testsupport::SaveWindowCapture(view->GetPanel(), "custom-program-imported.png");
 }
 
 } // namespace

@@ -37,6 +37,17 @@ std::unique_ptr<SimDevice> FullSpeedTree()
     return hub;
 }
 
+} // namespace
+
+std::unique_ptr<SimDevice> HighSpeedSimulationTree()
+{
+    auto high = MakeDevice(0, DeviceDescriptor(0, 64, 0x0781, 0x5581), {MassStorageConfiguration(512)});
+    high->qualifier = {10, 6, 0x00, 0x02, 0, 0, 0, 64, 1, 0};
+    return high;
+}
+
+namespace {
+
 bool Search(std::unique_ptr<SimDevice> root, BYTE speed, CUSBDevScanner& scanner)
 {
     CSimScanHost host;
@@ -88,9 +99,7 @@ bool WriteScanSimulationFiles(const std::string& folder, std::string* failed)
     };
     if (!WriteScan(platform::PathJoin(folder, "ScanFullSpeed.sdv"), FullSpeedTree(), 1))
         return fail("ScanFullSpeed.sdv");
-    auto high = MakeDevice(0, DeviceDescriptor(0, 64, 0x0781, 0x5581), {MassStorageConfiguration(512)});
-    high->qualifier = {10, 6, 0x00, 0x02, 0, 0, 0, 64, 1, 0};
-    if (!WriteScan(platform::PathJoin(folder, "ScanHighSpeed.sdv"), std::move(high), 0))
+    if (!WriteScan(platform::PathJoin(folder, "ScanHighSpeed.sdv"), HighSpeedSimulationTree(), 0))
         return fail("ScanHighSpeed.sdv");
     auto easy = MakeDevice(1, DeviceDescriptor(0, 64, 0x04B4, 0x1002), {MassStorageConfiguration(64)});
     if (!WriteScan(platform::PathJoin(folder, "EasyExrDev.sdv"), std::move(easy), 1))

@@ -26,6 +26,8 @@ bool WriteScanSimulationFiles(const std::string& folder, std::string* failed = n
 bool WriteScanProject(const std::string& path);
 // The device tree of "ScanFullSpeed.sdv".
 std::unique_ptr<scansim::SimDevice> FullSpeedSimulationTree();
+// The device tree of "ScanHighSpeed.sdv".
+std::unique_ptr<scansim::SimDevice> HighSpeedSimulationTree();
 // The search of the full-speed file, into scanner (which must have no host
 // of its own): false when it fails.
 bool ScanFullSpeedTree(CUSBDevScanner& scanner);

@@ -149,3 +149,80 @@ TEST(ScanProgramWriter, ADamagedProgramAsksNothing)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> ReadBackHigh(const CScanProgram& program, std::vector<std::uint8_t>* compiled = nullptr)
+{
+    CAnalAdvCapSettings settings;
+    CExrRequestGenerator generator;
+    WriteScanProgram(generator, settings, program);
+    const std::vector<std::uint8_t> image = Compile(settings);
+    if (compiled)
+        *compiled = image;
+    std::vector<std::string> lines;
+    boardsim::SimDevicePort::ReadHighSpeedProgram(image, &lines);
+    return lines;
+}
+
+// High-speed programs come back from the upper lane: their resets, the
+// requests with their addresses and IN packet counts.
+TEST(ScanProgramWriter, HighSpeedRequestsReadBackFromTheUpperLane)
+{
+    platform::ScriptedMessageBoxes boxes;
+    const struct
+    {
+        const char* what;
+        CScanProgram program;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"the speed probe",
+         Program({{K::SpeedMode, 0}, {K::TargetSpeed, 0}, {K::SpeedProbe}, {K::Close}}),
+         {"reset"}},
+        {"first device at high speed",
+         Program({{K::SpeedMode, 0}, {K::TargetSpeed, 0}, {K::BusReset, 50}, {K::SOFs, 15},
+                  {K::GetDeviceDescriptor, 0, 0, 1}, {K::Close}}),
+         {"reset", "8006000100001200 0 1 high"}},
+        {"addressing and configurations",
+         Program({{K::SpeedMode, 0}, {K::TargetSpeed, 0}, {K::GetDeviceDescriptor, 0, 0, 3}, {K::SetAddress, 0, 2},
+                  {K::SetConfiguration, 2, 1}, {K::GetDeviceQualifier, 2, 0, 1},
+                  {K::GetConfigurationDescriptor, 2, 0, 4}, {K::Close}}),
+         {"8006000100001200 0 3 high", "0005020000000000 0 0 high", "0009010000000000 2 0 high",
+          "8006000600000A00 2 1 high", "800600020000FFFF 2 4 high"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadBackHigh(c.program), c.lines) << c.what;
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// A damaged high-speed program: a flipped bit in the request's data (its
+// CRC no longer closes it), a cut image, garbage: no request is read.
+TEST(ScanProgramWriter, ADamagedHighSpeedProgramAsksNothing)
+{
+    platform::ScriptedMessageBoxes boxes;
+    std::vector<std::uint8_t> image;
+    ASSERT_EQ(ReadBackHigh(Program({{K::SpeedMode, 0}, {K::TargetSpeed, 0}, {K::GetDeviceDescriptor, 0, 0, 1},
+                                    {K::Close}}),
+                           &image)
+                  .size(),
+              1u);
+    // The setup bytes' words: the first upper-lane word holding 0x80 06 in
+    // a row after the DATA0 PID.
+    std::vector<std::uint8_t> flipped = image;
+    bool changed = false;
+    for (size_t line = 1; line + 1 < flipped.size() / 4 && !changed; ++line)
+        if (flipped[4 * line + 2] == 0xC3 && flipped[4 * line + 6] == 0x80) {
+            flipped[4 * line + 10] ^= 0x01;  // GET_DESCRIPTOR becomes 7
+            changed = true;
+        }
+    ASSERT_TRUE(changed);
+    for (const std::vector<std::uint8_t>& bad :
+         {flipped, std::vector<std::uint8_t>(image.begin(), image.begin() + 60), std::vector<std::uint8_t>(4096, 0xFF),
+          std::vector<std::uint8_t>(3, 0x20), std::vector<std::uint8_t>{}}) {
+        std::vector<std::string> lines;
+        boardsim::SimDevicePort::ReadHighSpeedProgram(bad, &lines);
+        EXPECT_EQ(lines, std::vector<std::string>{}) << bad.size();
+    }
+}
+
+} // namespace

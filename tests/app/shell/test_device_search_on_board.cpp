@@ -279,6 +279,73 @@ TEST_F(DeviceSearchOnBoard, FindDevicesWalksTheHubOnTheBoard)
     EXPECT_EQ(ReadAll(file), ReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv"));
 }
 
+// A high-speed mass-storage device (the simulation's high-speed scan file's)
+// behind the board's exerciser port: the probe run brings the link up at
+// high speed, so every pass runs a high-speed program that the board plays
+// from the memory's high-speed lane; the device answers it, the trees show
+// it, and File > Save writes what the simulation's high-speed file holds.
+TEST_F(DeviceSearchOnBoard, FindDevicesOnAHighSpeedLink)
+{
+    COstrelvaApp& app = App();
+    DeviceBoard board(app, capture_test::HighSpeedSimulationTree());
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    board.Core().ClearLog();
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
+    CUSBDeviceViewFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetFindButton());
+    const bool found = PumpUntil([&] { return !TreeLines(*view->GetDeviceTree()).empty(); }, 60000);
+    std::string asked;
+    for (const std::string& line : board.Port().Requests())
+        asked += line + "\n";
+    ASSERT_TRUE(found) << asked;
+    EXPECT_EQ(TreeLines(*view->GetDeviceTree()), (std::vector<std::string>{"Exerciser", "  VID=781 PID=5581"}))
+        << asked;
+    ASSERT_EQ(boxes->Count(), 1u) << boxes->Last().text;
+    EXPECT_EQ(app.GetBusyCount(), 0);
+
+    // Every request went out at high speed: none was read from the
+    // full/low-speed lane.
+    size_t requests = 0;
+    for (const std::string& line : board.Port().Requests()) {
+        if (line == "run" || line == "reset")
+            continue;
+        ++requests;
+        EXPECT_NE(line.find(" high"), std::string::npos) << line;
+    }
+    EXPECT_GT(requests, 3u) << asked;
+    EXPECT_NE(asked.find("8006000100001200 0 1 high"), std::string::npos) << asked;
+    EXPECT_NE(asked.find("8006000600000A00 "), std::string::npos) << "the device qualifier was asked\n" << asked;
+    const std::vector<int> writes = ExerciserControlWrites(board.Core());
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_NE(writes.front() & 4, 0);
+    EXPECT_EQ(writes.back() & 4, 0);
+
+    // A click on the device shows its descriptors.
+    CDescriptorTreeCtrl& descriptors = *view->GetDescriptorTree();
+    const size_t blueBefore = BluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
+    wxTreeCtrl& devices = *view->GetDeviceTree();
+    const wxTreeItemId device = FindItem(devices, devices.GetRootItem(), "VID=781 PID=5581");
+    ASSERT_TRUE(device.IsOk());
+    wxRect rect;
+    ASSERT_TRUE(devices.GetBoundingRect(device, rect, true));
+    testsupport::ClickAtScreen(devices.ClientToScreen(wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }, 3000));
+    const std::vector<std::string> lines = TreeLines(descriptors);
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "Device Descriptor");
+    EXPECT_EQ(lines[8], "  Vendor ID : 0781");
+    PumpFor(300);
+    testsupport::SaveWindowCapture(view->GetPanel(), "device-search-on-board-high-speed.png");
+    EXPECT_GT(BluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect())), blueBefore + 500);
+
+    const fs::path file = m_home->Root() / "board-high.sdv";
+    ASSERT_TRUE(view->GetScanDocument()->OnSaveDocument(wxString::FromUTF8(file.string())));
+    EXPECT_EQ(ReadAll(file), ReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanHighSpeed.sdv"));
+}
+
 // Nothing behind the exerciser port, and a scan project that is no
 // project: the search names the project once and goes on with a new one,
 // finds no device, says so, and leaves the trees empty, the program idle and

@@ -1,5 +1,7 @@
 #include "support/boardsim/deviceport/SimDevicePort.h"
 
+#include "support/boardsim/deviceport/HsLaneReader.h"
+
 #include "app/capture/TracePage.h"
 #include "support/BoardMemory.h"
 #include "support/CaptureBuilder.h"
@@ -7,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 
 namespace boardsim {
 
@@ -23,6 +26,7 @@ constexpr std::size_t kStagePacket = 64;
 struct SRequest
 {
     bool low = false;  // sent behind a preamble to a low-speed device
+    bool high = false; // read from the high-speed lane
     int address = 0;
     std::array<std::uint8_t, 8> setup{};
     int inTokens = 0;
@@ -107,7 +111,7 @@ void writeCapture(capture_test::CCaptureBuilder& b, const std::vector<SRequest>&
     for (std::size_t i = 0; i < requests.size() && i < answers.size(); ++i) {
         const SRequest& r = requests[i];
         const SScanTransfer& a = answers[i];
-        const int speed = r.low ? kLow : kFull;
+        const int speed = r.high ? kHigh : r.low ? kLow : kFull;
         // The host's low-speed packets go behind a preamble.
         auto host = [&] {
             if (r.low)
@@ -318,7 +322,87 @@ CScanProgram readProgram(const std::vector<std::uint8_t>& image, std::vector<std
     return program;
 }
 
+// The requests of the high-speed lane: a SETUP token and its DATA0 open a
+// request; the IN tokens to its address count its data stage; an OUT (or,
+// for a request that writes, its IN) closes it.
+CScanProgram readProgramHs(const std::vector<std::uint8_t>& image, std::vector<std::string>* lines,
+                           std::vector<SRequest>* known)
+{
+    CScanProgram program;
+    bool targetSet = false;
+    std::optional<SRequest> open;
+    bool setupNext = false;
+    int setupAddress = 0;
+    auto close = [&] {
+        if (!open)
+            return;
+        SScanStep step;
+        if (stepOf(*open, step)) {
+            if (!targetSet)
+                program.Add(ScanStepKind::TargetSpeed, 0);
+            targetSet = true;
+            program.steps.push_back(step);
+            if (known)
+                known->push_back(*open);
+            if (lines)
+                lines->push_back(hex(open->setup) + " " + std::to_string(open->address) + " " +
+                                 std::to_string(open->inTokens) + " high");
+        }
+        open.reset();
+    };
+    for (const HsLaneItem& item : ReadHsLane(image)) {
+        if (item.kind == HsLaneItem::Kind::BusReset) {
+            close();
+            setupNext = false;
+            program.Add(ScanStepKind::BusReset, 10);
+            if (lines)
+                lines->push_back("reset");
+            continue;
+        }
+        if (item.kind != HsLaneItem::Kind::HostPacket || item.bytes.empty())
+            continue;
+        const std::uint8_t pid = item.bytes[0];
+        const bool token = item.bytes.size() == 3;
+        const int address = token ? item.bytes[1] & 0x7F : 0;
+        if (pid == capture_test::kSetup && token) {
+            close();
+            setupNext = true;
+            setupAddress = address;
+            continue;
+        }
+        if (setupNext) {
+            setupNext = false;
+            if (pid == capture_test::kData0 && item.bytes.size() == 9) {
+                SRequest r;
+                r.address = setupAddress;
+                r.high = true;
+                std::copy(item.bytes.begin() + 1, item.bytes.end(), r.setup.begin());
+                open = r;
+            }
+            continue;
+        }
+        if (!open)
+            continue;
+        if (pid == capture_test::kIn && token && address == open->address) {
+            if (reads(*open))
+                ++open->inTokens;
+            else
+                close();
+        } else if (pid == capture_test::kOut && token) {
+            close();
+        }
+    }
+    close();
+    return program;
+}
+
 } // namespace
+
+CScanProgram SimDevicePort::ReadHighSpeedProgram(const std::vector<std::uint8_t>& image,
+                                                 std::vector<std::string>* lines)
+{
+    return readProgramHs(image, lines, nullptr);
+}
 
 CScanProgram SimDevicePort::ReadProgram(const std::vector<std::uint8_t>& image, std::vector<std::string>* lines)
 {
@@ -330,7 +414,13 @@ void SimDevicePort::OnRunStart(BoardCore& core)
     const std::vector<std::uint8_t> image = core.Memory(kProgramSelect, 0, kProgramLines * 4);
     std::vector<std::string> lines;
     std::vector<SRequest> requests;
-    const CScanProgram program = readProgram(image, &lines, &requests);
+    // The link comes up at high speed when a high-speed root device meets a
+    // high-speed program (the host answers its chirp); the board then plays
+    // the upper lane. Otherwise it plays the full/low-speed lane.
+    const BYTE rootSpeed = m_tree.root ? m_tree.root->speed : 1;
+    const bool highLink = rootSpeed == 0 && !ReadHsLane(image).empty();
+    const CScanProgram program =
+        highLink ? readProgramHs(image, &lines, &requests) : readProgram(image, &lines, &requests);
 
     std::vector<SScanTransfer> answers;
     {
@@ -364,7 +454,7 @@ void SimDevicePort::OnRunStart(BoardCore& core)
         spec.captureRun.rolledOver = layout.m_bRolledOver != FALSE;
     });
     // The link speed of the root device, and the exerciser done.
-    const BYTE speed = m_tree.root ? m_tree.root->speed : 1;
+    const BYTE speed = highLink ? 0 : rootSpeed == 0 ? 1 : rootSpeed;
     core.Poke(10, 1, {static_cast<std::uint8_t>(speed == 0 ? 4 : speed == 1 ? 2 : 0)});
     std::uint8_t control = 0;
     core.Peek(11, 8, &control, 1);

@@ -11,8 +11,12 @@
 // reports the root device's speed at (10, 1) and the exerciser done at (11,
 // 8) bit 1; the capture ends at the run's stop.
 //
-// Test code: it shares nothing with the product's packet code. High-speed
-// programs (the upper lane) are not read.
+// A high-speed root device behind a high-speed program (one whose upper lane
+// holds anything) brings the link up at high speed: the port then reads the
+// upper lane and answers with high-speed packets; a high-speed device under
+// a full-speed program answers at full speed.
+//
+// Test code: it shares nothing with the product's packet code.
 #pragma once
 
 #include "support/SimDeviceTree.h"
@@ -38,7 +42,8 @@ public:
 
     // What the runs asked: one line a request, its setup bytes in
     // hexadecimal, the address and the count of IN tokens, and " low" behind
-    // a request sent through a preamble ("8006000100001200 0 1"); "reset"
+    // a request sent through a preamble ("8006000100001200 0 1"), " high"
+    // behind one read from the high-speed lane; "reset"
     // for each bus reset; a run starts with "run".
     std::vector<std::string> Requests() const;
     int Runs() const;
@@ -46,6 +51,8 @@ public:
     // The requests of a program image's full/low-speed lane, as the port
     // reads them (exposed for the port's own tests).
     static CScanProgram ReadProgram(const std::vector<std::uint8_t>& image, std::vector<std::string>* lines);
+    // The same for the high-speed lane; its request lines end with " high".
+    static CScanProgram ReadHighSpeedProgram(const std::vector<std::uint8_t>& image, std::vector<std::string>* lines);
 
 private:
     void OnRunStart(BoardCore& core);

@@ -263,8 +263,9 @@ TEST_F(CustomCaptureRunWindow, QuickRunRunsTheDefaultProjectInSimulation)
         CCustomPrjFormView* view = quick->GetProjectView();
         ASSERT_NE(view, nullptr) << "the default project is open";
         EXPECT_EQ(std::string(view->GetProject()->GetFilename().utf8_str()), defaultFile.string());
-        if (round == 1)
+        if (round == 1) {
             EXPECT_FALSE(first) << "the first quick run's project was closed";
+        }
         first = view->GetDocument();
         auto* host = dynamic_cast<CCustomPrjRunOfView*>(view->GetRun());
         ASSERT_NE(host, nullptr);

@@ -593,8 +593,9 @@ TEST_F(EngineTest, DeviceSearchesKeepToTheirEndpoint)
                     e.FindPreviousDeviceTransfer(out, at, address, wanted);
                 const SFound want = expected(k, wanted, forward);
                 EXPECT_EQ(out.GetPage(), want.page) << k << " " << wanted << " " << forward;
-                if (want.page >= 0)
+                if (want.page >= 0) {
                     EXPECT_EQ(out.GetTransferIndex(), want.index) << k << " " << wanted << " " << forward;
+                }
                 ++checked;
             }
         }

@@ -128,8 +128,9 @@ TEST_F(DevEmBoard, TwoSpeedModels)
     // Endpoint data goes to 0x10000 x slot: slots 1 to 3 only.
     for (const std::string& line : Core().LogText()) {
         unsigned address = 0;
-        if (std::sscanf(line.c_str(), "write (36, %u)", &address) == 1)
+        if (std::sscanf(line.c_str(), "write (36, %u)", &address) == 1) {
             EXPECT_LT(address, 0x40000u) << "no slot past the third: " << line;
+        }
     }
     EXPECT_EQ(Descriptors(0x20000, 2), (Bytes{0xA1, 0xB2}));
 }

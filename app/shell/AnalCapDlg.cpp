@@ -88,7 +88,13 @@ CAnalCapDlg::CAnalCapDlg(wxWindow* parent, CDocumentCore* doc, CAnalCapSettings*
         });
 }
 
-CAnalCapDlg::~CAnalCapDlg() = default;
+CAnalCapDlg::~CAnalCapDlg()
+{
+    // The fields lose their focus while they are destroyed; by then the
+    // document may have freed the settings, so nothing is written back.
+    m_bSyncing = true;
+    DestroyChildren();
+}
 
 void CAnalCapDlg::initCustomPane()
 {
@@ -523,7 +529,7 @@ void CAnalCapDlg::onLeave(wxFocusEvent& event)
 {
     event.Skip();
     auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    if (!window || m_bSyncing)
+    if (!window || m_bSyncing || IsBeingDeleted())
         return;
     const int id = window->GetId();
     if (const SRadixField* f = radixFieldOf(id); f && f->id == id) {

@@ -25,7 +25,9 @@ private:
 
 // Imports the sample file at path into the pane's program (the file
 // dialog is the caller's). 1 when imported, 0 when the file did not open
-// or the user cancelled; the old program stays until the import is done.
+// or the user cancelled. The imported program is built in a list of its
+// own and replaces the pane's program only when the whole file is read, so
+// a cancel or a damaged file leaves the pane's program as it was.
 int ImportFile(CExrProgramPane& pane, const char* path, int interfaceKind);
 
 // The whole command: the file dialog, then ImportFile.

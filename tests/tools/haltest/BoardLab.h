@@ -7,6 +7,7 @@
 #include "hal/HalTestSupport.h"
 #include "hal/NetTestSupport.h"
 
+#include "hal/ZEMEEPROM.h"
 #include "hal/ZEMTcpDevice.h"
 #include "platform/MessageBox.h"
 #include "support/boardsim/SimTcpBoard.h"

@@ -26,6 +26,7 @@ set(LAYERS
   "decoders"
   "hal"
   "devselect tools"
+  "tools/haltest"
   "app/controls"
   "app/analysis app/descriptors app/hardware"
   "app/model"

@@ -1,0 +1,49 @@
+// The test tool's main window "Hardware Abstraction Layer": connection of
+// one board or both boards of a dual board, disconnection, the two test
+// dialogs, the About box and Exit. What it does lives in CConnection
+// (Connection.h); the window shows its status and button states.
+#pragma once
+
+#include "tools/haltest/Connection.h"
+#include "tools/haltest/Folders.h"
+
+#include <wx/dialog.h>
+
+class wxStaticText;
+
+namespace brenlow {
+
+constexpr int kIdAbout = 16;  // "&About Brenlow..."
+
+class CConnectionDlg : public wxDialog
+{
+public:
+    // ui: the windows of the device selection (the toolkit's when null).
+    CConnectionDlg(wxWindow* parent, SFolders folders, devselect::ISelectionUi* ui = nullptr);
+
+    const CConnection& Connection() const { return m_connection; }
+
+private:
+    void Refresh();
+    void OnConnect(wxCommandEvent&);
+    void OnConnectDual(wxCommandEvent&);
+    void OnDisconnect(wxCommandEvent&);
+    void OnLowLevel(wxCommandEvent&);
+    void OnHighLevel(wxCommandEvent&);
+    void OnAbout(wxCommandEvent&);
+    // Exit, and Esc and the close box, which press it.
+    void OnExit(wxCommandEvent&);
+
+    SFolders m_folders;
+    CConnection m_connection;
+    wxStaticText* m_status = nullptr;
+};
+
+// "About Brenlow": the program's name and version, and OK.
+class CAboutDlg : public wxDialog
+{
+public:
+    explicit CAboutDlg(wxWindow* parent);
+};
+
+} // namespace brenlow

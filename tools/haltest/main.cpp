@@ -1,0 +1,44 @@
+// The program brenlow: the test tool of the hardware access layer. Its one
+// window is the connection dialog; the program ends when it closes.
+#include "tools/haltest/ConnectionDlg.h"
+#include "tools/haltest/Folders.h"
+
+#include "platform/MessageBox.h"
+#include "platform/wx/Seams.h"
+
+#include <wx/app.h>
+#include <wx/image.h>
+
+namespace {
+
+class CBrenlowApp : public wxApp
+{
+public:
+    bool OnInit() override
+    {
+        SetAppName("brenlow");
+        wxInitAllImageHandlers();
+        platform::SetApplicationTitle("Brenlow");
+        platform::wx::InstallSeams();
+        return true;
+    }
+
+    int OnRun() override
+    {
+        {
+            brenlow::CConnectionDlg dialog(nullptr, brenlow::InstalledFolders());
+            dialog.ShowModal();
+        }
+        return 0;
+    }
+
+    int OnExit() override
+    {
+        platform::wx::RemoveSeams();
+        return wxApp::OnExit();
+    }
+};
+
+} // namespace
+
+wxIMPLEMENT_APP(CBrenlowApp);

@@ -6,7 +6,7 @@
 #include "app/search/TraceSearcher.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
-#include "app/shell/SearchProgressDlg.h"
+#include "app/controls/SearchProgressDlg.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewerPane.h"

@@ -18,7 +18,7 @@
 #include "app/search/SearchDlg.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/NotePopup.h"
+#include "app/controls/NotePopup.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"

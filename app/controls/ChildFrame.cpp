@@ -1,6 +1,5 @@
 #include "app/controls/ChildFrame.h"
 
-#include "app/viewer/TransfersView.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -18,8 +17,8 @@ CChildFrame::~CChildFrame() = default;
 
 bool CChildFrame::IsCloseRefused() const
 {
-    auto* trace = dynamic_cast<CTransfersView*>(GetView());
-    return trace && trace->IsSearchBusy();
+    auto* guard = dynamic_cast<const IViewCloseGuard*>(GetView());
+    return guard && guard->IsCloseRefused();
 }
 
 void CChildFrame::OnCloseWindow(wxCloseEvent& event)

@@ -29,6 +29,17 @@ public:
 #endif
 };
 
+// A view whose window must stay open for now says so (a trace view whose
+// search runs); the child frame asks its active view.
+class IViewCloseGuard
+{
+public:
+    virtual bool IsCloseRefused() const = 0;
+
+protected:
+    ~IViewCloseGuard() = default;
+};
+
 class CChildFrame : public CMdiChildFrame
 {
 public:
@@ -37,8 +48,8 @@ public:
                 long style = wxDEFAULT_FRAME_STYLE);
     ~CChildFrame() override;
 
-    // Whether a close request is refused: while the active view is a
-    // trace view whose search runs. A refused request leaves the window
+    // Whether a close request is refused: while the active view refuses
+    // it (IViewCloseGuard; a trace view whose search runs). A refused request leaves the window
     // open and shows nothing.
     bool IsCloseRefused() const;
 

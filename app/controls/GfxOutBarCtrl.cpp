@@ -78,7 +78,7 @@ void CGfxOutBarCtrl::SetItemStates(int folder, const std::vector<BYTE>& states)
         return;
     std::vector<SItem>& items = m_folders[folder].items;
     for (size_t i = 0; i < items.size(); ++i)
-        items[i].state = i < states.size() && states[i] <= ITEM_UNCHECKED ? states[i] : ITEM_UNCHECKED;
+        items[i].state = i < states.size() && states[i] <= ITEM_UNCHECKED ? states[i] : static_cast<BYTE>(ITEM_UNCHECKED);
     if (folder == m_nOpen)
         m_pItems->Refresh();
 }

@@ -1,6 +1,5 @@
 #include "app/controls/WaitPopupDlg.h"
 
-#include "app/shell/OstrelvaApp.h"
 #include "app/controls/PanoramaBitmap.h"
 #include "platform/wx/Text.h"
 
@@ -12,7 +11,7 @@
 
 const wxRect CWaitPopupDlg::kTextRect(25, 25, 250, 75);
 
-CWaitPopupDlg::CWaitPopupDlg(wxWindow* /*parent*/, BOOL smallForm, const CString& text)
+CWaitPopupDlg::CWaitPopupDlg(wxWindow* /*parent*/, BOOL smallForm, const CString& text, const CString& picturesDir)
     : wxDialog(nullptr, IDD, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                (smallForm ? wxBORDER_SIMPLE : wxBORDER_NONE) | wxSTAY_ON_TOP | wxFRAME_NO_TASKBAR),
       m_strText(text),
@@ -25,9 +24,9 @@ CWaitPopupDlg::CWaitPopupDlg(wxWindow* /*parent*/, BOOL smallForm, const CString
         // 581 x 342 dialog units; the picture from the program's picture
         // folder, blank when it does not load.
         SetClientSize(ConvertDialogToPixels(wxSize(581, 342)));
-        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        if (!picturesDir.IsEmpty()) {
             CPanoramaBitmap picture;
-            if (picture.LoadFromFile(std::string(app->GetSettings().GetPicsDir().str()) + "Splash.jpg"))
+            if (picture.LoadFromFile(std::string(picturesDir.str()) + "Splash.jpg"))
                 m_picture = picture;
         }
     }

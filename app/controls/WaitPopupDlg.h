@@ -29,8 +29,10 @@ public:
     static constexpr int kSmallHeight = 125;
     static const wxRect kTextRect;
 
-    // The parent is not the popup's owner: the popup has none.
-    CWaitPopupDlg(wxWindow* parent, BOOL smallForm, const CString& text);
+    // The parent is not the popup's owner: the popup has none. The large
+    // form shows "Splash.jpg" of the pictures folder it is handed (blank
+    // without one).
+    CWaitPopupDlg(wxWindow* parent, BOOL smallForm, const CString& text, const CString& picturesDir = CString());
     ~CWaitPopupDlg() override;
 
     // Shows the popup and returns once it has been drawn, so that it shows

@@ -323,6 +323,16 @@ void COstrelvaDocManager::AddTemplates()
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
 }
 
+wxDocTemplate* COstrelvaDocManager::GetCaptureTemplate(bool timing) const
+{
+    return GetTemplate(timing ? ostrelva::TemplateTimingAnalyzer : ostrelva::TemplateTrace);
+}
+
+void COstrelvaDocManager::OpenDataBlocksFile(const CString& path)
+{
+    OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
+}
+
 COstrelvaDocTemplate* COstrelvaDocManager::GetTemplate(size_t typeIndex) const
 {
     return typeIndex < m_templates.size() ? m_templates[typeIndex] : nullptr;

@@ -1,6 +1,6 @@
 #include "app/emulation/ui/NonStandardClockDlg.h"
 
-#include "app/shell/FrameRules.h"
+#include "app/projects/ProjectTexts.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -8,6 +8,18 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+
+namespace {
+
+// The label of a clock choice: the rates of the boards that measure both
+// speed classes (type 1), as the frame's rules name them.
+const char* clockLabel(int speed, int clock)
+{
+    constexpr int kBothSpeedsBoard = 1;
+    return projecttexts::TimingRateText(kBothSpeedsBoard, speed, clock);
+}
+
+} // namespace
 
 CNonStandardClockDlg::CNonStandardClockDlg(wxWindow* parent, DWORD* alertFlag)
     : wxDialog(parent, wxID_ANY, "Non-Standard Clock Alert"), m_pAlertFlag(alertFlag)
@@ -34,7 +46,7 @@ CNonStandardClockDlg::CNonStandardClockDlg(wxWindow* parent, DWORD* alertFlag)
     m_clockBox = clockBox->GetStaticBox();
     m_clockBox->SetId(2669);
     for (int i = 0; i < 5; ++i) {
-        m_clocks[size_t(i)] = new wxRadioButton(m_clockBox, 1250 + i, framerules::ClockLabel(1, i), wxDefaultPosition,
+        m_clocks[size_t(i)] = new wxRadioButton(m_clockBox, 1250 + i, clockLabel(1, i), wxDefaultPosition,
                                                 wxDefaultSize, i == 0 ? wxRB_GROUP : 0);
         clockBox->Add(m_clocks[size_t(i)], 0, wxALL, 3);
     }
@@ -79,7 +91,7 @@ void CNonStandardClockDlg::Relabel()
 {
     // The labels follow the speed; the chosen clock stays.
     for (int i = 0; i < 5; ++i)
-        m_clocks[size_t(i)]->SetLabel(framerules::ClockLabel(m_nSpeed, i));
+        m_clocks[size_t(i)]->SetLabel(clockLabel(m_nSpeed, i));
     Layout();
 }
 

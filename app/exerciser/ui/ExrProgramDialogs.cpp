@@ -15,8 +15,8 @@
 #include "app/model/USBTransfer.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/ExrProgram.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/USBSetting.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/exerciser/ExrClassesData.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/viewer/PaneCommands.h"
 #include "app/viewer/RowPopupCommands.h"
@@ -226,8 +226,8 @@ CExrClassesData& CExrProgramPane::GetClasses()
 {
     if (m_pClasses)
         return *m_pClasses;
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        return app->GetSettings().GetExrClasses();
+    if (IViewerHost* app = viewerhost::Get())
+        return app->GetExrClasses();
     if (!m_pOwnClasses)
         m_pOwnClasses = std::make_unique<CExrClassesData>();
     return *m_pOwnClasses;

@@ -5,7 +5,7 @@
 #include "app/exerciser/ExrProgramBuilder.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/ExrProgram.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
@@ -39,8 +39,8 @@ int ImportFile(CExrProgramPane& pane, const char* path, int interfaceKind)
     if (!program || !canvas || !path)
         return 0;
     canvas->EndEditing();
-    COstrelvaApp* app = COstrelvaApp::Get();
-    CTransfersDoc doc(app);
+    IViewerHost* app = viewerhost::Get();
+    CTransfersDoc doc(app ? app->GetTraceDocumentHost() : nullptr);
     exrimport::SResult result;
     CTransferList aside(pane.GetProgramSpeed());
     {
@@ -107,6 +107,6 @@ int ImportWithDialog(CExrProgramPane& pane, int interfaceKind)
 
 int CExrProgramPane::ImportSampleFile()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return exrimporting::ImportWithDialog(*this, app ? app->GetHwInterface().GetKind() : 0);
+    IViewerHost* app = viewerhost::Get();
+    return exrimporting::ImportWithDialog(*this, app ? app->GetHwInterfaceKind() : 0);
 }

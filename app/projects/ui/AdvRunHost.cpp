@@ -3,7 +3,7 @@
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/projects/ui/AnalAdvCapFormView.h"
 #include "app/projects/ui/AnalAdvCapSheet.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "platform/MessageBox.h"
 
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-CAdvRunHostOfView::CAdvRunHostOfView(CAnalAdvCapFormView& view, COstrelvaApp& app)
+CAdvRunHostOfView::CAdvRunHostOfView(CAnalAdvCapFormView& view, IProjectWindowHost& app)
     : CEasyRunHostOfView(app), m_view(view)
 {
 }
@@ -91,7 +91,7 @@ void CAdvRunHostOfView::ShowInformation(const CString& text)
 
 bool CAdvRunHostOfView::IsKeepAliveGenerationOn() const
 {
-    return m_app.GetSettings().m_dwBoardStateWord != 0;
+    return m_app.GetBoardStateWord() != 0;
 }
 
 bool CAdvRunHostOfView::OpenCaptureAskingToSave(const CString& path, bool save)

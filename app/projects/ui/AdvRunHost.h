@@ -1,5 +1,5 @@
 // CAdvRunHostOfView: what the advanced capture project's run flow
-// (CAdvCaptureRun, app/exerciser) asks of the program: the easy run's host
+// (CAdvCaptureRun, app/projects/capture) asks of the program: the easy run's host
 // for the timers, the application, the board, the engine and the frame's
 // documents, with the advanced project's window for its buttons and pages.
 #pragma once
@@ -12,7 +12,7 @@ class CAnalAdvCapFormView;
 class CAdvRunHostOfView : public CEasyRunHostOfView, public IAdvRunHost
 {
 public:
-    CAdvRunHostOfView(CAnalAdvCapFormView& view, COstrelvaApp& app);
+    CAdvRunHostOfView(CAnalAdvCapFormView& view, IProjectWindowHost& app);
     ~CAdvRunHostOfView() override;
 
     void SetRunButtonText(const char* text) override;

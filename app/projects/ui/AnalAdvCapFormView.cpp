@@ -4,8 +4,8 @@
 #include "app/projects/capture/AdvCaptureRun.h"
 #include "app/sequencer/ProjectPageCommands.h"
 #include "app/projects/ui/AdvRunHost.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/ShellCommands.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/exerciser/ui/AnalExrSplitsPage.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/controls/MorvenalFileDialog.h"
@@ -19,13 +19,13 @@
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/controls/ChildFrame.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
 #include "app/controls/ScrollBarEx.h"
-#include "app/shell/ShellCommands.h"
 #include "common/MorvenalEdit.h"
 #include "platform/MessageBox.h"
 
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/frame.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/menu.h>
@@ -62,20 +62,15 @@ struct SPageCommandId
 std::vector<SPageCommandId> pageCommandIds()
 {
     return {
-        {pagecmd::Cut, shellcmd::WxId(shellcmd::ID_EDIT_CUT)},
-        {pagecmd::Copy, shellcmd::WxId(shellcmd::ID_EDIT_COPY)},
-        {pagecmd::Paste, shellcmd::WxId(shellcmd::ID_EDIT_PASTE)},
+        {pagecmd::Cut, commandids::WxId(commandids::ID_EDIT_CUT)},
+        {pagecmd::Copy, commandids::WxId(commandids::ID_EDIT_COPY)},
+        {pagecmd::Paste, commandids::WxId(commandids::ID_EDIT_PASTE)},
         {pagecmd::Undo, viewer::CommandWxId(CAnalAdvCapFormView::kUndoCommand)},
         {pagecmd::Redo, viewer::CommandWxId(CAnalAdvCapFormView::kRedoCommand)},
         {pagecmd::Print, viewer::CommandWxId(CAnalAdvCapFormView::kPrintCommand)},
         {pagecmd::PrintPreview, viewer::CommandWxId(CAnalAdvCapFormView::kPrintPreviewCommand)},
         {pagecmd::FullScreen, viewer::CommandWxId(CAnalAdvCapFormView::kFullScreenCommand)},
     };
-}
-
-CMainFrame* mainFrame()
-{
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
 }
 
 wxMenu* menuOf(wxMenuBar* bar, const char* title)
@@ -144,7 +139,7 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
         m_runHost = std::make_unique<CAdvRunHostOfView>(*this, *app);
         m_run = std::make_unique<CAdvCaptureRun>(project->GetSettings(), *m_runHost);
         m_runHost->SetRun(m_run.get());
@@ -168,7 +163,7 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
         if (!m_form || !m_pPanel)
             return;
         DWORD size = m_form->GetMemorySize();
-        if (COstrelvaApp* app = COstrelvaApp::Get())
+        if (IProjectWindowHost* app = projectwindowhost::Get())
             if (const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize(); kept > 0)
                 size = static_cast<DWORD>(kept);
         m_form->MemorySizeChanged(size);
@@ -275,7 +270,7 @@ void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CAnalAdvCapFormView::installPageCommands(bool install)
 {
-    CMainFrame* frame = mainFrame();
+    wxFrame* frame = projectwindowhost::FrameWindow();
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
     if (!install) {
         for (auto& [menu, item] : m_pageItems)
@@ -327,7 +322,7 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
         m_run->Cancel();
     // The run engine must not keep the settings of a project that goes,
     // nor its run copy.
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
         CAnalAdvCapDoc* project = GetProject();
         const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
         if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunCopy()))
@@ -352,8 +347,8 @@ void CAnalAdvCapFormView::InitView()
 
     // The board is made ready for the project: the capture's hardware mode
     // and the project's settings in the run engine; the memory is read once.
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
-        app->GetSettings().SetRequiredHardwareMode(2);
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
+        app->SetRequiredHardwareMode(2);
         CRunEngine& engine = app->GetRunEngine();
         engine.AttachSettings(&settings);
         engine.LoadHardwareMode(settings.GetAnalyzerSpeed(), FALSE);
@@ -497,7 +492,7 @@ void CAnalAdvCapFormPanel::bindHandlers()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (!form())
             return;
-        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        if (IProjectWindowHost* app = projectwindowhost::Get()) {
             const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
             if (kept > 0)
                 form()->MemorySizeChanged(static_cast<DWORD>(kept));

@@ -3,7 +3,7 @@
 // exerciser program, timing analyzer, settings, note) and below it the run
 // controls: the output file, auto run, the pre-trigger share, the sample
 // memory, Run and Abort. What the controls do to the settings is
-// CAnalAdvCapForm's (app/exerciser); the view writes its members into the
+// CAnalAdvCapForm's (app/projects/capture); the view writes its members into the
 // controls and hands it what the user does.
 //
 // Opening the project prepares the board for it: the program requires

@@ -7,8 +7,8 @@
 #include "app/sequencer/AnalTAPage.h"
 #include "app/projects/ui/AnalAdvCapFormView.h"
 #include "app/projects/ui/AnalCapSheet.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/model/DisplaySettings.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/projects/ui/PacketsPage.h"
 #include "app/projects/ui/ProjectPages.h"
 #include "app/exerciser/ui/AnalExrSplitsPage.h"
@@ -37,9 +37,9 @@ wxWindow* makeSequencerPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrjSetti
     SSeqPageSettings page;
     page.sequencer = &settings->m_sequencer;
     page.patterns = &settings->m_capturePatterns;
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
         page.boardType = app->GetBoardType();
-        page.font = app->GetSettings().GetDisplaySettings().GetFont();
+        page.font = app->GetDisplaySettings()->GetFont();
     }
     if (doc)
         page.setModified = [doc] { doc->SetModifiedFlag(TRUE); };
@@ -58,8 +58,8 @@ wxWindow* makeTimingAnalyzerPage(wxWindow* parent, CAnalAdvCapDoc* doc, CAnalPrj
     page.fields = {&settings->m_bTimingAnalyzer,  &settings->m_bProtocolAnalyzer,       &settings->m_dwTimingOption,
                    &settings->m_timingPatterns,   &settings->m_highSpeedTimingPatterns, &settings->m_strTimingOutput,
                    &settings->m_bExternalClock};
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
-        page.mode = frame->GetModes().GetMode();
+    if (IProjectFrame* frame = projectwindowhost::Frame())
+        page.mode = frame->GetOperatingMode();
     page.analyzerSpeed = [settings] { return settings->GetAnalyzerSpeed(); };
     page.timingFilePath = [settings] { return settings->GetTimingFilePath(); };
     if (doc)

@@ -2,7 +2,8 @@
 
 #include "app/projects/capture/AnalCapDoc.h"
 #include "app/projects/ui/AnalCapFormView.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/model/DisplaySettings.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/viewer/BookmarkDlgs.h"
 #include "common/XMorvenalEdit.h"
 #include "platform/MessageBox.h"
@@ -113,7 +114,7 @@ void CAnalCapDlg::initCustomPane()
         comment = dialog.m_strComment;
         return true;
     });
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IProjectWindowHost* app = projectwindowhost::Get();
     m_pCustomPane->Init(app ? app->GetDisplaySettings() : nullptr);
 }
 

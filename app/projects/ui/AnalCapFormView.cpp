@@ -13,12 +13,14 @@
 #include "app/projects/ui/EasyRunHost.h"
 #include "app/projects/capture/EasyCaptureRun.h"
 #include "app/projects/capture/ProjectPageActions.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/controls/ScrollBarEx.h"
-#include "app/shell/ShellCommands.h"
 #include "common/MorvenalEdit.h"
 #include "platform/MessageBox.h"
 
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -87,7 +89,7 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
         m_runHost = std::make_unique<CEasyRunHostOfView>(*this, *app);
         m_run = std::make_unique<CEasyCaptureRun>(project->GetSettings(), *m_runHost);
         m_runHost->SetRun(m_run.get());
@@ -109,11 +111,11 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
             return kind ? sheet->GetPageWindow(*kind) : nullptr;
         },
         [project] { project->SetModifiedFlag(TRUE); });
-    for (int command : {shellcmd::ID_EDIT_COPY, shellcmd::ID_EDIT_CUT, shellcmd::ID_EDIT_PASTE}) {
+    for (int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
         frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
             CAnalCapSheet* sheet = GetSheet();
             e.Enable(sheet && sheet->GetActivePageKind() == capsheet::PageNote);
-        }, shellcmd::WxId(command));
+        }, commandids::WxId(command));
     }
     frame->Show(true);
     return true;
@@ -158,7 +160,7 @@ bool CAnalCapFormView::OnClose(bool deleteWindow)
         m_run->Cancel();
     // The run engine must not keep the settings of a project that goes,
     // nor those of its run.
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
         CAnalCapDoc* project = GetProject();
         const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
         if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunSettings()))
@@ -182,8 +184,8 @@ void CAnalCapFormView::InitView()
     // The board is made ready for the project: the capture's hardware mode,
     // the project's settings in the run engine, and the memory read with the
     // project's second-port choice.
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
-        app->GetSettings().SetRequiredHardwareMode(1);
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
+        app->SetRequiredHardwareMode(1);
         CRunEngine& engine = app->GetRunEngine();
         engine.AttachSettings(&settings);
         engine.LoadHardwareMode(settings.GetAnalyzerSpeed(), FALSE);
@@ -516,7 +518,7 @@ void CAnalCapFormPanel::onMemorySizeChanged(wxCommandEvent&)
     if (!form())
         return;
     DWORD size = form()->GetMemorySize();
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
         const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
         if (kept > 0)
             size = static_cast<DWORD>(kept);

@@ -2,7 +2,7 @@
 // project's notebook of pages (CAnalCapSheet) and below it the run
 // controls of the analyzers, the output files, auto run, the pre-trigger
 // share, the exerciser and the sample memory. What the controls do to the
-// settings is CAnalCapForm's (app/exerciser); the view writes its members
+// settings is CAnalCapForm's (app/projects/capture); the view writes its members
 // into the controls and hands it what the user does.
 //
 // Opening the project prepares the board for it: the program requires

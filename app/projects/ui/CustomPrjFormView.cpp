@@ -10,15 +10,17 @@
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/controls/ChildFrame.h"
 #include "app/projects/ui/CustomPrjSheet.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/controls/ScrollBarEx.h"
-#include "app/shell/ShellCommands.h"
 #include "app/viewer/ViewerCommands.h"
 #include "common/MorvenalEdit.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/frame.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -49,9 +51,9 @@ CString fromWx(const wxString& text)
 
 constexpr const char* kAutoRunRefused = "Please enter an integer between 1 and 999999.";
 
-CMainFrame* mainFrame()
+IProjectFrame* mainFrame()
 {
-    return wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame) : nullptr;
+    return projectwindowhost::Frame();
 }
 
 CCustomPrjFormView::RunMaker& runMaker()
@@ -102,16 +104,16 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
     frame->SetSizer(sizer);
     // Copy, Cut and Paste go to the active page while it takes them; Export
     // to the page that writes itself as text.
-    for (const int command : {shellcmd::ID_EDIT_COPY, shellcmd::ID_EDIT_CUT, shellcmd::ID_EDIT_PASTE}) {
+    for (const int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
         frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(editEnabled(command)); },
-                    shellcmd::WxId(command));
-        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { onEdit(command); }, shellcmd::WxId(command));
+                    commandids::WxId(command));
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { onEdit(command); }, commandids::WxId(command));
     }
     frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
         IProjectPageCommands* page = activePageCommands();
         e.Enable(page && page->CanDoPageCommand(pagecmd::Export));
-    }, shellcmd::WxId(kExportCommand));
-    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, shellcmd::WxId(kExportCommand));
+    }, commandids::WxId(kExportCommand));
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, commandids::WxId(kExportCommand));
     for (const auto& [command, number] : {std::pair{pagecmd::Undo, kUndoCommand}, std::pair{pagecmd::Redo, kRedoCommand},
                                           std::pair{pagecmd::FullScreen, kFullScreenCommand},
                                           std::pair{pagecmd::ImportProgram, kImportProgramCommand}}) {
@@ -157,9 +159,9 @@ void CCustomPrjFormView::InitView()
     // A capture project makes the board ready for it: the capture's hardware
     // mode, the project's settings in the run engine, and the memory read
     // with the project's second-port choice.
-    if (COstrelvaApp* app = COstrelvaApp::Get(); app && settings &&
+    if (IProjectWindowHost* app = projectwindowhost::Get(); app && settings &&
                                                  data.GetTemplateInfo().GetProjectKind() == 0) {
-        app->GetSettings().SetRequiredHardwareMode(1);
+        app->SetRequiredHardwareMode(1);
         CRunEngine& engine = app->GetRunEngine();
         engine.AttachSettings(settings);
         engine.LoadHardwareMode(settings->GetAnalyzerSpeed(), FALSE);
@@ -186,7 +188,7 @@ bool CCustomPrjFormView::OnClose(bool deleteWindow)
         return false;
     if (m_run)
         m_run->Cancel();
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IProjectWindowHost* app = projectwindowhost::Get();
     if (m_form) {
         const CCustomPrjForm::SCloseActions actions = m_form->Closing();
         if (app && actions.endBusy)
@@ -218,7 +220,7 @@ void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CCustomPrjFormView::installPageItems(bool install)
 {
-    CMainFrame* frame = mainFrame();
+    wxFrame* frame = projectwindowhost::FrameWindow();
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
     if (!install) {
         for (auto& [menu, item] : m_pageItems)
@@ -253,7 +255,7 @@ void CCustomPrjFormView::installPageItems(bool install)
 
 void CCustomPrjFormView::installPrintItem(bool install)
 {
-    CMainFrame* frame = mainFrame();
+    wxFrame* frame = projectwindowhost::FrameWindow();
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
     const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
     wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
@@ -270,8 +272,8 @@ void CCustomPrjFormView::installPrintItem(bool install)
                 break;
             }
         m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
-        if (!file->FindItem(shellcmd::WxId(kExportCommand)))
-            m_pExportItem = file->Insert(pos + 1, shellcmd::WxId(kExportCommand), "&Export...",
+        if (!file->FindItem(commandids::WxId(kExportCommand)))
+            m_pExportItem = file->Insert(pos + 1, commandids::WxId(kExportCommand), "&Export...",
                                          "Export the active page as text");
     } else if (!install && m_pPrintItem) {
         for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
@@ -286,15 +288,15 @@ namespace {
 
 pagecmd::ECommand pageCommandOf(int command)
 {
-    return command == shellcmd::ID_EDIT_COPY  ? pagecmd::Copy
-           : command == shellcmd::ID_EDIT_CUT ? pagecmd::Cut
+    return command == commandids::ID_EDIT_COPY  ? pagecmd::Copy
+           : command == commandids::ID_EDIT_CUT ? pagecmd::Cut
                                               : pagecmd::Paste;
 }
 
 EEdit editOf(int command)
 {
-    return command == shellcmd::ID_EDIT_COPY  ? EEdit::Copy
-           : command == shellcmd::ID_EDIT_CUT ? EEdit::Cut
+    return command == commandids::ID_EDIT_COPY  ? EEdit::Copy
+           : command == commandids::ID_EDIT_CUT ? EEdit::Cut
                                               : EEdit::Paste;
 }
 
@@ -343,7 +345,7 @@ void CCustomPrjFormView::onEdit(int command)
     if (!page || !EditCommandEnabled(active, kind, false, false))
         return;
     // The page's own handler, and not back up to the frame.
-    wxCommandEvent forwarded(wxEVT_MENU, shellcmd::WxId(command));
+    wxCommandEvent forwarded(wxEVT_MENU, commandids::WxId(command));
     forwarded.SetEventObject(page);
     forwarded.StopPropagation();
     const bool handled = page->GetEventHandler()->ProcessEvent(forwarded);
@@ -418,7 +420,7 @@ void CCustomPrjFormView::onPrint()
         page->GetEventHandler()->ProcessEvent(forwarded);
     }
     // A print dialog may have changed the main window's title.
-    if (CMainFrame* frame = mainFrame())
+    if (wxFrame* frame = projectwindowhost::FrameWindow())
         frame->SetTitle(frame->GetTitle());
 }
 
@@ -436,7 +438,7 @@ void CCustomPrjFormView::SetRunCaption(const char* caption)
 void CCustomPrjFormView::OnRun()
 {
     CCustomPrjDoc* project = GetProject();
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IProjectWindowHost* app = projectwindowhost::Get();
     if (!project || !m_pPanel)
         return;
     if (!IsStopShown() && app && app->GetBusyCount() != 0)
@@ -446,8 +448,8 @@ void CCustomPrjFormView::OnRun()
         m_run->OnRun(run);
     else
         AfxMessageBox(kRunsNotYet, MB_OK | MB_ICONINFORMATION);
-    const DWORD mode = app ? app->GetSettings().GetRequiredHardwareMode() : 0;
-    CMainFrame* frame = mainFrame();
+    const DWORD mode = app ? app->GetRequiredHardwareMode() : 0;
+    IProjectFrame* frame = mainFrame();
     switch (PanelAfterRun(IsStopShown(), mode, IsPerformanceRun(run))) {
     case EPanel::Show:
         if (frame)
@@ -620,7 +622,7 @@ void CCustomPrjFormPanel::bindHandlers()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (!form())
             return;
-        if (COstrelvaApp* app = COstrelvaApp::Get()) {
+        if (IProjectWindowHost* app = projectwindowhost::Get()) {
             const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
             if (kept > 0)
                 form()->SetMemorySize(static_cast<DWORD>(kept));

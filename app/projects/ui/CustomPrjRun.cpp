@@ -9,16 +9,16 @@
 #include "app/sequencer/AnalSeqPage.h"
 #include "app/projects/ui/AnalCapDlg.h"
 #include "app/projects/ui/CustomPrjSheet.h"
-#include "app/shell/DocManager.h"
-#include "app/shell/DocumentTypes.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/controls/WaitPopupDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/utils.h>
@@ -26,29 +26,36 @@
 #include <cstring>
 
 namespace {
-CMainFrame* mainFrame()
+IProjectFrame* mainFrame()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return projectwindowhost::Frame();
 }
 
-COstrelvaDocManager* docManager()
+// The main frame's document manager, when it is the program's.
+wxDocManager* docManager()
 {
-    CMainFrame* frame = mainFrame();
-    return frame ? dynamic_cast<COstrelvaDocManager*>(frame->GetDocumentManager()) : nullptr;
+    return dynamic_cast<wxDocManager*>(projectwindowhost::FrameDocuments());
+}
+
+// The template of the capture's trace (timing: timing analyzer) documents.
+wxDocTemplate* captureTemplate(wxDocManager* docs, bool timing)
+{
+    auto* documents = dynamic_cast<IProjectDocuments*>(docs);
+    return documents ? documents->GetCaptureTemplate(timing) : nullptr;
 }
 } // namespace
 
 void CCustomPrjRunOfView::Install()
 {
     CCustomPrjFormView::SetRunMaker([](CCustomPrjFormView& view) -> std::unique_ptr<ICustomPrjRun> {
-        COstrelvaApp* app = COstrelvaApp::Get();
+        IProjectWindowHost* app = projectwindowhost::Get();
         if (!app)
             return nullptr;
         return std::make_unique<CCustomPrjRunOfView>(view, *app);
     });
 }
 
-CCustomPrjRunOfView::CCustomPrjRunOfView(CCustomPrjFormView& view, COstrelvaApp& app) : m_view(view), m_app(app)
+CCustomPrjRunOfView::CCustomPrjRunOfView(CCustomPrjFormView& view, IProjectWindowHost& app) : m_view(view), m_app(app)
 {
     Bind(wxEVT_TIMER, &CCustomPrjRunOfView::onTimer, this);
 }
@@ -127,7 +134,7 @@ void CCustomPrjRunOfView::KillTimer(int id)
 
 void CCustomPrjRunOfView::SetRequiredHardwareMode(int mode)
 {
-    m_app.GetSettings().SetRequiredHardwareMode(static_cast<DWORD>(mode));
+    m_app.SetRequiredHardwareMode(static_cast<DWORD>(mode));
 }
 
 void CCustomPrjRunOfView::LockOperation()
@@ -254,7 +261,7 @@ void CCustomPrjRunOfView::HideProgress()
 
 bool CCustomPrjRunOfView::CloseOutputFile(const CString& path, bool timing)
 {
-    CMainFrame* frame = mainFrame();
+    IProjectFrame* frame = mainFrame();
     if (!frame)
         return true;
     if (timing) {
@@ -266,9 +273,8 @@ bool CCustomPrjRunOfView::CloseOutputFile(const CString& path, bool timing)
 
 void CCustomPrjRunOfView::CloseTemplateDocuments(bool timing)
 {
-    COstrelvaDocManager* docs = docManager();
-    wxDocTemplate* temp =
-        docs ? docs->GetTemplate(timing ? ostrelva::TemplateTimingAnalyzer : ostrelva::TemplateTrace) : nullptr;
+    wxDocManager* docs = docManager();
+    wxDocTemplate* temp = captureTemplate(docs, timing);
     if (!temp)
         return;
     for (wxDocument* doc : docs->GetDocumentsVector())
@@ -278,8 +284,8 @@ void CCustomPrjRunOfView::CloseTemplateDocuments(bool timing)
 
 bool CCustomPrjRunOfView::OpenCaptureDocument(const CString& path, bool save)
 {
-    COstrelvaDocManager* docs = docManager();
-    COstrelvaDocTemplate* temp = docs ? docs->GetTemplate(ostrelva::TemplateTrace) : nullptr;
+    wxDocManager* docs = docManager();
+    wxDocTemplate* temp = captureTemplate(docs, false);
     if (!temp)
         return false;
     const wxString name = wxString::FromUTF8(path.c_str());
@@ -305,7 +311,7 @@ bool CCustomPrjRunOfView::OpenCaptureDocument(const CString& path, bool save)
     // longer depends on the board's memory, which the next run records over.
     if (save)
         doc->OnSaveDocument(name);
-    if (CMainFrame* frame = mainFrame())
+    if (IProjectFrame* frame = mainFrame())
         frame->OnNewCaptureDocument(doc);
     if (auto* view = dynamic_cast<CTransfersView*>(doc->GetFirstView()))
         if (CTraceViewerPane* pane = view->GetPane())
@@ -315,13 +321,13 @@ bool CCustomPrjRunOfView::OpenCaptureDocument(const CString& path, bool save)
 
 void CCustomPrjRunOfView::MinimiseChildren()
 {
-    if (CMainFrame* frame = mainFrame())
+    if (IProjectFrame* frame = mainFrame())
         frame->MinimizeAllChildFrames(TRUE);
 }
 
 void CCustomPrjRunOfView::TileHorizontally()
 {
-    if (CMainFrame* frame = mainFrame())
+    if (auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow()))
         frame->Tile(wxHORIZONTAL);
 }
 
@@ -329,7 +335,7 @@ void CCustomPrjRunOfView::showPopup(const CString& text)
 {
     if (m_notice)
         m_notice->Destroy();
-    auto* notice = new CWaitPopupDlg(mainFrame(), TRUE, text);
+    auto* notice = new CWaitPopupDlg(projectwindowhost::FrameWindow(), TRUE, text);
     m_notice = notice;
     notice->ShowAndPaint();
     // The popup goes by itself; the program goes on meanwhile.
@@ -372,7 +378,7 @@ bool CCustomPrjRunOfView::IsHardwarePresent()
 
 easyrun::SBoardFacts CCustomPrjRunOfView::GetBoardFacts()
 {
-    return {m_app.GetAnalyzerHardware().GetKeptSampleMemorySize(), static_cast<int>(m_app.GetSettings().m_nBoardType)};
+    return {m_app.GetAnalyzerHardware().GetKeptSampleMemorySize(), static_cast<int>(m_app.GetBoardType())};
 }
 
 CCapturePatternSettings& CCustomPrjRunOfView::CaptureDescription()
@@ -448,7 +454,7 @@ bool CCustomPrjRunOfView::OpenSimulatedSample()
 {
     if (!m_app.GetRunEngine().OpenDemoSample())
         return false;
-    if (COstrelvaDocManager* docs = docManager())
+    if (wxDocManager* docs = docManager())
         m_lastDocument = docs->GetCurrentDocument();
     return true;
 }

@@ -1,5 +1,5 @@
 // CCustomPrjRunOfView: the run of a custom project's window. It carries out
-// what the capture run (CCustomCaptureRun, app/exerciser) asks of the
+// what the capture run (CCustomCaptureRun, app/projects/capture) asks of the
 // program with the window's Run and Abort buttons, the window's timers
 // (reported to the form), the application's busy count, lock and progress
 // bar, the run engine, the analyzer hardware and the frame's trace
@@ -15,7 +15,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
-class COstrelvaApp;
+class IProjectWindowHost;
 class CWaitPopupDlg;
 class wxDocument;
 
@@ -24,7 +24,7 @@ class CCustomPrjRunOfView : public wxEvtHandler, public ICustomPrjRun, public IC
 public:
     static constexpr const char* kPerformanceNotYet = "Performance runs of custom projects are not available yet.";
 
-    CCustomPrjRunOfView(CCustomPrjFormView& view, COstrelvaApp& app);
+    CCustomPrjRunOfView(CCustomPrjFormView& view, IProjectWindowHost& app);
     ~CCustomPrjRunOfView() override;
 
     // Installs the run into every custom project window.
@@ -99,7 +99,7 @@ private:
     void showPopup(const CString& text);
 
     CCustomPrjFormView& m_view;
-    COstrelvaApp& m_app;
+    IProjectWindowHost& m_app;
     std::unique_ptr<CCustomCaptureRun> m_capture;
     std::map<int, std::unique_ptr<wxTimer>> m_timers;
     wxWeakRef<wxDocument> m_lastDocument;

@@ -7,7 +7,7 @@
 #include "app/projects/ui/AnalCapDlg.h"
 #include "app/projects/ui/AnalExrPage.h"
 #include "app/projects/ui/ExrPageMaker.h"
-#include "app/shell/MainFrame.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/projects/ui/PacketsPage.h"
 #include "app/projects/ui/ProjectPages.h"
 #include "app/projects/ui/NotePage.h"
@@ -59,8 +59,8 @@ wxWindow* makeTimingAnalyzerPage(CCustomPrjSheet* sheet, const SCustomPageContex
                    &settings->m_timingPatterns,   &settings->m_highSpeedTimingPatterns, &settings->m_strTimingOutput,
                    &settings->m_bExternalClock};
     page.mode = tapage::modeCustom;
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
-        page.mode = frame->GetModes().GetMode();
+    if (IProjectFrame* frame = projectwindowhost::Frame())
+        page.mode = frame->GetOperatingMode();
     page.analyzerSpeed = [settings] { return settings->GetAnalyzerSpeed(); };
     page.timingFilePath = [settings] { return settings->GetTimingFilePath(); };
     page.setModified = context.markModified;

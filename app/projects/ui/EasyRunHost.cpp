@@ -7,16 +7,16 @@
 #include "app/projects/ui/AnalCapDlg.h"
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/projects/ui/AnalCapSheet.h"
-#include "app/shell/DocManager.h"
-#include "app/shell/DocumentTypes.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/controls/WaitPopupDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "common/MorvenalProgressCtrl.h"
 #include "platform/MessageBox.h"
 
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/docview.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/textctrl.h>
@@ -28,25 +28,32 @@
 
 namespace {
 
-CMainFrame* mainFrame()
+IProjectFrame* mainFrame()
 {
-    return wxTheApp ? dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()) : nullptr;
+    return projectwindowhost::Frame();
 }
 
-COstrelvaDocManager* docManager()
+// The main frame's document manager, when it is the program's.
+wxDocManager* docManager()
 {
-    CMainFrame* frame = mainFrame();
-    return frame ? dynamic_cast<COstrelvaDocManager*>(frame->GetDocumentManager()) : nullptr;
+    return dynamic_cast<wxDocManager*>(projectwindowhost::FrameDocuments());
+}
+
+// The template of the capture's trace (timing: timing analyzer) documents.
+wxDocTemplate* captureTemplate(wxDocManager* docs, bool timing)
+{
+    auto* documents = dynamic_cast<IProjectDocuments*>(docs);
+    return documents ? documents->GetCaptureTemplate(timing) : nullptr;
 }
 
 } // namespace
 
-CEasyRunHostOfView::CEasyRunHostOfView(CAnalCapFormView& view, COstrelvaApp& app) : m_app(app), m_pView(&view)
+CEasyRunHostOfView::CEasyRunHostOfView(CAnalCapFormView& view, IProjectWindowHost& app) : m_app(app), m_pView(&view)
 {
     Bind(wxEVT_TIMER, &CEasyRunHostOfView::onTimer, this);
 }
 
-CEasyRunHostOfView::CEasyRunHostOfView(COstrelvaApp& app) : m_app(app)
+CEasyRunHostOfView::CEasyRunHostOfView(IProjectWindowHost& app) : m_app(app)
 {
     Bind(wxEVT_TIMER, &CEasyRunHostOfView::onTimer, this);
 }
@@ -85,7 +92,7 @@ void CEasyRunHostOfView::KillTimer(int id)
 
 void CEasyRunHostOfView::SetRequiredHardwareMode(int mode)
 {
-    m_app.GetSettings().SetRequiredHardwareMode(static_cast<DWORD>(mode));
+    m_app.SetRequiredHardwareMode(static_cast<DWORD>(mode));
 }
 
 void CEasyRunHostOfView::LockOperation()
@@ -213,7 +220,7 @@ void CEasyRunHostOfView::HideProgress()
 bool CEasyRunHostOfView::CloseOutputFile(const CString& path, bool timing)
 {
     savePendingCapture();
-    CMainFrame* frame = mainFrame();
+    IProjectFrame* frame = mainFrame();
     if (!frame)
         return true;
     if (timing) {
@@ -226,9 +233,8 @@ bool CEasyRunHostOfView::CloseOutputFile(const CString& path, bool timing)
 void CEasyRunHostOfView::CloseTemplateDocuments(bool timing)
 {
     savePendingCapture();
-    COstrelvaDocManager* docs = docManager();
-    wxDocTemplate* temp =
-        docs ? docs->GetTemplate(timing ? ostrelva::TemplateTimingAnalyzer : ostrelva::TemplateTrace) : nullptr;
+    wxDocManager* docs = docManager();
+    wxDocTemplate* temp = captureTemplate(docs, timing);
     if (!temp)
         return;
     for (wxDocument* doc : docs->GetDocumentsVector())
@@ -239,8 +245,8 @@ void CEasyRunHostOfView::CloseTemplateDocuments(bool timing)
 bool CEasyRunHostOfView::OpenCaptureDocument(const CString& path, bool save)
 {
     savePendingCapture();
-    COstrelvaDocManager* docs = docManager();
-    COstrelvaDocTemplate* temp = docs ? docs->GetTemplate(ostrelva::TemplateTrace) : nullptr;
+    wxDocManager* docs = docManager();
+    wxDocTemplate* temp = captureTemplate(docs, false);
     if (!temp)
         return false;
     const wxString name = wxString::FromUTF8(path.c_str());
@@ -275,7 +281,7 @@ bool CEasyRunHostOfView::OpenCaptureDocument(const CString& path, bool save)
         m_pendingSaveName = name;
         CallAfter(&CEasyRunHostOfView::savePendingCapture);
     }
-    if (CMainFrame* frame = mainFrame())
+    if (IProjectFrame* frame = mainFrame())
         frame->OnNewCaptureDocument(doc);
     if (auto* view = dynamic_cast<CTransfersView*>(doc->GetFirstView()))
         if (CTraceViewerPane* pane = view->GetPane())
@@ -293,13 +299,13 @@ void CEasyRunHostOfView::savePendingCapture()
 
 void CEasyRunHostOfView::MinimiseChildren()
 {
-    if (CMainFrame* frame = mainFrame())
+    if (IProjectFrame* frame = mainFrame())
         frame->MinimizeAllChildFrames(TRUE);
 }
 
 void CEasyRunHostOfView::TileHorizontally()
 {
-    if (CMainFrame* frame = mainFrame())
+    if (auto* frame = dynamic_cast<wxAuiMDIParentFrame*>(projectwindowhost::FrameWindow()))
         frame->Tile(wxHORIZONTAL);
 }
 
@@ -307,7 +313,7 @@ void CEasyRunHostOfView::ShowSimulationNotice()
 {
     if (m_notice)
         m_notice->Destroy();
-    auto* notice = new CWaitPopupDlg(mainFrame(), TRUE, easyrun::kTextSimulation);
+    auto* notice = new CWaitPopupDlg(projectwindowhost::FrameWindow(), TRUE, easyrun::kTextSimulation);
     m_notice = notice;
     notice->ShowAndPaint();
     // The notice goes by itself; the program goes on meanwhile.
@@ -340,7 +346,7 @@ bool CEasyRunHostOfView::IsHardwarePresent()
 
 easyrun::SBoardFacts CEasyRunHostOfView::GetBoardFacts()
 {
-    return {m_app.GetAnalyzerHardware().GetKeptSampleMemorySize(), static_cast<int>(m_app.GetSettings().m_nBoardType)};
+    return {m_app.GetAnalyzerHardware().GetKeptSampleMemorySize(), static_cast<int>(m_app.GetBoardType())};
 }
 
 CCapturePatternSettings& CEasyRunHostOfView::CaptureDescription()
@@ -433,7 +439,7 @@ bool CEasyRunHostOfView::OpenSimulatedSample()
 {
     if (!m_app.GetRunEngine().OpenDemoSample())
         return false;
-    if (COstrelvaDocManager* docs = docManager())
+    if (wxDocManager* docs = docManager())
         m_lastDocument = docs->GetCurrentDocument();
     return true;
 }

@@ -1,5 +1,5 @@
 // CEasyRunHostOfView: what the easy capture project's run flow
-// (CEasyCaptureRun, app/exerciser) asks of the program, carried out by the
+// (CEasyCaptureRun, app/projects/capture) asks of the program, carried out by the
 // project's window: its Run and Abort buttons, the window timers, the
 // application's busy count, lock and progress bar, the run engine and the
 // analyzer hardware, and the frame's trace documents.
@@ -14,14 +14,14 @@
 #include <wx/weakref.h>
 
 class CAnalCapFormView;
-class COstrelvaApp;
+class IProjectWindowHost;
 class CWaitPopupDlg;
 class wxDocument;
 
 class CEasyRunHostOfView : public wxEvtHandler, public virtual IEasyRunHost
 {
 public:
-    CEasyRunHostOfView(CAnalCapFormView& view, COstrelvaApp& app);
+    CEasyRunHostOfView(CAnalCapFormView& view, IProjectWindowHost& app);
     ~CEasyRunHostOfView() override;
 
     void SetRun(CEasyCaptureRun* run) { m_pRun = run; }
@@ -79,11 +79,11 @@ public:
 protected:
     // For the windows of other project kinds, which carry out the window's
     // part themselves.
-    explicit CEasyRunHostOfView(COstrelvaApp& app);
+    explicit CEasyRunHostOfView(IProjectWindowHost& app);
     // The trace window the last capture opened.
     void setLastCaptureDocument(wxDocument* doc) { m_lastDocument = doc; }
 
-    COstrelvaApp& m_app;
+    IProjectWindowHost& m_app;
 
 private:
     void onTimer(wxTimerEvent& event);

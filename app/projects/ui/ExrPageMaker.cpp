@@ -3,9 +3,7 @@
 #include "app/projects/capture/AnalCapSettings.h"
 #include "app/projects/ui/AnalExrPage.h"
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/ScanHostOfApp.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 
 #include <memory>
 #include <wx/app.h>
@@ -22,34 +20,40 @@ wxWindow* MakeExerciserProgramPage(wxWindow* parent, wxDocument* doc, CAnalPrjSe
     services.boardType = environment.boardType;
     services.fixedSpeedBoard = environment.fixedSpeedBoard != FALSE;
     services.appAnalyzerSpeed = [] {
-        COstrelvaApp* app = COstrelvaApp::Get();
-        return static_cast<BYTE>(app ? app->GetSettings().GetAnalyzerSpeed() : 1);
+        IProjectWindowHost* app = projectwindowhost::Get();
+        return static_cast<BYTE>(app ? app->GetAnalyzerSpeed() : 1);
     };
     services.isSimulation = [] {
-        COstrelvaApp* app = COstrelvaApp::Get();
+        IProjectWindowHost* app = projectwindowhost::Get();
         return !app || app->GetAnalyzerHardware().IsSimulationMode();
     };
     services.simulationFolder = [] {
-        COstrelvaApp* app = COstrelvaApp::Get();
-        return app ? app->GetSettings().GetSimulationDir() : CString();
+        IProjectWindowHost* app = projectwindowhost::Get();
+        return app ? app->GetSimulationDir() : CString();
     };
     // One scan host for the page's searches: the scanned devices keep it.
-    auto host = std::make_shared<CScanHostOfApp>(COstrelvaApp::Get());
+    IProjectWindowHost* program = projectwindowhost::Get();
+    std::shared_ptr<IProjectScanHost> host = program ? program->MakeScanHost() : nullptr;
     services.searchDevices = [host](CUSBDevScanner& scanner, BYTE speed) {
+        if (!host)
+            return false;
         scanner.SetScanHost(host.get());
         // The devices, then their configurations, so that a chosen device
         // offers its endpoints.
         return scanner.FindDevices(speed) && scanner.Scan();
     };
     services.probeSpeed = [host](CUSBDevScanner& scanner) {
+        if (!host)
+            return static_cast<BYTE>(1);
         scanner.SetScanHost(host.get());
         BYTE speed = 1;
         return scanner.RunRequests(speed) ? speed : static_cast<BYTE>(1);
     };
     services.searching = [host](bool on) {
-        COstrelvaApp* app = COstrelvaApp::Get();
-        auto* frame = wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame) : nullptr;
-        host->SetScanInProgress(on ? TRUE : FALSE);
+        IProjectWindowHost* app = projectwindowhost::Get();
+        IProjectFrame* frame = projectwindowhost::Frame();
+        if (host)
+            host->SetScanInProgress(on ? TRUE : FALSE);
         if (frame)
             frame->ShowKeepAliveToolBar(on ? FALSE : TRUE);
         if (app) {

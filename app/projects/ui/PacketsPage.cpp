@@ -3,7 +3,8 @@
 #include "app/projects/capture/PacketPageRules.h"
 #include "app/model/USBPacket.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/model/DisplaySettings.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "platform/File.h"
 
 #include <wx/bookctrl.h>
@@ -61,7 +62,7 @@ wxWindow* CAnalPacketsPage::Make(wxWindow* parent, wxDocument* doc, CAnalPrjSett
 {
     if (!settings)
         return nullptr;
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IProjectWindowHost* app = projectwindowhost::Get();
     return new CAnalPacketsPage(parent, doc, settings, app ? app->GetDisplaySettings() : nullptr);
 }
 

@@ -5,11 +5,8 @@
 #include "app/projects/ui/SettingPage.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/shell/DocManager.h"
-#include "app/shell/DocumentTypes.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/ShellCommands.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "platform/MessageBox.h"
 
 #include <wx/app.h>
@@ -19,11 +16,6 @@
 namespace projectpages {
 
 namespace {
-
-CMainFrame* mainFrame()
-{
-    return wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame) : nullptr;
-}
 
 CProjectPageActions* commandsOf(wxWindow* page)
 {
@@ -46,7 +38,7 @@ wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* s
     setup.templateInfo = templateInfo;
     SSettingPageServices services;
     services.secondPortChanged = [](bool on) {
-        COstrelvaApp* app = COstrelvaApp::Get();
+        IProjectWindowHost* app = projectwindowhost::Get();
         if (!app)
             return 0;
         CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
@@ -57,12 +49,12 @@ wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* s
     // The hardware object's run-control word carries the test mode (bit
     // 12) from the click on; a run writes the word as the settings give it.
     services.testModeChanged = [](bool on) {
-        if (COstrelvaApp* app = COstrelvaApp::Get())
+        if (IProjectWindowHost* app = projectwindowhost::Get())
             app->GetAnalyzerHardware().SetRunBit12(on ? TRUE : FALSE);
     };
     services.openDataBlocks = [](const CString& path) {
-        if (auto* docs = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager()))
-            docs->OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
+        if (IProjectDocuments* docs = projectwindowhost::Documents())
+            docs->OpenDataBlocksFile(path);
     };
     return new CAnalSettingPage(parent, doc, settings, setup, std::move(services));
 }
@@ -76,7 +68,7 @@ CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()
                                        std::function<void()> modified)
     : m_pFrame(frame), m_activePage(std::move(activePage)), m_modified(std::move(modified))
 {
-    const int exportId = shellcmd::WxId(kExportCommand);
+    const int exportId = commandids::WxId(kExportCommand);
     frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (CProjectPageActions* page = commandsOf(m_activePage()); page && page->CanPrint())
             page->Print();
@@ -90,24 +82,24 @@ CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()
         CProjectPageActions* page = commandsOf(m_activePage());
         e.Enable(page && page->CanExport());
     }, exportId);
-    for (int command : {shellcmd::ID_EDIT_COPY, shellcmd::ID_EDIT_CUT, shellcmd::ID_EDIT_PASTE}) {
+    for (int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
         frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent& e) {
             CProjectPageActions* page = commandsOf(m_activePage());
             if (!page || !page->CanEdit()) {
                 e.Skip();
                 return;
             }
-            if (command == shellcmd::ID_EDIT_COPY) {
+            if (command == commandids::ID_EDIT_COPY) {
                 page->Copy();
                 return;
             }
-            if (command == shellcmd::ID_EDIT_CUT)
+            if (command == commandids::ID_EDIT_CUT)
                 page->Cut();
             else
                 page->Paste();
             if (m_modified)
                 m_modified();
-        }, shellcmd::WxId(command));
+        }, commandids::WxId(command));
     }
 }
 
@@ -118,7 +110,7 @@ CPageCommandRoutes::~CPageCommandRoutes()
 
 void CPageCommandRoutes::Install(bool install)
 {
-    CMainFrame* frame = mainFrame();
+    wxFrame* frame = projectwindowhost::FrameWindow();
     wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
     const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
     wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
@@ -133,7 +125,7 @@ void CPageCommandRoutes::Install(bool install)
                 pos = i;
                 break;
             }
-        m_pExportItem = file->Insert(pos, shellcmd::WxId(kExportCommand), "&Export...", "Export the page as text");
+        m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
         // Print Preview goes through the document manager to the view's
         // printout, which is the active page's.
         m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");

@@ -34,11 +34,18 @@ set(LAYERS
   "app/sequencer"
   "app/projects"
   "app/exerciser"
+  "app/emulation"
+  "app/projects/capture"
   "app/hld app/reports"
   "app/tracedoc"
   "app/search"
   "app/render"
-  "app/viewer+app/shell"
+  "app/viewer"
+  "app/sequencer/ui"
+  "app/exerciser/ui"
+  "app/projects/ui"
+  "app/emulation/ui"
+  "app/shell"
   "app")
 # Folders whose every subfolder must be named in LAYERS.
 set(NAMED_SUBFOLDERS app)

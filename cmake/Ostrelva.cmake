@@ -97,3 +97,15 @@ function(ost_add_folder_tests name folder)
   endif()
   ost_add_test(${name} ${flags} SOURCES ${sources} LIBS ${F_LIBS})
 endfunction()
+
+# ost_add_folder_sources(<program> <folder under tests/>)
+# The tests of a folder of tests/ that mirrors a source folder without a
+# program of its own (a subsystem's ui/ folder, the common controls): every
+# *.cpp in it joins an existing program, so that moving a class between
+# folders moves its tests without adding a program to the suite.
+function(ost_add_folder_sources program folder)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
+  if(sources)
+    target_sources(${program} PRIVATE ${sources})
+  endif()
+endfunction()

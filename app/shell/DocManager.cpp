@@ -1,13 +1,13 @@
 #include "app/shell/DocManager.h"
 
-#include "app/exerciser/AnalCapDoc.h"
+#include "app/projects/capture/AnalCapDoc.h"
 #include "app/exerciser/USBDeviceViewDoc.h"
-#include "app/exerciser/CustomPrjDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
-#include "app/shell/AnalAdvCapFormView.h"
-#include "app/shell/AnalCapFormView.h"
-#include "app/shell/ChildFrame.h"
-#include "app/shell/CustomPrjFormView.h"
+#include "app/projects/ui/AnalAdvCapFormView.h"
+#include "app/projects/ui/AnalCapFormView.h"
+#include "app/controls/ChildFrame.h"
+#include "app/projects/ui/CustomPrjFormView.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBDeviceViewFormView.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -321,6 +321,16 @@ void COstrelvaDocManager::AddTemplates()
     for (size_t i = 0; i < types.size(); ++i)
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
+}
+
+wxDocTemplate* COstrelvaDocManager::GetCaptureTemplate(bool timing) const
+{
+    return GetTemplate(timing ? ostrelva::TemplateTimingAnalyzer : ostrelva::TemplateTrace);
+}
+
+void COstrelvaDocManager::OpenDataBlocksFile(const CString& path)
+{
+    OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString::FromUTF8(path.c_str()), wxDOC_SILENT);
 }
 
 COstrelvaDocTemplate* COstrelvaDocManager::GetTemplate(size_t typeIndex) const

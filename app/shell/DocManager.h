@@ -9,6 +9,7 @@
 // with the program around it (the trace host the manager is given).
 #pragma once
 
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/shell/DocumentTypes.h"
 
 #include <wx/docview.h>
@@ -39,7 +40,7 @@ private:
     size_t m_typeIndex;
 };
 
-class COstrelvaDocManager : public wxDocManager
+class COstrelvaDocManager : public wxDocManager, public IProjectDocuments
 {
 public:
     // The recent-file list holds this many entries.
@@ -62,6 +63,10 @@ public:
     // of a row of the document-type table, as CreateDocument does with the
     // template it finds; nullptr when none resulted.
     wxDocument* OpenWithTemplate(size_t typeIndex, const wxString& path, long flags);
+    // The project windows' templates: the trace's (timing: the timing
+    // analyzer's), and the data blocks window opened quietly.
+    wxDocTemplate* GetCaptureTemplate(bool timing) const override;
+    void OpenDataBlocksFile(const CString& path) override;
     // The main frame's opener by extension: files that no device-emulation
     // or timing route takes go to it while it is set.
     void SetOpenHandler(std::function<wxDocument*(const wxString& path)> handler) { m_openHandler = std::move(handler); }

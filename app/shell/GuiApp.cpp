@@ -1,7 +1,7 @@
 #include "app/shell/GuiApp.h"
 
 #include "app/shell/ContextHelp.h"
-#include "app/shell/CustomPrjRun.h"
+#include "app/projects/ui/CustomPrjRun.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"

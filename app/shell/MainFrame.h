@@ -9,6 +9,8 @@
 
 #include <wx/defs.h>  // before the AUI header, which tests the build options
 
+#include "app/projects/ui/ProjectWindowHost.h"
+#include "app/viewer/ViewerHost.h"
 #include "app/shell/DocumentSaving.h"
 #include "app/shell/FrameRules.h"
 #include "app/shell/MainFrameBars.h"
@@ -55,7 +57,7 @@ class CDialogQuestions;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
-class CMainFrame : public CMainFrameBase
+class CMainFrame : public CMainFrameBase, public IViewerFrame, public IProjectFrame
 {
 public:
     explicit CMainFrame(wxDocManager* manager);
@@ -104,6 +106,7 @@ public:
 
     // --- modes ----------------------------------------------------------------------------
     modes::COperatingModes& GetModes() { return *m_modes; }
+    int GetOperatingMode() const override { return m_modes->GetMode(); }
     // After a document template's menu replaced the menu bar: the mode's
     // entries back, and the Report menu while a trace is open.
     void UpdateModeMenus();
@@ -112,20 +115,20 @@ public:
     // Viewer View and Filtering toolbars shown as the settings say; nothing
     // when they are there already), taken away when the last trace's view
     // goes.
-    void InsertViewerMenu();
-    void RemoveViewerMenu();
+    void InsertViewerMenu() override;
+    void RemoveViewerMenu() override;
     bool HasViewerMenu() const { return m_bReportMenu != FALSE; }
     // Makes a copy of the settings the application's display settings
     // (nullptr: they already are) and has every open trace pane take them
     // again (MainFrameViewers.cpp).
-    void ApplyDisplaySettings(const CDisplaySettings* settings);
+    void ApplyDisplaySettings(const CDisplaySettings* settings) override;
     // Every open trace view filters again and rebuilds its rows, after a
     // filter setting or a column changed.
-    void RefreshAllTraceViews();
+    void RefreshAllTraceViews() override;
     // Setting > Mnemonics: the Mnemonics dialog over the program's set
     // (parent: the window it opens over, the frame when null); every trace
     // view then takes the set again. The dialog's result.
-    int OpenMnemonics(wxWindow* parent = nullptr);
+    int OpenMnemonics(wxWindow* parent = nullptr) override;
     // Setting > Protocol Errors: the enable list over the settings' mask,
     // stored on OK.
     void OpenProtocolErrorMask();
@@ -141,7 +144,7 @@ public:
     void AfterSampleOpened(wxDocument* doc);
     // A capture's new trace window: what a sample file opened gets, the
     // Filter Alert included.
-    void OnNewCaptureDocument(wxDocument* doc) { AfterSampleOpened(doc); }
+    void OnNewCaptureDocument(wxDocument* doc) override { AfterSampleOpened(doc); }
     // Saves the active document ("" asks for a path).
     bool SaveDocument(const std::string& path);
     // Saves the active document under path (a run's output file).
@@ -157,7 +160,7 @@ public:
     void SetLauncher(Launcher launcher) { m_launcher = std::move(launcher); }
 
     // --- windows ---------------------------------------------------------------------------
-    void MinimizeAllChildFrames(BOOL minimize);
+    void MinimizeAllChildFrames(BOOL minimize) override;
     // After a trace opened: the Filter Alert notice when the program's
     // filter hides something the trace holds (and the notice is wanted).
     void ShowFilterAlertNote(wxDocument* doc);
@@ -188,13 +191,13 @@ public:
     // picture of that bar's image strip at the index; nothing when the bar
     // has no such button or the strip no such picture. The trace view shows
     // its states so.
-    void SetViewerBarButtonImage(UINT id, int image);
-    void SetFilteringBarButtonImage(UINT id, int image);
+    void SetViewerBarButtonImage(UINT id, int image) override;
+    void SetFilteringBarButtonImage(UINT id, int image) override;
     // The strip index a button shows; -1 while it shows its first picture.
     int GetBarButtonImage(mainframe::EBar bar, UINT id) const;
     // Enters or leaves the full-screen view (entering needs an open
     // document window); the new state.
-    bool ToggleFullScreen();
+    bool ToggleFullScreen() override;
     bool IsFullScreen() const { return m_bFullScreen != FALSE; }
     wxAuiToolBar* GetFullScreenBar() const { return m_fullScreenBar; }
     // Set by Capture Screen until the rubber band is drawn or cancelled.
@@ -206,17 +209,17 @@ public:
     // writing, without emptying a file that is there. FALSE when the user
     // cancels or the path cannot be written: the board is then not
     // programmed. Called by the run engine and the hardware back-ends.
-    BOOL CloseSampleFileBeforeProgramming(const CString& path);
+    BOOL CloseSampleFileBeforeProgramming(const CString& path) override;
     // Before the board is programmed to write a timing capture to path
     // (".tas" added unless the name ends in it): an open timing-analyzer
     // document of exactly that file is closed. Called by the capture and
     // custom project pages.
-    void CloseTimingFileBeforeProgramming(const CString& path);
+    void CloseTimingFileBeforeProgramming(const CString& path) override;
     // The exerciser's bar that stops its continuous SOF and keep-alive
     // generation: shown (when the setting allows it) or taken away. Without
     // a board nothing is generated and nothing shows. Called by the run
     // engine and the exerciser when generation starts.
-    void ShowKeepAliveToolBar(BOOL show);
+    void ShowKeepAliveToolBar(BOOL show) override;
     static constexpr const char* kKeepAliveBarTitle = "Exerciser Continue Generating SOFs\\KeepALives";
     // The floating keep-alive bar (nullptr while none).
     wxAuiToolBar* GetKeepAliveBar() const { return m_keepAliveBar; }
@@ -227,7 +230,7 @@ public:
     // hardware status panel up at the frame's lower right corner; otherwise
     // hides it. Called by the run engine when a run stops and by the custom
     // project pages.
-    void ShowHardwarePanel(BOOL show);
+    void ShowHardwarePanel(BOOL show) override;
     CHwStatusPanel* GetHardwarePanel() const { return m_hwStatusPanel; }
     // The service key's "HardWare Panel" (Ctrl+Alt+Shift+H): opened, or
     // raised when open; null when none is open.

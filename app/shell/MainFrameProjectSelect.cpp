@@ -1,7 +1,7 @@
 // The main frame's side of the project selection pane: the pane in the
 // project bar, its tools started through the frame's commands and its new
 // custom projects opened through the custom project document template.
-#include "app/exerciser/CustomPrjDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/MainFrame.h"

@@ -17,7 +17,7 @@
 #include "app/shell/SystemSettingsDlg.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "common/XDropMenu.h"
-#include "app/shell/InPlaceEdits.h"
+#include "app/controls/InPlaceEdits.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 

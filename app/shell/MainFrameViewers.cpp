@@ -5,7 +5,7 @@
 
 #include "app/model/DisplaySettings.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/PacketsPage.h"
+#include "app/projects/ui/PacketsPage.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "app/viewer/TransfersView.h"

@@ -1,5 +1,6 @@
 #include "app/shell/OstrelvaApp.h"
 
+#include "app/shell/ScanHostOfApp.h"
 #include "app/tracedoc/ExtractionDocument.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "common/MorvenalProgressCtrl.h"
@@ -37,6 +38,11 @@ COstrelvaApp::~COstrelvaApp()
 COstrelvaApp* COstrelvaApp::Get()
 {
     return dynamic_cast<COstrelvaApp*>(AfxGetApp());
+}
+
+std::shared_ptr<IProjectScanHost> COstrelvaApp::MakeScanHost()
+{
+    return std::make_shared<CScanHostOfApp>(this);
 }
 
 // --- the host of the lower layers ----------------------------------------------------

@@ -29,6 +29,8 @@
 #include "app/model/ModelHost.h"
 #include "app/shell/ContextHelp.h"
 #include "app/tracedoc/TraceDocumentHost.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 #include "app/shell/USBSetting.h"
 #include "platform/App.h"
 
@@ -48,7 +50,9 @@ class COstrelvaApp : public CWinApp,
                      public ITraceDocumentHost,
                      public IHwHost,
                      public IAttachHost,
-                     public IFileDialogMemory
+                     public IFileDialogMemory,
+                     public IViewerHost,
+                     public IProjectWindowHost
 {
 public:
     // Texts of the program.
@@ -93,18 +97,18 @@ public:
     // disabled while the count is not 0. EndBusy never goes below 0 and
     // clears the operation lock. The busy-change handler (the main frame's
     // toolbar refresh) runs after each change.
-    void BeginBusy();
-    void EndBusy();
-    int GetBusyCount() const { return m_nBusyCount; }
-    BYTE LockOperation();
-    BYTE IsOperationLocked() const { return m_bOperationLock; }
+    void BeginBusy() override;
+    void EndBusy() override;
+    int GetBusyCount() const override { return m_nBusyCount; }
+    BYTE LockOperation() override;
+    BYTE IsOperationLocked() const override { return m_bOperationLock; }
     void SetBusyChangeHandler(std::function<void()> handler) { m_onBusyChange = std::move(handler); }
 
     // --- windows of the GUI ------------------------------------------------------
 
     // The main frame's status-bar progress control (nullptr without a main
     // frame); the GUI installs the provider.
-    CMorvenalProgressCtrl* GetProgressCtrl() const { return m_progressProvider ? m_progressProvider() : nullptr; }
+    CMorvenalProgressCtrl* GetProgressCtrl() const override { return m_progressProvider ? m_progressProvider() : nullptr; }
     void SetProgressProvider(std::function<CMorvenalProgressCtrl*()> provider)
     {
         m_progressProvider = std::move(provider);
@@ -154,15 +158,34 @@ public:
 
     // The board's chips and memory images, and the interface through which
     // they reach the board.
-    CAnalyzerHardware& GetAnalyzerHardware() { return m_hardware; }
+    CAnalyzerHardware& GetAnalyzerHardware() override { return m_hardware; }
     // The engine that runs projects on the board, bound to the hardware.
-    CRunEngine& GetRunEngine() { return m_runEngine; }
+    CRunEngine& GetRunEngine() override { return m_runEngine; }
     CRunHostOfApp& GetRunHost() { return m_runHost; }
     // What the analyzer hardware object asks of the program.
     CAnalyzerHostOfApp& GetAnalyzerHost() { return m_analyzerHost; }
     CHwInterface& GetHwInterface() { return m_interface; }
     // The settings and folders object.
     CUSBSetting& GetSettings() { return m_settings; }
+    // What the trace windows read and change of the settings, and of the
+    // board (IViewerHost).
+    CExrClassesData& GetExrClasses() override { return m_settings.GetExrClasses(); }
+    CEndpointConfig& GetEndpointConfig() override { return m_settings.GetEndpointConfig(); }
+    CHLDAssginProtocolsData& GetDecoderAssignments() override { return m_settings.GetDecoderAssignments(); }
+    CUDDScriptList& GetUddScripts() override { return m_settings.GetUddScripts(); }
+    CUDDFieldFormatStore& GetFieldFormats() override { return m_settings.GetFieldFormats(); }
+    CMnemonicSet& GetMnemonics() override { return m_settings.GetMnemonics(); }
+    ITraceDocumentHost* GetTraceDocumentHost() override { return this; }
+    int GetHwInterfaceKind() const override { return m_interface.GetKind(); }
+    BOOL TestBoardAccess() override { return m_hardware.TestBoardAccess(); }
+    void SetLongOperation(BOOL on) override { m_bLongOperation = on; }
+    // What the project windows read and set of the settings, and the scan
+    // host of their device searches (IProjectWindowHost).
+    DWORD GetRequiredHardwareMode() const override { return m_settings.GetRequiredHardwareMode(); }
+    void SetRequiredHardwareMode(DWORD mode) override { m_settings.SetRequiredHardwareMode(mode); }
+    DWORD GetBoardStateWord() const override { return m_settings.m_dwBoardStateWord; }
+    CString GetSimulationDir() const override { return m_settings.GetSimulationDir(); }
+    std::shared_ptr<IProjectScanHost> MakeScanHost() override;
     // The data blocks of the running program (held by the settings object).
     CDataBlockList& GetDataBlocks() { return m_settings.GetDataBlocks(); }
 

@@ -1,7 +1,7 @@
 #include "app/shell/ProjectFiles.h"
 
-#include "app/exerciser/AnalCapDoc.h"
-#include "app/exerciser/CustomPrjDoc.h"
+#include "app/projects/capture/AnalCapDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
 #include "app/model/ModelHost.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/DocumentTypes.h"

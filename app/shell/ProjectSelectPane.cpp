@@ -1,6 +1,6 @@
 #include "app/shell/ProjectSelectPane.h"
 
-#include "app/shell/GfxOutBarCtrl.h"
+#include "app/controls/GfxOutBarCtrl.h"
 #include "app/shell/ShellCommands.h"
 
 #include <wx/button.h>

@@ -1,6 +1,6 @@
 #include "app/shell/QuickRunHost.h"
 
-#include "app/shell/CustomPrjFormView.h"
+#include "app/projects/ui/CustomPrjFormView.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/MainFrame.h"

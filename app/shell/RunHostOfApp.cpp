@@ -2,7 +2,7 @@
 
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/hardware/CaptureWarningDlg.h"
-#include "app/shell/NonStandardClockDlg.h"
+#include "app/emulation/ui/NonStandardClockDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "platform/MessageBox.h"
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "app/descriptors/ScanHost.h"
+#include "app/projects/ui/ProjectWindowHost.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ class COstrelvaApp;
 class CAnalAdvCapDoc;
 class CExrRequestGenerator;
 
-class CScanHostOfApp : public IScanHost
+class CScanHostOfApp : public IProjectScanHost
 {
 public:
 
@@ -35,7 +36,7 @@ public:
     static void SetUpScanProject(CAnalAdvCapDoc& project);
 
     BOOL IsScanInProgress() const { return m_bScanInProgress; }
-    void SetScanInProgress(BOOL on) { m_bScanInProgress = on; }
+    void SetScanInProgress(BOOL on) override { m_bScanInProgress = on; }
 
     BOOL SaveScanProject(const CScanProgram& program) override;
     void ResetProjectCounter() override { m_nProject = 0; }

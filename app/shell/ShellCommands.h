@@ -1,9 +1,12 @@
 // The main frame's commands as data: one row per command with its number,
 // menu text and tip. Menus and toolbars are built from these rows, and the
-// numbers reach wx through one table: wx menu ids must stay at or below
-// 32767, so each number gets an id from wx's allocator the first time it
-// is asked for (the standard commands keep wx's own ids).
+// numbers reach wx through the program's one table (app/controls/
+// CommandIds.h): wx menu ids must stay at or below 32767, so each number
+// gets an id from wx's allocator the first time it is asked for (the
+// standard commands keep wx's own ids).
 #pragma once
+
+#include "app/controls/CommandIds.h"
 
 #include <string>
 #include <vector>
@@ -18,14 +21,14 @@ enum : int
     ID_FILE_SAVE = 33117,
     ID_FILE_SAVE_AS = 33118,
     ID_FILE_SAVE_RAM = 33690,
-    ID_APP_EXIT = 57665,
-    ID_EDIT_CUT = 57635,
-    ID_EDIT_COPY = 57634,
-    ID_EDIT_PASTE = 57637,
-    ID_HELP_FINDER = 57667,   // Help > Help Topics
+    ID_APP_EXIT = commandids::ID_APP_EXIT,
+    ID_EDIT_CUT = commandids::ID_EDIT_CUT,
+    ID_EDIT_COPY = commandids::ID_EDIT_COPY,
+    ID_EDIT_PASTE = commandids::ID_EDIT_PASTE,
+    ID_HELP_FINDER = commandids::ID_HELP_FINDER,   // Help > Help Topics
     ID_CONTEXT_HELP = 57669,  // the Standard bar's Help button
     ID_DEFAULT_HELP = 57671,  // help asked for where no window has a topic of its own
-    ID_APP_ABOUT = 57664,
+    ID_APP_ABOUT = commandids::ID_APP_ABOUT,
     ID_VIEW_SAMPLE_FILE = 32919,
     ID_VIEW_TIMING_FILE = 32902,
     ID_VIEW_INRUSH_FILE = 32935,

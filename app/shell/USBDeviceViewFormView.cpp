@@ -2,7 +2,7 @@
 
 #include "app/descriptors/USBDev.h"
 #include "app/exerciser/USBDeviceViewDoc.h"
-#include "app/shell/ChildFrame.h"
+#include "app/controls/ChildFrame.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ScanHostOfApp.h"

@@ -1,19 +1,18 @@
 #include "app/viewer/RowDisplayHost.h"
 
 #include "app/model/ColourRef.h"
-#include "app/shell/GuiApp.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/model/DisplaySettings.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/viewer/TraceViewerPane.h"
 
 #include <wx/colordlg.h>
 
 namespace {
 
-CMainFrame* mainFrame()
+IViewerFrame* mainFrame()
 {
-    COstrelvaWxApp* app = COstrelvaWxApp::Get();
-    return app ? app->GetMainFrame() : nullptr;
+    return viewerhost::Frame();
 }
 
 } // namespace
@@ -30,8 +29,8 @@ CDisplaySettings& CPaneDisplayHost::PaneSettings()
 
 CDisplaySettings* CPaneDisplayHost::GlobalSettings()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? &app->GetSettings().GetDisplaySettings() : nullptr;
+    IViewerHost* app = viewerhost::Get();
+    return app ? app->GetDisplaySettings() : nullptr;
 }
 
 CSplitsFilterData& CPaneDisplayHost::PaneFilter()
@@ -41,8 +40,8 @@ CSplitsFilterData& CPaneDisplayHost::PaneFilter()
 
 CSplitsFilterData* CPaneDisplayHost::GlobalFilter()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app ? &app->GetSettings().GetViewFilter() : nullptr;
+    IViewerHost* app = viewerhost::Get();
+    return app ? app->GetViewFilter() : nullptr;
 }
 
 std::optional<COLORREF> CPaneDisplayHost::ChooseColour(COLORREF initial)
@@ -80,13 +79,13 @@ void CPaneDisplayHost::SetRedecodeOnce()
 
 void CPaneDisplayHost::ApplyDisplaySettings()
 {
-    if (CMainFrame* frame = mainFrame())
+    if (IViewerFrame* frame = mainFrame())
         frame->ApplyDisplaySettings(nullptr);
 }
 
 void CPaneDisplayHost::RefreshAllTraceViews()
 {
-    if (CMainFrame* frame = mainFrame())
+    if (IViewerFrame* frame = mainFrame())
         frame->RefreshAllTraceViews();
     else
         m_pane.FillRows(TRUE, FALSE);

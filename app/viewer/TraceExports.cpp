@@ -2,7 +2,7 @@
 
 #include "app/capture/TraceStore.h"
 #include "app/hardware/AnalyzerHardware.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
 #include "app/tracedoc/InformationHeaderFill.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "common/XFileDialog.h"
@@ -93,8 +93,8 @@ void CTraceExports::SaveAsRamFormat()
 {
     SRamSaveSteps steps;
     steps.testBoardAccess = [] {
-        COstrelvaApp* app = COstrelvaApp::Get();
-        return app ? app->GetAnalyzerHardware().TestBoardAccess() : FALSE;
+        IViewerHost* app = viewerhost::Get();
+        return app ? app->TestBoardAccess() : FALSE;
     };
     steps.save = [this](const char* path) { return m_pDoc ? m_pDoc->GetEngine().SaveRamImage(path) : FALSE; };
     SaveAsRamFormat(steps);

@@ -13,10 +13,9 @@
 #include "app/model/DisplaySettings.h"
 #include "app/render/BitViewDlg.h"
 #include "app/search/FilteringDlg.h"
-#include "app/shell/GuiApp.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/USBSetting.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/hld/HLDAssginProtocolsData.h"
+#include "app/hld/UDDScriptList.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -67,9 +66,9 @@ bool ToggleIdleTimeColumn(CSplitsFilterData& pane, CSplitsFilterData* app)
 
 namespace {
 
-COstrelvaApp* application()
+IViewerHost* application()
 {
-    return COstrelvaApp::Get();
+    return viewerhost::Get();
 }
 
 // The pane, its document and engine as the non-control decisions see
@@ -114,7 +113,7 @@ public:
     {
         m_doc.SetShowNonControlTransfers(shown);
         if (asDefault && application())
-            application()->GetSettings().GetDisplaySettings().m_bShowNonControlTransfers = shown ? 1 : 0;
+            application()->GetDisplaySettings()->m_bShowNonControlTransfers = shown ? 1 : 0;
     }
     BOOL IsConfigChanged() override { return m_doc.m_bEndpointConfigChanged ? TRUE : FALSE; }
     void SetConfigChanged(BOOL changed) override { m_doc.m_bEndpointConfigChanged = changed ? 1 : 0; }
@@ -185,8 +184,8 @@ void CTraceViewerPane::OnToggleFiltering()
 
 void CTraceViewerPane::OnToggleIdleTime()
 {
-    COstrelvaApp* app = application();
-    viewer::ToggleIdleTimeColumn(m_filter, app ? &app->GetSettings().GetViewFilter() : nullptr);
+    IViewerHost* app = application();
+    viewer::ToggleIdleTimeColumn(m_filter, app ? app->GetViewFilter() : nullptr);
     refreshAllTraceViews();
 }
 
@@ -215,8 +214,8 @@ void CTraceViewerPane::OnFilterKeepAlives()
 void CTraceViewerPane::quickFilterChanged(void (*copy)(const CSplitsFilterData& from, CSplitsFilterData& to))
 {
     // Every view takes the application's filter as it refreshes.
-    if (COstrelvaApp* app = application())
-        copy(m_filter, app->GetSettings().GetViewFilter());
+    if (IViewerHost* app = application())
+        copy(m_filter, *app->GetViewFilter());
     m_bNextSearchEnabled = FALSE;
     m_bPrevSearchEnabled = FALSE;
     wxBusyCursor wait;
@@ -234,8 +233,8 @@ void CTraceViewerPane::OnFilteringDialog()
         return;
     const CSplitsFilterData& chosen = *dialog.GetFilterData();
     m_filter = chosen;
-    if (COstrelvaApp* app = application())
-        app->GetSettings().GetViewFilter() = chosen;
+    if (IViewerHost* app = application())
+        *app->GetViewFilter() = chosen;
     if (m_pSettings)
         m_pSettings->SetFilterData(&m_filter);
     m_bNextSearchEnabled = FALSE;
@@ -246,8 +245,7 @@ void CTraceViewerPane::OnFilteringDialog()
 
 void CTraceViewerPane::refreshAllTraceViews()
 {
-    COstrelvaWxApp* app = COstrelvaWxApp::Get();
-    if (CMainFrame* frame = app ? app->GetMainFrame() : nullptr)
+    if (IViewerFrame* frame = viewerhost::Frame())
         frame->RefreshAllTraceViews();
     else
         RefreshAfterFilterChange();  // a pane without the program's frame
@@ -255,8 +253,8 @@ void CTraceViewerPane::refreshAllTraceViews()
 
 void CTraceViewerPane::RefreshAfterFilterChange()
 {
-    if (COstrelvaApp* app = application())
-        m_filter = app->GetSettings().GetViewFilter();
+    if (IViewerHost* app = application())
+        m_filter = *app->GetViewFilter();
     if (m_pSettings)
         m_pSettings->SetFilterData(&m_filter);
     if (m_pEngine) {
@@ -281,13 +279,13 @@ void CTraceViewerPane::ApplyNonControlTransfers()
 
 void CTraceViewerPane::TakeApplicationSetup()
 {
-    COstrelvaApp* app = application();
+    IViewerHost* app = application();
     if (!m_pTraceDoc || !m_pEngine || !app)
         return;
     CPaneNonControlHost host(*this, *m_pTraceDoc, *m_pEngine);
     noncontrol::TakeApplicationSetup(
-        host, {m_pTraceDoc->GetEndpointConfig(), &app->GetSettings().GetEndpointConfig(), &m_pTraceDoc->GetInventory(),
-               m_pTraceDoc->GetDecoderAssignments(), &app->GetSettings().GetDecoderAssignments(),
+        host, {m_pTraceDoc->GetEndpointConfig(), &app->GetEndpointConfig(), &m_pTraceDoc->GetInventory(),
+               m_pTraceDoc->GetDecoderAssignments(), &app->GetDecoderAssignments(),
                triggeringtransactions::IsScriptUsable});
 }
 
@@ -403,18 +401,18 @@ void CTraceViewerPane::OnAssignmentDialog()
     dialog.GetEndpointConfig().CopyFrom(m_pTraceDoc->GetEndpointConfig());
     // Scripts added or removed in the dialog change the program's registry
     // at once, Cancel or not.
-    if (COstrelvaApp* owner = application()) {
-        dialog.SetScriptList(&owner->GetSettings().GetUddScripts());
+    if (IViewerHost* owner = application()) {
+        dialog.SetScriptList(&owner->GetUddScripts());
         dialog.SetShowProgress(!owner->IsAutomationMode());
     }
     if (dialog.ShowModal() != wxID_OK)
         return;
 
-    COstrelvaApp* app = application();
+    IViewerHost* app = application();
     const noncontrol::SAssignmentTaken taken = noncontrol::TakeAssignment(
         dialog.GetEndpointConfig(), dialog.GetAssignments(), m_pTraceDoc->GetEndpointConfig(),
-        m_pTraceDoc->GetDecoderAssignments(), app ? &app->GetSettings().GetEndpointConfig() : nullptr,
-        app ? &app->GetSettings().GetDecoderAssignments() : nullptr);
+        m_pTraceDoc->GetDecoderAssignments(), app ? &app->GetEndpointConfig() : nullptr,
+        app ? &app->GetDecoderAssignments() : nullptr);
     if (taken.configChanged)
         m_pTraceDoc->m_bEndpointConfigChanged = 1;
     const BOOL show = dialog.GetShowNonControl();

@@ -19,7 +19,7 @@
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/ViewerTransfersBorder.h"
 
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
 #include "common/MorvenalProgressCtrl.h"
 
 #include <wx/app.h>
@@ -80,9 +80,9 @@ void CAppLoadingProgress::Begin(int maximum)
 {
     m_nPosition = 0;
     m_nMaximum = maximum;
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     if (app)
-        app->m_bLongOperation = TRUE;
+        app->SetLongOperation(TRUE);
     // The status bar's progress control shows the load, a step per item.
     if (CMorvenalProgressCtrl* progress = app ? app->GetProgressCtrl() : nullptr) {
         progress->Clear();
@@ -99,7 +99,7 @@ void CAppLoadingProgress::Step()
 {
     if (m_nPosition < m_nMaximum)
         ++m_nPosition;
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     if (CMorvenalProgressCtrl* progress = app ? app->GetProgressCtrl() : nullptr)
         progress->Increment();
 }
@@ -107,9 +107,9 @@ void CAppLoadingProgress::Step()
 void CAppLoadingProgress::End()
 {
     Step();
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     if (app)
-        app->m_bLongOperation = FALSE;
+        app->SetLongOperation(FALSE);
     if (CMorvenalProgressCtrl* progress = app ? app->GetProgressCtrl() : nullptr)
         progress->Hide();
     else if (wxFrame* frame = statusFrame(); frame && frame->GetStatusBar())

@@ -2,9 +2,9 @@
 
 #include "app/model/USBTransfer.h"
 #include "app/render/DisplaySettingDlg.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/ShellCommands.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/model/DisplaySettings.h"
+#include "app/controls/CommandIds.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/RowLayout.h"
@@ -56,9 +56,9 @@ constexpr int kHeaderItems[] = {33503, 33504, 33505};
 // The items that carry a check mark (their update rule checks them).
 constexpr int kCheckItems[] = {33378, 33379, 33380, 33306};
 
-CMainFrame* mainFrame()
+IViewerFrame* mainFrame()
 {
-    return dynamic_cast<CMainFrame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    return viewerhost::Frame();
 }
 
 } // namespace
@@ -68,7 +68,7 @@ int MenuIdOfCommand(int commandId)
     for (const auto& [command, menu] : kStandardIds)
         if (command == commandId)
             return menu;
-    return shellcmd::WxId(commandId);
+    return commandids::WxId(commandId);
 }
 
 int CommandOfMenuId(int menuId)
@@ -76,7 +76,7 @@ int CommandOfMenuId(int menuId)
     for (const auto& [command, menu] : kStandardIds)
         if (menu == menuId)
             return command;
-    const int command = shellcmd::CommandOf(menuId);
+    const int command = commandids::CommandOf(menuId);
     return FindTraceViewCommand(command) ? command : 0;
 }
 
@@ -367,7 +367,7 @@ void CTraceViewMenus::onUpdate(wxUpdateUIEvent& event)
 
 void ShowButtonImage(int command, const SCommandUi& ui)
 {
-    CMainFrame* frame = ui.image >= 0 ? mainFrame() : nullptr;
+    IViewerFrame* frame = ui.image >= 0 ? mainFrame() : nullptr;
     if (!frame)
         return;
     if (ui.bar == ImageBar::Expand)
@@ -495,7 +495,7 @@ bool CTraceViewMenus::Execute(int commandId)
             p->OnFilteringDialog();
         return true;
     case TraceAction::FullScreen:
-        if (CMainFrame* frame = mainFrame())
+        if (IViewerFrame* frame = mainFrame())
             frame->ToggleFullScreen();
         return true;
     case TraceAction::DisplaySetting:
@@ -556,20 +556,20 @@ int HeaderModeOfOpenViews(wxDocManager* manager)
 
 void CTraceViewMenus::displaySetting()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     if (!app)
         return;
     CDisplaySettingDlg dialog(m_pView ? m_pView->GetFrame() : nullptr);
-    dialog.Load(app->GetSettings().GetDisplaySettings());
+    dialog.Load(*app->GetDisplaySettings());
     if (dialog.ShowModal() != wxID_OK)
         return;
     // The header mode is the open views' (the last trace's counts), not the
     // dialog's: the header commands keep it.
     const int headerMode = HeaderModeOfOpenViews(m_pView ? m_pView->GetDocumentManager() : nullptr);
-    CDisplaySettings& settings = app->GetSettings().GetDisplaySettings();
+    CDisplaySettings& settings = *app->GetDisplaySettings();
     settings.Copy(dialog.GetSettings());
     settings.m_nHeaderMode = headerMode;
-    if (CMainFrame* frame = mainFrame())
+    if (IViewerFrame* frame = mainFrame())
         frame->ApplyDisplaySettings(nullptr);
 }
 

@@ -8,7 +8,10 @@
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/model/DisplaySettings.h"
+#include "app/capture/SplitsFilterData.h"
+#include "app/hld/UDDFieldFormatStore.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -42,8 +45,8 @@ CTraceViewerPane::CTraceViewerPane(CTransfersDoc* document, CTraceNavigator* nav
       m_pNavigator(navigator),
       m_pStore(store), m_pEngine(engine)
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        m_pAppSettings = &app->GetSettings().GetDisplaySettings();
+    if (IViewerHost* app = viewerhost::Get())
+        m_pAppSettings = app->GetDisplaySettings();
 }
 
 CTraceViewerPane::~CTraceViewerPane()
@@ -70,8 +73,8 @@ void CTraceViewerPane::setUpInterpreters()
     m_pInterpreters->SetTrace(m_pEngine);
     m_pInterpreters->SetAssignments(&m_pTraceDoc->GetDecoderAssignments());
     // The scripts' field settings are the program's, kept across restarts.
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        m_pInterpreters->SetScriptSettingsStore(&app->GetSettings().GetFieldFormats());
+    if (IViewerHost* app = viewerhost::Get())
+        m_pInterpreters->SetScriptSettingsStore(&app->GetFieldFormats());
     m_pTraceDoc->SetInterpreterLookup([this](const CTracePosition& position) { return InterpreterOf(position); });
 }
 
@@ -203,8 +206,8 @@ bool CTraceViewerPane::OnInitDialog()
     // The view filter: the application's viewer filter, the pane's own copy
     // without an application.
     if (m_pEngine) {
-        COstrelvaApp* app = COstrelvaApp::Get();
-        m_pEngine->SetViewFilter(app ? &app->GetSettings().GetViewFilter() : &m_filter);
+        IViewerHost* app = viewerhost::Get();
+        m_pEngine->SetViewFilter(app ? app->GetViewFilter() : &m_filter);
     }
     TakeApplicationSetup();
     setUpInterpreters();

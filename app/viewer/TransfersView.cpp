@@ -1,10 +1,10 @@
 #include "app/viewer/TransfersView.h"
 
 #include "app/search/ReportRangeDlg.h"
-#include "app/shell/MainFrame.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TransfersViewChildFrame.h"
+#include "app/viewer/ViewerHost.h"
 #include "app/viewer/ViewerTransfers.h"
 
 #include <wx/app.h>
@@ -80,8 +80,8 @@ void CTransfersView::OnInitialUpdate()
     });
     m_pPane->SetFocus();
     // The trace views' Report menu and toolbars come with the first trace.
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow())) {
-        m_pMainFrame = frame;
+    if (IViewerFrame* frame = viewerhost::Frame()) {
+        m_pMainFrame = wxTheApp->GetTopWindow();
         frame->InsertViewerMenu();
     }
 }
@@ -89,9 +89,10 @@ void CTransfersView::OnInitialUpdate()
 void CTransfersView::ReleaseViewerMenu()
 {
     // Once per view; the frame keeps them while another trace is open.
-    if (auto* frame = dynamic_cast<CMainFrame*>(m_pMainFrame.get())) {
+    wxWindow* window = m_pMainFrame.get();
+    if (auto* frame = dynamic_cast<IViewerFrame*>(window)) {
         m_pMainFrame = nullptr;
-        if (!frame->IsBeingDeleted())
+        if (!window->IsBeingDeleted())
             frame->RemoveViewerMenu();
     }
 }

@@ -8,6 +8,7 @@
 // first, and takes it down when the view goes.
 #pragma once
 
+#include "app/controls/ChildFrame.h"
 #include "app/viewer/TraceViewerPane.h"
 
 #include <memory>
@@ -38,7 +39,7 @@ private:
     CTransfersView* m_pView;
 };
 
-class CTransfersView : public wxView
+class CTransfersView : public wxView, public IViewCloseGuard
 {
     wxDECLARE_DYNAMIC_CLASS(CTransfersView);
 
@@ -76,6 +77,8 @@ public:
     CReportRangeDlg* GetReportRangeDialog();
     // Whether a search of the pane runs (the frame refuses to close).
     bool IsSearchBusy() const { return m_pPane && m_pPane->IsSearchCommandRunning(); }
+    // The window stays open while its search runs.
+    bool IsCloseRefused() const override { return IsSearchBusy(); }
 
     // The trace commands of the main frame's menus (in the menu bar while
     // the view is active).

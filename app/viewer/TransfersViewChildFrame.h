@@ -5,8 +5,8 @@
 // document is busy reading or writing its sample file.
 #pragma once
 
-#include "app/shell/ChildFrame.h"
-#include "app/shell/SplitterWndEx.h"
+#include "app/controls/ChildFrame.h"
+#include "app/controls/SplitterWndEx.h"
 #include "platform/Types.h"
 
 class CSTRFormView;

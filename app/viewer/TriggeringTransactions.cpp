@@ -4,9 +4,10 @@
 #include "app/hardware/CapturePatternSettings.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/search/TraceSearcher.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/hld/UDDScriptList.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
-#include "app/shell/SearchProgressDlg.h"
+#include "app/controls/SearchProgressDlg.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TraceViewerPane.h"
@@ -29,8 +30,8 @@ wxPoint PlaceAtPane(const wxRect& pane, const wxSize& window)
 
 bool IsScriptUsable(const CString& path)
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
-    return app && app->GetSettings().GetUddScripts().IsUsable(path);
+    IViewerHost* app = viewerhost::Get();
+    return app && app->GetUddScripts().IsUsable(path);
 }
 
 } // namespace triggeringtransactions

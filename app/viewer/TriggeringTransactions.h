@@ -10,7 +10,7 @@
 // makes the document drop its assignments of scripts that cannot be used.
 #pragma once
 
-#include "app/shell/SearchProgressDlg.h"
+#include "app/controls/SearchProgressDlg.h"
 #include "platform/CString.h"
 #include "platform/Collections.h"
 

@@ -1,6 +1,6 @@
 #include "app/viewer/ViewerCommands.h"
 
-#include "app/shell/ShellCommands.h"
+#include "app/controls/CommandIds.h"
 
 namespace viewer {
 
@@ -17,13 +17,13 @@ int CommandWxId(int command)
         return command;
     // The main frame's table: a toolbar button or menu item of the frame
     // and a handler bound here get the same id for a number.
-    return shellcmd::WxId(command);
+    return commandids::WxId(command);
 }
 
 int CommandOfWxId(int wxId)
 {
     // Ids of the allocator are negative; the others stand for themselves.
-    const int command = wxId < 0 ? shellcmd::CommandOf(wxId) : 0;
+    const int command = wxId < 0 ? commandids::CommandOf(wxId) : 0;
     return command > kHighestId ? command : wxId;
 }
 

@@ -10,8 +10,9 @@
 #include "app/render/SplitRowRenderer.h"
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/model/DisplaySettings.h"
+#include "app/capture/SplitsFilterData.h"
 #include "app/viewer/RowLayout.h"
 #include "app/viewer/ViewerCommands.h"
 #include "app/viewer/ViewerTransfers.h"
@@ -163,16 +164,16 @@ void CViewerPane::OnDisplayConfiguration()
 {
     if (m_pRowWindow)
         m_pRowWindow->EndEditing();
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     if (!app || !m_pSettings)
         return;
     CDisplaySettingDlg dialog(this);
     dialog.Load(*m_pSettings);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    app->GetSettings().GetDisplaySettings().Copy(dialog.GetSettings());
+    app->GetDisplaySettings()->Copy(dialog.GetSettings());
     // The main frame hands them to every viewer, this one among them.
-    if (auto* frame = dynamic_cast<CMainFrame*>(wxTheApp->GetTopWindow()))
+    if (IViewerFrame* frame = viewerhost::Frame())
         frame->ApplyDisplaySettings(nullptr);
     else
         ReloadDisplaySettings();
@@ -180,11 +181,11 @@ void CViewerPane::OnDisplayConfiguration()
 
 void CViewerPane::ReloadDisplaySettings()
 {
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     if (!app || !m_pSettings)
         return;
     const BOOL traceMode = m_pSettings->IsTraceMode();
-    m_ownSettings.Copy(app->GetSettings().GetDisplaySettings());
+    m_ownSettings.Copy(*app->GetDisplaySettings());
     m_pSettings = &m_ownSettings;
     if (m_pRowWindow) {
         // The character size of the (perhaps new) font.
@@ -201,9 +202,9 @@ bool CViewerPane::OnInitDialog()
     Hide();
     // The pane's own copies of the application's display and filter
     // settings.
-    if (COstrelvaApp* app = COstrelvaApp::Get()) {
-        m_ownSettings.Copy(app->GetSettings().GetDisplaySettings());
-        m_filter = app->GetSettings().GetViewFilter();
+    if (IViewerHost* app = viewerhost::Get()) {
+        m_ownSettings.Copy(*app->GetDisplaySettings());
+        m_filter = *app->GetViewFilter();
     }
     m_pSettings = &m_ownSettings;
     m_pSettings->SetFilterData(&m_filter);

@@ -12,7 +12,7 @@
 #include "app/render/TransactionRowRenderer.h"
 #include "app/render/TransferRowRenderer.h"
 #include "app/sequencer/ProtocolErrorListDlg.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
 #include "app/viewer/BookmarkDlgs.h"
 #include "app/viewer/RowInPlaceEdit.h"
 #include "app/viewer/TriggeringTransactions.h"
@@ -82,8 +82,8 @@ int leftMarginOf(const CDisplaySettings* s)
 
 CViewerTransfers::CViewerTransfers()
 {
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        m_pAppSettings = &app->GetSettings().GetDisplaySettings();
+    if (IViewerHost* app = viewerhost::Get())
+        m_pAppSettings = app->GetDisplaySettings();
 }
 
 CViewerTransfers::~CViewerTransfers()

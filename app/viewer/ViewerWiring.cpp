@@ -16,10 +16,9 @@
 #include "app/render/TransferRowRenderer.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/search/SearchDlg.h"
-#include "app/shell/GuiApp.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/NotePopup.h"
-#include "app/shell/OstrelvaApp.h"
+#include "app/viewer/ViewerHost.h"
+#include "app/sequencer/MnemonicSet.h"
+#include "app/controls/NotePopup.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -493,7 +492,7 @@ int CPaneController::OnSearch()
     const DWORD levelMask = levelMaskOf(m_pane);
     criterion.m_nLevelMask = static_cast<BYTE>(levelMask);
 
-    COstrelvaApp* app = COstrelvaApp::Get();
+    IViewerHost* app = viewerhost::Get();
     CSearchDlg dialog(&m_pane, TRUE);
     dialog.SetCriterion(&criterion, &m_search.GetDialogCriterion());
     auto* trace = dynamic_cast<CTraceViewerPane*>(&m_pane);
@@ -506,13 +505,12 @@ int CPaneController::OnSearch()
     dialog.SetTraceState(m_pane.IsTraceSaved() && !(traceEngine && traceEngine->IsHeldByBoard()),
                          traceEngine != nullptr);
     if (app)
-        dialog.SetMnemonicSet(&app->GetSettings().GetMnemonics());
+        dialog.SetMnemonicSet(&app->GetMnemonics());
     dialog.m_openMnemonics = [](wxWindow* parent) {
-        COstrelvaWxApp* wxApp = COstrelvaWxApp::Get();
-        CMainFrame* frame = wxApp ? wxApp->GetMainFrame() : nullptr;
+        IViewerFrame* frame = viewerhost::Frame();
         return frame ? frame->OpenMnemonics(parent) : static_cast<int>(wxID_CANCEL);
     };
-    dialog.SetSettingsValues(app ? app->GetSettings().m_nBoardType : 3, levelMask);
+    dialog.SetSettingsValues(app ? app->GetBoardType() : 3, levelMask);
     auto exists = [](const CTracePosition* p) { return p && !p->IsNull(); };
     const CTracePosition* x = m_pane.GetXCursor();
     const CTracePosition* y = m_pane.GetYCursor();
@@ -536,7 +534,7 @@ int CPaneController::OnSearch()
         return 0;
     m_pane.Refresh();
     if (app)
-        app->GetSettings().GetDisplaySettings().GetSearchCriterion() = criterion;
+        app->GetDisplaySettings()->GetSearchCriterion() = criterion;
 
     m_pane.SetSearchCommandRunning(TRUE);
     const int result = m_search.Start(criterion.m_nSearchFrom, exists(trigger) ? trigger : nullptr,
@@ -626,8 +624,8 @@ void CPaneController::OnZoom(bool in)
     const panecommands::SZoom zoom = in ? panecommands::ZoomIn(font.lfHeight) : panecommands::ZoomOut(font.lfHeight);
     font.lfHeight = zoom.height;
     settings->SetLogFont(font);
-    if (COstrelvaApp* app = COstrelvaApp::Get())
-        app->GetSettings().GetDisplaySettings().SetLogFont(font);
+    if (IViewerHost* app = viewerhost::Get())
+        app->GetDisplaySettings()->SetLogFont(font);
     m_pane.FillRows(TRUE, FALSE);
     if (wxWindow* button = m_pane.GetControl(kButtonZoomIn))
         button->Enable(zoom.zoomInEnabled);

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "app/search/HwSearchDefinitions.h"
-#include "app/shell/SearchProgressDlg.h"
+#include "app/controls/SearchProgressDlg.h"
 #include "app/viewer/ItemClipboard.h"
 #include "app/viewer/PaneCommands.h"
 #include "app/viewer/RowDisplayHost.h"

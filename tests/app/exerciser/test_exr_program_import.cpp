@@ -12,7 +12,7 @@
 #include "app/model/USBTransfer.h"
 #include "app/projects/ExrProgram.h"
 #include "app/tracedoc/TransfersDoc.h"
-#include "app/viewer/ExrProgramImporting.h"
+#include "app/exerciser/ui/ExrProgramImporting.h"
 #include "platform/MessageBox.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TempFolder.h"

@@ -9,7 +9,7 @@
 // reads back, and from then on reading and writing change no byte.
 #pragma once
 
-#include "app/exerciser/AnalCapSettings.h"
+#include "app/projects/capture/AnalCapSettings.h"
 #include "app/projects/AnalAdvCapSettings.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"

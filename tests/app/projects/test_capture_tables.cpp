@@ -1,6 +1,6 @@
 // The capture vocabulary, the texts the projects share with the main frame,
 // the word matrix, and the easy settings' classification and recipes.
-#include "app/exerciser/AnalCapSettings.h"
+#include "app/projects/capture/AnalCapSettings.h"
 #include "app/projects/CaptureVocabulary.h"
 #include "app/projects/DWordMatrix.h"
 #include "app/projects/ProjectTexts.h"

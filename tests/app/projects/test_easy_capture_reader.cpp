@@ -3,7 +3,7 @@
 // classes (the common project record, the scanner, the custom transaction)
 // are skipped by their lengths; everything else the reader takes from the
 // layout alone, and it must end exactly at the end of the file.
-#include "app/exerciser/AnalCapSettings.h"
+#include "app/projects/capture/AnalCapSettings.h"
 #include "platform/Archive.h"
 #include "support/ArchiveBytes.h"
 #include "support/ChildProcess.h"

@@ -4,7 +4,7 @@
 // what a store writes. The embedded records of other classes (the common
 // project record, the scanner, the custom transaction) are their own and
 // are taken from new objects.
-#include "app/exerciser/AnalCapSettings.h"
+#include "app/projects/capture/AnalCapSettings.h"
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
 #include "support/ArchiveBytes.h"

@@ -2,7 +2,7 @@
 // their labels and toolbar buttons clicked, and then what the user has:
 // the menus' items, the bars on screen, the window shown, the file
 // written.
-#include "app/exerciser/CustomPrjDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
 #include "app/search/ReportRangeDlg.h"
 #include "app/shell/CacheMemoryDlg.h"
 #include "app/shell/CompareFilesDlg.h"

@@ -5,7 +5,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/FilterAlertDlg.h"
 #include "app/shell/GuiApp.h"
-#include "app/shell/InPlaceEdits.h"
+#include "app/controls/InPlaceEdits.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"

@@ -10,7 +10,7 @@
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
-#include "app/shell/MnemonicsDlg.h"
+#include "app/sequencer/ui/MnemonicsDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
 #include "platform/MessageBox.h"

@@ -4,7 +4,7 @@
 // only, Cancel pressed with the mouse while the operation pumps, the close
 // box, and a search window that shows only after its delay.
 #include "app/shell/ProgressDlg.h"
-#include "app/shell/SearchProgressDlg.h"
+#include "app/controls/SearchProgressDlg.h"
 #include "platform/Progress.h"
 #include "platform/wx/Seams.h"
 #include "platform/wx/Text.h"

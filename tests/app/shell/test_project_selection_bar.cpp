@@ -8,11 +8,11 @@
 // leaves it or a click lands outside; the pin docks it, the close button
 // hides it.
 #include "GtkSupport.h"
-#include "app/exerciser/CustomPrjDoc.h"
-#include "app/exerciser/CustomPrjForm.h"
-#include "app/shell/CustomPrjFormView.h"
-#include "app/shell/CustomPrjSheet.h"
-#include "app/shell/GfxOutBarCtrl.h"
+#include "app/projects/capture/CustomPrjDoc.h"
+#include "app/projects/capture/CustomPrjForm.h"
+#include "app/projects/ui/CustomPrjFormView.h"
+#include "app/projects/ui/CustomPrjSheet.h"
+#include "app/controls/GfxOutBarCtrl.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/shell/MainFrameProjectSelect.h"

@@ -9,7 +9,7 @@
 #include "app/projects/RunEngine.h"
 #include "app/sequencer/Sequencer.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/NonStandardClockDlg.h"
+#include "app/emulation/ui/NonStandardClockDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/RunHostOfApp.h"
 #include "platform/MessageBox.h"

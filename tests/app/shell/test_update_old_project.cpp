@@ -3,8 +3,8 @@
 // answer decides what is written and what stays: a custom project beside
 // the old file, laid out byte for byte, the old file kept or removed, or
 // nothing at all.
-#include "app/exerciser/AnalCapDoc.h"
-#include "app/exerciser/CustomPrjDoc.h"
+#include "app/projects/capture/AnalCapDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"

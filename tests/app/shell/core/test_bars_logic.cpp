@@ -1,6 +1,6 @@
 // Splitter bar geometry and scroll bar positions, without a display.
-#include "app/shell/ScrollBarEx.h"
-#include "app/shell/SplitterBar.h"
+#include "app/controls/ScrollBarEx.h"
+#include "app/controls/SplitterBar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // How an in-place grid edit starts from the key that opened it.
-#include "app/shell/InPlaceEdits.h"
+#include "app/controls/InPlaceEdits.h"
 
 #include <gtest/gtest.h>
 

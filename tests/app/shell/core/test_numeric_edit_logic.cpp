@@ -2,7 +2,7 @@
 // without a display.
 #include "app/controls/BinaryFormatDlg.h"
 #include "app/controls/NumericEdit.h"
-#include "app/shell/NotePopup.h"
+#include "app/controls/NotePopup.h"
 
 #include <gtest/gtest.h>
 

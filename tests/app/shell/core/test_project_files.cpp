@@ -1,8 +1,8 @@
 // The project files as the main frame reaches them: the analyzer speed read
 // from easy capture, advanced capture and custom projects before they open,
 // and what a file that cannot be read or a performance project gives.
-#include "app/exerciser/AnalCapDoc.h"
-#include "app/exerciser/CustomPrjDoc.h"
+#include "app/projects/capture/AnalCapDoc.h"
+#include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/DocumentTypes.h"
 #include "app/shell/ProjectFiles.h"

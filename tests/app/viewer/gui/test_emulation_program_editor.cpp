@@ -11,7 +11,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/projects/AnalPrjSettings.h"
-#include "app/viewer/ExrProgramPane.h"
+#include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/viewer/ViewerPane.h"
 #include "support/FrameCommands.h"
 #include "support/WxTestSupport.h"

@@ -13,7 +13,7 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/NotePopup.h"
+#include "app/controls/NotePopup.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"

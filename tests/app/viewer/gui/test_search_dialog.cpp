@@ -9,7 +9,7 @@
 #include "app/model/USBTransaction.h"
 #include "app/model/USBTransfer.h"
 #include "app/search/SearchDlg.h"
-#include "app/shell/MnemonicsDlg.h"
+#include "app/sequencer/ui/MnemonicsDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBSetting.h"
 #include "app/viewer/TraceViewMenus.h"

@@ -20,7 +20,7 @@
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/sequencer/TriggeringTransactionsDlg.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/SearchProgressDlg.h"
+#include "app/controls/SearchProgressDlg.h"
 #include "app/shell/USBSetting.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"

@@ -22,7 +22,7 @@
 #include "app/search/ReportRangeDlg.h"
 #include "app/search/SearchDataPatternDlg.h"
 #include "app/shell/MainFrame.h"
-#include "app/shell/NotePopup.h"
+#include "app/controls/NotePopup.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/BookmarkDlgs.h"

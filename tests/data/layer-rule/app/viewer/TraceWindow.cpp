@@ -1,4 +1,4 @@
-// A window: it may include the main frame (the windows are one unit) and
-// the traffic model below it.
-#include "app/shell/MainFrame.h"
+// A window: it reaches the main frame through the interface declared in
+// its own folder, and includes the traffic model below it.
+#include "app/viewer/ViewerHost.h"
 #include "app/model/Clean.h"

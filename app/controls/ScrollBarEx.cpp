@@ -1,0 +1,127 @@
+#include "app/controls/ScrollBarEx.h"
+
+#include <algorithm>
+
+namespace scrollbarex {
+
+SScrollInfo RangeInfo(int minimum, int maximum, int page)
+{
+    SScrollInfo info;
+    info.page = page == 0 ? 1 : page;
+    info.minimum = minimum;
+    info.maximum = maximum + info.page - 1;
+    info.position = 0;
+    return info;
+}
+
+std::optional<int> NewPosition(const SScrollInfo& info, ERequest request, int trackPosition)
+{
+    int position = info.position;
+    switch (request) {
+    case ERequest::LineUp:
+        if (position <= info.minimum)
+            return std::nullopt;
+        position -= 1;
+        break;
+    case ERequest::LineDown:
+        if (position >= info.maximum)
+            return std::nullopt;
+        position += 1;
+        break;
+    case ERequest::PageUp:
+        if (position <= info.minimum)
+            return std::nullopt;
+        position = std::max(position - info.page, info.minimum);
+        break;
+    case ERequest::PageDown:
+        if (position >= info.maximum)
+            return std::nullopt;
+        position = std::min(position + info.page, info.maximum);
+        break;
+    case ERequest::Thumb:
+        position = trackPosition;
+        break;
+    case ERequest::Top:
+        position = info.minimum;
+        break;
+    case ERequest::Bottom:
+        position = info.maximum;
+        break;
+    case ERequest::Other:
+        break;
+    }
+    // The control keeps the thumb inside the range.
+    const int highest = std::max(info.minimum, info.maximum - info.page + 1);
+    return std::clamp(position, info.minimum, highest);
+}
+
+} // namespace scrollbarex
+
+using scrollbarex::ERequest;
+
+CScrollBarEx::CScrollBarEx(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    Create(parent, id, pos, size, style);
+}
+
+bool CScrollBarEx::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+{
+    if (!wxScrollBar::Create(parent, id, pos, size, style))
+        return false;
+    Bind(wxEVT_SCROLL_LINEUP, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_LINEDOWN, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_PAGEUP, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_PAGEDOWN, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_THUMBTRACK, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_THUMBRELEASE, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_TOP, &CScrollBarEx::OnScroll, this);
+    Bind(wxEVT_SCROLL_BOTTOM, &CScrollBarEx::OnScroll, this);
+    SetRange(0, 0, 1);
+    return true;
+}
+
+void CScrollBarEx::SetRange(int minimum, int maximum, int page)
+{
+    m_info = scrollbarex::RangeInfo(minimum, maximum, page);
+    SetScrollbar(0, m_info.page, m_info.maximum - m_info.minimum + 1, m_info.page, true);
+}
+
+void CScrollBarEx::Apply(int position)
+{
+    m_info.position = position;
+    SetThumbPosition(position - m_info.minimum);
+    Refresh();
+}
+
+void CScrollBarEx::Request(ERequest request, int trackPosition)
+{
+    if (const auto position = scrollbarex::NewPosition(m_info, request, trackPosition))
+        Apply(*position);
+}
+
+void CScrollBarEx::OnScroll(wxScrollEvent& event)
+{
+    const wxEventType type = event.GetEventType();
+    ERequest request = ERequest::Other;
+    if (type == wxEVT_SCROLL_LINEUP)
+        request = ERequest::LineUp;
+    else if (type == wxEVT_SCROLL_LINEDOWN)
+        request = ERequest::LineDown;
+    else if (type == wxEVT_SCROLL_PAGEUP)
+        request = ERequest::PageUp;
+    else if (type == wxEVT_SCROLL_PAGEDOWN)
+        request = ERequest::PageDown;
+    else if (type == wxEVT_SCROLL_THUMBTRACK || type == wxEVT_SCROLL_THUMBRELEASE)
+        request = ERequest::Thumb;
+    else if (type == wxEVT_SCROLL_TOP)
+        request = ERequest::Top;
+    else if (type == wxEVT_SCROLL_BOTTOM)
+        request = ERequest::Bottom;
+    if (request == ERequest::Thumb)
+        Request(request, m_info.minimum + event.GetPosition());
+    else if (request != ERequest::Other)
+        Request(request);
+    else
+        m_info.position = m_info.minimum + GetThumbPosition();  // moved by the toolkit
+    event.Skip();  // the parent reads the position afterwards
+}

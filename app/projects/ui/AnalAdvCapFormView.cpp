@@ -1,0 +1,634 @@
+#include "app/projects/ui/AnalAdvCapFormView.h"
+
+#include "app/analysis/FormViewFit.h"
+#include "app/projects/capture/AdvCaptureRun.h"
+#include "app/sequencer/ProjectPageCommands.h"
+#include "app/projects/ui/AdvRunHost.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
+#include "app/exerciser/ui/AnalExrSplitsPage.h"
+#include "app/viewer/ViewerCommands.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/controls/NumericEdit.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/AnalAdvCapDoc.h"
+#include "app/projects/RunEngine.h"
+#include "app/projects/ui/AnalAdvCapSheet.h"
+#include "app/projects/ui/PacketsPage.h"
+#include "app/projects/ui/SettingPage.h"
+#include "app/projects/ui/AnalCapFormView.h"
+#include "app/sequencer/AnalSeqPage.h"
+#include "app/controls/ChildFrame.h"
+#include "app/controls/ScrollBarEx.h"
+#include "common/MorvenalEdit.h"
+#include "platform/MessageBox.h"
+
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/frame.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/menu.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapFormView, wxView);
+
+namespace {
+
+wxString wx(const CString& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+CString fromWx(const wxString& text)
+{
+    return CString(std::string(text.utf8_str()));
+}
+
+// The menu command of each page command, as the menus know it.
+struct SPageCommandId
+{
+    pagecmd::ECommand command;
+    int wxId;
+};
+
+std::vector<SPageCommandId> pageCommandIds()
+{
+    return {
+        {pagecmd::Cut, commandids::WxId(commandids::ID_EDIT_CUT)},
+        {pagecmd::Copy, commandids::WxId(commandids::ID_EDIT_COPY)},
+        {pagecmd::Paste, commandids::WxId(commandids::ID_EDIT_PASTE)},
+        {pagecmd::Undo, viewer::CommandWxId(CAnalAdvCapFormView::kUndoCommand)},
+        {pagecmd::Redo, viewer::CommandWxId(CAnalAdvCapFormView::kRedoCommand)},
+        {pagecmd::Print, viewer::CommandWxId(CAnalAdvCapFormView::kPrintCommand)},
+        {pagecmd::PrintPreview, viewer::CommandWxId(CAnalAdvCapFormView::kPrintPreviewCommand)},
+        {pagecmd::FullScreen, viewer::CommandWxId(CAnalAdvCapFormView::kFullScreenCommand)},
+    };
+}
+
+wxMenu* menuOf(wxMenuBar* bar, const char* title)
+{
+    const int at = bar ? bar->FindMenu(title) : wxNOT_FOUND;
+    return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+}
+
+// Where the File menu's own items end: its first separator.
+size_t firstSeparator(wxMenu* menu)
+{
+    const wxMenuItemList& items = menu->GetMenuItems();
+    for (size_t i = 0; i < items.GetCount(); ++i)
+        if (items[i]->IsSeparator())
+            return i;
+    return items.GetCount();
+}
+
+} // namespace
+
+// --- the view ------------------------------------------------------------------------------
+
+CAnalAdvCapFormView::CAnalAdvCapFormView() = default;
+
+CAnalAdvCapFormView::~CAnalAdvCapFormView()
+{
+    // The host's timers stop before the flow goes.
+    m_runHost.reset();
+    m_run.reset();
+    if (auto* project = dynamic_cast<CAnalAdvCapDoc*>(GetDocument()))
+        project->SetSaveViewHook(nullptr);
+}
+
+void CAnalAdvCapFormView::OnRun()
+{
+    if (m_run)
+        m_run->OnRun();
+}
+
+void CAnalAdvCapFormView::OnAbort()
+{
+    if (m_run)
+        m_run->OnAbort();
+}
+
+void CAnalAdvCapFormView::EnableProtocolOutput(bool on)
+{
+    if (m_pPanel)
+        m_pPanel->EnableProtocolOutput(on);
+}
+
+CAnalAdvCapDoc* CAnalAdvCapFormView::GetProject() const
+{
+    return dynamic_cast<CAnalAdvCapDoc*>(GetDocument());
+}
+
+CAnalAdvCapSheet* CAnalAdvCapFormView::GetSheet() const
+{
+    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
+}
+
+bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
+{
+    auto* project = dynamic_cast<CAnalAdvCapDoc*>(doc);
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!project || !parent)
+        return false;
+    m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
+        m_runHost = std::make_unique<CAdvRunHostOfView>(*this, *app);
+        m_run = std::make_unique<CAdvCaptureRun>(project->GetSettings(), *m_runHost);
+        m_runHost->SetRun(m_run.get());
+    }
+    auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
+    SetFrame(frame);
+    m_pPanel = new CAnalAdvCapFormPanel(frame, this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pPanel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    bindPageCommands();
+    // A program shown split by split is written as its transfers.
+    project->SetSaveViewHook([this](bool saving) {
+        if (CAnalAdvCapSheet* sheet = GetSheet())
+            if (auto* page = dynamic_cast<CAnalExrSplitsPage*>(sheet->GetPageWindow(advcapsheet::PageExerciserProgram)))
+                page->SetSaveView(saving);
+    });
+    // The settings page tells of a memory size changed with the second
+    // port, and of a new data-block file, which the packet page reads.
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!m_form || !m_pPanel)
+            return;
+        DWORD size = m_form->GetMemorySize();
+        if (IProjectWindowHost* app = projectwindowhost::Get())
+            if (const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize(); kept > 0)
+                size = static_cast<DWORD>(kept);
+        m_form->MemorySizeChanged(size);
+        m_pPanel->ShowMemorySize(*m_form);
+        m_pPanel->ShowForm(*m_form);
+    }, CAnalSettingPage::ID_MEMORY_SIZE_CHANGED);
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (CAnalAdvCapSheet* sheet = GetSheet())
+            if (auto* packets = dynamic_cast<CAnalPacketsPage*>(sheet->GetPageWindow(advcapsheet::PagePackets)))
+                packets->RefreshDataBlocks();
+    }, CAnalSettingPage::ID_DATA_BLOCKS_CHANGED);
+    frame->Show(true);
+    return true;
+}
+
+// --- the commands of the active page ----------------------------------------------------
+
+namespace {
+
+IProjectPageCommands* activePageCommands(CAnalAdvCapSheet* sheet)
+{
+    const auto kind = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    return kind ? dynamic_cast<IProjectPageCommands*>(sheet->GetPageWindow(*kind)) : nullptr;
+}
+
+} // namespace
+
+bool CAnalAdvCapFormView::CanDoPageCommand(int command) const
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    if (command == pagecmd::ImportProgram)
+        return true;
+    if (command == pagecmd::Export && sheet && sheet->GetActivePageKind() == advcapsheet::PageExerciserProgram)
+        return false;
+    IProjectPageCommands* page = activePageCommands(sheet);
+    return page && page->CanDoPageCommand(static_cast<pagecmd::ECommand>(command));
+}
+
+void CAnalAdvCapFormView::DoPageCommand(int command)
+{
+    if (!CanDoPageCommand(command))
+        return;
+    if (command == pagecmd::Export) {
+        OnExport();
+        return;
+    }
+    if (command == pagecmd::ImportProgram) {
+        OnImportProgram();
+        return;
+    }
+    IProjectPageCommands* page = activePageCommands(GetSheet());
+    if (!page)
+        return;
+    page->DoPageCommand(static_cast<pagecmd::ECommand>(command));
+    // Cut and Paste change the project.
+    if ((command == pagecmd::Cut || command == pagecmd::Paste) && GetProject())
+        GetProject()->SetModifiedFlag(TRUE);
+}
+
+void CAnalAdvCapFormView::OnExport()
+{
+    IProjectPageCommands* page = activePageCommands(GetSheet());
+    if (!page)
+        return;
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "Text File (*.txt)|*.txt||", GetFrame());
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    if (!page->ExportPageText(path))
+        AfxMessageBox(("The page could not be written to " + path.str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CAnalAdvCapFormView::OnImportProgram()
+{
+    CAnalAdvCapSheet* sheet = GetSheet();
+    if (!sheet || !sheet->ShowPage(advcapsheet::PageExerciserProgram)) {
+        AfxMessageBox(kTextSwitchToProgramPage, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (IProjectPageCommands* page = activePageCommands(sheet))
+        page->DoPageCommand(pagecmd::ImportProgram);
+}
+
+void CAnalAdvCapFormView::bindPageCommands()
+{
+    wxWindow* frame = GetFrame();
+    std::vector<SPageCommandId> ids = pageCommandIds();
+    ids.push_back({pagecmd::Export, viewer::CommandWxId(kExportCommand)});
+    ids.push_back({pagecmd::ImportProgram, viewer::CommandWxId(kImportProgramCommand)});
+    for (const SPageCommandId& id : ids) {
+        const int command = id.command;
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { DoPageCommand(command); }, id.wxId);
+        frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(CanDoPageCommand(command)); },
+                    id.wxId);
+    }
+}
+
+void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    installPageCommands(activate);
+}
+
+void CAnalAdvCapFormView::installPageCommands(bool install)
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!install) {
+        for (auto& [menu, item] : m_pageItems)
+            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+        m_pageItems.clear();
+        return;
+    }
+    if (!bar || !m_pageItems.empty())
+        return;
+    if (wxMenu* file = menuOf(bar, "&File")) {
+        size_t at = firstSeparator(file);
+        for (const auto& [id, text] : std::vector<std::pair<int, const char*>>{
+                 {viewer::CommandWxId(kExportCommand), "&Export..."},
+                 {viewer::CommandWxId(kImportProgramCommand), "Import Program From .SMP File"},
+                 {viewer::CommandWxId(kPrintCommand), "&Print...\tCtrl+P"},
+                 {viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view"}})
+            m_pageItems.emplace_back(file, file->Insert(at++, id, text));
+    }
+    if (wxMenu* edit = menuOf(bar, "&Edit")) {
+        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
+        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
+        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
+    }
+    if (wxMenu* view = menuOf(bar, "&View"))
+        m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
+}
+
+void CAnalAdvCapFormView::OnUpdate(wxView*, wxObject*)
+{
+    CAnalAdvCapDoc* project = GetProject();
+    if (!project || !m_pPanel)
+        return;
+    if (m_bInitialised) {
+        InitView();
+        return;
+    }
+    InitView();
+    LoadControls();
+    project->SetModifiedFlag(FALSE);
+}
+
+bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    // A capture that runs ends with its window.
+    if (m_run)
+        m_run->Cancel();
+    // The run engine must not keep the settings of a project that goes,
+    // nor its run copy.
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
+        CAnalAdvCapDoc* project = GetProject();
+        const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
+        if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunCopy()))
+            app->GetRunEngine().AttachSettings(nullptr);
+    }
+    installPageCommands(false);
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+        m_pPanel = nullptr;
+    }
+    return true;
+}
+
+void CAnalAdvCapFormView::InitView()
+{
+    CAnalAdvCapDoc* project = GetProject();
+    CAnalAdvCapSettings& settings = project->GetSettings();
+    const bool first = !m_bInitialised;
+    m_bInitialised = true;
+
+    // The board is made ready for the project: the capture's hardware mode
+    // and the project's settings in the run engine; the memory is read once.
+    if (IProjectWindowHost* app = projectwindowhost::Get()) {
+        app->SetRequiredHardwareMode(2);
+        CRunEngine& engine = app->GetRunEngine();
+        engine.AttachSettings(&settings);
+        engine.LoadHardwareMode(settings.GetAnalyzerSpeed(), FALSE);
+        if (first) {
+            CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
+            const int size = hardware.GetSampleMemorySize(0);
+            // A board that does not answer leaves the size last known.
+            m_form->SetMemorySize(static_cast<DWORD>(size > 0 ? size : hardware.GetKeptSampleMemorySize()));
+        }
+    }
+    m_pPanel->ShowMemorySize(*m_form);
+    if (CAnalAdvCapSheet* sheet = m_pPanel->MakeSheet(project, &settings))
+        sheet->AddPages();
+    m_pPanel->SetPreTriggerRange();
+    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
+        frame->Activate();
+    Activate(true);
+    FormViewRestoreAndFit(m_pPanel);
+}
+
+void CAnalAdvCapFormView::LoadControls()
+{
+    m_form->Load();
+    m_pPanel->ShowForm(*m_form);
+}
+
+// --- the form ------------------------------------------------------------------------------
+
+CAnalAdvCapFormPanel::CAnalAdvCapFormPanel(wxWindow* parent, CAnalAdvCapFormView* view)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
+      m_pView(view)
+{
+    build();
+    bindHandlers();
+}
+
+CAnalAdvCapFormPanel::~CAnalAdvCapFormPanel() = default;
+
+void CAnalAdvCapFormPanel::build()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Analyzer");
+    wxWindow* area = box->GetStaticBox();
+
+    // The output file.
+    auto* file = new wxBoxSizer(wxHORIZONTAL);
+    m_pOutputLabel = new wxStaticText(area, ID_OUTPUT_LABEL, "Output F&ile");
+    m_pOutputFile = new wxTextCtrl(area, ID_OUTPUT_FILE, "", wxDefaultPosition, wxSize(160, -1));
+    m_pOutputBrowse = new wxButton(area, ID_OUTPUT_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    file->Add(m_pOutputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    file->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    file->Add(m_pOutputBrowse, 0, wxALIGN_CENTER_VERTICAL);
+    box->Add(file, 1, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+
+    // Auto run and the pre-trigger share.
+    auto* middle = new wxBoxSizer(wxVERTICAL);
+    auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
+    m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
+    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
+    m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
+    autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
+    middle->Add(autoRun, 0, wxBOTTOM, 6);
+    m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
+    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
+    middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
+    middle->Add(m_pPreTrigger, 0, wxEXPAND);
+    box->Add(middle, 0, wxEXPAND | wxALL, 4);
+
+    // The sample memory.
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    m_pPartial = new wxRadioButton(area, ID_PARTIAL_MEMORY, "Partial &Memory,", wxDefaultPosition, wxDefaultSize,
+                                   wxRB_GROUP);
+    m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
+    auto* samples = new wxBoxSizer(wxHORIZONTAL);
+    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No");
+    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(110, -1));
+    m_pSamples->Initialize(0, -1);
+    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
+    right->Add(m_pPartial, 0, wxBOTTOM, 2);
+    right->Add(samples, 0, wxLEFT | wxBOTTOM, 4);
+    right->Add(m_pEntire, 0);
+    box->Add(right, 0, wxEXPAND | wxALL, 4);
+
+    // Run and Abort.
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    m_pRun = new wxButton(area, ID_RUN, "&Run");
+    m_pAbort = new wxButton(area, ID_ABORT, "&Abort");
+    buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
+    buttons->Add(m_pAbort, 0, wxEXPAND);
+    box->Add(buttons, 0, wxALL, 4);
+    m_pAbort->Enable(false);
+
+    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+    top->AddSpacer(CAnalCapFormPanel::BottomMargin(1.0));
+    SetSizer(top);
+    // A decimal field of six characters.
+    m_pAutoRunCount->Initialize(0, CAnalAdvCapForm::kAutoRunCountChars);
+}
+
+void CAnalAdvCapFormPanel::bindHandlers()
+{
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(); }, ID_OUTPUT_BROWSE);
+    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_bShowing && form())
+            form()->SetProtocolOutput(fromWx(m_pOutputFile->GetValue()));
+    }, ID_OUTPUT_FILE);
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM})
+        Bind(type, &CAnalAdvCapFormPanel::onPreTrigger, this, ID_PRE_TRIGGER);
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetEntireMemory(false);
+        ShowForm(*form());
+    }, ID_PARTIAL_MEMORY);
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetEntireMemory(true);
+        ShowForm(*form());
+    }, ID_ENTIRE_MEMORY);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetAutoRun(m_pAutoRun->GetValue());
+        ShowForm(*form());
+    }, ID_AUTO_RUN);
+    m_pSamples->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onSampleCountLeft, this);
+    m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CAnalAdvCapFormPanel::onAutoRunCountLeft, this);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
+    // The board's sample memory size changed: the count's limit and texts
+    // follow the size the board last reported.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        if (IProjectWindowHost* app = projectwindowhost::Get()) {
+            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
+            if (kept > 0)
+                form()->MemorySizeChanged(static_cast<DWORD>(kept));
+        }
+        ShowMemorySize(*form());
+        ShowForm(*form());
+    }, ID_ANALCAP_MEMORY_SIZE_CHANGED);
+    // The project's data blocks may have changed: the packets and exerciser
+    // program pages, when there, reload theirs (the message comes back up
+    // from a page that leaves it: it ends here).
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (event.GetEventObject() == this || !m_pSheet)
+            return;
+        for (advcapsheet::EPage kind : {advcapsheet::PagePackets, advcapsheet::PageExerciserProgram})
+            if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
+                wxCommandEvent reload(wxEVT_MENU, ID_ANALCAP_RELOAD_DATA_BLOCKS);
+                reload.SetEventObject(this);
+                page->GetEventHandler()->ProcessEvent(reload);
+            }
+    }, ID_ANALCAP_RELOAD_DATA_BLOCKS);
+}
+
+CAnalAdvCapSheet* CAnalAdvCapFormPanel::MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings)
+{
+    if (m_pSheet) {
+        m_pSheetSizer->Detach(m_pSheet);
+        m_pSheet->Destroy();
+        m_pSheet = nullptr;
+    }
+    m_pSheet = new CAnalAdvCapSheet(this, doc, settings);
+    // The sheet takes the room the run controls leave; a page's own size
+    // (the program editor's, the settings page's) must not push them out of
+    // the window.
+    m_pSheet->SetMinSize(wxSize(200, 200));
+    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
+    Layout();
+    return m_pSheet;
+}
+
+void CAnalAdvCapFormPanel::ShowForm(const CAnalAdvCapForm& f)
+{
+    m_bShowing = true;
+    if (m_pOutputFile->GetValue() != wx(f.m_strProtocolOutput))
+        m_pOutputFile->ChangeValue(wx(f.m_strProtocolOutput));
+    m_pPreTriggerLabel->SetLabel(wx(f.m_strPreTriggerCaption));
+    if (m_pPreTrigger->GetScrollPos() != f.GetPreTrigger())
+        m_pPreTrigger->SetThumbPosition(f.GetPreTrigger() - m_pPreTrigger->GetScrollInfo().minimum);
+    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSampleCount)));
+    m_pPartial->SetValue(!f.IsEntireMemory());
+    m_pEntire->SetValue(f.IsEntireMemory());
+    m_pSamples->Enable(f.SampleCountEnabled());
+    m_pSamplesLabel->Enable(f.SampleCountEnabled());
+    m_pAutoRun->SetValue(f.m_bAutoRun);
+    m_pAutoRunCount->ChangeValue(wxString::Format("%d", f.m_nAutoRunCount));
+    m_pAutoRunCount->Enable(f.AutoRunCountEnabled());
+    m_pTimes->Enable(f.AutoRunCountEnabled());
+    m_bShowing = false;
+}
+
+void CAnalAdvCapFormPanel::ShowMemorySize(const CAnalAdvCapForm& f)
+{
+    m_pEntire->SetLabel(wx(f.EntireMemoryText()));
+    m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
+    Layout();
+}
+
+void CAnalAdvCapFormPanel::SetPreTriggerRange()
+{
+    const int position = form() ? form()->GetPreTrigger() : 50;
+    m_pPreTrigger->SetRange(CAnalCapForm::kMinPreTrigger, CAnalCapForm::kMaxPreTrigger, CAnalCapForm::kPreTriggerPage);
+    m_pPreTrigger->SetThumbPosition(position - m_pPreTrigger->GetScrollInfo().minimum);
+}
+
+void CAnalAdvCapFormPanel::EnableProtocolOutput(bool on)
+{
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pOutputLabel), static_cast<wxWindow*>(m_pOutputFile),
+                        static_cast<wxWindow*>(m_pOutputBrowse)})
+        w->Enable(on);
+}
+
+void CAnalAdvCapFormPanel::onBrowse()
+{
+    if (!form())
+        return;
+    CMorvenalFileDialog dialog(TRUE, "*.smp", nullptr, OFN_HIDEREADONLY, kOutputFilter, this);
+    dialog.SetTitle("Select Output File");
+    if (dialog.DoModal() != IDOK)
+        return;
+    form()->ChooseProtocolOutputFile(dialog.GetPathName());
+    ShowForm(*form());
+}
+
+void CAnalAdvCapFormPanel::onPreTrigger(wxScrollEvent& event)
+{
+    event.Skip();
+    CallAfter([this] {
+        if (!form())
+            return;
+        form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
+        m_pPreTriggerLabel->SetLabel(wx(form()->m_strPreTriggerCaption));
+    });
+}
+
+void CAnalAdvCapFormPanel::onSampleCountLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (m_bRefusing || !form() || !m_pSamples->IsEnabled())
+        return;
+    const std::string text(m_pSamples->GetValue().utf8_str());
+    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+    const std::optional<CString> refused = form()->LeaveSampleCount(count);
+    if (!refused)
+        return;
+    m_bRefusing = true;
+    CallAfter([this, message = *refused] {
+        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        if (m_pSamples) {
+            m_pSamples->SetFocus();
+            m_pSamples->SelectAll();
+        }
+        m_bRefusing = false;
+    });
+}
+
+void CAnalAdvCapFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (!form() || !m_pAutoRunCount->IsEnabled())
+        return;
+    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
+    const long value = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    if (form()->LeaveAutoRunCount(value))
+        return;
+    CallAfter([this] {
+        if (m_pAutoRunCount)
+            m_pAutoRunCount->SetFocus();
+    });
+}

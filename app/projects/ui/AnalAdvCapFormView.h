@@ -1,0 +1,178 @@
+// CAnalAdvCapFormView: the window of an advanced capture project (.acp):
+// the project's notebook of pages (CAnalAdvCapSheet: packets, sequencer,
+// exerciser program, timing analyzer, settings, note) and below it the run
+// controls: the output file, auto run, the pre-trigger share, the sample
+// memory, Run and Abort. What the controls do to the settings is
+// CAnalAdvCapForm's (app/projects/capture); the view writes its members into the
+// controls and hands it what the user does.
+//
+// Opening the project prepares the board for it: the program requires
+// hardware mode 2, the run engine takes the project's settings and loads
+// the mode for the project's speed, and the sample memory size is read
+// once. A later update of the view makes the sheet again: the earlier sheet
+// is destroyed with its pages.
+#pragma once
+
+#include "app/projects/capture/AnalAdvCapForm.h"
+#include "app/sequencer/AnalTAPage.h"
+#include "platform/Types.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+#include <wx/docview.h>
+#include <wx/scrolwin.h>
+
+class CAdvCaptureRun;
+class CAdvRunHostOfView;
+class CAnalAdvCapDoc;
+class CAnalAdvCapSheet;
+class CAnalAdvCapFormPanel;
+class CMorvenalEdit;
+class CNumericEdit;
+class CScrollBarEx;
+class wxButton;
+class wxCheckBox;
+class wxMenu;
+class wxMenuItem;
+class wxRadioButton;
+class wxStaticText;
+class wxTextCtrl;
+
+class CAnalAdvCapFormView : public wxView
+{
+    wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapFormView);
+
+public:
+    CAnalAdvCapFormView();
+    ~CAnalAdvCapFormView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC*) override {}
+    // The first update initialises the view; a later one prepares the board
+    // and makes the sheet again (the earlier sheet is destroyed).
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+    // The page commands come into the main frame's menus while the window
+    // is active (as a trace window brings its Report menu).
+    void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+
+    CAnalAdvCapDoc* GetProject() const;
+    CAnalAdvCapFormPanel* GetPanel() const { return m_pPanel; }
+    CAnalAdvCapSheet* GetSheet() const;
+    CAnalAdvCapForm* GetForm() const { return m_form.get(); }
+    bool IsInitialised() const { return m_bInitialised; }
+
+    // Run (and Stop) and Abort: the run flow below the window does the work.
+    void OnRun();
+    void OnAbort();
+    CAdvCaptureRun* GetRun() const { return m_run.get(); }
+    CAdvRunHostOfView* GetRunHost() const { return m_runHost.get(); }
+    // The output file's controls follow the protocol analyzer (the timing
+    // analyzer page switches it).
+    void EnableProtocolOutput(bool on);
+
+    // The commands of the active page: each is enabled while the active
+    // page says it can do it (Export also never on the exerciser program
+    // page); Import Program is always enabled.
+    bool CanDoPageCommand(int command) const;
+    void DoPageCommand(int command);
+    void OnExport();
+    void OnImportProgram();
+
+    static constexpr int kExportCommand = 1003;
+    static constexpr int kImportProgramCommand = 33222;
+    static constexpr int kFullScreenCommand = 33103;
+    // The page's own printing and history: not the document framework's.
+    static constexpr int kPrintCommand = 57607;
+    static constexpr int kPrintPreviewCommand = 57609;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
+    static constexpr const char* kTextSwitchToProgramPage = "You must switch to Exerciser program definition page";
+
+private:
+    void InitView();
+    void LoadControls();
+    void bindPageCommands();
+    void installPageCommands(bool install);
+
+    CAnalAdvCapFormPanel* m_pPanel = nullptr;
+    std::unique_ptr<CAnalAdvCapForm> m_form;
+    std::unique_ptr<CAdvRunHostOfView> m_runHost;
+    std::unique_ptr<CAdvCaptureRun> m_run;
+    bool m_bInitialised = false;
+    // The menu items put into the main frame's menus while active.
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
+};
+
+// The form: the run controls of the project window and the sheet above
+// them, laid out with sizers.
+class CAnalAdvCapFormPanel : public wxScrolledWindow, public IProtocolAnalyzerControls
+{
+public:
+    enum : int
+    {
+        ID_OUTPUT_LABEL = 1274,
+        ID_OUTPUT_FILE = 1563,
+        ID_OUTPUT_BROWSE = 1099,
+        ID_AUTO_RUN = 2535,
+        ID_AUTO_RUN_COUNT = 1000,
+        ID_AUTO_RUN_TIMES = 2534,
+        ID_PRE_TRIGGER_LABEL = 1119,
+        ID_PRE_TRIGGER = 1118,
+        ID_PARTIAL_MEMORY = 1273,
+        ID_ENTIRE_MEMORY = 1391,
+        ID_SAMPLES_LABEL = 1128,
+        ID_SAMPLES = 1228,
+        ID_RUN = 2506,
+        ID_ABORT = 3149
+    };
+    static constexpr const char* kOutputFilter = "Sample Files (*.smp)|*.smp||";
+
+    CAnalAdvCapFormPanel(wxWindow* parent, CAnalAdvCapFormView* view);
+    ~CAnalAdvCapFormPanel() override;
+
+    // The sheet: a new one replaces (and destroys) the one there was.
+    CAnalAdvCapSheet* MakeSheet(CAnalAdvCapDoc* doc, CAnalPrjSettings* settings);
+    CAnalAdvCapSheet* GetSheet() const { return m_pSheet; }
+    void ShowForm(const CAnalAdvCapForm& form);
+    void ShowMemorySize(const CAnalAdvCapForm& form);
+    void SetPreTriggerRange();
+    // Enables or disables the output file's label, field and button.
+    void EnableProtocolOutput(bool on);
+    // The Timing Analyzer page's choice: the output file is the protocol
+    // analyzer's.
+    void EnableProtocolAnalyzerControls(bool enable) override { EnableProtocolOutput(enable); }
+
+    wxButton* GetRunButton() const { return m_pRun; }
+    wxButton* GetAbortButton() const { return m_pAbort; }
+
+private:
+    void build();
+    void bindHandlers();
+    CAnalAdvCapForm* form() const { return m_pView ? m_pView->GetForm() : nullptr; }
+    void onBrowse();
+    void onPreTrigger(wxScrollEvent& event);
+    void onSampleCountLeft(wxFocusEvent& event);
+    void onAutoRunCountLeft(wxFocusEvent& event);
+
+    CAnalAdvCapFormView* m_pView;
+    CAnalAdvCapSheet* m_pSheet = nullptr;
+    wxSizer* m_pSheetSizer = nullptr;
+    wxStaticText* m_pOutputLabel = nullptr;
+    wxTextCtrl* m_pOutputFile = nullptr;
+    wxButton* m_pOutputBrowse = nullptr;
+    wxCheckBox* m_pAutoRun = nullptr;
+    CMorvenalEdit* m_pAutoRunCount = nullptr;
+    wxStaticText* m_pTimes = nullptr;
+    wxStaticText* m_pPreTriggerLabel = nullptr;
+    CScrollBarEx* m_pPreTrigger = nullptr;
+    wxRadioButton* m_pPartial = nullptr;
+    wxRadioButton* m_pEntire = nullptr;
+    wxStaticText* m_pSamplesLabel = nullptr;
+    CNumericEdit* m_pSamples = nullptr;
+    wxButton* m_pRun = nullptr;
+    wxButton* m_pAbort = nullptr;
+    bool m_bShowing = false;
+    bool m_bRefusing = false;
+};

@@ -1,0 +1,821 @@
+#include "app/projects/ui/CustomPrjFormView.h"
+
+#include "app/analysis/FormViewFit.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/controls/NumericEdit.h"
+#include "app/projects/capture/CustomPrjDoc.h"
+#include "app/projects/capture/ProjectPageActions.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/RunEngine.h"
+#include "app/sequencer/AnalSeqPage.h"
+#include "app/controls/ChildFrame.h"
+#include "app/projects/ui/CustomPrjSheet.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
+#include "app/controls/ScrollBarEx.h"
+#include "app/viewer/ViewerCommands.h"
+#include "common/MorvenalEdit.h"
+#include "common/MorvenalProgressCtrl.h"
+#include "platform/MessageBox.h"
+
+#include <wx/defs.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/frame.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+
+using namespace customprj;
+
+wxIMPLEMENT_DYNAMIC_CLASS(CCustomPrjFormView, wxView);
+
+namespace {
+
+wxString wx(const CString& text)
+{
+    return wxString::FromUTF8(text.c_str());
+}
+
+CString fromWx(const wxString& text)
+{
+    return CString(std::string(text.utf8_str()));
+}
+
+constexpr const char* kAutoRunRefused = "Please enter an integer between 1 and 999999.";
+
+IProjectFrame* mainFrame()
+{
+    return projectwindowhost::Frame();
+}
+
+CCustomPrjFormView::RunMaker& runMaker()
+{
+    static CCustomPrjFormView::RunMaker maker;
+    return maker;
+}
+
+} // namespace
+
+// --- the view ------------------------------------------------------------------------------
+
+void CCustomPrjFormView::SetRunMaker(RunMaker maker)
+{
+    runMaker() = std::move(maker);
+}
+
+CCustomPrjFormView::CCustomPrjFormView() = default;
+
+CCustomPrjFormView::~CCustomPrjFormView()
+{
+    m_run.reset();
+}
+
+CCustomPrjDoc* CCustomPrjFormView::GetProject() const
+{
+    return dynamic_cast<CCustomPrjDoc*>(GetDocument());
+}
+
+CCustomPrjSheet* CCustomPrjFormView::GetSheet() const
+{
+    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
+}
+
+bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
+{
+    auto* project = dynamic_cast<CCustomPrjDoc*>(doc);
+    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    if (!project || !parent)
+        return false;
+    if (runMaker())
+        m_run = runMaker()(*this);
+    auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
+    SetFrame(frame);
+    m_pPanel = new CCustomPrjFormPanel(frame, this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pPanel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    // Copy, Cut and Paste go to the active page while it takes them; Export
+    // to the page that writes itself as text.
+    for (const int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
+        frame->Bind(wxEVT_UPDATE_UI, [this, command](wxUpdateUIEvent& e) { e.Enable(editEnabled(command)); },
+                    commandids::WxId(command));
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent&) { onEdit(command); }, commandids::WxId(command));
+    }
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        IProjectPageCommands* page = activePageCommands();
+        e.Enable(page && page->CanDoPageCommand(pagecmd::Export));
+    }, commandids::WxId(kExportCommand));
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { onExport(); }, commandids::WxId(kExportCommand));
+    for (const auto& [command, number] : {std::pair{pagecmd::Undo, kUndoCommand}, std::pair{pagecmd::Redo, kRedoCommand},
+                                          std::pair{pagecmd::FullScreen, kFullScreenCommand},
+                                          std::pair{pagecmd::ImportProgram, kImportProgramCommand}}) {
+        const pagecmd::ECommand pageCommand = command;
+        frame->Bind(wxEVT_UPDATE_UI, [this, pageCommand](wxUpdateUIEvent& e) {
+            IProjectPageCommands* page = activePageCommands();
+            e.Enable(page && page->CanDoPageCommand(pageCommand));
+        }, viewer::CommandWxId(number));
+        frame->Bind(wxEVT_MENU, [this, pageCommand](wxCommandEvent&) {
+            IProjectPageCommands* page = activePageCommands();
+            if (!page || !page->CanDoPageCommand(pageCommand))
+                return;
+            page->DoPageCommand(pageCommand);
+            // The import marks the project itself, and only when it ends.
+            if (pageCommand != pagecmd::FullScreen && pageCommand != pagecmd::ImportProgram)
+                if (CCustomPrjDoc* project = GetProject())
+                    project->SetModifiedFlag(TRUE);
+        }, viewer::CommandWxId(number));
+    }
+    frame->Show(true);
+    return true;
+}
+
+void CCustomPrjFormView::OnUpdate(wxView*, wxObject*)
+{
+    CCustomPrjDoc* project = GetProject();
+    if (!project || !m_pPanel || m_bInitialised)
+        return;
+    InitView();
+    project->SetModifiedFlag(FALSE);
+}
+
+void CCustomPrjFormView::InitView()
+{
+    CCustomPrjDoc* project = GetProject();
+    // The project record is the one the file was read into: the form is
+    // made only now.
+    CCustomPrjData& data = project->GetData();
+    CAnalPrjSettings* settings = data.GetSettings();
+    m_form = std::make_unique<CCustomPrjForm>(data, [project] { project->SetModifiedFlag(TRUE); });
+    m_bInitialised = true;
+
+    // A capture project makes the board ready for it: the capture's hardware
+    // mode, the project's settings in the run engine, and the memory read
+    // with the project's second-port choice.
+    if (IProjectWindowHost* app = projectwindowhost::Get(); app && settings &&
+                                                 data.GetTemplateInfo().GetProjectKind() == 0) {
+        app->SetRequiredHardwareMode(1);
+        CRunEngine& engine = app->GetRunEngine();
+        engine.AttachSettings(settings);
+        engine.LoadHardwareMode(settings->GetAnalyzerSpeed(), FALSE);
+        CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
+        hardware.SetPort2Mode(settings->m_bSecondPort ? TRUE : FALSE);
+        const int size = hardware.GetSampleMemorySize(0);
+        m_form->SetMemorySize(static_cast<DWORD>(size > 0 ? size : hardware.GetKeptSampleMemorySize()));
+    }
+    if (CCustomPrjSheet* sheet = m_pPanel->MakeSheet(project))
+        sheet->AddPages();
+    m_pPanel->ShowControlsOf(data.GetTemplateInfo());
+    m_pPanel->ShowMemorySize(*m_form);
+    m_form->Load();
+    m_pPanel->ShowForm(*m_form);
+    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
+        frame->Activate();
+    Activate(true);
+    FormViewRestoreAndFit(m_pPanel);
+}
+
+bool CCustomPrjFormView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    if (m_run)
+        m_run->Cancel();
+    IProjectWindowHost* app = projectwindowhost::Get();
+    if (m_form) {
+        const CCustomPrjForm::SCloseActions actions = m_form->Closing();
+        if (app && actions.endBusy)
+            app->EndBusy();
+        if (app && actions.hideProgress)
+            if (CMorvenalProgressCtrl* progress = app->GetProgressCtrl())
+                progress->Hide();
+    }
+    // The run engine must not keep the settings of a project that goes.
+    if (CCustomPrjDoc* project = GetProject(); app && project &&
+                                               app->GetRunEngine().GetSettings() == project->GetData().GetSettings())
+        app->GetRunEngine().AttachSettings(nullptr);
+    installPrintItem(false);
+    installPageItems(false);
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+        m_pPanel = nullptr;
+    }
+    return true;
+}
+
+void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)
+{
+    installPrintItem(activate);
+    installPageItems(activate);
+}
+
+void CCustomPrjFormView::installPageItems(bool install)
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    if (!install) {
+        for (auto& [menu, item] : m_pageItems)
+            if (bar && menu->GetMenuItems().IndexOf(item) != wxNOT_FOUND)
+                menu->Destroy(item);
+        m_pageItems.clear();
+        return;
+    }
+    if (!bar || !m_pageItems.empty())
+        return;
+    auto menuOf = [bar](const char* title) {
+        const int at = bar->FindMenu(title);
+        return at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    };
+    if (wxMenu* edit = menuOf("&Edit"); edit && !edit->FindItem(viewer::CommandWxId(kUndoCommand))) {
+        m_pageItems.emplace_back(edit, edit->Insert(0, viewer::CommandWxId(kUndoCommand), "&Undo"));
+        m_pageItems.emplace_back(edit, edit->Insert(1, viewer::CommandWxId(kRedoCommand), "&Redo"));
+        m_pageItems.emplace_back(edit, edit->InsertSeparator(2));
+    }
+    // The program page's import, in the File menu before its first separator.
+    if (wxMenu* file = menuOf("&File"); file && !file->FindItem(viewer::CommandWxId(kImportProgramCommand))) {
+        size_t at = 0;
+        const wxMenuItemList& items = file->GetMenuItems();
+        while (at < items.GetCount() && !items[at]->IsSeparator())
+            ++at;
+        m_pageItems.emplace_back(file, file->Insert(at, viewer::CommandWxId(kImportProgramCommand),
+                                                    "Import Program From .SMP File"));
+    }
+    if (wxMenu* view = menuOf("&View"); view && !view->FindItem(viewer::CommandWxId(kFullScreenCommand)))
+        m_pageItems.emplace_back(view, view->Append(viewer::CommandWxId(kFullScreenCommand), "Full Screen"));
+}
+
+void CCustomPrjFormView::installPrintItem(bool install)
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
+    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    if (!file)
+        return;
+    if (install && !m_pPrintItem) {
+        if (file->FindItem(wxID_PRINT))
+            return;
+        size_t pos = 0;
+        const wxMenuItemList& items = file->GetMenuItems();
+        for (size_t i = 0; i < items.GetCount(); ++i)
+            if (items[i]->IsSeparator()) {
+                pos = i;
+                break;
+            }
+        m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
+        if (!file->FindItem(commandids::WxId(kExportCommand)))
+            m_pExportItem = file->Insert(pos + 1, commandids::WxId(kExportCommand), "&Export...",
+                                         "Export the active page as text");
+    } else if (!install && m_pPrintItem) {
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
+            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
+                file->Destroy(*item);
+            *item = nullptr;
+        }
+    }
+}
+
+namespace {
+
+pagecmd::ECommand pageCommandOf(int command)
+{
+    return command == commandids::ID_EDIT_COPY  ? pagecmd::Copy
+           : command == commandids::ID_EDIT_CUT ? pagecmd::Cut
+                                              : pagecmd::Paste;
+}
+
+EEdit editOf(int command)
+{
+    return command == commandids::ID_EDIT_COPY  ? EEdit::Copy
+           : command == commandids::ID_EDIT_CUT ? EEdit::Cut
+                                              : EEdit::Paste;
+}
+
+} // namespace
+
+IProjectPageCommands* CCustomPrjFormView::activePageCommands() const
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    return active ? dynamic_cast<IProjectPageCommands*>(sheet->GetPageWindow(*active)) : nullptr;
+}
+
+bool CCustomPrjFormView::editEnabled(int command) const
+{
+    // A page that takes the page commands says itself what it does.
+    if (IProjectPageCommands* page = activePageCommands())
+        return page->CanDoPageCommand(pageCommandOf(command));
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    return EditCommandEnabled(active, editOf(command), false, false);
+}
+
+void CCustomPrjFormView::onEdit(int command)
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    if (!sheet)
+        return;
+    const auto active = sheet->GetActivePageKind();
+    const EEdit kind = editOf(command);
+    wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
+        // The page marks the project itself when its states change.
+        if (sequencer->CanDoPageCommand(pageCommandOf(command)))
+            sequencer->DoPageCommand(pageCommandOf(command));
+        return;
+    }
+    if (auto* commands = dynamic_cast<IProjectPageCommands*>(page)) {
+        if (!commands->CanDoPageCommand(pageCommandOf(command)))
+            return;
+        commands->DoPageCommand(pageCommandOf(command));
+        if (kind != EEdit::Copy)
+            if (CCustomPrjDoc* project = GetProject())
+                project->SetModifiedFlag(TRUE);
+        return;
+    }
+    if (!page || !EditCommandEnabled(active, kind, false, false))
+        return;
+    // The page's own handler, and not back up to the frame.
+    wxCommandEvent forwarded(wxEVT_MENU, commandids::WxId(command));
+    forwarded.SetEventObject(page);
+    forwarded.StopPropagation();
+    const bool handled = page->GetEventHandler()->ProcessEvent(forwarded);
+    if (handled && kind != EEdit::Copy)
+        if (CCustomPrjDoc* project = GetProject())
+            project->SetModifiedFlag(TRUE);
+}
+
+void CCustomPrjFormView::onExport()
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    const auto active = sheet ? sheet->GetActivePageKind() : std::nullopt;
+    wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
+        sequencer->Export();
+        return;
+    }
+    if (auto* timing = dynamic_cast<CAnalTAPage*>(page)) {
+        timing->Export();
+        return;
+    }
+    auto* commands = dynamic_cast<IProjectPageCommands*>(page);
+    if (!commands || !commands->CanDoPageCommand(pagecmd::Export))
+        return;
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                               "Text File (*.txt)|*.txt||", GetFrame());
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = dialog.GetPathName();
+    // The pages with a reason of their own give it.
+    CString error;
+    bool written = false;
+    if (auto* actions = dynamic_cast<CProjectPageActions*>(page))
+        written = actions->SaveAsText(path, error);
+    else
+        written = commands->ExportPageText(path);
+    if (!written) {
+        if (error.IsEmpty())
+            error.Format("The file %s could not be written.", path.c_str());
+        AfxMessageBox(error.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
+}
+
+wxPrintout* CCustomPrjFormView::OnCreatePrintout()
+{
+    // File > Print reaches the view through the document manager: the
+    // active page prints itself, and the framework's flow prints nothing.
+    onPrint();
+    return nullptr;
+}
+
+void CCustomPrjFormView::onPrint()
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    if (!sheet)
+        return;
+    const auto active = sheet->GetActivePageKind();
+    wxWindow* page = active ? sheet->GetPageWindow(*active) : nullptr;
+    if (auto* sequencer = dynamic_cast<CAnalSeqPage*>(page)) {
+        sequencer->Print();
+    } else if (auto* timing = dynamic_cast<CAnalTAPage*>(page)) {
+        timing->PrintSettings();
+    } else if (auto* commands = dynamic_cast<IProjectPageCommands*>(page);
+               commands && commands->CanDoPageCommand(pagecmd::Print)) {
+        commands->DoPageCommand(pagecmd::Print);
+    } else if (page && PrintRouteOf(active) != EPrint::Nothing) {
+        // The page prints itself (its own dialog, or the print flow it runs).
+        wxCommandEvent forwarded(wxEVT_MENU, wxID_PRINT);
+        forwarded.SetEventObject(page);
+        forwarded.StopPropagation();
+        page->GetEventHandler()->ProcessEvent(forwarded);
+    }
+    // A print dialog may have changed the main window's title.
+    if (wxFrame* frame = projectwindowhost::FrameWindow())
+        frame->SetTitle(frame->GetTitle());
+}
+
+bool CCustomPrjFormView::IsStopShown() const
+{
+    return m_pPanel && m_pPanel->GetRunButton()->GetLabel() == kStopText;
+}
+
+void CCustomPrjFormView::SetRunCaption(const char* caption)
+{
+    if (m_pPanel)
+        m_pPanel->GetRunButton()->SetLabel(caption);
+}
+
+void CCustomPrjFormView::OnRun()
+{
+    CCustomPrjDoc* project = GetProject();
+    IProjectWindowHost* app = projectwindowhost::Get();
+    if (!project || !m_pPanel)
+        return;
+    if (!IsStopShown() && app && app->GetBusyCount() != 0)
+        return;
+    const ERun run = RunProcedureOf(project->GetData().GetTemplateInfo());
+    if (m_run)
+        m_run->OnRun(run);
+    else
+        AfxMessageBox(kRunsNotYet, MB_OK | MB_ICONINFORMATION);
+    const DWORD mode = app ? app->GetRequiredHardwareMode() : 0;
+    IProjectFrame* frame = mainFrame();
+    switch (PanelAfterRun(IsStopShown(), mode, IsPerformanceRun(run))) {
+    case EPanel::Show:
+        if (frame)
+            frame->ShowHardwarePanel(TRUE);
+        break;
+    case EPanel::Hide:
+        if (frame)
+            frame->ShowHardwarePanel(FALSE);
+        break;
+    case EPanel::Unchanged:
+        break;
+    }
+}
+
+void CCustomPrjFormView::OnAbort()
+{
+    if (m_run)
+        m_run->OnAbort();
+}
+
+// --- the form ------------------------------------------------------------------------------
+
+CCustomPrjFormPanel::CCustomPrjFormPanel(wxWindow* parent, CCustomPrjFormView* view)
+    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
+      m_pView(view)
+{
+    build();
+    bindHandlers();
+}
+
+CCustomPrjFormPanel::~CCustomPrjFormPanel() = default;
+
+void CCustomPrjFormPanel::build()
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+
+    auto* box = new wxStaticBoxSizer(wxHORIZONTAL, this, "Run");
+    wxWindow* area = box->GetStaticBox();
+
+    // The output file (capture) or the time interval and performance file.
+    auto* left = new wxBoxSizer(wxVERTICAL);
+    auto* output = new wxBoxSizer(wxHORIZONTAL);
+    m_pOutputLabel = new wxStaticText(area, ID_OUTPUT_LABEL, "Output F&ile :");
+    m_pOutputFile = new wxTextCtrl(area, ID_OUTPUT_FILE, "", wxDefaultPosition, wxSize(90, -1));
+    m_pOutputBrowse = new wxButton(area, ID_OUTPUT_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    output->Add(m_pOutputLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    output->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    output->Add(m_pOutputBrowse, 0, wxALIGN_CENTER_VERTICAL);
+    left->Add(output, 0, wxEXPAND | wxBOTTOM, 6);
+    m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
+    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
+    left->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
+    left->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 4);
+    m_pIntervalLabel = new wxStaticText(area, ID_INTERVAL_LABEL, "500 us");
+    m_pInterval = new CScrollBarEx(area, ID_INTERVAL, wxDefaultPosition, wxSize(120, -1));
+    left->Add(m_pIntervalLabel, 0, wxBOTTOM, 2);
+    left->Add(m_pInterval, 0, wxEXPAND | wxBOTTOM, 4);
+    auto* perf = new wxBoxSizer(wxHORIZONTAL);
+    m_pSaveIntoFile = new wxCheckBox(area, ID_SAVE_INTO_FILE, "Save int&o file");
+    m_pPerformanceFile = new wxTextCtrl(area, ID_PERFORMANCE_FILE, "", wxDefaultPosition, wxSize(90, -1));
+    m_pPerformanceBrowse =
+        new wxButton(area, ID_PERFORMANCE_BROWSE, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+    perf->Add(m_pSaveIntoFile, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    perf->Add(m_pPerformanceFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+    perf->Add(m_pPerformanceBrowse, 0, wxALIGN_CENTER_VERTICAL);
+    left->Add(perf, 0, wxEXPAND);
+    box->Add(left, 1, wxEXPAND | wxALL, 4);
+
+    // Auto run and the exerciser.
+    auto* middle = new wxBoxSizer(wxVERTICAL);
+    auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
+    m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
+    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
+    m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
+    autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
+    middle->Add(autoRun, 0, wxBOTTOM, 6);
+    m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
+    middle->Add(m_pRunExerciser, 0);
+    box->Add(middle, 0, wxEXPAND | wxALL, 4);
+
+    // The sample memory.
+    auto* right = new wxBoxSizer(wxVERTICAL);
+    m_pPartial = new wxRadioButton(area, ID_PARTIAL_MEMORY, "Partial &Memory,", wxDefaultPosition, wxDefaultSize,
+                                   wxRB_GROUP);
+    m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
+    auto* samples = new wxBoxSizer(wxHORIZONTAL);
+    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No :");
+    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(90, -1));
+    m_pSamples->Initialize(0, -1);
+    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
+    right->Add(m_pPartial, 0, wxBOTTOM, 2);
+    right->Add(samples, 0, wxLEFT | wxBOTTOM, 4);
+    right->Add(m_pEntire, 0);
+    box->Add(right, 0, wxEXPAND | wxALL, 4);
+
+    // Run and Abort.
+    auto* buttons = new wxBoxSizer(wxVERTICAL);
+    m_pRun = new wxButton(area, ID_RUN, kRunText);
+    m_pAbort = new wxButton(area, ID_ABORT, "&Abort");
+    buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
+    buttons->Add(m_pAbort, 0, wxEXPAND);
+    box->Add(buttons, 0, wxALL, 4);
+    m_pAbort->Enable(false);
+
+    // The run controls keep their distance to the bottom edge; the sheet
+    // takes the rest.
+    top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+    SetSizer(top);
+    m_pAutoRunCount->Initialize(0, 6);
+    m_pPreTrigger->SetRange(1, 99, 10);
+    m_pInterval->SetRange(0, kTimeIntervalPositions - 1, 5);
+}
+
+void CCustomPrjFormPanel::bindHandlers()
+{
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(false); }, ID_OUTPUT_BROWSE);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { onBrowse(true); }, ID_PERFORMANCE_BROWSE);
+    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_bShowing && form())
+            form()->SetOutputFile(fromWx(m_pOutputFile->GetValue()));
+    }, ID_OUTPUT_FILE);
+    Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+        if (!m_bShowing && form())
+            form()->SetPerformanceOutput(fromWx(m_pPerformanceFile->GetValue()));
+    }, ID_PERFORMANCE_FILE);
+    for (const wxEventTypeTag<wxScrollEvent>& type :
+         {wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN, wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN,
+          wxEVT_SCROLL_THUMBTRACK, wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM}) {
+        Bind(type, &CCustomPrjFormPanel::onScroll, this, ID_PRE_TRIGGER);
+        Bind(type, &CCustomPrjFormPanel::onScroll, this, ID_INTERVAL);
+    }
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetEntireMemory(false);
+        ShowForm(*form());
+    }, ID_PARTIAL_MEMORY);
+    Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetEntireMemory(true);
+        ShowForm(*form());
+    }, ID_ENTIRE_MEMORY);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (form())
+            form()->SetRunExerciser(m_pRunExerciser->GetValue());
+    }, ID_RUN_EXERCISER);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetAutoRun(m_pAutoRun->GetValue());
+        ShowForm(*form());
+    }, ID_AUTO_RUN);
+    Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        form()->SetSaveIntoFile(m_pSaveIntoFile->GetValue());
+        ShowForm(*form());
+    }, ID_SAVE_INTO_FILE);
+    m_pSamples->Bind(wxEVT_KILL_FOCUS, &CCustomPrjFormPanel::onSamplesLeft, this);
+    m_pAutoRunCount->Bind(wxEVT_KILL_FOCUS, &CCustomPrjFormPanel::onAutoRunCountLeft, this);
+    // The settings page tells of a changed sample memory (its second-port
+    // choice): the samples value, its length and the Entire Memory caption
+    // are read again.
+    Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (!form())
+            return;
+        if (IProjectWindowHost* app = projectwindowhost::Get()) {
+            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
+            if (kept > 0)
+                form()->SetMemorySize(static_cast<DWORD>(kept));
+        }
+        form()->Load();
+        ShowMemorySize(*form());
+        ShowForm(*form());
+    }, ID_MEMORY_SIZE_CHANGED);
+    // The project's data-block file may have changed: the packet page and
+    // the USB 2 exerciser program page read it again; the message ends here.
+    Bind(wxEVT_MENU, [this](wxCommandEvent& event) {
+        if (event.GetEventObject() != this && m_pSheet) {
+            for (EPage kind : {PagePacket, PageUsb2ExerciserProgram}) {
+                if (wxWindow* page = m_pSheet->GetPageWindow(kind)) {
+                    wxCommandEvent reload(wxEVT_MENU, ID_RELOAD_DATA_BLOCKS);
+                    reload.SetEventObject(this);
+                    reload.StopPropagation();
+                    page->GetEventHandler()->ProcessEvent(reload);
+                }
+            }
+        }
+    }, ID_RELOAD_DATA_BLOCKS);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnRun(); }, ID_RUN);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnAbort(); }, ID_ABORT);
+}
+
+void CCustomPrjFormPanel::EnableProtocolAnalyzerControls(bool enable)
+{
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pOutputLabel), static_cast<wxWindow*>(m_pOutputFile),
+                        static_cast<wxWindow*>(m_pOutputBrowse)})
+        if (w)
+            w->Enable(enable);
+}
+
+CCustomPrjSheet* CCustomPrjFormPanel::MakeSheet(CCustomPrjDoc* doc)
+{
+    if (m_pSheet) {
+        m_pSheetSizer->Detach(m_pSheet);
+        m_pSheet->Destroy();
+        m_pSheet = nullptr;
+    }
+    m_pSheet = new CCustomPrjSheet(this, doc);
+    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
+    Layout();
+    return m_pSheet;
+}
+
+void CCustomPrjFormPanel::ShowControlsOf(const CCustomPrjTemplateInfo& info)
+{
+    m_controls = ControlsOf(info);
+    const SControls& c = m_controls;
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pOutputLabel), static_cast<wxWindow*>(m_pOutputFile),
+                        static_cast<wxWindow*>(m_pOutputBrowse)})
+        w->Show(c.outputFile);
+    m_pPreTriggerLabel->Show(c.preTrigger);
+    m_pPreTrigger->Show(c.preTrigger);
+    m_pPartial->Show(c.memoryChoice);
+    m_pEntire->Show(c.memoryChoice);
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pAutoRun), static_cast<wxWindow*>(m_pAutoRunCount),
+                        static_cast<wxWindow*>(m_pTimes)})
+        w->Show(c.autoRun);
+    m_pIntervalLabel->Show(c.timeInterval);
+    m_pInterval->Show(c.timeInterval);
+    for (wxWindow* w : {static_cast<wxWindow*>(m_pSaveIntoFile), static_cast<wxWindow*>(m_pPerformanceFile),
+                        static_cast<wxWindow*>(m_pPerformanceBrowse)})
+        w->Show(c.saveIntoFile);
+    m_pSaveIntoFile->Enable(c.saveIntoFileEnabled);
+    m_pSamplesLabel->Show(c.samplesLabel);
+    m_pSamples->Show(c.samplesEdit);
+    m_pRunExerciser->Show(c.runExerciser);
+    m_pAbort->Show(c.abort);
+    Layout();
+}
+
+void CCustomPrjFormPanel::ShowForm(const CCustomPrjForm& f)
+{
+    m_bShowing = true;
+    if (m_controls.outputFile && m_pOutputFile->GetValue() != wx(f.m_strOutputFile))
+        m_pOutputFile->ChangeValue(wx(f.m_strOutputFile));
+    m_pPreTriggerLabel->SetLabel(wx(f.m_strPreTriggerCaption));
+    if (m_pPreTrigger->GetScrollPos() != f.m_nPreTrigger)
+        m_pPreTrigger->SetThumbPosition(f.m_nPreTrigger - m_pPreTrigger->GetScrollInfo().minimum);
+    if (m_controls.timeInterval) {
+        m_pIntervalLabel->SetLabel(wx(f.m_strTimeIntervalCaption));
+        if (m_pInterval->GetScrollPos() != f.m_nTimeIntervalPosition)
+            m_pInterval->SetThumbPosition(f.m_nTimeIntervalPosition - m_pInterval->GetScrollInfo().minimum);
+    }
+    m_pSamples->ChangeValue(wxString::Format("%u", static_cast<unsigned>(f.m_dwSamples)));
+    if (m_controls.memoryChoice) {
+        m_pPartial->SetValue(!f.m_bEntireMemory);
+        m_pEntire->SetValue(f.m_bEntireMemory);
+        m_pSamples->Enable(!f.m_bEntireMemory);
+        m_pSamplesLabel->Enable(!f.m_bEntireMemory);
+    } else {
+        m_pSamples->Enable(f.m_bSaveIntoFile);
+        m_pSamplesLabel->Enable(f.m_bSaveIntoFile);
+    }
+    m_pAutoRun->SetValue(f.m_bAutoRun);
+    m_pAutoRunCount->ChangeValue(wxString::Format("%d", f.m_nAutoRunCount));
+    m_pAutoRunCount->Enable(f.m_bAutoRun);
+    m_pTimes->Enable(f.m_bAutoRun);
+    m_pRunExerciser->SetValue(f.m_bRunExerciser);
+    m_pSaveIntoFile->SetValue(f.m_bSaveIntoFile);
+    if (m_pPerformanceFile->GetValue() != wx(f.m_strPerformanceOutput))
+        m_pPerformanceFile->ChangeValue(wx(f.m_strPerformanceOutput));
+    m_pPerformanceFile->Enable(f.m_bSaveIntoFile);
+    m_pPerformanceBrowse->Enable(f.m_bSaveIntoFile);
+    m_bShowing = false;
+}
+
+void CCustomPrjFormPanel::ShowMemorySize(const CCustomPrjForm& f)
+{
+    m_pEntire->SetLabel(wx(f.EntireMemoryText()));
+    m_pSamples->SetMaxLength(static_cast<unsigned long>(f.SampleCountDigits()));
+    Layout();
+}
+
+void CCustomPrjFormPanel::onBrowse(bool performance)
+{
+    if (!form())
+        return;
+    if (performance && !form()->m_bSaveIntoFile)
+        return;
+    CMorvenalFileDialog dialog(TRUE, performance ? "*.paf" : "*.smp", nullptr, OFN_HIDEREADONLY,
+                               performance ? kPerformanceFilter : kOutputFilter, this);
+    dialog.SetTitle("Select Output File");
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (performance)
+        form()->ChoosePerformanceOutput(dialog.GetPathName());
+    else
+        form()->ChooseOutputFile(dialog.GetPathName());
+    ShowForm(*form());
+}
+
+void CCustomPrjFormPanel::onScroll(wxScrollEvent& event)
+{
+    event.Skip();
+    const int id = event.GetId();
+    // The bar has moved its thumb by now.
+    CallAfter([this, id] {
+        if (!form())
+            return;
+        if (id == ID_PRE_TRIGGER && m_controls.preTrigger)
+            form()->SetPreTrigger(m_pPreTrigger->GetScrollPos());
+        else if (id == ID_INTERVAL && m_controls.timeInterval)
+            form()->SetTimeIntervalPosition(m_pInterval->GetScrollPos());
+        ShowForm(*form());
+    });
+}
+
+void CCustomPrjFormPanel::onSamplesLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (m_bRefusing || m_bShowing || !form() || !m_pSamples->IsEnabled())
+        return;
+    const std::string text(m_pSamples->GetValue().utf8_str());
+    const unsigned long long value = text.empty() ? 0 : std::strtoull(text.c_str(), nullptr, 10);
+    const DWORD count = value > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(value);
+    if (count == form()->m_dwSamples)
+        return;
+    const std::optional<CString> refused = form()->LeaveSampleCount(count);
+    if (!refused)
+        return;
+    m_bRefusing = true;
+    CallAfter([this, message = *refused] {
+        AfxMessageBox(message.c_str(), MB_OK);
+        if (m_pSamples) {
+            m_pSamples->SetFocus();
+            m_pSamples->SelectAll();
+        }
+        m_bRefusing = false;
+    });
+}
+
+void CCustomPrjFormPanel::onAutoRunCountLeft(wxFocusEvent& event)
+{
+    event.Skip();
+    if (!form() || !m_pAutoRunCount->IsEnabled())
+        return;
+    const std::string text(m_pAutoRunCount->GetValue().utf8_str());
+    const long value = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
+    if (value == form()->m_nAutoRunCount || form()->LeaveAutoRunCount(value))
+        return;
+    if (m_bRefusing)
+        return;
+    m_bRefusing = true;
+    CallAfter([this] {
+        AfxMessageBox(kAutoRunRefused, MB_OK | MB_ICONEXCLAMATION);
+        if (m_pAutoRunCount) {
+            m_pAutoRunCount->SetFocus();
+            m_pAutoRunCount->SelectAll();
+        }
+        m_bRefusing = false;
+    });
+}

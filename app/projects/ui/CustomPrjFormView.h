@@ -1,0 +1,204 @@
+// CCustomPrjFormView: the window of a custom project (.cpr): the project's
+// sheet of pages (CCustomPrjSheet) and below it the run controls of its
+// kind: for capture projects (kind 0) the output file, pre-trigger share,
+// sample memory, auto run and exerciser; for performance projects (kind 1)
+// the time interval, the performance output file, the sample count and the
+// exerciser. What the controls do to the settings is CCustomPrjForm's
+// (app/exerciser); the view shows its members and hands it the user's
+// changes.
+//
+// Run starts the run of the template's main component through the run the
+// program installs (SetRunMaker); the frame's run-status indicator shows
+// while the Run button reads "&Stop".
+#pragma once
+
+#include "app/projects/capture/CustomPrjForm.h"
+#include "app/sequencer/AnalTAPage.h"
+#include "platform/Types.h"
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+#include <wx/docview.h>
+#include <wx/scrolwin.h>
+
+class CCustomPrjDoc;
+class CCustomPrjFormPanel;
+class IProjectPageCommands;
+class CCustomPrjSheet;
+class CCustomPrjFormView;
+class CMorvenalEdit;
+class CNumericEdit;
+class CScrollBarEx;
+class wxButton;
+class wxCheckBox;
+class wxMenu;
+class wxMenuItem;
+class wxRadioButton;
+class wxStaticText;
+class wxTextCtrl;
+
+// The run of a custom project's window: it starts the run the Run button
+// chose, stops it and sets the button's caption through the view
+// (SetRunCaption) and the form's timers (TimerStarted, TimerStopped).
+class ICustomPrjRun
+{
+public:
+    virtual ~ICustomPrjRun() = default;
+    // Run pressed while the button reads "&Run" (start) or "&Stop" (stop).
+    virtual void OnRun(customprj::ERun run) = 0;
+    virtual void OnAbort() = 0;
+    // The window goes: a run still going ends without opening anything.
+    virtual void Cancel() = 0;
+};
+
+class CCustomPrjFormView : public wxView
+{
+    wxDECLARE_DYNAMIC_CLASS(CCustomPrjFormView);
+
+public:
+    static constexpr const char* kRunsNotYet = "Custom project runs are not available yet.";
+    // File > Export, on the pages that write themselves as text.
+    static constexpr int kExportCommand = 1003;
+    // The page commands the program page takes.
+    static constexpr int kFullScreenCommand = 33103;
+    static constexpr int kImportProgramCommand = 33222;
+    static constexpr int kUndoCommand = 57643;
+    static constexpr int kRedoCommand = 57644;
+
+    using RunMaker = std::function<std::unique_ptr<ICustomPrjRun>(CCustomPrjFormView& view)>;
+    // The program's run of custom projects; without one, Run says that runs
+    // are not available yet.
+    static void SetRunMaker(RunMaker maker);
+
+    CCustomPrjFormView();
+    ~CCustomPrjFormView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    void OnDraw(wxDC*) override {}
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
+    wxPrintout* OnCreatePrintout() override;
+
+    CCustomPrjDoc* GetProject() const;
+    CCustomPrjFormPanel* GetPanel() const { return m_pPanel; }
+    CCustomPrjSheet* GetSheet() const;
+    CCustomPrjForm* GetForm() const { return m_form.get(); }
+    ICustomPrjRun* GetRun() const { return m_run.get(); }
+
+    // Run (and Stop) and Abort.
+    void OnRun();
+    void OnAbort();
+    void SetRunCaption(const char* caption);
+    bool IsStopShown() const;
+
+private:
+    void InitView();
+    void installPrintItem(bool install);
+    // Edit > Undo, Redo and View > Full Screen for the active page, in the
+    // menus while the window is the active one.
+    void installPageItems(bool install);
+    void onEdit(int command);
+    bool editEnabled(int command) const;
+    // The active page's commands, when it takes them.
+    IProjectPageCommands* activePageCommands() const;
+    void onPrint();
+    void onExport();
+
+    CCustomPrjFormPanel* m_pPanel = nullptr;
+    std::unique_ptr<CCustomPrjForm> m_form;
+    std::unique_ptr<ICustomPrjRun> m_run;
+    wxMenuItem* m_pPrintItem = nullptr;
+    wxMenuItem* m_pExportItem = nullptr;
+    std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
+    bool m_bInitialised = false;
+};
+
+// The form: the sheet and the run controls. The Timing Analyzer page
+// enables the protocol analyzer's output file controls while that analyzer
+// records.
+class CCustomPrjFormPanel : public wxScrolledWindow, public IProtocolAnalyzerControls
+{
+public:
+    enum : int
+    {
+        ID_OUTPUT_LABEL = 1301,
+        ID_OUTPUT_FILE = 3213,
+        ID_OUTPUT_BROWSE = 1099,
+        ID_PRE_TRIGGER_LABEL = 1119,
+        ID_PRE_TRIGGER = 1118,
+        ID_PARTIAL_MEMORY = 1273,
+        ID_ENTIRE_MEMORY = 1391,
+        ID_SAMPLES_LABEL = 1128,
+        ID_SAMPLES = 1228,
+        ID_AUTO_RUN = 2535,
+        ID_AUTO_RUN_COUNT = 1000,
+        ID_AUTO_RUN_TIMES = 2534,
+        ID_RUN_EXERCISER = 1267,
+        ID_INTERVAL_LABEL = 1300,
+        ID_INTERVAL = 1250,
+        ID_SAVE_INTO_FILE = 1227,
+        ID_PERFORMANCE_FILE = 3211,
+        ID_PERFORMANCE_BROWSE = 3212,
+        ID_RUN = 2506,
+        ID_ABORT = 3149,
+        // A command event the settings page sends when the board's sample
+        // memory size changed.
+        ID_MEMORY_SIZE_CHANGED = 1187,
+        // A command event the settings page sends after it loaded a
+        // data-block file; the pages that use the data blocks hear it.
+        ID_RELOAD_DATA_BLOCKS = 1186
+    };
+
+    CCustomPrjFormPanel(wxWindow* parent, CCustomPrjFormView* view);
+    ~CCustomPrjFormPanel() override;
+
+    CCustomPrjSheet* MakeSheet(CCustomPrjDoc* doc);
+    CCustomPrjSheet* GetSheet() const { return m_pSheet; }
+    // Shows the controls of the template's kind.
+    void ShowControlsOf(const CCustomPrjTemplateInfo& info);
+    // Writes the form's members into the controls.
+    void ShowForm(const CCustomPrjForm& form);
+    void ShowMemorySize(const CCustomPrjForm& form);
+    wxButton* GetRunButton() const { return m_pRun; }
+    wxButton* GetAbortButton() const { return m_pAbort; }
+    void EnableProtocolAnalyzerControls(bool enable) override;
+
+private:
+    void build();
+    void bindHandlers();
+    CCustomPrjForm* form() const { return m_pView ? m_pView->GetForm() : nullptr; }
+    void onBrowse(bool performance);
+    void onScroll(wxScrollEvent& event);
+    void onSamplesLeft(wxFocusEvent& event);
+    void onAutoRunCountLeft(wxFocusEvent& event);
+
+    CCustomPrjFormView* m_pView;
+    CCustomPrjSheet* m_pSheet = nullptr;
+    wxSizer* m_pSheetSizer = nullptr;
+    wxStaticText* m_pOutputLabel = nullptr;
+    wxTextCtrl* m_pOutputFile = nullptr;
+    wxButton* m_pOutputBrowse = nullptr;
+    wxStaticText* m_pPreTriggerLabel = nullptr;
+    CScrollBarEx* m_pPreTrigger = nullptr;
+    wxRadioButton* m_pPartial = nullptr;
+    wxRadioButton* m_pEntire = nullptr;
+    wxStaticText* m_pSamplesLabel = nullptr;
+    CNumericEdit* m_pSamples = nullptr;
+    wxCheckBox* m_pAutoRun = nullptr;
+    CMorvenalEdit* m_pAutoRunCount = nullptr;
+    wxStaticText* m_pTimes = nullptr;
+    wxCheckBox* m_pRunExerciser = nullptr;
+    wxStaticText* m_pIntervalLabel = nullptr;
+    CScrollBarEx* m_pInterval = nullptr;
+    wxCheckBox* m_pSaveIntoFile = nullptr;
+    wxTextCtrl* m_pPerformanceFile = nullptr;
+    wxButton* m_pPerformanceBrowse = nullptr;
+    wxButton* m_pRun = nullptr;
+    wxButton* m_pAbort = nullptr;
+    customprj::SControls m_controls;
+    bool m_bShowing = false;
+    bool m_bRefusing = false;
+};

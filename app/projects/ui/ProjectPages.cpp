@@ -1,0 +1,156 @@
+#include "app/projects/ui/ProjectPages.h"
+
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/projects/ui/NotePage.h"
+#include "app/projects/ui/SettingPage.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/AnalPrjSettings.h"
+#include "app/controls/CommandIds.h"
+#include "app/projects/ui/ProjectWindowHost.h"
+#include "platform/MessageBox.h"
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/menu.h>
+
+namespace projectpages {
+
+namespace {
+
+CProjectPageActions* commandsOf(wxWindow* page)
+{
+    return dynamic_cast<CProjectPageActions*>(page);
+}
+
+} // namespace
+
+wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind,
+                          const CCustomPrjTemplateInfo* templateInfo)
+{
+    if (!settings)
+        return nullptr;
+    const SProjectEnvironment& environment = settings->GetEnvironment();
+    settingpage::SPageSetup setup;
+    setup.projectKind = kind;
+    setup.easyCapture = kind == settingpage::kindEasyCapture;
+    setup.boardType = environment.boardType;
+    setup.fixedSpeedBoard = environment.fixedSpeedBoard != FALSE;
+    setup.templateInfo = templateInfo;
+    SSettingPageServices services;
+    services.secondPortChanged = [](bool on) {
+        IProjectWindowHost* app = projectwindowhost::Get();
+        if (!app)
+            return 0;
+        CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
+        hardware.SetPort2Mode(on ? TRUE : FALSE);
+        const int size = hardware.GetSampleMemorySize(0);
+        return size > 0 ? size : hardware.GetKeptSampleMemorySize();
+    };
+    // The hardware object's run-control word carries the test mode (bit
+    // 12) from the click on; a run writes the word as the settings give it.
+    services.testModeChanged = [](bool on) {
+        if (IProjectWindowHost* app = projectwindowhost::Get())
+            app->GetAnalyzerHardware().SetRunBit12(on ? TRUE : FALSE);
+    };
+    services.openDataBlocks = [](const CString& path) {
+        if (IProjectDocuments* docs = projectwindowhost::Documents())
+            docs->OpenDataBlocksFile(path);
+    };
+    return new CAnalSettingPage(parent, doc, settings, setup, std::move(services));
+}
+
+wxWindow* MakeNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings)
+{
+    return settings ? new CAnalNotePage(parent, doc, settings) : nullptr;
+}
+
+CPageCommandRoutes::CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()> activePage,
+                                       std::function<void()> modified)
+    : m_pFrame(frame), m_activePage(std::move(activePage)), m_modified(std::move(modified))
+{
+    const int exportId = commandids::WxId(kExportCommand);
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (CProjectPageActions* page = commandsOf(m_activePage()); page && page->CanPrint())
+            page->Print();
+    }, wxID_PRINT);
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        CProjectPageActions* page = commandsOf(m_activePage());
+        e.Enable(page && page->CanPrint());
+    }, wxID_PRINT);
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) { Export(); }, exportId);
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
+        CProjectPageActions* page = commandsOf(m_activePage());
+        e.Enable(page && page->CanExport());
+    }, exportId);
+    for (int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
+        frame->Bind(wxEVT_MENU, [this, command](wxCommandEvent& e) {
+            CProjectPageActions* page = commandsOf(m_activePage());
+            if (!page || !page->CanEdit()) {
+                e.Skip();
+                return;
+            }
+            if (command == commandids::ID_EDIT_COPY) {
+                page->Copy();
+                return;
+            }
+            if (command == commandids::ID_EDIT_CUT)
+                page->Cut();
+            else
+                page->Paste();
+            if (m_modified)
+                m_modified();
+        }, commandids::WxId(command));
+    }
+}
+
+CPageCommandRoutes::~CPageCommandRoutes()
+{
+    Install(false);
+}
+
+void CPageCommandRoutes::Install(bool install)
+{
+    wxFrame* frame = projectwindowhost::FrameWindow();
+    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
+    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
+    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    if (!file)
+        return;
+    if (install && !m_pPrintItem) {
+        // Before the first separator (after the Save commands).
+        size_t pos = 0;
+        const wxMenuItemList& items = file->GetMenuItems();
+        for (size_t i = 0; i < items.GetCount(); ++i)
+            if (items[i]->IsSeparator()) {
+                pos = i;
+                break;
+            }
+        m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...", "Export the page as text");
+        // Print Preview goes through the document manager to the view's
+        // printout, which is the active page's.
+        m_pPreviewItem = file->Insert(pos, wxID_PREVIEW, "Print Pre&view", "Show the page as it prints");
+        m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the page");
+    } else if (!install) {
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem, &m_pPreviewItem}) {
+            if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
+                file->Destroy(*item);
+            *item = nullptr;
+        }
+    }
+}
+
+void CPageCommandRoutes::Export()
+{
+    CProjectPageActions* page = commandsOf(m_activePage());
+    if (!page || !page->CanExport())
+        return;
+    CMorvenalFileDialog dialog(FALSE, "*.txt", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter, m_pFrame);
+    dialog.SetTitle("Export");
+    if (dialog.DoModal() != IDOK)
+        return;
+    CString error;
+    if (!page->SaveAsText(dialog.GetPathName(), error))
+        AfxMessageBox(error.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace projectpages

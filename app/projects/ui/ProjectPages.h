@@ -1,0 +1,57 @@
+// The project windows' settings and note pages as the shell makes them
+// (the board facts and the services of the program handed in), and the
+// routes of a project window's File > Print, Print Preview, File > Export and Edit >
+// Copy, Cut and Paste to its active page.
+#pragma once
+
+#include "app/projects/capture/SettingPageRules.h"
+
+#include <functional>
+
+class CAnalPrjSettings;
+class CCustomPrjTemplateInfo;
+class wxDocument;
+class wxFrame;
+class wxMenuItem;
+class wxWindow;
+
+namespace projectpages {
+
+// The settings page of a project of the kind given (settingpage::EProjectKind);
+// in a custom project with its template, whose components decide which
+// controls are on.
+wxWindow* MakeSettingPage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings, int kind,
+                          const CCustomPrjTemplateInfo* templateInfo = nullptr);
+wxWindow* MakeNotePage(wxWindow* parent, wxDocument* doc, CAnalPrjSettings* settings);
+
+// The command number of Export.
+constexpr int kExportCommand = 1003;
+constexpr const char* kExportFilter = "Text File (*.txt)|*.txt||";
+
+// Binds the commands on a project window's frame and puts Print and Export
+// into the main window's File menu while that window is the active one.
+class CPageCommandRoutes
+{
+public:
+    // activePage: the window of the page the project window shows now;
+    // modified: marks the project modified (after Cut and Paste).
+    CPageCommandRoutes(wxFrame* frame, std::function<wxWindow*()> activePage, std::function<void()> modified);
+    ~CPageCommandRoutes();
+    CPageCommandRoutes(const CPageCommandRoutes&) = delete;
+    CPageCommandRoutes& operator=(const CPageCommandRoutes&) = delete;
+
+    // The project window became active (true) or gave that up.
+    void Install(bool install);
+    // The active page's Export: a Save dialog, then the page's text file.
+    void Export();
+
+private:
+    wxFrame* m_pFrame;
+    std::function<wxWindow*()> m_activePage;
+    std::function<void()> m_modified;
+    wxMenuItem* m_pPrintItem = nullptr;
+    wxMenuItem* m_pExportItem = nullptr;
+    wxMenuItem* m_pPreviewItem = nullptr;
+};
+
+} // namespace projectpages

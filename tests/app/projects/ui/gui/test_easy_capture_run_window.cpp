@@ -1,0 +1,615 @@
+// An easy capture project run the user's way: Configuration > Easy Mode,
+// Alt+F1 (File > New > Easy Data Capture Project), the output file typed
+// into its field, a click on Run. Without a board the run shows the
+// demonstration trace and the simulation notice.
+#include "app/analysis/TADocument.h"
+#include "app/projects/capture/AnalCapDoc.h"
+#include "app/projects/capture/EasyCaptureRun.h"
+#include "app/projects/AnalAdvCapDoc.h"
+#include "app/projects/RunEngine.h"
+#include "app/projects/ui/SettingPage.h"
+#include "app/projects/ui/AnalCapFormView.h"
+#include "app/projects/ui/AnalCapSheet.h"
+#include "app/projects/ui/EasyRunHost.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "app/controls/WaitPopupDlg.h"
+#include "app/emulation/ui/NonStandardClockDlg.h"
+#include "app/hardware/CaptureWarningDlg.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "platform/Archive.h"
+#include "platform/File.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
+#include "support/TraceShellFixture.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/hardware/HwInterface.h"
+#include "platform/Paths.h"
+#include "support/BoardMemory.h"
+#include "support/CaptureSessions.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TempFolder.h"
+#include "support/TestHosts.h"
+#include "app/hardware/HwTestSupport.h"
+#include "app/shell/CaptureBoardFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChooseMenu;
+using testsupport::ClickControl;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+size_t darkPixels(const wxImage& image)
+{
+    size_t dark = 0;
+    const unsigned char* p = image.GetData();
+    const size_t n = static_cast<size_t>(image.GetWidth()) * static_cast<size_t>(image.GetHeight());
+    for (size_t i = 0; i < n; ++i, p += 3)
+        dark += (p[0] + p[1] + p[2]) < 3 * 90;
+    return dark;
+}
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class EasyCaptureRunWindow : public testsupport::CTraceShellTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::CTraceShellTest::SetUp();
+        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+    }
+    void TearDown() override
+    {
+        boxes->SetFallbackAnswer(IDNO);
+        CloseFrame();
+        boxes.reset();
+        testsupport::CTraceShellTest::TearDown();
+    }
+
+    COstrelvaApp& App() { return *m_app->GetApplication(); }
+
+    // Easy Mode, Alt+F1, and the new project's window once it is drawn.
+    CAnalCapFormView* NewProject()
+    {
+        if (!ChooseMenu(m_frame, {"Configuration", "Easy Mode"}))
+            return nullptr;
+        m_frame->Raise();
+        m_frame->SetFocus();
+        PumpFor(150);
+        wxUIActionSimulator sim;
+        sim.Char(WXK_F1, wxMOD_ALT);
+        CAnalCapFormView* view = nullptr;
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (dynamic_cast<CAnalCapDoc*>(doc))
+                    view = dynamic_cast<CAnalCapFormView*>(doc->GetFirstView());
+            return view && view->GetPanel() && view->GetPanel()->IsShownOnScreen() &&
+                   view->GetPanel()->GetClientSize().y > 100;
+        });
+        PumpFor(300);
+        return view;
+    }
+
+    void TypeInto(wxTextCtrl* field, const std::string& text)
+    {
+        ClickControl(field);
+        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+        field->SelectAll();
+        wxUIActionSimulator sim;
+        sim.Text(text.c_str());
+        PumpFor(200);
+    }
+
+    CTransfersDoc* TraceOf(const fs::path& path)
+    {
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (auto* trace = dynamic_cast<CTransfersDoc*>(doc))
+                if (doc->GetFilename() == wxString::FromUTF8(path.string()))
+                    return trace;
+        return nullptr;
+    }
+
+    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+};
+
+// Simulation: Run opens the next demonstration trace as the run's sample
+// file and shows the notice for a while; the temporary project holds the
+// translated sequence.
+TEST_F(EasyCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const fs::path output = m_home->Root() / "capture.smp";
+    auto* field = dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE));
+    ASSERT_NE(field, nullptr);
+    TypeInto(field, output.string());
+    ASSERT_EQ(view->GetProject()->GetSettings().m_strSampleOutput, CString(output.string()));
+
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_NE(run, nullptr);
+    ClickControl(run);
+    CEasyRunHostOfView* host = view->GetRunHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() && host->GetNotice()->IsShownOnScreen(); }, 8000))
+        << "no simulation notice";
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+
+    // The notice is drawn: its text shows on the pale box.
+    PumpFor(100);
+    CWaitPopupDlg* notice = host->GetNotice();
+    ASSERT_NE(notice, nullptr);
+    const wxImage drawn = testsupport::CaptureScreen(notice->GetScreenRect());
+    EXPECT_GT(darkPixels(drawn), 200u) << "the notice's text is not drawn";
+    testsupport::SaveWindowCapture(notice, "easy-run-simulation-notice.png");
+
+    // The demonstration trace is open as the run's file.
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_GT(trace->GetStore().GetPageCount(), 0);
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(view->GetRun()->GetState(), easyrun::State::Idle);
+    EXPECT_EQ(run->GetLabel(), "&Run");
+    EXPECT_FALSE(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_ABORT)->IsEnabled());
+    EXPECT_EQ(App().GetBusyCount(), 0);
+
+    // "CD&TTemp.acp" holds the translated project.
+    std::string folder = App().GetUserSystemDataDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    CAnalAdvCapDoc temp;
+    ASSERT_TRUE(temp.OnOpenDocument((folder + CRunEngine::kTempProjectName).c_str()));
+    EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
+    EXPECT_EQ(temp.GetSettings().m_strSampleOutput, CString(output.string()));
+
+    // The notice goes by itself.
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+// Simulation with both analyzers: Run opens the demonstration trace and
+// stores the demonstration timing document as the run's timing file.
+TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTimingFile)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_BOTH));
+    PumpFor(100);
+    const fs::path output = m_home->Root() / "both.smp";
+    const fs::path timing = m_home->Root() / "both.tas";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_TIMING_FILE)),
+             timing.string());
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    ASSERT_NE(settings.m_bTimingAnalyzer, 0u);
+    ASSERT_NE(settings.m_bProtocolAnalyzer, 0u);
+    ASSERT_EQ(settings.m_strTimingOutput, CString(timing.string()));
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    CEasyRunHostOfView* host = view->GetRunHost();
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return host->GetNotice() != nullptr; }, 8000)) << "no simulation notice";
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    EXPECT_NE(TraceOf(output), nullptr);
+    std::string folder = App().GetSettings().GetSimulationDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    const std::string demo = readAll(folder + "Timing1.tas");
+    ASSERT_GT(demo.size(), 100u);
+    EXPECT_TRUE(readAll(timing.string()) == demo) << "the timing file is not the demonstration's";
+    EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+} // namespace
+
+// --- on a simulated board ---------------------------------------------------------------
+
+namespace {
+
+using boardrun::CaptureBoard;
+using boardrun::sameTraceText;
+using boardrun::traceText;
+
+// The program's installed files are a copy of the test's own, with every
+// bitstream a board of type 3 asks for among them.
+class EasyCaptureRunOnBoard : public EasyCaptureRunWindow
+{
+protected:
+    void SetUp() override
+    {
+        m_install = std::make_unique<testsupport::TempFolder>();
+        fs::copy(platform::InstalledDataDir(), m_install->Root(), fs::copy_options::recursive);
+        const char* old = std::getenv("OSTRELVA_DATA_DIR");
+        m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
+        setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
+        EasyCaptureRunWindow::SetUp();
+    }
+    // Every bitstream the board may ask for (once it is attached: its
+    // revision is in the names).
+    void InstallBitstreams() { boardrun::InstallBitstreams(App()); }
+    void TearDown() override
+    {
+        EasyCaptureRunWindow::TearDown();
+        if (m_oldDataDir)
+            setenv("OSTRELVA_DATA_DIR", m_oldDataDir->c_str(), 1);
+        else
+            unsetenv("OSTRELVA_DATA_DIR");
+        m_install.reset();
+    }
+
+    std::unique_ptr<testsupport::TempFolder> m_install;
+    std::optional<std::string> m_oldDataDir;
+};
+
+// Run on the board: the project translated into "CD&TTemp.acp", the board
+// programmed and started, polled until its capture ends, the capture
+// uploaded into the sample file and opened as a trace window that shows
+// the scripted capture's items and draws its rows.
+TEST_F(EasyCaptureRunOnBoard, RunOpensTheBoardsCaptureAsATraceWindow)
+{
+    // What a correct decoder reads of the scripted capture: the same capture
+    // saved as a trace (before the board is the program's).
+    const fs::path reference = m_home->Root() / "reference.smp";
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(reference, capture_test::ScriptExampleSession, 400, &host).empty());
+    CTransfersDoc expected(&host);
+    ASSERT_TRUE(expected.OnOpenDocument(reference.c_str()));
+    const std::string expectedText = traceText(expected, (m_home->Root() / "reference.txt").string());
+    expected.OnCloseDocument();
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ClickControl(run);
+    CTransfersDoc* trace = nullptr;
+    const bool opened = PumpUntil([&] { return (trace = TraceOf(output)) != nullptr; }, 20000);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    ASSERT_TRUE(opened) << "no trace window; run state " << static_cast<int>(view->GetRun()->GetState());
+    EXPECT_EQ(view->GetRun()->GetState(), easyrun::State::Idle);
+    EXPECT_EQ(run->GetLabel(), "&Run");
+    EXPECT_EQ(app.GetBusyCount(), 0);
+    EXPECT_TRUE(fs::exists(output)) << "the sample file is kept";
+    EXPECT_FALSE(trace->IsModified()) << "the capture is saved whole";
+    EXPECT_TRUE(trace->HasTALink()) << "the run's identifier is in the trace";
+
+    // The trace holds what a correct decoder reads of the scripted capture.
+    const std::string extracted = traceText(*trace, (m_home->Root() / "board.txt").string());
+    EXPECT_GT(extracted.size(), 1000u);
+    EXPECT_EQ(sameTraceText(extracted, expectedText), "");
+    EXPECT_FALSE(trace->GetNavigator().GetTriggerCursor()->IsNull());
+    // The trigger is where the script put it.
+    EXPECT_TRUE(app.GetRunEngine().m_bTriggered);
+    EXPECT_EQ(static_cast<LONGLONG>(app.GetRunEngine().m_nTriggerAddress), board.TriggerRecord());
+
+    // The window draws the rows.
+    wxView* traceView = trace->GetFirstView();
+    ASSERT_NE(traceView, nullptr);
+    wxWindow* frame = traceView->GetFrame();
+    ASSERT_NE(frame, nullptr);
+    PumpFor(500);
+    const wxImage drawn = testsupport::CaptureScreen(frame->GetScreenRect());
+    EXPECT_GT(testsupport::CountColours(drawn).colours, 8u) << "the trace window draws no rows";
+    EXPECT_GT(darkPixels(drawn), 1000u);
+    testsupport::SaveWindowCapture(frame, "easy-run-board-trace.png");
+
+    // "CD&TTemp.acp" holds the translated project.
+    std::string folder = app.GetUserSystemDataDir().str();
+    if (folder.back() != '/')
+        folder += '/';
+    CAnalAdvCapDoc temp;
+    ASSERT_TRUE(temp.OnOpenDocument((folder + CRunEngine::kTempProjectName).c_str()));
+    EXPECT_GT(temp.GetSettings().m_sequencer.GetStateCount(), 0);
+}
+
+// The whole save of a fresh capture waits until its window can draw, and
+// is done before anything closes the trace or uses the board again: the
+// file then holds every page without the board.
+TEST_F(EasyCaptureRunOnBoard, TheCapturesSaveWaitsForItsWindowButNotForTheBoard)
+{
+    const fs::path reference = m_home->Root() / "reference.smp";
+    testsupport::CTraceHost host;
+    host.hardware.SetSimulationMode(TRUE);
+    host.quiet = true;
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(reference, capture_test::ScriptExampleSession, 400, &host).empty());
+    CTransfersDoc expected(&host);
+    ASSERT_TRUE(expected.OnOpenDocument(reference.c_str()));
+    const std::string expectedText = traceText(expected, (m_home->Root() / "reference.txt").string());
+    expected.OnCloseDocument();
+
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    ClickControl(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN)));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return !TraceOf(output)->IsModified(); }, 20000)) << "never saved";
+
+    // The capture extracted again, as the flow does after a run, and opened
+    // by the run's host: the save has not run yet when the window opens.
+    CEasyRunHostOfView* runHost = view->GetRunHost();
+    ASSERT_NE(runHost, nullptr);
+    runHost->CloseTemplateDocuments(false);
+    ASSERT_EQ(TraceOf(output), nullptr);
+    ASSERT_TRUE(runHost->ExtractSample());
+    ASSERT_TRUE(runHost->OpenCaptureDocument(output.c_str(), true));
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    EXPECT_TRUE(trace->IsModified()) << "the save ran before the window could draw";
+
+    // Closing the run's traces (as the next Run does first) saves it before.
+    runHost->CloseTemplateDocuments(false);
+    EXPECT_EQ(TraceOf(output), nullptr);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    CTransfersDoc kept(&host);
+    ASSERT_TRUE(kept.OnOpenDocument(output.c_str())) << "the capture was not kept";
+    EXPECT_TRUE(kept.IsTraceSaved()) << "the file still needs the board";
+    EXPECT_EQ(sameTraceText(traceText(kept, (m_home->Root() / "kept.txt").string()), expectedText), "");
+    kept.OnCloseDocument();
+}
+
+// The engine's dialogs met on Run: a board whose link reports a low VBus
+// (code 1) shows the capture warning, whose ticked box keeps it away from
+// the next Run; with a device emulation running on the board on another
+// clock than the project's, the Non-Standard Clock Alert comes too.
+TEST_F(EasyCaptureRunOnBoard, RunShowsTheCaptureWarningAndTheClockAlert)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    board.SetLinkState(1);
+    board.SetEmulationActive(true);
+    app.GetAnalyzerHardware().SetStoredTriple(2, 3, 1);
+    app.GetSettings().m_dwRunWord3 = 1;
+    app.GetRunHost().SetCaptureWarningFlag(TRUE);
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    const fs::path output = m_home->Root() / "warned.smp";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    auto* run = dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+
+    bool warned = false;
+    const bool alerted = testsupport::WithModalDialog<CNonStandardClockDlg>(
+        [&](CNonStandardClockDlg& dialog) {
+            // The emulation's clock: external, choice 2, high speed.
+            EXPECT_TRUE(dialog.GetSpeedButton(0)->GetValue());
+            EXPECT_TRUE(dialog.GetClockButton(2)->GetValue());
+            ClickControl(dialog.GetDoNotShowBox());
+            ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] {
+            warned = testsupport::WithModalDialog<CCaptureWarningDlg>(
+                [&](CCaptureWarningDlg& dialog) {
+                    testsupport::SaveWindowCapture(&dialog, "easy-run-capture-warning.png");
+                    ClickControl(dialog.FindWindow(CCaptureWarningDlg::IDC_DONT_SHOW));
+                    ClickControl(dialog.FindWindow(wxID_OK));
+                },
+                [&] { ClickControl(run); });
+        });
+    EXPECT_TRUE(warned) << "no capture warning";
+    EXPECT_TRUE(alerted) << "no clock alert";
+    EXPECT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 20000)) << "the capture went on";
+    EXPECT_FALSE(app.GetRunHost().GetCaptureWarningFlag());
+    EXPECT_EQ(app.GetSettings().m_dwRunWord3, 0u);
+
+    // The next Run shows neither.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 5000));
+    const bool again = testsupport::WithModalDialog<CCaptureWarningDlg>(
+        [&](CCaptureWarningDlg&) {}, [&] { ClickControl(run); }, 3000);
+    EXPECT_FALSE(again) << "the warning came again";
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 10000);
+}
+
+// Both analyzers on the board: the capture's trace opens, the timing
+// analyzer's window is read from the board's timing memory and written as
+// the run's timing file, which names the trace's run and trigger item.
+TEST_F(EasyCaptureRunOnBoard, RunWithTheTimingAnalyzerWritesTheBoardsTimingFile)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    // The timing analyzer stopped at once (triggered, bit 1 of (33, 8)),
+    // its trigger at record 100 and its next record at 1100; its memory
+    // (select 34) holds a distinct word at every record.
+    auto le32 = [](DWORD v) {
+        return std::vector<std::uint8_t>{std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16),
+                                         std::uint8_t(v >> 24)};
+    };
+    boardsim::BoardCore& core = board.Board().Core();
+    core.Poke(33, 0, le32(100));
+    core.Poke(33, 4, le32(1100));
+    core.Poke(33, 8, {0x02});
+    std::vector<std::uint8_t> memory(2000 * 4);
+    for (size_t i = 0; i < memory.size(); ++i)
+        memory[i] = static_cast<std::uint8_t>(i * 7 + i / 4);
+    core.SetMemory(34, 0, memory);
+
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_BOTH));
+    PumpFor(100);
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    const fs::path output = m_home->Root() / "board.smp";
+    const fs::path timing = m_home->Root() / "board.tas";
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_TIMING_FILE)),
+             timing.string());
+    ASSERT_NE(settings.m_bTimingAnalyzer, 0u);
+    board.Board().Core().ClearLog();
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(timing) && view->GetRun()->GetState() == easyrun::State::Idle; },
+                          20000))
+        << "no timing file; run state " << static_cast<int>(view->GetRun()->GetState());
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    CTransfersDoc* trace = TraceOf(output);
+    ASSERT_NE(trace, nullptr);
+    ASSERT_TRUE(trace->HasTALink());
+
+    bool timingRead = false;
+    for (const std::string& line : board.Board().Core().LogText())
+        timingRead = timingRead || line.rfind("read (34,", 0) == 0;
+    EXPECT_TRUE(timingRead) << "the timing memory was not read from the board";
+
+    CTADoc written;
+    {
+        CFile file;
+        ASSERT_TRUE(file.Open(timing.c_str(), CFile::modeRead));
+        CArchive ar(&file, CArchive::load);
+        written.Serialize(ar);
+    }
+    // The window: records 101 to 1099 of the timing memory.
+    EXPECT_GT(written.GetExtractedData().GetSampleCount(), 900 * 8);
+    ASSERT_TRUE(written.IsLinked());
+    SRunIdentifier link;
+    trace->GetTALinkId(link);
+    BYTE expected[16] = {};
+    std::memcpy(expected, &link.data1, 4);
+    std::memcpy(expected + 4, &link.data2, 2);
+    std::memcpy(expected + 6, &link.data3, 2);
+    std::memcpy(expected + 8, link.data4, 8);
+    BYTE id[16] = {};
+    written.GetLinkId(id);
+    EXPECT_EQ(std::memcmp(id, expected, 16), 0) << "the timing file names another run";
+    EXPECT_EQ(written.GetTriggerItemCode(), trace->GetTriggerItemCode());
+    EXPECT_NE(written.GetTriggerItemCode(), 0);
+}
+
+
+// "High Speed Test Mode" clicked on the Settings tab sets the test-mode bit
+// (12) of the hardware object's run-control word at once, and the run
+// writes that word to the board (register group 15, bit 4 of address 1).
+TEST_F(EasyCaptureRunOnBoard, TheTestModeClickedOnTheSettingsPageIsWrittenAtRunStart)
+{
+    COstrelvaApp& app = App();
+    CaptureBoard board(app, capture_test::ScriptExampleSession, 0);
+    ASSERT_TRUE(board.Ready());
+    InstallBitstreams();
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CAnalCapSheet* sheet = view->GetSheet();
+    auto* page = dynamic_cast<CAnalSettingPage*>(sheet->GetPageWindow(capsheet::PageSettings));
+    ASSERT_NE(page, nullptr);
+    // The Settings tab, clicked where the notebook has it.
+    const auto& kinds = sheet->GetPageKinds();
+    const int index = static_cast<int>(std::find(kinds.begin(), kinds.end(), capsheet::PageSettings) - kinds.begin());
+    bool clicked = false;
+    for (int y = 2; y < 60 && !clicked; y += 3)
+        for (int x = 2; x < sheet->GetSize().x && !clicked; x += 4)
+            if (sheet->HitTest(wxPoint(x, y)) == index) {
+                testsupport::ClickAtScreen(sheet->ClientToScreen(wxPoint(x + 12, y + 4)));
+                clicked = true;
+            }
+    ASSERT_TRUE(PumpUntil([&] { return sheet->GetActivePageKind() == capsheet::PageSettings; }, 3000));
+    // Each control scrolled into the page's view before its click.
+    auto clickInPage = [&](int id) {
+        wxWindow* control = page->FindWindow(id);
+        int ppuX = 0;
+        int ppuY = 0;
+        page->GetScrollPixelsPerUnit(&ppuX, &ppuY);
+        const wxPoint at = page->CalcUnscrolledPosition(page->ScreenToClient(control->GetScreenPosition()));
+        page->Scroll(0, ppuY > 0 ? std::max(0, at.y - 10) / ppuY : 0);
+        PumpFor(200);
+        ClickControl(control);
+        PumpFor(200);
+    };
+    CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    CAnalyzerHardware& hardware = app.GetAnalyzerHardware();
+    ASSERT_TRUE(page->FindWindow(CAnalSettingPage::ID_HIGH_SPEED)->IsEnabled());
+    clickInPage(CAnalSettingPage::ID_HIGH_SPEED);
+    ASSERT_EQ(settings.GetAnalyzerSpeed(), 0);
+    ASSERT_TRUE(page->FindWindow(CAnalSettingPage::ID_TEST_MODE)->IsEnabled());
+    hardware.SetRunBits(0x1000, 0);
+    clickInPage(CAnalSettingPage::ID_TEST_MODE);
+    ASSERT_EQ(settings.m_bHighSpeedTestMode, 1u);
+    EXPECT_EQ(hardware.GetRunControlWord() & 0x1000, 0x1000u) << "the hardware object's word follows the click";
+
+    settings.m_bWholeMemory = TRUE;
+    settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
+    settings.m_dwPreTrigger = 0;
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             (m_home->Root() / "test-mode.smp").string());
+    boardsim::BoardCore& core = board.Board().Core();
+    core.ClearLog();
+    // The byte of the run-control word at (15, 1) as the board last took it.
+    auto writtenByte1 = [&core]() -> int {
+        int byte = -1;
+        for (const boardsim::BoardCore::Access& access : core.Log()) {
+            if (access.op != boardsim::BoardCore::Op::Write || access.group != 15)
+                continue;
+            if (access.address <= 1 && access.address + access.data.size() > 1)
+                byte = access.data[1 - access.address];
+        }
+        return byte;
+    };
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return writtenByte1() >= 0; }, 20000)) << "no run-control word written";
+    EXPECT_EQ(writtenByte1() & 0x10, 0x10) << "bit 12 of the run-control word";
+    PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 20000);
+}
+
+} // namespace

@@ -149,15 +149,11 @@ void CAdvAnlzData::SetData(const CByteArray& bytes, DWORD bits)
 
 void CAdvAnlzData::SetData(ULONGLONG value, unsigned char bits)
 {
-    m_Bytes.RemoveAll();
-    SetLengthRaw(bits);
     // The bits above the length are cleared in the number itself.
     if (bits < 64)
         value &= (ULONGLONG{1} << bits) - 1;
-    BYTE* p = m_Bytes.GetData();
-    const DWORD n = std::min<DWORD>(GetByteCount(), 8);
-    for (DWORD i = 0; i < n; ++i)
-        p[i] = static_cast<BYTE>(value >> (8 * i));
+    m_Bytes.SetNumber(value, bytesFor(bits));
+    m_nBits = bits;
 }
 
 void CAdvAnlzData::Clean()

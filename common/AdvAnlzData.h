@@ -303,6 +303,23 @@ private:
         }
         void Copy(const ByteStore& other);
         void Swap(ByteStore& other) noexcept;
+        // Holds size bytes, the number's (least significant first) and 0
+        // beyond its eight: a value of up to kInlineBytes bytes is written
+        // into the object in one step.
+        void SetNumber(ULONGLONG value, DWORD size)
+        {
+            if (size > kInlineBytes) {
+                RemoveAll();
+                SetSize(size);
+            } else {
+                Release();
+                m_nSize = size;
+                std::memset(m_Inline + 8, 0, kInlineBytes - 8);
+            }
+            if constexpr (std::endian::native == std::endian::big)
+                value = __builtin_bswap64(value);
+            std::memcpy(GetData(), &value, sizeof value);
+        }
 
     private:
         bool IsInline() const { return m_nCapacity == kInlineBytes; }

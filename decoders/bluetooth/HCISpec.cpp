@@ -5,6 +5,7 @@
 #include "decoders/bluetooth/HCITexts.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -55,6 +56,16 @@ const SCommandGroup kGroups[] = {
 const SCommandGroup* GroupOf(ULONGLONG ogf)
 {
     return ogf >= 1 && ogf <= std::size(kGroups) ? &kGroups[ogf - 1] : nullptr;
+}
+
+// The OCF and OGF fields of an opcode of the OGF: the group's own for 1 to
+// 6, the vendor OCF for 63, and an OCF that names no command for any other
+// group. Commands and both events read an opcode into these.
+std::pair<WORD, WORD> OpcodeFields(ULONGLONG ogf)
+{
+    if (const SCommandGroup* group = GroupOf(ogf))
+        return {group->ocfField, group->ogfField};
+    return {ogf == kVendorGroup ? WORD{HCIVendorOcf} : WORD{HCIUnknownGroupOcf}, WORD{HCILinkOgf}};
 }
 
 bool IsCommandOf(const SCommandGroup& group, ULONGLONG ocf)
@@ -352,13 +363,14 @@ bool CHCISpec::CheckCommandCode(SDecoding& decoding)
         ReadRest(decoding, HCIUnexpected);
         return false;
     }
-    Read(decoding, HCILinkOcf);
+    // An unknown group (a single byte reads as group 0).
+    Read(decoding, HCIUnknownGroupOcf);
     if (!decoding.DataRemains())
         return false;
     Read(decoding, HCILinkOgf);
     if (!decoding.DataRemains())
         return false;
-    decoding.opCodeOcf = HCILinkOcf;
+    decoding.opCodeOcf = HCIUnknownGroupOcf;
     ReadRest(decoding, HCIUnexpected);
     return false;
 }
@@ -626,23 +638,18 @@ DWORD CHCISpec::ReadHCIEventPacketTypeElements(SDecoding& decoding)
         const DWORD at = decoding.cursor.startBit;
         // The group, from what is present of the opcode's top six bits.
         const BYTE ogf = data.GetBits(at + 10, 6).Cast8Bits();
-        const SCommandGroup* group = GroupOf(ogf);
-        const WORD ocfField = group ? group->ocfField : WORD{HCILinkOcf};
+        const auto [ocfField, ogfField] = OpcodeFields(ogf);
         Read(decoding, ocfField);
         if (!decoding.DataRemains())
             return read();
-        // Outside groups 1 to 6 the name comes from no command list: OCF 1
-        // of a vendor opcode is no inquiry.
-        CString command("UnKnown");
-        if (group)
-            command = packet.GetFieldPattern(packet.GetFieldIndex(ocfField), 6);
-        else if (ogf == kVendorGroup)
-            command = "Vendor Command";
+        // Named as the OCF field shows the command: its name in groups 1 to
+        // 6, "Vendor Command" for a vendor opcode, "UnKnown" otherwise.
+        const CString command = packet.GetFieldPattern(packet.GetFieldIndex(ocfField), 6);
         packet.SetRequestName(command + " Command Status Event");
-        Read(decoding, group ? group->ogfField : WORD{HCILinkOgf});
+        Read(decoding, ogfField);
         if (!decoding.DataRemains())
             return read();
-        if (!group)
+        if (!GroupOf(ogf))
             decoding.opCodeOcf = HCIUnexpected;
         break;
     }
@@ -688,12 +695,13 @@ DWORD CHCISpec::ReadHCIReturnParameters(SDecoding& decoding)
         return read();
     const BYTE peeked = decoding.cursor.data.GetBits(decoding.cursor.startBit + 10, 6).Cast8Bits();
     const SCommandGroup* group = GroupOf(peeked);
+    const auto [ocfField, ogfField] = OpcodeFields(peeked);
     ULONGLONG ocf = 0;
-    Read(decoding, group ? group->ocfField : WORD{HCILinkOcf}, &ocf);
+    Read(decoding, ocfField, &ocf);
     if (!decoding.DataRemains())
         return 0;
     ULONGLONG ogf = 0;
-    Read(decoding, group ? group->ogfField : WORD{HCILinkOgf}, &ogf);
+    Read(decoding, ogfField, &ogf);
     if (!decoding.DataRemains())
         return 0;
     CReqRespProtocolPacket& packet = decoding.packet;

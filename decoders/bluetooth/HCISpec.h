@@ -4,7 +4,7 @@
 // response side.
 //
 //   HCIPacketType  the kind of packet, passed with its bytes
-//   CHCISpec       the process-wide spec: field ids 27000 to 27279, their
+//   CHCISpec       the process-wide spec: field ids 27000 to 27280, their
 //                  texts and named values, and the decoding
 //   CHCIPacket     one decoded HCI packet; constructing it from bytes and a
 //                  type decodes them
@@ -16,6 +16,10 @@
 // 63) shows its OCF, OGF and the rest as "Vendor Data"; any other opcode is
 // named "UnKnown" and shows the rest as "UnExpected". The packet's
 // GetOpCodeOCF names the field whose option names the command.
+// An opcode's OCF goes into one field by its group wherever it stands (a
+// command, a Command Status, a Command Complete): the group's own for OGF 1
+// to 6, the vendor field for OGF 63 (every OCF "Vendor Command"), and for
+// any other OGF a field that names no command (every OCF "UnKnown").
 // ACL data: 12-bit handle, boundary flag, broadcast flag (its field id by
 // direction), 16-bit length, data; SCO data: 12-bit handle, 4 reserved
 // bits, 8-bit length, data. Whatever no layout covers is one "UnExpected"
@@ -167,8 +171,9 @@ enum HCIField : WORD
     HCIScoReserved = 27277,
     HCIScoLength = 27278,
     HCIScoData = 27279,
+    HCIUnknownGroupOcf = 27280,
     HCIFirstField = HCIVendorOcf,
-    HCILastField = HCIScoData
+    HCILastField = HCIUnknownGroupOcf
 };
 
 class CHCIPacket;

@@ -4,7 +4,7 @@
 
 namespace {
 
-// Ids 27000 to 27279. Start bits are where a field lies in its packet
+// Ids 27000 to 27280. Start bits are where a field lies in its packet
 // without optional parts; a decoded field carries where it was read.
 // Rows that share a text describe the same parameter.
 const SFieldRow kFields[] = {
@@ -288,14 +288,21 @@ const SFieldRow kFields[] = {
     {27277, "Reserved", nullptr, "Reserved", 0, 4},
     {27278, "Data_Total_Length", nullptr, "Length of the SCO data in bytes.", 0, 8},
     {27279, "SCO Data", nullptr, "HCI SCO Data", 0, 65535},
+    {27280, "OpCode-OCF", nullptr, "Opcode Command Field of a command of an unknown group (OGF 0 or 7 to 62).", 0, 10},
 };
 
 const SOptionRow kVendorOcfOptions[] = {
     {0x000, 0x3FF, 0, "Vendor Command"},
 };
 
+// An unknown group's OCF names no command.
+const SOptionRow kUnknownGroupOcfOptions[] = {
+    {0x000, 0x3FF, 0, "UnKnown"},
+};
+
 const SOptionListRows kVendorOptionLists[] = {
     {HCIVendorOcf, 10, kVendorOcfOptions},
+    {HCIUnknownGroupOcf, 10, kUnknownGroupOcfOptions},
 };
 
 const SOptionRow kOgfOptions[] = {

@@ -7,10 +7,12 @@
 
 #include <span>
 
-// Ids 27000 to 27279, in order.
+// Ids 27000 to 27280, in order.
 std::span<const SFieldRow> HCIFieldRows();
 
-// The option list of vendor commands' OCF field.
+// The option lists of the OCF fields of opcodes outside groups 1 to 6:
+// every vendor OCF is "Vendor Command", every OCF of an unknown group
+// "UnKnown".
 std::span<const SOptionListRows> HCIVendorOptionLists();
 // The option lists of the link control commands, in the order the spec
 // appends them: the OGF, the link control OCFs (the command names), then

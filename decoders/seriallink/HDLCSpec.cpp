@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,45 @@ enum class UnitKind : BYTE
     Escaped,  // an octet sent after an escape
     Flag
 };
+
+// The runs of 1 bits of eight bits taken from the least significant on:
+// the run they start with, the run they end with, and where the first 0
+// that follows a run of five or more 1 bits after the first run lies (8:
+// nowhere).
+struct SOctetRuns
+{
+    BYTE first;
+    BYTE last;
+    BYTE innerEvent;
+};
+
+constexpr std::array<SOctetRuns, 256> OctetRuns()
+{
+    std::array<SOctetRuns, 256> table{};
+    for (unsigned octet = 0; octet < 256; ++octet) {
+        SOctetRuns runs{0, 0, 8};
+        unsigned bit = 0;
+        while (bit < 8 && ((octet >> bit) & 1)) {
+            ++runs.first;
+            ++bit;
+        }
+        BYTE run = 0;
+        for (; bit < 8; ++bit) {
+            if ((octet >> bit) & 1) {
+                ++run;
+                continue;
+            }
+            if (run >= 5 && runs.innerEvent == 8)
+                runs.innerEvent = static_cast<BYTE>(bit);
+            run = 0;
+        }
+        runs.last = octet == 0xFF ? 8 : run;
+        table[octet] = runs;
+    }
+    return table;
+}
+
+constexpr std::array<SOctetRuns, 256> kOctetRuns = OctetRuns();
 
 struct SUnit
 {
@@ -127,7 +167,44 @@ struct CAdvAnlzHDLCSpec::SDecoding
         int ones = 0;
         // The bit before the current run of 1 bits is a 0 that was kept.
         bool keptZeroBefore = false;
+        // The bit that a run of five or more 1 bits ends: taken one by one.
+        DWORD event = 0;
+        bool eventKnown = false;
         for (DWORD n = 0; n < rawBits; ++n) {
+            // Bits in which no 0 follows five or more 1 bits (those before
+            // them included) hold no flag and no inserted bit: up to eight
+            // of them are kept as they are, in one step.
+            if (!(eventKnown && n == event) && n + 8 <= rawBits) {
+                const DWORD shift = n % 8;
+                const BYTE eight = static_cast<BYTE>(
+                    shift ? (raw[n / 8] | unsigned{raw[n / 8 + 1]} << 8) >> shift : raw[n / 8]);
+                const SOctetRuns runs = kOctetRuns[eight];
+                const DWORD take = runs.first < 8 && ones + runs.first >= 5 ? runs.first : runs.innerEvent;
+                if (take > 0) {
+                    const BYTE all = static_cast<BYTE>(take == 8 ? 0xFF : (1u << take) - 1);
+                    const BYTE taken = static_cast<BYTE>(eight & all);
+                    held |= uint64_t{taken} << heldBits;
+                    heldBits += static_cast<int>(take);
+                    if (heldBits >= 16) {
+                        Add(static_cast<BYTE>(held), 8, UnitKind::Data);
+                        held >>= 8;
+                        heldBits -= 8;
+                    }
+                    if (taken == all) {
+                        ones += static_cast<int>(take);
+                    } else {
+                        ones = std::countl_one(static_cast<BYTE>(taken << (8 - take)));
+                        keptZeroBefore = true;
+                    }
+                    n += take;
+                }
+                if (take == 8) {
+                    --n;
+                    continue;
+                }
+                event = n;
+                eventKnown = true;
+            }
             if ((raw[n / 8] >> (n % 8)) & 1) {
                 ++ones;
                 push(1);

@@ -226,15 +226,18 @@ const SOptionRow kIpProtocolRows[] = {
     {255, 255, 255, "Reserved"},
 };
 
-// The abbreviation drops the prefixes "Copy:", "Class:" and "Optin:".
+// The abbreviation drops the prefixes "Copy:", "Class:" and "Optin:". The
+// types are numbered as the option readers take them: RFC 791's Security
+// 130 and Loose Source Route 131, RFC 1108's Extended Security 133, and
+// Commercial Security 134.
 const SOptionRow kIpOptionTypeRows[] = {
     {0, 0, 0, "not copy/control/End of options list", "Copy:not copy/Class:control/Optin:End of options list"},
     {1, 1, 1, "not copy/control/NOP", "Copy:not copy/Class:control/Optin:NOP"},
-    {131, 131, 131, "copy/control/Security", "Copy:copy/Class:control/Optin:Security"},
-    {132, 132, 132, "copy/control/variable Loose Source Route", "Copy:copy/Class:control/Optin:variable Loose Source Route"},
+    {130, 130, 130, "copy/control/Security", "Copy:copy/Class:control/Optin:Security"},
+    {131, 131, 131, "copy/control/variable Loose Source Route", "Copy:copy/Class:control/Optin:variable Loose Source Route"},
     {68, 68, 68, "not copy/debuging/variable Time stamp", "Copy:not copy/Class:debuging/Optin:variable Time stamp"},
-    {134, 134, 134, "copy/control/Extended Security", "Copy:copy/Class:control/Optin:Extended Security"},
-    {135, 135, 135, "copy/control/Commercial Security", "Copy:copy/Class:control/Optin:Commercial Security"},
+    {133, 133, 133, "copy/control/Extended Security", "Copy:copy/Class:control/Optin:Extended Security"},
+    {134, 134, 134, "copy/control/Commercial Security", "Copy:copy/Class:control/Optin:Commercial Security"},
     {7, 7, 7, "not copy/control/variable Record Route", "Copy:not copy/Class:control/Optin:variable Record Route"},
     {136, 136, 136, "copy/control/Stream Identifier", "Copy:copy/Class:control/Optin:Stream Identifier"},
     {137, 137, 137, "copy/control/variable Strict Source Route", "Copy:copy/Class:control/Optin:variable Strict Source Route"},

@@ -63,20 +63,21 @@ INSTANTIATE_TEST_SUITE_P(
                     "UnKnown",
                     HCILinkOcf,
                     {{HCILinkOcf, 0, 10, 8}, {HCIUnexpected, 10, 14, 0x01}}},
+        // An unknown group's OCF goes into a field that names no command.
         FramingCase{"unknown group 0",
                     {0x00, 0x00, 0x01, 0x7F},
                     "UnKnown",
-                    HCILinkOcf,
-                    {{HCILinkOcf, 0, 10, 0}, {HCILinkOgf, 10, 6, 0}, {HCIUnexpected, 16, 16, 0x7F01}}},
+                    HCIUnknownGroupOcf,
+                    {{HCIUnknownGroupOcf, 0, 10, 0}, {HCILinkOgf, 10, 6, 0}, {HCIUnexpected, 16, 16, 0x7F01}}},
         FramingCase{"unknown group 0, opcode alone", {0x00, 0x00}, "UnKnown", 0,
-                    {{HCILinkOcf, 0, 10, 0}, {HCILinkOgf, 10, 6, 0}}},
+                    {{HCIUnknownGroupOcf, 0, 10, 0}, {HCILinkOgf, 10, 6, 0}}},
         FramingCase{"unknown group 0x10",
                     {0x05, 0x40, 0x00},
                     "UnKnown",
-                    HCILinkOcf,
-                    {{HCILinkOcf, 0, 10, 5}, {HCILinkOgf, 10, 6, 0x10}, {HCIUnexpected, 16, 8, 0}}},
+                    HCIUnknownGroupOcf,
+                    {{HCIUnknownGroupOcf, 0, 10, 5}, {HCILinkOgf, 10, 6, 0x10}, {HCIUnexpected, 16, 8, 0}}},
         // One byte: the OGF reads as 0.
-        FramingCase{"one byte", {0x01}, "UnKnown", 0, {{HCILinkOcf, 0, 8, 1}}},
+        FramingCase{"one byte", {0x01}, "UnKnown", 0, {{HCIUnknownGroupOcf, 0, 8, 1}}},
         // Vendor commands: OCF, OGF, then the length and the parameters as
         // vendor data.
         FramingCase{"vendor with two parameter bytes",
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{HCIVendorOcf, 0, 10, 1}, {HCILinkOgf, 10, 6, 63}, {HCIVendorData, 16, 24, 0xBBAA02}}},
         FramingCase{"vendor opcode alone", {0x01, 0xFC}, "Vendor Command", 0,
                     {{HCIVendorOcf, 0, 10, 1}, {HCILinkOgf, 10, 6, 63}}},
-        FramingCase{"vendor first byte", {0x01}, "UnKnown", 0, {{HCILinkOcf, 0, 8, 1}}}),
+        FramingCase{"vendor first byte", {0x01}, "UnKnown", 0, {{HCIUnknownGroupOcf, 0, 8, 1}}}),
     [](const testing::TestParamInfo<FramingCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
@@ -99,6 +100,49 @@ TEST(HciCommandFraming, TheVendorOcfIsNamedVendorCommand)
     CHCIPacket packet(HciByteArray({0x01, 0xFC, 0x02, 0xAA, 0xBB}), HCICommandPacket);
     EXPECT_EQ("Vendor Command", HciCommandLabel(packet));
     EXPECT_EQ("Vendor-Specific debug command", HciShown(packet, 2));
+}
+
+// An opcode's OCF field and what it shows, alike in a command, a Command
+// Status and a Command Complete: the group's command name, "UnKnown" for an
+// OCF no command of its group has, "Vendor Command" for every vendor OCF,
+// and no command's name for an unknown group.
+TEST(HciCommandFraming, AnOpcodeShowsItsOcfAlikeInCommandsAndBothEvents)
+{
+    const struct
+    {
+        WORD opcode;
+        WORD ocfField;
+        const char* shown;
+    } opcodes[] = {
+        {0xFC01, HCIVendorOcf, "Vendor Command"},
+        {0x2001, HCIUnknownGroupOcf, "UnKnown"},
+        {0x0C02, HCIHostOcf, "UnKnown"},
+        {0x0401, HCILinkOcf, "HCI_Inquiry"},
+    };
+    for (const auto& o : opcodes) {
+        const BYTE low = static_cast<BYTE>(o.opcode);
+        const BYTE high = static_cast<BYTE>(o.opcode >> 8);
+        const struct
+        {
+            const char* what;
+            HciBytes bytes;
+            HCIPacketType type;
+            BYTE ocfFieldNumber;
+        } carriers[] = {
+            {"command", {low, high, 0x00}, HCICommandPacket, 1},
+            {"Command Status", {0x0F, 0x04, 0x00, 0x01, low, high}, HCIEventPacket, 5},
+            {"Command Complete", {0x0E, 0x04, 0x01, low, high, 0x00}, HCIEventPacket, 4},
+        };
+        for (const auto& c : carriers) {
+            SCOPED_TRACE(testing::Message() << std::hex << o.opcode << " in a " << c.what);
+            CHCIPacket packet(HciByteArray(c.bytes), c.type);
+            ASSERT_LE(c.ocfFieldNumber, packet.GetNumberOfFields());
+            EXPECT_EQ(o.ocfField, packet.GetFieldId(c.ocfFieldNumber));
+            EXPECT_EQ(o.shown, HciShown(packet, c.ocfFieldNumber));
+        }
+    }
+    // A command is labelled by its OCF field.
+    EXPECT_EQ("UnKnown", HciCommandLabel(CHCIPacket(HciByteArray({0x01, 0x20, 0x00}), HCICommandPacket)));
 }
 
 // A refused OCF of groups 2 to 6 goes into its own group's OCF field, so the

@@ -16,9 +16,9 @@ using namespace kelvadectest;
 TEST(HciFieldTable, EveryIdOnceWithTheTextsUsersKnow)
 {
     CHCISpec* spec = CHCISpec::GetInstance();
-    ASSERT_EQ(280, spec->GetNumberOfLayerFields());
+    ASSERT_EQ(281, spec->GetNumberOfLayerFields());
     std::set<std::string> descriptions;
-    for (int i = 0; i < 280; ++i) {
+    for (int i = 0; i < 281; ++i) {
         const WORD id = spec->GetLayerFieldId(i);
         ASSERT_EQ(27000 + i, id);
         const SSpecFieldAttr* attr = spec->GetDefaultFieldAttr(id);
@@ -30,10 +30,10 @@ TEST(HciFieldTable, EveryIdOnceWithTheTextsUsersKnow)
         EXPECT_FALSE(attr->m_strDescription.IsEmpty()) << id;
         descriptions.insert(attr->m_strDescription.c_str());
     }
-    EXPECT_EQ(253u, descriptions.size());
+    EXPECT_EQ(254u, descriptions.size());
     // Beyond the block the framework's common attributes answer.
     EXPECT_EQ(nullptr, spec->GetDefaultFieldAttr(26999));
-    EXPECT_EQ(nullptr, spec->GetDefaultFieldAttr(27280));
+    EXPECT_EQ(nullptr, spec->GetDefaultFieldAttr(27281));
     EXPECT_NE(nullptr, spec->GetDefaultFieldAttr(CProtocolSpec::UnexpectedFieldId));
 
     const auto attr = [&](WORD id) { return *spec->GetDefaultFieldAttr(id); };

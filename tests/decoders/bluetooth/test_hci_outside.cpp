@@ -91,6 +91,8 @@ HciBytes FieldBytes(const CProtocolPacket& packet, BYTE n)
 // The dissector's field for each field of ours that it splits too.
 const std::map<WORD, std::vector<std::string>> kCommandFields = {
     {HCILinkOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCIVendorOcf, {"bthci_cmd.opcode.ocf"}},
+    {HCIUnknownGroupOcf, {"bthci_cmd.opcode.ocf"}},
     {HCILinkOgf, {"bthci_cmd.opcode.ogf"}},
     {HCITotalLength, {"bthci_cmd.param_length"}},
     {HCILap, {"bthci_cmd.lap"}},
@@ -738,6 +740,8 @@ const std::map<WORD, std::string> kEventFields = {
     {HCIEventTotalLength, "bthci_evt.param_length"},
     {HCINumCommandPackets, "bthci_evt.num_command_packets"},
     {HCILinkOcf, "bthci_evt.opcode.ocf"},
+    {HCIVendorOcf, "bthci_evt.opcode.ocf"},
+    {HCIUnknownGroupOcf, "bthci_evt.opcode.ocf"},
     {HCIPolicyOcf, "bthci_evt.opcode.ocf"},
     {HCIHostOcf, "bthci_evt.opcode.ocf"},
     {HCIInformationOcf, "bthci_evt.opcode.ocf"},

@@ -130,6 +130,39 @@ TEST(HdlcBitStuffed, FramesOfStuffedBits)
     EXPECT_NE(HdlcFields(*packet), HdlcFields(*octets));
 }
 
+// Every octet value, runs of 1 bits across octets among them, comes back
+// from its stuffed bits wherever they start; a frame is taken eight bits at
+// a time where no 0 follows five 1 bits and bit by bit elsewhere.
+TEST(HdlcBitStuffed, EveryOctetComesBackAtEveryBitOffset)
+{
+    Octets body = {0xFF, 0x03};
+    for (int v = 0; v < 256; ++v)
+        body.push_back(static_cast<uint8_t>(v));
+    for (uint8_t v : {0xFF, 0xFF, 0x7E, 0x7E, 0x3F, 0xF8, 0x1F, 0xFC, 0x0F, 0xF0, 0x7C, 0x3E})
+        body.push_back(v);
+    const Octets frame = WithFcs(body);
+    const auto hex = [&](size_t from, size_t to) {
+        CByteArray a;
+        for (size_t i = from; i < to; ++i)
+            a.Add(frame[i]);
+        return HexOf(CAdvAnlzData(a));
+    };
+    const std::vector<HdlcField> expected = {Flag(), Address(), Control(), Info(hex(2, frame.size() - 2)),
+                                             Fcs(hex(frame.size() - 2, frame.size())), Flag()};
+    const Bits stuffed = BitStuffedFrames({frame});
+    for (size_t offset = 0; offset < 8; ++offset) {
+        Bits bits(offset, 0);
+        bits.insert(bits.end(), stuffed.begin(), stuffed.end());
+        int result = -1;
+        const auto packet = DecodeHdlc(DataOfBits(bits), HdlcBitStuffed, &result);
+        std::vector<HdlcField> fields = HdlcFields(*packet);
+        if (offset > 0 && !fields.empty())
+            fields.erase(fields.begin());  // the bits before the first flag
+        EXPECT_EQ(expected, fields) << offset;
+        EXPECT_EQ(1, result) << offset;
+    }
+}
+
 TEST(HdlcBitStuffed, TheBitsOfTheExamples)
 {
     // In a frame, 1 1 1 1 1 0 loses its 0; 0 1 1 1 1 1 1 0 is a flag, kept

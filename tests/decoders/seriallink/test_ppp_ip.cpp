@@ -310,7 +310,7 @@ TEST(PppIpNames, ProtocolNumbersAndOptionTypes)
     const CFieldOptionArray* types = Spec().GetFieldOptions(PppIpOptionType);
     ASSERT_NE(nullptr, types);
     ASSERT_EQ(27, types->GetSize());
-    const ULONGLONG order[] = {0,   1,   131, 132, 68,  134, 135, 7,   136, 137, 10,  11,  12, 205,
+    const ULONGLONG order[] = {0,   1,   130, 131, 68,  133, 134, 7,   136, 137, 10,  11,  12, 205,
                                142, 15,  144, 145, 82,  147, 148, 149, 150, 151, 152, 25,  31};
     for (INT_PTR i = 0; i < 27; ++i) {
         const ULONGLONG value = order[i];
@@ -321,9 +321,55 @@ TEST(PppIpNames, ProtocolNumbersAndOptionTypes)
             name.erase(name.find(prefix), std::string(prefix).size());
         EXPECT_EQ(name, Abbr(PppIpOptionType, value, 8)) << value;
     }
-    EXPECT_EQ("copy/control/Security", Abbr(PppIpOptionType, 131, 8));
-    EXPECT_EQ("", Name(PppIpOptionType, 130, 8));
-    EXPECT_EQ("", Name(PppIpOptionType, 133, 8));
+}
+
+// Each option type is named after the option its fields are read as:
+// Security 130 and Loose Source Route 131 as RFC 791 numbers them; 132, read
+// as a Length and its data, has no name.
+TEST(PppIpNames, AnOptionTypeNamesTheOptionItsFieldsAreReadAs)
+{
+    const struct
+    {
+        PppBytes option;
+        const char* name;
+        std::vector<WORD> fields;
+    } rows[] = {
+        {{130, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0},
+         "Copy:copy/Class:control/Optin:Security",
+         {PppIpOptionLength, PppIpSecurity, PppIpCompartments, PppIpHandling, PppIpTcc}},
+        {{131, 7, 4, 1, 2, 3, 4, 1},
+         "Copy:copy/Class:control/Optin:variable Loose Source Route",
+         {PppIpOptionLength, PppIpPointer, PppIpRouteData}},
+        {{132, 4, 0, 0}, "", {PppIpOptionLength, PppIpData}},
+        {{137, 7, 4, 1, 2, 3, 4, 1},
+         "Copy:copy/Class:control/Optin:variable Strict Source Route",
+         {PppIpOptionLength, PppIpPointer, PppIpRouteData}},
+        {{133, 4, 0, 0}, "Copy:copy/Class:control/Optin:Extended Security", {PppIpOptionLength, PppIpData}},
+        {{134, 4, 0, 0}, "Copy:copy/Class:control/Optin:Commercial Security", {PppIpOptionLength, PppIpData}},
+        {{135, 4, 0, 0}, "", {PppIpOptionLength, PppIpData}},
+    };
+    for (const auto& row : rows) {
+        const BYTE type = row.option[0];
+        const auto packet = DecodePpp(PppFrame(PppProtocolIp, Datagram(row.option, {4, 1, 2})));
+        const std::vector<PppField> fields = FieldsAfterHeader(*packet);
+        ASSERT_GE(fields.size(), 2u) << int{type};
+        EXPECT_EQ((PppField{PppIpOptionType, 8, type}), fields.front());
+        std::vector<WORD> read;
+        for (size_t k = 1; k + 1 < fields.size() && fields[k].id != PppIpOptionType; ++k)
+            read.push_back(fields[k].id);
+        EXPECT_EQ(row.fields, read) << int{type};
+        EXPECT_EQ(row.name, Name(PppIpOptionType, type, 8)) << int{type};
+        // What the packet shows for the type: the abbreviation, or the
+        // number in hexadecimal (radix 2).
+        std::string abbr = row.name;
+        for (const char* prefix : {"Copy:", "Class:", "Optin:"})
+            if (const size_t at = abbr.find(prefix); at != std::string::npos)
+                abbr.erase(at, std::string(prefix).size());
+        DWORD bytes = 0;
+        const std::string shown = packet->GetFieldBriefPattern(19, 6, bytes).c_str();
+        EXPECT_EQ(abbr.empty() ? std::string(packet->GetFieldBriefPattern(19, 2, bytes).c_str()) : abbr, shown)
+            << int{type};
+    }
 }
 
 TEST(PppIpNames, HeaderFieldLists)

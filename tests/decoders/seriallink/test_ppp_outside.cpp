@@ -21,8 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,7 +120,10 @@ std::vector<std::vector<PppBytes>> Packets()
                                                  8, 9, 9, 9, 9, 136, 4, 0x12, 0x34, 1, 0},
                                                 17, 5)),
          PppFrame(PppProtocolIp, OptionDatagram({148, 4, 0, 0, 68, 12, 13, 0x10, 0, 0, 0, 1, 0, 0, 0, 2}, 134, 6)),
-         PppFrame(PppProtocolIp, OptionDatagram({130, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0}, 2, 7))},
+         PppFrame(PppProtocolIp, OptionDatagram({130, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0}, 2, 7)),
+         // A route used up (Pointer past Length): tshark shows the header's
+         // destination, not the route's last address.
+         PppFrame(PppProtocolIp, OptionDatagram({137, 11, 12, 1, 2, 3, 4, 5, 6, 7, 8, 0}, 2, 8))},
         // LCP: every option type with fields of its own, one option a frame
         // where tshark wants them alone, the Code's other layouts.
         {PppFrame(PppProtocolLcp, PppControl(1, 7, {0, 8, 0, 0, 0x14, 1, 0xAA, 0xBB, 1, 4, 0x05, 0xDC, 2, 6, 0xFF, 0x00,
@@ -558,6 +563,93 @@ TEST(PppOutside, TsharkSplitsAndReadsTheFramesAsWeDo)
             EXPECT_EQ(PdmlShow(t, "eap.len"), f.Field(PppLcpLength)) << "frame " << i + 1;
         }
     }
+}
+
+// The name of an option type, in small letters: ours without its "Copy:"
+// and "Class:" parts and the word "variable", tshark's option number name
+// ("...0 0011 = Number: Loose source route (3)"). Where the two names differ
+// in more than that, ours stands for both.
+std::string OptionTypeName(std::string name, bool tshark)
+{
+    if (tshark) {
+        const size_t from = name.find("Number: ");
+        const size_t to = name.rfind(" (");
+        name = from == std::string::npos || to == std::string::npos || to < from ? name
+                                                                                 : name.substr(from + 8, to - from - 8);
+    } else {
+        name.erase(0, name.find("Optin:") == std::string::npos ? 0 : name.find("Optin:") + 6);
+        if (name.rfind("variable ", 0) == 0)
+            name.erase(0, 9);
+    }
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    static const std::pair<const char*, const char*> reviewed[] = {
+        {"end of option list (eol)", "end of options list"},
+        {"no-operation (nop)", "nop"},
+        {"commercial ip security option", "commercial security"},
+    };
+    for (const auto& [theirs, ours] : reviewed)
+        if (name == theirs)
+            name = ours;
+    return name;
+}
+
+// Every option type that we name tshark names alike, by the same number,
+// and a type that tshark does not know (132) we leave unnamed; its fields
+// in the frames above.
+TEST(PppOutside, TsharkNamesTheIpOptionTypesWeName)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    if (tshark.empty())
+        GTEST_SKIP() << "tshark is not installed (Debian package \"tshark\"): the outside check of the IPv4 option "
+                        "names is skipped";
+    testsupport::TempFolder folder;
+    ASSERT_TRUE(folder.IsOk());
+    const std::vector<PppBytes> options = {
+        {130, 11, 0xF1, 0x35, 0, 1, 0, 2, 0, 0, 3, 0},
+        {131, 7, 4, 1, 2, 3, 4, 0},
+        {132, 4, 0, 0},
+        {137, 7, 4, 1, 2, 3, 4, 0},
+        {133, 4, 0, 0, 134, 4, 0, 0},
+        {7, 7, 4, 1, 2, 3, 4, 68, 12, 5, 0x01, 10, 0, 0, 1, 0, 0, 0, 2, 136, 4, 0x12, 0x34, 148, 4, 0, 0, 1, 1, 1, 1, 1},
+    };
+    testsupport::LinkPcapWriter writer(testsupport::kLinkTypePpp);
+    std::vector<std::vector<std::pair<std::string, std::string>>> ours;
+    for (size_t k = 0; k < options.size(); ++k) {
+        const PppBytes frame = PppFrame(PppProtocolIp, OptionDatagram(options[k], 2, static_cast<BYTE>(k + 1)));
+        writer.Packet(testsupport::LinkBytes(frame.begin(), frame.end()));
+        const auto packet = DecodePpp(frame);
+        std::vector<std::pair<std::string, std::string>> named;
+        for (int n = 1; n <= packet->GetNumberOfFields(); ++n) {
+            if (packet->GetFieldId(static_cast<BYTE>(n)) != PppIpOptionType)
+                continue;
+            CAdvAnlzData value;
+            packet->GetFieldData(static_cast<BYTE>(n), value);
+            const std::string name = CAdvAnlzPPPSpec::GetInstance()->GetFieldOptionName(PppIpOptionType, value).c_str();
+            if (!name.empty())
+                named.emplace_back(std::to_string(value.Cast64Bits()), OptionTypeName(name, false));
+        }
+        ours.push_back(named);
+    }
+    const std::string capture = folder.Path("ip-options.pcap");
+    ASSERT_TRUE(writer.Save(capture));
+    const auto dissected = testsupport::DissectPdml(tshark, capture, {"-o", "ip.decode_tos_as_diffserv:FALSE"});
+    ASSERT_EQ(ours.size(), dissected.size());
+    for (size_t k = 0; k < dissected.size(); ++k) {
+        const auto& t = dissected[k];
+        std::vector<std::pair<std::string, std::string>> theirs;
+        const auto types = t.find("ip.opt.type");
+        const auto numbers = t.find("ip.opt.type.number");
+        if (types != t.end() && numbers != t.end()) {
+            ASSERT_EQ(types->second.size(), numbers->second.size()) << "frame " << k + 1;
+            for (size_t i = 0; i < types->second.size(); ++i)
+                theirs.emplace_back(types->second[i].show, OptionTypeName(numbers->second[i].showName, true));
+        }
+        EXPECT_EQ(theirs, ours[k]) << "frame " << k + 1;
+    }
+    // The Security option's and the source routes' fields as tshark reads
+    // them are held in TsharkSplitsAndReadsTheFramesAsWeDo; 132's Length and
+    // data tshark does not split.
 }
 
 } // namespace

@@ -145,6 +145,11 @@ function(ost_add_test name)
   endif()
   if(OSTRELVA_TEST_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTRELVA_TEST_UNITY_BATCH})
+    # GCC takes the batched files for headers and warns of every fixture in
+    # an anonymous namespace that a test derives from.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
   set(labels ${T_LABELS})
   set(env "OSTRELVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OSTRELVA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")

@@ -13,6 +13,78 @@ if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND (OSTRELVA_SANITIZE OR OSTRELVA
   list(APPEND OSTRELVA_MODULE_LINK_OPTIONS -Wl,--no-undefined)
 endif()
 
+# Build speed (CONTRIBUTING.md, "Keeping CI inside its budget").
+# Precompiled headers with GCC (CI's compiler); clang refuses a precompiled
+# header whose user has one option more, so its builds parse the headers.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(ost_pch_default ON)
+else()
+  set(ost_pch_default OFF)
+endif()
+option(OSTRELVA_PCH "Precompile the outside headers of the libraries and tests" ${ost_pch_default})
+option(OSTRELVA_TEST_UNITY "Compile each test program's files in batches" ON)
+set(OSTRELVA_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled together in one unit")
+
+# ost_precompile(<target> <kind>)
+# Gives <target> the precompiled outside headers of <kind> (cmake/pch/):
+# "product" for the libraries that link the toolkit, "test" for test
+# programs that link it, "plain_test" for the others. One small target per
+# kind owns the precompiled header, compiled with the flags of its users, and
+# every user reuses it, so it is built once per build. The compiler takes a
+# precompiled header only where every macro defined on the command line when
+# it was made is defined alike: owners define none of their own.
+function(ost_precompile target kind)
+  if(NOT OSTRELVA_PCH)
+    return()
+  endif()
+  set(owner ost_pch_${kind})
+  if(NOT TARGET ${owner})
+    if(kind STREQUAL "product")
+      add_library(${owner} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch/PchOwner.cpp)
+      target_link_libraries(${owner} PRIVATE ost_wx)
+      set(header ProductPch.h)
+    else()
+      # An executable, as the test programs are (the same code model).
+      add_executable(${owner} ${CMAKE_SOURCE_DIR}/cmake/pch/PchOwnerMain.cpp)
+      if(kind STREQUAL "test")
+        target_link_libraries(${owner} PRIVATE ost_wx GTest::gtest PkgConfig::GTK3)
+        set(header TestPch.h)
+      else()
+        target_link_libraries(${owner} PRIVATE GTest::gtest)
+        set(header PlainTestPch.h)
+      endif()
+    endif()
+    target_precompile_headers(${owner} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch/${header})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
+endfunction()
+
+# ost_links_toolkit(<out> <library>...)
+# Whether any of the libraries, or what they pass on to their users in turn,
+# is the toolkit.
+function(ost_links_toolkit out)
+  set(seen)
+  set(todo ${ARGN})
+  set(found FALSE)
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    if(lib STREQUAL "ost_wx")
+      set(found TRUE)
+      break()
+    endif()
+    # What a library links privately does not reach its users' compiles.
+    get_target_property(more ${lib} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND todo ${more})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
 # ost_add_subsystem(<name> [LIBS ...])
 # A subsystem of the main program (app/<name>/, every *.cpp of the folder):
 # the object library ost_<name>. The objects of every subsystem go into one
@@ -30,17 +102,23 @@ function(ost_add_subsystem name)
   add_library(ost_${name} OBJECT ${sources})
   target_include_directories(ost_${name} PUBLIC ${OSTRELVA_INCLUDE_ROOT})
   target_link_libraries(ost_${name} PUBLIC ${S_LIBS})
+  ost_precompile(ost_${name} product)
   set_property(GLOBAL APPEND PROPERTY OSTRELVA_SUBSYSTEMS ost_${name})
 endfunction()
 
-# ost_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GUI] [OWN_MAIN])
+# ost_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [GUI] [OWN_MAIN] [SHARDS <n>])
 # One test program per folder of tests/, registered with CTest as a whole.
-# GUI tests carry the label "gui" and need a display (the test command
-# runs everything under xvfb-run); they take turns on the display, since
-# they read back what they drew from the screen. OWN_MAIN: the program has
-# its own main() (GUI tests that run inside the toolkit's event loop).
+# GUI tests carry the label "gui" and run on an X server of their own
+# (tests/scripts/with_own_display.sh), so CTest runs them side by side with
+# each other and with the rest. OWN_MAIN: the program has its own main() (GUI
+# tests that run inside the toolkit's event loop). SHARDS: the program's tests
+# are dealt out to <n> CTest tests (<name>_1 to <name>_<n>) that run side by
+# side; a program's tests never rely on each other's order.
+# The program's files are compiled in batches of OSTRELVA_TEST_UNITY_BATCH
+# (one unit each): names a test file keeps to itself (anonymous namespaces,
+# static functions) must differ from those of the other files of its folder.
 function(ost_add_test name)
-  cmake_parse_arguments(T "GUI;OWN_MAIN" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;OWN_MAIN" "SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   # Test programs started by hand find the tree's data folders too.
   if(NOT TARGET ost_test_data_defaults)
     add_library(ost_test_data_defaults OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestDataDefaults.cpp)
@@ -55,35 +133,74 @@ function(ost_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   endif()
   target_include_directories(${name} PRIVATE ${OSTRELVA_INCLUDE_ROOT} ${CMAKE_SOURCE_DIR}/tests)
+  if(T_GUI)
+    # GUI tests read the screen back through GDK.
+    target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
+  endif()
+  ost_links_toolkit(with_toolkit ${T_LIBS})
+  if(T_GUI OR with_toolkit)
+    ost_precompile(${name} test)
+  else()
+    ost_precompile(${name} plain_test)
+  endif()
+  if(OSTRELVA_TEST_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OSTRELVA_TEST_UNITY_BATCH})
+    # GCC takes the batched files for headers and warns of every fixture in
+    # an anonymous namespace that a test derives from.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   set(labels ${T_LABELS})
   set(env "OSTRELVA_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data;OSTRELVA_RESOURCES=${CMAKE_SOURCE_DIR}/resources")
   if(OSTRELVA_SANITIZE)
     list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
   endif()
   if(T_GUI)
-    # GUI tests read the screen back through GDK.
-    target_link_libraries(${name} PRIVATE PkgConfig::GTK3)
     list(APPEND labels gui)
     # GTK criticals fail the test; no accessibility bus under xvfb.
     list(APPEND env "G_DEBUG=fatal-criticals" "NO_AT_BRIDGE=1" "GDK_BACKEND=x11")
+    set(command sh ${CMAKE_SOURCE_DIR}/tests/scripts/with_own_display.sh $<TARGET_FILE:${name}>)
   else()
     list(APPEND labels unit)
+    set(command ${name})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES
-    LABELS "${labels}"
-    ENVIRONMENT "${env}"
-    TIMEOUT 600)
-  if(T_GUI)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  if(T_SHARDS)
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      add_test(NAME ${name}_${number} COMMAND ${command} --gtest_brief=1)
+      set_tests_properties(${name}_${number} PROPERTIES
+        LABELS "${labels}"
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${index}"
+        TIMEOUT 600)
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${command} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES
+      LABELS "${labels}"
+      ENVIRONMENT "${env}"
+      TIMEOUT 600)
   endif()
+  # What the program's own tests (shards, filters) are started with.
+  set_target_properties(${name} PROPERTIES OST_TEST_ENVIRONMENT "${env}" OST_TEST_LABELS "${labels}")
+endfunction()
+
+# ost_add_gui_test_run(<test name> <program> <argument>...)
+# A further CTest test of a GUI test program (a filter of its tests, or the
+# program under a window manager), on an X server of its own and with the
+# program's environment.
+function(ost_add_gui_test_run test program)
+  add_test(NAME ${test} COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/with_own_display.sh ${ARGN})
+  get_target_property(env ${program} OST_TEST_ENVIRONMENT)
+  set_tests_properties(${test} PROPERTIES LABELS gui ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 
 # ost_add_folder_tests(<name> <folder under tests/> [LIBS ...] [GUI] [OWN_MAIN])
 # The test program of one folder of tests/: every *.cpp in it. Nothing is
 # added while the folder has no test yet.
 function(ost_add_folder_tests name folder)
-  cmake_parse_arguments(F "GUI;OWN_MAIN" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(F "GUI;OWN_MAIN" "SHARDS" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${folder}/*.cpp)
   if(NOT sources)
     return()
@@ -94,6 +211,9 @@ function(ost_add_folder_tests name folder)
   endif()
   if(F_OWN_MAIN)
     list(APPEND flags OWN_MAIN)
+  endif()
+  if(F_SHARDS)
+    list(APPEND flags SHARDS ${F_SHARDS})
   endif()
   ost_add_test(${name} ${flags} SOURCES ${sources} LIBS ${F_LIBS})
 endfunction()

@@ -11,9 +11,9 @@
 
 namespace {
 
-const std::string kHead = "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n";
+const std::string kDescriptorDecodingHead = "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n";
 
-CAdvAnlzData Bytes(std::initializer_list<BYTE> bytes)
+CAdvAnlzData DescriptorDecodingBytes(std::initializer_list<BYTE> bytes)
 {
     CByteArray array;
     for (BYTE b : bytes)
@@ -23,7 +23,7 @@ CAdvAnlzData Bytes(std::initializer_list<BYTE> bytes)
 
 // Lines: 4 [USB Descriptors], 5 ValidRanges, 6 Cls, 7 Descriptor(0x24) {,
 // 8 class field, 9 GetData in a branch, 10 the field that reads it.
-const std::string kDescriptors = kHead + "[USB Descriptors]\n"
+const std::string kDescriptors = kDescriptorDecodingHead + "[USB Descriptors]\n"
                                          "ValidRanges len = (1, 2); EndValidRanges\n"
                                          "Cls = GetInterfaceClass;\n"
                                          "Descriptor(0x24) {\n"
@@ -42,11 +42,11 @@ TEST(AslDescriptorDecoding, OnlyTheDefinedTypeDecodes)
     EXPECT_EQ(engine.IsDescriptorTypeDefined(0x21), 0);
     EXPECT_EQ(engine.GetDescriptorTransferType(0x21), 0xFFFF);
     CUDDPacket other;
-    EXPECT_EQ(engine.InterpretDescriptor(Bytes({9, 0x21}), other, 0x21, 0xFF, 0xFF, 0xFF), 0);
+    EXPECT_EQ(engine.InterpretDescriptor(DescriptorDecodingBytes({9, 0x21}), other, 0x21, 0xFF, 0xFF, 0xFF), 0);
     EXPECT_EQ(other.GetNumberOfFileds(), 0);
     // Without a decoding section there is nothing to decode packets with.
     CUDDPacket packet;
-    EXPECT_EQ(engine.InterpretPacket(Bytes({1}), packet), 1);
+    EXPECT_EQ(engine.InterpretPacket(DescriptorDecodingBytes({1}), packet), 1);
     EXPECT_EQ(packet.GetNumberOfFileds(), 0);
 }
 
@@ -65,11 +65,11 @@ TEST(AslDescriptorDecoding, InterfaceValuesAreReadAndMemoryValuesDoNotCarryOver)
         asltest::ErrorList errors;
     };
     const Case cases[] = {
-        {"class 3", Bytes({9, 0x24}), 3, "Length 3", "V 36", {}},
-        {"the trace's 0xFF", Bytes({9, 0x25}), 0xFF, "Length 255", "V 37", {}},
+        {"class 3", DescriptorDecodingBytes({9, 0x24}), 3, "Length 3", "V 36", {}},
+        {"the trace's 0xFF", DescriptorDecodingBytes({9, 0x25}), 0xFF, "Length 255", "V 37", {}},
         // One byte: the branch does not run, and m of the decoding before
         // is gone.
-        {"short", Bytes({9}), 1, "Length 1", "V 0", {{15454, 10}}},
+        {"short", DescriptorDecodingBytes({9}), 1, "Length 1", "V 0", {{15454, 10}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,19 +87,19 @@ TEST(AslDescriptorDecoding, InterfaceValuesAreReadAndMemoryValuesDoNotCarryOver)
 TEST(AslDescriptorDecoding, AFailingStatementGivesZeroAndKeepsEarlierFields)
 {
     testsupport::TempFolder folder;
-    asltest::CompiledScript script(folder, kHead + "[USB Descriptors]\nDescriptor(2) {\n"
+    asltest::CompiledScript script(folder, kDescriptorDecodingHead + "[USB Descriptors]\nDescriptor(2) {\n"
                                                    "p = AddField(0, 8, \"P\", \"p\", \"p\");\n"
                                                    "SubFieldOf(p) { q = AddField(4, 8, \"Q\", \"q\", \"q\"); }\n"
                                                    "}\nEnd\n");
     ASSERT_EQ(script.Errors(), asltest::ErrorList{});
     CUDDPacket packet;
-    EXPECT_EQ(script.Engine().InterpretDescriptor(Bytes({1, 2}), packet, 2, 0, 0, 0), 0);
+    EXPECT_EQ(script.Engine().InterpretDescriptor(DescriptorDecodingBytes({1, 2}), packet, 2, 0, 0, 0), 0);
     EXPECT_EQ(packet.GetNumberOfFileds(), 1);
     EXPECT_EQ(asltest::ErrorsOf(*script.Engine().GetErrorHandler()), (asltest::ErrorList{{15759, 7}}));
     // After Reset the engine has no table to decode with.
     script.Engine().Reset();
     CUDDPacket after;
-    EXPECT_EQ(script.Engine().InterpretDescriptor(Bytes({1, 2}), after, 2, 0, 0, 0), 0);
+    EXPECT_EQ(script.Engine().InterpretDescriptor(DescriptorDecodingBytes({1, 2}), after, 2, 0, 0, 0), 0);
 }
 
 // Engines of one context share its errors and memory values; engines of
@@ -107,7 +107,7 @@ TEST(AslDescriptorDecoding, AFailingStatementGivesZeroAndKeepsEarlierFields)
 TEST(AslEngineContext, EnginesShareTheirContextOnly)
 {
     testsupport::TempFolder folder;
-    const std::string path = folder.Write("div.asl", kHead + "[Decoding]\n{\n"
+    const std::string path = folder.Write("div.asl", kDescriptorDecodingHead + "[Decoding]\n{\n"
                                                               "d = AddField(0, 8, \"D %d\", 1 / 0, \"d\", \"d\");\n"
                                                               "}\nEnd\n");
     CAslContext generator;
@@ -117,7 +117,7 @@ TEST(AslEngineContext, EnginesShareTheirContextOnly)
     EXPECT_EQ(program.LoadAndCompileScript(path.c_str(), "", 0), 1);
     EXPECT_EQ(own.LoadAndCompileScript(path.c_str(), "", 0), 1);
     CUDDPacket packet;
-    EXPECT_EQ(own.InterpretPacket(Bytes({1}), packet), 1);
+    EXPECT_EQ(own.InterpretPacket(DescriptorDecodingBytes({1}), packet), 1);
     EXPECT_EQ(asltest::ErrorsOf(generator.Errors()), (asltest::ErrorList{{15715, 6}}));
     EXPECT_EQ(program.GetNumberOfErrors(), 0);
     EXPECT_EQ(&CAslContext::Program().Errors(), &CErrorHandler::Shared());
@@ -135,7 +135,7 @@ TEST(AslEngineContext, EnginesShareTheirContextOnly)
 TEST(AslEngineContext, TheLogReplacesTheOldOneOrLeavesItWhole)
 {
     testsupport::TempFolder folder;
-    const std::string script = folder.Write("s.asl", kHead);
+    const std::string script = folder.Write("s.asl", kDescriptorDecodingHead);
     const std::string log = folder.Write("s.txt", "an older log\r\n");
     CUDDInterpreterEngine engine;
     engine.Reset();

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string kHead = "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n";
+const std::string kEngineCompileHead = "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n";
 
 TEST(AslEngineCompile, TheResultCountsWholePartsNotTheErrorList)
 {
@@ -25,14 +25,14 @@ TEST(AslEngineCompile, TheResultCountsWholePartsNotTheErrorList)
     };
     const Case cases[] = {
         // The missing section is recorded, but no part failed.
-        {"protocol part alone", kHead, 1, 1},
-        {"unknown first section", kHead + "[Decode] { } End", 1, 1},
+        {"protocol part alone", kEngineCompileHead, 1, 1},
+        {"unknown first section", kEngineCompileHead + "[Decode] { } End", 1, 1},
         // A stray word before the options is recorded without failing.
-        {"text before the options", kHead + "[Decoding]\njunk DefineOptions F = (\"a\", 1); EndOptions { } End", 1, 1},
-        {"descriptors before decoding", kHead + "[USB Descriptors]\nDescriptor(1) { }\nEnd\n[Decoding] { } End", 0, 1},
+        {"text before the options", kEngineCompileHead + "[Decoding]\njunk DefineOptions F = (\"a\", 1); EndOptions { } End", 1, 1},
+        {"descriptors before decoding", kEngineCompileHead + "[USB Descriptors]\nDescriptor(1) { }\nEnd\n[Decoding] { } End", 0, 1},
         {"failed header", "[ProductName = QELT]\nProtocolName = 5\nEnd\n[Decoding] { } End", 0, 1},
-        {"failed statement", kHead + "[Decoding] { 5; } End", 0, 1},
-        {"both sections", kHead + "[Decoding] { } End [USB Descriptors] Descriptor(1) { } End", 1, 0},
+        {"failed statement", kEngineCompileHead + "[Decoding] { 5; } End", 0, 1},
+        {"both sections", kEngineCompileHead + "[Decoding] { } End [USB Descriptors] Descriptor(1) { } End", 1, 0},
     };
     for (const Case& c : cases) {
         asltest::CompiledScript script(folder, c.text);
@@ -46,7 +46,7 @@ TEST(AslEngineCompile, TheLogHoldsTheListUnlessTheScriptDidNotOpen)
     testsupport::TempFolder folder;
     CUDDInterpreterEngine engine;
     engine.Reset();
-    const std::string script = folder.Write("alone.asl", kHead);
+    const std::string script = folder.Write("alone.asl", kEngineCompileHead);
     const std::string log = folder.Path("alone.txt");
     EXPECT_EQ(engine.LoadAndCompileScript(script.c_str(), log.c_str(), 1), 1);
     EXPECT_EQ(asltest::ReadFile(log), "Undeclared sectionType.(15755)in Line 4\r\n");
@@ -89,7 +89,7 @@ TEST(AslEngineCompile, NestingBeyondTheLimitIsRefusedAtItsLine)
         {"blocks", blocks + "\n" + closes, {{15707, 6}}},
     };
     for (const Case& c : cases) {
-        asltest::CompiledScript script(folder, kHead + "[Decoding]\n{\n" + c.statement +
+        asltest::CompiledScript script(folder, kEngineCompileHead + "[Decoding]\n{\n" + c.statement +
                                                    "\nb = AddField(0, 8, \"B\", \"b\", \"b\");\n}\nEnd\n");
         EXPECT_EQ(script.Errors(), c.errors) << c.name;
         EXPECT_EQ(script.Result(), 0) << c.name;
@@ -99,7 +99,7 @@ TEST(AslEngineCompile, NestingBeyondTheLimitIsRefusedAtItsLine)
     for (int i = 1; i < CParser::MaxBlockNesting; ++i)
         allowed += "if (((EOD))) then { ";
     allowed += std::string(CParser::MaxBlockNesting - 1, '}');
-    asltest::CompiledScript script(folder, kHead + "[Decoding]\n{\n" + allowed + "\n}\nEnd\n");
+    asltest::CompiledScript script(folder, kEngineCompileHead + "[Decoding]\n{\n" + allowed + "\n}\nEnd\n");
     EXPECT_EQ(script.Errors(), asltest::ErrorList{});
 }
 
@@ -113,7 +113,7 @@ TEST(AslEngineCompile, ResetLetsTheCompiledPartsGoAndACompileMakesThemAgain)
     EXPECT_EQ(engine.IsDescriptorTypeDefined(1), 0);
 
     const std::string path =
-        folder.Write("one.asl", kHead + "[Decoding] { a = AddField(0, 8, \"A\", \"a\", \"a\"); } End "
+        folder.Write("one.asl", kEngineCompileHead + "[Decoding] { a = AddField(0, 8, \"A\", \"a\", \"a\"); } End "
                                         "[USB Descriptors] Descriptor(1) { } End");
     EXPECT_EQ(engine.LoadAndCompileScript(path.c_str(), "", 0), 1);
     ASSERT_NE(engine.GetUDDUSBExtractionParameters(), nullptr);

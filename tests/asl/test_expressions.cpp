@@ -28,7 +28,7 @@ CExpression Lex(const std::string& text)
     return expression;
 }
 
-CAdvAnlzData Bytes(std::initializer_list<BYTE> bytes)
+CAdvAnlzData ExpressionsBytes(std::initializer_list<BYTE> bytes)
 {
     CByteArray array;
     for (BYTE b : bytes)
@@ -49,7 +49,7 @@ class AslExpressionTest : public ::testing::Test
 protected:
     AslExpressionTest()
     {
-        m_context.SetInput(Bytes({0x12, 0xFF, 0xAB}));
+        m_context.SetInput(ExpressionsBytes({0x12, 0xFF, 0xAB}));
         CAdvAnlzData one;
         one.SetData(1, 4);
         m_packet.SetErrorHandler(&m_context.Errors());

@@ -12,7 +12,7 @@
 
 namespace {
 
-CAdvAnlzData Bits(ULONGLONG value, unsigned char width)
+CAdvAnlzData UddPacketBits(ULONGLONG value, unsigned char width)
 {
     return CAdvAnlzData(value, width);
 }
@@ -45,7 +45,7 @@ protected:
     void Add(DWORD start, DWORD length, const char* id, ULONGLONG value = 0, int line = 1)
     {
         m_packet.AddField(start, length, CString("Name of ") + id, "", "", msbleft, id,
-                          Bits(value, static_cast<unsigned char>(length > 64 ? 64 : length)), line);
+                          UddPacketBits(value, static_cast<unsigned char>(length > 64 ? 64 : length)), line);
     }
     int AddSub(DWORD start, DWORD length, const char* id, const char* parent, int line = 1)
     {
@@ -141,7 +141,7 @@ TEST_F(PacketTest, TopLevelFieldsMayLeaveGapsButNeverOverlap)
         std::vector<std::string> expected;
         for (size_t i = 0; i < c.fields.size(); ++i) {
             const std::string id = "F" + std::to_string(i);
-            packet.AddField(c.fields[i].first, c.fields[i].second, "", "", "", msbleft, id.c_str(), Bits(0xAA, 8),
+            packet.AddField(c.fields[i].first, c.fields[i].second, "", "", "", msbleft, id.c_str(), UddPacketBits(0xAA, 8),
                             static_cast<int>(10 + i));
             if (c.accepted[i])
                 expected.push_back(id);
@@ -177,7 +177,7 @@ TEST_F(PacketTest, SubFieldsStayInsideTheirParentWithoutOverlapping)
         SCOPED_TRACE(c.name);
         CUDDPacket packet;
         packet.SetErrorHandler(&m_errors);
-        packet.AddField(0, 16, "", "", "", msbleft, "P", Bits(0xBEEF, 16), 1);
+        packet.AddField(0, 16, "", "", "", msbleft, "P", UddPacketBits(0xBEEF, 16), 1);
         int accepted = 0;
         for (size_t i = 0; i < c.subFields.size(); ++i) {
             const int line = static_cast<int>(20 + i);
@@ -190,7 +190,7 @@ TEST_F(PacketTest, SubFieldsStayInsideTheirParentWithoutOverlapping)
         EXPECT_EQ(packet.GetSubFieldsCount(Path({0})), accepted);
         EXPECT_EQ(packet.GetField(0)->SubFieldsCorrectnessRanges(), c.tiles ? 1 : 0);
         // Whether or not they tile, the parent's data is what it was.
-        EXPECT_EQ(packet.GetFieldData(Path({0})), Bits(0xBEEF, 16));
+        EXPECT_EQ(packet.GetFieldData(Path({0})), UddPacketBits(0xBEEF, 16));
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(PacketTest, SubFieldsByParentIdentifier)
     // The parent is the field added last with the identifier.
     EXPECT_EQ(AddSub(0, 8, "LOW", "HDR"), 1);
     EXPECT_EQ(m_packet.GetSubFieldsCount(Path({1})), 1);
-    EXPECT_EQ(m_packet.GetFieldData(Path({1, 0})), Bits(0xCD, 8));
+    EXPECT_EQ(m_packet.GetFieldData(Path({1, 0})), UddPacketBits(0xCD, 8));
     // Identifiers of sub-fields count with the whole packet's.
     EXPECT_EQ(AddSub(8, 8, "HDR", "HDR.1"), 1);
     EXPECT_EQ(m_packet.GetFieldId(Path({1, 1})), "HDR.2");
@@ -247,8 +247,8 @@ TEST_F(PacketTest, PathsThatNameNoFieldGiveEmptyResultsAndOneRecord)
          }},
         {"SetFieldData",
          [](CUDDPacket& p, const CByteArray& x) {
-             p.SetFieldData(Bits(0, 8), x);
-             return p.GetField(0)->GetSubFieldData() == Bits(0x5A, 8);
+             p.SetFieldData(UddPacketBits(0, 8), x);
+             return p.GetField(0)->GetSubFieldData() == UddPacketBits(0x5A, 8);
          }},
     };
     for (const Path& path : paths) {
@@ -269,11 +269,11 @@ TEST_F(PacketTest, IdentifierFormsActOnNothingForAMissingField)
     Add(0, 8, "A", 0x11);
     Add(8, 8, "B", 0x22);
     m_packet.SetFieldHeader("B", "Header of B");
-    m_packet.AddFieldOption("B", "Two", Bits(0x22, 8));
+    m_packet.AddFieldOption("B", "Two", UddPacketBits(0x22, 8));
 
     EXPECT_EQ(m_packet.GetFieldData("MISSING").GetLength(), 0u);
     EXPECT_EQ(m_packet.GetFieldName("MISSING"), "");
-    m_packet.SetFieldData(Bits(0xFF, 8), "MISSING");
+    m_packet.SetFieldData(UddPacketBits(0xFF, 8), "MISSING");
     EXPECT_EQ(TakeErrors(), (Errors{{AslErrUndeclaredField, 0}, {AslErrUndeclaredField, 0}, {AslErrUndeclaredField, 0}}));
     EXPECT_EQ(m_packet.GetFieldOption("MISSING"), "");
     EXPECT_EQ(m_packet.GetFieldHeader("MISSING"), "");
@@ -281,12 +281,12 @@ TEST_F(PacketTest, IdentifierFormsActOnNothingForAMissingField)
     EXPECT_TRUE(TakeErrors().empty());
 
     // Nothing reached the last field.
-    EXPECT_EQ(m_packet.GetFieldData("B"), Bits(0x22, 8));
+    EXPECT_EQ(m_packet.GetFieldData("B"), UddPacketBits(0x22, 8));
     EXPECT_EQ(m_packet.GetFieldHeader("b"), "Header of B");
     EXPECT_EQ(m_packet.GetFieldOption("B"), "Two");
     EXPECT_EQ(m_packet.GetFieldName("b"), "Name of B");
-    m_packet.SetFieldData(Bits(0x33, 8), "B");
-    EXPECT_EQ(m_packet.GetFieldData(Path({1})), Bits(0x33, 8));
+    m_packet.SetFieldData(UddPacketBits(0x33, 8), "B");
+    EXPECT_EQ(m_packet.GetFieldData(Path({1})), UddPacketBits(0x33, 8));
 }
 
 TEST_F(PacketTest, ValueOutsideItsRangeIsAProtocolErrorOfItsField)
@@ -294,9 +294,9 @@ TEST_F(PacketTest, ValueOutsideItsRangeIsAProtocolErrorOfItsField)
     Add(0, 8, "LEN", 0x40);
     Add(8, 8, "LEN", 0x05);
     Add(16, 8, "TYPE", 0x09);
-    m_packet.SetFieldValidRange("LEN", Bits(0, 8), Bits(0x10, 8));     // the last LEN: 5, inside
-    m_packet.SetFieldValidRange("TYPE", Bits(1, 8), Bits(8, 8));       // 9, outside
-    m_packet.SetFieldValidRange("OPTIONAL", Bits(1, 8), Bits(1, 8));   // no such field: nothing
+    m_packet.SetFieldValidRange("LEN", UddPacketBits(0, 8), UddPacketBits(0x10, 8));     // the last LEN: 5, inside
+    m_packet.SetFieldValidRange("TYPE", UddPacketBits(1, 8), UddPacketBits(8, 8));       // 9, outside
+    m_packet.SetFieldValidRange("OPTIONAL", UddPacketBits(1, 8), UddPacketBits(1, 8));   // no such field: nothing
     m_packet.CheckProtocolErrors();
     ASSERT_EQ(m_packet.GetNumberOfProtocolError(), 1);
     EXPECT_EQ(m_packet.GetProtocolErrorCode(0), static_cast<int>(AslErrInvalidRange));
@@ -309,26 +309,26 @@ TEST_F(PacketTest, ValueOutsideItsRangeIsAProtocolErrorOfItsField)
 
     // The first LEN (0x40) is outside LEN's range, but only the last one is
     // checked. A field's range is its full identifier's entry.
-    m_packet.SetFieldValidRange("LEN.1", Bits(6, 8), Bits(6, 8));
+    m_packet.SetFieldValidRange("LEN.1", UddPacketBits(6, 8), UddPacketBits(6, 8));
     const std::pair<BYTE, ULONGLONG> ranges[] = {{0, 0}, {1, 6}, {2, 1}};
     for (const auto& [index, expectedLow] : ranges) {
-        CAdvAnlzData low = Bits(0x77, 8), high;
+        CAdvAnlzData low = UddPacketBits(0x77, 8), high;
         m_packet.GetFieldValidRanges(Path({index}), low, high);
-        EXPECT_EQ(low, Bits(expectedLow, 8)) << int(index);
+        EXPECT_EQ(low, UddPacketBits(expectedLow, 8)) << int(index);
     }
     Add(24, 8, "NONE", 1);
-    CAdvAnlzData low = Bits(0x77, 8), high;
+    CAdvAnlzData low = UddPacketBits(0x77, 8), high;
     m_packet.GetFieldValidRanges(Path({3}), low, high);
-    EXPECT_EQ(low, Bits(0x77, 8));
+    EXPECT_EQ(low, UddPacketBits(0x77, 8));
 }
 
 TEST_F(PacketTest, OptionsComeFromTheBaseIdentifiersEntry)
 {
     Add(0, 8, "MODE", 0);
     Add(8, 8, "MODE", 7);
-    m_packet.AddFieldOption("MODE", "Off", Bits(0, 8));
-    m_packet.AddFieldOption("MODE", "On", Bits(1, 8), Bits(255, 8));
-    m_packet.AddFieldOption("mode", "other case", Bits(0, 8), Bits(255, 8));
+    m_packet.AddFieldOption("MODE", "Off", UddPacketBits(0, 8));
+    m_packet.AddFieldOption("MODE", "On", UddPacketBits(1, 8), UddPacketBits(255, 8));
+    m_packet.AddFieldOption("mode", "other case", UddPacketBits(0, 8), UddPacketBits(255, 8));
     ASSERT_EQ(m_table.size(), 2u);
     EXPECT_EQ(m_table[0]->GetOptions().size(), 2u);
     EXPECT_EQ(m_packet.GetFieldOption(Path({0})), "Off");
@@ -338,9 +338,9 @@ TEST_F(PacketTest, OptionsComeFromTheBaseIdentifiersEntry)
     // Without a table there are no options and nothing is kept.
     CUDDPacket bare;
     bare.SetErrorHandler(&m_errors);
-    bare.AddField(0, 8, "", "", "", msbleft, "MODE", Bits(0, 8), 1);
-    bare.AddFieldOption("MODE", "Off", Bits(0, 8));
-    bare.SetFieldValidRange("MODE", Bits(1, 8), Bits(1, 8));
+    bare.AddField(0, 8, "", "", "", msbleft, "MODE", UddPacketBits(0, 8), 1);
+    bare.AddFieldOption("MODE", "Off", UddPacketBits(0, 8));
+    bare.SetFieldValidRange("MODE", UddPacketBits(1, 8), UddPacketBits(1, 8));
     bare.CheckProtocolErrors();
     EXPECT_EQ(bare.GetFieldOption(Path({0})), "");
     EXPECT_EQ(bare.GetNumberOfProtocolError(), 0);
@@ -358,8 +358,8 @@ TEST_F(PacketTest, DataAsText)
     EXPECT_EQ(m_packet.GetPacketDataToString(RadixDec, lsbleft), "4660");
 
     // A field's text follows its bit order.
-    m_packet.AddField(16, 4, "", "", "", msbleft, "M", Bits(1, 4), 1);
-    m_packet.AddField(20, 4, "", "", "", lsbleft, "L", Bits(1, 4), 1);
+    m_packet.AddField(16, 4, "", "", "", msbleft, "M", UddPacketBits(1, 4), 1);
+    m_packet.AddField(20, 4, "", "", "", lsbleft, "L", UddPacketBits(1, 4), 1);
     EXPECT_EQ(m_packet.GetFieldDataToString(RadixBin, Path({2})), "0001");
     EXPECT_EQ(m_packet.GetFieldDataToString(RadixBin, Path({3})), "1000");
     EXPECT_EQ(m_packet.GetLength(), 24u);
@@ -377,12 +377,12 @@ TEST_F(PacketTest, CopiesAreDeepAndAssignmentAppendsTheFields)
     EXPECT_EQ(copy.GetFieldLookUpTablePtr(), &m_table);
     EXPECT_EQ(copy.GetNumberOfProtocolError(), 1);
     ASSERT_EQ(copy.GetNumberOfFileds(), 1);
-    m_packet.SetFieldData(Bits(0xFFFF, 16), Path({0}));
-    EXPECT_EQ(copy.GetFieldData(Path({0, 0})), Bits(0x34, 8));
+    m_packet.SetFieldData(UddPacketBits(0xFFFF, 16), Path({0}));
+    EXPECT_EQ(copy.GetFieldData(Path({0, 0})), UddPacketBits(0x34, 8));
 
     CUDDPacket target;
     target.SetErrorHandler(&m_errors);
-    target.AddField(0, 8, "", "", "", msbleft, "OWN", Bits(1, 8), 1);
+    target.AddField(0, 8, "", "", "", msbleft, "OWN", UddPacketBits(1, 8), 1);
     target.AddProtocolError(15717, "x");
     target.AddProtocolError(15717, "y");
     target = copy;

@@ -10,7 +10,7 @@ namespace {
 
 using CB = CConvertBases;
 
-struct TextCase
+struct ConvertBasesTextCase
 {
     const char* in;
     const char* out;
@@ -25,7 +25,7 @@ TEST(ConvertBasesDigits, HexDigitValuesAndGroups)
     EXPECT_EQ(0, CB::HexCharToInt('G'));
     EXPECT_EQ(0, CB::HexCharToInt('X'));
 
-    const TextCase toBin[] = {{"0", "0000"}, {"5", "0101"}, {"a", "1010"}, {"F", "1111"},
+    const ConvertBasesTextCase toBin[] = {{"0", "0000"}, {"5", "0101"}, {"a", "1010"}, {"F", "1111"},
                               {"X", "XXXX"}, {"x", "xxxx"}, {"?", "????"}, {"g", "????"}};
     for (const auto& c : toBin)
         EXPECT_STREQ(c.out, CB::Hex1ToBin4(c.in[0])) << c.in;
@@ -35,7 +35,7 @@ TEST(ConvertBasesDigits, HexDigitValuesAndGroups)
     EXPECT_STREQ("????", CB::Hex1ToBin4(CString("12")));
     EXPECT_STREQ("????", CB::Hex1ToBin4(CString()));
 
-    const TextCase toHex[] = {{"0000", "0"}, {"1001", "9"}, {"1111", "F"}, {"XXXX", "X"}, {"xXxX", "X"},
+    const ConvertBasesTextCase toHex[] = {{"0000", "0"}, {"1001", "9"}, {"1111", "F"}, {"XXXX", "X"}, {"xXxX", "X"},
                               {"1X00", "?"}, {"012", "?"},  {"0210", "?"}, {"00000", "?"}};
     for (const auto& c : toHex) {
         EXPECT_STREQ(c.out, CB::Bin4ToHex1(c.in)) << c.in;
@@ -47,7 +47,7 @@ TEST(ConvertBasesDigits, HexDigitValuesAndGroups)
 
 TEST(ConvertBasesText, BinaryToHexKeepsDontCareDigits)
 {
-    const TextCase cases[] = {
+    const ConvertBasesTextCase cases[] = {
         {"10X1X", "1?"},  // partial first group "1" padded with 0
         {"XX1010", "XA"}, // an all-X partial first group is padded with X
         {"xx1010", "XA"}, // upper-cased first

@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-Bytes concat(std::initializer_list<Bytes> parts)
+Bytes collectionsConcat(std::initializer_list<Bytes> parts)
 {
     Bytes out;
     for (const Bytes& p : parts)
@@ -27,7 +27,7 @@ Bytes concat(std::initializer_list<Bytes> parts)
     return out;
 }
 
-Bytes text(const char* s)
+Bytes collectionsText(const char* s)
 {
     return Bytes(s, s + std::strlen(s));
 }
@@ -82,7 +82,7 @@ public:
 IMPLEMENT_SERIAL(CColTestItem, CObject, 1)
 
 // The new-class record of CColTestItem: tag, schema 1, name.
-const Bytes kItemClass = concat({{0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00}, text("CColTestItem")});
+const Bytes kItemClass = collectionsConcat({{0xFF, 0xFF, 0x01, 0x00, 0x0C, 0x00}, collectionsText("CColTestItem")});
 
 struct SPlain
 {
@@ -150,7 +150,7 @@ TEST(CollectionsArchive, ValueCollectionsStoreTheFrameworkForm)
         a.Add("ab");
         a.Add("");
         a.Add(CString('x', 300));
-        expectGolden(a, concat({{0x03, 0x00, 0x02, 'a', 'b', 0x00, 0xFF, 0x2C, 0x01}, Bytes(300, 'x')}));
+        expectGolden(a, collectionsConcat({{0x03, 0x00, 0x02, 'a', 'b', 0x00, 0xFF, 0x2C, 0x01}, Bytes(300, 'x')}));
     }
     {
         SCOPED_TRACE("CArray<LONGLONG>");
@@ -249,7 +249,7 @@ TEST(CollectionsArchive, ObjectCollectionsWriteSharedObjectsOnceThenReferences)
         arr.Add(&a);
         arr.Add(nullptr);
         arr.Add(&b);
-        Bytes golden = concat({{0x04, 0x00}, kItemClass, aData, {0x02, 0x00}, {0x00, 0x00}, {0x01, 0x80}, bData});
+        Bytes golden = collectionsConcat({{0x04, 0x00}, kItemClass, aData, {0x02, 0x00}, {0x00, 0x00}, {0x01, 0x80}, bData});
         EXPECT_EQ(store(arr), golden);
 
         CTypedPtrArray<CObArray, CColTestItem*> back;
@@ -269,7 +269,7 @@ TEST(CollectionsArchive, ObjectCollectionsWriteSharedObjectsOnceThenReferences)
         l.AddTail(&b);
         l.AddTail(&a);
         l.AddTail(&b);
-        Bytes golden = concat({{0x03, 0x00}, kItemClass, bData, {0x01, 0x80}, aData, {0x02, 0x00}});
+        Bytes golden = collectionsConcat({{0x03, 0x00}, kItemClass, bData, {0x01, 0x80}, aData, {0x02, 0x00}});
         EXPECT_EQ(store(l), golden);
 
         CTypedPtrList<CObList, CColTestItem*> back;
@@ -285,7 +285,7 @@ TEST(CollectionsArchive, ObjectCollectionsWriteSharedObjectsOnceThenReferences)
         SCOPED_TRACE("CMapWordToOb and CMapStringToOb");
         CMapWordToOb byWord;
         byWord.SetAt(0x0102, &a);
-        Bytes golden = concat({{0x01, 0x00, 0x02, 0x01}, kItemClass, aData});
+        Bytes golden = collectionsConcat({{0x01, 0x00, 0x02, 0x01}, kItemClass, aData});
         EXPECT_EQ(store(byWord), golden);
         CMapWordToOb backByWord;
         load(golden, backByWord);
@@ -296,7 +296,7 @@ TEST(CollectionsArchive, ObjectCollectionsWriteSharedObjectsOnceThenReferences)
 
         CMapStringToOb byName;
         byName.SetAt("n", &b);
-        golden = concat({{0x01, 0x00, 0x01, 'n'}, kItemClass, bData});
+        golden = collectionsConcat({{0x01, 0x00, 0x01, 'n'}, kItemClass, bData});
         EXPECT_EQ(store(byName), golden);
         CTypedPtrMap<CMapStringToOb, CString, CColTestItem*> backByName;
         load(golden, backByName);
@@ -317,7 +317,7 @@ TEST(CollectionsArchive, NamedCollectionsAreStoredAsObjectsBySchemaZero)
         ar << &bytes;
         ar.Close();
     }
-    Bytes golden = concat({{0xFF, 0xFF, 0x00, 0x00, 0x0A, 0x00}, text("CByteArray"), {0x01, 0x00, 0x07}});
+    Bytes golden = collectionsConcat({{0xFF, 0xFF, 0x00, 0x00, 0x0A, 0x00}, collectionsText("CByteArray"), {0x01, 0x00, 0x07}});
     EXPECT_EQ(Bytes(f.GetData(), f.GetData() + f.GetLength()), golden);
 
     f.SeekToBegin();
@@ -362,10 +362,10 @@ TEST(CollectionsArchive, PlainStructureElementsCarryNoStaleBytes)
 TEST(CollectionsArchive, DamagedCountsFailWithoutAllocatingForThem)
 {
     // A count far beyond what follows it, then eight bytes of data.
-    const Bytes huge = concat({{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}, Bytes(8, 'A')});
+    const Bytes huge = collectionsConcat({{0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF}, Bytes(8, 'A')});
     // A count that fits the data, but elements that do not.
     const Bytes shortStrings = {0x03, 0x00, 0x01, 'a', 0x05, 'b'};
-    const Bytes shortPlain = concat({{0x05, 0x00}, Bytes(2 * sizeof(SPlain) + 3, 0)});
+    const Bytes shortPlain = collectionsConcat({{0x05, 0x00}, Bytes(2 * sizeof(SPlain) + 3, 0)});
 
     struct Case
     {

@@ -55,10 +55,10 @@ std::vector<SCountedTransfer> BuildCounts(const CScriptedCapture::Script& script
 
 constexpr int kControl = CUSBTransfer::TypeControl;
 constexpr int kSingle = CUSBTransfer::TypeNone;
-constexpr int kHs = kHigh;
-constexpr int kFs = kFull;
+constexpr int kTransferByteCountsHs = kHigh;
+constexpr int kTransferByteCountsFs = kFull;
 
-struct Case
+struct TransferByteCountsCase
 {
     const char* what;
     CScriptedCapture::Script script;
@@ -69,78 +69,78 @@ struct Case
 // before it came.
 void DescriptorRead(CCaptureBuilder& b, int address)
 {
-    b.Transaction(kSetup, address, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kFs);
-    b.Transaction(kIn, address, 0, kData1, Bytes(8), kAck, kFs);
-    b.Transaction(kIn, address, 0, kNak, kFs);
-    b.Transaction(kIn, address, 0, kData0, Bytes(8, 8), kAck, kFs);
-    b.Transaction(kIn, address, 0, kData1, Bytes(2, 16), kAck, kFs);
-    b.Transaction(kOut, address, 0, kData1, {}, kAck, kFs);
+    b.Transaction(kSetup, address, 0, kData0, {0x80, 6, 0, 1, 0, 0, 18, 0}, kAck, kTransferByteCountsFs);
+    b.Transaction(kIn, address, 0, kData1, Bytes(8), kAck, kTransferByteCountsFs);
+    b.Transaction(kIn, address, 0, kNak, kTransferByteCountsFs);
+    b.Transaction(kIn, address, 0, kData0, Bytes(8, 8), kAck, kTransferByteCountsFs);
+    b.Transaction(kIn, address, 0, kData1, Bytes(2, 16), kAck, kTransferByteCountsFs);
+    b.Transaction(kOut, address, 0, kData1, {}, kAck, kTransferByteCountsFs);
 }
 
 TEST(TransferByteCounts, CapturedTransfersCountTheDataThatGotThrough)
 {
-    const Case cases[] = {
+    const TransferByteCountsCase cases[] = {
         {"a control read counts its data stage, not the setup packet nor the NAK",
          [](CCaptureBuilder& b) { DescriptorRead(b, 3); },
          {{kControl, 18}}},
         {"a control write counts the retried data packet once",
          [](CCaptureBuilder& b) {
-             b.Transaction(kSetup, 3, 0, kData0, {0x21, 9, 0, 2, 0, 0, 4, 0}, kAck, kFs);
-             b.Transaction(kOut, 3, 0, kData1, {1, 2, 3, 4}, kNak, kFs);
-             b.Transaction(kOut, 3, 0, kData1, {1, 2, 3, 4}, kAck, kFs);
-             b.Transaction(kIn, 3, 0, kData1, {}, kAck, kFs);
+             b.Transaction(kSetup, 3, 0, kData0, {0x21, 9, 0, 2, 0, 0, 4, 0}, kAck, kTransferByteCountsFs);
+             b.Transaction(kOut, 3, 0, kData1, {1, 2, 3, 4}, kNak, kTransferByteCountsFs);
+             b.Transaction(kOut, 3, 0, kData1, {1, 2, 3, 4}, kAck, kTransferByteCountsFs);
+             b.Transaction(kIn, 3, 0, kData1, {}, kAck, kTransferByteCountsFs);
          },
          {{kControl, 4}}},
         {"a control transfer without data stage moves no byte",
          [](CCaptureBuilder& b) {
-             b.Transaction(kSetup, 3, 0, kData0, {0, 9, 1, 0, 0, 0, 0, 0}, kAck, kFs);
-             b.Transaction(kIn, 3, 0, kData1, {}, kAck, kFs);
+             b.Transaction(kSetup, 3, 0, kData0, {0, 9, 1, 0, 0, 0, 0, 0}, kAck, kTransferByteCountsFs);
+             b.Transaction(kIn, 3, 0, kData1, {}, kAck, kTransferByteCountsFs);
          },
          {{kControl, 0}}},
         {"bulk IN: a NAK moves nothing, a damaged data packet comes again and counts once",
          [](CCaptureBuilder& b) {
-             b.Transaction(kIn, 5, 1, kNak, kFs);
-             b.Transaction(kIn, 5, 1, kData0, Bytes(64), kAck, kFs);
-             b.Token(kIn, 5, 1, kFs);
+             b.Transaction(kIn, 5, 1, kNak, kTransferByteCountsFs);
+             b.Transaction(kIn, 5, 1, kData0, Bytes(64), kAck, kTransferByteCountsFs);
+             b.Token(kIn, 5, 1, kTransferByteCountsFs);
              SPacketOptions damaged;
              damaged.errors = kErrCrc16;
-             b.Data(kData1, Bytes(12), kFs, damaged);
-             b.Transaction(kIn, 5, 1, kData1, Bytes(12), kAck, kFs);
-             b.Transaction(kIn, 5, 1, kStall, kFs);
+             b.Data(kData1, Bytes(12), kTransferByteCountsFs, damaged);
+             b.Transaction(kIn, 5, 1, kData1, Bytes(12), kAck, kTransferByteCountsFs);
+             b.Transaction(kIn, 5, 1, kStall, kTransferByteCountsFs);
          },
          {{kSingle, 0}, {kSingle, 64}, {kSingle, 0}, {kSingle, 12}, {kSingle, 0}}},
         {"bulk OUT: NAKed data moves nothing, the retry counts",
          [](CCaptureBuilder& b) {
-             b.Transaction(kOut, 5, 2, kData0, Bytes(64), kNak, kFs);
-             b.Transaction(kOut, 5, 2, kData0, Bytes(64), kAck, kFs);
-             b.Transaction(kOut, 5, 2, kData1, Bytes(7), kStall, kFs);
+             b.Transaction(kOut, 5, 2, kData0, Bytes(64), kNak, kTransferByteCountsFs);
+             b.Transaction(kOut, 5, 2, kData0, Bytes(64), kAck, kTransferByteCountsFs);
+             b.Transaction(kOut, 5, 2, kData1, Bytes(7), kStall, kTransferByteCountsFs);
          },
          {{kSingle, 0}, {kSingle, 64}, {kSingle, 0}}},
         {"high-speed OUT: NYET takes the data, PING moves none",
          [](CCaptureBuilder& b) {
-             b.Transaction(kOut, 6, 1, kData0, Bytes(512), kNyet, kHs);
-             b.Transaction(kPing, 6, 1, kAck, kHs);
-             b.Transaction(kOut, 6, 1, kData1, Bytes(512), kAck, kHs);
+             b.Transaction(kOut, 6, 1, kData0, Bytes(512), kNyet, kTransferByteCountsHs);
+             b.Transaction(kPing, 6, 1, kAck, kTransferByteCountsHs);
+             b.Transaction(kOut, 6, 1, kData1, Bytes(512), kAck, kTransferByteCountsHs);
          },
          {{kSingle, 512}, {kSingle, 0}, {kSingle, 512}}},
         {"isochronous: data without handshake counts in both directions",
          [](CCaptureBuilder& b) {
-             b.Transaction(kIn, 7, 3, kData0, Bytes(192), kNoPid, kFs);
-             b.Transaction(kOut, 7, 4, kData0, Bytes(100), kNoPid, kFs);
+             b.Transaction(kIn, 7, 3, kData0, Bytes(192), kNoPid, kTransferByteCountsFs);
+             b.Transaction(kOut, 7, 4, kData0, Bytes(100), kNoPid, kTransferByteCountsFs);
          },
          {{kSingle, 192}, {kSingle, 100}}},
         {"a real split counts the complete split's data once it came",
          [](CCaptureBuilder& b) {
              b.Split(1, false, 2, 0, 0, 2);
-             b.Transaction(kIn, 9, 1, kAck, kHs);
+             b.Transaction(kIn, 9, 1, kAck, kTransferByteCountsHs);
              b.Split(1, true, 2, 0, 0, 2);
-             b.Transaction(kIn, 9, 1, kNyet, kHs);
+             b.Transaction(kIn, 9, 1, kNyet, kTransferByteCountsHs);
              b.Split(1, true, 2, 0, 0, 2);
-             b.Transaction(kIn, 9, 1, kData0, Bytes(40), kNoPid, kHs);
+             b.Transaction(kIn, 9, 1, kData0, Bytes(40), kNoPid, kTransferByteCountsHs);
          },
          {{kSingle, 40}}},
     };
-    for (const Case& c : cases) {
+    for (const TransferByteCountsCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(BuildCounts(c.script), c.expected);
     }
@@ -152,9 +152,9 @@ TEST(TransferByteCounts, CapturedTransfersCountTheDataThatGotThrough)
 TEST(TransferByteCounts, TheEndpointKindDecidesAboutUnansweredData)
 {
     CScriptedCapture capture([](CCaptureBuilder& b) {
-        b.Transaction(kIn, 5, 1, kData0, Bytes(10), kNoPid, kFs);
-        b.Transaction(kIn, 5, 1, kData1, Bytes(20), kAck, kFs);
-        b.Transaction(kOut, 5, 2, kData0, Bytes(30), kNyet, kHs);
+        b.Transaction(kIn, 5, 1, kData0, Bytes(10), kNoPid, kTransferByteCountsFs);
+        b.Transaction(kIn, 5, 1, kData1, Bytes(20), kAck, kTransferByteCountsFs);
+        b.Transaction(kOut, 5, 2, kData0, Bytes(30), kNyet, kTransferByteCountsHs);
     });
     ASSERT_TRUE(capture.IsInstalled());
     CSplitTransferBuilder builder(0, 0, 0, 0, 0);

@@ -34,7 +34,7 @@ std::function<std::unique_ptr<CHwRam>()> Make()
     return [] { return std::make_unique<T>(); };
 }
 
-const std::vector<SRow>& Rows()
+const std::vector<SRow>& MemoryLayoutsRows()
 {
     static const std::vector<SRow> rows = {
         {"Sampling", Make<CSamplingRam>(), 0, "Sampling", 0x40000, 8, 64, 21, 5, 1, 64, 21},
@@ -60,7 +60,7 @@ const std::vector<SRow>& Rows()
 
 TEST(MemoryLayouts, EveryClassHasItsGeometryAndIdentity)
 {
-    for (const SRow& row : Rows()) {
+    for (const SRow& row : MemoryLayoutsRows()) {
         SCOPED_TRACE(row.cls);
         const std::unique_ptr<CHwRam> ram = row.make();
         EXPECT_EQ(ram->GetSelectCode(), row.select);

@@ -24,7 +24,7 @@ namespace {
 
 using namespace hldtest;
 
-constexpr BYTE kDevice = 6;
+constexpr BYTE kDescriptorClassBlocksDevice = 6;
 
 // A keyboard's configuration: the interface (class 3), its HID descriptor
 // (type 0x21) and a vendor's class descriptor (type 0x24) in it, then the
@@ -72,14 +72,14 @@ TEST(DescriptorClassBlocks, TheHidDecoderTakesTheHidDescriptorOnly)
 {
     platform::ScriptedMessageBoxes boxes;
     CPageTrace plain;
-    const STable undecoded = TableOf(*plain.Add(Control(kDevice, kGetConfiguration, kKeyboard)), nullptr);
+    const STable undecoded = TableOf(*plain.Add(Control(kDescriptorClassBlocksDevice, kGetConfiguration, kKeyboard)), nullptr);
     EXPECT_EQ(undecoded.decoded, (std::vector<bool>{false, false, false}));
     EXPECT_EQ(undecoded.blocks, 0);
 
     CPageTrace trace;
-    CUSBTransfer* transfer = trace.Add(Control(kDevice, kGetConfiguration, kKeyboard));
+    CUSBTransfer* transfer = trace.Add(Control(kDescriptorClassBlocksDevice, kGetConfiguration, kKeyboard));
     CHLDAssginProtocolsData set;
-    Assign(set, kDevice, 13, {0}, {0});
+    Assign(set, kDescriptorClassBlocksDevice, 13, {0}, {0});
     CHLDInterpreterList list;
     list.SetTrace(&trace);
     list.SetAssignments(&set);
@@ -103,13 +103,13 @@ TEST(DescriptorClassBlocks, AScriptDecodesTheTypesItDefines)
                                                           "len = AddField(0, 8, \"Length %d\", valueof(cls), \"l\", \"l\");\n"
                                                           "}\nEnd\n");
     CPageTrace trace;
-    CUSBTransfer* transfer = trace.Add(Control(kDevice, kGetConfiguration, kKeyboard));
+    CUSBTransfer* transfer = trace.Add(Control(kDescriptorClassBlocksDevice, kGetConfiguration, kKeyboard));
     CUDDHLDInterpreter udd(script.c_str());
     CHLDProtocolEndPoints entry;
     entry.SetProtocolType(CHLDProtocolEndPoints::kUserDefined);
     udd.SetProtocolEntry(&entry);
     udd.SetTrace(&trace);
-    udd.SetDeviceAddress(kDevice);
+    udd.SetDeviceAddress(kDescriptorClassBlocksDevice);
     const STable decoded = TableOf(*transfer, &udd);
     EXPECT_EQ(decoded.decoded, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(decoded.blocks, 1);

@@ -14,8 +14,8 @@
 
 namespace {
 
-constexpr int kCharWidth = 7;
-constexpr int kLineHeight = 13;
+constexpr int kFieldBlockListCharWidth = 7;
+constexpr int kFieldBlockListLineHeight = 13;
 
 // A setup-like request of seven fields; the attributes outlive the packet.
 struct SetupPacket
@@ -94,14 +94,14 @@ TEST(FieldBlockList, ExtentOfTheBlocks)
     // their column of 11, sizes in bytes ("3 Bytes") than theirs of 6, and
     // the description of 42 characters than its column of 40. The header
     // and the rows of fields 1 and 4 take one line.
-    const int oneLine = kLineHeight + 6;
-    const int twoLines = 2 * kLineHeight + 6;
+    const int oneLine = kFieldBlockListLineHeight + 6;
+    const int twoLines = 2 * kFieldBlockListLineHeight + 6;
     const int caption = oneLine;
     const int expectedHeight = caption + 3 + 3 * oneLine + 5 * twoLines;
-    const CSize extent = list.GetExtent(kCharWidth, kLineHeight);
+    const CSize extent = list.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight);
     // As wide as the five columns it draws (11 + 25 + 6 + 21 + 40
     // characters), so that a hit test reaches the last column.
-    EXPECT_EQ(extent.cx, kCharWidth * 103 + 5 * 6);
+    EXPECT_EQ(extent.cx, kFieldBlockListCharWidth * 103 + 5 * 6);
     EXPECT_EQ(extent.cy, expectedHeight);
     list.SetOrigin(10, 20);
     const CRect rect = list.GetRect();
@@ -121,16 +121,16 @@ TEST(FieldBlockList, ExtentOfTheBlocks)
     EXPECT_EQ(response.GetPart(), 1);
     EXPECT_EQ(response.GetRow(1)->GetCell(3)->GetText(), "0x00 = OK");
     EXPECT_EQ(response.GetRow(2)->GetCell(0)->GetText(), "Byte 1");
-    const int total = expectedHeight + 5 + request.GetExtent(kCharWidth, kLineHeight).cy + 5 +
-                      response.GetExtent(kCharWidth, kLineHeight).cy;
-    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight).cy, total);
+    const int total = expectedHeight + 5 + request.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight).cy + 5 +
+                      response.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight).cy;
+    EXPECT_EQ(list.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight).cy, total);
 }
 
 TEST(FieldBlockList, EmptyAndUserDefinedPackets)
 {
     CHLDFieldBlockList list;
     list.Build(nullptr, nullptr);
-    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight), CSize(0, 0));
+    EXPECT_EQ(list.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight), CSize(0, 0));
 
     CObArray packets;
     list.Build(&packets, nullptr);
@@ -141,7 +141,7 @@ TEST(FieldBlockList, EmptyAndUserDefinedPackets)
     packets.Add(&empty);
     list.Build(&packets, nullptr);
     EXPECT_EQ(list.GetBlockCount(), 0);
-    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight), CSize(0, 0));
+    EXPECT_EQ(list.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight), CSize(0, 0));
 
     // A first packet of another kind is a user-defined packet.
     CObArray user;
@@ -161,7 +161,7 @@ TEST(FieldBlockList, TextCellLines)
     EXPECT_EQ(cell.GetLineCount(), 3);
     cell.SetText("short", TRUE);
     EXPECT_EQ(cell.GetLineCount(), 3);
-    EXPECT_EQ(cell.GetExtent(kCharWidth, kLineHeight), CSize(10 * kCharWidth + 6, 3 * kLineHeight + 6));
+    EXPECT_EQ(cell.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight), CSize(10 * kFieldBlockListCharWidth + 6, 3 * kFieldBlockListLineHeight + 6));
 }
 
 TEST(FieldBlockList, PrinterDeviceIdDescriptionShowsTheStringAsText)

@@ -17,7 +17,7 @@ namespace {
 
 using namespace hldtest;
 
-constexpr BYTE kDevice = 5;
+constexpr BYTE kMassStorageInterpreterDevice = 5;
 constexpr BYTE kIn = 1;   // bulk IN endpoint
 constexpr BYTE kOut = 2;  // bulk OUT endpoint
 
@@ -57,7 +57,7 @@ ByteVector Chunk(size_t n, BYTE fill)
 
 std::unique_ptr<CUSBTransfer> Bulk(BYTE endpoint, bool in, const ByteVector& data, int handshake = CUSBPacket::PidAck)
 {
-    auto transfer = Lone(kDevice, endpoint, in ? CUSBTransaction::TypeAsyncIn : CUSBTransaction::TypeAsyncOut, data);
+    auto transfer = Lone(kMassStorageInterpreterDevice, endpoint, in ? CUSBTransaction::TypeAsyncIn : CUSBTransaction::TypeAsyncOut, data);
     if (handshake != CUSBPacket::PidAck)
         SetHandshake(*transfer, handshake);
     return transfer;
@@ -69,7 +69,7 @@ protected:
     // Endpoints of the assignment: both bulk endpoints by default.
     void Build(int type, const ByteVector& endpoints, const ByteVector& directions)
     {
-        Assign(m_set, kDevice, type, endpoints, directions);
+        Assign(m_set, kMassStorageInterpreterDevice, type, endpoints, directions);
         m_list.SetTrace(&m_trace);
         m_list.SetAssignments(&m_set);
     }
@@ -191,7 +191,7 @@ TEST_F(MassStorage, DataStageGathering)
     for (const Case& c : cases) {
         CPageTrace trace;
         CHLDAssginProtocolsData set;
-        Assign(set, kDevice, 0, c.endpoints, c.directions);
+        Assign(set, kMassStorageInterpreterDevice, 0, c.endpoints, c.directions);
         CHLDInterpreterList list;
         list.SetTrace(&trace);
         list.SetAssignments(&set);
@@ -199,7 +199,7 @@ TEST_F(MassStorage, DataStageGathering)
         trace.Add(Bulk(c.wrapperEndpoint, false, Cbw(c.length, c.dataIn, 10, block)));
         for (const SFollow& f : c.follow) {
             if (f.control)
-                trace.Add(Control(kDevice, f.data));
+                trace.Add(Control(kMassStorageInterpreterDevice, f.data));
             else
                 trace.Add(Bulk(f.endpoint, f.in, f.data, f.handshake));
         }

@@ -26,7 +26,7 @@ using testsupport::ShortString;
 using testsupport::StoreBytes;
 
 const char* const kRoot = "/home/user/.local/share/ostrelva/";
-constexpr std::time_t kCreated = 1600000000;
+constexpr std::time_t kEasyCaptureStreamCreated = 1600000000;
 
 SProjectEnvironment Environment(int boardType = 2)
 {
@@ -77,7 +77,7 @@ struct SEasy
     BYTE clockChoice = 0;
     DWORD secondPort = 0, timingAnalyzer = 0, externalA = 0, externalB = 0;
     std::string note;
-    DWORD noteTime = kCreated;
+    DWORD noteTime = kEasyCaptureStreamCreated;
     std::string dataBlockFile;
     DWORD projectWord = 0;
     DWORD autoRun = 0, autoRunCount = 20, runExerciser = 0;
@@ -192,7 +192,7 @@ SEasy Defaults(const SProjectEnvironment& environment, DWORD version = 13)
 {
     SEasy f;
     CAnalPrjSettings base(environment);
-    base.m_creationTime = CTime(kCreated);
+    base.m_creationTime = CTime(kEasyCaptureStreamCreated);
     f.base = NewRecordOf([&](CArchive& ar) { base.Serialize(ar); });
     f.scanner = NewRecordOf([&](CArchive& ar) {
         CUSBDevScanner scanner;
@@ -216,7 +216,7 @@ ULONGLONG Load(CAnalCapSettings& s, const Bytes& bytes)
 TEST(EasyCaptureStream, ANewProjectWritesTheGoldenBytesOfVersion13)
 {
     CAnalCapSettings s(Environment());
-    s.m_creationTime = CTime(kCreated);
+    s.m_creationTime = CTime(kEasyCaptureStreamCreated);
     EXPECT_EQ(Store(s), Stream(Defaults(Environment()), 13));
 }
 
@@ -418,7 +418,7 @@ TEST(EasyCaptureStream, TheCommonRecordIsReadFromVersion12Only)
     for (DWORD v : {11u, 12u}) {
         SEasy f = Distinct(v);
         CAnalPrjSettings base(Environment());
-        base.m_creationTime = CTime(kCreated);
+        base.m_creationTime = CTime(kEasyCaptureStreamCreated);
         base.m_dwTimeInterval = 777; // only the common record holds it
         f.base = StoreBytes([&](CArchive& ar) { base.Serialize(ar); });
         CAnalCapSettings s(Environment());
@@ -442,7 +442,7 @@ TEST(EasyCaptureStream, ATriggerOf31LoadsAsTheDataTrigger)
 TEST(EasyCaptureStream, APatternIsStoredOnlyForANegativeBlock)
 {
     CAnalCapSettings s(Environment());
-    s.m_creationTime = CTime(kCreated);
+    s.m_creationTime = CTime(kEasyCaptureStreamCreated);
     s.m_strTriggerDataPattern = "1X01";
     s.m_nTriggerDataBlock = 5;
     SEasy f = Defaults(Environment());
@@ -457,7 +457,7 @@ TEST(EasyCaptureStream, APatternIsStoredOnlyForANegativeBlock)
 TEST(EasyCaptureStream, StoringPadsAddressesAndEndpoints)
 {
     CAnalCapSettings s(Environment());
-    s.m_creationTime = CTime(kCreated);
+    s.m_creationTime = CTime(kEasyCaptureStreamCreated);
     s.m_strAddress[1] = "101";
     s.m_strEndpoint[2] = "1";
     s.m_strEndpoint[3] = "0101";
@@ -486,7 +486,7 @@ TEST(EasyCaptureStream, AnOlderBoardReadsTheDataKindAsAPacketTriggerAndKeepsIt)
         SEasy f = Defaults(Environment(c.board));
         f.base = StoreBytes([&](CArchive& ar) {
             CAnalPrjSettings base(Environment(c.board));
-            base.m_creationTime = CTime(kCreated);
+            base.m_creationTime = CTime(kEasyCaptureStreamCreated);
             base.Serialize(ar);
         });
         f.dataKind = c.stored;

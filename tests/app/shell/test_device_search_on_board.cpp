@@ -52,7 +52,7 @@ std::vector<std::string> TreeLines(const wxTreeCtrl& tree)
     return lines;
 }
 
-std::string ReadAll(const fs::path& path)
+std::string DeviceSearchOnBoardReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -276,7 +276,7 @@ TEST_F(DeviceSearchOnBoard, FindDevicesWalksTheHubOnTheBoard)
     const fs::path file = m_home->Root() / "board.sdv";
     CUSBDeviceViewDoc* doc = view->GetScanDocument();
     ASSERT_TRUE(doc->OnSaveDocument(wxString::FromUTF8(file.string())));
-    EXPECT_EQ(ReadAll(file), ReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv"));
+    EXPECT_EQ(DeviceSearchOnBoardReadAll(file), DeviceSearchOnBoardReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv"));
 }
 
 // A high-speed mass-storage device (the simulation's high-speed scan file's)
@@ -343,7 +343,7 @@ TEST_F(DeviceSearchOnBoard, FindDevicesOnAHighSpeedLink)
 
     const fs::path file = m_home->Root() / "board-high.sdv";
     ASSERT_TRUE(view->GetScanDocument()->OnSaveDocument(wxString::FromUTF8(file.string())));
-    EXPECT_EQ(ReadAll(file), ReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanHighSpeed.sdv"));
+    EXPECT_EQ(DeviceSearchOnBoardReadAll(file), DeviceSearchOnBoardReadAll(fs::path(app.GetSettings().GetSimulationDir().str()) / "ScanHighSpeed.sdv"));
 }
 
 // Nothing behind the exerciser port, and a scan project that is no

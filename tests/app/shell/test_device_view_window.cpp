@@ -35,14 +35,14 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-std::string ReadAll(const fs::path& path)
+std::string DeviceViewWindowReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The tree's items in screen order, indented by two blanks a level.
-std::vector<std::string> TreeLines(const wxTreeCtrl& tree)
+std::vector<std::string> DeviceViewWindowTreeLines(const wxTreeCtrl& tree)
 {
     std::vector<std::string> lines;
     std::function<void(const wxTreeItemId&, int)> walk = [&](const wxTreeItemId& item, int depth) {
@@ -56,13 +56,13 @@ std::vector<std::string> TreeLines(const wxTreeCtrl& tree)
     return lines;
 }
 
-wxTreeItemId FindItem(const wxTreeCtrl& tree, const wxTreeItemId& under, const wxString& text)
+wxTreeItemId DeviceViewWindowFindItem(const wxTreeCtrl& tree, const wxTreeItemId& under, const wxString& text)
 {
     wxTreeItemIdValue cookie;
     for (wxTreeItemId c = tree.GetFirstChild(under, cookie); c.IsOk(); c = tree.GetNextChild(under, cookie)) {
         if (tree.GetItemText(c) == text)
             return c;
-        if (wxTreeItemId found = FindItem(tree, c, text); found.IsOk())
+        if (wxTreeItemId found = DeviceViewWindowFindItem(tree, c, text); found.IsOk())
             return found;
     }
     return wxTreeItemId();
@@ -77,7 +77,7 @@ void ClickItem(wxTreeCtrl& tree, const wxTreeItemId& item)
 }
 
 // Pixels of the trees' dark blue text (0, 0, 100) and its smoothing.
-size_t BluePixels(const wxImage& image)
+size_t DeviceViewWindowBluePixels(const wxImage& image)
 {
     size_t blue = 0;
     const unsigned char* p = image.GetData();
@@ -142,28 +142,28 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     CUSBDeviceViewFormView* view = OpenView();
     ASSERT_NE(view, nullptr);
     CUSBDeviceViewDoc* doc = view->GetScanDocument();
-    EXPECT_TRUE(TreeLines(*view->GetDeviceTree()).empty()) << "a new scan shows no device";
+    EXPECT_TRUE(DeviceViewWindowTreeLines(*view->GetDeviceTree()).empty()) << "a new scan shows no device";
     EXPECT_EQ(view->GetFindButton()->GetLabel(), CUSBDeviceViewFormView::kFindCaption);
     EXPECT_FALSE(doc->IsModified());
 
     // FIND DEVICES: the search asks for the cabling, then shows the tree.
     ClickControl(view->GetFindButton());
-    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(*view->GetDeviceTree()).empty(); }, 5000))
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDeviceTree()).empty(); }, 5000))
         << (boxes->Count() ? boxes->Last().text : "no message");
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Attach the exerciser and the device to Main Analyzer port.");
-    EXPECT_EQ(TreeLines(*view->GetDeviceTree()), kFoundTree);
+    EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), kFoundTree);
     EXPECT_TRUE(doc->IsModified());
     EXPECT_FALSE(App().GetAnalyzerHardware().IsSimulationMode() == FALSE);
 
     // A click on the mass-storage device fills the descriptor tree, drawn
     // in dark blue; a click on an empty port says so.
     CDescriptorTreeCtrl& descriptors = *view->GetDescriptorTree();
-    const size_t blueBefore = BluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
-    ClickItem(*view->GetDeviceTree(), FindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(),
+    const size_t blueBefore = DeviceViewWindowBluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
+    ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(),
                                                 "VID=781 PID=5567"));
-    ASSERT_TRUE(PumpUntil([&] { return !TreeLines(descriptors).empty(); }, 3000));
-    const std::vector<std::string> lines = TreeLines(descriptors);
+    ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(descriptors).empty(); }, 3000));
+    const std::vector<std::string> lines = DeviceViewWindowTreeLines(descriptors);
     ASSERT_GE(lines.size(), 49u);
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
               (std::vector<std::string>{"Device Descriptor", "  Length : 12", "  Descriptor Type : 01",
@@ -173,15 +173,15 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     EXPECT_EQ(lines.back(), "          Interval : 00");
     PumpFor(300);
     testsupport::SaveWindowCapture(view->GetPanel(), "device-view.png");
-    const size_t blueAfter = BluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
+    const size_t blueAfter = DeviceViewWindowBluePixels(testsupport::CaptureScreen(descriptors.GetScreenRect()));
     EXPECT_GT(blueAfter, blueBefore + 500) << "the descriptor texts are drawn";
 
-    ClickItem(*view->GetDeviceTree(), FindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "Port3"));
+    ClickItem(*view->GetDeviceTree(), DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "Port3"));
     EXPECT_TRUE(PumpUntil([&] {
-        return TreeLines(descriptors) == std::vector<std::string>{"No Device Connected To This Hub Port"};
+        return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"No Device Connected To This Hub Port"};
     }, 3000));
     ClickItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetFirstVisibleItem());
-    EXPECT_TRUE(PumpUntil([&] { return TreeLines(descriptors) == std::vector<std::string>{"Exerciser Port"}; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return DeviceViewWindowTreeLines(descriptors) == std::vector<std::string>{"Exerciser Port"}; }, 3000));
 
     // File > Save asks for a name; the file holds the search as the
     // simulation's file has it.
@@ -193,7 +193,7 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(file) && !doc->IsModified(); }))
         << (boxes->Count() ? boxes->Last().text : "");
-    EXPECT_EQ(ReadAll(file), ReadAll(shipped));
+    EXPECT_EQ(DeviceViewWindowReadAll(file), DeviceViewWindowReadAll(shipped));
 
     // Closed, then File > Open: the same tree again.
     doc->GetFirstView()->GetFrame()->Close(true);
@@ -202,7 +202,7 @@ TEST_F(DeviceViewWindow, ASearchWithoutABoardIsShownSavedAndOpenedAgain)
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
     view = OpenView();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(TreeLines(*view->GetDeviceTree()), kFoundTree);
+    EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), kFoundTree);
     EXPECT_EQ(view->GetScanDocument()->GetPathName().str(), file.string());
 
     // File > Print (the view's) asks the system's print dialog.
@@ -225,7 +225,7 @@ TEST_F(DeviceViewWindow, FileOpenRefusesWhatIsNotAScan)
     EXPECT_NE(boxes->Last().text.find("not a scan descriptors file"), std::string::npos) << boxes->Last().text;
     PumpFor(200);
     EXPECT_TRUE(Scans().empty());
-    EXPECT_EQ(ReadAll(file), std::string(300, 'x'));
+    EXPECT_EQ(DeviceViewWindowReadAll(file), std::string(300, 'x'));
 }
 
 // 120 lines print as three pages of 55, 55 and 10; pages 2 to 3 print the
@@ -297,15 +297,15 @@ TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
         ClickControl(view->GetFindButton());
         ASSERT_TRUE(PumpUntil([&] { return view->GetScanDocument()->IsModified(); }, 5000));
         PumpFor(200);
-        EXPECT_EQ(TreeLines(*view->GetDeviceTree()), c.tree);
+        EXPECT_EQ(DeviceViewWindowTreeLines(*view->GetDeviceTree()), c.tree);
         ASSERT_GT(boxes->Count(), before);
         EXPECT_EQ(boxes->Last().text, c.lastMessage);
         if (!c.tree.empty()) {
             // A high-speed device shows its qualifier below its descriptor.
             ClickItem(*view->GetDeviceTree(),
-                      FindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5581"));
-            ASSERT_TRUE(PumpUntil([&] { return !TreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
-            const std::vector<std::string> lines = TreeLines(*view->GetDescriptorTree());
+                      DeviceViewWindowFindItem(*view->GetDeviceTree(), view->GetDeviceTree()->GetRootItem(), "VID=781 PID=5581"));
+            ASSERT_TRUE(PumpUntil([&] { return !DeviceViewWindowTreeLines(*view->GetDescriptorTree()).empty(); }, 3000));
+            const std::vector<std::string> lines = DeviceViewWindowTreeLines(*view->GetDescriptorTree());
             EXPECT_NE(std::find(lines.begin(), lines.end(), "Device Qualifier Descriptor"), lines.end());
         }
         view->GetScanDocument()->Modify(false);

@@ -1452,10 +1452,10 @@ TEST_F(FrameTools, FilterAlertsCloseByThemselvesAfterFourSeconds)
 
 // A board of type 3 on a simulated USB bus, attached as the program's
 // board for the length of a test; the program is back in simulation after.
-class SimulatedBoard
+class FrameToolsSimulatedBoard
 {
 public:
-    explicit SimulatedBoard(COstrelvaApp& app) : m_app(app), m_scope(m_bus)
+    explicit FrameToolsSimulatedBoard(COstrelvaApp& app) : m_app(app), m_scope(m_bus)
     {
         boardsim::CoreSpec core;
         core.boardType = 3;
@@ -1467,7 +1467,7 @@ public:
         m_attached = app.GetUsbPort().AttachFirstBoard() == 1;
         app.GetAnalyzerHardware().SetSimulationMode(FALSE);
     }
-    ~SimulatedBoard()
+    ~FrameToolsSimulatedBoard()
     {
         m_app.GetAnalyzerHardware().SetSimulationMode(TRUE);
         m_app.GetUsbPort().Detach();
@@ -1495,7 +1495,7 @@ TEST_F(FrameTools, TheKeepAliveBarStopsTheExercisersSofsAndGoes)
 {
     platform::ScriptedMessageBoxes boxes;
     COstrelvaApp& app = *m_app->GetApplication();
-    SimulatedBoard board(app);
+    FrameToolsSimulatedBoard board(app);
     ASSERT_TRUE(board.Attached());
     const wxString toolbarEntry = "Exerciser Continue Generating SOFs\\KeepAlives";
     const wxString setting = "Show Exerciser Continue Generating SOFs\\KeepAlives Toolbar";
@@ -1561,7 +1561,7 @@ TEST_F(FrameTools, DetachDeviceProgramsABoardThatLostItsConfiguration)
 {
     platform::ScriptedMessageBoxes boxes;
     COstrelvaApp& app = *m_app->GetApplication();
-    SimulatedBoard board(app);
+    FrameToolsSimulatedBoard board(app);
     ASSERT_TRUE(board.Attached());
     // The board of the simulated bus: type 3, variant 0.
     Settings().m_nBoardType = 3;

@@ -48,7 +48,7 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-std::string ReadAll(const std::filesystem::path& path)
+std::string ScriptGeneratorWindowReadAll(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
@@ -59,7 +59,7 @@ std::string ReadAll(const std::filesystem::path& path)
 std::string Golden(const std::string& name)
 {
     const char* root = std::getenv("OSTRELVA_TEST_DATA");
-    return ReadAll(std::filesystem::path(root ? root : "tests/data") / "asl/generator" / name);
+    return ScriptGeneratorWindowReadAll(std::filesystem::path(root ? root : "tests/data") / "asl/generator" / name);
 }
 
 // "code line" of each error of a compile of the file by the program's
@@ -267,7 +267,7 @@ TEST_F(ScriptGeneratorWindow, ANewScriptMadeThroughTheFiveStepsIsSavedAtFinishAn
     ASSERT_TRUE(PumpUntil([&] { return !alive && !ScriptDocument(); })) << "the window stayed open";
     EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
     ASSERT_TRUE(std::filesystem::exists(script));
-    EXPECT_EQ(ReadAll(script), Golden("wizard-new.asl"));
+    EXPECT_EQ(ScriptGeneratorWindowReadAll(script), Golden("wizard-new.asl"));
     EXPECT_EQ(CompileErrors(script), std::vector<std::string>{});
 }
 
@@ -306,7 +306,7 @@ TEST_F(ScriptGeneratorWindow, AnOpenedScriptHasOneEndpointModifiedInPlaceAndIsSa
     ASSERT_NE(at, std::string::npos);
     expected.replace(at + before.size() - 2, 2, "512");
     EXPECT_EQ(form->GetEditor()->GetScriptText(), expected);
-    EXPECT_EQ(ReadAll(script), Golden("wizard-new.asl")) << "written before it was saved";
+    EXPECT_EQ(ScriptGeneratorWindowReadAll(script), Golden("wizard-new.asl")) << "written before it was saved";
 
     // Closing asks; Yes writes the script over its file, keeping its mode.
     boxes->Answer(IDYES);
@@ -316,7 +316,7 @@ TEST_F(ScriptGeneratorWindow, AnOpenedScriptHasOneEndpointModifiedInPlaceAndIsSa
     ASSERT_EQ(boxes->Count(), 1u);
     EXPECT_EQ(boxes->Last().text, "Save changes to " + script.string() + "?");
     EXPECT_EQ(boxes->Last().caption, "Alert");
-    EXPECT_EQ(ReadAll(script), expected);
+    EXPECT_EQ(ScriptGeneratorWindowReadAll(script), expected);
     EXPECT_EQ(std::filesystem::status(script).permissions() & std::filesystem::perms::all,
               std::filesystem::perms(0640));
 }
@@ -648,7 +648,7 @@ TEST_F(ScriptGeneratorTools, AnOptionValueAndARangeModifiedByClicksAndAnExpressi
         [&] { Click(statements, weftwork::CDecodingStatementsPage::IdBuild2); }));
     EXPECT_EQ(second->GetValue(), "Kind ");
     EXPECT_EQ(first->GetValue(), "0");
-    EXPECT_EQ(ReadAll(m_home->Root() / "Modified.asl"), Golden("wizard-new.asl")) << "written before it was saved";
+    EXPECT_EQ(ScriptGeneratorWindowReadAll(m_home->Root() / "Modified.asl"), Golden("wizard-new.asl")) << "written before it was saved";
 
     boxes->Answer(IDNO);
     wxWeakRef<CWeftworkForm> alive(form);

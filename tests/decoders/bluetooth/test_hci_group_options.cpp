@@ -13,7 +13,7 @@ namespace {
 
 using namespace kelvadectest;
 
-struct OptionCase
+struct HciGroupOptionsOptionCase
 {
     WORD field;
     ULONGLONG value;
@@ -22,12 +22,12 @@ struct OptionCase
     const char* abbr;  // null: the name
 };
 
-class HciGroupOptions : public testing::TestWithParam<OptionCase>
+class HciGroupOptions : public testing::TestWithParam<HciGroupOptionsOptionCase>
 {};
 
 TEST_P(HciGroupOptions, NameTheValue)
 {
-    const OptionCase& c = GetParam();
+    const HciGroupOptionsOptionCase& c = GetParam();
     EXPECT_EQ(c.name, HciOptionName(c.field, c.value, c.bits)) << c.field << " 0x" << std::hex << c.value;
     EXPECT_EQ(c.abbr ? c.abbr : c.name, HciOptionAbbr(c.field, c.value, c.bits))
         << c.field << " 0x" << std::hex << c.value;
@@ -36,59 +36,59 @@ TEST_P(HciGroupOptions, NameTheValue)
 INSTANTIATE_TEST_SUITE_P(
     OpcodeFields, HciGroupOptions,
     testing::Values(
-        OptionCase{HCIPolicyOgf, 2, 6, "LINK POLICY COMMANDS", nullptr},
-        OptionCase{HCIHostOgf, 0x20, 6, "UnKnown OGF", nullptr},
-        OptionCase{HCIInformationOgf, 4, 6, "INFORMATION PARAMETERS", nullptr},
-        OptionCase{HCIStatusOgf, 63, 6, "Vendor-Specific debug command", nullptr},
-        OptionCase{HCITestingOgf, 6, 6, "TESTING COMMANDS", nullptr},
-        OptionCase{HCIPolicyOcf, 0x007, 10, "HCI QoS Setup", nullptr},
-        OptionCase{HCIPolicyOcf, 0x008, 10, "UnKnown", nullptr},
-        OptionCase{HCIHostOcf, 0x0023, 10, "Read_Class_of_Device", "Read Class of Device"},
-        OptionCase{HCIHostOcf, 0x0033, 10, "Host_Buffer_Size", "Host_Buffer Size"},
-        OptionCase{HCIHostOcf, 0x0035, 10, "Host_Number_Of_Completed_Packets", "Host Number Of Completed Packets"},
-        OptionCase{HCIHostOcf, 0x0040, 10, "UnKnown", nullptr},
-        OptionCase{HCIInformationOcf, 0x009, 10, "HCI_Read_BD_ADDR", "HCI Read BD_ADDR"},
-        OptionCase{HCIStatusOcf, 0x004, 10, "UnKnown", nullptr},
-        OptionCase{HCIStatusOcf, 0x005, 10, "StatusParameters-HCI_Read_RSSI", "HCI Read RSSI"},
-        OptionCase{HCITestingOcf, 0x003, 10, "TestingCommands-HCI_Enable_Device_Under_Test_Mode",
+        HciGroupOptionsOptionCase{HCIPolicyOgf, 2, 6, "LINK POLICY COMMANDS", nullptr},
+        HciGroupOptionsOptionCase{HCIHostOgf, 0x20, 6, "UnKnown OGF", nullptr},
+        HciGroupOptionsOptionCase{HCIInformationOgf, 4, 6, "INFORMATION PARAMETERS", nullptr},
+        HciGroupOptionsOptionCase{HCIStatusOgf, 63, 6, "Vendor-Specific debug command", nullptr},
+        HciGroupOptionsOptionCase{HCITestingOgf, 6, 6, "TESTING COMMANDS", nullptr},
+        HciGroupOptionsOptionCase{HCIPolicyOcf, 0x007, 10, "HCI QoS Setup", nullptr},
+        HciGroupOptionsOptionCase{HCIPolicyOcf, 0x008, 10, "UnKnown", nullptr},
+        HciGroupOptionsOptionCase{HCIHostOcf, 0x0023, 10, "Read_Class_of_Device", "Read Class of Device"},
+        HciGroupOptionsOptionCase{HCIHostOcf, 0x0033, 10, "Host_Buffer_Size", "Host_Buffer Size"},
+        HciGroupOptionsOptionCase{HCIHostOcf, 0x0035, 10, "Host_Number_Of_Completed_Packets", "Host Number Of Completed Packets"},
+        HciGroupOptionsOptionCase{HCIHostOcf, 0x0040, 10, "UnKnown", nullptr},
+        HciGroupOptionsOptionCase{HCIInformationOcf, 0x009, 10, "HCI_Read_BD_ADDR", "HCI Read BD_ADDR"},
+        HciGroupOptionsOptionCase{HCIStatusOcf, 0x004, 10, "UnKnown", nullptr},
+        HciGroupOptionsOptionCase{HCIStatusOcf, 0x005, 10, "StatusParameters-HCI_Read_RSSI", "HCI Read RSSI"},
+        HciGroupOptionsOptionCase{HCITestingOcf, 0x003, 10, "TestingCommands-HCI_Enable_Device_Under_Test_Mode",
                    "HCI Enable Device Under Test Mode"},
-        OptionCase{HCITestingOcf, 0x004, 10, "UnKnown", nullptr}));
+        HciGroupOptionsOptionCase{HCITestingOcf, 0x004, 10, "UnKnown", nullptr}));
 
 INSTANTIATE_TEST_SUITE_P(
     Parameters, HciGroupOptions,
     testing::Values(
-        OptionCase{HCIEventMask, 0x2000, 64, "CommandCompleteEvent", "Command Complete Event"},
-        OptionCase{HCIEventMask, 0x3, 64, "", ""},
-        OptionCase{HCIEventMask, 0xFFFFFFFF, 64, "Default", nullptr},
-        OptionCase{HCIEventMask, 0x0, 64, "NoEventsSpecified", "No Events Specified"},
-        OptionCase{HCIEventMask, 0x100000000, 64, "Reserved", nullptr},
-        OptionCase{HCIEventMask, 0xFFFFFFFF00000000, 64, "", ""},
-        OptionCase{HCIFilterType, 0x05, 8, "", ""},
-        OptionCase{HCIFilterType, 0xFF, 8, "Filter_Type__Reserved", "Reserved"},
-        OptionCase{HCIHoldModeActivity, 0x04, 8, "Hold_Mode_Activity__SuspendPeriodicInquiries",
+        HciGroupOptionsOptionCase{HCIEventMask, 0x2000, 64, "CommandCompleteEvent", "Command Complete Event"},
+        HciGroupOptionsOptionCase{HCIEventMask, 0x3, 64, "", ""},
+        HciGroupOptionsOptionCase{HCIEventMask, 0xFFFFFFFF, 64, "Default", nullptr},
+        HciGroupOptionsOptionCase{HCIEventMask, 0x0, 64, "NoEventsSpecified", "No Events Specified"},
+        HciGroupOptionsOptionCase{HCIEventMask, 0x100000000, 64, "Reserved", nullptr},
+        HciGroupOptionsOptionCase{HCIEventMask, 0xFFFFFFFF00000000, 64, "", ""},
+        HciGroupOptionsOptionCase{HCIFilterType, 0x05, 8, "", ""},
+        HciGroupOptionsOptionCase{HCIFilterType, 0xFF, 8, "Filter_Type__Reserved", "Reserved"},
+        HciGroupOptionsOptionCase{HCIHoldModeActivity, 0x04, 8, "Hold_Mode_Activity__SuspendPeriodicInquiries",
                    "Suspend Periodic Inquiries"},
-        OptionCase{HCIHoldModeActivity, 0x03, 8, "", ""},
-        OptionCase{HCIHoldModeActivity, 0x08, 8, "Hold_Mode_Activity__Reserved", "Reserved"},
-        OptionCase{HCIHoldModeActivity, 0xFF, 8, "Hold_Mode_Activity__Reserved", "Reserved"},
+        HciGroupOptionsOptionCase{HCIHoldModeActivity, 0x03, 8, "", ""},
+        HciGroupOptionsOptionCase{HCIHoldModeActivity, 0x08, 8, "Hold_Mode_Activity__Reserved", "Reserved"},
+        HciGroupOptionsOptionCase{HCIHoldModeActivity, 0xFF, 8, "Hold_Mode_Activity__Reserved", "Reserved"},
         // The auto-accept texts sit on the class of device; the flag has none.
-        OptionCase{HCIConditionClassOfDevice, 1, 24, "Condition_Class_of_Device__AutoAcceptOn", "AutoAccept On"},
-        OptionCase{HCIConditionClassOfDevice, 0x100, 24, "", ""},
-        OptionCase{HCIConditionAutoAcceptFlag, 1, 8, "", ""},
-        OptionCase{HCIVoiceSetting, 0x0060, 16, "Voice_Setting__InputCodingLinear", "Input Coding: Linear"},
-        OptionCase{HCIVoiceSetting, 0x0160, 16, "Voice_Setting__InputCodingUlawInputCoding",
+        HciGroupOptionsOptionCase{HCIConditionClassOfDevice, 1, 24, "Condition_Class_of_Device__AutoAcceptOn", "AutoAccept On"},
+        HciGroupOptionsOptionCase{HCIConditionClassOfDevice, 0x100, 24, "", ""},
+        HciGroupOptionsOptionCase{HCIConditionAutoAcceptFlag, 1, 8, "", ""},
+        HciGroupOptionsOptionCase{HCIVoiceSetting, 0x0060, 16, "Voice_Setting__InputCodingLinear", "Input Coding: Linear"},
+        HciGroupOptionsOptionCase{HCIVoiceSetting, 0x0160, 16, "Voice_Setting__InputCodingUlawInputCoding",
                    "Input Coding: \xB5-law Input Coding"},
-        OptionCase{HCIVoiceSetting, 0x0460, 16, "", ""},
-        OptionCase{HCIScanEnable, 0x03, 8, "Scan_Enable__InquiryScanEnabledPageScanEnabled",
+        HciGroupOptionsOptionCase{HCIVoiceSetting, 0x0460, 16, "", ""},
+        HciGroupOptionsOptionCase{HCIScanEnable, 0x03, 8, "Scan_Enable__InquiryScanEnabledPageScanEnabled",
                    "Inquiry Scan Enabled Page Scan Enabled"},
-        OptionCase{HCILoopbackMode, 0x00, 8, "NoLoopbackModeEnabled_Defaul", "No Loopback Mode Enabled_Defaul"},
-        OptionCase{HCILoopbackMode, 0x09, 8, "Reserved", nullptr},
-        OptionCase{HCIPINType, 0x02, 8, "", ""},
-        OptionCase{HCIPowerLevelType, 0x01, 8, "Type__ReadMaximumTransmitPowerLevel",
+        HciGroupOptionsOptionCase{HCILoopbackMode, 0x00, 8, "NoLoopbackModeEnabled_Defaul", "No Loopback Mode Enabled_Defaul"},
+        HciGroupOptionsOptionCase{HCILoopbackMode, 0x09, 8, "Reserved", nullptr},
+        HciGroupOptionsOptionCase{HCIPINType, 0x02, 8, "", ""},
+        HciGroupOptionsOptionCase{HCIPowerLevelType, 0x01, 8, "Type__ReadMaximumTransmitPowerLevel",
                    "Read Maximum Transmit Power Level"},
-        OptionCase{HCIAuthenticationEnable, 0x02, 8, "Reserved", nullptr},
-        OptionCase{HCILinkPolicySettings, 0x0004, 16, "Enable Sniff Mode", nullptr},
-        OptionCase{HCILinkPolicySettings, 0x0006, 16, "", ""},
-        OptionCase{HCILinkPolicySettings, 0x0010, 16, "Reserved For Future Use", nullptr}));
+        HciGroupOptionsOptionCase{HCIAuthenticationEnable, 0x02, 8, "Reserved", nullptr},
+        HciGroupOptionsOptionCase{HCILinkPolicySettings, 0x0004, 16, "Enable Sniff Mode", nullptr},
+        HciGroupOptionsOptionCase{HCILinkPolicySettings, 0x0006, 16, "", ""},
+        HciGroupOptionsOptionCase{HCILinkPolicySettings, 0x0010, 16, "Reserved For Future Use", nullptr}));
 
 // The command label the program shows for a packet of each group: the
 // abbreviation of its OCF field's option.

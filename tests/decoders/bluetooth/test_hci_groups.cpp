@@ -67,9 +67,9 @@ TEST_P(HciGroupCommands, ReadTheirParametersAsTheCommandLaysThemOut)
     }
 }
 
-const HciBytes kAddress = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+const HciBytes kHciGroupsAddress = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
-HciBytes Join(HciBytes head, const HciBytes& tail)
+HciBytes HciGroupsJoin(HciBytes head, const HciBytes& tail)
 {
     head.insert(head.end(), tail.begin(), tail.end());
     return head;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {HCIFilterType, 24, 8, 1}, {HCIInquiryResultFilterConditionType, 32, 8, 0},
                    {HCICondition, 40, 0, 0}, {HCIUnexpected, 40, 8, 0x42}}},
         GroupCase{"event filter connection setup by address",
-                  Join({0x05, 0x0C, 0x09, 0x02, 0x02}, Join(kAddress, {0x02})),
+                  HciGroupsJoin({0x05, 0x0C, 0x09, 0x02, 0x02}, HciGroupsJoin(kHciGroupsAddress, {0x02})),
                   "Set_Event_Filter",
                   {{HCIHostOcf, 0, 10, 5}, {HCIHostOgf, 10, 6, 3}, {HCITotalLength, 16, 8, 9},
                    {HCIFilterType, 24, 8, 2}, {HCIConnectionSetupFilterConditionType, 32, 8, 2},
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {{HCIHostOcf, 0, 10, 0x11}, {HCIHostOgf, 10, 6, 3}, {HCITotalLength, 16, 8, 1},
                    {HCINumKeysToWrite, 24, 8, 0}}},
         GroupCase{"stored link key cut in the key",
-                  Join({0x11, 0x0C, 0x17, 0x01}, Join(kAddress, {0xA0, 0xA1})),
+                  HciGroupsJoin({0x11, 0x0C, 0x17, 0x01}, HciGroupsJoin(kHciGroupsAddress, {0xA0, 0xA1})),
                   "Write_Stored_Link_Key",
                   {{HCIHostOcf, 0, 10, 0x11}, {HCIHostOgf, 10, 6, 3}, {HCITotalLength, 16, 8, 0x17},
                    {HCINumKeysToWrite, 24, 8, 1}, {HCIBdAddr, 32, 48, 0x665544332211}, {HCILinkKey, 80, 16, 0xA1A0}},
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                   4},
         GroupCase{"read link policy settings", {0x0C, 0x08, 0x00}, "HCI_Read_Link_Policy_Settings",
                   {{HCIPolicyOcf, 0, 10, 0x0C}, {HCIPolicyOgf, 10, 6, 2}, {HCITotalLength, 16, 8, 0}}},
-        GroupCase{"switch role with two more bytes", Join({0x0B, 0x08, 0x07}, Join(kAddress, {0x01, 0xCA, 0xFE})),
+        GroupCase{"switch role with two more bytes", HciGroupsJoin({0x0B, 0x08, 0x07}, HciGroupsJoin(kHciGroupsAddress, {0x01, 0xCA, 0xFE})),
                   "HCI_Switch_Role",
                   {{HCIPolicyOcf, 0, 10, 0x0B}, {HCIPolicyOgf, 10, 6, 2}, {HCITotalLength, 16, 8, 7},
                    {HCIBdAddr, 24, 48, 0x665544332211}, {HCIRole, 72, 8, 1}, {HCIUnexpected, 80, 16, 0xFECA}},
@@ -322,7 +322,7 @@ TEST(HciGroupCommandTables, EveryCutKeepsThePacketRules)
                 add(static_cast<WORD>(group.ogf << 10 | command.ocf), HciBytes(40, fill));
     for (BYTE filter = 0; filter < 4; ++filter)
         for (BYTE condition = 0; condition < 4; ++condition)
-            add(0x0C05, Join({filter, condition}, HciBytes(12, 0x5A)));
+            add(0x0C05, HciGroupsJoin({filter, condition}, HciBytes(12, 0x5A)));
     for (const HciBytes& input : inputs)
         ASSERT_EQ("", HciInputFault(input.data(), input.size())) << testing::PrintToString(input);
     // Counted lists at their largest count, with data far beyond.

@@ -25,11 +25,11 @@ using namespace kelvadectest;
 using testsupport::PdmlPacket;
 using testsupport::UsbBytes;
 
-constexpr BYTE kBulkIn = 0x81;
-constexpr BYTE kBulkOut = 0x02;
-constexpr BYTE kDevice = 4;
+constexpr BYTE kAtapiOutsideBulkIn = 0x81;
+constexpr BYTE kAtapiOutsideBulkOut = 0x02;
+constexpr BYTE kAtapiOutsideDevice = 4;
 
-UsbBytes CommandWrapper(uint32_t tag, const ScsiBytes& cdb, uint32_t dataLength, bool dataIn)
+UsbBytes AtapiOutsideCommandWrapper(uint32_t tag, const ScsiBytes& cdb, uint32_t dataLength, bool dataIn)
 {
     UsbBytes cbw = {'U', 'S', 'B', 'C'};
     for (int i = 0; i < 4; ++i)
@@ -44,7 +44,7 @@ UsbBytes CommandWrapper(uint32_t tag, const ScsiBytes& cdb, uint32_t dataLength,
     return cbw;
 }
 
-UsbBytes StatusWrapper(uint32_t tag)
+UsbBytes AtapiOutsideStatusWrapper(uint32_t tag)
 {
     UsbBytes csw = {'U', 'S', 'B', 'S'};
     for (int i = 0; i < 4; ++i)
@@ -109,9 +109,9 @@ protected:
 TEST_F(AtapiOutside, TsharkReadsTheOpcodesAndNamesTheCommandsAsWeDo)
 {
     testsupport::UsbmonPcapWriter writer;
-    writer.Enumerate(kDevice, testsupport::DeviceDescriptor(0x1D6B, 0x0105),
+    writer.Enumerate(kAtapiOutsideDevice, testsupport::DeviceDescriptor(0x1D6B, 0x0105),
                      testsupport::ConfigurationDescriptor(
-                         1, {{0, 0, 0x08, 0x02, 0x50, {{kBulkIn, 2, 512, 0}, {kBulkOut, 2, 512, 0}}, {}}}));
+                         1, {{0, 0, 0x08, 0x02, 0x50, {{kAtapiOutsideBulkIn, 2, 512, 0}, {kAtapiOutsideBulkOut, 2, 512, 0}}, {}}}));
     uint32_t tag = 1;
     // INQUIRY first: peripheral type 05h.
     ScsiBytes inquiry(36, ' ');
@@ -120,9 +120,9 @@ TEST_F(AtapiOutside, TsharkReadsTheOpcodesAndNamesTheCommandsAsWeDo)
     inquiry[2] = 0x02;
     inquiry[3] = 0x02;
     inquiry[4] = 31;
-    writer.BulkTransfer(kDevice, kBulkOut, CommandWrapper(tag, {0x12, 0, 0, 0, 36, 0}, 36, true));
-    writer.BulkTransfer(kDevice, kBulkIn, inquiry);
-    writer.BulkTransfer(kDevice, kBulkIn, StatusWrapper(tag++));
+    writer.BulkTransfer(kAtapiOutsideDevice, kAtapiOutsideBulkOut, AtapiOutsideCommandWrapper(tag, {0x12, 0, 0, 0, 36, 0}, 36, true));
+    writer.BulkTransfer(kAtapiOutsideDevice, kAtapiOutsideBulkIn, inquiry);
+    writer.BulkTransfer(kAtapiOutsideDevice, kAtapiOutsideBulkIn, AtapiOutsideStatusWrapper(tag++));
 
     std::vector<BYTE> codes;
     for (int code = 0; code < 0xC0; ++code)
@@ -133,8 +133,8 @@ TEST_F(AtapiOutside, TsharkReadsTheOpcodesAndNamesTheCommandsAsWeDo)
         const BYTE length = CATAPISpec::GetCommandLength(code);
         ScsiBytes cdb(length ? length : 10, 0);
         cdb[0] = code;
-        frames.push_back(writer.BulkTransfer(kDevice, kBulkOut, CommandWrapper(tag, cdb, 0, false)));
-        writer.BulkTransfer(kDevice, kBulkIn, StatusWrapper(tag++));
+        frames.push_back(writer.BulkTransfer(kAtapiOutsideDevice, kAtapiOutsideBulkOut, AtapiOutsideCommandWrapper(tag, cdb, 0, false)));
+        writer.BulkTransfer(kAtapiOutsideDevice, kAtapiOutsideBulkIn, AtapiOutsideStatusWrapper(tag++));
     }
     const std::string pcap = m_folder.Path("atapi.pcap");
     ASSERT_TRUE(writer.Save(pcap));

@@ -29,7 +29,7 @@ constexpr WORD kR = AtapiReserved;
 constexpr WORD kC = AtapiControlByte;
 constexpr bool kMsb = true;
 
-std::string Text(const CString& s)
+std::string AtapiRecordingText(const CString& s)
 {
     return s.c_str();
 }
@@ -117,7 +117,7 @@ TEST_P(AtapiCommandBlocks, ReadEveryFieldAtItsOffset)
     const ScsiBytes bytes = AtapiPack(c.spots, length);
     ASSERT_EQ(length, bytes.size());
     const CATAPIPacket packet = Decode(bytes);
-    EXPECT_EQ(c.request, Text(packet.GetRequestName()));
+    EXPECT_EQ(c.request, AtapiRecordingText(packet.GetRequestName()));
     EXPECT_EQ(c.spots.size(), static_cast<size_t>(packet.GetNumberOfRequestFields()));
     EXPECT_EQ(Expected(c.spots), PlacedFields(packet, 1, packet.GetNumberOfRequestFields()));
     const AtapiSpot& control = c.spots.back();
@@ -352,14 +352,14 @@ TEST_P(AtapiDataPhases, ReadEveryFieldAtItsOffset)
 {
     const DataCase& c = GetParam();
     const CATAPIPacket packet = Decode(AtapiPack(c.spots));
-    EXPECT_EQ(c.request, Text(packet.GetRequestName()));
+    EXPECT_EQ(c.request, AtapiRecordingText(packet.GetRequestName()));
     EXPECT_EQ(Expected(c.spots), PlacedFields(packet));
     EXPECT_EQ(c.requestFields, packet.GetNumberOfRequestFields());
     const bool response = *c.response != 0;
     EXPECT_EQ(response ? static_cast<int>(c.spots.size()) - c.requestFields : 0, packet.GetNumberOfResponseFields());
     EXPECT_EQ(response ? 1 : 0, packet.GetHasResponse());
     if (response) {
-        EXPECT_EQ(c.response, Text(packet.GetResponseName()));
+        EXPECT_EQ(c.response, AtapiRecordingText(packet.GetResponseName()));
     }
 }
 
@@ -795,7 +795,7 @@ TEST(AtapiRecordingNames, StayAsUsersHaveSeenThem)
     };
     CATAPISpec* spec = CATAPISpec::GetInstance();
     for (const Name& n : names)
-        EXPECT_EQ(n.name, Text(spec->GetLayerFieldName(n.id))) << n.id;
+        EXPECT_EQ(n.name, AtapiRecordingText(spec->GetLayerFieldName(n.id))) << n.id;
 }
 
 } // namespace

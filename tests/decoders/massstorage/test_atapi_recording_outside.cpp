@@ -28,18 +28,18 @@ using namespace kelvadectest;
 using testsupport::PdmlPacket;
 using testsupport::UsbBytes;
 
-constexpr BYTE kBulkIn = 0x81;
-constexpr BYTE kBulkOut = 0x02;
-constexpr BYTE kDevice = 5;
+constexpr BYTE kAtapiRecordingOutsideBulkIn = 0x81;
+constexpr BYTE kAtapiRecordingOutsideBulkOut = 0x02;
+constexpr BYTE kAtapiRecordingOutsideDevice = 5;
 
-struct Exchange
+struct AtapiRecordingOutsideExchange
 {
     ScsiBytes cdb;
     ScsiBytes data;
     bool dataIn;
 };
 
-UsbBytes CommandWrapper(uint32_t tag, const Exchange& e)
+UsbBytes CommandWrapper(uint32_t tag, const AtapiRecordingOutsideExchange& e)
 {
     const auto length = static_cast<uint32_t>(e.data.size());
     UsbBytes cbw = {'U', 'S', 'B', 'C'};
@@ -55,7 +55,7 @@ UsbBytes CommandWrapper(uint32_t tag, const Exchange& e)
     return cbw;
 }
 
-UsbBytes StatusWrapper(uint32_t tag)
+UsbBytes AtapiRecordingOutsideStatusWrapper(uint32_t tag)
 {
     UsbBytes csw = {'U', 'S', 'B', 'S'};
     for (int i = 0; i < 4; ++i)
@@ -75,7 +75,7 @@ ScsiBytes Bytes(std::initializer_list<int> values)
 // The exchanges of the capture: command blocks and data with every field
 // set, multi-byte numbers most significant byte first, control bytes with
 // vendor-specific bits.
-std::vector<Exchange> Exchanges()
+std::vector<AtapiRecordingOutsideExchange> Exchanges()
 {
     return {
         // 0: READ CAPACITY and its data.
@@ -140,7 +140,7 @@ Part Whole(WORD id, int occurrence = 1)
     return {id, occurrence, 0, 64, 0};
 }
 
-const WORD kR = AtapiReserved;
+const WORD kAtapiRecordingOutsideR = AtapiReserved;
 
 const std::vector<Pair>& Pairs()
 {
@@ -153,9 +153,9 @@ const std::vector<Pair>& Pairs()
         {1, false, "scsi_sbc.rdwr10.xferlen", {Whole(AtapiTransferLength)}},
         {1, false, "scsi_sbc.dpo", {Whole(AtapiDpo)}},
         {1, false, "scsi_sbc.fua", {Whole(AtapiFua)}},
-        {1, false, "scsi_sbc.fua_nv", {{kR, 1, 0, 1, 0}}},
-        {1, false, "scsi_sbc.wrprotect", {{kR, 2, 0, 3, 0}}},
-        {1, false, "scsi_sbc.group", {{kR, 3, 0, 5, 0}}},
+        {1, false, "scsi_sbc.fua_nv", {{kAtapiRecordingOutsideR, 1, 0, 1, 0}}},
+        {1, false, "scsi_sbc.wrprotect", {{kAtapiRecordingOutsideR, 2, 0, 3, 0}}},
+        {1, false, "scsi_sbc.group", {{kAtapiRecordingOutsideR, 3, 0, 5, 0}}},
         {1, false, "scsi.cdb.control", {Whole(AtapiControlByte)}},
 
         {2, false, "scsi_mmc.lba", {Whole(AtapiBlockAddress)}},
@@ -165,7 +165,7 @@ const std::vector<Pair>& Pairs()
         {2, false, "scsi.cdb.control", {Whole(AtapiControlByte)}},
 
         {3, false, "scsi_mmc.closetrack.immed", {Whole(AtapiImmed)}},
-        {3, false, "scsi_mmc.closetrack.func", {{AtapiTrack, 1, 0, 1, 0}, {AtapiSession, 1, 0, 1, 1}, {kR, 2, 0, 1, 2}}},
+        {3, false, "scsi_mmc.closetrack.func", {{AtapiTrack, 1, 0, 1, 0}, {AtapiSession, 1, 0, 1, 1}, {kAtapiRecordingOutsideR, 2, 0, 1, 2}}},
         {3, false, "scsi_mmc.track", {Whole(AtapiTrackNumber)}},
         {3, false, "scsi.cdb.control", {Whole(AtapiControlByte)}},
 
@@ -218,11 +218,11 @@ const std::vector<Pair>& Pairs()
          {Whole(AtapiExcept), {AtapiWrite, 1, 0, 1, 2}, {AtapiTolerance, 1, 0, 2, 3}}},
         {8, false, "scsi_mmc.getperformance.starting_lba", {Whole(AtapiStartingLba)}},
         {8, false, "scsi_mmc.getperformance.max_num_descriptors", {Whole(AtapiMaximumDescriptors)}},
-        {8, false, "scsi_mmc.getperformance.type", {Whole(kR, 3)}},
+        {8, false, "scsi_mmc.getperformance.type", {Whole(kAtapiRecordingOutsideR, 3)}},
         {8, false, "scsi.cdb.control", {Whole(AtapiControlByte)}},
 
         {9, false, "scsi_mmc.setstreaming.param_len", {Whole(AtapiParameterListLength)}},
-        {9, false, "scsi_mmc.setstreaming.type", {{kR, 1, 56, 8, 0}}},
+        {9, false, "scsi_mmc.setstreaming.type", {{kAtapiRecordingOutsideR, 1, 56, 8, 0}}},
         {9, false, "scsi.cdb.control", {Whole(AtapiControlByte)}},
         {9, true, "scsi_mmc.setstreaming.ra", {Whole(AtapiStreamingRa)}},
         {9, true, "scsi_mmc.setstreaming.exact", {Whole(AtapiStreamingExact)}},
@@ -272,11 +272,11 @@ protected:
 
 TEST_F(AtapiRecordingOutside, TsharkSplitsTheBlocksAndTheirDataAsWeDo)
 {
-    const std::vector<Exchange> exchanges = Exchanges();
+    const std::vector<AtapiRecordingOutsideExchange> exchanges = Exchanges();
     testsupport::UsbmonPcapWriter writer;
-    writer.Enumerate(kDevice, testsupport::DeviceDescriptor(0x1D6B, 0x0106),
+    writer.Enumerate(kAtapiRecordingOutsideDevice, testsupport::DeviceDescriptor(0x1D6B, 0x0106),
                      testsupport::ConfigurationDescriptor(
-                         1, {{0, 0, 0x08, 0x02, 0x50, {{kBulkIn, 2, 512, 0}, {kBulkOut, 2, 512, 0}}, {}}}));
+                         1, {{0, 0, 0x08, 0x02, 0x50, {{kAtapiRecordingOutsideBulkIn, 2, 512, 0}, {kAtapiRecordingOutsideBulkOut, 2, 512, 0}}, {}}}));
     uint32_t tag = 1;
     // INQUIRY first: peripheral type 05h.
     ScsiBytes inquiry(36, ' ');
@@ -285,20 +285,20 @@ TEST_F(AtapiRecordingOutside, TsharkSplitsTheBlocksAndTheirDataAsWeDo)
     inquiry[2] = 0x02;
     inquiry[3] = 0x02;
     inquiry[4] = 31;
-    writer.BulkTransfer(kDevice, kBulkOut, CommandWrapper(tag, {{0x12, 0, 0, 0, 36, 0}, inquiry, true}));
-    writer.BulkTransfer(kDevice, kBulkIn, inquiry);
-    writer.BulkTransfer(kDevice, kBulkIn, StatusWrapper(tag++));
+    writer.BulkTransfer(kAtapiRecordingOutsideDevice, kAtapiRecordingOutsideBulkOut, CommandWrapper(tag, {{0x12, 0, 0, 0, 36, 0}, inquiry, true}));
+    writer.BulkTransfer(kAtapiRecordingOutsideDevice, kAtapiRecordingOutsideBulkIn, inquiry);
+    writer.BulkTransfer(kAtapiRecordingOutsideDevice, kAtapiRecordingOutsideBulkIn, AtapiRecordingOutsideStatusWrapper(tag++));
     struct Frames
     {
         int command;
         int data;  // 0: no data phase
     };
     std::vector<Frames> frames;
-    for (const Exchange& e : exchanges) {
-        Frames f{writer.BulkTransfer(kDevice, kBulkOut, CommandWrapper(tag, e)), 0};
+    for (const AtapiRecordingOutsideExchange& e : exchanges) {
+        Frames f{writer.BulkTransfer(kAtapiRecordingOutsideDevice, kAtapiRecordingOutsideBulkOut, CommandWrapper(tag, e)), 0};
         if (!e.data.empty())
-            f.data = writer.BulkTransfer(kDevice, e.dataIn ? kBulkIn : kBulkOut, e.data) + (e.dataIn ? 1 : 0);
-        writer.BulkTransfer(kDevice, kBulkIn, StatusWrapper(tag++));
+            f.data = writer.BulkTransfer(kAtapiRecordingOutsideDevice, e.dataIn ? kAtapiRecordingOutsideBulkIn : kAtapiRecordingOutsideBulkOut, e.data) + (e.dataIn ? 1 : 0);
+        writer.BulkTransfer(kAtapiRecordingOutsideDevice, kAtapiRecordingOutsideBulkIn, AtapiRecordingOutsideStatusWrapper(tag++));
         frames.push_back(f);
     }
     const std::string pcap = m_folder.Path("atapi-recording.pcap");
@@ -308,7 +308,7 @@ TEST_F(AtapiRecordingOutside, TsharkSplitsTheBlocksAndTheirDataAsWeDo)
 
     std::vector<CATAPIPacket> ours;
     for (size_t i = 0; i < exchanges.size(); ++i) {
-        const Exchange& e = exchanges[i];
+        const AtapiRecordingOutsideExchange& e = exchanges[i];
         const BYTE code = e.cdb[0];
         SCOPED_TRACE(testing::Message() << "opcode 0x" << std::hex << int(code));
         EXPECT_EQ(CATAPISpec::GetCommandLength(code), e.cdb.size());

@@ -24,8 +24,8 @@ AtField UnknownDial(const std::string& text)
 
 constexpr WORD kDialOption = 180;
 constexpr WORD kDialFormat = 176;
-constexpr const char* kCommand = "AT Command";
-const std::vector<WORD> kNone;
+constexpr const char* kAtDialCommand = "AT Command";
+const std::vector<WORD> kAtDialNone;
 const std::vector<WORD> kUnknownDial = {AtErrorUnknownDial};
 
 struct DialCase
@@ -55,7 +55,7 @@ DialCase Known(const char* what, const std::string& dialString)
 {
     return {what,
             "ATD" + dialString + "\r",
-            {{Prefix(), Body("D"), Dial(dialString), Cr()}, {kDialOption}, kDialFormat, kCommand, 4, 0, kNone}};
+            {{Prefix(), Body("D"), Dial(dialString), Cr()}, {kDialOption}, kDialFormat, kAtDialCommand, 4, 0, kAtDialNone}};
 }
 
 // The same with a dial string it does not know.
@@ -66,7 +66,7 @@ DialCase NotKnown(const char* what, const std::string& dialString)
             {{Prefix(), Body("D"), UnknownDial(dialString + "\r")},
              {kDialOption},
              kDialFormat,
-             kCommand,
+             kAtDialCommand,
              3,
              0,
              kUnknownDial}};
@@ -95,16 +95,16 @@ const DialCase kDialCases[] = {
     Known("after a pair of quotes nothing is checked", "\"12\"X-?"),
     {"the letter in lower case, the string as received",
      "atdp5\r",
-     {{Prefix("at"), Body("d"), Dial("p5"), Cr()}, {kDialOption}, kDialFormat, kCommand, 4, 0, kNone}},
+     {{Prefix("at"), Body("d"), Dial("p5"), Cr()}, {kDialOption}, kDialFormat, kAtDialCommand, 4, 0, kAtDialNone}},
     {"after another command",
      "ATE0D123\r",
-     {{Prefix(), Body("E0"), Body("D"), Dial("123"), Cr()}, {182, kDialOption}, 322, kCommand, 5, 0, kNone}},
+     {{Prefix(), Body("E0"), Body("D"), Dial("123"), Cr()}, {182, kDialOption}, 322, kAtDialCommand, 5, 0, kAtDialNone}},
     {"two dial lines",
      "ATD1\rATDX\r",
      {{Prefix(), Body("D"), Dial("1"), Cr(), Prefix(), Body("D"), UnknownDial("X\r")},
       {kDialOption, kDialOption},
       322,
-      kCommand,
+      kAtDialCommand,
       7,
       0,
       kUnknownDial}},
@@ -122,13 +122,13 @@ const DialCase kDialCases[] = {
      {{Prefix(), Body("D"), UnknownDial("?\r"), Unknown("xyz")},
       {kDialOption, AtUnknownCommand},
       322,
-      kCommand,
+      kAtDialCommand,
       4,
       0,
       {AtErrorUnknownDial, AtErrorUnexpectedField}}},
     {"a line without its CR is unknown",
      "ATD123",
-     {{Prefix(), Unknown("D123")}, {AtUnknownCommand}, 320, kCommand, 2, 0, {AtErrorUnexpectedField}}},
+     {{Prefix(), Unknown("D123")}, {AtUnknownCommand}, 320, kAtDialCommand, 2, 0, {AtErrorUnexpectedField}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AtDial, testing::ValuesIn(kDialCases));
@@ -143,7 +143,7 @@ TEST(AtDialCharacters, OnlyTheDiallingCharactersNeedNoQuotes)
         const std::string dialString = std::string("12") + static_cast<char>(c) + "3";
         const auto packet = DecodeAt("ATD" + dialString + "\r");
         const bool isKnown = known.find(static_cast<char>(c)) != std::string::npos;
-        EXPECT_EQ(isKnown ? kNone : kUnknownDial, Errors(*packet)) << "character " << c;
+        EXPECT_EQ(isKnown ? kAtDialNone : kUnknownDial, Errors(*packet)) << "character " << c;
         const std::vector<AtField> fields = AtFields(*packet);
         ASSERT_EQ(isKnown ? 4u : 3u, fields.size()) << "character " << c;
         EXPECT_EQ(isKnown ? Dial(dialString) : UnknownDial(dialString + "\r"), fields[2]) << "character " << c;

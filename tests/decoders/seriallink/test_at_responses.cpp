@@ -103,7 +103,7 @@ TEST_P(AtUnexpectedLine, IsSetApart)
 
 const std::vector<WORD> kOne = {AtUnexpectedResponse};
 
-const UnexpectedCase kUnexpected[] = {
+const UnexpectedCase kAtResponsesUnexpected[] = {
     {"mixed case", "\r\n+Ciev: 2,1\r\n", {Cr(), Lf(), Unexpected("+Ciev: 2,1\r\n")}, kOne, 321},
     {"a result code in lower case", "\r\nok\r\n", {Cr(), Lf(), Unexpected("ok\r\n")}, kOne, 321},
     {"a result code with more after it", "\r\nOK.\r\n", {Cr(), Lf(), Unexpected("OK.\r\n")}, kOne, 321},
@@ -125,7 +125,7 @@ const UnexpectedCase kUnexpected[] = {
      321},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, AtUnexpectedLine, testing::ValuesIn(kUnexpected));
+INSTANTIATE_TEST_SUITE_P(Cases, AtUnexpectedLine, testing::ValuesIn(kAtResponsesUnexpected));
 
 // The bits of a partial last octet.
 TEST(AtResponseBits, APartialOctetAfterAResponseIsUnexpected)

@@ -93,7 +93,7 @@ std::string Upper(std::string text)
     return text;
 }
 
-std::string Lower(std::string text)
+std::string AtSymbolCommandsLower(std::string text)
 {
     for (char& c : text)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -130,7 +130,7 @@ TEST_P(AtSymbolCommand, EveryFormHasItsIds)
     const SymbolRow& row = GetParam();
     const std::string command = row.command;
     ExpectCommand(command, row.option, row.format);
-    ExpectCommand(Lower(command), row.option, row.format);
+    ExpectCommand(AtSymbolCommandsLower(command), row.option, row.format);
     const std::string digits = row.digits;
     WORD option = row.firstDigitOption;
     for (size_t i = 0; i < digits.size(); ++i, ++option) {
@@ -138,7 +138,7 @@ TEST_P(AtSymbolCommand, EveryFormHasItsIds)
             ++option;
         const WORD format = static_cast<WORD>(row.firstDigitFormat + i);
         ExpectCommand(command + digits[i], option, format);
-        ExpectCommand(Lower(command) + digits[i], option, format);
+        ExpectCommand(AtSymbolCommandsLower(command) + digits[i], option, format);
     }
 }
 
@@ -257,49 +257,49 @@ TEST_P(AtSymbolLine, DecodesAsTheGrammarSays)
     EXPECT_EQ(c.expected, DecodingOf(*DecodeAt(c.input)));
 }
 
-const std::vector<WORD> kNone;
-const std::vector<WORD> kUnexpectedField = {AtErrorUnexpectedField};
-constexpr const char* kCommand = "AT Command";
+const std::vector<WORD> kAtSymbolCommandsNone;
+const std::vector<WORD> kAtSymbolCommandsUnexpectedField = {AtErrorUnexpectedField};
+constexpr const char* kAtSymbolCommandsCommand = "AT Command";
 
 // {fields, command list, format, request name, request and response field
 // counts, errors}
 const LineCase kLineCases[] = {
     {"two ampersand commands",
      "AT&C1&D2\r",
-     {{Prefix(), Body("&C1"), Body("&D2"), Cr()}, {11, 15}, 322, kCommand, 4, 0, kNone}},
+     {{Prefix(), Body("&C1"), Body("&D2"), Cr()}, {11, 15}, 322, kAtSymbolCommandsCommand, 4, 0, kAtSymbolCommandsNone}},
     {"two percent commands",
      "AT%C3%E1\r",
-     {{Prefix(), Body("%C3"), Body("%E1"), Cr()}, {158, 161}, 322, kCommand, 4, 0, kNone}},
+     {{Prefix(), Body("%C3"), Body("%E1"), Cr()}, {158, 161}, 322, kAtSymbolCommandsCommand, 4, 0, kAtSymbolCommandsNone}},
     {"a modem's set-up line",
      "AT&FE0V1&C1&D2\\N3%C1S0=0\r",
      {{Prefix(), Body("&F"), Body("E0"), Body("V1"), Body("&C1"), Body("&D2"), Body("\\N3"), Body("%C1"),
        Unknown("S0=0\r")},
       {17, 182, 221, 11, 15, 126, 156, AtUnknownCommand},
       322,
-      kCommand,
+      kAtSymbolCommandsCommand,
       9,
       0,
-      kUnexpectedField}},
+      kAtSymbolCommandsUnexpectedField}},
     {"&K10: &K1, then an unknown digit",
      "AT&K10\r",
-     {{Prefix(), Body("&K1"), Unknown("0\r")}, {29, AtUnknownCommand}, 322, kCommand, 3, 0, kUnexpectedField}},
+     {{Prefix(), Body("&K1"), Unknown("0\r")}, {29, AtUnknownCommand}, 322, kAtSymbolCommandsCommand, 3, 0, kAtSymbolCommandsUnexpectedField}},
     {"&V followed by another command", "AT&VE0\r",
-     {{Prefix(), Body("&V"), Body("E0"), Cr()}, {73, 182}, 322, kCommand, 4, 0, kNone}},
+     {{Prefix(), Body("&V"), Body("E0"), Cr()}, {73, 182}, 322, kAtSymbolCommandsCommand, 4, 0, kAtSymbolCommandsNone}},
     {"*X0: the star alone, then X0",
      "AT*X0\r",
-     {{Prefix(), Unknown("*"), Body("X0"), Cr()}, {227}, 322, kCommand, 4, 0, kUnexpectedField}},
+     {{Prefix(), Unknown("*"), Body("X0"), Cr()}, {227}, 322, kAtSymbolCommandsCommand, 4, 0, kAtSymbolCommandsUnexpectedField}},
     {") before the CR",
      "AT)\r",
-     {{Prefix(), Unknown(")"), Cr()}, {}, 320, kCommand, 3, 0, kUnexpectedField}},
+     {{Prefix(), Unknown(")"), Cr()}, {}, 320, kAtSymbolCommandsCommand, 3, 0, kAtSymbolCommandsUnexpectedField}},
     {"a symbol before a letter of no command",
      "AT-S0=1\r",
-     {{Prefix(), Unknown("-"), Unknown("S0=1\r")}, {AtUnknownCommand}, 322, kCommand, 3, 0, kUnexpectedField}},
+     {{Prefix(), Unknown("-"), Unknown("S0=1\r")}, {AtUnknownCommand}, 322, kAtSymbolCommandsCommand, 3, 0, kAtSymbolCommandsUnexpectedField}},
     {"two symbols, the second one's command",
      "AT@*H2\r",
-     {{Prefix(), Unknown("@"), Body("*H2"), Cr()}, {241}, 322, kCommand, 4, 0, kUnexpectedField}},
+     {{Prefix(), Unknown("@"), Body("*H2"), Cr()}, {241}, 322, kAtSymbolCommandsCommand, 4, 0, kAtSymbolCommandsUnexpectedField}},
     {"a symbol before an ampersand command",
      "AT:&D2\r",
-     {{Prefix(), Unknown(":"), Body("&D2"), Cr()}, {15}, 322, kCommand, 4, 0, kUnexpectedField}},
+     {{Prefix(), Unknown(":"), Body("&D2"), Cr()}, {15}, 322, kAtSymbolCommandsCommand, 4, 0, kAtSymbolCommandsUnexpectedField}},
     {"a symbol command before a response",
      "AT-Q1\r\r\nOK\r\n",
      {{Prefix(), Body("-Q1"), Cr(), Cr(), Lf(), Response("OK"), Cr(), Lf()},
@@ -308,7 +308,7 @@ const LineCase kLineCases[] = {
       "AT Command And AT Command Response",
       7,
       1,
-      kNone}},
+      kAtSymbolCommandsNone}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AtSymbolLine, testing::ValuesIn(kLineCases));

@@ -12,7 +12,7 @@ namespace {
 
 using namespace kelvadectest;
 
-CAdvAnlzPPPSpec& Spec()
+CAdvAnlzPPPSpec& PppControlNamesSpec()
 {
     return *CAdvAnlzPPPSpec::GetInstance();
 }
@@ -58,7 +58,7 @@ std::vector<ValueList> Lists()
           {29, 19, "Simple Data Link", "Simple Data Link"},
           {11, 20, "Numbered Mode", "Numbered Mode"}}},
         {PppLcpCode, 8,
-         {{0, 0, "Vendor Specific", "Vend-Spec"},
+         {{0, 0, "Vendor Specific", "Vend-PppControlNamesSpec"},
           {1, 1, "Configure Request", "Conf-Req"},
           {2, 2, "Configure ACK", "Conf-Ack"},
           {3, 3, "Configure NACK", "Conf-Nack"},
@@ -74,7 +74,7 @@ std::vector<ValueList> Lists()
           {13, 13, "Time Remaining", "Time-Remaining"}}},
         {PppLcpAuthProtocol, 16, {{0xC223, 0, "CHAP", "CHAP"}}},
         {PppCcpCode, 8,
-         {{0, 0, "Vendor Specific", "Vend-Spec"},
+         {{0, 0, "Vendor Specific", "Vend-PppControlNamesSpec"},
           {1, 1, "Configure Request", "Conf-Req"},
           {2, 2, "Configure ACK", "Conf-Ack"},
           {3, 3, "Configure NACK", "Conf-Nack"},
@@ -98,15 +98,15 @@ std::vector<ValueList> Lists()
 TEST(PppControlNames, EveryValueHasItsNameAbbreviationAndNumberInOrder)
 {
     for (const ValueList& list : Lists()) {
-        const CFieldOptionArray* options = Spec().GetFieldOptions(list.fieldId);
+        const CFieldOptionArray* options = PppControlNamesSpec().GetFieldOptions(list.fieldId);
         ASSERT_NE(nullptr, options) << list.fieldId;
         ASSERT_EQ(static_cast<INT_PTR>(list.rows.size()), options->GetSize()) << list.fieldId;
         for (size_t i = 0; i < list.rows.size(); ++i) {
             const NamedValue& row = list.rows[i];
             const CAdvAnlzData value(row.value, list.width);
-            EXPECT_EQ(row.name, std::string(Spec().GetFieldOptionName(list.fieldId, value).c_str()))
+            EXPECT_EQ(row.name, std::string(PppControlNamesSpec().GetFieldOptionName(list.fieldId, value).c_str()))
                 << list.fieldId << " " << row.value;
-            EXPECT_EQ(row.abbr, std::string(Spec().GetFieldOptionAbbr(list.fieldId, value).c_str()))
+            EXPECT_EQ(row.abbr, std::string(PppControlNamesSpec().GetFieldOptionAbbr(list.fieldId, value).c_str()))
                 << list.fieldId << " " << row.value;
             EXPECT_EQ(row.number, (*options)[static_cast<INT_PTR>(i)]->m_wOptionId) << list.fieldId << " " << row.value;
         }
@@ -115,10 +115,10 @@ TEST(PppControlNames, EveryValueHasItsNameAbbreviationAndNumberInOrder)
 
 TEST(PppControlNames, ValuesWithoutANameHaveNone)
 {
-    EXPECT_EQ("", std::string(Spec().GetFieldOptionAbbr(PppLcpType, CAdvAnlzData(2, 8)).c_str()));
-    EXPECT_EQ("", std::string(Spec().GetFieldOptionAbbr(PppLcpCode, CAdvAnlzData(14, 8)).c_str()));
-    EXPECT_EQ("", std::string(Spec().GetFieldOptionAbbr(PppCcpCode, CAdvAnlzData(8, 8)).c_str()));
-    EXPECT_EQ("", std::string(Spec().GetFieldOptionAbbr(PppLcpAuthProtocol, CAdvAnlzData(0xC023, 16)).c_str()));
+    EXPECT_EQ("", std::string(PppControlNamesSpec().GetFieldOptionAbbr(PppLcpType, CAdvAnlzData(2, 8)).c_str()));
+    EXPECT_EQ("", std::string(PppControlNamesSpec().GetFieldOptionAbbr(PppLcpCode, CAdvAnlzData(14, 8)).c_str()));
+    EXPECT_EQ("", std::string(PppControlNamesSpec().GetFieldOptionAbbr(PppCcpCode, CAdvAnlzData(8, 8)).c_str()));
+    EXPECT_EQ("", std::string(PppControlNamesSpec().GetFieldOptionAbbr(PppLcpAuthProtocol, CAdvAnlzData(0xC023, 16)).c_str()));
 }
 
 TEST(PppControlNames, ADecodedFieldShowsItsValueName)

@@ -12,7 +12,7 @@ namespace {
 
 using namespace kelvadectest;
 
-CAdvAnlzPPPSpec& Spec()
+CAdvAnlzPPPSpec& PppDecoderSpec()
 {
     return *CAdvAnlzPPPSpec::GetInstance();
 }
@@ -174,7 +174,7 @@ TEST(PppDecoder, BitsOfAPartialOctetAreLeftOverAsRead)
 TEST(PppDecoder, EmptyDataGivesNoFieldAndAMissingField)
 {
     CPPPPacket packet;
-    EXPECT_EQ(0, Spec().InterpretPacketData(CAdvAnlzData(), packet, 0));
+    EXPECT_EQ(0, PppDecoderSpec().InterpretPacketData(CAdvAnlzData(), packet, 0));
     EXPECT_EQ(0, packet.GetNumberOfFields());
     EXPECT_EQ(std::vector<WORD>{PppErrorMissingField}, PppErrors(packet));
     EXPECT_EQ(0, packet.GetProtocolsMask());
@@ -201,7 +201,7 @@ TEST(PppDecoder, RulesBrokenAreCountedEachTimeAndRecordedOnce)
         Joined({PppFrame(0x0022, PppControl(1, 1, {})), PppFrame(0x0024, {1, 1, 0, 9, 1, 2, 3})});
     const auto packet = DecodePpp(bytes);
     EXPECT_EQ((std::vector<WORD>{PppErrorProtocolNumber, PppErrorWidth}), PppErrors(*packet));
-    EXPECT_EQ(4, Spec().CheckProtocol(*packet));
+    EXPECT_EQ(4, PppDecoderSpec().CheckProtocol(*packet));
 }
 
 TEST(PppDecoder, AFrameCutShortLeavesFieldsUnchecked)
@@ -269,7 +269,7 @@ TEST(PppPacket, ACopyHoldsEverything)
         EXPECT_EQ(PppErrors(*decoded), PppErrors(*p));
         EXPECT_EQ(PppMaskChap, p->GetProtocolsMask());
         EXPECT_EQ(decoded->GetNumberOfRequestFields(), p->GetNumberOfRequestFields());
-        EXPECT_EQ(&Spec(), p->GetSpec());
+        EXPECT_EQ(&PppDecoderSpec(), p->GetSpec());
     }
 }
 
@@ -288,9 +288,9 @@ TEST(PppPacket, AddressesShowAsDottedQuads)
 {
     CPPPPacket packet(ByteArrayOf(PppFrame(PppProtocolLcp, PppControl(1, 1, {0xAA}))).array);
     // Addresses hold the number sent, as the field reader leaves them.
-    packet.AddField(CAdvAnlzData(0xC0A80001, 32), Spec().GetDefaultFieldAttr(PppSourceAddress));
-    packet.AddField(CAdvAnlzData(0x0A000002, 32), Spec().GetDefaultFieldAttr(PppDestinationAddress));
-    packet.AddField(CAdvAnlzData(0x0A00, 16), Spec().GetDefaultFieldAttr(PppSourceAddress));
+    packet.AddField(CAdvAnlzData(0xC0A80001, 32), PppDecoderSpec().GetDefaultFieldAttr(PppSourceAddress));
+    packet.AddField(CAdvAnlzData(0x0A000002, 32), PppDecoderSpec().GetDefaultFieldAttr(PppDestinationAddress));
+    packet.AddField(CAdvAnlzData(0x0A00, 16), PppDecoderSpec().GetDefaultFieldAttr(PppSourceAddress));
     DWORD bytes = 0;
     EXPECT_EQ("192.168.0.1", std::string(packet.GetFieldBriefPattern(6, 6, bytes).c_str()));
     EXPECT_EQ("10.0.0.2", std::string(packet.GetFieldBriefPattern(7, 6, bytes).c_str()));

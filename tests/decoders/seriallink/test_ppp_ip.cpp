@@ -15,7 +15,7 @@ namespace {
 
 using namespace kelvadectest;
 
-CAdvAnlzPPPSpec& Spec()
+CAdvAnlzPPPSpec& PppIpSpec()
 {
     return *CAdvAnlzPPPSpec::GetInstance();
 }
@@ -208,12 +208,12 @@ TEST(PppIp, ADatagramBetweenFramesEndsWhereItsTotalLengthSays)
 
 std::string Name(WORD field, ULONGLONG value, unsigned char width)
 {
-    return Spec().GetFieldOptionName(field, CAdvAnlzData(value, width)).c_str();
+    return PppIpSpec().GetFieldOptionName(field, CAdvAnlzData(value, width)).c_str();
 }
 
 std::string Abbr(WORD field, ULONGLONG value, unsigned char width)
 {
-    return Spec().GetFieldOptionAbbr(field, CAdvAnlzData(value, width)).c_str();
+    return PppIpSpec().GetFieldOptionAbbr(field, CAdvAnlzData(value, width)).c_str();
 }
 
 TEST(PppIpNames, ControlProtocolListsInOrder)
@@ -252,7 +252,7 @@ TEST(PppIpNames, ControlProtocolListsInOrder)
           {2, 2, "IPV6CP-Compression Protocol", "IPV6CP-Compression Protocol"}}},
     };
     for (const Row& list : lists) {
-        const CFieldOptionArray* options = Spec().GetFieldOptions(list.field);
+        const CFieldOptionArray* options = PppIpSpec().GetFieldOptions(list.field);
         ASSERT_NE(nullptr, options) << list.field;
         ASSERT_EQ(static_cast<INT_PTR>(list.values.size()), options->GetSize()) << list.field;
         for (size_t i = 0; i < list.values.size(); ++i) {
@@ -281,7 +281,7 @@ std::string WithoutProtocol(std::string name)
 
 TEST(PppIpNames, ProtocolNumbersAndOptionTypes)
 {
-    const CFieldOptionArray* protocols = Spec().GetFieldOptions(PppIpProtocol);
+    const CFieldOptionArray* protocols = PppIpSpec().GetFieldOptions(PppIpProtocol);
     ASSERT_NE(nullptr, protocols);
     ASSERT_EQ(136, protocols->GetSize());
     for (INT_PTR i = 0; i < protocols->GetSize(); ++i) {
@@ -307,7 +307,7 @@ TEST(PppIpNames, ProtocolNumbersAndOptionTypes)
     EXPECT_EQ("", Name(PppIpProtocol, 135, 8));
     EXPECT_EQ("", Abbr(PppIpProtocol, 254, 8));
 
-    const CFieldOptionArray* types = Spec().GetFieldOptions(PppIpOptionType);
+    const CFieldOptionArray* types = PppIpSpec().GetFieldOptions(PppIpOptionType);
     ASSERT_NE(nullptr, types);
     ASSERT_EQ(27, types->GetSize());
     const ULONGLONG order[] = {0,   1,   130, 131, 68,  133, 134, 7,   136, 137, 10,  11,  12, 205,
@@ -393,7 +393,7 @@ TEST(PppIpNames, HeaderFieldLists)
         EXPECT_EQ(name, Name(field, value, width)) << field << " " << value;
         EXPECT_EQ(abbr, Abbr(field, value, width)) << field << " " << value;
     }
-    const CFieldOptionArray* security = Spec().GetFieldOptions(PppIpSecurity);
+    const CFieldOptionArray* security = PppIpSpec().GetFieldOptions(PppIpSecurity);
     ASSERT_NE(nullptr, security);
     EXPECT_EQ(16, security->GetSize());
 }

@@ -21,12 +21,12 @@ struct ControlCase
     std::vector<WORD> errors;
 };
 
-PppField F(WORD id, DWORD width, ULONGLONG value = 0)
+PppField PppIpcpF(WORD id, DWORD width, ULONGLONG value = 0)
 {
     return {id, width, value};
 }
 
-PppBytes Req(const PppBytes& options)
+PppBytes PppIpcpReq(const PppBytes& options)
 {
     return PppControl(1, 1, options);
 }
@@ -52,9 +52,9 @@ void RunCases(WORD protocol, WORD codeId, WORD lengthId, const std::vector<Contr
 // The IP header compression parameters: TCP_SPACE 15, NON_TCP_SPACE 15,
 // F_MAX_PERIOD 256, F_MAX_TIME 5, MAX_HEADER 168.
 const PppBytes kIphcParameters = {0, 15, 0, 15, 1, 0, 0, 5, 0, 168};
-const std::vector<PppField> kIphcFields = {F(PppIphcTcpSpace, 16, 15), F(PppIphcNonTcpSpace, 16, 15),
-                                           F(PppIphcFMaxPeriod, 16, 256), F(PppIphcFMaxTime, 16, 5),
-                                           F(PppIphcMaxHeader, 16, 168)};
+const std::vector<PppField> kIphcFields = {PppIpcpF(PppIphcTcpSpace, 16, 15), PppIpcpF(PppIphcNonTcpSpace, 16, 15),
+                                           PppIpcpF(PppIphcFMaxPeriod, 16, 256), PppIpcpF(PppIphcFMaxTime, 16, 5),
+                                           PppIpcpF(PppIphcMaxHeader, 16, 168)};
 
 std::vector<PppField> With(std::vector<PppField> head, const std::vector<PppField>& tail)
 {
@@ -64,75 +64,75 @@ std::vector<PppField> With(std::vector<PppField> head, const std::vector<PppFiel
 
 TEST(PppIpcp, CodesOptionsAndTheirChecks)
 {
-    const auto T = [](BYTE type) { return F(PppIpcpType, 8, type); };
-    const auto L = [](BYTE length) { return F(PppIpcpOptionLength, 8, length); };
+    const auto T = [](BYTE type) { return PppIpcpF(PppIpcpType, 8, type); };
+    const auto L = [](BYTE length) { return PppIpcpF(PppIpcpOptionLength, 8, length); };
     RunCases(PppProtocolIpcp, PppIpcpCode, PppIpcpLength,
              {
-                 {"Address", Req({3, 6, 10, 0, 0, 1}), {T(3), L(6), F(PppIpcpAddress, 32, 0x0A000001)}, {}},
-                 {"NameServers", Req({129, 6, 10, 0, 0, 53, 130, 6, 0, 0, 0, 0, 131, 6, 1, 2, 3, 4, 132, 6, 0, 0, 0, 9}),
-                  {T(129), L(6), F(PppIpcpPrimaryDns, 32, 0x0A000035), T(130), L(6), F(PppIpcpPrimaryNbns, 32, 0),
-                   T(131), L(6), F(PppIpcpSecondaryDns, 32, 0x01020304), T(132), L(6), F(PppIpcpSecondaryNbns, 32, 9)},
+                 {"Address", PppIpcpReq({3, 6, 10, 0, 0, 1}), {T(3), L(6), PppIpcpF(PppIpcpAddress, 32, 0x0A000001)}, {}},
+                 {"NameServers", PppIpcpReq({129, 6, 10, 0, 0, 53, 130, 6, 0, 0, 0, 0, 131, 6, 1, 2, 3, 4, 132, 6, 0, 0, 0, 9}),
+                  {T(129), L(6), PppIpcpF(PppIpcpPrimaryDns, 32, 0x0A000035), T(130), L(6), PppIpcpF(PppIpcpPrimaryNbns, 32, 0),
+                   T(131), L(6), PppIpcpF(PppIpcpSecondaryDns, 32, 0x01020304), T(132), L(6), PppIpcpF(PppIpcpSecondaryNbns, 32, 9)},
                   {}},
-                 {"MobileIpv4", Req({4, 6, 192, 168, 1, 1}), {T(4), L(6), F(PppIpcpMobileHome, 32, 0xC0A80101)}, {}},
-                 {"IpAddresses", Req({1, 10, 1, 2, 3, 4, 5, 6, 7, 8}),
-                  {T(1), L(10), F(PppIpcpData, 64, 0x0102030405060708)}, {}},
-                 {"VanJacobson", Req({2, 6, 0, 0x2D, 15, 1}),
-                  {T(2), L(6), F(PppIpcpCompression, 16, 0x2D), F(PppIpcpMaxSlotId, 8, 15), F(PppIpcpCompSlotId, 8, 1)},
+                 {"MobileIpv4", PppIpcpReq({4, 6, 192, 168, 1, 1}), {T(4), L(6), PppIpcpF(PppIpcpMobileHome, 32, 0xC0A80101)}, {}},
+                 {"IpAddresses", PppIpcpReq({1, 10, 1, 2, 3, 4, 5, 6, 7, 8}),
+                  {T(1), L(10), PppIpcpF(PppIpcpData, 64, 0x0102030405060708)}, {}},
+                 {"VanJacobson", PppIpcpReq({2, 6, 0, 0x2D, 15, 1}),
+                  {T(2), L(6), PppIpcpF(PppIpcpCompression, 16, 0x2D), PppIpcpF(PppIpcpMaxSlotId, 8, 15), PppIpcpF(PppIpcpCompSlotId, 8, 1)},
                   {}},
-                 {"VanJacobsonCompSlotTwo", Req({2, 6, 0, 0x2D, 15, 2}),
-                  {T(2), L(6), F(PppIpcpCompression, 16, 0x2D), F(PppIpcpMaxSlotId, 8, 15), F(PppIpcpCompSlotId, 8, 2)},
+                 {"VanJacobsonCompSlotTwo", PppIpcpReq({2, 6, 0, 0x2D, 15, 2}),
+                  {T(2), L(6), PppIpcpF(PppIpcpCompression, 16, 0x2D), PppIpcpF(PppIpcpMaxSlotId, 8, 15), PppIpcpF(PppIpcpCompSlotId, 8, 2)},
                   {PppErrorIpcpCompSlot}},
                  // The slots are read whatever the Length says; the two
                  // octets after them are left over inside the Length.
-                 {"VanJacobsonOfLengthEight", Req({2, 8, 0, 0x2D, 15, 1, 0xAA, 0xBB}),
-                  {T(2), L(8), F(PppIpcpCompression, 16, 0x2D), F(PppIpcpMaxSlotId, 8, 15), F(PppIpcpCompSlotId, 8, 1),
-                   F(PppUnexpectedField, 16, 0xAABB)},
+                 {"VanJacobsonOfLengthEight", PppIpcpReq({2, 8, 0, 0x2D, 15, 1, 0xAA, 0xBB}),
+                  {T(2), L(8), PppIpcpF(PppIpcpCompression, 16, 0x2D), PppIpcpF(PppIpcpMaxSlotId, 8, 15), PppIpcpF(PppIpcpCompSlotId, 8, 1),
+                   PppIpcpF(PppUnexpectedField, 16, 0xAABB)},
                   {PppErrorWidth}},
-                 {"OtherCompressionProtocol", Req({2, 6, 0x12, 0x34, 0xAA, 0xBB}),
-                  {T(2), L(6), F(PppIpcpCompression, 16, 0x1234), F(PppIpcpData, 16, 0xAABB)}, {}},
-                 {"HeaderCompression", Req(Joined({{2, 14, 0, 0x61}, kIphcParameters})),
-                  With({T(2), L(14), F(PppIpcpCompression, 16, 0x61)}, kIphcFields), {}},
+                 {"OtherCompressionProtocol", PppIpcpReq({2, 6, 0x12, 0x34, 0xAA, 0xBB}),
+                  {T(2), L(6), PppIpcpF(PppIpcpCompression, 16, 0x1234), PppIpcpF(PppIpcpData, 16, 0xAABB)}, {}},
+                 {"HeaderCompression", PppIpcpReq(Joined({{2, 14, 0, 0x61}, kIphcParameters})),
+                  With({T(2), L(14), PppIpcpF(PppIpcpCompression, 16, 0x61)}, kIphcFields), {}},
                  // Suboptions: Type, Length (its octets), Length - 2 octets.
-                 {"HeaderCompressionSuboptions", Req(Joined({{2, 20, 0, 0x61}, kIphcParameters, {1, 2, 2, 4, 0xAB, 0xCD}})),
-                  With(With({T(2), L(20), F(PppIpcpCompression, 16, 0x61)}, kIphcFields),
-                       {F(PppIphcSubType, 8, 1), F(PppIphcSubLength, 8, 2), F(PppIphcSubType, 8, 2),
-                        F(PppIphcSubLength, 8, 4), F(PppIphcSubParameters, 16, 0xABCD)}),
+                 {"HeaderCompressionSuboptions", PppIpcpReq(Joined({{2, 20, 0, 0x61}, kIphcParameters, {1, 2, 2, 4, 0xAB, 0xCD}})),
+                  With(With({T(2), L(20), PppIpcpF(PppIpcpCompression, 16, 0x61)}, kIphcFields),
+                       {PppIpcpF(PppIphcSubType, 8, 1), PppIpcpF(PppIphcSubLength, 8, 2), PppIpcpF(PppIphcSubType, 8, 2),
+                        PppIpcpF(PppIphcSubLength, 8, 4), PppIpcpF(PppIphcSubParameters, 16, 0xABCD)}),
                   {}},
                  // A suboption longer than the option: its parameters stop
                  // where the option ends, the next option is read as one.
-                 {"SuboptionPastTheOption", Req(Joined({{2, 17, 0, 0x61}, kIphcParameters, {1, 4, 0xAB, 3, 6, 10, 0, 0, 1}})),
-                  With(With({T(2), L(17), F(PppIpcpCompression, 16, 0x61)}, kIphcFields),
-                       {F(PppIphcSubType, 8, 1), F(PppIphcSubLength, 8, 4), F(PppIphcSubParameters, 8, 0xAB), T(3), L(6),
-                        F(PppIpcpAddress, 32, 0x0A000001)}),
+                 {"SuboptionPastTheOption", PppIpcpReq(Joined({{2, 17, 0, 0x61}, kIphcParameters, {1, 4, 0xAB, 3, 6, 10, 0, 0, 1}})),
+                  With(With({T(2), L(17), PppIpcpF(PppIpcpCompression, 16, 0x61)}, kIphcFields),
+                       {PppIpcpF(PppIphcSubType, 8, 1), PppIpcpF(PppIphcSubLength, 8, 4), PppIpcpF(PppIphcSubParameters, 8, 0xAB), T(3), L(6),
+                        PppIpcpF(PppIpcpAddress, 32, 0x0A000001)}),
                   {PppErrorWidth}},
-                 {"HeaderCompressionTooShort", Req({2, 8, 0, 0x61, 0, 15, 0, 15}),
-                  {T(2), L(8), F(PppIpcpCompression, 16, 0x61), F(PppIphcTcpSpace, 16, 15), F(PppIphcNonTcpSpace, 16, 15)},
+                 {"HeaderCompressionTooShort", PppIpcpReq({2, 8, 0, 0x61, 0, 15, 0, 15}),
+                  {T(2), L(8), PppIpcpF(PppIpcpCompression, 16, 0x61), PppIpcpF(PppIphcTcpSpace, 16, 15), PppIpcpF(PppIphcNonTcpSpace, 16, 15)},
                   {PppErrorWidth, PppErrorMissingField}},
                  // The address takes 32 bits whatever the Length; the
                  // octets left inside the packet's Length are one field.
-                 {"AddressOfLengthTen", Req({3, 10, 10, 0, 0, 1, 9, 9, 9, 9}),
-                  {T(3), L(10), F(PppIpcpAddress, 32, 0x0A000001), F(PppUnexpectedField, 32, 0x09090909)},
+                 {"AddressOfLengthTen", PppIpcpReq({3, 10, 10, 0, 0, 1, 9, 9, 9, 9}),
+                  {T(3), L(10), PppIpcpF(PppIpcpAddress, 32, 0x0A000001), PppIpcpF(PppUnexpectedField, 32, 0x09090909)},
                   {PppErrorIpcpLength}},
                  // An unknown type's value is passed over: the option after
                  // it is checked.
-                 {"UnknownTypeThenAddress", Req({200, 6, 1, 2, 3, 4, 3, 6, 10, 0, 0, 1}),
-                  {T(200), L(6), F(PppUnexpectedField, 32, 0x01020304), T(3), L(6), F(PppIpcpAddress, 32, 0x0A000001)},
+                 {"UnknownTypeThenAddress", PppIpcpReq({200, 6, 1, 2, 3, 4, 3, 6, 10, 0, 0, 1}),
+                  {T(200), L(6), PppIpcpF(PppUnexpectedField, 32, 0x01020304), T(3), L(6), PppIpcpF(PppIpcpAddress, 32, 0x0A000001)},
                   {PppErrorIpcpType, PppErrorIpcpNoRule}},
-                 {"AddressCutShort", PppBytes{1, 1, 0, 10, 3, 6, 10, 0}, {T(3), L(6), F(PppIpcpAddress, 16, 0x0A00)},
+                 {"AddressCutShort", PppBytes{1, 1, 0, 10, 3, 6, 10, 0}, {T(3), L(6), PppIpcpF(PppIpcpAddress, 16, 0x0A00)},
                   {PppErrorWidth}},
-                 {"RequestOfFour", Req({}), {}, {}},
+                 {"RequestOfFour", PppIpcpReq({}), {}, {}},
                  // The other Codes carry their data as one field.
-                 {"TerminateRequest", PppControl(5, 1, {1, 2}), {F(PppIpcpData, 16, 0x0102)}, {}},
+                 {"TerminateRequest", PppControl(5, 1, {1, 2}), {PppIpcpF(PppIpcpData, 16, 0x0102)}, {}},
                  {"TerminateAck", PppControl(6, 1, {}), {}, {}},
-                 {"CodeReject", PppControl(7, 1, {1, 1, 0, 4}), {F(PppIpcpData, 32, 0x01010004)}, {}},
-                 {"CodeNine", PppControl(9, 1, {3, 6}), {F(PppIpcpData, 16, 0x0306)}, {PppErrorIpcpCode}},
+                 {"CodeReject", PppControl(7, 1, {1, 1, 0, 4}), {PppIpcpF(PppIpcpData, 32, 0x01010004)}, {}},
+                 {"CodeNine", PppControl(9, 1, {3, 6}), {PppIpcpF(PppIpcpData, 16, 0x0306)}, {PppErrorIpcpCode}},
                  {"VendorSpecific", PppControl(0, 1, {0, 0, 0, 1, 0, 0x10, 0x20, 5, 0xEE}),
-                  {F(PppIpcpMagicNumber, 32, 1), F(PppIpcpOui, 24, 0x001020), F(PppIpcpKind, 8, 5),
-                   F(PppIpcpValues, 8, 0xEE)},
+                  {PppIpcpF(PppIpcpMagicNumber, 32, 1), PppIpcpF(PppIpcpOui, 24, 0x001020), PppIpcpF(PppIpcpKind, 8, 5),
+                   PppIpcpF(PppIpcpValues, 8, 0xEE)},
                   {}},
                  {"VendorSpecificOfTwelve", PppControl(0, 1, {0, 0, 0, 1, 0, 0x10, 0x20, 5}),
-                  {F(PppIpcpMagicNumber, 32, 1), F(PppIpcpOui, 24, 0x001020), F(PppIpcpKind, 8, 5)}, {}},
-                 {"VendorSpecificOfEight", PppControl(0, 1, {0, 0, 0, 1}), {F(PppIpcpMagicNumber, 32, 1)},
+                  {PppIpcpF(PppIpcpMagicNumber, 32, 1), PppIpcpF(PppIpcpOui, 24, 0x001020), PppIpcpF(PppIpcpKind, 8, 5)}, {}},
+                 {"VendorSpecificOfEight", PppControl(0, 1, {0, 0, 0, 1}), {PppIpcpF(PppIpcpMagicNumber, 32, 1)},
                   {PppErrorIpcpLength, PppErrorMissingField}},
              });
 }
@@ -147,36 +147,36 @@ TEST(PppIpcp, AFrameWithoutInformationIsMissingItsHeader)
 
 TEST(PppIpv6cp, CodesOptionsAndTheirChecks)
 {
-    const auto T = [](BYTE type) { return F(PppIpv6cpType, 8, type); };
-    const auto L = [](BYTE length) { return F(PppIpv6cpDataLength, 8, length); };
+    const auto T = [](BYTE type) { return PppIpcpF(PppIpv6cpType, 8, type); };
+    const auto L = [](BYTE length) { return PppIpcpF(PppIpv6cpDataLength, 8, length); };
     const PppBytes id = {1, 10, 0x02, 0x11, 0x22, 0xFF, 0xFE, 0x33, 0x44, 0x55};
-    const PppField idField = F(PppIpv6cpInterfaceId, 64, 0x021122FFFE334455);
+    const PppField idField = PppIpcpF(PppIpv6cpInterfaceId, 64, 0x021122FFFE334455);
     RunCases(PppProtocolIpv6cp, PppIpv6cpCode, PppIpv6cpLength,
              {
-                 {"InterfaceIdentifier", Req(id), {T(1), L(10), idField}, {}},
+                 {"InterfaceIdentifier", PppIpcpReq(id), {T(1), L(10), idField}, {}},
                  // The identifier's octets count: the option after it is in
                  // the Length and is checked.
-                 {"IdentifierThenCompression", Req(Joined({id, {2, 6, 0x12, 0x34, 0xAA, 0xBB}})),
-                  {T(1), L(10), idField, T(2), L(6), F(PppIpv6cpCompression, 16, 0x1234), F(PppIpv6cpData, 16, 0xAABB)},
+                 {"IdentifierThenCompression", PppIpcpReq(Joined({id, {2, 6, 0x12, 0x34, 0xAA, 0xBB}})),
+                  {T(1), L(10), idField, T(2), L(6), PppIpcpF(PppIpv6cpCompression, 16, 0x1234), PppIpcpF(PppIpv6cpData, 16, 0xAABB)},
                   {}},
-                 {"CompressionWithoutParameters", Req({2, 4, 0x12, 0x34}), {T(2), L(4), F(PppIpv6cpCompression, 16, 0x1234)},
+                 {"CompressionWithoutParameters", PppIpcpReq({2, 4, 0x12, 0x34}), {T(2), L(4), PppIpcpF(PppIpv6cpCompression, 16, 0x1234)},
                   {}},
-                 {"HeaderCompression", Req(Joined({{2, 14, 0, 0x61}, kIphcParameters})),
-                  With({T(2), L(14), F(PppIpv6cpCompression, 16, 0x61)}, kIphcFields), {}},
-                 {"HeaderCompressionSuboption", Req(Joined({{2, 17, 0, 0x61}, kIphcParameters, {5, 3, 0x7F}})),
-                  With(With({T(2), L(17), F(PppIpv6cpCompression, 16, 0x61)}, kIphcFields),
-                       {F(PppIphcSubType, 8, 5), F(PppIphcSubLength, 8, 3), F(PppIphcSubParameters, 8, 0x7F)}),
+                 {"HeaderCompression", PppIpcpReq(Joined({{2, 14, 0, 0x61}, kIphcParameters})),
+                  With({T(2), L(14), PppIpcpF(PppIpv6cpCompression, 16, 0x61)}, kIphcFields), {}},
+                 {"HeaderCompressionSuboption", PppIpcpReq(Joined({{2, 17, 0, 0x61}, kIphcParameters, {5, 3, 0x7F}})),
+                  With(With({T(2), L(17), PppIpcpF(PppIpv6cpCompression, 16, 0x61)}, kIphcFields),
+                       {PppIpcpF(PppIphcSubType, 8, 5), PppIpcpF(PppIphcSubLength, 8, 3), PppIpcpF(PppIphcSubParameters, 8, 0x7F)}),
                   {}},
                  // An unknown type's data is one field, passed over.
-                 {"TypeThreeThenIdentifier", Req(Joined({{3, 4, 0xAA, 0xBB}, id})),
-                  {T(3), L(4), F(PppIpv6cpData, 16, 0xAABB), T(1), L(10), idField}, {PppErrorIpv6cpType}},
-                 {"IdentifierOfLengthSix", Req({1, 6, 1, 2, 3, 4}), {T(1), L(6), F(PppIpv6cpInterfaceId, 32, 0x01020304)},
+                 {"TypeThreeThenIdentifier", PppIpcpReq(Joined({{3, 4, 0xAA, 0xBB}, id})),
+                  {T(3), L(4), PppIpcpF(PppIpv6cpData, 16, 0xAABB), T(1), L(10), idField}, {PppErrorIpv6cpType}},
+                 {"IdentifierOfLengthSix", PppIpcpReq({1, 6, 1, 2, 3, 4}), {T(1), L(6), PppIpcpF(PppIpv6cpInterfaceId, 32, 0x01020304)},
                   {PppErrorWidth}},
                  // A Length octet below 2 ends the options.
-                 {"LengthOctetOne", Req({1, 1, 0xAA}), {T(1), L(1), F(PppUnexpectedField, 8, 0xAA)}, {PppErrorWidth}},
-                 {"RequestOfFour", Req({}), {}, {}},
-                 {"TerminateAck", PppControl(6, 1, {0xAB}), {F(PppIpv6cpData, 8, 0xAB)}, {}},
-                 {"VendorSpecificCode", PppControl(0, 1, {1, 10}), {F(PppIpv6cpData, 16, 0x010A)}, {}},
+                 {"LengthOctetOne", PppIpcpReq({1, 1, 0xAA}), {T(1), L(1), PppIpcpF(PppUnexpectedField, 8, 0xAA)}, {PppErrorWidth}},
+                 {"RequestOfFour", PppIpcpReq({}), {}, {}},
+                 {"TerminateAck", PppControl(6, 1, {0xAB}), {PppIpcpF(PppIpv6cpData, 8, 0xAB)}, {}},
+                 {"VendorSpecificCode", PppControl(0, 1, {1, 10}), {PppIpcpF(PppIpv6cpData, 16, 0x010A)}, {}},
                  {"CodeNine", PppControl(9, 1, {}), {}, {PppErrorIpv6cpCode}},
              });
 }
@@ -185,7 +185,7 @@ TEST(PppIpv6cp, OptionsOfOneFrameDoNotRunIntoTheNext)
 {
     // Two Configure-Requests of one interface identifier each: each frame's
     // check ends with its own options.
-    const PppBytes frame = PppFrame(PppProtocolIpv6cp, Req({1, 10, 1, 2, 3, 4, 5, 6, 7, 8}));
+    const PppBytes frame = PppFrame(PppProtocolIpv6cp, PppIpcpReq({1, 10, 1, 2, 3, 4, 5, 6, 7, 8}));
     const auto packet = DecodePpp(Joined({frame, frame}));
     EXPECT_EQ(14, packet->GetNumberOfFields());
     EXPECT_TRUE(PppErrors(*packet).empty());

@@ -43,7 +43,7 @@ struct Page
     bool usageZeroOnly; // button, ordinal: the one range entry names no usage
 };
 
-const Page kPages[] = {
+const Page kHidUsageNamesOutsidePages[] = {
     {0x03, HidReportUsageVr, Rule::AsItStands, false, false},
     {0x04, HidReportUsageSport, Rule::AsItStands, false, false},
     {0x05, HidReportUsageGame, Rule::AsItStands, false, false},
@@ -146,7 +146,7 @@ TEST_F(HidUsageNamesOutside, UsbhidNamesEveryUsageAsOurListsDo)
     // for usage 0 only on the button and ordinal pages).
     std::vector<Bytes> descriptors;
     std::vector<std::vector<WORD>> usages;
-    for (const Page& page : kPages) {
+    for (const Page& page : kHidUsageNamesOutsidePages) {
         Bytes bytes = {0x05, page.page};
         std::vector<WORD> ids;
         for (const SOptionListRows& list : HIDReportOptionLists()) {
@@ -179,8 +179,8 @@ TEST_F(HidUsageNamesOutside, UsbhidNamesEveryUsageAsOurListsDo)
     for (const Deviation& d : kDeviations)
         expected.insert({d.page, d.usage});
     std::set<std::pair<BYTE, WORD>> found;
-    for (size_t p = 0; p < std::size(kPages); ++p) {
-        const Page& page = kPages[p];
+    for (size_t p = 0; p < std::size(kHidUsageNamesOutsidePages); ++p) {
+        const Page& page = kHidUsageNamesOutsidePages[p];
         SCOPED_TRACE(testing::Message() << "page 0x" << std::hex << int(page.page));
         const PdmlPacket& dissected = packets[static_cast<size_t>(frames[p])];
         const auto shown = dissected.find("usbhid.item.local.usage");

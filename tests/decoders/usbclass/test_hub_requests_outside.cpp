@@ -32,7 +32,7 @@ using testsupport::PdmlPacket;
 using testsupport::PdmlShow;
 using testsupport::PdmlShowName;
 
-CHubClassPacket DecodeHub(const Bytes& bytes)
+CHubClassPacket HubRequestsOutsideDecodeHub(const Bytes& bytes)
 {
     return DecodeAs<CHubClassPacket>(bytes, ResponseFlag::SetWithFields);
 }
@@ -77,7 +77,7 @@ const std::pair<const char*, WORD> kPortBits[] = {
     {"C_PORT_RESET", HubPortResetChange},
 };
 
-struct Sent
+struct HubRequestsOutsideSent
 {
     BYTE requestType;
     BYTE code;
@@ -90,7 +90,7 @@ struct Sent
 // over-current, port 3 not removable.
 const Bytes kHubDescriptor = {9, 0x29, 4, 0x09, 0x00, 50, 100, 0x08, 0xFF};
 
-const Sent kSent[] = {
+const HubRequestsOutsideSent kHubRequestsOutsideSent[] = {
     {0x23, USB_REQ_SET_FEATURE, USB_PORT_FEAT_RESET, 2, {}},
     {0x23, USB_REQ_SET_FEATURE, USB_PORT_FEAT_POWER, 3, {}},
     // A port selector in the high byte of wIndex.
@@ -133,7 +133,7 @@ TEST_F(HubRequestOutside, TsharkReadsEveryRequestAsWeDo)
                      ConfigurationDescriptor(1, {{0, 0, USB_CLASS_HUB, 0, 0, {{0x81, 3, 1, 12}}, {}}}));
     std::vector<int> frames;
     std::vector<Bytes> setups;
-    for (const Sent& s : kSent) {
+    for (const HubRequestsOutsideSent& s : kHubRequestsOutsideSent) {
         setups.push_back(ClassSetup(s.code, s.value, static_cast<WORD>(s.data.size()), s.index, s.requestType));
         frames.push_back(writer.ControlTransfer(kDevice, UsbBytes(setups.back().begin(), setups.back().end()),
                                                 UsbBytes(s.data.begin(), s.data.end())));
@@ -141,13 +141,13 @@ TEST_F(HubRequestOutside, TsharkReadsEveryRequestAsWeDo)
     const std::vector<PdmlPacket> packets = Dissect(writer, "hub.pcap");
     ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
 
-    for (size_t i = 0; i < std::size(kSent); ++i) {
-        const Sent& s = kSent[i];
+    for (size_t i = 0; i < std::size(kHubRequestsOutsideSent); ++i) {
+        const HubRequestsOutsideSent& s = kHubRequestsOutsideSent[i];
         SCOPED_TRACE(testing::Message() << "request " << int(s.code) << " type 0x" << std::hex << int(s.requestType)
                                         << " value 0x" << s.value);
         const PdmlPacket& submitted = packets[static_cast<size_t>(frames[i] - 1)];
         const PdmlPacket& completed = packets[static_cast<size_t>(frames[i])];
-        const CHubClassPacket packet = DecodeHub(Request(setups[i], s.data));
+        const CHubClassPacket packet = HubRequestsOutsideDecodeHub(Request(setups[i], s.data));
 
         // The request by name; usbhub has none for some codes.
         const std::string code = PdmlShowName(submitted, "usbhub.setup.bRequest");
@@ -241,7 +241,7 @@ TEST(HubKernelHeader, RequestConstantsNameTheirRows)
         {HUB_SET_DEPTH, "UNKNOWN"},                 {HUB_GET_PORT_ERR_COUNT, "UNKNOWN"},
     };
     for (const auto& [code, abbr] : requests)
-        EXPECT_EQ(abbr, Brief(DecodeHub(ClassSetup(static_cast<BYTE>(code), 0, 0, 1, USB_RT_PORT)), 4, RequestSide))
+        EXPECT_EQ(abbr, Brief(HubRequestsOutsideDecodeHub(ClassSetup(static_cast<BYTE>(code), 0, 0, 1, USB_RT_PORT)), 4, RequestSide))
             << code;
 }
 
@@ -257,7 +257,7 @@ TEST(HubKernelHeader, PortFeatureSelectors)
         {USB_PORT_FEAT_TEST, "Port test"},                    {USB_PORT_FEAT_INDICATOR, "Port indicator"},
     };
     for (const auto& [feature, abbr] : features)
-        EXPECT_EQ(abbr, Brief(DecodeHub(ClassSetup(USB_REQ_SET_FEATURE, static_cast<WORD>(feature), 0, 1, USB_RT_PORT)),
+        EXPECT_EQ(abbr, Brief(HubRequestsOutsideDecodeHub(ClassSetup(USB_REQ_SET_FEATURE, static_cast<WORD>(feature), 0, 1, USB_RT_PORT)),
                               5, RequestSide))
             << feature;
 }
@@ -310,15 +310,15 @@ TEST(HubKernelHeader, PortStatusAndChangeBits)
             EXPECT_EQ(0u, FieldValue(packet, reserved)) << set;
     };
     for (const auto& [bit, field] : status)
-        expectOnly(DecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 1, USB_DIR_IN | USB_RT_PORT),
+        expectOnly(HubRequestsOutsideDecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 1, USB_DIR_IN | USB_RT_PORT),
                                      PortStatusBytes(bit, 0))),
                    field);
     for (const auto& [bit, field] : change)
-        expectOnly(DecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 1, USB_DIR_IN | USB_RT_PORT),
+        expectOnly(HubRequestsOutsideDecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 1, USB_DIR_IN | USB_RT_PORT),
                                      PortStatusBytes(0, bit))),
                    field);
     // The link power state bit of later hubs lies in the reserved bits.
-    const CHubClassPacket l1 = DecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 1, USB_DIR_IN | USB_RT_PORT),
+    const CHubClassPacket l1 = HubRequestsOutsideDecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 1, USB_DIR_IN | USB_RT_PORT),
                                                  PortStatusBytes(USB_PORT_STAT_L1, 0)));
     EXPECT_EQ(1u, FieldValue(l1, HubPortStatusReserved));
 }
@@ -341,7 +341,7 @@ TEST(HubKernelHeader, HubStatusAndChangeBits)
     const WORD ids[] = {HubLocalPower, HubOverCurrent, HubStatusReserved, HubLocalPowerChange, HubOverCurrentChange,
                         HubChangeReserved};
     for (const Case& c : cases) {
-        const CHubClassPacket packet = DecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 0, USB_DIR_IN | USB_RT_HUB),
+        const CHubClassPacket packet = HubRequestsOutsideDecodeHub(Request(ClassSetup(USB_REQ_GET_STATUS, 0, 4, 0, USB_DIR_IN | USB_RT_HUB),
                                                          HubStatusBytes(c.status, c.change)));
         ASSERT_EQ(std::vector<WORD>(std::begin(ids), std::end(ids)), Ids(packet, ResponseSide));
         for (int i = 0; i < 6; ++i)
@@ -401,7 +401,7 @@ TEST(HubKernelHeader, HubDescriptorOfTheKernelsStructure)
         }
         descriptor.bDescLength = static_cast<__u8>(USB_DT_HUB_NONVAR_SIZE + 2 * ((c.ports + 1 + 7) / 8));
         const Bytes wire = WireDescriptor(descriptor);
-        const CHubClassPacket packet = DecodeHub(
+        const CHubClassPacket packet = HubRequestsOutsideDecodeHub(
             Request(ClassSetup(USB_REQ_GET_DESCRIPTOR, USB_DT_HUB << 8, static_cast<WORD>(wire.size()), 0,
                                USB_DIR_IN | USB_RT_HUB),
                     wire));

@@ -26,7 +26,7 @@ using testsupport::PdmlPacket;
 using testsupport::PdmlShow;
 using testsupport::PdmlShowName;
 
-CCommunicationNotificationPacket DecodeNotification(const Bytes& bytes)
+CCommunicationNotificationPacket NotificationsOutsideDecodeNotification(const Bytes& bytes)
 {
     return DecodeAs<CCommunicationNotificationPacket>(bytes, ResponseFlag::SetWithFields);
 }
@@ -87,7 +87,7 @@ TEST_F(NotificationOutside, TsharkReadsEveryNotificationAsWeDo)
         SCOPED_TRACE(testing::Message() << "notification 0x" << std::hex << int(s.code) << " value 0x" << s.value);
         // The data comes in with the completion.
         const PdmlPacket& shown = packets[static_cast<size_t>(frames[i])];
-        const CCommunicationNotificationPacket packet = DecodeNotification(sent[i]);
+        const CCommunicationNotificationPacket packet = NotificationsOutsideDecodeNotification(sent[i]);
 
         const std::string code = PdmlShowName(shown, "usbcom.interrupt.notification_code");
         ASSERT_FALSE(code.empty()) << "usbcom did not dissect the notification";
@@ -145,7 +145,7 @@ TEST(NotificationKernelHeader, HeaderOfTheKernelsStructure)
     header.wLength = htole16(0);
     Bytes bytes(sizeof header);
     std::memcpy(bytes.data(), &header, sizeof header);
-    const CCommunicationNotificationPacket packet = DecodeNotification(bytes);
+    const CCommunicationNotificationPacket packet = NotificationsOutsideDecodeNotification(bytes);
     EXPECT_EQ((std::vector<Field>{{NotifyRecipient, 0, 5, 1},
                                   {NotifyType, 5, 2, 1},
                                   {NotifyDirection, 7, 1, 1},
@@ -168,7 +168,7 @@ TEST(NotificationKernelHeader, CodesNameTheirRows)
         {USB_CDC_NOTIFY_SPEED_CHANGE, "CONNECTION_SPEED_CHANGE"},
     };
     for (const auto& [code, abbr] : codes)
-        EXPECT_EQ(abbr, Brief(DecodeNotification(ClassSetup(static_cast<BYTE>(code), 0, 0, 0, 0xA1)), 4, RequestSide))
+        EXPECT_EQ(abbr, Brief(NotificationsOutsideDecodeNotification(ClassSetup(static_cast<BYTE>(code), 0, 0, 0, 0xA1)), 4, RequestSide))
             << code;
 }
 
@@ -185,14 +185,14 @@ TEST(NotificationKernelHeader, SerialStateBits)
         Bytes data(sizeof state);
         std::memcpy(data.data(), &state, sizeof state);
         const CCommunicationNotificationPacket packet =
-            DecodeNotification(Request(ClassSetup(USB_CDC_NOTIFY_SERIAL_STATE, 0, sizeof state, 0, 0xA1), data));
+            NotificationsOutsideDecodeNotification(Request(ClassSetup(USB_CDC_NOTIFY_SERIAL_STATE, 0, sizeof state, 0, 0xA1), data));
         for (const auto& [other, otherField] : bits)
             EXPECT_EQ(other == bit ? 1u : 0u, FieldValue(packet, otherField)) << bit << " " << otherField;
         EXPECT_EQ(0u, FieldValue(packet, NotifyUartReserved)) << bit;
     }
     // The bits above the kernel's are reserved.
     const CCommunicationNotificationPacket high =
-        DecodeNotification(Request(ClassSetup(USB_CDC_NOTIFY_SERIAL_STATE, 0, 2, 0, 0xA1), {0x80, 0xFF}));
+        NotificationsOutsideDecodeNotification(Request(ClassSetup(USB_CDC_NOTIFY_SERIAL_STATE, 0, 2, 0, 0xA1), {0x80, 0xFF}));
     EXPECT_EQ(0x1FFu, FieldValue(high, NotifyUartReserved));
 }
 
@@ -204,7 +204,7 @@ TEST(NotificationKernelHeader, SpeedChangeOfTheKernelsStructure)
     Bytes data(sizeof rates);
     std::memcpy(data.data(), &rates, sizeof rates);
     const CCommunicationNotificationPacket packet =
-        DecodeNotification(Request(ClassSetup(USB_CDC_NOTIFY_SPEED_CHANGE, 0, sizeof rates, 0, 0xA1), data));
+        NotificationsOutsideDecodeNotification(Request(ClassSetup(USB_CDC_NOTIFY_SPEED_CHANGE, 0, sizeof rates, 0, 0xA1), data));
     // Our first rate field is the structure's first word, whatever the two
     // call it.
     EXPECT_EQ((std::vector<Field>{{NotifyUpstreamRate, 64, 32, 480000000}, {NotifyDownstreamRate, 96, 32, 12000000}}),

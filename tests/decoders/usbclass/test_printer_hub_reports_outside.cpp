@@ -47,7 +47,7 @@ Bytes DeviceId(const std::string& text)
     return id;
 }
 
-struct Sent
+struct PrinterHubReportsOutsideSent
 {
     BYTE requestType;
     BYTE code;
@@ -69,7 +69,7 @@ TEST_F(PrinterRequestOutside, TsharkReadsEveryRequestAsWeDo)
     // GET_DEVICE_ID's wIndex: the interface in the high byte, the alternate
     // setting in the low one (which tshark takes for the interface the
     // request goes to: both interfaces are printers).
-    const Sent sent[] = {
+    const PrinterHubReportsOutsideSent sent[] = {
         {kFromInterface, 0, 0, 0x0000, 1023, id},
         {kFromInterface, 0, 1, 0x0100, 1023, id},
         {kFromInterface, 0, 0, 0x0001, 20, id},
@@ -86,7 +86,7 @@ TEST_F(PrinterRequestOutside, TsharkReadsEveryRequestAsWeDo)
     std::vector<int> frames;
     std::vector<Bytes> setups;
     std::vector<Bytes> stages;
-    for (const Sent& s : sent) {
+    for (const PrinterHubReportsOutsideSent& s : sent) {
         setups.push_back(ClassSetup(s.code, s.value, s.length, s.index, s.requestType));
         // The device answers no more than asked.
         stages.emplace_back(s.data.begin(), s.data.begin() + std::min<size_t>(s.data.size(), s.length));
@@ -97,7 +97,7 @@ TEST_F(PrinterRequestOutside, TsharkReadsEveryRequestAsWeDo)
     ASSERT_EQ(static_cast<size_t>(writer.Frames()), packets.size()) << "tshark could not read the capture";
 
     for (size_t i = 0; i < std::size(sent); ++i) {
-        const Sent& s = sent[i];
+        const PrinterHubReportsOutsideSent& s = sent[i];
         SCOPED_TRACE(testing::Message() << "request " << i);
         const PdmlPacket& submitted = packets[static_cast<size_t>(frames[i] - 1)];
         const PdmlPacket& completed = packets[static_cast<size_t>(frames[i])];

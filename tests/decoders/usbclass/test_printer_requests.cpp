@@ -13,7 +13,7 @@ namespace {
 
 using namespace kelvadectest;
 
-CPrinterClassPacket DecodePrinter(const Bytes& bytes)
+CPrinterClassPacket PrinterRequestsDecodePrinter(const Bytes& bytes)
 {
     // A request without its data stage is still named and flagged as one
     // with a response.
@@ -38,7 +38,7 @@ std::vector<Field> SetupFields(BYTE requestType, BYTE code, WORD value, WORD ind
 
 TEST(PrinterRequest, GetPortStatusSplitsTheStatusByteLowBitFirst)
 {
-    const CPrinterClassPacket packet = DecodePrinter(Request(PrinterSetup(0xA1, 0x01, 0, 0, 1), {0x18}));
+    const CPrinterClassPacket packet = PrinterRequestsDecodePrinter(Request(PrinterSetup(0xA1, 0x01, 0, 0, 1), {0x18}));
     EXPECT_STREQ("GET_PORT_STATUS", packet.GetRequestName());
     EXPECT_STREQ("PORT_STATUS", packet.GetResponseName());
     EXPECT_EQ(1, packet.GetHasResponse());
@@ -59,13 +59,13 @@ TEST(PrinterRequest, GetPortStatusSplitsTheStatusByteLowBitFirst)
     EXPECT_EQ("Transfer Device To Host", Brief(packet, 3, RequestSide));
 
     // The other values: an error, not selected, paper empty.
-    const CPrinterClassPacket empty = DecodePrinter(Request(PrinterSetup(0xA1, 0x01, 0, 0, 1), {0x20}));
+    const CPrinterClassPacket empty = PrinterRequestsDecodePrinter(Request(PrinterSetup(0xA1, 0x01, 0, 0, 1), {0x20}));
     EXPECT_EQ("Error", Brief(empty, 2, ResponseSide));
     EXPECT_EQ("Not Selected", Brief(empty, 3, ResponseSide));
     EXPECT_EQ("Empty", Brief(empty, 4, ResponseSide));
 
     // The status cut short: the fields present, in order.
-    const CPrinterClassPacket cut = DecodePrinter(Request(PrinterSetup(0xA1, 0x01, 0, 0, 1)));
+    const CPrinterClassPacket cut = PrinterRequestsDecodePrinter(Request(PrinterSetup(0xA1, 0x01, 0, 0, 1)));
     EXPECT_EQ(7, cut.GetNumberOfRequestFields());
     EXPECT_EQ(0, cut.GetNumberOfResponseFields());
     EXPECT_EQ(1, cut.GetHasResponse());
@@ -95,7 +95,7 @@ TEST(PrinterRequest, DeviceIdIsOneFieldOfTheStage)
         SCOPED_TRACE(c.what);
         Bytes stage(c.stageBytes, 0x5A);
         std::copy_n(id.begin(), std::min(id.size(), stage.size()), stage.begin());
-        const CPrinterClassPacket packet = DecodePrinter(Request(PrinterSetup(0xA1, 0x00, 0, 0x0100, c.length), stage));
+        const CPrinterClassPacket packet = PrinterRequestsDecodePrinter(Request(PrinterSetup(0xA1, 0x00, 0, 0x0100, c.length), stage));
         EXPECT_STREQ("GET_DEVICE_ID", packet.GetRequestName());
         EXPECT_STREQ("DEVICE_ID", packet.GetResponseName());
         EXPECT_EQ(1, packet.GetHasResponse());
@@ -111,14 +111,14 @@ TEST(PrinterRequest, DeviceIdIsOneFieldOfTheStage)
         EXPECT_EQ(Bytes(stage.begin(), stage.begin() + c.fieldBits / 8), Bytes(shown.begin(), shown.end()));
     }
     // No data stage at all: no field, the request named.
-    const CPrinterClassPacket bare = DecodePrinter(PrinterSetup(0xA1, 0x00, 0, 0, 16));
+    const CPrinterClassPacket bare = PrinterRequestsDecodePrinter(PrinterSetup(0xA1, 0x00, 0, 0, 16));
     EXPECT_EQ(0, bare.GetNumberOfResponseFields());
     EXPECT_STREQ("GET_DEVICE_ID", bare.GetRequestName());
 }
 
 TEST(PrinterRequest, SoftResetAndCodesWithoutAName)
 {
-    const CPrinterClassPacket reset = DecodePrinter(Request(PrinterSetup(0x21, 0x02, 0, 0, 0), {0xEE}));
+    const CPrinterClassPacket reset = PrinterRequestsDecodePrinter(Request(PrinterSetup(0x21, 0x02, 0, 0, 0), {0xEE}));
     EXPECT_STREQ("SOFT_RESET", reset.GetRequestName());
     EXPECT_STREQ("", reset.GetResponseName());
     EXPECT_EQ(0, reset.GetHasResponse());
@@ -127,7 +127,7 @@ TEST(PrinterRequest, SoftResetAndCodesWithoutAName)
     EXPECT_EQ(64u, reset.GetPacketLength());
 
     for (BYTE code : {0x03, 0x05, 0xFF}) {
-        const CPrinterClassPacket other = DecodePrinter(Request(PrinterSetup(0xA1, code, 0, 0, 1), {0x18}));
+        const CPrinterClassPacket other = PrinterRequestsDecodePrinter(Request(PrinterSetup(0xA1, code, 0, 0, 1), {0x18}));
         EXPECT_EQ(SetupFields(0xA1, code, 0, 0, 1), Fields(other, RequestSide)) << int(code);
         EXPECT_EQ("UnKnown", Brief(other, 4, RequestSide));
         EXPECT_STREQ("", other.GetRequestName());
@@ -140,7 +140,7 @@ TEST(PrinterRequest, TypeRecipientAndDirectionAreNotConsulted)
 {
     // The caller chooses the transfers: a standard request to the device
     // with code 0 reads as GET_DEVICE_ID, reserved values named so.
-    const CPrinterClassPacket packet = DecodePrinter(Request(PrinterSetup(0x71, 0x00, 0, 0, 2), {0x00, 0x02}));
+    const CPrinterClassPacket packet = PrinterRequestsDecodePrinter(Request(PrinterSetup(0x71, 0x00, 0, 0, 2), {0x00, 0x02}));
     EXPECT_STREQ("GET_DEVICE_ID", packet.GetRequestName());
     EXPECT_EQ(17u, Fields(packet, RequestSide)[0].value);
     EXPECT_EQ("Reserved", Brief(packet, 1, RequestSide));
@@ -171,12 +171,12 @@ TEST(PrinterRequest, ShortSetup)
         {1, {{PrinterRecipient, 0, 5, 1}, {PrinterType, 5, 2, 1}, {PrinterDirection, 7, 1, 1}}, ""},
     };
     for (const Case& c : cases) {
-        const CPrinterClassPacket packet = DecodePrinter(Bytes(setup.begin(), setup.begin() + c.bytes));
+        const CPrinterClassPacket packet = PrinterRequestsDecodePrinter(Bytes(setup.begin(), setup.begin() + c.bytes));
         EXPECT_EQ(c.fields, Fields(packet, RequestSide)) << c.bytes;
         EXPECT_EQ(0, packet.GetNumberOfResponseFields()) << c.bytes;
         EXPECT_STREQ(c.name, packet.GetRequestName()) << c.bytes;
     }
-    const CPrinterClassPacket empty = DecodePrinter({});
+    const CPrinterClassPacket empty = PrinterRequestsDecodePrinter({});
     EXPECT_EQ(0, empty.GetNumberOfFields());
     EXPECT_STREQ("", empty.GetRequestName());
 }

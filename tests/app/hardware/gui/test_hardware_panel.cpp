@@ -47,7 +47,7 @@ void ClickAt(const wxPoint& at, int button = wxMOUSE_BTN_LEFT)
     sim.MouseClick(button);
 }
 
-void Click(wxWindow* window)
+void HardwarePanelClick(wxWindow* window)
 {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
@@ -112,7 +112,7 @@ protected:
     template <class Dlg>
     Dlg* OpenChip(int id)
     {
-        Click(Button(id));
+        HardwarePanelClick(Button(id));
         Dlg* dialog = nullptr;
         PumpUntil([&] {
             dialog = dynamic_cast<Dlg*>(panel->OpenChipDialog(id));
@@ -137,7 +137,7 @@ TEST_F(HardwarePanel, ChipButtonsOpenTheirDialogsAndDumpFillsTheFields)
     auto* port1 = OpenChip<CPort1AnalyzerChipDlg>(CHardwarePanelDlg::IDC_PORT1_ANALYZER);
     ASSERT_NE(port1, nullptr);
     EXPECT_EQ(port1->GetTitle(), "Port1 Analyzer Chip");
-    Click(port1->FindWindow(CChipDlgBase::IDC_DUMP));
+    HardwarePanelClick(port1->FindWindow(CChipDlgBase::IDC_DUMP));
     EXPECT_TRUE(PumpUntil([&] { return FieldText(port1, CPort1AnalyzerChipDlg::IDC_TRIGGER) == "01654321"; }))
         << FieldText(port1, CPort1AnalyzerChipDlg::IDC_TRIGGER);
     EXPECT_EQ(FieldText(port1, CPort1AnalyzerChipDlg::IDC_OFFSET), "00000133");
@@ -153,7 +153,7 @@ TEST_F(HardwarePanel, ChipButtonsOpenTheirDialogsAndDumpFillsTheFields)
 
     auto* chip2 = OpenChip<CChip2Dlg>(CHardwarePanelDlg::IDC_PERFORMANCE_ANALYZER);
     ASSERT_NE(chip2, nullptr);
-    Click(chip2->FindWindow(CChipDlgBase::IDC_DUMP));
+    HardwarePanelClick(chip2->FindWindow(CChipDlgBase::IDC_DUMP));
     PumpFor(300);
     EXPECT_EQ(FieldText(chip2, CChip2Dlg::kCountIds[4]), "00000000");
     EXPECT_EQ(FieldText(chip2, CChip2Dlg::kCountIds[5]), "00000000");
@@ -161,14 +161,14 @@ TEST_F(HardwarePanel, ChipButtonsOpenTheirDialogsAndDumpFillsTheFields)
 
     auto* port2 = OpenChip<CPort2AnalyzerChipDlg>(CHardwarePanelDlg::IDC_PORT2_ANALYZER);
     ASSERT_NE(port2, nullptr);
-    Click(port2->FindWindow(CChipDlgBase::IDC_DUMP));
+    HardwarePanelClick(port2->FindWindow(CChipDlgBase::IDC_DUMP));
     PumpFor(300);
     EXPECT_EQ(FieldText(port2, CPort2AnalyzerChipDlg::IDC_TRIGGER),
               wxString::Format("%08x", hw.GetPort2Chip().GetTriggerAddress()));
 
     auto* timing = OpenChip<CTimingAnalyzerChipDlg>(CHardwarePanelDlg::IDC_TIMING_ANALYZER);
     ASSERT_NE(timing, nullptr);
-    Click(timing->FindWindow(CChipDlgBase::IDC_DUMP));
+    HardwarePanelClick(timing->FindWindow(CChipDlgBase::IDC_DUMP));
     PumpFor(300);
     EXPECT_EQ(FieldText(timing, CTimingAnalyzerChipDlg::IDC_CLOCK_RATIO),
               wxString::Format("%04x", hw.GetTimingChip().GetClockRatio()));
@@ -176,7 +176,7 @@ TEST_F(HardwarePanel, ChipButtonsOpenTheirDialogsAndDumpFillsTheFields)
     hw.GetCurrentChip().SetMode(0);
     auto* inrush = OpenChip<CInrushCurrentChipDlg>(CHardwarePanelDlg::IDC_INRUSH_CURRENT);
     ASSERT_NE(inrush, nullptr);
-    Click(inrush->FindWindow(CChipDlgBase::IDC_DUMP));
+    HardwarePanelClick(inrush->FindWindow(CChipDlgBase::IDC_DUMP));
     PumpFor(300);
     EXPECT_EQ(FieldText(inrush, CInrushCurrentChipDlg::IDC_SUSPEND).size(), 2u);
     EXPECT_TRUE(inrush->Label(CInrushCurrentChipDlg::IDC_INRUSH_READY)->GetLabel().StartsWith("Inrush Current Is"));
@@ -194,14 +194,14 @@ TEST_F(HardwarePanel, TypedPeMaskIsProgrammedInvertedAsRunsWriteIt)
     auto* port1 = OpenChip<CPort1AnalyzerChipDlg>(CHardwarePanelDlg::IDC_PORT1_ANALYZER);
     ASSERT_NE(port1, nullptr);
     CNumericEdit* mask = port1->Field(CPort1AnalyzerChipDlg::IDC_PE_MASK);
-    Click(mask);
+    HardwarePanelClick(mask);
     ASSERT_TRUE(PumpUntil([&] { return mask->HasFocus(); }));
     mask->SelectAll();
     wxUIActionSimulator sim;
     sim.Text("f0");
     ASSERT_TRUE(PumpUntil([&] { return hw.GetPort1Chip().GetPeMask() == 0xF0; })) << mask->GetValue();
     board.Core().ClearLog();
-    Click(port1->FindWindow(CChipDlgBase::IDC_PROGRAM));
+    HardwarePanelClick(port1->FindWindow(CChipDlgBase::IDC_PROGRAM));
     ASSERT_TRUE(PumpUntil([&] { return !board.Core().Log().empty(); }));
     PumpFor(200);
     const Lines log = board.Core().LogText();
@@ -212,7 +212,7 @@ TEST_F(HardwarePanel, TypedPeMaskIsProgrammedInvertedAsRunsWriteIt)
 
 TEST_F(HardwarePanel, RamEditorShowsAPageAndTypedDigitsGoIntoTheImage)
 {
-    Click(Button(CHardwarePanelDlg::IDC_SEQUENCER_EVENT));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_SEQUENCER_EVENT));
     CRamEditorDlg* editor = nullptr;
     ASSERT_TRUE(PumpUntil([&] { return (editor = RamEditor("Sequencer Event")) && editor->IsShownOnScreen(); }));
     wxGrid* grid = editor->GetGrid();
@@ -266,7 +266,7 @@ TEST_F(HardwarePanel, RamEditorShowsAPageAndTypedDigitsGoIntoTheImage)
     EXPECT_EQ(grid->GetCellValue(2, 4), "03");
 
     // "&Next" shows the second page.
-    Click(editor->FindWindow(CRamEditorDlg::IDC_NEXT));
+    HardwarePanelClick(editor->FindWindow(CRamEditorDlg::IDC_NEXT));
     ASSERT_TRUE(PumpUntil([&] { return editor->Model().CurrentPage() == 1; }));
     EXPECT_EQ(grid->GetCellValue(0, 3), "00");
     EXPECT_EQ(grid->GetCellValue(0, 2), "1");  // record 256: Ev 0001
@@ -274,7 +274,7 @@ TEST_F(HardwarePanel, RamEditorShowsAPageAndTypedDigitsGoIntoTheImage)
 
     // "&Program" of All writes the image and tells the time.
     platform::ScriptedMessageBoxes boxes;
-    Click(editor->FindWindow(CRamEditorDlg::IDC_PROGRAM));
+    HardwarePanelClick(editor->FindWindow(CRamEditorDlg::IDC_PROGRAM));
     ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }, 20000));
     EXPECT_TRUE(std::regex_match(boxes.Last().text, std::regex("[0-9]+\\.[0-9]{3}"))) << boxes.Last().text;
     EXPECT_EQ(board.Core().Memory(2, 2, 1), Bytes({0x18}));
@@ -292,7 +292,7 @@ TEST_F(HardwarePanel, PortTwoEditorsAreModalWithTheirTitles)
                 shown = editor.GetTitle();
                 rows = editor.GetGrid()->GetNumberRows();
             },
-            [&] { Click(Button(button)); }))
+            [&] { HardwarePanelClick(Button(button)); }))
             << title;
         EXPECT_EQ(shown, title);
         EXPECT_EQ(rows, 256);
@@ -301,17 +301,17 @@ TEST_F(HardwarePanel, PortTwoEditorsAreModalWithTheirTitles)
 
 TEST_F(HardwarePanel, SerialEepromRegisterAndGeneralSettingsOpenFromTheirButtons)
 {
-    Click(Button(CHardwarePanelDlg::IDC_SERIAL_EEPROM));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_SERIAL_EEPROM));
     CSerialEepromDlg* eeprom = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         eeprom = dynamic_cast<CSerialEepromDlg*>(panel->OpenChipDialog(CHardwarePanelDlg::IDC_SERIAL_EEPROM));
         return eeprom && eeprom->IsShownOnScreen();
     }));
-    Click(eeprom->FindWindow(CSerialEepromDlg::IDC_DUMP));
+    HardwarePanelClick(eeprom->FindWindow(CSerialEepromDlg::IDC_DUMP));
     EXPECT_TRUE(PumpUntil([&] { return !eeprom->GetGrid()->GetCellValue(0, 0).empty(); }));
 
     board.Core().SetMemory(3, 0, {0xDE, 0xAD});
-    Click(Button(CHardwarePanelDlg::IDC_REGISTER));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_REGISTER));
     CRegisterDlg* reg = nullptr;
     ASSERT_TRUE(PumpUntil([&] {
         reg = dynamic_cast<CRegisterDlg*>(panel->OpenChipDialog(CHardwarePanelDlg::IDC_REGISTER));
@@ -323,7 +323,7 @@ TEST_F(HardwarePanel, SerialEepromRegisterAndGeneralSettingsOpenFromTheirButtons
     EXPECT_EQ(inFile->GetValue(), folder.Path("TestInFile.txt"));
     memSel->ChangeValue("03");
     length->ChangeValue("2");
-    Click(reg->FindWindow(CRegisterDlg::IDC_READ));
+    HardwarePanelClick(reg->FindWindow(CRegisterDlg::IDC_READ));
     auto* listing = dynamic_cast<wxTextCtrl*>(reg->FindWindow(CRegisterDlg::IDC_LISTING));
     ASSERT_TRUE(PumpUntil([&] { return !listing->GetValue().empty(); }));
     EXPECT_NE(listing->GetValue().Find("0000       de  ad"), wxNOT_FOUND) << listing->GetValue();
@@ -337,15 +337,15 @@ TEST_F(HardwarePanel, SerialEepromRegisterAndGeneralSettingsOpenFromTheirButtons
     EXPECT_TRUE(testsupport::WithModalDialog<CGeneralSettingsDlg>(
         [&](CGeneralSettingsDlg& dialog) {
             auto* external = dynamic_cast<wxCheckBox*>(dialog.FindWindow(CGeneralSettingsDlg::IDC_EXTERNAL_CLOCK));
-            Click(external);
+            HardwarePanelClick(external);
             PumpUntil([&] { return external->GetValue(); });
             checkedAfterClick = (hw.GetRunControlWord() & 0x20) != 0;
-            Click(dialog.FindWindow(CGeneralSettingsDlg::IDC_DUMP));
+            HardwarePanelClick(dialog.FindWindow(CGeneralSettingsDlg::IDC_DUMP));
             PumpUntil([&] { return !external->GetValue(); });
             checkedAfterDump = external->GetValue();
             word = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(CGeneralSettingsDlg::IDC_WORD))->GetValue();
         },
-        [&] { Click(Button(CHardwarePanelDlg::IDC_GENERAL_SETTINGS)); }));
+        [&] { HardwarePanelClick(Button(CHardwarePanelDlg::IDC_GENERAL_SETTINGS)); }));
     EXPECT_TRUE(checkedAfterClick);
     EXPECT_FALSE(checkedAfterDump);
     EXPECT_EQ(word.size(), 24u);
@@ -387,12 +387,12 @@ TEST_F(HardwarePanel, SamplingShowsThePageTheHostReadsAndNothingInSimulation)
     page.GetBuffer()[0] = 0x5A;
     host.sampling = &page;
     hw.SetSimulationMode(TRUE);
-    Click(Button(CHardwarePanelDlg::IDC_SAMPLING));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_SAMPLING));
     PumpFor(300);
     EXPECT_EQ(host.samplingReads, 0);
     EXPECT_EQ(panel->SamplingEditor(), nullptr);
     hw.SetSimulationMode(FALSE);
-    Click(Button(CHardwarePanelDlg::IDC_SAMPLING));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_SAMPLING));
     ASSERT_TRUE(PumpUntil([&] { return panel->SamplingEditor() && panel->SamplingEditor()->IsShownOnScreen(); }));
     EXPECT_EQ(host.samplingReads, 1);
     EXPECT_EQ(panel->SamplingEditor()->GetGrid()->GetCellValue(0, 5), "5A");
@@ -406,7 +406,7 @@ TEST_F(HardwarePanel, FpgaLoadProgramsTheBoardAndTellsTheTime)
     hw.GetSequencerEvents().Allocate();
     hw.GetSequencerEvents().GetBuffer()[0] = 0x77;
     platform::ScriptedMessageBoxes boxes;
-    Click(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
     ASSERT_TRUE(PumpUntil([&] { return !boxes.Requests().empty(); }, 20000));
     EXPECT_TRUE(std::regex_match(boxes.Last().text, std::regex("[0-9]+\\.[0-9]{3}"))) << boxes.Last().text;
     EXPECT_EQ(board.Core().BoardBitstream().size(), 3000u);
@@ -416,7 +416,7 @@ TEST_F(HardwarePanel, FpgaLoadProgramsTheBoardAndTellsTheTime)
     // A load that fails says nothing of its own.
     std::filesystem::remove(folder.Path("QELT30B2A.bpf"));
     const size_t before = boxes.Requests().size();
-    Click(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
+    HardwarePanelClick(Button(CHardwarePanelDlg::IDC_FPGA_LOAD));
     PumpFor(500);
     for (size_t i = before; i < boxes.Requests().size(); ++i)
         EXPECT_FALSE(std::regex_match(boxes.Requests()[i].text, std::regex("[0-9]+\\.[0-9]{3}")));

@@ -67,7 +67,7 @@ void ClickAt(const wxPoint& at)
     sim.MouseClick();
 }
 
-void Click(wxWindow* window)
+void StartupChoiceClick(wxWindow* window)
 {
     ClickAt(testsupport::ScreenCentre(window));
 }
@@ -107,10 +107,10 @@ protected:
                 auto* dialog = ShownTopLevel<CDeviceSelectionDlg>();
                 if (!dialog)
                     return false;
-                Click(dialog->GetRadio(CDeviceSelection::kUsbRadio));
+                StartupChoiceClick(dialog->GetRadio(CDeviceSelection::kUsbRadio));
                 if (!PumpUntil([&] { return dialog->GetRadio(CDeviceSelection::kUsbRadio)->GetValue(); }, 3000))
                     return false;
-                Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+                StartupChoiceClick(testsupport::FindChild<wxButton>(dialog, wxID_OK));
                 stage = 1;
                 return false;
             }
@@ -132,7 +132,7 @@ protected:
             if (!ok->IsEnabled())
                 return false;
             testsupport::SaveWindowCapture(list, "startup-select-device.png");
-            Click(ok);
+            StartupChoiceClick(ok);
             stage = 3;
             return true;
         });
@@ -176,13 +176,13 @@ TEST_F(StartupChoice, WithoutABoardTheUserChoosesSimulation)
                 return shot.IsOk() && testsupport::CountColours(shot).colours > 2;
             });
             testsupport::SaveWindowCapture(dialog, "device-selection.png");
-            Click(dialog->GetRadio(CDeviceSelection::kSimulationRadio));
+            StartupChoiceClick(dialog->GetRadio(CDeviceSelection::kSimulationRadio));
             stage = 1;
             return false;
         }
         if (!dialog->GetRadio(CDeviceSelection::kSimulationRadio)->GetValue())
             return false;
-        Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        StartupChoiceClick(testsupport::FindChild<wxButton>(dialog, wxID_OK));
         stage = 2;
         return true;
     });
@@ -249,10 +249,10 @@ TEST_F(StartupChoice, InSimulationTheImagesReadTheShippedRecordings)
         if (!dialog)
             return false;
         if (!dialog->GetRadio(CDeviceSelection::kSimulationRadio)->GetValue()) {
-            Click(dialog->GetRadio(CDeviceSelection::kSimulationRadio));
+            StartupChoiceClick(dialog->GetRadio(CDeviceSelection::kSimulationRadio));
             return false;
         }
-        Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        StartupChoiceClick(testsupport::FindChild<wxButton>(dialog, wxID_OK));
         return true;
     });
     // Started from a folder without recordings.
@@ -337,7 +337,7 @@ TEST_F(StartupChoice, AReconnectionStopsTheFramesStatusTimerAndStartsItAgain)
             return false;
         asked = true;
         stoppedWhileAsked = !frame->IsStatusTimerRunning();
-        Click(testsupport::FindChild<wxButton>(dialog, wxID_OK));
+        StartupChoiceClick(testsupport::FindChild<wxButton>(dialog, wxID_OK));
         return true;
     });
     ASSERT_TRUE(testsupport::ChooseMenu(frame, {"Utility", "Detach Device"}));
@@ -355,7 +355,7 @@ TEST_F(StartupChoice, CancelEndsTheStart)
         auto* dialog = ShownTopLevel<CDeviceSelectionDlg>();
         if (!dialog)
             return false;
-        Click(testsupport::FindChild<wxButton>(dialog, wxID_CANCEL));
+        StartupChoiceClick(testsupport::FindChild<wxButton>(dialog, wxID_CANCEL));
         cancelled = true;
         return true;
     });

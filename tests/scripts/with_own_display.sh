@@ -1,0 +1,54 @@
+#!/bin/sh
+# Runs a GUI test program on an X server of its own (Xvfb, 1280x1024, 24-bit
+# colour), so that CTest can run several GUI programs side by side: each reads
+# back what it drew from its own screen and takes the keyboard and pointer of
+# its own server. The server picks a free display number itself (-displayfd),
+# so programs started at the same moment never race for one, listens on no
+# TCP port and admits only clients with the cookie made here. It is stopped
+# when the program ends; the program's exit status is returned.
+set -u
+if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xauth >/dev/null 2>&1; then
+    echo "with_own_display.sh: Xvfb or xauth is not installed (./scripts/ostrelva-dev deps)" >&2
+    exit 1
+fi
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrelva-display.XXXXXX")
+server=
+cleanup() {
+    if [ -n "$server" ]; then
+        kill "$server" 2>/dev/null
+        wait "$server" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# The server loads every cookie of its authority file, whatever display it is
+# written for; the client's file is written once the number is known.
+cookie=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')
+xauth -q -f "$work/server" add :0 . "$cookie" || exit 1
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -auth "$work/server" \
+    3>"$work/display" >"$work/log" 2>&1 &
+server=$!
+tries=0
+while ! grep -q '[0-9]' "$work/display" 2>/dev/null; do
+    tries=$((tries + 1))
+    if [ $tries -gt 300 ] || ! kill -0 "$server" 2>/dev/null; then
+        echo "with_own_display.sh: Xvfb did not start:" >&2
+        cat "$work/log" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+number=$(tr -dc '0-9' <"$work/display")
+XAUTHORITY="$work/client"
+export XAUTHORITY
+xauth -q add ":$number" . "$cookie" || exit 1
+DISPLAY=":$number"
+export DISPLAY
+
+status=0
+"$@" || status=$?
+exit $status

@@ -6,8 +6,8 @@
 
 #include <wx/dcclient.h>
 
-wxDEFINE_EVENT(EVT_GRID_END_LABEL_EDIT, CInPlaceEditEvent);
-wxDEFINE_EVENT(EVT_LIST_END_LABEL_EDIT, CInPlaceEditEvent);
+wxDEFINE_EVENT(EVT_GRID_END_LABEL_EDIT, CCellEditEvent);
+wxDEFINE_EVENT(EVT_LIST_END_LABEL_EDIT, CCellEditEvent);
 
 namespace inplace {
 
@@ -143,7 +143,7 @@ void CGridInPlaceEdit::EndEdit()
     if (m_bEnded)
         return;
     m_bEnded = true;
-    CInPlaceEditEvent done(EVT_GRID_END_LABEL_EDIT, GetId());
+    CCellEditEvent done(EVT_GRID_END_LABEL_EDIT, GetId());
     done.SetEventObject(this);
     done.m_nRow = m_nRow;
     done.m_nColumn = m_nColumn;
@@ -213,7 +213,7 @@ void CCellEdit::EndEdit()
         return;
     m_bEnded = true;
     wxWindow* list = GetParent();
-    CInPlaceEditEvent done(EVT_LIST_END_LABEL_EDIT, list->GetId());
+    CCellEditEvent done(EVT_LIST_END_LABEL_EDIT, list->GetId());
     done.SetEventObject(list);
     done.m_nRow = m_nItem;
     done.m_nColumn = m_nSubItem;

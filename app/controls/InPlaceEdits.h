@@ -21,11 +21,11 @@ class CXDropMenuBtn;
 
 // The end of an in-place edit, sent to the owner (the grid or the list's
 // parent) with the editor's id.
-class CInPlaceEditEvent : public wxCommandEvent
+class CCellEditEvent : public wxCommandEvent
 {
 public:
-    CInPlaceEditEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
-    wxEvent* Clone() const override { return new CInPlaceEditEvent(*this); }
+    CCellEditEvent(wxEventType type = wxEVT_NULL, int id = 0) : wxCommandEvent(type, id) {}
+    wxEvent* Clone() const override { return new CCellEditEvent(*this); }
 
     int m_nRow = 0;       // grid row, or list item
     int m_nColumn = 0;    // grid column, or list sub-item
@@ -33,8 +33,8 @@ public:
     bool m_bHasText = true;  // false: the list edit ended with Escape
     int m_nLastKey = 0;   // the key that ended a grid edit; 0 focus lost
 };
-wxDECLARE_EVENT(EVT_GRID_END_LABEL_EDIT, CInPlaceEditEvent);
-wxDECLARE_EVENT(EVT_LIST_END_LABEL_EDIT, CInPlaceEditEvent);
+wxDECLARE_EVENT(EVT_GRID_END_LABEL_EDIT, CCellEditEvent);
+wxDECLARE_EVENT(EVT_LIST_END_LABEL_EDIT, CCellEditEvent);
 
 namespace inplace {
 // The key codes of the first character that started an edit.

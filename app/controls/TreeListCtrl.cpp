@@ -589,7 +589,7 @@ wxWindow* CTreeListCtrl::EditSubItem(long row, int column)
     return edit;
 }
 
-void CTreeListCtrl::OnEndEdit(CInPlaceEditEvent& event)
+void CTreeListCtrl::OnEndEdit(CCellEditEvent& event)
 {
     if (event.m_bHasText)
         SetItemText(event.m_nRow, event.m_nColumn, platform::wx::ToWx(event.m_strText));

@@ -29,7 +29,7 @@
 class wxDC;
 class wxHeaderCtrl;
 class wxImageList;
-class CInPlaceEditEvent;
+class CCellEditEvent;
 
 class CTreeListCtrl : public wxScrolled<wxWindow>
 {
@@ -138,7 +138,7 @@ private:
 
     void OnSize(wxSizeEvent& event);
     void OnKeyDown(wxKeyEvent& event);
-    void OnEndEdit(CInPlaceEditEvent& event);
+    void OnEndEdit(CCellEditEvent& event);
     void OnBodyMouse(wxMouseEvent& event);
     void OnDragTimer(wxTimerEvent& event);
     void PaintRows(wxDC& dc, const wxRect& update);

@@ -91,15 +91,15 @@ struct Row
     std::function<void(SimBoard&)> checkCore = {};
 };
 
-Bytes Le32(DWORD v)
+Bytes CatalogueLe32(DWORD v)
 {
     return {static_cast<BYTE>(v), static_cast<BYTE>(v >> 8), static_cast<BYTE>(v >> 16), static_cast<BYTE>(v >> 24)};
 }
 
 Bytes Range(DWORD start, DWORD end)
 {
-    Bytes b = Le32(start);
-    const Bytes e = Le32(end);
+    Bytes b = CatalogueLe32(start);
+    const Bytes e = CatalogueLe32(end);
     b.insert(b.end(), e.begin(), e.end());
     return b;
 }

@@ -311,7 +311,7 @@ int CDescriptorGridCtrl::NextEditableRow(int row, int step) const
     return row;
 }
 
-void CDescriptorGridCtrl::OnEndEdit(CInPlaceEditEvent& event)
+void CDescriptorGridCtrl::OnEndEdit(CCellEditEvent& event)
 {
     if (event.GetEventObject() != m_pEditor.get())
         return;

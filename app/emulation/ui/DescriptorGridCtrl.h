@@ -51,7 +51,7 @@ BOOL SetField(CObject* descriptor, int row, DWORD value);
 } // namespace descriptorgrid
 
 class CGridInPlaceEdit;
-class CInPlaceEditEvent;
+class CCellEditEvent;
 
 class CDescriptorGridCtrl : public wxGrid
 {
@@ -78,7 +78,7 @@ public:
 
 private:
     void OnChar(wxKeyEvent& event);
-    void OnEndEdit(CInPlaceEditEvent& event);
+    void OnEndEdit(CCellEditEvent& event);
     void CloseEditor();
     // Grid rows count from 0 for the first field: the heading is the
     // column label row.

@@ -25,22 +25,22 @@ std::vector<BYTE> store(CTADoc& doc)
     return std::vector<BYTE>(data, data + file.GetLength());
 }
 
-struct Bytes
+struct TimingFileBytes
 {
     std::vector<BYTE> b;
-    Bytes& u8(BYTE v)
+    TimingFileBytes& u8(BYTE v)
     {
         b.push_back(v);
         return *this;
     }
-    Bytes& u16(WORD v) { return u8(BYTE(v)).u8(BYTE(v >> 8)); }
-    Bytes& u32(DWORD v) { return u16(WORD(v)).u16(WORD(v >> 16)); }
-    Bytes& text(const char* s)
+    TimingFileBytes& u16(WORD v) { return u8(BYTE(v)).u8(BYTE(v >> 8)); }
+    TimingFileBytes& u32(DWORD v) { return u16(WORD(v)).u16(WORD(v >> 16)); }
+    TimingFileBytes& text(const char* s)
     {
         b.insert(b.end(), s, s + std::strlen(s));
         return *this;
     }
-    Bytes& f64(double v)
+    TimingFileBytes& f64(double v)
     {
         BYTE raw[8];
         std::memcpy(raw, &v, 8);
@@ -79,7 +79,7 @@ TEST(TimingDocument, TheStoredArchiveToTheByte)
     doc.SetTriggerItemCode(0x0102);
 
     // The last five records hold no samples: five records of 8 samples.
-    Bytes want;
+    TimingFileBytes want;
     for (int line = 0; line < 3; ++line) {
         want.u16(5);
         for (int i = 0; i < 5; ++i)

@@ -359,7 +359,7 @@ void Stage(CCaptureBuilder& b, int t, int type, BYTE token, int address, std::ve
     }, -1, t);
 }
 
-const std::vector<BYTE> kGetDescriptor = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
+const std::vector<BYTE> kSplitTransferGroupingGetDescriptor = {0x80, 0x06, 0x00, 0x01, 0x00, 0x00, 0x12, 0x00};
 const std::vector<BYTE> kSetReport = {0x21, 0x09, 0x00, 0x02, 0x00, 0x00, 0x10, 0x00};
 
 TEST(TransferGrouping, ControlTransfersGatherTheirStages)
@@ -367,14 +367,14 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
     const Case cases[] = {
         {"a SETUP with nothing after it",
          [](CCaptureBuilder& b) {
-             Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kGetDescriptor, kAck);
+             Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
              b.Sof(1, kFs);
              Declare(b, In, [&] { b.Transaction(kIn, 5, 1, kNak, kFs); });
          }},
         {"a read whose status stage is NAKed twice; the device's next transaction is not part of it",
          [](CCaptureBuilder& b) {
              const int t = b.ExpectTransfer(kControl);
-             Stage(b, t, SetupTx, kSetup, 5, kGetDescriptor, kAck);
+             Stage(b, t, SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
              b.Sof(1, kFs);
              Stage(b, t, In, kIn, 5, std::vector<BYTE>(8, 1), kAck);
              Stage(b, t, In, kIn, 5, std::vector<BYTE>(8, 2), kAck);
@@ -388,7 +388,7 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
         {"a PING to any device ends the data stage of a read",
          [](CCaptureBuilder& b) {
              const int t = b.ExpectTransfer(kControl);
-             Stage(b, t, SetupTx, kSetup, 5, kGetDescriptor, kAck);
+             Stage(b, t, SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
              Stage(b, t, In, kIn, 5, std::vector<BYTE>(8, 1), kAck);
              Declare(b, Ping, [&] { b.Transaction(kPing, 9, 2, kAck, kFs); });
              Stage(b, -1, In, kIn, 5, {3, 4}, kAck);
@@ -409,10 +409,10 @@ TEST(TransferGrouping, ControlTransfersGatherTheirStages)
         {"another SETUP on the port ends a transfer",
          [](CCaptureBuilder& b) {
              const int t = b.ExpectTransfer(kControl);
-             Stage(b, t, SetupTx, kSetup, 5, kGetDescriptor, kAck);
+             Stage(b, t, SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
              Stage(b, t, In, kIn, 5, std::vector<BYTE>(8, 1), kAck);
              const int u = b.ExpectTransfer(kControl);
-             Stage(b, u, SetupTx, kSetup, 6, kGetDescriptor, kAck);
+             Stage(b, u, SetupTx, kSetup, 6, kSplitTransferGroupingGetDescriptor, kAck);
              Stage(b, -1, Out, kOut, 5, {}, kAck);
              Stage(b, u, In, kIn, 6, std::vector<BYTE>(2, 1), kAck);
              Stage(b, u, Out, kOut, 6, {}, kAck);
@@ -463,7 +463,7 @@ TEST(TransferGrouping, ControlTransfersThroughAHub)
         {"a read",
          [](CCaptureBuilder& b) {
              const int t = b.ExpectTransfer(kControl);
-             SplitStage(b, t, SplitSetup, kSetup, kGetDescriptor);
+             SplitStage(b, t, SplitSetup, kSetup, kSplitTransferGroupingGetDescriptor);
              SplitStage(b, t, SplitControlIn, kIn, std::vector<BYTE>(8, 1));
              SplitStage(b, t, SplitControlIn, kIn, std::vector<BYTE>(8, 2));
              SplitStage(b, t, SplitControlOut, kOut, {});
@@ -480,9 +480,9 @@ TEST(TransferGrouping, ControlTransfersThroughAHub)
          }},
         {"a new setup ends the transfer",
          [](CCaptureBuilder& b) {
-             SplitStage(b, b.ExpectTransfer(kControl), SplitSetup, kSetup, kGetDescriptor);
+             SplitStage(b, b.ExpectTransfer(kControl), SplitSetup, kSetup, kSplitTransferGroupingGetDescriptor);
              const int t = b.ExpectTransfer(kControl);
-             SplitStage(b, t, SplitSetup, kSetup, kGetDescriptor);
+             SplitStage(b, t, SplitSetup, kSetup, kSplitTransferGroupingGetDescriptor);
              SplitStage(b, t, SplitControlIn, kIn, std::vector<BYTE>(8, 1));
          }},
     };
@@ -497,7 +497,7 @@ TEST(TransferGrouping, ItemsAreNumberedOnFromThePagesBefore)
                                for (int i = 0; i < 3; ++i)
                                    b.Sof(i, kHs);
                            });
-                           Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kGetDescriptor, kAck);
+                           Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
                            b.Event(kKindReset, 0, kFs, 6000);
                        }};
     const SNumbers start{4, 9, 20, 30, 100};
@@ -539,7 +539,7 @@ TEST(TransferGrouping, TheTriggerIsFoundInTransferOrder)
     // time but earlier in no transfer.
     CScriptedCapture capture([](CCaptureBuilder& b) {
         const int t = b.ExpectTransfer(kControl);
-        Stage(b, t, SetupTx, kSetup, 5, kGetDescriptor, kAck);
+        Stage(b, t, SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
         b.Sof(1, kFs);
         b.Sof(2, kFs);
         Declare(b, In, [&] {
@@ -562,7 +562,7 @@ TEST(TransferGrouping, TheTriggerIsFoundInTransferOrder)
 
     // Without a trigger item the outputs stay as they are.
     CScriptedCapture plain([](CCaptureBuilder& b) {
-        Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kGetDescriptor, kAck);
+        Stage(b, b.ExpectTransfer(kControl), SetupTx, kSetup, 5, kSplitTransferGroupingGetDescriptor, kAck);
     });
     CSplitTransferBuilder other(0, 0, 0, 0, 0);
     ASSERT_EQ(plain.Build(other), 1);
@@ -584,7 +584,7 @@ TEST(TraceBuildingBadMemories, DamagedRecordsGiveTheItemsTheRulesState)
                  SPacketOptions cut;
                  cut.endMark = 0;
                  cut.idleAfter = false;
-                 b.Data(kData0, kGetDescriptor, kFs, cut);
+                 b.Data(kData0, kSplitTransferGroupingGetDescriptor, kFs, cut);
              }, -1, b.ExpectTransfer(kControl));
          }},
         {"an event where the data packet was expected",
@@ -592,7 +592,7 @@ TEST(TraceBuildingBadMemories, DamagedRecordsGiveTheItemsTheRulesState)
              // The SETUP has no setup data: a control transfer of its own.
              Declare(b, SetupTx, [&] { b.Token(kSetup, 5, 0, kFs); }, -1, b.ExpectTransfer(kControl));
              b.Event(kKindReset, 0, kFs, 6000);
-             b.Data(kData0, kGetDescriptor, kFs);
+             b.Data(kData0, kSplitTransferGroupingGetDescriptor, kFs);
              b.Handshake(kAck, kFs);
          }},
     };

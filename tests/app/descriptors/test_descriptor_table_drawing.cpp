@@ -15,13 +15,13 @@ using testsupport::MakeControlTransfer;
 
 namespace {
 
-const ByteVector kStorageConfig = {0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32, 0x09, 0x04,
+const ByteVector kDescriptorTableDrawingStorageConfig = {0x09, 0x02, 0x20, 0x00, 0x01, 0x01, 0x00, 0x80, 0x32, 0x09, 0x04,
                                    0x00, 0x00, 0x02, 0x08, 0x06, 0x50, 0x00, 0x07, 0x05, 0x81, 0x02,
                                    0x00, 0x02, 0x00, 0x07, 0x05, 0x02, 0x02, 0x00, 0x02, 0x00};
 
-struct Metrics : CDisplaySettings
+struct DescriptorTableDrawingMetrics : CDisplaySettings
 {
-    Metrics(int cw, int lh, int row)
+    DescriptorTableDrawingMetrics(int cw, int lh, int row)
     {
         m_nCharWidth = cw;
         m_nCharHeight = lh;
@@ -86,10 +86,10 @@ constexpr int kWidth = kCw * (6 + 20 + 6 + 7 + 55) + 50;
 // geometry of the columns and rows.
 TEST(DescriptorTableDrawing, AConfigurationDrawsItsTablesInPlace)
 {
-    auto t = MakeControlTransfer({0x80, 6, 0, 2, 0, 0, 32, 0}, kStorageConfig);
+    auto t = MakeControlTransfer({0x80, 6, 0, 2, 0, 0, 32, 0}, kDescriptorTableDrawingStorageConfig);
     CDescriptorTable table;
     ASSERT_TRUE(table.SetTransfer(t.get()));
-    Metrics m(kCw, kLh, 35);
+    DescriptorTableDrawingMetrics m(kCw, kLh, 35);
     table.SetDisplaySettings(&m);
     table.SetOrigin(51, 100);
     RecordingPainter painter;
@@ -138,7 +138,7 @@ TEST(DescriptorTableDrawing, ColoursOfTitlesHeadingsAndCells)
     auto t = MakeControlTransfer({0x82, 0, 0, 0, 0x81, 0, 2, 0}, {1, 0});
     CDescriptorTable table;
     ASSERT_TRUE(table.SetTransfer(t.get()));
-    Metrics m(kCw, kLh, 35);
+    DescriptorTableDrawingMetrics m(kCw, kLh, 35);
     table.SetDisplaySettings(&m);
     RecordingPainter painter;
     table.Draw(painter);
@@ -167,12 +167,12 @@ TEST(DescriptorTableDrawing, NothingToDraw)
     CDescriptorTable table;
     RecordingPainter painter;
     EXPECT_EQ(table.Draw(painter), CPoint(0, 0));
-    auto t = MakeControlTransfer({0x80, 6, 0, 2, 0, 0, 32, 0}, kStorageConfig);
+    auto t = MakeControlTransfer({0x80, 6, 0, 2, 0, 0, 32, 0}, kDescriptorTableDrawingStorageConfig);
     ASSERT_TRUE(table.SetTransfer(t.get()));
     EXPECT_EQ(table.Draw(painter), CPoint(0, 0)) << "no display settings";
     auto report = MakeControlTransfer({0x81, 6, 0, 0x22, 0, 0, 4, 0}, {5, 1, 9, 2});
     ASSERT_TRUE(table.SetTransfer(report.get()));
-    Metrics m(kCw, kLh, 35);
+    DescriptorTableDrawingMetrics m(kCw, kLh, 35);
     table.SetDisplaySettings(&m);
     table.SetOrigin(40, 60);
     EXPECT_EQ(table.Draw(painter), CPoint(40, 60));

@@ -14,19 +14,19 @@ using testsupport::Le32;
 using testsupport::LoadBytes;
 using testsupport::StoreBytes;
 
-const Bytes kZero32 = Le32(0);
+const Bytes kDeviceRecordsZero32 = Le32(0);
 const Bytes kDefaultDeviceDescriptor{0x12, 0x01, 0x00, 0x02, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
 // A device descriptor record without configurations, as stored.
-const Bytes kStoredDescriptor = Concat({kZero32, {0x00}, kDefaultDeviceDescriptor, kZero32, {0x00}});
-const Bytes kStoredOTG = Concat({kZero32, {0x03, 0x09, 0x03}, Le32(3), kZero32});
-const Bytes kStoredHubClass = Concat({kZero32, {0x0A, 0x29, 0x04, 0x00, 0x00, 0x10, 0x64, 0x00, 0xFF}});
+const Bytes kStoredDescriptor = Concat({kDeviceRecordsZero32, {0x00}, kDefaultDeviceDescriptor, kDeviceRecordsZero32, {0x00}});
+const Bytes kStoredOTG = Concat({kDeviceRecordsZero32, {0x03, 0x09, 0x03}, Le32(3), kDeviceRecordsZero32});
+const Bytes kStoredHubClass = Concat({kDeviceRecordsZero32, {0x0A, 0x29, 0x04, 0x00, 0x00, 0x10, 0x64, 0x00, 0xFF}});
 
 // A stored device record: version 6, bus and device speed, configuration,
 // reserved byte, address, mode, the reserved and two presence words, OTG
 // device type and option, the descriptor and the OTG record.
 Bytes StoredDevice(BYTE bus, BYTE device, BYTE address)
 {
-    return Concat({Le32(6), {bus, device, 0x00, 0x00, address, 0x00}, kZero32, kZero32, kZero32, kZero32, Le32(1),
+    return Concat({Le32(6), {bus, device, 0x00, 0x00, address, 0x00}, kDeviceRecordsZero32, kDeviceRecordsZero32, kDeviceRecordsZero32, kDeviceRecordsZero32, Le32(1),
                    kStoredDescriptor, kStoredOTG});
 }
 
@@ -79,9 +79,9 @@ TEST(DeviceRecord, GoldenBytes)
         if (port == 3)
             ports = Concat({ports, Le32(0x0103), Le32(1), Le32(0), StoredDevice(1, 2, 3)});
         else
-            ports = Concat({ports, kZero32, kZero32});
+            ports = Concat({ports, kDeviceRecordsZero32, kDeviceRecordsZero32});
     }
-    const Bytes storedHub = Concat({StoredDevice(1, 1, 2), kStoredHubClass, kZero32, ports, kStoredHubClass});
+    const Bytes storedHub = Concat({StoredDevice(1, 1, 2), kStoredHubClass, kDeviceRecordsZero32, ports, kStoredHubClass});
     EXPECT_EQ(StoreBytes([&](CArchive& ar) { hub.Serialize(ar); }), storedHub);
 
     // The scanner: its own hub record with the attached device on port 1,
@@ -90,11 +90,11 @@ TEST(DeviceRecord, GoldenBytes)
     auto attached = std::make_unique<CUSBDev>(1, 1);
     attached->SetDeviceAddress(2);
     scanner.SetPortDevice(0, std::move(attached));
-    Bytes scannerPorts = Concat({kZero32, Le32(1), Le32(0), StoredDevice(1, 1, 2)});
+    Bytes scannerPorts = Concat({kDeviceRecordsZero32, Le32(1), Le32(0), StoredDevice(1, 1, 2)});
     for (int port = 2; port <= 8; ++port)
-        scannerPorts = Concat({scannerPorts, kZero32, kZero32});
+        scannerPorts = Concat({scannerPorts, kDeviceRecordsZero32, kDeviceRecordsZero32});
     EXPECT_EQ(StoreBytes([&](CArchive& ar) { scanner.Serialize(ar); }),
-              Concat({StoredDevice(1, 1, 0), kStoredHubClass, kZero32, scannerPorts, kStoredHubClass, {0x02}}));
+              Concat({StoredDevice(1, 1, 0), kStoredHubClass, kDeviceRecordsZero32, scannerPorts, kStoredHubClass, {0x02}}));
 }
 
 TEST(DeviceRecord, StoredTreeReadsBackUnderBothFileVersions)
@@ -140,8 +140,8 @@ TEST(DeviceRecord, OldRecordVersions)
     const Bytes hubClass{0x09, 0x29, 0x03, 0x00, 0x00, 0x32, 0x64, 0x00, 0xFF};
     Bytes ports;
     for (int port = 1; port <= 8; ++port)
-        ports = Concat({ports, Le32(port == 1 ? 0x0101 : 0), kZero32});
-    const Bytes v2 = Concat({Le32(2), {1, 1, 1, 0, 2}, {0x00}, kDefaultDeviceDescriptor, hubClass, kZero32, ports, hubClass});
+        ports = Concat({ports, Le32(port == 1 ? 0x0101 : 0), kDeviceRecordsZero32});
+    const Bytes v2 = Concat({Le32(2), {1, 1, 1, 0, 2}, {0x00}, kDefaultDeviceDescriptor, hubClass, kDeviceRecordsZero32, ports, hubClass});
     CUSBHubDev hub;
     hub.SetFileVersion(2);
     hub.SetDeviceMode(9);
@@ -154,7 +154,7 @@ TEST(DeviceRecord, OldRecordVersions)
     EXPECT_EQ(hub.GetPortStatus(1), 0x0101u);
 
     // A version beyond 6 counts as 4 in a current file: no OTG words.
-    const Bytes v9 = Concat({Le32(9), {0, 0, 0, 0, 2, 5}, kZero32, Le32(1), kZero32, {0x00}, kDefaultDeviceDescriptor});
+    const Bytes v9 = Concat({Le32(9), {0, 0, 0, 0, 2, 5}, kDeviceRecordsZero32, Le32(1), kDeviceRecordsZero32, {0x00}, kDefaultDeviceDescriptor});
     CUSBDev device;
     EXPECT_EQ(LoadBytes(v9, [&](CArchive& ar) { device.Serialize(ar); }), 0u);
     EXPECT_EQ(device.GetRecordVersion(), 4);
@@ -177,7 +177,7 @@ TEST(DeviceRecord, DamagedStreamsFailWithTheArchiveError)
 
     // Hubs nested without end are refused at a depth USB never reaches.
     Bytes nested;
-    const Bytes hubHead = Concat({StoredDevice(1, 1, 2), kStoredHubClass, kZero32, Le32(1), Le32(1), Le32(1)});
+    const Bytes hubHead = Concat({StoredDevice(1, 1, 2), kStoredHubClass, kDeviceRecordsZero32, Le32(1), Le32(1), Le32(1)});
     for (int i = 0; i < 40; ++i)
         nested = Concat({nested, hubHead});
     CUSBDevScanner deep;

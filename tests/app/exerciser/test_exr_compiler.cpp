@@ -12,7 +12,6 @@
 namespace {
 
 using exrtest::Body;
-using exrtest::Bytes;
 using exrtest::CompiledProgram;
 using Words = std::vector<uint16_t>;
 using P = CUSBPacket;
@@ -90,14 +89,14 @@ TEST(ExrCompiler, FullSpeedControlSetupReadsBackAsItsPackets)
         EXPECT_EQ(records[0].words, (Words{0x1B81, 0x0015, 0x0001}));
         const exrmem::FsPacket token = exrmem::DecodeFs(records[0].symbols);
         EXPECT_TRUE(token.ok);
-        EXPECT_EQ(token.bytes, Bytes("802D0010"));
+        EXPECT_EQ(token.bytes, exrtest::Bytes("802D0010"));
         EXPECT_EQ(token.se0Symbols, 10);
         EXPECT_EQ(token.trailingJ, 5);
 
         EXPECT_EQ(records[1].header, 0x2201);
         const exrmem::FsPacket data = exrmem::DecodeFs(records[1].symbols);
         EXPECT_TRUE(data.ok) << payload;
-        EXPECT_EQ(data.bytes, WithCrc16(Bytes("80C3"), Bytes(payload))) << payload;
+        EXPECT_EQ(data.bytes, WithCrc16(exrtest::Bytes("80C3"), exrtest::Bytes(payload))) << payload;
         EXPECT_EQ(data.se0Symbols, 10);
         EXPECT_GE(data.trailingJ, 5);
         EXPECT_EQ(data.stuffedBits > 0, payload[0] == 'F') << payload;
@@ -207,14 +206,14 @@ TEST(ExrCompiler, HighSpeedPacketsAndTheirEnds)
     // even count, so no padding; bit 9 three words before the end.
     ASSERT_EQ(upper.at(1), 0x2001);
     exrmem::HsBytes bytes = exrmem::ReadHsData(upper, 5, 12);
-    EXPECT_EQ(bytes.bytes, Bytes("00000080A5102FFEFFFFFFFF"));
+    EXPECT_EQ(bytes.bytes, exrtest::Bytes("00000080A5102FFEFFFFFFFF"));
     EXPECT_EQ(bytes.eop, (std::vector<bool>{0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1}));
     EXPECT_EQ(bytes.endMark, (std::vector<bool>{0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0}));
 
     // SETUP: 56 bits and 8 EOP bits, 8 words, even; its own header after.
     ASSERT_EQ(upper.at(17), 0x2001);
     bytes = exrmem::ReadHsData(upper, 21, 8);
-    EXPECT_EQ(bytes.bytes, Bytes("000000802D0010FE"));
+    EXPECT_EQ(bytes.bytes, exrtest::Bytes("000000802D0010FE"));
     EXPECT_EQ(bytes.endMark, (std::vector<bool>{0, 0, 0, 0, 0, 1, 0, 0}));
     // DATA0: 120 bits and 8 EOP bits, 16 words.
     ASSERT_EQ(upper.at(29), 0x2201);
@@ -222,7 +221,7 @@ TEST(ExrCompiler, HighSpeedPacketsAndTheirEnds)
     ASSERT_EQ(bytes.bytes.size(), 16u);
     EXPECT_EQ(bytes.bytes.back(), 0xFE);
     EXPECT_EQ(std::vector<uint8_t>(bytes.bytes.begin(), bytes.bytes.end() - 1),
-              WithCrc16(Bytes("00000080C3"), Bytes("8006000100004000")));
+              WithCrc16(exrtest::Bytes("00000080C3"), exrtest::Bytes("8006000100004000")));
     EXPECT_TRUE(bytes.endMark[13]);
     EXPECT_EQ(upper.at(46), 0x4000 | 0x2501) << "the device's ACK, with its End mark on its own word";
     EXPECT_EQ(upper.at(47), 0x3E01);
@@ -306,7 +305,7 @@ TEST(ExrCompiler, PreamblePairs)
     const std::vector<int>& symbols = records[0].symbols;
     ASSERT_GT(symbols.size(), 80u + 25u);
     const exrmem::FsPacket pre = exrmem::DecodeFs(std::vector<int>(symbols.begin(), symbols.begin() + 80));
-    EXPECT_EQ(pre.bytes, Bytes("803C"));
+    EXPECT_EQ(pre.bytes, exrtest::Bytes("803C"));
     size_t i = 80;
     while (i < symbols.size() && symbols[i] == exrmem::J)
         ++i;

@@ -25,9 +25,9 @@ namespace {
 using B = CExrProgramBuilder;
 using exrpaste::SRecord;
 
-constexpr int H = CUSBPacket::SpeedHigh;
-constexpr int F = CUSBPacket::SpeedFull;
-constexpr int L = CUSBPacket::SpeedLow;
+constexpr int ExrProgramPasteH = CUSBPacket::SpeedHigh;
+constexpr int ExrProgramPasteF = CUSBPacket::SpeedFull;
+constexpr int ExrProgramPasteL = CUSBPacket::SpeedLow;
 
 // The items a test pastes; kept alive for the records that point at them.
 struct Items
@@ -68,7 +68,7 @@ struct Items
             splits.back()->AddTransaction(CUSBTransaction::TypeBulkInSSplit, TRUE);
         while (splits.back()->GetTransactionCount() > transactions_)
             splits.back()->RemoveAt(0);
-        splits.back()->SetSpeed(H);
+        splits.back()->SetSpeed(ExrProgramPasteH);
         SRecord r;
         r.level = 2;
         r.split = splits.back().get();
@@ -142,48 +142,48 @@ struct RuleCase
 };
 
 const RuleCase kRules[] = {
-    {"full-speed SOF into high speed", H, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, F); }, 0, true, 0x05},
-    {"high-speed SOF into high speed", H, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, H); }, 1, false, 0},
-    {"low-speed SOF into full speed", F, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, L); }, 1, false, 0},
-    {"full-speed SOF into low speed", L, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, F); }, 0, true, 0x05},
-    {"IN token the builder refuses", F, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidIn, F); }, 0, true, 0x04},
-    {"PRE into emulation", F, true, 0, [](Items& i) { i.Packet(CUSBPacket::PidPre, F); }, 0, true, 0x04},
-    {"packet in the emulation editor", F, false, 1, [](Items& i) { i.Packet(CUSBPacket::PidSof, F); }, 0, true, 0x04},
-    {"event in the emulation editor", F, false, 1, [](Items& i) { i.Event(6, F); }, 0, true, 0x02},
-    {"full-speed reset into high speed", H, false, 0, [](Items& i) { i.Event(6, F); }, 1, false, 0x01},
-    {"never-pasted event code 1", F, false, 0, [](Items& i) { i.Event(1, F); }, 0, true, 0x02},
-    {"chirp code 26", H, false, 0, [](Items& i) { i.Event(26, H); }, 0, true, 0x02},
-    {"HNP idle into a host program", F, false, 0, [](Items& i) { i.Event(2, F, true); }, 0, true, 0x02},
-    {"plain idle into a host program", F, false, 0, [](Items& i) { i.Event(2, F); }, 1, false, 0},
-    {"high-speed idle into full speed", F, false, 0, [](Items& i) { i.Event(2, H); }, 0, true, 0x03},
-    {"keep-alive into emulation", F, true, 0, [](Items& i) { i.Event(12, F); }, 0, true, 0x02},
-    {"keep-alive into high speed", H, false, 0, [](Items& i) { i.Event(12, H); }, 0, true, 0x02},
-    {"bulk IN into full speed", F, false, 0, [](Items& i) { i.Transaction(0, F); }, 1, false, 0},
-    {"high-speed bulk IN into full speed", F, false, 0, [](Items& i) { i.Transaction(0, H); }, 0, true, 0x09},
-    {"ping in the emulation editor", H, false, 1, [](Items& i) { i.Transaction(CUSBTransaction::TypePing, H); }, 1, false, 0},
-    {"SOF train", F, false, 0, [](Items& i) {
-         CUSBTransaction* t = i.Transaction(29, F);
+    {"full-speed SOF into high speed", ExrProgramPasteH, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, ExrProgramPasteF); }, 0, true, 0x05},
+    {"high-speed SOF into high speed", ExrProgramPasteH, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, ExrProgramPasteH); }, 1, false, 0},
+    {"low-speed SOF into full speed", ExrProgramPasteF, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, ExrProgramPasteL); }, 1, false, 0},
+    {"full-speed SOF into low speed", ExrProgramPasteL, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidSof, ExrProgramPasteF); }, 0, true, 0x05},
+    {"IN token the builder refuses", ExrProgramPasteF, false, 0, [](Items& i) { i.Packet(CUSBPacket::PidIn, ExrProgramPasteF); }, 0, true, 0x04},
+    {"PRE into emulation", ExrProgramPasteF, true, 0, [](Items& i) { i.Packet(CUSBPacket::PidPre, ExrProgramPasteF); }, 0, true, 0x04},
+    {"packet in the emulation editor", ExrProgramPasteF, false, 1, [](Items& i) { i.Packet(CUSBPacket::PidSof, ExrProgramPasteF); }, 0, true, 0x04},
+    {"event in the emulation editor", ExrProgramPasteF, false, 1, [](Items& i) { i.Event(6, ExrProgramPasteF); }, 0, true, 0x02},
+    {"full-speed reset into high speed", ExrProgramPasteH, false, 0, [](Items& i) { i.Event(6, ExrProgramPasteF); }, 1, false, 0x01},
+    {"never-pasted event code 1", ExrProgramPasteF, false, 0, [](Items& i) { i.Event(1, ExrProgramPasteF); }, 0, true, 0x02},
+    {"chirp code 26", ExrProgramPasteH, false, 0, [](Items& i) { i.Event(26, ExrProgramPasteH); }, 0, true, 0x02},
+    {"HNP idle into a host program", ExrProgramPasteF, false, 0, [](Items& i) { i.Event(2, ExrProgramPasteF, true); }, 0, true, 0x02},
+    {"plain idle into a host program", ExrProgramPasteF, false, 0, [](Items& i) { i.Event(2, ExrProgramPasteF); }, 1, false, 0},
+    {"high-speed idle into full speed", ExrProgramPasteF, false, 0, [](Items& i) { i.Event(2, ExrProgramPasteH); }, 0, true, 0x03},
+    {"keep-alive into emulation", ExrProgramPasteF, true, 0, [](Items& i) { i.Event(12, ExrProgramPasteF); }, 0, true, 0x02},
+    {"keep-alive into high speed", ExrProgramPasteH, false, 0, [](Items& i) { i.Event(12, ExrProgramPasteH); }, 0, true, 0x02},
+    {"bulk IN into full speed", ExrProgramPasteF, false, 0, [](Items& i) { i.Transaction(0, ExrProgramPasteF); }, 1, false, 0},
+    {"high-speed bulk IN into full speed", ExrProgramPasteF, false, 0, [](Items& i) { i.Transaction(0, ExrProgramPasteH); }, 0, true, 0x09},
+    {"ping in the emulation editor", ExrProgramPasteH, false, 1, [](Items& i) { i.Transaction(CUSBTransaction::TypePing, ExrProgramPasteH); }, 1, false, 0},
+    {"SOF train", ExrProgramPasteF, false, 0, [](Items& i) {
+         CUSBTransaction* t = i.Transaction(29, ExrProgramPasteF);
          t->RemoveAllPackets();
          for (int n = 0; n < 3; ++n)
              t->AddPacket(CUSBPacket::PidSof, TRUE);
-         t->SetSpeed(F);
+         t->SetSpeed(ExrProgramPasteF);
      }, 3, false, 0},
-    {"keep-alive train into high speed", H, false, 0, [](Items& i) {
-         CUSBTransaction* t = i.Transaction(30, H);
+    {"keep-alive train into high speed", ExrProgramPasteH, false, 0, [](Items& i) {
+         CUSBTransaction* t = i.Transaction(30, ExrProgramPasteH);
          t->RemoveAllPackets();
          t->AddPacket(12, FALSE);
          t->AddPacket(12, FALSE);
-         t->SetSpeed(H);
+         t->SetSpeed(ExrProgramPasteH);
      }, 0, true, 0x08},
-    {"split into full speed", F, false, 0, [](Items& i) { i.Split(0, 2); }, 0, true, 0x20},
-    {"split into high-speed emulation", H, true, 0, [](Items& i) { i.Split(0, 2); }, 0, true, 0x20},
-    {"split into high speed", H, false, 0, [](Items& i) { i.Split(0, 2); }, 1, false, 0},
-    {"split of three transactions", H, false, 0, [](Items& i) { i.Split(0, 3); }, 0, false, 0},
-    {"transfer into emulation", F, true, 0, [](Items& i) { i.Transfer(F); }, 0, true, 0x10},
-    {"transfer in the emulation editor", F, false, 1, [](Items& i) { i.Transfer(F); }, 0, true, 0x10},
-    {"high-speed transfer into full speed", F, false, 0, [](Items& i) { i.Transfer(H); }, 0, true, 0x11},
-    {"control transfer into high speed", H, false, 0, [](Items& i) { i.Transfer(H); }, 1, false, 0},
-    {"unknown level code", F, false, 0, [](Items& i) { i.records.push_back({7}); }, 0, false, 0},
+    {"split into full speed", ExrProgramPasteF, false, 0, [](Items& i) { i.Split(0, 2); }, 0, true, 0x20},
+    {"split into high-speed emulation", ExrProgramPasteH, true, 0, [](Items& i) { i.Split(0, 2); }, 0, true, 0x20},
+    {"split into high speed", ExrProgramPasteH, false, 0, [](Items& i) { i.Split(0, 2); }, 1, false, 0},
+    {"split of three transactions", ExrProgramPasteH, false, 0, [](Items& i) { i.Split(0, 3); }, 0, false, 0},
+    {"transfer into emulation", ExrProgramPasteF, true, 0, [](Items& i) { i.Transfer(ExrProgramPasteF); }, 0, true, 0x10},
+    {"transfer in the emulation editor", ExrProgramPasteF, false, 1, [](Items& i) { i.Transfer(ExrProgramPasteF); }, 0, true, 0x10},
+    {"high-speed transfer into full speed", ExrProgramPasteF, false, 0, [](Items& i) { i.Transfer(ExrProgramPasteH); }, 0, true, 0x11},
+    {"control transfer into high speed", ExrProgramPasteH, false, 0, [](Items& i) { i.Transfer(ExrProgramPasteH); }, 1, false, 0},
+    {"unknown level code", ExrProgramPasteF, false, 0, [](Items& i) { i.records.push_back({7}); }, 0, false, 0},
 };
 
 TEST_F(ProgramPaste, RulesByLevelItemSpeedEmulationAndEditor)
@@ -224,10 +224,10 @@ TEST(ProgramPasteMessage, ReasonsFollowInTheirOwnOrder)
 
 TEST_F(ProgramPaste, AFullSpeedResetGoesInButTheWarningNamesTheSpeedWhenAnotherIsRefused)
 {
-    Use(H);
+    Use(ExrProgramPasteH);
     Items items;
-    items.Event(6, F);
-    items.Packet(CUSBPacket::PidIn, H);
+    items.Event(6, ExrProgramPasteF);
+    items.Packet(CUSBPacket::PidIn, ExrProgramPasteH);
     const exrpaste::SResult r = Paste(items);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(exrtest::Label(list.GetAt(0)), "Bus_Reset");
@@ -239,13 +239,13 @@ TEST_F(ProgramPaste, AFullSpeedResetGoesInButTheWarningNamesTheSpeedWhenAnotherI
 
 TEST_F(ProgramPaste, AnInAnsweredByAHandshakeExpectsDataFromTheDevice)
 {
-    Use(F);
+    Use(ExrProgramPasteF);
     Items items;
-    CUSBTransaction* in = items.Transaction(CUSBTransaction::TypeAsyncIn, F);
+    CUSBTransaction* in = items.Transaction(CUSBTransaction::TypeAsyncIn, ExrProgramPasteF);
     in->RemoveAllPackets();
     in->AddPacket(CUSBPacket::PidIn, TRUE);
     in->AddPacket(CUSBPacket::PidNak, TRUE);
-    in->SetSpeed(F);
+    in->SetSpeed(ExrProgramPasteF);
     Paste(items);
     ASSERT_EQ(list.GetCount(), 1);
     const CUSBTransaction* t = list.GetAt(0)->GetSplitAt(0)->GetTransactionAt(0);
@@ -257,24 +257,24 @@ TEST_F(ProgramPaste, AnInAnsweredByAHandshakeExpectsDataFromTheDevice)
 
 TEST_F(ProgramPaste, APreambleTransactionTakesItsPreambleType)
 {
-    Use(F);
+    Use(ExrProgramPasteF);
     Items items;
-    CUSBTransaction* t = items.Transaction(CUSBTransaction::TypeAsyncOut, L);
+    CUSBTransaction* t = items.Transaction(CUSBTransaction::TypeAsyncOut, ExrProgramPasteL);
     t->InsertPacketAt(0, CUSBPacket::PidPre, TRUE);
-    t->GetPacketAt(0)->SetSpeed(F);
+    t->GetPacketAt(0)->SetSpeed(ExrProgramPasteF);
     const exrpaste::SResult r = Paste(items);
     ASSERT_EQ(list.GetCount(), 1) << r.Message().c_str();
     EXPECT_EQ(list.GetAt(0)->GetSplitAt(0)->GetTransactionAt(0)->GetType(), CUSBTransaction::TypeAsyncOutPre);
     // The speed is the token's, behind the preamble: low.
-    EXPECT_EQ(r.lowestSpeed, L);
+    EXPECT_EQ(r.lowestSpeed, ExrProgramPasteL);
 }
 
 TEST_F(ProgramPaste, APastedTransferKeepsItsStagesAndData)
 {
-    Use(H);
+    Use(ExrProgramPasteH);
     Items items;
     items.transfers.push_back(
-        testsupport::MakeControlTransfer({0x80, 0x06, 0x00, 0x01, 0, 0, 0x12, 0}, {0x12, 0x01, 0x00, 0x02}, H));
+        testsupport::MakeControlTransfer({0x80, 0x06, 0x00, 0x01, 0, 0, 0x12, 0}, {0x12, 0x01, 0x00, 0x02}, ExrProgramPasteH));
     SRecord r;
     r.level = 3;
     r.transfer = items.transfers.back().get();
@@ -315,15 +315,15 @@ TEST_F(ProgramPaste, PlacementAfterTheCurrentTransferAtTheEndOrAtTheHead)
     for (const PlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
         list.RemoveAll();
-        Use(F);
+        Use(ExrProgramPasteF);
         Fill(4);
         Items items;
         if (c.refuseFirst)
-            items.Packet(CUSBPacket::PidIn, F);
+            items.Packet(CUSBPacket::PidIn, ExrProgramPasteF);
         else
-            items.Event(4, F);
-        items.Event(4, F);
-        items.Event(4, F);
+            items.Event(4, ExrProgramPasteF);
+        items.Event(4, ExrProgramPasteF);
+        items.Event(4, ExrProgramPasteF);
         const exrpaste::SResult r = Paste(items, c.current, c.after);
         ASSERT_EQ(list.GetCount(), 4 + static_cast<int>(c.pastedAt.size()));
         std::vector<int> resumes;
@@ -343,12 +343,12 @@ TEST_F(ProgramPaste, PlacementAfterTheCurrentTransferAtTheEndOrAtTheHead)
 
 TEST_F(ProgramPaste, ARefusalInTheMiddleStillLeavesThePastedItemsTogether)
 {
-    Use(F);
+    Use(ExrProgramPasteF);
     Fill(2);
     Items items;
-    items.Event(4, F);
-    items.Packet(CUSBPacket::PidIn, F);
-    items.Event(4, F);
+    items.Event(4, ExrProgramPasteF);
+    items.Packet(CUSBPacket::PidIn, ExrProgramPasteF);
+    items.Event(4, ExrProgramPasteF);
     Paste(items, 0, false);
     EXPECT_EQ(exrtest::Runs(list), "Resume*2 SOF*2");
     history.Execute(CExrEditHistory::ActionUndo, 0, 0, nullptr, CTracePosition());
@@ -368,9 +368,9 @@ TEST_F(ProgramPaste, TheTimingModeFollowsTheSlowestItem)
         DWORD before;
         DWORD after;
     } const cases[] = {
-        {"low-speed item into an empty full-speed program", F, 0, L, B::CommandFullSpeedTiming, B::CommandLowSpeedTiming},
-        {"low-speed item beside full-speed transfers", F, 2, L, B::CommandLowSpeedTiming, B::CommandFullSpeedTiming},
-        {"high-speed program", H, 0, H, B::CommandFullSpeedTiming, B::CommandHighSpeedTiming},
+        {"low-speed item into an empty full-speed program", ExrProgramPasteF, 0, ExrProgramPasteL, B::CommandFullSpeedTiming, B::CommandLowSpeedTiming},
+        {"low-speed item beside full-speed transfers", ExrProgramPasteF, 2, ExrProgramPasteL, B::CommandLowSpeedTiming, B::CommandFullSpeedTiming},
+        {"high-speed program", ExrProgramPasteH, 0, ExrProgramPasteH, B::CommandFullSpeedTiming, B::CommandHighSpeedTiming},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,7 +378,7 @@ TEST_F(ProgramPaste, TheTimingModeFollowsTheSlowestItem)
         Use(c.speed);
         Fill(c.fill);
         for (int i = 0; i < list.GetCount(); ++i)
-            list.GetAt(i)->GetSplitAt(0)->SetSpeed(F);
+            list.GetAt(i)->GetSplitAt(0)->SetSpeed(ExrProgramPasteF);
         speedCode = c.before;
         Items items;
         items.Event(4, c.pasted);
@@ -389,7 +389,7 @@ TEST_F(ProgramPaste, TheTimingModeFollowsTheSlowestItem)
 
 TEST_F(ProgramPaste, NoRecordsPasteNothingAndSayNothing)
 {
-    Use(F);
+    Use(ExrProgramPasteF);
     Fill(1);
     Items items;
     const exrpaste::SResult r = Paste(items, 0);

@@ -22,7 +22,7 @@ namespace {
 
 using namespace hldtest;
 
-ByteVector Bytes(int count, BYTE first)
+ByteVector CountingBytes(int count, BYTE first)
 {
     ByteVector bytes;
     for (int i = 0; i < count; ++i)
@@ -93,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                  [](CPageTrace& tr) {
                      tr.Add(BulkOut(1, kFullCommand));
                      tr.Add(BulkOut(1, {}));
-                     tr.Add(BulkIn(2, Bytes(8, 0x40)));
-                     tr.Add(BulkIn(2, Bytes(2, 0x50)));
+                     tr.Add(BulkIn(2, CountingBytes(8, 0x40)));
+                     tr.Add(BulkIn(2, CountingBytes(2, 0x50)));
                      tr.Add(BulkIn(3, {0x53}));
                  },
-                 {{0, "Read", HexOf({kFullCommand, Bytes(8, 0x40), Bytes(2, 0x50), {0x53}})}}},
+                 {{0, "Read", HexOf({kFullCommand, CountingBytes(8, 0x40), CountingBytes(2, 0x50), {0x53}})}}},
         // Two messages one after the other, the second with a short
         // command: each is decoded from its own command.
         SCapture{"TwoMessages", kAllStages, false, false,
@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(
         SCapture{"StageOverMaximumIsCut", kAllStages, false, false,
                  [](CPageTrace& tr) {
                      tr.Add(BulkOut(1, kShortCommand));
-                     tr.Add(BulkIn(2, Bytes(8, 0x10)));
-                     tr.Add(BulkIn(2, Bytes(8, 0x20)));
-                     tr.Add(BulkIn(2, Bytes(8, 0x30)));
+                     tr.Add(BulkIn(2, CountingBytes(8, 0x10)));
+                     tr.Add(BulkIn(2, CountingBytes(8, 0x20)));
+                     tr.Add(BulkIn(2, CountingBytes(8, 0x30)));
                      tr.Add(BulkIn(3, {0x53}));
                  },
-                 {{0, "Write", HexOf({kShortCommand, Bytes(8, 0x10), Bytes(8, 0x20)})}}},
+                 {{0, "Write", HexOf({kShortCommand, CountingBytes(8, 0x10), CountingBytes(8, 0x20)})}}},
         // Interrupt traffic of another endpoint between the packets of a
         // stage is passed over...
         SCapture{"InterleavedInterruptSkipped", kAllStages, true, false,

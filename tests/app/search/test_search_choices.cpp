@@ -37,20 +37,20 @@ STraceFacts SmallTrace()
     return f;
 }
 
-std::vector<std::string> Texts(const std::vector<SEntry>& entries)
+std::vector<std::string> Texts(const std::vector<searchdlg::SEntry>& entries)
 {
     std::vector<std::string> texts;
-    for (const SEntry& e : entries)
+    for (const searchdlg::SEntry& e : entries)
         texts.push_back(e.text.str());
     return texts;
 }
 
-const SEntry& Entry(const CSearchChoices& c, int list, const char* text)
+const searchdlg::SEntry& Entry(const CSearchChoices& c, int list, const char* text)
 {
-    for (const SEntry& e : c.List(list))
+    for (const searchdlg::SEntry& e : c.List(list))
         if (e.text == text)
             return e;
-    static SEntry none;
+    static searchdlg::SEntry none;
     ADD_FAILURE() << "no entry " << text;
     return none;
 }
@@ -170,7 +170,7 @@ TEST_F(SearchChoices, CategoryChecksFollowTheirListsAndTheTree)
     EXPECT_EQ(c.Category(kPacketsEvents)->state, kChecked);
     EXPECT_EQ(Entry(c, kPacketsList, "Stall").state, kUnchecked);
     c.SetCategoryChecked(kPacketsEvents, false);
-    for (const SEntry& e : c.List(kPacketsList))
+    for (const searchdlg::SEntry& e : c.List(kPacketsList))
         EXPECT_EQ(e.state, kUnchecked) << e.text.str();
 
     // Protocol Errors combines the packet errors with the tree.
@@ -186,7 +186,7 @@ TEST_F(SearchChoices, CategoryChecksFollowTheirListsAndTheTree)
     EXPECT_EQ(c.Category(kProtocolErrors)->state, kIndeterminate);
 
     c.ResetAll();
-    for (const SEntry& e : c.SearchFor())
+    for (const searchdlg::SEntry& e : c.SearchFor())
         EXPECT_EQ(e.state, kUnchecked) << e.text.str();
     EXPECT_EQ(c.TreeState(), kUnchecked);
 }
@@ -199,7 +199,7 @@ TEST_F(SearchChoices, DataPatternClearsTheOtherCategoriesAndAnotherCategoryUnche
     c.SetMatchMode(2);
     c.SetCategoryChecked(kDataPattern, true);
     EXPECT_EQ(c.Category(kDataPattern)->state, kChecked);
-    for (const SEntry& e : c.SearchFor())
+    for (const searchdlg::SEntry& e : c.SearchFor())
         if (e.code != kDataPattern) {
             EXPECT_FALSE(e.enabled) << e.text.str();
             EXPECT_EQ(e.state, kUnchecked) << e.text.str();

@@ -25,7 +25,7 @@ using Addresses = std::bitset<8192>;
 
 constexpr int kEntries = 8192;
 
-int BusOf(int a)
+int SeqTermOracleBusOf(int a)
 {
     return (a >> 8) & 15;
 }
@@ -50,21 +50,21 @@ Addresses Where(const std::function<bool(int)>& pred)
 Addresses MakeOperandSet(int code)
 {
     if (code <= 7)
-        return Where([&](int a) { return BusOf(a) == 0 && (PatternsOf(a) >> code & 1); });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == 0 && (PatternsOf(a) >> code & 1); });
     if (code >= 32 && code <= 39)
-        return Where([&](int a) { return BusOf(a) == 0 && !(PatternsOf(a) >> (code - 32) & 1); });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == 0 && !(PatternsOf(a) >> (code - 32) & 1); });
     if (code >= 64 && code <= 79)
-        return Where([&](int a) { return BusOf(a) == code - 64; });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == code - 64; });
     if (code == 93)  // HNP: number 14 with 000100 in the upper six pattern bits
-        return Where([&](int a) { return BusOf(a) == 14 && (PatternsOf(a) >> 2) == 4; });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == 14 && (PatternsOf(a) >> 2) == 4; });
     if (code >= 80 && code <= 100)
-        return Where([&](int a) { return BusOf(a) == 0 && (PatternsOf(a) >> 2) == 0; });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == 0 && (PatternsOf(a) >> 2) == 0; });
     if (code == 128)
-        return Where([&](int a) { return BusOf(a) == 0 && ErrorOf(a); });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == 0 && ErrorOf(a); });
     if (code == 130)
         return Addresses().set();
     if (code == 131)
-        return Where([&](int a) { return BusOf(a) == 0; });
+        return Where([&](int a) { return SeqTermOracleBusOf(a) == 0; });
     ADD_FAILURE() << "no operand: " << code;
     return {};
 }
@@ -110,7 +110,7 @@ Addresses WithVariants(const Addresses& set, int mask)
 {
     Addresses result = set;
     for (int a = 0; a < kEntries; ++a) {
-        if (!set[static_cast<size_t>(a)] || BusOf(a) != 0)
+        if (!set[static_cast<size_t>(a)] || SeqTermOracleBusOf(a) != 0)
             continue;
         if (!(mask & 1))
             result.set(static_cast<size_t>(a + 0x900));

@@ -12,7 +12,7 @@ namespace {
 
 const CSeqEventExpr::PatternNames kLetters = {"A", "B", "C", "D", "E", "F", "G", "H"};
 
-std::vector<int> Codes(const CSeqEventExpr& expr)
+std::vector<int> SeqTextCodes(const CSeqEventExpr& expr)
 {
     std::vector<int> codes;
     for (int i = 0; i <= expr.GetCodeCount() && i < 128; ++i)
@@ -38,7 +38,7 @@ TEST(SeqExprText, ToStringRunsTheNamesTogether)
         {{180, 181, 182, 183, 184, 255}, "Timer1_ElapsedTimer2_ElapsedCounter1_ZeroCounter2_ZeroTimeout"},
         {{65, 66, 68, 70, 75, 76, 79, 71, 67, 72, 78, 93, 255},
          "End_Of_PacketBus_IdleResumeBus_ResetDisconnectKeep_AliveSuspendChirpSessionSRPConnectHNP"},
-        // Codes without a name add nothing.
+        // SeqTextCodes without a name add nothing.
         {{32, 39, 64, 69, 80, 100, 129, 132, 168, 170, 200, 255}, ""},
         {{255, 1, 255}, ""},
     };
@@ -101,7 +101,7 @@ TEST(SeqExprText, ParseReadsWellFormedExpressions)
     for (const SParseCase& c : cases) {
         CSeqEventExpr expr;
         EXPECT_EQ(expr.Parse(c.text, names), c.result) << c.text;
-        EXPECT_EQ(Codes(expr), c.codes) << c.text;
+        EXPECT_EQ(SeqTextCodes(expr), c.codes) << c.text;
         EXPECT_EQ(expr.GetCursor(), 0u);
     }
 }
@@ -111,9 +111,9 @@ TEST(SeqExprText, ParseTakesUnitEventsOnlyWhenAsked)
     CSeqEventExpr expr;
     EXPECT_FALSE(expr.Parse("timer2_elapsed", kLetters));
     EXPECT_TRUE(expr.Parse("timer2_elapsed", kLetters, TRUE));
-    EXPECT_EQ(Codes(expr), (std::vector<int>{181, 255}));
+    EXPECT_EQ(SeqTextCodes(expr), (std::vector<int>{181, 255}));
     EXPECT_TRUE(expr.Parse("A+Counter1_Zero", kLetters, TRUE));
-    EXPECT_EQ(Codes(expr), (std::vector<int>{0, 167, 182, 255}));
+    EXPECT_EQ(SeqTextCodes(expr), (std::vector<int>{0, 167, 182, 255}));
 }
 
 TEST(SeqExprText, ParseNeverWritesMoreThan127Codes)

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<int> Codes(const CSeqEventExpr& expr)
+std::vector<int> SequencerModelCodes(const CSeqEventExpr& expr)
 {
     std::vector<int> codes;
     for (int i = 0; i <= expr.GetCodeCount() && i < 128; ++i)
@@ -66,7 +66,7 @@ TEST(SeqEventExpr, AddAndSetCallsBuildTheirCodes)
     for (const SBuildCase& c : cases) {
         CSeqEventExpr expr;
         EXPECT_EQ(c.steps(expr), c.results) << c.what;
-        EXPECT_EQ(Codes(expr), c.codes) << c.what;
+        EXPECT_EQ(SequencerModelCodes(expr), c.codes) << c.what;
     }
 }
 
@@ -125,7 +125,7 @@ TEST(SeqEventExpr, CopyTakesTheCodesOnly)
     source.AddMnemonic(4);
     source.SetWord(9);
     target.CopyFrom(source);
-    EXPECT_EQ(Codes(target), (std::vector<int>{3, 167, 4, 255}));
+    EXPECT_EQ(SequencerModelCodes(target), (std::vector<int>{3, 167, 4, 255}));
     EXPECT_EQ(target.GetWord(), 1u);
     EXPECT_EQ(target.GetCursor(), 0u);
     EXPECT_TRUE(target.Contains(4));

@@ -396,8 +396,8 @@ TEST_F(FrameTest, GridEditorStartsByItsFirstKeyAndReportsHowItEnded)
     auto* top = new wxFrame(nullptr, wxID_ANY, "grid", wxDefaultPosition, wxSize(400, 200));
     auto* grid = new wxPanel(top);
     top->Show();
-    std::vector<CInPlaceEditEvent> ends;
-    grid->Bind(EVT_GRID_END_LABEL_EDIT, [&](CInPlaceEditEvent& e) { ends.push_back(e); });
+    std::vector<CCellEditEvent> ends;
+    grid->Bind(EVT_GRID_END_LABEL_EDIT, [&](CCellEditEvent& e) { ends.push_back(e); });
     const int hex = 2;
     auto* typed = new CGridInPlaceEdit(grid, wxRect(10, 10, 60, 22), 0, 500, 3, 4, "1F", '7', hex, 8);
     EXPECT_EQ(typed->GetValue(), "7");
@@ -603,8 +603,8 @@ TEST_F(FrameTest, TheListCellEditorReportsItsTextOrNothingAfterEscape)
     auto* owner = new wxPanel(top);
     auto* list = new wxPanel(owner, 700);
     top->Show();
-    std::vector<CInPlaceEditEvent> ends;
-    owner->Bind(EVT_LIST_END_LABEL_EDIT, [&](CInPlaceEditEvent& e) { ends.push_back(e); });
+    std::vector<CCellEditEvent> ends;
+    owner->Bind(EVT_LIST_END_LABEL_EDIT, [&](CCellEditEvent& e) { ends.push_back(e); });
     for (const int key : {WXK_RETURN, WXK_ESCAPE}) {
         auto* edit = new CCellEdit(list, 701, wxRect(5, 5, 80, 22), 2, 3, "old");
         edit->ChangeValue("new");

@@ -66,7 +66,7 @@ wxImage Indicator(wxWindow* radio)
     return testsupport::CaptureScreen(wxRect(rect.x, rect.y, std::min(rect.height, rect.width), rect.height));
 }
 
-bool SameImage(const wxImage& a, const wxImage& b)
+bool UpdateOldProjectSameImage(const wxImage& a, const wxImage& b)
 {
     return a.GetSize() == b.GetSize() &&
            std::equal(a.GetData(), a.GetData() + a.GetWidth() * a.GetHeight() * 3, b.GetData());
@@ -115,7 +115,7 @@ TEST_F(UpdateOldProject, OkAsShownWritesTheCustomProjectAndKeepsTheOldOne)
         testsupport::SaveWindowCapture(&dialog, "update-old-project.png");
         // The chosen radio looks other than the one not chosen.
         testsupport::PumpFor(200);
-        looksChosen = !SameImage(Indicator(dialog.HoldButton()), Indicator(dialog.RemoveButton()));
+        looksChosen = !UpdateOldProjectSameImage(Indicator(dialog.HoldButton()), Indicator(dialog.RemoveButton()));
         testsupport::ClickControl(dialog.FindWindow(wxID_OK));
     }));
     EXPECT_TRUE(holdShown);
@@ -163,8 +163,8 @@ TEST_F(UpdateOldProject, RemoveThenOkTakesTheOldFileAway)
         // The pointer leaves the radio, which is drawn without its hover look.
         wxUIActionSimulator().MouseMove(dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x - 2, 2)));
         testsupport::PumpFor(300);
-        redrawn = !SameImage(Indicator(dialog.HoldButton()), holdBefore) &&
-                  !SameImage(Indicator(dialog.RemoveButton()), removeBefore);
+        redrawn = !UpdateOldProjectSameImage(Indicator(dialog.HoldButton()), holdBefore) &&
+                  !UpdateOldProjectSameImage(Indicator(dialog.RemoveButton()), removeBefore);
         testsupport::ClickControl(dialog.FindWindow(wxID_OK));
     }));
     EXPECT_TRUE(redrawn) << "both radios are drawn anew with the other choice";

@@ -88,7 +88,7 @@ inline Bits Stuffed(const Bits& bits)
 // flags, one flag between two frames.
 inline Bits BitStuffedFrames(const std::vector<Octets>& frames)
 {
-    const Bits flag = BitsOf({0x7E});
+    const Bits flag = BitsOf(Octets{0x7E});
     Bits out = flag;
     for (const Octets& frame : frames) {
         const Bits body = Stuffed(BitsOf(frame));

@@ -167,10 +167,10 @@ TEST(HdlcBitStuffed, TheBitsOfTheExamples)
 {
     // In a frame, 1 1 1 1 1 0 loses its 0; 0 1 1 1 1 1 1 0 is a flag, kept
     // whole.
-    Bits bits = BitsOf({0x7E});
+    Bits bits = BitsOf(Octets{0x7E});
     for (uint8_t b : {1, 1, 1, 1, 1, 0, 0, 0, 0})
         bits.push_back(b);
-    const Bits flag = BitsOf({0x7E});
+    const Bits flag = BitsOf(Octets{0x7E});
     bits.insert(bits.end(), flag.begin(), flag.end());
     const auto packet = DecodeHdlc(DataOfBits(bits), HdlcBitStuffed);
     EXPECT_EQ((std::vector<HdlcField>{Flag(), Info("1F"), Flag()}), HdlcFields(*packet));
@@ -225,7 +225,7 @@ TEST(HdlcDecoding, DecodingAgainShowsNothingOfTheLastDecoding)
 {
     // Five 1 bits at the end, and data whose first bits are 1 0: counted
     // on, they would make a flag.
-    Bits ones = BitsOf({0x7E});
+    Bits ones = BitsOf(Octets{0x7E});
     for (int i = 0; i < 5; ++i)
         ones.push_back(1);
     const std::vector<CAdvAnlzData> inputs = {

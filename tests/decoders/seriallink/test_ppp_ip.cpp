@@ -25,7 +25,7 @@ PppField F(WORD id, DWORD width, ULONGLONG value = 0)
     return {id, width, value};
 }
 
-struct Header
+struct IpHeader
 {
     BYTE versionIhl = 0x45;
     BYTE tos = 0;
@@ -35,7 +35,7 @@ struct Header
 
 // A datagram: the header (IHL from the options' length unless given), the
 // options, the payload; Total Length counts them all.
-PppBytes Datagram(const PppBytes& options, const PppBytes& payload, Header h = {})
+PppBytes IpDatagram(const PppBytes& options, const PppBytes& payload, IpHeader h = {})
 {
     if (h.versionIhl == 0x45)
         h.versionIhl = static_cast<BYTE>(0x40 | (5 + options.size() / 4));
@@ -58,7 +58,7 @@ TEST(PppIp, TheHeaderFieldsHoldTheNumbersOfTheirBits)
 {
     // TOS 0xB5: precedence 5, delay 1, throughput 0, reliability 1,
     // monetary 0, reserved 1; flags 2 (do not fragment), offset 0x0123.
-    const PppBytes datagram = Datagram({}, {0xEE}, {0x45, 0xB5, 0x4123, 17});
+    const PppBytes datagram = IpDatagram({}, {0xEE}, {0x45, 0xB5, 0x4123, 17});
     const auto packet = DecodePpp(PppFrame(PppProtocolIp, datagram));
     const std::vector<PppField> fields = PppFields(*packet);
     ASSERT_EQ(19u, fields.size());
@@ -85,7 +85,7 @@ TEST(PppIp, HeaderValueRules)
     struct Row
     {
         const char* name;
-        Header header;
+        IpHeader header;
         bool passes;
     };
     const Row rows[] = {
@@ -102,7 +102,7 @@ TEST(PppIp, HeaderValueRules)
         {"Protocol255", {0x45, 0, 0, 255}, true},
     };
     for (const Row& row : rows) {
-        const auto packet = DecodePpp(PppFrame(PppProtocolIp, Datagram({}, {1, 2}, row.header)));
+        const auto packet = DecodePpp(PppFrame(PppProtocolIp, IpDatagram({}, {1, 2}, row.header)));
         EXPECT_EQ(row.passes ? std::vector<WORD>{} : std::vector<WORD>{PppErrorIpValue}, PppErrors(*packet))
             << row.name;
     }
@@ -150,7 +150,7 @@ TEST(PppIp, OptionsWithinTheHeaderLengthThenThePayload)
         {"LengthOne", {148, 1, 0, 0}, {T(148), L(1), F(PppIpData, 16, 0), payload}, {PppErrorWidth}},
     };
     for (const Row& row : rows) {
-        const PppBytes frame = PppFrame(PppProtocolIp, Datagram(row.options, {4, 1, 2}));
+        const PppBytes frame = PppFrame(PppProtocolIp, IpDatagram(row.options, {4, 1, 2}));
         const auto packet = DecodePpp(frame);
         EXPECT_EQ(row.fields, FieldsAfterHeader(*packet)) << row.name;
         EXPECT_EQ(row.errors, PppErrors(*packet)) << row.name;
@@ -166,10 +166,10 @@ TEST(PppIp, LengthsThatDisagreeKeepEveryOctetAndAreReported)
         PppBytes bytes;
         std::vector<WORD> errors;
     };
-    const PppBytes full = Datagram({}, {1, 2, 3, 4});
+    const PppBytes full = IpDatagram({}, {1, 2, 3, 4});
     PppBytes longTotal = full;
     longTotal[3] = 200;  // Total Length past the data
-    PppBytes bigIhl = Datagram({}, {1, 1, 1, 1});
+    PppBytes bigIhl = IpDatagram({}, {1, 1, 1, 1});
     bigIhl[0] = 0x4F;  // 40 octets of options, 4 No Operations there
     PppBytes cut(full.begin(), full.begin() + 10);  // ends after Protocol
     PppBytes shortTotal = full;
@@ -194,7 +194,7 @@ TEST(PppIp, LengthsThatDisagreeKeepEveryOctetAndAreReported)
 TEST(PppIp, ADatagramBetweenFramesEndsWhereItsTotalLengthSays)
 {
     const PppBytes lcp = PppFrame(PppProtocolLcp, PppControl(1, 1, {}));
-    const PppBytes ip = PppFrame(PppProtocolIp, Datagram({1, 1, 1, 0}, {0xC0, 0x21}));
+    const PppBytes ip = PppFrame(PppProtocolIp, IpDatagram({1, 1, 1, 0}, {0xC0, 0x21}));
     const auto packet = DecodePpp(Joined({lcp, ip, lcp}));
     const std::vector<PppField> fields = PppFields(*packet);
     ASSERT_GE(fields.size(), 4u);
@@ -244,7 +244,7 @@ TEST(PppIpNames, ControlProtocolListsInOrder)
         {PppIpcpCompression, 16,
          {{0x2D, 0, "Van Jacobson Compresed TCP/IP", "Van Jacobson Compressed TCP/IP"},
           {0x2F, 1, "UnCompresed TCP", "UnCompresed TCP"},
-          {0x21, 2, "Van Jacobson TCP Header Compresion", "Van Jacobson TCP Header Compresion"},
+          {0x21, 2, "Van Jacobson TCP IpHeader Compresion", "Van Jacobson TCP IpHeader Compresion"},
           {0x61, 3, "Ip Compresion Protocol", "Ip Compresion Protocol"}}},
         {PppIpv6cpCode, 8, codes},
         {PppIpv6cpType, 8,
@@ -296,7 +296,7 @@ TEST(PppIpNames, ProtocolNumbersAndOptionTypes)
         }
     }
     const std::pair<ULONGLONG, const char*> named[] = {
-        {0, "IPv6 Hop-by-Hop Option"}, {6, "Transmission Control Protocol"}, {17, "User Datagram Protocol"},
+        {0, "IPv6 Hop-by-Hop Option"}, {6, "Transmission Control Protocol"}, {17, "User IpDatagram Protocol"},
         {77, "SUN ND PROTOCOL-Temporary"}, {134, "RSVP-E2E-IGNORE"}, {255, "Reserved"}};
     for (const auto& [value, name] : named)
         EXPECT_EQ(name, Name(PppIpProtocol, value, 8)) << value;
@@ -350,7 +350,7 @@ TEST(PppIpNames, AnOptionTypeNamesTheOptionItsFieldsAreReadAs)
     };
     for (const auto& row : rows) {
         const BYTE type = row.option[0];
-        const auto packet = DecodePpp(PppFrame(PppProtocolIp, Datagram(row.option, {4, 1, 2})));
+        const auto packet = DecodePpp(PppFrame(PppProtocolIp, IpDatagram(row.option, {4, 1, 2})));
         const std::vector<PppField> fields = FieldsAfterHeader(*packet);
         ASSERT_GE(fields.size(), 2u) << int{type};
         EXPECT_EQ((PppField{PppIpOptionType, 8, type}), fields.front());

@@ -19,7 +19,7 @@ using namespace haltest;
 
 namespace {
 
-const char* kCode = "bench code 7";
+const char* kRemoteServerCode = "bench code 7";
 
 class RemoteServer : public ManagerFixture
 {
@@ -49,7 +49,7 @@ protected:
     void StartServer(const SVantrelServerOptions& options)
     {
         StopServer();
-        m_server.Start(kCode, options);
+        m_server.Start(kRemoteServerCode, options);
     }
     void StopServer()
     {
@@ -87,8 +87,8 @@ TEST_F(RemoteServer, TheScanListsTheServersBoardsForTheRightCodeOnly)
     CZEMRemoteScanner scanner;
     EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "wrong", 0), ZEM_REMOTE_E_LOGIN);
     EXPECT_EQ(scanner.IsConnected(), 0);
-    EXPECT_EQ(scanner.Open("127.0.0.1", 1, kCode, 0), ZEM_REMOTE_E_NO_SERVER);
-    ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kCode, 0), 0u);
+    EXPECT_EQ(scanner.Open("127.0.0.1", 1, kRemoteServerCode, 0), ZEM_REMOTE_E_NO_SERVER);
+    ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kRemoteServerCode, 0), 0u);
     EXPECT_EQ(scanner.SetSearchPortType(ZEM_PORT_USB), 0u);
     EXPECT_EQ(scanner.Search(), 0u);
     ASSERT_EQ(scanner.GetCount(), 1);
@@ -124,7 +124,7 @@ TEST_F(RemoteServer, MacTextsBecomeMacs)
 TEST_F(RemoteServer, TheBoardAnswersThroughTheLink)
 {
     Remote("not the code", ZEM_REMOTE_E_REFUSED);
-    auto hal = Remote(kCode);
+    auto hal = Remote(kRemoteServerCode);
     EXPECT_EQ(hal->GetSendBufferSize(), 8388608u);
     EXPECT_EQ(hal->GetRecvPacketDataSize(), 510u);
     ASSERT_EQ(hal->AttachPort(), 0u);
@@ -147,7 +147,7 @@ TEST_F(RemoteServer, AClientThatDropsFreesTheBoardAndItsLock)
     // The first client attaches the board and takes its lock, then its
     // connection goes without a word.
     servertest::RawClient first(m_server->Port());
-    ASSERT_TRUE(first.Login(kCode));
+    ASSERT_TRUE(first.Login(kRemoteServerCode));
     DWORD result = 1;
     std::vector<BYTE> board;
     remote::PutU32(board, 0);
@@ -158,7 +158,7 @@ TEST_F(RemoteServer, AClientThatDropsFreesTheBoardAndItsLock)
     remote::PutU32(lock, 0);
     ASSERT_TRUE(first.Call(remote::kLock, lock, result));
     ASSERT_EQ(result, 0u);
-    auto second = Remote(kCode);
+    auto second = Remote(kRemoteServerCode);
     EXPECT_EQ(second->AttachPort(), ZEM_E_LOCK_TIMEOUT);
     EXPECT_EQ(second->IsAttached(), 0);
     first.Close();
@@ -199,7 +199,7 @@ TEST_F(RemoteServer, TransfersAreSizedForTheRemotePortType)
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.type) + (r.speedUp ? " speed-up" : ""));
         CZEMRemoteDevice device;
-        ASSERT_EQ(device.Initialize(nullptr, "127.0.0.1", m_server->Port(), r.type, kCode), 0u);
+        ASSERT_EQ(device.Initialize(nullptr, "127.0.0.1", m_server->Port(), r.type, kRemoteServerCode), 0u);
         if (r.speedUp)
             device.AdjustBufferSize(1);
         EXPECT_EQ(device.GetRemotePortType(), r.type);
@@ -242,7 +242,7 @@ protected:
 TEST_F(TwoFamilyServer, TheClientsSearchPortTypeChoosesTheFamilies)
 {
     CZEMRemoteScanner scanner;
-    ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kCode, 0), 0u);
+    ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kRemoteServerCode, 0), 0u);
     struct Row
     {
         BYTE asked;
@@ -277,14 +277,14 @@ TEST_F(TwoFamilyServer, TheClientsSearchPortTypeChoosesTheFamilies)
 
     // Another computer's client asks for the parallel ports meanwhile.
     servertest::RawClient other(m_server->Port(), "127.0.0.2");
-    ASSERT_TRUE(other.Login(kCode));
+    ASSERT_TRUE(other.Login(kRemoteServerCode));
     DWORD result = 1;
     std::vector<BYTE> type;
     remote::PutU32(type, ZEM_PORT_EPP);
     ASSERT_TRUE(other.Call(remote::kSetSearchPortType, type, result));
     // A device session of the client attaches the board its scan listed
     // first: the first USB board, not the first parallel port.
-    auto hal = Remote(kCode);
+    auto hal = Remote(kRemoteServerCode);
     ASSERT_EQ(hal->AttachPort(), 0u);
     ASSERT_EQ(hal->GetMacAddress(mac), 1);
     EXPECT_EQ(std::vector<BYTE>(mac, mac + 6), BoardMac());

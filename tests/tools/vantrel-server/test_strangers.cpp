@@ -30,7 +30,7 @@ extern char** environ;
 
 namespace {
 
-const char* kCode = "bench code 7";
+const char* kStrangersCode = "bench code 7";
 // What a stranger gets before anything is checked: the server's hello.
 constexpr size_t kHelloFrame = 4 + 1 + remote::kNonceSize;
 
@@ -55,7 +55,7 @@ protected:
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(line);
         };
-        m_server.Start(kCode, options);
+        m_server.Start(kStrangersCode, options);
     }
     void StopServer()
     {
@@ -78,7 +78,7 @@ protected:
     void ExpectServed()
     {
         CZEMRemoteScanner scanner;
-        ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kCode, 0), 0u);
+        ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kStrangersCode, 0), 0u);
         EXPECT_EQ(scanner.Search(), 0u);
         EXPECT_EQ(scanner.GetCount(), 1);
         EXPECT_EQ(scanner.Close(), 0u);
@@ -141,13 +141,13 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
         {"a wrong code", [](RawClient& c) { EXPECT_FALSE(c.Login("bench code 8")); }, 0, "failed login from 127.0.0.1"},
         {"a call without its tag",
          [](RawClient& c) {
-             ASSERT_TRUE(c.Login(kCode));
+             ASSERT_TRUE(c.Login(kStrangersCode));
              c.SendFrame({remote::kCount});
          },
          0, "a frame failed its check"},
         {"a changed call",
          [](RawClient& c) {
-             ASSERT_TRUE(c.Login(kCode));
+             ASSERT_TRUE(c.Login(kStrangersCode));
              Bytes frame = c.Sealed({remote::kCount});
              frame[4] = remote::kConnected;
              c.Send(frame);
@@ -155,7 +155,7 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
          0, "a frame failed its check"},
         {"a replayed call",
          [](RawClient& c) {
-             ASSERT_TRUE(c.Login(kCode));
+             ASSERT_TRUE(c.Login(kStrangersCode));
              DWORD count = 0;
              ASSERT_TRUE(c.Call(remote::kCount, {}, count));
              EXPECT_EQ(count, 1u);
@@ -165,8 +165,8 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
         {"a call of another link",
          [this](RawClient& c) {
              RawClient other(m_server->Port());
-             ASSERT_TRUE(other.Login(kCode));
-             ASSERT_TRUE(c.Login(kCode));
+             ASSERT_TRUE(other.Login(kStrangersCode));
+             ASSERT_TRUE(c.Login(kStrangersCode));
              c.Send(other.Sealed({remote::kCount}));
          },
          0, "a frame failed its check"},
@@ -257,7 +257,7 @@ TEST_F(Strangers, ConnectionsBeyondTheCapAreClosedAtOnce)
     EXPECT_TRUE(gone);
     // The client's own scan sees no server; once a place is free it is served.
     CZEMRemoteScanner scanner;
-    EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kCode, 0), ZEM_REMOTE_E_NO_SERVER);
+    EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kStrangersCode, 0), ZEM_REMOTE_E_NO_SERVER);
     held.pop_back();
     ASSERT_TRUE(servertest::Eventually([&] { return m_server->Sessions() == 3; }));
     ExpectServed();
@@ -336,13 +336,13 @@ TEST_F(HostileServers, ASilentOrRunawayServerCountsAsLost)
         {
             ScriptedServer server(r.script);
             CZEMRemoteDevice device;
-            EXPECT_EQ(Within(server, [&] { return device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kCode); }),
+            EXPECT_EQ(Within(server, [&] { return device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kStrangersCode); }),
                       ZEM_REMOTE_E_NO_OBJECT);
         }
         {
             ScriptedServer server(r.script);
             CZEMRemoteScanner scanner;
-            EXPECT_EQ(Within(server, [&] { return scanner.Open("127.0.0.1", server.Port(), kCode, 0); }),
+            EXPECT_EQ(Within(server, [&] { return scanner.Open("127.0.0.1", server.Port(), kStrangersCode, 0); }),
                       ZEM_REMOTE_E_NO_SERVER);
         }
         // Nothing was allocated for what was announced.
@@ -358,7 +358,7 @@ TEST_F(HostileServers, AnUnansweredOrForgedAnswerLosesTheServer)
         SCOPED_TRACE(forged ? "forged" : "unanswered");
         ScriptedServer server([forged](int fd, ScriptedServer& self) {
             remote::FrameSeal seal;
-            if (!ScriptedServer::Handshake(fd, kCode, seal))
+            if (!ScriptedServer::Handshake(fd, kStrangersCode, seal))
                 return;
             if (ScriptedServer::NextCall(fd, seal) != remote::kInitialize)
                 return;
@@ -373,7 +373,7 @@ TEST_F(HostileServers, AnUnansweredOrForgedAnswerLosesTheServer)
             self.Hold();
         });
         CZEMRemoteDevice device;
-        ASSERT_EQ(device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kCode), 0u);
+        ASSERT_EQ(device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kStrangersCode), 0u);
         EXPECT_EQ(Within(server, [&] { return device.AttachPort(); }), ZEM_REMOTE_E_NO_OBJECT);
         EXPECT_EQ(device.IsAttached(), 0);
         BYTE buffer[4];
@@ -390,7 +390,7 @@ TEST_F(HostileServers, AnAnswerThatKeepsMovingIsWaitedFor)
     // room left for a machine slow to wake either side.
     ScriptedServer server([](int fd, ScriptedServer& self) {
         remote::FrameSeal seal;
-        if (!ScriptedServer::Handshake(fd, kCode, seal) || ScriptedServer::NextCall(fd, seal) != remote::kInitialize)
+        if (!ScriptedServer::Handshake(fd, kStrangersCode, seal) || ScriptedServer::NextCall(fd, seal) != remote::kInitialize)
             return;
         Bytes answer = {remote::kInitialize, 0, 0, 0, 0};
         answer.resize(answer.size() + 200, 0x20);  // data the call does not use
@@ -404,7 +404,7 @@ TEST_F(HostileServers, AnAnswerThatKeepsMovingIsWaitedFor)
         self.Hold();
     });
     CZEMRemoteDevice device;
-    EXPECT_EQ(Within(server, [&] { return device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kCode); }), 0u);
+    EXPECT_EQ(Within(server, [&] { return device.Initialize(nullptr, "127.0.0.1", server.Port(), 47, kStrangersCode); }), 0u);
 }
 
 // --- the program ---------------------------------------------------------------------------

@@ -59,7 +59,7 @@ T* ShownTopLevel()
     return nullptr;
 }
 
-void ClickAt(const wxPoint& at)
+void StartupChoiceClickAt(const wxPoint& at)
 {
     wxUIActionSimulator sim;
     sim.MouseMove(at);
@@ -69,7 +69,7 @@ void ClickAt(const wxPoint& at)
 
 void StartupChoiceClick(wxWindow* window)
 {
-    ClickAt(testsupport::ScreenCentre(window));
+    StartupChoiceClickAt(testsupport::ScreenCentre(window));
 }
 
 class StartupChoice : public testing::Test
@@ -124,7 +124,7 @@ protected:
                 EXPECT_EQ(rows->GetItemText(0), row);
                 wxRect rect;
                 rows->GetItemRect(0, rect);
-                ClickAt(rows->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2)));
+                StartupChoiceClickAt(rows->ClientToScreen(wxPoint(rect.x + 40, rect.y + rect.height / 2)));
                 stage = 2;
                 return false;
             }

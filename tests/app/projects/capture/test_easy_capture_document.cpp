@@ -20,11 +20,11 @@ using testsupport::Bytes;
 using testsupport::Concat;
 using testsupport::StoreBytes;
 
-constexpr std::time_t kCreated = 1600000000;
+constexpr std::time_t kEasyCaptureDocumentCreated = 1600000000;
 
 // The signature header: family, type and version, each NUL-padded to its
 // field (64, 64, 16), then 64 reserved zeros.
-Bytes Header(const std::string& family, const std::string& type, const std::string& version)
+Bytes EasyCaptureDocumentHeader(const std::string& family, const std::string& type, const std::string& version)
 {
     Bytes b(208, 0);
     std::copy(family.begin(), family.end(), b.begin());
@@ -39,7 +39,7 @@ template <typename Change>
 Bytes SettingsStream(Change change)
 {
     CAnalCapSettings settings;
-    settings.m_creationTime = CTime(kCreated);
+    settings.m_creationTime = CTime(kEasyCaptureDocumentCreated);
     change(settings);
     return StoreBytes([&](CArchive& ar) { settings.Serialize(ar); });
 }
@@ -49,13 +49,13 @@ Bytes NewSettingsStream()
     return SettingsStream([](CAnalCapSettings&) {});
 }
 
-Bytes ReadFile(const std::string& path)
+Bytes EasyCaptureDocumentReadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string AsText(const Bytes& b)
+std::string EasyCaptureDocumentAsText(const Bytes& b)
 {
     return std::string(b.begin(), b.end());
 }
@@ -66,11 +66,11 @@ TEST(EasyCaptureDocument, ANewProjectIsSavedAsHeaderAndSettingsAndReadBack)
     CAnalCapDoc doc;
     ASSERT_TRUE(doc.OnNewDocument());
     EXPECT_FALSE(doc.IsModified());
-    doc.GetSettings().m_creationTime = CTime(kCreated);
+    doc.GetSettings().m_creationTime = CTime(kEasyCaptureDocumentCreated);
     const std::string path = folder.Path("New.ecp");
     ASSERT_TRUE(doc.OnSaveDocument(path.c_str()));
-    const Bytes file = ReadFile(path);
-    EXPECT_EQ(file, Concat({Header("USB", "Analyzer_Easy_Capture", "4"), NewSettingsStream()}));
+    const Bytes file = EasyCaptureDocumentReadFile(path);
+    EXPECT_EQ(file, Concat({EasyCaptureDocumentHeader("USB", "Analyzer_Easy_Capture", "4"), NewSettingsStream()}));
     // The header's texts where a reader of the format finds them.
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data())), "USB");
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.data() + 64)), "Analyzer_Easy_Capture");
@@ -85,7 +85,7 @@ TEST(EasyCaptureDocument, ANewProjectIsSavedAsHeaderAndSettingsAndReadBack)
         s.m_bTimingAnalyzer = 1;
         s.m_dwProjectWord = 1;
     });
-    const std::string other = folder.Write("Other.ecp", AsText(Concat({Header("USB", "Analyzer_Easy_Capture", "4"),
+    const std::string other = folder.Write("Other.ecp", EasyCaptureDocumentAsText(Concat({EasyCaptureDocumentHeader("USB", "Analyzer_Easy_Capture", "4"),
                                                                         changed})));
     CAnalCapDoc read;
     platform::ScriptedMessageBoxes boxes;
@@ -102,7 +102,7 @@ TEST(EasyCaptureDocument, ANewProjectIsSavedAsHeaderAndSettingsAndReadBack)
     // Saved again, the same bytes.
     const std::string again = folder.Path("Again.ecp");
     ASSERT_TRUE(read.OnSaveDocument(again.c_str()));
-    EXPECT_EQ(ReadFile(again), ReadFile(other));
+    EXPECT_EQ(EasyCaptureDocumentReadFile(again), EasyCaptureDocumentReadFile(other));
 }
 
 // The header decides: older versions open, a newer one and another kind
@@ -128,7 +128,7 @@ TEST(EasyCaptureDocument, TheHeaderDecidesWhetherTheProjectOpens)
     const Bytes stream = SettingsStream([](CAnalCapSettings& s) { s.m_dwSampleCount = 777; });
     for (const SCase& c : cases) {
         const std::string path =
-            folder.Write("Case.ecp", AsText(Concat({Header(c.family, c.type, c.version), stream})));
+            folder.Write("Case.ecp", EasyCaptureDocumentAsText(Concat({EasyCaptureDocumentHeader(c.family, c.type, c.version), stream})));
         CAnalCapDoc doc;
         std::vector<std::string> told;
         doc.SetPathListener([&](const CString& p) { told.push_back(p.str()); });
@@ -152,11 +152,11 @@ TEST(EasyCaptureDocument, TheHeaderDecidesWhetherTheProjectOpens)
 TEST(EasyCaptureDocument, ShortFilesAndOtherPathsAreRefused)
 {
     testsupport::TempFolder folder;
-    const Bytes whole = Concat({Header("USB", "Analyzer_Easy_Capture", "4"), NewSettingsStream()});
+    const Bytes whole = Concat({EasyCaptureDocumentHeader("USB", "Analyzer_Easy_Capture", "4"), NewSettingsStream()});
     std::vector<std::string> paths;
     for (size_t size : {size_t{0}, size_t{100}, size_t{208}, size_t{400}, whole.size() - 1})
         paths.push_back(folder.Write("Short" + std::to_string(size) + ".ecp",
-                                     AsText(Bytes(whole.begin(), whole.begin() + static_cast<long>(size)))));
+                                     EasyCaptureDocumentAsText(Bytes(whole.begin(), whole.begin() + static_cast<long>(size)))));
     paths.push_back(folder.Path("Missing.ecp"));
     paths.push_back(folder.Path(""));
     for (const std::string& path : paths) {
@@ -185,7 +185,7 @@ TEST(EasyCaptureDocument, SavingRemembersTheFileAndAFailedSaveKeepsTheOldOne)
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetPathName(), CString(path.c_str()));
     EXPECT_EQ(told, std::vector<std::string>{path});
-    EXPECT_NE(AsText(ReadFile(path)), "old bytes");
+    EXPECT_NE(EasyCaptureDocumentAsText(EasyCaptureDocumentReadFile(path)), "old bytes");
 
     const std::string unwritable = (std::filesystem::path(folder.Path("no such folder")) / "P.ecp").string();
     doc.SetModifiedFlag(TRUE);
@@ -210,14 +210,14 @@ TEST(EasyCaptureDocument, TheCloseQuestionSavesOnYesOnly)
         const std::string path = folder.Path("Ask" + std::to_string(c.answer) + ".ecp");
         CAnalCapDoc doc;
         ASSERT_TRUE(doc.OnSaveDocument(wxString::FromUTF8(path)));
-        const Bytes before = ReadFile(path);
+        const Bytes before = EasyCaptureDocumentReadFile(path);
         doc.GetSettings().m_dwPreTrigger = 33;
         doc.SetModifiedFlag(TRUE);
         platform::ScriptedMessageBoxes boxes{c.answer};
         EXPECT_EQ(doc.OnSaveModified(), c.closes) << c.answer;
         ASSERT_EQ(boxes.Count(), 1u);
         EXPECT_EQ(boxes.Last().text, "Save changes to " + path + "?");
-        EXPECT_EQ(ReadFile(path) != before, c.written) << c.answer;
+        EXPECT_EQ(EasyCaptureDocumentReadFile(path) != before, c.written) << c.answer;
     }
     CAnalCapDoc quiet;
     platform::ScriptedMessageBoxes boxes;

@@ -24,7 +24,7 @@ using testsupport::Concat;
 using testsupport::Le32;
 using testsupport::ShortString;
 
-std::string ReadAll(const std::string& path)
+std::string SettingPageRulesReadAll(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -465,7 +465,7 @@ TEST(SettingPageRules, TheTextFileByteForByte)
     ::chmod(path.c_str(), 0640);
     CString error;
     ASSERT_TRUE(SaveSettingsText(path.c_str(), settings, when, error));
-    EXPECT_EQ(ReadAll(path), full);
+    EXPECT_EQ(SettingPageRulesReadAll(path), full);
     struct stat st{};
     ::stat(path.c_str(), &st);
     EXPECT_EQ(st.st_mode & 0777, 0640u);

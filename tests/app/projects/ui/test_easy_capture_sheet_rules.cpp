@@ -5,27 +5,26 @@
 
 namespace {
 
-using namespace capsheet;
-
 TEST(EasyCaptureSheetRules, TheRememberedPageElseTheSettingsPageElseTheFirst)
 {
     struct SCase
     {
-        std::vector<EPage> present;
+        std::vector<capsheet::EPage> present;
         DWORD remembered;
-        std::optional<EPage> first;
+        std::optional<capsheet::EPage> first;
     };
-    const std::vector<EPage> all{PageTrigger, PageExerciserProgram, PageSettings, PageNote};
+    const std::vector<capsheet::EPage> all{capsheet::PageTrigger, capsheet::PageExerciserProgram,
+                                           capsheet::PageSettings, capsheet::PageNote};
     const SCase cases[] = {
-        {all, PageExerciserProgram, PageExerciserProgram},
-        {all, PageNote, PageNote},
-        {all, PageTrigger, PageTrigger},
+        {all, capsheet::PageExerciserProgram, capsheet::PageExerciserProgram},
+        {all, capsheet::PageNote, capsheet::PageNote},
+        {all, capsheet::PageTrigger, capsheet::PageTrigger},
         // A page the project remembers but the sheet has not, or no page
         // at all: the settings page.
-        {all, 7, PageSettings},
-        {{PageTrigger, PageNote}, PageExerciserProgram, PageTrigger},
-        {{PageTrigger, PageSettings}, PageNote, PageSettings},
-        {{}, PageNote, std::nullopt},
+        {all, 7, capsheet::PageSettings},
+        {{capsheet::PageTrigger, capsheet::PageNote}, capsheet::PageExerciserProgram, capsheet::PageTrigger},
+        {{capsheet::PageTrigger, capsheet::PageSettings}, capsheet::PageNote, capsheet::PageSettings},
+        {{}, capsheet::PageNote, std::nullopt},
     };
     for (const SCase& c : cases)
         EXPECT_EQ(FirstActivePage(c.present, c.remembered), c.first) << c.remembered << " of " << c.present.size();

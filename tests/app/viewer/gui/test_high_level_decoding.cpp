@@ -47,7 +47,7 @@ namespace {
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-constexpr int kInterpretedData = 26;
+constexpr int kHighLevelDecodingInterpretedData = 26;
 constexpr int kAssignmentDialog = 33495;
 
 class HighLevelDecoding : public testsupport::CTraceShellTest
@@ -108,7 +108,7 @@ protected:
             auto* transfer = dynamic_cast<CTransferRowRenderer*>(row.get());
             if (!transfer || !transfer->GetTransfer() || !transfer->GetTransfer()->GetDecodingResult())
                 continue;
-            if (CCellEditor* cell = transfer->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+            if (CCellEditor* cell = transfer->FindCell(kHighLevelDecodingInterpretedData, CDisplayCell::PacketFieldFlag))
                 captions.push_back(cell->GetValueText().c_str());
         }
         return captions;
@@ -263,7 +263,7 @@ TEST_F(HighLevelDecoding, AssignedDecodersCaptionTheRowsAndDrawTheirFields)
     wxScrollBar* sideways = Pane()->GetHScrollBar();
     ASSERT_NE(sideways, nullptr);
     auto cellRect = [&] {
-        CCellEditor* cell = RowCaptioned("GET_DESCRIPTOR")->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag);
+        CCellEditor* cell = RowCaptioned("GET_DESCRIPTOR")->FindCell(kHighLevelDecodingInterpretedData, CDisplayCell::PacketFieldFlag);
         return cell ? cell->GetCellRect() : CRect();
     };
     auto inView = [&] {

@@ -454,14 +454,14 @@ TEST_F(ScriptDecoding, OpenCloseInterpretDataFromTheTraceMenu)
 // Runs what the user does once the file chooser is open, looking for it on
 // a GLib timer: the chooser opens from a button of a modal dialog, whose
 // loop must be left free to deliver the click.
-struct SChooserWait
+struct ScriptDecodingSChooserWait
 {
     std::function<void(GtkWidget*)> user;
     int attemptsLeft = 500;
 
     static gboolean Step(gpointer data)
     {
-        auto* wait = static_cast<SChooserWait*>(data);
+        auto* wait = static_cast<ScriptDecodingSChooserWait*>(data);
         if (GtkWidget* chooser = testsupport::NextFileChooser()) {
             wait->user(chooser);
         } else if (--wait->attemptsLeft > 0) {
@@ -564,7 +564,7 @@ TEST_F(ScriptAssignedInTheDialog, AddScriptAssignAndDecodeInTheTrace)
     ready.push_back([](CEndpointHLDAssignmentDlg&) { return true; });
     steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
         const std::string path = m_script;
-        g_timeout_add(20, &SChooserWait::Step, new SChooserWait{[path](GtkWidget* chooser) {
+        g_timeout_add(20, &ScriptDecodingSChooserWait::Step, new ScriptDecodingSChooserWait{[path](GtkWidget* chooser) {
                           testsupport::AcceptFile(chooser, path);
                       }});
         ClickCentre(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_SCRIPT));

@@ -43,9 +43,9 @@ namespace {
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-constexpr int kInterpretedData = 26;
+constexpr int kStorageHciDecodingInterpretedData = 26;
 
-void Click(wxWindow* window, const wxPoint& client)
+void StorageHciDecodingClick(wxWindow* window, const wxPoint& client)
 {
     wxUIActionSimulator sim;
     sim.MouseMove(window->ClientToScreen(client));
@@ -116,7 +116,7 @@ protected:
                     CUSBTransaction* x = line ? line->GetTransaction() : nullptr;
                     if (!x || !x->GetDecodingResult() || x->GetDecodingResult()->GetCommand() != caption)
                         continue;
-                    if (CCellEditor* cell = line->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag))
+                    if (CCellEditor* cell = line->FindCell(kStorageHciDecodingInterpretedData, CDisplayCell::PacketFieldFlag))
                         return {cell, x};
                 }
             }
@@ -153,7 +153,7 @@ protected:
                 for (int d = 0; d < dialog.GetModel().GetDeviceCount(); ++d)
                     if (dialog.GetModel().GetDeviceAddress(d) == a.device) {
                         const wxRect cell = grid->CellToRect(d, 1);
-                        Click(grid->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+                        StorageHciDecodingClick(grid->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
                     }
             });
             clicks.push_back([a](CEndpointHLDAssignmentDlg& dialog) {
@@ -162,7 +162,7 @@ protected:
                 for (size_t r = 0; r < rows.size(); ++r)
                     if (rows[r].endpoint == a.endpoint && (a.endpoint == 0 || rows[r].direction == a.direction)) {
                         const wxRect cell = grid->CellToRect(static_cast<int>(r), 0);
-                        Click(grid->GetGridRowLabelWindow(),
+                        StorageHciDecodingClick(grid->GetGridRowLabelWindow(),
                               wxPoint(grid->GetRowLabelSize() / 2, cell.y + cell.height / 2));
                         return;
                     }
@@ -174,17 +174,17 @@ protected:
                         list->EnsureVisible(i);
                         wxRect item;
                         list->GetItemRect(i, item);
-                        Click(list, wxPoint(item.x + 20, item.y + item.height / 2));
+                        StorageHciDecodingClick(list, wxPoint(item.x + 20, item.y + item.height / 2));
                     }
             });
             clicks.push_back([](CEndpointHLDAssignmentDlg& dialog) {
                 wxWindow* control = dialog.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
-                Click(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
+                StorageHciDecodingClick(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
             });
         }
         clicks.push_back([](CEndpointHLDAssignmentDlg& dialog) {
             wxWindow* control = dialog.FindWindow(wxID_OK);
-            Click(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
+            StorageHciDecodingClick(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
         });
         size_t next = 0;
         testsupport::Stepper stepper([&] {
@@ -229,7 +229,7 @@ TEST_F(StorageAndHciDecoding, CaptionsBlocksAndExport)
                 ++dark;
     EXPECT_GT(dark, 20) << "the caption's letters";
     // A click on the cell marks the command's blocks open.
-    Click(Pane()->GetRowWindow(), wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
+    StorageHciDecodingClick(Pane()->GetRowWindow(), wxPoint((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2));
     PumpFor(400);
     ASSERT_NE(CaptionCell("INQUIRY").transaction, nullptr);
     EXPECT_TRUE(CaptionCell("INQUIRY").transaction->IsDecodingExpanded());

@@ -41,7 +41,7 @@ DWORD timingRecord(DWORD address)
     return 0x5A000000u ^ (address * 0x9E37u) ^ address;
 }
 
-class QuietAnalyzerHost : public IAnalyzerHost
+class TimingMemoryQuietAnalyzerHost : public IAnalyzerHost
 {
 public:
     int GetBoardType() const override { return 2; }
@@ -106,7 +106,7 @@ public:
     }
 
     HalBoard board{Spec()};
-    QuietAnalyzerHost host;
+    TimingMemoryQuietAnalyzerHost host;
     CAnalyzerHardware analyzer;
     CAnalPrjSettings settings;
     extraction_test::CExtractionRunHost runHost;

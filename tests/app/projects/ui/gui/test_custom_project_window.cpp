@@ -51,7 +51,7 @@ using testsupport::ClickControl;
 using testsupport::PumpFor;
 using testsupport::PumpUntil;
 
-std::string ReadAll(const fs::path& path)
+std::string CustomProjectWindowReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -336,7 +336,7 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
         if (fs::exists(fs::path(settings.GetEasyRunDir().str()) / candidate))
             defaults = fs::path(settings.GetEasyRunDir().str()) / candidate;
     ASSERT_FALSE(defaults.empty()) << "no default project in " << settings.GetEasyRunDir().str();
-    EXPECT_EQ(ReadAll(defaults), ReadAll(file)) << "the default project is the whole project";
+    EXPECT_EQ(CustomProjectWindowReadAll(defaults), CustomProjectWindowReadAll(file)) << "the default project is the whole project";
     EXPECT_EQ(counts.prints, 0);
 }
 
@@ -663,7 +663,7 @@ TEST_F(CustomProjectWindow, TimingAnalyzerTabChoosesTheAnalyzersAndExports)
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Export..."}));
     const std::string path = folder.Path("timing.txt");
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(path) && fs::file_size(path) > 0; }, 20000));
-    const std::string text = ReadAll(path);
+    const std::string text = CustomProjectWindowReadAll(path);
     EXPECT_NE(text.find("Text File For Timing Analyzer Setting"), std::string::npos) << text;
     EXPECT_NE(text.find("\tProtocol Analyzer: Enable"), std::string::npos) << text;
     EXPECT_NE(text.find("\tTiming Analyzer: Disable"), std::string::npos) << text;

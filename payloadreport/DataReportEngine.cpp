@@ -146,6 +146,58 @@ size_t CDataReportEngine::KeyHash::operator()(std::span<const DWORD> key) const 
     return h;
 }
 
+void CDataReportEngine::CGroupIndex::Reset(size_t width)
+{
+    m_width = width;
+    m_used = 0;
+    m_groups.assign(64, nullptr);
+    m_keys.assign(64 * width, 0);
+}
+
+size_t CDataReportEngine::CGroupIndex::SlotOf(const DWORD* key) const
+{
+    const size_t mask = m_groups.size() - 1;
+    size_t slot = KeyHash()(std::span<const DWORD>(key, m_width)) & mask;
+    while (m_groups[slot] && !std::equal(key, key + m_width, m_keys.data() + slot * m_width))
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+CDataPayLoadRpt* CDataReportEngine::CGroupIndex::Find(const DWORD* key) const
+{
+    if (m_groups.empty())
+        return nullptr;
+    return m_groups[SlotOf(key)];
+}
+
+void CDataReportEngine::CGroupIndex::Add(const DWORD* key, CDataPayLoadRpt* group)
+{
+    if (m_groups.empty())
+        Reset(m_width);
+    if (2 * (m_used + 1) > m_groups.size())
+        Grow();
+    const size_t slot = SlotOf(key);
+    if (m_groups[slot])
+        return;
+    m_groups[slot] = group;
+    std::copy(key, key + m_width, m_keys.begin() + static_cast<std::ptrdiff_t>(slot * m_width));
+    ++m_used;
+}
+
+void CDataReportEngine::CGroupIndex::Grow()
+{
+    std::vector<CDataPayLoadRpt*> groups;
+    std::vector<DWORD> keys;
+    groups.swap(m_groups);
+    keys.swap(m_keys);
+    m_groups.assign(groups.size() * 2, nullptr);
+    m_keys.assign(m_groups.size() * m_width, 0);
+    m_used = 0;
+    for (size_t i = 0; i < groups.size(); ++i)
+        if (groups[i])
+            Add(keys.data() + i * m_width, groups[i]);
+}
+
 CDataReportEngine::CDataReportEngine() : m_pCurrent(&m_rawGroups) {}
 
 CDataReportEngine::~CDataReportEngine()
@@ -172,7 +224,7 @@ void CDataReportEngine::DeleteAll()
 {
     DeleteGroups(m_rawGroups);
     DeleteGroups(m_mergedGroups);
-    m_index.clear();
+    m_index.Reset(0);
     m_rawKeyLength = -1;
     m_nPayLoadCount = -1;
 }
@@ -181,15 +233,15 @@ void CDataReportEngine::IndexRawGroup(CDataPayLoadRpt* group)
 {
     const CDWordArray& key = group->GetParamIDs();
     const int length = static_cast<int>(key.GetSize());
-    if (m_rawKeyLength == -1)
+    if (m_rawKeyLength == -1) {
         m_rawKeyLength = length;
-    else if (m_rawKeyLength != length)
+        m_index.Reset(static_cast<size_t>(length));
+    } else if (m_rawKeyLength != length) {
         m_rawKeyLength = -2;
-    if (m_rawKeyLength == -2) {
-        m_index.clear();
-        return;
+        m_index.Reset(0);
     }
-    m_index.try_emplace(std::vector<DWORD>(key.begin(), key.end()), group);
+    if (m_rawKeyLength >= 0)
+        m_index.Add(key.GetData(), group);
 }
 
 void CDataReportEngine::FlushPending()
@@ -335,8 +387,7 @@ CDataPayLoadRpt* CDataReportEngine::FindGroup(const CDWordArray& params) const
     if (m_pCurrent == &m_rawGroups && m_rawKeyLength >= 0) {
         if (given < m_rawKeyLength)
             return nullptr;
-        auto found = m_index.find(std::span<const DWORD>(params.GetData(), static_cast<size_t>(m_rawKeyLength)));
-        return found == m_index.end() ? nullptr : found->second;
+        return m_index.Find(params.GetData());
     }
     for (CDataPayLoadRpt* group : *m_pCurrent) {
         const CDWordArray& own = group->GetParamIDs();

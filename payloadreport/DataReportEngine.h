@@ -129,7 +129,29 @@ private:
             return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
         }
     };
-    using GroupIndex = std::unordered_map<std::vector<DWORD>, CDataPayLoadRpt*, KeyHash, KeyEqual>;
+
+    // The raw groups by their parameter values, all of one width: an open
+    // addressing table whose keys lie side by side in one array, so a
+    // lookup touches little memory.
+    class CGroupIndex
+    {
+    public:
+        void Reset(size_t width);
+        size_t Width() const { return m_width; }
+        // The group of key (its first Width() values), or null.
+        CDataPayLoadRpt* Find(const DWORD* key) const;
+        // Enters group under key unless the key is there already.
+        void Add(const DWORD* key, CDataPayLoadRpt* group);
+
+    private:
+        size_t SlotOf(const DWORD* key) const;
+        void Grow();
+
+        size_t m_width = 0;
+        size_t m_used = 0;
+        std::vector<CDataPayLoadRpt*> m_groups;  // null: a free slot
+        std::vector<DWORD> m_keys;               // m_width values per slot
+    };
 
     static void DeleteGroups(CPayLoadRptArray& table);
     // Enters a raw group into the keyed index (the first of equal keys stays).
@@ -150,7 +172,7 @@ private:
     // The raw groups by parameter values, while all have the same number of
     // values (m_rawKeyLength; -1 no group yet, -2 mixed: lookups walk the
     // table).
-    GroupIndex m_index;
+    CGroupIndex m_index;
     int m_rawKeyLength = -1;
 
     // Payload bytes not yet written, and the file position they go to.

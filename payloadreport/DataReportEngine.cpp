@@ -5,7 +5,10 @@
 #include "platform/Progress.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <typeinfo>
+#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CReportSizeException, CException)
 
@@ -402,14 +405,28 @@ CDataPayLoadRpt* CDataReportEngine::FindGroup(const CDWordArray& params) const
 void CDataReportEngine::ReadAt(ULONGLONG offset, BYTE* buffer, ULONGLONG count)
 {
     FlushPending();
-    m_pFile->Seek(static_cast<LONGLONG>(offset), CFile::begin);
+    // A plain file is read in place (one call per piece); other files
+    // through their own seek and read.
+    const bool plain = typeid(*m_pFile) == typeid(CFile) && m_pFile->m_hFile != CFile::hFileNull;
+    if (!plain)
+        m_pFile->Seek(static_cast<LONGLONG>(offset), CFile::begin);
     while (count > 0) {
-        const UINT piece = static_cast<UINT>(std::min<ULONGLONG>(count, 1u << 30));
-        const UINT got = m_pFile->Read(buffer, piece);
+        const size_t piece = static_cast<size_t>(std::min<ULONGLONG>(count, 1u << 30));
+        ssize_t got;
+        if (plain) {
+            got = ::pread(m_pFile->m_hFile, buffer, piece, static_cast<off_t>(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                CFileException::ThrowOsError(errno, m_pFile->GetFilePath());
+        } else {
+            got = m_pFile->Read(buffer, static_cast<UINT>(piece));
+        }
         if (got == 0)
             AfxThrowFileException(CFileException::endOfFile, -1, m_pFile->GetFilePath());
         buffer += got;
-        count -= got;
+        offset += static_cast<ULONGLONG>(got);
+        count -= static_cast<ULONGLONG>(got);
     }
 }
 
@@ -424,11 +441,22 @@ std::unique_ptr<BYTE[]> CDataReportEngine::GetDataPayLoadRecord(const CDWordArra
     for (const CDataPayLoadInfo* record : group->GetPayLoads())
         total += record->GetLength();
     auto bytes = std::make_unique<BYTE[]>(std::max<ULONGLONG>(total, 1));
+    // Payloads that follow each other in the file are read in one piece.
     ULONGLONG at = 0;
+    ULONGLONG runStart = 0;
+    ULONGLONG runLength = 0;
     for (const CDataPayLoadInfo* record : group->GetPayLoads()) {
-        ReadAt(record->GetOffset(), bytes.get() + at, record->GetLength());
-        at += record->GetLength();
+        if (runLength && record->GetOffset() != runStart + runLength) {
+            ReadAt(runStart, bytes.get() + at, runLength);
+            at += runLength;
+            runLength = 0;
+        }
+        if (!runLength)
+            runStart = record->GetOffset();
+        runLength += record->GetLength();
     }
+    if (runLength)
+        ReadAt(runStart, bytes.get() + at, runLength);
     if (length)
         *length = total;
     return bytes;

@@ -440,7 +440,7 @@ std::unique_ptr<BYTE[]> CDataReportEngine::GetDataPayLoadRecord(const CDWordArra
     ULONGLONG total = 0;
     for (const CDataPayLoadInfo* record : group->GetPayLoads())
         total += record->GetLength();
-    auto bytes = std::make_unique<BYTE[]>(std::max<ULONGLONG>(total, 1));
+    auto bytes = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(std::max<ULONGLONG>(total, 1)));
     // Payloads that follow each other in the file are read in one piece.
     ULONGLONG at = 0;
     ULONGLONG runStart = 0;
@@ -466,7 +466,7 @@ std::unique_ptr<BYTE[]> CDataReportEngine::GetDataPayLoadRecordData(DWORD offset
 {
     if (length < 1)
         return nullptr;
-    auto bytes = std::make_unique<BYTE[]>(static_cast<size_t>(length));
+    auto bytes = std::make_unique_for_overwrite<BYTE[]>(static_cast<size_t>(length));
     ReadAt(offset, bytes.get(), static_cast<ULONGLONG>(length));
     return bytes;
 }

@@ -251,6 +251,7 @@ TEST_F(ReportEngineTest, RegroupMergesGroupsEqualInTheShownParameters)
     EXPECT_EQ(engine.GetDataPayLoadTable(), raw);
 
     platform::ScriptedProgress progress;
+    platform::ScriptedBusyPump pump;
     CByteArray hideLast;
     hideLast.Add(1), hideLast.Add(1), hideLast.Add(0);
     engine.Regroup(hideLast);
@@ -277,6 +278,7 @@ TEST_F(ReportEngineTest, RegroupMergesGroupsEqualInTheShownParameters)
     ASSERT_FALSE(window.positions.empty());
     EXPECT_EQ(window.positions.back(), 6u);
     EXPECT_TRUE(window.closed);
+    EXPECT_EQ(pump.Calls(), 2 * window.positions.size());  // before and after each step shown
 
     // The statistics bracket: the raw table for a while, then the merged one.
     engine.UseRawTable(TRUE);

@@ -21,6 +21,7 @@ set(LAYERS
   "platform"
   "platform/wx"
   "common fileinfo drivers statreport"
+  "payloadreport"
   "asl"
   "asl/generator"
   "decoders"

@@ -92,7 +92,10 @@ std::string FromWindowsPath(TextArg arg)
     std::string out;
     out.reserve(s.size() + 1);
     if (!network && s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':') {
-        s.remove_prefix(2);
+        // Every drive goes: a relative path left starting with "D:" would
+        // read as drive-relative once written back.
+        while (s.size() >= 2 && isAsciiLetter(s[0]) && s[1] == ':')
+            s.remove_prefix(2);
         if (s.empty())
             return "/";
     } else if (network || (s.size() >= 2 && isSep(s[0]) && isSep(s[1]))) {
@@ -109,9 +112,12 @@ std::string ToWindowsPath(TextArg arg, char drive)
     std::string_view s = arg;
     std::string out;
     out.reserve(s.size() + 2);
-    if (s.size() >= 3 && isSep(s[0]) && isSep(s[1]) && !isSep(s[2])) {
-        out = "\\\\";
+    if (s.size() >= 2 && isSep(s[0]) && isSep(s[1]) && (s.size() == 2 || !isSep(s[2]))) {
         s.remove_prefix(2);
+        // A server named "?" would read back as the extended-length prefix
+        // "\\?\": such a path keeps its server behind the prefix's network
+        // form.
+        out = s.size() >= 2 && s[0] == '?' && isSep(s[1]) ? "\\\\?\\UNC\\" : "\\\\";
     } else if (!s.empty() && isSep(s[0]) && drive != 0) {
         out += drive;
         out += ':';
@@ -124,17 +130,27 @@ std::string MakeRelativeToRoot(TextArg pathArg, TextArg rootArg)
 {
     const std::string_view path = pathArg;
     const std::string_view root = rootArg;
-    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root)
-        return "../" + std::string(path.substr(root.size()));
+    if (!root.empty() && path.size() > root.size() && path.substr(0, root.size()) == root) {
+        std::string_view rest = path.substr(root.size());
+        while (!rest.empty() && isSep(rest.front()))
+            rest.remove_prefix(1);
+        // Separators alone after the root: the root itself.
+        if (!rest.empty())
+            return "../" + std::string(rest);
+    }
     return std::string(path);
 }
 
 std::string ExpandFromRoot(TextArg pathArg, TextArg root)
 {
     const std::string_view path = pathArg;
-    if (!path.empty() && path[0] == '.')
-        return std::string(root.view()) + std::string(path.size() > 3 ? path.substr(3) : std::string_view());
-    return std::string(path);
+    if (path.empty() || path[0] != '.')
+        return std::string(path);
+    std::string_view rest = path.size() > 3 ? path.substr(3) : std::string_view();
+    // A root ends with '/': the rest's own leading separators are not kept.
+    while (!root.view().empty() && !rest.empty() && isSep(rest.front()))
+        rest.remove_prefix(1);
+    return std::string(root.view()) + std::string(rest);
 }
 
 std::string ToStoredPath(TextArg path, TextArg root)

@@ -14,6 +14,7 @@
 //   "\\?\C:\long\f"           -> "/long/f"         extended-length prefix dropped
 //   "\\?\UNC\server\share\f"  -> "//server/share/f"
 //   "C:\Data\\x"              -> "/Data/x"         runs of separators collapse
+//   "C:D:x"                   -> "x"               every leading drive dropped
 //   "/home/u/x.smp"           -> unchanged         Linux paths pass through
 //
 // A network path keeps its two leading slashes: Linux opens "//server/share"
@@ -39,7 +40,9 @@ std::string FromWindowsPath(TextArg stored);
 
 // A Linux path in Windows form, for stored formats whose paths are kept in
 // that form: '/' becomes '\', an absolute path gets the drive letter
-// (none when drive is 0), "//server/share" becomes "\\server\share".
+// (none when drive is 0), "//server/share" becomes "\\server\share" (a
+// server named "?" goes behind "\\?\UNC\", which would otherwise read as
+// the extended-length prefix), "//" becomes "\\".
 // FromWindowsPath(ToWindowsPath(p)) == p for the absolute, relative and
 // network paths FromWindowsPath gives.
 std::string ToWindowsPath(TextArg path, char drive = 'C');
@@ -50,11 +53,13 @@ std::string ToWindowsPath(TextArg path, char drive = 'C');
 // root ends with '/'.
 
 // A Linux path under root (longer than it and starting with it) becomes
-// "../" and the rest; any other path is given back unchanged.
+// "../" and the rest without its leading separators (the root and separators
+// alone stay unchanged); any other path is given back unchanged.
 std::string MakeRelativeToRoot(TextArg path, TextArg root);
 
 // A path starting with '.' becomes root followed by the path without its
-// first three characters; any other path (and "") is given back unchanged.
+// first three characters (separators that follow them are dropped too when
+// root is not ""); any other path (and "") is given back unchanged.
 std::string ExpandFromRoot(TextArg path, TextArg root);
 
 // The stored form of a path: made relative to root, then in Windows form

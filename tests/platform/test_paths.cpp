@@ -75,8 +75,31 @@ INSTANTIATE_TEST_SUITE_P(Forms, ToWindowsPath,
                                          ReverseCase{"/", 'C', "C:\\"},
                                          ReverseCase{"../scripts/a.asl", 'C', "..\\scripts\\a.asl"},
                                          ReverseCase{"//server/share/f", 'C', "\\\\server\\share\\f"},
+                                         ReverseCase{"//?/share/f", 'C', "\\\\?\\UNC\\?\\share\\f"},
+                                         ReverseCase{"//?", 'C', "\\\\?"},
                                          ReverseCase{"/Data/", 'D', "D:\\Data\\"},
                                          ReverseCase{"", 'C', ""}));
+
+// A path read from a stored form is stored so that it reads back the same,
+// and that stored form stays as it is, whatever odd form the path was first
+// read from: separators around the extended-length prefixes, a server named
+// "?", drives after a drive, separators after the root's "..\".
+TEST(StoredPath, ReadsBackAsFirstRead)
+{
+    const std::string root = "/home/u/";
+    const char* const stored[] = {
+        "///\\?\\UNC\\?////?", "\\\\\\?\\x", "\\\\?\\UNC\\?\\x", "\\\\?\\UNC\\?\\UNC\\s\\f",
+        "/\\?/UNC\\?\\x", "\\\\?\\\\\\?\\UNC\\s\\f", "\\\\?", "\\\\", "..\\data\\x.smp",
+        "C:\\home\\u\\x.smp", "\\\\server\\share\\f.smp", "\\\\?\\C:\\long\\f", "C:D:x",
+        "\\\\?\\D:E:\\x", ".ab\\x", ".ab\\", "..", "",
+    };
+    for (const char* text : stored) {
+        const std::string read = platform::FromStoredPath(text, root);
+        const std::string written = platform::ToStoredPath(read, root);
+        EXPECT_EQ(platform::FromStoredPath(written, root), read) << text;
+        EXPECT_EQ(platform::ToStoredPath(platform::FromStoredPath(written, root), root), written) << text;
+    }
+}
 
 struct PartsCase
 {

@@ -182,6 +182,17 @@ function(ost_add_test name)
       ENVIRONMENT "${env}"
       TIMEOUT 600)
   endif()
+  # GUI tests are the long ones: CTest starts them first (it runs the
+  # tests of higher cost first until it has timings of its own).
+  if(T_GUI)
+    if(T_SHARDS)
+      foreach(number RANGE 1 ${T_SHARDS})
+        set_tests_properties(${name}_${number} PROPERTIES COST 100)
+      endforeach()
+    else()
+      set_tests_properties(${name} PROPERTIES COST 100)
+    endif()
+  endif()
   # What the program's own tests (shards, filters) are started with.
   set_target_properties(${name} PROPERTIES OST_TEST_ENVIRONMENT "${env}" OST_TEST_LABELS "${labels}")
 endfunction()
@@ -193,7 +204,7 @@ endfunction()
 function(ost_add_gui_test_run test program)
   add_test(NAME ${test} COMMAND sh ${CMAKE_SOURCE_DIR}/tests/scripts/with_own_display.sh ${ARGN})
   get_target_property(env ${program} OST_TEST_ENVIRONMENT)
-  set_tests_properties(${test} PROPERTIES LABELS gui ENVIRONMENT "${env}" TIMEOUT 600)
+  set_tests_properties(${test} PROPERTIES LABELS gui ENVIRONMENT "${env}" TIMEOUT 600 COST 100)
 endfunction()
 
 # ost_add_folder_tests(<name> <folder under tests/> [LIBS ...] [GUI] [OWN_MAIN])

@@ -4,7 +4,8 @@
 # back what it drew from its own screen and takes the keyboard and pointer of
 # its own server. The server picks a free display number itself (-displayfd),
 # so programs started at the same moment never race for one, listens on no
-# TCP port and admits only clients with the cookie made here. It is stopped
+# TCP port and admits only clients with the cookie made here; the program
+# gets a home folder of its own. The server is stopped
 # when the program ends; the program's exit status is returned.
 set -u
 if ! command -v Xvfb >/dev/null 2>&1 || ! command -v xauth >/dev/null 2>&1; then
@@ -48,6 +49,12 @@ export XAUTHORITY
 xauth -q add ":$number" . "$cookie" || exit 1
 DISPLAY=":$number"
 export DISPLAY
+# A home of its own too: what the toolkit and the program keep there
+# (settings, recent files) is not shared with the programs running beside it.
+mkdir "$work/home"
+HOME="$work/home"
+export HOME
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME
 
 status=0
 "$@" || status=$?

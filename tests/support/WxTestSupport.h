@@ -232,12 +232,25 @@ private:
     int m_result = 1;
 };
 
+// Runs a step before each test of the program.
+class CBeforeEachTest : public testing::EmptyTestEventListener
+{
+public:
+    explicit CBeforeEachTest(std::function<void()> step) : m_step(std::move(step)) {}
+    void OnTestStart(const testing::TestInfo&) override { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
+
 // main() of a GUI test program: gtest takes its options, the toolkit gets
-// the program name alone.
+// the program name alone. beforeEachTest, when given, runs before every test.
 template <class App>
-int RunGuiTests(int argc, char** argv)
+int RunGuiTests(int argc, char** argv, std::function<void()> beforeEachTest = {})
 {
     testing::InitGoogleTest(&argc, argv);
+    if (beforeEachTest)
+        testing::UnitTest::GetInstance()->listeners().Append(new CBeforeEachTest(std::move(beforeEachTest)));
     CHangWatch::Install();
     wxApp::SetInstance(new GuiTestApp<App>);
     int wxArgc = 1;

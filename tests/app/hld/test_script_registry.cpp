@@ -19,14 +19,14 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-using testsupport::Bytes;
+using RegistryBytes = testsupport::Bytes;
 
 namespace {
 
 // Little pieces of the file's bytes, for the older record versions.
 struct SBytes
 {
-    Bytes b;
+    RegistryBytes b;
     SBytes& u32(uint32_t v)
     {
         for (int i = 0; i < 4; ++i)
@@ -46,7 +46,7 @@ struct SBytes
     }
 };
 
-Bytes Store(CUDDScriptList& list)
+RegistryBytes Store(CUDDScriptList& list)
 {
     return testsupport::StoreBytes([&](CArchive& ar) { list.Serialize(ar); });
 }
@@ -94,7 +94,7 @@ TEST(ScriptRegistryFile, WritesVersionThreeRecordsByteForByte)
     list.GetAt(0)->m_tLastWrite = CTime(static_cast<std::time_t>(1600000000));
     list.GetAt(1)->m_tLastWrite = CTime(static_cast<std::time_t>(0));
 
-    const Bytes golden = {
+    const RegistryBytes golden = {
         0x02, 0x00, 0x00, 0x00,                                    // two records
         0x03, 0x00, 0x00, 0x00,                                    // version 3
         0x07, 'P', 'r', 'o', 't', 'o', ' ', 'X',                   // protocol name
@@ -134,7 +134,7 @@ TEST(ScriptRegistryFile, OlderRecordsReadWithDefaultsAndWriteBackAsVersionThree)
     struct SCase
     {
         int version;
-        Bytes record;
+        RegistryBytes record;
         std::vector<int> directions;
     };
     auto head = [](int version) {
@@ -147,7 +147,7 @@ TEST(ScriptRegistryFile, OlderRecordsReadWithDefaultsAndWriteBackAsVersionThree)
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.version);
-        Bytes file = SBytes().u32(1).b;
+        RegistryBytes file = SBytes().u32(1).b;
         file.insert(file.end(), c.record.begin(), c.record.end());
         CUDDScriptList list;
         EXPECT_EQ(testsupport::LoadBytes(file, [&](CArchive& ar) { list.Serialize(ar); }), 0u);
@@ -174,11 +174,11 @@ TEST(ScriptRegistryFile, DamagedFilesAreRefusedAndLeaveTheListAsItWas)
 {
     CUDDScriptList source;
     source.Add("Proto X", "/s/a.asl", 1, ByteArray({1, 2}), ByteArray({2, 1}));
-    const Bytes whole = Store(source);
+    const RegistryBytes whole = Store(source);
 
-    std::vector<std::pair<std::string, Bytes>> cases;
+    std::vector<std::pair<std::string, RegistryBytes>> cases;
     for (size_t cut = 0; cut < whole.size(); ++cut)
-        cases.emplace_back("cut at " + std::to_string(cut), Bytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
+        cases.emplace_back("cut at " + std::to_string(cut), RegistryBytes(whole.begin(), whole.begin() + static_cast<long>(cut)));
     cases.emplace_back("record count 0xFFFFFFFF", SBytes().u32(0xFFFFFFFF).b);
     cases.emplace_back("endpoint count 0xFFFFFFF0",
                        SBytes().u32(1).u32(3).str("N").str("/p").u32(0).u32(0xFFFFFFF0).raw({1, 2, 3, 4, 5, 6}).b);

@@ -125,7 +125,7 @@ protected:
     std::vector<int> m_pages;
 };
 
-using Texts = std::vector<std::string>;
+using ReportTexts = std::vector<std::string>;
 
 TEST_F(ReportOfRecords, PagesFollowTheRecordKindsPresent)
 {
@@ -158,32 +158,32 @@ TEST_F(ReportOfRecords, PagesFollowTheRecordKindsPresent)
 
 TEST_F(ReportOfRecords, RowsShowTheRecordsAndTheTotals)
 {
-    EXPECT_EQ(Headers(0), (Texts{"Type", "Port", "Duration Time", "Count", "%"}));
-    EXPECT_EQ(Row(0, 0), (Texts{"Keep_Alive", "1", "300.00 ns ", "3", "75.00"}));
-    EXPECT_EQ(Row(0, 1), (Texts{"FS EOP", "1", "100.00 ns ", "1", "25.00"}));
-    EXPECT_EQ(Row(0, 2), (Texts{"", "", "400.00 ns ", "4", "100.00"}));
+    EXPECT_EQ(Headers(0), (ReportTexts{"Type", "Port", "Duration Time", "Count", "%"}));
+    EXPECT_EQ(Row(0, 0), (ReportTexts{"Keep_Alive", "1", "300.00 ns ", "3", "75.00"}));
+    EXPECT_EQ(Row(0, 1), (ReportTexts{"FS EOP", "1", "100.00 ns ", "1", "25.00"}));
+    EXPECT_EQ(Row(0, 2), (ReportTexts{"", "", "400.00 ns ", "4", "100.00"}));
 
-    EXPECT_EQ(Row(1, 0), (Texts{"SOF", "1", "Full", "2.00 us ", "2", "25.00"}));
-    EXPECT_EQ(Row(1, 1), (Texts{"Token In", "1", "Full", "6.00 us ", "6", "75.00"}));
+    EXPECT_EQ(Row(1, 0), (ReportTexts{"SOF", "1", "Full", "2.00 us ", "2", "25.00"}));
+    EXPECT_EQ(Row(1, 1), (ReportTexts{"Token In", "1", "Full", "6.00 us ", "6", "75.00"}));
 
-    EXPECT_EQ(Headers(2), (Texts{"Type", "Port", "Speed", "Dev.Addr", "Endpoint", "Handshake", "Packets No.",
+    EXPECT_EQ(Headers(2), (ReportTexts{"Type", "Port", "Speed", "Dev.Addr", "Endpoint", "Handshake", "Packets No.",
                                  "Payload Size", "Duration Time", "Intr.Pkt.Delay", "Count", "%"}));
     // An IN transaction has no inter-packet delay: "--".
-    EXPECT_EQ(Row(2, 0), (Texts{"In", "1", "Full", "3", "1", "ACK", "3", "8", "10.00 us ", "--", "2", "28.57"}));
-    EXPECT_EQ(Row(2, 1), (Texts{"In", "1", "Full", "3", "1", "NAK", "2", "0", "4.00 us ", "--", "4", "57.14"}));
+    EXPECT_EQ(Row(2, 0), (ReportTexts{"In", "1", "Full", "3", "1", "ACK", "3", "8", "10.00 us ", "--", "2", "28.57"}));
+    EXPECT_EQ(Row(2, 1), (ReportTexts{"In", "1", "Full", "3", "1", "NAK", "2", "0", "4.00 us ", "--", "4", "57.14"}));
     EXPECT_EQ(Row(2, 2),
-              (Texts{"SetUp", "1", "Full", "0", "0", "ACK", "3", "8", "3.00 us ", "200.00 ns ", "1", "14.29"}));
+              (ReportTexts{"SetUp", "1", "Full", "0", "0", "ACK", "3", "8", "3.00 us ", "200.00 ns ", "1", "14.29"}));
     EXPECT_EQ(Row(2, 3)[10], "7");
 
-    EXPECT_EQ(Row(3, 0), (Texts{"Standard", "1", "Full", "0", "Device", "D To H", "6", "Successful",
+    EXPECT_EQ(Row(3, 0), (ReportTexts{"Standard", "1", "Full", "0", "Device", "D To H", "6", "Successful",
                                 "100.00 us ", "18", "1", "100.00"}));
     EXPECT_EQ(Row(3, 1)[9], "18");
 
     // Error codes: a packet error by its index, a transaction error as
     // 32 + index; the percentages with three decimals.
-    EXPECT_EQ(Headers(4), (Texts{"Error Type", "Error No.", "Error Level", "Count", "%"}));
-    EXPECT_EQ(Row(4, 0), (Texts{"CRC5 Error", "ERR04", "Packet", "1", "25.000"}));
-    EXPECT_EQ(Row(4, 1), (Texts{"Timeout after packet", "ERR33", "Transaction", "3", "75.000"}));
+    EXPECT_EQ(Headers(4), (ReportTexts{"Error Type", "Error No.", "Error Level", "Count", "%"}));
+    EXPECT_EQ(Row(4, 0), (ReportTexts{"CRC5 Error", "ERR04", "Packet", "1", "25.000"}));
+    EXPECT_EQ(Row(4, 1), (ReportTexts{"Timeout after packet", "ERR33", "Transaction", "3", "75.000"}));
 }
 
 TEST_F(ReportOfRecords, TotalsAndPercentagesReferToTheCountCells)
@@ -234,7 +234,7 @@ TEST_F(ReportOfRecords, TotalsAndPercentagesReferToTheCountCells)
 
 TEST_F(ReportOfRecords, PerformanceAndSummaryPages)
 {
-    EXPECT_EQ(Headers(5), (Texts{"Dev Addr.", "Endpoint", "Port", "Speed", "Bandwidth(Byte/Second)",
+    EXPECT_EQ(Headers(5), (ReportTexts{"Dev Addr.", "Endpoint", "Port", "Speed", "Bandwidth(Byte/Second)",
                                  "Bus Utilization", "Efficiency(%)", "Ack/Nak Ratio"}));
     EXPECT_STREQ(Column(5, 6).m_strTip,
                  "Formula: (ACK + NYET + (No handshake for ISO endpoints)) / All Handshake Types");
@@ -242,12 +242,12 @@ TEST_F(ReportOfRecords, PerformanceAndSummaryPages)
     EXPECT_EQ(Column(5, 4).m_nHideable, 1);
     // Device 3 endpoint 1: 16 bytes in 2 ms, 2 of 6 transactions ACKed, 2
     // ACKs to 4 NAKs; device 0: no NAK.
-    EXPECT_EQ(Row(5, 0), (Texts{"3", "1", "1", "Full", "8000.00", "14.00 us ", "33.33", "0.50"}));
-    EXPECT_EQ(Row(5, 1), (Texts{"0", "0", "1", "Full", "4000.00", "3.00 us ", "100.00", "No NAK Exists"}));
+    EXPECT_EQ(Row(5, 0), (ReportTexts{"3", "1", "1", "Full", "8000.00", "14.00 us ", "33.33", "0.50"}));
+    EXPECT_EQ(Row(5, 1), (ReportTexts{"0", "0", "1", "Full", "4000.00", "3.00 us ", "100.00", "No NAK Exists"}));
 
-    EXPECT_EQ(Row(6, 0), (Texts{"Sample Time", "2.000000 ms "}));
-    EXPECT_EQ(Row(6, 2), (Texts{"Total Traffic Time", "8.400000 us "}));
-    EXPECT_EQ(Row(6, 3), (Texts{"Average bytes per frame", "22.00"}));
+    EXPECT_EQ(Row(6, 0), (ReportTexts{"Sample Time", "2.000000 ms "}));
+    EXPECT_EQ(Row(6, 2), (ReportTexts{"Total Traffic Time", "8.400000 us "}));
+    EXPECT_EQ(Row(6, 3), (ReportTexts{"Average bytes per frame", "22.00"}));
 }
 
 TEST(StatisticalReport, NoSofNoSampleTimeAndAnEndpointOnTwoPortsAndSpeeds)

@@ -12,7 +12,7 @@
 
 namespace {
 
-using testsupport::Bytes;
+using RecordBytes = testsupport::Bytes;
 using testsupport::Concat;
 using testsupport::Le32;
 using testsupport::LoadBytes;
@@ -20,35 +20,35 @@ using testsupport::StoreBytes;
 
 // An expression: u32 word, then 128 code bytes (a new expression's bytes
 // after the end marker are 0).
-Bytes Expr(std::initializer_list<BYTE> codes, DWORD word = 1)
+RecordBytes Expr(std::initializer_list<BYTE> codes, DWORD word = 1)
 {
-    Bytes bytes(codes);
+    RecordBytes bytes(codes);
     bytes.resize(128, 0);
     return Concat({Le32(word), bytes});
 }
 
 // A rule: its condition, u32 rule word, u32 Tag_Event, u32 Discard, u8 next
 // state.
-Bytes Rule(const Bytes& condition, BYTE next, DWORD tag = 0, DWORD discard = 0, DWORD word = 1)
+RecordBytes Rule(const RecordBytes& condition, BYTE next, DWORD tag = 0, DWORD discard = 0, DWORD word = 1)
 {
     return Concat({condition, Le32(word), Le32(tag), Le32(discard), {next}});
 }
 
 // A counted text: u32 length with the NUL, the bytes with the NUL.
-Bytes Counted(const char* text)
+RecordBytes Counted(const char* text)
 {
     const DWORD n = static_cast<DWORD>(std::strlen(text)) + 1;
-    return Concat({Le32(n), Bytes(text, text + n)});
+    return Concat({Le32(n), RecordBytes(text, text + n)});
 }
 
-Bytes Zeros(size_t n)
+RecordBytes Zeros(size_t n)
 {
-    return Bytes(n, 0);
+    return RecordBytes(n, 0);
 }
 
 // The counter, timer and enable fields of a version-2 state with their
 // defaults.
-Bytes DefaultUnits()
+RecordBytes DefaultUnits()
 {
     return Concat({Le32(0), Counted("0"), Expr({0, 255}), Le32(0), Counted("0"), Expr({0, 255}), Le32(0),
                    Counted("16.7"), Counted("ns"), Le32(0), Counted("16.7"), Counted("ns"), Zeros(16)});
@@ -56,13 +56,13 @@ Bytes DefaultUnits()
 
 // A default state record of version 2 with its number, If rule and
 // Set_Trigger flag.
-Bytes DefaultState(DWORD number, const Bytes& ifRule, DWORD setTrigger)
+RecordBytes DefaultState(DWORD number, const RecordBytes& ifRule, DWORD setTrigger)
 {
     return Concat({Expr({130, 255}), ifRule, Le32(2), Le32(number), Le32(setTrigger), Le32(0), {0}, Le32(0), {0},
                    Le32(0), DefaultUnits()});
 }
 
-Bytes NewSequencerRecord()
+RecordBytes NewSequencerRecord()
 {
     return Concat({Le32(1), Le32(2), {8}, Zeros(8), DefaultState(0, Rule(Expr({0, 255}), 1), 0),
                    DefaultState(1, Rule(Expr({130, 255}), 1), 1)});
@@ -71,8 +71,8 @@ Bytes NewSequencerRecord()
 TEST(SequencerRecord, NewSequencerWritesTheGoldenBytes)
 {
     CSequencer sequencer;
-    const Bytes written = StoreBytes([&](CArchive& ar) { sequencer.Serialize(ar); });
-    const Bytes expected = NewSequencerRecord();
+    const RecordBytes written = StoreBytes([&](CArchive& ar) { sequencer.Serialize(ar); });
+    const RecordBytes expected = NewSequencerRecord();
     // 17 bytes of head, and per state 303 of fixed fields and 340 of
     // counter, timer and enable fields.
     ASSERT_EQ(expected.size(), 17u + 2 * (303 + 340));
@@ -80,7 +80,7 @@ TEST(SequencerRecord, NewSequencerWritesTheGoldenBytes)
 
     // A few fields spelt out: the timer 1 value "16.7" of state 0 and the
     // next state of state 0's If rule.
-    const Bytes timerValue = {0x05, 0x00, 0x00, 0x00, '1', '6', '.', '7', 0x00};
+    const RecordBytes timerValue = {0x05, 0x00, 0x00, 0x00, '1', '6', '.', '7', 0x00};
     EXPECT_TRUE(std::equal(timerValue.begin(), timerValue.end(), written.begin() + 17 + 303 + 288));
     EXPECT_EQ(written[17 + 132 + 144], 1);
 }
@@ -101,7 +101,7 @@ TEST(SequencerRecord, ReadingAWrittenRecordGivesTheSameStates)
     rule->SetTagEvent(1);
     rule->SetNextState(0);
     rule->GetCondition().AddProtocolError();
-    const Bytes first = StoreBytes([&](CArchive& ar) { source.Serialize(ar); });
+    const RecordBytes first = StoreBytes([&](CArchive& ar) { source.Serialize(ar); });
 
     CSequencer copy;
     EXPECT_EQ(LoadBytes(first, [&](CArchive& ar) { copy.Serialize(ar); }), 0u);
@@ -119,7 +119,7 @@ TEST(SequencerRecord, ReadingAWrittenRecordGivesTheSameStates)
 }
 
 // A version-1 state record: no counter, timer and enable fields.
-Bytes Version1State(DWORD number)
+RecordBytes Version1State(DWORD number)
 {
     return Concat({Expr({131, 255}), Rule(Expr({2, 167, 3, 255}), 0, 1, 0), Le32(1), Le32(number), Le32(1),
                    Le32(0), {3}, Le32(1), {0x0F}, Le32(1), Rule(Expr({128, 255}), 1, 0, 1)});
@@ -144,7 +144,7 @@ TEST(SequencerRecord, Version1StateLoadsWithoutUnitFieldsAndIsWrittenAsVersion2)
     EXPECT_EQ(state.GetCounterText(1), "77");
     EXPECT_EQ(state.GetAction(CSeqState::EnableTimer2), 1u);
 
-    const Bytes expected =
+    const RecordBytes expected =
         Concat({Expr({131, 255}), Rule(Expr({2, 167, 3, 255}), 0, 1, 0), Le32(2), Le32(4), Le32(1), Le32(0), {3},
                 Le32(1), {0x0F}, Le32(1), Le32(0), Counted("77"), Expr({0, 255}), Le32(0), Counted("0"),
                 Expr({0, 255}), Le32(0), Counted("16.7"), Counted("ns"), Le32(0), Counted("16.7"), Counted("ns"),
@@ -155,7 +155,7 @@ TEST(SequencerRecord, Version1StateLoadsWithoutUnitFieldsAndIsWrittenAsVersion2)
 
 TEST(SequencerRecord, Version1RecordInASequencerGetsDefaultUnitFields)
 {
-    const Bytes record = Concat({Le32(3), Le32(1), {8}, Zeros(8), Version1State(0)});
+    const RecordBytes record = Concat({Le32(3), Le32(1), {8}, Zeros(8), Version1State(0)});
     CSequencer sequencer;
     EXPECT_EQ(LoadBytes(record, [&](CArchive& ar) { sequencer.Serialize(ar); }), 0u);
     EXPECT_EQ(sequencer.GetModeWord(), 3u);
@@ -169,14 +169,14 @@ TEST(SequencerRecord, Version1RecordInASequencerGetsDefaultUnitFields)
 struct SDamaged
 {
     const char* what;
-    Bytes record;
+    RecordBytes record;
     int cause;
 };
 
 TEST(SequencerRecord, DamagedRecordsAreRefusedAndChangeNothing)
 {
-    const Bytes good = NewSequencerRecord();
-    Bytes sevenLabels = Concat({Le32(1), Le32(2), {7}, Zeros(7), DefaultState(0, Rule(Expr({0, 255}), 1), 0),
+    const RecordBytes good = NewSequencerRecord();
+    RecordBytes sevenLabels = Concat({Le32(1), Le32(2), {7}, Zeros(7), DefaultState(0, Rule(Expr({0, 255}), 1), 0),
                                 DefaultState(1, Rule(Expr({130, 255}), 1), 1)});
     // Counted texts hold at most 100 bytes with the NUL.
     const std::string text99(99, '7'), text100(100, '7');
@@ -186,11 +186,11 @@ TEST(SequencerRecord, DamagedRecordsAreRefusedAndChangeNothing)
                        Expr({0, 255}), Le32(0), Counted("0"), Expr({0, 255}), Le32(0), Counted("16.7"),
                        Counted("ns"), Le32(0), Counted("16.7"), Counted("ns"), Zeros(16)});
     };
-    Bytes manyStates = good;
+    RecordBytes manyStates = good;
     std::memcpy(manyStates.data() + 4, Le32(0x40000000).data(), 4);
-    Bytes manyRules = good;
+    RecordBytes manyRules = good;
     std::memcpy(manyRules.data() + 17 + 132 + 145 + 4 + 4 + 4 + 4 + 1 + 4 + 1, Le32(0xFFFFFFF0).data(), 4);
-    Bytes cut = good;
+    RecordBytes cut = good;
     cut.resize(good.size() - 1);
 
     const SDamaged cases[] = {
@@ -225,7 +225,7 @@ TEST(SequencerRecord, TextsLongerThanARecordHoldsAreCutSoTheFileReadsBack)
     sequencer.GetState(0)->SetCounterText(2, CString(std::string(150, '9')));
     sequencer.GetState(0)->SetTimer(1, CString(std::string(120, '1')), "ms");
     EXPECT_EQ(sequencer.GetState(0)->GetCounterText(2).GetLength(), 99);
-    const Bytes written = StoreBytes([&](CArchive& ar) { sequencer.Serialize(ar); });
+    const RecordBytes written = StoreBytes([&](CArchive& ar) { sequencer.Serialize(ar); });
     CSequencer copy;
     EXPECT_EQ(LoadBytes(written, [&](CArchive& ar) { copy.Serialize(ar); }), 0u);
     EXPECT_EQ(copy.GetState(0)->GetTimerValueText(1), CString(std::string(99, '1')));
@@ -233,7 +233,7 @@ TEST(SequencerRecord, TextsLongerThanARecordHoldsAreCutSoTheFileReadsBack)
 
 TEST(SequencerRecord, ExpressionWithoutEndMarkerKeepsItsBytesAndWalksStopAt128)
 {
-    Bytes record = Le32(7);
+    RecordBytes record = Le32(7);
     for (int i = 0; i < 128; ++i)
         record.push_back(i % 2 ? 167 : static_cast<BYTE>(i % 16 == 0 ? 70 : 1));
     CSeqEventExpr expr;
@@ -257,11 +257,11 @@ TEST(SequencerRecord, ExpressionWithoutEndMarkerKeepsItsBytesAndWalksStopAt128)
 // condition; u32 149 and the If rule; number, flags, program number,
 // external bits; the Else If rules each after a u32 149; the counter, timer
 // and enable fields.
-Bytes ExprImage(std::initializer_list<BYTE> codes, DWORD word = 1)
+RecordBytes ExprImage(std::initializer_list<BYTE> codes, DWORD word = 1)
 {
     return Concat({Le32(132), Expr(codes, word)});
 }
-Bytes RuleImage(std::initializer_list<BYTE> codes, BYTE next, DWORD tag = 0, DWORD discard = 0)
+RecordBytes RuleImage(std::initializer_list<BYTE> codes, BYTE next, DWORD tag = 0, DWORD discard = 0)
 {
     return Concat({Le32(149), Le32(132), Expr(codes), Le32(1), Le32(tag), Le32(discard), {next}});
 }
@@ -280,13 +280,13 @@ TEST(SequencerImage, StateImageHasTheGoldenBytes)
     rule->GetCondition().SetBusEvent(6);
     state.SetTimer(1, "2", "ms");
 
-    const Bytes expected = Concat({ExprImage({130, 255}), RuleImage({4, 255}, 7), Le32(3), Le32(1), Le32(0), {5},
+    const RecordBytes expected = Concat({ExprImage({130, 255}), RuleImage({4, 255}, 7), Le32(3), Le32(1), Le32(0), {5},
                                    Le32(0), {0x81}, Le32(1), RuleImage({70, 255}, 3, 0, 1), Le32(0), Counted("0"),
                                    ExprImage({0, 255}), Le32(0), Counted("0"), ExprImage({0, 255}), Le32(0),
                                    Counted("2"), Counted("ms"), Le32(0), Counted("16.7"), Counted("ns"), Le32(0),
                                    Le32(1), Le32(0), Le32(0)});
     ASSERT_EQ(state.GetImageSize(), expected.size());
-    Bytes image(expected.size());
+    RecordBytes image(expected.size());
     EXPECT_EQ(state.WriteImage(image.data(), static_cast<UINT>(image.size())), expected.size());
     EXPECT_EQ(image, expected);
     EXPECT_EQ(state.WriteImage(image.data(), static_cast<UINT>(image.size() - 1)), 0u) << "a buffer too small";
@@ -317,7 +317,7 @@ TEST(SequencerImage, ImageSizeIs645Plus153PerRulePlusTheTexts)
         const size_t texts = std::strlen(c.counter1) + std::strlen(c.counter2) +
                              2 * (std::strlen(c.timerValue) + std::strlen(c.timerUnit));
         EXPECT_EQ(state.GetImageSize(), 645 + 153 * c.rules + texts) << c.rules;
-        Bytes image(state.GetImageSize() + 10, 0xEE);
+        RecordBytes image(state.GetImageSize() + 10, 0xEE);
         EXPECT_EQ(state.WriteImage(image.data(), static_cast<UINT>(image.size())), state.GetImageSize());
         EXPECT_EQ(image[state.GetImageSize()], 0xEE) << "nothing written past the image";
     }
@@ -342,7 +342,7 @@ TEST(SequencerImage, ReadImageTakesEverythingButTheNumberAndStopFlag)
         source.AddStatement()->SetNextState(static_cast<BYTE>(10 + i));
     source.SetStopFlag(1);
 
-    Bytes image(source.GetImageSize());
+    RecordBytes image(source.GetImageSize());
     source.WriteImage(image.data(), static_cast<UINT>(image.size()));
     // The clipboard's block grows in steps of 4096 bytes, zero-filled.
     image.resize(4096, 0);
@@ -352,7 +352,7 @@ TEST(SequencerImage, ReadImageTakesEverythingButTheNumberAndStopFlag)
     ASSERT_TRUE(target.ReadImage(image.data(), static_cast<UINT>(image.size())));
     EXPECT_EQ(target.GetNumber(), 8);
     EXPECT_EQ(target.GetStopFlag(), 0u);
-    Bytes again(target.GetImageSize());
+    RecordBytes again(target.GetImageSize());
     target.WriteImage(again.data(), static_cast<UINT>(again.size()));
     // The same image but for the state number (bytes 289 to 292).
     std::memcpy(again.data() + 289, Le32(3).data(), 4);
@@ -365,10 +365,10 @@ TEST(SequencerImage, DamagedImagesAreRefusedAndLeaveTheStateAsItWas)
     CSeqState source(1);
     source.AddStatement();
     source.AddStatement();
-    Bytes image(source.GetImageSize());
+    RecordBytes image(source.GetImageSize());
     source.WriteImage(image.data(), static_cast<UINT>(image.size()));
 
-    auto refused = [](const Bytes& bytes, size_t size, const char* what) {
+    auto refused = [](const RecordBytes& bytes, size_t size, const char* what) {
         CSeqState target(4);
         target.SetAction(CSeqState::SetTrigger, 1);
         target.AddStatement();
@@ -379,16 +379,16 @@ TEST(SequencerImage, DamagedImagesAreRefusedAndLeaveTheStateAsItWas)
     for (size_t size = 0; size < image.size(); ++size)
         refused(image, size, "cut short at");
 
-    Bytes badSize = image;
+    RecordBytes badSize = image;
     badSize[0] = 131;  // the capture condition's size word
     refused(badSize, badSize.size(), "expression size word");
-    Bytes badRuleSize = image;
+    RecordBytes badRuleSize = image;
     badRuleSize[136] = 148;  // the If rule's size word
     refused(badRuleSize, badRuleSize.size(), "rule size word");
-    Bytes manyRules = image;
+    RecordBytes manyRules = image;
     std::memcpy(manyRules.data() + 307, Le32(0x01000000).data(), 4);
     refused(manyRules, manyRules.size(), "rule count");
-    Bytes longText = image;
+    RecordBytes longText = image;
     std::memcpy(longText.data() + 311 + 2 * 153 + 4, Le32(101).data(), 4);  // counter 1 value
     longText.resize(longText.size() + 200, '1');
     refused(longText, longText.size(), "text of 101 bytes");

@@ -10,6 +10,7 @@
 #include "platform/Clipboard.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "support/ProcessSeams.h"
 #include "support/TempHome.h"
 #include "support/WxTestSupport.h"
 
@@ -246,5 +247,5 @@ TEST_F(ShellTest, TheNineteenTemplatesAreRegisteredInTableOrder)
 
 int main(int argc, char** argv)
 {
-    return testsupport::RunGuiTests<COstrelvaWxApp>(argc, argv);
+    return testsupport::RunGuiTests<COstrelvaWxApp>(argc, argv, testsupport::ResetProcessSeams);
 }

@@ -244,7 +244,7 @@ TEST(PppIpNames, ControlProtocolListsInOrder)
         {PppIpcpCompression, 16,
          {{0x2D, 0, "Van Jacobson Compresed TCP/IP", "Van Jacobson Compressed TCP/IP"},
           {0x2F, 1, "UnCompresed TCP", "UnCompresed TCP"},
-          {0x21, 2, "Van Jacobson TCP IpHeader Compresion", "Van Jacobson TCP IpHeader Compresion"},
+          {0x21, 2, "Van Jacobson TCP Header Compresion", "Van Jacobson TCP Header Compresion"},
           {0x61, 3, "Ip Compresion Protocol", "Ip Compresion Protocol"}}},
         {PppIpv6cpCode, 8, codes},
         {PppIpv6cpType, 8,
@@ -296,7 +296,7 @@ TEST(PppIpNames, ProtocolNumbersAndOptionTypes)
         }
     }
     const std::pair<ULONGLONG, const char*> named[] = {
-        {0, "IPv6 Hop-by-Hop Option"}, {6, "Transmission Control Protocol"}, {17, "User IpDatagram Protocol"},
+        {0, "IPv6 Hop-by-Hop Option"}, {6, "Transmission Control Protocol"}, {17, "User Datagram Protocol"},
         {77, "SUN ND PROTOCOL-Temporary"}, {134, "RSVP-E2E-IGNORE"}, {255, "Reserved"}};
     for (const auto& [value, name] : named)
         EXPECT_EQ(name, Name(PppIpProtocol, value, 8)) << value;

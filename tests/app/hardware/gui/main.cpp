@@ -1,9 +1,10 @@
 // The GUI test program of the hardware windows: the tests run inside the
 // toolkit's event loop of the program's own application class.
 #include "app/shell/GuiApp.h"
+#include "support/ProcessSeams.h"
 #include "support/WxTestSupport.h"
 
 int main(int argc, char** argv)
 {
-    return testsupport::RunGuiTests<COstrelvaWxApp>(argc, argv);
+    return testsupport::RunGuiTests<COstrelvaWxApp>(argc, argv, testsupport::ResetProcessSeams);
 }

@@ -222,6 +222,15 @@ int CBitStuffStatement::Execute(const CAdvAnlzData& /*data*/, CUDDPacket* packet
         packet->SetFieldData(after, path);
         return 0;
     }
+    // A field whose sub-fields would reach past its shortened length is
+    // left as it was, as AddSubField refuses a sub-field past its field;
+    // the block goes on.
+    if (const CField* field = fieldAt(*packet, path))
+        for (const auto& sub : field->GetArrayOfSubfields())
+            if (ULONGLONG{sub->GetStartBit()} + sub->GetLength() > after.GetLength()) {
+                context.Errors().AddError(AslErrSubFieldLength, GetLine());
+                return 0;
+            }
     // A sub-field that gets shorter stops tiling its parent, which then
     // shows data of its own: the bits it had, kept for every ancestor.
     std::vector<CAdvAnlzData> ancestors;

@@ -174,7 +174,9 @@ public:
     CBlock m_Block;
 };
 
-// BitStuff(fieldId, count)
+// BitStuff(fieldId, count): the field's data without its stuffed bits, its
+// length shortened by them. A field whose sub-fields would then end past
+// its length is left as it was, with error 15759 at the statement's line.
 class CBitStuffStatement : public CStatement
 {
 public:

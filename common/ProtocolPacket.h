@@ -257,6 +257,15 @@ public:
     // The packet's field number of field k of the side; 0 when none.
     BYTE GetSideFieldNumber(BYTE k, FieldSide side) const;
 
+    // A packet that lists items in place of fields (a HID report
+    // descriptor's report items) answers here, so that those who show it
+    // need not know its class: the number of lines (-1 for a packet
+    // without such a listing, as here), a line's text and the item's
+    // value (an index out of range: empty, and a 64-bit zero).
+    virtual int GetNumberOfReportItems() const { return -1; }
+    virtual CString GetReportItem(int /*index*/) const { return CString(); }
+    virtual CAdvAnlzData GetReportValue(int /*index*/) const { return CAdvAnlzData(0, 64); }
+
 protected:
     explicit CReqRespProtocolPacket(CProtocolSpec* spec);
 

@@ -8,11 +8,13 @@
 #include "platform/MessageBox.h"
 #include "platform/Progress.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <wx/button.h>
 #include <wx/grid.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
+#include <wx/settings.h>
 #include <wx/statbox.h>
 
 using namespace hldassign;
@@ -33,6 +35,67 @@ constexpr int kBreakColumn = 2;
 constexpr int kTypeColumn = 1;
 constexpr int kSizeColumn = 2;
 constexpr int kIntXferColumn = 3;
+
+// Room beside a column's text: the grid's cells and labels draw theirs 2
+// pixels in from each side, the list's headers 5 and items 4; the rest keeps
+// the text off the cell's edge.
+constexpr int kGridTextRoom = 12;
+constexpr int kListTextRoom = 18;
+
+// The widest of the texts in the font.
+int widestText(wxWindow* window, const wxFont& font, const std::vector<wxString>& texts)
+{
+    int widest = 0;
+    for (const wxString& text : texts) {
+        int w = 0;
+        int h = 0;
+        window->GetTextExtent(text, &w, &h, nullptr, nullptr, &font);
+        widest = std::max(widest, w);
+    }
+    return widest;
+}
+
+// Column c becomes as wide as its label and texts (extra: texts it may
+// show besides its cells) need, never narrower than it is; the grid as wide
+// as its columns with a vertical scroll bar.
+void fitGrid(wxGrid* grid, const std::vector<std::vector<wxString>>& extra)
+{
+    int total = 0;
+    for (int c = 0; c < grid->GetNumberCols(); ++c) {
+        std::vector<wxString> texts = c < static_cast<int>(extra.size()) ? extra[static_cast<size_t>(c)]
+                                                                         : std::vector<wxString>{};
+        for (int r = 0; r < grid->GetNumberRows(); ++r)
+            texts.push_back(grid->GetCellValue(r, c));
+        const int label = widestText(grid, grid->GetLabelFont(), {grid->GetColLabelValue(c)});
+        const int cells = widestText(grid, grid->GetDefaultCellFont(), texts);
+        grid->SetColSize(c, std::max(grid->GetColSize(c), std::max(label, cells) + kGridTextRoom));
+        total += grid->GetColSize(c);
+    }
+    const int width = total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 4;
+    grid->SetMinSize(wxSize(std::max(width, grid->GetMinSize().x), grid->GetMinSize().y));
+}
+
+// The same for a report list: its header and items in its font.
+void fitList(wxListCtrl* list, const std::vector<std::vector<wxString>>& extra)
+{
+    int total = 0;
+    for (int c = 0; c < list->GetColumnCount(); ++c) {
+        std::vector<wxString> texts = c < static_cast<int>(extra.size()) ? extra[static_cast<size_t>(c)]
+                                                                         : std::vector<wxString>{};
+        wxListItem column;
+        column.SetMask(wxLIST_MASK_TEXT);
+        list->GetColumn(c, column);
+        texts.push_back(column.GetText());
+        for (long i = 0; i < list->GetItemCount(); ++i)
+            texts.push_back(list->GetItemText(i, c));
+        const int needed = widestText(list, list->GetFont(), texts) + kListTextRoom;
+        if (list->GetColumnWidth(c) < needed)
+            list->SetColumnWidth(c, needed);
+        total += list->GetColumnWidth(c);
+    }
+    const int width = total + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, list) + 4;
+    list->SetMinSize(wxSize(std::max(width, list->GetMinSize().x), list->GetMinSize().y));
+}
 
 CEndpointGridCtrl* makeGrid(wxWindow* parent, int id, int mode, const std::vector<std::pair<const char*, int>>& columns)
 {
@@ -78,12 +141,15 @@ wxSizer* group(wxWindow* parent, const char* title, wxWindow* content)
 CEndpointHLDAssignmentDlg::CEndpointHLDAssignmentDlg(wxWindow* parent)
     : wxDialog(parent, IDD, kCaption, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
 {
-    m_pDevices = makeGrid(this, IDC_DEVICE_GRID, CEndpointGridCtrl::DeviceMode, {{"ZUV", 40}, {"No.", 50}, {"BreakOnNoneInt", 110}});
+    // The widths are the least each column takes; fitColumns widens them
+    // to what their texts need in the program's font.
+    m_pDevices = makeGrid(this, IDC_DEVICE_GRID, CEndpointGridCtrl::DeviceMode, {{"ZUV", 30}, {"No.", 40}, {"BreakOnNoneInt", 100}});
     m_pEndpoints = makeGrid(this, IDC_ENDPOINT_GRID, CEndpointGridCtrl::EndpointMode,
-                            {{"EP No.", 90}, {"Type", 80}, {"Max Pkt. Size", 95}, {"Int Xfer", 70}});
-    m_pProtocols = makeList(this, IDC_PROTOCOL_LIST, {{"Protocol Name", 220}, {"Type", 60}, {"Status", 47}});
+                            {{"EP No.", 71}, {"Type", 67}, {"Max Pkt. Size", 85}, {"Int Xfer", 58}});
+    m_pProtocols = makeList(this, IDC_PROTOCOL_LIST, {{"Protocol Name", 147}, {"Type", 60}, {"Status", 47}});
     m_pAssigned = makeList(this, IDC_ASSIGNED_LIST,
-                           {{"Device Address", 90}, {"Endpoint(s)", 150}, {"Protocol(s)", 240}, {"Type", 70}});
+                           {{"Device Address", 90}, {"Endpoint(s)", 150}, {"Protocol(s)", 381}, {"Type", 143}});
+    fitColumns();
 
     auto* top = new wxBoxSizer(wxVERTICAL);
     auto* upper = new wxBoxSizer(wxHORIZONTAL);
@@ -175,6 +241,29 @@ void CEndpointHLDAssignmentDlg::SetScriptList(CUDDScriptList* scripts)
 {
     m_model.SetScriptList(scripts);
     fillProtocolList();
+    fitColumns();
+}
+
+void CEndpointHLDAssignmentDlg::fitColumns()
+{
+    // Besides what the controls hold now: the texts their cells and
+    // editors can take, the widest endpoint label and address, and every
+    // protocol name.
+    std::vector<wxString> protocols;
+    for (const int type : kProtocolOrder)
+        protocols.push_back(CEndpointAssignment::ProtocolName(type).c_str());
+    const std::vector<wxString> kinds = {"Pre-Def", "User-Def"};
+    fitGrid(m_pDevices, {{}, {"0x7F", "0xFF"}, {"Yes", "No", "---"}});
+    fitGrid(m_pEndpoints, {{"0x00(CTRL)", "0x0F(OUT)", "0x0F(IN)"},
+                           {kTypeNames[0], kTypeNames[1], kTypeNames[2], kTypeNames[3]},
+                           {"1024", "---"},
+                           {kIntXferNames[0], kIntXferNames[1], "---"}});
+    fitList(m_pProtocols, {protocols, kinds, {"Ok", "Error"}});
+    fitList(m_pAssigned, {{"0x7F"}, {}, protocols, kinds});
+    if (GetSizer()) {
+        Layout();
+        GetSizer()->SetSizeHints(this);
+    }
 }
 
 void CEndpointHLDAssignmentDlg::SetAssignments(const CHLDAssginProtocolsData& assignments)
@@ -189,6 +278,7 @@ bool CEndpointHLDAssignmentDlg::TransferDataToWindow()
     fillEndpointGrid();
     m_model.RebuildAssignedRows();
     fillAssignedList();
+    fitColumns();
     return wxDialog::TransferDataToWindow();
 }
 

@@ -95,6 +95,10 @@ private:
     void onDeviceChanged(wxGridEvent& event);
     void onEndpointCell(wxGridEvent& event);
     void onOk();
+    // Widens the columns of the grids and lists where a header or a text
+    // they may show would be cut in the controls' fonts, and the controls
+    // and the dialog so that every column shows at once.
+    void fitColumns();
 
     hldassign::CEndpointAssignment m_model;
     const CTraceInventory* m_pInventory = nullptr;

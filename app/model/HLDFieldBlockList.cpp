@@ -221,9 +221,11 @@ void CHLDFieldRow::Build(CReqRespProtocolPacket* packet, int mode)
     if (m_nRowIndex == 0) {
         for (int i = 0; i < columns; ++i)
             texts[i] = report ? kReportTitles[i] : kFieldTitles[i];
-    } else if (!report && packet) {
-        // Report items are rows of a HID report descriptor packet, which
-        // carries them itself; request/response packets have fields.
+    } else if (report && packet) {
+        // Item n of the packet's listing and its bits in hexadecimal.
+        texts[0] = packet->GetReportItem(m_nRowIndex - 1);
+        texts[1] = packet->GetReportValue(m_nRowIndex - 1).ToString(2);
+    } else if (packet) {
         const BYTE n = static_cast<BYTE>(m_nRowIndex);
         const FieldSide side = sideOf(m_nPart);
         texts[0] = offsetText(packet->GetFieldStartBit(n, side));
@@ -316,16 +318,29 @@ void CHLDFieldBlock::Build(CReqRespProtocolPacket* packet)
     m_pPacket = packet;
     if (!packet)
         return;
-    const int n = m_nPart == 1 ? packet->GetNumberOfResponseFields() : packet->GetNumberOfRequestFields();
-    const CString caption = m_nPart == 1 ? packet->GetResponseName() : packet->GetRequestName();
+    // A packet with a report item listing (a HID report descriptor's) shows
+    // one row per item under its request name; any other one row per field
+    // of the block's part.
+    const int items = packet->GetNumberOfReportItems();
+    const bool report = items >= 0;
+    int n = 0;
+    CString caption;
+    if (report) {
+        n = items;
+        caption = packet->GetRequestName();
+    } else {
+        n = m_nPart == 1 ? packet->GetNumberOfResponseFields() : packet->GetNumberOfRequestFields();
+        caption = m_nPart == 1 ? packet->GetResponseName() : packet->GetRequestName();
+    }
     m_caption.SetCharsPerLine(caption.GetLength());
     m_caption.SetText(caption, FALSE);
     for (int i = 0; i <= n; ++i) {
         auto* row = new CHLDFieldRow(i, m_nPart);
         m_rows.Add(row);
-        row->Build(packet, CHLDFieldRow::FieldMode);
+        row->Build(packet, report ? CHLDFieldRow::ReportItemMode : CHLDFieldRow::FieldMode);
     }
-    buildGroups();
+    if (!report)
+        buildGroups();
 }
 
 void CHLDFieldBlock::buildGroups()
@@ -473,7 +488,8 @@ void CHLDFieldBlockList::Build(const CObArray* packets, CUDDScriptFieldFormats* 
             m_blocks.Add(block);
             block->Build(packet);
         }
-        if (packet->GetHasResponse() && packet->GetNumberOfResponseFields() != 0) {
+        // A report item listing is the whole packet: one block.
+        if (packet->GetNumberOfReportItems() < 0 && packet->GetHasResponse() && packet->GetNumberOfResponseFields() != 0) {
             auto* block = new CHLDFieldBlock(1);
             m_blocks.Add(block);
             block->Build(packet);

@@ -3,7 +3,8 @@
 // Below a transfer, split or transaction row that carries a high-level
 // caption, the viewer can show the item's decoded packets: one block per
 // request or response part of each packet, with a caption, a header row and
-// one row per decoded field (offset, name, size, value, description).
+// one row per decoded field (offset, name, size, value, description), or,
+// for a HID report descriptor, one row per report item.
 // CHLDFieldBlockList holds the blocks of one item and tells their size; the
 // traffic model counts the viewer rows they take from that size.
 //
@@ -156,8 +157,9 @@ public:
     void RemoveAll();
     // Builds the cells of the row from the packet: the column titles for
     // row 0, else the offset, name, size, value and description of the
-    // field; every cell then takes the row's line count, the largest of
-    // its cells'.
+    // field (a report item row: the item's text and its value in
+    // hexadecimal); every cell then takes the row's line count, the
+    // largest of its cells'.
     void Build(CReqRespProtocolPacket* packet, int mode);
     // (character width x the characters of the columns (103 for a field
     // row, 80 for a report item row) + 6 per column; line height x line
@@ -198,7 +200,10 @@ public:
     void RemoveAll();
     // The caption, the header row and one row per field of the part;
     // consecutive rows whose names share the text before a "-" get a group
-    // cell and show only the rest of their names.
+    // cell and show only the rest of their names. A packet that lists
+    // report items (GetNumberOfReportItems, a HID report descriptor's)
+    // gives instead its request name, the header " Item" / "Value(Hex)"
+    // and one row per item.
     void Build(CReqRespProtocolPacket* packet);
     // (the width of the header row, the caption's height + 3 + the rows'
     // heights).
@@ -247,7 +252,8 @@ public:
     void RemoveAll();
     // Rebuilds the blocks from the decoded packets (not owned; they must
     // outlive the list): a request block for each packet with request
-    // fields, then a response block when it has a response with fields. A
+    // fields, then a response block when it has a response with fields (a
+    // packet that lists report items gives its one block only). A
     // first packet that is not a request/response packet is a user-defined
     // packet, shown as a decoded-field tree with the script's field formats.
     void Build(const CObArray* packets, CUDDScriptFieldFormats* formats);

@@ -27,8 +27,10 @@ struct SStyleLook
     bool bold = false;
 };
 
-// The ASL vocabulary the generator's editors take as keyword list; its
-// spellings stay as users know them.
+// The ASL vocabulary the generator's editors take as keyword list: the
+// keywords and transfer words of the language, the misspelt
+// "USBControlTrasfer" and "DataStageUSBOfControlTransfer" among them, as
+// written in scripts.
 extern const char* const kAslKeywordList;
 // The constants the script editor view adds.
 extern const char* const kScriptEditorConstants;

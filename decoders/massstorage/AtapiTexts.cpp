@@ -4,8 +4,8 @@
 
 namespace {
 
-// The names are kept byte for byte as users have always seen them, their
-// misspellings and trailing blanks included. The start bit is the field's
+// The names are the decoder's texts byte for byte, their misspellings and
+// trailing blanks included. The start bit is the field's
 // nominal place in its command block or data structure; a decoded field
 // carries where it was read. Nine fields of variable length run from 0 to
 // 65535 bits.

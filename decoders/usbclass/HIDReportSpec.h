@@ -190,9 +190,9 @@ public:
     // The listing: its number of lines (-1 for a packet of another kind
     // than a report descriptor), a line's text and its value. An index out
     // of range, or another kind, gives an empty text and a 64-bit zero.
-    int GetNumberOfReportItems() const;
-    CString GetReportItem(int index) const;
-    CAdvAnlzData GetReportValue(int index) const;
+    int GetNumberOfReportItems() const override;
+    CString GetReportItem(int index) const override;
+    CAdvAnlzData GetReportValue(int index) const override;
 
 private:
     // Releases the spec held for the packet's kind.

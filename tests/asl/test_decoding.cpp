@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 const std::string kHead = "[ProductName = QELT]\nProtocolName = \"T\"\nEnd\n";
@@ -288,6 +291,71 @@ TEST(AslDecoding, ASubFieldThatBitStuffShortensLeavesItsParentItsBits)
     EXPECT_EQ(p.GetArrayOfSubfields()[0]->GetSubFieldData().Cast32Bits(), 0x07u);
     EXPECT_EQ(p.GetSubFieldData().GetLength(), 16u);
     EXPECT_EQ(p.GetSubFieldData().Cast32Bits(), 0xA507u);
+}
+
+// BitStuff on a field with sub-fields: a field whose sub-fields would end
+// past its shortened length is refused (15759 at the statement's line) and
+// keeps its length, data and sub-fields; otherwise it is shortened and its
+// sub-fields take their bits of the new data.
+TEST(AslDecoding, BitStuffNeverLeavesASubFieldPastItsField)
+{
+    struct Case
+    {
+        const char* what;
+        const char* subFields;  // statements of p's SubFieldOf block
+        std::vector<BYTE> data;
+        asltest::ErrorList errors;
+        const char* ids;  // p's sub-fields after BitStuff
+        DWORD length;     // p's length after BitStuff
+        DWORD value;      // p's data after BitStuff
+        const char* tName;
+    };
+    // 1F 1F, first bit first: 11111 0 00 11111 0 00: two stuffed zeros.
+    const Case cases[] = {
+        {"two bytes tiling the field",
+         "q = AddField(0, 8, \"Q\", \"q\", \"q\"); r = AddField(8, 8, \"R\", \"r\", \"r\");",
+         {0x1F, 0x1F}, {{15759, 8}}, "q@0+8 r@8+8 ", 16, 0x1F1F, "T 16"},
+        {"a sub-field ending at the new length",
+         "q = AddField(0, 8, \"Q\", \"q\", \"q\"); r = AddField(8, 6, \"R\", \"r\", \"r\");",
+         {0x1F, 0x1F}, {{15717, 7}}, "q@0+8 r@8+6 ", 14, 0xF9F, "T 14"},
+        {"a sub-field within the new length", "q = AddField(0, 4, \"Q\", \"q\", \"q\");", {0x1F, 0x1F},
+         {{15717, 7}}, "q@0+4 ", 14, 0xF9F, "T 14"},
+        {"nothing stuffed",
+         "q = AddField(0, 8, \"Q\", \"q\", \"q\"); r = AddField(8, 8, \"R\", \"r\", \"r\");",
+         {0x0F, 0xF0}, {}, "q@0+8 r@8+8 ", 16, 0xF00F, "T 16"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Decoder decoder(std::string("{\n"
+                                    "p = AddField(0, 16, \"P\", \"p\", \"p\");\n"
+                                    "SubFieldOf(p) { ") +
+                        c.subFields +
+                        " }\n"
+                        "BitStuff(p, 5);\n"
+                        "t = AddField(16, 8, \"T %d\", lengthof(p), \"t\", \"t\");\n"
+                        "}");
+        CUDDPacket packet;
+        CByteArray bytes;
+        for (BYTE b : c.data)
+            bytes.Add(b);
+        bytes.Add(0x55);
+        EXPECT_EQ(decoder.Decode(CAdvAnlzData(bytes), packet), 1) << "the block goes on";
+        EXPECT_EQ(decoder.Errors(), c.errors);
+        ASSERT_EQ(packet.GetNumberOfFileds(), 2);
+        const CField& p = *packet.GetField(0);
+        EXPECT_EQ(Ids(p.GetArrayOfSubfields()), c.ids);
+        EXPECT_EQ(p.GetLength(), c.length);
+        EXPECT_EQ(p.GetSubFieldData().GetLength(), c.length);
+        EXPECT_EQ(p.GetSubFieldData().Cast32Bits(), c.value);
+        for (const auto& sub : p.GetArrayOfSubfields()) {
+            EXPECT_LE(sub->GetStartBit() + sub->GetLength(), p.GetLength()) << sub->GetId().c_str();
+            // Each sub-field holds its bits of the field's data.
+            EXPECT_EQ(sub->GetSubFieldData().Cast32Bits(),
+                      (c.value >> sub->GetStartBit()) & ((1u << sub->GetLength()) - 1))
+                << sub->GetId().c_str();
+        }
+        EXPECT_EQ(std::string(packet.GetField(1)->GetName().c_str()), c.tName);
+    }
 }
 
 TEST(AslDecoding, TableHeadersComeFromTextOrOptions)

@@ -1,8 +1,9 @@
 // The ASL error texts and the error log file.
 //
-// tests/data/asl/error-texts.txt holds the texts as users have always seen
-// them, one row per code: the code, a blank, the text in double quotes
-// (blanks inside the quotes, trailing ones too, belong to the text).
+// tests/data/asl/error-texts.txt holds the text of every code byte for byte,
+// misspellings and doubled blanks included, one row per code: the code, a
+// blank, the text in double quotes (blanks inside the quotes, trailing ones
+// too, belong to the text).
 #include "asl/ErrorHandler.h"
 #include "asl/ErrorTexts.h"
 #include "asl/Lexical.h"

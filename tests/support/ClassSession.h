@@ -8,6 +8,10 @@
 // a SERIAL_STATE notification on interrupt endpoint 3 IN, bulk data on
 // endpoint 2 OUT, and a SET_LINE_CODING to address 5, a device that nothing
 // is assigned to.
+// A second session: a low-speed wheel mouse at address 4 (control packets
+// of 8 bytes) enumerated, asked for its report descriptor
+// (GET_DESCRIPTOR(Report) of interface 0), then one report on interrupt
+// endpoint 1 IN (MouseScript, WriteMousePcap).
 #pragma once
 
 #include "support/CaptureBuilder.h"
@@ -24,6 +28,8 @@ constexpr BYTE kSerial = 2;
 constexpr BYTE kOther = 5;
 constexpr BYTE kNotifyEndpoint = 3;  // IN
 constexpr BYTE kDataEndpoint = 2;    // OUT
+constexpr BYTE kMouse = 4;
+constexpr BYTE kMouseEndpoint = 1;   // IN
 
 struct SStep
 {
@@ -91,51 +97,92 @@ inline std::vector<SStep> Steps()
     return steps;
 }
 
-// The session on a full-speed bus (without its SOFs, so that a window of
-// rows holds it), one transfer about a millisecond.
-inline void Script(capture_test::CCaptureBuilder& b)
+// A wheel mouse's report descriptor: three buttons, X, Y and wheel from
+// -127 to 127 (27 items).
+inline std::vector<BYTE> MouseReportDescriptor()
+{
+    return {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09, 0x19, 0x01, 0x29,
+            0x03, 0x15, 0x00, 0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05,
+            0x81, 0x03, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x09, 0x38, 0x15, 0x81, 0x25, 0x7F, 0x75,
+            0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0xC0};
+}
+
+// The mouse session's transfers in order: its configuration names the HID
+// interface (boot mouse) with its HID descriptor, so that tshark knows the
+// report descriptor's class.
+inline std::vector<SStep> MouseSteps()
+{
+    const testsupport::UsbBytes d = testsupport::DeviceDescriptor(0x1D6B, 0x0C01, 0, 0, 0, 8);
+    const std::vector<BYTE> report = MouseReportDescriptor();
+    const BYTE length = static_cast<BYTE>(report.size());
+    const testsupport::UsbBytes hid = {9, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, length, 0x00};
+    const testsupport::UsbBytes c = testsupport::ConfigurationDescriptor(
+        1, {{0, 0, 0x03, 0x01, 0x02, {{0x80 | kMouseEndpoint, 3, 4, 10}}, hid}});
+    std::vector<SStep> steps = Enumeration(kMouse, {d.begin(), d.end()}, {c.begin(), c.end()});
+    steps.push_back({kMouse, 0, {0x81, 0x06, 0x00, 0x22, 0x00, 0x00, length, 0x00}, report});
+    steps.push_back({kMouse, kMouseEndpoint, {}, {0x01, 0x05, 0xFE, 0x00}, true});
+    return steps;
+}
+
+// Transfers on a bus of the speed (without SOFs, so that a window of rows
+// holds them), one transfer about a millisecond; control data stages in
+// packets of packetSize bytes.
+inline void ScriptSteps(capture_test::CCaptureBuilder& b, const std::vector<SStep>& steps, int speed,
+                        size_t packetSize)
 {
     using namespace capture_test;
     b.SetPort(1);
-    b.Event(kKindReset, 0, kFull, 10 * 60000);
-    for (const SStep& s : Steps()) {
+    b.Event(kKindReset, 0, speed, 10 * 60000);
+    for (const SStep& s : steps) {
         b.Wait(600);
         if (s.endpoint != 0) {
-            b.Token(s.in ? kIn : kOut, s.device, s.endpoint, kFull);
-            b.Data(kData0, s.data, kFull);
-            b.Handshake(kAck, kFull);
+            b.Token(s.in ? kIn : kOut, s.device, s.endpoint, speed);
+            b.Data(kData0, s.data, speed);
+            b.Handshake(kAck, speed);
             b.Wait(58000);
             continue;
         }
-        b.Token(kSetup, s.device, 0, kFull);
-        b.Data(kData0, s.setup, kFull);
-        b.Handshake(kAck, kFull);
+        b.Token(kSetup, s.device, 0, speed);
+        b.Data(kData0, s.setup, speed);
+        b.Handshake(kAck, speed);
         const bool in = (s.setup[0] & 0x80) != 0;
         BYTE toggle = kData1;
-        for (size_t at = 0; at < s.data.size(); at += 64) {
-            const size_t n = std::min<size_t>(64, s.data.size() - at);
+        for (size_t at = 0; at < s.data.size(); at += packetSize) {
+            const size_t n = std::min<size_t>(packetSize, s.data.size() - at);
             b.Wait(300);
-            b.Token(in ? kIn : kOut, s.device, 0, kFull);
+            b.Token(in ? kIn : kOut, s.device, 0, speed);
             b.Data(toggle, std::vector<BYTE>(s.data.begin() + static_cast<std::ptrdiff_t>(at),
                                              s.data.begin() + static_cast<std::ptrdiff_t>(at + n)),
-                   kFull);
-            b.Handshake(kAck, kFull);
+                   speed);
+            b.Handshake(kAck, speed);
             toggle = toggle == kData1 ? kData0 : kData1;
         }
         b.Wait(300);
-        b.Token(in ? kOut : kIn, s.device, 0, kFull);
-        b.Data(kData1, {}, kFull);
-        b.Handshake(kAck, kFull);
+        b.Token(in ? kOut : kIn, s.device, 0, speed);
+        b.Data(kData1, {}, speed);
+        b.Handshake(kAck, speed);
         b.Wait(50000);
     }
     b.Finish();
 }
 
-// The same transfers for tshark; frames receives each transfer's
-// submission frame.
-inline void WritePcap(testsupport::UsbmonPcapWriter& writer, std::vector<int>& frames)
+// The session on a full-speed bus.
+inline void Script(capture_test::CCaptureBuilder& b)
 {
-    for (const SStep& s : Steps()) {
+    ScriptSteps(b, Steps(), capture_test::kFull, 64);
+}
+
+// The mouse session on a low-speed bus.
+inline void MouseScript(capture_test::CCaptureBuilder& b)
+{
+    ScriptSteps(b, MouseSteps(), capture_test::kLow, 8);
+}
+
+// Transfers for tshark; frames receives each transfer's submission frame.
+inline void WriteStepsPcap(testsupport::UsbmonPcapWriter& writer, const std::vector<SStep>& steps,
+                           std::vector<int>& frames)
+{
+    for (const SStep& s : steps) {
         if (s.endpoint == 0)
             frames.push_back(writer.ControlTransfer(s.device, testsupport::UsbBytes(s.setup.begin(), s.setup.end()),
                                                     testsupport::UsbBytes(s.data.begin(), s.data.end())));
@@ -146,6 +193,18 @@ inline void WritePcap(testsupport::UsbmonPcapWriter& writer, std::vector<int>& f
             frames.push_back(
                 writer.BulkTransfer(s.device, s.endpoint, testsupport::UsbBytes(s.data.begin(), s.data.end())));
     }
+}
+
+// The session's transfers for tshark.
+inline void WritePcap(testsupport::UsbmonPcapWriter& writer, std::vector<int>& frames)
+{
+    WriteStepsPcap(writer, Steps(), frames);
+}
+
+// The mouse session's transfers for tshark.
+inline void WriteMousePcap(testsupport::UsbmonPcapWriter& writer, std::vector<int>& frames)
+{
+    WriteStepsPcap(writer, MouseSteps(), frames);
 }
 
 } // namespace classsession

@@ -12,8 +12,11 @@ ProtocolTransferDefinition
 }
 End
 [Decoding]
+DefineOptions
+  Head = ("Read Command", 0x00 - 0x3F; "Write Command", 0x40 - 0x7F; "Status Command", 0x80 - 0xBF; "Vendor Command", 0xC0 - 0xFF);
+EndOptions
 {
-  Head = AddField(0, 8, "First Byte", "The first byte of the message", "B0");
+  Head = AddField(0, 8, "First Byte", "The first byte of the message: its option names the message", "B0");
   if not EOD then
   {
     Body = AddField(CurPos, LengthOf(InputData) - CurPos, "Payload", "%d bytes", LengthOf(InputData) / 8 - 1, "DATA");

@@ -10,10 +10,15 @@ ProtocolTransferDefinition
 }
 End
 [Decoding]
+DefineOptions
+  Buttons = ("Idle Report", 0x00; "Button Report", 0x01 - 0xFF);
+EndOptions
 {
+  Buttons = AddField(0, 8, "Buttons", "One bit per button held: its option names the report", "BTN");
   repeat not EOD
   {
     Report = AddField(CurPos, 8, "Report Byte %d", CurPos / 8, "A byte of the report", "R");
   }
+  SetTableHeader(Buttons);
 }
 End

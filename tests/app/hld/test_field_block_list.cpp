@@ -4,10 +4,12 @@
 
 #include "common/ProtocolPacket.h"
 #include "common/TestDecoder.h"
+#include "decoders/usbclass/HIDReportSpec.h"
 #include "decoders/usbclass/PrinterClassSpec.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,6 +126,87 @@ TEST(FieldBlockList, ExtentOfTheBlocks)
     const int total = expectedHeight + 5 + request.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight).cy + 5 +
                       response.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight).cy;
     EXPECT_EQ(list.GetExtent(kFieldBlockListCharWidth, kFieldBlockListLineHeight).cy, total);
+}
+
+// A wheel mouse's report descriptor: three buttons, X, Y and wheel.
+const std::vector<BYTE> kMouseReport = {
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09, 0x19, 0x01, 0x29, 0x03, 0x15, 0x00,
+    0x25, 0x01, 0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81, 0x03, 0x05, 0x01, 0x09, 0x30,
+    0x09, 0x31, 0x09, 0x38, 0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x03, 0x81, 0x06, 0xC0, 0xC0};
+
+// The items of a report descriptor as HID lays them out, each as the number
+// its prefix byte and data bytes form with the prefix on top, in
+// hexadecimal digits: what the Value(Hex) column shows.
+std::vector<std::string> ItemValues(const std::vector<BYTE>& descriptor)
+{
+    std::vector<std::string> values;
+    for (size_t at = 0; at < descriptor.size();) {
+        const BYTE prefix = descriptor[at];
+        const size_t size = (prefix & 3) == 3 ? 4 : prefix & 3;
+        std::string digits;
+        char two[3];
+        std::snprintf(two, sizeof two, "%02X", prefix);
+        digits += two;
+        for (size_t k = size; k > 0; --k) {
+            std::snprintf(two, sizeof two, "%02X", descriptor[at + k]);
+            digits += two;
+        }
+        values.push_back(digits);
+        at += 1 + size;
+    }
+    return values;
+}
+
+// A report descriptor's packet is one block of report items under its
+// request name, measured 80 characters plus 6 a column wide; a HID packet
+// of another kind keeps its field rows.
+TEST(FieldBlockList, ReportDescriptorShowsOneRowPerItem)
+{
+    CByteArray bytes;
+    for (BYTE b : kMouseReport)
+        bytes.Add(b);
+    CUSBHIDPacket packet(CUSBHIDPacket::ReportDescriptorKind, bytes);
+    const int items = packet.GetNumberOfReportItems();
+    const std::vector<std::string> values = ItemValues(kMouseReport);
+    ASSERT_EQ(items, static_cast<int>(values.size()));
+    CObArray packets;
+    packets.Add(&packet);
+    CHLDFieldBlockList list;
+    list.Build(&packets, nullptr);
+    ASSERT_EQ(list.GetBlockCount(), 1);
+    const CHLDFieldBlock& block = *list.GetBlock(0);
+    EXPECT_FALSE(packet.GetRequestName().IsEmpty());
+    EXPECT_EQ(block.GetCaptionCell().GetText(), packet.GetRequestName());
+    ASSERT_EQ(block.GetRowCount(), items + 1);
+    EXPECT_EQ(block.GetGroupCount(), 0);
+    const CHLDFieldRow& header = *block.GetRow(0);
+    EXPECT_EQ(header.GetMode(), CHLDFieldRow::ReportItemMode);
+    ASSERT_EQ(header.GetCellCount(), 2);
+    EXPECT_EQ(header.GetCell(0)->GetText(), " Item");
+    EXPECT_EQ(header.GetCell(1)->GetText(), "Value(Hex)");
+    EXPECT_EQ(header.GetCell(0)->GetCharsPerLine(), 69);
+    EXPECT_EQ(header.GetCell(1)->GetCharsPerLine(), 11);
+    for (int i = 1; i <= items; ++i) {
+        const CHLDFieldRow& row = *block.GetRow(i);
+        ASSERT_EQ(row.GetCellCount(), 2) << i;
+        EXPECT_EQ(row.GetCell(0)->GetText(), packet.GetReportItem(i - 1)) << i;
+        EXPECT_FALSE(row.GetCell(0)->GetText().IsEmpty()) << i;
+        EXPECT_EQ(std::string(row.GetCell(1)->GetText().c_str()), values[static_cast<size_t>(i - 1)]) << i;
+    }
+    EXPECT_NE(std::string(block.GetRow(1)->GetCell(0)->GetText().c_str()).find("Usage Page"), std::string::npos)
+        << block.GetRow(1)->GetCell(0)->GetText().c_str();
+    EXPECT_EQ(list.GetExtent(kCharWidth, kLineHeight).cx, kCharWidth * 80 + 2 * 6);
+
+    // The HID class descriptor's packet is not a listing: field rows.
+    CByteArray hid;
+    for (BYTE b : {0x09, 0x21, 0x11, 0x01, 0x00, 0x01, 0x22, 0x34, 0x00})
+        hid.Add(b);
+    CUSBHIDPacket descriptor(CUSBHIDPacket::ClassDescriptorKind, hid);
+    packets.SetAt(0, &descriptor);
+    list.Build(&packets, nullptr);
+    ASSERT_GE(list.GetBlockCount(), 1);
+    EXPECT_EQ(list.GetBlock(0)->GetRow(0)->GetMode(), CHLDFieldRow::FieldMode);
+    EXPECT_EQ(list.GetBlock(0)->GetRow(0)->GetCell(0)->GetText(), "Offset");
 }
 
 TEST(FieldBlockList, EmptyAndUserDefinedPackets)

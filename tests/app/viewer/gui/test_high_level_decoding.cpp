@@ -3,10 +3,12 @@
 // the Trace menu's assignment dialog by real clicks, the captions in the
 // Interpreted Data cells, the decoded blocks under a row opened by a click
 // on its cell (looked at on screen), the text export, and the assignments
-// kept by the saved file.
+// kept by the saved file. A mouse's report descriptor, opened the same way,
+// shows one row per report item, held against tshark's usbhid reading.
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/model/DisplayCell.h"
+#include "app/model/HLDFieldBlockList.h"
 #include "app/model/HLDInterpreter.h"
 #include "app/model/USBTransfer.h"
 #include "app/render/CellEditor.h"
@@ -17,6 +19,7 @@
 #include "app/viewer/TraceViewMenus.h"
 #include "app/viewer/TraceViewerPane.h"
 #include "platform/MessageBox.h"
+#include "support/ChildProcess.h"
 #include "support/ClassSession.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
@@ -24,6 +27,7 @@
 #include "support/ScriptedTraceFile.h"
 #include "support/TraceFiles.h"
 #include "support/TraceShellFixture.h"
+#include "support/TsharkPdml.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +38,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <string>
 #include <vector>
 #include <wx/button.h>
 #include <wx/grid.h>
@@ -126,10 +131,28 @@ protected:
         return nullptr;
     }
 
+    // One decoder assigned to one endpoint of a device.
+    struct SAssign
+    {
+        BYTE device;
+        BYTE endpoint;
+        int direction;
+        int protocol;
+    };
+    // The serial device's control endpoint and notifications, the hub's
+    // control endpoint.
+    static std::vector<SAssign> SerialAssignments()
+    {
+        return {{classsession::kSerial, 0, 0, 5},
+                {classsession::kSerial, classsession::kNotifyEndpoint, 1, 6},
+                {classsession::kHub, 0, 0, 2}};
+    }
+
     // The user opens the dialog from the Trace menu (or the Viewer View
     // bar's button), assigns the decoders in it by clicks, one click a step
     // of the dialog's event loop, then presses OK (or Cancel).
-    void AssignByClicks(int endWith, bool fromViewBar = false)
+    void AssignByClicks(int endWith, bool fromViewBar = false,
+                        const std::vector<SAssign>& assignments = SerialAssignments())
     {
         std::vector<std::function<void(CEndpointHLDAssignmentDlg&)>> clicks;
         auto device = [&clicks](BYTE address) {
@@ -173,17 +196,15 @@ protected:
                 Click(control, wxPoint(control->GetClientSize().x / 2, control->GetClientSize().y / 2));
             });
         };
-        device(classsession::kSerial);
-        endpoint(0, 0);
-        protocol(5);
-        button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
-        endpoint(classsession::kNotifyEndpoint, 1);
-        protocol(6);
-        button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
-        device(classsession::kHub);
-        endpoint(0, 0);
-        protocol(2);
-        button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
+        int shownDevice = -1;
+        for (const SAssign& a : assignments) {
+            if (a.device != shownDevice)
+                device(a.device);
+            shownDevice = a.device;
+            endpoint(a.endpoint, a.direction);
+            protocol(a.protocol);
+            button(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED);
+        }
         button(endWith);
 
         size_t next = 0;
@@ -208,6 +229,48 @@ protected:
         PumpUntil([&] { return stepper.Done(); }, 20000);
         EXPECT_EQ(next, clicks.size()) << "every click reached the dialog";
         PumpFor(300);
+    }
+
+    // The user pages right until the captioned row's Interpreted Data cell
+    // is in view, clicks it on the row's own line and pages back left.
+    CTransferRowRenderer* OpenBlocksByClick(const char* caption)
+    {
+        CTransferRowRenderer* row = RowCaptioned(caption);
+        if (!row)
+            return nullptr;
+        const int heightBefore = row->GetRect().Height();
+        wxWindow* rows = Pane()->GetRowWindow();
+        wxScrollBar* sideways = Pane()->GetHScrollBar();
+        if (!sideways)
+            return nullptr;
+        auto cellRect = [&] {
+            CTransferRowRenderer* shown = RowCaptioned(caption);
+            CCellEditor* cell = shown ? shown->FindCell(kInterpretedData, CDisplayCell::PacketFieldFlag) : nullptr;
+            return cell ? cell->GetCellRect() : CRect();
+        };
+        auto inView = [&] {
+            const CRect cell = cellRect();
+            return cell.Width() > 0 && cell.left >= 0 && cell.right <= rows->GetClientSize().x;
+        };
+        auto page = [&](bool right) {
+            const wxSize bar = sideways->GetClientSize();
+            Click(sideways, wxPoint(right ? bar.x - 24 : 24, bar.y / 2));
+            PumpFor(150);
+        };
+        for (int i = 0; i < 30 && !inView(); ++i)
+            page(true);
+        if (!inView())
+            return nullptr;
+        const CRect cell = cellRect();
+        Click(rows, wxPoint((cell.left + cell.right) / 2, cell.top + std::min<int>(cell.Height(), heightBefore) / 2));
+        PumpUntil([&] {
+            CTransferRowRenderer* shown = RowCaptioned(caption);
+            return shown && shown->GetTransfer()->IsDecodingExpanded();
+        }, 3000);
+        for (int i = 0; i < 30 && sideways->GetThumbPosition() > 0; ++i)
+            page(false);
+        PumpFor(200);
+        return RowCaptioned(caption);
     }
 
     static void Click(wxWindow* window, const wxPoint& client)
@@ -445,6 +508,168 @@ TEST_F(HighLevelDecoding, AnUnsavedCaptureIsSavedBeforeTheDialog)
     child->Close();
     ASSERT_TRUE(PumpUntil([&] { return !child; }));
     m_view = nullptr;
+}
+
+// The mouse session of the class sessions written as a sample file.
+class HidReportDescriptor : public HighLevelDecoding
+{
+protected:
+    void SetUp() override
+    {
+        HighLevelDecoding::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_trace = m_home->Root() / "mouse.smp";
+        ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, classsession::MouseScript, 4000,
+                                                      m_app->GetDocManager()->GetTraceHost())
+                         .empty());
+    }
+};
+
+// One item of a report descriptor as tshark's usbhid reads it.
+struct SShownItem
+{
+    int size = -1;
+    int type = -1;
+    int tag = -1;
+    std::string name;  // the tag's name ("Usage Page")
+};
+
+// The report descriptor of the mouse session written as a usbmon capture
+// and read by tshark: its items in order. Empty when tshark is missing.
+std::vector<SShownItem> TsharkReportItems(const std::filesystem::path& folder, bool& found)
+{
+    const std::string tshark = testsupport::FindProgram("tshark");
+    found = !tshark.empty();
+    if (!found)
+        return {};
+    testsupport::UsbmonPcapWriter writer;
+    std::vector<int> frames;
+    classsession::WriteMousePcap(writer, frames);
+    const std::string pcap = (folder / "mouse.pcap").string();
+    EXPECT_TRUE(writer.Save(pcap));
+    const std::vector<testsupport::PdmlPacket> packets = testsupport::DissectPdml(tshark, pcap);
+    // The report descriptor is the fourth transfer; its completion follows
+    // its submission.
+    const size_t answer = static_cast<size_t>(frames.at(3));
+    std::vector<SShownItem> items;
+    if (answer >= packets.size())
+        return items;
+    const testsupport::PdmlPacket& packet = packets[answer];
+    auto all = [&](const char* name) {
+        const auto it = packet.find(name);
+        return it == packet.end() ? std::vector<testsupport::PdmlField>{} : it->second;
+    };
+    const auto sizes = all("usbhid.item.bSize");
+    const auto types = all("usbhid.item.bType");
+    const auto tags = all("usbhid.item.bTag");
+    for (size_t i = 0; i < sizes.size() && i < types.size() && i < tags.size(); ++i) {
+        SShownItem item;
+        item.size = std::stoi(sizes[i].show, nullptr, 0);
+        item.type = std::stoi(types[i].show, nullptr, 0);
+        item.tag = std::stoi(tags[i].show, nullptr, 0);
+        // "0000 .... = bTag: Usage Page (0x0)"
+        const std::string& line = tags[i].showName;
+        const size_t from = line.find("bTag: ");
+        const size_t to = line.rfind(" (");
+        if (from != std::string::npos && to != std::string::npos && to > from + 6)
+            item.name = line.substr(from + 6, to - from - 6);
+        items.push_back(item);
+    }
+    return items;
+}
+
+TEST_F(HidReportDescriptor, TheReportDescriptorCellOpensOneRowPerReportItem)
+{
+    OpenTrace();
+    ASSERT_NE(m_view, nullptr);
+    AssignByClicks(wxID_OK, false, {{classsession::kMouse, 0, 0, 13}});
+    EXPECT_EQ(m_assignedRows, 1u);
+    ASSERT_NE(RowCaptioned("Report Descriptor"), nullptr) << "HID Class captions the request";
+
+    CTransferRowRenderer* row = OpenBlocksByClick("Report Descriptor");
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->GetTransfer()->IsDecodingExpanded()) << "the click opened the blocks";
+    CHLDFieldBlockList* blocks = row->GetDecodedBlocks();
+    ASSERT_NE(blocks, nullptr);
+
+    // The texts: one block under the request's name, the header, one row
+    // per item of the descriptor.
+    ASSERT_EQ(blocks->GetBlockCount(), 1);
+    const CHLDFieldBlock& block = *blocks->GetBlock(0);
+    EXPECT_EQ(std::string(block.GetCaptionCell().GetText().c_str()), "Report Descriptor");
+    ASSERT_EQ(block.GetRowCount(), 28) << "27 items and the header";
+    EXPECT_EQ(std::string(block.GetRow(0)->GetCell(0)->GetText().c_str()), " Item");
+    EXPECT_EQ(std::string(block.GetRow(0)->GetCell(1)->GetText().c_str()), "Value(Hex)");
+    std::vector<std::string> texts;
+    std::vector<int> prefixes;
+    for (int i = 1; i < block.GetRowCount(); ++i) {
+        ASSERT_EQ(block.GetRow(i)->GetCellCount(), 2) << i;
+        texts.push_back(block.GetRow(i)->GetCell(0)->GetText().c_str());
+        const std::string value = block.GetRow(i)->GetCell(1)->GetText().c_str();
+        ASSERT_GE(value.size(), 2u) << i;
+        prefixes.push_back(std::stoi(value.substr(0, 2), nullptr, 16));
+    }
+    EXPECT_EQ(texts.front(), "Usage Page(Generic Desktop Controls)") << texts.front();
+    EXPECT_EQ(texts.back(), "End Collection");
+
+    // The same descriptor as tshark reads it: item by item, the prefix the
+    // Value(Hex) column starts with and the tag the Item column names.
+    bool found = false;
+    const std::vector<SShownItem> shown = TsharkReportItems(m_home->Root(), found);
+    if (found) {
+        ASSERT_EQ(shown.size(), texts.size()) << "usbhid read every item";
+        for (size_t k = 0; k < shown.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "item " << k << ": " << texts[k]);
+            EXPECT_EQ(prefixes[k], shown[k].size | shown[k].type << 2 | shown[k].tag << 4);
+            const size_t first = texts[k].find_first_not_of(' ');
+            ASSERT_NE(first, std::string::npos);
+            EXPECT_EQ(texts[k].compare(first, shown[k].name.size(), shown[k].name), 0) << shown[k].name;
+        }
+    }
+
+    // What is drawn: the block 80 characters and two columns' 6 units
+    // wide, its caption and header in the accent across that width and no
+    // wider, the item rows below them written.
+    wxWindow* rows = Pane()->GetRowWindow();
+    rows->Refresh();
+    rows->Update();
+    PumpFor(200);
+    const wxImage image = testsupport::CaptureScreen(wxRect(rows->GetScreenPosition(), rows->GetClientSize()));
+    if (const char* dir = std::getenv("OSTRELVA_TEST_CAPTURE_DIR"))
+        image.SaveFile(wxString::FromUTF8(dir) + "/hid-report-items.png", wxBITMAP_TYPE_PNG);
+    const CRect rect = blocks->GetRect();
+    ASSERT_EQ((rect.Width() - 12) % 80, 0) << rect.Width();
+    const int charWidth = (rect.Width() - 12) / 80;
+    EXPECT_GE(charWidth, 4);
+    ASSERT_GE(rect.left, 0);
+    ASSERT_LT(rect.right, image.GetWidth()) << "the block lies in the window";
+    ASSERT_LT(rect.top + 100, image.GetHeight()) << "the block's top lies in the window";
+    int left = image.GetWidth();
+    int right = -1;
+    for (int y = std::max(0, static_cast<int>(rect.top)); y < std::min(image.GetHeight(), static_cast<int>(rect.bottom)); ++y)
+        for (int x = 0; x < image.GetWidth(); ++x)
+            if (image.GetRed(x, y) == 200 && image.GetGreen(x, y) == 100 && image.GetBlue(x, y) == 200) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    ASSERT_GE(right, 0) << "caption and header drawn";
+    EXPECT_LE(std::abs(left - rect.left), 2);
+    EXPECT_LE(std::abs(right + 1 - rect.right), 2) << "accent to " << right << ", block to " << rect.right;
+    // Text in the Item column: pixel lines with some dark pixels inside
+    // the column, not the cells' outlines that cross it whole.
+    const int from = rect.left + 4;
+    const int to = std::min(image.GetWidth(), static_cast<int>(rect.left) + 69 * charWidth);
+    int written = 0;
+    for (int y = std::max(0, static_cast<int>(rect.top)); y < std::min(image.GetHeight(), static_cast<int>(rect.bottom)); ++y) {
+        int dark = 0;
+        for (int x = from; x < to; ++x)
+            if (image.GetRed(x, y) < 80 && image.GetGreen(x, y) < 80 && image.GetBlue(x, y) < 80)
+                ++dark;
+        if (dark > 0 && dark < (to - from) / 2)
+            ++written;
+    }
+    EXPECT_GT(written, 40) << "the item texts are written";
 }
 
 } // namespace

@@ -4,25 +4,42 @@
 // times, the script rows of the protocol list, a device and two endpoints
 // picked by real clicks (the second with Ctrl held), the script assigned
 // and OK pressed; then the trace's assignment, the registry and the
-// UDDScripts.cfg the program writes at exit.
+// UDDScripts.cfg the program writes at exit. The shipped example scripts
+// assigned the same way caption the example trace's messages, and the
+// dialog opens with every column's header and texts whole.
 #include "app/hld/EndpointGridCtrl.h"
 #include "app/hld/EndpointHLDAssignmentDlg.h"
 #include "app/hld/HLDAssginProtocolsData.h"
 #include "app/hld/UDDScriptList.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/model/DisplayCell.h"
+#include "app/model/HLDInterpreter.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/render/CellEditor.h"
+#include "app/render/SplitRowRenderer.h"
+#include "app/render/TransactionRowRenderer.h"
+#include "app/render/TransferRowRenderer.h"
 #include "app/tracedoc/TransfersDoc.h"
+#include "app/viewer/TraceViewMenus.h"
 #include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 #include <wx/button.h>
@@ -623,6 +640,243 @@ TEST_F(ScriptAssignmentByUser, ZuvCheckOfADeviceIsTickedByClicks)
     EXPECT_EQ(marks[0], marks[2]) << "a second click turns it back";
     ASSERT_EQ(drawn.size(), 3u);
     EXPECT_NE(drawn[0], drawn[1]) << "the check is drawn as it stands";
+}
+
+// The program started from a copy of the installation's data: the compile
+// logs it writes beside the shipped scripts when they are assigned stay
+// out of the source tree.
+class ShippedScriptsAssigned : public ScriptAssignmentByUser
+{
+protected:
+    void SetUp() override
+    {
+        const char* resources = std::getenv("OSTRELVA_RESOURCES");
+        ASSERT_NE(resources, nullptr);
+        ASSERT_TRUE(m_install.IsOk());
+        const fs::path copy = fs::path(m_install.Root()) / "share";
+        fs::copy(resources, copy, fs::copy_options::recursive);
+        setenv("OSTRELVA_DATA_DIR", copy.c_str(), 1);
+        ScriptAssignmentByUser::SetUp();
+    }
+    void TearDown() override
+    {
+        ScriptAssignmentByUser::TearDown();
+        unsetenv("OSTRELVA_DATA_DIR");
+    }
+
+    testsupport::TempFolder m_install;
+};
+
+// The shipped example scripts assigned by clicks to the example trace's
+// device: its bulk messages and interrupt reports carry captions, named
+// by the scripts' option lists, in the Interpreted Data cells and in the
+// text export.
+TEST_F(ShippedScriptsAssigned, TheExampleScriptsCaptionTheExampleTrace)
+{
+    CRecordedMessages messages;
+    platform::SetMessageBoxHandler(&messages);
+    ASSERT_NE(Open(), nullptr);
+    CUDDScriptList& registry = COstrelvaApp::Get()->GetSettings().GetUddScripts();
+    ASSERT_EQ(registry.GetCount(), 2) << "the example scripts are registered at start-up";
+
+    std::vector<std::function<void(CEndpointHLDAssignmentDlg&)>> steps;
+    auto grid = [](CEndpointHLDAssignmentDlg& d, int id) { return dynamic_cast<wxGrid*>(d.FindWindow(id)); };
+    steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
+        wxGrid* devices = grid(d, CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID);
+        for (int r = 0; r < d.GetModel().GetDeviceCount(); ++r)
+            if (d.GetModel().GetDeviceAddress(r) == 3) {
+                const wxRect cell = devices->CellToRect(r, 1);
+                Click(devices->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2));
+            }
+    });
+    auto endpoint = [&](const char* label, bool ctrl) {
+        steps.push_back([&, label, ctrl](CEndpointHLDAssignmentDlg& d) {
+            wxGrid* endpoints = grid(d, CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID);
+            for (int r = 0; r < endpoints->GetNumberRows(); ++r)
+                if (endpoints->GetCellValue(r, 0) == label) {
+                    const wxRect cell = endpoints->CellToRect(r, 0);
+                    Click(endpoints->GetGridWindow(), wxPoint(cell.x + cell.width / 2, cell.y + cell.height / 2), ctrl);
+                }
+        });
+    };
+    auto script = [&](const char* name) {
+        steps.push_back([name](CEndpointHLDAssignmentDlg& d) {
+            auto* list = dynamic_cast<wxListCtrl*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                if (list->GetItemText(i, 0) == name) {
+                    list->EnsureVisible(i);
+                    wxRect item;
+                    list->GetItemRect(i, item);
+                    Click(list, wxPoint(item.x + 20, item.y + item.height / 2));
+                }
+        });
+        steps.push_back(
+            [](CEndpointHLDAssignmentDlg& d) { ClickCentre(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ADD_TO_ASSIGNED)); });
+    };
+    endpoint("0x02(OUT)", false);
+    endpoint("0x01(IN)", true);
+    script("Example Bulk Pipe");
+    endpoint("0x03(IN)", false);
+    script("Example Interrupt Reports");
+    size_t assigned = 0;
+    steps.push_back([&](CEndpointHLDAssignmentDlg& d) {
+        assigned = d.GetModel().GetAssignedRows().size();
+        ClickCentre(d.FindWindow(wxID_OK));
+    });
+    size_t next = 0;
+    testsupport::Stepper stepper([&] {
+        auto* dialog = testsupport::ShownModal<CEndpointHLDAssignmentDlg>();
+        if (!dialog)
+            return next > 0;
+        if (next < steps.size())
+            steps[next++](*dialog);
+        return false;
+    });
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+    PumpUntil([&] { return stepper.Done(); }, 30000);
+    EXPECT_EQ(next, steps.size()) << "every step reached the dialog";
+    EXPECT_EQ(assigned, 2u);
+    EXPECT_EQ(messages.texts, std::vector<std::string>{});
+
+    // The captions of the rows each script decoded, as their cells show
+    // them: transfer lines, and the transaction lines that carry the
+    // captions of bulk and interrupt traffic.
+    std::map<std::string, std::set<std::string>> captions;
+    auto note = [&](const CHLDTransferInfo* info, CCellEditor* cell) {
+        if (info)
+            captions[info->GetProtocolText().c_str()].insert(cell ? cell->GetValueText().c_str() : "(no cell)");
+    };
+    auto collect = [&] {
+        for (auto& row : m_view->GetPane()->GetRows()) {
+            auto* line = dynamic_cast<CTransferRowRenderer*>(row.get());
+            if (!line || !line->GetTransfer())
+                continue;
+            note(line->GetTransfer()->GetDecodingResult(), line->FindCell(26, CDisplayCell::PacketFieldFlag));
+            for (int sr = 0; sr < line->GetSubRowCount(); ++sr) {
+                CSplitRowRenderer* split = line->GetSubRow(sr);
+                for (int tr = 0; split && tr < split->GetSubRowCount(); ++tr) {
+                    CTransactionRowRenderer* sub = split->GetSubRow(tr);
+                    if (sub && sub->GetTransaction())
+                        note(sub->GetTransaction()->GetDecodingResult(), sub->FindCell(26, CDisplayCell::PacketFieldFlag));
+                }
+            }
+        }
+        return captions.count("Example Bulk Pipe") && captions.count("Example Interrupt Reports");
+    };
+    // The messages lie below the enumeration: the user presses End, then
+    // Page Up, a page at a time.
+    wxWindow* rows = m_view->GetPane()->GetRowWindow();
+    auto key = [&](int code) {
+        rows->SetFocus();
+        PumpFor(30);
+        wxUIActionSimulator sim;
+        sim.Char(code);
+        PumpFor(300);
+    };
+    key(WXK_END);
+    PumpUntil(collect, 3000);
+    for (int i = 0; i < 10 && !collect(); ++i)
+        key(WXK_PAGEUP);
+    EXPECT_EQ(captions.count("Example Bulk Pipe"), 1u) << "the bulk messages decode" << ::testing::PrintToString(captions);
+    EXPECT_EQ(captions.count("Example Interrupt Reports"), 1u) << "the reports decode";
+    // The command's first byte, 0x7A, and the report's, 0x01.
+    EXPECT_EQ(captions["Example Bulk Pipe"], std::set<std::string>{"Write Command"});
+    EXPECT_EQ(captions["Example Interrupt Reports"], std::set<std::string>{"Button Report"});
+
+    // Trace > Export To Text writes the same captions after the protocol.
+    const fs::path folder = m_home->Root() / "exports";
+    fs::create_directories(folder);
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "examples"); });
+    wxCommandEvent exportEvent(wxEVT_MENU, viewer::MenuIdOfCommand(1003));
+    exportEvent.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(exportEvent);
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(folder / "examples.txt"); }, 10000));
+    PumpFor(300);
+    std::ifstream in(folder / "examples.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string written = text.str();
+    for (const std::string& line : {std::string("Interpreted Example Bulk Pipe : Write Command"),
+                                    std::string("Interpreted Example Interrupt Reports : Button Report")})
+        EXPECT_NE(written.find(line), std::string::npos) << line;
+    for (const char* protocol : {"Interpreted Example Bulk Pipe : ", "Interpreted Example Interrupt Reports : "})
+        for (size_t at = written.find(protocol); at != std::string::npos; at = written.find(protocol, at + 1)) {
+            const size_t after = at + std::string(protocol).size();
+            EXPECT_TRUE(after < written.size() && written[after] != '\r' && written[after] != ' ')
+                << "an empty caption at " << at;
+        }
+}
+
+// The dialog as it opens from the Trace menu: every column header, every
+// text of the built-in rows and of the example scripts' rows fits its
+// column in the control's fonts, and every column is in view at once (the
+// columns cannot be dragged wider).
+TEST_F(ScriptAssignmentByUser, EveryColumnOfTheDialogShowsItsTextsWhole)
+{
+    ASSERT_NE(Open(), nullptr);
+    std::vector<std::string> cut;
+    std::vector<std::string> hidden;
+    auto extent = [](wxWindow* window, const wxFont& font, const wxString& text) {
+        wxClientDC dc(window);
+        dc.SetFont(font);
+        return dc.GetTextExtent(text).x;
+    };
+    auto gridColumns = [&](wxGrid* grid, const char* name) {
+        int total = 0;
+        for (int c = 0; c < grid->GetNumberCols(); ++c) {
+            const int width = grid->GetColSize(c);
+            total += width;
+            // Labels and cells draw their text 2 pixels in from each side.
+            const wxString label = grid->GetColLabelValue(c);
+            if (extent(grid, grid->GetLabelFont(), label) + 4 > width)
+                cut.push_back(std::string(name) + " header " + label.ToStdString());
+            for (int r = 0; r < grid->GetNumberRows(); ++r) {
+                const wxString value = grid->GetCellValue(r, c);
+                if (extent(grid->GetGridWindow(), grid->GetCellFont(r, c), value) + 4 > width)
+                    cut.push_back(std::string(name) + " cell " + value.ToStdString());
+            }
+        }
+        if (grid->GetGridWindow()->GetClientSize().x < total)
+            hidden.push_back(name);
+    };
+    auto listColumns = [&](wxListCtrl* list, const char* name) {
+        int total = 0;
+        for (int c = 0; c < list->GetColumnCount(); ++c) {
+            const int width = list->GetColumnWidth(c);
+            total += width;
+            wxListItem column;
+            column.SetMask(wxLIST_MASK_TEXT);
+            list->GetColumn(c, column);
+            // The header keeps 5 pixels free on each side of its text, an
+            // item 8 in all.
+            if (extent(list, list->GetFont(), column.GetText()) + 10 > width)
+                cut.push_back(std::string(name) + " header " + column.GetText().ToStdString());
+            for (long i = 0; i < list->GetItemCount(); ++i)
+                if (extent(list, list->GetFont(), list->GetItemText(i, c)) + 8 > width)
+                    cut.push_back(std::string(name) + " item " + list->GetItemText(i, c).ToStdString());
+        }
+        if (list->GetClientSize().x < total)
+            hidden.push_back(name);
+    };
+    std::vector<std::string> scriptRows;
+    const bool ran = testsupport::WithModalDialog<CEndpointHLDAssignmentDlg>(
+        [&](CEndpointHLDAssignmentDlg& d) {
+            testsupport::SaveWindowCapture(&d, "hld_assignment_opened.png");
+            auto* protocols = dynamic_cast<wxListCtrl*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_PROTOCOL_LIST));
+            scriptRows = RowTexts(protocols, CEndpointHLDAssignmentDlg::kFirstScriptRow);
+            gridColumns(dynamic_cast<wxGrid*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_DEVICE_GRID)), "devices");
+            gridColumns(dynamic_cast<wxGrid*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ENDPOINT_GRID)), "endpoints");
+            listColumns(protocols, "protocols");
+            listColumns(dynamic_cast<wxListCtrl*>(d.FindWindow(CEndpointHLDAssignmentDlg::IDC_ASSIGNED_LIST)), "assigned");
+        },
+        [&] {
+            ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "Endpoint and High Level Interpretation Assignment Dialog"}));
+        });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(scriptRows, (std::vector<std::string>{"Example Bulk Pipe|User-Def|Ok", "Example Interrupt Reports|User-Def|Ok"}));
+    EXPECT_EQ(cut, std::vector<std::string>{});
+    EXPECT_EQ(hidden, std::vector<std::string>{});
 }
 
 } // namespace

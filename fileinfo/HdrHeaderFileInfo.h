@@ -111,8 +111,10 @@ private:
 namespace garnice {
 
 // Opens a written file in the desktop's default viewer; false when no
-// viewer could be started. The default uses the toolkit's launcher (no
-// shell line) when the program has a GUI; tests install their own.
+// viewer could be started. The default starts xdg-open with the path as
+// one argument (no shell line) when the program has a GUI, and tells the
+// user the file's path when the viewer ends with an error; tests install
+// their own.
 using DocumentLauncher = std::function<bool(const CString& path)>;
 DocumentLauncher SetDocumentLauncher(DocumentLauncher launcher);
 bool LaunchDocument(const CString& path);

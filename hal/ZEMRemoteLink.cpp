@@ -348,8 +348,17 @@ CZEMRemoteLink::Result CZEMRemoteLink::Connect(const CString& server, LONG port,
     // The server's challenge, our answer, the server's proof; no frame of
     // the handshake is longer than the client's answer.
     std::vector<BYTE> hello;
-    if (!remote::ReceiveFrame(m_socket, hello, remote::kMaxHandshakeBody, deadline) ||
-        hello.size() != 1 + remote::kNonceSize || hello[0] != remote::kHello) {
+    if (!remote::ReceiveFrame(m_socket, hello, remote::kMaxHandshakeBody, deadline)) {
+        Close();
+        return Result::NoServer;
+    }
+    // A server still waiting out a wrong code of this address refuses at
+    // once, before any challenge.
+    if (hello.size() == 1 && hello[0] == remote::kAuth) {
+        Close();
+        return Result::Refused;
+    }
+    if (hello.size() != 1 + remote::kNonceSize || hello[0] != remote::kHello) {
         Close();
         return Result::NoServer;
     }

@@ -7,6 +7,9 @@
 // challenge, the client answers with its own and an HMAC-SHA-256 over both
 // keyed with the code, and the server proves the code the same way before
 // any call is served. Until then a frame is at most kMaxHandshakeBody bytes.
+// A refusal is a kAuth frame without a proof: the answer to a wrong code, or
+// the first frame of a server that turns the client's address away for a
+// while after a wrong code.
 //
 // Every later frame carries a 32-byte tag after its body: HMAC-SHA-256,
 // keyed with a session key both sides derive from the code and the two

@@ -40,6 +40,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/wx/Text.h"
+#include "platform/wx/WatchedLaunch.h"
 
 #include <algorithm>
 #include <cctype>
@@ -58,7 +59,6 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
-#include <wx/process.h>
 #include <wx/utils.h>
 
 using namespace mainframe;
@@ -1201,33 +1201,6 @@ bool CMainFrame::OpenProjectAtItsSpeed(int templateIndex, const std::string& pat
     return true;
 }
 
-namespace {
-
-// Watches a started program: one that ends with an error (xdg-open finding
-// nothing to show a file with, an editor that cannot open it) is told to
-// the user instead of failing silently.
-class CLaunchWatch : public wxProcess
-{
-public:
-    CLaunchWatch(wxString program, wxString subject) : m_program(std::move(program)), m_subject(std::move(subject))
-    {
-    }
-    void OnTerminate(int, int status) override
-    {
-        if (status != 0)
-            tell(wxString::Format("\"%s\" ended with an error (exit status %d) and did not show:\n\n%s", m_program,
-                                  status, m_subject),
-                 MB_OK | MB_ICONEXCLAMATION);
-        delete this;
-    }
-
-private:
-    wxString m_program;
-    wxString m_subject;
-};
-
-} // namespace
-
 bool CMainFrame::Launch(const std::vector<std::string>& argv, std::string* whyNot)
 {
     if (m_launcher)
@@ -1241,28 +1214,16 @@ bool CMainFrame::Launch(const std::vector<std::string>& argv, std::string* whyNo
         return refuse("no program is named");
     // A program that is not there is told as such, not as one that ended
     // with an error: the started process could only say it with its exit
-    // status. A name is looked up here and started by its path, so that
-    // no folder of PATH relative to the current one is searched.
+    // status. A name is looked up in the absolute folders of PATH only,
+    // here and when it is started, never in the current folder.
     const char* pathVariable = std::getenv("PATH");
     const std::string why = framerules::ProgramStartProblem(argv.front(), pathVariable ? pathVariable : "");
     if (!why.empty())
         return refuse(why);
-    std::vector<std::string> resolved = argv;
-    if (argv.front().find('/') == std::string::npos)
-        resolved.front() = framerules::FindOnPath({argv.front().c_str()}, pathVariable ? pathVariable : "");
-    // An argument array: no shell sees the path.
-    std::vector<wxString> args;
-    for (const std::string& a : resolved)
-        args.push_back(wxString::FromUTF8(a));
-    std::vector<const wxChar*> pointers;
-    for (const wxString& a : args)
-        pointers.push_back(a.wc_str());
-    pointers.push_back(nullptr);
-    auto* watch = new CLaunchWatch(wxString::FromUTF8(argv.front()), args.back());
-    if (wxExecute(const_cast<wxChar**>(pointers.data()), wxEXEC_ASYNC, watch) == 0) {
-        delete watch;
+    // An argument array: no shell sees the path; a program that ends with
+    // an error is told to the user.
+    if (!platform::wx::LaunchWatched(argv))
         return refuse("the system could not start a new process");
-    }
     return true;
 }
 

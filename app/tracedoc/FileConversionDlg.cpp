@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 
@@ -45,6 +46,53 @@ bool Guarded(Step step, wxString& failure)
     }
     return false;
 }
+
+// The text in lines no wider than `width` as `measure` gives it: broken at
+// spaces, and a word wider than a line (a path) broken after a '/' where
+// one fits, else between characters.
+template <typename Measure>
+wxString WrapToWidth(const wxString& text, int width, Measure measure)
+{
+    wxString wrapped;
+    wxString line;
+    auto finish = [&] {
+        if (!wrapped.empty())
+            wrapped += '\n';
+        wrapped += line;
+        line.clear();
+    };
+    wxString rest = text;
+    while (!rest.empty()) {
+        const size_t space = rest.find(' ');
+        wxString word = space == wxString::npos ? rest : rest.substr(0, space);
+        rest = space == wxString::npos ? wxString() : rest.substr(space + 1);
+        if (!line.empty() && measure(line + ' ' + word) <= width) {
+            line += ' ' + word;
+            continue;
+        }
+        if (!line.empty())
+            finish();
+        // A word too wide for a line of its own is cut where it fits.
+        while (measure(word) > width && word.length() > 1) {
+            size_t fits = 1;
+            size_t slash = 0;
+            for (size_t n = 2; n <= word.length() && measure(word.substr(0, n)) <= width; ++n) {
+                fits = n;
+                if (word[n - 1] == '/')
+                    slash = n;
+            }
+            const size_t cut = slash > 0 ? slash : fits;
+            line = word.substr(0, cut);
+            word = word.substr(cut);
+            finish();
+        }
+        line = word;
+    }
+    finish();
+    return wrapped;
+}
+
+constexpr int kMargin = 10;
 
 } // namespace
 
@@ -82,10 +130,10 @@ CFileConversionDlg::CFileConversionDlg(wxWindow* parent, ITraceDocumentHost* hos
     buttons->Realize();
 
     auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(grid, 0, wxEXPAND | wxALL, 10);
-    top->Add(tools, 0, wxLEFT | wxRIGHT, 10);
-    top->Add(m_status, 0, wxEXPAND | wxALL, 10);
-    top->Add(buttons, 0, wxEXPAND | wxALL, 10);
+    top->Add(grid, 0, wxEXPAND | wxALL, kMargin);
+    top->Add(tools, 0, wxLEFT | wxRIGHT, kMargin);
+    top->Add(m_status, 0, wxEXPAND | wxALL, kMargin);
+    top->Add(buttons, 0, wxEXPAND | wxALL, kMargin);
     SetSizerAndFit(top);
 
     Bind(wxEVT_BUTTON, &CFileConversionDlg::OnUpdateArchives, this, wxID_OK);
@@ -97,12 +145,23 @@ CFileConversionDlg::CFileConversionDlg(wxWindow* parent, ITraceDocumentHost* hos
 
 wxString CFileConversionDlg::GetStatusText() const
 {
-    return m_status->GetLabel();
+    return m_statusText;
 }
 
 void CFileConversionDlg::setStatus(const wxString& text)
 {
-    m_status->SetLabel(text);
+    m_statusText = text;
+    // The width the other rows give the dialog; a path longer than that is
+    // broken, so the whole sentence shows however long it is.
+    const int width = std::max(GetClientSize().x - 2 * kMargin - 4, 100);
+    m_status->SetLabelText(WrapToWidth(text, width, [this](const wxString& part) {
+        return m_status->GetTextExtent(part).x;
+    }));
+    m_status->InvalidateBestSize();
+    const wxSize needed = GetSizer()->ComputeFittingWindowSize(this);
+    const wxSize now = GetSize();
+    if (needed.y > now.y || needed.x > now.x)
+        SetSize(std::max(now.x, needed.x), std::max(now.y, needed.y));
     Layout();
 }
 

@@ -40,6 +40,8 @@ private:
     void OnLoadImage(wxCommandEvent& event);
     void OnDumpPage(wxCommandEvent& event);
     void OnCancel(wxCommandEvent& event);
+    // Shows the text whole in the status line: wrapped to the dialog's
+    // width, the dialog growing to hold its lines.
     void setStatus(const wxString& text);
 
     wxTextCtrl* m_path = nullptr;
@@ -47,6 +49,7 @@ private:
     wxTextCtrl* m_source = nullptr;
     wxTextCtrl* m_target = nullptr;
     wxStaticText* m_status = nullptr;
+    wxString m_statusText;  // the status as said, without the wrapping
     ITraceDocumentHost* m_pHost = nullptr;
 };
 

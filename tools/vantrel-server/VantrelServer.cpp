@@ -75,6 +75,8 @@ CVantrelServer::CVantrelServer(CString securityCode, SVantrelServerOptions optio
 {
     if (m_options.maxConnections < 1)
         m_options.maxConnections = 1;
+    if (m_options.maxUnprovedPerAddress < 1)
+        m_options.maxUnprovedPerAddress = 1;
 }
 
 CVantrelServer::~CVantrelServer()
@@ -133,10 +135,11 @@ void CVantrelServer::Run()
         const int s = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
         if (s < 0)
             continue;
+        std::string peer = PeerOf(s);
         std::lock_guard<std::mutex> lock(m_mutex);
-        // Beyond the cap, or stopping: closed at once, before anything is
-        // read or allocated for it.
-        if (m_stop || static_cast<int>(m_sockets.size()) >= m_options.maxConnections) {
+        // Beyond the cap, stopping, or a peer turned away: closed at once,
+        // before anything is read or allocated for it.
+        if (m_stop || static_cast<int>(m_sockets.size()) >= m_options.maxConnections || TurnedAway(peer, s)) {
             ::close(s);
             continue;
         }
@@ -144,7 +147,8 @@ void CVantrelServer::Run()
         ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         const int id = m_nextId++;
         m_sockets[id] = s;
-        m_threads.emplace(id, std::thread([this, s, id] { Serve(s, id, PeerOf(s)); }));
+        Unproved(peer, 1);
+        m_threads.emplace(id, std::thread([this, s, id, peer = std::move(peer)] { Serve(s, id, peer); }));
     }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -228,12 +232,37 @@ void CVantrelServer::FailedLogin(const std::string& peer)
         for (int i = 1; i < failures && wait < m_options.failedLoginDelayMaxMs; ++i)
             wait *= 2;
         delay = static_cast<DWORD>(std::min<std::uint64_t>(wait, m_options.failedLoginDelayMaxMs));
+        // The wait is the peer's, not the session's: the session ends now
+        // and gives its place back, and the peer's connections are refused
+        // until the wait has passed.
+        p.refusedUntil = p.last + std::chrono::milliseconds(delay);
     }
-    Log("failed login from " + peer + " (" + std::to_string(failures) + " in a row); answered after " +
+    Log("failed login from " + peer + " (" + std::to_string(failures) + " in a row); its connections are refused for " +
         std::to_string(delay) + " ms");
-    // Stop ends the wait.
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_changed.wait_for(lock, std::chrono::milliseconds(delay), [this] { return m_stop.load(); });
+}
+
+bool CVantrelServer::TurnedAway(const std::string& peer, int socket)
+{
+    auto waiting = m_peers.find(peer);
+    if (waiting != m_peers.end() && Clock::now() < waiting->second.refusedUntil) {
+        // A refusal its client can tell from a lost server; a full socket
+        // buffer drops it, as the connection is closed anyway.
+        std::vector<BYTE> refusal;
+        remote::PutU32(refusal, 1);
+        refusal.push_back(remote::kAuth);
+        ::send(socket, refusal.data(), refusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        return true;
+    }
+    auto unproved = m_unproved.find(peer);
+    return unproved != m_unproved.end() && unproved->second >= m_options.maxUnprovedPerAddress;
+}
+
+void CVantrelServer::Unproved(const std::string& peer, int change)
+{
+    int& count = m_unproved[peer];
+    count += change;
+    if (count <= 0)
+        m_unproved.erase(peer);
 }
 
 bool CVantrelServer::Authenticate(Session& s)
@@ -255,7 +284,7 @@ bool CVantrelServer::Authenticate(Session& s)
     const std::vector<BYTE> proof(auth.begin() + 1 + remote::kNonceSize, auth.end());
     if (!remote::SameProof(proof, remote::Proof(m_code, "vantrel client", nonce, clientNonce))) {
         FailedLogin(s.peer);
-        remote::SendFrame(s.socket, {remote::kAuth}, remote::After(m_options.handshakeMs));  // refused: no proof
+        remote::SendFrame(s.socket, {remote::kAuth}, deadline);  // refused: no proof
         return false;
     }
     {
@@ -275,7 +304,12 @@ void CVantrelServer::Serve(int socket, int id, std::string peer)
     session.id = id;
     session.socket = socket;
     session.peer = std::move(peer);
-    if (Authenticate(session)) {
+    const bool proved = Authenticate(session);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Unproved(session.peer, -1);
+    }
+    if (proved) {
         std::vector<BYTE> body;
         bool end = false;
         while (!end && !m_stop) {

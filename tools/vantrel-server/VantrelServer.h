@@ -10,11 +10,14 @@
 // follows what its computer last asked for).
 //
 // Against strangers: at most maxConnections clients at once (a connection
-// beyond is closed at once); the handshake has a deadline and frames of the
-// handshake's size only; a wrong code is logged with the peer's address and
-// answered only after a wait that doubles with every failure of that peer
-// (up to a bound), and forgotten after a good one. Finished sessions are
-// joined as they end.
+// beyond is closed at once), of which one address holds at most
+// maxUnprovedPerAddress that have not proved the code yet; the handshake
+// has a deadline and frames of the handshake's size only; a wrong code is
+// logged with the peer's address and refused at once, and that address's
+// next connections are refused at once, before a thread is started for
+// them, for a wait that doubles with every failure of that peer (up to a
+// bound); the failures are forgotten after a good login. Finished sessions
+// are joined as they end.
 #pragma once
 
 #include "hal/ZEMRemoteLink.h"
@@ -41,10 +44,13 @@ struct SVantrelServerOptions
     BYTE ports = 2;
     // Clients served at once; a connection beyond them is closed at once.
     int maxConnections = 8;
+    // Connections of one address that have not proved the code yet; one
+    // beyond them is closed at once.
+    int maxUnprovedPerAddress = 2;
     // How long a client may take to connect and prove the code.
     DWORD handshakeMs = 5000;
-    // The wait before a wrong code is answered: the first for a peer, then
-    // doubled for each further one, at most the bound.
+    // How long a peer's connections are refused after a wrong code: the
+    // first wait, then doubled for each further failure, at most the bound.
     DWORD failedLoginDelayMs = 500;
     DWORD failedLoginDelayMaxMs = 16000;
     // Where the server's log lines go (failed logins, links dropped for a
@@ -91,12 +97,20 @@ private:
     {
         int failures = 0;
         std::chrono::steady_clock::time_point last;
+        // Connections of the peer are refused until then.
+        std::chrono::steady_clock::time_point refusedUntil;
     };
 
     void Serve(int socket, int id, std::string peer);
     bool Authenticate(Session& s);
-    // A wrong code from the peer: logged, then answered after its wait.
+    // A wrong code from the peer: logged, and the peer's wait begins.
     void FailedLogin(const std::string& peer);
+    // Whether a new connection of the peer is turned away at once (m_mutex
+    // held): the peer is waiting after a wrong code, or holds as many
+    // connections as it may that have not proved the code.
+    bool TurnedAway(const std::string& peer, int socket);
+    // A connection of the peer has proved the code or failed (m_mutex held).
+    void Unproved(const std::string& peer, int change);
     void Log(const std::string& text);
     // Joins the sessions that have ended; `all`: every session.
     void Reap(bool all);
@@ -128,6 +142,9 @@ private:
     std::vector<int> m_ended;
     std::map<int, int> m_sockets;  // socket of each running session
     std::map<std::string, Peer> m_peers;
+    // Connections of each address that have not proved the code yet (only
+    // addresses with some).
+    std::map<std::string, int> m_unproved;
     // The search type a client computer last asked for: the view of its
     // sessions that asked for none (its device sessions follow its scan).
     std::map<std::string, BYTE> m_peerSearchTypes;

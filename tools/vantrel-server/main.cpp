@@ -41,12 +41,15 @@ constexpr const char* kUsage =
     "                       is refused at start\n"
     "  --max-connections N  clients served at once (8); a connection beyond them is\n"
     "                       closed at once\n"
+    "  --max-unproved N     connections of one address that have not proved the code\n"
+    "                       yet (2); one beyond them is closed at once\n"
     "  --help               this text\n"
     "\n"
     "The code is proved by challenge and response and never sent; every frame after\n"
     "that carries an HMAC-SHA-256 tag. The link is authenticated, not encrypted.\n"
-    "A wrong code is logged on standard error with the peer's address and answered\n"
-    "only after a wait that grows with each further failure of that peer.\n";
+    "A wrong code is logged on standard error with the peer's address and refused;\n"
+    "that address's connections are then refused at once for a wait that grows\n"
+    "with each further failure of that peer.\n";
 
 // A whole number in [low, high] from text; false when it is none.
 bool Number(const char* text, long low, long high, long& out)
@@ -69,6 +72,7 @@ int main(int argc, char** argv)
     long types = 2;
     long minLength = CVantrelServer::kDefaultMinCodeLength;
     long maxConnections = 8;
+    long maxUnproved = 2;
     std::string data = OSTRELVA_DATA_DIR;
     std::string codeFile;
     for (int i = 1; i < argc; ++i) {
@@ -97,6 +101,8 @@ int main(int argc, char** argv)
             good = Number(value, 1, 1024, minLength);
         else if (option == "--max-connections")
             good = Number(value, 1, 1024, maxConnections);
+        else if (option == "--max-unproved")
+            good = Number(value, 1, 1024, maxUnproved);
         else {
             std::fprintf(stderr, "vantrel-server: unknown option %s (see --help)\n", option.c_str());
             return 2;
@@ -137,6 +143,7 @@ int main(int argc, char** argv)
     SVantrelServerOptions options;
     options.ports = static_cast<BYTE>(types);
     options.maxConnections = static_cast<int>(maxConnections);
+    options.maxUnprovedPerAddress = static_cast<int>(maxUnproved);
     CVantrelServer server(code.c_str(), options);
     if (!server.Listen(address.c_str(), static_cast<WORD>(port))) {
         std::fprintf(stderr, "vantrel-server: cannot listen on %s:%ld\n", address.c_str(), port);

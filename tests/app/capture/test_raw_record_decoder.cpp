@@ -426,8 +426,11 @@ TEST(RawRecordDecoderTiming, EveryItemStandsWhereTheBusHadIt)
 // A capture as the bus had it: three full-speed SOFs exactly 1 ms apart,
 // the first of them the trigger, and a low-speed capture that opens with a
 // keep-alive of 1.333 us. The board stamps a full-speed PID 77 ticks after
-// it began on the bus, and the trigger record's stamp is the zero of the
-// trace's times, so the first SOF shows 1.283 us before it.
+// it began on the bus, a low-speed keep-alive 86 ticks after, and the
+// trigger record's stamp is the zero of the trace's times (the base time
+// every page shares and trace files keep), so the trigger item starts its
+// latency before it: the first SOF at -1.283 us, the keep-alive at
+// -1.433 us.
 TEST(RawRecordDecoderTiming, TheFirstIntervalOfACaptureIsTheBusInterval)
 {
     constexpr LONGLONG kFirst = 600000;  // bus times, in ticks of 60 MHz
@@ -452,6 +455,7 @@ TEST(RawRecordDecoderTiming, TheFirstIntervalOfACaptureIsTheBusInterval)
     d.AttachStored(nullptr, &sofs.errors, &sofs.port1, nullptr);
     ASSERT_EQ(d.BuildIndexes(1, TRUE), 1);
     ASSERT_EQ(d.GetItemCount(1), 3u);
+    EXPECT_EQ(d.GetBaseTime(), kFirst + 77) << "the base time: the trigger record's own stamp";
     std::vector<CUSBPacket> read(3);
     for (DWORD i = 0; i < 3; ++i)
         ASSERT_EQ(d.ReadItem(i, &read[i], 1), 1);
@@ -481,6 +485,9 @@ TEST(RawRecordDecoderTiming, TheFirstIntervalOfACaptureIsTheBusInterval)
     CUSBPacket second;
     ASSERT_EQ(low.ReadItem(0, &first, 1), 1);
     ASSERT_EQ(low.ReadItem(1, &second, 1), 1);
+    ASSERT_TRUE(first.IsTrigger());
+    EXPECT_STREQ(first.FormatTime(TRUE).c_str(), "-000.000 001 43") << "the trigger keep-alive's start";
+    EXPECT_EQ(first.GetTimePs(), -TicksToPs(86));
     EXPECT_STREQ(first.FormatDuration(TRUE).c_str(), "000.000 001 33") << "the keep-alive's own length";
     EXPECT_EQ(second.GetTimePs() - first.GetTimePs(), TicksToPs(80 + 600)) << "keep-alive to keep-alive";
 }

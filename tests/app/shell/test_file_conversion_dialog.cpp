@@ -19,6 +19,7 @@
 #include <sstream>
 #include <wx/button.h>
 #include <wx/combobox.h>
+#include <wx/stattext.h>
 #include <wx/menu.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
@@ -218,6 +219,89 @@ TEST_F(FileConversionDialog, ConvertRefusesATraceByNameAndAsksBeforeReplacingAFi
         CTransfersDoc trace;
         EXPECT_TRUE(trace.OnOpenDocument((m_target / "a.smp").string().c_str()));
     }
+    Click(dialog, wxID_CANCEL);
+}
+
+// The status line says the whole sentence however long the source's path:
+// the words of the sentence are all there, every line fits the dialog, and
+// the lines drawn on the screen reach to the end of the last one.
+TEST_F(FileConversionDialog, TheStatusLineShowsTheWholeSentenceForALongPath)
+{
+    fs::path deep = m_home->Root();
+    for (const char* folder : {"captures-of-the-bench-with-the-long-names", "week-47", "hub-and-keyboard-sessions"})
+        deep /= folder;
+    fs::create_directories(deep);
+    ASSERT_FALSE(testsupport::CopyExampleTrace(deep, "junk.smp").empty());
+    platform::ScriptedMessageBoxes boxes;
+
+    wxWeakRef<CFileConversionDlg> dialog(OpenFromMenu());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    const wxSize before = dialog->GetSize();
+    Type(dialog, CFileConversionDlg::IDC_SOURCE_FOLDER, deep);
+    Type(dialog, CFileConversionDlg::IDC_TARGET_FOLDER, m_target);
+    testsupport::ClickControl(dialog->FindWindow(CFileConversionDlg::IDC_CONVERT));
+    const wxString sentence =
+        wxString::FromUTF8((deep / "junk.smp").string()) + " is not a RAM-image sample; nothing was converted.";
+    ASSERT_EQ(dialog->GetStatusText(), sentence);
+    testsupport::PumpFor(300);
+
+    // The status line: the static text below the buttons that shows it.
+    wxStaticText* status = nullptr;
+    for (wxWindow* child : dialog->GetChildren())
+        if (auto* text = dynamic_cast<wxStaticText*>(child); text && !text->GetLabel().empty() &&
+                                                             text->GetLabel().Contains("converted"))
+            status = text;
+    ASSERT_NE(status, nullptr);
+    const wxString label = status->GetLabel();
+    wxArrayString lines = wxSplit(label, '\n', 0);
+    ASSERT_GE(lines.size(), 2u) << "wrapped: " << label;
+    wxString joined = label;
+    joined.Replace("\n", "");
+    joined.Replace(" ", "");
+    wxString said = sentence;
+    said.Replace(" ", "");
+    EXPECT_EQ(joined, said) << "nothing of the sentence is left out";
+
+    // Every line fits the status line, which lies inside the dialog above
+    // its buttons; the dialog grew in height to hold the lines.
+    const wxRect place = status->GetRect();
+    const wxSize client = dialog->GetClientSize();
+    EXPECT_LE(place.GetRight(), client.x);
+    for (const wxString& line : lines)
+        EXPECT_LE(status->GetTextExtent(line).x, place.width) << line;
+    EXPECT_LT(place.GetBottom(), dialog->FindWindow(wxID_OK)->GetRect().y);
+    EXPECT_GE(dialog->GetSize().y, before.y);
+    EXPECT_EQ(dialog->GetSize().x, before.x) << "the dialog keeps its width";
+
+    // What the screen shows there: one band of ink per line, the last
+    // ending where the last line's text ends.
+    const wxImage shot = testsupport::CaptureScreen(wxRect(status->ClientToScreen(wxPoint(0, 0)), place.GetSize()));
+    ASSERT_TRUE(shot.IsOk());
+    const unsigned char* bg = shot.GetData();  // the top left corner: the background
+    auto ink = [&](int x, int y) {
+        return std::abs(shot.GetRed(x, y) - bg[0]) + std::abs(shot.GetGreen(x, y) - bg[1]) +
+                   std::abs(shot.GetBlue(x, y) - bg[2]) >
+               120;
+    };
+    std::vector<std::pair<int, int>> bands;  // first and last row of each band
+    for (int y = 0; y < shot.GetHeight(); ++y) {
+        bool any = false;
+        for (int x = 0; x < shot.GetWidth() && !any; ++x)
+            any = ink(x, y);
+        if (any && (bands.empty() || bands.back().second < y - 1))
+            bands.push_back({y, y});
+        else if (any)
+            bands.back().second = y;
+    }
+    ASSERT_EQ(bands.size(), lines.size()) << "lines drawn";
+    int right = -1;
+    for (int y = bands.back().first; y <= bands.back().second; ++y)
+        for (int x = 0; x < shot.GetWidth(); ++x)
+            if (ink(x, y))
+                right = std::max(right, x);
+    EXPECT_NEAR(right, status->GetTextExtent(lines.Last()).x, 4) << "the last line drawn to its end";
+    EXPECT_EQ(boxes.Count(), 0u);
     Click(dialog, wxID_CANCEL);
 }
 

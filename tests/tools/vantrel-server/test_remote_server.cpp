@@ -70,6 +70,10 @@ protected:
         return hal;
     }
 
+    // After a wrong code the server refuses this address for the first
+    // wait (20 ms); past it, the right code is served.
+    static void PastTheWait() { std::this_thread::sleep_for(std::chrono::milliseconds(40)); }
+
     std::vector<BYTE> BoardMac() const
     {
         const auto mac = m_board->Mac();
@@ -88,6 +92,7 @@ TEST_F(RemoteServer, TheScanListsTheServersBoardsForTheRightCodeOnly)
     EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "wrong", 0), ZEM_REMOTE_E_LOGIN);
     EXPECT_EQ(scanner.IsConnected(), 0);
     EXPECT_EQ(scanner.Open("127.0.0.1", 1, kRemoteServerCode, 0), ZEM_REMOTE_E_NO_SERVER);
+    PastTheWait();
     ASSERT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kRemoteServerCode, 0), 0u);
     EXPECT_EQ(scanner.SetSearchPortType(ZEM_PORT_USB), 0u);
     EXPECT_EQ(scanner.Search(), 0u);
@@ -124,6 +129,7 @@ TEST_F(RemoteServer, MacTextsBecomeMacs)
 TEST_F(RemoteServer, TheBoardAnswersThroughTheLink)
 {
     Remote("not the code", ZEM_REMOTE_E_REFUSED);
+    PastTheWait();
     auto hal = Remote(kRemoteServerCode);
     EXPECT_EQ(hal->GetSendBufferSize(), 8388608u);
     EXPECT_EQ(hal->GetRecvPacketDataSize(), 510u);

@@ -44,13 +44,14 @@ protected:
     }
     void TearDown() override { StopServer(); }
 
-    void StartServer(int maxConnections, DWORD handshakeMs)
+    void StartServer(int maxConnections, DWORD handshakeMs, DWORD failedLoginDelayMs = 20,
+                     DWORD failedLoginDelayMaxMs = 80)
     {
         SVantrelServerOptions options;
         options.maxConnections = maxConnections;
         options.handshakeMs = handshakeMs;
-        options.failedLoginDelayMs = 20;
-        options.failedLoginDelayMaxMs = 80;
+        options.failedLoginDelayMs = failedLoginDelayMs;
+        options.failedLoginDelayMaxMs = failedLoginDelayMaxMs;
         options.log = [this](const std::string& line) {
             std::lock_guard<std::mutex> lock(m_logMutex);
             m_log.push_back(line);
@@ -138,7 +139,7 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
          },
          kHelloFrame, nullptr},
         {"silence", [](RawClient&) {}, kHelloFrame, nullptr},
-        {"a wrong code", [](RawClient& c) { EXPECT_FALSE(c.Login("bench code 8")); }, 0, "failed login from 127.0.0.1"},
+        {"a wrong code", [](RawClient& c) { EXPECT_FALSE(c.Login("bench code 8")); }, 0, "failed login from 127.0.1.8"},
         {"a call without its tag",
          [](RawClient& c) {
              ASSERT_TRUE(c.Login(kStrangersCode));
@@ -164,7 +165,7 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
          0, "a frame failed its check"},
         {"a call of another link",
          [this](RawClient& c) {
-             RawClient other(m_server->Port());
+             RawClient other(m_server->Port(), "127.0.2.1");
              ASSERT_TRUE(other.Login(kStrangersCode));
              ASSERT_TRUE(c.Login(kStrangersCode));
              c.Send(other.Sealed({remote::kCount}));
@@ -175,9 +176,11 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
     const long threadsBefore = servertest::StatusField("Threads");
     servertest::ResetPeakMemory();
     const long peakBefore = servertest::StatusField("VmHWM");
+    // Each from an address of its own, as many strangers would come.
     std::vector<std::unique_ptr<RawClient>> clients;
     for (size_t i = 0; i < std::size(rows); ++i)
-        clients.push_back(std::make_unique<RawClient>(m_server->Port()));
+        clients.push_back(
+            std::make_unique<RawClient>(m_server->Port(), ("127.0.1." + std::to_string(i + 1)).c_str()));
     // All at once: each row's wait is the same handshake deadline.
     std::vector<std::thread> acting;
     std::vector<Bytes> received(std::size(rows));
@@ -210,33 +213,134 @@ TEST_F(Strangers, TheServerDropsEveryHostileClientAndStaysBounded)
     ExpectServed();
 }
 
-TEST_F(Strangers, WrongCodesAreLoggedAndAnsweredEverLater)
+TEST_F(Strangers, AWrongCodeIsRefusedAtOnceAndItsAddressWaitsEverLonger)
 {
-    StartServer(8, 2000);
-    for (int i = 0; i < 5; ++i) {
-        CZEMRemoteScanner scanner;
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "bench code 8", 0), ZEM_REMOTE_E_LOGIN);
-        // The refusal never comes before its wait.
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(i < 2 ? 20 << i : 80));
+    // Waits longer than the handshake deadline: the refusal does not
+    // wait for them, nor does the place the session held.
+    StartServer(8, 500, 600, 1200);
+    using Clock = std::chrono::steady_clock;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        // The wrong code is refused well within the deadline.
+        const auto start = Clock::now();
+        {
+            CZEMRemoteScanner scanner;
+            EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "bench code 8", 0), ZEM_REMOTE_E_LOGIN);
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(400));
+        EXPECT_TRUE(servertest::Eventually([&] { return m_server->Sessions() == 0; })) << "its place is free";
+        // During the wait the address is refused at once, the right code
+        // too, without a session and without a log line.
+        const int lines = static_cast<int>(LogLines().size());
+        {
+            CZEMRemoteScanner scanner;
+            const auto asked = Clock::now();
+            EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), kStrangersCode, 0), ZEM_REMOTE_E_LOGIN);
+            EXPECT_LT(Clock::now() - asked, std::chrono::milliseconds(400));
+        }
+        EXPECT_EQ(static_cast<int>(LogLines().size()), lines);
+        // Another address is served meanwhile.
+        RawClient other(m_server->Port(), "127.0.0.2");
+        EXPECT_TRUE(other.Login(kStrangersCode));
+        other.Close();
+        // After the wait the address reaches the handshake again.
+        const auto waited = start + std::chrono::milliseconds(i == 0 ? 600 : 1200) + std::chrono::milliseconds(50);
+        std::this_thread::sleep_until(waited);
+        if (i < 2) {
+            RawClient again(m_server->Port(), "127.0.0.1");
+            bool closed = false;
+            EXPECT_EQ(again.ReadUntilClosed(300, closed).size(), kHelloFrame);
+        }
     }
-    // Each failure of the peer doubles the wait, up to its bound.
+    // Each failure of the peer doubles its wait, up to the bound.
     const std::vector<std::string> lines = LogLines();
-    ASSERT_EQ(lines.size(), 5u);
-    const char* waits[] = {"(1 in a row); answered after 20 ms", "(2 in a row); answered after 40 ms",
-                           "(3 in a row); answered after 80 ms", "(4 in a row); answered after 80 ms",
-                           "(5 in a row); answered after 80 ms"};
-    for (size_t i = 0; i < 5; ++i) {
+    ASSERT_EQ(lines.size(), 3u);
+    const char* waits[] = {"(1 in a row); its connections are refused for 600 ms",
+                           "(2 in a row); its connections are refused for 1200 ms",
+                           "(3 in a row); its connections are refused for 1200 ms"};
+    for (size_t i = 0; i < 3; ++i) {
         // "YYYY-MM-DD HH:MM:SS failed login from 127.0.0.1 ..."
         EXPECT_EQ(lines[i].find(" failed login from 127.0.0.1 (" + std::to_string(i + 1) + " in a row)"), 19u)
             << lines[i];
         EXPECT_NE(lines[i].find(waits[i]), std::string::npos) << lines[i];
     }
-    // The right code is served, and the peer starts afresh.
+    // The right code is served after the wait, and the peer starts afresh.
     ExpectServed();
     CZEMRemoteScanner scanner;
     EXPECT_EQ(scanner.Open("127.0.0.1", m_server->Port(), "bench code 8", 0), ZEM_REMOTE_E_LOGIN);
-    EXPECT_NE(LogLines().back().find("(1 in a row); answered after 20 ms"), std::string::npos);
+    EXPECT_NE(LogLines().back().find("(1 in a row); its connections are refused for 600 ms"), std::string::npos);
+}
+
+// One address attacks with many connections at once, reopened as the server
+// closes them; a client with the code from another address must be served
+// within the handshake deadline on every try, and everything the attack
+// took is given back when it stops.
+TEST_F(Strangers, OneAddressCannotShutOthersOut)
+{
+    struct Row
+    {
+        const char* name;
+        // What one attacking connection does once connected.
+        std::function<void(RawClient&)> act;
+    };
+    const Row rows[] = {
+        {"silent connections", [](RawClient&) {}},
+        {"wrong codes", [](RawClient& c) { c.Login("bench code 8"); }},
+    };
+    constexpr DWORD kHandshakeMs = 1000;
+    constexpr int kPlaces = 8;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        // Failed logins wait longer than the handshake deadline.
+        StartServer(kPlaces, kHandshakeMs, 1200, 2400);
+        const long threadsBefore = servertest::StatusField("Threads");
+        servertest::ResetPeakMemory();
+        const long peakBefore = servertest::StatusField("VmHWM");
+        std::atomic<bool> attacking{true};
+        std::atomic<int> most{0};
+        std::vector<std::thread> attackers;
+        for (int a = 0; a < kPlaces; ++a) {
+            attackers.emplace_back([&] {
+                while (attacking) {
+                    RawClient c(m_server->Port(), "127.0.0.1");
+                    r.act(c);
+                    bool closed = false;
+                    // Held until the server lets go (or the attack ends).
+                    while (attacking && !closed)
+                        c.ReadUntilClosed(50, closed);
+                    // Turned away at once: try again soon, not in a spin.
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+        }
+        // The attack holds what it can before the client comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(i);
+            const auto start = std::chrono::steady_clock::now();
+            RawClient client(m_server->Port(), "127.0.0.2");
+            ASSERT_TRUE(client.Connected());
+            EXPECT_TRUE(client.Login(kStrangersCode));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kHandshakeMs));
+            DWORD count = 0;
+            EXPECT_TRUE(client.Call(remote::kCount, {}, count));
+            EXPECT_EQ(count, 1u);
+            most = std::max(most.load(), m_server->KeptThreads());
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        }
+        attacking = false;
+        for (std::thread& t : attackers)
+            t.join();
+        // No more threads than places (and a session just ended, not yet
+        // joined); the places, threads and memory come back.
+        EXPECT_LE(most.load(), kPlaces + 2);
+        EXPECT_TRUE(servertest::Eventually([&] { return m_server->Sessions() == 0 && m_server->KeptThreads() == 0; }));
+        EXPECT_TRUE(servertest::Eventually([&] { return servertest::StatusField("Threads") <= threadsBefore; }));
+        EXPECT_LT(servertest::StatusField("VmHWM") - peakBefore, 8 * 1024);
+        RawClient after(m_server->Port(), "127.0.0.3");
+        EXPECT_TRUE(after.Login(kStrangersCode));
+        StopServer();
+    }
 }
 
 TEST_F(Strangers, ConnectionsBeyondTheCapAreClosedAtOnce)
@@ -245,7 +349,7 @@ TEST_F(Strangers, ConnectionsBeyondTheCapAreClosedAtOnce)
     StartServer(4, 10000);
     std::vector<std::unique_ptr<RawClient>> held;
     for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<RawClient>(m_server->Port()));
+        held.push_back(std::make_unique<RawClient>(m_server->Port(), ("127.0.1." + std::to_string(i + 1)).c_str()));
         bool gone = true;
         EXPECT_EQ(held.back()->ReadUntilClosed(200, gone).size(), kHelloFrame);
         EXPECT_FALSE(gone);
@@ -468,6 +572,8 @@ TEST(ServerProgram, ShortCodesAndBadOptionsAreRefusedAtStart)
         {"a long enough code", {"--port"}, 2, "--port needs a value"},
         {"", {"--help"}, 0, "--max-connections N"},
         {"", {"--help"}, 0, "--code-min-length N"},
+        {"a long enough code", {"--max-unproved", "0"}, 2, "--max-unproved 0 is not a valid value"},
+        {"", {"--help"}, 0, "--max-unproved N"},
     };
     for (const Row& r : rows) {
         std::string output;

@@ -13,12 +13,14 @@
 #include "platform/MessageBox.h"
 #include "support/FileChooser.h"
 #include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
 #include "support/PrintToPdf.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtk/gtkunixprint.h>
 #include <unistd.h>
@@ -84,6 +86,60 @@ TEST_F(TraceMenusTest, TheTraceMenuComesWithTheTraceAndItsItemsFollowTheRules)
     testsupport::PumpFor(200);
     m_view = nullptr;
     EXPECT_EQ(bar->FindMenu(viewer::CTraceViewMenus::kMenuTitle), wxNOT_FOUND);
+}
+
+// File Information chosen from the Trace menu opens the written text in the
+// desktop's viewer (xdg-open, found on PATH). A viewer that starts but ends
+// with an error (a desktop without a text viewer: "x-terminal-emulator: not
+// found") is told to the user with the written file's path.
+TEST_F(TraceMenusTest, FileInformationTellsTheFileWhenTheDesktopViewerFails)
+{
+    const fs::path bin = m_home->Root() / "bin";
+    fs::create_directories(bin);
+    const fs::path viewer = bin / "xdg-open";
+    {
+        std::ofstream script(viewer);
+        script << "#!/bin/sh\n"
+                  "printf '%s\\n' \"$1\" >> \"$0.shown\"\n"
+                  "if [ -e \"$0.fail\" ]; then echo 'x-terminal-emulator: not found' >&2; exit 3; fi\n";
+    }
+    fs::permissions(viewer, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    // The program's own launcher, not a test's.
+    const auto launcher = garnice::SetDocumentLauncher(nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const fs::path text = m_home->Root() / "run1HeaderInfo.txt";
+    auto shown = [&] {
+        std::ifstream in(bin / "xdg-open.shown");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+
+    ASSERT_NE(Open(), nullptr);
+    // A viewer that shows the file: nothing is said.
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "File Information"}));
+    EXPECT_TRUE(fs::exists(text));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return shown().size() == 1; }));
+    EXPECT_EQ(shown(), std::vector<std::string>{text.string()}) << "the path as one argument";
+    testsupport::PumpFor(200);
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // A viewer that ends with an error: the user is told where the file is.
+    std::ofstream(bin / "xdg-open.fail") << "";
+    fs::remove(text);
+    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Trace", "File Information"}));
+    EXPECT_TRUE(fs::exists(text));
+    EXPECT_TRUE(testsupport::PumpUntil([&] { return boxes.Count() == 1; }));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.find(text.string()), std::string::npos) << boxes.Last().text;
+    EXPECT_NE(boxes.Last().text.find("ended with an error (exit status 3)"), std::string::npos) << boxes.Last().text;
+    EXPECT_EQ(shown().size(), 2u);
+
+    garnice::SetDocumentLauncher(launcher);
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 TEST_F(TraceMenusTest, FileInformationAndGoToRunFromTheMenu)

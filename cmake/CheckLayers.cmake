@@ -37,6 +37,7 @@ set(LAYERS
   "app/tracedoc"
   "app/search"
   "app/render"
+  "app/reports/ui"
   "app/viewer+app/shell"
   "app")
 # Folders whose every subfolder must be named in LAYERS.

@@ -13,7 +13,6 @@
 #include <wx/scrolbar.h>
 #include <wx/sizer.h>
 
-#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -27,24 +26,6 @@ CReportsView::FrameMaker& frameMaker()
 {
     static CReportsView::FrameMaker maker;
     return maker;
-}
-
-// The report's bars have arrow buttons at their ends, as the rows are
-// moved one by one; the desktop's theme may draw bars without them.
-void giveArrows(wxScrollBar* bar)
-{
-    static GtkCssProvider* provider = [] {
-        GtkCssProvider* css = gtk_css_provider_new();
-        gtk_css_provider_load_from_data(css,
-                                        "scrollbar { -GtkScrollbar-has-backward-stepper: true; "
-                                        "-GtkScrollbar-has-forward-stepper: true; }",
-                                        -1, nullptr);
-        return css;
-    }();
-    auto* widget = static_cast<GtkWidget*>(bar->GetHandle());
-    if (widget)
-        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(provider),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 EScroll requestOf(const wxScrollEvent& event)
@@ -95,8 +76,6 @@ bool CReportsView::OnCreate(wxDocument* doc, long)
     m_pArea->SetBackgroundStyle(wxBG_STYLE_PAINT);
     m_pVBar = new wxScrollBar(m_pPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
     m_pHBar = new wxScrollBar(m_pPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_HORIZONTAL);
-    giveArrows(m_pVBar);
-    giveArrows(m_pHBar);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);

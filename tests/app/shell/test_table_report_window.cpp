@@ -1,7 +1,7 @@
 // A table report as the user meets it: a golden file opened through File >
 // Open (the ".rpt" routed by its content), the window's picture read back,
-// real clicks on the scroll bars' arrows moving the tables while the header
-// table and the row labels stay, and File > Save As writing the same bytes.
+// real clicks on the scroll bars moving the tables while the header table
+// and the row labels stay, and File > Save As writing the same bytes.
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/DocManager.h"
@@ -31,10 +31,10 @@ using testsupport::PumpUntil;
 
 constexpr DWORD kHeaderFill = 0xC0C0FF;  // the header's cells, light red
 constexpr int kColumns = 20;
-constexpr int kRows = 40;
+constexpr int kRows = 150;
 
 // A header table (a fixed "Name" cell and twenty column titles on light
-// red), then forty tables of one row: a fixed label and twenty values.
+// red), then 150 tables of one row: a fixed label and twenty values.
 Bytes ReportFile()
 {
     auto row = [](const std::string& label, DWORD fill, const std::string& prefix) {
@@ -114,14 +114,16 @@ protected:
         PumpFor(200);
         return testsupport::CaptureScreen(view->GetArea()->GetScreenRect());
     }
-    // A real click on a bar's arrow at its lower or right end.
-    static void ClickEndArrow(wxScrollBar* bar)
+    // A real click on a bar just below (right of) its thumb.
+    static void ClickPastThumb(wxScrollBar* bar)
     {
         const wxRect r = bar->GetScreenRect();
+        const int length = bar->IsVertical() ? r.height : r.width;
+        const int thumbEnd = length * (bar->GetThumbPosition() + bar->GetThumbSize()) / bar->GetRange();
         if (bar->IsVertical())
-            testsupport::ClickAtScreen(wxPoint(r.x + r.width / 2, r.GetBottom() - r.width / 2));
+            testsupport::ClickAtScreen(wxPoint(r.x + r.width / 2, r.y + thumbEnd + 4));
         else
-            testsupport::ClickAtScreen(wxPoint(r.GetRight() - r.height / 2, r.y + r.height / 2));
+            testsupport::ClickAtScreen(wxPoint(r.x + thumbEnd + 4, r.y + r.height / 2));
     }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
@@ -158,35 +160,47 @@ TEST_F(TableReportWindow, AReportFileOpensScrollsUnderItsHeaderAndIsSavedAsItWas
     const int bandWidth = std::min(before.GetWidth(), (10 + 8 * kColumns) * cw);
     auto band = [&](int row) { return wxRect(0, row * ch, bandWidth, ch); };
 
-    // One click on the lower arrow: the rows move up by one, the header
-    // stays.
+    // A click on the vertical bar below its thumb: the rows move up by the
+    // bar's new position, the header stays.
     wxScrollBar* vbar = view->GetVScrollBar();
     ASSERT_EQ(vbar->GetThumbPosition(), 0);
-    ClickEndArrow(vbar);
-    ASSERT_TRUE(PumpUntil([&] { return vbar->GetThumbPosition() == 1; }, 3000)) << vbar->GetThumbPosition();
+    const int rowsShown = before.GetHeight() / ch;
+    ASSERT_EQ(vbar->GetRange(), kRows + 1) << "positions 0 to the rows below the header";
+    ASSERT_EQ(vbar->GetThumbSize(), rowsShown - 1);
+    ClickPastThumb(vbar);
+    ASSERT_TRUE(PumpUntil([&] { return vbar->GetThumbPosition() > 0; }, 3000));
+    PumpFor(300);
+    const int moved = vbar->GetThumbPosition();
+    ASSERT_LT(moved + 2, rowsShown);
     const wxImage down = Shown(view);
     testsupport::SaveWindowCapture(view->GetArea(), "table-report-down.png");
     EXPECT_EQ(Band(down, band(0)), Band(before, band(0))) << "the header stays";
-    EXPECT_EQ(Band(down, band(1)), Band(before, band(2))) << "row 2 is where row 1 was";
-    EXPECT_EQ(Band(down, band(5)), Band(before, band(6)));
+    EXPECT_EQ(Band(down, band(1)), Band(before, band(1 + moved))) << "the row " << moved << " rows down is on top";
+    EXPECT_EQ(Band(down, band(rowsShown - 2 - moved)), Band(before, band(rowsShown - 2)));
     EXPECT_NE(Band(down, band(1)), Band(before, band(1)));
 
-    // One click on the right arrow: the values move one column left, the
-    // fixed labels stay; the first value is cut.
+    // A click on the horizontal bar right of its thumb: the values move
+    // left by the bar's new position, the fixed labels stay.
     wxScrollBar* hbar = view->GetHScrollBar();
     ASSERT_EQ(hbar->GetThumbPosition(), 0);
-    ClickEndArrow(hbar);
-    ASSERT_TRUE(PumpUntil([&] { return hbar->GetThumbPosition() == 1; }, 3000)) << hbar->GetThumbPosition();
+    const int columnsShown = before.GetWidth() / cw;
+    ClickPastThumb(hbar);
+    ASSERT_TRUE(PumpUntil([&] { return hbar->GetThumbPosition() > 0; }, 3000));
+    PumpFor(300);
+    const int q = hbar->GetThumbPosition();
     const wxImage right = Shown(view);
     testsupport::SaveWindowCapture(view->GetArea(), "table-report-right.png");
-    const int rowsShown = std::min(before.GetHeight() / ch, 10);
-    const wxRect labels(0, 0, 10 * cw, rowsShown * ch);
+    const int height = std::min(rowsShown, 10) * ch;
+    const wxRect labels(0, 0, 10 * cw, height);
     EXPECT_EQ(Band(right, labels), Band(down, labels)) << "the row labels stay";
-    // The second value stood at column 18 and stands at 17 now.
-    const int width = std::min(right.GetWidth() - 18 * cw, 6 * 8 * cw);
-    ASSERT_GT(width, 8 * cw);
-    EXPECT_EQ(Band(right, wxRect(17 * cw, 0, width, rowsShown * ch)), Band(down, wxRect(18 * cw, 0, width, rowsShown * ch)))
-        << "the values moved one column";
+    // The first value that stood whole right of the cut one, and two more.
+    int column = 10;
+    while (column < q + 18)
+        column += 8;
+    ASSERT_LE(column + 24, columnsShown) << "scrolled by " << q;
+    EXPECT_EQ(Band(right, wxRect((column - q) * cw, 0, 24 * cw, height)), Band(down, wxRect(column * cw, 0, 24 * cw, height)))
+        << "the values moved " << q << " columns";
+    EXPECT_NE(Band(right, wxRect(10 * cw, 0, 24 * cw, height)), Band(down, wxRect(10 * cw, 0, 24 * cw, height)));
 
     // File > Save As writes the file the report was read from.
     const fs::path copy = folder / "copy.rpt";

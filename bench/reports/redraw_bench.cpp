@@ -1,9 +1,9 @@
 // A screen of a table report redrawn as its view redraws it on every
 // scroll: the rows that fit located below the header table, the columns
 // laid out and the shown cells drawn into an off-screen picture of
-// 1200 x 900 pixels in the report font. The report holds 1,000 tables of
-// 100 rows of eleven cells (a fixed label and ten values) under a header
-// table; the screens are at the top, in the middle and at the end, and one
+// 1200 x 900 pixels in the report font. The report holds 1,000 tables, all
+// it can: a header table and 999 tables of 100 rows of eleven cells (a
+// fixed label and ten values); the screens are at the top, in the middle and at the end, and one
 // scrolled sideways. Goal: under 10 ms a screen.
 //
 // It draws with the toolkit, so it needs a display; without one it says so
@@ -50,7 +50,7 @@ CReportsDoc& Report()
         row("Sample", 0);
         set.EndTable();
         set.MarkLastTable();
-        for (int t = 0; t < 1000; ++t) {
+        for (int t = 0; t < 999; ++t) {
             set.BeginTable();
             for (int r = 0; r < 100; ++r)
                 row("Counter " + std::to_string(r), t * 100 + r);
@@ -110,7 +110,7 @@ BENCHMARK(BM_ScreenInTheMiddle)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenAtTheEnd(benchmark::State& state)
 {
-    Redraw(state, 100 * 1000 - 40, 0);
+    Redraw(state, 999 * 100 - 40, 0);
 }
 BENCHMARK(BM_ScreenAtTheEnd)->Unit(benchmark::kMillisecond);
 

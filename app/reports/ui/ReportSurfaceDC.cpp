@@ -25,6 +25,14 @@ SIZE CDCReportSurface::TextExtent(const CString& text)
 
 void CDCReportSurface::SetColours(COLORREF outline, COLORREF fill, COLORREF text)
 {
+    // Neighbouring cells mostly share their colours: the toolkit's pen and
+    // brush are made again only when they change.
+    if (m_bColoursSet && outline == m_outline && fill == m_fill && text == m_text)
+        return;
+    m_bColoursSet = true;
+    m_outline = outline;
+    m_fill = fill;
+    m_text = text;
     m_dc.SetPen(wxPen(Colour(outline), 1, wxPENSTYLE_SOLID));
     m_dc.SetBrush(wxBrush(Colour(fill), wxBRUSHSTYLE_SOLID));
     m_dc.SetTextForeground(Colour(text));
@@ -51,6 +59,12 @@ void CDCReportSurface::DrawTextAt(const CString& text, int x, int y, const RECT*
     }
     if (clip->right <= clip->left || clip->bottom <= clip->top)
         return;
+    // A text inside its cell needs no clipping.
+    const SIZE size = TextExtent(text);
+    if (x >= clip->left && y >= clip->top && x + size.cx <= clip->right && y + size.cy <= clip->bottom) {
+        m_dc.DrawText(shown, x, y);
+        return;
+    }
     wxDCClipper clipper(m_dc, wxRect(clip->left, clip->top, clip->right - clip->left, clip->bottom - clip->top));
     m_dc.DrawText(shown, x, y);
 }

@@ -28,4 +28,8 @@ private:
     wxDC& m_dc;
     // The extents measured so far (the painter measures "B" often).
     std::map<std::string, SIZE> m_extents;
+    bool m_bColoursSet = false;
+    COLORREF m_outline = 0;
+    COLORREF m_fill = 0;
+    COLORREF m_text = 0;
 };

@@ -59,8 +59,11 @@ std::string ReadAll(const fs::path& path)
 // A band of an image, as its bytes.
 std::string Band(const wxImage& image, const wxRect& band)
 {
-    return AsString(Bytes(image.GetSubImage(band).GetData(),
-                          image.GetSubImage(band).GetData() + band.width * band.height * 3));
+    const wxImage part = image.GetSubImage(band);
+    if (!part.IsOk())
+        return std::string();
+    const unsigned char* data = part.GetData();
+    return std::string(data, data + static_cast<size_t>(part.GetWidth()) * part.GetHeight() * 3);
 }
 
 size_t PixelsOf(const wxImage& image, unsigned char r, unsigned char g, unsigned char b)
@@ -202,14 +205,29 @@ TEST_F(TableReportWindow, AReportFileOpensScrollsUnderItsHeaderAndIsSavedAsItWas
         << "the values moved " << q << " columns";
     EXPECT_NE(Band(right, wxRect(10 * cw, 0, 24 * cw, height)), Band(down, wxRect(10 * cw, 0, 24 * cw, height)));
 
-    // File > Save As writes the file the report was read from.
+    // File > Save As writes the file the report was read from, with what
+    // the view keeps in it: the report's size in the page setup's extent
+    // and the tables it shows.
+    const CReportTableSet& set = doc->GetTableSet();
+    EXPECT_EQ(doc->GetTotalWidth(), 10 + 8 * kColumns);
+    EXPECT_EQ(doc->GetTotalHeight(), kRows + 1);
+    Bytes expected = ReportFile();
+    auto patch = [&](size_t offset, int value) {
+        const Bytes word = Int(value);
+        std::copy(word.begin(), word.end(), expected.begin() + static_cast<long>(offset));
+    };
+    patch(208 + 4 + 8, doc->GetTotalWidth());
+    patch(208 + 4 + 12, doc->GetTotalHeight());
+    patch(208 + 4 + 44 + 16, set.m_nFirstVisible);
+    patch(208 + 4 + 44 + 20, set.m_nLastVisible);
+    EXPECT_GT(set.m_nFirstVisible, 1);
     const fs::path copy = folder / "copy.rpt";
     testsupport::WhenFileChooserOpen(
         [&](GtkWidget* chooser) { testsupport::AcceptName(chooser, folder.string(), "copy.rpt"); });
     ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Save As..."}));
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(copy); })) << (boxes->Count() ? boxes->Last().text : "");
     PumpFor(200);
-    EXPECT_EQ(ReadAll(copy), ReadAll(file));
+    EXPECT_TRUE(ReadAll(copy) == AsString(expected)) << "the saved file differs from the one opened";
     EXPECT_EQ(doc->GetPathName().str(), copy.string());
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
 }

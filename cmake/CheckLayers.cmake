@@ -45,7 +45,7 @@ set(LAYERS
   "app/sequencer/ui"
   "app/exerciser/ui"
   "app/projects/ui"
-  "app/emulation/ui"
+  "app/emulation/ui app/reports/ui"
   "app/shell"
   "app")
 # Folders whose every subfolder must be named in LAYERS.

@@ -43,7 +43,9 @@ const char* ResolveFaceName(const char* face)
         const char* stored;
         const char* installed;
     };
-    static constexpr Substitute kSubstitutes[] = {{"Arial", "Liberation Sans"}, {"Courier New", "Liberation Mono"}};
+    static constexpr Substitute kSubstitutes[] = {{"Arial", "Liberation Sans"},
+                                                    {"Courier New", "Liberation Mono"},
+                                                    {"Times New Roman", "Liberation Serif"}};
     for (const Substitute& s : kSubstitutes)
         if (strcasecmp(face, s.stored) == 0)
             return s.installed;

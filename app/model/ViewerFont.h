@@ -44,8 +44,8 @@ LOGFONT DefaultViewerLogFont();
 // Stores a face name, cut to what the structure holds.
 void SetFaceName(LOGFONT& font, const char* face);
 
-// The face the toolkit is asked for: "Arial" and "Courier New" (any case)
-// give "Liberation Sans" and "Liberation Mono"; other faces stay as they are.
+// The face the toolkit is asked for: "Arial", "Courier New", "Times New Roman"
+// (any case) give Liberation Sans, Mono, Serif; other faces stay as they are.
 const char* ResolveFaceName(const char* face);
 
 // A logical font and the toolkit font made from it on first use (so that

@@ -8,6 +8,8 @@
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/controls/ChildFrame.h"
 #include "app/projects/ui/CustomPrjFormView.h"
+#include "app/reports/ReportsDoc.h"
+#include "app/reports/ui/ReportsView.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/USBDeviceViewFormView.h"
 #include "app/tracedoc/TransfersDoc.h"
@@ -143,6 +145,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CUSBDeviceViewDoc);
     if (index == ostrelva::TemplateCustomProject)
         return wxCLASSINFO(CCustomPrjDoc);
+    if (index == ostrelva::TemplateReport)
+        return wxCLASSINFO(CReportsDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -159,6 +163,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CUSBDeviceViewFormView);
     if (index == ostrelva::TemplateCustomProject)
         return wxCLASSINFO(CCustomPrjFormView);
+    if (index == ostrelva::TemplateReport)
+        return wxCLASSINFO(CReportsView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -321,6 +327,10 @@ void COstrelvaDocManager::AddTemplates()
     for (size_t i = 0; i < types.size(); ++i)
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
+    CReportsView::SetFrameMaker([](wxDocument* doc, wxView* view) -> wxFrame* {
+        auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+        return parent ? new CChildFrame(doc, view, parent, doc->GetUserReadableName()) : nullptr;
+    });
 }
 
 wxDocTemplate* COstrelvaDocManager::GetCaptureTemplate(bool timing) const

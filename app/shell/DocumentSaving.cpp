@@ -27,6 +27,7 @@ const std::vector<SSaveType>& SaveTypes()
         {"CCurveDoc", "Inrush Current File (*.irc)|*.irc|", "irc"},
         {"CUSBDeviceViewDoc", "Scan Descriptor File (*.sdv)|*.sdv|", "sdv"},
         {"CDataReportDoc", "Viewer Data Report File (*.vdr)|*.vdr|", "vdr"},
+        {"CReportsDoc", "Report Files (*.rpt)|*.rpt|", "rpt"},
     };
     return types;
 }
@@ -45,7 +46,7 @@ SSaveType SaveTypeOf(const std::vector<std::string>& classChain)
 bool IsNeverSaved(const std::vector<std::string>& classChain)
 {
     return std::any_of(classChain.begin(), classChain.end(),
-                       [](const std::string& name) { return name == "CChartDoc" || name == "CReportsDoc"; });
+                       [](const std::string& name) { return name == "CChartDoc"; });
 }
 
 std::string PathWithExtension(const std::string& chosen, const std::string& extension)

@@ -27,7 +27,7 @@ const std::vector<SSaveType>& SaveTypes();
 // most derived on: the first class with a row wins. The row "All (*.*)"
 // without extension for a document of none of these classes.
 SSaveType SaveTypeOf(const std::vector<std::string>& classChain);
-// Chart and report documents are not saved by the routine.
+// Chart documents are not saved by the routine.
 bool IsNeverSaved(const std::vector<std::string>& classChain);
 
 // The path for a chosen name: ".ext" appended when the name's extension

@@ -1,9 +1,13 @@
 #include "app/shell/OpenByKind.h"
 
 #include "app/shell/DocumentTypes.h"
+#include "common/HeaderFile.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace openbykind {
 
@@ -46,6 +50,30 @@ SKind KindOf(const std::string& extension)
     return {"", EAction::Unknown, -1, {}};
 }
 
+bool IsTableReportFile(const std::string& path)
+{
+    std::error_code ec;
+    // Only a plain file is read: a pipe or a device would keep the open
+    // waiting.
+    if (!std::filesystem::is_regular_file(path, ec))
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    char head[::CHeaderFile::FamilySize + ::CHeaderFile::TypeSize] = {};
+    if (!in.read(head, sizeof head))
+        return false;
+    auto field = [&](size_t offset, size_t size) { return std::string(head + offset, strnlen(head + offset, size)); };
+    return field(0, ::CHeaderFile::FamilySize) == "USB" &&
+           field(::CHeaderFile::FamilySize, ::CHeaderFile::TypeSize) == "Report";
+}
+
+SKind KindOfFile(const std::string& path, const std::string& extension)
+{
+    SKind kind = KindOf(extension);
+    if (kind.templateIndex == ostrelva::TemplatePayloadReport && IsTableReportFile(path))
+        kind.templateIndex = ostrelva::TemplateReport;
+    return kind;
+}
+
 const std::string& OpenFilter()
 {
     static const std::string filter =
@@ -78,7 +106,7 @@ bool OpenDocumentByExtension(const std::string& path, const std::string& extensi
 {
     if (result != 1)
         return false;
-    const SKind kind = KindOf(extension);
+    const SKind kind = KindOfFile(path, extension);
     switch (kind.action) {
     case EAction::ConvertProject: {
         const std::optional<std::string> converted = openers.ConvertProject(kind.project, path);

@@ -40,6 +40,14 @@ struct SKind
 // The row of an extension (compared whole, lower-cased); Unknown when none.
 SKind KindOf(const std::string& extension);
 
+// Two kinds of file share the extension "rpt": a table report starts with
+// the suite's signature header of type "Report", a payload report with no
+// header. True for a plain file that starts with that header.
+bool IsTableReportFile(const std::string& path);
+// The row of a file: KindOf its extension, with a table report of "rpt"
+// sent to the report template by its content.
+SKind KindOfFile(const std::string& path, const std::string& extension);
+
 // The File > Open filter list and the entry it opens on (1-based).
 const std::string& OpenFilter();
 constexpr int kOpenFilterIndex = 13;

@@ -1,5 +1,6 @@
 #include "app/shell/OstrelvaApp.h"
 
+#include "app/shell/DocManager.h"
 #include "app/shell/ScanHostOfApp.h"
 #include "app/tracedoc/ExtractionDocument.h"
 #include "app/tracedoc/InformationHeaderFill.h"
@@ -294,4 +295,18 @@ int COstrelvaApp::CheckProjectSpeed(int projectSpeed)
         return 2;
     m_settings.SetAnalyzerSpeed(newSpeed);
     return 1;
+}
+
+CReportsDoc* COstrelvaApp::FindReportDocument(int reportId)
+{
+    auto* manager = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
+    const wxDocTemplate* reports = manager ? manager->GetTemplate(ostrelva::TemplateReport) : nullptr;
+    if (!reports)
+        return nullptr;
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        auto* report = dynamic_cast<CReportsDoc*>(doc);
+        if (report && doc->GetDocumentTemplate() == reports && report->GetReportId() == reportId)
+            return report;
+    }
+    return nullptr;
 }

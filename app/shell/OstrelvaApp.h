@@ -24,6 +24,7 @@
 #include "app/shell/RunHostOfApp.h"
 #include "app/exerciser/RunProgramMaker.h"
 #include "app/projects/RunEngine.h"
+#include "app/reports/ReportsDoc.h"
 #include "app/search/HwTraceSearch.h"
 #include "app/shell/UsbPortHost.h"
 #include "app/model/ModelHost.h"
@@ -52,7 +53,8 @@ class COstrelvaApp : public CWinApp,
                      public IAttachHost,
                      public IFileDialogMemory,
                      public IViewerHost,
-                     public IProjectWindowHost
+                     public IProjectWindowHost,
+                     public IReportFinder
 {
 public:
     // Texts of the program.
@@ -242,6 +244,11 @@ public:
         m_settings.SetLastDir(folder);
         m_settings.m_dwFileDialogFilterIndex = filterIndex;
     }
+
+    // --- the open table reports -------------------------------------------------------
+
+    // The open document of the report template whose report id is reportId.
+    CReportsDoc* FindReportDocument(int reportId) override;
 
     // --- the host of the trace documents and their stores ----------------------
 

@@ -98,6 +98,50 @@ TEST(OpenByKind, EachExtensionGoesToItsOpener)
     EXPECT_TRUE(openers.calls.empty());
 }
 
+// Two kinds share "rpt": a file that starts with the signature header of a
+// table report goes to the report template, anything else to the payload
+// report's.
+TEST(OpenByKind, ReportFilesGoByTheirContent)
+{
+    testsupport::TempFolder folder;
+    auto header = [](const char* family, const char* type) {
+        std::string h(208, '\0');
+        h.replace(0, std::string(family).size(), family);
+        h.replace(64, std::string(type).size(), type);
+        h.replace(128, 1, "2");
+        return h;
+    };
+    const struct
+    {
+        const char* name;
+        std::string bytes;  // "/": a folder
+        int templateIndex;
+    } cases[] = {
+        {"table.rpt", header("USB", "Report") + std::string(60, '\0'), ostrelva::TemplateReport},
+        {"newer.rpt", header("USB", "Report"), ostrelva::TemplateReport},
+        {"payload.rpt", std::string("\x10\0\0\0", 4) + std::string(300, 'x'), ostrelva::TemplatePayloadReport},
+        {"scan.rpt", header("USB", "Scan Descriptor"), ostrelva::TemplatePayloadReport},
+        {"other-family.rpt", header("PCI", "Report"), ostrelva::TemplatePayloadReport},
+        {"longer-type.rpt", header("USB", "Reports"), ostrelva::TemplatePayloadReport},
+        {"short.rpt", "USB", ostrelva::TemplatePayloadReport},
+        {"folder.rpt", "/", ostrelva::TemplatePayloadReport},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.Path(c.name);
+        if (c.bytes == "/")
+            fs::create_directory(path);
+        else
+            path = folder.Write(c.name, c.bytes);
+        RecordingOpeners openers;
+        EXPECT_TRUE(OpenDocumentByExtension(path, "rpt", 1, openers));
+        EXPECT_EQ(openers.calls, (std::vector<std::string>{"template " + std::to_string(c.templateIndex) + " " + path}));
+    }
+    // Only "rpt" is looked into.
+    const std::string table = folder.Write("table.dat", header("USB", "Report"));
+    EXPECT_EQ(KindOfFile(table, "dat").templateIndex, ostrelva::TemplateDataBlocks);
+}
+
 TEST(OpenByKind, TextFilesGoToTheEditorAsOneArgumentThenToTheDesktop)
 {
     // A name a shell would split or run: it stays one argument.
@@ -191,6 +235,10 @@ TEST(DocumentSaving, FilterAndExtensionByClassTheDerivedRowWinning)
     EXPECT_STREQ(saving::SaveTypeOf({"CCurveDoc"}).filter, "Inrush Current File (*.irc)|*.irc|");
     EXPECT_STREQ(saving::SaveTypeOf({"CSomethingElse", "wxDocument"}).filter, "All (*.*)|*.*||");
     EXPECT_STREQ(saving::SaveTypeOf({"CSomethingElse"}).extension, "");
+    EXPECT_STREQ(saving::SaveTypeOf({"CReportsDoc", "wxDocument"}).filter, "Report Files (*.rpt)|*.rpt|");
+    EXPECT_STREQ(saving::SaveTypeOf({"CReportsDoc"}).extension, "rpt");
+    EXPECT_FALSE(saving::IsNeverSaved({"CReportsDoc", "wxDocument"}));
+    EXPECT_TRUE(saving::IsNeverSaved({"CChartDoc", "wxDocument"}));
     EXPECT_EQ(saving::PathWithExtension("/p/x", "ecp"), "/p/x.ecp");
     EXPECT_EQ(saving::PathWithExtension("/p/x.txt", "ecp"), "/p/x.txt.ecp");
     EXPECT_EQ(saving::PathWithExtension("/p/x.ECP", "ecp"), "/p/x.ECP");

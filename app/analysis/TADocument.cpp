@@ -393,9 +393,11 @@ void CTAViewerConfig::Serialize(CArchive& ar)
     // Read into a copy, so that a record that ends early changes nothing.
     CTAViewerConfig loaded;
     loaded.copyAll(*this);
+    m_bRefused = false;
     int count = 0;
     ar >> count;
     if (count < 0 || count > kSignals) {
+        m_bRefused = true;
         platform::ShowMessageBox("Invalid Sample file", nullptr, MB_OK | MB_ICONSTOP);
         return;
     }

@@ -555,6 +555,8 @@ public:
     // file" and reads nothing further; a record that ends early changes
     // nothing and throws.
     void Serialize(CArchive& ar) override;
+    // Whether the last record read was refused for its signal count.
+    BOOL WasLastReadRefused() const { return m_bRefused ? TRUE : FALSE; }
 
 private:
     void copyAll(const CTAViewerConfig& other);
@@ -567,6 +569,7 @@ private:
     int m_nRowHeight = 30;
     std::array<COLORREF, kColours> m_colours{};
     int m_nZoomMode = 0;
+    bool m_bRefused = false;
 };
 
 // One signal row of a timing window.

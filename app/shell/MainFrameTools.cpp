@@ -45,6 +45,8 @@ using shellcmd::WxId;
 
 namespace {
 
+constexpr const char* kDisplaySettingFilter = "Cfg File (*.cfg)|*.cfg||";
+
 void tell(const wxString& text, UINT type = MB_OK | MB_ICONINFORMATION)
 {
     platform::ShowMessageBox(platform::wx::FromWx(text).c_str(), nullptr, type);
@@ -1062,10 +1064,52 @@ void CMainFrame::BindFrameTools()
              WxId(command));
     }
 
-    // The display-setting file holds items that have no stored form yet.
-    for (int command : {ID_LOAD_DISPLAY_SETTING, ID_SAVE_DISPLAY_SETTING_AS})
-        OnCommandRange(command, [] {
-            tell("Display-setting files come with a later version of Ostrelva: the timing analyzer's viewer "
-                 "settings and the exerciser's class definitions they hold cannot be stored yet.");
-        });
+    // Display-setting files: the program's display, filter, timing,
+    // exerciser-class, mnemonics, endpoint and assignment settings.
+    OnCommandRange(ID_LOAD_DISPLAY_SETTING, [this] {
+        if (!m_pApp)
+            return;
+        if (CountTraces() > 0 &&
+            platform::ShowMessageBox("Loading saved display setting file will close all opened display windows.",
+                                     "Notify", MB_OKCANCEL) != IDOK)
+            return;
+        CMorvenalFileDialog dialog(TRUE, ".cfg", nullptr, OFN_HIDEREADONLY, kDisplaySettingFilter, this);
+        if (dialog.DoModal() != IDOK || dialog.GetPathName().IsEmpty())
+            return;
+        const std::string path = dialog.GetPathName().str();
+        // The traces save what the user wants kept, then close.
+        wxDocManager* docs = GetDocumentManager();
+        const wxDocVector open = docs ? docs->GetDocumentsVector() : wxDocVector();
+        for (wxDocument* doc : open)
+            if (dynamic_cast<CTransfersDoc*>(doc) && !doc->OnSaveModified())
+                return;
+        for (wxDocument* doc : open)
+            if (dynamic_cast<CTransfersDoc*>(doc))
+                docs->CloseDocument(doc, true);
+        if (!m_pApp->GetSettings().LoadDisplaySettings(path.c_str()))
+            tell("The display settings could not be read from\n\n" + wxString::FromUTF8(path) +
+                     "\n\nThe settings are as they were.",
+                 MB_OK | MB_ICONEXCLAMATION);
+        ApplyDisplaySettings(nullptr);
+    });
+    OnCommandRange(ID_SAVE_DISPLAY_SETTING_AS, [this] {
+        if (!m_pApp)
+            return;
+        CMorvenalFileDialog dialog(FALSE, ".cfg", "OstrelvaConfig", OFN_HIDEREADONLY, kDisplaySettingFilter, this);
+        if (dialog.DoModal() != IDOK || dialog.GetPathName().IsEmpty())
+            return;
+        CUSBSetting& settings = m_pApp->GetSettings();
+        // The active trace's view of its traffic goes with the file.
+        wxDocument* active = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
+        if (auto* trace = dynamic_cast<CTransfersDoc*>(active)) {
+            settings.GetDisplaySettings().m_bShowNonControlTransfers = trace->GetShowNonControlTransfers();
+            settings.GetEndpointConfig().CopyFrom(trace->GetEndpointConfig());
+            settings.GetEndpointConfig().SetInventory(nullptr);
+            settings.GetDecoderAssignments().CopyFrom(trace->GetDecoderAssignments());
+        }
+        const std::string path = dialog.GetPathName().str();
+        if (!settings.SaveDisplaySettingsAs(path.c_str()))
+            tell("The display settings could not be saved to\n\n" + wxString::FromUTF8(path),
+                 MB_OK | MB_ICONEXCLAMATION);
+    });
 }

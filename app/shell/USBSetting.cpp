@@ -6,6 +6,7 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/ReplaceFile.h"
 
 #include <algorithm>
 #include <cctype>
@@ -82,6 +83,7 @@ std::vector<CUSBSetting::SConfigFile> CUSBSetting::configFiles()
         {kSettingsFile, [this](CArchive& ar) { Serialize(ar); }},
         {kDisplaySettingsFile, [this](CArchive& ar) { m_displaySettings.Serialize(ar); }},
         {kViewerFilterFile, [this](CArchive& ar) { m_viewFilter.Serialize(ar); }},
+        {CTAViewerConfig::kFileName, [this](CArchive& ar) { m_taConfig.Serialize(ar); }},
         {CExrClassesData::kFileName, [this](CArchive& ar) { m_exrClasses.Serialize(ar); }},
     };
 }
@@ -187,6 +189,59 @@ void CUSBSetting::LoadUddScripts(bool showProgress)
         message += "\n\nThe files are kept in " + platform::PathFolder(damaged.front().path) + ".";
         platform::ShowMessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     }
+}
+
+// --- display-setting files ---------------------------------------------------------
+
+void CUSBSetting::serializeDisplaySettingItems(CArchive& ar)
+{
+    m_displaySettings.Serialize(ar);
+    m_viewFilter.Serialize(ar);
+    m_taConfig.Serialize(ar);
+    if (ar.IsLoading() && m_taConfig.WasLastReadRefused())
+        // What follows the refused record cannot be read in its place.
+        AfxThrowArchiveException(CArchiveException::badSchema, ar.m_strFileName);
+    m_exrClasses.Serialize(ar);
+    m_mnemonics.Serialize(ar);
+    m_endpointConfig.Serialize(ar);
+    m_decoderAssignments.Serialize(ar);
+    if (ar.IsStoring())
+        ar << m_dwProtocolErrorMask;
+    else
+        ar >> m_dwProtocolErrorMask;
+}
+
+BOOL CUSBSetting::SaveDisplaySettingsAs(const char* path)
+{
+    return platform::SaveArchiveFile(path, [this](CArchive& ar) { serializeDisplaySettingItems(ar); }) ? TRUE : FALSE;
+}
+
+BOOL CUSBSetting::LoadDisplaySettings(const char* path)
+{
+    CFile file;
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary))
+        return FALSE;
+    // The settings as they are, to go back to when the file fails half way.
+    CMemFile kept;
+    {
+        CArchive ar(&kept, CArchive::store);
+        serializeDisplaySettingItems(ar);
+        ar.Close();
+    }
+    bool read = true;
+    try {
+        CArchive ar(&file, CArchive::load, 4096);
+        ar.m_strFileName = path;
+        serializeDisplaySettingItems(ar);
+    } catch (const CException&) {
+        read = false;
+        kept.SeekToBegin();
+        CArchive ar(&kept, CArchive::load);
+        serializeDisplaySettingItems(ar);
+    }
+    m_displaySettings.SetFilterData(&m_viewFilter);
+    m_mnemonics.SetDataBlocks(&m_dataBlocks);
+    return read ? TRUE : FALSE;
 }
 
 CString CUSBSetting::GetUddScriptsFilePath() const

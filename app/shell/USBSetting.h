@@ -16,6 +16,7 @@
 // to the user-data root.
 #pragma once
 
+#include "app/analysis/TADocument.h"
 #include "app/capture/SplitsFilterData.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/exerciser/ExrClassesData.h"
@@ -125,6 +126,25 @@ public:
     CString GetDisplaySettingsPath() const;
     // The program-wide view filter: what the trace views hide.
     CSplitsFilterData& GetViewFilter() { return m_viewFilter; }
+    // The display configuration every timing window shows with: "TA.cfg"
+    // in the configuration folder, read at start (a configuration whose
+    // signal count is out of range is named "Invalid Sample file" and the
+    // rest kept; a damaged file is kept beside as TA.cfg.bad) and saved at
+    // exit with the configuration files.
+    CTAViewerConfig& GetTAViewerConfig() { return m_taConfig; }
+
+    // A display-setting file (any name the user gives): the display
+    // settings, the view filter, the timing display configuration, the
+    // exerciser classes, the mnemonics, the endpoint configuration, the
+    // decoder assignments and the protocol-error mask, in one archive
+    // without a signature header. Saving replaces the file only when the
+    // whole file was written; FALSE when it could not be. Loading takes
+    // every item only when the whole file was read (the mask as stored, bit
+    // 12 included); FALSE, with the settings as they were, when the file
+    // cannot be opened or read.
+    BOOL SaveDisplaySettingsAs(const char* path);
+    BOOL LoadDisplaySettings(const char* path);
+
     // The endpoint configuration and decoder assignments that a trace
     // takes when its own are empty (the last ones the user confirmed).
     CEndpointConfig& GetEndpointConfig() { return m_endpointConfig; }
@@ -312,6 +332,8 @@ private:
         std::function<void(CArchive&)> serialize;
     };
     std::vector<SConfigFile> configFiles();
+    // The items of a display-setting file, written or read in order.
+    void serializeDisplaySettingItems(CArchive& ar);
     std::string cfgPath(const char* name) const;
     std::string userFolder(const char* relative) const;
     std::string installFolder(const char* relative) const;
@@ -350,6 +372,7 @@ private:
     CUDDScriptList m_uddScripts;
     CUDDFieldFormatStore m_fieldFormats;
     CSplitsFilterData m_viewFilter;
+    CTAViewerConfig m_taConfig;
     CEndpointConfig m_endpointConfig;
     CHLDAssginProtocolsData m_decoderAssignments;
     std::vector<std::unique_ptr<CCustomPrjTemplateInfo>> m_userTemplates;

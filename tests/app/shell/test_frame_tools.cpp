@@ -546,15 +546,6 @@ TEST_F(FrameTools, TheZuvSwitchesAreTheSettingTheirMessagesKeep)
     doc->Modify(false);
 }
 
-TEST_F(FrameTools, DisplaySettingFilesSayTheyComeLater)
-{
-    platform::ScriptedMessageBoxes boxes;
-    for (const char* command : {"Load Display Setting", "Save Display Setting As..."}) {
-        ASSERT_TRUE(ChooseMenu(m_frame, {"Setting", command})) << command;
-        EXPECT_NE(boxes.Last().text.find("later version"), std::string::npos) << boxes.Last().text;
-    }
-}
-
 TEST_F(FrameTools, TheServiceKeyOpensSystemSettingsAndEscapeOrItsCloseBoxClosesIt)
 {
     // Opens the dialog with the service key; once it shows (it is modal)

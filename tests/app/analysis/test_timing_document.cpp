@@ -188,7 +188,7 @@ TEST(TimingDocument, EveryRecordClassToTheByte)
     doc.GetBookmarks()[1].position = -4;
     doc.GetBookmarks()[1].SetName(std::string(60, 'x').c_str());
 
-    Bytes want;
+    TimingFileBytes want;
     want.u16(1).u8(0x0F).u16(1).u8(0xF0).u16(1).u8(0x0F);
     want.u16(1).u16(0xFFFF).u16(0).u16(8).text("CTABound").u32(0).u32(1);   // class 1, record 2
     want.u16(1).u16(0xFFFF).u16(0).u16(8).text("CTASpeed").u32(7).u8(1);    // class 3, record 4
@@ -244,7 +244,7 @@ TEST(TimingDocument, ANeverLinkedDocumentWritesAZeroLink)
     CTADoc doc;
     const std::vector<BYTE> bytes = store(doc);
     // The end: 59 report words, 16 link bytes, code, linked, bookmark count.
-    Bytes tail;
+    TimingFileBytes tail;
     for (int i = 0; i < 16; ++i)
         tail.u8(0);
     tail.u16(0).u32(0).u32(0);
@@ -268,16 +268,16 @@ TEST(TimingDocument, AListRefusesRecordsOfAnotherClass)
         std::vector<BYTE> speedList;
     };
     const std::vector<SCase> cases = {
-        {"a range in the speed list", Bytes().u16(1).u16(0xFFFF).u16(0).u16(8).text("CTABound").u32(0).u32(7).b},
-        {"an error record", Bytes().u16(1).u16(0xFFFF).u16(0).u16(8).text("CTAError").u32(0).u32(7).u8(0).b},
-        {"the document itself", Bytes().u16(1).u16(0xFFFF).u16(0).u16(6).text("CTADoc").b},
-        {"a null entry", Bytes().u16(1).u16(0).b},
-        {"a back reference", Bytes().u16(2).u16(0xFFFF).u16(0).u16(8).text("CTASpeed").u32(3).u8(1).u16(2).b},
-        {"an unknown class", Bytes().u16(1).u16(0xFFFF).u16(0).u16(7).text("CTAThing").b},
+        {"a range in the speed list", TimingFileBytes().u16(1).u16(0xFFFF).u16(0).u16(8).text("CTABound").u32(0).u32(7).b},
+        {"an error record", TimingFileBytes().u16(1).u16(0xFFFF).u16(0).u16(8).text("CTAError").u32(0).u32(7).u8(0).b},
+        {"the document itself", TimingFileBytes().u16(1).u16(0xFFFF).u16(0).u16(6).text("CTADoc").b},
+        {"a null entry", TimingFileBytes().u16(1).u16(0).b},
+        {"a back reference", TimingFileBytes().u16(2).u16(0xFFFF).u16(0).u16(8).text("CTASpeed").u32(3).u8(1).u16(2).b},
+        {"an unknown class", TimingFileBytes().u16(1).u16(0xFFFF).u16(0).u16(7).text("CTAThing").b},
     };
     for (const SCase& c : cases) {
         // Three empty lines and an empty clock list, then the speed list.
-        std::vector<BYTE> bytes = Bytes().u16(0).u16(0).u16(0).u16(0).b;
+        std::vector<BYTE> bytes = TimingFileBytes().u16(0).u16(0).u16(0).u16(0).b;
         bytes.insert(bytes.end(), c.speedList.begin(), c.speedList.end());
         bytes.resize(bytes.size() + 64, 0);
         CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -338,7 +338,7 @@ TEST(TimingViewerConfig, TheFileToTheByte)
         config.Serialize(ar);
         ar.Close();
     }
-    Bytes want;
+    TimingFileBytes want;
     want.u32(3).u32(2).u32(0).u32(7);
     want.u32(0x15).u32(0x16);
     want.u32(120).u32(44);

@@ -30,7 +30,7 @@ Bytes Field(const char* text, size_t size)
     return b;
 }
 
-Bytes Header(const char* type = "Data Blocks", const char* version = "3", const char* family = "USB")
+Bytes DataBlocksHeader(const char* type = "Data Blocks", const char* version = "3", const char* family = "USB")
 {
     return Concat({Field(family, 64), Field(type, 64), Field(version, 16), Bytes(64, 0)});
 }
@@ -48,7 +48,7 @@ Bytes TwoBlocks()
     return Concat({Le32(1), Le32(2), Block("Setup data", "10100000XX11"), Block("", "", 5)});
 }
 
-std::string Text(const Bytes& b)
+std::string DataBlocksText(const Bytes& b)
 {
     return std::string(b.begin(), b.end());
 }
@@ -56,8 +56,8 @@ std::string Text(const Bytes& b)
 TEST(DataBlocksFile, AFileReadsIntoTheListAndIsWrittenBackAsItWas)
 {
     testsupport::TempFolder folder;
-    const Bytes file = Concat({Header(), TwoBlocks()});
-    const std::string path = folder.Write("blocks.dat", Text(file));
+    const Bytes file = Concat({DataBlocksHeader(), TwoBlocks()});
+    const std::string path = folder.Write("blocks.dat", DataBlocksText(file));
 
     CDataBlockList list;
     ASSERT_TRUE(list.LoadFile(path.c_str()));
@@ -72,14 +72,14 @@ TEST(DataBlocksFile, AFileReadsIntoTheListAndIsWrittenBackAsItWas)
     // A list without blocks: the header, the version word and a count of 0.
     CDataBlockList empty;
     const Bytes emptyFile = StoreBytes([&](CArchive& ar) { empty.SerializeFile(ar); });
-    EXPECT_EQ(emptyFile, Concat({Header(), Le32(1), Le32(0)}));
+    EXPECT_EQ(emptyFile, Concat({DataBlocksHeader(), Le32(1), Le32(0)}));
     EXPECT_EQ(emptyFile.size(), 216u);
 }
 
 TEST(DataBlocksFile, AnOlderVersionIsReadAndACopyIsDeep)
 {
     testsupport::TempFolder folder;
-    const std::string path = folder.Write("old.dat", Text(Concat({Header("Data Blocks", "2"), TwoBlocks()})));
+    const std::string path = folder.Write("old.dat", DataBlocksText(Concat({DataBlocksHeader("Data Blocks", "2"), TwoBlocks()})));
     CDataBlockList list;
     ASSERT_TRUE(list.ReadFile(path.c_str()));
 
@@ -107,14 +107,14 @@ TEST(DataBlocksFile, AFileThatCannotBeReadLeavesTheListAsItWas)
         {"no file", {}, cannotLoad},
         {"a folder", {'/'}, cannotLoad},
         {"a pipe", {'|'}, cannotLoad},
-        {"another type", Concat({Header("Mnemonics"), TwoBlocks()}), "Invalid file format."},
-        {"another family", Concat({Header("Data Blocks", "3", "PCI"), TwoBlocks()}), "Invalid file format."},
-        {"a newer version", Concat({Header("Data Blocks", "4"), TwoBlocks()}), "Invalid file version."},
+        {"another type", Concat({DataBlocksHeader("Mnemonics"), TwoBlocks()}), "Invalid file format."},
+        {"another family", Concat({DataBlocksHeader("Data Blocks", "3", "PCI"), TwoBlocks()}), "Invalid file format."},
+        {"a newer version", Concat({DataBlocksHeader("Data Blocks", "4"), TwoBlocks()}), "Invalid file version."},
         {"a header cut short", Bytes(100, 0), "Invalid file format."},
-        {"more blocks than the file holds", Concat({Header(), Le32(1), Le32(0x10000000)}), cannotLoad},
-        {"a bit count past the end", Concat({Header(), Le32(1), Le32(1), Le32(1), Le32(5000), ShortString("x")}),
+        {"more blocks than the file holds", Concat({DataBlocksHeader(), Le32(1), Le32(0x10000000)}), cannotLoad},
+        {"a bit count past the end", Concat({DataBlocksHeader(), Le32(1), Le32(1), Le32(1), Le32(5000), ShortString("x")}),
          cannotLoad},
-        {"the second block cut short", Concat({Header(), Le32(1), Le32(2), Block("a", "1"), Le32(1)}), cannotLoad},
+        {"the second block cut short", Concat({DataBlocksHeader(), Le32(1), Le32(2), Block("a", "1"), Le32(1)}), cannotLoad},
     };
     for (const Case& c : cases) {
         std::string path = folder.Path("missing.dat");
@@ -123,7 +123,7 @@ TEST(DataBlocksFile, AFileThatCannotBeReadLeavesTheListAsItWas)
         else if (c.bytes == Bytes{'|'})
             ::mkfifo((path = folder.Path("pipe.dat")).c_str(), 0644);
         else if (!c.bytes.empty())
-            path = folder.Write("bad.dat", Text(c.bytes));
+            path = folder.Write("bad.dat", DataBlocksText(c.bytes));
         for (const bool quiet : {true, false}) {
             CDataBlockList list;
             list.AddEmpty(1);

@@ -888,7 +888,7 @@ void CRowWindowController::dragSelection()
         itemclipboard::CopyItems(m_items, m_window.GetRowSelection(), m_window.GetCurrentPosition(), false);
     if (copy.count == 0 || copy.data.empty())
         return;
-    wxCustomDataObject data(wxDataFormat(itemclipboard::kFormatName));
+    wxCustomDataObject data{wxDataFormat(itemclipboard::kFormatName)};
     data.SetData(copy.data.size(), copy.data.data());
     wxDropSource source(data, &m_window);
     source.DoDragDrop(wxDrag_CopyOnly);

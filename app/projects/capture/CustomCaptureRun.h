@@ -7,9 +7,10 @@
 // capture after a pause. Stop ends the series after the capture that runs
 // (it is opened); Abort ends it without opening anything.
 //
-// States and timers are those of the easy capture run (EasyCaptureRun.h):
-// timer 1 polls every 100 ms, timer 6 makes the documents, timer 2 starts
-// the next capture of a series, timer 3 shows the simulation notice.
+// The capture loop is the easy capture run's (EasyCaptureRun.h), from
+// which it derives: timer 1 polls every 100 ms, timer 6 makes the
+// documents, timer 2 starts the next capture of a series, timer 3 shows the
+// simulation notice.
 //
 // Everything outside the flow goes through ICustomCaptureHost, so the flow
 // runs on a test clock without a display.
@@ -80,29 +81,30 @@ protected:
     ~ICustomCaptureHost() = default;
 };
 
-class CCustomCaptureRun
+class CCustomCaptureRun : public CEasyCaptureRun
 {
 public:
     CCustomCaptureRun(CAnalCapSettings& settings, bool withEasyExerciser, ICustomCaptureHost& host);
-    ~CCustomCaptureRun();
-    CCustomCaptureRun(const CCustomCaptureRun&) = delete;
-    CCustomCaptureRun& operator=(const CCustomCaptureRun&) = delete;
+    ~CCustomCaptureRun() override;
 
     // The Run button (Run and Stop) and Run > Stop; easy tells the
-    // procedure (component 1) from the advanced one (component 0).
+    // procedure (component 1) from the advanced one (component 0). Abort,
+    // the timers and the window's end are the easy run's.
     void OnRun(bool easy);
-    void OnAbort();
-    void OnTimer(int id);
-    // The window goes: a capture that runs is stopped on the board and the
-    // busy count released; nothing is opened and no further run starts.
-    void Cancel();
     // The view prepares its kind again: the questions are asked again.
     void ResetQuestions();
 
-    easyrun::State GetState() const { return m_state; }
-    int GetTotalRuns() const { return m_nTotalRuns; }
-    int GetRemainingRuns() const { return m_nRemainingRuns; }
-    CAnalPrjSettings& GetRunSettings();
+protected:
+    // The checks of the procedure in their order, the run copy of the
+    // settings attached to the engine.
+    bool prepareRun() override;
+    // A series runs as it was set when it started.
+    bool isAutoRun() const override { return m_bSeries; }
+    int autoRunCount() const override;
+    int requiredHardwareMode() const override { return m_bEasy ? 1 : 2; }
+    bool attachAgainAfterCapture() const override { return false; }
+    bool stopsBoardOnTimingFailure() const override { return true; }
+    bool timingNoticeWithProtocol() const override { return true; }
 
 private:
     bool checksAdvanced();
@@ -111,25 +113,12 @@ private:
     bool generateEasyProgram(bool easy);
     bool checkHighSpeedProgram();
     void sofNotice();
-    void begin(bool autoRun, int count);
-    void startCapture();
-    void poll();
-    void makeDocuments();
-    void finishDocuments();
-    void toIdle();
-    void refuse();
 
     CAnalCapSettings& m_settings;
     const bool m_bEasyExerciser;
-    ICustomCaptureHost& m_host;
-    std::unique_ptr<CAnalAdvCapDoc> m_pCopy;
-    easyrun::SNameParts m_protocolName;
-    easyrun::SNameParts m_timingName;
-    easyrun::State m_state = easyrun::State::Idle;
+    ICustomCaptureHost& m_customHost;
+    bool m_bEasy = false;
     bool m_bSeries = false;
-    int m_nTotalRuns = 1;
-    int m_nRemainingRuns = 0;
-    bool m_bAbort = false;
     bool m_bAskStartExerciser = true;
     bool m_bAskGenerated = true;
     bool m_bAskNonStandardClock = true;

@@ -393,8 +393,10 @@ void CEasyCaptureRun::OnAbort()
         m_bAbort = false;
         m_nRemainingRuns = 0;
         toIdle();
-    } else {
+    } else if (m_state != State::Idle) {
         m_host.LockOperation();
+    } else {
+        m_bAbort = false;
     }
     m_host.EnableAbort(false);
 }
@@ -459,8 +461,12 @@ void CEasyCaptureRun::poll()
     const int timing = m_host.GetTimingStatus();
     if (timing == -1) {
         m_host.HideProgress();
+        if (stopsBoardOnTimingFailure())
+            m_host.StopEngine();
         m_host.EndBusy();
         m_bRunning = false;
+        if (stopsBoardOnTimingFailure())
+            m_nRemainingRuns = 0;
         toIdle();
         return;
     }
@@ -502,12 +508,12 @@ void CEasyCaptureRun::makeDocuments()
         }
         if (timing) {
             m_host.OpenSimulatedTiming();
-            if (!protocol) {
+            if (!protocol || timingNoticeWithProtocol())
                 m_host.SetTimer(TimerSimulationNotice, kNoticeTimingOnlyMs);
+            if (!protocol)
                 m_host.MaximiseActiveChild();
-            } else {
+            else
                 m_host.TileHorizontally();
-            }
         } else {
             m_host.MaximiseActiveChild();
         }

@@ -245,6 +245,11 @@ protected:
     virtual int requiredHardwareMode() const { return 1; }
     // Whether the run settings are attached again when a capture ends.
     virtual bool attachAgainAfterCapture() const { return true; }
+    // Whether a failed timing analyzer stops the board and ends the series.
+    virtual bool stopsBoardOnTimingFailure() const { return false; }
+    // Whether the simulation notice after a simulated timing capture waits
+    // the timing-only delay with the protocol analyzer too.
+    virtual bool timingNoticeWithProtocol() const { return false; }
     // Opens the trace of a written sample file (not in simulation).
     virtual void openCapture(const CString& path);
     // A fresh temporary project for the next run; its settings are the run

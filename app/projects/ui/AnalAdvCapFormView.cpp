@@ -38,7 +38,7 @@
 
 #include <cstdlib>
 
-wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapFormView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvCapFormView, CProjectFormView);
 
 namespace {
 
@@ -135,7 +135,7 @@ CAnalAdvCapSheet* CAnalAdvCapFormView::GetSheet() const
 bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
 {
     auto* project = dynamic_cast<CAnalAdvCapDoc*>(doc);
-    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    wxAuiMDIParentFrame* parent = MainParent();
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalAdvCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
@@ -144,12 +144,9 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
         m_run = std::make_unique<CAdvCaptureRun>(project->GetSettings(), *m_runHost);
         m_runHost->SetRun(m_run.get());
     }
-    auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
-    SetFrame(frame);
-    m_pPanel = new CAnalAdvCapFormPanel(frame, this);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_pPanel, 1, wxEXPAND);
-    frame->SetSizer(sizer);
+    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
+        return m_pPanel = new CAnalAdvCapFormPanel(window, this);
+    });
     bindPageCommands();
     // A program shown split by split is written as its transfers.
     project->SetSaveViewHook([this](bool saving) {
@@ -163,9 +160,8 @@ bool CAnalAdvCapFormView::OnCreate(wxDocument* doc, long)
         if (!m_form || !m_pPanel)
             return;
         DWORD size = m_form->GetMemorySize();
-        if (IProjectWindowHost* app = projectwindowhost::Get())
-            if (const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize(); kept > 0)
-                size = static_cast<DWORD>(kept);
+        if (const int kept = KeptSampleMemorySize(); kept > 0)
+            size = static_cast<DWORD>(kept);
         m_form->MemorySizeChanged(size);
         m_pPanel->ShowMemorySize(*m_form);
         m_pPanel->ShowForm(*m_form);
@@ -322,19 +318,11 @@ bool CAnalAdvCapFormView::OnClose(bool deleteWindow)
         m_run->Cancel();
     // The run engine must not keep the settings of a project that goes,
     // nor its run copy.
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        CAnalAdvCapDoc* project = GetProject();
-        const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
-        if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunCopy()))
-            app->GetRunEngine().AttachSettings(nullptr);
-    }
+    CAnalAdvCapDoc* project = GetProject();
+    ReleaseSettings({project ? &project->GetSettings() : nullptr, m_run ? &m_run->GetRunCopy() : nullptr});
     installPageCommands(false);
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    if (closeWindow(deleteWindow))
         m_pPanel = nullptr;
-    }
     return true;
 }
 
@@ -347,26 +335,13 @@ void CAnalAdvCapFormView::InitView()
 
     // The board is made ready for the project: the capture's hardware mode
     // and the project's settings in the run engine; the memory is read once.
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        app->SetRequiredHardwareMode(2);
-        CRunEngine& engine = app->GetRunEngine();
-        engine.AttachSettings(&settings);
-        engine.LoadHardwareMode(settings.GetAnalyzerSpeed(), FALSE);
-        if (first) {
-            CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
-            const int size = hardware.GetSampleMemorySize(0);
-            // A board that does not answer leaves the size last known.
-            m_form->SetMemorySize(static_cast<DWORD>(size > 0 ? size : hardware.GetKeptSampleMemorySize()));
-        }
-    }
+    if (const std::optional<DWORD> size = PrepareBoard(settings, 2, first, std::nullopt))
+        m_form->SetMemorySize(*size);
     m_pPanel->ShowMemorySize(*m_form);
     if (CAnalAdvCapSheet* sheet = m_pPanel->MakeSheet(project, &settings))
         sheet->AddPages();
     m_pPanel->SetPreTriggerRange();
-    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
-        frame->Activate();
-    Activate(true);
-    FormViewRestoreAndFit(m_pPanel);
+    showPrepared(m_pPanel);
 }
 
 void CAnalAdvCapFormView::LoadControls()
@@ -378,8 +353,7 @@ void CAnalAdvCapFormView::LoadControls()
 // --- the form ------------------------------------------------------------------------------
 
 CAnalAdvCapFormPanel::CAnalAdvCapFormPanel(wxWindow* parent, CAnalAdvCapFormView* view)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
-      m_pView(view)
+    : CProjectFormPanel(parent), m_pView(view)
 {
     build();
     bindHandlers();
@@ -408,47 +382,24 @@ void CAnalAdvCapFormPanel::build()
 
     // Auto run and the pre-trigger share.
     auto* middle = new wxBoxSizer(wxVERTICAL);
-    auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
-    m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
-    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
-    m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
-    autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
+    wxSizer* autoRun = makeAutoRun(area);
     middle->Add(autoRun, 0, wxBOTTOM, 6);
-    m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
-    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
+    makePreTrigger(area);
     middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
     middle->Add(m_pPreTrigger, 0, wxEXPAND);
     box->Add(middle, 0, wxEXPAND | wxALL, 4);
 
     // The sample memory.
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    m_pPartial = new wxRadioButton(area, ID_PARTIAL_MEMORY, "Partial &Memory,", wxDefaultPosition, wxDefaultSize,
-                                   wxRB_GROUP);
-    m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
-    auto* samples = new wxBoxSizer(wxHORIZONTAL);
-    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No");
-    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(110, -1));
-    m_pSamples->Initialize(0, -1);
-    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
-    right->Add(m_pPartial, 0, wxBOTTOM, 2);
-    right->Add(samples, 0, wxLEFT | wxBOTTOM, 4);
-    right->Add(m_pEntire, 0);
+    wxSizer* right = makeSampleMemory(area, "Samp&les No", 110);
     box->Add(right, 0, wxEXPAND | wxALL, 4);
 
     // Run and Abort.
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    m_pRun = new wxButton(area, ID_RUN, "&Run");
-    m_pAbort = new wxButton(area, ID_ABORT, "&Abort");
-    buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(m_pAbort, 0, wxEXPAND);
+    wxSizer* buttons = makeRunButtons(area, "&Run");
     box->Add(buttons, 0, wxALL, 4);
     m_pAbort->Enable(false);
 
     top->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
-    top->AddSpacer(CAnalCapFormPanel::BottomMargin(1.0));
+    top->AddSpacer(BottomMargin(1.0));
     SetSizer(top);
     // A decimal field of six characters.
     m_pAutoRunCount->Initialize(0, CAnalAdvCapForm::kAutoRunCountChars);
@@ -492,11 +443,8 @@ void CAnalAdvCapFormPanel::bindHandlers()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (!form())
             return;
-        if (IProjectWindowHost* app = projectwindowhost::Get()) {
-            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
-            if (kept > 0)
-                form()->MemorySizeChanged(static_cast<DWORD>(kept));
-        }
+        if (const int kept = CProjectFormView::KeptSampleMemorySize(); kept > 0)
+            form()->MemorySizeChanged(static_cast<DWORD>(kept));
         ShowMemorySize(*form());
         ShowForm(*form());
     }, ID_ANALCAP_MEMORY_SIZE_CHANGED);

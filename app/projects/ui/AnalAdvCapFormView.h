@@ -15,6 +15,7 @@
 
 #include "app/projects/capture/AnalAdvCapForm.h"
 #include "app/sequencer/AnalTAPage.h"
+#include "app/projects/ui/ProjectFormView.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -39,7 +40,7 @@ class wxRadioButton;
 class wxStaticText;
 class wxTextCtrl;
 
-class CAnalAdvCapFormView : public wxView
+class CAnalAdvCapFormView : public CProjectFormView
 {
     wxDECLARE_DYNAMIC_CLASS(CAnalAdvCapFormView);
 
@@ -48,7 +49,6 @@ public:
     ~CAnalAdvCapFormView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC*) override {}
     // The first update initialises the view; a later one prepares the board
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
@@ -61,7 +61,6 @@ public:
     CAnalAdvCapFormPanel* GetPanel() const { return m_pPanel; }
     CAnalAdvCapSheet* GetSheet() const;
     CAnalAdvCapForm* GetForm() const { return m_form.get(); }
-    bool IsInitialised() const { return m_bInitialised; }
 
     // Run (and Stop) and Abort: the run flow below the window does the work.
     void OnRun();
@@ -100,14 +99,13 @@ private:
     std::unique_ptr<CAnalAdvCapForm> m_form;
     std::unique_ptr<CAdvRunHostOfView> m_runHost;
     std::unique_ptr<CAdvCaptureRun> m_run;
-    bool m_bInitialised = false;
     // The menu items put into the main frame's menus while active.
     std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 
 // The form: the run controls of the project window and the sheet above
 // them, laid out with sizers.
-class CAnalAdvCapFormPanel : public wxScrolledWindow, public IProtocolAnalyzerControls
+class CAnalAdvCapFormPanel : public CProjectFormPanel, public IProtocolAnalyzerControls
 {
 public:
     enum : int
@@ -115,17 +113,6 @@ public:
         ID_OUTPUT_LABEL = 1274,
         ID_OUTPUT_FILE = 1563,
         ID_OUTPUT_BROWSE = 1099,
-        ID_AUTO_RUN = 2535,
-        ID_AUTO_RUN_COUNT = 1000,
-        ID_AUTO_RUN_TIMES = 2534,
-        ID_PRE_TRIGGER_LABEL = 1119,
-        ID_PRE_TRIGGER = 1118,
-        ID_PARTIAL_MEMORY = 1273,
-        ID_ENTIRE_MEMORY = 1391,
-        ID_SAMPLES_LABEL = 1128,
-        ID_SAMPLES = 1228,
-        ID_RUN = 2506,
-        ID_ABORT = 3149
     };
     static constexpr const char* kOutputFilter = "Sample Files (*.smp)|*.smp||";
 
@@ -144,8 +131,6 @@ public:
     // analyzer's.
     void EnableProtocolAnalyzerControls(bool enable) override { EnableProtocolOutput(enable); }
 
-    wxButton* GetRunButton() const { return m_pRun; }
-    wxButton* GetAbortButton() const { return m_pAbort; }
 
 private:
     void build();
@@ -162,17 +147,4 @@ private:
     wxStaticText* m_pOutputLabel = nullptr;
     wxTextCtrl* m_pOutputFile = nullptr;
     wxButton* m_pOutputBrowse = nullptr;
-    wxCheckBox* m_pAutoRun = nullptr;
-    CMorvenalEdit* m_pAutoRunCount = nullptr;
-    wxStaticText* m_pTimes = nullptr;
-    wxStaticText* m_pPreTriggerLabel = nullptr;
-    CScrollBarEx* m_pPreTrigger = nullptr;
-    wxRadioButton* m_pPartial = nullptr;
-    wxRadioButton* m_pEntire = nullptr;
-    wxStaticText* m_pSamplesLabel = nullptr;
-    CNumericEdit* m_pSamples = nullptr;
-    wxButton* m_pRun = nullptr;
-    wxButton* m_pAbort = nullptr;
-    bool m_bShowing = false;
-    bool m_bRefusing = false;
 };

@@ -33,7 +33,7 @@
 #include <cmath>
 #include <cstdlib>
 
-wxIMPLEMENT_DYNAMIC_CLASS(CAnalCapFormView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalCapFormView, CProjectFormView);
 
 namespace {
 
@@ -85,7 +85,7 @@ CAnalCapSheet* CAnalCapFormView::GetSheet() const
 bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
 {
     auto* project = dynamic_cast<CAnalCapDoc*>(doc);
-    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    wxAuiMDIParentFrame* parent = MainParent();
     if (!project || !parent)
         return false;
     m_form = std::make_unique<CAnalCapForm>(project->GetSettings(), [project] { project->SetModifiedFlag(TRUE); });
@@ -94,12 +94,9 @@ bool CAnalCapFormView::OnCreate(wxDocument* doc, long)
         m_run = std::make_unique<CEasyCaptureRun>(project->GetSettings(), *m_runHost);
         m_runHost->SetRun(m_run.get());
     }
-    auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
-    SetFrame(frame);
-    m_pPanel = new CAnalCapFormPanel(frame, this);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_pPanel, 1, wxEXPAND);
-    frame->SetSizer(sizer);
+    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
+        return m_pPanel = new CAnalCapFormPanel(window, this);
+    });
     // Copy, Cut and Paste belong to the note page; Print and Export to the
     // settings and note pages (and to the exerciser program page when it
     // comes).
@@ -160,18 +157,10 @@ bool CAnalCapFormView::OnClose(bool deleteWindow)
         m_run->Cancel();
     // The run engine must not keep the settings of a project that goes,
     // nor those of its run.
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        CAnalCapDoc* project = GetProject();
-        const CAnalPrjSettings* attached = app->GetRunEngine().GetSettings();
-        if ((project && attached == &project->GetSettings()) || (m_run && attached == &m_run->GetRunSettings()))
-            app->GetRunEngine().AttachSettings(nullptr);
-    }
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    CAnalCapDoc* project = GetProject();
+    ReleaseSettings({project ? &project->GetSettings() : nullptr, m_run ? &m_run->GetRunSettings() : nullptr});
+    if (closeWindow(deleteWindow))
         m_pPanel = nullptr;
-    }
     return true;
 }
 
@@ -184,26 +173,13 @@ void CAnalCapFormView::InitView()
     // The board is made ready for the project: the capture's hardware mode,
     // the project's settings in the run engine, and the memory read with the
     // project's second-port choice.
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        app->SetRequiredHardwareMode(1);
-        CRunEngine& engine = app->GetRunEngine();
-        engine.AttachSettings(&settings);
-        engine.LoadHardwareMode(settings.GetAnalyzerSpeed(), FALSE);
-        CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
-        hardware.SetPort2Mode(settings.m_bSecondPort ? TRUE : FALSE);
-        const int size = hardware.GetSampleMemorySize(0);
-        // A board that does not answer leaves the size last known.
-        m_form->SetMemorySize(static_cast<DWORD>(size > 0 ? size : hardware.GetKeptSampleMemorySize()));
-    }
+    if (const std::optional<DWORD> size = PrepareBoard(settings, 1, true, settings.m_bSecondPort != 0))
+        m_form->SetMemorySize(*size);
     m_pPanel->ShowMemorySize(*m_form);
     if (CAnalCapSheet* sheet = m_pPanel->MakeSheet(project, &settings))
         sheet->AddPages();
     m_pPanel->SetPreTriggerRange();
-    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
-        frame->Activate();
-    // The project is the current document of the File menu's commands.
-    Activate(true);
-    FormViewRestoreAndFit(m_pPanel);
+    showPrepared(m_pPanel);
 }
 
 void CAnalCapFormView::LoadControls()
@@ -215,25 +191,13 @@ void CAnalCapFormView::LoadControls()
 // --- the form ------------------------------------------------------------------------------
 
 CAnalCapFormPanel::CAnalCapFormPanel(wxWindow* parent, CAnalCapFormView* view)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
-      m_pView(view)
+    : CProjectFormPanel(parent), m_pView(view)
 {
     build();
     bindHandlers();
 }
 
 CAnalCapFormPanel::~CAnalCapFormPanel() = default;
-
-int CAnalCapFormPanel::BottomMargin(double fraction)
-{
-    // The run controls' strip is 130 pixels of the window when the fraction
-    // is 0; a larger fraction narrows the space below them.
-    fraction = std::clamp(fraction, 0.0, 1.0);
-    int margin = static_cast<int>((1.0 - fraction) * 130.0);
-    if (fraction != 0.0)
-        margin += 5;
-    return margin;
-}
 
 void CAnalCapFormPanel::build()
 {
@@ -273,16 +237,9 @@ void CAnalCapFormPanel::build()
 
     // Auto run, the pre-trigger share and the exerciser.
     auto* middle = new wxBoxSizer(wxVERTICAL);
-    auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
-    m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
-    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
-    m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
-    autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
+    wxSizer* autoRun = makeAutoRun(area);
     middle->Add(autoRun, 0, wxBOTTOM, 6);
-    m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
-    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
+    makePreTrigger(area);
     middle->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
     middle->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 6);
     m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
@@ -290,27 +247,11 @@ void CAnalCapFormPanel::build()
     box->Add(middle, 0, wxEXPAND | wxALL, 4);
 
     // The sample memory.
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    m_pPartial = new wxRadioButton(area, ID_PARTIAL_MEMORY, "Partial &Memory,", wxDefaultPosition, wxDefaultSize,
-                                   wxRB_GROUP);
-    m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
-    auto* samples = new wxBoxSizer(wxHORIZONTAL);
-    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No");
-    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(110, -1));
-    m_pSamples->Initialize(0, -1);
-    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
-    right->Add(m_pPartial, 0, wxBOTTOM, 2);
-    right->Add(samples, 0, wxLEFT | wxBOTTOM, 4);
-    right->Add(m_pEntire, 0);
+    wxSizer* right = makeSampleMemory(area, "Samp&les No", 110);
     box->Add(right, 0, wxEXPAND | wxALL, 4);
 
     // Run and Abort.
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    m_pRun = new wxButton(area, ID_RUN, "&Run");
-    m_pAbort = new wxButton(area, ID_ABORT, "&Abort");
-    buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(m_pAbort, 0, wxEXPAND);
+    wxSizer* buttons = makeRunButtons(area, "&Run");
     box->Add(buttons, 0, wxALL, 4);
     m_pAbort->Enable(false);
 
@@ -518,11 +459,8 @@ void CAnalCapFormPanel::onMemorySizeChanged(wxCommandEvent&)
     if (!form())
         return;
     DWORD size = form()->GetMemorySize();
-    if (IProjectWindowHost* app = projectwindowhost::Get()) {
-        const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
-        if (kept > 0)
-            size = static_cast<DWORD>(kept);
-    }
+    if (const int kept = CProjectFormView::KeptSampleMemorySize(); kept > 0)
+        size = static_cast<DWORD>(kept);
     form()->MemorySizeChanged(size);
     ShowMemorySize(*form());
     ShowForm(*form());

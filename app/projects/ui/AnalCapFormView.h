@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/projects/capture/AnalCapForm.h"
+#include "app/projects/ui/ProjectFormView.h"
 #include "platform/Types.h"
 
 #include <memory>
@@ -45,7 +46,7 @@ enum : int
     ID_ANALCAP_RELOAD_DATA_BLOCKS = 1186
 };
 
-class CAnalCapFormView : public wxView
+class CAnalCapFormView : public CProjectFormView
 {
     wxDECLARE_DYNAMIC_CLASS(CAnalCapFormView);
 
@@ -54,7 +55,6 @@ public:
     ~CAnalCapFormView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC*) override {}
     // The first update initialises the view; a later one prepares the board
     // and makes the sheet again (the earlier sheet is destroyed).
     void OnUpdate(wxView* sender, wxObject* hint) override;
@@ -70,7 +70,6 @@ public:
     CAnalCapFormPanel* GetPanel() const { return m_pPanel; }
     CAnalCapSheet* GetSheet() const;
     CAnalCapForm* GetForm() const { return m_form.get(); }
-    bool IsInitialised() const { return m_bInitialised; }
 
     // Run (and Stop) and Abort: the run flow below the window does the work.
     void OnRun();
@@ -88,11 +87,10 @@ private:
     std::unique_ptr<CEasyCaptureRun> m_run;
     // Print, Export, Copy, Cut and Paste go to the active page.
     std::unique_ptr<projectpages::CPageCommandRoutes> m_routes;
-    bool m_bInitialised = false;
 };
 
 // The form: the controls of the project window.
-class CAnalCapFormPanel : public wxScrolledWindow
+class CAnalCapFormPanel : public CProjectFormPanel
 {
 public:
     enum : int
@@ -106,18 +104,6 @@ public:
         ID_TIMING_LABEL = 1275,
         ID_TIMING_FILE = 1564,
         ID_TIMING_BROWSE = 1100,
-        ID_AUTO_RUN = 2535,
-        ID_AUTO_RUN_COUNT = 1000,
-        ID_AUTO_RUN_TIMES = 2534,
-        ID_PRE_TRIGGER_LABEL = 1119,
-        ID_PRE_TRIGGER = 1118,
-        ID_RUN_EXERCISER = 1267,
-        ID_PARTIAL_MEMORY = 1273,
-        ID_ENTIRE_MEMORY = 1391,
-        ID_SAMPLES_LABEL = 1128,
-        ID_SAMPLES = 1228,
-        ID_RUN = 2506,
-        ID_ABORT = 3149
     };
     static constexpr const char* kProtocolFilter = "Sample Files (*.smp)|*.smp||";
     static constexpr const char* kTimingFilter = "Timing Analyzer Sample Files (*.tas)|*.tas||";
@@ -137,7 +123,6 @@ public:
     void SetPreTriggerRange();
     // The bottom space below the run controls for a lower-margin fraction
     // (0 to 1) of the window.
-    static int BottomMargin(double fraction);
 
     wxTextCtrl* ControlText(int id) const;
 
@@ -165,22 +150,9 @@ private:
     wxStaticText* m_pTimingLabel = nullptr;
     wxTextCtrl* m_pTimingFile = nullptr;
     wxButton* m_pTimingBrowse = nullptr;
-    wxCheckBox* m_pAutoRun = nullptr;
-    CMorvenalEdit* m_pAutoRunCount = nullptr;
-    wxStaticText* m_pTimes = nullptr;
-    wxStaticText* m_pPreTriggerLabel = nullptr;
-    CScrollBarEx* m_pPreTrigger = nullptr;
     wxCheckBox* m_pRunExerciser = nullptr;
-    wxRadioButton* m_pPartial = nullptr;
-    wxRadioButton* m_pEntire = nullptr;
-    wxStaticText* m_pSamplesLabel = nullptr;
-    CNumericEdit* m_pSamples = nullptr;
-    wxButton* m_pRun = nullptr;
-    wxButton* m_pAbort = nullptr;
     // Writing the controls raises their change events: they are not the
     // user's.
-    bool m_bShowing = false;
     // A refused field takes the focus back once; its own refusal is not
     // asked again meanwhile.
-    bool m_bRefusing = false;
 };

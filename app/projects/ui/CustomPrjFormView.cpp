@@ -35,7 +35,7 @@
 
 using namespace customprj;
 
-wxIMPLEMENT_DYNAMIC_CLASS(CCustomPrjFormView, wxView);
+wxIMPLEMENT_DYNAMIC_CLASS(CCustomPrjFormView, CProjectFormView);
 
 namespace {
 
@@ -91,17 +91,14 @@ CCustomPrjSheet* CCustomPrjFormView::GetSheet() const
 bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
 {
     auto* project = dynamic_cast<CCustomPrjDoc*>(doc);
-    auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
+    wxAuiMDIParentFrame* parent = MainParent();
     if (!project || !parent)
         return false;
     if (runMaker())
         m_run = runMaker()(*this);
-    auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
-    SetFrame(frame);
-    m_pPanel = new CCustomPrjFormPanel(frame, this);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(m_pPanel, 1, wxEXPAND);
-    frame->SetSizer(sizer);
+    CChildFrame* frame = makeFrame(doc, parent, [this](wxWindow* window) {
+        return m_pPanel = new CCustomPrjFormPanel(window, this);
+    });
     // Copy, Cut and Paste go to the active page while it takes them; Export
     // to the page that writes itself as text.
     for (const int command : {commandids::ID_EDIT_COPY, commandids::ID_EDIT_CUT, commandids::ID_EDIT_PASTE}) {
@@ -159,27 +156,16 @@ void CCustomPrjFormView::InitView()
     // A capture project makes the board ready for it: the capture's hardware
     // mode, the project's settings in the run engine, and the memory read
     // with the project's second-port choice.
-    if (IProjectWindowHost* app = projectwindowhost::Get(); app && settings &&
-                                                 data.GetTemplateInfo().GetProjectKind() == 0) {
-        app->SetRequiredHardwareMode(1);
-        CRunEngine& engine = app->GetRunEngine();
-        engine.AttachSettings(settings);
-        engine.LoadHardwareMode(settings->GetAnalyzerSpeed(), FALSE);
-        CAnalyzerHardware& hardware = app->GetAnalyzerHardware();
-        hardware.SetPort2Mode(settings->m_bSecondPort ? TRUE : FALSE);
-        const int size = hardware.GetSampleMemorySize(0);
-        m_form->SetMemorySize(static_cast<DWORD>(size > 0 ? size : hardware.GetKeptSampleMemorySize()));
-    }
+    if (settings && data.GetTemplateInfo().GetProjectKind() == 0)
+        if (const std::optional<DWORD> size = PrepareBoard(*settings, 1, true, settings->m_bSecondPort != 0))
+            m_form->SetMemorySize(*size);
     if (CCustomPrjSheet* sheet = m_pPanel->MakeSheet(project))
         sheet->AddPages();
     m_pPanel->ShowControlsOf(data.GetTemplateInfo());
     m_pPanel->ShowMemorySize(*m_form);
     m_form->Load();
     m_pPanel->ShowForm(*m_form);
-    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
-        frame->Activate();
-    Activate(true);
-    FormViewRestoreAndFit(m_pPanel);
+    showPrepared(m_pPanel);
 }
 
 bool CCustomPrjFormView::OnClose(bool deleteWindow)
@@ -198,17 +184,12 @@ bool CCustomPrjFormView::OnClose(bool deleteWindow)
                 progress->Hide();
     }
     // The run engine must not keep the settings of a project that goes.
-    if (CCustomPrjDoc* project = GetProject(); app && project &&
-                                               app->GetRunEngine().GetSettings() == project->GetData().GetSettings())
-        app->GetRunEngine().AttachSettings(nullptr);
+    if (CCustomPrjDoc* project = GetProject())
+        ReleaseSettings({project->GetData().GetSettings()});
     installPrintItem(false);
     installPageItems(false);
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    if (closeWindow(deleteWindow))
         m_pPanel = nullptr;
-    }
     return true;
 }
 
@@ -473,8 +454,7 @@ void CCustomPrjFormView::OnAbort()
 // --- the form ------------------------------------------------------------------------------
 
 CCustomPrjFormPanel::CCustomPrjFormPanel(wxWindow* parent, CCustomPrjFormView* view)
-    : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL | wxHSCROLL),
-      m_pView(view)
+    : CProjectFormPanel(parent), m_pView(view)
 {
     build();
     bindHandlers();
@@ -501,8 +481,7 @@ void CCustomPrjFormPanel::build()
     output->Add(m_pOutputFile, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     output->Add(m_pOutputBrowse, 0, wxALIGN_CENTER_VERTICAL);
     left->Add(output, 0, wxEXPAND | wxBOTTOM, 6);
-    m_pPreTriggerLabel = new wxStaticText(area, ID_PRE_TRIGGER_LABEL, "Pre-Tri&gger ( 50 % )");
-    m_pPreTrigger = new CScrollBarEx(area, ID_PRE_TRIGGER, wxDefaultPosition, wxSize(120, -1));
+    makePreTrigger(area);
     left->Add(m_pPreTriggerLabel, 0, wxBOTTOM, 2);
     left->Add(m_pPreTrigger, 0, wxEXPAND | wxBOTTOM, 4);
     m_pIntervalLabel = new wxStaticText(area, ID_INTERVAL_LABEL, "500 us");
@@ -522,40 +501,18 @@ void CCustomPrjFormPanel::build()
 
     // Auto run and the exerciser.
     auto* middle = new wxBoxSizer(wxVERTICAL);
-    auto* autoRun = new wxBoxSizer(wxHORIZONTAL);
-    m_pAutoRun = new wxCheckBox(area, ID_AUTO_RUN, "Aut&o Run");
-    m_pAutoRunCount = new CMorvenalEdit(area, ID_AUTO_RUN_COUNT, "", wxDefaultPosition, wxSize(60, -1));
-    m_pTimes = new wxStaticText(area, ID_AUTO_RUN_TIMES, "times");
-    autoRun->Add(m_pAutoRun, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    autoRun->Add(m_pAutoRunCount, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    autoRun->Add(m_pTimes, 0, wxALIGN_CENTER_VERTICAL);
+    wxSizer* autoRun = makeAutoRun(area);
     middle->Add(autoRun, 0, wxBOTTOM, 6);
     m_pRunExerciser = new wxCheckBox(area, ID_RUN_EXERCISER, "Run E&xerciser");
     middle->Add(m_pRunExerciser, 0);
     box->Add(middle, 0, wxEXPAND | wxALL, 4);
 
     // The sample memory.
-    auto* right = new wxBoxSizer(wxVERTICAL);
-    m_pPartial = new wxRadioButton(area, ID_PARTIAL_MEMORY, "Partial &Memory,", wxDefaultPosition, wxDefaultSize,
-                                   wxRB_GROUP);
-    m_pEntire = new wxRadioButton(area, ID_ENTIRE_MEMORY, "E&ntire Memory");
-    auto* samples = new wxBoxSizer(wxHORIZONTAL);
-    m_pSamplesLabel = new wxStaticText(area, ID_SAMPLES_LABEL, "Samp&les No :");
-    m_pSamples = new CNumericEdit(area, ID_SAMPLES, "", wxDefaultPosition, wxSize(90, -1));
-    m_pSamples->Initialize(0, -1);
-    samples->Add(m_pSamplesLabel, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
-    samples->Add(m_pSamples, 0, wxALIGN_CENTER_VERTICAL);
-    right->Add(m_pPartial, 0, wxBOTTOM, 2);
-    right->Add(samples, 0, wxLEFT | wxBOTTOM, 4);
-    right->Add(m_pEntire, 0);
+    wxSizer* right = makeSampleMemory(area, "Samp&les No :", 90);
     box->Add(right, 0, wxEXPAND | wxALL, 4);
 
     // Run and Abort.
-    auto* buttons = new wxBoxSizer(wxVERTICAL);
-    m_pRun = new wxButton(area, ID_RUN, kRunText);
-    m_pAbort = new wxButton(area, ID_ABORT, "&Abort");
-    buttons->Add(m_pRun, 0, wxEXPAND | wxBOTTOM, 6);
-    buttons->Add(m_pAbort, 0, wxEXPAND);
+    wxSizer* buttons = makeRunButtons(area, kRunText);
     box->Add(buttons, 0, wxALL, 4);
     m_pAbort->Enable(false);
 
@@ -622,11 +579,8 @@ void CCustomPrjFormPanel::bindHandlers()
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (!form())
             return;
-        if (IProjectWindowHost* app = projectwindowhost::Get()) {
-            const int kept = app->GetAnalyzerHardware().GetKeptSampleMemorySize();
-            if (kept > 0)
-                form()->SetMemorySize(static_cast<DWORD>(kept));
-        }
+        if (const int kept = CProjectFormView::KeptSampleMemorySize(); kept > 0)
+            form()->SetMemorySize(static_cast<DWORD>(kept));
         form()->Load();
         ShowMemorySize(*form());
         ShowForm(*form());

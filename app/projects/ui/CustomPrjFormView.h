@@ -14,6 +14,7 @@
 
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/sequencer/AnalTAPage.h"
+#include "app/projects/ui/ProjectFormView.h"
 #include "platform/Types.h"
 
 #include <functional>
@@ -53,7 +54,7 @@ public:
     virtual void Cancel() = 0;
 };
 
-class CCustomPrjFormView : public wxView
+class CCustomPrjFormView : public CProjectFormView
 {
     wxDECLARE_DYNAMIC_CLASS(CCustomPrjFormView);
 
@@ -76,7 +77,6 @@ public:
     ~CCustomPrjFormView() override;
 
     bool OnCreate(wxDocument* doc, long flags) override;
-    void OnDraw(wxDC*) override {}
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
@@ -113,13 +113,12 @@ private:
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
     std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
-    bool m_bInitialised = false;
 };
 
 // The form: the sheet and the run controls. The Timing Analyzer page
 // enables the protocol analyzer's output file controls while that analyzer
 // records.
-class CCustomPrjFormPanel : public wxScrolledWindow, public IProtocolAnalyzerControls
+class CCustomPrjFormPanel : public CProjectFormPanel, public IProtocolAnalyzerControls
 {
 public:
     enum : int
@@ -127,23 +126,11 @@ public:
         ID_OUTPUT_LABEL = 1301,
         ID_OUTPUT_FILE = 3213,
         ID_OUTPUT_BROWSE = 1099,
-        ID_PRE_TRIGGER_LABEL = 1119,
-        ID_PRE_TRIGGER = 1118,
-        ID_PARTIAL_MEMORY = 1273,
-        ID_ENTIRE_MEMORY = 1391,
-        ID_SAMPLES_LABEL = 1128,
-        ID_SAMPLES = 1228,
-        ID_AUTO_RUN = 2535,
-        ID_AUTO_RUN_COUNT = 1000,
-        ID_AUTO_RUN_TIMES = 2534,
-        ID_RUN_EXERCISER = 1267,
         ID_INTERVAL_LABEL = 1300,
         ID_INTERVAL = 1250,
         ID_SAVE_INTO_FILE = 1227,
         ID_PERFORMANCE_FILE = 3211,
         ID_PERFORMANCE_BROWSE = 3212,
-        ID_RUN = 2506,
-        ID_ABORT = 3149,
         // A command event the settings page sends when the board's sample
         // memory size changed.
         ID_MEMORY_SIZE_CHANGED = 1187,
@@ -162,8 +149,6 @@ public:
     // Writes the form's members into the controls.
     void ShowForm(const CCustomPrjForm& form);
     void ShowMemorySize(const CCustomPrjForm& form);
-    wxButton* GetRunButton() const { return m_pRun; }
-    wxButton* GetAbortButton() const { return m_pAbort; }
     void EnableProtocolAnalyzerControls(bool enable) override;
 
 private:
@@ -181,24 +166,11 @@ private:
     wxStaticText* m_pOutputLabel = nullptr;
     wxTextCtrl* m_pOutputFile = nullptr;
     wxButton* m_pOutputBrowse = nullptr;
-    wxStaticText* m_pPreTriggerLabel = nullptr;
-    CScrollBarEx* m_pPreTrigger = nullptr;
-    wxRadioButton* m_pPartial = nullptr;
-    wxRadioButton* m_pEntire = nullptr;
-    wxStaticText* m_pSamplesLabel = nullptr;
-    CNumericEdit* m_pSamples = nullptr;
-    wxCheckBox* m_pAutoRun = nullptr;
-    CMorvenalEdit* m_pAutoRunCount = nullptr;
-    wxStaticText* m_pTimes = nullptr;
     wxCheckBox* m_pRunExerciser = nullptr;
     wxStaticText* m_pIntervalLabel = nullptr;
     CScrollBarEx* m_pInterval = nullptr;
     wxCheckBox* m_pSaveIntoFile = nullptr;
     wxTextCtrl* m_pPerformanceFile = nullptr;
     wxButton* m_pPerformanceBrowse = nullptr;
-    wxButton* m_pRun = nullptr;
-    wxButton* m_pAbort = nullptr;
     customprj::SControls m_controls;
-    bool m_bShowing = false;
-    bool m_bRefusing = false;
 };

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include <wx/aui/auibar.h>
 #include <wx/bmpbuttn.h>
@@ -55,11 +56,15 @@ protected:
     {
         testsupport::CTraceShellTest::SetUp();
         boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        // The program's settings and note page makers, which a test may
+        // replace with pages of its own, given back afterwards.
+        for (customprj::EPage kind : {customprj::PageSettings, customprj::PageNote})
+            kept.push_back({kind, CCustomPrjSheet::GetPageMaker(kind), CCustomPrjSheet::GetPageTitle(kind)});
     }
     void TearDown() override
     {
-        CCustomPrjSheet::SetPageMaker(customprj::PageSettings, nullptr, "");
-        CCustomPrjSheet::SetPageMaker(customprj::PageNote, nullptr, "");
+        for (const SKeptMaker& maker : kept)
+            CCustomPrjSheet::SetPageMaker(maker.kind, maker.maker, maker.title);
         boxes->SetFallbackAnswer(IDNO);
         CloseFrame();
         boxes.reset();
@@ -159,6 +164,13 @@ protected:
     }
 
     std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+    struct SKeptMaker
+    {
+        customprj::EPage kind;
+        CCustomPrjSheet::PageMaker maker;
+        wxString title;
+    };
+    std::vector<SKeptMaker> kept;
 };
 
 bool SameImage(const wxImage& a, const wxImage& b)

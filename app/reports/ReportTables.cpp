@@ -313,8 +313,12 @@ void CReportTableSet::GetTotalSize(int& width, int& height)
 void CReportTableSet::LocateVisibleTables(int scrollRow, int availableRows)
 {
     const int count = GetTableCount();
-    if (count == 0)
+    if (count == 0) {
+        // Nothing to show, whatever the file said was shown last.
+        m_nFirstVisible = 0;
+        m_nLastVisible = -1;
         return;
+    }
     int start = 0;
     if (HasBottomRange())
         start = m_nBottomEnd;

@@ -14,6 +14,7 @@
 #include "platform/Archive.h"
 #include "platform/File.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -31,11 +32,15 @@ public:
     void DrawTextAt(const CString&, int, int, const RECT*) override {}
 };
 
-inline void Require(bool rule)
+// A broken rule says which one before it stops the program.
+inline void RequireAt(bool rule, int line)
 {
-    if (!rule)
+    if (!rule) {
+        std::fprintf(stderr, "report rule broken at ReportFileChecks.h:%d\n", line);
         std::abort();
+    }
 }
+#define Require(rule) RequireAt((rule), __LINE__)
 
 inline void CheckInput(const uint8_t* data, size_t size)
 {

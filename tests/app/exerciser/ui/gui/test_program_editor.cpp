@@ -26,6 +26,7 @@
 #include "app/viewer/ViewerWiring.h"
 #include "platform/MessageBox.h"
 #include "support/FrameCommands.h"
+#include "support/MessageAnswers.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +45,7 @@ namespace {
 
 using B = CExrProgramBuilder;
 
-// Answers message boxes with one answer and keeps their texts.
-class CAnswers : public platform::IMessageBoxHandler
-{
-public:
-    int Show(const platform::MessageBoxRequest& request) override
-    {
-        texts.push_back(request.text);
-        return answer;
-    }
-    int answer = IDOK;
-    std::vector<std::string> texts;
-};
+using CAnswers = testsupport::CMessageAnswers;
 
 // Copies of a program's transfers, to compare programs before and after.
 std::vector<std::unique_ptr<CUSBTransfer>> Snapshot(const CTransferList& list)

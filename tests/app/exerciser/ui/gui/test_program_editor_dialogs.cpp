@@ -33,6 +33,7 @@
 #include "platform/Progress.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/MessageAnswers.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,17 +58,7 @@ namespace {
 
 using B = CExrProgramBuilder;
 
-class CAnswers : public platform::IMessageBoxHandler
-{
-public:
-    int Show(const platform::MessageBoxRequest& request) override
-    {
-        texts.push_back(request.text);
-        return answer;
-    }
-    int answer = IDOK;
-    std::vector<std::string> texts;
-};
+using CAnswers = testsupport::CMessageAnswers;
 
 wxPoint Centre(const CRect& r)
 {

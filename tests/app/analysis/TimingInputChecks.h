@@ -13,6 +13,8 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 
+#include <algorithm>
+#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -103,9 +105,14 @@ inline void CheckDocument(const BYTE* data, size_t size)
     CTAExtractedData& d = doc.GetExtractedData();
     const int samples = d.GetSampleCount();
     const int length = doc.GetDisplayLength();
+    // Positions around both ends, kept inside int when a file states the
+    // largest lengths.
+    auto fromEnd = [](int count, int i) {
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(count) - 1 - i, INT_MIN, INT_MAX));
+    };
     for (int i = -2; i < 40; ++i) {
         Ask(doc, i, i);
-        Ask(doc, samples - 1 - i, length - 1 - i);
+        Ask(doc, fromEnd(samples, i), fromEnd(length, i));
     }
     (void)d.FindItemAfterTrigger(0x105);
     (void)d.FindItemFromEnd(0x105);

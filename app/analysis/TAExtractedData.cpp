@@ -795,4 +795,8 @@ void CTAExtractedData::load(CArchive& ar)
         errors.Serialize(ar);
     ar >> m_nSampleCount >> m_nTrigger >> m_nDisplayLength >> m_nDisplayTrigger >> m_nFastestSampling >> m_bMixedSampling >>
         m_dTimeScale;
+    // A capture holds no fewer than no samples: the positions of its last
+    // sample are counted from this number.
+    if (m_nSampleCount < 0)
+        AfxThrowArchiveException(CArchiveException::badIndex, ar.m_strFileName);
 }

@@ -316,6 +316,26 @@ TEST(TimingDocument, ATruncatedFileLeavesTheDocumentAsItWas)
     }
 }
 
+// A file stating fewer than no samples is refused: every position of the
+// capture's last sample would be counted from it.
+TEST(TimingDocument, ANegativeSampleCountIsRefused)
+{
+    CTADoc stated;
+    stated.GetExtractedData().AddSamplingStretch(7, 1);
+    stated.GetExtractedData().SetSampleCount(-2147483647 - 1);
+    std::vector<BYTE> bytes = store(stated);
+
+    CTADoc kept;
+    kept.GetExtractedData().AddSamplingStretch(99, 2);
+    kept.GetExtractedData().SetSampleCount(100);
+    const std::vector<BYTE> before = store(kept);
+    CMemFile file(bytes.data(), static_cast<UINT>(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    EXPECT_THROW(kept.Serialize(ar), CArchiveException);
+    EXPECT_EQ(store(kept), before);
+    EXPECT_EQ(kept.GetExtractedData().GetSampleCount(), 100);
+}
+
 // TA.cfg as the display configuration stores it, worked out by hand.
 TEST(TimingViewerConfig, TheFileToTheByte)
 {

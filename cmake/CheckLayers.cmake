@@ -44,6 +44,7 @@ set(LAYERS
   "app/viewer"
   "app/sequencer/ui"
   "app/exerciser/ui"
+  "app/descriptors/ui"
   "app/projects/ui"
   "app/emulation/ui app/reports/ui"
   "app/shell"

@@ -90,3 +90,12 @@ public:
     // Blocks for ms milliseconds (the pauses that let a text be read).
     virtual void Pause(DWORD ms) = 0;
 };
+
+// A device search's host as the windows that start searches hold it (the
+// exerciser page, the device view): the program's scan host, told while a
+// search runs.
+class IProjectScanHost : public IScanHost
+{
+public:
+    virtual void SetScanInProgress(BOOL on) = 0;
+};

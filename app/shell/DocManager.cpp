@@ -1,7 +1,8 @@
 #include "app/shell/DocManager.h"
 
 #include "app/projects/capture/AnalCapDoc.h"
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/ui/AnalAdvCapFormView.h"
@@ -10,8 +11,8 @@
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
+#include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/USBDeviceViewFormView.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
@@ -307,6 +308,14 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
     if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
         return makeCustomProjectDoc();
     return wxDocTemplate::DoCreateDocument();
+}
+
+wxView* COstrelvaDocTemplate::DoCreateView()
+{
+    wxView* view = wxDocTemplate::DoCreateView();
+    if (auto* devices = dynamic_cast<CUSBDeviceViewFormView*>(view))
+        devices->SetHost(std::make_unique<CDeviceViewHostOfApp>(COstrelvaApp::Get()));
+    return view;
 }
 
 // --- manager ------------------------------------------------------------------------

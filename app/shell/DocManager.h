@@ -6,7 +6,8 @@
 // tells the user so. Every file given to the program, by the command line,
 // the recent-file list or the Open dialog, goes through CreateDocument,
 // which sends it by its extension to its opener. A trace document is made
-// with the program around it (the trace host the manager is given).
+// with the program around it (the trace host the manager is given), a
+// device view with its host (CDeviceViewHostOfApp).
 #pragma once
 
 #include "app/projects/ui/ProjectWindowHost.h"
@@ -35,6 +36,8 @@ public:
     // Makes the document object; a trace document gets the manager's trace
     // host.
     wxDocument* DoCreateDocument() override;
+    // Makes the view object; a device view gets its host.
+    wxView* DoCreateView() override;
 
 private:
     size_t m_typeIndex;

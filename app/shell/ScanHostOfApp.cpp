@@ -1,9 +1,9 @@
 #include "app/shell/ScanHostOfApp.h"
 
 #include "app/descriptors/USBDev.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/exerciser/ExrRequestGenerator.h"
 #include "app/exerciser/ScanProgramWriter.h"
-#include "app/exerciser/USBDeviceViewDoc.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/model/USBSplit.h"
 #include "app/model/USBTransaction.h"

@@ -1,6 +1,6 @@
 #include "support/ScanSimulationFiles.h"
 
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/ScanHostOfApp.h"
 #include "platform/Paths.h"

@@ -5,7 +5,7 @@
 #include "app/projects/capture/AnalCapSettings.h"
 #include "app/exerciser/ExrCommand.h"
 #include "app/projects/ui/ProjectPagePrint.h"
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/model/DataBlock.h"
 #include "app/model/DataBlockList.h"
 #include "platform/MessageBox.h"

@@ -29,14 +29,6 @@ class wxDocTemplate;
 class wxDocument;
 class wxFrame;
 
-// A device search's host (the exerciser page's searches): the program's
-// scan host, told while a search runs.
-class IProjectScanHost : public IScanHost
-{
-public:
-    virtual void SetScanInProgress(BOOL on) = 0;
-};
-
 class IProjectWindowHost
 {
 public:

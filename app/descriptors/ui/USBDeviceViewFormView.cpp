@@ -1,11 +1,8 @@
-#include "app/shell/USBDeviceViewFormView.h"
+#include "app/descriptors/ui/USBDeviceViewFormView.h"
 
-#include "app/descriptors/USBDev.h"
-#include "app/exerciser/USBDeviceViewDoc.h"
 #include "app/controls/ChildFrame.h"
-#include "app/shell/MainFrame.h"
-#include "app/shell/OstrelvaApp.h"
-#include "app/shell/ScanHostOfApp.h"
+#include "app/descriptors/USBDev.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "platform/MessageBox.h"
 
 #include <wx/app.h>
@@ -68,11 +65,6 @@ wxBitmap treeIcon(int index)
     }
     dc.SelectObject(wxNullBitmap);
     return bitmap;
-}
-
-CMainFrame* mainFrame()
-{
-    return wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), CMainFrame) : nullptr;
 }
 
 void addLines(const wxTreeCtrl& tree, const wxTreeItemId& item, int depth, std::vector<devview::STreeLine>& lines)
@@ -186,6 +178,11 @@ unsigned CDeviceTreeCtrl::GetItemValue(const wxTreeItemId& item) const
 CUSBDeviceViewFormView::CUSBDeviceViewFormView() = default;
 CUSBDeviceViewFormView::~CUSBDeviceViewFormView() = default;
 
+void CUSBDeviceViewFormView::SetHost(std::unique_ptr<IDeviceViewHost> host)
+{
+    m_pViewHost = std::move(host);
+}
+
 CUSBDeviceViewDoc* CUSBDeviceViewFormView::GetScanDocument() const
 {
     return dynamic_cast<CUSBDeviceViewDoc*>(GetDocument());
@@ -197,7 +194,7 @@ bool CUSBDeviceViewFormView::OnCreate(wxDocument* doc, long)
     auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
     if (!scan || !parent)
         return false;
-    m_pHost = std::make_unique<CScanHostOfApp>(COstrelvaApp::Get());
+    m_pHost = m_pViewHost ? m_pViewHost->MakeScanHost() : nullptr;
     scan->SetScanHost(m_pHost.get());
     auto* frame = new CChildFrame(doc, this, parent, doc->GetUserReadableName());
     SetFrame(frame);
@@ -279,10 +276,7 @@ void CUSBDeviceViewFormView::OnActivateView(bool activate, wxView*, wxView*)
 
 void CUSBDeviceViewFormView::installPrintItem(bool install)
 {
-    CMainFrame* frame = mainFrame();
-    wxMenuBar* bar = frame ? frame->GetMenuBar() : nullptr;
-    const int at = bar ? bar->FindMenu("&File") : wxNOT_FOUND;
-    wxMenu* file = at == wxNOT_FOUND ? nullptr : bar->GetMenu(static_cast<size_t>(at));
+    wxMenu* file = m_pViewHost ? m_pViewHost->GetFileMenu() : nullptr;
     if (!file)
         return;
     if (install && !m_pPrintItem) {
@@ -305,12 +299,12 @@ void CUSBDeviceViewFormView::installPrintItem(bool install)
 void CUSBDeviceViewFormView::OnFindDevices()
 {
     CUSBDeviceViewDoc* doc = GetScanDocument();
-    COstrelvaApp* app = COstrelvaApp::Get();
-    m_pHost->SetScanInProgress(TRUE);
-    if (app)
-        app->GetAnalyzerHardware().SetExerciserScanBit();
-    if (CMainFrame* frame = mainFrame())
-        frame->ShowKeepAliveToolBar(FALSE);
+    if (m_pHost)
+        m_pHost->SetScanInProgress(TRUE);
+    if (m_pViewHost) {
+        m_pViewHost->SetExerciserScanBit(true);
+        m_pViewHost->ShowKeepAliveToolBar(false);
+    }
     if (doc) {
         m_pDeviceTree->ShowTree(nullptr);
         m_pDescriptorTree->ShowDevice(nullptr);
@@ -319,11 +313,12 @@ void CUSBDeviceViewFormView::OnFindDevices()
             m_pDeviceTree->ShowTree(scanner.FindDevice(2));
         doc->SetModifiedFlag(TRUE);
     }
-    m_pHost->SetScanInProgress(FALSE);
-    if (CMainFrame* frame = mainFrame())
-        frame->ShowKeepAliveToolBar(TRUE);
-    if (app)
-        app->GetAnalyzerHardware().ClearExerciserScanBit();
+    if (m_pHost)
+        m_pHost->SetScanInProgress(FALSE);
+    if (m_pViewHost) {
+        m_pViewHost->ShowKeepAliveToolBar(true);
+        m_pViewHost->SetExerciserScanBit(false);
+    }
 }
 
 void CUSBDeviceViewFormView::OnSelChangedDeviceTree(const wxTreeItemId& item)

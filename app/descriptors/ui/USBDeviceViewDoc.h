@@ -2,7 +2,7 @@
 // signature header (family "USB", type "Scan Descriptor", version "3"),
 // then the scanner record (the tree of devices found behind the exerciser
 // port, and the next free device address). Its window is the device view
-// of the shell.
+// beside it (USBDeviceViewFormView.h).
 //
 // A file that is not a scan file, or was written in a newer format than
 // version 3, is refused with a message naming it: opening it empty would

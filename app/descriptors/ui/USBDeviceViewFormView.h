@@ -2,10 +2,12 @@
 // the device tree (the exerciser, hubs with their ports, devices), on the
 // right the descriptor tree of the device selected on the left, at the
 // right edge the tall FIND DEVICES button that starts a new search. File >
-// Print (while the view is active) prints the descriptor tree.
+// Print (while the view is active) prints the descriptor tree. The view
+// reaches the program through the IDeviceViewHost its maker hands it.
 #pragma once
 
 #include "app/descriptors/DescriptorTreeText.h"
+#include "app/descriptors/ui/DeviceViewHost.h"
 
 #include <wx/docview.h>
 #include <wx/panel.h>
@@ -16,7 +18,6 @@
 
 class CUSBDev;
 class CUSBDeviceViewDoc;
-class CScanHostOfApp;
 class wxButton;
 
 // The descriptor tree: one leaf per descriptor field, dark blue, Arial.
@@ -66,6 +67,10 @@ public:
     CUSBDeviceViewFormView();
     ~CUSBDeviceViewFormView() override;
 
+    // The program around the view; given before the view is created
+    // (OnCreate), by the template that makes it.
+    void SetHost(std::unique_ptr<IDeviceViewHost> host);
+
     bool OnCreate(wxDocument* doc, long flags) override;
     void OnDraw(wxDC*) override {}
     void OnUpdate(wxView* sender, wxObject* hint) override;
@@ -96,7 +101,8 @@ private:
     CDeviceTreeCtrl* m_pDeviceTree = nullptr;
     CDescriptorTreeCtrl* m_pDescriptorTree = nullptr;
     wxButton* m_pFindButton = nullptr;
-    std::unique_ptr<CScanHostOfApp> m_pHost;
+    std::unique_ptr<IDeviceViewHost> m_pViewHost;
+    std::unique_ptr<IProjectScanHost> m_pHost;
     bool m_bInitialised = false;
     wxMenuItem* m_pPrintItem = nullptr;
 };

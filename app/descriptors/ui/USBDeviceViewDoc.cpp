@@ -1,4 +1,4 @@
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
 
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"

@@ -3,13 +3,13 @@
 // search is a run of the board's exerciser: the devices simulated behind
 // its exerciser port answer the program the board was given, and the
 // capture of their answers is uploaded and read back.
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/HwInterface.h"
 #include "app/projects/RunEngine.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/USBDeviceViewFormView.h"
 #include "app/hardware/HwTestSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <wx/button.h>
 #include <wx/treectrl.h>
@@ -131,6 +132,22 @@ private:
     CHwInterface* m_previous = nullptr;
 };
 
+// The scripted answers, noting at each box whether the probe held (what
+// the frame showed while the search asked).
+class DeviceSearchBoxes : public platform::ScriptedMessageBoxes
+{
+public:
+    int Show(const platform::MessageBoxRequest& request) override
+    {
+        if (probe)
+            held.push_back(probe());
+        return ScriptedMessageBoxes::Show(request);
+    }
+
+    std::function<bool()> probe;
+    std::vector<bool> held;
+};
+
 class DeviceSearchOnBoard : public testsupport::CTraceShellTest
 {
 protected:
@@ -142,7 +159,7 @@ protected:
         m_oldDataDir = old ? std::optional<std::string>(old) : std::nullopt;
         setenv("OSTRELVA_DATA_DIR", m_install->Root().c_str(), 1);
         testsupport::CTraceShellTest::SetUp();
-        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+        boxes = std::make_unique<DeviceSearchBoxes>();
     }
     void TearDown() override
     {
@@ -192,7 +209,7 @@ protected:
 
     std::unique_ptr<testsupport::TempFolder> m_install;
     std::optional<std::string> m_oldDataDir;
-    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+    std::unique_ptr<DeviceSearchBoxes> boxes;
 };
 
 // The full-speed hub of the simulation's scan file, with its mass-storage
@@ -349,7 +366,8 @@ TEST_F(DeviceSearchOnBoard, FindDevicesOnAHighSpeedLink)
 // Nothing behind the exerciser port, and a scan project that is no
 // project: the search names the project once and goes on with a new one,
 // finds no device, says so, and leaves the trees empty, the program idle and
-// the scan bit cleared.
+// the scan bit cleared. The exerciser's keep-alive bar is gone while the
+// search runs and back after it.
 TEST_F(DeviceSearchOnBoard, ASearchThatFindsNothingEndsCleanly)
 {
     COstrelvaApp& app = App();
@@ -363,6 +381,9 @@ TEST_F(DeviceSearchOnBoard, ASearchThatFindsNothingEndsCleanly)
     ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
     CUSBDeviceViewFormView* view = OpenView();
     ASSERT_NE(view, nullptr);
+    m_frame->ShowKeepAliveToolBar(TRUE);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->IsKeepAliveBarShown(); }));
+    boxes->probe = [&] { return m_frame->IsKeepAliveBarShown(); };
     ClickControl(view->GetFindButton());
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() >= 3; }, 30000)) << boxes->Count();
     PumpFor(300);
@@ -381,6 +402,9 @@ TEST_F(DeviceSearchOnBoard, ASearchThatFindsNothingEndsCleanly)
     ASSERT_GE(writes.size(), 2u);
     EXPECT_NE(writes.front() & 4, 0);
     EXPECT_EQ(writes.back() & 4, 0);
+    EXPECT_EQ(boxes->held, std::vector<bool>(3, false)) << "the keep-alive bar stayed during the search";
+    EXPECT_TRUE(m_frame->IsKeepAliveBarShown());
+    boxes->probe = nullptr;
 
     // The window closed, the run engine keeps no pointer to its scan
     // project.

@@ -3,13 +3,13 @@
 // file), a real click on a device filling the descriptor tree (texts and
 // what is drawn), File > Save into a file chooser and File > Open bringing
 // the scan back; File > Print's dialog; and the printout's pages in a PDF.
-#include "GtkSupport.h"
 #include "app/descriptors/USBDev.h"
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/hardware/AnalyzerHardware.h"
+#include "app/shell/GtkSupport.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
-#include "app/shell/USBDeviceViewFormView.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"

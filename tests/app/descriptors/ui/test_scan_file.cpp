@@ -1,7 +1,7 @@
 // The device scan file (.sdv) byte by byte: a new scan, a scanned tree, the
 // older version "2", and the files it refuses without touching the
 // document or the file.
-#include "app/exerciser/USBDeviceViewDoc.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "platform/Archive.h"
 #include "platform/MessageBox.h"
 #include "support/ArchiveBytes.h"

@@ -46,6 +46,14 @@ public:
         statusNotFound = 1,
         statusCancelled = 2
     };
+    CPayLoadPosition() = default;
+    CPayLoadPosition(const CPayLoadPosition& o) : CObject() { *this = o; }
+    CPayLoadPosition& operator=(const CPayLoadPosition& o)
+    {
+        m_nRow = o.m_nRow, m_nCol = o.m_nCol, m_nEndRow = o.m_nEndRow, m_nEndCol = o.m_nEndCol;
+        m_nStatus = o.m_nStatus;
+        return *this;
+    }
     int m_nRow = 0;
     int m_nCol = 0;
     int m_nEndRow = 0;

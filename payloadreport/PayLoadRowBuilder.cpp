@@ -108,6 +108,10 @@ void CPayLoadRowBuilder::ComputeLayout(SLayout& layout, bool continuous)
     m_payLoads.clear();
     m_globalOffsets.clear();
     layout.groups.reserve(static_cast<size_t>(groups));
+    const size_t payLoadCount = m_pEngine ? static_cast<size_t>(m_pEngine->GetPayLoadCount()) : 0;
+    m_payLoads.reserve(payLoadCount);
+    m_globalOffsets.reserve(payLoadCount + 1);
+    layout.widths.reserve(payLoadCount * 2 + static_cast<size_t>(groups) * static_cast<size_t>(H + 1));
     long long rows = 0;
     ULONGLONG globalOffset = 0;
     int items = 0;

@@ -352,19 +352,6 @@ CPayLoadRowBuilder::SBytePlace CPayLoadRowBuilder::LocateByte(int row, int colum
     return at;
 }
 
-int CPayLoadRowBuilder::GroupOfGlobal(int global) const
-{
-    const SLayout& layout = Current();
-    auto it = std::upper_bound(layout.groups.begin(), layout.groups.end(), global,
-                               [](int n, const SGroupIndex& g) { return n < g.payLoadBase; });
-    // Groups without payloads share their base with the next: take the
-    // last group starting at or before the payload that has payloads.
-    int g = static_cast<int>(it - layout.groups.begin()) - 1;
-    while (g > 0 && Group(g)->GetPayLoadCount() == 0)
-        --g;
-    return g;
-}
-
 void CPayLoadRowBuilder::AddPayLoadItem(CPayLoadDrawItemList& list, int group, int payLoad, int from, int count)
 {
     const CDataPayLoadRpt* rpt = Group(group);

@@ -232,7 +232,6 @@ private:
     void AddDataItems(CPayLoadDrawItemList& list, int runIndex, int fromDataRow, int rows);
     void AddPayLoadItem(CPayLoadDrawItemList& list, int group, int payLoad, int from, int count);
     bool IsDataRow(int row) const;
-    int GroupOfGlobal(int global) const;
 
     CTallyraDoc* m_pDoc = nullptr;
     CDataReportEngine* m_pEngine = nullptr;

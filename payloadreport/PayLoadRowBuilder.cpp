@@ -150,8 +150,13 @@ void CPayLoadRowBuilder::ComputeLayout(SLayout& layout, bool continuous)
             layout.runs.push_back(run);
             open = false;
         };
+        CDataPayLoadInfo* const* recordAt = records.GetData();
         for (int p = 0; p < count; ++p) {
-            CDataPayLoadInfo* record = records[p];
+            CDataPayLoadInfo* record = recordAt[p];
+            // The records lie scattered in memory: ask for the ones ahead
+            // while this one is laid out.
+            if (p + 8 < count)
+                __builtin_prefetch(recordAt[p + 8], 1);
             const bool hasSub = record->GetSubParamCount() > 0;
             const DWORD firstId = hasSub ? record->GetSubParamIDs()[0] : 0;
             const bool begins = p == 0 || (hasSub && (!seenSub || firstId != lastFirstId));

@@ -174,7 +174,7 @@ BOOL CAnalAdvDevModeCmdCellData::CompileResponse(DWORD* memory, int startWord, i
     m_nStartWord = startWord;
     m_nWordsWritten = 0;
     if (!memory || startWord < 0 || startWord >= memoryWords) {
-        blocks = kMaxBlocks;
+        blocks = m_nBlockCount = kMaxBlocks;
         return FALSE;
     }
     int n = 0;
@@ -206,7 +206,7 @@ BOOL CAnalAdvDevModeCmdCellData::CompileResponse(DWORD* memory, int startWord, i
                     // the memory with the end word still to come.
                     if (n / kBlockWords + 1 > kMaxBlocks
                         || static_cast<long long>(startWord) + n + PacketWords(*packet) + 1 > memoryWords) {
-                        blocks = kMaxBlocks;
+                        blocks = m_nBlockCount = kMaxBlocks;
                         m_nWordsWritten = n;
                         return FALSE;
                     }
@@ -217,7 +217,7 @@ BOOL CAnalAdvDevModeCmdCellData::CompileResponse(DWORD* memory, int startWord, i
     }
     memory[startWord + n] = kEndWord;
     m_nWordsWritten = n + 1;
-    blocks = n / kBlockWords + 1;
+    blocks = m_nBlockCount = n / kBlockWords + 1;
     return TRUE;
 }
 

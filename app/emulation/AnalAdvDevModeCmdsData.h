@@ -74,7 +74,8 @@ public:
     // Encodes the reply into memory (the reply area, memoryWords words) from
     // startWord on: the packets after the first transaction's token and
     // data, but device data of a transaction that was not acknowledged, then
-    // the end word. blocks receives the blocks used. 0 (blocks 31) when the
+    // the end word. blocks (and the record's block count) receive the blocks
+    // used. 0 (blocks 31) when the
     // reply would pass 31 blocks or the end of memory; what was written
     // stays.
     BOOL CompileResponse(DWORD* memory, int startWord, int& blocks, int memoryWords = kAreaWords);

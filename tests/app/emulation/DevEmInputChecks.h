@@ -1,6 +1,6 @@
 // One input run through the readers of the device-emulation files: as an
 // easy (".adm"), an advanced (".ade") and an OTG dual-role (".aoe") file.
-// What loads is stored and loaded again to the same bytes, asked what the
+// What loads is stored and loaded until it stores the same bytes, asked what the
 // emulation compilers ask of a document, and its commands are placed by
 // first block and their replies encoded into a reply area with guard words
 // after it, which must stay untouched. Shared by the fuzz target and the
@@ -110,10 +110,17 @@ inline void CheckInput(const BYTE* data, size_t size)
         if (!Load(data, size, *doc))
             continue;
         Ask(*doc);
-        const std::vector<BYTE> stored = Store(*doc);
+        // As for the project settings inside the file, the first write may
+        // bring values in line (a program list's form word); from the first
+        // written stream on, reading and writing change nothing.
+        const std::vector<BYTE> once = Store(*doc);
         std::unique_ptr<CAnalAdvDevModeDoc> again = make();
-        Require(Load(stored.data(), stored.size(), *again), "what was stored loads");
-        Require(Store(*again) == stored, "stored again to the same bytes");
+        Require(Load(once.data(), once.size(), *again), "what was stored loads");
+        const std::vector<BYTE> twice = Store(*again);
+        std::unique_ptr<CAnalAdvDevModeDoc> third = make();
+        Require(Load(twice.data(), twice.size(), *third), "what was stored again loads");
+        Require(Store(*third) == twice, "stored again to the same bytes");
+        Ask(*third);
     }
 }
 

@@ -1,7 +1,13 @@
 // The advanced device emulation: the request-matching table and the
 // commands' blocks in the descriptor memory, the dump of the image, and a
 // command area that overflows.
+#include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/exerciser/ExrProgramBuilder.h"
 #include "app/hardware/HwRam.h"
+#include "app/model/USBSplit.h"
+#include "app/model/USBTransaction.h"
+#include "app/model/USBTransfer.h"
+#include "app/projects/AnalPrjSettings.h"
 #include "app/model/USBPacket.h"
 #include "app/sequencer/MnemonicSet.h"
 #include "support/TempFolder.h"
@@ -149,6 +155,76 @@ TEST_F(AdvancedEmulation, CommandAreaSizes)
     EXPECT_EQ(boxes.Last().text, "\nAdvanced Device Emulation memory is filled.\nOnly part of command named \" Bigger \" is "
                                  "compiled (Cmd#2). \n\n\n\r Note: First 2 command(s) are\\is activated.");
     EXPECT_EQ(used, 96256);
+}
+
+// A command of a real advanced document: its SETUP transaction with the
+// request, then an IN transaction whose device data is acknowledged.
+void AddDocumentCommand(CAnalAdvAdvDevModeDoc& doc, const char* name, const char* request, const char* reply)
+{
+    CAnalAdvDevModeCmdCellData* command = doc.GetCommandList().AddCommand(name);
+    CTransferList& list = command->GetProgram().m_transfers;
+    CExrProgram program(1);
+    CExrProgramBuilder builder;
+    builder.SetProgram(&program);
+    auto packet = [&builder](CUSBTransaction* x, int pid, bool host, const char* hex = nullptr) {
+        x->AddPacket(pid, TRUE);
+        CUSBPacket* p = x->GetPacketAt(x->GetPacketCount() - 1);
+        p->SetSpeed(CUSBPacket::SpeedFull);
+        p->SetHostPacket(host);
+        if (p->HasField(CUSBPacket::FieldCRC5))
+            builder.SetTokenCRC5(p);
+        if (hex) {
+            p->SetDataText(hex, 2);
+            builder.FillDataPacket(p);
+        }
+    };
+    CUSBTransfer* transfer = list.AddNew();
+    CUSBSplit* split = transfer->AppendNewSplit(CUSBSplit::TypePlain, FALSE);
+    split->AddTransaction(CUSBTransaction::TypeSetup, FALSE);
+    CUSBTransaction* setup = split->GetTransactionAt(0);
+    packet(setup, CUSBPacket::PidSetup, true);
+    packet(setup, CUSBPacket::PidData0, true, request);
+    packet(setup, CUSBPacket::PidAck, false);
+    split->AddTransaction(CUSBTransaction::TypeAsyncIn, FALSE);
+    CUSBTransaction* in = split->GetTransactionAt(1);
+    packet(in, CUSBPacket::PidIn, true);
+    packet(in, CUSBPacket::PidData1, false, reply);
+    packet(in, CUSBPacket::PidAck, true);
+}
+
+TEST_F(AdvancedEmulation, DocumentAndItsFileCompileAlike)
+{
+    CAnalAdvAdvDevModeDoc doc;
+    doc.LoadDefaultDevice(1);
+    *doc.GetFirstDevice() = *FullSpeedDevice();
+    doc.GetFirstDevice()->SetOtgDeviceType(2);
+    doc.GetSettings().m_dwLoopCounter = 7;
+    doc.GetCommandList().RemoveAll();
+    AddDocumentCommand(doc, "Vendor read", "C051000000000400", "01020304");
+    AddDocumentCommand(doc, "Vendor write", "4001000000000000", "");
+    host.folder = temp.Root().c_str();
+    auto compile = [this](IDevEmSource& source) {
+        Reconnect();
+        CAdvDevEmCompiler compiler(hardware, host);
+        compiler.SetSource(&source);
+        EXPECT_TRUE(compiler.CompileAndActivate());
+        return Core().LogText();
+    };
+    const std::vector<std::string> fromDocument = compile(doc);
+    // Row 1 is the first request byte: command 0 in slot 0, command 1 in
+    // slot 1 (command 0 took one block).
+    EXPECT_EQ(Record(256 + 0xC0) & 0x3u, 0x1u);
+    EXPECT_EQ(Record(256 + 0x40) & 0x3u, 0x2u);
+    EXPECT_EQ(Record(32768), 0x2u) << "command 0's reply: the SETUP's ACK";
+    EXPECT_EQ(Record(32768 + 2) & 0xFFu, 0x10u) << "then the IN token";
+    EXPECT_EQ(Record(32768 + 2048), 0x2u) << "command 1 from block 1";
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    const std::string path = temp.Path("Advance Device Emulation.ade");
+    ASSERT_TRUE(doc.SaveFile(path.c_str()));
+    CAnalAdvAdvDevModeDoc loaded;
+    ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+    EXPECT_EQ(compile(loaded), fromDocument) << "the same board accesses from the file";
 }
 
 } // namespace

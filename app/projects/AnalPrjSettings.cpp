@@ -555,3 +555,34 @@ SCaptureSettings CAnalPrjSettings::GetCaptureSettings() const
     settings.busSpeedCode = m_nBusSpeedCode;
     return settings;
 }
+
+// --- the expressions after a run ---------------------------------------------------------
+
+void CAnalPrjSettings::GetEnabledExpressionNames(std::vector<CString>& names) const
+{
+    for (int i = 0; i < m_expressions.GetExpressionCount(); ++i) {
+        if (m_expressions.IsExpressionEnabled(i) &&
+            m_expressions.CheckExpression(m_expressions.GetExpressionText(i)) > 0)
+            names.push_back(m_expressions.GetExpressionName(i));
+    }
+}
+
+void CAnalPrjSettings::EvaluateExpressions(const std::array<double, 4>& counts, const std::array<double, 4>& times,
+                                           std::vector<double>& values, std::vector<CString>& units,
+                                           std::vector<CString>& errors)
+{
+    for (int i = 0; i < 4; ++i) {
+        m_expressions.SetVariableValue(i, counts[static_cast<size_t>(i)]);
+        m_expressions.SetVariableValue(4 + i, times[static_cast<size_t>(i)]);
+    }
+    m_expressions.SetVariableValue(8, static_cast<double>(m_dwTimeInterval));
+    for (int i = 0; i < m_expressions.GetExpressionCount(); ++i) {
+        if (!m_expressions.IsExpressionEnabled(i) ||
+            m_expressions.CheckExpression(m_expressions.GetExpressionText(i)) <= 0)
+            continue;
+        CString error;
+        values.push_back(m_expressions.Evaluate(i, &error));
+        units.push_back(m_expressions.GetExpressionUnit(i));
+        errors.push_back(error);
+    }
+}

@@ -32,6 +32,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 class CArchive;
 struct SCaptureSettings;
@@ -135,6 +136,17 @@ public:
     // in names as it is.
     void GetCounterNames(std::array<CString, 4>& names) const;
     void GetTimerNames(std::array<CString, 4>& names) const;
+    // The names of the enabled expressions whose text passes the run-time
+    // check, in list order, appended to names.
+    void GetEnabledExpressionNames(std::vector<CString>& names) const;
+    // Puts the counts into variables 0 to 3, the times into 4 to 7 and the
+    // time interval into 8, then appends for the k-th enabled expression
+    // that passes the run-time check its value, unit and error text ("" when
+    // it evaluated without one) at index k of the three lists.
+    void EvaluateExpressions(const std::array<double, 4>& counts, const std::array<double, 4>& times,
+                             std::vector<double>& values, std::vector<CString>& units,
+                             std::vector<CString>& errors);
+
     // Bit i: counter enable i is set; bit 4 + i: timer enable i is set.
     BYTE GetCounterTimerMask() const;
 

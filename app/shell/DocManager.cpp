@@ -4,6 +4,7 @@
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
+#include "app/projects/capture/PerfProjectDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/projects/ui/AnalAdvCapFormView.h"
 #include "app/projects/ui/AnalCapFormView.h"
@@ -232,7 +233,8 @@ wxDocument* makeAdvancedCaptureDoc()
 wxDocument* makeCustomProjectDoc()
 {
     COstrelvaApp* app = COstrelvaApp::Get();
-    auto* doc = new CCustomPrjDoc(app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{});
+    const SProjectEnvironment environment = app ? app->GetSettings().GetProjectEnvironment() : SProjectEnvironment{};
+    auto* doc = new CCustomPrjDoc(environment, MakePerformanceSettingsMaker(environment));
     doc->SetPathListener([](const CString& path) {
         if (COstrelvaApp* owner = COstrelvaApp::Get())
             owner->GetSettings().m_strLastCustomProject = path;

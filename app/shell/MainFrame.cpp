@@ -1126,11 +1126,6 @@ public:
             tell(NotAvailableText(kind, wxString::FromUTF8(path)));
             return std::nullopt;
         }
-        // Performance projects say so before anything is asked.
-        if (kind == openbykind::EOldProject::EasyPerformance || kind == openbykind::EOldProject::AdvancedPerformance) {
-            tell(projectconversion::kPerformanceNotYet, MB_OK | MB_ICONEXCLAMATION);
-            return std::nullopt;
-        }
         projectconversion::SConversionContext context;
         context.userChosenSpeed = m_frame.m_pApp && m_frame.m_pApp->GetSettings().IsFixedSpeedBoard();
         context.tempFolder = m_frame.m_pApp ? m_frame.m_pApp->GetSettings().GetTempDir().str() : std::string();

@@ -1,9 +1,9 @@
 // The project files as the main frame's conversion and speed check reach
-// them: older easy and advanced capture projects loaded and stored through
-// their documents, custom projects written through the custom project
-// document, and the analyzer speed stored in an easy capture, advanced
-// capture or custom project. Performance projects (".epp", ".app", and
-// custom projects of kind 1) cannot be read yet and say so.
+// them: older easy and advanced capture and performance projects loaded and
+// stored through their documents, custom projects written through the
+// custom project document (a performance project becomes one of kind 1
+// with the performance settings its template chooses), and the analyzer
+// speed stored in any of them.
 //
 // The Updating Old Project dialog answers the conversion's question; while
 // the program is quiet (automation) nothing is asked and the conversion
@@ -20,6 +20,7 @@ class wxWindow;
 
 namespace projectconversion {
 
+// What was said before performance projects could be read; no longer shown.
 constexpr const char* kPerformanceNotYet = "Performance analyzer projects cannot be opened yet.";
 
 class CProjectFiles : public IProjectFiles

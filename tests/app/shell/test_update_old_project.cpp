@@ -4,6 +4,8 @@
 // the old file, laid out byte for byte, the old file kept or removed, or
 // nothing at all.
 #include "app/projects/capture/AnalCapDoc.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
+#include "app/projects/capture/AnalPADoc.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/AnalAdvCapDoc.h"
 #include "app/shell/MainFrame.h"
@@ -216,19 +218,48 @@ TEST_F(UpdateOldProject, AnAdvancedCaptureProjectConvertsItsCommonSettings)
     EXPECT_TRUE(fs::exists(old));
 }
 
-// Performance projects say they cannot be opened yet, before anything is
-// asked.
-TEST_F(UpdateOldProject, PerformanceProjectsSaySoWithoutAsking)
+// Performance projects are converted too: the easy one into a custom
+// project of the performance kind holding easy performance settings, the
+// advanced one with component 6 chosen and advanced settings.
+TEST_F(UpdateOldProject, PerformanceProjectsBecomePerformanceCustomProjects)
 {
-    const fs::path old = m_home->Root() / "Perf.epp";
-    std::ofstream(old) << "performance";
+    const SProjectEnvironment environment = Settings().GetProjectEnvironment();
+    CAnalPADoc easy(environment);
+    easy.GetSettings().m_dwSampleCount = 1234;
+    easy.GetSettings().m_nCategory = 2;
+    easy.GetSettings().m_selectedItems = {1};
+    const fs::path easyPath = m_home->Root() / "PerfEasy.epp";
+    ASSERT_TRUE(easy.OnSaveDocument(easyPath.string().c_str()));
+    CAnalAdvPADoc advanced(environment);
+    advanced.GetSettings().m_dwSampleCount = 4321;
+    advanced.GetSettings().m_nManualScale = 77;
+    const fs::path advancedPath = m_home->Root() / "PerfAdvanced.app";
+    ASSERT_TRUE(advanced.OnSaveDocument(advancedPath.string().c_str()));
+
     platform::ScriptedMessageBoxes boxes;
-    testsupport::WhenFileChooserOpen([old](GtkWidget* chooser) { testsupport::AcceptFile(chooser, old.string()); });
-    ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"File", "Open..."}));
-    EXPECT_EQ(testsupport::ShownModal<CUpdateOldProjectDlg>(), nullptr);
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, projectconversion::kPerformanceNotYet);
-    EXPECT_FALSE(fs::exists(m_home->Root() / "Perf.cpr"));
+    for (const fs::path& old : {easyPath, advancedPath}) {
+        ASSERT_TRUE(OpenAndAnswer(old, [&](CUpdateOldProjectDlg& dialog) {
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        })) << old;
+    }
+    for (const platform::MessageBoxRequest& request : boxes.Requests())
+        EXPECT_NE(request.text, projectconversion::kPerformanceNotYet);
+
+    CCustomPrjDoc readEasy(environment, MakePerformanceSettingsMaker(environment));
+    ASSERT_TRUE(readEasy.OnOpenDocument((m_home->Root() / "PerfEasy.cpr").string().c_str()));
+    EXPECT_EQ(readEasy.GetData().GetTemplateInfo().GetProjectKind(), 1u);
+    auto* easySettings = dynamic_cast<CAnalPASettings*>(readEasy.GetData().GetSettings());
+    ASSERT_NE(easySettings, nullptr);
+    EXPECT_EQ(easySettings->m_dwSampleCount, 1234u);
+    EXPECT_EQ(easySettings->m_nCategory, 2);
+    EXPECT_EQ(easySettings->m_selectedItems, std::vector<DWORD>{1});
+
+    CCustomPrjDoc readAdvanced(environment, MakePerformanceSettingsMaker(environment));
+    ASSERT_TRUE(readAdvanced.OnOpenDocument((m_home->Root() / "PerfAdvanced.cpr").string().c_str()));
+    auto* advancedSettings = dynamic_cast<CAnalAdvPASettings*>(readAdvanced.GetData().GetSettings());
+    ASSERT_NE(advancedSettings, nullptr);
+    EXPECT_EQ(advancedSettings->m_dwSampleCount, 4321u);
+    EXPECT_EQ(advancedSettings->m_nManualScale, 77);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // copy and paste of a state, File > Print to a PDF file, the analyzer
 // choice and File > Export.
 #include "app/shell/GtkSupport.h"
+#include "app/projects/capture/AnalAdvPADoc.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/hardware/HwStatusPanel.h"
 #include "app/projects/RunEngine.h"
@@ -232,6 +233,34 @@ protected:
     };
     std::vector<SKeptMaker> kept;
 };
+
+// File > Open of a custom project of the performance kind: with component
+// 6 chosen it holds advanced performance settings, and its window shows.
+TEST_F(CustomProjectWindow, FileOpenOfAPerformanceProjectShowsItsWindow)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Rates.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Performance");
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7, 2, 3, 5});
+        info.AddComponentStates({1, 0, 1, 0, 1});
+        ASSERT_NE(doc.GetData().GetSettings(), nullptr);
+        doc.GetData().GetSettings()->m_dwSampleCount = 777;
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    const auto projects = Projects();
+    ASSERT_EQ(projects.size(), 1u);
+    auto* settings = dynamic_cast<CAnalAdvPASettings*>(projects[0]->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->m_dwSampleCount, 777u);
+    for (const platform::MessageBoxRequest& request : boxes->Requests())
+        EXPECT_NE(request.text, CCustomPrjDoc::kTextPerformanceNotYet);
+}
 
 // File > Open of a .cpr: the tabs are the pages of its template (the
 // settings and note pages here the test's own), the stored page is the

@@ -67,7 +67,7 @@ private:
     std::function<int(CDataPatternOwner&)> m_makeDialog;
 };
 
-void ClickOn(wxWindow* window, wxPoint client = wxDefaultPosition)
+void ClickPatternControl(wxWindow* window, wxPoint client = wxDefaultPosition)
 {
     if (client == wxDefaultPosition)
         client = wxPoint(window->GetClientSize().x / 2, window->GetClientSize().y / 2);
@@ -79,9 +79,9 @@ void ClickOn(wxWindow* window, wxPoint client = wxDefaultPosition)
 }
 
 // Clicks into an edit and types text in place of what it held.
-void TypeInto(wxTextCtrl* edit, const char* text)
+void TypePatternField(wxTextCtrl* edit, const char* text)
 {
-    ClickOn(edit);
+    ClickPatternControl(edit);
     PumpUntil([&] { return edit->HasFocus(); }, 2000);
     wxUIActionSimulator sim;
     sim.Char(WXK_HOME);
@@ -127,7 +127,7 @@ protected:
     bool Run(const std::function<void(Dlg&)>& steps)
     {
         m_owner->Opens<Dlg>();
-        return testsupport::WithModalDialog<Dlg>(steps, [this] { ClickOn(m_owner->OpenButton()); }, 20000);
+        return testsupport::WithModalDialog<Dlg>(steps, [this] { ClickPatternControl(m_owner->OpenButton()); }, 20000);
     }
     template <class T>
     static T* Control(wxWindow& dialog, int id)
@@ -160,22 +160,22 @@ TEST_F(DataPatternDialogs, TheCounterPutsEightCountingBytesAfterTheBlock)
         // The mode button switches its text at each click.
         wxWindow* mode = d.FindWindow(CDataPatternDlg::IDC_MODE);
         modeTexts = Label(d, CDataPatternDlg::IDC_MODE);
-        ClickOn(mode);
+        ClickPatternControl(mode);
         PumpUntil([&] { return mode->GetLabel() == "Overwrite Data"; }, 2000);
         modeTexts += "|" + Label(d, CDataPatternDlg::IDC_MODE);
-        ClickOn(mode);
+        ClickPatternControl(mode);
         PumpUntil([&] { return mode->GetLabel() == "Insert Data"; }, 2000);
         modeTexts += "|" + Label(d, CDataPatternDlg::IDC_MODE);
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "8");
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "250");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "8");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "250");
         // Digits only.
-        ClickOn(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT));
+        ClickPatternControl(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT));
         wxUIActionSimulator().Char(WXK_END);
         wxUIActionSimulator().Text("x-");
         PumpFor(150);
         EXPECT_EQ(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT)->GetValue(), "8");
         testsupport::SaveWindowCapture(&d, "counter-pattern.png");
-        ClickOn(d.FindWindow(wxID_OK));
+        ClickPatternControl(d.FindWindow(wxID_OK));
     }));
     EXPECT_EQ(modeTexts, "Insert Data|Overwrite Data|Insert Data");
     EXPECT_EQ(m_owner->result, wxID_OK);
@@ -188,18 +188,18 @@ TEST_F(DataPatternDialogs, CounterValuesOutsideTheirRangesKeepTheDialogOpen)
     FillBlock(2, "00000000");
     bool stillOpen = false;
     ASSERT_TRUE(Run<CCounterPatternDlg>([&](CCounterPatternDlg& d) {
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "256");
-        ClickOn(d.FindWindow(wxID_OK));
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "0");
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "");
-        ClickOn(d.FindWindow(wxID_OK));
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "256");
+        ClickPatternControl(d.FindWindow(wxID_OK));
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_INITIAL), "0");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "");
+        ClickPatternControl(d.FindWindow(wxID_OK));
         // Address 3 lies beyond the two bytes.
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "1");
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS), "3");
-        ClickOn(d.FindWindow(wxID_OK));
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "1");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS), "3");
+        ClickPatternControl(d.FindWindow(wxID_OK));
         PumpFor(100);
         stillOpen = d.IsShown();
-        ClickOn(d.FindWindow(wxID_CANCEL));
+        ClickPatternControl(d.FindWindow(wxID_CANCEL));
     }));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(m_owner->result, wxID_CANCEL);
@@ -221,14 +221,14 @@ TEST_F(DataPatternDialogs, DefinePatternBoxesFollowEachOtherAndTheHexPatternIsRe
         EXPECT_EQ(bin->GetValue(), "00000000");
         addressFocused = PumpUntil([&] { return wxWindow::FindFocus() == d.FindWindow(CDataPatternDlg::IDC_ADDRESS); },
                                    2000);
-        TypeInto(bin, "1X");
+        TypePatternField(bin, "1X");
         hexAfterBin = hex->GetValue().utf8_string();
         binAfterBin = bin->GetValue().utf8_string();
-        TypeInto(hex, "A");
+        TypePatternField(hex, "A");
         binAfterHex = bin->GetValue().utf8_string();
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "3");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "3");
         testsupport::SaveWindowCapture(&d, "define-pattern.png");
-        ClickOn(d.FindWindow(wxID_OK));
+        ClickPatternControl(d.FindWindow(wxID_OK));
     }));
     EXPECT_TRUE(addressFocused);
     EXPECT_EQ(hexAfterBin, "?");
@@ -244,13 +244,13 @@ TEST_F(DataPatternDialogs, DefinePatternTakesDontCareBitsAndRefusesAnEmptyHexBox
     bool stillOpen = false;
     ASSERT_TRUE(Run<CDefinePatternDlg>([&](CDefinePatternDlg& d) {
         auto* hex = Control<wxTextCtrl>(d, CDataPatternDlg::IDC_HEX);
-        TypeInto(hex, "");
-        ClickOn(d.FindWindow(wxID_OK));
+        TypePatternField(hex, "");
+        ClickPatternControl(d.FindWindow(wxID_OK));
         PumpFor(100);
         stillOpen = d.IsShown();
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_BIN), "1X");
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS), "0");
-        ClickOn(d.FindWindow(wxID_OK));
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_BIN), "1X");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS), "0");
+        ClickPatternControl(d.FindWindow(wxID_OK));
     }));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(BoxTextsOf(m_boxes), std::vector<std::string>{"Data Error:\nEnter data into Data Box."});
@@ -269,15 +269,15 @@ TEST_F(DataPatternDialogs, TheWalkingBitPreviewFollowsValueDirectionAndSlider)
                    std::to_string(Control<wxSlider>(d, CDataPatternDlg::IDC_SLIDER)->GetValue());
         };
         opening = state();
-        ClickOn(d.FindWindow(CDataPatternDlg::IDC_DIRECTION));
+        ClickPatternControl(d.FindWindow(CDataPatternDlg::IDC_DIRECTION));
         PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_DIRECTION) == "Left -----> Right"; }, 2000);
         afterDirection = state();
-        ClickOn(d.FindWindow(CDataPatternDlg::IDC_WALK_1), wxPoint(8, d.FindWindow(CDataPatternDlg::IDC_WALK_1)->GetClientSize().y / 2));
+        ClickPatternControl(d.FindWindow(CDataPatternDlg::IDC_WALK_1), wxPoint(8, d.FindWindow(CDataPatternDlg::IDC_WALK_1)->GetClientSize().y / 2));
         PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_PREVIEW) == "10000000"; }, 2000);
         afterValue = state();
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "3");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "3");
         testsupport::SaveWindowCapture(&d, "walking-bit.png");
-        ClickOn(d.FindWindow(wxID_OK));
+        ClickPatternControl(d.FindWindow(wxID_OK));
     }));
     EXPECT_EQ(opening, "Left <----- Right|11111110|  0|7");
     EXPECT_EQ(afterDirection, "Left -----> Right|01111111|  7|0");
@@ -292,11 +292,11 @@ TEST_F(DataPatternDialogs, TheWalkingBitStartsWhereTheSliderIsClicked)
     ASSERT_TRUE(Run<CWalkingBitDlg>([&](CWalkingBitDlg& d) {
         // A click at the slider's left end moves it to bit 7.
         auto* slider = Control<wxSlider>(d, CDataPatternDlg::IDC_SLIDER);
-        ClickOn(slider, wxPoint(3, slider->GetClientSize().y / 2));
+        ClickPatternControl(slider, wxPoint(3, slider->GetClientSize().y / 2));
         PumpUntil([&] { return slider->GetValue() == 0; }, 2000);
         afterClick = Label(d, CDataPatternDlg::IDC_PREVIEW) + "|" + Label(d, CDataPatternDlg::IDC_START_BIT);
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "2");
-        ClickOn(d.FindWindow(wxID_OK));
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "2");
+        ClickPatternControl(d.FindWindow(wxID_OK));
     }));
     EXPECT_EQ(afterClick, "01111111|  7");
     EXPECT_EQ(BlockBytesText(m_owner->block), "7F FE");
@@ -309,15 +309,15 @@ TEST_F(DataPatternDialogs, RandomBytesInsertIntoAFullBlockOnlyInOverwriteMode)
     ASSERT_TRUE(Run<CRandomPatternDlg>([&](CRandomPatternDlg& d) {
         EXPECT_EQ(d.GetTitle(), "Random Pattern");
         EXPECT_EQ(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS)->GetValue(), "1023");
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS), "0");
-        TypeInto(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "16");
-        ClickOn(d.FindWindow(wxID_OK));
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_ADDRESS), "0");
+        TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_COUNT), "16");
+        ClickPatternControl(d.FindWindow(wxID_OK));
         PumpFor(100);
         stillOpen = d.IsShown();
-        ClickOn(d.FindWindow(CDataPatternDlg::IDC_MODE));
+        ClickPatternControl(d.FindWindow(CDataPatternDlg::IDC_MODE));
         PumpUntil([&] { return Label(d, CDataPatternDlg::IDC_MODE) == "Overwrite Data"; }, 2000);
         testsupport::SaveWindowCapture(&d, "random-pattern.png");
-        ClickOn(d.FindWindow(wxID_OK));
+        ClickPatternControl(d.FindWindow(wxID_OK));
     }));
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(BoxTextsOf(m_boxes),

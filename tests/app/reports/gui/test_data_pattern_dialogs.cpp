@@ -286,20 +286,27 @@ TEST_F(DataPatternDialogs, TheWalkingBitPreviewFollowsValueDirectionAndSlider)
     EXPECT_EQ(BlockBytesText(m_owner->block), "80 40 20");
 }
 
-TEST_F(DataPatternDialogs, TheWalkingBitStartsWhereTheSliderIsClicked)
+TEST_F(DataPatternDialogs, TheWalkingBitStartsWhereTheSliderIsMoved)
 {
-    std::string afterClick;
+    std::string atLeftEnd, oneStepRight;
     ASSERT_TRUE(Run<CWalkingBitDlg>([&](CWalkingBitDlg& d) {
-        // A click at the slider's left end moves it to bit 7.
+        // The slider's knob clicked, then Home: the left end, bit 7.
         auto* slider = Control<wxSlider>(d, CDataPatternDlg::IDC_SLIDER);
-        ClickPatternControl(slider, wxPoint(3, slider->GetClientSize().y / 2));
+        const wxSize size = slider->GetClientSize();
+        ClickPatternControl(slider, wxPoint(size.x - size.y / 2, size.y / 2));
+        wxUIActionSimulator sim;
+        sim.Char(WXK_HOME);
         PumpUntil([&] { return slider->GetValue() == 0; }, 2000);
-        afterClick = Label(d, CDataPatternDlg::IDC_PREVIEW) + "|" + Label(d, CDataPatternDlg::IDC_START_BIT);
+        atLeftEnd = Label(d, CDataPatternDlg::IDC_PREVIEW) + "|" + Label(d, CDataPatternDlg::IDC_START_BIT);
+        sim.Char(WXK_RIGHT);
+        PumpUntil([&] { return slider->GetValue() == 1; }, 2000);
+        oneStepRight = Label(d, CDataPatternDlg::IDC_PREVIEW) + "|" + Label(d, CDataPatternDlg::IDC_START_BIT);
         TypePatternField(Control<wxTextCtrl>(d, CDataPatternDlg::IDC_REPEAT), "2");
         ClickPatternControl(d.FindWindow(wxID_OK));
     }));
-    EXPECT_EQ(afterClick, "01111111|  7");
-    EXPECT_EQ(BlockBytesText(m_owner->block), "7F FE");
+    EXPECT_EQ(atLeftEnd, "01111111|  7");
+    EXPECT_EQ(oneStepRight, "10111111|  6");
+    EXPECT_EQ(BlockBytesText(m_owner->block), "BF 7F");
 }
 
 TEST_F(DataPatternDialogs, RandomBytesInsertIntoAFullBlockOnlyInOverwriteMode)

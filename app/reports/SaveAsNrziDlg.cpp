@@ -253,7 +253,7 @@ private:
     void onIdle(wxUpdateUIEvent& e)
     {
         e.Skip();
-        if (e.GetEventObject() == this && FileType() != m_nType) {
+        if (FileType() != m_nType) {
             store();
             apply();
         }

@@ -138,7 +138,7 @@ protected:
     static std::vector<std::string> Times(const std::string& text)
     {
         std::vector<std::string> times;
-        const size_t body = text.find("--------------\r\n") + 16;
+        const size_t body = text.rfind("--------------\r\n") + 16;
         std::istringstream lines(text.substr(body));
         std::string line;
         while (std::getline(lines, line))
@@ -164,17 +164,15 @@ TEST_F(NrziTraceExportTest, TheWholeTraceOverSeveralPagesListsEachRecordOnce)
     CNrziExportOptions options;
     TextLines(options);
     options.m_nIdleTime = 0; // idle lines too: the pending record of each page is written once
+    m_doc->SetPathName(m_folder.Path("trace.smp").c_str());
     CNrziTraceExport exporter(*m_doc);
     exporter.SetClock([] { return std::time_t(0); });
     const std::string path = m_folder.Path("All.txt");
     ASSERT_TRUE(exporter.Run(options, true, path.c_str()));
-    std::vector<std::string> times;
     const std::string text = nrziExportRead(path);
-    for (const std::string& time : Times(text))
-        times.push_back(time);
     // Drop the idle lines: they carry "Bus Idle".
     std::vector<std::string> records;
-    std::istringstream lines(text.substr(text.find("--------------\r\n") + 16));
+    std::istringstream lines(text.substr(text.rfind("--------------\r\n") + 16));
     std::string line;
     while (std::getline(lines, line))
         if (line.size() > 1 && line.find("Bus Idle") == std::string::npos)
@@ -238,7 +236,10 @@ TEST_F(NrziTraceExportTest, NumbersOutsideTheTraceAreNamedAndTheOldFileStays)
     EXPECT_EQ(boxes.Requests()[0].text, "Invalid end Packet number 1000000");
     EXPECT_EQ(boxes.Requests()[1].text, "Invalid start Transfer number 999999 and \t\nInvalid end Packet number 1000000");
     EXPECT_EQ(nrziExportRead(path), "old");
-    EXPECT_EQ(std::filesystem::directory_iterator(m_folder.Root()) == std::filesystem::directory_iterator(), false);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.Root()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"Numbers.txt"}) << "no partial file is left";
 }
 
 TEST_F(NrziTraceExportTest, SelectedRowsExportTheirWholeTransfersInListOrder)
@@ -353,7 +354,10 @@ void NrziLineFilesTest::ReadBack(void (*script)(CCaptureBuilder&), int speed, co
         if (sigrok.empty())
             continue;
         const std::string logic = m_folder.Path("lines.logic");
-        std::ofstream(logic, std::ios::binary) << testsupport::NrziLogicSamples(testsupport::NrziWithEops(levels, c.speed, lengths));
+        // The bus idles before the export's first packet too.
+        auto lines = testsupport::NrziWithEops(levels, c.speed, lengths);
+        lines.insert(lines.begin(), 16, testsupport::NrziIdleOf(c.speed));
+        std::ofstream(logic, std::ios::binary) << testsupport::NrziLogicSamples(lines);
         std::string out;
         ASSERT_EQ(testsupport::RunProgram({sigrok, "-I", std::string("binary:numchannels=2:samplerate=") + c.rate, "-i",
                                            logic, "-P",

@@ -11,6 +11,7 @@
 #include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
 #include <algorithm>
@@ -33,7 +34,11 @@ public:
         m_range = nrzidialog::RangeControls(m_pDialog ? m_pDialog->m_offer : nrzidialog::SRangeOffer{});
         nrzidialog::PrepareOptions(m_options, m_range);
         build();
-        Bind(wxEVT_UPDATE_UI, &CNrziControlsPanel::onIdle, this);
+        // The chooser tells its extra controls of no change of file type:
+        // look every tenth of a second.
+        m_typeWatch.SetOwner(this);
+        Bind(wxEVT_TIMER, &CNrziControlsPanel::onTypeWatch, this);
+        m_typeWatch.Start(100);
     }
 
     // The options as the controls hold them.
@@ -44,8 +49,9 @@ public:
     }
     int FileType() const
     {
+        // The GTK chooser answers with the file type shown now.
         auto* chooser = dynamic_cast<wxFileDialog*>(GetParent());
-        const int index = chooser ? chooser->GetCurrentlySelectedFilterIndex() : wxNOT_FOUND;
+        const int index = chooser ? chooser->GetFilterIndex() : wxNOT_FOUND;
         return index == 1 ? nrzidialog::kBinaryType : nrzidialog::kTextType;
     }
 
@@ -249,10 +255,8 @@ private:
         }
     }
 
-    // The chooser tells of no change of file type: look on each idle turn.
-    void onIdle(wxUpdateUIEvent& e)
+    void onTypeWatch(wxTimerEvent&)
     {
-        e.Skip();
         if (FileType() != m_nType) {
             store();
             apply();
@@ -263,6 +267,7 @@ private:
     CNrziExportOptions m_options;
     nrzidialog::SRangeControls m_range;
     int m_nType = nrzidialog::kTextType;
+    wxTimer m_typeWatch;
 };
 
 } // namespace

@@ -100,6 +100,16 @@ TEST(NrziWriter, HeaderNamesTheTraceAndTheDateInTheCLocale)
               std::string::npos);
 }
 
+TEST(NrziWriter, EventNamesByCode)
+{
+    const std::pair<int, const char*> names[] = {{0, "Packet"},      {1, "FS EOP"},     {6, "Bus_Reset"},
+                                                 {12, "Keep_Alive"}, {13, "HS EOP"},    {17, "Session_A_Valid"},
+                                                 {25, ""},           {28, "SE0"},       {29, "HNP"},
+                                                 {30, "Unknown"},    {-1, "Unknown"},   {200, "Unknown"}};
+    for (const auto& [code, name] : names)
+        EXPECT_EQ(CNrziWriter::EventName(code), name) << code;
+}
+
 TEST(NrziWriter, PacketAndTransactionBaseWithIdleLines)
 {
     SNrziWriterTrace t;

@@ -1,5 +1,7 @@
 #include "app/shell/GuiApp.h"
 
+#include "app/viewer/NrziExport.h"
+
 #include "app/shell/ContextHelp.h"
 #include "app/projects/ui/CustomPrjRun.h"
 #include "app/shell/DocManager.h"
@@ -108,6 +110,8 @@ bool COstrelvaWxApp::InitShell()
     m_docManager = std::make_unique<COstrelvaDocManager>();
     // Custom project windows run their captures.
     CCustomPrjRunOfView::Install();
+    // Trace windows offer Save As NRZI.
+    viewer::RegisterNrziTraceExporter();
     m_shellStarted = true;
 
     // The settings object makes the user's folders, copies the shipped

@@ -247,4 +247,15 @@ void CTraceExports::SaveAsNrzi(int selectionCount)
         m_nrziOptions = std::move(options);
 }
 
+void CTraceExports::SaveAsNrzi(const std::vector<std::pair<int, int>>& selectedRows)
+{
+    if (!m_pDoc || !HasNrziExporter())
+        return;
+    SNrziExportRequest request = MakeNrziRequest(static_cast<int>(selectedRows.size()));
+    request.selectedRows = selectedRows;
+    std::any options = m_nrziOptions;
+    if (nrziExporter()(*m_pDoc, request, options))
+        m_nrziOptions = std::move(options);
+}
+
 } // namespace viewer

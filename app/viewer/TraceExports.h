@@ -22,6 +22,8 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class CTransfersDoc;
 
@@ -56,6 +58,8 @@ struct SNrziExportRequest
     BOOL triggerCursorSet = FALSE;
     BYTE levelMask = 15;
     BOOL hasSelection = FALSE;
+    // The selected rows (page, row index at the shown level).
+    std::vector<std::pair<int, int>> selectedRows;
 };
 
 // The NRZI exporter: runs its dialog with the request and the options kept
@@ -121,6 +125,8 @@ public:
     // Save As NRZI through the registered exporter; nothing without one.
     // selectionCount: the row window's number of selected rows.
     void SaveAsNrzi(int selectionCount);
+    // The same with the rows selected (page, row index at the shown level).
+    void SaveAsNrzi(const std::vector<std::pair<int, int>>& selectedRows);
     // What the NRZI dialog is given for this trace; selectionCount is the
     // row window's number of selected rows.
     SNrziExportRequest MakeNrziRequest(int selectionCount) const;

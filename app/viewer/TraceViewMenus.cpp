@@ -398,11 +398,14 @@ bool CTraceViewMenus::Execute(int commandId)
     case TraceAction::ExportToText:
         m_exports.ExportToText();
         return true;
-    case TraceAction::SaveAsNrzi:
-        m_exports.SaveAsNrzi(p && p->GetRowWindow()
-                                 ? static_cast<int>(p->GetRowWindow()->GetRowSelection().Keys().size())
-                                 : 0);
+    case TraceAction::SaveAsNrzi: {
+        std::vector<std::pair<int, int>> rows;
+        if (p && p->GetRowWindow())
+            for (const SRowKey& key : p->GetRowWindow()->GetRowSelection().Keys())
+                rows.emplace_back(key.page, key.index);
+        m_exports.SaveAsNrzi(rows);
         return true;
+    }
     case TraceAction::SaveAsRamFormat:
         m_exports.SaveAsRamFormat();
         return true;

@@ -65,9 +65,8 @@ TEST_F(TraceMenusTest, TheTraceMenuComesWithTheTraceAndItsItemsFollowTheRules)
     const viewer::STraceViewState state = menus->GatherState();
     EXPECT_TRUE(state.xCursorSet);  // the cursors start on the first packet
     EXPECT_FALSE(state.canSaveRamFormat);
-    EXPECT_FALSE(state.hasNrziExporter);
-    // The idle update asks the view: a trace from a file has no RAM image,
-    // and no NRZI exporter is in the program yet.
+    EXPECT_TRUE(state.hasNrziExporter) << "the program registers its NRZI exporter";
+    // The idle update asks the view: a trace from a file has no RAM image.
     m_frame->SetFocus();
     wxUpdateUIEvent ram(viewer::MenuIdOfCommand(33690));
     ram.SetEventObject(m_frame);
@@ -75,7 +74,6 @@ TEST_F(TraceMenusTest, TheTraceMenuComesWithTheTraceAndItsItemsFollowTheRules)
     EXPECT_TRUE(ram.GetSetEnabled());
     EXPECT_FALSE(ram.GetEnabled());
     EXPECT_FALSE(menus->Execute(33690));
-    EXPECT_FALSE(menus->Execute(33604));
     wxUpdateUIEvent print(wxID_PRINT);
     print.SetEventObject(m_frame);
     m_frame->ProcessWindowEvent(print);

@@ -1,4 +1,4 @@
-#include "app/shell/NrziExportOptions.h"
+#include "app/reports/NrziExportOptions.h"
 
 #include <gtest/gtest.h>
 

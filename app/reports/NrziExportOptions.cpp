@@ -1,4 +1,4 @@
-#include "app/shell/NrziExportOptions.h"
+#include "app/reports/NrziExportOptions.h"
 
 void CNrziExportOptions::Assign(const CNrziExportOptions& other)
 {
@@ -9,4 +9,9 @@ void CNrziExportOptions::Assign(const CNrziExportOptions& other)
 bool CNrziExportOptions::operator==(const CNrziExportOptions& other) const
 {
     return Fields() == other.Fields();
+}
+
+void CNrziExportOptions::CopyFrom(const CNrziExportOptions& other)
+{
+    Fields() = other.Fields();
 }

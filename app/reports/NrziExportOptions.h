@@ -19,6 +19,8 @@ public:
     // so the copy there and the copy back give the original. A new pane
     // therefore opens the dialog with "Ignore Idle Time" checked.
     void Assign(const CNrziExportOptions& other);
+    // Copies every choice as it is.
+    void CopyFrom(const CNrziExportOptions& other);
 
     bool operator==(const CNrziExportOptions& other) const;
 

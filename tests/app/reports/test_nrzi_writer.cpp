@@ -1,0 +1,278 @@
+// The files of the NRZI export, record by record: the text layouts as
+// golden texts worked out by hand, and the binary files' bytes.
+#include "app/reports/NrziWriter.h"
+
+#include "app/model/USBPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A full-speed ACK at 1 ms (name "1"), a full-speed NAK at 1.002 ms ("2")
+// and, in a transaction of its own, a full-speed bus reset of 10 us at
+// 1.010 ms ("3"). The packets' stored lengths are their bus lengths
+// (18 bit times of 83.33 ns: 1.5 us).
+struct SNrziWriterTrace
+{
+    SNrziWriterTrace()
+    {
+        ack = packet({0xD2}, CUSBPacket::SpeedFull, 0.001, "1");
+        nak = packet({0x5A}, CUSBPacket::SpeedFull, 0.001002, "2");
+        reset = std::make_unique<CUSBPacket>(6, FALSE);
+        reset->SetSpeed(CUSBPacket::SpeedFull);
+        reset->SetTime(0.00101);
+        reset->SetDuration(10e-6);
+        reset->SetName("3");
+    }
+    static std::unique_ptr<CUSBPacket> packet(std::vector<BYTE> bytes, int speed, double time, const char* name)
+    {
+        auto p = std::make_unique<CUSBPacket>();
+        p->SetWireBytes(bytes.data(), static_cast<int>(bytes.size()), speed);
+        p->SetTime(time);
+        p->SetDuration(p->GetDuration());
+        p->SetName(name);
+        return p;
+    }
+    std::unique_ptr<CUSBPacket> ack;
+    std::unique_ptr<CUSBPacket> nak;
+    std::unique_ptr<CUSBPacket> reset;
+};
+
+CNrziWriter::SOptions nrziWriterText(int base, bool nrzi, bool caption, bool idle)
+{
+    CNrziWriter::SOptions o;
+    o.encoding.text = true;
+    o.encoding.nrzi = nrzi;
+    o.textBase = base;
+    o.caption = caption;
+    o.idle = idle;
+    return o;
+}
+
+std::string nrziWriterRun(const CNrziWriter::SOptions& options, const std::vector<std::pair<const CUSBPacket*, bool>>& records)
+{
+    CNrziStringSink sink;
+    CNrziWriter writer(options, sink, nullptr);
+    for (const auto& [record, first] : records) {
+        if (first && record != records.front().first)
+            writer.EndTransaction();
+        writer.Record(*record, first);
+    }
+    writer.EndTransaction();
+    writer.Finish();
+    return sink.text;
+}
+
+const std::string kNrziAckLine = " 000.001 000 00\tF\tACK\t\t#1\tSynch = 00000001  PID = 0100 Check = 1011 \r\n";
+const std::string kNrziNakLine = " 000.001 002 00\tF\tNAK\t\t#2\tSynch = 00000001  PID = 0101 Check = 1010 \r\n";
+const std::string kNrziResetLine = " 000.001 010 00\tF\tBus_Reset\t#3\tBit 0..120 =0\r\n";
+
+} // namespace
+
+TEST(NrziWriter, HeaderNamesTheTraceAndTheDateInTheCLocale)
+{
+    std::tm when = {};
+    when.tm_year = 2026 - 1900;
+    when.tm_mon = 11;
+    when.tm_mday = 4;
+    when.tm_wday = 5;
+    when.tm_hour = 9;
+    when.tm_min = 5;
+    when.tm_sec = 7;
+    const std::string dashes(105, '-');
+    CNrziWriter::SOptions packets = nrziWriterText(CNrziWriter::PacketBase, true, true, false);
+    EXPECT_EQ(CNrziWriter::Header(packets, "/data/traces/Run1.smp", when),
+              "Tarvenel  -  Ostrelva Software \r\n\r\nRaw Data File For \"Run1.smp\" with considering Bit Stuffing : "
+              "\r\n\r\n" + dashes + "\r\nFriday, December 04, 2026 at 09:05:07\r\n" + dashes +
+              "\r\n Time Stamp\tSpeed\tPacketType\tPacket(D+/D-)\r\n -------------- ---\t----------\t--------------\r\n");
+    CNrziWriter::SOptions bits = nrziWriterText(CNrziWriter::NoBase, false, true, false);
+    EXPECT_EQ(CNrziWriter::Header(bits, "Run1.smp", when),
+              "Tarvenel  -  Ostrelva Software \r\n\r\nRaw Data File For \"Run1.smp\" : \r\n\r\n" + dashes +
+              "\r\nFriday, December 04, 2026 at 09:05:07\r\n" + dashes +
+              "\r\n Time Stamp    Speed\t\r\n -------------- ---\t---------- \r\n");
+    bits.encoding.nrzi = true;
+    bits.encoding.bitStuffing = false;
+    EXPECT_NE(CNrziWriter::Header(bits, "Run1.smp", when).find("\"Run1.smp\" with ignoring Bit Stuffing : "),
+              std::string::npos);
+}
+
+TEST(NrziWriter, EventNamesByCode)
+{
+    const std::pair<int, const char*> names[] = {{0, "Packet"},      {1, "FS EOP"},     {6, "Bus_Reset"},
+                                                 {12, "Keep_Alive"}, {13, "HS EOP"},    {17, "Session_A_Valid"},
+                                                 {25, ""},           {28, "SE0"},       {29, "HNP"},
+                                                 {30, "Unknown"},    {-1, "Unknown"},   {200, "Unknown"}};
+    for (const auto& [code, name] : names)
+        EXPECT_EQ(CNrziWriter::EventName(code), name) << code;
+}
+
+TEST(NrziWriter, PacketAndTransactionBaseWithIdleLines)
+{
+    SNrziWriterTrace t;
+    const std::vector<std::pair<const CUSBPacket*, bool>> records = {
+        {t.ack.get(), true}, {t.nak.get(), false}, {t.reset.get(), true}};
+    // 0.5 us after the ACK: 6 bit times; 6.5 us after the NAK: 78 bit
+    // times, a marker. The last record gets no idle line.
+    const std::string idleAfterAck = " 000.001 001 50\tF\tBus Idle\t\t111111 \r\n";
+    const std::string idleAfterNak = " 000.001 003 50\tF\tBus Idle\t\tBit 0..78 =1\r\n";
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::PacketBase, false, true, true), records),
+              kNrziAckLine + idleAfterAck + kNrziNakLine + idleAfterNak + kNrziResetLine);
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::TransactionBase, false, true, true), records),
+              kNrziAckLine + idleAfterAck + kNrziNakLine + idleAfterNak + "\r\n" + kNrziResetLine);
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::TransactionBase, false, true, false), records),
+              kNrziAckLine + kNrziNakLine + "\r\n" + kNrziResetLine);
+
+    // A record within less than one bit time of the next gets no idle line.
+    auto close = SNrziWriterTrace::packet({0x5A}, CUSBPacket::SpeedFull, 0.00100155, "2");
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::PacketBase, false, true, true),
+                            {{t.ack.get(), true}, {close.get(), false}}),
+              kNrziAckLine + " 000.001 001 55\tF\tNAK\t\t#2\tSynch = 00000001  PID = 0101 Check = 1010 \r\n");
+
+    // A range of one record gets the idle time up to the record that follows
+    // it in the trace.
+    CNrziStringSink sink;
+    CNrziWriter single(nrziWriterText(CNrziWriter::PacketBase, false, true, true), sink, nullptr);
+    single.Record(*t.ack, true);
+    single.SetFollowing(*t.nak);
+    single.Finish();
+    EXPECT_EQ(sink.text, kNrziAckLine + idleAfterAck);
+}
+
+TEST(NrziWriter, CaptionsOffNrziAndHexRadix)
+{
+    SNrziWriterTrace t;
+    // Caption off: the time, the speed column, the type, a tab, '#', the
+    // name, a tab, the grouped bits.
+    auto nameless = SNrziWriterTrace::packet({0xD2}, CUSBPacket::SpeedFull, 0.001, "");
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::PacketBase, false, false, false), {{nameless.get(), true}}),
+              " 000.001 000 00\tF\tACK\t\t#\t00000001 01001011 \r\n");
+    CNrziWriter::SOptions hex = nrziWriterText(CNrziWriter::PacketBase, false, false, false);
+    hex.encoding.hex = true;
+    EXPECT_EQ(nrziWriterRun(hex, {{nameless.get(), true}}), " 000.001 000 00\tF\tACK\t\t#\t01 4B \r\n");
+
+    // NRZI: the levels of each field in pairs, running on through the packet
+    // from the idle J before it; idle in pairs too.
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::PacketBase, true, true, true),
+                            {{t.ack.get(), true}, {t.nak.get(), false}}),
+              " 000.001 000 00\tF\tACK\t\t#1\tSynch = 01 10 01 10 01 10 01 01  PID = 10 10 01 10  "
+              "Check = 10 01 01 01  \r\n"
+              " 000.001 001 50\tF\tBus Idle\t\t10 10 10 10 10 10  \r\n"
+              " 000.001 002 00\tF\tNAK\t\t#2\tSynch = 01 10 01 10 01 10 01 01  PID = 10 10 01 01  "
+              "Check = 01 10 10 01  \r\n");
+    // An event in NRZI text: its marker names both lines.
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::PacketBase, true, false, false), {{t.reset.get(), true}}),
+              " 000.001 010 00\tF\tBus_Reset\t#3\tD+(Bit 0..120)=0 ,\tD-(Bit 0..120)=0\r\n");
+}
+
+TEST(NrziWriter, OneLinePerBitTimeAtEachSpeedsStep)
+{
+    SNrziWriterTrace t;
+    auto lowNak = SNrziWriterTrace::packet({0x5A}, CUSBPacket::SpeedLow, 0.002, "2");
+    auto line = [](const char* time, const char* speed, const char* levels) {
+        return std::string(" ") + time + "\t" + speed + "\t" + levels + "\r\n";
+    };
+    // The ACK from J: Synch K J K J K J K K, then PID and check.
+    const char* ackTimes[16] = {"000.001 000 00", "000.001 000 08", "000.001 000 16", "000.001 000 24",
+                                "000.001 000 32", "000.001 000 40", "000.001 000 48", "000.001 000 56",
+                                "000.001 000 64", "000.001 000 72", "000.001 000 80", "000.001 000 88",
+                                "000.001 000 96", "000.001 001 04", "000.001 001 12", "000.001 001 20"};
+    const char* ackLevels[16] = {"01", "10", "01", "10", "01", "10", "01", "01",
+                                 "10", "10", "01", "10", "10", "01", "01", "01"};
+    // The low-speed NAK from its own J (D- high).
+    const char* nakTimes[16] = {"000.002 000 00", "000.002 000 67", "000.002 001 34", "000.002 002 01",
+                                "000.002 002 68", "000.002 003 35", "000.002 004 02", "000.002 004 69",
+                                "000.002 005 36", "000.002 006 03", "000.002 006 70", "000.002 007 37",
+                                "000.002 008 04", "000.002 008 71", "000.002 009 38", "000.002 010 05"};
+    const char* nakLevels[16] = {"10", "01", "10", "01", "10", "01", "10", "10",
+                                 "01", "01", "10", "10", "10", "01", "01", "10"};
+    std::string expected;
+    for (int i = 0; i < 16; ++i)
+        expected += line(ackTimes[i], "F", ackLevels[i]);
+    // 998.5 us of idle: 12030 full-speed bit times, one marker line.
+    expected += line("000.001 001 50", "F", "D+(Bit 0..12030)=1\t,D-(Bit 0..12030)=0");
+    for (int i = 0; i < 16; ++i)
+        expected += line(nakTimes[i], "L", nakLevels[i]);
+    EXPECT_EQ(nrziWriterRun(nrziWriterText(CNrziWriter::NoBase, true, true, true),
+                            {{t.ack.get(), true}, {lowNak.get(), true}}),
+              expected);
+
+    // Without NRZI: one bit a line; a short idle is one line per bit time.
+    std::string plain;
+    const char* ackBits = "0000000101001011";
+    for (int i = 0; i < 16; ++i)
+        plain += line(ackTimes[i], "F", std::string(1, ackBits[i]).c_str());
+    for (const char* time : {"000.001 001 50", "000.001 001 58", "000.001 001 66", "000.001 001 74", "000.001 001 82",
+                             "000.001 001 90"})
+        plain += line(time, "F", "1");
+    const std::string text = nrziWriterRun(nrziWriterText(CNrziWriter::NoBase, false, false, true),
+                                           {{t.ack.get(), true}, {t.nak.get(), false}});
+    EXPECT_EQ(text.substr(0, plain.size()), plain);
+    EXPECT_EQ(text.size(), plain.size() + 16 * line("000.001 002 00", "F", "0").size());
+}
+
+TEST(NrziWriter, LongDataIsBrokenAt322Characters)
+{
+    std::vector<BYTE> bytes = {0xC3};
+    std::string groups;
+    for (int i = 0; i < 40; ++i) {
+        const BYTE b = static_cast<BYTE>(i * 7 + 1);
+        bytes.push_back(b);
+        groups += ' ';
+        for (int bit = 0; bit < 8; ++bit)
+            groups += ((b >> bit) & 1) ? '1' : '0';
+    }
+    bytes.push_back(0);
+    bytes.push_back(0);
+    auto data = SNrziWriterTrace::packet(bytes, CUSBPacket::SpeedFull, 0.001, "");
+    CNrziStringSink sink;
+    CNrziWriter writer(nrziWriterText(CNrziWriter::PacketBase, false, true, false), sink, nullptr);
+    const std::string line = writer.RecordLine(*data);
+    std::string dataText = "\r\n\t\t\t\t\t\tData  =" + groups + " \r\n\t\t\t\t\t\t";
+    ASSERT_GT(dataText.size(), 322u);
+    ASSERT_LT(dataText.size(), 644u);
+    dataText.insert(322, "\r\n\t\t\t\t\t\t\t");
+    EXPECT_NE(line.find("PID = 1100 Check = 0011 " + dataText + "CRC16 ="), std::string::npos) << line;
+
+    // With caption off the bits are broken at 325 characters.
+    CNrziWriter bare(nrziWriterText(CNrziWriter::PacketBase, false, false, false), sink, nullptr);
+    const std::string bareLine = bare.RecordLine(*data);
+    const size_t start = bareLine.find("#\t") + 2;
+    EXPECT_EQ(bareLine.substr(start + 324, 8), "\r\n\t\t\t\t\t\t");
+}
+
+TEST(NrziWriter, BinaryFilesCarryPartBytesAndPadOnlyTheLast)
+{
+    SNrziWriterTrace t;
+    CNrziWriter::SOptions options;
+    options.encoding.text = false;
+    options.encoding.nrzi = true;
+    options.idle = true;
+    CNrziStringSink dPlus;
+    CNrziStringSink dMinus;
+    CNrziWriter writer(options, dPlus, &dMinus);
+    // ACK: 16 bit times, 2 bytes; then 6 idle bit times and the NAK's 16:
+    // 22 bit times, 2 bytes written and 6 carried; the reset adds 120 of
+    // SE0 after 78 of idle: 236 in all, 29 bytes and 4 bits padded.
+    writer.Record(*t.ack, true);
+    writer.EndTransaction();
+    ASSERT_EQ(dPlus.text.size(), 2u);
+    EXPECT_EQ(static_cast<BYTE>(dPlus.text[0]), 0b01010100);
+    EXPECT_EQ(static_cast<BYTE>(dPlus.text[1]), 0b11011000);
+    EXPECT_EQ(static_cast<BYTE>(dMinus.text[0]), 0b10101011);
+    writer.Record(*t.nak, true);
+    writer.EndTransaction();
+    EXPECT_EQ(dPlus.text.size(), 4u);
+    // 111111 idle, then the NAK from J: 0101 0100 | 0011 1001 ...
+    EXPECT_EQ(static_cast<BYTE>(dPlus.text[2]), 0b11111101);
+    writer.Record(*t.reset, true);
+    writer.EndTransaction();
+    writer.Finish();
+    EXPECT_EQ(dPlus.text.size(), 30u);
+    EXPECT_EQ(dMinus.text.size(), dPlus.text.size()) << "the two lines keep one length";
+    EXPECT_EQ(static_cast<BYTE>(dPlus.text.back()), 0) << "the reset's SE0 and the zero padding";
+    EXPECT_EQ(static_cast<BYTE>(dMinus.text.back()), 0);
+}

@@ -157,8 +157,14 @@ void CAnalAdvDevModeDoc::Serialize(CArchive& ar)
 void CAnalAdvDevModeDoc::serializeEasy(CArchive& ar)
 {
     if (ar.IsStoring()) {
-        if (m_pFirst)
-            m_pFirst->Serialize(ar);
+        // The file always holds a device record, which a load needs first:
+        // a document never given its default device stores one of its
+        // settings' speed.
+        if (!m_pFirst) {
+            m_pFirst = std::make_unique<CUSBDev>();
+            m_pFirst->SetDeviceSpeed(m_pSettings->m_nBusSpeedCode);
+        }
+        m_pFirst->Serialize(ar);
         if (m_pFirst && m_pFirst->GetDeviceType() && m_pSecond)
             m_pSecond->Serialize(ar);
         else
@@ -279,6 +285,7 @@ BOOL CAnalAdvDevModeDoc::SaveFile(const char* path)
     const int formatVersion = m_nFormatVersion;
     const BYTE busSpeedCode = m_pSettings->m_nBusSpeedCode;
     const DWORD firstKind = m_pFirst ? m_pFirst->GetOtgDeviceType() : 0;
+    const bool hadFirst = m_pFirst != nullptr;
     std::unique_ptr<CUSBDev> dropped;
     if (!(m_pFirst && m_pFirst->GetDeviceType()))
         dropped = std::move(m_pSecond);
@@ -289,6 +296,8 @@ BOOL CAnalAdvDevModeDoc::SaveFile(const char* path)
     Modify(modified);
     m_nFormatVersion = formatVersion;
     m_pSettings->m_nBusSpeedCode = busSpeedCode;
+    if (!hadFirst)
+        m_pFirst.reset();
     if (m_pFirst)
         m_pFirst->SetOtgDeviceType(firstKind);
     return FALSE;

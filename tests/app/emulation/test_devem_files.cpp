@@ -117,6 +117,32 @@ TEST(DevEmFiles, SaveKeepsTheModeAndAFailedSaveChangesNothing)
     EXPECT_GT(FilesRead(path).size(), 3u) << "the file saved before stays";
 }
 
+// A document never given its default device (or given a speed code
+// without one) still saves a file that reads back, with its settings'
+// speed; a failed save leaves it without a device as before.
+TEST(DevEmFiles, ADocumentWithoutADeviceSavesAFileThatReadsBack)
+{
+    testsupport::TempFolder folder;
+    for (const int speedCode : {-1, 7}) {
+        SCOPED_TRACE(speedCode);
+        CAnalAdvAdvDevModeDoc doc;
+        if (speedCode >= 0)
+            doc.LoadDefaultDevice(speedCode);
+        doc.GetSettings().m_nBusSpeedCode = 2;
+        ASSERT_EQ(doc.GetFirstDevice(), nullptr);
+        EXPECT_FALSE(doc.SaveFile(folder.Path("no/such/folder.ade").c_str()));
+        EXPECT_EQ(doc.GetFirstDevice(), nullptr);
+
+        const std::string path = folder.Path("plain.ade");
+        ASSERT_TRUE(doc.SaveFile(path.c_str()));
+        CAnalAdvAdvDevModeDoc again;
+        ASSERT_TRUE(again.LoadFile(path.c_str()));
+        ASSERT_NE(again.GetFirstDevice(), nullptr);
+        EXPECT_EQ(again.GetFirstDevice()->GetDeviceSpeed(), 2);
+        EXPECT_EQ(again.GetSecondDevice(), nullptr);
+    }
+}
+
 TEST(DevEmFiles, DataBlocksOfTheDocument)
 {
     testsupport::TempFolder folder;

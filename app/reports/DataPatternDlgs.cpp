@@ -70,6 +70,44 @@ CMorvenalEdit* CDataPatternDlg::MakeNumberEdit(wxWindow* parent, int id, int max
     return edit;
 }
 
+wxStaticBoxSizer* CDataPatternDlg::MakeAddressBox(const char* caption, const char* addressLabel, int countId,
+                                                  const char* countLabel, const char* countAfter, DWORD& count)
+{
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, caption);
+    wxWindow* b = box->GetStaticBox();
+    m_address = MakeNumberEdit(b, IDC_ADDRESS, 4);
+    m_count = MakeNumberEdit(b, countId, 4);
+    m_countValue = &count;
+    m_fields = fieldGrid();
+    addRow(m_fields, b, addressLabel, m_address);
+    addRow(m_fields, b, countLabel, m_count, countAfter);
+    box->Add(m_fields, 0, wxALL | wxEXPAND, 6);
+    return box;
+}
+
+void CDataPatternDlg::FollowTypedAddressAndCount()
+{
+    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nAddress = TypedNumber(m_address); });
+    m_count->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { *m_countValue = TypedNumber(m_count); });
+}
+
+void CDataPatternDlg::ShowAddressAndCount(bool focus)
+{
+    m_address->ChangeValue(numberText(m_nAddress));
+    m_count->ChangeValue(numberText(*m_countValue));
+    if (!focus)
+        return;
+    m_address->SetFocus();
+    CallAfter([this] { m_address->SetFocus(); });
+}
+
+bool CDataPatternDlg::ReadFields()
+{
+    m_nAddress = TypedNumber(m_address);
+    *m_countValue = TypedNumber(m_count);
+    return true;
+}
+
 void CDataPatternDlg::Finish(wxSizer* content)
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -101,16 +139,9 @@ void CDataPatternDlg::onOk(wxCommandEvent&)
 CCounterPatternDlg::CCounterPatternDlg(wxWindow* parent, CDataBlock& block)
     : CDataPatternDlg(parent, "Counter Pattern", block)
 {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Address && Number ");
-    wxWindow* b = box->GetStaticBox();
-    m_address = MakeNumberEdit(b, IDC_ADDRESS, 4);
-    m_count = MakeNumberEdit(b, IDC_COUNT, 4);
-    m_initial = MakeNumberEdit(b, IDC_INITIAL, 3);
-    auto* grid = fieldGrid();
-    addRow(grid, b, "Address :", m_address);
-    addRow(grid, b, "No. of Bytes :", m_count);
-    addRow(grid, b, "Initial Number :", m_initial);
-    box->Add(grid, 0, wxALL | wxEXPAND, 6);
+    auto* box = MakeAddressBox("Address && Number ", "Address :", IDC_COUNT, "No. of Bytes :", nullptr, m_nBytes);
+    m_initial = MakeNumberEdit(box->GetStaticBox(), IDC_INITIAL, 3);
+    addRow(m_fields, box->GetStaticBox(), "Initial Number :", m_initial);
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(box, 0, wxEXPAND);
     content->Add(MakeModeButton(this), 0, wxTOP | wxALIGN_LEFT, 8);
@@ -119,8 +150,7 @@ CCounterPatternDlg::CCounterPatternDlg(wxWindow* parent, CDataBlock& block)
 
 bool CCounterPatternDlg::TransferDataToWindow()
 {
-    m_address->ChangeValue(numberText(m_nAddress));
-    m_count->ChangeValue(numberText(m_nBytes));
+    ShowAddressAndCount(false);
     m_initial->ChangeValue(numberText(static_cast<unsigned long>(m_nInitial)));
     return true;
 }
@@ -171,14 +201,7 @@ std::string CCounterPatternDlg::Bits()
 CDefinePatternDlg::CDefinePatternDlg(wxWindow* parent, CDataBlock& block)
     : CDataPatternDlg(parent, "Define Pattern", block)
 {
-    auto* where = new wxStaticBoxSizer(wxVERTICAL, this, "Address && Repetition ");
-    wxWindow* w = where->GetStaticBox();
-    m_address = MakeNumberEdit(w, IDC_ADDRESS, 4);
-    m_repeat = MakeNumberEdit(w, IDC_REPEAT, 4);
-    auto* grid = fieldGrid();
-    addRow(grid, w, "Address", m_address);
-    addRow(grid, w, "Repeat", m_repeat, "times");
-    where->Add(grid, 0, wxALL | wxEXPAND, 6);
+    auto* where = MakeAddressBox("Address && Repetition ", "Address", IDC_REPEAT, "Repeat", "times", m_nRepeat);
 
     auto* data = new wxStaticBoxSizer(wxVERTICAL, this, "Pattern Data");
     wxWindow* d = data->GetStaticBox();
@@ -197,22 +220,18 @@ CDefinePatternDlg::CDefinePatternDlg(wxWindow* parent, CDataBlock& block)
     content->Add(data, 0, wxEXPAND);
     Finish(content);
 
-    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nAddress = TypedNumber(m_address); });
-    m_repeat->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nRepeat = TypedNumber(m_repeat); });
+    FollowTypedAddressAndCount();
     m_hex->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { onHexChanged(); });
     m_bin->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { onBinChanged(); });
 }
 
 bool CDefinePatternDlg::TransferDataToWindow()
 {
-    m_address->ChangeValue(numberText(m_nAddress));
-    m_repeat->ChangeValue(numberText(m_nRepeat));
     m_bUpdating = true;
     m_hex->ChangeValue("00");
     m_bin->ChangeValue("00000000");
     m_bUpdating = false;
-    m_address->SetFocus();
-    CallAfter([this] { m_address->SetFocus(); });
+    ShowAddressAndCount(true);
     return true;
 }
 
@@ -234,13 +253,6 @@ void CDefinePatternDlg::onBinChanged()
     m_bUpdating = true;
     m_hex->ChangeValue(wxString(datapattern::HexBoxFromBin(CString(m_bin->GetValue().utf8_str().data())).c_str()));
     m_bUpdating = false;
-}
-
-bool CDefinePatternDlg::ReadFields()
-{
-    m_nAddress = TypedNumber(m_address);
-    m_nRepeat = TypedNumber(m_repeat);
-    return true;
 }
 
 bool CDefinePatternDlg::ByteCount(DWORD& byteCount)
@@ -271,36 +283,17 @@ std::string CDefinePatternDlg::Bits()
 CRandomPatternDlg::CRandomPatternDlg(wxWindow* parent, CDataBlock& block)
     : CDataPatternDlg(parent, "Random Pattern", block)
 {
-    auto* box = new wxStaticBoxSizer(wxVERTICAL, this, "Address && No.");
-    wxWindow* b = box->GetStaticBox();
-    m_address = MakeNumberEdit(b, IDC_ADDRESS, 4);
-    m_count = MakeNumberEdit(b, IDC_COUNT, 4);
-    auto* grid = fieldGrid();
-    addRow(grid, b, "Address :", m_address);
-    addRow(grid, b, "No. of Bytes :", m_count);
-    box->Add(grid, 0, wxALL | wxEXPAND, 6);
+    auto* box = MakeAddressBox("Address && No.", "Address :", IDC_COUNT, "No. of Bytes :", nullptr, m_nBytes);
     auto* content = new wxBoxSizer(wxVERTICAL);
     content->Add(box, 0, wxEXPAND);
     content->Add(MakeModeButton(this), 0, wxTOP | wxALIGN_LEFT, 8);
     Finish(content);
-
-    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nAddress = TypedNumber(m_address); });
-    m_count->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nBytes = TypedNumber(m_count); });
+    FollowTypedAddressAndCount();
 }
 
 bool CRandomPatternDlg::TransferDataToWindow()
 {
-    m_address->ChangeValue(numberText(m_nAddress));
-    m_count->ChangeValue(numberText(m_nBytes));
-    m_address->SetFocus();
-    CallAfter([this] { m_address->SetFocus(); });
-    return true;
-}
-
-bool CRandomPatternDlg::ReadFields()
-{
-    m_nAddress = TypedNumber(m_address);
-    m_nBytes = TypedNumber(m_count);
+    ShowAddressAndCount(true);
     return true;
 }
 
@@ -321,14 +314,7 @@ std::string CRandomPatternDlg::Bits()
 
 CWalkingBitDlg::CWalkingBitDlg(wxWindow* parent, CDataBlock& block) : CDataPatternDlg(parent, "Walking Bit ", block)
 {
-    auto* where = new wxStaticBoxSizer(wxVERTICAL, this, "Address && Data Size");
-    wxWindow* w = where->GetStaticBox();
-    m_address = MakeNumberEdit(w, IDC_ADDRESS, 4);
-    m_repeat = MakeNumberEdit(w, IDC_REPEAT, 4);
-    auto* grid = fieldGrid();
-    addRow(grid, w, "Address", m_address);
-    addRow(grid, w, "Repeat", m_repeat, "times");
-    where->Add(grid, 0, wxALL | wxEXPAND, 6);
+    auto* where = MakeAddressBox("Address && Data Size", "Address", IDC_REPEAT, "Repeat", "times", m_nRepeat);
 
     auto* value = new wxBoxSizer(wxHORIZONTAL);
     value->Add(new wxStaticText(this, wxID_ANY, "Walking Bit :"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 10);
@@ -365,8 +351,7 @@ CWalkingBitDlg::CWalkingBitDlg(wxWindow* parent, CDataBlock& block) : CDataPatte
     content->Add(motion, 0, wxEXPAND);
     Finish(content);
 
-    m_address->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nAddress = TypedNumber(m_address); });
-    m_repeat->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_nRepeat = TypedNumber(m_repeat); });
+    FollowTypedAddressAndCount();
     m_value0->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
         m_nValue = 0;
         refresh();
@@ -389,12 +374,9 @@ CWalkingBitDlg::CWalkingBitDlg(wxWindow* parent, CDataBlock& block) : CDataPatte
 
 bool CWalkingBitDlg::TransferDataToWindow()
 {
-    m_address->ChangeValue(numberText(m_nAddress));
-    m_repeat->ChangeValue(numberText(m_nRepeat));
     (m_nValue ? m_value1 : m_value0)->SetValue(true);
     refresh();
-    m_address->SetFocus();
-    CallAfter([this] { m_address->SetFocus(); });
+    ShowAddressAndCount(true);
     return true;
 }
 
@@ -405,13 +387,6 @@ void CWalkingBitDlg::refresh()
     m_direction->SetLabel(datapattern::DirectionText(m_nDirection));
     m_preview->SetLabel(wxString(datapattern::WalkingBitByte(m_nValue, StartBit()).c_str()));
     Layout();
-}
-
-bool CWalkingBitDlg::ReadFields()
-{
-    m_nAddress = TypedNumber(m_address);
-    m_nRepeat = TypedNumber(m_repeat);
-    return true;
 }
 
 bool CWalkingBitDlg::ByteCount(DWORD& byteCount)

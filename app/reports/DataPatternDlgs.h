@@ -19,6 +19,8 @@ class wxButton;
 class wxRadioButton;
 class wxSlider;
 class wxSizer;
+class wxFlexGridSizer;
+class wxStaticBoxSizer;
 class wxStaticText;
 
 // What the four dialogs share: the block, the address and the mode.
@@ -59,11 +61,22 @@ protected:
     wxButton* MakeModeButton(wxWindow* parent);
     // A digits-only edit of at most maxChars characters.
     CMorvenalEdit* MakeNumberEdit(wxWindow* parent, int id, int maxChars);
+    // The box every dialog opens with: the address and a count (of bytes
+    // or of repeats) as rows of labels and edits, the count edit standing
+    // for `count`. m_fields is the grid of the rows, open for more.
+    wxStaticBoxSizer* MakeAddressBox(const char* caption, const char* addressLabel, int countId,
+                                     const char* countLabel, const char* countAfter, DWORD& count);
+    // Keeps the address and the count as they are typed.
+    void FollowTypedAddressAndCount();
+    // Shows the address and the count; `focus` puts the caret in the
+    // address.
+    void ShowAddressAndCount(bool focus);
     // Lays out the content above OK and Cancel.
     void Finish(wxSizer* content);
 
     // Reads what OK needs; false keeps the dialog open (the reason shown).
-    virtual bool ReadFields() { return true; }
+    // By default the address and the count as typed.
+    virtual bool ReadFields();
     // The byte count to check; false keeps the dialog open (the reason
     // shown).
     virtual bool ByteCount(DWORD& byteCount) = 0;
@@ -77,9 +90,13 @@ protected:
     DWORD m_nAddress = 0;
     int m_nMode = datapattern::ModeInsert;
     CMorvenalEdit* m_address = nullptr;
+    CMorvenalEdit* m_count = nullptr;
+    wxFlexGridSizer* m_fields = nullptr;
 
 private:
     void onOk(wxCommandEvent& event);
+
+    DWORD* m_countValue = nullptr;
 
     wxButton* m_modeButton = nullptr;
 };
@@ -100,7 +117,6 @@ protected:
     std::string Bits() override;
 
 private:
-    CMorvenalEdit* m_count = nullptr;
     CMorvenalEdit* m_initial = nullptr;
 };
 
@@ -114,7 +130,6 @@ public:
     DWORD m_nRepeat = 1;
 
 protected:
-    bool ReadFields() override;
     bool ByteCount(DWORD& byteCount) override;
     std::string Bits() override;
 
@@ -122,7 +137,6 @@ private:
     void onHexChanged();
     void onBinChanged();
 
-    CMorvenalEdit* m_repeat = nullptr;
     CNumericEdit* m_hex = nullptr;
     CNumericEdit* m_bin = nullptr;
     datapattern::SDefinedPattern m_pattern;
@@ -140,12 +154,8 @@ public:
     DWORD m_nBytes = 1;
 
 protected:
-    bool ReadFields() override;
     bool ByteCount(DWORD& byteCount) override;
     std::string Bits() override;
-
-private:
-    CMorvenalEdit* m_count = nullptr;
 };
 
 // "Walking Bit ": bytes in which one bit of a value walks along the others.
@@ -163,14 +173,12 @@ public:
     int StartBit() const { return datapattern::StartBitOfSlider(m_nPosition); }
 
 protected:
-    bool ReadFields() override;
     bool ByteCount(DWORD& byteCount) override;
     std::string Bits() override;
 
 private:
     void refresh();
 
-    CMorvenalEdit* m_repeat = nullptr;
     wxRadioButton* m_value0 = nullptr;
     wxRadioButton* m_value1 = nullptr;
     wxButton* m_direction = nullptr;

@@ -284,10 +284,13 @@ public:
     DWORD m_nDataTriggerKind = 0;
 
 protected:
+    // A path stored relative to the user's data folder when it lies in it
+    // (so a project moves with the folder), read back to a full path.
+    void serializePath(CArchive& ar, CString& path) const;
+
     DWORD m_dwOptions = optCapture;
 
 private:
-    void serializePath(CArchive& ar, CString& path) const;
     void serializeLoopCounter(CArchive& ar);
     void serializeConditions(CArchive& ar);
     void loadExerciserFromOldTransferList();

@@ -4,7 +4,6 @@
 #include "app/model/USBTransfer.h"
 #include "common/ConvertBases.h"
 #include "platform/Archive.h"
-#include "platform/Paths.h"
 
 #include <utility>
 
@@ -305,18 +304,6 @@ void CAnalCapSettings::CopyFromPerformance(const CAnalPrjSettings& other)
 }
 
 // --- the stream ---------------------------------------------------------------------------
-
-void CAnalCapSettings::serializePath(CArchive& ar, CString& path) const
-{
-    const std::string& root = GetEnvironment().userDataRoot;
-    if (ar.IsStoring()) {
-        ar << CString(platform::ToStoredPath(path, root).c_str());
-        return;
-    }
-    CString stored;
-    ar >> stored;
-    path = platform::FromStoredPath(stored, root).c_str();
-}
 
 // Groups 3 to 17: the base values the easy stream has always carried
 // itself (the only copy of them before the base record was embedded).

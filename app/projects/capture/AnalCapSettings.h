@@ -142,7 +142,6 @@ public:
     int m_nVersion = kVersion;
 
 private:
-    void serializePath(CArchive& ar, CString& path) const;
     void serializeBaseCopies(CArchive& ar);
     void serializeDataTrigger(CArchive& ar, int version);
 

@@ -2,7 +2,6 @@
 
 #include "platform/Archive.h"
 #include "platform/Exceptions.h"
-#include "platform/Paths.h"
 
 #include <array>
 
@@ -142,18 +141,6 @@ CAnalPASettings::CAnalPASettings(const SProjectEnvironment& environment)
 }
 
 CAnalPASettings::~CAnalPASettings() = default;
-
-void CAnalPASettings::serializePath(CArchive& ar, CString& path) const
-{
-    const std::string& root = GetEnvironment().userDataRoot;
-    if (ar.IsStoring()) {
-        ar << CString(platform::ToStoredPath(path, root).c_str());
-        return;
-    }
-    CString stored;
-    ar >> stored;
-    path = platform::FromStoredPath(stored, root).c_str();
-}
 
 void CAnalPASettings::Serialize(CArchive& ar)
 {

@@ -73,7 +73,4 @@ public:
     std::vector<DWORD> m_selectedItems;
     BYTE m_nCategory = 0;
     DWORD m_bShowReport = 1;
-
-private:
-    void serializePath(CArchive& ar, CString& path) const;
 };

@@ -1,10 +1,14 @@
 // The Mnemonics dialog and the protocol-error enable dialog as a user
 // reaches them: from the Setting menu and the Standard bar, with real
 // clicks on boxes, fields and buttons, and what the program then keeps
-// (the settings' mask, the set and "Mnemonics.cfg") checked.
+// (the settings' mask, the set and "Mnemonics.cfg") checked. A mnemonic
+// ticked and confirmed names the packets of an open trace it matches.
 #include "app/controls/NumericEdit.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/render/CellEditor.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/MnemonicsEditing.h"
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
 #include "app/shell/GuiApp.h"
@@ -13,10 +17,15 @@
 #include "app/sequencer/ui/MnemonicsDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerTransfers.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
 #include "support/TempHome.h"
+#include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +34,8 @@
 #include <wx/checklst.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+
+#include <vector>
 
 namespace {
 
@@ -265,6 +276,96 @@ TEST_F(SettingDialogsTest, ProtocolErrorsReadOnlyShowsOnlyOkAndKeepsEveryBox)
     EXPECT_FALSE(dialog->GetList()->IsChecked(5));
     EXPECT_EQ(dialog->GetMask(), 0x0000000Fu);
     testsupport::DestroyAndWait(dialog);
+}
+
+class MnemonicsInTrace : public testsupport::CTraceShellTest
+{
+protected:
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+    // The packet rows on screen whose packet is an IN token.
+    std::vector<CPacketRowRenderer*> InRows() const
+    {
+        std::vector<CPacketRowRenderer*> rows;
+        for (auto& row : Pane()->GetRows())
+            if (auto* packet = dynamic_cast<CPacketRowRenderer*>(row.get());
+                packet && packet->GetPacket() && packet->GetPacket()->IsPacket() &&
+                packet->GetPacket()->GetPid() == CUSBPacket::PidIn &&
+                packet->GetRect().bottom < Pane()->GetRowWindow()->GetClientSize().y)
+                rows.push_back(packet);
+        return rows;
+    }
+};
+
+// A trace at its packet level; its first IN token on screen made pattern 0
+// "Kelpie"; Setting > Mnemonics, that box ticked, OK: the IN rows of that
+// address and endpoint draw a Mnemonics cell holding "Kelpie", the others
+// none.
+TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
+{
+    ASSERT_NE(Open(), nullptr);
+    wxCommandEvent hideTransactions(wxEVT_MENU, viewer::MenuIdOfCommand(33380));
+    hideTransactions.SetEventObject(m_frame);
+    m_frame->GetEventHandler()->ProcessEvent(hideTransactions);
+    std::vector<CPacketRowRenderer*> ins;
+    for (int page = 0; page < 40 && ins.empty(); ++page) {
+        PumpFor(150);
+        ins = InRows();
+        if (ins.empty()) {
+            Pane()->GetRowWindow()->SetFocus();
+            wxUIActionSimulator().Char(WXK_PAGEDOWN);
+        }
+    }
+    ASSERT_FALSE(ins.empty()) << "no IN token on screen";
+    CUSBPacket in;
+    in = *ins.front()->GetPacket();
+    for (CPacketRowRenderer* row : ins)
+        ASSERT_EQ(row->FindOwnCell(CDisplaySettings::MnemonicsId), nullptr) << "no mnemonic is ticked yet";
+
+    CMnemonicSet& set = m_app->GetApplication()->GetSettings().GetMnemonics();
+    *set.GetPattern(0) = in;
+    set.SetName(0, "Kelpie");
+    ASSERT_TRUE(testsupport::WithModalDialog<CMnemonicsDlg>(
+        [&](CMnemonicsDlg& dialog) {
+            testsupport::ClickControl(dialog.GetCheckBox(0));
+            PumpUntil([&] { return dialog.GetCheckBox(0)->GetValue(); }, 2000);
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Setting", "Mnemonics"})); }));
+    ASSERT_TRUE(set.IsEnabled(0));
+
+    // The open trace draws its rows again, with the name.
+    ASSERT_TRUE(PumpUntil([&] {
+        for (CPacketRowRenderer* row : InRows())
+            if (CCellEditor* cell = row->FindOwnCell(CDisplaySettings::MnemonicsId); cell && cell->IsVisible())
+                return true;
+        return false;
+    }, 5000));
+    PumpFor(200);
+    int matching = 0;
+    for (CPacketRowRenderer* row : InRows()) {
+        const CUSBPacket& p = *row->GetPacket();
+        const bool same = p.GetFieldText(CUSBPacket::FieldAddress, 2) == in.GetFieldText(CUSBPacket::FieldAddress, 2) &&
+                          p.GetFieldText(CUSBPacket::FieldEndpoint, 2) == in.GetFieldText(CUSBPacket::FieldEndpoint, 2);
+        CCellEditor* cell = row->FindOwnCell(CDisplaySettings::MnemonicsId);
+        if (!same) {
+            EXPECT_EQ(cell, nullptr);
+            continue;
+        }
+        ++matching;
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->GetValueText(), CString("Kelpie"));
+        // The name is drawn: its value's place holds more than the
+        // background.
+        const CRect& v = cell->GetValueRect();
+        wxWindow* rows = Pane()->GetRowWindow();
+        if (v.right > rows->GetClientSize().x)
+            continue;
+        const wxImage drawn = testsupport::CaptureScreen(
+            wxRect(rows->ClientToScreen(wxPoint(v.left, v.top)), wxSize(v.right - v.left, v.bottom - v.top)));
+        EXPECT_GT(testsupport::CountColours(drawn).colours, 2u);
+    }
+    EXPECT_GT(matching, 0);
+    testsupport::SaveWindowCapture(Pane()->GetRowWindow(), "trace-mnemonics.png");
 }
 
 }  // namespace

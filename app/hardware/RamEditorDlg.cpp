@@ -400,7 +400,8 @@ void CRamEditorDlg::OnLoad()
         path = m_chooseFile(false);
     } else {
         CMorvenalFileDialog dialog(TRUE, "*.ram", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                                   "RAM and samples (*.ram;*.smp_)|*.ram;*.smp_|RAM (*.ram)|*.ram|SMP_ (*.smp_)|*.smp_||",
+                                   "RAM and samples (*.ram;*.smp_)|*.ram;*.smp_|RAM (*.ram)|*.ram|SMP_ (*.smp_)|*.smp_|"
+                                   "All Files (*.*)|*.*||",
                                    this);
         if (dialog.DoModal() == IDOK)
             path = dialog.GetPathName().str();

@@ -211,7 +211,7 @@ void CCustomPrjFormView::showTitle()
 {
     wxDocument* doc = GetDocument();
     if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame); frame && doc)
-        frame->SetTitle(doc->GetUserReadableName());
+        frame->SetTitle(doc->GetUserReadableName() + (doc->IsModified() ? "*" : ""));
 }
 
 void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)

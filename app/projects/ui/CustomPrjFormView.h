@@ -82,7 +82,7 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
-    // A new name (Save As) shows on the window's tab.
+    // A new name (Save As) and the modified mark show on the window's tab.
     void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
 
@@ -101,7 +101,7 @@ public:
 private:
     void InitView();
     // The window's tab shows the document's title (its full path once it
-    // has a file).
+    // has a file), with "*" while it has changes.
     void showTitle();
     void installPrintItem(bool install);
     // Edit > Undo, Redo and View > Full Screen for the active page, in the

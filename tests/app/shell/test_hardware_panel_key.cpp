@@ -85,7 +85,11 @@ protected:
                 testsupport::AcceptName(chooser, file.parent_path().string(), file.filename().string());
             });
         else
-            testsupport::WhenFileChooserOpen([file](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
+            testsupport::WhenFileChooserOpen([file](GtkWidget* chooser) {
+                // A file of another type shows under "All Files".
+                testsupport::ChooseFileType(chooser, "All Files");
+                testsupport::AcceptFile(chooser, file.string());
+            });
         testsupport::ClickControl(editor->FindWindow(save ? CRamEditorDlg::IDC_SAVE : CRamEditorDlg::IDC_LOAD));
         if (!PumpUntil([&] { return boxes.Count() > shown; }, 20000))
             return std::string();

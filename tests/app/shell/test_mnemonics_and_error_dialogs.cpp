@@ -282,16 +282,42 @@ class MnemonicsInTrace : public testsupport::CTraceShellTest
 {
 protected:
     CTraceViewerPane* Pane() const { return m_view->GetPane(); }
-    // The packet rows on screen whose packet is an IN token.
-    std::vector<CPacketRowRenderer*> InRows() const
+    // The packet rows on screen whose packet is an IN token (of `like`'s
+    // address and endpoint when given).
+    std::vector<CPacketRowRenderer*> InRows(const CUSBPacket* like = nullptr) const
     {
         std::vector<CPacketRowRenderer*> rows;
-        for (auto& row : Pane()->GetRows())
-            if (auto* packet = dynamic_cast<CPacketRowRenderer*>(row.get());
-                packet && packet->GetPacket() && packet->GetPacket()->IsPacket() &&
-                packet->GetPacket()->GetPid() == CUSBPacket::PidIn &&
-                packet->GetRect().bottom < Pane()->GetRowWindow()->GetClientSize().y)
-                rows.push_back(packet);
+        for (auto& row : Pane()->GetRows()) {
+            auto* packet = dynamic_cast<CPacketRowRenderer*>(row.get());
+            const CUSBPacket* p = packet ? packet->GetPacket() : nullptr;
+            if (!p || !p->IsPacket() || p->GetPid() != CUSBPacket::PidIn ||
+                packet->GetRect().bottom >= Pane()->GetRowWindow()->GetClientSize().y)
+                continue;
+            if (like && (p->GetFieldText(CUSBPacket::FieldAddress, 2) != like->GetFieldText(CUSBPacket::FieldAddress, 2) ||
+                         p->GetFieldText(CUSBPacket::FieldEndpoint, 2) != like->GetFieldText(CUSBPacket::FieldEndpoint, 2)))
+                continue;
+            rows.push_back(packet);
+        }
+        return rows;
+    }
+    // Trace > Hide Transaction Level (when the packets are not the only
+    // level shown), then Page Down until IN tokens are on screen.
+    std::vector<CPacketRowRenderer*> ShowInRows(const CUSBPacket* like = nullptr)
+    {
+        if (Pane()->GetDisplaySettings()->m_nVisibleLevels != 1) {
+            wxCommandEvent hide(wxEVT_MENU, viewer::MenuIdOfCommand(33380));
+            hide.SetEventObject(m_frame);
+            m_frame->GetEventHandler()->ProcessEvent(hide);
+        }
+        std::vector<CPacketRowRenderer*> rows;
+        for (int page = 0; page < 60 && rows.empty(); ++page) {
+            PumpFor(150);
+            rows = InRows(like);
+            if (rows.empty()) {
+                Pane()->GetRowWindow()->SetFocus();
+                wxUIActionSimulator().Char(WXK_PAGEDOWN);
+            }
+        }
         return rows;
     }
 };
@@ -303,18 +329,7 @@ protected:
 TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
 {
     ASSERT_NE(Open(), nullptr);
-    wxCommandEvent hideTransactions(wxEVT_MENU, viewer::MenuIdOfCommand(33380));
-    hideTransactions.SetEventObject(m_frame);
-    m_frame->GetEventHandler()->ProcessEvent(hideTransactions);
-    std::vector<CPacketRowRenderer*> ins;
-    for (int page = 0; page < 40 && ins.empty(); ++page) {
-        PumpFor(150);
-        ins = InRows();
-        if (ins.empty()) {
-            Pane()->GetRowWindow()->SetFocus();
-            wxUIActionSimulator().Char(WXK_PAGEDOWN);
-        }
-    }
+    std::vector<CPacketRowRenderer*> ins = ShowInRows();
     ASSERT_FALSE(ins.empty()) << "no IN token on screen";
     CUSBPacket in;
     in = *ins.front()->GetPacket();
@@ -334,13 +349,8 @@ TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
     ASSERT_TRUE(set.IsEnabled(0));
 
     // The open trace draws its rows again, with the name.
-    ASSERT_TRUE(PumpUntil([&] {
-        for (CPacketRowRenderer* row : InRows())
-            if (CCellEditor* cell = row->FindOwnCell(CDisplaySettings::MnemonicsId); cell && cell->IsVisible())
-                return true;
-        return false;
-    }, 5000));
-    PumpFor(200);
+    PumpFor(300);
+    ASSERT_FALSE(ShowInRows(&in).empty()) << "the matching IN tokens are on screen again";
     int matching = 0;
     for (CPacketRowRenderer* row : InRows()) {
         const CUSBPacket& p = *row->GetPacket();
@@ -353,6 +363,7 @@ TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
         }
         ++matching;
         ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->IsVisible());
         EXPECT_EQ(cell->GetValueText(), CString("Kelpie"));
         // The name is drawn: its value's place holds more than the
         // background.

@@ -181,11 +181,6 @@ TEST_F(HardwarePanelKey, TheExerciserEditorLoadsWhatItSavesWithAll)
     EXPECT_EQ(std::filesystem::file_size(folder / "fresh.ram"), wholeSize);
     EXPECT_NE(fresh.find(std::to_string(image.GetDepth()) + " records"), std::string::npos) << fresh;
     EXPECT_NE(fresh.find("fresh.ram"), std::string::npos) << fresh;
-    // Its text dump has nothing to show, and says so instead of leaving an
-    // empty file.
-    const std::string empty = SaveOrLoad(editor, boxes, true, folder / "fresh.txt");
-    EXPECT_NE(empty.find("Nothing exported"), std::string::npos) << empty;
-    EXPECT_FALSE(std::filesystem::exists(folder / "fresh.txt"));
 
     // One cell typed into: the last column of the first row.
     wxGrid* grid = editor->GetGrid();

@@ -11,6 +11,7 @@
 #include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/MnemonicsEditing.h"
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
+#include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
@@ -22,8 +23,10 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/ViewerTransfers.h"
 #include "platform/MessageBox.h"
+#include "support/CaptureBuilder.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/ScriptedTraceFile.h"
 #include "support/TempHome.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
@@ -322,12 +325,30 @@ protected:
     }
 };
 
-// A trace at its packet level; its first IN token on screen made pattern 0
-// "Kelpie"; Setting > Mnemonics, that box ticked, OK: the IN rows of that
-// address and endpoint draw a Mnemonics cell holding "Kelpie", the others
-// none.
+// A full-speed session: INs to device 3 endpoint 1 and to device 5
+// endpoint 2, NAKed, and OUTs with their data.
+void MnemonicsInTraceSession(capture_test::CCaptureBuilder& b)
+{
+    using namespace capture_test;
+    for (int i = 0; i < 12; ++i) {
+        b.Sof(300 + i, kFull);
+        b.Transaction(kIn, 3, 1, kNak, kFull);
+        b.Transaction(kIn, 5, 2, kNak, kFull);
+        b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kAck, kFull);
+    }
+    b.Finish();
+}
+
+// The trace at its packet level; its first IN token (device 3, endpoint 1)
+// made pattern 0 "Kelpie"; Setting > Mnemonics, that box ticked, OK: the IN
+// rows of that device and endpoint draw a Mnemonics cell holding "Kelpie",
+// the other INs none.
 TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
 {
+    m_trace = m_home->Root() / "mnemonics.smp";
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, MnemonicsInTraceSession, 400,
+                                                  m_app->GetDocManager()->GetTraceHost())
+                     .empty());
     ASSERT_NE(Open(), nullptr);
     std::vector<CPacketRowRenderer*> ins = ShowInRows();
     ASSERT_FALSE(ins.empty()) << "no IN token on screen";
@@ -376,6 +397,7 @@ TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
         EXPECT_GT(testsupport::CountColours(drawn).colours, 2u);
     }
     EXPECT_GT(matching, 0);
+    EXPECT_LT(matching, static_cast<int>(InRows().size())) << "INs of the other device are on screen too";
     testsupport::SaveWindowCapture(Pane()->GetRowWindow(), "trace-mnemonics.png");
 }
 

@@ -182,9 +182,10 @@ TEST_F(HardwarePanelKey, TheExerciserEditorLoadsWhatItSavesWithAll)
     EXPECT_NE(fresh.find(std::to_string(image.GetDepth()) + " records"), std::string::npos) << fresh;
     EXPECT_NE(fresh.find("fresh.ram"), std::string::npos) << fresh;
 
-    // One cell typed into: the last column of the first row.
+    // One cell typed into: the first data column of the first row.
     wxGrid* grid = editor->GetGrid();
-    const int col = grid->GetNumberCols() - 1;
+    const int col = editor->Model().AddressColumns();
+    ASSERT_LT(col, grid->GetNumberCols());
     wxRect rect = grid->CellToRect(0, col);
     rect.SetPosition(grid->CalcScrolledPosition(rect.GetPosition()));
     testsupport::ClickAtScreen(

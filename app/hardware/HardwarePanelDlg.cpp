@@ -280,21 +280,26 @@ void CHardwarePanelDlg::openChip(int id)
         placeBeside(dialog);
 }
 
+wxPoint CHardwarePanelDlg::PlaceBeside(const wxRect& panel, const wxSize& size, const wxRect& area)
+{
+    // Beside the panel, so that its buttons stay in reach.
+    constexpr int kGap = 8;
+    const int areaEnd = area.x + area.width;
+    int x = panel.GetRight() + 1 + kGap;
+    if (x + size.x > areaEnd) {
+        const int left = panel.x - kGap - size.x;
+        // Neither side has room: the window keeps inside the work area.
+        x = left >= area.x ? left : std::max(area.x, std::min(x, areaEnd - size.x));
+    }
+    const int y = std::max(area.y, std::min(panel.y, area.y + area.height - size.y));
+    return wxPoint(x, y);
+}
+
 void CHardwarePanelDlg::placeBeside(wxWindow* window) const
 {
-    // Beside the panel, so that its buttons stay in reach; on the left when
-    // the right side has no room.
-    const wxRect panel = GetScreenRect();
-    const wxRect screen = wxDisplay(wxDisplay::GetFromWindow(this) == wxNOT_FOUND
-                                        ? 0u
-                                        : static_cast<unsigned>(wxDisplay::GetFromWindow(this)))
-                              .GetClientArea();
-    const wxSize size = window->GetSize();
-    int x = panel.GetRight() + 8;
-    if (x + size.x > screen.GetRight() && panel.x - 8 - size.x >= screen.x)
-        x = panel.x - 8 - size.x;
-    const int y = std::max(screen.y, std::min(panel.y, screen.GetBottom() - size.y));
-    window->Move(x, y);
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    window->Move(PlaceBeside(GetScreenRect(), window->GetSize(), area));
 }
 
 void CHardwarePanelDlg::openRam(CHwRam& image)

@@ -62,6 +62,11 @@ public:
     void RunCommand(int id);
     // The context menu with its "Chips" and "RAMs" sub-menus.
     static wxMenu* BuildContextMenu();
+    // Where a window of `size` opened from a panel at `panel` goes: beside
+    // the panel (right, else left) where that side has room, else as near
+    // the panel's right as the work area allows; always inside `area`
+    // (overlapping the panel if need be), its top level with the panel's.
+    static wxPoint PlaceBeside(const wxRect& panel, const wxSize& size, const wxRect& area);
 
     // The chip dialog of a kind open now (null when none is).
     wxDialog* OpenChipDialog(int buttonId) const;

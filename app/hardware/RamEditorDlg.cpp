@@ -360,23 +360,36 @@ void CRamEditorDlg::OnSave()
 {
     commitEditor();
     std::string path;
+    bool textDump = false;
     if (m_chooseFile) {
         path = m_chooseFile(true);
     } else {
+        // A RAM file (what Load reads back) or, as an export, the text dump.
         CMorvenalFileDialog dialog(FALSE, "*.ram", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
-                                   "RAM (*.ram)|*.ram||", this);
-        if (dialog.DoModal() == IDOK)
+                                   "RAM (*.ram)|*.ram|Text Dump (*.txt)|*.txt||", this);
+        if (dialog.DoModal() == IDOK) {
             path = dialog.GetPathName().str();
+            textDump = dialog.GetFilterIndex() == 2;
+        }
     }
     if (path.empty())
         return;
-    int from = 0, to = 0;
-    const bool all = m_all->GetValue();
-    if (!all && !readRange(from, to)) {
-        message("Invalid range");
-        return;
+    std::string report;
+    if (textDump || CRamPageModel::IsTextDumpName(path)) {
+        m_model.ExportText(path, report);
+    } else {
+        int from = 0, to = 0;
+        const bool all = m_all->GetValue();
+        if (!all && !readRange(from, to)) {
+            message("Invalid range");
+            return;
+        }
+        m_model.Save(path, all, from, to, report);
     }
-    m_model.Save(path, all, from, to);
+    // What the file holds, or why there is none; a failed write has shown
+    // its reason already.
+    if (!report.empty())
+        message(wxString::FromUTF8(report));
 }
 
 void CRamEditorDlg::OnLoad()
@@ -387,7 +400,8 @@ void CRamEditorDlg::OnLoad()
         path = m_chooseFile(false);
     } else {
         CMorvenalFileDialog dialog(TRUE, "*.ram", nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST,
-                                   "RAM and samples (*.ram;*.smp_)|*.ram;*.smp_|RAM (*.ram)|*.ram|SMP_ (*.smp_)|*.smp_||",
+                                   "RAM and samples (*.ram;*.smp_)|*.ram;*.smp_|RAM (*.ram)|*.ram|SMP_ (*.smp_)|*.smp_|"
+                                   "All Files (*.*)|*.*||",
                                    this);
         if (dialog.DoModal() == IDOK)
             path = dialog.GetPathName().str();

@@ -4,7 +4,10 @@
 // cell opens an editor over it, which commits the row into the image when
 // it loses the focus; a double-click turns a column's radix. "&Program" and
 // "&Dump" move the whole image or a record range between the image and the
-// board; "&Save" and "&Load" write and read RAM and sample files. The image
+// board; "&Save" and "&Load" write and read RAM files (with "All" the whole
+// image), and Load reads sample files; Save to a ".txt" name (or the text
+// filter) exports the used bytes as a text dump, which Load refuses by name.
+// Save says what it wrote, or why it wrote nothing. The image
 // is not owned and outlives the window.
 #pragma once
 

@@ -3,6 +3,8 @@
 #include "app/hardware/HwRam.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -365,11 +367,58 @@ BOOL CRamPageModel::Dump(bool all, int from, int to)
     return ok;
 }
 
-BOOL CRamPageModel::Save(const std::string& path, bool all, int from, int to)
+BOOL CRamPageModel::Save(const std::string& path, bool all, int from, int to, std::string& report)
 {
-    if (all)
-        return m_image.DumpText(path.c_str());
-    return m_image.DumpRange(path.c_str(), from, to - from + 1);
+    report.clear();
+    const int width = m_image.GetRecordSize();
+    if (width <= 0)
+        return FALSE;
+    if (!m_image.IsAllocated()) {
+        if (!m_image.Allocate())
+            return FALSE;
+        m_image.Clear();
+    }
+    if (all) {
+        from = 0;
+        to = std::min(m_image.GetDepth(), m_image.GetBufferBytes() / width) - 1;
+    }
+    const int count = to - from + 1;
+    if (!m_image.DumpRange(path.c_str(), from, count))
+        return FALSE;
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: records %d to %d (%d records, %d bytes) written to ", all ? "All" : "Range",
+                  from, to, count, count * width);
+    report = text + path;
+    return TRUE;
+}
+
+BOOL CRamPageModel::ExportText(const std::string& path, std::string& report)
+{
+    const int used = m_image.IsAllocated() ? m_image.GetUsedBytes() : 0;
+    const int lines = used / 8;
+    char text[240];
+    if (lines == 0) {
+        std::snprintf(text, sizeof text,
+                      "Nothing exported: the text dump shows the image's used bytes, 8 to a line, and the image "
+                      "holds %d used bytes. Save as a RAM file to keep the whole image.",
+                      used);
+        report = text;
+        return FALSE;
+    }
+    if (!m_image.DumpText(path.c_str()))
+        return FALSE;
+    std::snprintf(text, sizeof text, "Text dump of %d used bytes (%d lines) written to ", lines * 8, lines);
+    report = text + path + ". It is for reading: Load takes RAM and sample files.";
+    return TRUE;
+}
+
+bool CRamPageModel::IsTextDumpName(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return std::tolower(c); });
+    return end == ".txt";
 }
 
 namespace {

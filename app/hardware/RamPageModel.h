@@ -93,9 +93,17 @@ public:
     // memory or a failed transfer; the shown page is not refreshed.
     BOOL Program(bool all, int from, int to);
     BOOL Dump(bool all, int from, int to);
-    // With all, the image as a text dump; else records from .. to as a
-    // range file.
-    BOOL Save(const std::string& path, bool all, int from, int to);
+    // With all, the whole image (every record of the buffer) as an image
+    // file, which Load reads back; else records from .. to as a range file.
+    // An image without a buffer yet is saved as a cleared one. report says
+    // what went into the file, or why nothing did.
+    BOOL Save(const std::string& path, bool all, int from, int to, std::string& report);
+    // The used bytes as a text dump (DumpText), for reading, not loading:
+    // one line per whole group of 8 used bytes. With no whole group there is
+    // nothing to show: no file is written and report says why.
+    BOOL ExportText(const std::string& path, std::string& report);
+    // Whether a chosen save name asks for the text dump (a ".txt" name).
+    static bool IsTextDumpName(const std::string& path);
     // Loads a file the editor saves or a sample file: a range or image file
     // (a 32-bit byte count, then the bytes) into the records from record
     // first on (0 with all), or a ".smp_" sample file (its header, a word,

@@ -7,6 +7,7 @@
 #include "app/model/DisplaySettings.h"
 #include "app/model/PidFieldTable.h"
 #include "app/model/ProtocolErrorTexts.h"
+#include "app/sequencer/MnemonicSet.h"
 #include "app/model/RowNameTables.h"
 #include "app/model/USBPacket.h"
 #include "app/model/USBTransaction.h"
@@ -471,6 +472,7 @@ void CPacketRowRenderer::buildPacketCells()
     addEopCell();
     addDurationCells();
     addErrorCell();
+    addMnemonicCell();
 
     // A "No Response" packet of a program sends nothing: its wire cells go.
     if (programEditor() && typeId == kNoResponseType) {
@@ -674,6 +676,55 @@ void CPacketRowRenderer::addErrorCell()
     const CString value = ProtocolErrorCellText(ErrorLevel::Packet, codes, count);
     if (count == 1)
         cell->GetCell().m_nLength = static_cast<BYTE>(std::min(255, value.GetLength() + 2));
+    cell->SetValueText(value);
+    cell->SetTipValue(def->m_strTip + value);
+}
+
+namespace {
+
+CPacketRowRenderer::MnemonicSource& mnemonicSource()
+{
+    static CPacketRowRenderer::MnemonicSource source;
+    return source;
+}
+
+} // namespace
+
+void CPacketRowRenderer::SetMnemonicSource(MnemonicSource source)
+{
+    mnemonicSource() = std::move(source);
+}
+
+CString CPacketRowRenderer::MnemonicsText(const CMnemonicSet& set, const WORD* matches, int count)
+{
+    if (count == 1)
+        return set.GetName(matches[0]);
+    CString value = "Indexes :";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            value += ",";
+        value += formatInt("%d", matches[i]);
+    }
+    return value;
+}
+
+void CPacketRowRenderer::addMnemonicCell()
+{
+    if (!traceViewer() || !mnemonicSource())
+        return;
+    const CMnemonicSet* set = mnemonicSource()();
+    if (!set || !set->IsAnyEnabled())
+        return;
+    WORD matches[CMnemonicSet::kMaxCount] = {};
+    const int count = set->MatchPacket(*m_pPacket, matches);
+    if (count <= 0)
+        return;
+    const CDisplayCell* def = settings().GetMnemonicsCell();
+    CCellEditor* cell = AddCell(m_bShowHeaders);
+    cell->SetCell(*def);
+    cell->GetCell().m_nDrawKind = 2;
+    cell->SetIcon(IconMnemonics);
+    const CString value = MnemonicsText(*set, matches, count);
     cell->SetValueText(value);
     cell->SetTipValue(def->m_strTip + value);
 }

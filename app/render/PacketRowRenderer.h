@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class CMnemonicSet;
 class CPidFieldList;
 class CTransactionRowRenderer;
 class CTransferRowRenderer;
@@ -110,6 +111,16 @@ public:
     int GetShowEndpoint() const { return m_nShowEndpoint; }
     // The pattern source (not owned); SetRowState gives the same.
     void SetPatternSource(const CPacketPatternSource* source);
+    // The program's mnemonic set, asked for at each row build: trace rows
+    // show the names of its enabled patterns their packet matches (a
+    // "Mnemonics" cell). The program installs it once; without one, or
+    // with a null set, no row shows mnemonics.
+    using MnemonicSource = std::function<const CMnemonicSet*()>;
+    static void SetMnemonicSource(MnemonicSource source);
+    // The mnemonics cell's value for the matched pattern indices: the
+    // pattern's name for one match, "Indexes :" and the indices separated
+    // by "," for several.
+    static CString MnemonicsText(const CMnemonicSet& set, const WORD* matches, int count);
 
     // Starts editing the row's last editable cell.
     BOOL EditFromLastCell();
@@ -179,6 +190,7 @@ private:
     void addEopCell();
     void addDurationCells();
     void addErrorCell();
+    void addMnemonicCell();
     CString payloadSummary(int format) const;
     CString tracePayloadText(int format, int order) const;
     void refreshDataCell();

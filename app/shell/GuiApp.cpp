@@ -4,6 +4,8 @@
 
 #include "app/shell/ContextHelp.h"
 #include "app/projects/ui/CustomPrjRun.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/sequencer/MnemonicSet.h"
 #include "app/shell/DocManager.h"
 #include "app/shell/HelpTopics.h"
 #include "app/shell/MainFrame.h"
@@ -112,6 +114,12 @@ bool COstrelvaWxApp::InitShell()
     CCustomPrjRunOfView::Install();
     // Trace windows offer Save As NRZI.
     viewer::RegisterNrziTraceExporter();
+    // Trace rows name the enabled mnemonics (Setting > Mnemonics) their
+    // packets match.
+    CPacketRowRenderer::SetMnemonicSource([]() -> const CMnemonicSet* {
+        COstrelvaApp* app = COstrelvaApp::Get();
+        return app ? &app->GetSettings().GetMnemonics() : nullptr;
+    });
     m_shellStarted = true;
 
     // The settings object makes the user's folders, copies the shipped

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 #include <wx/aui/auibar.h>
+#include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
@@ -123,6 +124,27 @@ inline void ClickAtScreen(const wxPoint& screen)
 inline void ClickControl(wxWindow* control)
 {
     ClickAtScreen(ScreenCentre(control));
+}
+
+// A real left click on the tab of a notebook's page (a document window's
+// tab in the main frame's documents area); false when the tab is not
+// shown.
+inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
+{
+    wxAuiTabCtrl* tabs = nullptr;
+    int index = -1;
+    if (!notebook || !notebook->FindTab(page, &tabs, &index) || !tabs)
+        return false;
+    const wxSize size = tabs->GetClientSize();
+    for (int y = 2; y < size.y; y += 3)
+        for (int x = 2; x < size.x; x += 4) {
+            wxWindow* hit = nullptr;
+            if (tabs->TabHitTest(x, y, &hit) && hit == page) {
+                ClickAtScreen(tabs->ClientToScreen(wxPoint(x + 8, y + 2)));
+                return true;
+            }
+        }
+    return false;
 }
 
 // A real click at a point of a window that drops a menu (a toolbar's

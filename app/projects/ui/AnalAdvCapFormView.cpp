@@ -262,6 +262,11 @@ void CAnalAdvCapFormView::bindPageCommands()
 void CAnalAdvCapFormView::OnActivateView(bool activate, wxView*, wxView*)
 {
     installPageCommands(activate);
+    // A window that gets the focus while no run is under way offers Run:
+    // a caption left at "&Stop" would turn the next press into a stop.
+    if (activate && m_pPanel)
+        if (IProjectWindowHost* app = projectwindowhost::Get(); app && app->GetBusyCount() == 0)
+            m_pPanel->GetRunButton()->SetLabel("&Run");
 }
 
 void CAnalAdvCapFormView::installPageCommands(bool install)

@@ -130,6 +130,13 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
                     project->SetModifiedFlag(TRUE);
         }, viewer::CommandWxId(number));
     }
+    // Print Preview shows the program page's pages; it marks nothing.
+    frame->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { e.Enable(previewPage() != nullptr); },
+                viewer::CommandWxId(kPrintPreviewCommand));
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent&) {
+        if (IProjectPageCommands* page = previewPage())
+            page->DoPageCommand(pagecmd::PrintPreview);
+    }, viewer::CommandWxId(kPrintPreviewCommand));
     frame->Show(true);
     return true;
 }
@@ -137,6 +144,8 @@ bool CCustomPrjFormView::OnCreate(wxDocument* doc, long)
 void CCustomPrjFormView::OnUpdate(wxView*, wxObject*)
 {
     CCustomPrjDoc* project = GetProject();
+    // The window was made before the file was read: its title comes now.
+    showTitle();
     if (!project || !m_pPanel || m_bInitialised)
         return;
     InitView();
@@ -191,6 +200,18 @@ bool CCustomPrjFormView::OnClose(bool deleteWindow)
     if (closeWindow(deleteWindow))
         m_pPanel = nullptr;
     return true;
+}
+
+void CCustomPrjFormView::OnChangeFilename()
+{
+    showTitle();
+}
+
+void CCustomPrjFormView::showTitle()
+{
+    wxDocument* doc = GetDocument();
+    if (auto* frame = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame); frame && doc)
+        frame->SetTitle(doc->GetUserReadableName() + (doc->IsModified() ? "*" : ""));
 }
 
 void CCustomPrjFormView::OnActivateView(bool activate, wxView*, wxView*)
@@ -252,12 +273,15 @@ void CCustomPrjFormView::installPrintItem(bool install)
                 pos = i;
                 break;
             }
-        m_pPrintItem = file->Insert(pos, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
+        m_pPrintItem = file->Insert(pos++, wxID_PRINT, "&Print...\tCtrl+P", "Print the active page");
+        if (!file->FindItem(viewer::CommandWxId(kPrintPreviewCommand)))
+            m_pPreviewItem = file->Insert(pos++, viewer::CommandWxId(kPrintPreviewCommand), "Print Pre&view",
+                                          "Preview the exerciser program's pages");
         if (!file->FindItem(commandids::WxId(kExportCommand)))
-            m_pExportItem = file->Insert(pos + 1, commandids::WxId(kExportCommand), "&Export...",
+            m_pExportItem = file->Insert(pos, commandids::WxId(kExportCommand), "&Export...",
                                          "Export the active page as text");
     } else if (!install && m_pPrintItem) {
-        for (wxMenuItem** item : {&m_pPrintItem, &m_pExportItem}) {
+        for (wxMenuItem** item : {&m_pPrintItem, &m_pPreviewItem, &m_pExportItem}) {
             if (*item && file->GetMenuItems().IndexOf(*item) != wxNOT_FOUND)
                 file->Destroy(*item);
             *item = nullptr;
@@ -282,6 +306,15 @@ EEdit editOf(int command)
 }
 
 } // namespace
+
+IProjectPageCommands* CCustomPrjFormView::previewPage() const
+{
+    CCustomPrjSheet* sheet = GetSheet();
+    if (!sheet || sheet->GetActivePageKind() != std::optional<EPage>(customprj::PageUsb2ExerciserProgram))
+        return nullptr;
+    IProjectPageCommands* page = activePageCommands();
+    return page && page->CanDoPageCommand(pagecmd::PrintPreview) ? page : nullptr;
+}
 
 IProjectPageCommands* CCustomPrjFormView::activePageCommands() const
 {

@@ -67,6 +67,8 @@ public:
     static constexpr int kImportProgramCommand = 33222;
     static constexpr int kUndoCommand = 57643;
     static constexpr int kRedoCommand = 57644;
+    // File > Print Preview, on the exerciser program page.
+    static constexpr int kPrintPreviewCommand = 57609;
 
     using RunMaker = std::function<std::unique_ptr<ICustomPrjRun>(CCustomPrjFormView& view)>;
     // The program's run of custom projects; without one, Run says that runs
@@ -80,6 +82,8 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* active, wxView* deactive) override;
+    // A new name (Save As) and the modified mark show on the window's tab.
+    void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
 
     CCustomPrjDoc* GetProject() const;
@@ -96,6 +100,9 @@ public:
 
 private:
     void InitView();
+    // The window's tab shows the document's title (its full path once it
+    // has a file), with "*" while it has changes.
+    void showTitle();
     void installPrintItem(bool install);
     // Edit > Undo, Redo and View > Full Screen for the active page, in the
     // menus while the window is the active one.
@@ -105,6 +112,9 @@ private:
     // The active page's commands, when it takes them.
     IProjectPageCommands* activePageCommands() const;
     void onPrint();
+    // The exerciser program page when it is the active page and can show
+    // its program's pages; nullptr otherwise.
+    IProjectPageCommands* previewPage() const;
     void onExport();
 
     CCustomPrjFormPanel* m_pPanel = nullptr;
@@ -112,6 +122,7 @@ private:
     std::unique_ptr<ICustomPrjRun> m_run;
     wxMenuItem* m_pPrintItem = nullptr;
     wxMenuItem* m_pExportItem = nullptr;
+    wxMenuItem* m_pPreviewItem = nullptr;
     std::vector<std::pair<wxMenu*, wxMenuItem*>> m_pageItems;
 };
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -305,18 +306,22 @@ TEST_F(RamEditorBoard, AllProgramsAndDumpsTheWholeMemory)
 TEST_F(RamEditorBoard, SavedFilesLoadBack)
 {
     const std::string range = folder.Path("range.ram");
-    ASSERT_TRUE(model.Save(range, false, 10, 12));
-    const std::string text = folder.Path("all.ram");
-    ASSERT_TRUE(model.Save(text, true, 0, 0));
+    std::string report;
+    ASSERT_TRUE(model.Save(range, false, 10, 12, report));
+    EXPECT_NE(report.find("records 10 to 12 (3 records, 12 bytes)"), std::string::npos) << report;
+    const std::string text = folder.Path("all.txt");
+    ASSERT_TRUE(model.ExportText(text, report));
     std::ifstream dump(text);
     std::string first;
     std::getline(dump, first);
     // Edited records count as held: the dump covers them.
     EXPECT_EQ(first, "00000     11 00 00 00\r");
+    std::string error;
+    EXPECT_FALSE(model.Load(text, true, 0, error));
+    EXPECT_NE(error.find("is a text dump"), std::string::npos) << error;
 
     for (int r = 0; r < 64; ++r)
         model.SetRecordValue(r, 0);
-    std::string error;
     ASSERT_TRUE(model.Load(range, false, 20, error)) << error;
     EXPECT_EQ(model.RecordValue(20), 0x1100000Au);
     EXPECT_EQ(model.RecordValue(22), 0x1100000Cu);
@@ -335,6 +340,47 @@ TEST_F(RamEditorBoard, SavedFilesLoadBack)
     ASSERT_TRUE(model.Load(samples, false, 30, error)) << error;
     EXPECT_EQ(model.RecordValue(0), 0x04030201u);
     EXPECT_EQ(model.RecordValue(1), 0x08070605u);
+}
+
+// "All" writes every record of the image as the file Load reads: a
+// 32-bit byte count, then the records; loaded back, the image is the same.
+// The text dump of an image with no used bytes writes nothing and says why.
+TEST_F(RamEditorBoard, AllSavesTheWholeImageThatLoadReadsBack)
+{
+    const std::string whole = folder.Path("whole.ram");
+    model.SetRecordValue(image.GetDepth() - 1, 0xCAFEF00Du);
+    std::string report;
+    ASSERT_TRUE(model.Save(whole, true, 5, 3, report));
+    const int bytes = image.GetDepth() * image.GetRecordSize();
+    EXPECT_EQ(std::filesystem::file_size(whole), 4u + static_cast<std::uintmax_t>(bytes));
+    EXPECT_NE(report.find(std::to_string(image.GetDepth()) + " records, " + std::to_string(bytes) + " bytes"),
+              std::string::npos)
+        << report;
+    std::ifstream in(whole, std::ios::binary);
+    unsigned char head[8] = {};
+    in.read(reinterpret_cast<char*>(head), sizeof head);
+    EXPECT_EQ(head[0] | head[1] << 8 | head[2] << 16 | head[3] << 24, bytes);
+    EXPECT_EQ(head[4], 0x00);  // record 0, little-endian
+    EXPECT_EQ(head[7], 0x11);
+
+    for (int r = 0; r < 64; ++r)
+        model.SetRecordValue(r, 0);
+    model.SetRecordValue(image.GetDepth() - 1, 0);
+    std::string error;
+    ASSERT_TRUE(model.Load(whole, true, 0, error)) << error;
+    for (int r = 0; r < 64; ++r)
+        ASSERT_EQ(model.RecordValue(r), 0x11000000u + static_cast<std::uint32_t>(r));
+    EXPECT_EQ(model.RecordValue(image.GetDepth() - 1), 0xCAFEF00Du);
+
+    CExerciserProgramRam fresh;
+    CRamPageModel freshModel(fresh);
+    const std::string text = folder.Path("fresh.txt");
+    EXPECT_FALSE(freshModel.ExportText(text, report));
+    EXPECT_FALSE(std::filesystem::exists(text));
+    EXPECT_NE(report.find("Nothing exported"), std::string::npos) << report;
+    EXPECT_NE(report.find("0 used bytes"), std::string::npos) << report;
+    EXPECT_TRUE(CRamPageModel::IsTextDumpName("/tmp/a.TXT"));
+    EXPECT_FALSE(CRamPageModel::IsTextDumpName("/tmp/a.ram"));
 }
 
 TEST_F(RamEditorBoard, FilesOfAnotherFormAreRefusedAndLeaveTheImage)

@@ -1,22 +1,34 @@
 // The Mnemonics dialog and the protocol-error enable dialog as a user
 // reaches them: from the Setting menu and the Standard bar, with real
 // clicks on boxes, fields and buttons, and what the program then keeps
-// (the settings' mask, the set and "Mnemonics.cfg") checked.
+// (the settings' mask, the set and "Mnemonics.cfg") checked. A mnemonic
+// ticked and confirmed names the packets of an open trace it matches.
 #include "app/controls/NumericEdit.h"
+#include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
 #include "app/render/CellEditor.h"
+#include "app/render/PacketRowRenderer.h"
+#include "app/sequencer/MnemonicSet.h"
 #include "app/sequencer/MnemonicsEditing.h"
 #include "app/sequencer/ProtocolErrorMaskDlg.h"
+#include "app/shell/DocManager.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MainFrameBars.h"
 #include "app/sequencer/ui/MnemonicsDlg.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
+#include "app/viewer/TraceViewMenus.h"
+#include "app/viewer/TraceViewerPane.h"
+#include "app/viewer/TransfersView.h"
+#include "app/viewer/ViewerTransfers.h"
 #include "platform/MessageBox.h"
+#include "support/CaptureBuilder.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
+#include "support/ScriptedTraceFile.h"
 #include "support/TempHome.h"
+#include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +37,8 @@
 #include <wx/checklst.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+
+#include <vector>
 
 namespace {
 
@@ -265,6 +279,126 @@ TEST_F(SettingDialogsTest, ProtocolErrorsReadOnlyShowsOnlyOkAndKeepsEveryBox)
     EXPECT_FALSE(dialog->GetList()->IsChecked(5));
     EXPECT_EQ(dialog->GetMask(), 0x0000000Fu);
     testsupport::DestroyAndWait(dialog);
+}
+
+class MnemonicsInTrace : public testsupport::CTraceShellTest
+{
+protected:
+    CTraceViewerPane* Pane() const { return m_view->GetPane(); }
+    // The packet rows on screen whose packet is an IN token (of `like`'s
+    // address and endpoint when given).
+    std::vector<CPacketRowRenderer*> InRows(const CUSBPacket* like = nullptr) const
+    {
+        std::vector<CPacketRowRenderer*> rows;
+        for (auto& row : Pane()->GetRows()) {
+            auto* packet = dynamic_cast<CPacketRowRenderer*>(row.get());
+            const CUSBPacket* p = packet ? packet->GetPacket() : nullptr;
+            if (!p || !p->IsPacket() || p->GetPid() != CUSBPacket::PidIn ||
+                packet->GetRect().bottom >= Pane()->GetRowWindow()->GetClientSize().y)
+                continue;
+            if (like && (p->GetFieldText(CUSBPacket::FieldAddress, 2) != like->GetFieldText(CUSBPacket::FieldAddress, 2) ||
+                         p->GetFieldText(CUSBPacket::FieldEndpoint, 2) != like->GetFieldText(CUSBPacket::FieldEndpoint, 2)))
+                continue;
+            rows.push_back(packet);
+        }
+        return rows;
+    }
+    // Trace > Hide Transaction Level (when the packets are not the only
+    // level shown), then Page Down until IN tokens are on screen.
+    std::vector<CPacketRowRenderer*> ShowInRows(const CUSBPacket* like = nullptr)
+    {
+        if (Pane()->GetDisplaySettings()->m_nVisibleLevels != 1) {
+            wxCommandEvent hide(wxEVT_MENU, viewer::MenuIdOfCommand(33380));
+            hide.SetEventObject(m_frame);
+            m_frame->GetEventHandler()->ProcessEvent(hide);
+        }
+        std::vector<CPacketRowRenderer*> rows;
+        for (int page = 0; page < 60 && rows.empty(); ++page) {
+            PumpFor(150);
+            rows = InRows(like);
+            if (rows.empty()) {
+                Pane()->GetRowWindow()->SetFocus();
+                wxUIActionSimulator().Char(WXK_PAGEDOWN);
+            }
+        }
+        return rows;
+    }
+};
+
+// A full-speed session: INs to device 3 endpoint 1 and to device 5
+// endpoint 2, NAKed, and OUTs with their data.
+void MnemonicsInTraceSession(capture_test::CCaptureBuilder& b)
+{
+    using namespace capture_test;
+    for (int i = 0; i < 12; ++i) {
+        b.Sof(300 + i, kFull);
+        b.Transaction(kIn, 3, 1, kNak, kFull);
+        b.Transaction(kIn, 5, 2, kNak, kFull);
+        b.Transaction(kOut, 3, 2, kData0, {1, 2, 3, 4}, kAck, kFull);
+    }
+    b.Finish();
+}
+
+// The trace at its packet level; its first IN token (device 3, endpoint 1)
+// made pattern 0 "Kelpie"; Setting > Mnemonics, that box ticked, OK: the IN
+// rows of that device and endpoint draw a Mnemonics cell holding "Kelpie",
+// the other INs none.
+TEST_F(MnemonicsInTrace, ATickedMnemonicNamesTheTracesMatchingPackets)
+{
+    m_trace = m_home->Root() / "mnemonics.smp";
+    ASSERT_FALSE(capture_test::WriteScriptedTrace(m_trace, MnemonicsInTraceSession, 400,
+                                                  m_app->GetDocManager()->GetTraceHost())
+                     .empty());
+    ASSERT_NE(Open(), nullptr);
+    std::vector<CPacketRowRenderer*> ins = ShowInRows();
+    ASSERT_FALSE(ins.empty()) << "no IN token on screen";
+    CUSBPacket in;
+    in = *ins.front()->GetPacket();
+    for (CPacketRowRenderer* row : ins)
+        ASSERT_EQ(row->FindOwnCell(CDisplaySettings::MnemonicsId), nullptr) << "no mnemonic is ticked yet";
+
+    CMnemonicSet& set = m_app->GetApplication()->GetSettings().GetMnemonics();
+    *set.GetPattern(0) = in;
+    set.SetName(0, "Kelpie");
+    ASSERT_TRUE(testsupport::WithModalDialog<CMnemonicsDlg>(
+        [&](CMnemonicsDlg& dialog) {
+            testsupport::ClickControl(dialog.GetCheckBox(0));
+            PumpUntil([&] { return dialog.GetCheckBox(0)->GetValue(); }, 2000);
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ASSERT_TRUE(testsupport::ChooseMenu(m_frame, {"Setting", "Mnemonics"})); }));
+    ASSERT_TRUE(set.IsEnabled(0));
+
+    // The open trace draws its rows again, with the name.
+    PumpFor(300);
+    ASSERT_FALSE(ShowInRows(&in).empty()) << "the matching IN tokens are on screen again";
+    int matching = 0;
+    for (CPacketRowRenderer* row : InRows()) {
+        const CUSBPacket& p = *row->GetPacket();
+        const bool same = p.GetFieldText(CUSBPacket::FieldAddress, 2) == in.GetFieldText(CUSBPacket::FieldAddress, 2) &&
+                          p.GetFieldText(CUSBPacket::FieldEndpoint, 2) == in.GetFieldText(CUSBPacket::FieldEndpoint, 2);
+        CCellEditor* cell = row->FindOwnCell(CDisplaySettings::MnemonicsId);
+        if (!same) {
+            EXPECT_EQ(cell, nullptr);
+            continue;
+        }
+        ++matching;
+        ASSERT_NE(cell, nullptr);
+        EXPECT_TRUE(cell->IsVisible());
+        EXPECT_EQ(cell->GetValueText(), CString("Kelpie"));
+        // The name is drawn: its value's place holds more than the
+        // background.
+        const CRect& v = cell->GetValueRect();
+        wxWindow* rows = Pane()->GetRowWindow();
+        if (v.right > rows->GetClientSize().x)
+            continue;
+        const wxImage drawn = testsupport::CaptureScreen(
+            wxRect(rows->ClientToScreen(wxPoint(v.left, v.top)), wxSize(v.right - v.left, v.bottom - v.top)));
+        EXPECT_GT(testsupport::CountColours(drawn).colours, 2u);
+    }
+    EXPECT_GT(matching, 0);
+    EXPECT_LT(matching, static_cast<int>(InRows().size())) << "INs of the other device are on screen too";
+    testsupport::SaveWindowCapture(Pane()->GetRowWindow(), "trace-mnemonics.png");
 }
 
 }  // namespace

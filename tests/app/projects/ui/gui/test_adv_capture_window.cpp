@@ -359,4 +359,38 @@ TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-run-controls.png");
 }
 
+// A window that gets the focus while no run is under way offers Run: the
+// Run button left reading "&Stop" reads "&Run" again once the user clicks
+// the window's tab after working in a trace.
+TEST_F(AdvCaptureWindow, ActivatedIdleTheRunButtonReadsRun)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Advance Mode"}));
+    PressAltF9();
+    CAnalAdvCapFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    wxButton* run = view->GetPanel()->GetRunButton();
+    run->SetLabel("&Stop");
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == m_view->GetFrame(); }, 3000));
+    EXPECT_EQ(run->GetLabel(), "&Stop");
+    EXPECT_EQ(App().GetBusyCount(), 0);
+
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == view->GetFrame(); }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return run->GetLabel() == "&Run"; }, 2000)) << run->GetLabel();
+
+    // While the application is busy (a run under way), activation leaves
+    // the caption alone.
+    run->SetLabel("&Stop");
+    App().BeginBusy();
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), m_view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == m_view->GetFrame(); }, 3000));
+    ASSERT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+    ASSERT_TRUE(PumpUntil([&] { return m_frame->GetActiveChild() == view->GetFrame(); }, 3000));
+    PumpFor(100);
+    EXPECT_EQ(run->GetLabel(), "&Stop");
+    App().EndBusy();
+    run->SetLabel("&Run");
+}
+
 } // namespace

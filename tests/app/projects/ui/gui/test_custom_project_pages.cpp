@@ -4,7 +4,8 @@
 // template's components leave them, a typed note saved with File > Save and
 // opened again, File > Print and File > Export from the window, and the
 // program page's transfer button adding a CONTROL transfer, taken back by
-// Edit > Undo, and File > Import Program From .SMP File on that page.
+// Edit > Undo, File > Import Program From .SMP File and File > Print
+// Preview on that page; the window's tab shows the document's title.
 #include "app/shell/GtkSupport.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/exerciser/ExrEditHistory.h"
@@ -37,7 +38,10 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
+#include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
+#include <wx/print.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -400,6 +404,65 @@ TEST_F(CustomProjectPages, TheProgramPageImportsASampleFileFromTheFileMenu)
     EXPECT_FALSE(pane->GetCanvas()->GetEditHistory()->CanUndo()) << "an import cannot be undone";
     EXPECT_TRUE(doc->IsModified());
     testsupport::SaveWindowCapture(view->GetPanel(), "custom-program-imported.png");
+}
+
+// File > Print Preview of the custom window: greyed on the Settings tab,
+// on the Exerciser Program tab (once the program holds a transfer) it
+// shows the program's pages in a preview window; it marks nothing.
+TEST_F(CustomProjectPages, PrintPreviewShowsTheProgramPageOnly)
+{
+    CCustomPrjFormView* view = OpenWithFileOpen(WriteProject("preview.cpr", {0, 2}));
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    auto* page = PageOf<CAnalExrSplitsPage>(view, PageUsb2ExerciserProgram);
+    ASSERT_NE(page, nullptr);
+    CAnalPrjSettings* settings = view->GetProject()->GetData().GetSettings();
+    ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
+    CExrProgramPane* pane = page->GetPane();
+    ASSERT_TRUE(PumpUntil([&] { return pane->GetCanvas()->IsShownOnScreen(); }, 3000));
+    wxWindow* button = pane->GetControl(CExrProgramPane::IdTransferPopup);
+    ASSERT_NE(button, nullptr);
+    const wxRect r = button->GetRect();
+    testsupport::UseDropDownMenu(pane, wxPoint(r.x + r.width / 2, r.y + r.height / 2),
+                                 [](wxMenu*) { return std::vector<int>{WXK_DOWN, WXK_RETURN}; });
+    ASSERT_TRUE(PumpUntil([&] { return settings->m_transfers.GetCount() == 1; }));
+    view->GetProject()->Modify(false);
+
+    ASSERT_TRUE(ClickTab(sheet, PageSettings));
+    PumpFor(200);
+    wxMenuItem* item = testsupport::FindMenuPath(m_frame->GetMenuBar(), {"File", "Print Preview"});
+    ASSERT_NE(item, nullptr) << "the custom window has File > Print Preview";
+    EXPECT_FALSE(ChooseMenu(m_frame, {"File", "Print Preview"})) << "greyed on the Settings tab";
+
+    ASSERT_TRUE(ClickTab(sheet, PageUsb2ExerciserProgram));
+    PumpFor(200);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print Preview"}));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxPreviewFrame*>(w); frame && frame->IsShown())
+                preview = frame;
+        return preview != nullptr;
+    }, 5000)) << (boxes->Count() ? boxes->Last().text : std::string("no preview"));
+    EXPECT_GT(testsupport::CountColours(testsupport::CaptureScreen(preview->GetScreenRect())).colours, 4u)
+        << "the preview is drawn";
+    testsupport::SaveWindowCapture(preview, "custom-program-preview.png");
+    preview->Close(true);
+    PumpFor(200);
+    EXPECT_FALSE(view->GetProject()->IsModified());
+}
+
+// The custom window's tab shows the document's title: its full path once
+// opened from a file, as the advanced project's tab does.
+TEST_F(CustomProjectPages, TheTabShowsTheDocumentsTitle)
+{
+    const fs::path file = WriteProject("titled.cpr", {0});
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    wxAuiNotebook* tabs = m_frame->GetNotebook();
+    const wxString title = view->GetProject()->GetTitle();
+    EXPECT_EQ(title, wxString::FromUTF8(file.string()));
+    EXPECT_EQ(tabs->GetPageText(static_cast<size_t>(tabs->GetPageIndex(view->GetFrame()))), title);
 }
 
 } // namespace

@@ -15,10 +15,16 @@
 // The document's data blocks are a CDataBlockList of its own, read from the
 // default data-blocks file when the document is made (no data-blocks
 // document is embedded; nothing of them is stored in the file).
+//
+// A document is also built from a script (EmulationScript.h): CompileScript
+// compiles a script file into the tree the document keeps, ImportScript
+// walks that tree into the device records, the tables, the clock and, for
+// the advanced kind, the supported commands (DevEmScriptImport.cpp).
 #pragma once
 
 #include "app/emulation/AnalAdvDevModeCmdsData.h"
 #include "app/emulation/AnalAdvDevModeTables.h"
+#include "app/emulation/EmulationScript.h"
 #include "app/exerciser/DevEmCompiler.h"
 #include "app/model/DataBlockList.h"
 #include "app/projects/DocumentCore.h"
@@ -30,7 +36,9 @@
 
 class CAnalPrjSettings;
 class CArchive;
+class CUSBDesEP;
 class CUSBDev;
+class IDevEmScriptHost;
 
 // The three kinds, one row each.
 struct SDevEmKind
@@ -104,6 +112,44 @@ public:
     // nothing (1); 0 when the file cannot be read (the blocks as they were).
     BOOL LoadDataBlocks(const char* path);
 
+    // --- script import -----------------------------------------------------------
+    // A script of this size or more asks before it is compiled.
+    static constexpr unsigned long long kBigScriptBytes = 409600;
+
+    // The script file's checks, a fresh compile into the document's
+    // compiler object and, when it compiled, the title: the file name
+    // without its extension. 0 when the file is refused or does not
+    // compile (the user is asked whether to see the error log).
+    BOOL CompileScript(const CString& path);
+    // 0 with "Can not Open Script file!" when the file cannot be read, or
+    // when the user declines to compile a script of kBigScriptBytes or more.
+    BOOL CheckScriptFile(const CString& path);
+    // Writes the last compile's errors into "NAME_Errors.txt" (NAME: the
+    // script's file name without its extension) in the host's temporary
+    // folder and has the host show it; a log that cannot be written is
+    // reported with the file error's message.
+    void ShowErrorLog(const CString& path);
+    // Walks the last successful compile into the document: title, device
+    // structure, tables, clock (the advanced kind adds its commands).
+    // Returns 1.
+    virtual BOOL ImportScript();
+    void ImportDeviceStructure();
+    void ImportTables();
+    void ImportClock();
+    // Converts a value text between hexadecimal (3), binary (4) and
+    // decimal (5); any other pair gives the text unchanged.
+    static CString ConvertValue(const CString& value, int from, int to);
+    // The number of the first node of the token below parent (below the
+    // root when null); -1 when there is none.
+    int GetTokenNumber(int id, const CTreeItemData* parent) const;
+    CScriptInterface* GetScriptInterface() const { return m_pScript.get(); }
+    // Takes a script compiled elsewhere (from memory) as the last compile.
+    void AdoptScript(std::unique_ptr<CScriptInterface> script) { m_pScript = std::move(script); }
+    void SetScriptHost(IDevEmScriptHost* host) { m_pScriptHost = host; }
+    // The data-block position of a name (leading blanks dropped, case
+    // ignored); -1 when no block has it or there are no data blocks.
+    int FindDataBlock(const CString& name) const;
+
     // --- members ---------------------------------------------------------------
     CUSBDev* GetFirstDevice() const { return m_pFirst.get(); }
     CUSBDev* GetSecondDevice() const { return m_pSecond.get(); }
@@ -161,6 +207,10 @@ protected:
     // The emulation-kind word of each device record.
     void setDeviceKinds(DWORD kind);
     void initEasyTables(const char* title);
+    // The root of the last compile, or null.
+    CTreeItemData* scriptRoot() const;
+    void importDevice(CUSBDev& device, const CTreeItemData& node);
+    void importEndpoint(CUSBDesEP& endpoint, const CTreeItemData& node);
 
     SProjectEnvironment m_environment;
     CString m_strDeviceModeFolder;
@@ -178,6 +228,8 @@ protected:
     DWORD m_nResponseMode = 1;
     int m_nFormatVersion = kFormatVersion;
     BYTE m_nDeviceSpeed = 1;
+    std::unique_ptr<CScriptInterface> m_pScript;
+    IDevEmScriptHost* m_pScriptHost = nullptr;
 };
 
 class CAnalAdvAdvDevModeDoc : public CAnalAdvDevModeDoc
@@ -200,6 +252,11 @@ public:
     // the host loop counter 2.
     void InitDefaultTables() override;
     void LoadDefaultDevice(int speed) override;
+    // The easy import, then the supported commands.
+    BOOL ImportScript() override;
+    // The supported commands and the response mode of the last compile. A
+    // command without transactions keeps an empty program.
+    void ImportCommands();
 
     CAnalAdvDevModeCmdsData& GetCommandList() { return *m_pCommands; }
     IDevEmCommands* GetCommands() override { return m_pCommands.get(); }

@@ -1,0 +1,17 @@
+// What a device-emulation document needs of the program around it when it
+// imports a script: the folder its error log goes to and a way to show the
+// log to the user. The shell implements it; tests hand in their own.
+#pragma once
+
+#include <string>
+
+class IDevEmScriptHost
+{
+public:
+    virtual ~IDevEmScriptHost() = default;
+    // The program's folder for temporary files.
+    virtual std::string GetScriptTempFolder() const = 0;
+    // Opens a written error log for the user (a viewer started with the
+    // path as an argument, never through a shell command line).
+    virtual void ShowScriptLog(const std::string& path) = 0;
+};

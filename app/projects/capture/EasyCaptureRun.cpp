@@ -171,9 +171,12 @@ void FillDataTrigger(CDataTriggerRecord& r, const CAnalCapSettings& s)
 
 SNameParts SplitOutputName(const CString& path)
 {
+    // Only the file name has an extension: a dot in a folder's name is not one.
     const std::string text(static_cast<const char*>(path));
+    const size_t slash = text.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = text.rfind('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos || dot < nameStart)
         return {path, CString()};
     return {CString(text.substr(0, dot)), CString(text.substr(dot + 1))};
 }

@@ -93,8 +93,9 @@ void FillCommonDescription(CCapturePatternSettings& description, const CAnalPrjS
 const char* CaptureEventName(int code);
 // Resets and fills the data-trigger record (trigger code 31).
 void FillDataTrigger(CDataTriggerRecord& record, const CAnalCapSettings& settings);
-// An output name split at its last '.' (the part after it empty without
-// one), and the name of run n of a series: before + n + "." + after.
+// An output name split at the last '.' of its file name (the part after it
+// empty without one), and the name of run n of a series: before + n + "." +
+// after.
 struct SNameParts
 {
     CString before;

@@ -91,6 +91,9 @@ TEST_F(EasyCaptureRun, AnAutoRunSeriesNumbersItsSampleFiles)
         {"out.smp", 3, {"out1.smp saved", "out2.smp saved", "out3.smp saved"}},
         {"out", 1, {"out1. saved"}},
         {"/data/run.v2.smp", 2, {"/data/run.v21.smp saved", "/data/run.v22.smp saved"}},
+        // A dot in a folder's name is no extension.
+        {"/home/u/.local/caps/capture", 2, {"/home/u/.local/caps/capture1. saved", "/home/u/.local/caps/capture2. saved"}},
+        {"/a.b/c.d/out.smp", 1, {"/a.b/c.d/out1.smp saved"}},
     };
     for (const SeriesCase& c : cases) {
         SCOPED_TRACE(c.output);

@@ -505,7 +505,14 @@ void CEasyCaptureRun::makeDocuments()
     const bool timing = run.m_bTimingAnalyzer != 0;
     if (m_host.IsSimulationMode()) {
         if (protocol) {
-            m_host.OpenSimulatedSample();
+            if (!m_host.OpenSimulatedSample()) {
+                // The demonstration could not be stored as the run's file:
+                // the run and its series end here.
+                m_host.SetWaitCursor(false);
+                m_nRemainingRuns = 0;
+                toIdle();
+                return;
+            }
             m_host.MaximiseActiveChild();
             m_host.SetTimer(TimerSimulationNotice, kNoticeMs);
         }

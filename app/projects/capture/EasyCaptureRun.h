@@ -201,6 +201,9 @@ public:
     virtual void StopTimingCapture() = 0;
     virtual bool ExtractSample() = 0;
     virtual bool SaveTimingSample() = 0;
+    // Simulation: the next demonstration stored as the run's sample file
+    // and open; false when it could not be stored (the user has been told,
+    // and no demonstration is left open), which ends the run.
     virtual bool OpenSimulatedSample() = 0;
     virtual bool OpenSimulatedTiming() = 0;
 

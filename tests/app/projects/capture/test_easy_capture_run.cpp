@@ -296,6 +296,24 @@ TEST_F(EasyCaptureRun, SimulationOpensTheDemonstrationAndShowsTheNotice)
     EXPECT_TRUE(host.messages.empty());
 }
 
+// A demonstration that cannot be stored as the run's file ends the run and
+// the rest of its series, with no notice.
+TEST_F(EasyCaptureRun, ADemonstrationNotStoredEndsTheSeries)
+{
+    host.simulation = true;
+    host.present = false;
+    host.demoResult = false;
+    settings.m_bAutoRun = 1;
+    settings.m_nAutoRunCount = 3;
+    flow.OnRun();
+    host.Advance(10000);
+    EXPECT_EQ(flow.GetState(), State::Idle);
+    EXPECT_EQ(host.opened, std::vector<std::string>{"demo"});
+    EXPECT_EQ(host.notices, 0);
+    EXPECT_FALSE(host.waitCursor);
+    EXPECT_EQ(host.buttonText, "&Run");
+}
+
 struct LevelCase
 {
     int trigger;

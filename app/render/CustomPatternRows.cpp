@@ -158,9 +158,12 @@ void CCustomPacketRowRenderer::SetPacket(CUSBPacket* packet, const custompattern
 
     const int kind = custompattern::KindOf(*packet);
     std::vector<int> fields;
+    // A custom pattern lays out its fields as DATA0 (data) or ACK
+    // (handshake) does.
     if (packet->GetPid() == P::PidUserDefined)
-        fields = kind == custompattern::KindData ? std::vector<int>{P::FieldPid, P::FieldCheck, P::FieldData}
-                                                 : std::vector<int>{P::FieldPid, P::FieldCheck};
+        fields = kind == custompattern::KindData
+                     ? std::vector<int>{P::FieldPid, P::FieldCheck, P::FieldData, P::FieldCRC16}
+                     : std::vector<int>{P::FieldPid, P::FieldCheck};
     else
         for (int id = P::FieldPid; id <= P::FieldCRC16; ++id)
             if (packet->HasField(id))

@@ -239,7 +239,9 @@ WORD Crc16(const BYTE* bytes, int count)
 
 void RenewCrc16(CUSBPacket& packet, CDataBlockList* blocks)
 {
-    if (!packet.HasField(P::FieldCRC16))
+    // A custom data pattern carries a CRC16 as DATA0 does.
+    const bool customData = packet.GetPid() == P::PidUserDefined && KindOf(packet) == KindData;
+    if (!packet.HasField(P::FieldCRC16) && !customData)
         return;
     const CDataPattern& payload = packet.GetPayload();
     std::vector<BYTE> bytes;

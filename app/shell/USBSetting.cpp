@@ -444,6 +444,12 @@ SProjectEnvironment CUSBSetting::GetProjectEnvironment() const
     environment.fixedSpeedBoard = IsFixedSpeedBoard();
     environment.boardType = m_nBoardType;
     environment.userDataRoot = m_userRoot;
+    // The exerciser program record takes its view options from the expand
+    // states of the display settings the program editor draws with.
+    const CDisplaySettings& display = m_displaySettings;
+    environment.programView = {display.m_bDecodingRowsExpanded != 0, display.m_bSplitRowsExpanded != 0,
+                               display.m_bTransactionRowsExpanded != 0, display.m_bPayloadRowsExpanded != 0,
+                               display.m_bTransferRowsExpanded != 0};
     if (m_bStarted) {
         environment.userDataDir = GetUserDataDir().c_str();
         environment.dataBlocksFile = GetDataBlocksFilePath().c_str();

@@ -41,9 +41,8 @@ void CAnalAdvCapForm::SetProtocolOutput(const CString& path)
 
 void CAnalAdvCapForm::ChooseProtocolOutputFile(const CString& path)
 {
-    std::string lower = path.str();
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    SetProtocolOutput(CString(lower));
+    // Kept as chosen: names differing in case are different files here.
+    SetProtocolOutput(path);
 }
 
 void CAnalAdvCapForm::SetPreTrigger(int percent)

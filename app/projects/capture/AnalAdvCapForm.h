@@ -39,7 +39,7 @@ public:
 
     // The output file field's text changed (the protocol sample file).
     void SetProtocolOutput(const CString& path);
-    // A file chosen in the file dialog: taken in lower case.
+    // A file chosen in the file dialog: taken as chosen.
     void ChooseProtocolOutputFile(const CString& path);
     void SetPreTrigger(int percent);
     void SetEntireMemory(bool entire);

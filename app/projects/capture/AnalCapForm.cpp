@@ -81,9 +81,8 @@ void CAnalCapForm::SetTimingOutput(const CString& path)
 
 void CAnalCapForm::ChooseProtocolOutputFile(const CString& path)
 {
-    std::string lower = path.str();
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    SetProtocolOutput(CString(lower));
+    // Kept as chosen: names differing in case are different files here.
+    SetProtocolOutput(path);
 }
 
 void CAnalCapForm::ChooseTimingOutputFile(const CString& path)

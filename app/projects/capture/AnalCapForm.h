@@ -73,7 +73,7 @@ public:
     // The output file fields' text changed.
     void SetProtocolOutput(const CString& path);
     void SetTimingOutput(const CString& path);
-    // A protocol output file chosen in the file dialog: taken in lower case.
+    // An output file chosen in the file dialog: taken as chosen.
     void ChooseProtocolOutputFile(const CString& path);
     void ChooseTimingOutputFile(const CString& path);
     // The pre-trigger bar moved to a position (kept within 1 to 99).

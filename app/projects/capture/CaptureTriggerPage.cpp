@@ -344,6 +344,9 @@ void CCaptureTriggerPage::showTriggerDetails()
     showTimingPatterns(false);
     enableTriggerFields(true);
 
+    // The details only show and hide the trigger's fields: whether its
+    // address and endpoint can be edited is the address rule's, applied
+    // at the end.
     switch (code) {
     case cv::kDataTrigger:
         show({idAddressFrame}, true);
@@ -409,6 +412,7 @@ void CCaptureTriggerPage::showTriggerDetails()
         show(kAddressBases, true);
         break;
     }
+    applyTriggerAddressRule();
 }
 
 void CCaptureTriggerPage::showTimingPatterns(bool on)
@@ -424,7 +428,7 @@ void CCaptureTriggerPage::showTimingPatterns(bool on)
 
 void CCaptureTriggerPage::enableTriggerFields(bool on)
 {
-    enable({idTrigAddr, idTrigEp, idTrigAddrBase, idTrigEpBase, idMultiple}, on);
+    ctl(idMultiple).enabled = on;
     if (!on) {
         enable(kHighPatterns, false);
         enable(kFullPatterns, false);
@@ -433,11 +437,19 @@ void CCaptureTriggerPage::enableTriggerFields(bool on)
 
 // --- the filter rows ---------------------------------------------------------------------
 
-void CCaptureTriggerPage::updateAddressFields()
+void CCaptureTriggerPage::applyTriggerAddressRule()
 {
+    // Triggers that name no device (and the manual and external ones) take
+    // no address or endpoint.
     const int trig = m_s.m_nTriggerType;
     const bool fixedTrigger = m_s.m_bManualTrig || in(trig, 0, 4) || in(trig, 22, 27) || trig == 34;
     enable({idTrigAddr, idTrigEp, idTrigAddrBase, idTrigEpBase}, !fixedTrigger);
+}
+
+void CCaptureTriggerPage::updateAddressFields()
+{
+    const int trig = m_s.m_nTriggerType;
+    applyTriggerAddressRule();
 
     if (m_s.m_nDataCaptureType[0] == 19 && !m_multiSpeed)
         m_s.m_nDataCaptureType[0] = 1;

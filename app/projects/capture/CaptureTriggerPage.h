@@ -258,6 +258,7 @@ private:
     void showTriggerDetails();
     void showTimingPatterns(bool on);
     void enableTriggerFields(bool on);
+    void applyTriggerAddressRule();
     void updateAddressFields();
     void enableFilterRow(int row, bool flag);
     void updateExclusionBoxes();

@@ -335,9 +335,8 @@ void CCustomPrjForm::SetOutputFile(const CString& path)
 
 void CCustomPrjForm::ChooseOutputFile(const CString& path)
 {
-    std::string lower = path.str();
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    SetOutputFile(CString(lower));
+    // Kept as chosen: names differing in case are different files here.
+    SetOutputFile(path);
 }
 
 void CCustomPrjForm::SetPerformanceOutput(const CString& path)
@@ -351,9 +350,8 @@ void CCustomPrjForm::SetPerformanceOutput(const CString& path)
 
 void CCustomPrjForm::ChoosePerformanceOutput(const CString& path)
 {
-    std::string lower = path.str();
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    SetPerformanceOutput(CString(lower));
+    // Kept as chosen: names differing in case are different files here.
+    SetPerformanceOutput(path);
 }
 
 void CCustomPrjForm::SetPreTrigger(int percent)

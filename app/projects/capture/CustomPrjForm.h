@@ -255,7 +255,7 @@ public:
 
     // --- what the user does -------------------------------------------------------------
     void SetOutputFile(const CString& path);
-    // A file chosen in the dialog: taken in lower case.
+    // A file chosen in the dialog: taken as chosen.
     void ChooseOutputFile(const CString& path);
     // Taken only while "Save int&o file" is on.
     void SetPerformanceOutput(const CString& path);

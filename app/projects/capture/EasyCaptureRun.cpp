@@ -171,9 +171,12 @@ void FillDataTrigger(CDataTriggerRecord& r, const CAnalCapSettings& s)
 
 SNameParts SplitOutputName(const CString& path)
 {
+    // Only the file name has an extension: a dot in a folder's name is not one.
     const std::string text(static_cast<const char*>(path));
+    const size_t slash = text.rfind('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = text.rfind('.');
-    if (dot == std::string::npos)
+    if (dot == std::string::npos || dot < nameStart)
         return {path, CString()};
     return {CString(text.substr(0, dot)), CString(text.substr(dot + 1))};
 }
@@ -502,7 +505,14 @@ void CEasyCaptureRun::makeDocuments()
     const bool timing = run.m_bTimingAnalyzer != 0;
     if (m_host.IsSimulationMode()) {
         if (protocol) {
-            m_host.OpenSimulatedSample();
+            if (!m_host.OpenSimulatedSample()) {
+                // The demonstration could not be stored as the run's file:
+                // the run and its series end here.
+                m_host.SetWaitCursor(false);
+                m_nRemainingRuns = 0;
+                toIdle();
+                return;
+            }
             m_host.MaximiseActiveChild();
             m_host.SetTimer(TimerSimulationNotice, kNoticeMs);
         }

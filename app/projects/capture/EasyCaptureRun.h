@@ -93,8 +93,9 @@ void FillCommonDescription(CCapturePatternSettings& description, const CAnalPrjS
 const char* CaptureEventName(int code);
 // Resets and fills the data-trigger record (trigger code 31).
 void FillDataTrigger(CDataTriggerRecord& record, const CAnalCapSettings& settings);
-// An output name split at its last '.' (the part after it empty without
-// one), and the name of run n of a series: before + n + "." + after.
+// An output name split at the last '.' of its file name (the part after it
+// empty without one), and the name of run n of a series: before + n + "." +
+// after.
 struct SNameParts
 {
     CString before;
@@ -200,6 +201,9 @@ public:
     virtual void StopTimingCapture() = 0;
     virtual bool ExtractSample() = 0;
     virtual bool SaveTimingSample() = 0;
+    // Simulation: the next demonstration stored as the run's sample file
+    // and open; false when it could not be stored (the user has been told,
+    // and no demonstration is left open), which ends the run.
     virtual bool OpenSimulatedSample() = 0;
     virtual bool OpenSimulatedTiming() = 0;
 

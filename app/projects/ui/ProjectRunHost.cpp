@@ -17,7 +17,9 @@
 #include <wx/docview.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -367,9 +369,24 @@ bool CProjectRunHostOfView::SaveTimingSample()
 
 bool CProjectRunHostOfView::OpenSimulatedSample()
 {
-    if (!m_app.GetRunEngine().OpenDemoSample())
+    wxDocManager* docs = docManager();
+    std::vector<wxDocument*> before;
+    if (docs)
+        for (wxDocument* doc : docs->GetDocumentsVector())
+            before.push_back(doc);
+    if (!m_app.GetRunEngine().OpenDemoSample()) {
+        // The demonstration could not become the run's file (the save has
+        // said why): it is closed unchanged, so that nothing is later saved
+        // over the shipped demonstration file.
+        if (docs)
+            for (wxDocument* doc : docs->GetDocumentsVector())
+                if (std::find(before.begin(), before.end(), doc) == before.end()) {
+                    doc->Modify(false);
+                    docs->CloseDocument(doc, true);
+                }
         return false;
-    if (wxDocManager* docs = docManager())
+    }
+    if (docs)
         m_lastDocument = docs->GetCurrentDocument();
     return true;
 }

@@ -131,6 +131,23 @@ TEST_F(CustomPatternRows, HandshakeAndCustomPatternsChangeTheCells)
     EXPECT_EQ(fieldsOf(2), (std::vector<int>{S::kNameId, S::kTypeId, 2, 3}));
     EXPECT_EQ(row.GetSubRow(2)->FindOwnCell(P::FieldPid)->text, "X010");
     EXPECT_EQ(fieldsOf(1), (std::vector<int>{S::kNameId, S::kTypeId, 2, 3, 7, 15}));
+
+    // A custom data pattern keeps the cells of DATA0, its CRC16 among them:
+    // the same CRC16 as the payload's under DATA0.
+    const CString dataPattern = "X011";
+    ASSERT_TRUE(cp::ChoosePid(*transaction.GetPacketAt(1), P::PidUserDefined, &dataPattern, &blocks));
+    row.UpdateAfterPidChange();
+    row.LayoutAt(6, 4);
+    EXPECT_EQ(row.GetSubRow(1)->FindOwnCell(S::kTypeId)->text, "Custom Data");
+    EXPECT_EQ(fieldsOf(1), (std::vector<int>{S::kNameId, S::kTypeId, 2, 3, 7, 15}));
+    const SPatternCell* customCrc = row.GetSubRow(1)->FindOwnCell(P::FieldCRC16);
+    ASSERT_NE(customCrc, nullptr);
+    const CString crc = customCrc->text;
+    ASSERT_TRUE(cp::ChoosePid(*transaction.GetPacketAt(1), P::PidData0, nullptr, &blocks));
+    row.UpdateAfterPidChange();
+    row.LayoutAt(6, 4);
+    ASSERT_NE(row.GetSubRow(1)->FindOwnCell(P::FieldCRC16), nullptr);
+    EXPECT_EQ(row.GetSubRow(1)->FindOwnCell(P::FieldCRC16)->text, crc);
 }
 
 TEST_F(CustomPatternRows, AddressIntoEveryPacketAndTheBookmark)

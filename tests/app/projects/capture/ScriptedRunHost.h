@@ -58,6 +58,8 @@ public:
     int resultCode = 0;
     int timingStatus = 0;
     bool extractResult = true;
+    // Whether the demonstration is stored as the run's file.
+    bool demoResult = true;
     bool answerOk = false;
     int busy = 0;
     bool locked = false;
@@ -160,7 +162,7 @@ public:
     bool OpenSimulatedSample() override
     {
         opened.emplace_back("demo");
-        return true;
+        return demoResult;
     }
     bool OpenSimulatedTiming() override { return false; }
 };

@@ -56,7 +56,7 @@ TEST(AdvCaptureForm, FieldsTakeTheirRangesAndMarkTheProject)
     EXPECT_EQ(settings.m_dwPreTrigger, 99u);
     EXPECT_EQ(form.m_strPreTriggerCaption, "Pre-Tri&gger ( 99 % )");
     form.ChooseProtocolOutputFile("/Data/Run.SMP");
-    EXPECT_EQ(settings.m_strSampleOutput, "/data/run.smp");
+    EXPECT_EQ(settings.m_strSampleOutput, "/Data/Run.SMP");
     form.SetEntireMemory(true);
     EXPECT_FALSE(form.SampleCountEnabled());
 }

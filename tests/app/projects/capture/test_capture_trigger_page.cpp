@@ -333,6 +333,28 @@ TEST_F(TriggerPage, ExternalTellsOfTheMaskOnlyOnTheUsersPick)
 
 // The timing analyzer switched off: the trigger list loses "Timing
 // Patterns", the first row is taken and the timing trigger flag cleared.
+// The trigger's address and endpoint take input only for triggers that
+// name a device: so when the page opens on a stored trigger, and after
+// the trigger details are shown again on each activation.
+TEST_F(TriggerPage, TheTriggerFieldsFollowTheAddressRuleWhenThePageOpens)
+{
+    const std::pair<int, bool> triggers[] = {{0, false}, {1, false}, {4, false}, {22, false}, {23, false},
+                                             {6, true},  {7, true},  {8, true},  {29, true},  {32, false}};
+    for (const auto& [trigger, editable] : triggers) {
+        SCOPED_TRACE(trigger);
+        settings.m_nTriggerType = trigger;
+        settings.m_bManualTrig = trigger == 32 ? 1 : 0;
+        settings.m_nDataTriggerKind = CAnalCapSettings::dataKindPacket;
+        CCaptureTriggerPage& p = Open(3);
+        ASSERT_EQ(settings.m_nTriggerType, trigger);
+        for (int id : {idTrigAddr, idTrigEp, idTrigAddrBase, idTrigEpBase})
+            EXPECT_EQ(p.Enabled(id), editable) << id;
+        p.Activate();
+        for (int id : {idTrigAddr, idTrigEp, idTrigAddrBase, idTrigEpBase})
+            EXPECT_EQ(p.Enabled(id), editable) << "activated again " << id;
+    }
+}
+
 TEST_F(TriggerPage, TheTimingTriggerLosesItsRowWithTheTimingAnalyzer)
 {
     settings.m_bTimingAnalyzer = 1;

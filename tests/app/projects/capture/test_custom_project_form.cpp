@@ -335,7 +335,7 @@ TEST_F(CustomProjectForm, ThePerformanceFileIsTakenOnlyWhileSavingIntoAFile)
     EXPECT_EQ(Settings().m_strPerformanceOutput.str(), before);
     form->SetSaveIntoFile(true);
     form->ChoosePerformanceOutput("/tmp/Run.PAF");
-    EXPECT_EQ(Settings().m_strPerformanceOutput.str(), "/tmp/run.paf");
+    EXPECT_EQ(Settings().m_strPerformanceOutput.str(), "/tmp/Run.PAF");
 }
 
 TEST_F(CustomProjectForm, TheIntervalBarStoresTheScalesValue)
@@ -423,7 +423,7 @@ TEST_F(CustomProjectForm, LoadShowsTheCaptureSettingsAndTheControlsWriteThrough)
     EXPECT_EQ(capture.m_bWholeMemory, 0u);
     EXPECT_EQ(capture.m_bAutoRun, 0u);
     EXPECT_EQ(capture.m_bRunExerciser, 0u);
-    EXPECT_EQ(capture.m_strSampleOutput.str(), "/data/next.smp");
+    EXPECT_EQ(capture.m_strSampleOutput.str(), "/Data/Next.SMP");
     EXPECT_EQ(modified, 5);
 }
 

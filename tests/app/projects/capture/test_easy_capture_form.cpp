@@ -149,10 +149,10 @@ TEST_F(EasyCaptureForm, LoadingShowsTheSettingsAndDerivesTheTimingFile)
 
     form.SetTimingOutput("/home/u/t.tas");
     EXPECT_EQ(settings.m_strTimingOutput.str(), "/home/u/t.tas");
-    // A file chosen in the dialog is taken in lower case; no output file,
-    // no timing file.
+    // A file chosen in the dialog is taken as chosen; no output file, no
+    // timing file.
     form.ChooseProtocolOutputFile("/Home/U/Run.SMP");
-    EXPECT_EQ(settings.m_strSampleOutput.str(), "/home/u/run.smp");
+    EXPECT_EQ(settings.m_strSampleOutput.str(), "/Home/U/Run.SMP");
     form.SetProtocolOutput("");
     form.Load();
     EXPECT_EQ(form.m_strTimingOutput.str(), "");

@@ -91,6 +91,9 @@ TEST_F(EasyCaptureRun, AnAutoRunSeriesNumbersItsSampleFiles)
         {"out.smp", 3, {"out1.smp saved", "out2.smp saved", "out3.smp saved"}},
         {"out", 1, {"out1. saved"}},
         {"/data/run.v2.smp", 2, {"/data/run.v21.smp saved", "/data/run.v22.smp saved"}},
+        // A dot in a folder's name is no extension.
+        {"/home/u/.local/caps/capture", 2, {"/home/u/.local/caps/capture1. saved", "/home/u/.local/caps/capture2. saved"}},
+        {"/a.b/c.d/out.smp", 1, {"/a.b/c.d/out1.smp saved"}},
     };
     for (const SeriesCase& c : cases) {
         SCOPED_TRACE(c.output);
@@ -291,6 +294,24 @@ TEST_F(EasyCaptureRun, SimulationOpensTheDemonstrationAndShowsTheNotice)
     EXPECT_EQ(host.notices, 1);
     EXPECT_EQ(count("extract"), 0);
     EXPECT_TRUE(host.messages.empty());
+}
+
+// A demonstration that cannot be stored as the run's file ends the run and
+// the rest of its series, with no notice.
+TEST_F(EasyCaptureRun, ADemonstrationNotStoredEndsTheSeries)
+{
+    host.simulation = true;
+    host.present = false;
+    host.demoResult = false;
+    settings.m_bAutoRun = 1;
+    settings.m_nAutoRunCount = 3;
+    flow.OnRun();
+    host.Advance(10000);
+    EXPECT_EQ(flow.GetState(), State::Idle);
+    EXPECT_EQ(host.opened, std::vector<std::string>{"demo"});
+    EXPECT_EQ(host.notices, 0);
+    EXPECT_FALSE(host.waitCursor);
+    EXPECT_EQ(host.buttonText, "&Run");
 }
 
 struct LevelCase

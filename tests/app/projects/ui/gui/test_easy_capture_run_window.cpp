@@ -21,6 +21,7 @@
 #include "platform/File.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -227,6 +228,112 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
     ASSERT_GT(demo.size(), 100u);
     EXPECT_TRUE(readAll(timing.string()) == demo) << "the timing file is not the demonstration's";
     EXPECT_TRUE(PumpUntil([&] { return host->GetNotice() == nullptr; }, 4000));
+}
+
+// "..." beside the output file: the chosen name is kept as it is (a folder
+// named with capitals), and Run writes that very file.
+TEST_F(EasyCaptureRunWindow, AnOutputFileChosenWithTheButtonIsKeptAsChosen)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path folder = m_home->Root() / "UserData";
+    fs::create_directories(folder);
+    const fs::path output = folder / "NewRun.smp";
+    std::ofstream(output) << "old";
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    const CString before = settings.m_strSampleOutput;
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, output.string()); });
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_BROWSE));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput != before; }, 10000)) << "nothing chosen";
+    EXPECT_EQ(settings.m_strSampleOutput, CString(output.string()));
+    auto* field = dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValue().utf8_string(), output.string());
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 8000)) << "the run opened no trace";
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    EXPECT_GT(fs::file_size(output), 100u) << "the chosen file was not written";
+    EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+}
+
+// Auto Run of two captures of a name without an extension in a folder with
+// a dot in its name: the numbers go after the file name, and both files of
+// the series are written.
+TEST_F(EasyCaptureRunWindow, AutoRunNumbersTheFileNameNotTheFolder)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path folder = m_home->Root() / ".local" / "caps";
+    fs::create_directories(folder);
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             (folder / "capture").string());
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_bAutoRun != 0; }, 3000));
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_AUTO_RUN_COUNT)), "2");
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    const fs::path first = folder / "capture1.";
+    const fs::path second = folder / "capture2.";
+    const bool written = PumpUntil(
+        [&] {
+            return fs::exists(first) && fs::exists(second) && view->GetRun()->GetState() == easyrun::State::Idle;
+        },
+        20000);
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+    EXPECT_TRUE(written) << "state " << static_cast<int>(view->GetRun()->GetState());
+    EXPECT_GT(fs::file_size(first), 100u);
+    EXPECT_GT(fs::file_size(second), 100u);
+    EXPECT_FALSE(fs::exists(m_home->Root() / "1.local")) << "a number went into the folder's name";
+    EXPECT_NE(TraceOf(second), nullptr);
+}
+
+// A demonstration that cannot be stored as the run's file (its folder
+// cannot hold it) ends the run with a message, leaves no demonstration
+// open to be saved over its shipped file, and the next Run asks nothing
+// about it.
+TEST_F(EasyCaptureRunWindow, ADemonstrationThatCannotBeSavedEndsTheRun)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    // A plain file where the folder should be: no user may write into it.
+    const fs::path notAFolder = m_home->Root() / "locked";
+    std::ofstream(notAFolder) << "a file";
+    const fs::path output = notAFolder / "run.smp";
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             output.string());
+    std::string simulation = App().GetSettings().GetSimulationDir().str();
+    auto demonstrationsOpen = [&] {
+        int open = 0;
+        for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+            if (dynamic_cast<CTransfersDoc*>(doc) &&
+                doc->GetFilename().utf8_string().rfind(simulation, 0) == 0)
+                ++open;
+        return open;
+    };
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const size_t before = boxes->Count();
+        ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+        ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > before; }, 8000)) << "the failure was not told";
+        EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+        PumpFor(300);
+        EXPECT_EQ(demonstrationsOpen(), 0) << "a demonstration stays open";
+        EXPECT_EQ(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN))->GetLabel(),
+                  "&Run");
+        EXPECT_EQ(App().GetBusyCount(), 0);
+    }
+    for (const auto& request : boxes->Requests())
+        EXPECT_EQ(request.text.find("save changes"), std::string::npos) << request.text;
+    EXPECT_FALSE(fs::exists(output));
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <wx/button.h>
@@ -270,6 +271,84 @@ TEST_F(EasyTriggerPage, TheDataTriggerMultipleTransactionAndTheChoicesSaved)
     EXPECT_EQ(boxes->Last().text, "Please enter value between 0.1 and 7.5 for VBus measurement value.");
     EXPECT_EQ(vbus->GetValue(), "5.0");
     Projects()[0]->Modify(false);
+}
+
+// A saved project opened again (Run > Easy Data Capture Project): the
+// trigger's and the filters' address and endpoint fields are enabled as
+// the page's rule says for each trigger and filter, and a disabled field
+// takes no typing.
+struct EasyTriggerEnabledCase
+{
+    const char* what;
+    int trigger;
+    std::array<int, 3> filters;
+    // Whether the trigger's fields and each filter row's fields take input.
+    bool triggerFields;
+    std::array<bool, 3> rows;
+};
+
+TEST_F(EasyTriggerPage, AnOpenedProjectEnablesTheAddressFieldsByTheRule)
+{
+    const EasyTriggerEnabledCase cases[] = {
+        {"Any Transaction, Everything", 0, {1, 0, 0}, false, {false, false, false}},
+        {"Snap Shot, Setup and In", 22, {2, 3, 0}, false, {true, true, false}},
+        {"Bus Reset, In", 1, {3, 0, 0}, false, {true, false, false}},
+        {"Resume, Any Transactions", 2, {18, 3, 0}, false, {false, false, false}},
+        {"Protocol Error, three filters", 4, {2, 3, 4}, false, {true, true, true}},
+        {"In Transaction, In", 7, {3, 0, 0}, true, {true, false, false}},
+        {"Out Transaction, Out and Setup", 8, {4, 2, 0}, true, {true, true, false}},
+        {"Setup Transaction, Everything", 6, {1, 0, 0}, true, {false, false, false}},
+        {"Manual, In and Out", 32, {3, 0, 4}, false, {true, false, true}},
+    };
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
+    COstrelvaApp& app = *m_app->GetApplication();
+    for (const EasyTriggerEnabledCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path file = m_home->Root() / "rule.ecp";
+        {
+            CAnalCapDoc saved(app.GetSettings().GetProjectEnvironment());
+            CAnalCapSettings& s = saved.GetSettings();
+            s.m_nTriggerType = c.trigger;
+            s.m_bManualTrig = c.trigger == 32 ? 1 : 0;
+            s.m_nTriggerSource = 0;
+            s.m_nDataCaptureType = c.filters;
+            ASSERT_TRUE(saved.OnSaveDocument(file.c_str()));
+        }
+        app.GetSettings().m_strLastEasyCapture = file.string();
+        ASSERT_TRUE(ChooseMenu(m_frame, {"Run", "Easy Data Capture Project"}));
+        CAnalCapDlg* page = OpenPage();
+        ASSERT_NE(page, nullptr);
+        CAnalCapDoc* doc = Projects()[0];
+        ASSERT_EQ(doc->GetSettings().m_nTriggerType, c.trigger) << "the trigger was not kept";
+
+        for (int id : {capturepage::idTrigAddr, capturepage::idTrigEp, capturepage::idTrigAddrBase,
+                       capturepage::idTrigEpBase})
+            EXPECT_EQ(Control<wxWindow>(page, id)->IsEnabled(), c.triggerFields) << "trigger control " << id;
+        for (int row = 0; row < 3; ++row)
+            for (int id : {capturepage::kFilterAddr[row], capturepage::kFilterEp[row], capturepage::kFilterAddrBase[row],
+                           capturepage::kFilterEpBase[row]})
+                EXPECT_EQ(Control<wxWindow>(page, id)->IsEnabled(), c.rows[row])
+                    << "filter row " << row << " control " << id;
+
+        EXPECT_FALSE(doc->IsModified());
+
+        // Typing into the trigger's disabled address field changes nothing.
+        if (!c.triggerFields && Control<wxWindow>(page, capturepage::idTrigAddr)->IsShownOnScreen()) {
+            auto* address = Control<wxTextCtrl>(page, capturepage::idTrigAddr);
+            const wxString shown = address->GetValue();
+            ClickControl(address);
+            wxUIActionSimulator keys;
+            keys.Text("1010101");
+            PumpFor(200);
+            EXPECT_EQ(address->GetValue(), shown);
+            EXPECT_EQ(doc->GetSettings().m_strAddress[0], "XXXXXXX");
+        }
+
+        doc->Modify(false);
+        wxWeakRef<wxWindow> frame(doc->GetFirstView()->GetFrame());
+        frame->Close();
+        ASSERT_TRUE(PumpUntil([&] { return !frame && Projects().empty(); }, 3000));
+    }
 }
 
 // The Transaction Window dialog, opened by its owner: a click in a State

@@ -22,6 +22,8 @@
 #include "app/hardware/HwInterface.h"
 #include "platform/Paths.h"
 
+#include "app/model/DisplaySettings.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,6 +143,14 @@ protected:
 // main frame.
 TEST_F(EasyCaptureWindow, AltF1OpensANewProjectThatFileSaveWrites)
 {
+    // The program editor's expand options as the display settings hold
+    // them: the first, third and fifth on.
+    CDisplaySettings& display = App().GetSettings().GetDisplaySettings();
+    display.m_bDecodingRowsExpanded = 1;
+    display.m_bSplitRowsExpanded = 0;
+    display.m_bTransactionRowsExpanded = 1;
+    display.m_bPayloadRowsExpanded = 0;
+    display.m_bTransferRowsExpanded = 1;
     ASSERT_TRUE(ChooseMenu(m_frame, {"Configuration", "Easy Mode"}));
     PressAltF1();
     CAnalCapFormView* view = OpenView();
@@ -213,6 +223,8 @@ TEST_F(EasyCaptureWindow, AltF1OpensANewProjectThatFileSaveWrites)
         EXPECT_EQ(read.GetSettings().m_bRunExerciser, 1u);
         EXPECT_EQ(read.GetSettings().m_bTimingAnalyzer, 1u);
         EXPECT_EQ(read.GetSettings().m_bProtocolAnalyzer, 1u);
+        // The exerciser program's view options come from those options.
+        EXPECT_EQ(read.GetSettings().m_exrProgram.GetViewOptions(), 0x20 | 0x40 | 0x08);
     }
 
     // The main frame's key with the focus inside the form: another project.

@@ -3,6 +3,7 @@
 #include "app/capture/StatisticsCollection.h"
 #include "app/capture/StatisticsSource.h"
 #include "app/capture/TraceInventory.h"
+#include "app/hld/ScriptLogPath.h"
 #include "app/hld/UDDScriptList.h"
 #include "app/model/Vocabulary.h"
 #include "asl/UDDInterpreterEngine.h"
@@ -339,7 +340,7 @@ SScriptAdded CEndpointAssignment::AddScript(CUDDInterpreterEngine& engine, const
     if (!m_pScripts)
         return added;
     engine.Reset();
-    engine.LoadAndCompileScript(path, path.Left(path.GetLength() - 3) + "txt", 1);
+    engine.LoadAndCompileScript(path, hld::ScriptLogPath(path), 1);
     const int errors = engine.GetNumberOfErrors();
     const CUDDUSBExtractionParameters* parameters = engine.GetUDDUSBExtractionParameters();
     CString name = parameters ? parameters->GetProtocolName() : CString();

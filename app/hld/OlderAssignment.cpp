@@ -1,6 +1,7 @@
 #include "app/hld/OlderAssignment.h"
 
 #include "app/capture/TraceInventory.h"
+#include "app/hld/ScriptLogPath.h"
 #include "app/hld/UDDScriptList.h"
 #include "asl/UDDInterpreterEngine.h"
 #include "asl/UDDTransferRequirement.h"
@@ -203,7 +204,7 @@ bool COlderAssignment::ReloadScript(int device, int record, IOlderAssignmentUi& 
         m_pEngine = std::make_unique<CUDDInterpreterEngine>(ZEMProductUSB);
     const CString path = script->m_strScriptPath;
     m_pEngine->Reset();
-    m_pEngine->LoadAndCompileScript(path, path.Left(path.GetLength() - 3) + "txt", 1);
+    m_pEngine->LoadAndCompileScript(path, hld::ScriptLogPath(path), 1);
     const bool compiled = m_pEngine->GetNumberOfErrors() == 0;
     script->m_aEndpoints.RemoveAll();
     script->m_aDirections.RemoveAll();

@@ -3,6 +3,7 @@
 #include "app/descriptors/USBDescriptors.h"
 #include "app/exerciser/EndpointConfig.h"
 #include "app/hld/ClassInterpreters.h"
+#include "app/hld/ScriptLogPath.h"
 #include "app/hld/UDDFieldFormatStore.h"
 #include "app/model/HLDProtocolEndPoints.h"
 #include "app/model/USBPacket.h"
@@ -26,12 +27,6 @@ constexpr BYTE kScriptIsochronous = 3;
 
 constexpr int kGetDescriptor = 6;
 constexpr int kSetDescriptor = 7;
-
-CString LogPathOf(const CString& scriptPath)
-{
-    const int length = scriptPath.GetLength();
-    return (length >= 3 ? scriptPath.Left(length - 3) : scriptPath) + "txt";
-}
 
 void Append(CByteArray& target, const CByteArray& bytes)
 {
@@ -66,7 +61,7 @@ CUDDHLDInterpreter::CUDDHLDInterpreter(const CString& scriptPath)
     : m_pEngine(new CUDDInterpreterEngine(ZEMProductUSB)), m_strScriptPath(scriptPath)
 {
     m_pEngine->Reset();
-    m_pEngine->LoadAndCompileScript(scriptPath, LogPathOf(scriptPath), 1);
+    m_pEngine->LoadAndCompileScript(scriptPath, hld::ScriptLogPath(scriptPath), 1);
     m_pParameters = m_pEngine->GetUDDUSBExtractionParameters();
     if (m_pParameters) {
         m_pDefinition = m_pParameters->GetTransferDefinition();

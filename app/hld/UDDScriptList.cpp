@@ -1,5 +1,6 @@
 #include "app/hld/UDDScriptList.h"
 
+#include "app/hld/ScriptLogPath.h"
 #include "asl/UDDInterpreterEngine.h"
 #include "asl/UDDTransferRequirement.h"
 #include "platform/Archive.h"
@@ -23,12 +24,6 @@ bool lastWriteTime(const CString& path, CTime& time)
         return false;
     time = status.m_mtime;
     return true;
-}
-
-// The compile log of a script: its path with "txt" in place of "asl".
-CString logPathOf(const CString& path)
-{
-    return path.Left(path.GetLength() - 3) + "txt";
 }
 
 // The protocol name of the engine's compiled script, "No Name" when it
@@ -212,7 +207,7 @@ int CUDDScriptList::LoadFolder(const CString& folder, bool showProgress)
             progress->SetPos(1);
         }
         engine.Reset();
-        engine.LoadAndCompileScript(script, logPathOf(script), 0);
+        engine.LoadAndCompileScript(script, hld::ScriptLogPath(script), 0);
         if (progress)
             progress->StepIt();
         if (engine.GetNumberOfErrors() == 0) {
@@ -253,7 +248,7 @@ int CUDDScriptList::Refresh()
         if (now == record.m_tLastWrite)
             continue;
         engine.Reset();
-        engine.LoadAndCompileScript(record.m_strScriptPath, logPathOf(record.m_strScriptPath), 1);
+        engine.LoadAndCompileScript(record.m_strScriptPath, hld::ScriptLogPath(record.m_strScriptPath), 1);
         record.m_tLastWrite = now;
         record.m_bCompiled = engine.GetNumberOfErrors() == 0 ? 1 : 0;
         record.m_strProtocolName = protocolNameOf(engine);

@@ -1,6 +1,7 @@
 #include "app/hld/ULIAssignment.h"
 
 #include "app/capture/TraceInventory.h"
+#include "app/hld/ScriptLogPath.h"
 #include "app/hld/UDDScriptList.h"
 #include "asl/UDDInterpreterEngine.h"
 #include "asl/UDDTransferRequirement.h"
@@ -176,7 +177,7 @@ hldassign::SScriptAdded CULIAssignment::AddScript(CUDDInterpreterEngine& engine,
     if (!scripts)
         return added;
     engine.Reset();
-    engine.LoadAndCompileScript(path, path.Left(path.GetLength() - 3) + "txt", 1);
+    engine.LoadAndCompileScript(path, hld::ScriptLogPath(path), 1);
     const CUDDUSBExtractionParameters* parameters = engine.GetUDDUSBExtractionParameters();
     CString name = parameters ? parameters->GetProtocolName() : CString();
     if (name.IsEmpty())

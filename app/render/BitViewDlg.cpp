@@ -59,12 +59,24 @@ CBitViewDlg::CBitViewDlg(wxWindow* parent, CPacketBitStream* stream, const CDisp
         stream->GetSecondLine().m_strName = "D-";
     }
     build();
-    // The dialog lives as long as its pane.
-    Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent& e) {
-        if (!e.CanVeto())
+    // The dialog lives as long as its pane: a close asks the pane to hide
+    // it. Escape closes it as a dialog's Escape does.
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+        if (!e.CanVeto()) {
             e.Skip();
+            return;
+        }
+        e.Veto();
+        if (GetParent())
+            platform::wx::PostWindowMessage(GetParent(), WM_BITVIEW_CLOSE, 0, 0, this);
         else
-            e.Veto();
+            Hide();
+    });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_ESCAPE && !e.HasAnyModifiers())
+            Close();
+        else
+            e.Skip();
     });
     Setup();
 }

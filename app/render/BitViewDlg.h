@@ -21,6 +21,10 @@ public:
     // Posted to the parent (EVT_WINDOW_MESSAGE) with no parameters.
     static constexpr UINT WM_BITVIEW_NEXT_PACKET = 2958;
     static constexpr UINT WM_BITVIEW_PREVIOUS_PACKET = 2959;
+    // Posted when the user closes the window (its close box, the window
+    // manager's close, Escape): the parent hides it, as its Show\Hide
+    // command does, and keeps it for the next showing.
+    static constexpr UINT WM_BITVIEW_CLOSE = 2960;
 
     // Control ids of the dialog.
     enum

@@ -282,6 +282,10 @@ void CTraceViewerPane::bindViewingEvents()
             OnWaveFormNextPacket();
         else if (event.GetMessage() == CBitViewDlg::WM_BITVIEW_PREVIOUS_PACKET)
             OnWaveFormPrevPacket();
+        else if (event.GetMessage() == CBitViewDlg::WM_BITVIEW_CLOSE) {
+            if (m_bWaveFormShown)
+                OnToggleWaveForm();
+        }
         else
             event.Skip();
     });

@@ -1,8 +1,11 @@
 // Input that reaches the program through the X server, as a user's does:
-// what the toolkit's own input simulator cannot send (the mouse wheel).
+// what the toolkit's own input simulator cannot send (the mouse wheel, a
+// window manager's close).
 #pragma once
 
 #include <wx/gdicmn.h>
+
+class wxWindow;
 
 namespace testsupport {
 
@@ -10,5 +13,11 @@ namespace testsupport {
 // down (towards the user), above 0 up. FALSE when the display is not an X
 // display.
 bool WheelAt(const wxPoint& screen, int notches);
+
+// Asks a top-level window to close as a window manager does on its close
+// box or Alt+F4 (the X server's WM_DELETE_WINDOW message), so that it
+// arrives as a close the window may refuse. FALSE when the display is not
+// an X display or the window is not realised.
+bool CloseAsWindowManager(wxWindow* topLevel);
 
 } // namespace testsupport

@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 
 #include <cstdlib>
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -23,6 +24,18 @@
 using namespace capturepage;
 
 namespace {
+
+// True when the page or a window holding it is being destroyed or waits for
+// its deletion. A closed project's frame is deleted only when the program is
+// next idle, after its document and settings are gone; GTK hands the focused
+// field its focus loss in between.
+bool windowGoing(const wxWindow* page)
+{
+    for (const wxWindow* w = page; w; w = w->GetParent())
+        if (w->IsBeingDeleted() || (wxTheApp && wxTheApp->IsScheduledForDestruction(const_cast<wxWindow*>(w))))
+            return true;
+    return false;
+}
 
 // A radix field: its row (0 the trigger, 1 to 3 the filters), whether it
 // is the endpoint, and its base button.
@@ -530,7 +543,7 @@ void CAnalCapDlg::onLeave(wxFocusEvent& event)
 {
     event.Skip();
     auto* window = dynamic_cast<wxWindow*>(event.GetEventObject());
-    if (!window || m_bSyncing || IsBeingDeleted())
+    if (!window || m_bSyncing || windowGoing(this))
         return;
     const int id = window->GetId();
     if (const SRadixField* f = radixFieldOf(id); f && f->id == id) {

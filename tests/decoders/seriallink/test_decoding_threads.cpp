@@ -68,7 +68,7 @@ TEST(SerialLinkThreads, FourThreadsDecodeAsOne)
         std::string("\x80\x57\x01\x05\x00\x0E\x01\x0A\x02\x11\x22\xFF\xFE\x33\x44\x55", 16),  // IPV6CP request
         std::string("\x00\x21\x46\xB8\x00\x1A\x12\x34\x40\x00\x40\x11\xAB\xCD\x0A\x00\x00\x01"
                     "\xC0\xA8\x07\x09\x88\x04\x12\x34\x04\x01",
-                    30)};  // IPv4 datagram with a stream identifier
+                    28)};  // IPv4 datagram with a stream identifier
     // Messages of many lengths and mixes, so that the threads make new kept
     // copies while others look them up.
     std::vector<std::string> messages;

@@ -38,6 +38,7 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 #include "support/FileChooser.h"
+#include "support/RealInput.h"
 #include "support/TraceShellFixture.h"
 #include "support/WxTestSupport.h"
 
@@ -288,6 +289,44 @@ TEST_F(TraceCommandsUser, TheCellPopupOnAPacketInsideAnOpenTransferBookmarksThat
     CTracePosition listed;
     EXPECT_EQ(std::string(bookmarks->GetAt(before, listed)), "this packet");
     EXPECT_NE(listed.GetPacketIndex(), -1) << "the list names the packet, not its transfer";
+}
+
+// The Bit View that Show\Hide Wave Form opens closes as any window does:
+// Escape and the window manager's close (its close box, Alt+F4) hide it,
+// and the menu's check follows.
+TEST_F(TraceCommandsUser, TheBitViewClosesByEscapeAndByTheWindowManager)
+{
+    OpenTrace();
+    wxMenuItem* wave = m_frame->GetMenuBar()->FindItem(viewer::MenuIdOfCommand(33306));
+    ASSERT_NE(wave, nullptr);
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "the window manager's close");
+        FrameCommand(33306);
+        CBitViewDlg* bits = Pane()->GetWaveForm();
+        ASSERT_NE(bits, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return bits->IsShownOnScreen(); }));
+        if (escape) {
+            // Keys go to the window under the pointer on a bare display.
+            wxWindow* label = bits->FindWindow(CBitViewDlg::IDC_LINE_PLUS);
+            ASSERT_NE(label, nullptr);
+            wxUIActionSimulator sim;
+            sim.MouseMove(label->GetScreenRect().GetPosition() + wxPoint(3, 3));
+            bits->SetFocus();
+            PumpFor(100);
+            sim.Char(WXK_ESCAPE);
+        } else {
+            ASSERT_TRUE(testsupport::CloseAsWindowManager(bits));
+        }
+        EXPECT_TRUE(PumpUntil([&] { return !bits->IsShown(); }, 3000));
+        EXPECT_FALSE(Pane()->IsWaveFormShown());
+        m_frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+        PumpFor(50);
+        EXPECT_FALSE(wave->IsChecked());
+    }
+    // Shown again by the same command.
+    FrameCommand(33306);
+    ASSERT_NE(Pane()->GetWaveForm(), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return Pane()->GetWaveForm()->IsShownOnScreen(); }));
 }
 
 // --- the background popup's items --------------------------------------------------------------

@@ -58,6 +58,9 @@ public:
             pane->RetimeProgram(TRUE);
         });
     }
+    // The editor's rows point into the settings below, which go before the
+    // window's children would: the editor goes first.
+    ~CEmulationOwner() override { DestroyChildren(); }
     // The user picks another entry: the one left takes the editor's
     // program, the editor takes the new one's.
     void ShowEntry(int index)

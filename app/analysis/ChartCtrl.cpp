@@ -122,12 +122,15 @@ void CMorvenalChart::Draw(wxDC& dc, const wxSize& size)
     const chart::SChartRect& plot = layout.Plot();
 
     // Grid: a line at each division of the scale and at each point's slot.
+    // The lines are filled rectangles a pixel wide, which stay on whole
+    // pixels where a drawn line would be smoothed over two.
     if (m_model.IsGridShown()) {
-        dc.SetPen(wxPen(GridColour()));
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(GridColour()));
         for (int k = 1; k < divisions; ++k)
-            dc.DrawLine(plot.left, layout.YOfDivision(k), plot.right + 1, layout.YOfDivision(k));
+            dc.DrawRectangle(plot.left, layout.YOfDivision(k), plot.Width(), 1);
         for (int slot = 1; slot < m_model.GetHItemsNo() - 1; ++slot)
-            dc.DrawLine(layout.XOfSlot(slot), plot.top, layout.XOfSlot(slot), plot.bottom + 1);
+            dc.DrawRectangle(layout.XOfSlot(slot), plot.top, 1, plot.Height());
     }
     // The plot's frame and the scale's texts.
     dc.SetPen(*wxBLACK_PEN);

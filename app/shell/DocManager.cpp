@@ -1,6 +1,8 @@
 #include "app/shell/DocManager.h"
 
 #include "app/projects/capture/AnalCapDoc.h"
+#include "app/analysis/ChartDoc.h"
+#include "app/analysis/ChartFormView.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
@@ -149,6 +151,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CCustomPrjDoc);
     if (index == ostrelva::TemplateReport)
         return wxCLASSINFO(CReportsDoc);
+    if (index == ostrelva::TemplateChart)
+        return wxCLASSINFO(CChartDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -167,6 +171,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CCustomPrjFormView);
     if (index == ostrelva::TemplateReport)
         return wxCLASSINFO(CReportsView);
+    if (index == ostrelva::TemplateChart)
+        return wxCLASSINFO(CChartFormView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -309,6 +315,9 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return makeAdvancedCaptureDoc();
     if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
         return makeCustomProjectDoc();
+    // Chart ids come from the program's counter.
+    if (m_docClassInfo == wxCLASSINFO(CChartDoc))
+        return new CChartDoc(COstrelvaApp::Get() ? COstrelvaApp::Get()->GetChartIds().Next() : -1);
     return wxDocTemplate::DoCreateDocument();
 }
 
@@ -338,10 +347,12 @@ void COstrelvaDocManager::AddTemplates()
     for (size_t i = 0; i < types.size(); ++i)
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
-    CReportsView::SetFrameMaker([](wxDocument* doc, wxView* view) -> wxFrame* {
+    auto childFrame = [](wxDocument* doc, wxView* view) -> wxFrame* {
         auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
         return parent ? new CChildFrame(doc, view, parent, doc->GetUserReadableName()) : nullptr;
-    });
+    };
+    CReportsView::SetFrameMaker(childFrame);
+    CChartFormView::SetFrameMaker(childFrame);
 }
 
 wxDocTemplate* COstrelvaDocManager::GetCaptureTemplate(bool timing) const

@@ -12,7 +12,8 @@ const std::array<SDocumentType, 19>& DocumentTypes()
          "Analyzer/Host Exerciser Project (*.cpr)", ".cpr"},
         {1008, "CQELTTallyraDoc", "CQELTTallyraMDIChildWnd", "CTallyraView", "", "", ""},
         {132, "CDBsDoc", "CChildFrame", "CDBsFormView", "New DataBlocks", "DataBlocks File (*.dat)", ".dat"},
-        {195, "CChartDoc", "CChildFrame", "CChartFormView", "New Chart", "Chart File (*.cht)", ".cht"},
+        // A chart stores nothing: it offers no file to open or save.
+        {195, "CChartDoc", "CChildFrame", "CChartFormView", "New Chart", "", ""},
         {141, "CAnalCapDoc", "CChildFrame", "CAnalCapFormView", "New Easy Data Capture Project",
          "Easy Data Capture  Project File (*.ecp)", ".ecp"},
         {139, "CAnalAdvCapDoc", "CChildFrame", "CAnalAdvCapFormView", "New Data Capture Project",

@@ -1,5 +1,6 @@
 #include "app/shell/MainFrame.h"
 
+#include "app/analysis/ChartDoc.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
 #include "app/projects/ProjectTexts.h"
@@ -855,12 +856,13 @@ void CMainFrame::BindCommands()
         SaveDocument(doc ? utf8(doc->GetFilename()) : std::string());
     });
     OnCommandRange(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
-    // The script generator writes its script itself: the framework's saves
-    // are not offered while its window is the active one.
+    // The script generator writes its script itself, and a chart stores
+    // nothing: the framework's saves are not offered while their window is
+    // the active one.
     for (int command : {ID_FILE_SAVE, ID_FILE_SAVE_AS})
         Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) {
             wxDocument* doc = GetDocumentManager() ? GetDocumentManager()->GetCurrentDocument() : nullptr;
-            if (dynamic_cast<CWeftworkDoc*>(doc))
+            if (dynamic_cast<CWeftworkDoc*>(doc) || dynamic_cast<CChartDoc*>(doc))
                 e.Enable(false);
             else
                 e.Skip();

@@ -272,6 +272,14 @@ public:
     // The pane of the last drop-down (nullptr once its window is gone).
     CViewerPane* GetViewerPane() const;
 
+    // --- the chart windows' closing (MainFrameRelays.cpp) ---------------------------
+    // A modeless meter dialog that charts its readings: the frame passes
+    // each chart's closing (EVT_CHART_CLOSED, the chart id in GetInt) on to
+    // it while it exists. Adding one twice adds it once.
+    void AddMeterDialog(wxWindow* dialog);
+    // Passes a chart's closing on to every meter dialog that exists.
+    void OnChartClosed(wxCommandEvent& event);
+
 private:
     class CModeMenus;
     class COpeners;
@@ -455,4 +463,5 @@ private:
     wxOverlay m_captureOverlay;
     // The viewer pane the last drop-down was for (a CViewerPane).
     wxWeakRef<wxWindow> m_viewerPane;
+    std::vector<wxWeakRef<wxWindow>> m_meterDialogs;
 };

@@ -6,6 +6,7 @@
 // active trace view takes.
 #include "app/shell/MainFrame.h"
 
+#include "app/analysis/ChartFormView.h"
 #include "app/capture/SplitsFilterData.h"
 #include "app/capture/TraceInventory.h"
 #include "app/model/DisplaySettings.h"
@@ -17,6 +18,7 @@
 #include "app/viewer/ViewerWiring.h"
 #include "platform/wx/Text.h"
 
+#include <algorithm>
 #include <gtk/gtk.h>
 #include <wx/aui/auibar.h>
 #include <wx/control.h>
@@ -169,8 +171,31 @@ void CMainFrame::OnViewerPaneCommand(wxCommandEvent& event)
         controller->RunCommand(command);
 }
 
+void CMainFrame::AddMeterDialog(wxWindow* dialog)
+{
+    // Dialogs that are gone drop out of the list.
+    std::erase_if(m_meterDialogs, [](const wxWeakRef<wxWindow>& d) { return !d; });
+    if (dialog && std::none_of(m_meterDialogs.begin(), m_meterDialogs.end(),
+                               [dialog](const wxWeakRef<wxWindow>& d) { return d.get() == dialog; }))
+        m_meterDialogs.emplace_back(dialog);
+}
+
+void CMainFrame::OnChartClosed(wxCommandEvent& event)
+{
+    // A dialog may close while an earlier one handles the event.
+    const std::vector<wxWeakRef<wxWindow>> dialogs = m_meterDialogs;
+    for (const wxWeakRef<wxWindow>& dialog : dialogs) {
+        if (!dialog || dialog->IsBeingDeleted())
+            continue;
+        wxCommandEvent copy(event);
+        copy.SetEventObject(this);
+        dialog->GetEventHandler()->ProcessEvent(copy);
+    }
+}
+
 void CMainFrame::BindRelays()
 {
+    Bind(EVT_CHART_CLOSED, &CMainFrame::OnChartClosed, this);
     Bind(wxEVT_MENU, &CMainFrame::OnViewerPaneCommand, this);
     // The Filtering bar's device drop-down, for the active trace.
     OnCommandRange(mainframe::kFilterByDeviceButton, [this] {

@@ -310,3 +310,17 @@ CReportsDoc* COstrelvaApp::FindReportDocument(int reportId)
     }
     return nullptr;
 }
+
+CChartDoc* COstrelvaApp::FindChartDocument(int chartId)
+{
+    auto* manager = dynamic_cast<COstrelvaDocManager*>(wxDocManager::GetDocumentManager());
+    const wxDocTemplate* charts = manager ? manager->GetTemplate(ostrelva::TemplateChart) : nullptr;
+    if (!charts)
+        return nullptr;
+    for (wxDocument* doc : manager->GetDocumentsVector()) {
+        auto* chart = dynamic_cast<CChartDoc*>(doc);
+        if (chart && doc->GetDocumentTemplate() == charts && chart->GetChartId() == chartId)
+            return chart;
+    }
+    return nullptr;
+}

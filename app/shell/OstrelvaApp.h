@@ -12,6 +12,7 @@
 #pragma once
 
 #include "app/controls/FileDialogMemory.h"
+#include "app/analysis/ChartDoc.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/hardware/AttachHost.h"
 #include "app/hardware/HwHalPort.h"
@@ -250,6 +251,14 @@ public:
     // The open document of the report template whose report id is reportId.
     CReportsDoc* FindReportDocument(int reportId) override;
 
+    // --- the open charts ----------------------------------------------------------------
+
+    // The open document of the chart template whose chart id is chartId;
+    // nullptr when the user closed it.
+    CChartDoc* FindChartDocument(int chartId);
+    // The ids of the charts made in this run: 0, 1, 2, ...
+    CChartIdCounter& GetChartIds() { return m_chartIds; }
+
     // --- the host of the trace documents and their stores ----------------------
 
     CAnalyzerHardware* GetAnalyzer() override { return &m_hardware; }
@@ -325,6 +334,7 @@ private:
     CRunProgramMaker m_programMaker;
     CRunEngine m_runEngine{&m_hardware};
     std::unique_ptr<CHwTraceSearch> m_pHwTraceSearch;
+    CChartIdCounter m_chartIds;
     CString m_strLastBitstream;
     devselect::ISelectionUi* m_pSelectionUi = nullptr;
     std::function<void(const CString&)> m_closeSampleFile;

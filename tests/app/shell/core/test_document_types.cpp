@@ -37,6 +37,7 @@ TEST(DocumentTypes, FilesGoToTheirOpenerByTheirLastThreeCharacters)
     EXPECT_EQ(ostrelva::TemplateForFile("x.cpr"), std::optional<size_t>(ostrelva::TemplateCustomProject));
     EXPECT_EQ(ostrelva::TemplateForFile("x.vdr"), std::optional<size_t>(ostrelva::TemplateDataReport));
     EXPECT_EQ(ostrelva::TemplateForFile("x.atp"), std::nullopt);  // registered, no template opens it
+    EXPECT_EQ(ostrelva::TemplateForFile("c.cht"), std::nullopt);  // a chart stores nothing
     EXPECT_EQ(ostrelva::TemplateForFile("smp"), std::nullopt);
     EXPECT_EQ(ostrelva::TemplateForFile("dir.smp/file"), std::nullopt);
 }
@@ -60,13 +61,13 @@ TEST(DocumentTypes, EveryExtensionHasOneRowAndItsIconPosition)
     EXPECT_EQ(ostrelva::GetFileTypeIconIndex(15), 213); // cfg
     EXPECT_EQ(ostrelva::GetFileTypeIconIndex(16), 0);
     EXPECT_EQ(ostrelva::GetFileTypeIconIndex(-1), 0);
-    // Every template's extension but the chart's is one the program owns.
+    // Every template's extension is one the program owns (a chart has none).
     std::set<std::string> notOwned;
     for (const auto& type : ostrelva::DocumentTypes()) {
         if (*type.extension && !seen.count(type.extension + 1))
             notOwned.insert(type.extension);
     }
-    EXPECT_EQ(notOwned, (std::set<std::string>{".cht"}));
+    EXPECT_TRUE(notOwned.empty());
 }
 
 std::string Resources()

@@ -217,14 +217,32 @@ TEST_F(ReportFormTest, ARightClickHidesAColumnFoldingItsRowsAndRefusesTheLastKey
     EXPECT_EQ(Headers().size(), 4u);
 }
 
+TEST_F(ReportFormTest, TheFormatMenuShowsAColumnInHexadecimal)
+{
+    using Texts = std::vector<std::string>;
+    ContextMenu(1, [](wxMenu* menu) -> std::vector<int> {
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return {};
+        wxMenuItem* decimal = menu->FindItem(CSTRReportGrid::kDecimalId);
+        EXPECT_TRUE(decimal && decimal->IsChecked()) << "a column as filled counts as decimal";
+        // Hide, Format, into its menu (Hex first), choose.
+        return {WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_RETURN};
+    });
+    PumpUntil([&] { return Grid()->GetCellValue(CSTRReportGrid::kFirstDataRow, 1) == "0x01"; }, 3000);
+    EXPECT_EQ(Column(1), (Texts{"0x01", "0x02", "0x01", ""}));
+    EXPECT_EQ(m_form->GetReportData().GetReportData().GetPage(0)->GetCloumnItem(1)->m_nDisplayFormat,
+              strgrid::kFormatHex);
+}
+
 TEST_F(ReportFormTest, DownStopsAboveTheTotalsAndEachRowItPassesIsPicked)
 {
     ClickCell(CSTRReportGrid::kFirstDataRow, 3);
     EXPECT_EQ(m_form->GetReportData().GetSelectedRowIndex(), 0);
     EXPECT_TRUE(m_form->IsLinkEnabled());
     wxUIActionSimulator sim;
-    for (int i = 0; i < 4; ++i) {
-        sim.Char(WXK_DOWN);
+    for (int key : {WXK_TAB, WXK_DOWN, WXK_DOWN, WXK_TAB}) {
+        sim.Char(key);
         PumpFor(120);
     }
     EXPECT_EQ(Grid()->GetGridCursorRow(), CSTRReportGrid::kFirstDataRow + 2);

@@ -161,6 +161,13 @@ CSTRReportGrid::CSTRReportGrid(wxWindow* parent, CSTRFormView* form, CSTRReportI
         event.Skip();
     });
     Bind(wxEVT_TIMER, [this](wxTimerEvent&) { showTip(); }, m_tipTimer.GetId());
+    // Which key ended the filter list, seen before the base class takes
+    // the list's end: Esc leaves the filter as it was.
+    GetGridWindow()->Bind(EVT_INPLACE_END_EDIT, [this](CInPlaceEditEvent& event) {
+        const auto* list = dynamic_cast<const CInPlaceList*>(event.GetEventObject());
+        m_nListEndKey = list ? list->GetLastKey() : 0;
+        event.Skip();
+    });
     Bind(wxEVT_MENU, [this](wxCommandEvent&) {
         if (strgrid::CanHideColumn(*m_pReport, m_nPage, m_nContextColumn))
             strgrid::SetColumnVisible(*m_pReport, m_nPage, m_nContextColumn, false);
@@ -344,8 +351,10 @@ void CSTRReportGrid::OnEndEditCell(int nRow, int nCol, const CString&, long item
     if (nRow != kFilterRow)
         return;
     const int column = ColumnAt(nCol);
-    if (column < 0 || itemData < 0)
+    if (column < 0 || itemData < 0 || m_nListEndKey == WXK_ESCAPE) {
+        RefreshPage(false);
         return;
+    }
     // The filter runs once the list is gone (the Custom dialog is modal).
     CallAfter([this, column, itemData] { applyFilterChoice(column, itemData); });
 }

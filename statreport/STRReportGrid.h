@@ -116,6 +116,7 @@ private:
     std::vector<int> m_rows;      // data row per grid row from kFirstDataRow
     int m_nShownRows = 0;
     int m_nContextColumn = -1;
+    int m_nListEndKey = 0;
     // The comment under the mouse, shown once it rests there.
     wxTimer m_tipTimer;
     wxPoint m_tipPoint;

@@ -87,37 +87,7 @@ CCellData* CCellData::resolve(const CCellIndex& link) const
     return report ? report->GetCell(link.m_nPage, link.m_nColumn, link.m_nRow) : nullptr;
 }
 
-bool CCellData::rowPasses(const CCellData& target)
-{
-    const CColumnData* column = target.m_pParent;
-    const CSTRReportDataItem* page = column ? column->m_pParent : nullptr;
-    if (!page)
-        return target.m_nFilterPass != 0;
-    int row = -1;
-    for (int i = 0; i < column->GetCellCount(); ++i)
-        if (column->GetCell(i) == &target)
-            row = i;
-    for (int c = 0; c < page->GetColsCount(); ++c) {
-        const CCellData* cell = page->GetCloumnItem(c)->GetCell(row);
-        if (!cell || !cell->m_nFilterPass)
-            return false;
-    }
-    return true;
-}
-
 namespace {
-
-// The row of a cell within its column; -1 when it has no column.
-int rowOf(const CCellData& cell)
-{
-    const CColumnData* column = cell.GetParent();
-    if (!column)
-        return -1;
-    for (int i = 0; i < column->GetCellCount(); ++i)
-        if (column->GetCell(i) == &cell)
-            return i;
-    return -1;
-}
 
 double numberOf(const CCellData& cell, const CCellValue& value)
 {
@@ -141,15 +111,17 @@ CCellValue CCellData::GetValue()
     for (size_t k = 0; k < n; ++k) {
         if (!m_links[k])
             continue;
-        CCellData* target = resolve(*m_links[k]);
-        if (!target || !rowPasses(*target))
+        const CCellIndex& link = *m_links[k];
+        CCellData* target = resolve(link);
+        if (!target)
             continue;
-        if (m_nCellType == ctTotal) {
-            const CSTRReportDataItem* page =
-                target->m_pParent ? target->m_pParent->m_pParent : nullptr;
-            if (page && !page->IsRowShown(rowOf(*target)))
-                continue;
-        }
+        // The link names the row, so its page answers for the row's filters
+        // and grouping without searching the column.
+        const CSTRReportDataItem* page = target->m_pParent ? target->m_pParent->m_pParent : nullptr;
+        if (page ? !page->RowPasses(link.m_nRow) : !target->m_nFilterPass)
+            continue;
+        if (m_nCellType == ctTotal && page && !page->IsRowShown(link.m_nRow))
+            continue;
         const CCellValue v = target->GetValue();
         const bool targetText = target->m_nValueType == vtString;
         switch (m_nOperation) {

@@ -128,9 +128,6 @@ private:
     // The cell a link names in this cell's report; nullptr when it is not
     // there.
     CCellData* resolve(const CCellIndex& link) const;
-    // Whether a row passes every column filter of its page, and whether
-    // row grouping shows it.
-    static bool rowPasses(const CCellData& target);
 
     int m_nFilterPass = 1;
     int m_nLength = 8;

@@ -55,7 +55,67 @@ int CSTRReportDataItem::GetRowsCount() const
 
 bool CSTRReportDataItem::IsRowShown(int row) const
 {
-    return row >= 0 && row < GetRowsCount();
+    if (row < 0 || row >= GetRowsCount())
+        return false;
+    // Rows beyond the flags (a page not yet shown) count as shown.
+    return static_cast<size_t>(row) >= m_rowShown.size() || m_rowShown[static_cast<size_t>(row)] != 0;
+}
+
+void CSTRReportDataItem::SetRowShown(int row, bool shown)
+{
+    if (row < 0 || row >= GetRowsCount())
+        return;
+    if (m_rowShown.size() < static_cast<size_t>(GetRowsCount()))
+        m_rowShown.resize(static_cast<size_t>(GetRowsCount()), 1);
+    m_rowShown[static_cast<size_t>(row)] = shown ? 1 : 0;
+}
+
+bool CSTRReportDataItem::RowPasses(int row) const
+{
+    if (row < 0 || row >= GetRowsCount())
+        return false;
+    for (const auto& column : m_columns) {
+        const CCellData* cell = column->GetCell(row);
+        if (!cell || !cell->GetFilterPass())
+            return false;
+    }
+    return true;
+}
+
+int CSTRReportDataItem::GetShowRowsCount() const
+{
+    const int rows = GetRowsCount();
+    int shown = 0;
+    for (int position = 0; position + 1 < rows; ++position) {
+        const int row = position < static_cast<int>(m_rowOrder.size()) ? m_rowOrder[static_cast<size_t>(position)]
+                                                                        : position;
+        if (RowPasses(row) && IsRowShown(row))
+            ++shown;
+    }
+    return shown;
+}
+
+int CSTRReportDataItem::GetShowColsCount() const
+{
+    int shown = 0;
+    for (const auto& column : m_columns)
+        shown += column->m_nVisible ? 1 : 0;
+    return shown;
+}
+
+void CSTRReportDataItem::DeleteAll()
+{
+    m_columns.clear();
+    m_rowOrder.clear();
+    m_colWidths.clear();
+    m_charWidths.clear();
+    m_rowShown.clear();
+}
+
+void CSTRReportDataItem::DeleteColumnItem(int column)
+{
+    if (column >= 0 && column < GetColsCount())
+        m_columns.erase(m_columns.begin() + column);
 }
 
 void CSTRReportDataItem::SetPageID(int id)
@@ -215,9 +275,18 @@ CString CSTRReportData::GetPageCaption(int page) const
     return item ? item->GetHeader() : CString();
 }
 
+void CSTRReportData::SetRPTWindowSize(int a, int b)
+{
+    m_items.m_windowRect[0] = 0;
+    m_items.m_windowRect[1] = 0;
+    m_items.m_windowRect[2] = b;
+    m_items.m_windowRect[3] = a;
+}
+
 void CSTRReportData::EmptySTRData()
 {
     m_items.RemovePages();
+    m_items.m_searchSelectedRow.clear();
     m_items.m_pageNames.RemoveAll();
     m_items.m_pageIds.RemoveAll();
     m_items.m_cursorNames.RemoveAll();

@@ -40,6 +40,13 @@ public:
     int m_nDisplayFormat = 4;
     CByteArray m_allowedFormats;
     CSTRReportDataItem* m_pParent = nullptr;
+    // The distinct texts of the column's non-total cells, and whether each
+    // passes the "Custom" filter.
+    CStringArray m_filterValues;
+    CByteArray m_filterChecks;
+    // 0 "All", 1 "Custom", 2 the one value at m_nFilterValueIndex.
+    int m_nFilterKind = 0;
+    int m_nFilterValueIndex = 1;
 
 private:
     std::vector<std::unique_ptr<CCellData>> m_cells;
@@ -59,8 +66,20 @@ public:
     int GetColsCount() const { return static_cast<int>(m_columns.size()); }
     // The cell count of column 0.
     int GetRowsCount() const;
-    // Whether row grouping shows the row (all rows until grouping exists).
+    // Whether row grouping shows the row; false outside the page.
     bool IsRowShown(int row) const;
+    void SetRowShown(int row, bool shown);
+    // Whether every column's cell in the row passes its filter.
+    bool RowPasses(int row) const;
+    // The rows that pass their filters and are shown, counted over every
+    // display position but the last (where the totals row stands).
+    int GetShowRowsCount() const;
+    int GetShowColsCount() const;
+    // Deletes every column and empties the row order, widths and shown
+    // flags.
+    void DeleteAll();
+    void DeleteColumnItem(int column);
+    void SetShowItem(bool show) { m_bShow = show; }
     // Stores the id and takes the header of the id from the report's list.
     void SetPageID(int id);
     int GetPageID() const { return m_nPageId; }
@@ -69,9 +88,22 @@ public:
     void SetParent(CSTRReportItems* parent) { m_pParent = parent; }
     CSTRReportItems* GetParent() const { return m_pParent; }
 
+    // Set by the form when it shows the page, then by each header click.
+    int m_nSortDirection = 1;
+    int m_nSortColumn = -1;
+    // Entry i: the data row shown at display position i. Ints rather than
+    // 16-bit words, so that pages of more than 65535 rows keep their order.
+    std::vector<int> m_rowOrder;
+    // One per column: pixel width in the grid, characters in text outputs.
+    std::vector<int> m_colWidths;
+    std::vector<int> m_charWidths;
+    // Indexed by data row: 0 when row grouping folded the row away.
+    std::vector<BYTE> m_rowShown;
+
 private:
     BYTE m_nPageId = 0;
     CSTRReportItems* m_pParent = nullptr;
+    bool m_bShow = true;
     std::vector<std::unique_ptr<CColumnData>> m_columns;
     CString m_strHeader;
 };
@@ -101,6 +133,16 @@ public:
     int m_nSelectedRowIndex = -1;
     int m_nSearchObjectNum = -1;
     int m_nSearchSelectedPage = -1;
+    // Copies of the cells of the row last clicked, one per column; the copy
+    // of a hidden column does not pass its filter.
+    std::vector<std::unique_ptr<CCellData>> m_searchSelectedRow;
+    // Where the form keeps the columns' choices; empty: nowhere.
+    CString m_strCfgPath;
+    // The starting folder of the outputs' file dialogs.
+    CString m_strUserDataDir;
+    // Replaces the product text of a printed page's header when not empty.
+    CString m_strProductName;
+    int m_windowRect[4] = {-1, -1, -1, -1};
 
 private:
     std::vector<std::unique_ptr<CSTRReportDataItem>> m_pages;
@@ -135,7 +177,20 @@ public:
     int GetSearchObjectNum() const { return m_items.m_nSearchObjectNum; }
     int GetSearchSelectedPage() const { return m_items.m_nSearchSelectedPage; }
     int GetSelectedRowIndex() const { return m_items.m_nSelectedRowIndex; }
-    // Deletes every page and empties the page-id and cursor lists.
+    const std::vector<std::unique_ptr<CCellData>>& GetSearchSelectedRow() const
+    {
+        return m_items.m_searchSelectedRow;
+    }
+    void SetPathNameCfgFile(const CString& path) { m_items.m_strCfgPath = path; }
+    void SetUserDataDir(const CString& folder) { m_items.m_strUserDataDir = folder; }
+    const CString& GetUserDataDir() const { return m_items.m_strUserDataDir; }
+    void SetProductName(const CString& name) { m_items.m_strProductName = name; }
+    // Stores the rectangle (0, 0, b, a).
+    void SetRPTWindowSize(int a, int b);
+    // Does nothing: the outputs are left as they were.
+    void GetCellData(int, int, int, ValueType&, CCellValue&) const {}
+    // Deletes every page and the search-row copies and empties the page-id
+    // and cursor lists; the paths, product name and cursor choice stay.
     void EmptySTRData();
 
     CSTRReportItems& GetReportData() { return m_items; }

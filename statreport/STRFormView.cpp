@@ -2,9 +2,14 @@
 
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
+#include "statreport/ReportGridModel.h"
+#include "statreport/STRDialogs.h"
+
+#include <wx/aui/auibar.h>
 
 #include <wx/artprov.h>
-#include <wx/bmpbuttn.h>
+#include <algorithm>
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
@@ -20,121 +25,44 @@ using platform::wx::ToWx;
 wxDEFINE_EVENT(EVT_STR_GOTO, wxCommandEvent);
 wxDEFINE_EVENT(EVT_STR_CLOSE, wxCommandEvent);
 
-namespace {
-
-// The colours of link cells and of the totals row.
-const wxColour kLinkColour(0, 0, 255);
-const wxColour kTotalsBackground(255, 255, 192);
-
-} // namespace
-
-CInPlaceGridCtrl::CInPlaceGridCtrl(wxWindow* parent, wxWindowID id) : wxGrid(parent, id)
-{
-    CreateGrid(0, 0);
-    EnableEditing(false);
-    SetRowLabelSize(0);
-    // A click on the current cell, or a double click, edits it.
-    Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& event) {
-        const bool current = event.GetRow() == GetGridCursorRow() && event.GetCol() == GetGridCursorCol();
-        event.Skip();
-        if (current && m_bEditable)
-            CallAfter([this, row = event.GetRow(), col = event.GetCol()] { OnEditCell(row, col, 0); });
-    });
-    Bind(wxEVT_GRID_CELL_LEFT_DCLICK, [this](wxGridEvent& event) {
-        event.Skip();
-        if (m_bEditable)
-            CallAfter([this, row = event.GetRow(), col = event.GetCol()] { OnEditCell(row, col, 0); });
-    });
-    GetGridWindow()->Bind(EVT_INPLACE_END_EDIT, [this](CInPlaceEditEvent& event) {
-        if (event.GetEventObject() == m_pList)
-            m_pList = nullptr;
-        OnEndEditCell(event.m_nRow, event.m_nColumn, event.m_strText, event.m_nItemData);
-    });
-}
-
-void CInPlaceGridCtrl::OnEditCell(int nRow, int nCol, UINT)
-{
-    CStringArray texts;
-    CDWordArray data;
-    const char* choices[] = {"0<->1", "1->0", "0<-1"};
-    for (DWORD i = 0; i < 3; ++i) {
-        texts.Add(choices[i]);
-        data.Add(i);
-    }
-    OpenList(nRow, nCol, texts, data);
-}
-
-void CInPlaceGridCtrl::OpenList(int nRow, int nCol, const CStringArray& texts, const CDWordArray& itemData)
-{
-    if (!m_bEditable || nRow < 0 || nCol < 0 || nRow >= GetNumberRows() || nCol >= GetNumberCols() ||
-        IsReadOnly(nRow, nCol))
-        return;
-    MakeCellVisible(nRow, nCol);
-    wxRect rect = CellToRect(nRow, nCol);
-    if (rect.IsEmpty())
-        return;
-    rect.SetPosition(CalcScrolledPosition(rect.GetPosition()));
-    if (m_pList)
-        m_pList->EndEdit();
-    m_pList = new CInPlaceList(GetGridWindow(), rect, nRow, nCol, texts, itemData,
-                               CString(platform::wx::FromWx(GetCellValue(nRow, nCol))), 0, 0);
-}
-
-void CInPlaceGridCtrl::OnEndEditCell(int nRow, int nCol, const CString& text, long)
-{
-    if (nRow >= 0 && nCol >= 0 && nRow < GetNumberRows() && nCol < GetNumberCols())
-        SetCellValue(nRow, nCol, ToWx(text));
-}
-
-CString CInPlaceGridCtrl::CellText(CCellData& cell)
-{
-    if (cell.GetCellType() == ctIdName && cell.GetCellValType() == vtInteger) {
-        const CColumnData* column = cell.GetParent();
-        return column ? column->GetIDName(cell.GetValue().m_nValue) : CString();
-    }
-    return cell.GetValueStr();
-}
-
-void CInPlaceGridCtrl::ShowPage(CSTRReportDataItem& page)
-{
-    const int columns = page.GetColsCount();
-    const int rows = page.GetRowsCount();
-    if (GetNumberCols() > 0)
-        DeleteCols(0, GetNumberCols());
-    if (GetNumberRows() > 0)
-        DeleteRows(0, GetNumberRows());
-    AppendCols(columns);
-    AppendRows(rows);
-    for (int c = 0; c < columns; ++c) {
-        CColumnData* column = page.GetCloumnItem(c);
-        SetColLabelValue(c, ToWx(column->m_strHeader));
-        for (int r = 0; r < rows; ++r) {
-            CCellData* cell = column->GetCell(r);
-            if (!cell)
-                continue;
-            SetCellValue(r, c, ToWx(CellText(*cell)));
-            if (cell->GetCellHasLink())
-                SetCellTextColour(r, c, kLinkColour);
-            if (cell->GetCellType() == ctTotal)
-                SetCellBackgroundColour(r, c, kTotalsBackground);
-        }
-    }
-    AutoSizeColumns(false);
-}
-
 CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id)
 {
     auto* bar = new wxBoxSizer(wxHORIZONTAL);
-    const std::tuple<int, wxArtID, const char*> jumps[] = {
+    m_toolbar = new wxAuiToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxAUI_TB_DEFAULT_STYLE);
+    struct SFormTool
+    {
+        int id;
+        wxArtID art;
+        const char* tip;
+    };
+    // The outputs, the Setting dialog, then the jumps; 0 a separator.
+    const SFormTool tools[] = {
+        {kExportId, wxART_REPORT_VIEW, "Export to spreadsheet"},
+        {kSaveTextId, wxART_FILE_SAVE_AS, "Save as text"},
+        {0, {}, nullptr},
+        {kPrintId, wxART_PRINT, "Print"},
+        {kPrintPreviewId, wxART_FIND, "Print Preview"},
+        {0, {}, nullptr},
+        {kSettingId, wxART_LIST_VIEW, "Show report display setting dialog"},
+        {0, {}, nullptr},
         {kPreviousId, wxART_GO_BACK, "Jump to previouse object on viewer (F4)"},
         {kNextId, wxART_GO_FORWARD, "Jump to next object on viewer (F3)"},
-        {kGoToId, wxART_GOTO_LAST, "Jump to object on viewer (F5)"}};
-    for (const auto& [jumpId, art, tip] : jumps) {
-        auto* button = new wxBitmapButton(this, jumpId, wxArtProvider::GetBitmap(art, wxART_MENU), wxDefaultPosition, wxDefaultSize,
-                                         wxBU_EXACTFIT);
-        button->SetToolTip(tip);
-        bar->Add(button, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
+        {0, {}, nullptr},
+        {kGoToId, wxART_GOTO_LAST, "Jump to object on viewer (F5)"},
+    };
+    for (const SFormTool& tool : tools) {
+        if (!tool.id) {
+            m_toolbar->AddSeparator();
+            continue;
+        }
+        m_toolbar->AddTool(tool.id, tool.tip, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)),
+                           tool.tip);
     }
+    // The outputs come with the report's output commands.
+    for (int id : {kExportId, kSaveTextId, kPrintId, kPrintPreviewId})
+        m_toolbar->EnableTool(id, false);
+    m_toolbar->Realize();
+    bar->Add(m_toolbar, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     m_number = new wxTextCtrl(this, kObjectNumberId, "1", wxDefaultPosition, wxSize(60, -1),
                               wxTE_CENTRE | wxTE_PROCESS_ENTER, wxTextValidator(wxFILTER_DIGITS));
     bar->Add(m_number, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 4);
@@ -154,9 +82,11 @@ CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id
     SetSizer(sizer);
     EnableLinkControls(FALSE);
 
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnPrevious(); }, kPreviousId);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnNext(); }, kNextId);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnGoTo(); }, kGoToId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnPrevious(); }, kPreviousId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnNext(); }, kNextId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnGoTo(); }, kGoToId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnSetting(); }, kSettingId);
+    Bind(wxEVT_SIZE, &CSTRFormView::onSize, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTorviskClose(); }, kCloseId);
     m_number->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { updateButtons(); });
     m_cursor->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
@@ -167,6 +97,8 @@ CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id
     });
     m_tabs->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
         event.Skip();
+        if (CSTRReportGrid* grid = GetGrid(event.GetSelection()))
+            grid->RefreshPage(false);
         EnableLinkControls(FALSE);
     });
     Bind(wxEVT_CHAR_HOOK, &CSTRFormView::onKey, this);
@@ -174,7 +106,38 @@ CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id
 
 CSTRFormView::~CSTRFormView()
 {
+    SaveCfgData();
     m_tabs->SetImageList(nullptr);
+}
+
+void CSTRFormView::onSize(wxSizeEvent& event)
+{
+    // Laid out in at least the smallest size; what does not fit is cut off.
+    const wxSize client = GetClientSize();
+    if (GetSizer())
+        GetSizer()->SetDimension(0, 0, std::max(client.x, kMinWidth), std::max(client.y, kMinHeight));
+    event.Skip(false);
+}
+
+int CSTRFormView::GetCurrentPage() const
+{
+    return m_tabs->GetPageCount() ? m_tabs->GetSelection() : -1;
+}
+
+void CSTRFormView::OnSetting()
+{
+    CSTRReportItems& items = m_data.GetReportData();
+    if (items.GetPageCount() == 0)
+        return;
+    CSTRSettingDlg dialog(this, items, std::max(0, GetCurrentPage()));
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    // The dialog may have changed the columns of any page: each is folded
+    // anew, not only the one shown.
+    for (size_t p = 0; p < m_tabs->GetPageCount(); ++p)
+        if (CSTRReportGrid* grid = GetGrid(static_cast<int>(p)))
+            grid->RefreshPage(true);
+    EnableLinkControls(FALSE);
 }
 
 void CSTRFormView::SetImageList(wxImageList* images)
@@ -183,38 +146,25 @@ void CSTRFormView::SetImageList(wxImageList* images)
     m_images.reset(images);
 }
 
-CInPlaceGridCtrl* CSTRFormView::GetGrid(int page) const
+CSTRReportGrid* CSTRFormView::GetGrid(int page) const
 {
     if (page < 0 || page >= static_cast<int>(m_tabs->GetPageCount()))
         return nullptr;
-    return dynamic_cast<CInPlaceGridCtrl*>(m_tabs->GetPage(static_cast<size_t>(page)));
+    return dynamic_cast<CSTRReportGrid*>(m_tabs->GetPage(static_cast<size_t>(page)));
 }
 
 BOOL CSTRFormView::SelectCell(int page, int row, int)
 {
     CSTRReportItems& items = m_data.GetReportData();
-    CSTRReportDataItem* item = items.GetPage(page);
-    int linkColumn = -1;
-    for (int c = 0; item && c < item->GetColsCount() && linkColumn < 0; ++c)
-        if (CCellData* cell = items.GetCell(page, c, row); cell && cell->GetCellHasLink())
-            linkColumn = c;
+    const int linkColumn = strgrid::SelectRow(items, page, row);
     if (linkColumn < 0) {
         EnableLinkControls(FALSE);
         return FALSE;
     }
-    items.m_nSearchSelectedPage = page;
-    items.m_nSelectedRowIndex = row;
     m_nLinkColumn = linkColumn;
     CCellData* link = items.GetCell(page, linkColumn, row);
     m_nLinkMax = link->GetValue().m_nValue;
-    items.m_nSearchObjectNum = link->GetObjectNumber() > m_nLinkMax ? 1 : link->GetObjectNumber();
-
-    // "of <count>", the row's name and the page's caption.
-    CString text = "of " + link->GetValueStr();
-    if (CCellData* first = items.GetCell(page, 0, row); first && first->GetCellType() == ctIdName)
-        text += "  " + CInPlaceGridCtrl::CellText(*first);
-    text += "  " + item->GetHeader();
-    m_linkText->SetLabel(ToWx(text));
+    m_linkText->SetLabel(ToWx(strgrid::LinkDescription(items, page, row, linkColumn)));
     EnableLinkControls(TRUE);
     showNumber(items.m_nSearchObjectNum);
     Layout();
@@ -239,12 +189,10 @@ int CSTRFormView::GetShownNumber() const
 void CSTRFormView::updateButtons()
 {
     const int number = GetShownNumber();
-    if (wxWindow* next = FindWindow(kNextId))
-        next->Enable(m_bLinkEnabled && number < m_nLinkMax);
-    if (wxWindow* previous = FindWindow(kPreviousId))
-        previous->Enable(m_bLinkEnabled && number > m_nLinkMin);
-    if (wxWindow* goTo = FindWindow(kGoToId))
-        goTo->Enable(m_bLinkEnabled != FALSE);
+    m_toolbar->EnableTool(kNextId, m_bLinkEnabled && number < m_nLinkMax);
+    m_toolbar->EnableTool(kPreviousId, m_bLinkEnabled && number > m_nLinkMin);
+    m_toolbar->EnableTool(kGoToId, m_bLinkEnabled != FALSE);
+    m_toolbar->Refresh();
 }
 
 CCellData* CSTRFormView::linkCell() const
@@ -307,7 +255,7 @@ BOOL CSTRFormView::OnGoTo()
     }
     link->SetObjectNumber(number);
     tellOwner();
-    if (CInPlaceGridCtrl* grid = GetGrid(m_tabs->GetSelection()))
+    if (CSTRReportGrid* grid = GetGrid(m_tabs->GetSelection()))
         grid->SetFocus();
     return TRUE;
 }
@@ -317,6 +265,7 @@ void CSTRFormView::OnTorviskClose()
     wxCommandEvent event(EVT_STR_CLOSE, GetId());
     event.SetEventObject(this);
     ProcessWindowEvent(event);
+    SaveCfgData();
 }
 
 void CSTRFormView::onKey(wxKeyEvent& event)
@@ -376,16 +325,21 @@ void CSTRFormView::OnInitialUpdate()
             m_cursor->SetSelection(i);
     m_cursor->Show(!m_cursor->IsEmpty());
     m_moveLabel->Show(!m_cursor->IsEmpty());
+    if (items.GetPageCount() > 0)
+        LoadCfgData();
+    // The cursor the file chose.
+    for (int i = 0; i < items.m_cursorIds.GetSize(); ++i)
+        if (items.m_cursorIds[i] == items.m_nSelectedCursor)
+            m_cursor->SetSelection(i);
+    for (int p = 0; p < items.GetPageCount(); ++p)
+        strgrid::InitializePage(*items.GetPage(p));
+    strgrid::BuildFilterValues(items);
     const int images = m_tabs->GetImageList() ? m_tabs->GetImageList()->GetImageCount() : 0;
     for (int p = 0; p < items.GetPageCount(); ++p) {
         CSTRReportDataItem* page = items.GetPage(p);
-        auto* grid = new CInPlaceGridCtrl(m_tabs, wxID_ANY);
-        grid->ShowPage(*page);
-        grid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this, p](wxGridEvent& event) {
-            SelectCell(p, event.GetRow(), event.GetCol());
-            event.Skip();
-        });
+        auto* grid = new CSTRReportGrid(m_tabs, this, &items, p);
         m_tabs->AddPage(grid, ToWx(page->GetHeader()), p == 0, p < images ? p : -1);
+        grid->RefreshPage(true);
     }
     Layout();
 }

@@ -4,13 +4,16 @@
 #pragma once
 
 #include "statreport/InPlaceList.h"
+#include "statreport/ReportCfg.h"
 #include "statreport/ReportData.h"
+#include "statreport/STRReportGrid.h"
 
 #include <memory>
 
 #include <wx/grid.h>
 #include <wx/panel.h>
 
+class wxAuiToolBar;
 class wxChoice;
 class wxImageList;
 class wxNotebook;
@@ -24,45 +27,12 @@ wxDECLARE_EXPORTED_EVENT(, EVT_STR_GOTO, wxCommandEvent);
 // Sent up from the form when the user closes it (its "X" button or Esc).
 wxDECLARE_EXPORTED_EVENT(, EVT_STR_CLOSE, wxCommandEvent);
 
-// The grid of one report page. An editable grid lets the user choose a
-// cell's value from an in-place list opened over the cell (a click on the
-// current cell or a double click); grids of the program derive from it and
-// offer their own choices.
-class CInPlaceGridCtrl : public wxGrid
-{
-public:
-    CInPlaceGridCtrl(wxWindow* parent, wxWindowID id);
-
-    void SetInPlaceEditing(bool editable) { m_bEditable = editable; }
-    bool IsInPlaceEditing() const { return m_bEditable; }
-    // Opens the in-place list over a cell of an editable grid: the
-    // direction choices "0<->1", "1->0" and "0<-1" (item data 0, 1, 2),
-    // on the cell's text. nChar is the key that started editing (0 for a
-    // click).
-    virtual void OnEditCell(int nRow, int nCol, UINT nChar);
-    // The list closed on a text: the cell shows it.
-    virtual void OnEndEditCell(int nRow, int nCol, const CString& text, long itemData);
-    // The in-place list open now; nullptr when none is.
-    CInPlaceList* GetInPlaceList() const { return m_pList; }
-    // Shows a page: headers, the cells' texts (id names resolved), link
-    // cells in blue and the totals row in its own colour.
-    void ShowPage(CSTRReportDataItem& page);
-
-    // The text a cell shows.
-    static CString CellText(CCellData& cell);
-
-protected:
-    // Opens a list of these choices over the cell (list-only).
-    void OpenList(int nRow, int nCol, const CStringArray& texts, const CDWordArray& itemData);
-
-private:
-    bool m_bEditable = false;
-    CInPlaceList* m_pList = nullptr;
-};
-
-// The form: a row of controls that lead from the picked row to its objects
-// in the owner's view (previous, next, go to, the object number, what the
-// row counts, the cursor to move), the close button, then one tab per page.
+// The form: a toolbar (the outputs, the Setting dialog, and previous, next
+// and go to, which lead from the picked row to its objects in the owner's
+// view), the object number, what the row counts, the cursor to move, the
+// close button, then one tab per page. The columns' choices are kept in the
+// report's configuration file: loaded when the report is shown, saved when
+// the form closes or goes.
 class CSTRFormView : public wxPanel
 {
 public:
@@ -76,6 +46,13 @@ public:
     static constexpr int kNextId = 1004;
     static constexpr int kPreviousId = 1005;
     static constexpr int kGoToId = 1031;
+    static constexpr int kExportId = 32786;
+    static constexpr int kSaveTextId = 32787;
+    static constexpr int kPrintId = 32789;
+    static constexpr int kPrintPreviewId = 32795;
+    static constexpr int kSettingId = 32788;
+    // The smallest client size the form lays itself out in.
+    static constexpr int kMinWidth = 650;
     static constexpr const char* kRangeText = "Please enter a number between 1 and ";
     // The height below which the form's controls, tabs and first grid rows
     // no longer fit.
@@ -91,7 +68,17 @@ public:
     void OnInitialUpdate();
 
     wxNotebook* GetTabs() const { return m_tabs; }
-    CInPlaceGridCtrl* GetGrid(int page) const;
+    CSTRReportGrid* GetGrid(int page) const;
+    wxAuiToolBar* GetToolBar() const { return m_toolbar; }
+    // The page shown; -1 without pages.
+    int GetCurrentPage() const;
+
+    // The columns' choices in the report's configuration file.
+    BOOL LoadCfgData() { return strcfg::LoadCfgData(m_cfg, m_data.GetReportData()); }
+    void UpdateCfgData() { strcfg::UpdateCfgData(m_cfg, m_data.GetReportData()); }
+    BOOL SaveCfgData() { return strcfg::SaveCfgData(m_cfg, m_data.GetReportData()); }
+    // The Setting dialog; on OK the pages are drawn again, folded anew.
+    void OnSetting();
     // A click on a row of a page: the row's first link cell becomes the
     // search selection, starting from the object last gone to in it, the
     // link controls are enabled and the owner is told; FALSE (links
@@ -110,7 +97,8 @@ public:
     BOOL OnNext();
     BOOL OnPrevious();
     BOOL OnGoTo();
-    // The "X" button and Esc: the owner is told to close the form.
+    // The "X" button and Esc: the owner is told to close the form, and the
+    // columns' choices are saved.
     void OnTorviskClose();
 
 private:
@@ -120,8 +108,11 @@ private:
     CCellData* linkCell() const;
     void showNumber(int number);
     void tellOwner();
+    void onSize(wxSizeEvent& event);
 
     CSTRReportData m_data;
+    CSTRReportCfg m_cfg;
+    wxAuiToolBar* m_toolbar = nullptr;
     wxNotebook* m_tabs = nullptr;
     std::unique_ptr<wxImageList> m_images;
     wxTextCtrl* m_number = nullptr;

@@ -278,6 +278,8 @@ public:
     // Over the application's hardware object and run engine, with the
     // user's system-data folder (made on first use).
     ITraceHwSearch* GetHardwareSearch() override;
+    CString GetStsReportCfgPath() const override { return m_settings.GetStsReportCfgPath(); }
+    CString GetUserDataFolder() const override { return m_settings.GetUserDataDir(); }
 
     // --- the host of the hardware interface -----------------------------------------
 

@@ -44,6 +44,10 @@ public:
     // The analyzer's memory search for traces still on the board (null:
     // their pages are built and searched).
     virtual ITraceHwSearch* GetHardwareSearch() { return nullptr; }
+    // Where the statistical report keeps its columns' choices (STSReport.cfg)
+    // and the user's data folder its outputs start in; "" for none.
+    virtual CString GetStsReportCfgPath() const { return CString(); }
+    virtual CString GetUserDataFolder() const { return CString(); }
 
 protected:
     ~ITraceDocumentHost() = default;

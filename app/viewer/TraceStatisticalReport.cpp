@@ -5,6 +5,7 @@
 #include "app/model/DisplaySettings.h"
 #include "app/search/ReportRangeDlg.h"
 #include "app/search/StatisticalReport.h"
+#include "app/tracedoc/TraceDocumentHost.h"
 #include "app/tracedoc/TraceEngine.h"
 #include "app/tracedoc/TraceNavigator.h"
 #include "app/tracedoc/TraceStatistics.h"
@@ -85,13 +86,12 @@ viewer::SReportSelection selectionOf(CSTRReportData& report)
     selection.pageId = page->GetPageID();
     selection.objectNumber = items.m_nSearchObjectNum;
     selection.selectedCursor = items.m_nSelectedCursor;
-    for (int c = 0; c < page->GetColsCount(); ++c) {
-        CCellData* cell = page->GetCloumnItem(c)->GetCell(items.m_nSelectedRowIndex);
+    // The copies taken when the row was picked: a column the user hid
+    // since (or hid to fold rows) is not a key of the jump.
+    for (const auto& cell : items.m_searchSelectedRow) {
         viewer::SReportCell entry;
-        if (cell) {
-            entry.present = cell->GetFilterPass();
-            entry.value = cell->GetCellValType() == vtInteger ? cell->GetCellData().m_nValue : 0;
-        }
+        entry.present = cell->GetFilterPass();
+        entry.value = cell->GetCellValType() == vtInteger ? cell->GetCellData().m_nValue : 0;
         selection.row.push_back(entry);
     }
     return selection;
@@ -207,6 +207,10 @@ void CTransfersView::OnStatisticalReport()
     if (!result || !form)
         return;
     frame->ToggleReportPane();
+    if (ITraceDocumentHost* host = m_pDoc->GetHost()) {
+        form->GetReportData().SetPathNameCfgFile(host->GetStsReportCfgPath());
+        form->GetReportData().SetUserDataDir(host->GetUserDataFolder());
+    }
     const std::vector<int> pages = statreport::FillStatisticalReport(form->GetReportData(), *result, true);
     auto* images = new wxImageList(32, 16, true, 6);
     for (int id : pages)

@@ -10,6 +10,7 @@
 #include "app/viewer/TransfersView.h"
 #include "app/viewer/TransfersViewChildFrame.h"
 #include "platform/MessageBox.h"
+#include "statreport/STRDialogs.h"
 #include "statreport/STRFormView.h"
 #include "support/DialogTestSupport.h"
 #include "support/FrameCommands.h"
@@ -17,9 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
+#include <wx/aui/auibar.h>
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
@@ -45,6 +50,11 @@ protected:
         return testsupport::ShownModal<CReportRangeDlg>();
     }
     static void Click(wxWindow* control) { testsupport::ClickControl(control); }
+    // A real click on one of the form's toolbar buttons.
+    void ClickFormTool(int id) { EXPECT_TRUE(testsupport::ClickTool(Form()->GetToolBar(), id)) << id; }
+    bool ToolEnabled(int id) const { return Form()->GetToolBar()->GetToolEnabled(id); }
+    // The grid row of a data row: below the header and filter rows.
+    static int GridRow(int row) { return row + CSTRReportGrid::kFirstDataRow; }
     // The report command as the Report menu sends it, with the range
     // dialog's steps once it is on screen (closed after 20 s otherwise).
     bool Report(const std::function<void(CReportRangeDlg&)>& steps)
@@ -83,7 +93,7 @@ protected:
         PumpFor(300);
         CInPlaceGridCtrl* grid = Form()->GetGrid(page);
         ASSERT_TRUE(grid->IsShownOnScreen());
-        const wxRect cell = grid->CellToRect(row, column);
+        const wxRect cell = grid->CellToRect(GridRow(row), column);
         wxUIActionSimulator sim;
         sim.MouseMove(grid->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
         PumpFor(40);
@@ -121,7 +131,7 @@ TEST_F(StatisticalReportTest, AllSamplesShowTheReportBelowTheTraceAndTheCommandH
     EXPECT_EQ(tabs->GetPageText(tabs->GetPageCount() - 1), "Others");
     CInPlaceGridCtrl* packets = Form()->GetGrid(1);
     ASSERT_NE(packets, nullptr);
-    EXPECT_EQ(packets->GetColLabelValue(4), "Count");
+    EXPECT_EQ(packets->GetCellValue(CSTRReportGrid::kHeaderRow, 4), "Count");
     EXPECT_EQ(packets->GetCellValue(packets->GetNumberRows() - 1, 5), "100.00");
 
     // The first tab's grid on screen: its link counts are drawn in blue.
@@ -143,7 +153,7 @@ TEST_F(StatisticalReportTest, AllSamplesShowTheReportBelowTheTraceAndTheCommandH
     tabs->SetSelection(1);
     PumpFor(300);
     ASSERT_TRUE(packets->IsShownOnScreen());
-    const wxRect cell = packets->CellToRect(0, 4);
+    const wxRect cell = packets->CellToRect(GridRow(0), 4);
     wxUIActionSimulator sim;
     sim.MouseMove(packets->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
     PumpFor(40);
@@ -167,11 +177,11 @@ TEST_F(StatisticalReportTest, TheFormsButtonsGoToTheRowsOtherItemsAndItsCloseBut
     ASSERT_NE(Open(), nullptr);
     ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
     ASSERT_TRUE(Frame()->IsReportPaneShown());
-    wxWindow* next = Form()->FindWindow(CSTRFormView::kNextId);
-    wxWindow* previous = Form()->FindWindow(CSTRFormView::kPreviousId);
+    const int next = CSTRFormView::kNextId;
+    const int previous = CSTRFormView::kPreviousId;
     auto* number = dynamic_cast<wxTextCtrl*>(Form()->FindWindow(CSTRFormView::kObjectNumberId));
-    ASSERT_TRUE(next && previous && number);
-    EXPECT_FALSE(next->IsEnabled()) << "no row picked yet";
+    ASSERT_TRUE(number);
+    EXPECT_FALSE(ToolEnabled(next)) << "no row picked yet";
     EXPECT_FALSE(number->IsEnabled());
 
     // The packets page's first row counts more than one packet.
@@ -179,9 +189,9 @@ TEST_F(StatisticalReportTest, TheFormsButtonsGoToTheRowsOtherItemsAndItsCloseBut
     PumpFor(300);
     CInPlaceGridCtrl* packets = Form()->GetGrid(1);
     long count = 0;
-    ASSERT_TRUE(packets->GetCellValue(0, 4).ToLong(&count));
+    ASSERT_TRUE(packets->GetCellValue(GridRow(0), 4).ToLong(&count));
     ASSERT_GE(count, 3);
-    const wxRect cell = packets->CellToRect(0, 4);
+    const wxRect cell = packets->CellToRect(GridRow(0), 4);
     wxUIActionSimulator sim;
     sim.MouseMove(packets->GetGridWindow()->ClientToScreen(cell.GetPosition() + wxPoint(cell.width / 2, cell.height / 2)));
     PumpFor(40);
@@ -191,31 +201,31 @@ TEST_F(StatisticalReportTest, TheFormsButtonsGoToTheRowsOtherItemsAndItsCloseBut
     EXPECT_TRUE(dynamic_cast<wxStaticText*>(Form()->FindWindow(CSTRFormView::kLinkTextId))
                     ->GetLabel()
                     .StartsWith(wxString::Format("of %ld", count)));
-    EXPECT_FALSE(previous->IsEnabled()) << "on the first item";
+    EXPECT_FALSE(ToolEnabled(previous)) << "on the first item";
     const CTracePosition first = *m_view->GetPane()->GetXCursor();
 
-    Click(next);
+    ClickFormTool(next);
     EXPECT_EQ(number->GetValue(), "2");
     const CTracePosition second = *m_view->GetPane()->GetXCursor();
     EXPECT_TRUE(second != first) << "the X cursor moved to the second item";
     EXPECT_GE(second.GetPacketIndex(), 0);
-    Click(next);
+    ClickFormTool(next);
     EXPECT_EQ(number->GetValue(), "3");
-    Click(previous);
+    ClickFormTool(previous);
     EXPECT_EQ(number->GetValue(), "2");
     EXPECT_FALSE(*m_view->GetPane()->GetXCursor() != second);
 
     // A number beyond the count is refused and the current one shown again.
     platform::ScriptedMessageBoxes boxes;
     number->ChangeValue(wxString::Format("%ld", count + 1));
-    Click(Form()->FindWindow(CSTRFormView::kGoToId));
+    ClickFormTool(CSTRFormView::kGoToId);
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, CString(CSTRFormView::kRangeText) + CString(std::to_string(count).c_str()));
     EXPECT_EQ(number->GetValue(), "2");
     EXPECT_FALSE(*m_view->GetPane()->GetXCursor() != second);
 
     // Another row starts again from its own first item.
-    const wxRect below = packets->CellToRect(1, 4);
+    const wxRect below = packets->CellToRect(GridRow(1), 4);
     sim.MouseMove(packets->GetGridWindow()->ClientToScreen(below.GetPosition() + wxPoint(below.width / 2, below.height / 2)));
     PumpFor(40);
     sim.MouseClick();
@@ -262,7 +272,7 @@ TEST_F(StatisticalReportTest, AReportOfAnotherRangeShowsNothingOfTheRowPickedBef
 
     ClickCell(1, 1, 4);
     ASSERT_TRUE(linkText->GetLabel().StartsWith("of ")) << linkText->GetLabel();
-    Click(Form()->FindWindow(CSTRFormView::kNextId));
+    ClickFormTool(CSTRFormView::kNextId);
     ASSERT_EQ(number->GetValue(), "2");
     PumpFor(200);
     const double before = inked();
@@ -279,6 +289,60 @@ TEST_F(StatisticalReportTest, AReportOfAnotherRangeShowsNothingOfTheRowPickedBef
     EXPECT_EQ(number->GetValue(), "1");
     EXPECT_FALSE(number->IsEnabled());
     EXPECT_EQ(inked(), 0.0) << "text of the report before is still drawn";
+}
+
+// A column hidden with the form's Setting dialog stays hidden in the next
+// report: the form keeps the choice in STSReport.cfg of the user's
+// configuration folder when it closes.
+TEST_F(StatisticalReportTest, AColumnHiddenWithTheSettingDialogStaysHiddenInTheNextReport)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    Form()->GetTabs()->SetSelection(1);
+    PumpFor(300);
+    auto headers = [&] {
+        std::vector<std::string> texts;
+        CInPlaceGridCtrl* grid = Form()->GetGrid(1);
+        for (int c = 0; c < grid->GetNumberCols(); ++c)
+            texts.push_back(grid->GetCellValue(CSTRReportGrid::kHeaderRow, c).utf8_string());
+        return texts;
+    };
+    std::string hidden;
+    const bool ran = testsupport::WithModalDialog<CSTRSettingDlg>(
+        [&](CSTRSettingDlg& dialog) {
+            wxCheckListBox* items = dialog.GetItems();
+            ASSERT_GE(items->GetCount(), 2u);
+            hidden = items->GetString(1).utf8_string();
+            items->SetFocus();
+            PumpFor(100);
+            wxUIActionSimulator keys;
+            for (int key : {int(WXK_HOME), int(WXK_DOWN), int(' ')}) {
+                keys.Char(key);
+                PumpFor(150);
+            }
+            EXPECT_FALSE(items->IsChecked(1));
+            Click(dialog.FindWindow(wxID_OK));
+        },
+        [&] { ClickFormTool(CSTRFormView::kSettingId); }, 20000);
+    ASSERT_TRUE(ran);
+    PumpFor(300);
+    ASSERT_FALSE(hidden.empty());
+    const std::vector<std::string> shown = headers();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), hidden), 0) << hidden;
+
+    Click(Form()->FindWindow(CSTRFormView::kCloseId));
+    PumpFor(200);
+    ASSERT_FALSE(Frame()->IsReportPaneShown());
+    const CString path = Form()->GetReportData().GetReportData().m_strCfgPath;
+    EXPECT_TRUE(path.str().ends_with("STSReport.cfg")) << path.str();
+    EXPECT_TRUE(std::ifstream(path.str()).good());
+
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    Form()->GetTabs()->SetSelection(1);
+    PumpFor(300);
+    EXPECT_EQ(headers(), shown);
 }
 
 } // namespace

@@ -720,10 +720,16 @@ TEST_F(ProgramEditorPage, ItemMenuFollowsTheItemUnderTheClick)
             return wxPoint(box.left + 80, (box.top + box.bottom) / 2);
         };
 
-        // The device's handshake: only the loops and the bookmark.
+        // The device's handshake: only the loops and the bookmark; its
+        // options are shown as they stand.
         const SItemMenu onHandshake = RightClickItemMenu(pointOf(last));
         EXPECT_EQ(onHandshake.enabled, (std::set<int>{kStartLoop, kEndLoop, kBookmarks}));
-        EXPECT_TRUE(onHandshake.checked.empty());
+        std::set<int> handshakeMarks;
+        if (handshake->HasEOP())
+            handshakeMarks.insert(kHasEOP);
+        if (handshake->HasBitStuff())
+            handshakeMarks.insert(kHasBitStuff);
+        EXPECT_EQ(onHandshake.checked, handshakeMarks);
 
         // The host's token: Start Loop is checked afterwards, and Has EOP
         // follows the packet's option both ways.

@@ -545,7 +545,11 @@ TEST_F(ProgramEditorDialogs, TheClassNameAndRequestValueDialogsTakeWhatIsTypedAt
                     ClickId(&definition, wxID_CANCEL);
                 },
                 [&] { ClickId(&select, CSelectClassDlg::kClassesId); });
-            ClickId(&select, wxID_CANCEL);
+            // The list's choice ends with a class (HUB): a Type left at Class
+            // without one would ask again when the list closes.
+            EXPECT_EQ(select.GetCombo()->GetString(0), "HUB");
+            select.GetCombo()->SetSelection(0);
+            ClickId(&select, wxID_OK);
         },
         [&] { Choose(list.GetControl(), 1, wxEVT_COMBOBOX); });
     ASSERT_TRUE(ran);

@@ -30,6 +30,24 @@ void refuse(const CString& message)
     platform::ShowMessageBox(message.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
+// The dialog opens with the focus in its field and the field's text
+// selected, so that what the user types at once replaces it (the toolkit
+// would otherwise give the focus to the default button when the dialog
+// shows).
+void focusFieldWhenShown(wxDialog& dialog, wxTextCtrl* field)
+{
+    auto focus = [field] {
+        field->SetFocus();
+        field->SelectAll();
+    };
+    focus();
+    dialog.Bind(wxEVT_SHOW, [&dialog, focus](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            dialog.CallAfter(focus);
+    });
+}
+
 } // namespace
 
 // --- class name ----------------------------------------------------------------------------------
@@ -43,6 +61,7 @@ CClassNameDlg::CClassNameDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Ent
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, &CClassNameDlg::onOk, this, wxID_OK);
+    focusFieldWhenShown(*this, m_edit);
 }
 
 bool CClassNameDlg::TransferDataToWindow()
@@ -391,6 +410,7 @@ CRequestValueDlg::CRequestValueDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY
     top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
     SetSizerAndFit(top);
     Bind(wxEVT_BUTTON, &CRequestValueDlg::onOk, this, wxID_OK);
+    focusFieldWhenShown(*this, m_edit);
 }
 
 bool CRequestValueDlg::TransferDataToWindow()

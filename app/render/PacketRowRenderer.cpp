@@ -1240,8 +1240,7 @@ void CPacketRowRenderer::OnRowDoubleClick(UINT, int x, int y)
             CCellEditor* eop = GetEopCell();
             if (p.GetSpeed() == CUSBPacket::SpeedHigh && eop && eop->IsVisible() && eop->PtInCell(x, y) &&
                 m_pEditControl) {
-                CRect r = eop->GetValueRect();
-                r.bottom += 100;
+                const CRect r = eop->GetValueRect();
                 m_pEditControl->Place(r);
                 m_pEditControl->SetText(eop->GetValueText());
                 m_pEditControl->ShowAndFocus();
@@ -1601,8 +1600,7 @@ void CPacketRowRenderer::startEditing(CCellEditor& cell)
     m_bEditing = TRUE;
     if (&cell == &m_typeCell) {
         if (m_pComboBox) {
-            CRect r = cell.GetValueRect();
-            r.bottom += 100;
+            const CRect r = cell.GetValueRect();
             m_pComboBox->Place(r, FALSE);
             FillPidList();
             m_pComboBox->Drop();
@@ -1635,8 +1633,7 @@ void CPacketRowRenderer::openDataList(CCellEditor& data)
         return;
     }
     const int fmt = data.GetCell().m_nDataFormat;
-    CRect r = data.GetValueRect();
-    r.bottom += 100;
+    const CRect r = data.GetValueRect();
     m_pComboBox->Place(r, TRUE);
     m_pComboBox->Clear();
     const CDataPattern& payload = m_pPacket->GetPayload();

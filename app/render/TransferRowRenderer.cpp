@@ -1292,8 +1292,7 @@ void CTransferRowRenderer::openSetupList(CCellEditor& cell)
 {
     CUSBTransfer& t = *m_pTransfer;
     const int id = cell.GetCell().GetId();
-    CRect r = cell.GetValueRect();
-    r.bottom += 100;
+    const CRect r = cell.GetValueRect();
     m_pComboBox->Place(r, FALSE);
     m_pComboBox->Clear();
     int selected = 0;
@@ -1352,8 +1351,7 @@ void CTransferRowRenderer::openDataList(CCellEditor& cell)
 {
     CUSBTransfer& t = *m_pTransfer;
     const int fmt = cell.GetCell().m_nDataFormat;
-    CRect r = cell.GetValueRect();
-    r.bottom += 100;
+    const CRect r = cell.GetValueRect();
     m_pComboBox->Place(r, TRUE);
     m_pComboBox->Clear();
     const CDataPattern& data = t.GetDataPattern();

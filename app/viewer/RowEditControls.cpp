@@ -219,7 +219,9 @@ void CRowComboList::Place(const CRect& rect, BOOL editable)
 {
     if (!m_pCombo || (editable != FALSE) != m_bEditable)
         make(editable != FALSE);
-    m_pCombo->SetSize(rect.left, rect.top, rect.Width(), std::max(rect.Height(), m_pCombo->GetBestSize().y));
+    // As tall as the field: the rows below stay readable while the list,
+    // which opens below the field, is closed.
+    m_pCombo->SetSize(rect.left, rect.top, rect.Width(), std::max(rect.Height(), 1));
     m_pCombo->Show();
     m_pCombo->Raise();
 }

@@ -29,6 +29,20 @@ CTracePosition stepPosition(IEditHost& host, const CTraceRowRenderer& row)
     return position;
 }
 
+// Records the transfer as it was before an edit of the row at position as
+// one modify step of the program editor's history. TRUE when recorded.
+BOOL recordModify(IEditHost& host, const CTracePosition& position, const CUSBTransfer& before)
+{
+    CExrEditHistory* history = host.GetEditHistory();
+    if (!history)
+        return FALSE;
+    auto* step = new CUSBTransfer;
+    step->Assign(before);
+    history->Execute(CExrEditHistory::ActionModify, position.GetTransferIndex(), 1, step, position);
+    host.EnableUndoRedo(history->CanUndo(), history->CanRedo());
+    return TRUE;
+}
+
 bool holds(CTraceRowRenderer* row, const CPoint& p)
 {
     return row && row->PtInRow(p.x, p.y);
@@ -124,15 +138,7 @@ BOOL CommitEditAtPoint(IEditHost& host, int x, int y)
         row->EndCellEdit(x, y);
         if (before == *transfer)
             continue;
-        CExrEditHistory* history = host.GetEditHistory();
-        if (!history)
-            return FALSE;
-        auto* step = new CUSBTransfer;
-        step->Assign(before);
-        const CTracePosition position = stepPosition(host, *row);
-        history->Execute(CExrEditHistory::ActionModify, position.GetTransferIndex(), 1, step, position);
-        host.EnableUndoRedo(history->CanUndo(), history->CanRedo());
-        return TRUE;
+        return recordModify(host, stepPosition(host, *row), before);
     }
     return FALSE;
 }
@@ -165,6 +171,13 @@ void EndComboEdit(IEditHost& host)
         host.HideCombo();
         return;
     }
+    // A choice that changes the row's transfer (some fields take it when
+    // the list closes) is one modify step, as a typed edit is.
+    CUSBTransfer* transfer = host.GetEditHistory() ? row->GetTransfer() : nullptr;
+    CUSBTransfer before;
+    if (transfer)
+        before.Assign(*transfer);
+    const CTracePosition position = stepPosition(host, *row);
     row->OnSelectCommand(ChoiceFinal);
     host.HideCombo();
     row->OnComboClosed();
@@ -172,6 +185,8 @@ void EndComboEdit(IEditHost& host)
         row->Reset();
         row->RebuildFromTransfer(row->GetTransfer());
     }
+    if (transfer && !(before == *transfer))
+        recordModify(host, position, before);
     host.Redraw();
 }
 
@@ -180,7 +195,14 @@ void ApplyComboSelection(IEditHost& host)
     CTraceRowRenderer* row = FindComboRow(host);
     if (!row)
         return;
+    CUSBTransfer* transfer = host.GetEditHistory() ? row->GetTransfer() : nullptr;
+    CUSBTransfer before;
+    if (transfer)
+        before.Assign(*transfer);
+    const CTracePosition position = stepPosition(host, *row);
     row->OnSelectCommand(ChoiceChanged);
+    if (transfer && !(before == *transfer))
+        recordModify(host, position, before);
     if (row->IsModified())
         host.FillRows();
     else

@@ -75,9 +75,11 @@ BOOL CommitEditAtPoint(IEditHost& host, int x, int y);
 // The row the drop-down list edits: the row holding the list's field, else
 // the first row showing the X cursor's item; nullptr.
 CTraceRowRenderer* FindComboRow(IEditHost& host);
-// The list's final choice, then the list closes.
+// The list's final choice, then the list closes. A change of the row's
+// transfer (some fields take the choice only now) is one modify step.
 void EndComboEdit(IEditHost& host);
-// The list's selection changed.
+// The list's selection changed; a change of the row's transfer is one
+// modify step, as a committed edit is.
 void ApplyComboSelection(IEditHost& host);
 // The list closed without a choice.
 void CancelComboSelection(IEditHost& host);

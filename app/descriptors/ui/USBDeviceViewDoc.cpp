@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include <wx/filename.h>
+
 wxIMPLEMENT_DYNAMIC_CLASS(CUSBDeviceViewDoc, wxDocument);
 
 CUSBDeviceViewDoc::CUSBDeviceViewDoc(IScanHost* host)
@@ -87,8 +89,23 @@ BOOL CUSBDeviceViewDoc::OnOpenDocument(const char* path)
         return FALSE;
     }
     SetPathName(path);
+    showFileTitle();
     SetModifiedFlag(FALSE);
     return TRUE;
+}
+
+void CUSBDeviceViewDoc::showTitle(const wxString& title)
+{
+    wxDocument::SetTitle(title);
+    for (wxList::compatibility_iterator node = GetViews().GetFirst(); node; node = node->GetNext())
+        static_cast<wxView*>(node->GetData())->OnChangeFilename();
+}
+
+void CUSBDeviceViewDoc::showFileTitle()
+{
+    // The file's name alone, as a trace's tab shows it.
+    if (!GetPathName().IsEmpty())
+        showTitle(wxFileName(wxString::FromUTF8(GetPathName().c_str())).GetFullName());
 }
 
 BOOL CUSBDeviceViewDoc::OnSaveDocument(const char* path)
@@ -102,7 +119,10 @@ BOOL CUSBDeviceViewDoc::OnSaveDocument(const char* path)
 bool CUSBDeviceViewDoc::OnNewDocument()
 {
     // A new scan has no file yet: its first save asks for one.
-    return StartUntitled();
+    if (!StartUntitled())
+        return false;
+    showTitle(kNewTitle);
+    return true;
 }
 
 bool CUSBDeviceViewDoc::OnOpenDocument(const wxString& path)
@@ -112,7 +132,10 @@ bool CUSBDeviceViewDoc::OnOpenDocument(const wxString& path)
 
 bool CUSBDeviceViewDoc::OnSaveDocument(const wxString& path)
 {
-    return SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); });
+    if (!SaveThrough(path, [this](const char* p) { return OnSaveDocument(p); }))
+        return false;
+    showFileTitle();
+    return true;
 }
 
 bool CUSBDeviceViewDoc::OnSaveModified()

@@ -27,6 +27,9 @@ public:
     static constexpr const char* kVersion = "3";
     static constexpr const char* kTextOpenFailed = "Failed to open document.";
     static constexpr const char* kSaveQuestion = "Save changes to %s?";
+    // The title of a new scan, the document type's name; a scan with a
+    // file is titled by the file's name.
+    static constexpr const char* kNewTitle = "New Scan Descriptors View";
 
     // Why a scan file could not be read.
     enum class ReadResult
@@ -68,6 +71,10 @@ public:
     void SetScanHost(IScanHost* host);
 
 private:
+    // Titles the document and its window's tab.
+    void showTitle(const wxString& title);
+    void showFileTitle();
+
     ostrelva::CQuietHeaderFile m_header;
     std::unique_ptr<CUSBDevScanner> m_pScanner;
     IScanHost* m_pHost = nullptr;

@@ -1,6 +1,7 @@
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 
 #include "app/controls/ChildFrame.h"
+#include "app/controls/SplitterBar.h"
 #include "app/descriptors/USBDev.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "platform/MessageBox.h"
@@ -203,6 +204,8 @@ bool CUSBDeviceViewFormView::OnCreate(wxDocument* doc, long)
     m_pDescriptorTree = new CDescriptorTreeCtrl(m_pPanel, ID_DESCRIPTOR_TREE);
     m_pFindButton = new wxButton(m_pPanel, ID_FIND_DEVICES, kFindCaption, wxDefaultPosition, wxDefaultSize,
                                  wxBU_EXACTFIT);
+    // Side by side: the bar stands upright between the trees.
+    m_pSplitter = new CSplitterBar(m_pPanel, ID_SPLITTER, wxRect(0, 0, 4, 4), false);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(m_pPanel, 1, wxEXPAND);
     frame->SetSizer(sizer);
@@ -248,6 +251,8 @@ void CUSBDeviceViewFormView::LayoutControls(int width, int height)
     m_pDeviceTree->SetSize(1, 0, std::max(width / 2 - 2, 1), height);
     m_pDescriptorTree->SetSize(width / 2 + 1, 0, std::max(width - button - 2 - (width / 2 + 1), 1), height);
     m_pFindButton->SetSize(width - button, 0, button, height);
+    if (m_pSplitter)
+        m_pSplitter->SetPanes(m_pDeviceTree, m_pDescriptorTree);
 }
 
 bool CUSBDeviceViewFormView::OnClose(bool deleteWindow)
@@ -265,8 +270,18 @@ bool CUSBDeviceViewFormView::OnClose(bool deleteWindow)
         m_pDeviceTree = nullptr;
         m_pDescriptorTree = nullptr;
         m_pFindButton = nullptr;
+        m_pSplitter = nullptr;
     }
     return true;
+}
+
+void CUSBDeviceViewFormView::OnChangeFilename()
+{
+    // The child frame is a tab of the main frame, not a top-level window:
+    // its title is the tab's text.
+    auto* frame = dynamic_cast<CChildFrame*>(GetFrame());
+    if (frame && GetDocument())
+        frame->SetTitle(GetDocument()->GetUserReadableName());
 }
 
 void CUSBDeviceViewFormView::OnActivateView(bool activate, wxView*, wxView*)

@@ -1,7 +1,9 @@
 // CUSBDeviceViewFormView: the window of a device scan (.sdv). On the left
 // the device tree (the exerciser, hubs with their ports, devices), on the
-// right the descriptor tree of the device selected on the left, at the
-// right edge the tall FIND DEVICES button that starts a new search. File >
+// right the descriptor tree of the device selected on the left, a splitter
+// bar between them that the user drags to share the width out (halves at
+// the start and after each resize), at the right edge the tall FIND
+// DEVICES button that starts a new search. File >
 // Print (while the view is active) prints the descriptor tree. The view
 // reaches the program through the IDeviceViewHost its maker hands it.
 #pragma once
@@ -16,6 +18,7 @@
 
 #include <memory>
 
+class CSplitterBar;
 class CUSBDev;
 class CUSBDeviceViewDoc;
 class wxButton;
@@ -60,7 +63,8 @@ public:
     {
         ID_DEVICE_TREE = 2678,
         ID_DESCRIPTOR_TREE = 2679,
-        ID_FIND_DEVICES = 1098
+        ID_FIND_DEVICES = 1098,
+        ID_SPLITTER = 998
     };
     static constexpr const char* kFindCaption = " F\nI\nN\nD\n\nD\nE\nV\nI\nC\nE\nS";
 
@@ -76,6 +80,9 @@ public:
     void OnUpdate(wxView* sender, wxObject* hint) override;
     bool OnClose(bool deleteWindow) override;
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
+    // The window's tab shows the document's title (a new scan's type name,
+    // a saved scan's file name).
+    void OnChangeFilename() override;
     wxPrintout* OnCreatePrintout() override;
 
     CUSBDeviceViewDoc* GetScanDocument() const;
@@ -83,6 +90,7 @@ public:
     CDeviceTreeCtrl* GetDeviceTree() const { return m_pDeviceTree; }
     CDescriptorTreeCtrl* GetDescriptorTree() const { return m_pDescriptorTree; }
     wxButton* GetFindButton() const { return m_pFindButton; }
+    CSplitterBar* GetSplitter() const { return m_pSplitter; }
 
     // The search: the scan bit set, the trees emptied, the scanner's search
     // and configuration reads, the device tree refilled; the document is
@@ -90,7 +98,8 @@ public:
     void OnFindDevices();
     void OnSelChangedDeviceTree(const wxTreeItemId& item);
     void OnFilePrint();
-    // Places the controls for a client area of that size.
+    // Places the controls for a client area of that size: the trees share
+    // the width left of the button in halves, the splitter between them.
     void LayoutControls(int width, int height);
 
 private:
@@ -101,6 +110,7 @@ private:
     CDeviceTreeCtrl* m_pDeviceTree = nullptr;
     CDescriptorTreeCtrl* m_pDescriptorTree = nullptr;
     wxButton* m_pFindButton = nullptr;
+    CSplitterBar* m_pSplitter = nullptr;
     std::unique_ptr<IDeviceViewHost> m_pViewHost;
     std::unique_ptr<IProjectScanHost> m_pHost;
     bool m_bInitialised = false;

@@ -112,7 +112,11 @@ void CExrProgramWnd::EditBitWidth()
         split && p.GetTransactionIndex() >= 0 ? split->GetTransactionAt(p.GetTransactionIndex()) : nullptr;
     CUSBPacket* packet =
         transaction && p.GetPacketIndex() >= 0 ? transaction->GetPacketAt(p.GetPacketIndex()) : nullptr;
-    if (!packet || !packet->IsPacket())
+    // Only a packet the host sends has a bit width to set (the builder
+    // decides, as it does for the menu entry).
+    if (!packet || !packet->IsPacket() ||
+        !m_builder.IsCommandEnabled(p.GetTransferIndex(), p.GetSplitIndex(), p.GetTransactionIndex(),
+                                    p.GetPacketIndex(), B::CommandBitWidth))
         return;
     CBitWidthDlg dialog(this);
     dialog.SetPacket(packet);

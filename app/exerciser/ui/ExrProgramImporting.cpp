@@ -10,12 +10,31 @@
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/viewer/SplitCompletion.h"
+#include "platform/File.h"
 #include "platform/MessageBox.h"
 
 #include <wx/docview.h>
 #include <wx/utils.h>
 
 namespace exrimporting {
+
+namespace {
+
+// Whether another opener (a trace window of this program or another
+// process) holds the file; a file that is missing or unreadable is not
+// held, its opening says why it fails.
+bool isHeldOpen(const char* path)
+{
+    CFileException error;
+    CFile probe;
+    if (probe.Open(path, CFile::modeRead | CFile::shareExclusive, &error)) {
+        probe.Close();
+        return false;
+    }
+    return error.m_cause == CFileException::sharingViolation;
+}
+
+} // namespace
 
 int CEnginePages::GetPageCount()
 {
@@ -39,6 +58,11 @@ int ImportFile(CExrProgramPane& pane, const char* path, int interfaceKind)
     if (!program || !canvas || !path)
         return 0;
     canvas->EndEditing();
+    // A trace open in a window is closed by the user first; Cancel leaves
+    // the program as it was.
+    while (isHeldOpen(path))
+        if (platform::ShowMessageBox(kFileHeld, nullptr, MB_RETRYCANCEL | MB_ICONSTOP) != IDRETRY)
+            return 0;
     IViewerHost* app = viewerhost::Get();
     CTransfersDoc doc(app ? app->GetTraceDocumentHost() : nullptr);
     exrimport::SResult result;

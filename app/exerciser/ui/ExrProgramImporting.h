@@ -10,6 +10,9 @@ class CExrProgramPane;
 
 namespace exrimporting {
 
+// Said (with Retry and Cancel) while another opener holds the chosen file.
+inline constexpr const char* kFileHeld = "this sample file is already opened, please close it for import.";
+
 // The pages of an open trace, loaded one at a time for the walk.
 class CEnginePages : public exrimport::IPages
 {
@@ -25,7 +28,7 @@ private:
 
 // Imports the sample file at path into the pane's program (the file
 // dialog is the caller's). 1 when imported, 0 when the file did not open
-// or the user cancelled. The imported program is built in a list of its
+// or the user cancelled (also when the file is held open elsewhere). The imported program is built in a list of its
 // own and replaces the pane's program only when the whole file is read, so
 // a cancel or a damaged file leaves the pane's program as it was.
 int ImportFile(CExrProgramPane& pane, const char* path, int interfaceKind);

@@ -2,6 +2,7 @@
 
 #include "app/capture/TraceInventory.h"
 #include "app/exerciser/ExrDialogRules.h"
+#include "app/exerciser/ExrItemMarks.h"
 #include "app/capture/TransferList.h"
 #include "app/model/DisplaySettings.h"
 #include "app/model/USBPacket.h"
@@ -280,7 +281,32 @@ void CExrProgramWnd::PrepareOwnMenu(int menu, rowmenus::CMenuModel& model)
         state.dataStage.splitIndex = p.GetSplitIndex();
         state.dataBlockTransfer = transfer && p.GetSplitIndex() < 0;
         state.usesDataBlock = transfer && transfer->GetDataPattern().UsesDataBlock();
+        const exreditor::SItemMarks marks = exreditor::ItemMarksAt(*list, p);
+        auto isEnabledAt = [&](const CTracePosition& at, int command) {
+            return m_builder.IsCommandEnabled(at.GetTransferIndex(), at.GetSplitIndex(), at.GetTransactionIndex(),
+                                              at.GetPacketIndex(), command) != FALSE;
+        };
+        state.item.found = marks.found;
+        state.item.bookmark = marks.bookmark;
+        state.item.loopStart = marks.loopStart;
+        state.item.loopEnd = marks.loopEnd;
+        state.item.isTransaction = marks.transaction;
+        state.item.retrySet = marks.retry;
+        state.dataPacket = marks.packet;
+        state.hostPacket = marks.hostPacket;
+        state.hasEOP = marks.eop;
+        state.hasBitStuff = marks.bitStuff;
+        state.item.retryAllowed = isEnabledAt(p, B::CommandRetry);
         PrepareProgramCellMenu(model, state);
+        // The program-editing options are the builder's to allow at the
+        // item under the click; the loops only on an item.
+        const bool onItem = marks.found;
+        model.Enable(kStartLoop, onItem && isEnabledAt(p, B::CommandStartLoop));
+        model.Enable(kEndLoop, onItem && isEnabledAt(p, B::CommandEndLoop));
+        model.Enable(kRetry, isEnabledAt(p, B::CommandRetry));
+        model.Enable(kHasEOP, isEnabledAt(p, B::CommandHasEOP));
+        model.Enable(kHasBitStuff, isEnabledAt(p, B::CommandHasBitStuff));
+        model.Enable(kBitWidth, isEnabledAt(p, B::CommandBitWidth));
     } else if (menu == kProgramBackgroundMenu) {
         SProgramBackgroundState state;
         state.fullScreen = pane->IsFullScreen() != FALSE;

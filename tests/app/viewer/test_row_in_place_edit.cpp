@@ -2,7 +2,8 @@
 // changes a row's transfer becomes exactly one modify step of the program
 // editor's history (and nothing else does), Tab and Shift+Tab walk the
 // fields across rows, and the drop-down list's selection, cancel and final
-// choice reach the row that it edits.
+// choice reach the row that it edits (a choice that changes the transfer is
+// one modify step too).
 #include "app/capture/TransferList.h"
 #include "app/exerciser/ExrEditHistory.h"
 #include "app/model/TracePosition.h"
@@ -12,6 +13,8 @@
 #include "support/EditableTestRow.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -44,6 +47,29 @@ struct FakeEditBox : CRowEditControl
 
 // The row window as the editing sees it: two rows over a program of three
 // transfers (the third has no row on screen), the X cursor, the history.
+// A row whose list choice changes its transfer, when the choice is made or
+// when the list closes (as the rows' fields do).
+class RowInPlaceEditListRow : public CEditableTestRow
+{
+public:
+    using CEditableTestRow::CEditableTestRow;
+    int OnSelectCommand(int mode) override
+    {
+        CEditableTestRow::OnSelectCommand(mode);
+        if (mode == rowedit::ChoiceChanged && onChoice)
+            onChoice(*GetTransfer());
+        return 1;
+    }
+    void OnComboClosed() override
+    {
+        CEditableTestRow::OnComboClosed();
+        if (onClose)
+            onClose(*GetTransfer());
+    }
+    std::function<void(CUSBTransfer&)> onChoice;
+    std::function<void(CUSBTransfer&)> onClose;
+};
+
 class RowInPlaceEdit : public testing::Test, public rowedit::IEditHost
 {
 protected:
@@ -326,6 +352,62 @@ TEST_F(RowInPlaceEdit, EndEditingClosesTheListThenCommitsTheBox)
     EXPECT_FALSE(m_edit.shown);
     EXPECT_EQ(m_program.GetAt(0)->GetBytesTransferred(), 55);
     EXPECT_EQ(m_history.GetUndoCount(), 1);
+}
+
+TEST_F(RowInPlaceEdit, AListChoiceThatChangesTheTransferIsOneModifyStep)
+{
+    auto made = std::make_unique<RowInPlaceEditListRow>(m_program.GetAt(1), 1);
+    made->SetEditControl(&m_edit);
+    made->Layout(30, 1 + CEditableTestRow::kHeight + 5);
+    RowInPlaceEditListRow& row = *made;
+    m_rows[1] = std::move(made);
+    MoveXCursorTo(1);
+    struct SCase
+    {
+        const char* what;
+        int onChoice;  // bytes the choice sets (0: none)
+        int onClose;   // bytes the closing sets (0: none)
+        int steps;
+    };
+    const SCase cases[] = {
+        {"taken when chosen", 77, 0, 1},
+        {"taken when the list closes", 0, 88, 1},
+        {"chosen and taken again on closing", 66, 66, 1},
+        {"nothing changed", 0, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        row.onChoice = [&c](CUSBTransfer& t) {
+            if (c.onChoice)
+                t.SetBytesTransferred(c.onChoice);
+        };
+        row.onClose = [&c](CUSBTransfer& t) {
+            if (c.onClose)
+                t.SetBytesTransferred(c.onClose);
+        };
+        ShowCombo(1, 0);
+        rowedit::ApplyComboSelection(*this);
+        rowedit::EndComboEdit(*this);
+        ASSERT_EQ(m_history.GetUndoCount(), c.steps);
+        if (!c.steps)
+            continue;
+        const CExrEditHistory::SStep* step = m_history.GetNewestStep();
+        EXPECT_EQ(step->action, CExrEditHistory::ActionModify);
+        EXPECT_EQ(step->index, 1);
+        EXPECT_EQ(step->transfers.front()->GetBytesTransferred(), 20) << "the transfer before the choice";
+        EXPECT_EQ(m_buttons.back(), std::make_pair(TRUE, FALSE));
+        m_history.Execute(CExrEditHistory::ActionUndo, 0, 0, nullptr, CTracePosition());
+        EXPECT_EQ(m_program.GetAt(1)->GetBytesTransferred(), 20) << "Undo gives the transfer as it was";
+        m_history.Clear(CExrEditHistory::RedoStack);
+    }
+    // Without a history (the trace viewer) a choice records nothing.
+    m_withHistory = false;
+    row.onChoice = [](CUSBTransfer& t) { t.SetBytesTransferred(55); };
+    ShowCombo(1, 0);
+    rowedit::ApplyComboSelection(*this);
+    rowedit::EndComboEdit(*this);
+    EXPECT_EQ(m_program.GetAt(1)->GetBytesTransferred(), 55);
+    EXPECT_EQ(m_history.GetUndoCount(), 0);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
+#include "app/controls/SplitterBar.h"
 #include "app/hardware/AnalyzerHardware.h"
 #include "app/shell/GtkSupport.h"
 #include "app/shell/MainFrame.h"
@@ -25,7 +26,9 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <wx/aui/tabmdi.h>
 #include <wx/button.h>
+#include <wx/uiaction.h>
 
 namespace {
 
@@ -312,6 +315,78 @@ TEST_F(DeviceViewWindow, SearchesWithoutABoardReadTheFileOfTheSpeed)
         view->GetFrame()->Close(true);
         ASSERT_TRUE(PumpUntil([&] { return Scans().empty(); }));
     }
+}
+
+// The text of the view's tab in the main frame.
+std::string DeviceViewWindowTabText(CMainFrame* frame, CUSBDeviceViewFormView* view)
+{
+    auto* parent = dynamic_cast<wxAuiMDIParentFrame*>(frame);
+    wxAuiNotebook* notebook = parent ? parent->GetNotebook() : nullptr;
+    const int index = notebook && view->GetFrame() ? notebook->GetPageIndex(view->GetFrame()) : wxNOT_FOUND;
+    return index == wxNOT_FOUND ? std::string("(no tab)") : std::string(notebook->GetPageText(index).utf8_str());
+}
+
+// A new scan's tab shows the document type's name; a scan opened from a
+// file shows the file's name.
+TEST_F(DeviceViewWindow, TheTabShowsTheTypesNameThenTheFilesName)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
+    CUSBDeviceViewFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(DeviceViewWindowTabText(m_frame, view), CUSBDeviceViewDoc::kNewTitle);
+    view->GetFrame()->Close(true);
+    ASSERT_TRUE(PumpUntil([&] { return Scans().empty(); }));
+
+    const fs::path file = m_home->Root() / "bench.sdv";
+    fs::copy_file(fs::path(App().GetSettings().GetSimulationDir().str()) / "ScanFullSpeed.sdv", file);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Open..."}));
+    view = OpenView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(DeviceViewWindowTabText(m_frame, view), "bench.sdv");
+}
+
+// A splitter bar stands between the trees, in the middle at the start; a
+// real drag gives the device tree the width it is dragged by, the
+// descriptor tree keeps its right edge.
+TEST_F(DeviceViewWindow, TheSplitterBetweenTheTreesIsDragged)
+{
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "View Scan Descriptors"}));
+    CUSBDeviceViewFormView* view = OpenView();
+    ASSERT_NE(view, nullptr);
+    CSplitterBar* bar = view->GetSplitter();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsShownOnScreen());
+    const wxRect devices = view->GetDeviceTree()->GetRect();
+    const wxRect descriptors = view->GetDescriptorTree()->GetRect();
+    const int width = view->GetPanel()->GetClientSize().x;
+    EXPECT_NEAR(bar->GetRect().x + bar->GetRect().width / 2, width / 2, 4) << "halves at the start";
+    EXPECT_LE(devices.GetRight(), bar->GetRect().GetRight());
+    EXPECT_GE(descriptors.x, bar->GetRect().x);
+
+    const wxPoint start = bar->GetScreenRect().GetPosition() + wxPoint(bar->GetSize().x / 2, bar->GetSize().y / 2);
+    wxUIActionSimulator sim;
+    sim.MouseMove(start);
+    PumpUntil([&] { return wxGetMousePosition() == start; }, 2000);
+    sim.MouseDown();
+    PumpFor(100);
+    for (int dx = 30; dx <= 150; dx += 30) {
+        sim.MouseMove(start + wxPoint(dx, 0));
+        PumpFor(30);
+    }
+    sim.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return !bar->IsDragging(); }, 3000));
+    PumpFor(100);
+    EXPECT_NEAR(view->GetDeviceTree()->GetRect().width, devices.width + 150, 3);
+    EXPECT_NEAR(view->GetDescriptorTree()->GetRect().x, descriptors.x + 150, 3);
+    EXPECT_EQ(view->GetDescriptorTree()->GetRect().GetRight(), descriptors.GetRight());
+    // What is drawn there now is the bar, not the descriptor tree's white.
+    const wxImage drawn = testsupport::CaptureScreen(bar->GetScreenRect());
+    const unsigned char* p = drawn.GetData();
+    size_t white = 0;
+    for (int i = 0; i < drawn.GetWidth() * drawn.GetHeight(); ++i, p += 3)
+        white += p[0] == 255 && p[1] == 255 && p[2] == 255;
+    EXPECT_LT(white, static_cast<size_t>(drawn.GetWidth() * drawn.GetHeight()) / 2) << "the bar is drawn where it was dropped";
 }
 
 } // namespace

@@ -23,15 +23,26 @@
 #include "app/exerciser/ui/AnalExrSplitsPage.h"
 #include "app/exerciser/ui/ExrProgramPane.h"
 #include "app/viewer/RowContextMenus.h"
+#include "app/viewer/RowEditControls.h"
+#include "app/model/DisplayCell.h"
+#include "common/MorvenalEdit.h"
 #include "app/viewer/ViewerWiring.h"
 #include "platform/MessageBox.h"
+#include "app/exerciser/ui/ExrProgramImporting.h"
+#include "app/tracedoc/TransfersDoc.h"
+#include "support/CaptureSessions.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
+#include "support/ScriptedTraceFile.h"
+#include "support/TempFolder.h"
+#include "support/TestHosts.h"
 #include "support/MessageAnswers.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -160,6 +171,86 @@ protected:
         Canvas().OnMenuCommand(rowmenus::ItemCommandId(5, type, false));
         testsupport::PumpFor(50);
     }
+
+    CTransferRowRenderer* TransferRow()
+    {
+        return Pane().GetRows().empty() ? nullptr : dynamic_cast<CTransferRowRenderer*>(Pane().GetRows().front().get());
+    }
+    // The first transaction row of the first transfer, opened by clicks on
+    // the expand boxes of the transfer and of the transaction.
+    CTransactionRowRenderer* OpenFirstTransaction()
+    {
+        auto centre = [](const CRect& r) { return wxPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); };
+        if (!TransferRow())
+            return nullptr;
+        ClickRows(centre(TransferRow()->GetExpandBox()));
+        testsupport::PumpUntil([&] { return TransferRow() && TransferRow()->GetSubRowCount() >= 1; });
+        auto transaction = [&]() -> CTransactionRowRenderer* {
+            auto* split = TransferRow() ? dynamic_cast<CSplitRowRenderer*>(TransferRow()->GetSubRow(0)) : nullptr;
+            return split ? split->GetSubRowOf(0) : nullptr;
+        };
+        if (!transaction())
+            return nullptr;
+        ClickRows(centre(transaction()->GetExpandBox()));
+        testsupport::PumpUntil([&] { return transaction() && transaction()->GetSubRowOf(0) != nullptr; });
+        return transaction();
+    }
+    // A real right click at a point of the rows: the entries of the item
+    // menu that are enabled and checked, then the command chosen (-1: none).
+    struct SItemMenu
+    {
+        std::set<int> enabled;
+        std::set<int> checked;
+    };
+    SItemMenu RightClickItemMenu(const wxPoint& at, int choose = -1)
+    {
+        SItemMenu read;
+        auto* controller = viewerwiring::RowControllerOf(Canvas());
+        EXPECT_NE(controller, nullptr);
+        if (!controller)
+            return read;
+        controller->m_chooseCommand = [&](const rowmenus::CMenuModel& menu) {
+            for (int id : kItemOptions) {
+                if (menu.IsEnabled(id))
+                    read.enabled.insert(id);
+                if (menu.IsChecked(id))
+                    read.checked.insert(id);
+            }
+            return choose;
+        };
+        // A few pixels apart each time: two clicks on one point would be
+        // taken for a double click.
+        m_nMenuClicks = (m_nMenuClicks + 1) % 4;
+        ClickRows(at + wxPoint(6 * m_nMenuClicks, 0), wxMOUSE_BTN_RIGHT);
+        controller->m_chooseCommand = nullptr;
+        return read;
+    }
+    int m_nMenuClicks = 0;
+    // A choice made in the rows' drop-down list as its user makes it (the
+    // list reports it), by the entry's text.
+    bool ChooseInList(const wxString& text)
+    {
+        CMorvenalComboBox* combo = Canvas().GetComboList().GetControl();
+        const int n = combo ? combo->FindString(text) : wxNOT_FOUND;
+        if (n == wxNOT_FOUND)
+            return false;
+        combo->SetSelection(n);
+        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
+        event.SetEventObject(combo);
+        event.SetInt(n);
+        combo->ProcessWindowEvent(event);
+        testsupport::PumpFor(50);
+        return true;
+    }
+    // A click on the rows' empty part ends the choice in the list.
+    void EndListChoice()
+    {
+        ClickRows(wxPoint(30, Canvas().GetClientSize().y - 12));
+        testsupport::PumpUntil([&] { return !Canvas().GetComboList().IsShown(); }, 3000);
+    }
+    static constexpr int kItemOptions[] = {rowmenus::kStartLoop, rowmenus::kEndLoop,   rowmenus::kBookmarks,
+                                           rowmenus::kRetry,     rowmenus::kBitWidth,  rowmenus::kHasBitStuff,
+                                           rowmenus::kHasEOP};
 
     std::unique_ptr<CAnalPrjSettings> m_settings;
     wxFrame* m_frame = nullptr;

@@ -512,4 +512,75 @@ TEST_F(ProgramEditorDialogs, RefreshMenuRetimesAndAdvancedRefreshChecksNumbers)
     EXPECT_EQ(second->GetTimePs(), timed) << "All Samples re-times the whole program";
 }
 
+// The class-name and request-value dialogs open with the focus in their
+// field and its text selected: what the user types at once replaces it.
+TEST_F(ProgramEditorDialogs, TheClassNameAndRequestValueDialogsTakeWhatIsTypedAtOnce)
+{
+    AddTransfer(CUSBTransfer::TypeControl);
+    CCellEditor* type = SetupCell(34);
+    ASSERT_NE(type, nullptr);
+    ClickRows(Centre(type->GetValueRect()));
+    CRowComboList& list = Canvas().GetComboList();
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return list.IsShown(); }));
+    std::string typedName;
+    wxString listed;
+    const bool ran = testsupport::WithModalDialog<CSelectClassDlg>(
+        [&](CSelectClassDlg& select) {
+            testsupport::WithModalDialog<CClassDefinitionDlg>(
+                [&](CClassDefinitionDlg& definition) {
+                    ASSERT_TRUE(testsupport::WithModalDialog<CClassNameDlg>(
+                        [&](CClassNameDlg& name) {
+                            auto* edit = dynamic_cast<wxTextCtrl*>(name.FindWindow(CClassNameDlg::kNameId));
+                            ASSERT_NE(edit, nullptr);
+                            testsupport::PumpUntil([&] { return edit->HasFocus(); }, 2000);
+                            wxUIActionSimulator sim;
+                            sim.Text("Audio");
+                            testsupport::PumpUntil([&] { return edit->GetValue() == "Audio"; }, 3000);
+                            typedName = edit->GetValue().ToStdString();
+                            ClickId(&name, wxID_OK);
+                        },
+                        [&] { ClickId(&definition, CClassDefinitionDlg::IdAddClass); }));
+                    if (definition.GetClassList()->GetCount() > 1)
+                        listed = definition.GetClassList()->GetString(1);
+                    ClickId(&definition, wxID_CANCEL);
+                },
+                [&] { ClickId(&select, CSelectClassDlg::kClassesId); });
+            // The list's choice ends with a class (HUB): a Type left at Class
+            // without one would ask again when the list closes.
+            EXPECT_EQ(select.GetCombo()->GetString(0), "HUB");
+            select.GetCombo()->SetSelection(0);
+            ClickId(&select, wxID_OK);
+        },
+        [&] { Choose(list.GetControl(), 1, wxEVT_COMBOBOX); });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(typedName, "Audio") << "the name typed at once replaced \"New\"";
+    EXPECT_EQ(listed, "Audio");
+    EndChoice();
+
+    // bRequest's "Other" asks for the value: "0a" typed at once replaces "00".
+    Pane().FillRows(TRUE, FALSE);
+    testsupport::PumpFor(100);
+    CCellEditor* request = SetupCell(36);
+    ASSERT_NE(request, nullptr);
+    ClickRows(Centre(request->GetValueRect()));
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return list.IsShown(); }));
+    const int other = list.GetControl()->FindString("Other");
+    ASSERT_NE(other, wxNOT_FOUND);
+    ASSERT_TRUE(testsupport::WithModalDialog<CRequestValueDlg>(
+        [&](CRequestValueDlg& value) {
+            auto* edit = dynamic_cast<wxTextCtrl*>(value.FindWindow(CRequestValueDlg::kValueId));
+            ASSERT_NE(edit, nullptr);
+            testsupport::PumpUntil([&] { return edit->HasFocus(); }, 2000);
+            wxUIActionSimulator sim;
+            sim.Text("0a");
+            testsupport::PumpUntil([&] { return edit->GetValue() == "0a"; }, 3000);
+            EXPECT_EQ(edit->GetValue(), "0a");
+            ClickId(&value, wxID_OK);
+        },
+        [&] { Choose(list.GetControl(), other, wxEVT_COMBOBOX); }));
+    EndChoice();
+    BOOL found = FALSE;
+    EXPECT_EQ(Program().GetAt(0)->GetSetupRequest(&found), 0x0A);
+}
+
 } // namespace

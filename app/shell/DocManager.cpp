@@ -10,14 +10,17 @@
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/controls/ChildFrame.h"
 #include "app/projects/ui/CustomPrjFormView.h"
+#include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/QELTTallyraMDIChildWnd.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
 #include "asl/generator/WeftworkView.h"
+#include "payloadreport/TallyraView.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -149,6 +152,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CCustomPrjDoc);
     if (index == ostrelva::TemplateReport)
         return wxCLASSINFO(CReportsDoc);
+    if (index == ostrelva::TemplatePayloadReport)
+        return wxCLASSINFO(CQELTTallyraDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -167,6 +172,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CCustomPrjFormView);
     if (index == ostrelva::TemplateReport)
         return wxCLASSINFO(CReportsView);
+    if (index == ostrelva::TemplatePayloadReport)
+        return wxCLASSINFO(CTallyraView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -242,6 +249,20 @@ wxDocument* makeCustomProjectDoc()
     return doc;
 }
 
+// A payload report with the program's data blocks and folders.
+wxDocument* makePayloadReportDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return new CQELTTallyraDoc;
+    usbpayload::SFolders folders;
+    folders.userData = app->GetSettings().GetUserDataDir();
+    folders.search = app->GetSettings().GetSearchDir();
+    folders.config = app->GetSettings().GetCfgDir();
+    folders.temp = app->GetTempDir();
+    return new CQELTTallyraDoc(&app->GetDataBlocks(), folders);
+}
+
 std::string utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
@@ -309,6 +330,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return makeAdvancedCaptureDoc();
     if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
         return makeCustomProjectDoc();
+    if (m_docClassInfo == wxCLASSINFO(CQELTTallyraDoc))
+        return makePayloadReportDoc();
     return wxDocTemplate::DoCreateDocument();
 }
 
@@ -338,6 +361,8 @@ void COstrelvaDocManager::AddTemplates()
     for (size_t i = 0; i < types.size(); ++i)
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
+    CTallyraView::SetFrameMaker(CQELTTallyraMDIChildWnd::Make);
+    CQELTTallyraDoc::SetClosedListener(CQELTTallyraMDIChildWnd::HideBarAfter);
     CReportsView::SetFrameMaker([](wxDocument* doc, wxView* view) -> wxFrame* {
         auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
         return parent ? new CChildFrame(doc, view, parent, doc->GetUserReadableName()) : nullptr;

@@ -12,14 +12,17 @@
 #include "app/projects/ui/AnalCapFormView.h"
 #include "app/controls/ChildFrame.h"
 #include "app/projects/ui/CustomPrjFormView.h"
+#include "app/reports/QELTTallyraDoc.h"
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportsView.h"
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/QELTTallyraMDIChildWnd.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
 #include "asl/generator/WeftworkView.h"
+#include "payloadreport/TallyraView.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 
@@ -153,6 +156,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CReportsDoc);
     if (index == ostrelva::TemplateChart)
         return wxCLASSINFO(CChartDoc);
+    if (index == ostrelva::TemplatePayloadReport)
+        return wxCLASSINFO(CQELTTallyraDoc);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -173,6 +178,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CReportsView);
     if (index == ostrelva::TemplateChart)
         return wxCLASSINFO(CChartFormView);
+    if (index == ostrelva::TemplatePayloadReport)
+        return wxCLASSINFO(CTallyraView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -248,6 +255,20 @@ wxDocument* makeCustomProjectDoc()
     return doc;
 }
 
+// A payload report with the program's data blocks and folders.
+wxDocument* makePayloadReportDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    if (!app)
+        return new CQELTTallyraDoc;
+    usbpayload::SFolders folders;
+    folders.userData = app->GetSettings().GetUserDataDir();
+    folders.search = app->GetSettings().GetSearchDir();
+    folders.config = app->GetSettings().GetCfgDir();
+    folders.temp = app->GetTempDir();
+    return new CQELTTallyraDoc(&app->GetDataBlocks(), folders);
+}
+
 std::string utf8(const wxString& text)
 {
     return std::string(text.utf8_str());
@@ -318,6 +339,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
     // Chart ids come from the program's counter.
     if (m_docClassInfo == wxCLASSINFO(CChartDoc))
         return new CChartDoc(COstrelvaApp::Get() ? COstrelvaApp::Get()->GetChartIds().Next() : -1);
+    if (m_docClassInfo == wxCLASSINFO(CQELTTallyraDoc))
+        return makePayloadReportDoc();
     return wxDocTemplate::DoCreateDocument();
 }
 
@@ -347,6 +370,8 @@ void COstrelvaDocManager::AddTemplates()
     for (size_t i = 0; i < types.size(); ++i)
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
+    CTallyraView::SetFrameMaker(CQELTTallyraMDIChildWnd::Make);
+    CQELTTallyraDoc::SetClosedListener(CQELTTallyraMDIChildWnd::HideBarAfter);
     auto childFrame = [](wxDocument* doc, wxView* view) -> wxFrame* {
         auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);
         return parent ? new CChildFrame(doc, view, parent, doc->GetUserReadableName()) : nullptr;

@@ -1,0 +1,20 @@
+// CQELTTallyraMDIChildWnd: the window of a payload report, a child frame
+// of the main frame holding the payload view's panel. The main frame's
+// Data Report bar shows with the first such window and hides when the last
+// payload report closes.
+#pragma once
+
+#include "app/controls/ChildFrame.h"
+
+class CQELTTallyraMDIChildWnd : public CChildFrame
+{
+public:
+    CQELTTallyraMDIChildWnd(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent);
+    ~CQELTTallyraMDIChildWnd() override;
+
+    // The frame maker the payload view is given.
+    static wxFrame* Make(wxDocument* doc, wxView* view);
+    // Hides the main frame's Data Report bar when no payload report other
+    // than closing is open.
+    static void HideBarAfter(wxDocument* closing);
+};

@@ -1,0 +1,236 @@
+// The payload view's window pieces in an owner of the test's own: the
+// multi-line hover window (its lines, its size, what hides it, a click
+// passed to its owner) and the two rows of the report window (the form's
+// row hidden at first, shown at 30 %, closed by the form's own request),
+// the settings saved when the window closes, and a document of fewer than
+// three parameters.
+#include "payloadreport/MultiLineToolTip.h"
+#include "payloadreport/TallyraDoc.h"
+#include "payloadreport/TallyraView.h"
+
+#include "statreport/STRFormView.h"
+
+#include "support/TempFolder.h"
+#include "support/WxTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
+#include <wx/uiaction.h>
+
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+TEST(PayLoadTipLines, CutAtLineFeedsWithoutATrailingLine)
+{
+    using Lines = std::vector<std::string>;
+    EXPECT_EQ(CMultiLineToolTip::SplitLines("a\nbb\n"), (Lines{"a", "bb"}));
+    EXPECT_EQ(CMultiLineToolTip::SplitLines("a\n\nc"), (Lines{"a", "", "c"}));
+    EXPECT_EQ(CMultiLineToolTip::SplitLines("one"), (Lines{"one"}));
+    EXPECT_TRUE(CMultiLineToolTip::SplitLines("").empty());
+}
+
+namespace {
+
+class PayLoadTipWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_owner = new wxFrame(nullptr, wxID_ANY, "tip owner", wxPoint(60, 60), wxSize(400, 300));
+        m_keys = new wxPanel(m_owner, wxID_ANY, wxPoint(0, 0), wxSize(40, 40));
+        m_owner->Show();
+        ASSERT_TRUE(PumpUntil([&] { return m_owner->IsShownOnScreen(); }));
+        // The panel fills the frame: it is the tip's owner.
+        m_keys->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) { m_clicks.push_back(e.GetPosition()); });
+        ASSERT_TRUE(m_tip.Create(m_keys));
+        m_tip.Enable(true);
+    }
+    void TearDown() override
+    {
+        m_tip.DestroyWindow();
+        testsupport::DestroyAndWait(m_owner);
+    }
+    // Rests the mouse on a point of the owner and arms the tip there.
+    void RestAt(const wxPoint& point, const std::string& text)
+    {
+        wxUIActionSimulator sim;
+        sim.MouseMove(m_keys->ClientToScreen(point));
+        PumpUntil([&] { return wxGetMousePosition() == m_keys->ClientToScreen(point); }, 2000);
+        m_tip.Set(point, text);
+    }
+
+    wxFrame* m_owner = nullptr;
+    wxPanel* m_keys = nullptr;  // fills the frame: owns the tip, takes the key
+    CMultiLineToolTip m_tip;
+    std::vector<wxPoint> m_clicks;
+};
+
+} // namespace
+
+TEST_F(PayLoadTipWindowTest, ShowsAfterRestingSizedToItsLinesAndAKeyHidesIt)
+{
+    RestAt(wxPoint(100, 80), "a\nbb\n");
+    EXPECT_TRUE(m_tip.IsTiming());
+    EXPECT_FALSE(m_tip.IsShown()) << "not before the delay";
+    ASSERT_TRUE(PumpUntil([&] { return m_tip.IsShown(); }, 3000));
+    EXPECT_EQ(CMultiLineToolTip::Current(), &m_tip);
+    int wBB = 0, h = 0;
+    const wxFont font = wxSystemSettings::GetFont(wxSYS_ANSI_VAR_FONT);
+    m_tip.GetTipWindow()->GetTextExtent("bb", &wBB, &h, nullptr, nullptr, &font);
+    const wxRect shown = m_tip.GetTipWindow()->GetScreenRect();
+    const wxPoint anchor = m_keys->ClientToScreen(wxPoint(100, 80));
+    EXPECT_EQ(shown.x, anchor.x + 7 - 4 + CMultiLineToolTip::kMarginX);
+    EXPECT_EQ(shown.y, anchor.y + 9 - 2 + CMultiLineToolTip::kMarginY);
+    EXPECT_GE(shown.width, wBB + 8);
+    EXPECT_GE(shown.height, 2 * h);
+    EXPECT_LT(shown.height, 3 * h + 4) << "two lines, none for the last line feed";
+
+    // The same point again keeps the first text.
+    m_tip.Set(wxPoint(100, 80), "other");
+    EXPECT_EQ(m_tip.GetText(), "a\nbb\n");
+
+    m_keys->SetFocus();
+    wxUIActionSimulator sim;
+    sim.Char('x');
+    EXPECT_TRUE(PumpUntil([&] { return !m_tip.IsShown(); }, 3000)) << "a key hides the tip";
+    EXPECT_EQ(CMultiLineToolTip::Current(), nullptr);
+}
+
+TEST_F(PayLoadTipWindowTest, AnEmptyTextNeverShowsAndAClickReachesTheOwner)
+{
+    RestAt(wxPoint(50, 50), "");
+    PumpFor(700);
+    EXPECT_FALSE(m_tip.IsShown());
+
+    RestAt(wxPoint(120, 90), "info\nmore");
+    ASSERT_TRUE(PumpUntil([&] { return m_tip.IsShown(); }, 3000));
+    const wxRect shown = m_tip.GetTipWindow()->GetScreenRect();
+    const wxPoint on(shown.x + 5, shown.y + 5);
+    wxUIActionSimulator sim;
+    sim.MouseMove(on);
+    PumpFor(40);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return !m_clicks.empty(); }, 3000));
+    EXPECT_EQ(m_keys->ClientToScreen(m_clicks.front()), on) << "at the same screen place";
+    EXPECT_FALSE(m_tip.IsShown());
+}
+
+namespace {
+
+// A payload document of the test's own: parameters as given, two
+// sub-parameters, a report of a few payloads opened from its file.
+class PayLoadWindowDoc : public CTallyraDoc
+{
+public:
+    explicit PayLoadWindowDoc(int params)
+    {
+        SetMaxParams(params);
+        SetMaxSubParams(2);
+        for (int p = 0; p < params; ++p)
+            SetParamCaption(p, "Param" + std::to_string(p));
+        SetSubParamCaption(0, "Transfer");
+        SetSubParamCaption(1, "Transaction");
+    }
+};
+
+class PayLoadViewWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_owner = new wxFrame(nullptr, wxID_ANY, "payload owner", wxPoint(20, 20), wxSize(900, 700));
+        wxTheApp->SetTopWindow(m_owner);
+        m_owner->Show();
+        ASSERT_TRUE(PumpUntil([&] { return m_owner->IsShownOnScreen(); }));
+        // The window's frame, as the program's frame maker gives one.
+        CTallyraView::SetFrameMaker([this](wxDocument*, wxView*) -> wxFrame* {
+            return new wxFrame(m_owner, wxID_ANY, "payload report", wxPoint(40, 40), wxSize(860, 640));
+        });
+    }
+    void TearDown() override
+    {
+        CTallyraView::SetFrameMaker(nullptr);
+        // The document goes with its last view.
+        if (m_doc)
+            m_doc->DeleteAllViews();
+        testsupport::DestroyAndWait(m_owner);
+    }
+
+    CTallyraView* Open(int params)
+    {
+        const std::string path = m_folder.Path("view.rpt");
+        {
+            PayLoadWindowDoc builder(params);
+            builder.SetTallyraFilePathName(path.c_str());
+            for (int p = 0; p < 6; ++p) {
+                CDWordArray ids, subs;
+                for (int i = 0; i < params; ++i)
+                    ids.Add(static_cast<DWORD>(p / 3 + i));
+                subs.Add(static_cast<DWORD>(p)), subs.Add(static_cast<DWORD>(p));
+                BYTE bytes[10] = {};
+                builder.AddDataPayLoad(ids, subs, bytes, 10);
+            }
+            builder.Finish();
+        }
+        m_doc = new PayLoadWindowDoc(params);
+        m_doc->SetTempDir(m_folder.Path("").c_str());
+        m_doc->SetCfgPath(m_folder.Path("").c_str());
+        if (!m_doc->OnOpenDocument(path))
+            return nullptr;
+        auto* view = new CTallyraView;
+        view->SetDocument(m_doc);
+        if (!view->OnCreate(m_doc, 0))
+            return nullptr;
+        m_doc->UpdateAllViews();
+        PumpUntil([&] { return view->GetCanvas()->IsShownOnScreen() && view->GetPicture().IsOk(); });
+        return view;
+    }
+
+    testsupport::TempFolder m_folder;
+    wxFrame* m_owner = nullptr;
+    PayLoadWindowDoc* m_doc = nullptr;
+};
+
+} // namespace
+
+TEST_F(PayLoadViewWindowTest, TheFormsRowOpensAt30PercentAndClosesOnItsRequest)
+{
+    CTallyraView* view = Open(3);
+    ASSERT_NE(view, nullptr);
+    CTallyraPanel* panel = view->GetPanel();
+    EXPECT_FALSE(panel->IsFormShown());
+    EXPECT_FALSE(panel->GetForm()->IsShown());
+    panel->ShowForm(true);
+    ASSERT_TRUE(panel->IsFormShown());
+    const int height = panel->GetSplitter()->GetClientSize().y;
+    EXPECT_NEAR(panel->GetSplitter()->GetSashPosition(), height * 70 / 100, 2);
+    // The form asks to be closed, as its close button does.
+    wxCommandEvent close(EVT_STR_CLOSE);
+    close.SetEventObject(panel->GetForm());
+    panel->GetForm()->GetEventHandler()->ProcessEvent(close);
+    EXPECT_FALSE(panel->IsFormShown());
+
+    // Closing the window saves the display settings beside the others.
+    const std::filesystem::path saved = m_folder.Path(CTallyraSetting::kFileName);
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    m_doc->DeleteAllViews();
+    m_doc = nullptr;
+    EXPECT_TRUE(std::filesystem::exists(saved));
+}
+
+TEST_F(PayLoadViewWindowTest, ADocumentOfTwoParametersGetsTwoHeaderColumns)
+{
+    CTallyraView* view = Open(2);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsInitialised());
+    EXPECT_GT(view->GetTotalRows(), 6);
+    EXPECT_EQ(view->GetHeaderPainterColumns(), 2);
+    const wxImage picture = view->GetPicture().ConvertToImage();
+    EXPECT_GT(testsupport::CountColours(picture).colours, 2u) << "the rows are drawn";
+}

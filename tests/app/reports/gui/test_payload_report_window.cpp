@@ -1,0 +1,229 @@
+// A payload report as the user meets it: a report built by the library
+// opened through File > Open, its rows read back as pixels (the payloads'
+// alternating colours, the selection, the cursor markers), real clicks and
+// a drag selecting bytes (the status panes read back), a drag below the
+// window scrolling, a right click in the cursor margin, the hover
+// information, the movement keys, and the Data Report bar that shows with
+// the window and hides when the last report closes.
+#include "app/reports/QELTTallyraDoc.h"
+#include "app/shell/DocManager.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/OstrelvaApp.h"
+#include "payloadreport/PayLoadStatusBar.h"
+#include "payloadreport/TallyraView.h"
+#include "platform/MessageBox.h"
+#include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
+#include "support/FrameCommands.h"
+#include "support/TraceShellFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <wx/uiaction.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ChooseMenu;
+using testsupport::PumpFor;
+using testsupport::PumpUntil;
+
+// Counts pixels of a colour in a part of an image.
+size_t PayLoadWindowPixels(const wxImage& image, const wxRect& part, unsigned char r, unsigned char g, unsigned char b)
+{
+    size_t n = 0;
+    const wxRect in = part.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+    for (int y = in.y; y < in.GetBottom(); ++y)
+        for (int x = in.x; x < in.GetRight(); ++x)
+            n += image.GetRed(x, y) == r && image.GetGreen(x, y) == g && image.GetBlue(x, y) == b;
+    return n;
+}
+
+// Counts the pixels of dark grey text and of blue text in a part of an
+// image (text is drawn smoothed: few pixels are of the pure colour).
+size_t PayLoadDarkPixels(const wxImage& image, const wxRect& part, bool blue)
+{
+    size_t n = 0;
+    const wxRect in = part.Intersect(wxRect(0, 0, image.GetWidth(), image.GetHeight()));
+    for (int y = in.y; y < in.GetBottom(); ++y)
+        for (int x = in.x; x < in.GetRight(); ++x) {
+            const int r = image.GetRed(x, y), g = image.GetGreen(x, y), b = image.GetBlue(x, y);
+            n += blue ? r == g && b > r + 60 : r == g && g == b && r < 120;
+        }
+    return n;
+}
+
+class PayLoadReportWindow : public testsupport::CTraceShellTest
+{
+protected:
+    void SetUp() override
+    {
+        testsupport::CTraceShellTest::SetUp();
+        boxes = std::make_unique<platform::ScriptedMessageBoxes>();
+    }
+    void TearDown() override
+    {
+        boxes->SetFallbackAnswer(IDNO);
+        CloseFrame();
+        boxes.reset();
+        testsupport::CTraceShellTest::TearDown();
+    }
+
+    // Forty payloads of two devices, 20 bytes each, alternating handshakes.
+    fs::path BuildReport(const char* name)
+    {
+        const fs::path folder = m_home->Root() / "reports";
+        fs::create_directories(folder);
+        const fs::path file = folder / name;
+        CQELTTallyraDoc doc;
+        doc.SetTallyraFilePathName(file.string().c_str());
+        for (int p = 0; p < 40; ++p) {
+            CDWordArray params, subs;
+            params.Add(p < 20 ? 3 : 4), params.Add(1), params.Add(1);
+            subs.Add(static_cast<DWORD>(p / 4)), subs.Add(static_cast<DWORD>(p)), subs.Add(p % 2 ? 10 : 2),
+                subs.Add(0);
+            BYTE bytes[20];
+            for (int i = 0; i < 20; ++i)
+                bytes[i] = static_cast<BYTE>(p * 20 + i);
+            doc.AddDataPayLoad(params, subs, bytes, 20);
+        }
+        doc.Finish();
+        return file;
+    }
+
+    CTallyraView* OpenReport(const fs::path& file)
+    {
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, file.string()); });
+        if (!ChooseMenu(m_frame, {"File", "Open..."}))
+            return nullptr;
+        CTallyraView* view = nullptr;
+        PumpUntil([&] {
+            for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+                if (auto* report = dynamic_cast<CQELTTallyraDoc*>(doc))
+                    view = dynamic_cast<CTallyraView*>(report->GetFirstView());
+            return view && view->IsInitialised() && view->GetCanvas()->IsShownOnScreen() &&
+                   view->GetCanvas()->GetClientSize().y > 200;
+        });
+        PumpFor(300);
+        return view;
+    }
+    wxImage Shown(CTallyraView* view)
+    {
+        PumpFor(150);
+        return testsupport::CaptureScreen(view->GetCanvas()->GetScreenRect());
+    }
+    // The screen point of byte column c on row r of the window.
+    static wxPoint ByteOnScreen(CTallyraView* view, int c, int r)
+    {
+        CPayLoadDataWriter& w = view->GetWriter();
+        return view->GetCanvas()->ClientToScreen(
+            wxPoint(w.GetDataX() + c * w.GetCellWidth() + w.GetCellWidth() / 2, r * w.GetRowHeight() + w.GetRowHeight() / 2));
+    }
+    static std::string Pane(CTallyraView* view, int i) { return view->GetPanel()->GetStatusBar()->GetPaneText(i); }
+
+    std::unique_ptr<platform::ScriptedMessageBoxes> boxes;
+};
+
+} // namespace
+
+TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
+{
+    const fs::path file = BuildReport("payloads.rpt");
+    EXPECT_FALSE(m_frame->IsBarShown(mainframe::DataReportBar));
+    CTallyraView* view = OpenReport(file);
+    ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no payload window");
+    EXPECT_TRUE(m_frame->IsBarShown(mainframe::DataReportBar));
+    EXPECT_FALSE(view->GetPanel()->IsFormShown()) << "the summary's row is hidden at first";
+    const int h = view->GetHeaderLines();
+    // Rows: the header lines, a sub-header, then payloads of two rows each.
+    ASSERT_GT(view->GetTotalRows(), 80);
+    EXPECT_EQ(view->GetWriter().GetXCursorRow(), h + 1);
+    EXPECT_EQ(Pane(view, 4), "Payload Offset : ");
+    EXPECT_EQ(Pane(view, 5), "Selection Length : ");
+
+    // The first payload in black, the second in blue.
+    const CPayLoadDataWriter& w = view->GetWriter();
+    const int rh = w.GetRowHeight();
+    const wxImage first = Shown(view);
+    testsupport::SaveWindowCapture(view->GetCanvas(), "payload-report.png");
+    const wxRect cells(w.GetDataX(), (h + 1) * rh, 15 * w.GetCellWidth(), 2 * rh);
+    EXPECT_GT(PayLoadDarkPixels(first, cells, false), 50u) << "payload 1's digits";
+    EXPECT_EQ(PayLoadDarkPixels(first, cells, true), 0u);
+    const wxRect second(cells.x, cells.y + 2 * rh, cells.width, 2 * rh);
+    EXPECT_GT(PayLoadDarkPixels(first, second, true), 50u) << "payload 2's digits in blue";
+    // The X-cursor's marker in the margin left of the data.
+    const wxRect margin(w.GetOriginX() - CPayLoadDataWriter::kMarkerMargin, (h + 1) * rh, 12, rh);
+    EXPECT_GT(PayLoadWindowPixels(first, margin, 255, 0, 0), 5u);
+
+    // A click on byte 2 of the first payload, then a shift to byte 5 of its
+    // second row by a drag: the panes tell the selection.
+    wxUIActionSimulator sim;
+    sim.MouseMove(ByteOnScreen(view, 2, h + 1));
+    PumpFor(40);
+    sim.MouseDown();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }, 3000));
+    sim.MouseMove(ByteOnScreen(view, 3, h + 2));
+    ASSERT_TRUE(PumpUntil([&] { return Pane(view, 5) == " Selection Length : 17 Byte(s)"; }, 3000))
+        << Pane(view, 5);
+    sim.MouseUp();
+    PumpUntil([&] { return !view->GetWriter().IsDragging(); }, 3000);
+    EXPECT_EQ(Pane(view, 0), "Device Address : 3");
+    EXPECT_EQ(Pane(view, 4), " Offset : 2 - 18");
+    const wxImage selected = Shown(view);
+    EXPECT_GT(PayLoadWindowPixels(selected, cells, 0, 0, 150), 200u) << "the selection's background";
+    EXPECT_EQ(PayLoadWindowPixels(first, cells, 0, 0, 150), 0u);
+
+    // A right click in the cursor margin moves the Y-cursor.
+    const int yRow = h + 4;
+    sim.MouseMove(view->GetCanvas()->ClientToScreen(wxPoint(w.GetOriginX() - 3, yRow * rh + rh / 2)));
+    PumpFor(40);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetYCursorRow() == yRow; }, 3000));
+    EXPECT_FALSE(view->IsContextMenuAllowed());
+    const wxRect yMargin(w.GetOriginX() - CPayLoadDataWriter::kMarkerMargin, yRow * rh, 12, rh);
+    EXPECT_GT(PayLoadWindowPixels(Shown(view), yMargin, 0, 0, 255), 5u) << "the Y-cursor's marker";
+
+    // Resting on a byte shows its facts.
+    sim.MouseMove(ByteOnScreen(view, 7, h + 3));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetItemTip().IsShown(); }, 5000));
+    EXPECT_EQ(view->GetItemTip().GetText(),
+              "Transaction Type : In\nDevice Address : 3\nEndpoint No. : 1\nTransfer No. : 0\n"
+              "Transaction No. : 1\nHandshake : Not Acknowledged\nOffset within payload : 7\nPayload Length : 20\n");
+    sim.MouseMove(ByteOnScreen(view, 9, h + 3));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetItemTip().IsShown(); }, 3000)) << "moving off hides the tip";
+
+    // The movement keys: Page Down, then Ctrl+Home back to the top.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    const int perPage = view->GetRowsPerPage();
+    sim.Char(WXK_PAGEDOWN);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == perPage - 2; }, 3000))
+        << view->GetFirstVisibleRow();
+    const wxImage paged = Shown(view);
+    const wxImage pagedCells = paged.GetSubImage(cells), firstCells = first.GetSubImage(cells);
+    EXPECT_FALSE(std::equal(pagedCells.GetData(), pagedCells.GetData() + cells.width * cells.height * 3,
+                            firstCells.GetData()))
+        << "other rows are drawn";
+    sim.Char(WXK_HOME, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == 0; }, 3000));
+
+    // A drag below the window scrolls it and extends the selection.
+    const wxRect canvas = view->GetCanvas()->GetScreenRect();
+    sim.MouseMove(ByteOnScreen(view, 1, h + 1));
+    PumpFor(40);
+    sim.MouseDown();
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().IsDragging(); }, 3000));
+    sim.MouseMove(wxPoint(canvas.x + canvas.width / 3, canvas.GetBottom() + 30));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() >= 3; }, 5000));
+    sim.MouseUp();
+    PumpUntil([&] { return !view->GetWriter().IsDragging(); }, 3000);
+    EXPECT_TRUE(view->GetWriter().HasSelection());
+    EXPECT_GT(view->GetWriter().GetSelection()[2], view->GetRowsPerPage());
+
+    // Closing the last payload report hides the bar.
+    view->GetFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}

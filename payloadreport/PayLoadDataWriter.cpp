@@ -210,7 +210,7 @@ void CPayLoadDataWriter::DrawDataItem(int& x, int& y, const CPayLoadDrawItem& it
             dc.SetFont(*m_pPanelFont);
             dc.SetTextBackground(colourOf(on ? kSelectedBackground : kPanelBackground));
             dc.SetTextForeground(on ? colourOf(kSelectedText) : text);
-            const char c = byte < 0x20 ? '.' : static_cast<char>(byte);
+            const char c = PanelChar(byte);
             dc.DrawText(wxString(&c, wxConvISO8859_1, 1), panel, m_nOriginY + y);
         }
         if (m_bShowOffset && x == 0) {
@@ -456,6 +456,11 @@ void CPayLoadDataWriter::ShowItemInfo(const CPayLoadDrawItemList& items, int x, 
         return;
     const CPayLoadDrawItem& item = *items[static_cast<size_t>(hit.item)];
     m_pInfo->ShowItem(item, item.m_nOffset + hit.byte, windowX, windowY);
+}
+
+char CPayLoadDataWriter::PanelChar(BYTE byte)
+{
+    return byte < 0x20 || (byte >= 0x7F && byte < 0xA0) ? '.' : static_cast<char>(byte);
 }
 
 std::string CPayLoadDataWriter::CopyText(const BYTE* bytes, size_t count, int form, int dataFormat, int bytesPerRow)

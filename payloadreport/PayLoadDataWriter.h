@@ -173,6 +173,10 @@ public:
     static std::string OffsetText(unsigned long long offset, int radix);
     // A cell's text in a data format.
     static std::string CellText(BYTE byte, int dataFormat);
+    // A byte as the text panel shows it: the control characters (below
+    // 0x20, and 0x7F to 0x9F, which have no glyph) as ".", the others as
+    // their Latin-1 character.
+    static char PanelChar(BYTE byte);
 
 private:
     bool selected(int row, int column) const;

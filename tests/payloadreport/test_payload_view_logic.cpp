@@ -319,3 +319,17 @@ TEST_F(PayLoadWriterTest, ClicksSetCursorsAndADragSelectsAcrossPayloads)
                            "Transaction No. : 2\nHandshake : Stalled\nOffset within payload : 3\n"
                            "Payload Length : 16\n");
 }
+
+// The text panel shows the bytes without a glyph (the control characters
+// of both halves of Latin-1) as ".", the printable ones as themselves.
+TEST(PayLoadPanelText, ControlCharactersShowAsDots)
+{
+    const struct
+    {
+        BYTE byte;
+        char shown;
+    } cases[] = {{0x00, '.'}, {0x1F, '.'}, {0x20, ' '}, {0x41, 'A'}, {0x7E, '~'}, {0x7F, '.'},
+                 {0x80, '.'}, {0x9F, '.'}, {0xA0, static_cast<char>(0xA0)}, {0xE9, static_cast<char>(0xE9)}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CPayLoadDataWriter::PanelChar(c.byte), c.shown) << "byte " << int(c.byte);
+}

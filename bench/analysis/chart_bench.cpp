@@ -61,6 +61,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "chart_bench: no display to draw on; run it under a display (xvfb-run).\n");
         return 0;
     }
+    // A window needs the toolkit's application object.
+    wxApp::SetInstance(new wxApp);
     int wxArgc = 1;
     if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
         std::fprintf(stderr, "chart_bench: the toolkit did not start.\n");

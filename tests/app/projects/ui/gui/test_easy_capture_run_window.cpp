@@ -232,7 +232,9 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
 
 // "..." beside the output file: the chosen name is kept as it is (a folder
 // named with capitals), and Run writes that very file.
-// Not run yet: under the test's click no file chooser opens (to find).
+// Not run yet: the real click on "..." (the button is what lies under the
+// point, inside its static box) opens no chooser on the test's display,
+// while the button's own event does and the rest passes (to find).
 TEST_F(EasyCaptureRunWindow, DISABLED_AnOutputFileChosenWithTheButtonIsKeptAsChosen)
 {
     ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());

@@ -1,4 +1,5 @@
 // The Ostrelva program.
+#include "app/automation/ServiceFile.h"
 #include "app/shell/FileTypeRegistration.h"
 #include "app/shell/GuiApp.h"
 #include "app/shell/OstrelvaApp.h"
@@ -18,7 +19,17 @@ int main(int argc, char** argv)
         const ostrelva::SRegistration result = ostrelva::RegisterFileTypes(
             platform::InstalledDataDir(), platform::PathFolder(platform::UserDataDir()), platform::ExecutablePath());
         std::fprintf(result.ok ? stdout : stderr, "%s\n", result.message.c_str());
-        return result.ok ? 0 : 1;
+        bool ok = result.ok;
+        // The server's registration also lets the session bus start the
+        // program for the automation objects.
+        if (automation::IsServerRegistration(arguments)) {
+            std::string message;
+            const bool written = automation::WriteServiceFile(platform::PathFolder(platform::UserDataDir()),
+                                                              platform::ExecutablePath(), message);
+            std::fprintf(written ? stdout : stderr, "%s\n", message.c_str());
+            ok = ok && written;
+        }
+        return ok ? 0 : 1;
     }
     return wxEntry(argc, argv);
 }

@@ -39,6 +39,7 @@ set(LAYERS
   "app/projects/capture"
   "app/hld app/reports"
   "app/tracedoc"
+  "app/automation"
   "app/search"
   "app/render"
   "app/viewer"

@@ -2,6 +2,7 @@
 
 #include "app/viewer/NrziExport.h"
 
+#include "app/shell/AutomationService.h"
 #include "app/shell/ContextHelp.h"
 #include "app/projects/ui/CustomPrjRun.h"
 #include "app/render/PacketRowRenderer.h"
@@ -16,6 +17,9 @@
 #include "platform/Paths.h"
 #include "platform/wx/Seams.h"
 #include "platform/wx/Text.h"
+
+#include <cstdio>
+#include <string>
 
 #include <wx/cmdline.h>
 #include <wx/docview.h>
@@ -61,6 +65,10 @@ void COstrelvaWxApp::OnInitCmdLine(wxCmdLineParser& parser)
     wxApp::OnInitCmdLine(parser);
     parser.AddSwitch("", "register-file-types",
                      "register the file types with your desktop (under $XDG_DATA_HOME) and exit");
+    parser.AddSwitch("", "regserver",
+                     "register the file types and the automation service (under $XDG_DATA_HOME) and exit");
+    parser.AddSwitch("", "automation",
+                     "serve the automation objects on the session bus only: simulated board, no window");
     parser.AddParam("file", wxCMD_LINE_VAL_STRING, wxCMD_LINE_PARAM_OPTIONAL | wxCMD_LINE_PARAM_MULTIPLE);
 }
 
@@ -68,6 +76,7 @@ bool COstrelvaWxApp::OnCmdLineParsed(wxCmdLineParser& parser)
 {
     if (!wxApp::OnCmdLineParsed(parser))
         return false;
+    m_automation = parser.Found("automation");
     m_startFiles.clear();
     for (size_t i = 0; i < parser.GetParamCount(); ++i)
         m_startFiles.push_back(parser.GetParam(i));
@@ -80,6 +89,18 @@ bool COstrelvaWxApp::OnInit()
         return false;
     if (!InitShell())
         return false;
+    // Every start serves the automation objects when no other program
+    // does; a program started for them ends without the bus.
+    m_automationService = std::make_unique<CAutomationService>(*m_application);
+    std::string refused;
+    if (!m_automationService->Start(m_automation, refused)) {
+        std::fprintf(stderr, "ostrelva: automation not served: %s\n", refused.c_str());
+        m_automationService.reset();
+        if (m_automation) {
+            ExitShell();
+            return false;
+        }
+    }
     CreateMainFrame();
     for (const wxString& file : m_startFiles)
         OpenDocumentFile(file);
@@ -126,6 +147,13 @@ bool COstrelvaWxApp::InitShell()
     // defaults and loads the configuration files before start-up proper.
     m_application = std::make_unique<COstrelvaApp>();
     m_application->GetSettings().Start(platform::InstalledDataDir(), platform::UserDataDir());
+    if (m_automation) {
+        m_application->m_bAutomationStart = TRUE;
+        m_application->m_bQuiet = TRUE;
+        // Nobody sits at the screen: boxes are written to the error output
+        // and answered with their default button.
+        platform::SetMessageBoxHandler(nullptr);
+    }
     m_application->SetRestrictedGroup(platform::wx::FromWx(config->Read(kRestrictedGroupKey, wxString())));
     m_application->SetBusyChangeHandler([this] {
         if (m_mainFrame)
@@ -164,6 +192,10 @@ bool COstrelvaWxApp::InitShell()
 
 bool COstrelvaWxApp::connectHardware()
 {
+    if (m_automation) {
+        m_application->ConnectForAutomation();
+        return true;
+    }
     if (m_startWithoutBoard) {
         m_application->GetAnalyzerHardware().SetSimulationMode(TRUE);
         return true;
@@ -189,9 +221,12 @@ CMainFrame* COstrelvaWxApp::CreateMainFrame()
     m_docManager->CleanRecentFileList();
     if (wxConfigBase* config = wxConfigBase::Get(false))
         m_docManager->SaveRecentFileList(*config);
-    // The main window opens maximised.
-    frame->Maximize();
-    frame->Show();
+    // The main window opens maximised; a program started for automation
+    // keeps it hidden.
+    if (!m_automation) {
+        frame->Maximize();
+        frame->Show();
+    }
     return frame;
 }
 
@@ -228,6 +263,7 @@ void COstrelvaWxApp::ExitShell()
         return;
     m_shellStarted = false;
     m_helpKeys.reset();
+    m_automationService.reset();
     if (m_application)
         m_application->ExitInstance();
     if (wxConfigBase* config = wxConfigBase::Get(false)) {

@@ -8,6 +8,7 @@
 #include <wx/arrstr.h>
 #include <wx/weakref.h>
 
+class CAutomationService;
 class CMainFrame;
 class COstrelvaApp;
 namespace contexthelp {
@@ -57,6 +58,14 @@ public:
     // for the board in the Device Selection Dialog.
     void SetStartWithoutBoard(bool on) { m_startWithoutBoard = on; }
 
+    // Started with --automation: no board (simulation), quiet, the main
+    // frame hidden, message boxes answered without a window, and the
+    // program ends when its last automation object is released.
+    bool IsAutomationStart() const { return m_automation; }
+    // The automation objects on the session bus (null until OnInit served
+    // them, or when the bus was refused).
+    CAutomationService* GetAutomationService() const { return m_automationService.get(); }
+
     // Files named on the command line.
     const wxArrayString& GetStartFiles() const { return m_startFiles; }
 
@@ -67,10 +76,12 @@ private:
     void installContextHelp();
 
     std::unique_ptr<COstrelvaApp> m_application;
+    std::unique_ptr<CAutomationService> m_automationService;
     std::unique_ptr<contexthelp::CContextHelpKeys> m_helpKeys;
     std::unique_ptr<COstrelvaDocManager> m_docManager;
     wxWeakRef<CMainFrame> m_mainFrame;
     wxArrayString m_startFiles;
     bool m_shellStarted = false;
     bool m_startWithoutBoard = false;
+    bool m_automation = false;
 };

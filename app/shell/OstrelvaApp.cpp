@@ -145,6 +145,12 @@ BOOL COstrelvaApp::ConnectHardware()
     return m_hardware.SelectAndAttach();
 }
 
+void COstrelvaApp::ConnectForAutomation()
+{
+    m_hardware.SetAttachParts(this, &m_portSelector, &m_usbPort, m_pSelectionUi);
+    m_hardware.SetSimulationMode(TRUE);
+}
+
 CString COstrelvaApp::GetDownloadAddress() const
 {
     const std::string installed = platform::InstalledDataDir();

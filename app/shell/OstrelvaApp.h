@@ -11,6 +11,7 @@
 // hardware interface and its back-ends (HwHost.h).
 #pragma once
 
+#include "app/automation/AutomationHost.h"
 #include "app/controls/FileDialogMemory.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -55,7 +56,8 @@ class COstrelvaApp : public CWinApp,
                      public IFileDialogMemory,
                      public IViewerHost,
                      public IProjectWindowHost,
-                     public IReportFinder
+                     public IReportFinder,
+                     public IAutomationHost
 {
 public:
     // Texts of the program.
@@ -76,6 +78,9 @@ public:
     // (the board of the last start is taken quietly when it is all that is
     // found), which is attached, or simulation. FALSE ends start-up.
     BOOL ConnectHardware();
+    // The hardware step of a start for automation: no board yet
+    // (simulation) until a client attaches one by its device identifier.
+    void ConnectForAutomation();
     // The windows of that choice (null, the default: the wx dialogs). Not
     // owned.
     void SetSelectionUi(devselect::ISelectionUi* ui) { m_pSelectionUi = ui; }
@@ -303,6 +308,30 @@ public:
     {
         m_closeSampleFile = std::move(closeSampleFile);
     }
+    // --- the host of the automation objects ---------------------------------------
+
+    BOOL IsHardwareModeLoaded() const override { return m_settings.GetLoadedHardwareMode() != 0 ? TRUE : FALSE; }
+    DWORD GetProtocolErrorMask() const override { return m_settings.GetProtocolErrorMask(); }
+    void SetProtocolErrorMask(DWORD mask) override { m_settings.SetProtocolErrorMask(mask); }
+    void CloseWindowsShowing(const CString& path) override
+    {
+        if (m_closeWindowsShowing)
+            m_closeWindowsShowing(path);
+    }
+    void QuitAfter(unsigned milliseconds) override
+    {
+        if (m_quitAfter)
+            m_quitAfter(milliseconds);
+    }
+    // The GUI's side of those two: the frame closes the trace and timing
+    // windows of a file; the wx application ends the program.
+    void SetAutomationHandlers(std::function<void(const CString&)> closeWindowsShowing,
+                               std::function<void(unsigned)> quitAfter)
+    {
+        m_closeWindowsShowing = std::move(closeWindowsShowing);
+        m_quitAfter = std::move(quitAfter);
+    }
+
     // Set while the board is detached; cleared by a bitstream load.
     BOOL m_bBoardDetached = FALSE;
 
@@ -323,6 +352,8 @@ public:
     BOOL m_bShowFilterAlert = TRUE;
 
 private:
+    std::function<void(const CString&)> m_closeWindowsShowing;
+    std::function<void(unsigned)> m_quitAfter;
     CAnalyzerHardware m_hardware;
     CAnalyzerHostOfApp m_analyzerHost{*this};
     CHwHalPort m_halPort{this};

@@ -1,0 +1,44 @@
+// IAutomationHost: what the automation objects ask of the program. The
+// objects act on the program's one analyzer hardware object, run engine and
+// settings, so every object of one program shares one board and one run;
+// the windows they touch (a trace window showing a file they write) and
+// the program's end are the host's. The application object of the shell
+// implements it; tests hand in their own.
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+class CAnalyzerHardware;
+class CRunEngine;
+class ITraceDocumentHost;
+
+class IAutomationHost
+{
+public:
+    virtual CAnalyzerHardware& GetAnalyzerHardware() = 0;
+    virtual CRunEngine& GetRunEngine() = 0;
+    // The host of the windowless trace documents the objects open.
+    virtual ITraceDocumentHost* GetTraceDocumentHost() = 0;
+
+    // Settings: the board type (0 to 3), the analyzer speed, whether a
+    // hardware mode (FPGA configuration) is loaded, and the mask of the
+    // protocol errors the trace checks (bit n: error n is checked).
+    virtual int GetBoardType() const = 0;
+    virtual int GetAnalyzerSpeed() const = 0;
+    virtual BOOL IsHardwareModeLoaded() const = 0;
+    virtual DWORD GetProtocolErrorMask() const = 0;
+    virtual void SetProtocolErrorMask(DWORD mask) = 0;
+
+    // The busy mark a run raised.
+    virtual void EndBusy() = 0;
+    // Closes every trace window showing the file (nothing when none does),
+    // before the file is written anew.
+    virtual void CloseWindowsShowing(const CString& path) = 0;
+    // Ends the program after the delay (the objects' calls have returned
+    // by then).
+    virtual void QuitAfter(unsigned milliseconds) = 0;
+
+protected:
+    ~IAutomationHost() = default;
+};

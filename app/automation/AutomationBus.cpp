@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <map>
@@ -509,11 +510,23 @@ SPollData CAutomationBus::GetPollData() const
 
 bool CAutomationBus::Process(int maxMessages)
 {
-    if (!m_impl->connection)
+    Impl& d = *m_impl;
+    if (!d.connection)
         return false;
-    for (int i = 0; i < maxMessages; ++i) {
-        if (!m_impl->connection->processPendingRequest())
-            return false;
+    try {
+        for (int i = 0; i < maxMessages; ++i) {
+            if (!d.connection->processPendingRequest())
+                return false;
+        }
+    } catch (const sdbus::Error& e) {
+        // The bus went away: the objects and the connection go too, and
+        // nothing is served any more.
+        std::fprintf(stderr, "ostrelva: the session bus was lost: %s\n", e.getMessage().c_str());
+        d.entries.clear();
+        d.factory.reset();
+        d.clientGone.reset();
+        d.connection.reset();
+        return false;
     }
     return true;
 }

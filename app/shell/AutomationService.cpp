@@ -48,8 +48,11 @@ struct CAutomationService::Impl : public wxEventLoopSourceHandler
     void watch()
     {
         const automation::SPollData poll = bus.GetPollData();
-        if (poll.fd < 0)
+        if (poll.fd < 0) {
+            source.reset();
+            deadline.Stop();
             return;
+        }
         const int flags = wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION |
                           ((poll.events & POLLOUT) ? wxEVENT_SOURCE_OUTPUT : 0);
         if (!source || flags != watchedFlags) {

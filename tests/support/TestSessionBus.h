@@ -250,7 +250,7 @@ inline bool ServeUntil(automation::CAutomationBus* server, const std::function<b
             return false;
         const automation::SPollData data = server->GetPollData();
         pollfd fd{data.fd, data.events, 0};
-        ::poll(&fd, 1, 20);
+        ::poll(&fd, data.fd >= 0 ? 1 : 0, 20);
     }
 }
 
@@ -289,7 +289,7 @@ inline SClientResult RunClient(const std::vector<std::string>& args, automation:
         for (int fd : fds)
             if (fd >= 0)
                 watched.push_back({fd, POLLIN, 0});
-        if (server) {
+        if (server && server->GetPollData().fd >= 0) {
             const automation::SPollData data = server->GetPollData();
             watched.push_back({data.fd, data.events, 0});
         }

@@ -123,6 +123,30 @@ factory.Release(path)
     EXPECT_EQ(m_board.host.errorMask, 0xFFFFFFF7u);
     EXPECT_GT(std::filesystem::file_size(text), 100u);
     EXPECT_EQ(m_server.GetObjectCount(), 0u);
+    // An ordinary start goes on without objects.
+    EXPECT_TRUE(m_board.host.quits.empty());
+}
+
+TEST_F(AutomationOnBus, AProgramStartedForTheObjectsEndsWithItsLastOne)
+{
+    m_server.SetQuitWhenLastReleased(true);
+    const SClientResult r = Python(R"(
+import dbus, sys
+bus = dbus.bus.BusConnection(sys.argv[1])
+factory = dbus.Interface(bus.get_object('org.ostrelva.Automation', '/org/ostrelva/Automation'), 'org.ostrelva.Automation')
+first = factory.CreateObject('USB.UsbGeneralServices')
+second = factory.CreateObject('USB.UsbGeneralServices')
+factory.Release(first)
+print('one left')
+sys.stdout.flush()
+factory.Release(second)
+)");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(m_board.host.quits, std::vector<unsigned>{1000});
+    // A client leaving with its objects ends it as well.
+    m_board.host.quits.clear();
+    ASSERT_FALSE(Create().empty());
+    EXPECT_TRUE(testsupport::ServeUntil(&m_server, [this] { return !m_board.host.quits.empty(); }));
 }
 
 TEST_F(AutomationOnBus, CallsAreCheckedAsTheBusCarriesThem)
@@ -303,6 +327,21 @@ TEST(AutomationBusAddress, OnlyLocalSocketsOfTheUserAreServed)
     std::string error;
     EXPECT_FALSE(server.Start("tcp:host=127.0.0.1,port=4711", error));
     EXPECT_NE(error.find("not a local socket"), std::string::npos) << error;
+}
+
+TEST(AutomationBusLost, TheServerLetsGoOfABusThatWentAway)
+{
+    testsupport::CModelHost model;
+    CAutomationBoard board;
+    auto bus = std::make_unique<testsupport::CTestSessionBus>();
+    ASSERT_TRUE(bus->IsRunning()) << bus->Error();
+    CAutomationBus server(board.host);
+    std::string error;
+    ASSERT_TRUE(server.Start(bus->Address(), error)) << error;
+    bus.reset();
+    EXPECT_TRUE(testsupport::ServeUntil(&server, [&server] { return !server.IsStarted(); }));
+    EXPECT_EQ(server.GetPollData().fd, -1);
+    EXPECT_FALSE(server.Process());
 }
 
 TEST(AutomationBusUsers, ACallerOfAnotherUserIsDenied)

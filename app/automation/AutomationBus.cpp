@@ -447,8 +447,14 @@ bool CAutomationBus::Start(const std::string& address, std::string& error)
 {
     std::string effective = address;
     if (effective.empty()) {
+        // A program the session bus started answers on that bus.
+        const char* starter = std::getenv("DBUS_STARTER_ADDRESS");
+        const char* starterType = std::getenv("DBUS_STARTER_BUS_TYPE");
         const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        effective = named ? named : "";
+        if (starter && *starter && starterType && std::string(starterType) == "session")
+            effective = starter;
+        else
+            effective = named ? named : "";
     }
     if (!IsOwnLocalBusAddress(effective, error))
         return false;

@@ -56,8 +56,9 @@ public:
     CAutomationBus(const CAutomationBus&) = delete;
     CAutomationBus& operator=(const CAutomationBus&) = delete;
 
-    // Connects to the session bus at address (empty: the address of the
-    // environment, DBUS_SESSION_BUS_ADDRESS) and serves the objects under
+    // Connects to the session bus at address (empty: the bus that started
+    // the program, DBUS_STARTER_ADDRESS, else DBUS_SESSION_BUS_ADDRESS, else
+    // the user's bus in $XDG_RUNTIME_DIR) and serves the objects under
     // kBusName. FALSE with the reason when the address is refused, the bus
     // cannot be reached or another program holds the name.
     bool Start(const std::string& address, std::string& error);

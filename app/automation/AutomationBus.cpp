@@ -31,7 +31,12 @@ constexpr std::size_t kQuotedLength = 64;
 
 std::string quoted(const std::string& text)
 {
-    return "\"" + (text.size() > kQuotedLength ? text.substr(0, kQuotedLength) + "..." : text) + "\"";
+    std::string out(1, '"');
+    out.append(text, 0, kQuotedLength);
+    if (text.size() > kQuotedLength)
+        out.append("...");
+    out.push_back('"');
+    return out;
 }
 
 // %XX escapes of a bus address value.
@@ -385,7 +390,9 @@ struct CAutomationBus::Impl
                                                          " objects");
         if (entries.size() >= kObjectsInAll)
             throw sdbus::Error(kErrorLimitsExceeded, "too many objects");
-        const std::string path = std::string(kFactoryPath) + "/" + std::to_string(++lastId);
+        std::string path = kFactoryPath;
+        path.push_back('/');
+        path.append(std::to_string(++lastId));
         SEntry entry;
         entry.owner = owner;
         entry.object = cls->make(host);

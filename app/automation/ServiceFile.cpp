@@ -20,7 +20,12 @@ std::string ServiceFileText(const std::string& programPath)
         quotedPath += c;
     }
     quotedPath += "\"";
-    return std::string("[D-BUS Service]\nName=") + kBusName + "\nExec=" + quotedPath + " --automation\n";
+    std::string text = "[D-BUS Service]\nName=";
+    text.append(kBusName);
+    text.append("\nExec=");
+    text.append(quotedPath);
+    text.append(" --automation\n");
+    return text;
 }
 
 bool WriteServiceFile(const std::string& dataHome, const std::string& programPath, std::string& message)

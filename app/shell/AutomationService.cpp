@@ -9,6 +9,7 @@
 #include <wx/evtloopsrc.h>
 #include <wx/filename.h>
 #include <wx/timer.h>
+#include <wx/window.h>
 
 #include <poll.h>
 
@@ -83,8 +84,15 @@ CAutomationService::CAutomationService(COstrelvaApp& app) : m_impl(std::make_uni
 {
     Impl* impl = m_impl.get();
     impl->deadline.Bind(wxEVT_TIMER, [impl](wxTimerEvent&) { impl->process(); });
-    impl->quit.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-        if (wxTheApp)
+    impl->quit.Bind(wxEVT_TIMER, [impl](wxTimerEvent&) {
+        if (!wxTheApp)
+            return;
+        // A program someone works in closes its window as the user would,
+        // so that unsaved documents are asked about, not lost.
+        wxWindow* top = wxTheApp->GetTopWindow();
+        if (!impl->app.m_bAutomationStart && top && top->IsShown())
+            top->Close();
+        else
             wxTheApp->ExitMainLoop();
     });
     app.SetAutomationHandlers(

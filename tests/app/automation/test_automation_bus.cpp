@@ -367,7 +367,10 @@ TEST(AutomationBusUsers, ACallerOfAnotherUserIsDenied)
     stranger.insert(stranger.end(), call.begin(), call.end());
     const SClientResult refused = RunClient(stranger, &server);
     EXPECT_NE(refused.exitCode, 0);
-    EXPECT_NE(refused.err.find("org.freedesktop.DBus.Error.AccessDenied"), std::string::npos) << refused.err;
+    // Refused by the program, not by the bus.
+    EXPECT_NE(refused.err.find("org.freedesktop.DBus.Error.AccessDenied: only the user running the program"),
+              std::string::npos)
+        << refused.err;
     EXPECT_EQ(server.GetObjectCount(), 0u);
     // The user's own call on the same bus goes through.
     const SClientResult own = RunClient(call, &server);

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -327,6 +331,22 @@ TEST(AutomationBusAddress, OnlyLocalSocketsOfTheUserAreServed)
     std::string error;
     EXPECT_FALSE(server.Start("tcp:host=127.0.0.1,port=4711", error));
     EXPECT_NE(error.find("not a local socket"), std::string::npos) << error;
+    EXPECT_FALSE(server.IsStarted());
+
+    // The bus of another user, whose socket that user owns.
+    if (::geteuid() == 0) {
+        const std::string socket = bus.Folder().Path("stranger");
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::chown(socket.c_str(), 65534, 65534), 0);
+        std::string why;
+        EXPECT_FALSE(IsOwnLocalBusAddress("unix:path=" + socket, why));
+        EXPECT_NE(why.find("belongs to another user"), std::string::npos) << why;
+        ::close(fd);
+    }
 }
 
 TEST(AutomationBusLost, TheServerLetsGoOfABusThatWentAway)

@@ -27,10 +27,10 @@ using automationtest::CAutomationBoard;
 using testsupport::RunClient;
 using testsupport::SClientResult;
 
-const char* const kPython = "/usr/bin/python3";
+const char* const kAutomationPython = "/usr/bin/python3";
 
 // Resident memory of this process in kB.
-long residentKb()
+long automationResidentKb()
 {
     std::ifstream status("/proc/self/status");
     std::string line;
@@ -58,7 +58,7 @@ protected:
     SClientResult Python(const std::string& script, std::vector<std::string> arguments = {})
     {
         const std::string path = m_bus.Folder().Write("client.py", script);
-        std::vector<std::string> args = {kPython, path, m_bus.Address()};
+        std::vector<std::string> args = {kAutomationPython, path, m_bus.Address()};
         args.insert(args.end(), arguments.begin(), arguments.end());
         return RunClient(args, &m_server);
     }
@@ -223,7 +223,7 @@ call(GS, 'IsHardwareStopped', '', [])
 
 TEST_F(AutomationOnBus, HostileClientsLeaveTheProgramAnsweringWithBoundedMemory)
 {
-    const long before = residentKb();
+    const long before = automationResidentKb();
     const SClientResult flood = Python(R"(
 import dbus, sys
 bus = dbus.bus.BusConnection(sys.argv[1])
@@ -287,7 +287,7 @@ os.kill(os.getpid(), signal.SIGKILL)
     EXPECT_FALSE(path.empty());
     // gdbus left too.
     EXPECT_TRUE(testsupport::ServeUntil(&m_server, [this] { return m_server.GetObjectCount() == 0; }));
-    EXPECT_LT(residentKb() - before, 64 * 1024);
+    EXPECT_LT(automationResidentKb() - before, 64 * 1024);
 }
 
 TEST_F(AutomationOnBus, ASecondProgramFindsTheNameServed)

@@ -433,16 +433,22 @@ void CSTRFormView::OnPrintPreview()
         return;
     const std::tm date = localNow();
     auto* preview = new wxPrintPreview(new CSTRPrintout(items, date), new CSTRPrintout(items, date));
-    const auto* shown = dynamic_cast<CSTRPrintout*>(preview->GetPrintout());
-    // Without a printer to measure pages on the user was told, and there
-    // is nothing to show.
-    if (!preview->IsOk() || !shown || shown->NoPrinter() || shown->Pages().Count() == 0) {
+    if (!preview->IsOk()) {
         delete preview;
         return;
     }
+    const auto* shown = dynamic_cast<CSTRPrintout*>(preview->GetPrintout());
     auto* frame = new wxPreviewFrame(preview, wxGetTopLevelParent(this), "Print Preview", wxDefaultPosition,
                                      wxSize(900, 700));
+    // The preview measures its pages when it draws the first: without a
+    // printer to measure them on the user was told, and there is nothing
+    // to show.
     frame->Initialize();
+    preview->RenderPage(1);
+    if (!shown || shown->NoPrinter() || shown->Pages().Count() == 0) {
+        frame->Destroy();
+        return;
+    }
     frame->Show();
     m_preview = frame;
 }

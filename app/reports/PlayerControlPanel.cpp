@@ -299,8 +299,7 @@ void CPlayerControlPanel::enableSteps(bool enable)
 
 void CPlayerControlPanel::showPosition()
 {
-    if (m_session.Current() >= 0)
-        m_slider->SetValue(static_cast<int>(m_session.Current()));
+    m_slider->SetValue(static_cast<int>(std::max<long long>(m_session.Current(), 0)));
     m_sampleLabel->SetLabel(ToWx(m_session.PositionText()));
     const bool pause = m_session.IsPlaying();
     if (pause != m_bShowsPause) {

@@ -23,8 +23,12 @@ public:
         if (!docs)
             return nullptr;
         auto* chart = dynamic_cast<CChartDoc*>(docs->OpenWithTemplate(ostrelva::TemplateChart, wxString(), wxDOC_NEW));
-        if (chart)
-            chart->SetTitle(title.c_str());
+        if (!chart)
+            return nullptr;
+        // The window's tab shows the title.
+        chart->SetTitle(title.c_str());
+        for (wxView* view : chart->GetViewsVector())
+            view->OnChangeFilename();
         return chart;
     }
     CChartDoc* FindChart(int chartId) override

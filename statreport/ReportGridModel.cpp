@@ -180,6 +180,24 @@ void SortPage(CSTRReportItems& report, int page, int column)
     }
 }
 
+void ComputeCharWidth(CSTRReportDataItem& page, int column)
+{
+    if (column < 0 || column >= page.GetColsCount())
+        return;
+    if (page.m_charWidths.size() < static_cast<size_t>(page.GetColsCount()))
+        page.m_charWidths.resize(static_cast<size_t>(page.GetColsCount()), 0);
+    // The texts of the non-total cells are the filter values (in the
+    // column's format now, which the filter list may not be yet).
+    const CColumnData* col = page.GetCloumnItem(column);
+    int width = static_cast<int>(std::strlen(col->m_strHeader));
+    for (int r = 0; r < col->GetCellCount(); ++r) {
+        CCellData* cell = col->GetCell(r);
+        if (cell->GetCellType() != ctTotal)
+            width = std::max(width, static_cast<int>(std::strlen(CellText(*cell))));
+    }
+    page.m_charWidths[static_cast<size_t>(column)] = width;
+}
+
 void BuildFilterValues(CSTRReportItems& report)
 {
     for (int p = 0; p < report.GetPageCount(); ++p) {
@@ -193,6 +211,7 @@ void BuildFilterValues(CSTRReportItems& report)
                 column->m_filterChecks.Add(1);
             if (column->m_filterValues.GetSize() == 1)
                 column->m_nFilterable = 0;
+            ComputeCharWidth(*page, c);
         }
     }
 }
@@ -357,6 +376,7 @@ void SetColumnFormat(CSTRReportItems& report, int page, int column, int format)
     col->m_nDisplayFormat = format;
     if (col->m_nFilterKind == kFilterValue)
         RebuildFilterValues(*col);
+    ComputeCharWidth(*report.GetPage(page), column);
 }
 
 int FindLinkColumn(const CSTRReportItems& report, int page, int row)

@@ -55,8 +55,13 @@ bool CompareCells(CCellData& a, CCellData& b);
 void SortPage(CSTRReportItems& report, int page, int column);
 
 // Lists every column's distinct non-empty texts of non-total cells, ticked;
-// a column with a single value cannot be filtered.
+// a column with a single value cannot be filtered. The columns' character
+// widths follow.
 void BuildFilterValues(CSTRReportItems& report);
+// A column's width in characters in the text outputs and print: the
+// longest of its header and its filter values. The filter lists compute
+// it; a format change computes it again.
+void ComputeCharWidth(CSTRReportDataItem& page, int column);
 // Lists the column's texts again (after a format change); ticks kept.
 void RebuildFilterValues(CColumnData& column);
 // Applies a filter to a column: All, Custom (the ticked values pass) or one

@@ -3,13 +3,20 @@
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
 #include "statreport/ReportGridModel.h"
+#include "statreport/ReportOutput.h"
 #include "statreport/STRDialogs.h"
+#include "statreport/STRPrintout.h"
+#include "statreport/WorkbookWriter.h"
 
 #include <wx/aui/auibar.h>
 
-#include <wx/artprov.h>
 #include <algorithm>
+#include <ctime>
 #include <wx/artprov.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/print.h>
+#include <wx/utils.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
@@ -58,9 +65,6 @@ CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id
         m_toolbar->AddTool(tool.id, tool.tip, wxArtProvider::GetBitmap(tool.art, wxART_TOOLBAR, wxSize(16, 16)),
                            tool.tip);
     }
-    // The outputs come with the report's output commands.
-    for (int id : {kExportId, kSaveTextId, kPrintId, kPrintPreviewId})
-        m_toolbar->EnableTool(id, false);
     m_toolbar->Realize();
     bar->Add(m_toolbar, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 2);
     m_number = new wxTextCtrl(this, kObjectNumberId, "1", wxDefaultPosition, wxSize(60, -1),
@@ -86,6 +90,10 @@ CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id
     Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnNext(); }, kNextId);
     Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnGoTo(); }, kGoToId);
     Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnSetting(); }, kSettingId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnSaveAsText(); }, kSaveTextId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnExportToSpreadsheet(); }, kExportId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnFilePrint(); }, kPrintId);
+    Bind(wxEVT_TOOL, [this](wxCommandEvent&) { OnPrintPreview(); }, kPrintPreviewId);
     Bind(wxEVT_SIZE, &CSTRFormView::onSize, this);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnTorviskClose(); }, kCloseId);
     m_number->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { updateButtons(); });
@@ -103,6 +111,18 @@ CSTRFormView::CSTRFormView(wxWindow* parent, wxWindowID id) : wxPanel(parent, id
     });
     Bind(wxEVT_CHAR_HOOK, &CSTRFormView::onKey, this);
 }
+
+namespace {
+
+std::tm localNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm date{};
+    localtime_r(&now, &date);
+    return date;
+}
+
+} // namespace
 
 CSTRFormView::~CSTRFormView()
 {
@@ -342,4 +362,98 @@ void CSTRFormView::OnInitialUpdate()
         grid->RefreshPage(true);
     }
     Layout();
+}
+
+std::string CSTRFormView::chooseOutputFile(const char* title, const char* filter, const char* extension)
+{
+    wxFileDialog chooser(this, title, ToWx(m_data.GetUserDataDir()), kNewFileName, filter,
+                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (chooser.ShowModal() != wxID_OK)
+        return {};
+    // A name typed without an extension gets the output's own.
+    wxFileName name(chooser.GetPath());
+    if (!name.HasExt())
+        name.SetExt(extension);
+    return name.GetFullPath().utf8_string();
+}
+
+void CSTRFormView::OnSaveAsText()
+{
+    CSTRReportItems& items = m_data.GetReportData();
+    const std::string path = chooseOutputFile(kTextTitle, kTextFilter, "txt");
+    if (path.empty())
+        return;
+    wxBusyCursor wait;
+    std::string error;
+    if (!strout::WriteTextReport(path, strout::FormatTextReport(strout::SelectOutput(items), localNow()), error))
+        AfxMessageBox(error.c_str(), MB_OK | MB_ICONERROR);
+}
+
+void CSTRFormView::OnExportToSpreadsheet()
+{
+    CSTRReportItems& items = m_data.GetReportData();
+    const std::string path = chooseOutputFile(kSheetTitle, kSheetFilter, "xlsx");
+    if (path.empty())
+        return;
+    wxBusyCursor wait;
+    std::string error;
+    if (!strout::WriteWorkbook(path, strout::SheetCells(strout::SelectOutput(items)), error))
+        AfxMessageBox(error.c_str(), MB_OK | MB_ICONERROR);
+}
+
+bool CSTRFormView::printWithToolkit(wxPrintout& printout)
+{
+    wxPrintData settings;
+    if (!settings.IsOk()) {
+        AfxMessageBox(strout::kNoPrinterMessage, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    wxPrintDialogData dialogData(settings);
+    dialogData.EnablePrintToFile(false);
+    wxPrinter printer(&dialogData);
+    return printer.Print(this, &printout, true);
+}
+
+void CSTRFormView::OnFilePrint()
+{
+    CSTRReportItems& items = m_data.GetReportData();
+    if (items.GetPageCount() == 0)
+        return;
+    CSTRPrintout printout(items, localNow());
+    if (m_print)
+        m_print(printout);
+    else
+        printWithToolkit(printout);
+}
+
+void CSTRFormView::OnPrintPreview()
+{
+    CSTRReportItems& items = m_data.GetReportData();
+    if (items.GetPageCount() == 0)
+        return;
+    const std::tm date = localNow();
+    auto* preview = new wxPrintPreview(new CSTRPrintout(items, date), new CSTRPrintout(items, date));
+    if (!preview->IsOk()) {
+        delete preview;
+        return;
+    }
+    const auto* shown = dynamic_cast<CSTRPrintout*>(preview->GetPrintout());
+    auto* frame = new wxPreviewFrame(preview, wxGetTopLevelParent(this), "Print Preview", wxDefaultPosition,
+                                     wxSize(900, 700));
+    // The preview measures its pages when it draws the first: without a
+    // printer to measure them on the user was told, and there is nothing
+    // to show.
+    frame->Initialize();
+    preview->RenderPage(1);
+    if (!shown || shown->NoPrinter() || shown->Pages().Count() == 0) {
+        frame->Destroy();
+        return;
+    }
+    frame->Show();
+    m_preview = frame;
+}
+
+wxPreviewFrame* CSTRFormView::GetPreviewFrame() const
+{
+    return dynamic_cast<wxPreviewFrame*>(m_preview.get());
 }

@@ -8,15 +8,19 @@
 #include "statreport/ReportData.h"
 #include "statreport/STRReportGrid.h"
 
+#include <functional>
 #include <memory>
 
 #include <wx/grid.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 class wxAuiToolBar;
 class wxChoice;
 class wxImageList;
 class wxNotebook;
+class wxPreviewFrame;
+class wxPrintout;
 class wxStaticText;
 class wxTextCtrl;
 
@@ -101,6 +105,26 @@ public:
     // columns' choices are saved.
     void OnTorviskClose();
 
+    // The outputs of the toolbar, each of every page as the user sees it:
+    // the text table and the workbook into a file the user chooses
+    // (starting in the report's user data folder), the print through the
+    // print dialog, and the preview in a window of its own.
+    void OnSaveAsText();
+    void OnExportToSpreadsheet();
+    void OnFilePrint();
+    void OnPrintPreview();
+    static constexpr const char* kTextTitle = "Save as text";
+    static constexpr const char* kTextFilter = "Text File (*.txt)|*.txt";
+    static constexpr const char* kSheetTitle = "Export to workbook";
+    static constexpr const char* kSheetFilter = "Workbook (*.xlsx)|*.xlsx";
+    static constexpr const char* kNewFileName = "New";
+    // What a print job runs on: the toolkit's printer with its dialog, or
+    // in tests a printer of their own. True when the job was printed.
+    using PrintRunner = std::function<bool(wxPrintout& printout)>;
+    void SetPrintRunner(PrintRunner runner) { m_print = std::move(runner); }
+    // The preview window last opened; nullptr once it is closed.
+    wxPreviewFrame* GetPreviewFrame() const;
+
 private:
     void updateButtons();
     void onKey(wxKeyEvent& event);
@@ -109,6 +133,9 @@ private:
     void showNumber(int number);
     void tellOwner();
     void onSize(wxSizeEvent& event);
+    // The file the user chooses for an output; empty when cancelled.
+    std::string chooseOutputFile(const char* title, const char* filter, const char* extension);
+    bool printWithToolkit(wxPrintout& printout);
 
     CSTRReportData m_data;
     CSTRReportCfg m_cfg;
@@ -123,4 +150,6 @@ private:
     int m_nLinkMax = 0;
     int m_nLinkMin = 1;
     int m_nLinkColumn = -1;
+    PrintRunner m_print;
+    wxWindowRef m_preview;
 };

@@ -23,6 +23,7 @@
 #include "app/controls/InPlaceEdits.h"
 #include "app/shell/OpenByKind.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/PlayerHost.h"
 #include "app/shell/ProjectConversion.h"
 #include "app/shell/ProjectFiles.h"
 #include "app/shell/QuickRunHost.h"
@@ -872,7 +873,7 @@ void CMainFrame::BindCommands()
                    [this] { OnViewFile("Timing Analyzer File (*.tas)|*.tas|", ostrelva::TemplateTimingAnalyzer); });
     OnCommandRange(ID_VIEW_INRUSH_FILE,
                    [this] { OnViewFile("Inrush Current File (*.irc)|*.irc|", ostrelva::TemplateCurve); });
-    OnCommandRange(ID_VIEW_PLAY_FILE, [] { tell(NotAvailableYet("Performance Analyzer Review")); });
+    OnCommandRange(ID_VIEW_PLAY_FILE, [this] { OpenPlayerPanel(this, GetDocumentManager()); });
     OnCommandRange(ID_FILE_NEW_DATABLOCKS, [this] {
         if (auto* docs = docManagerOf(GetDocumentManager()))
             docs->OpenWithTemplate(ostrelva::TemplateDataBlocks, wxString(), wxDOC_NEW);

@@ -13,12 +13,14 @@
 #include "statreport/STRDialogs.h"
 #include "statreport/STRFormView.h"
 #include "support/DialogTestSupport.h"
+#include "support/FileChooser.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -343,6 +345,30 @@ TEST_F(StatisticalReportTest, AColumnHiddenWithTheSettingDialogStaysHiddenInTheN
     Form()->GetTabs()->SetSelection(1);
     PumpFor(300);
     EXPECT_EQ(headers(), shown);
+}
+
+// The form's Save as text writes every page of the trace's report into the
+// file chosen, the chooser starting in the user's data folder.
+TEST_F(StatisticalReportTest, SaveAsTextWritesTheReportWhereTheUserChose)
+{
+    ASSERT_NE(Open(), nullptr);
+    ASSERT_TRUE(Report([&](CReportRangeDlg& dialog) { Click(dialog.FindWindow(wxID_OK)); }));
+    ASSERT_TRUE(Frame()->IsReportPaneShown());
+    const std::string folder = Form()->GetReportData().GetUserDataDir().str();
+    ASSERT_FALSE(folder.empty());
+    const std::string path = folder + "/trace-report.txt";
+    std::filesystem::remove(path);
+    testsupport::WhenFileChooserOpen([](GtkWidget* chooser) { testsupport::AcceptName(chooser, "", "trace-report"); });
+    ClickFormTool(CSTRFormView::kSaveTextId);
+    ASSERT_TRUE(testsupport::PumpUntil([&] { return std::filesystem::exists(path); }, 20000)) << path;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.rfind("Statistical Report", 0), 0u);
+    for (size_t p = 0; p < Form()->GetTabs()->GetPageCount(); ++p) {
+        const std::string title = Form()->GetTabs()->GetPageText(p).utf8_string() + " :  \r\n";
+        EXPECT_NE(bytes.find(title), std::string::npos) << title;
+    }
+    std::filesystem::remove(path);
 }
 
 } // namespace

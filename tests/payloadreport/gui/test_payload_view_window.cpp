@@ -9,12 +9,15 @@
 #include "payloadreport/TallyraView.h"
 
 #include "statreport/STRFormView.h"
+#include "statreport/STRReportGrid.h"
 
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include <wx/frame.h>
@@ -136,6 +139,12 @@ public:
             SetParamCaption(p, "Param" + std::to_string(p));
         SetSubParamCaption(0, "Transfer");
         SetSubParamCaption(1, "Transaction");
+        // One summary page: payloads by their parameters.
+        SetSTRPageNumbers(1);
+        SetPageInfo(0, "Transactions", 923);
+        for (int p = 0; p < params; ++p)
+            SetPageColInfo(0, p, ptParam, p);
+        SetPageCountBase(0, ptPayloadSize, -1);
     }
 };
 
@@ -162,19 +171,22 @@ protected:
         testsupport::DestroyAndWait(m_owner);
     }
 
-    CTallyraView* Open(int params)
+    // payloads of size bytes each, a group for every three.
+    CTallyraView* Open(int params, int payloads = 6, int size = 10)
     {
         const std::string path = m_folder.Path("view.rpt");
         {
             PayLoadWindowDoc builder(params);
             builder.SetTallyraFilePathName(path.c_str());
-            for (int p = 0; p < 6; ++p) {
+            std::vector<BYTE> bytes(static_cast<size_t>(size));
+            for (int p = 0; p < payloads; ++p) {
                 CDWordArray ids, subs;
                 for (int i = 0; i < params; ++i)
                     ids.Add(static_cast<DWORD>(p / 3 + i));
                 subs.Add(static_cast<DWORD>(p)), subs.Add(static_cast<DWORD>(p));
-                BYTE bytes[10] = {};
-                builder.AddDataPayLoad(ids, subs, bytes, 10);
+                for (int b = 0; b < size; ++b)
+                    bytes[static_cast<size_t>(b)] = static_cast<BYTE>(p * 7 + b);
+                builder.AddDataPayLoad(ids, subs, bytes.data(), static_cast<DWORD>(size));
             }
             builder.Finish();
         }
@@ -233,4 +245,86 @@ TEST_F(PayLoadViewWindowTest, ADocumentOfTwoParametersGetsTwoHeaderColumns)
     EXPECT_EQ(view->GetHeaderPainterColumns(), 2);
     const wxImage picture = view->GetPicture().ConvertToImage();
     EXPECT_GT(testsupport::CountColours(picture).colours, 2u) << "the rows are drawn";
+}
+
+namespace {
+
+int PixelsOfColour(const wxImage& image, const wxColour& colour)
+{
+    int n = 0;
+    const unsigned char* p = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, p += 3)
+        n += p[0] == colour.Red() && p[1] == colour.Green() && p[2] == colour.Blue();
+    return n;
+}
+
+bool SamePictures(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
+} // namespace
+
+TEST_F(PayLoadViewWindowTest, RowsScrolledByTheKeysLookAsIfDrawnAnew)
+{
+    CTallyraView* view = Open(3, 60, 40);
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->GetTotalRows(), view->GetRowsPerPage() + 4);
+    // A selection across rows, so that moved and new rows both show it.
+    view->GetWriter().SetSelection(4, 3, 9, 5);
+    view->Redraw();
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    int expected = 0;
+    for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_UP, WXK_DOWN, WXK_UP, WXK_UP}) {
+        sim.Char(key);
+        expected += key == WXK_DOWN ? 1 : -1;
+        ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == expected; }, 3000)) << expected;
+        const wxImage moved = view->GetPicture().ConvertToImage();
+        view->Redraw();
+        EXPECT_TRUE(SamePictures(moved, view->GetPicture().ConvertToImage())) << "first row " << expected;
+    }
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlTShowsTheSummaryWhoseGoToSelectsThePayload)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    CTallyraPanel* panel = view->GetPanel();
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char('t', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), true);
+    CSTRReportGrid* grid = panel->GetForm()->GetGrid(0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }, 3000));
+    PumpFor(200);
+    // The count of the second row (payloads 3 to 5: one size, count 3).
+    const int countColumn = grid->GetNumberCols() - 2;
+    const wxRect cell = grid->CellToRect(CSTRReportGrid::kFirstDataRow + 1, countColumn);
+    const wxPoint at = grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetPosition()) +
+                                                             wxPoint(cell.width / 2, cell.height / 2));
+    sim.MouseMove(at);
+    PumpFor(50);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }, 3000));
+    EXPECT_EQ(panel->GetForm()->GetLinkMaximum(), 3);
+    sim.Char(WXK_RETURN);
+    // The first payload of the group is selected and the X-cursor is on it.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }, 3000));
+    const std::array<int, 4> selection = view->GetWriter().GetSelection();
+    EXPECT_EQ(view->GetWriter().GetXCursorRow(), selection[0]);
+    EXPECT_EQ(selection[2], selection[0]) << "ten bytes: one row";
+    EXPECT_GT(PixelsOfColour(view->GetPicture().ConvertToImage(), wxColour(0, 0, 0x96)), 20)
+        << "the selection is drawn";
+
+    // Ctrl+T again hides it.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    sim.Char('t', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
 }

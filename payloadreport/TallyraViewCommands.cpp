@@ -4,6 +4,7 @@
 // items) are popped up on the canvas with the numbers as their ids.
 #include "payloadreport/TallyraView.h"
 
+#include "payloadreport/PayLoadHistogram.h"
 #include "payloadreport/PayLoadStatusBar.h"
 #include "payloadreport/PayLoadSummary.h"
 #include "payloadreport/TallyraDoc.h"
@@ -45,6 +46,25 @@ int commandOfId(int id)
 }
 
 constexpr int kMaxHeaderItems = payloadcmd::SearchPattern - payloadcmd::HeaderItemFirst;
+
+// Commands of the table that the view does not run (yet): greyed.
+bool hasHandler(int command)
+{
+    using namespace payloadcmd;
+    switch (command) {
+    case SaveAsText:
+    case SearchPattern:
+    case SearchNext:
+    case SearchPrevious:
+    case Print:
+    case PrintPreview:
+    case GoToHeaders:
+    case GoToListRow:
+        return false;
+    default:
+        return true;
+    }
+}
 
 // A page's tab icon: the picture of its resource, else a bar of a colour
 // of the page's own.
@@ -129,7 +149,7 @@ bool CTallyraView::IsCommandEnabled(int command) const
     const CTallyraDoc* doc = GetTallyraDoc();
     if (command >= payloadcmd::HeaderItemFirst && command < payloadcmd::HeaderItemFirst + kMaxHeaderItems)
         return doc && command - payloadcmd::HeaderItemFirst < doc->GetMaxParam();
-    return payloadcmd::Enabled(command, CommandState());
+    return hasHandler(command) && payloadcmd::Enabled(command, CommandState());
 }
 
 std::optional<bool> CTallyraView::IsCommandChecked(int command) const
@@ -227,6 +247,18 @@ bool CTallyraView::RunCommand(int command)
     case Statistics:
         ShowSTSReport(!IsSTSReportShown());
         return true;
+    case payloadcmd::Histogram: {
+        payloadhist::Counts counts{};
+        {
+            wxBusyCursor wait;
+            m_nTotalRows = m_builder.CountRows(m_bContinuous, &m_nLastColumn);
+            counts = payloadhist::CountBytes(m_builder, m_nTotalRows, m_builder.GetBytesPerRow());
+        }
+        m_tip.Hide();
+        CPayLoadHistogramDlg dialog(GetCanvas(), &counts);
+        dialog.ShowModal();
+        return true;
+    }
     default:
         if (const std::optional<int> width = ZoomMenuWidth(command, m_nScreenWidth)) {
             runZoom(*width);

@@ -5,12 +5,15 @@
 // the settings saved when the window closes, and a document of fewer than
 // three parameters.
 #include "payloadreport/MultiLineToolTip.h"
+#include "payloadreport/PayLoadHistogram.h"
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraView.h"
 
 #include "statreport/STRFormView.h"
 #include "statreport/STRReportGrid.h"
 
+#include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
@@ -20,6 +23,7 @@
 #include <array>
 #include <filesystem>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
@@ -327,4 +331,41 @@ TEST_F(PayLoadViewWindowTest, CtrlTShowsTheSummaryWhoseGoToSelectsThePayload)
     PumpFor(100);
     sim.Char('t', wxMOD_CONTROL);
     EXPECT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlHShowsTheHistogramWithItsBarsTipAndMarkBars)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    bool looked = false;
+    const bool ran = testsupport::WithModalDialog<CPayLoadHistogramDlg>(
+        [&](CPayLoadHistogramDlg& dialog) {
+            PumpFor(200);
+            const wxImage withMarks = dialog.GetPicture().ConvertToImage();
+            const int bars = PixelsOfColour(withMarks, wxColour(210, 230, 5));
+            EXPECT_GT(bars, 30) << "the even values' bars";
+            EXPECT_GT(PixelsOfColour(withMarks, wxColour(80, 190, 196)), 30) << "the odd values' bars";
+            // Hide Mark Bars: fewer pixels of the bars' colour.
+            auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(CPayLoadHistogramDlg::idMarkBars));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->GetLabel(), "Hide Mark Bars");
+            testsupport::ClickControl(button);
+            ASSERT_TRUE(PumpUntil([&] { return !dialog.AreMarkBarsShown(); }, 3000));
+            EXPECT_EQ(button->GetLabel(), "Show Mark Bars");
+            EXPECT_LT(PixelsOfColour(dialog.GetPicture().ConvertToImage(), wxColour(210, 230, 5)), bars);
+            // Resting on the bar of 0x07 (payload 1 begins with it; payload
+            // 0 has it too) names its count.
+            wxWindow* chart = button->GetParent();
+            const int bottom = chart->GetClientSize().y;
+            sim.MouseMove(chart->ClientToScreen(wxPoint(53 + 10 * 7, bottom - 52)));
+            ASSERT_TRUE(PumpUntil([&] { return dialog.GetTip().IsShown(); }, 4000));
+            EXPECT_EQ(dialog.GetTip().GetText(), " Byte Value = 0x7\n Byte Count = 2\n");
+            looked = true;
+        },
+        [&] { sim.Char('h', wxMOD_CONTROL); });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(looked);
 }

@@ -217,6 +217,7 @@ bool CTallyraView::OnClose(bool deleteWindow)
         GetFrame()->Destroy();
         SetFrame(nullptr);
         m_pPanel = nullptr;
+        m_pGoToHeaders = nullptr;  // went with the canvas
     }
     return true;
 }

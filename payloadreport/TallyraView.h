@@ -28,6 +28,7 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+class CPayLoadGotoHeadersDlg;
 class CPayLoadStatusBar;
 class CSTRFormView;
 class CTallyraDoc;
@@ -156,6 +157,8 @@ public:
     // The menu opened last (its commands' ids are their numbers) while it
     // is open; tests read it.
     static wxMenu* OpenMenu();
+    // The go-to header list (null until first shown).
+    CPayLoadGotoHeadersDlg* GetGoToHeaders() const;
 
     // --- the statistical summary ---
     // Builds the summary's pages into the form (once: when first shown).
@@ -174,6 +177,7 @@ private:
     void onSettingDialog();
     void toggleHeaderItem(int index);
     void popUp(wxMenu& menu, int command);
+    void showGoToHeaders();
     void initialise();
     void prepareDrawItems();
     // Draws the picture, or only the band of it from bandTop to bandBottom.
@@ -223,4 +227,5 @@ private:
     bool m_bNextAllowed = false;
     bool m_bPreviousAllowed = false;
     bool m_bSummaryBuilt = false;
+    CPayLoadGotoHeadersDlg* m_pGoToHeaders = nullptr;  // a child of the canvas
 };

@@ -4,6 +4,7 @@
 // items) are popped up on the canvas with the numbers as their ids.
 #include "payloadreport/TallyraView.h"
 
+#include "payloadreport/PayLoadGotoHeaders.h"
 #include "payloadreport/PayLoadHistogram.h"
 #include "payloadreport/PayLoadStatusBar.h"
 #include "payloadreport/PayLoadSummary.h"
@@ -47,6 +48,21 @@ int commandOfId(int id)
 
 constexpr int kMaxHeaderItems = payloadcmd::SearchPattern - payloadcmd::HeaderItemFirst;
 
+// Menu items take ids below 0x7FFF: the commands from 32768 on are moved
+// down to 28000 on in the view's own menus.
+constexpr int kHighCommands = 32768;
+constexpr int kHighMenuIds = 28000;
+
+int menuIdOf(int command)
+{
+    return command >= kHighCommands ? command - kHighCommands + kHighMenuIds : command;
+}
+
+int commandOfMenuId(int id)
+{
+    return id >= kHighMenuIds && id < 0x7FFF ? id - kHighMenuIds + kHighCommands : id;
+}
+
 // Commands of the table that the view does not run (yet): greyed.
 bool hasHandler(int command)
 {
@@ -58,8 +74,6 @@ bool hasHandler(int command)
     case SearchPrevious:
     case Print:
     case PrintPreview:
-    case GoToHeaders:
-    case GoToListRow:
         return false;
     default:
         return true;
@@ -121,7 +135,7 @@ void CTallyraView::bindCommands()
     // The view's own menus.
     if (CTallyraCanvas* canvas = GetCanvas())
         canvas->Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-            if (!RunCommand(e.GetId()))
+            if (!RunCommand(commandOfMenuId(e.GetId())))
                 e.Skip();
         });
 }
@@ -200,7 +214,7 @@ bool CTallyraView::RunCommand(int command)
     case DataFormatMenu: {
         wxMenu menu;
         for (const SMenuEntry& entry : payloadcmd::DataFormatMenuEntries())
-            menu.AppendRadioItem(entry.id, entry.text)->Check(entry.id - HexFormat == m_setting.m_nDataFormat);
+            menu.AppendRadioItem(menuIdOf(entry.id), entry.text)->Check(entry.id - HexFormat == m_setting.m_nDataFormat);
         popUp(menu, command);
         return true;
     }
@@ -216,19 +230,29 @@ bool CTallyraView::RunCommand(int command)
     case GoToMenu: {
         wxMenu menu;
         for (const SMenuEntry& entry : GoToMenuEntries())
-            menu.Append(entry.id, entry.text);
+            menu.Append(menuIdOf(entry.id), entry.text);
         popUp(menu, command);
         return true;
     }
     case ZoomMenu: {
         wxMenu menu;
         for (const SMenuEntry& entry : payloadcmd::ZoomMenuEntries())
-            menu.Append(entry.id, entry.text);
+            menu.Append(menuIdOf(entry.id), entry.text);
         popUp(menu, command);
         return true;
     }
     case GoToXCursor:
         goToRow(m_writer.GetXCursorRow());
+        return true;
+    case GoToHeaders:
+        showGoToHeaders();
+        return true;
+    case GoToListRow:
+        if (m_pGoToHeaders) {
+            const int row = m_pGoToHeaders->GetChosenRow();
+            m_writer.SetCursorRows(row, m_writer.GetYCursorRow());
+            goToRow(row);
+        }
         return true;
     case GoToYCursor:
         goToRow(m_writer.GetYCursorRow());
@@ -325,6 +349,27 @@ void CTallyraView::ShowContextMenu(const wxPoint& pixel)
     m_tip.Enable(true);
 }
 
+CPayLoadGotoHeadersDlg* CTallyraView::GetGoToHeaders() const
+{
+    return m_pGoToHeaders;
+}
+
+void CTallyraView::showGoToHeaders()
+{
+    CTallyraCanvas* canvas = GetCanvas();
+    CTallyraDoc* doc = GetTallyraDoc();
+    if (!canvas || !doc)
+        return;
+    if (!m_pGoToHeaders)
+        m_pGoToHeaders = new CPayLoadGotoHeadersDlg(canvas, [this](int) { RunCommand(payloadcmd::GoToListRow); });
+    m_pGoToHeaders->Fill(*doc, m_setting, m_builder.GetGroupHeaders());
+    // At the view's top right corner, 18 pixels in from its right edge.
+    const wxRect view = canvas->GetScreenRect();
+    const wxSize size = m_pGoToHeaders->GetSize();
+    m_pGoToHeaders->Move(view.GetRight() - 18 - size.x, view.y);
+    m_pGoToHeaders->Show();
+}
+
 void CTallyraView::goToRow(int row)
 {
     const int last = payloadview::LastFirstRow(m_nTotalRows, m_nRowsPerPage);
@@ -373,6 +418,9 @@ void CTallyraView::settingChanged()
     setHorizontalScrollInfo();
     m_nTotalRows = m_builder.CountRows(m_bContinuous, &m_nLastColumn);
     setVerticalScrollInfo();
+    if (m_pGoToHeaders && m_pGoToHeaders->IsShown())
+        if (const CTallyraDoc* doc = GetTallyraDoc())
+            m_pGoToHeaders->Fill(*doc, m_setting, m_builder.GetGroupHeaders());
     Redraw();
 }
 

@@ -5,6 +5,7 @@
 // the settings saved when the window closes, and a document of fewer than
 // three parameters.
 #include "payloadreport/MultiLineToolTip.h"
+#include "payloadreport/PayLoadGotoHeaders.h"
 #include "payloadreport/PayLoadHistogram.h"
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraView.h"
@@ -25,6 +26,7 @@
 
 #include <wx/button.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
@@ -368,4 +370,39 @@ TEST_F(PayLoadViewWindowTest, CtrlHShowsTheHistogramWithItsBarsTipAndMarkBars)
         [&] { sim.Char('h', wxMOD_CONTROL); });
     EXPECT_TRUE(ran);
     EXPECT_TRUE(looked);
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlGHeadersListsTheGroupsAndAClickGoesToOne)
+{
+    CTallyraView* view = Open(3, 60, 40);
+    ASSERT_NE(view, nullptr);
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    std::vector<wxString> labels;
+    testsupport::UseMenuOpenedBy(
+        view->GetCanvas(), [&] { sim.Char('g', wxMOD_CONTROL); },
+        [&](wxMenu* menu) -> std::vector<int> {
+            if (menu)
+                for (wxMenuItem* item : menu->GetMenuItems())
+                    labels.push_back(item->GetItemLabelText());
+            return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
+        });
+    EXPECT_EQ(labels, (std::vector<wxString>{"X-Cursor", "Y-Cursor", "Header(s)"}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetGoToHeaders() && view->GetGoToHeaders()->IsShownOnScreen(); }, 4000));
+    wxListCtrl* list = view->GetGoToHeaders()->GetList();
+    ASSERT_EQ(list->GetItemCount(), 20) << "one row per group of three payloads";
+    EXPECT_EQ(list->GetColumnCount(), 3);
+    EXPECT_EQ(list->GetItemText(4, 1), "5") << "group 4's second parameter";
+    PumpFor(200);
+    // A click on the fifth group's row.
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(4, rect));
+    sim.MouseMove(list->ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    PumpFor(50);
+    sim.MouseClick();
+    const int groupRow = view->GetBuilder().GetGroupHeaders()[4]->m_nFirstRow;
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetXCursorRow() == groupRow; }, 3000));
+    EXPECT_EQ(view->GetFirstVisibleRow(),
+              std::min(groupRow, std::max(0, view->GetTotalRows() - view->GetRowsPerPage())));
 }

@@ -404,19 +404,25 @@ void CTallyraView::updateOffScreen(int bandTop, int bandBottom)
     const bool band = bandBottom > bandTop;
     if (band)
         dc.SetClippingRegion(0, bandTop, m_nLogicalWidth + 1, bandBottom - bandTop);
+    drawRows(dc, m_nLogicalWidth, static_cast<int>(size.y / s) + 1, m_nClientWidth, band, bandTop, bandBottom);
+    m_writer.DrawMarkers(dc);
+}
+
+void CTallyraView::drawRows(wxDC& dc, int width, int height, int right, bool band, int bandTop, int bandBottom)
+{
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(0, 0, m_nLogicalWidth + 1, static_cast<int>(size.y / s) + 1);
+    dc.DrawRectangle(0, 0, width + 1, height);
     if (m_writer.IsPanelShown()) {
         dc.SetBrush(wxBrush(wxColour(0xE6, 0xE6, 0xE6)));
         const int x = m_writer.GetPanelX() - 50;
-        dc.DrawRectangle(x, 0, std::max(m_nLogicalWidth - x, 0) + 1, static_cast<int>(size.y / s) + 1);
+        dc.DrawRectangle(x, 0, std::max(width - x, 0) + 1, height);
     }
     if (!m_bContinuous)
-        m_leftPainter.DrawColumnFrame(0, 0, static_cast<int>(size.y / s) + 1, dc);
+        m_leftPainter.DrawColumnFrame(0, 0, height, dc);
 
     const CPayLoadDrawItemList& items = m_builder.GetPageItems();
-    m_writer.PlaceItems(items, m_paramPainter.GetCharHeight(), m_subPainter.GetCharHeight(), m_nClientWidth);
+    m_writer.PlaceItems(items, m_paramPainter.GetCharHeight(), m_subPainter.GetCharHeight(), right);
     for (const auto& item : items) {
         if (band && (item->m_endY < bandTop || item->m_y >= bandBottom))
             continue;
@@ -440,7 +446,6 @@ void CTallyraView::updateOffScreen(int bandTop, int bandBottom)
             break;
         }
     }
-    m_writer.DrawMarkers(dc);
 }
 
 void CTallyraView::Redraw()

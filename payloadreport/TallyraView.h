@@ -17,6 +17,7 @@
 #include "payloadreport/PayLoadHeaderPainter.h"
 #include "payloadreport/PayLoadRowBuilder.h"
 #include "payloadreport/PayLoadViewRules.h"
+#include "payloadreport/TallyraPrint.h"
 #include "payloadreport/TallyraSetting.h"
 
 #include <functional>
@@ -160,6 +161,15 @@ public:
     // The go-to header list (null until first shown).
     CPayLoadGotoHeadersDlg* GetGoToHeaders() const;
 
+    // --- printing (TallyraPrint.cpp) ---
+    // Lays the report out on pages of pageWidth x pageHeight logical units.
+    payloadprint::SLayout PrintLayout(int pageWidth, int pageHeight) const;
+    // Draws printed page n (from 0) of the layout: the header band, the
+    // band of rows, the footer.
+    void PrintPage(wxDC& dc, int n, const payloadprint::SLayout& layout, int pageWidth, int pageHeight);
+    // The screen's rows again after printing.
+    void EndPrinting();
+
     // --- the statistical summary ---
     // Builds the summary's pages into the form (once: when first shown).
     void InitializeSTSReport(bool show);
@@ -185,6 +195,9 @@ private:
     // Moves the picture by delta rows and draws the rows that come in;
     // false when the rows must all be drawn again.
     bool shiftPicture(int delta);
+    // The rows of the page list, placed and drawn over width x height
+    // (only those in the band when band is set); no markers.
+    void drawRows(wxDC& dc, int width, int height, int right, bool band, int bandTop, int bandBottom);
     void computeBasePoints(int x, int y);
     int endDataRowX() const;
     void setHorizontalScrollInfo();

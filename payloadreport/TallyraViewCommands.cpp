@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include <wx/imaglist.h>
+#include <wx/print.h>
 #include <wx/menu.h>
 #include <wx/utils.h>
 
@@ -72,8 +73,6 @@ bool hasHandler(int command)
     case SearchPattern:
     case SearchNext:
     case SearchPrevious:
-    case Print:
-    case PrintPreview:
         return false;
     default:
         return true;
@@ -271,6 +270,24 @@ bool CTallyraView::RunCommand(int command)
     case Statistics:
         ShowSTSReport(!IsSTSReportShown());
         return true;
+    case payloadcmd::Print: {
+        CTallyraPrintout printout(*this);
+        wxPrinter printer;
+        printer.Print(GetCanvas(), &printout, true);
+        return true;
+    }
+    case PrintPreview: {
+        auto* preview = new wxPrintPreview(new CTallyraPrintout(*this), new CTallyraPrintout(*this));
+        if (!preview->IsOk()) {
+            delete preview;
+            return true;
+        }
+        // Two pages side by side.
+        auto* frame = new wxPreviewFrame(preview, GetFrame(), "Print Preview", wxDefaultPosition, wxSize(900, 700));
+        frame->Initialize();
+        frame->Show();
+        return true;
+    }
     case payloadcmd::Histogram: {
         payloadhist::Counts counts{};
         {
@@ -518,5 +535,56 @@ void CTallyraView::OnSTSGoTO()
     else if (to->cursor == tallyrasummary::cursorY)
         m_writer.SetCursorRows(m_writer.GetXCursorRow(), to->cursorRow);
     m_nFirstRow = to->firstRow;
+    Redraw();
+}
+
+// --- printing -----------------------------------------------------------------------------
+
+payloadprint::SLayout CTallyraView::PrintLayout(int pageWidth, int pageHeight) const
+{
+    return payloadprint::Layout(pageWidth, pageHeight, m_writer.GetRowHeight(), m_writer.GetDataWidth(), m_nTotalRows);
+}
+
+void CTallyraView::PrintPage(wxDC& dc, int n, const payloadprint::SLayout& layout, int pageWidth, int pageHeight)
+{
+    const payloadprint::SPage page = payloadprint::PageOf(n, layout.across);
+    // Every page loads its band's rows, a range that starts inside a band
+    // included.
+    m_writer.SetRowWindow(layout.rowsPerPage, page.band * layout.rowsPerPage, m_nTotalRows);
+    m_builder.LoadRows(page.band * layout.rowsPerPage, layout.rowsPerPage);
+
+    // The header band.
+    dc.SetFont(*wxNORMAL_FONT);
+    wxCoord titleWidth = 0, titleHeight = 0;
+    dc.GetTextExtent(payloadprint::kTitle, &titleWidth, &titleHeight);
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxColour(0xB4, 0xB4, 0xB4)));
+    dc.DrawRectangle(0, 2, pageWidth, titleHeight + 10);
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(payloadprint::kTitle, (pageWidth - titleWidth) / 2, 4);
+    const wxString date = wxDateTime::Now().Format("%b %d, %Y");
+    wxCoord dateWidth = 0, dateHeight = 0;
+    dc.GetTextExtent(date, &dateWidth, &dateHeight);
+    dc.DrawText(date, pageWidth - dateWidth - 2, 4);
+    dc.DrawText(payloadprint::kMaker, 2, 4);
+    // The footer.
+    dc.SetPen(*wxBLACK_PEN);
+    dc.DrawLine(0, pageHeight - 30, pageWidth, pageHeight - 30);
+    dc.DrawText(payloadprint::PageText(n), pageWidth - 100, pageHeight - 25);
+
+    // The rows, below the header: the page shifted left by the pages
+    // before it in the band.
+    dc.SetDeviceOrigin(dc.LogicalToDeviceX(0), dc.LogicalToDeviceY(50));
+    dc.SetClippingRegion(0, 0, pageWidth, pageHeight - 100);
+    computeBasePoints(-(pageWidth * page.column), 0);
+    drawRows(dc, std::max(m_writer.GetDataWidth(), pageWidth), pageHeight - 100, pageWidth, false, 0, 0);
+    dc.DestroyClippingRegion();
+    dc.SetDeviceOrigin(0, 0);
+}
+
+void CTallyraView::EndPrinting()
+{
+    computeBasePoints(m_nBaseX - m_nHPos * payloadview::kHorizontalUnit, m_nBaseY);
     Redraw();
 }

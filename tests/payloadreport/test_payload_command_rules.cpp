@@ -2,6 +2,7 @@
 // enable and check rules, the bar's order and texts, and the zoom steps
 // (their ends included).
 #include "payloadreport/PayLoadCommandRules.h"
+#include "payloadreport/TallyraPrint.h"
 
 #include <gtest/gtest.h>
 
@@ -122,4 +123,38 @@ TEST(PayLoadZoom, StepsStopBeforeAWidthOfZeroAndAtFiveDesktops)
     for (const SPercent& p : percents)
         EXPECT_EQ(ZoomMenuWidth(p.command, 1280), p.width) << p.command;
     EXPECT_FALSE(ZoomMenuWidth(ZoomFitWidth, 1280).has_value());
+}
+
+TEST(PayLoadPrintLayout, BandsOfRowsOverPagesSideBySide)
+{
+    struct SPrintCase
+    {
+        int pageWidth, pageHeight, rowHeight, dataWidth, rows;
+        int rowsPerPage, across, down;
+    };
+    const SPrintCase cases[] = {
+        // 100 units of header and footer: (1100 - 100) / 20 rows a page.
+        {800, 1100, 20, 700, 120, 50, 1, 3},
+        // Data one and a half pages wide: two pages a band.
+        {800, 1100, 20, 1180, 100, 50, 2, 2},
+        // Exactly a page wide with its 20-unit margin.
+        {800, 1100, 20, 780, 50, 50, 1, 1},
+        {800, 1100, 20, 781, 51, 50, 2, 2},
+        // No rows, no pages; a page too low still takes a row.
+        {800, 1100, 20, 700, 0, 50, 1, 0},
+        {800, 110, 20, 700, 3, 1, 1, 3},
+    };
+    for (const SPrintCase& c : cases) {
+        const payloadprint::SLayout layout =
+            payloadprint::Layout(c.pageWidth, c.pageHeight, c.rowHeight, c.dataWidth, c.rows);
+        EXPECT_EQ(layout.rowsPerPage, c.rowsPerPage) << c.dataWidth << " " << c.rows;
+        EXPECT_EQ(layout.across, c.across) << c.dataWidth << " " << c.rows;
+        EXPECT_EQ(layout.down, c.down) << c.dataWidth << " " << c.rows;
+        EXPECT_EQ(layout.pages, c.across * c.down);
+    }
+    // Page 3 of two a band: the second band's right page.
+    EXPECT_EQ(payloadprint::PageOf(3, 2).band, 1);
+    EXPECT_EQ(payloadprint::PageOf(3, 2).column, 1);
+    EXPECT_EQ(payloadprint::PageOf(4, 1).band, 4);
+    EXPECT_EQ(payloadprint::PageText(0), "Page 0");
 }

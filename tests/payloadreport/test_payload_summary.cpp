@@ -4,6 +4,7 @@
 // cursor and first row per count base; hidden columns and header items
 // that do not narrow the search; an occurrence that does not exist).
 #include "payloadreport/PayLoadSummary.h"
+#include "payloadreport/PayLoadStatistics.h"
 
 #include "PayLoadReportFixture.h"
 

@@ -94,7 +94,8 @@ const SCommandRow* Find(int id)
 
 bool IsBarCommand(int id)
 {
-    return std::find(std::begin(kBar), std::end(kBar), id) != std::end(kBar);
+    // The separators' 0 is no command (a window's own update asks with it).
+    return id != 0 && std::find(std::begin(kBar), std::end(kBar), id) != std::end(kBar);
 }
 
 std::span<const int> BarCommands()

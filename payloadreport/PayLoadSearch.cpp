@@ -25,6 +25,45 @@ bool matchesAt(const BYTE* at, const std::vector<BYTE>& pattern, const std::vect
 
 } // namespace
 
+bool PatternFromBits(const std::string& bits, std::vector<BYTE>& pattern, std::vector<BYTE>& mask)
+{
+    std::string digits;
+    for (char c : bits)
+        if (c == '0' || c == '1' || c == 'X' || c == 'x')
+            digits += c;
+    if (digits.empty())
+        return false;
+    digits.insert(0, (8 - digits.size() % 8) % 8, '0');
+    pattern.assign(digits.size() / 8, 0);
+    mask.assign(digits.size() / 8, 0);
+    for (size_t i = 0; i < digits.size(); ++i) {
+        const BYTE bit = static_cast<BYTE>(0x80 >> (i % 8));
+        if (digits[i] == '1')
+            pattern[i / 8] |= bit;
+        else if (digits[i] == 'X' || digits[i] == 'x')
+            mask[i / 8] |= bit;
+    }
+    return true;
+}
+
+void PatternFromDataBlock(const std::string& text, std::vector<BYTE>& pattern, std::vector<BYTE>& mask)
+{
+    const size_t bytes = (text.size() + 7) / 8;
+    pattern.assign(bytes, 0);
+    mask.assign(bytes, 0);
+    for (size_t g = 0; g < bytes; ++g) {
+        const size_t begin = g * 8;
+        const size_t n = std::min<size_t>(8, text.size() - begin);
+        for (size_t i = 0; i < n; ++i) {
+            const BYTE bit = static_cast<BYTE>(1u << (n - 1 - i));
+            if (text[begin + i] == '1')
+                pattern[g] |= bit;
+            else if (text[begin + i] == 'X' || text[begin + i] == 'x')
+                mask[g] |= bit;
+        }
+    }
+}
+
 long long FindForward(const BYTE* bytes, long long count, const std::vector<BYTE>& pattern,
                       const std::vector<BYTE>& mask)
 {

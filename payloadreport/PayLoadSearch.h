@@ -10,6 +10,7 @@
 
 #include "platform/Types.h"
 
+#include <string>
 #include <vector>
 
 class CPayLoadSearchRequest
@@ -23,6 +24,14 @@ public:
     // report's start or end.
     CPayLoadPosition m_position;
     int m_nDirection = 1;  // 1 forward, 0 backward
+    // What the search dialog shows and keeps.
+    int m_nFormat = 0;            // 0 hexadecimal, 1 binary, 2 ASCII
+    std::string m_strText;        // the pattern as binary digits ('X': don't care)
+    bool m_bFromCurrent = false;  // from the current position, else from the start or end
+    bool m_bForward = true;
+    bool m_bUsePattern = true;    // the typed pattern, else a data block
+    int m_nDataBlock = 0;
+    std::vector<std::string> m_dataBlockNames;  // none: no data-block mode
 };
 
 // Told by the engine between windows: false to stop (cancelled).
@@ -38,6 +47,19 @@ public:
 namespace payloadsearch {
 
 constexpr int kWindow = 2048;
+// The pattern field's longest text, and what is searched of it.
+constexpr int kMaxFieldChars = 66752;
+constexpr int kMaxBinaryChars = 40960;
+inline constexpr const char* kNotFound = "Pattern not found";
+inline constexpr const char* kOnly5k = "Only 5k of the data will be searched ";
+inline constexpr const char* kEnterPattern = "Please enter pattern.";
+
+// Binary digits ('0', '1', 'X' don't care), '0's put in front up to a
+// whole byte, into pattern and mask bytes. False for no digits.
+bool PatternFromBits(const std::string& bits, std::vector<BYTE>& pattern, std::vector<BYTE>& mask);
+// A data block's bit text cut into groups of 8: a group's first character
+// is bit 7, a shorter last group fills the low bits.
+void PatternFromDataBlock(const std::string& text, std::vector<BYTE>& pattern, std::vector<BYTE>& mask);
 
 // The first position at or after from (forward) where pattern matches in
 // bytes, or the last one whose end lies at or before to; -1 when none.

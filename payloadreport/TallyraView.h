@@ -16,6 +16,7 @@
 #include "payloadreport/PayLoadDataWriter.h"
 #include "payloadreport/PayLoadHeaderPainter.h"
 #include "payloadreport/PayLoadRowBuilder.h"
+#include "payloadreport/PayLoadSearch.h"
 #include "payloadreport/PayLoadViewRules.h"
 #include "payloadreport/TallyraPrint.h"
 #include "payloadreport/TallyraSetting.h"
@@ -188,6 +189,12 @@ private:
     void toggleHeaderItem(int index);
     void popUp(wxMenu& menu, int command);
     void showGoToHeaders();
+    void onSearchPattern();
+    void onNextSearch(bool forward);
+    // Takes a search's result: the hit selected and brought into view, or
+    // "Pattern not found". True when found.
+    bool takeSearchResult(const CPayLoadPosition& found, CPayLoadSearchRequest& request);
+    void bringIntoView(int row, int column);
     void initialise();
     void prepareDrawItems();
     // Draws the picture, or only the band of it from bandTop to bandBottom.
@@ -240,5 +247,6 @@ private:
     bool m_bNextAllowed = false;
     bool m_bPreviousAllowed = false;
     bool m_bSummaryBuilt = false;
+    CPayLoadSearchRequest m_lastSearch;
     CPayLoadGotoHeadersDlg* m_pGoToHeaders = nullptr;  // a child of the canvas
 };

@@ -6,6 +6,7 @@
 
 #include "payloadreport/PayLoadGotoHeaders.h"
 #include "payloadreport/PayLoadHistogram.h"
+#include "payloadreport/PayLoadSearchDlg.h"
 #include "payloadreport/PayLoadStatusBar.h"
 #include "payloadreport/PayLoadSummary.h"
 #include "payloadreport/TallyraDoc.h"
@@ -16,6 +17,7 @@
 #include "statreport/STRFormView.h"
 
 #include <algorithm>
+#include <array>
 
 #include <wx/imaglist.h>
 #include <wx/print.h>
@@ -70,9 +72,6 @@ bool hasHandler(int command)
     using namespace payloadcmd;
     switch (command) {
     case SaveAsText:
-    case SearchPattern:
-    case SearchNext:
-    case SearchPrevious:
         return false;
     default:
         return true;
@@ -269,6 +268,15 @@ bool CTallyraView::RunCommand(int command)
         return true;
     case Statistics:
         ShowSTSReport(!IsSTSReportShown());
+        return true;
+    case SearchPattern:
+        onSearchPattern();
+        return true;
+    case SearchNext:
+        onNextSearch(true);
+        return true;
+    case SearchPrevious:
+        onNextSearch(false);
         return true;
     case payloadcmd::Print: {
         CTallyraPrintout printout(*this);
@@ -585,6 +593,125 @@ void CTallyraView::PrintPage(wxDC& dc, int n, const payloadprint::SLayout& layou
 
 void CTallyraView::EndPrinting()
 {
+    computeBasePoints(m_nBaseX - m_nHPos * payloadview::kHorizontalUnit, m_nBaseY);
+    Redraw();
+}
+
+// --- pattern search ---------------------------------------------------------------------------
+
+void CTallyraView::onSearchPattern()
+{
+    CTallyraDoc* doc = GetTallyraDoc();
+    CTallyraCanvas* canvas = GetCanvas();
+    if (!doc || !canvas)
+        return;
+    CPayLoadSearchRequest request = m_lastSearch;
+    // Without a selection there is no current position.
+    if (!m_writer.HasSelection())
+        request.m_position.m_nRow = request.m_position.m_nCol = -2;
+    request.m_dataBlockNames.clear();
+    if (doc->GetHasSearchDataBlock()) {
+        doc->UpdateDataBlockNames();
+        for (int i = 0; i < doc->GetDataBloackNameArraySize(); ++i)
+            request.m_dataBlockNames.push_back(doc->GetDataBloackName(i).str());
+    }
+    m_tip.Hide();
+    CPayLoadSearchDlg dialog(canvas, request);
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    wxBusyCursor wait;
+    request = dialog.GetRequest();
+    if (!request.m_bUsePattern)
+        payloadsearch::PatternFromDataBlock(doc->GetDataBlockData(request.m_nDataBlock).str(), request.m_pattern,
+                                            request.m_mask);
+    const bool forward = request.m_bForward;
+    request.m_nDirection = forward ? 1 : 0;
+    const std::array<int, 4> selection = m_writer.GetSelection();
+    if (request.m_bFromCurrent && m_writer.HasSelection()) {
+        request.m_position.m_nRow = forward ? selection[0] : selection[2];
+        request.m_position.m_nCol = forward ? selection[1] - 1 : selection[3] + 1;
+        m_bNextAllowed = m_bPreviousAllowed = true;
+    } else if (forward) {
+        request.m_position.m_nRow = 0;
+        request.m_position.m_nCol = -1;
+        m_bNextAllowed = true;
+        m_bPreviousAllowed = false;
+    } else {
+        request.m_position.m_nRow = std::max(m_nTotalRows - 1, 0);
+        request.m_position.m_nCol = m_nLastColumn + 1;
+        m_bNextAllowed = false;
+        m_bPreviousAllowed = true;
+    }
+    const std::unique_ptr<CPayLoadPosition> found = m_builder.Search(request);
+    if (!takeSearchResult(*found, request))
+        m_bNextAllowed = m_bPreviousAllowed = false;
+}
+
+void CTallyraView::onNextSearch(bool forward)
+{
+    CPayLoadSearchRequest request = m_lastSearch;
+    request.m_nDirection = forward ? 1 : 0;
+    const CPayLoadPosition stored = request.m_position;
+    if (!forward) {
+        request.m_position.m_nRow = stored.m_nEndRow;
+        request.m_position.m_nCol = stored.m_nEndCol;
+    }
+    wxBusyCursor wait;
+    const std::unique_ptr<CPayLoadPosition> found = m_builder.Search(request);
+    if (found->m_nStatus == CPayLoadPosition::statusNotFound) {
+        // The selection and the marker stay; the other direction too.
+        if (!forward) {
+            request.m_position.m_nRow = stored.m_nRow;
+            request.m_position.m_nCol = stored.m_nCol;
+        }
+        m_lastSearch = request;
+        (forward ? m_bNextAllowed : m_bPreviousAllowed) = false;
+        AfxMessageBox(payloadsearch::kNotFound, MB_OK);
+        return;
+    }
+    if (takeSearchResult(*found, request))
+        m_bNextAllowed = m_bPreviousAllowed = true;
+}
+
+bool CTallyraView::takeSearchResult(const CPayLoadPosition& found, CPayLoadSearchRequest& request)
+{
+    if (found.m_nStatus == CPayLoadPosition::statusNotFound) {
+        m_writer.ShowFoundMarker(FALSE);
+        m_writer.ClearSelection();
+        Redraw();
+        m_lastSearch = request;
+        AfxMessageBox(payloadsearch::kNotFound, MB_OK);
+        return false;
+    }
+    if (found.m_nStatus == CPayLoadPosition::statusCancelled) {
+        request.m_position = found;
+        m_lastSearch = request;
+        return false;
+    }
+    m_writer.SetFoundRow(found.m_nRow);
+    m_writer.ShowFoundMarker(TRUE);
+    m_writer.SetSelection(found.m_nRow, found.m_nCol, found.m_nEndRow, found.m_nEndCol);
+    request.m_position = found;
+    m_lastSearch = request;
+    bringIntoView(found.m_nRow, found.m_nCol);
+    return true;
+}
+
+void CTallyraView::bringIntoView(int row, int column)
+{
+    if (row < m_nFirstRow || row > m_nFirstRow + m_nRowsPerPage - 1) {
+        const int last = payloadview::LastFirstRow(m_nTotalRows, m_nRowsPerPage);
+        m_nFirstRow = row >= last ? last : row;
+    }
+    const int x = column * m_writer.GetCellWidth() + m_writer.GetDataX();
+    const int content = std::max(endDataRowX(), m_nClientWidth);
+    const int maximum = payloadview::HorizontalMaximum(content, m_nClientWidth);
+    if (x >= m_nClientWidth - m_writer.GetCellWidth())
+        m_nHPos = std::min(m_nHPos + (x - m_nClientWidth) / payloadview::kHorizontalUnit + 2, maximum);
+    else if (x <= 0)
+        m_nHPos = std::max(m_nHPos - (-x) / payloadview::kHorizontalUnit - 2, 0);
+    if (CTallyraCanvas* canvas = GetCanvas())
+        canvas->SetScrollPos(wxHORIZONTAL, m_nHPos);
     computeBasePoints(m_nBaseX - m_nHPos * payloadview::kHorizontalUnit, m_nBaseY);
     Redraw();
 }

@@ -88,6 +88,7 @@ TEST(PayLoadCommandRules, TheBarsButtonsInOrderWithTheirTips)
     EXPECT_STREQ(Find(4519)->tip, " Search Data Pattern (Ctrl+F)");
     EXPECT_STREQ(Find(32807)->status, "Zoom data report display to specific size");
     EXPECT_TRUE(IsBarCommand(32819));
+    EXPECT_FALSE(IsBarCommand(0)) << "a separator is no command: the window asking would be disabled";
     // Commands of the view's own menus never come from the frame: the
     // program's Stop shares the Y-cursor's number.
     EXPECT_FALSE(IsBarCommand(GoToYCursor));

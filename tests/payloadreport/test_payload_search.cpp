@@ -167,3 +167,35 @@ TEST_F(PayLoadSearchTest, TheContinuousLayoutPlacesTheHitInItsRun)
     EXPECT_EQ(hit->m_nEndCol, 1);
     EXPECT_GT(hit->m_nEndRow, hit->m_nRow);
 }
+
+TEST(PayLoadSearchPattern, BitsAndDataBlocksBecomePatternAndMaskBytes)
+{
+    struct SBitsCase
+    {
+        std::string bits;
+        std::vector<BYTE> pattern, mask;
+    };
+    const SBitsCase cases[] = {
+        // ABC: 12 digits get four 0s in front, two bytes 0A BC.
+        {"101010111100", {0x0A, 0xBC}, {0x00, 0x00}},
+        {"1X0X", {0x08}, {0x05}},
+        {"XXXXXXXX", {0x00}, {0xFF}},
+    };
+    for (const SBitsCase& c : cases) {
+        std::vector<BYTE> pattern, mask;
+        ASSERT_TRUE(payloadsearch::PatternFromBits(c.bits, pattern, mask)) << c.bits;
+        EXPECT_EQ(pattern, c.pattern) << c.bits;
+        EXPECT_EQ(mask, c.mask) << c.bits;
+    }
+    std::vector<BYTE> pattern, mask;
+    EXPECT_FALSE(payloadsearch::PatternFromBits("", pattern, mask));
+
+    // A data block: two groups of four ones and four zeros; a short last
+    // group fills the low bits.
+    payloadsearch::PatternFromDataBlock("1111000011110000", pattern, mask);
+    EXPECT_EQ(pattern, (std::vector<BYTE>{0xF0, 0xF0}));
+    EXPECT_EQ(mask, (std::vector<BYTE>{0x00, 0x00}));
+    payloadsearch::PatternFromDataBlock("000000011X1", pattern, mask);
+    EXPECT_EQ(pattern, (std::vector<BYTE>{0x01, 0x05}));
+    EXPECT_EQ(mask, (std::vector<BYTE>{0x00, 0x02}));
+}

@@ -7,9 +7,11 @@
 #include "payloadreport/MultiLineToolTip.h"
 #include "payloadreport/PayLoadGotoHeaders.h"
 #include "payloadreport/PayLoadHistogram.h"
+#include "payloadreport/PayLoadSearchDlg.h"
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraView.h"
 
+#include "platform/MessageBox.h"
 #include "statreport/STRFormView.h"
 #include "statreport/STRReportGrid.h"
 
@@ -432,4 +434,51 @@ TEST_F(PayLoadViewWindowTest, PrintsBandsOfRowsWithTheHeaderAndPageNumbersFromZe
     // The window shows its own rows again.
     EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
     EXPECT_EQ(view->GetBuilder().GetPageItems().empty(), false);
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    // The last byte of payload 0 (0x09) and the first two of payload 1.
+    const bool ran = testsupport::WithModalDialog<CPayLoadSearchDlg>(
+        [&](CPayLoadSearchDlg& dialog) {
+            EXPECT_EQ(dialog.GetTitle(), "Search Dialog");
+            EXPECT_FALSE(dialog.FindWindow(CPayLoadSearchDlg::idFromCurrent)->IsEnabled()) << "nothing selected";
+            dialog.FindWindow(CPayLoadSearchDlg::idPattern)->SetFocus();
+            PumpFor(100);
+            sim.Text("090708");
+            PumpFor(200);
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { sim.Char('f', wxMOD_CONTROL); });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }, 3000))
+        << (boxes.Count() ? boxes.Last().text : "");
+    const std::array<int, 4> hit = view->GetWriter().GetSelection();
+    const int h = view->GetHeaderLines();
+    // Header, sub-header, payload 0 (15 + 9 bytes... in rows of 15), sub-header, payload 1.
+    EXPECT_EQ(hit[0], h + 1 + 0) << "payload 0's only row";
+    EXPECT_EQ(hit[1], 9);
+    EXPECT_EQ(hit[2], h + 3);
+    EXPECT_EQ(hit[3], 1);
+    EXPECT_GT(PixelsOfColour(view->GetPicture().ConvertToImage(), wxColour(0, 0, 0x96)), 20) << "drawn selected";
+    EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchNext), true);
+    EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchPrevious), false);
+
+    // F4 does nothing yet; F3 finds no second one.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    sim.Char(WXK_F4);
+    PumpFor(200);
+    EXPECT_EQ(boxes.Count(), 0u);
+    sim.Char(WXK_F3);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 3000));
+    EXPECT_EQ(boxes.Last().text, "Pattern not found");
+    EXPECT_EQ(view->GetWriter().GetSelection(), hit) << "the hit stays selected";
+    EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchNext), false);
 }

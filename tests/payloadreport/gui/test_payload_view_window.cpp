@@ -482,3 +482,35 @@ TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)
     EXPECT_EQ(view->GetWriter().GetSelection(), hit) << "the hit stays selected";
     EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchNext), false);
 }
+
+TEST_F(PayLoadViewWindowTest, HeaderItemsToggleFromTheContextMenuButOneStaysShown)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const CPayLoadDataWriter& w = view->GetWriter();
+    const int h = view->GetHeaderLines();
+    const wxPoint byte(w.GetDataX() + w.GetCellWidth() + w.GetCellWidth() / 2, (h + 1) * w.GetRowHeight() + 4);
+    // View Setting > Show/Hide Header Items > the parameter's entry.
+    auto toggle = [&](int parameter) {
+        std::vector<int> keys = {WXK_DOWN, WXK_DOWN, WXK_RIGHT};
+        keys.insert(keys.end(), 6, WXK_DOWN);
+        keys.push_back(WXK_RIGHT);
+        keys.insert(keys.end(), static_cast<size_t>(parameter), WXK_DOWN);
+        keys.push_back(WXK_RETURN);
+        testsupport::UseDropDownMenu(view->GetCanvas(), byte, [&](wxMenu*) { return keys; }, wxMOUSE_BTN_RIGHT);
+    };
+    toggle(0);
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(0); }, 3000));
+    toggle(1);
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(1); }, 3000));
+    EXPECT_EQ(boxes.Count(), 0u);
+    // The last one shown stays, with a word why.
+    toggle(2);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 3000));
+    EXPECT_EQ(boxes.Last().text, "At least one item has to be checked");
+    EXPECT_TRUE(view->GetSetting().IsParamShown(2));
+    // Shown again from the menu.
+    toggle(0);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetSetting().IsParamShown(0); }, 3000));
+}

@@ -9,6 +9,38 @@
 #include <algorithm>
 #include <cstring>
 
+CPayLoadSearchProgress::~CPayLoadSearchProgress()
+{
+    Stop();
+}
+
+void CPayLoadSearchProgress::Start()
+{
+    m_start = std::chrono::steady_clock::now();
+    m_progress.reset();
+}
+
+bool CPayLoadSearchProgress::Continue()
+{
+    if (!m_progress &&
+        std::chrono::steady_clock::now() - m_start >= std::chrono::milliseconds(m_nDelayMs)) {
+        m_progress = platform::OpenProgress({"Search is in progress ...", 0, true, "Search"});
+        m_bShown = true;
+    }
+    platform::PumpBusy();
+    if (!m_progress)
+        return true;
+    m_progress->StepIt();
+    return !m_progress->IsCancelled();
+}
+
+void CPayLoadSearchProgress::Stop()
+{
+    if (m_progress)
+        m_progress->Close();
+    m_progress.reset();
+}
+
 namespace payloadsearch {
 
 namespace {

@@ -8,7 +8,11 @@
 
 #include "payloadreport/PayLoadRowBuilder.h"
 
+#include "platform/Progress.h"
 #include "platform/Types.h"
+
+#include <chrono>
+#include <memory>
 
 #include <string>
 #include <vector>
@@ -42,6 +46,28 @@ public:
     virtual void Start() = 0;
     virtual bool Continue() = 0;
     virtual void Stop() = 0;
+};
+
+// The search's progress window: it shows once the search has run for the
+// delay ("Search", "Search is in progress ...", Cancel), the display is kept
+// alive between windows (clicks and commands elsewhere are dropped), and
+// its Cancel stops the search.
+class CPayLoadSearchProgress : public IPayLoadSearchProgress
+{
+public:
+    static constexpr int kDelayMs = 1000;
+    explicit CPayLoadSearchProgress(int delayMs = kDelayMs) : m_nDelayMs(delayMs) {}
+    ~CPayLoadSearchProgress() override;
+    void Start() override;
+    bool Continue() override;
+    void Stop() override;
+    bool WasShown() const { return m_bShown; }
+
+private:
+    int m_nDelayMs;
+    std::chrono::steady_clock::time_point m_start;
+    std::unique_ptr<platform::IProgress> m_progress;
+    bool m_bShown = false;
 };
 
 namespace payloadsearch {

@@ -642,7 +642,8 @@ void CTallyraView::onSearchPattern()
         m_bNextAllowed = false;
         m_bPreviousAllowed = true;
     }
-    const std::unique_ptr<CPayLoadPosition> found = m_builder.Search(request);
+    CPayLoadSearchProgress progress;
+    const std::unique_ptr<CPayLoadPosition> found = m_builder.Search(request, &progress);
     if (!takeSearchResult(*found, request))
         m_bNextAllowed = m_bPreviousAllowed = false;
 }
@@ -657,7 +658,8 @@ void CTallyraView::onNextSearch(bool forward)
         request.m_position.m_nCol = stored.m_nEndCol;
     }
     wxBusyCursor wait;
-    const std::unique_ptr<CPayLoadPosition> found = m_builder.Search(request);
+    CPayLoadSearchProgress progress;
+    const std::unique_ptr<CPayLoadPosition> found = m_builder.Search(request, &progress);
     if (found->m_nStatus == CPayLoadPosition::statusNotFound) {
         // The selection and the marker stay; the other direction too.
         if (!forward) {

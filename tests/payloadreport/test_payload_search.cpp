@@ -5,6 +5,8 @@
 
 #include "PayLoadReportFixture.h"
 
+#include "platform/Progress.h"
+
 #include <gtest/gtest.h>
 
 using tallyratest::CReportUnderTest;
@@ -198,4 +200,30 @@ TEST(PayLoadSearchPattern, BitsAndDataBlocksBecomePatternAndMaskBytes)
     payloadsearch::PatternFromDataBlock("000000011X1", pattern, mask);
     EXPECT_EQ(pattern, (std::vector<BYTE>{0x01, 0x05}));
     EXPECT_EQ(mask, (std::vector<BYTE>{0x00, 0x02}));
+}
+
+TEST_F(PayLoadSearchTest, TheProgressWindowShowsAfterItsDelayAndItsCancelStops)
+{
+    // A search that ends at once never shows it.
+    {
+        platform::ScriptedProgress windows;
+        CPayLoadSearchProgress progress;
+        EXPECT_EQ(Find({0x53, 0x60, 0x61}, 0, -1, true, {}, &progress)->m_nStatus, CPayLoadPosition::statusFound);
+        EXPECT_EQ(windows.OpenCount(), 0u);
+        EXPECT_FALSE(progress.WasShown());
+    }
+    // Past its delay it shows "Search" with its text; its Cancel stops the
+    // search between windows.
+    platform::ScriptedProgress windows;
+    windows.CancelAfter(2);
+    CPayLoadSearchProgress progress(0);
+    auto cancelled = Find({0x99, 0x98}, 0, -1, true, {}, &progress);
+    EXPECT_EQ(cancelled->m_nStatus, CPayLoadPosition::statusCancelled);
+    EXPECT_EQ(cancelled->m_nRow, -1);
+    ASSERT_EQ(windows.OpenCount(), 1u);
+    const platform::ProgressRecord record = windows.Record(0);
+    EXPECT_EQ(record.options.caption, "Search");
+    EXPECT_EQ(record.options.text, "Search is in progress ...");
+    EXPECT_TRUE(record.options.cancelAllowed);
+    EXPECT_TRUE(record.closed);
 }

@@ -178,7 +178,10 @@ void CPayLoadDataWriter::DrawDataItem(int& x, int& y, const CPayLoadDrawItem& it
     const int w = std::max(m_nBytesPerRow, 1);
     if (m_pMainFont)
         dc.SetFont(*m_pMainFont);
-    dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
+    // The picture behind the cells already has their background (white,
+    // the panel's grey): only selected cells are drawn with one of their
+    // own, which spares measuring every other text.
+    dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
     const int startY = y;
 
     // The separate layout names the shown-inside value right of the row.
@@ -190,32 +193,26 @@ void CPayLoadDataWriter::DrawDataItem(int& x, int& y, const CPayLoadDrawItem& it
                     w * cw + m_nDataX + 20, m_nOriginY + y);
     }
 
-    int panel = m_nPanelX + (x * m_nPanelPitch) / cw;
+    // The cells in the main font first, then the panel's characters in its
+    // own: the font changes twice per item, not twice per byte.
     const wxColour text = colourOf(item.m_nPayLoadNumber % 2 == 0 ? kEvenText : kOddText);
+    const int startX = x;
+    if (m_pMainFont)
+        dc.SetFont(*m_pMainFont);
     for (int k = 0; k < item.m_nCount; ++k) {
         if (x / cw == w) {
             y += rh;
             x = 0;
-            panel = m_nPanelX;
         }
         const BYTE byte = item.m_pBytes[static_cast<size_t>(k)];
         const bool on = selected(m_nFirstVisible + y / rh, x / cw);
-        if (m_pMainFont)
-            dc.SetFont(*m_pMainFont);
+        dc.SetBackgroundMode(on ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
         dc.SetTextBackground(colourOf(on ? kSelectedBackground : kBackground));
         dc.SetTextForeground(on ? colourOf(kSelectedText) : text);
         const std::string cell = CellText(byte, m_nDataFormat);
         dc.DrawText(wxString(cell.data(), wxConvISO8859_1, cell.size()), m_nDataX + x, m_nOriginY + y);
-        if (m_bShowPanel) {
-            dc.SetFont(*m_pPanelFont);
-            dc.SetTextBackground(colourOf(on ? kSelectedBackground : kPanelBackground));
-            dc.SetTextForeground(on ? colourOf(kSelectedText) : text);
-            const char c = PanelChar(byte);
-            dc.DrawText(wxString(&c, wxConvISO8859_1, 1), panel, m_nOriginY + y);
-        }
         if (m_bShowOffset && x == 0) {
-            if (m_pMainFont)
-                dc.SetFont(*m_pMainFont);
+            dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
             dc.SetTextForeground(*wxBLACK);
             dc.SetTextBackground(*wxWHITE);
             dc.DrawText(":", m_nDataX - 10, m_nOriginY + y);
@@ -223,7 +220,27 @@ void CPayLoadDataWriter::DrawDataItem(int& x, int& y, const CPayLoadDrawItem& it
                         m_nOriginY + y);
         }
         x += cw;
-        panel += m_nPanelPitch;
+    }
+    if (m_bShowPanel) {
+        int px = startX, py = startY;
+        int panel = m_nPanelX + (px * m_nPanelPitch) / cw;
+        dc.SetFont(*m_pPanelFont);
+        for (int k = 0; k < item.m_nCount; ++k) {
+            if (px / cw == w) {
+                py += rh;
+                px = 0;
+                panel = m_nPanelX;
+            }
+            const BYTE byte = item.m_pBytes[static_cast<size_t>(k)];
+            const bool on = selected(m_nFirstVisible + py / rh, px / cw);
+            dc.SetBackgroundMode(on ? wxBRUSHSTYLE_SOLID : wxBRUSHSTYLE_TRANSPARENT);
+            dc.SetTextBackground(colourOf(on ? kSelectedBackground : kPanelBackground));
+            dc.SetTextForeground(on ? colourOf(kSelectedText) : text);
+            const char c = PanelChar(byte);
+            dc.DrawText(wxString(&c, wxConvISO8859_1, 1), panel, m_nOriginY + py);
+            px += cw;
+            panel += m_nPanelPitch;
+        }
     }
     if (m_bShowPanel) {
         // The panel's sunken edge.

@@ -125,6 +125,7 @@ public:
     int GetOriginX() const { return m_nOriginX; }
     int GetOriginY() const { return m_nOriginY; }
     BOOL IsPanelShown() const { return m_bShowPanel; }
+    int GetFormat() const { return m_nDataFormat; }
     int GetDataWidth() const;
 
     // Draws a data item at (x, y) (relative, see above); x and y come back

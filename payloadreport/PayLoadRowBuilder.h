@@ -103,6 +103,9 @@ struct SPayLoadSelection
     std::unique_ptr<BYTE[]> m_pBytes;
 };
 
+class CPayLoadSearchRequest;
+class IPayLoadSearchProgress;
+
 class CPayLoadRowBuilder
 {
 public:
@@ -165,7 +168,19 @@ public:
     std::unique_ptr<CPayLoadPosition> LocateStatItem(CPayLoadStatItem& item, const CPayLoadStatRequest& request,
                                                      BOOL compareSize);
 
+    // --- pattern search (PayLoadSearch.cpp) ------------------------------
+    // Searches the request's pattern from its position in its direction:
+    // status found with the hit's first and last byte, not found (row -1),
+    // or cancelled (row -1) when progress said to stop.
+    std::unique_ptr<CPayLoadPosition> Search(const CPayLoadSearchRequest& request,
+                                             IPayLoadSearchProgress* progress = nullptr);
+    // The bytes [from, to) of the report's payload stream.
+    std::vector<BYTE> StreamBytes(ULONGLONG from, ULONGLONG to);
+    ULONGLONG StreamLength() const { return m_globalOffsets.empty() ? 0 : m_globalOffsets.back(); }
+
 private:
+    // The row and column of a byte of the stream in the current layout.
+    void StreamPlace(ULONGLONG at, int& row, int& column) const;
     struct SGroupIndex
     {
         int firstRow = 0;

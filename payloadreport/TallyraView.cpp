@@ -6,6 +6,7 @@
 #include "statreport/STRFormView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <wx/app.h>
 #include <wx/dcclient.h>
@@ -60,8 +61,8 @@ CTallyraCanvas::CTallyraCanvas(wxWindow* parent, CTallyraView& view)
         e.Skip();
     });
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
-        m_view.OnKey(e.GetKeyCode(), e.ControlDown());
-        e.Skip();
+        if (!m_view.OnKey(e.GetKeyCode(), e.ControlDown()))
+            e.Skip();
     });
     Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) { m_view.OnWheel(e.GetWheelRotation()); });
     Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& e) {
@@ -71,6 +72,8 @@ CTallyraCanvas::CTallyraCanvas(wxWindow* parent, CTallyraView& view)
     Bind(wxEVT_LEFT_UP, [this](wxMouseEvent&) { m_view.OnLeftUp(); });
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { m_view.OnMotion(e.GetPosition()); });
     Bind(wxEVT_RIGHT_DOWN, [this](wxMouseEvent& e) { m_view.OnRightDown(e.GetPosition()); });
+    // The context menu, when the right button went down where it is offered.
+    Bind(wxEVT_RIGHT_UP, [this](wxMouseEvent& e) { m_view.ShowContextMenu(e.GetPosition()); });
     Bind(wxEVT_MOUSE_CAPTURE_LOST, [this](wxMouseCaptureLostEvent&) { m_view.OnLeftUp(); });
     for (const wxEventTypeTag<wxScrollWinEvent>& type : {wxEVT_SCROLLWIN_LINEUP, wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP,
                              wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM,
@@ -173,6 +176,8 @@ bool CTallyraView::OnCreate(wxDocument* doc, long)
                                     doc->GetUserReadableName());
     SetFrame(frame);
     m_pPanel = new CTallyraPanel(frame, *this);
+    m_pPanel->SetGoToHandler([this] { OnSTSGoTO(); });
+    bindCommands();
     if (!frame->GetSizer()) {
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(m_pPanel, 1, wxEXPAND);
@@ -212,6 +217,7 @@ bool CTallyraView::OnClose(bool deleteWindow)
         GetFrame()->Destroy();
         SetFrame(nullptr);
         m_pPanel = nullptr;
+        m_pGoToHeaders = nullptr;  // went with the canvas
     }
     return true;
 }
@@ -381,7 +387,7 @@ void CTallyraView::prepareDrawItems()
     m_builder.LoadRows(m_nFirstRow, m_nRowsPerPage);
 }
 
-void CTallyraView::updateOffScreen()
+void CTallyraView::updateOffScreen(int bandTop, int bandBottom)
 {
     CTallyraCanvas* canvas = GetCanvas();
     if (!canvas)
@@ -394,20 +400,32 @@ void CTallyraView::updateOffScreen()
     wxMemoryDC dc(m_picture);
     const double s = GetScale();
     dc.SetUserScale(s, s);
+    // A band: only what lies in it is drawn again.
+    const bool band = bandBottom > bandTop;
+    if (band)
+        dc.SetClippingRegion(0, bandTop, m_nLogicalWidth + 1, bandBottom - bandTop);
+    drawRows(dc, m_nLogicalWidth, static_cast<int>(size.y / s) + 1, m_nClientWidth, band, bandTop, bandBottom);
+    m_writer.DrawMarkers(dc);
+}
+
+void CTallyraView::drawRows(wxDC& dc, int width, int height, int right, bool band, int bandTop, int bandBottom)
+{
     dc.SetPen(*wxTRANSPARENT_PEN);
     dc.SetBrush(*wxWHITE_BRUSH);
-    dc.DrawRectangle(0, 0, m_nLogicalWidth + 1, static_cast<int>(size.y / s) + 1);
+    dc.DrawRectangle(0, 0, width + 1, height);
     if (m_writer.IsPanelShown()) {
         dc.SetBrush(wxBrush(wxColour(0xE6, 0xE6, 0xE6)));
         const int x = m_writer.GetPanelX() - 50;
-        dc.DrawRectangle(x, 0, std::max(m_nLogicalWidth - x, 0) + 1, static_cast<int>(size.y / s) + 1);
+        dc.DrawRectangle(x, 0, std::max(width - x, 0) + 1, height);
     }
     if (!m_bContinuous)
-        m_leftPainter.DrawColumnFrame(0, 0, static_cast<int>(size.y / s) + 1, dc);
+        m_leftPainter.DrawColumnFrame(0, 0, height, dc);
 
     const CPayLoadDrawItemList& items = m_builder.GetPageItems();
-    m_writer.PlaceItems(items, m_paramPainter.GetCharHeight(), m_subPainter.GetCharHeight(), m_nClientWidth);
+    m_writer.PlaceItems(items, m_paramPainter.GetCharHeight(), m_subPainter.GetCharHeight(), right);
     for (const auto& item : items) {
+        if (band && (item->m_endY < bandTop || item->m_y >= bandBottom))
+            continue;
         switch (item->m_nKind) {
         case CPayLoadDrawItem::kindHeader:
             if (!m_bContinuous)
@@ -428,7 +446,6 @@ void CTallyraView::updateOffScreen()
             break;
         }
     }
-    m_writer.DrawMarkers(dc);
 }
 
 void CTallyraView::Redraw()
@@ -445,8 +462,44 @@ void CTallyraView::Redraw()
 
 void CTallyraView::ScrollToRow(int row)
 {
-    m_nFirstRow = std::max(row, 0);
-    Redraw();
+    row = std::max(row, 0);
+    const int delta = row - m_nFirstRow;
+    if (delta == 0 || !shiftPicture(delta)) {
+        m_nFirstRow = row;
+        Redraw();
+    }
+}
+
+bool CTallyraView::shiftPicture(int delta)
+{
+    // Rows of one height at the screen's own scale: the picture moves by
+    // whole rows and only the rows that come in are drawn. The top rows are
+    // drawn again too, since a payload cut there names its value in its
+    // first row shown.
+    CTallyraCanvas* canvas = GetCanvas();
+    const int rh = m_writer.GetRowHeight();
+    if (!canvas || !m_picture.IsOk() || m_picture.GetSize() != canvas->GetClientSize() || GetScale() != 1.0 ||
+        rh <= 0 || m_paramPainter.GetCharHeight() != rh || m_subPainter.GetCharHeight() != rh ||
+        std::abs(delta) >= m_nRowsPerPage)
+        return false;
+    const wxSize size = m_picture.GetSize();
+    const int moved = std::abs(delta) * rh;
+    if (moved >= size.y)
+        return false;
+    m_nFirstRow += delta;
+    prepareDrawItems();
+    {
+        const wxBitmap kept = m_picture.GetSubBitmap(wxRect(0, delta > 0 ? moved : 0, size.x, size.y - moved));
+        wxMemoryDC dc(m_picture);
+        dc.DrawBitmap(kept, 0, delta > 0 ? 0 : moved);
+    }
+    // Moving down, rows come in at the bottom; moving up, at the top, and
+    // the bottom loses what passes the last row of the window.
+    updateOffScreen(0, delta > 0 ? rh : moved + rh);
+    updateOffScreen(size.y - moved - rh, size.y);
+    canvas->Refresh(false);
+    canvas->Update();
+    return true;
 }
 
 void CTallyraView::OnPaintCanvas()
@@ -475,8 +528,13 @@ void CTallyraView::OnSizeCanvas()
     canvas->Refresh(false);
 }
 
-void CTallyraView::OnKey(int key, bool ctrl)
+bool CTallyraView::OnKey(int key, bool ctrl)
 {
+    const payloadcmd::SKeyAction action = payloadcmd::KeyAction(key, ctrl, m_bNextAllowed, m_bPreviousAllowed);
+    if (action.command)
+        RunCommand(action.command);
+    if (action.swallow)
+        return true;
     using payloadview::EMove;
     std::optional<EMove> move;
     switch (key) {
@@ -514,9 +572,10 @@ void CTallyraView::OnKey(int key, bool ctrl)
         break;
     }
     if (!move)
-        return;
+        return false;
     if (const std::optional<int> to = payloadview::Move({m_nFirstRow, m_nTotalRows, m_nRowsPerPage}, *move))
         ScrollToRow(*to);
+    return false;
 }
 
 void CTallyraView::OnWheel(int delta)

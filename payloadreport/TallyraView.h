@@ -12,24 +12,31 @@
 #pragma once
 
 #include "payloadreport/MultiLineToolTip.h"
+#include "payloadreport/PayLoadCommandRules.h"
 #include "payloadreport/PayLoadDataWriter.h"
 #include "payloadreport/PayLoadHeaderPainter.h"
 #include "payloadreport/PayLoadRowBuilder.h"
+#include "payloadreport/PayLoadSearch.h"
 #include "payloadreport/PayLoadViewRules.h"
+#include "payloadreport/TallyraPrint.h"
 #include "payloadreport/TallyraSetting.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <wx/bitmap.h>
 #include <wx/docview.h>
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+class CPayLoadGotoHeadersDlg;
 class CPayLoadStatusBar;
 class CSTRFormView;
 class CTallyraDoc;
 class CTallyraView;
+class wxImageList;
+class wxMenu;
 class wxSplitterWindow;
 
 // The window the rows are drawn in.
@@ -73,6 +80,14 @@ class CTallyraView : public wxView
 public:
     using FrameMaker = std::function<wxFrame*(wxDocument* doc, wxView* view)>;
     static void SetFrameMaker(FrameMaker maker);
+    // The command number of a window id that the frame's report bar sends
+    // (0 for another); without one, ids are the numbers themselves.
+    using CommandOf = std::function<int(int wxId)>;
+    static void SetCommandOf(CommandOf commandOf);
+    // Where a drop-down menu of a bar command opens, in screen coordinates
+    // (below its button); nullopt: at the mouse.
+    using MenuPlace = std::function<std::optional<wxPoint>(int command)>;
+    static void SetMenuPlace(MenuPlace place);
 
     // Left-column width of the separate layout, in logical units.
     static constexpr int kLeftColumnWidth = 67;
@@ -119,7 +134,8 @@ public:
     // --- what the canvas hands on ---
     void OnPaintCanvas();
     void OnSizeCanvas();
-    void OnKey(int key, bool ctrl);
+    // True when the key goes no further.
+    bool OnKey(int key, bool ctrl);
     void OnWheel(int delta);
     void OnScrollBar(int orientation, payloadview::EBar action, int thumb);
     void OnLeftDown(const wxPoint& pixel);
@@ -128,10 +144,67 @@ public:
     void OnRightDown(const wxPoint& pixel);
     bool IsContextMenuAllowed() const { return m_bContextMenu; }
 
+    // --- commands (TallyraViewCommands.cpp) ---
+    // Runs a command by number; false when the view does not take it or
+    // it is not enabled now.
+    bool RunCommand(int command);
+    bool IsCommandEnabled(int command) const;
+    std::optional<bool> IsCommandChecked(int command) const;
+    payloadcmd::SViewState CommandState() const;
+    int GetLogicalWidth() const { return m_nLogicalWidth; }
+    int GetDesktopWidth() const { return m_nScreenWidth; }
+    // Opens the context menu at a point of the canvas (when the last right
+    // click allowed it).
+    void ShowContextMenu(const wxPoint& pixel);
+    // The menu opened last (its commands' ids are their numbers) while it
+    // is open; tests read it.
+    static wxMenu* OpenMenu();
+    // The go-to header list (null until first shown).
+    CPayLoadGotoHeadersDlg* GetGoToHeaders() const;
+
+    // --- printing (TallyraPrint.cpp) ---
+    // Lays the report out on pages of pageWidth x pageHeight logical units.
+    payloadprint::SLayout PrintLayout(int pageWidth, int pageHeight) const;
+    // Draws printed page n (from 0) of the layout: the header band, the
+    // band of rows, the footer.
+    void PrintPage(wxDC& dc, int n, const payloadprint::SLayout& layout, int pageWidth, int pageHeight);
+    // The screen's rows again after printing.
+    void EndPrinting();
+
+    // --- the statistical summary ---
+    // Builds the summary's pages into the form (once: when first shown).
+    void InitializeSTSReport(bool show);
+    void ShowSTSReport(bool show);
+    bool IsSTSReportShown() const;
+    // Goes to the payload of the summary's selected row.
+    void OnSTSGoTO();
+
 private:
+    void bindCommands();
+    void runZoom(int logicalWidth);
+    void zoomFitWidth();
+    void goToRow(int row);
+    void settingChanged();
+    void onSettingDialog();
+    void toggleHeaderItem(int index);
+    void popUp(wxMenu& menu, int command);
+    void showGoToHeaders();
+    void onSearchPattern();
+    void onNextSearch(bool forward);
+    // Takes a search's result: the hit selected and brought into view, or
+    // "Pattern not found". True when found.
+    bool takeSearchResult(const CPayLoadPosition& found, CPayLoadSearchRequest& request);
+    void bringIntoView(int row, int column);
     void initialise();
     void prepareDrawItems();
-    void updateOffScreen();
+    // Draws the picture, or only the band of it from bandTop to bandBottom.
+    void updateOffScreen(int bandTop = 0, int bandBottom = 0);
+    // Moves the picture by delta rows and draws the rows that come in;
+    // false when the rows must all be drawn again.
+    bool shiftPicture(int delta);
+    // The rows of the page list, placed and drawn over width x height
+    // (only those in the band when band is set); no markers.
+    void drawRows(wxDC& dc, int width, int height, int right, bool band, int bandTop, int bandBottom);
     void computeBasePoints(int x, int y);
     int endDataRowX() const;
     void setHorizontalScrollInfo();
@@ -171,4 +244,9 @@ private:
     BOOL m_bContinuous = FALSE;
     int m_nBytesPerRow = 0;
     wxPoint m_dragPoint;
+    bool m_bNextAllowed = false;
+    bool m_bPreviousAllowed = false;
+    bool m_bSummaryBuilt = false;
+    CPayLoadSearchRequest m_lastSearch;
+    CPayLoadGotoHeadersDlg* m_pGoToHeaders = nullptr;  // a child of the canvas
 };

@@ -18,6 +18,7 @@
 #include "app/shell/DeviceViewHostOfApp.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/QELTTallyraMDIChildWnd.h"
+#include "app/shell/ShellCommands.h"
 #include "app/tracedoc/TransfersDoc.h"
 #include "app/viewer/TransfersView.h"
 #include "asl/generator/WeftworkDoc.h"
@@ -371,6 +372,9 @@ void COstrelvaDocManager::AddTemplates()
         m_templates.push_back(new COstrelvaDocTemplate(this, i, documentClassOf(i), viewClassOf(i)));
     CWeftworkView::SetFrameMaker(makeScriptGeneratorFrame);
     CTallyraView::SetFrameMaker(CQELTTallyraMDIChildWnd::Make);
+    // The Data Report bar's buttons reach the active payload view by number.
+    CTallyraView::SetCommandOf(shellcmd::CommandOf);
+    CTallyraView::SetMenuPlace(CQELTTallyraMDIChildWnd::MenuPlace);
     CQELTTallyraDoc::SetClosedListener(CQELTTallyraMDIChildWnd::HideBarAfter);
     auto childFrame = [](wxDocument* doc, wxView* view) -> wxFrame* {
         auto* parent = wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame);

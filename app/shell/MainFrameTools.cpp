@@ -909,10 +909,10 @@ void CMainFrame::BindFrameTools()
              },
              WxId(toggle.command));
     }
-    // The VBus droop viewer and the data-report view take the buttons of
-    // their bars; until they are part of the program the buttons stay
-    // greyed (a view that takes a command enables it before the frame is
-    // asked).
+    // The buttons of these bars stay greyed unless the active view takes
+    // them: the active payload report's view enables the Data Report bar's
+    // before the frame is asked; the VBus droop viewer is not part of the
+    // program yet.
     for (EBar bar : {VBusDroopBar, DataReportBar})
         for (const SToolButton& button : ToolBar(bar).buttons)
             if (button.kind == EButton::Normal || button.kind == EButton::Check)

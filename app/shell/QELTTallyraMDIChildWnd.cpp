@@ -2,8 +2,10 @@
 
 #include "app/reports/QELTTallyraDoc.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/ShellCommands.h"
 
 #include <wx/app.h>
+#include <wx/aui/auibar.h>
 #include <wx/docview.h>
 
 namespace {
@@ -18,8 +20,12 @@ CMainFrame* mainFrame()
 CQELTTallyraMDIChildWnd::CQELTTallyraMDIChildWnd(wxDocument* doc, wxView* view, wxAuiMDIParentFrame* parent)
     : CChildFrame(doc, view, parent, doc->GetUserReadableName())
 {
-    if (CMainFrame* frame = mainFrame())
+    // The bar takes its place in the docking order (shown alone it would
+    // land past the end of a full row, out of sight).
+    if (CMainFrame* frame = mainFrame(); frame && !frame->IsBarShown(mainframe::DataReportBar)) {
         frame->ShowBar(mainframe::DataReportBar, true);
+        frame->ArrangeToolBars();
+    }
 }
 
 CQELTTallyraMDIChildWnd::~CQELTTallyraMDIChildWnd() = default;
@@ -40,4 +46,16 @@ void CQELTTallyraMDIChildWnd::HideBarAfter(wxDocument* closing)
         if (doc != closing && dynamic_cast<CQELTTallyraDoc*>(doc))
             return;
     frame->ShowBar(mainframe::DataReportBar, false);
+}
+
+std::optional<wxPoint> CQELTTallyraMDIChildWnd::MenuPlace(int command)
+{
+    CMainFrame* frame = mainFrame();
+    wxAuiToolBar* bar = frame ? frame->GetBar(mainframe::DataReportBar) : nullptr;
+    if (!bar || !bar->IsShownOnScreen())
+        return std::nullopt;
+    const wxRect rect = bar->GetToolRect(shellcmd::WxId(command));
+    if (rect.IsEmpty())
+        return std::nullopt;
+    return bar->ClientToScreen(rect.GetBottomLeft());
 }

@@ -6,6 +6,8 @@
 
 #include "app/controls/ChildFrame.h"
 
+#include <optional>
+
 class CQELTTallyraMDIChildWnd : public CChildFrame
 {
 public:
@@ -17,4 +19,7 @@ public:
     // Hides the main frame's Data Report bar when no payload report other
     // than closing is open.
     static void HideBarAfter(wxDocument* closing);
+    // Where the view's drop-down menu of a bar command opens: below its
+    // button on the Data Report bar, in screen coordinates.
+    static std::optional<wxPoint> MenuPlace(int command);
 };

@@ -7,6 +7,8 @@
 // and ends.
 #include "app/analysis/ChartCtrl.h"
 
+#include "bench/support/GuiBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -55,22 +57,5 @@ BENCHMARK(BM_GoForwardAndRepaint)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The benchmark's own options first, so the toolkit sees none of them.
-    benchmark::Initialize(&argc, argv);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "chart_bench: no display to draw on; run it under a display (xvfb-run).\n");
-        return 0;
-    }
-    // A window needs the toolkit's application object.
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "chart_bench: the toolkit did not start.\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return benchsupport::RunGuiBenchmarks(argc, argv, "chart_bench");
 }

@@ -14,6 +14,8 @@
 #include "app/reports/ReportsDoc.h"
 #include "app/reports/ui/ReportSurfaceDC.h"
 
+#include "bench/support/GuiBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -124,20 +126,5 @@ BENCHMARK(BM_ScreenScrolledSideways)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // The benchmark's own options first, so the toolkit sees none of them.
-    benchmark::Initialize(&argc, argv);
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "reports_bench: no display to draw on; run it under a display (xvfb-run).\n");
-        return 0;
-    }
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "reports_bench: the toolkit did not start.\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return benchsupport::RunGuiBenchmarks(argc, argv, "reports_bench");
 }

@@ -43,6 +43,8 @@
 #include "support/DocumentTrace.h"
 #include "support/SampleTraceFile.h"
 
+#include "bench/support/GuiBenchMain.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -284,25 +286,7 @@ BENCHMARK(BM_ScreenAnywhere)->Arg(3)->Arg(7)->Arg(15)->Arg(1)->Unit(benchmark::k
 
 int main(int argc, char** argv)
 {
-    // The benchmark's own options first, so the toolkit sees none of them.
-    benchmark::Initialize(&argc, argv);
     // The ten-million-packet trace is written before the toolkit starts, by
     // a child process (a longer one when its benchmark first needs it).
-    TraceFile();
-    if (!gtk_init_check(nullptr, nullptr)) {
-        std::fprintf(stderr, "viewer_bench: no display to draw on; run it under a display (xvfb-run).\n");
-        return 0;
-    }
-    // A GUI application: the panes are made in real windows.
-    wxApp::SetInstance(new wxApp);
-    int wxArgc = 1;
-    if (!wxEntryStart(wxArgc, argv) || !wxTheApp || !wxTheApp->CallOnInit()) {
-        std::fprintf(stderr, "viewer_bench: the toolkit did not start.\n");
-        return 1;
-    }
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-    return 0;
+    return benchsupport::RunGuiBenchmarks(argc, argv, "viewer_bench", [] { TraceFile(); });
 }

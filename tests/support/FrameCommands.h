@@ -147,35 +147,32 @@ inline bool ClickNotebookTab(wxAuiNotebook* notebook, wxWindow* page)
     return false;
 }
 
-// A real click at a point of a window that drops a menu (a toolbar's
-// drop-down button or its arrow, a drop-menu button; with the right button,
-// a window's context menu); once the menu it
-// opens is on screen, look reads it (nullptr when none opened) and returns
-// the keys the user then types into it. A menu still open 5 s after the
-// keys (they went astray on a loaded machine), or one that opens only after
-// look was called, is taken down and the test fails: an open menu holds the
-// program in a loop of its own.
-inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
-                            const std::function<std::vector<int>(wxMenu* menu)>& look,
-                            int button = wxMOUSE_BTN_LEFT)
+// A menu that open() makes appear (by a real click or a real key) on owner,
+// the window it pops up on: once it is on screen, look reads it (nullptr
+// when none opened) and returns the keys the user then types into it. A
+// menu still open 5 s after the keys (they went astray on a loaded
+// machine), or one that opens only after look was called, is taken down and
+// the test fails: an open menu holds the program in a loop of its own.
+inline void UseMenuOpenedBy(wxWindow* owner, const std::function<void()>& open,
+                            const std::function<std::vector<int>(wxMenu* menu)>& look)
 {
     wxMenu* menu = nullptr;
-    bool open = false;
+    bool open_ = false;
     auto record = [&](wxMenuEvent& event) {
         if (!menu)
             menu = event.GetMenu();
         if (event.GetMenu() == menu)
-            open = true;
+            open_ = true;
         event.Skip();
     };
     auto recordClose = [&](wxMenuEvent& event) {
         if (menu && event.GetMenu() == menu)
-            open = false;
+            open_ = false;
         event.Skip();
     };
     // The menu tells the window it popped up from that it opens and closes.
-    bar->Bind(wxEVT_MENU_OPEN, record);
-    bar->Bind(wxEVT_MENU_CLOSE, recordClose);
+    owner->Bind(wxEVT_MENU_OPEN, record);
+    owner->Bind(wxEVT_MENU_CLOSE, recordClose);
     wxUIActionSimulator sim;
     const wxLongLong menuDeadline = wxGetLocalTimeMillis() + 30000;
     wxLongLong typedAt = 0;
@@ -191,21 +188,42 @@ inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
         return true;
     });
     Stepper rescue([&] {
-        if (!user.Done() || !open || wxGetLocalTimeMillis() < typedAt + 5000)
-            return user.Done() && !open && wxGetLocalTimeMillis() >= typedAt + 5000;
+        if (!user.Done() || !open_ || wxGetLocalTimeMillis() < typedAt + 5000)
+            return user.Done() && !open_ && wxGetLocalTimeMillis() >= typedAt + 5000;
         ADD_FAILURE() << "the menu stayed open after the user's keys";
         gtk_menu_popdown(GTK_MENU(menu->m_menu));
         return true;
     });
-    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
-    PumpFor(100);
-    sim.MouseMove(bar->ClientToScreen(click));
-    PumpFor(50);
-    sim.MouseClick(button);
+    open();
     PumpUntil([&] { return user.Done(); }, 40000);
     PumpFor(300);
-    bar->Unbind(wxEVT_MENU_OPEN, record);
-    bar->Unbind(wxEVT_MENU_CLOSE, recordClose);
+    owner->Unbind(wxEVT_MENU_OPEN, record);
+    owner->Unbind(wxEVT_MENU_CLOSE, recordClose);
+}
+
+// A real click at a point of a window that drops a menu (a toolbar's
+// drop-down button or its arrow, a drop-menu button; with the right button,
+// a window's context menu); once the menu it
+// opens is on screen, look reads it (nullptr when none opened) and returns
+// the keys the user then types into it. A menu still open 5 s after the
+// keys (they went astray on a loaded machine), or one that opens only after
+// look was called, is taken down and the test fails: an open menu holds the
+// program in a loop of its own. menuOwner: the window the menu pops up on,
+// when not the one clicked.
+inline void UseDropDownMenu(wxWindow* bar, const wxPoint& click,
+                            const std::function<std::vector<int>(wxMenu* menu)>& look,
+                            int button = wxMOUSE_BTN_LEFT, wxWindow* menuOwner = nullptr)
+{
+    UseMenuOpenedBy(menuOwner ? menuOwner : bar,
+                    [&] {
+                        wxUIActionSimulator sim;
+                        ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+                        PumpFor(100);
+                        sim.MouseMove(bar->ClientToScreen(click));
+                        PumpFor(50);
+                        sim.MouseClick(button);
+                    },
+                    look);
 }
 
 } // namespace testsupport

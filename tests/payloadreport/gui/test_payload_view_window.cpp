@@ -5,19 +5,32 @@
 // the settings saved when the window closes, and a document of fewer than
 // three parameters.
 #include "payloadreport/MultiLineToolTip.h"
+#include "payloadreport/PayLoadGotoHeaders.h"
+#include "payloadreport/PayLoadHistogram.h"
+#include "payloadreport/PayLoadSearchDlg.h"
 #include "payloadreport/TallyraDoc.h"
 #include "payloadreport/TallyraView.h"
 
+#include "platform/MessageBox.h"
 #include "statreport/STRFormView.h"
+#include "statreport/STRReportGrid.h"
 
+#include "support/DialogTestSupport.h"
+#include "support/FrameCommands.h"
+#include "support/PrintToPdf.h"
 #include "support/TempFolder.h"
 #include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 
+#include <wx/button.h>
+#include <wx/datetime.h>
 #include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
@@ -136,6 +149,12 @@ public:
             SetParamCaption(p, "Param" + std::to_string(p));
         SetSubParamCaption(0, "Transfer");
         SetSubParamCaption(1, "Transaction");
+        // One summary page: payloads by their parameters.
+        SetSTRPageNumbers(1);
+        SetPageInfo(0, "Transactions", 923);
+        for (int p = 0; p < params; ++p)
+            SetPageColInfo(0, p, ptParam, p);
+        SetPageCountBase(0, ptPayloadSize, -1);
     }
 };
 
@@ -162,19 +181,22 @@ protected:
         testsupport::DestroyAndWait(m_owner);
     }
 
-    CTallyraView* Open(int params)
+    // payloads of size bytes each, a group for every three.
+    CTallyraView* Open(int params, int payloads = 6, int size = 10)
     {
         const std::string path = m_folder.Path("view.rpt");
         {
             PayLoadWindowDoc builder(params);
             builder.SetTallyraFilePathName(path.c_str());
-            for (int p = 0; p < 6; ++p) {
+            std::vector<BYTE> bytes(static_cast<size_t>(size));
+            for (int p = 0; p < payloads; ++p) {
                 CDWordArray ids, subs;
                 for (int i = 0; i < params; ++i)
                     ids.Add(static_cast<DWORD>(p / 3 + i));
                 subs.Add(static_cast<DWORD>(p)), subs.Add(static_cast<DWORD>(p));
-                BYTE bytes[10] = {};
-                builder.AddDataPayLoad(ids, subs, bytes, 10);
+                for (int b = 0; b < size; ++b)
+                    bytes[static_cast<size_t>(b)] = static_cast<BYTE>(p * 7 + b);
+                builder.AddDataPayLoad(ids, subs, bytes.data(), static_cast<DWORD>(size));
             }
             builder.Finish();
         }
@@ -233,4 +255,262 @@ TEST_F(PayLoadViewWindowTest, ADocumentOfTwoParametersGetsTwoHeaderColumns)
     EXPECT_EQ(view->GetHeaderPainterColumns(), 2);
     const wxImage picture = view->GetPicture().ConvertToImage();
     EXPECT_GT(testsupport::CountColours(picture).colours, 2u) << "the rows are drawn";
+}
+
+namespace {
+
+int PixelsOfColour(const wxImage& image, const wxColour& colour)
+{
+    int n = 0;
+    const unsigned char* p = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, p += 3)
+        n += p[0] == colour.Red() && p[1] == colour.Green() && p[2] == colour.Blue();
+    return n;
+}
+
+bool SamePictures(const wxImage& a, const wxImage& b)
+{
+    return a.GetSize() == b.GetSize() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
+
+} // namespace
+
+TEST_F(PayLoadViewWindowTest, RowsScrolledByTheKeysLookAsIfDrawnAnew)
+{
+    CTallyraView* view = Open(3, 60, 40);
+    ASSERT_NE(view, nullptr);
+    ASSERT_GT(view->GetTotalRows(), view->GetRowsPerPage() + 4);
+    // A selection across rows, so that moved and new rows both show it.
+    view->GetWriter().SetSelection(4, 3, 9, 5);
+    view->Redraw();
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    int expected = 0;
+    for (int key : {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_UP, WXK_DOWN, WXK_UP, WXK_UP}) {
+        sim.Char(key);
+        expected += key == WXK_DOWN ? 1 : -1;
+        ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == expected; }, 3000)) << expected;
+        const wxImage moved = view->GetPicture().ConvertToImage();
+        view->Redraw();
+        EXPECT_TRUE(SamePictures(moved, view->GetPicture().ConvertToImage())) << "first row " << expected;
+    }
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlTShowsTheSummaryWhoseGoToSelectsThePayload)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    CTallyraPanel* panel = view->GetPanel();
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char('t', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return panel->IsFormShown(); }, 3000));
+    EXPECT_EQ(view->IsCommandChecked(payloadcmd::Statistics), true);
+    CSTRReportGrid* grid = panel->GetForm()->GetGrid(0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return grid->IsShownOnScreen(); }, 3000));
+    PumpFor(200);
+    // The count of the second row (payloads 3 to 5: one size, count 3).
+    const int countColumn = grid->GetNumberCols() - 2;
+    const wxRect cell = grid->CellToRect(CSTRReportGrid::kFirstDataRow + 1, countColumn);
+    const wxPoint at = grid->GetGridWindow()->ClientToScreen(grid->CalcScrolledPosition(cell.GetPosition()) +
+                                                             wxPoint(cell.width / 2, cell.height / 2));
+    sim.MouseMove(at);
+    PumpFor(50);
+    sim.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return panel->GetForm()->IsLinkEnabled() != FALSE; }, 3000));
+    EXPECT_EQ(panel->GetForm()->GetLinkMaximum(), 3);
+    sim.Char(WXK_RETURN);
+    // The first payload of the group is selected and the X-cursor is on it.
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }, 3000));
+    const std::array<int, 4> selection = view->GetWriter().GetSelection();
+    EXPECT_EQ(view->GetWriter().GetXCursorRow(), selection[0]);
+    EXPECT_EQ(selection[2], selection[0]) << "ten bytes: one row";
+    EXPECT_GT(PixelsOfColour(view->GetPicture().ConvertToImage(), wxColour(0, 0, 0x96)), 20)
+        << "the selection is drawn";
+
+    // Ctrl+T again hides it.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    sim.Char('t', wxMOD_CONTROL);
+    EXPECT_TRUE(PumpUntil([&] { return !panel->IsFormShown(); }, 3000));
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlHShowsTheHistogramWithItsBarsTipAndMarkBars)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    bool looked = false;
+    const bool ran = testsupport::WithModalDialog<CPayLoadHistogramDlg>(
+        [&](CPayLoadHistogramDlg& dialog) {
+            PumpFor(200);
+            const wxImage withMarks = dialog.GetPicture().ConvertToImage();
+            const int bars = PixelsOfColour(withMarks, wxColour(210, 230, 5));
+            EXPECT_GT(bars, 30) << "the even values' bars";
+            EXPECT_GT(PixelsOfColour(withMarks, wxColour(80, 190, 196)), 30) << "the odd values' bars";
+            // Hide Mark Bars: fewer pixels of the bars' colour.
+            auto* button = dynamic_cast<wxButton*>(dialog.FindWindow(CPayLoadHistogramDlg::idMarkBars));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->GetLabel(), "Hide Mark Bars");
+            testsupport::ClickControl(button);
+            ASSERT_TRUE(PumpUntil([&] { return !dialog.AreMarkBarsShown(); }, 3000));
+            EXPECT_EQ(button->GetLabel(), "Show Mark Bars");
+            EXPECT_LT(PixelsOfColour(dialog.GetPicture().ConvertToImage(), wxColour(210, 230, 5)), bars);
+            // Resting on the bar of 0x07 (payload 1 begins with it; payload
+            // 0 has it too) names its count.
+            wxWindow* chart = button->GetParent();
+            const int bottom = chart->GetClientSize().y;
+            sim.MouseMove(chart->ClientToScreen(wxPoint(53 + 10 * 7, bottom - 52)));
+            ASSERT_TRUE(PumpUntil([&] { return dialog.GetTip().IsShown(); }, 4000));
+            EXPECT_EQ(dialog.GetTip().GetText(), " Byte Value = 0x7\n Byte Count = 2\n");
+            looked = true;
+        },
+        [&] { sim.Char('h', wxMOD_CONTROL); });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(looked);
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlGHeadersListsTheGroupsAndAClickGoesToOne)
+{
+    CTallyraView* view = Open(3, 60, 40);
+    ASSERT_NE(view, nullptr);
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    std::vector<wxString> labels;
+    testsupport::UseMenuOpenedBy(
+        view->GetCanvas(), [&] { sim.Char('g', wxMOD_CONTROL); },
+        [&](wxMenu* menu) -> std::vector<int> {
+            if (menu)
+                for (wxMenuItem* item : menu->GetMenuItems())
+                    labels.push_back(item->GetItemLabelText());
+            return {WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
+        });
+    EXPECT_EQ(labels, (std::vector<wxString>{"X-Cursor", "Y-Cursor", "Header(s)"}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetGoToHeaders() && view->GetGoToHeaders()->IsShownOnScreen(); }, 4000));
+    wxListCtrl* list = view->GetGoToHeaders()->GetList();
+    ASSERT_EQ(list->GetItemCount(), 20) << "one row per group of three payloads";
+    EXPECT_EQ(list->GetColumnCount(), 3);
+    EXPECT_EQ(list->GetItemText(4, 1), "5") << "group 4's second parameter";
+    PumpFor(200);
+    // A click on the fifth group's row.
+    wxRect rect;
+    ASSERT_TRUE(list->GetItemRect(4, rect));
+    sim.MouseMove(list->ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2)));
+    PumpFor(50);
+    sim.MouseClick();
+    const int groupRow = view->GetBuilder().GetGroupHeaders()[4]->m_nFirstRow;
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetXCursorRow() == groupRow; }, 3000));
+    EXPECT_EQ(view->GetFirstVisibleRow(),
+              std::min(groupRow, std::max(0, view->GetTotalRows() - view->GetRowsPerPage())));
+}
+
+TEST_F(PayLoadViewWindowTest, PrintsBandsOfRowsWithTheHeaderAndPageNumbersFromZero)
+{
+    CTallyraView* view = Open(3, 60, 40);
+    ASSERT_NE(view, nullptr);
+    const int firstRow = 5;
+    view->ScrollToRow(firstRow);
+    CTallyraPrintout printout(*view);
+    const std::string pdf = m_folder.Path("report.pdf");
+    ASSERT_TRUE(testsupport::printToPdf(printout, pdf));
+    const payloadprint::SLayout& layout = printout.GetLayout();
+    ASSERT_GT(layout.pages, 1);
+    EXPECT_EQ(layout.down, (view->GetTotalRows() + layout.rowsPerPage - 1) / layout.rowsPerPage);
+    EXPECT_EQ(testsupport::pdfPages(pdf), layout.pages);
+    const std::string first = testsupport::pdfText(pdf, 1, 1);
+    EXPECT_NE(first.find("Ostrelva Suite - Data Report"), std::string::npos) << first;
+    EXPECT_NE(first.find("Tarvenel"), std::string::npos);
+    EXPECT_NE(first.find(wxDateTime::Now().Format("%b %d, %Y").utf8_string()), std::string::npos);
+    EXPECT_NE(first.find("Page 0"), std::string::npos);
+    EXPECT_NE(first.find("00000000"), std::string::npos) << "the first payload's offset column";
+    EXPECT_NE(testsupport::pdfText(pdf, 2, 2).find("Page 1"), std::string::npos);
+    // The window shows its own rows again.
+    EXPECT_EQ(view->GetFirstVisibleRow(), firstRow);
+    EXPECT_EQ(view->GetBuilder().GetPageItems().empty(), false);
+}
+
+TEST_F(PayLoadViewWindowTest, CtrlFFindsAPatternAcrossTwoPayloadsThenF3AndF4)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    // The last byte of payload 0 (0x09) and the first two of payload 1.
+    const bool ran = testsupport::WithModalDialog<CPayLoadSearchDlg>(
+        [&](CPayLoadSearchDlg& dialog) {
+            EXPECT_EQ(dialog.GetTitle(), "Search Dialog");
+            EXPECT_FALSE(dialog.FindWindow(CPayLoadSearchDlg::idFromCurrent)->IsEnabled()) << "nothing selected";
+            dialog.FindWindow(CPayLoadSearchDlg::idPattern)->SetFocus();
+            PumpFor(100);
+            sim.Text("090708");
+            PumpFor(200);
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { sim.Char('f', wxMOD_CONTROL); });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().HasSelection(); }, 3000))
+        << (boxes.Count() ? boxes.Last().text : "");
+    const std::array<int, 4> hit = view->GetWriter().GetSelection();
+    const int h = view->GetHeaderLines();
+    // Header, sub-header, payload 0 (15 + 9 bytes... in rows of 15), sub-header, payload 1.
+    EXPECT_EQ(hit[0], h + 1 + 0) << "payload 0's only row";
+    EXPECT_EQ(hit[1], 9);
+    EXPECT_EQ(hit[2], h + 3);
+    EXPECT_EQ(hit[3], 1);
+    EXPECT_GT(PixelsOfColour(view->GetPicture().ConvertToImage(), wxColour(0, 0, 0x96)), 20) << "drawn selected";
+    EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchNext), true);
+    EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchPrevious), false);
+
+    // F4 does nothing yet; F3 finds no second one.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    sim.Char(WXK_F4);
+    PumpFor(200);
+    EXPECT_EQ(boxes.Count(), 0u);
+    sim.Char(WXK_F3);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 3000));
+    EXPECT_EQ(boxes.Last().text, "Pattern not found");
+    EXPECT_EQ(view->GetWriter().GetSelection(), hit) << "the hit stays selected";
+    EXPECT_EQ(view->IsCommandEnabled(payloadcmd::SearchNext), false);
+}
+
+TEST_F(PayLoadViewWindowTest, HeaderItemsToggleFromTheContextMenuButOneStaysShown)
+{
+    CTallyraView* view = Open(3, 12, 10);
+    ASSERT_NE(view, nullptr);
+    platform::ScriptedMessageBoxes boxes;
+    const CPayLoadDataWriter& w = view->GetWriter();
+    const int h = view->GetHeaderLines();
+    const wxPoint byte(w.GetDataX() + w.GetCellWidth() + w.GetCellWidth() / 2, (h + 1) * w.GetRowHeight() + 4);
+    // View Setting > Show/Hide Header Items > the parameter's entry.
+    auto toggle = [&](int parameter) {
+        std::vector<int> keys = {WXK_DOWN, WXK_DOWN, WXK_RIGHT};
+        keys.insert(keys.end(), 6, WXK_DOWN);
+        keys.push_back(WXK_RIGHT);
+        keys.insert(keys.end(), static_cast<size_t>(parameter), WXK_DOWN);
+        keys.push_back(WXK_RETURN);
+        testsupport::UseDropDownMenu(view->GetCanvas(), byte, [&](wxMenu*) { return keys; }, wxMOUSE_BTN_RIGHT);
+    };
+    toggle(0);
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(0); }, 3000));
+    toggle(1);
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetSetting().IsParamShown(1); }, 3000));
+    EXPECT_EQ(boxes.Count(), 0u);
+    // The last one shown stays, with a word why.
+    toggle(2);
+    ASSERT_TRUE(PumpUntil([&] { return boxes.Count() == 1; }, 3000));
+    EXPECT_EQ(boxes.Last().text, "At least one item has to be checked");
+    EXPECT_TRUE(view->GetSetting().IsParamShown(2));
+    // Shown again from the menu.
+    toggle(0);
+    EXPECT_TRUE(PumpUntil([&] { return view->GetSetting().IsParamShown(0); }, 3000));
 }

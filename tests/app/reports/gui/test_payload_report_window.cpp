@@ -9,8 +9,12 @@
 #include "app/shell/DocManager.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
+#include "app/shell/ShellCommands.h"
+#include "payloadreport/PayLoadHistogram.h"
 #include "payloadreport/PayLoadStatusBar.h"
+#include "payloadreport/TallyraSettingDlg.h"
 #include "payloadreport/TallyraView.h"
+#include "statreport/STRFormView.h"
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
@@ -21,6 +25,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <wx/aui/auibar.h>
+#include <wx/print.h>
+#include <wx/radiobut.h>
 #include <wx/uiaction.h>
 
 namespace {
@@ -199,8 +206,10 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     PumpFor(100);
     const int perPage = view->GetRowsPerPage();
     sim.Char(WXK_PAGEDOWN);
-    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == perPage - 2; }, 3000))
-        << view->GetFirstVisibleRow();
+    // (The window may still be taking its final height from the bars'
+    // arrangement: the page is the one at the key.)
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == view->GetRowsPerPage() - 2; }, 3000))
+        << view->GetFirstVisibleRow() << " " << perPage;
     const wxImage paged = Shown(view);
     const wxImage pagedCells = paged.GetSubImage(cells), firstCells = first.GetSubImage(cells);
     EXPECT_FALSE(std::equal(pagedCells.GetData(), pagedCells.GetData() + cells.width * cells.height * 3,
@@ -225,5 +234,164 @@ TEST_F(PayLoadReportWindow, OpensFromFileOpenAndSelectsScrollsAndHovers)
     // Closing the last payload report hides the bar.
     view->GetFrame()->Close();
     ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
+}
+
+namespace {
+
+// The Data Report bar's button of a command, clicked for real.
+bool ClickReportTool(CMainFrame* frame, int command)
+{
+    return testsupport::ClickTool(frame->GetBar(mainframe::DataReportBar), shellcmd::WxId(command));
+}
+
+// Whether the bar's button of a command is enabled once the idle updates ran.
+bool ReportToolEnabled(CMainFrame* frame, int command)
+{
+    PumpFor(150);
+    wxAuiToolBar* bar = frame->GetBar(mainframe::DataReportBar);
+    return bar->GetToolEnabled(shellcmd::WxId(command));
+}
+
+// The labels of a popped-up menu, without mnemonics.
+std::vector<wxString> PayLoadMenuLabels(wxMenu* menu)
+{
+    std::vector<wxString> labels;
+    if (menu)
+        for (wxMenuItem* item : menu->GetMenuItems())
+            labels.push_back(item->IsSeparator() ? wxString("-") : item->GetItemLabelText());
+    return labels;
+}
+
+} // namespace
+
+TEST_F(PayLoadReportWindow, TheBarTheContextMenuAndTheKeysRunTheViewsCommands)
+{
+    CTallyraView* view = OpenReport(BuildReport("commands.rpt"));
+    ASSERT_NE(view, nullptr) << (boxes->Count() ? boxes->Last().text : "no payload window");
+    wxAuiToolBar* bar = m_frame->GetBar(mainframe::DataReportBar);
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 3000));
+    EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
+    EXPECT_TRUE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
+    EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::SearchNext)) << "nothing searched yet";
+
+    // Data Report Statistics shows the summary below the rows, and hides it.
+    ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Statistics));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetPanel()->IsFormShown(); }, 5000));
+    EXPECT_GT(view->GetPanel()->GetForm()->GetReportData().GetReportData().GetPageCount(), 0);
+    ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::Statistics));
+    ASSERT_TRUE(PumpUntil([&] { return !view->GetPanel()->IsFormShown(); }, 5000));
+
+    // Zoom In narrows the logical width: the same rows drawn larger.
+    const int desktop = view->GetDesktopWidth();
+    const int rowHeight = view->GetWriter().GetRowHeight();
+    const int rowsBefore = view->GetRowsPerPage();
+    const wxImage before = Shown(view);
+    ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomIn));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop - 100; }, 3000));
+    EXPECT_LT(view->GetRowsPerPage(), rowsBefore) << "larger rows, fewer of them";
+    const wxImage zoomed = Shown(view);
+    EXPECT_FALSE(std::equal(zoomed.GetData(), zoomed.GetData() + zoomed.GetWidth() * zoomed.GetHeight() * 3,
+                            before.GetData()));
+    ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::ZoomOut));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop; }, 3000));
+    EXPECT_EQ(view->GetWriter().GetRowHeight(), rowHeight);
+
+    // Zoom To opens its menu below its button; "50%" doubles the width.
+    const wxRect zoomTo = bar->GetToolRect(shellcmd::WxId(payloadcmd::ZoomMenu));
+    std::vector<wxString> zoomLabels;
+    testsupport::UseDropDownMenu(
+        bar, zoomTo.GetPosition() + wxPoint(zoomTo.width / 2, zoomTo.height / 2),
+        [&](wxMenu* menu) -> std::vector<int> {
+            zoomLabels = PayLoadMenuLabels(menu);
+            return {WXK_DOWN, WXK_DOWN, WXK_RETURN};
+        },
+        wxMOUSE_BTN_LEFT, view->GetCanvas());
+    EXPECT_EQ(zoomLabels, (std::vector<wxString>{"25%", "50%", "70%", "80%", "100%", "120%", "140%", "150%",
+                                                 "Fit Width", "Actual Size"}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2; }, 3000));
+    EXPECT_GT(view->GetRowsPerPage(), rowsBefore);
+    // Ctrl+minus steps out further, Ctrl+plus back.
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    wxUIActionSimulator sim;
+    sim.Char(WXK_NUMPAD_ADD, wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetLogicalWidth() == desktop * 2 - 100; }, 3000));
+
+    // Go To > Y-Cursor brings the Y-cursor's row to the top.
+    const int yRow = 40;
+    view->GetWriter().SetCursorRows(view->GetWriter().GetXCursorRow(), yRow);
+    const wxRect goTo = bar->GetToolRect(shellcmd::WxId(payloadcmd::GoToMenu));
+    std::vector<wxString> goToLabels;
+    testsupport::UseDropDownMenu(
+        bar, goTo.GetPosition() + wxPoint(goTo.width / 2, goTo.height / 2),
+        [&](wxMenu* menu) -> std::vector<int> {
+            goToLabels = PayLoadMenuLabels(menu);
+            return {WXK_DOWN, WXK_DOWN, WXK_RETURN};
+        },
+        wxMOUSE_BTN_LEFT, view->GetCanvas());
+    EXPECT_EQ(goToLabels, (std::vector<wxString>{"X-Cursor", "Y-Cursor", "Header(s)"}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetFirstVisibleRow() == std::min(yRow, view->GetTotalRows() - view->GetRowsPerPage()); }, 3000))
+        << view->GetFirstVisibleRow();
+
+    // The context menu of a data byte: View Setting > Binary Format.
+    view->ScrollToRow(0);
+    const int h = view->GetHeaderLines();
+    std::vector<wxString> contextLabels;
+    testsupport::UseDropDownMenu(
+        view->GetCanvas(), view->GetCanvas()->ScreenToClient(ByteOnScreen(view, 2, h + 1)),
+        [&](wxMenu* menu) -> std::vector<int> {
+            contextLabels = PayLoadMenuLabels(menu);
+            // View Setting's entries: Setting Dialog, Transfers Only, Show
+            // ASCII Panel, ASCII, Hex, Binary Format.
+            return {WXK_DOWN, WXK_DOWN, WXK_RIGHT, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_DOWN, WXK_RETURN};
+        },
+        wxMOUSE_BTN_RIGHT);
+    EXPECT_EQ(contextLabels, (std::vector<wxString>{"Copy Selection As", "View Setting", "Save As Text",
+                                                    "Search Pattern", "Next Search", "Previous Search"}));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetWriter().GetFormat() == 1; }, 3000)) << "binary";
+    EXPECT_EQ(view->GetWriter().CellText(0x5A, 1), "01011010");
+
+    // Ctrl+E opens the settings; Transfers Only and OK lay the rows out
+    // anew.
+    const int rowsSeparate = view->GetTotalRows();
+    view->GetCanvas()->SetFocus();
+    PumpFor(100);
+    const bool ran = testsupport::WithModalDialog<CTallyraSettingDlg>(
+        [&](CTallyraSettingDlg& dialog) {
+            testsupport::ClickControl(testsupport::FindChild<wxRadioButton>(&dialog, CTallyraSettingDlg::idViewFirst));
+            testsupport::ClickControl(dialog.FindWindow(wxID_OK));
+        },
+        [&] { sim.Char('e', wxMOD_CONTROL); });
+    ASSERT_TRUE(ran);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetTotalRows() != rowsSeparate; }, 3000));
+    EXPECT_EQ(view->IsCommandChecked(payloadcmd::ContinuousView), true);
+
+    // Histogram opens its chart; Print Preview its window.
+    bool charted = false;
+    ASSERT_TRUE(testsupport::WithModalDialog<CPayLoadHistogramDlg>(
+        [&](CPayLoadHistogramDlg& dialog) {
+            PumpFor(100);
+            charted = dialog.GetPicture().IsOk();
+        },
+        [&] { ClickReportTool(m_frame, payloadcmd::Histogram); }));
+    EXPECT_TRUE(charted);
+    ASSERT_TRUE(ClickReportTool(m_frame, payloadcmd::PrintPreview));
+    wxPreviewFrame* preview = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* frame = dynamic_cast<wxPreviewFrame*>(window); frame && frame->IsShownOnScreen())
+                preview = frame;
+        return preview != nullptr;
+    }, 5000));
+    testsupport::DestroyAndWait(preview);
+
+    // With no payload window the bar's buttons grey again.
+    view->GetFrame()->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !m_frame->IsBarShown(mainframe::DataReportBar); }, 3000));
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Data Report"}));
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }, 3000));
+    EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::ZoomIn));
+    EXPECT_FALSE(ReportToolEnabled(m_frame, payloadcmd::Statistics));
     EXPECT_EQ(boxes->Count(), 0u) << (boxes->Count() ? boxes->Last().text : "");
 }

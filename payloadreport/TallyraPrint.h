@@ -1,0 +1,59 @@
+// Printing a payload report: the rows in bands of a printed page's height,
+// each band over as many pages side by side as the data is wide, with a
+// header band (title, maker, date) and a footer ("Page n", n from 0). The
+// page arithmetic is plain logic (payloadprint::); CTallyraPrintout runs it
+// for the toolkit's printer and preview, one logical unit a screen pixel.
+#pragma once
+
+#include <string>
+
+#include <wx/print.h>
+
+class CTallyraView;
+
+namespace payloadprint {
+
+inline constexpr const char* kTitle = "Ostrelva Suite - Data Report";
+inline constexpr const char* kMaker = "Tarvenel";
+
+struct SLayout
+{
+    int rowsPerPage = 0;  // rows of a printed page
+    int across = 1;       // pages side by side in a band
+    int down = 0;         // bands
+    int pages = 0;        // across x down
+};
+// Pages of pageWidth x pageHeight logical units: 100 units of each page
+// are the header and the footer, 20 units the data's right margin.
+SLayout Layout(int pageWidth, int pageHeight, int rowHeight, int dataWidth, int totalRows);
+
+struct SPage
+{
+    int band = 0;    // the band of rows
+    int column = 0;  // the page within the band, from its left
+};
+SPage PageOf(int n, int across);
+// "Page n", n counted from 0.
+std::string PageText(int n);
+
+} // namespace payloadprint
+
+class CTallyraPrintout : public wxPrintout
+{
+public:
+    explicit CTallyraPrintout(CTallyraView& view);
+
+    void OnPreparePrinting() override;
+    bool HasPage(int page) override;
+    void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
+    bool OnPrintPage(int page) override;
+    void OnEndPrinting() override;
+
+    const payloadprint::SLayout& GetLayout() const { return m_layout; }
+
+private:
+    void mapPage(int& width, int& height);
+
+    CTallyraView& m_view;
+    payloadprint::SLayout m_layout;
+};

@@ -21,7 +21,7 @@ namespace {
 
 using namespace devemform;
 
-std::string Text(const char* text)
+std::string FormRuleText(const char* text)
 {
     return text ? text : "(unchanged)";
 }
@@ -71,11 +71,11 @@ TEST(DevEmFormRules, ActivationStateFromBoardAndFlags)
     };
     for (const Row& row : rows) {
         const SActivationView view = ActivationState(row.in);
-        EXPECT_EQ(Text(view.caption), Text(row.caption)) << row.what;
+        EXPECT_EQ(FormRuleText(view.caption), FormRuleText(row.caption)) << row.what;
         if (view.caption) {
             EXPECT_EQ(view.enabled, row.enabled) << row.what;
         }
-        EXPECT_EQ(Text(view.label), Text(row.label)) << row.what;
+        EXPECT_EQ(FormRuleText(view.label), FormRuleText(row.label)) << row.what;
         EXPECT_EQ(view.pageInactive, row.pageInactive) << row.what;
     }
     EXPECT_STREQ(InitialCaption(0), kDeactivateCaption);
@@ -185,7 +185,7 @@ TEST(DevEmFormRules, ImportRowsStopAtEight)
 
 // --- the Device Structure page's steps --------------------------------------------------------
 
-CUSBDesAlt* FirstAlternate(CUSBDev& device)
+CUSBDesAlt* StructureFirstAlternate(CUSBDev& device)
 {
     return device.GetDeviceDescriptor()->GetConfiguration(0)->GetInterface(0)->GetAlternate(0);
 }
@@ -207,7 +207,7 @@ TEST(DevEmStructureSteps, DefaultDeviceOfEachSpeed)
         EXPECT_EQ(configuration->GetBytes()[5], 1) << "bConfigurationValue";
         EXPECT_EQ(configuration->GetBytes()[4], 1) << "bNumInterfaces";
         EXPECT_EQ(configuration->GetTotalLength(), 9 + 9 + 7);
-        CUSBDesAlt* alternate = FirstAlternate(device);
+        CUSBDesAlt* alternate = StructureFirstAlternate(device);
         EXPECT_EQ(alternate->GetInterfaceNumber(), 0);
         EXPECT_EQ(alternate->GetAlternateSetting(), 0);
         ASSERT_EQ(alternate->GetEndpointCount(), 1);
@@ -227,7 +227,7 @@ TEST(DevEmStructureSteps, CountsFollowTheDescriptors)
     CDevEmStructure structure(doc);
     structure.BuildDefaultTree(1);
     CUSBDesCfg* configuration = doc.GetFirstDevice()->GetDeviceDescriptor()->GetConfiguration(0);
-    CUSBDesAlt* alternate = FirstAlternate(*doc.GetFirstDevice());
+    CUSBDesAlt* alternate = StructureFirstAlternate(*doc.GetFirstDevice());
     alternate->AddEndpoint();
     alternate->EnableClassDescriptor(TRUE);
     alternate->SetClassDescriptorText("05240010010"); // 11 digits: 6 bytes

@@ -374,6 +374,17 @@ TEST_F(EasyEmulationOnBoard, ActivateWritesWhatTheCompilerWritesAndFollowsTheBoa
     EXPECT_EQ(boxes->Count(), 0u) << AllBoxes();
 }
 
+// Closing the program switches the emulated device off on the board.
+TEST_F(EasyEmulationOnBoard, ClosingTheProgramSwitchesTheDeviceOff)
+{
+    EasyEmulationBoard board(App());
+    board.Core().Poke(37, 0, {1});
+    board.Core().Poke(15, 1, {8});
+    CloseFrame();
+    EXPECT_EQ(board.Register(37, 0) & 1, 0);
+    EXPECT_EQ(board.Register(15, 1) & 8, 0);
+}
+
 TEST_F(EasyEmulationOnBoard, ARefusedDeviceStaysOffAndSavesNothing)
 {
     EasyEmulationBoard board(App());

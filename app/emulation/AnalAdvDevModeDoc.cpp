@@ -3,6 +3,7 @@
 #include "app/descriptors/USBDev.h"
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/Archive.h"
+#include "platform/MessageBox.h"
 #include "platform/ReplaceFile.h"
 
 wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvDevModeDoc, wxDocument);
@@ -76,6 +77,34 @@ void CAnalAdvDevModeDoc::InitDefaultTables()
     initEasyTables(kEasyTitle);
 }
 
+bool CAnalAdvDevModeDoc::OnNewDocument()
+{
+    return StartUntitled();
+}
+
+bool CAnalAdvDevModeDoc::OnOpenDocument(const wxString& path)
+{
+    return OpenThrough(path, [this](const char* p) {
+        if (!LoadFile(p)) {
+            AfxMessageBox(FormatString("Cannot read the file\n%s", p).c_str(), MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        SetPathName(p);
+        SetModifiedFlag(FALSE);
+        return TRUE;
+    });
+}
+
+bool CAnalAdvDevModeDoc::OnSaveDocument(const wxString& path)
+{
+    return SaveThrough(path, [this](const char* p) {
+        if (SaveFile(p))
+            return TRUE;
+        AfxMessageBox(FormatString("Cannot write the file\n%s", p).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    });
+}
+
 void CAnalAdvDevModeDoc::ClearTables()
 {
     m_strings.clear();
@@ -135,7 +164,9 @@ BOOL CAnalAdvDevModeDoc::LoadDataBlocks(const char* path)
 {
     if (!path || !*path)
         return TRUE;
-    if (!m_dataBlocks.LoadFile(path))
+    // Quietly: a program without data blocks has no such file, and the
+    // project then has none.
+    if (!m_dataBlocks.ReadFile(path))
         return FALSE;
     m_pDataBlocks = &m_dataBlocks;
     return TRUE;

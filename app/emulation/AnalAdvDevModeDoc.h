@@ -97,6 +97,16 @@ public:
     // the document stay as they were.
     BOOL SaveFile(const char* path);
 
+    // The framework's hooks: a new project has no file yet; opening reads
+    // the file as LoadFile does and makes it the project's path; saving
+    // writes it as SaveFile does. A file that cannot be read or written is
+    // named in a message. The window asks its own question before a
+    // modified project closes, so the framework's is not asked.
+    bool OnNewDocument() override;
+    bool OnOpenDocument(const wxString& path) override;
+    bool OnSaveDocument(const wxString& path) override;
+    bool OnSaveModified() override { return true; }
+
     // Appends the default entries to the (empty) tables and sets the kind's
     // title.
     virtual void InitDefaultTables();
@@ -109,7 +119,8 @@ public:
     // A full-speed default device, default tables, marked modified.
     void ResetToDefaultDevice();
     // Reads a data-blocks file into the document's data blocks: "" does
-    // nothing (1); 0 when the file cannot be read (the blocks as they were).
+    // nothing (1); 0, without a message, when the file cannot be read (the
+    // blocks as they were).
     BOOL LoadDataBlocks(const char* path);
 
     // --- script import -----------------------------------------------------------

@@ -4,6 +4,9 @@
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
+#include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/DevEmScriptHost.h"
+#include "app/emulation/ui/AnalAdvDevModeFormView.h"
 #include "app/descriptors/ui/USBDeviceViewFormView.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/PerfProjectDoc.h"
@@ -147,6 +150,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CWeftworkDoc);
     if (index == ostrelva::TemplateEasyCapture)
         return wxCLASSINFO(CAnalCapDoc);
+    if (index == ostrelva::TemplateDeviceEmulation)
+        return wxCLASSINFO(CAnalAdvDevModeDoc);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapDoc);
     if (index == ostrelva::TemplateDeviceView)
@@ -169,6 +174,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CWeftworkView);
     if (index == ostrelva::TemplateEasyCapture)
         return wxCLASSINFO(CAnalCapFormView);
+    if (index == ostrelva::TemplateDeviceEmulation)
+        return wxCLASSINFO(CAnalAdvDevModeFormView);
     if (index == ostrelva::TemplateAdvancedCapture)
         return wxCLASSINFO(CAnalAdvCapFormView);
     if (index == ostrelva::TemplateDeviceView)
@@ -256,6 +263,20 @@ wxDocument* makeCustomProjectDoc()
     return doc;
 }
 
+// An easy device-emulation project with the program's settings defaults,
+// data blocks file and device-mode folder; a script it imports writes its
+// error log through the main frame.
+wxDocument* makeEasyEmulationDoc()
+{
+    COstrelvaApp* app = COstrelvaApp::Get();
+    auto* doc = app ? new CAnalAdvDevModeDoc(app->GetSettings().GetProjectEnvironment(),
+                                             app->GetSettings().GetDeviceModeDir())
+                    : new CAnalAdvDevModeDoc;
+    if (auto* host = dynamic_cast<IDevEmScriptHost*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr))
+        doc->SetScriptHost(host);
+    return doc;
+}
+
 // A payload report with the program's data blocks and folders.
 wxDocument* makePayloadReportDoc()
 {
@@ -337,6 +358,8 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return makeAdvancedCaptureDoc();
     if (m_docClassInfo == wxCLASSINFO(CCustomPrjDoc))
         return makeCustomProjectDoc();
+    if (m_docClassInfo == wxCLASSINFO(CAnalAdvDevModeDoc))
+        return makeEasyEmulationDoc();
     // Chart ids come from the program's counter.
     if (m_docClassInfo == wxCLASSINFO(CChartDoc))
         return new CChartDoc(COstrelvaApp::Get() ? COstrelvaApp::Get()->GetChartIds().Next() : -1);
@@ -417,9 +440,12 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
 
     const std::string name = utf8(wxFileName(path).GetFullName());
     switch (ostrelva::RouteOf(name)) {
+    case ostrelva::OpenRoute::EasyDeviceEmulation:
+        if (m_emulationOpener)
+            return m_emulationOpener(path);
+        [[fallthrough]];
     case ostrelva::OpenRoute::AdvancedDeviceEmulation:
     case ostrelva::OpenRoute::OtgDualRole:
-    case ostrelva::OpenRoute::EasyDeviceEmulation:
         tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
         return nullptr;
     case ostrelva::OpenRoute::TimingAnalyzer:

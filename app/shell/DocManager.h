@@ -73,6 +73,12 @@ public:
     // The main frame's opener by extension: files that no device-emulation
     // or timing route takes go to it while it is set.
     void SetOpenHandler(std::function<wxDocument*(const wxString& path)> handler) { m_openHandler = std::move(handler); }
+    // Where an easy device-emulation file (".adm") given to the program
+    // goes: the main frame's easy window.
+    void SetEmulationOpener(std::function<wxDocument*(const wxString& path)> opener)
+    {
+        m_emulationOpener = std::move(opener);
+    }
     wxDocTemplate* FindTemplateForPath(const wxString& path) override;
     wxFileHistory* OnCreateFileHistory() override;
 
@@ -89,6 +95,7 @@ private:
 
     std::vector<COstrelvaDocTemplate*> m_templates;
     std::function<wxDocument*(const wxString& path)> m_openHandler;
+    std::function<wxDocument*(const wxString& path)> m_emulationOpener;
     ITraceDocumentHost* m_pTraceHost = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/analysis/ChartDoc.h"
+#include "app/exerciser/DevEmCompiler.h"
 #include "app/controls/MorvenalFileDialog.h"
 #include "app/model/ItemPools.h"
 #include "app/projects/ProjectTexts.h"
@@ -948,9 +949,6 @@ void CMainFrame::BindCommands()
                 docs->OpenWithTemplate(index, wxString(), wxDOC_NEW);
         });
     }
-    for (int command : {ID_RUN_EASY_EMULATION, ID_RUN_ADVANCED_EMULATION, ID_NEW_EASY_EMULATION,
-                        ID_NEW_ADVANCED_EMULATION, ID_DEVICE_OPEN_EMULATION, ID_DEVICE_OPEN_OTG})
-        OnCommandRange(command, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_RUN_DEFAULT_PROJECT, [this] { OnRunDefaultProject(); });
     OnCommandRange(ID_OTG_DUAL_ROLE_PROJECT, [] { tell(NotAvailableYet("device emulation")); });
     OnCommandRange(ID_VBUS_MEASUREMENT, [] { tell(NotAvailableYet("VBus Measurement")); });
@@ -1055,6 +1053,7 @@ void CMainFrame::BindCommands()
     BindFrameTools();
     BindHardwareWindows();
     BindRelays();
+    BindEmulation();
 }
 
 // --- the default project ----------------------------------------------------------------
@@ -1550,6 +1549,11 @@ void CMainFrame::OnClose(wxCloseEvent& event)
         return;
     }
     m_bPrintPreview = FALSE;
+    // Boards with device emulation stop emulating when the program ends.
+    if (m_pApp && m_pApp->GetSettings().m_nBoardType >= 2 && m_devEmulation) {
+        m_devEmulation->ActivateDevice(FALSE);
+        wxMilliSleep(30);
+    }
     // The framework's close: save questions, then destruction.
     event.Skip();
 }

@@ -9,6 +9,8 @@
 
 #include <wx/defs.h>  // before the AUI header, which tests the build options
 
+#include "app/emulation/DevEmScriptHost.h"
+#include "app/emulation/ui/DevEmFrame.h"
 #include "app/projects/ui/ProjectWindowHost.h"
 #include "app/viewer/ViewerHost.h"
 #include "app/shell/DocumentSaving.h"
@@ -37,6 +39,9 @@ class CHwStatusPanel;
 class CHardwarePanelDlg;
 class CHardwarePanelHostOfApp;
 class CMorvenalProgressCtrl;
+class CAnalAdvDevModeFormView;
+class COTGDevEmCompiler;
+class IDevEmHost;
 class COstrelvaApp;
 class CFilterAlertDlg;
 class CNoMatchAlertDlg;
@@ -57,7 +62,11 @@ class CDialogQuestions;
 
 using CMainFrameBase = wxDocParentFrameAny<wxAuiMDIParentFrame>;
 
-class CMainFrame : public CMainFrameBase, public IViewerFrame, public IProjectFrame
+class CMainFrame : public CMainFrameBase,
+                   public IViewerFrame,
+                   public IProjectFrame,
+                   public IDevEmFrame,
+                   public IDevEmScriptHost
 {
 public:
     explicit CMainFrame(wxDocManager* manager);
@@ -255,6 +264,41 @@ public:
     // Shows the icon of the emulated device's state in status pane 1.
     void DrawDeviceStateIcon();
 
+    // --- device emulation (MainFrameEmulation.cpp) ------------------------------------
+    // The easy device-emulation window: the one open comes to the front;
+    // otherwise the project of the device-mode folder's "Device
+    // Emulation.adm" opens (a new one when there is no such file). Run >
+    // Easy Device Emulation and the status bar's Device >> Open Device
+    // Emulation Dialog; in Advanced mode the program first goes to Easy
+    // mode. nullptr when no window is open afterwards.
+    CAnalAdvDevModeFormView* OnShowEasyDeviceEmulation();
+    // File > New > Easy Device Emulation (Alt+F3) and the project bar's
+    // entry: the easy window, then its Default Device step (which asks).
+    void OnEasyDeviceEmulation();
+    // An ".adm" file given to the program: the easy window, which then
+    // imports the file as its Import does.
+    wxDocument* OpenEasyEmulationFile(const wxString& path);
+    // The first view of the last document of a template; nullptr when none.
+    wxView* FindTemplateView(int templateIndex) const;
+    // The Device menu's Activate Device Emulation on a board: the emulated
+    // device switched to the other state, the status pane and the menu
+    // following it.
+    void ToggleDeviceEmulation();
+    // The frame's emulation compiler (asks the board's state, switches it).
+    COTGDevEmCompiler& GetEmulationCompiler() { return *m_devEmulation; }
+
+    // IDevEmFrame.
+    CAnalyzerHardware& GetEmulationHardware() override;
+    IDevEmHost& GetEmulationHost() override;
+    int GetEmulationWord() const override;
+    void SetEmulationWord(int word) override;
+    int GetEmulationOff() const override { return m_bEmulationInactive; }
+    void SetEmulationOff(int off) override;
+    void ShowEmulationStatus(const CString& text) override;
+    // IDevEmScriptHost.
+    std::string GetScriptTempFolder() const override;
+    void ShowScriptLog(const std::string& path) override;
+
     // --- the trace view's drop-downs and the commands they send back (MainFrameRelays.cpp) ---
     // The Filtering bar's device drop-down for a trace pane: a sub-menu per
     // device of the trace with its endpoints, checked where the pane's
@@ -376,6 +420,13 @@ private:
     // One tick of the status timer.
     void OnStatusTimer();
 
+    // MainFrameEmulation.cpp.
+    class CDevEmHostOfFrame;
+    void BindEmulation();
+    // One status tick on a board: the emulated device's state read from
+    // the board into the status pane, the menu and the emulation windows.
+    void ReadEmulationState();
+
     // MainFrameHardware.cpp.
     void BindHardwareWindows();
     // The panel's pointer at (right - 15, bottom - 20) of the frame window.
@@ -440,6 +491,9 @@ private:
     wxTimer m_countdownTimer;
     wxAuiToolBar* m_countdownBar = nullptr;
     wxTimer m_statusTimer;
+    // The emulation compiler of the frame and what it asks of the program.
+    std::unique_ptr<IDevEmHost> m_devEmHost;
+    std::unique_ptr<COTGDevEmCompiler> m_devEmulation;
     // The hardware status panel, a window of its own owned by the frame.
     CHwStatusPanel* m_hwStatusPanel = nullptr;
     // Set while the panel is hidden because the frame is iconified.

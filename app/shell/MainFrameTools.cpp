@@ -229,7 +229,10 @@ void CMainFrame::OnDeviceActivate(int command)
         return;
     CUSBSetting& settings = m_pApp->GetSettings();
     if (!m_pApp->GetAnalyzerHardware().IsSimulationMode()) {
-        tell(NotAvailableYet("device emulation"));
+        if (command == shellcmd::ID_DEVICE_ACTIVATE_EMULATION)
+            ToggleDeviceEmulation();
+        else
+            tell(NotAvailableYet("the OTG dual-role device"));
         return;
     }
     // Without a board the menu only shows the state it would switch.
@@ -323,10 +326,7 @@ void CMainFrame::OnStatusTimer()
         UpdateDeviceMenu();
         return;
     }
-    // Nothing in the program activates the emulated device of a board yet:
-    // it reads inactive.
-    m_bEmulationInactive = TRUE;
-    ShowDeviceState();
+    ReadEmulationState();
 }
 
 namespace {

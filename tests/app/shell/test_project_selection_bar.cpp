@@ -8,6 +8,9 @@
 // leaves it or a click lands outside; the pin docks it, the close button
 // hides it.
 #include "GtkSupport.h"
+#include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/ui/AnalAdvDevModeFormView.h"
+#include "app/emulation/ui/AnalAdvDevModeSheet.h"
 #include "app/projects/capture/CustomPrjDoc.h"
 #include "app/projects/capture/CustomPrjForm.h"
 #include "app/projects/ui/CustomPrjFormView.h"
@@ -273,6 +276,27 @@ TEST_F(ProjectSelectionBar, AMeasurementEntryStartsItsCommand)
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
     EXPECT_NE(boxes->Last().text.find("VBus Droop Measurement"), std::string::npos) << boxes->Last().text;
     EXPECT_EQ(pane->GetModel().Template(0).GetComponentStates(), before);
+    EXPECT_TRUE(Projects().empty());
+}
+
+// " Easy Device Emulation" opens the easy device-emulation window, which
+// asks before it loads the default device.
+TEST_F(ProjectSelectionBar, TheEasyDeviceEmulationEntryOpensItsWindow)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    OpenFolder(pane, 2);
+    ASSERT_EQ(pane->GetOutBar()->GetSelFolder(), 2);
+    boxes->Answer(IDOK);
+    ClickEntry(pane, 0);
+    CAnalAdvDevModeFormView* view = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        view = dynamic_cast<CAnalAdvDevModeFormView*>(m_frame->FindTemplateView(ostrelva::TemplateDeviceEmulation));
+        return view && view->GetSheet() && view->GetSheet()->IsShownOnScreen();
+    }));
+    ASSERT_EQ(boxes->Count(), 1u);
+    EXPECT_EQ(boxes->Last().text, devemform::kDefaultDeviceQuestion);
+    EXPECT_EQ(m_frame->GetOperatingMode(), modes::Custom);
     EXPECT_TRUE(Projects().empty());
 }
 

@@ -1,0 +1,489 @@
+#include "app/emulation/ui/AnalAdvDevModeFormView.h"
+
+#include "app/controls/ChildFrame.h"
+#include "app/controls/CommandIds.h"
+#include "app/controls/EmulationStateEvent.h"
+#include "app/controls/MorvenalFileDialog.h"
+#include "app/descriptors/ui/USBDeviceViewDoc.h"
+#include "app/emulation/AnalAdvDevModeDoc.h"
+#include "app/emulation/DevEmFormRules.h"
+#include "app/emulation/DevEmStructure.h"
+#include "app/emulation/ui/AnalAdvDevModeSheet.h"
+#include "app/emulation/ui/DevEmFrame.h"
+#include "app/emulation/ui/ImportFromDeviceDlg.h"
+#include "app/exerciser/DevEmCompiler.h"
+#include "app/hardware/AnalyzerHardware.h"
+#include "app/projects/AnalPrjSettings.h"
+#include "platform/MessageBox.h"
+#include "platform/wx/Text.h"
+
+#include <wx/app.h>
+#include <wx/aui/tabmdi.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(CAnalAdvDevModeFormView, wxView);
+
+using namespace devemform;
+
+namespace {
+
+wxString wx(const CString& text)
+{
+    return platform::wx::ToWx(text);
+}
+
+// The toolkit id of a control's number (numbers above the toolkit's range
+// among them).
+int wxIdOf(int number)
+{
+    return commandids::WxId(number);
+}
+
+void tellFile(const char* format, const CString& path)
+{
+    AfxMessageBox(FormatString(format, path.c_str()).c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+} // namespace
+
+// --- the view ----------------------------------------------------------------------------------
+
+CAnalAdvDevModeFormView::CAnalAdvDevModeFormView() = default;
+CAnalAdvDevModeFormView::~CAnalAdvDevModeFormView() = default;
+
+CAnalAdvDevModeDoc* CAnalAdvDevModeFormView::GetEmulationDoc() const
+{
+    return dynamic_cast<CAnalAdvDevModeDoc*>(GetDocument());
+}
+
+CAnalAdvDevModeSheet* CAnalAdvDevModeFormView::GetSheet() const
+{
+    return m_pPanel ? m_pPanel->GetSheet() : nullptr;
+}
+
+bool CAnalAdvDevModeFormView::OnCreate(wxDocument* doc, long)
+{
+    auto* project = dynamic_cast<CAnalAdvDevModeDoc*>(doc);
+    auto* parent = wxTheApp ? wxDynamicCast(wxTheApp->GetTopWindow(), wxAuiMDIParentFrame) : nullptr;
+    if (!project || !parent)
+        return false;
+    if (IDevEmFrame* frame = devemframe::Get())
+        m_compiler = std::make_unique<CDevEmCompiler>(frame->GetEmulationHardware(), frame->GetEmulationHost());
+    m_structure = std::make_unique<CDevEmStructure>(*project);
+    auto* frame = new CDevEmChildFrame(doc, this, parent, wx(project->GetEmulationTitle()));
+    SetFrame(frame);
+    m_pPanel = new CAnalAdvDevModeFormPanel(frame, this);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pPanel, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    // The main frame's status ticks.
+    Bind(EVT_EMULATION_STATE, [this](wxCommandEvent&) { OnUpdateActivationState(); });
+    frame->Show(true);
+    return true;
+}
+
+void CAnalAdvDevModeFormView::OnUpdate(wxView*, wxObject*)
+{
+    if (m_bInitialised || !m_pPanel || !GetEmulationDoc())
+        return;
+    InitView();
+}
+
+void CAnalAdvDevModeFormView::InitView()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    m_bInitialised = true;
+    CAnalAdvDevModeSheet* sheet = m_pPanel->MakeSheet(doc, Kind());
+    // What the Device Structure page does when it opens: the kind's current
+    // setting is read, or the default device is written there.
+    if (!m_structure->LoadCurrentSetting(TRUE))
+        tellFile(kCannotWrite, m_structure->CurrentSettingPath());
+    IDevEmFrame* frame = devemframe::Get();
+    m_pPanel->GetActivateButton()->SetLabel(InitialCaption(frame ? frame->GetEmulationOff() : 1));
+    m_pPanel->SetLoopCounter(2);
+    sheet->ShowActivePage(doc->GetActivePage());
+    OnUpdateActivationState();
+    if (doc->GetEmulationTitle().IsEmpty())
+        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
+    if (wxWindow* window = GetFrame())
+        window->SetLabel(wx(doc->GetEmulationTitle()));
+    if (auto* child = wxDynamicCast(GetFrame(), wxAuiMDIChildFrame))
+        child->Activate();
+    Activate(true);
+    m_pPanel->Layout();
+    doc->SetModifiedFlag(FALSE);
+}
+
+bool CAnalAdvDevModeFormView::OnClose(bool deleteWindow)
+{
+    if (!wxView::OnClose(deleteWindow))
+        return false;
+    Activate(false);
+    if (deleteWindow && GetFrame()) {
+        GetFrame()->Destroy();
+        SetFrame(nullptr);
+        m_pPanel = nullptr;
+    }
+    return true;
+}
+
+void CAnalAdvDevModeFormView::RefreshPages()
+{
+    if (CAnalAdvDevModeSheet* sheet = GetSheet())
+        sheet->ApplyPages();
+}
+
+BOOL CAnalAdvDevModeFormView::saveCurrentSetting()
+{
+    const CString path = m_structure->CurrentSettingPath();
+    if (m_structure->SaveStructureFile(path))
+        return TRUE;
+    tellFile(kCannotWrite, path);
+    return FALSE;
+}
+
+void CAnalAdvDevModeFormView::OnUpdateActivationState()
+{
+    IDevEmFrame* frame = devemframe::Get();
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!frame || !doc || !m_compiler || !m_pPanel)
+        return;
+    SActivationInputs in;
+    in.simulation = frame->GetEmulationHardware().IsSimulationMode() != FALSE;
+    in.emulationOff = frame->GetEmulationOff();
+    in.activeKind = frame->GetEmulationWord();
+    in.boardActive = m_compiler->IsDeviceActive() != FALSE;
+    in.documentModified = doc->IsModified();
+    in.settingChanged = SettingChanged(Kind()) != 0;
+    m_compiler->GetClockSettings(in.programmed.enable, in.programmed.choice, in.programmed.range);
+    const CAnalPrjSettings& settings = doc->GetSettings();
+    in.document = {static_cast<int>(settings.m_bExternalClock), settings.m_nClockChoice, settings.m_nBusSpeedCode};
+    const SActivationView view = ActivationState(in);
+    if (view.caption) {
+        m_pPanel->GetActivateButton()->SetLabel(view.caption);
+        m_pPanel->GetActivateButton()->Enable(view.enabled);
+    }
+    m_pPanel->ShowStatus(view.label);
+}
+
+void CAnalAdvDevModeFormView::OnActivateDevice()
+{
+    IDevEmFrame* frame = devemframe::Get();
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!frame || !doc || !m_compiler)
+        return;
+    wxBusyCursor wait;
+    wxButton* button = m_pPanel->GetActivateButton();
+    const bool on = platform::wx::FromWx(button->GetLabel()) == kActivateCaption;
+    frame->SetEmulationWord(0);
+    m_compiler->SetSource(doc);
+    // A step that fails leaves the device as it was and saves nothing.
+    if (on && !m_compiler->Compile(TRUE)) {
+        // A refused device was named by the compiler already.
+        if (m_compiler->GetRefusal().IsEmpty())
+            AfxMessageBox(kCompileFailed, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!m_compiler->ActivateDevice(on ? TRUE : FALSE)) {
+        AfxMessageBox(on ? kSwitchOnFailed : kSwitchOffFailed, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    const bool simulation = frame->GetEmulationHardware().IsSimulationMode() != FALSE;
+    if (on) {
+        button->SetLabel(kDeactivateCaption);
+        if (simulation) {
+            frame->ShowEmulationStatus(kStatusActive);
+            frame->SetEmulationOff(0);
+        }
+    } else {
+        button->SetLabel(kActivateCaption);
+        frame->ShowEmulationStatus(kStatusInactive);
+        frame->SetEmulationOff(1);
+    }
+    // What the board now emulates is the kind's current setting.
+    saveCurrentSetting();
+    m_nChangedSinceOpen = 0;
+    doc->SetModifiedFlag(FALSE);
+    SettingChanged(Kind()) = 0;
+    m_pPanel->ShowStatus(nullptr);
+}
+
+BOOL CAnalAdvDevModeFormView::ImportFile(const CString& path)
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc)
+        return FALSE;
+    const CString title = ImportTitleOf(path);
+    switch (ImportKindOf(path)) {
+    case EImport::Emulation:
+        if (!m_structure->LoadStructureFile(path)) {
+            tellFile(kCannotRead, path);
+            return FALSE;
+        }
+        break;
+    case EImport::Scan:
+        ImportScanFile(path);
+        break;
+    case EImport::Script: {
+        if (!doc->CompileScript(path))
+            return FALSE;
+        // The script's device replaces the default one; the compile's title
+        // stays.
+        const CString kept = doc->GetEmulationTitle();
+        m_structure->SetDefaultDevice();
+        doc->SetEmulationTitle(kept);
+        doc->ImportScript();
+        doc->SetModifiedFlag(TRUE);
+        RefreshPages();
+        if (GetFrame())
+            GetFrame()->SetLabel(wx(doc->GetEmulationTitle()));
+        return TRUE;
+    }
+    case EImport::Unsupported:
+        platform::ShowMessageBox(kCannotImport, "Warning", MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    doc->SetEmulationTitle(title);
+    if (GetFrame())
+        GetFrame()->SetLabel(wx(title));
+    doc->SetModifiedFlag(TRUE);
+    RefreshPages();
+    return TRUE;
+}
+
+void CAnalAdvDevModeFormView::OnImport()
+{
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, kImportFilter, m_pPanel);
+    dialog.SetTitle(kImportTitle);
+    if (dialog.DoModal() != IDOK)
+        return;
+    // The full chosen path is opened, whatever the working folder.
+    ImportFile(dialog.GetPathName());
+}
+
+BOOL CAnalAdvDevModeFormView::ImportScanFile(const CString& path)
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc)
+        return FALSE;
+    CUSBDevScanner scanner;
+    if (CUSBDeviceViewDoc::ReadScanFile(path.c_str(), scanner) != CUSBDeviceViewDoc::ReadResult::Ok)
+        return FALSE;
+    int address = -1;
+    {
+        CImportFromDeviceDlg dialog(m_pPanel, scanner);
+        if (dialog.ShowModal() == wxID_OK)
+            address = dialog.GetChosenAddress();
+    }
+    CUSBDev* chosen = address < 0 ? nullptr : scanner.FindDevice(static_cast<BYTE>(address));
+    if (!chosen)
+        return FALSE;
+    SetDefaultDevice(FALSE);
+    m_structure->BuildDefaultTree(chosen->GetDeviceSpeed() > 2 ? 1 : chosen->GetDeviceSpeed());
+    *doc->GetFirstDevice() = *chosen;
+    m_structure->UpdateDescriptorCounts();
+    AfxMessageBox(kScanImportNote, MB_OK | MB_ICONINFORMATION);
+    return TRUE;
+}
+
+void CAnalAdvDevModeFormView::OnImportScanFile()
+{
+    CMorvenalFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY, kScanFilter, m_pPanel);
+    if (dialog.DoModal() != IDOK)
+        return;
+    ImportScanFile(dialog.GetPathName());
+    RefreshPages();
+}
+
+void CAnalAdvDevModeFormView::OnExport()
+{
+    CMorvenalFileDialog dialog(FALSE, "adm", "New", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, kExportFilter, m_pPanel);
+    dialog.SetTitle(kExportTitle);
+    if (dialog.DoModal() != IDOK)
+        return;
+    const CString path = ExportPathOf(dialog.GetPathName());
+    // A copy elsewhere: the project stays as changed as it was.
+    const bool modified = GetDocument()->IsModified();
+    if (!m_structure->SaveStructureFile(path))
+        tellFile(kCannotWrite, path);
+    GetDocument()->Modify(modified);
+}
+
+int CAnalAdvDevModeFormView::SetDefaultDevice(BOOL ask)
+{
+    if (ask) {
+        const int answer = AfxMessageBox(kDefaultDeviceQuestion, MB_OKCANCEL);
+        if (answer != IDOK)
+            return answer;
+    }
+    m_structure->SetDefaultDevice();
+    RefreshPages();
+    if (CAnalAdvDevModeDoc* doc = GetEmulationDoc(); doc && GetFrame())
+        GetFrame()->SetLabel(wx(doc->GetEmulationTitle()));
+    return IDOK;
+}
+
+void CAnalAdvDevModeFormView::OnDefaultDevice()
+{
+    if (CAnalAdvDevModeDoc* doc = GetEmulationDoc())
+        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
+    SetDefaultDevice(TRUE);
+}
+
+void CAnalAdvDevModeFormView::OnCommandEasyMode()
+{
+    if (CAnalAdvDevModeDoc* doc = GetEmulationDoc())
+        doc->SetEmulationTitle(CAnalAdvDevModeDoc::kEasyTitle);
+    RefreshPages();
+}
+
+int CAnalAdvDevModeFormView::SaveAsCurrentSetting()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc)
+        return 0;
+    int answer = 0;
+    if (doc->IsModified()) {
+        answer = AfxMessageBox(kSaveCurrentQuestion, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL)
+            return answer;
+        // A project that could not be kept stays open.
+        if (answer == IDYES && !saveCurrentSetting())
+            return IDCANCEL;
+        doc->SetModifiedFlag(FALSE);
+    }
+    // The window goes once the button's click is over.
+    if (wxWindow* frame = GetFrame())
+        frame->CallAfter([frame] { frame->Close(); });
+    return answer;
+}
+
+void CAnalAdvDevModeFormView::OnCloseButton()
+{
+    CAnalAdvDevModeDoc* doc = GetEmulationDoc();
+    if (!doc)
+        return;
+    m_nChangedSinceOpen = (m_nChangedSinceOpen || doc->IsModified()) ? 1 : 0;
+    doc->SetModifiedFlag(m_nChangedSinceOpen ? TRUE : FALSE);
+    if (CAnalAdvDevModeSheet* sheet = GetSheet())
+        doc->SetActivePage(sheet->GetActivePageIndex());
+    int answer = 0;
+    if (m_nChangedSinceOpen)
+        answer = platform::ShowMessageBox(CDevEmChildFrame::kSaveDefaultQuestion, "Save",
+                                          MB_YESNOCANCEL | MB_ICONQUESTION);
+    const SCloseOutcome outcome = CloseOutcome(answer);
+    if (!outcome.close)
+        return;
+    doc->SetModifiedFlag(FALSE);
+    if (outcome.save) {
+        // A project that could not be kept stays open and modified.
+        if (!saveCurrentSetting()) {
+            doc->SetModifiedFlag(TRUE);
+            return;
+        }
+        SettingChanged(Kind()) = m_nChangedSinceOpen;
+    }
+    m_nCloseAnswer = answer;
+    SaveAsCurrentSetting();
+}
+
+// --- the controls ------------------------------------------------------------------------------
+
+CAnalAdvDevModeFormPanel::CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDevModeFormView* view)
+    : wxPanel(parent, wxID_ANY), m_pView(view)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_pSheetSizer = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pSheetSizer, 1, wxEXPAND | wxALL, 5);
+
+    // The host exerciser's controls of the kinds that run a host program;
+    // the easy kind hides them.
+    auto* loop = new wxStaticBoxSizer(wxHORIZONTAL, this, "Loop Counter");
+    loop->GetStaticBox()->SetId(wxIdOf(ID_LOOP_GROUP));
+    loop->Add(new wxRadioButton(loop->GetStaticBox(), wxIdOf(ID_LOOP_INFINITE), "Infinite", wxDefaultPosition, wxDefaultSize,
+                                wxRB_GROUP),
+              0, wxALL, 3);
+    loop->Add(new wxRadioButton(loop->GetStaticBox(), wxIdOf(ID_LOOP_NUMBER), "Number"), 0, wxALL, 3);
+    loop->Add(new wxStaticText(loop->GetStaticBox(), wxIdOf(ID_LOOP_LABEL), "Loop Number:"), 0, wxALL, 3);
+    m_pLoopCounter = new wxTextCtrl(loop->GetStaticBox(), wxIdOf(ID_LOOP_COUNTER), "0");
+    m_pLoopCounter->Disable();
+    loop->Add(m_pLoopCounter, 0, wxALL, 3);
+    top->Add(loop, 0, wxLEFT | wxRIGHT, 5);
+    top->Hide(loop, true);
+    auto* host = new wxStaticBoxSizer(wxVERTICAL, this, "Host Exerciser");
+    host->GetStaticBox()->SetId(wxIdOf(ID_HOST_GROUP));
+    host->Add(new wxCheckBox(host->GetStaticBox(), wxIdOf(ID_SOF_KEEP_ALIVE),
+                             "Generate SOFs/KeepAlives in end of exerciser program"),
+              0, wxALL, 3);
+    top->Add(host, 0, wxLEFT | wxRIGHT, 5);
+    top->Hide(host, true);
+
+    m_pStatus = new wxStaticText(this, wxIdOf(ID_STATUS), "");
+    m_pStatus->SetForegroundColour(wxColour(0x00, 0x00, 0xFF));
+    m_pStatus->Hide();
+    top->Add(m_pStatus, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    const std::pair<int, const char*> row[] = {
+        {ID_DEFAULT_DEVICE, "De&fault Device"}, {ID_IMPORT, "&Import"},       {ID_IMPORT_SDV, "Import from SDV"},
+        {ID_EXPORT, "&Export"},                 {ID_REQUEST_BUS, "Request Bus"}, {ID_DROP_BUS, "Drop Bus"},
+        {ID_ACTIVATE, kActivateCaption},        {ID_CLOSE, "&Close"},
+    };
+    for (const auto& [id, label] : row) {
+        auto* button = new wxButton(this, wxIdOf(id), label);
+        buttons->Add(button, 0, wxALL, 4);
+        if (id == ID_IMPORT_SDV || id == ID_REQUEST_BUS || id == ID_DROP_BUS)
+            button->Hide();
+        if (id == ID_ACTIVATE)
+            m_pActivate = button;
+    }
+    top->Add(buttons, 0, wxALIGN_RIGHT | wxALL, 5);
+    SetSizer(top);
+
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnDefaultDevice(); }, wxIdOf(ID_DEFAULT_DEVICE));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnImport(); }, wxIdOf(ID_IMPORT));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnImportScanFile(); }, wxIdOf(ID_IMPORT_SDV));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnExport(); }, wxIdOf(ID_EXPORT));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnActivateDevice(); }, wxIdOf(ID_ACTIVATE));
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pView->OnCloseButton(); }, wxIdOf(ID_CLOSE));
+}
+
+CAnalAdvDevModeSheet* CAnalAdvDevModeFormPanel::MakeSheet(CAnalAdvDevModeDoc* doc, int kind)
+{
+    if (m_pSheet) {
+        m_pSheetSizer->Detach(m_pSheet);
+        m_pSheet->Destroy();
+    }
+    m_pSheet = new CAnalAdvDevModeSheet(this, doc, kind);
+    m_pSheetSizer->Add(m_pSheet, 1, wxEXPAND);
+    Layout();
+    return m_pSheet;
+}
+
+wxButton* CAnalAdvDevModeFormPanel::GetButton(int id) const
+{
+    return dynamic_cast<wxButton*>(FindWindow(wxIdOf(id)));
+}
+
+void CAnalAdvDevModeFormPanel::ShowStatus(const char* text)
+{
+    const bool show = text != nullptr;
+    if (show == m_pStatus->IsShown() && (!show || m_pStatus->GetLabel() == text))
+        return;
+    if (show)
+        m_pStatus->SetLabel(text);
+    m_pStatus->Show(show);
+    Layout();
+}
+
+void CAnalAdvDevModeFormPanel::SetLoopCounter(int value)
+{
+    m_pLoopCounter->ChangeValue(wxString::Format("%d", value));
+}

@@ -1,0 +1,146 @@
+// CAnalAdvDevModeFormView: the window of the easy device-emulation project
+// (".adm"), and the base of the advanced and OTG dual-role windows. Its
+// sheet of pages sits above a row of buttons: Default Device, Import,
+// Export, Activate Device and Close. It switches the emulated device on and
+// off on the board (or, without a board, in the main frame's state),
+// imports emulation files, scan files and scripts, exports the project,
+// keeps it as the kind's current setting in the device-mode folder, and
+// shows on every status tick whether the board emulates it.
+//
+// The rules of what the buttons and the label show are devemform's
+// (app/emulation/DevEmFormRules.h); the project's file and default steps
+// are CDevEmStructure's. The window reaches the program through the main
+// frame (IDevEmFrame).
+#pragma once
+
+#include "platform/CString.h"
+#include "platform/Types.h"
+
+#include <memory>
+#include <wx/docview.h>
+#include <wx/panel.h>
+
+class CAnalAdvDevModeDoc;
+class CAnalAdvDevModeFormPanel;
+class CAnalAdvDevModeSheet;
+class CDevEmCompiler;
+class CDevEmStructure;
+class wxBoxSizer;
+class wxButton;
+class wxCheckBox;
+class wxRadioButton;
+class wxStaticBox;
+class wxStaticText;
+class wxTextCtrl;
+
+class CAnalAdvDevModeFormView : public wxView
+{
+    wxDECLARE_DYNAMIC_CLASS(CAnalAdvDevModeFormView);
+
+public:
+    CAnalAdvDevModeFormView();
+    ~CAnalAdvDevModeFormView() override;
+
+    bool OnCreate(wxDocument* doc, long flags) override;
+    // The first update sets the window up.
+    void OnUpdate(wxView* sender, wxObject* hint) override;
+    bool OnClose(bool deleteWindow) override;
+    void OnDraw(wxDC*) override {}
+
+    // The buttons.
+    void OnActivateDevice();
+    void OnImport();
+    void OnExport();
+    void OnCloseButton();
+    void OnDefaultDevice();
+    void OnImportScanFile();
+    // A status tick of the main frame (EVT_EMULATION_STATE).
+    void OnUpdateActivationState();
+    // The main frame's Easy Device Emulation command on an open window.
+    void OnCommandEasyMode();
+
+    // Import of a chosen file by its extension; FALSE when nothing was
+    // imported.
+    BOOL ImportFile(const CString& path);
+    // A device of a scan file, chosen in Import From USB Device; FALSE when
+    // the file cannot be read or no device was chosen.
+    BOOL ImportScanFile(const CString& path);
+    // The default full-speed device, after asking when ask is set; the
+    // answer (IDOK when nothing was asked).
+    int SetDefaultDevice(BOOL ask);
+    // Every page takes the document again.
+    void RefreshPages();
+    // The question before the project goes: kept as the kind's current
+    // setting on Yes; the answer (0 when the project was not modified).
+    int SaveAsCurrentSetting();
+
+    CAnalAdvDevModeDoc* GetEmulationDoc() const;
+    CAnalAdvDevModeFormPanel* GetPanel() const { return m_pPanel; }
+    CAnalAdvDevModeSheet* GetSheet() const;
+    // The answer of the last close question (IDCANCEL before one).
+    int GetCloseAnswer() const { return m_nCloseAnswer; }
+    DWORD GetChangedSinceOpen() const { return m_nChangedSinceOpen; }
+
+protected:
+    // 0 easy, 1 OTG dual-role, 2 advanced.
+    virtual int Kind() const { return 0; }
+
+private:
+    void InitView();
+    // Writes the project to the kind's current-setting file; a file that
+    // cannot be written is named in a message: FALSE.
+    BOOL saveCurrentSetting();
+
+    CAnalAdvDevModeFormPanel* m_pPanel = nullptr;
+    std::unique_ptr<CDevEmCompiler> m_compiler;
+    std::unique_ptr<CDevEmStructure> m_structure;
+    bool m_bInitialised = false;
+    int m_nCloseAnswer = 2;
+    DWORD m_nChangedSinceOpen = 0;
+};
+
+// The controls of the window.
+class CAnalAdvDevModeFormPanel : public wxPanel
+{
+public:
+    enum : int
+    {
+        ID_CLOSE = 8,
+        ID_EXPORT = 33459,
+        ID_IMPORT = 33468,
+        ID_DEFAULT_DEVICE = 1119,
+        ID_ACTIVATE = 2999,
+        ID_LOOP_GROUP = 2431,
+        ID_LOOP_INFINITE = 3052,
+        ID_LOOP_NUMBER = 3053,
+        ID_LOOP_COUNTER = 3054,
+        ID_LOOP_LABEL = 3227,
+        ID_REQUEST_BUS = 3070,
+        ID_DROP_BUS = 3069,
+        ID_STATUS = 3072,
+        ID_IMPORT_SDV = 3100,
+        ID_SOF_KEEP_ALIVE = 3143,
+        ID_HOST_GROUP = 2937
+    };
+
+    CAnalAdvDevModeFormPanel(wxWindow* parent, CAnalAdvDevModeFormView* view);
+
+    // The sheet of the kind's pages: a new one replaces the one there was.
+    CAnalAdvDevModeSheet* MakeSheet(CAnalAdvDevModeDoc* doc, int kind);
+    CAnalAdvDevModeSheet* GetSheet() const { return m_pSheet; }
+    wxButton* GetActivateButton() const { return m_pActivate; }
+    wxButton* GetButton(int id) const;
+    wxStaticText* GetStatusLabel() const { return m_pStatus; }
+    // The status label with a message, or hidden (null).
+    void ShowStatus(const char* text);
+    // The host loop counter (for the kinds that show it).
+    void SetLoopCounter(int value);
+
+private:
+    CAnalAdvDevModeFormView* m_pView;
+    CAnalAdvDevModeSheet* m_pSheet = nullptr;
+    wxBoxSizer* m_pSheetSizer = nullptr;
+    wxButton* m_pActivate = nullptr;
+    wxStaticText* m_pStatus = nullptr;
+    wxTextCtrl* m_pLoopCounter = nullptr;
+};

@@ -1,0 +1,65 @@
+// CAnalAdvDevModeSheet: the notebook of pages a device-emulation window
+// embeds. The project kind decides which pages there are and in which order
+// (devemform::PagesOfKind); each page is made by its row of the sheet's
+// page table, so a page joins every kind's sheet by one row there. A page
+// the program has no row for is left out. The document keeps the index of
+// the page last active (in the kind's full page list).
+//
+// CDevEmPage is the base of the pages: the sheet runs OnSetActive when a
+// page comes to the front and OnApply when the window refreshes its pages.
+#pragma once
+
+#include "app/emulation/DevEmFormRules.h"
+
+#include <functional>
+#include <vector>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+
+class CAnalAdvDevModeDoc;
+
+class CDevEmPage : public wxPanel
+{
+public:
+    explicit CDevEmPage(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+    // The page shows the document again.
+    virtual void OnSetActive() {}
+    // The window's refresh: by default as when the page comes to the front.
+    virtual void OnApply() { OnSetActive(); }
+};
+
+class CAnalAdvDevModeSheet : public wxNotebook
+{
+public:
+    // Makes a page's window for the document, or nothing.
+    using PageMaker = std::function<CDevEmPage*(wxWindow* parent, CAnalAdvDevModeDoc* doc)>;
+    struct SPageRow
+    {
+        devemform::EPage page;
+        const char* title;
+        PageMaker make;
+    };
+    // The pages the program has, one row a page.
+    static const std::vector<SPageRow>& PageTable();
+
+    CAnalAdvDevModeSheet(wxWindow* parent, CAnalAdvDevModeDoc* doc, int kind);
+
+    int GetKind() const { return m_nKind; }
+    // The pages shown, in order.
+    const std::vector<devemform::EPage>& GetPageKinds() const { return m_pages; }
+    CDevEmPage* GetPageOf(devemform::EPage page) const;
+    // The index in the kind's page list of the active page (0 when none).
+    int GetActivePageIndex() const;
+    // Brings the page of an index of the kind's page list to the front
+    // (the first page for one not shown).
+    void ShowActivePage(int index);
+    // Every page takes the document again.
+    void ApplyPages();
+
+private:
+    void OnPageChanged(wxBookCtrlEvent& event);
+
+    CAnalAdvDevModeDoc* m_pDoc;
+    int m_nKind;
+    std::vector<devemform::EPage> m_pages;
+};

@@ -226,20 +226,22 @@ protected:
         return read;
     }
     int m_nMenuClicks = 0;
-    // A choice made in the rows' drop-down list as its user makes it (the
-    // list reports it), by the entry's text.
+    // A choice made in the rows' drop-down list as its user makes it: real
+    // arrow keys from the entry shown to the one with the text, then Enter.
     bool ChooseInList(const wxString& text)
     {
         CMorvenalComboBox* combo = Canvas().GetComboList().GetControl();
         const int n = combo ? combo->FindString(text) : wxNOT_FOUND;
         if (n == wxNOT_FOUND)
             return false;
-        combo->SetSelection(n);
-        wxCommandEvent event(wxEVT_COMBOBOX, combo->GetId());
-        event.SetEventObject(combo);
-        event.SetInt(n);
-        combo->ProcessWindowEvent(event);
-        testsupport::PumpFor(50);
+        const int from = combo->GetSelection() == wxNOT_FOUND ? 0 : combo->GetSelection();
+        wxUIActionSimulator sim;
+        for (int i = from; i != n; i += n > from ? 1 : -1) {
+            sim.Char(n > from ? WXK_DOWN : WXK_UP);
+            testsupport::PumpFor(60);
+        }
+        sim.Char(WXK_RETURN);
+        testsupport::PumpFor(200);
         return true;
     }
     // A click on the rows' empty part ends the choice in the list.
@@ -763,9 +765,7 @@ TEST_F(ProgramEditorPage, DISABLED_ItemMenuFollowsTheItemUnderTheClick)
 // and committed by Enter is: Ctrl+Z gives the transfer as it was (the
 // transfer added before stays), Ctrl+Y the choice. The list is as tall as
 // its field: the row below stays readable.
-// Kept off for now: the choice sent to the list as its event leaves the
-// Type unchanged; the choice is to be made with real keys in the list.
-TEST_F(ProgramEditorPage, DISABLED_ATypeChosenInItsListIsOneStepThatUndoAndRedoTakeBackAndForth)
+TEST_F(ProgramEditorPage, ATypeChosenInItsListIsOneStepThatUndoAndRedoTakeBackAndForth)
 {
     AddTransfer(CUSBTransfer::TypeControl);
     AddTransfer(CUSBTransfer::TypeBulkIn);

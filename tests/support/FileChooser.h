@@ -48,28 +48,87 @@ inline gboolean CancelLateChoosers(gpointer data)
 
 } // namespace detail
 
+namespace detail {
+
+// One wait for a chooser: a GLib timer (10 ms) looks for it until it opens,
+// for a minute at most and while the test that asked runs. A timer leaves
+// the loop free in between, so the click or key that opens the chooser is
+// taken meanwhile; a queue of calls that posts itself again would hold the
+// loop in its pending calls, and the click would never arrive. The chooser
+// is handed over once it is on screen and shows its folder (one that shows
+// recent files has none: it is handed over half a second later).
+struct SChooserWait
+{
+    std::function<void(GtkWidget*)> user;
+    wxLongLong deadline;
+    const testing::TestInfo* test;
+    GtkWidget* seen = nullptr;
+    int ticksSeen = 0;
+
+    static constexpr int kNoFolderTicks = 50;
+
+    // The open chooser not answered yet and on screen, not marked.
+    static GtkWidget* Candidate()
+    {
+        GList* windows = gtk_window_list_toplevels();
+        GtkWidget* chooser = nullptr;
+        for (GList* node = windows; node && !chooser; node = node->next)
+            if (GTK_IS_FILE_CHOOSER_DIALOG(node->data) && gtk_widget_get_mapped(GTK_WIDGET(node->data)) &&
+                !g_object_get_data(G_OBJECT(node->data), "answered"))
+                chooser = GTK_WIDGET(node->data);
+        g_list_free(windows);
+        return chooser;
+    }
+
+    bool Ready(GtkWidget* chooser)
+    {
+        if (chooser != seen) {
+            seen = chooser;
+            ticksSeen = 0;
+        }
+        gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        g_free(folder);
+        return folder || ++ticksSeen >= kNoFolderTicks;
+    }
+
+    static gboolean Look(gpointer data)
+    {
+        auto* wait = static_cast<SChooserWait*>(data);
+        if (testing::UnitTest::GetInstance()->current_test_info() != wait->test) {
+            delete wait;
+            return G_SOURCE_REMOVE;
+        }
+        if (GtkWidget* chooser = Candidate(); chooser && wait->Ready(chooser)) {
+            g_object_set_data(G_OBJECT(chooser), "answered", chooser);
+            // Taken off first: what the user does may run a loop of its own.
+            std::function<void(GtkWidget*)> user = std::move(wait->user);
+            delete wait;
+            user(chooser);
+            return G_SOURCE_REMOVE;
+        }
+        if (wxGetLocalTimeMillis() < wait->deadline)
+            return G_SOURCE_CONTINUE;
+        ADD_FAILURE() << "no file chooser open";
+        g_timeout_add(100, &CancelLateChoosers, new int(600));
+        delete wait;
+        return G_SOURCE_REMOVE;
+    }
+};
+
+} // namespace detail
+
 // Runs what the user does once the chooser is open. The chooser may take a
 // few turns of the event loop to appear (seconds on a loaded machine), so
 // look again until it does, for a minute at most and while the test that
-// asked runs; a chooser that comes later still is cancelled.
+// asked runs; a chooser that comes later still is cancelled. The look may
+// start before the click, key or menu command that opens the chooser.
 inline void WhenFileChooserOpen(std::function<void(GtkWidget*)> user, wxLongLong deadline = 0)
 {
     if (deadline == 0)
         deadline = wxGetLocalTimeMillis() + 60000;
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    wxTheApp->CallAfter([user, deadline, test] {
-        if (testing::UnitTest::GetInstance()->current_test_info() != test)
-            return;
-        if (GtkWidget* chooser = NextFileChooser()) {
-            user(chooser);
-        } else if (wxGetLocalTimeMillis() < deadline) {
-            wxMilliSleep(10);
-            WhenFileChooserOpen(user, deadline);
-        } else {
-            ADD_FAILURE() << "no file chooser open";
-            g_timeout_add(100, &detail::CancelLateChoosers, new int(600));
-        }
-    });
+    auto* wait = new detail::SChooserWait{std::move(user), deadline,
+                                          testing::UnitTest::GetInstance()->current_test_info()};
+    g_timeout_add(10, &detail::SChooserWait::Look, wait);
 }
 
 namespace detail {

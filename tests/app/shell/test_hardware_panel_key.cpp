@@ -162,8 +162,7 @@ TEST_F(HardwarePanelKey, TheServiceKeyOpensThePanelWhoseButtonsOpenItsWindows)
 // Save with "All" on a fresh Exerciser image writes the whole image and
 // says so; a cell edited by hand, saved with "All" and loaded back gives
 // the same image. A ".txt" name exports the text dump, which Load names.
-// Not run yet: under the test's click no file chooser opens (to find).
-TEST_F(HardwarePanelKey, DISABLED_TheExerciserEditorLoadsWhatItSavesWithAll)
+TEST_F(HardwarePanelKey, TheExerciserEditorLoadsWhatItSavesWithAll)
 {
     platform::ScriptedMessageBoxes boxes;
     boxes.SetFallbackAnswer(IDOK);

@@ -463,6 +463,60 @@ TEST_F(ProjectSelectionBar, ThePinDocksTheBarAndTheCloseButtonHidesIt)
     EXPECT_EQ(boxes->Count(), 0u) << boxes->Last().text;
 }
 
+// A project made while the bar floats, the bar closed and shown again, then
+// pinned: the docked bar takes room from the documents area, and the
+// project window narrows with it, its Run button inside the area (or
+// within reach by its scroll bar), and a real click on Run reaches it.
+TEST_F(ProjectSelectionBar, PinningTheBarNarrowsAProjectMadeWhileItFloated)
+{
+    CProjectSelectPane* pane = ShowInCustomMode();
+    ASSERT_NE(pane, nullptr);
+    CProjectSelectBar* bar = Bar();
+    ASSERT_FALSE(bar->IsPinned());
+    ClickControl(pane->GetCreateButton());
+    ASSERT_NE(WaitForProject(1), nullptr) << (boxes->Count() ? boxes->Last().text : "no window");
+    auto* view = dynamic_cast<CCustomPrjFormView*>(Projects()[0]->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    CCustomPrjFormPanel* panel = view->GetPanel();
+    wxWindow* client = m_frame->GetClientWindow();
+    const int wideWidth = panel->GetScreenRect().width;
+
+    // The pointer leaves the bar and stays away: it hides.
+    if (bar->IsBarShown()) {
+        const wxPoint away = InDocuments();
+        MoveMouse(testsupport::ScreenCentre(pane), away, 12);
+        MoveMouse(away, away + wxPoint(-80, 60), 25);
+        ASSERT_TRUE(PumpUntil([&] { return !bar->GetOuterWindow()->IsShownOnScreen(); }, 3000));
+    }
+    ASSERT_TRUE(ShowByNewProjectButton());
+    ClickControl(bar->GetPinButton());
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsPinned() && bar->IsShownOnScreen(); }, 3000));
+    const wxRect area = client->GetScreenRect();
+    // The project window within the documents area once the dock settled.
+    PumpUntil([&] { return panel->GetScreenRect().GetRight() <= client->GetScreenRect().GetRight(); }, 3000);
+    PumpFor(200);
+    const wxRect shown = panel->GetScreenRect();
+    EXPECT_LE(shown.GetRight(), area.GetRight()) << "the window reaches past the documents area";
+    EXPECT_LT(shown.width, wideWidth) << "the window kept its width";
+    wxButton* run = panel->GetRunButton();
+    ASSERT_NE(run, nullptr);
+    // Run and Abort inside the area, or the window scrolls to them.
+    if (run->GetScreenRect().GetRight() > area.GetRight()) {
+        EXPECT_TRUE(panel->HasScrollbar(wxHORIZONTAL)) << "Run lies past the edge with no scroll bar";
+        panel->Scroll(panel->GetVirtualSize().x, -1);
+        PumpFor(100);
+    }
+    EXPECT_LE(run->GetScreenRect().GetRight(), area.GetRight());
+    EXPECT_LE(panel->GetAbortButton()->GetScreenRect().GetRight(), area.GetRight());
+    bool pressed = false;
+    run->Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        pressed = true;
+        event.Skip(false);
+    });
+    ClickControl(run);
+    EXPECT_TRUE(PumpUntil([&] { return pressed; }, 2000)) << "the click on Run did not reach it";
+}
+
 // The bar is wide enough for its longest entries and folder titles, and
 // the tool entries show their images.
 TEST_F(ProjectSelectionBar, TheLongestEntriesFitAndToolsShowTheirImages)

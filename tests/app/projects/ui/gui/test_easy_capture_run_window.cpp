@@ -22,6 +22,7 @@
 #include "platform/MessageBox.h"
 #include "support/DialogTestSupport.h"
 #include "support/FileChooser.h"
+#include "support/FileSizeLimit.h"
 #include "support/FrameCommands.h"
 #include "support/TraceShellFixture.h"
 #include "app/hardware/AnalyzerHardware.h"
@@ -232,10 +233,7 @@ TEST_F(EasyCaptureRunWindow, RunInSimulationWithTheTimingAnalyzerWritesTheDemoTi
 
 // "..." beside the output file: the chosen name is kept as it is (a folder
 // named with capitals), and Run writes that very file.
-// Not run yet: the real click on "..." (the button is what lies under the
-// point, inside its static box) opens no chooser on the test's display,
-// while the button's own event does and the rest passes (to find).
-TEST_F(EasyCaptureRunWindow, DISABLED_AnOutputFileChosenWithTheButtonIsKeptAsChosen)
+TEST_F(EasyCaptureRunWindow, AnOutputFileChosenWithTheButtonIsKeptAsChosen)
 {
     ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
     const fs::path folder = m_home->Root() / "UserData";
@@ -261,6 +259,67 @@ TEST_F(EasyCaptureRunWindow, DISABLED_AnOutputFileChosenWithTheButtonIsKeptAsCho
         ADD_FAILURE() << "shown: " << request.text;
     EXPECT_GT(fs::file_size(output), 100u) << "the chosen file was not written";
     EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+}
+
+// After a run in simulation, File > Save of the new project opens its
+// chooser in the folder the user chose last (the run file's, picked with
+// "..."), not in the folder of the demonstration the run showed.
+TEST_F(EasyCaptureRunWindow, AfterARunFileSaveStartsInTheFolderChosenLast)
+{
+    ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
+    const fs::path folder = m_home->Root() / "Runs";
+    fs::create_directories(folder);
+    const fs::path output = folder / "first.smp";
+    std::ofstream(output) << "old";
+    CAnalCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    const CAnalCapSettings& settings = view->GetProject()->GetSettings();
+    testsupport::WhenFileChooserOpen(
+        [&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, output.string()); });
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_BROWSE));
+    ASSERT_TRUE(PumpUntil([&] { return settings.m_strSampleOutput == CString(output.string()); }, 10000));
+
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(output) != nullptr; }, 8000)) << "the run opened no trace";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 6000));
+    for (const auto& request : boxes->Requests())
+        ADD_FAILURE() << "shown: " << request.text;
+
+    // Back to the project by its tab, then File > Save: the folder the
+    // chooser shows when it opens.
+    auto saveStartsIn = [&] {
+        EXPECT_TRUE(testsupport::ClickNotebookTab(m_frame->GetNotebook(), view->GetFrame()));
+        EXPECT_TRUE(
+            PumpUntil([&] { return m_app->GetDocManager()->GetCurrentDocument() == view->GetDocument(); }, 3000));
+        std::string startedIn;
+        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) {
+            gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+            startedIn = current ? current : "(none)";
+            g_free(current);
+            gtk_dialog_response(GTK_DIALOG(chooser), GTK_RESPONSE_CANCEL);
+        });
+        EXPECT_TRUE(ChooseMenu(m_frame, {"File", "Save"}));
+        const bool chooserSeen = PumpUntil([&] { return !startedIn.empty(); }, 10000);
+        for (const auto& request : boxes->Requests())
+            ADD_FAILURE() << "shown: " << request.text;
+        EXPECT_TRUE(chooserSeen) << "no chooser";
+        return startedIn;
+    };
+    EXPECT_EQ(saveStartsIn(), folder.string());
+
+    // A second run into a file typed into the field (no chooser): File >
+    // Save still starts in the folder chosen last.
+    const fs::path typed = m_home->Root() / "Typed" / "second.smp";
+    fs::create_directories(typed.parent_path());
+    TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
+             typed.string());
+    ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+    ASSERT_TRUE(PumpUntil([&] { return TraceOf(typed) != nullptr; }, 8000)) << "the second run opened no trace";
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+    ASSERT_TRUE(PumpUntil([&] { return view->GetRunHost()->GetNotice() == nullptr; }, 6000));
+    EXPECT_EQ(saveStartsIn(), folder.string());
+    EXPECT_TRUE(view->GetDocument()->GetFilename().empty()) << "cancelled: the project has no file yet";
 }
 
 // Auto Run of two captures of a name without an extension in a folder with
@@ -297,18 +356,15 @@ TEST_F(EasyCaptureRunWindow, AutoRunNumbersTheFileNameNotTheFolder)
     EXPECT_NE(TraceOf(second), nullptr);
 }
 
-// A demonstration that cannot be stored as the run's file (its folder
-// cannot hold it) ends the run with a message, leaves no demonstration
-// open to be saved over its shipped file, and the next Run asks nothing
-// about it.
-// Not run yet: the save into the blocked folder does not come back under test (to find).
-TEST_F(EasyCaptureRunWindow, DISABLED_ADemonstrationThatCannotBeSavedEndsTheRun)
+// A demonstration that cannot be stored as the run's file (the disk is
+// full: the run's folder takes the file, the demonstration's bytes do not
+// fit) ends the run with a message, leaves no demonstration open to be
+// saved over its shipped file, and the next Run asks nothing about it.
+TEST_F(EasyCaptureRunWindow, ADemonstrationThatCannotBeSavedEndsTheRun)
 {
     ASSERT_TRUE(App().GetAnalyzerHardware().IsSimulationMode());
-    // A plain file where the folder should be: no user may write into it.
-    const fs::path notAFolder = m_home->Root() / "locked";
-    std::ofstream(notAFolder) << "a file";
-    const fs::path output = notAFolder / "run.smp";
+    const fs::path output = m_home->Root() / "full" / "run.smp";
+    fs::create_directories(output.parent_path());
     CAnalCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     TypeInto(dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_PROTOCOL_FILE)),
@@ -323,12 +379,22 @@ TEST_F(EasyCaptureRunWindow, DISABLED_ADemonstrationThatCannotBeSavedEndsTheRun)
         return open;
     };
 
+    // The disk holds the run's project, not half a demonstration.
+    std::uintmax_t smallest = 0;
+    for (const auto& entry : fs::directory_iterator(simulation))
+        if (entry.path().extension() == ".smp" && (smallest == 0 || entry.file_size() < smallest))
+            smallest = entry.file_size();
+    ASSERT_GT(smallest, 4096u);
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         const size_t before = boxes->Count();
-        ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
-        ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > before; }, 8000)) << "the failure was not told";
-        EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+        {
+            testsupport::CFileSizeLimit full(smallest / 2);
+            ClickControl(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN));
+            ASSERT_TRUE(PumpUntil([&] { return boxes->Count() > before; }, 8000)) << "the failure was not told";
+            EXPECT_TRUE(PumpUntil([&] { return view->GetRun()->GetState() == easyrun::State::Idle; }, 4000));
+        }
+        EXPECT_NE(boxes->Last().text.find(output.string()), std::string::npos) << boxes->Last().text;
         PumpFor(300);
         EXPECT_EQ(demonstrationsOpen(), 0) << "a demonstration stays open";
         EXPECT_EQ(dynamic_cast<wxButton*>(view->GetPanel()->FindWindow(CAnalCapFormPanel::ID_RUN))->GetLabel(),
@@ -337,7 +403,7 @@ TEST_F(EasyCaptureRunWindow, DISABLED_ADemonstrationThatCannotBeSavedEndsTheRun)
     }
     for (const auto& request : boxes->Requests())
         EXPECT_EQ(request.text.find("save changes"), std::string::npos) << request.text;
-    EXPECT_FALSE(fs::exists(output));
+    EXPECT_EQ(TraceOf(output), nullptr) << "no trace open as the run's file";
 }
 
 } // namespace

@@ -310,17 +310,10 @@ TEST_F(ProjectPagesWindow, TheSettingsPageReachesTheBoardTheWindowAndItsFiles)
     auto* browse = dynamic_cast<wxButton*>(page->FindWindow(CAnalSettingPage::ID_DATA_BLOCK_BROWSE));
     ASSERT_NE(browse, nullptr);
     Reveal(page, browse);
-    // The chooser is looked for once the click has reached the button (a
-    // look started before would keep the loop from taking the click).
-    auto answer = [&](wxCommandEvent& event) {
-        testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, blocks); });
-        event.Skip();
-    };
-    browse->Bind(wxEVT_BUTTON, answer);
+    testsupport::WhenFileChooserOpen([&](GtkWidget* chooser) { testsupport::AcceptFile(chooser, blocks); });
     ClickControl(browse);
     ASSERT_TRUE(PumpUntil([&] { return settings.m_strDataBlockFile == blocks.c_str(); }, 20000))
         << settings.m_strDataBlockFile.str();
-    browse->Unbind(wxEVT_BUTTON, answer);
     EXPECT_EQ(settings.m_dataBlocks.GetBlockName(1), "Bulk Out");
     auto* trigger = PageOf<CAnalCapDlg>(view, capsheet::PageTrigger);
     ASSERT_NE(trigger, nullptr);

@@ -481,6 +481,35 @@ TEST_F(TraceWindowUser, HiddenHeadersFillTheWindowAndAScrolledItemKeepsTheCaptio
     }
 }
 
+// Trace > Show\Hide Headers: the captions hidden by Hide All Headers or Hide
+// Repeated Headers come back, drawn, with Show All Headers.
+TEST_F(TraceWindowUser, ShowAllHeadersBringsBackTheCaptionsTheTraceMenuHid)
+{
+    OpenTrace();
+    const int showAll = 33503;
+    for (int hide : {33504, 33505}) {
+        SCOPED_TRACE(hide);
+        FrameCommand(hide);
+        ASSERT_EQ(Settings().m_nHeaderMode, hide - showAll);
+        size_t hidden = 0;
+        for (const auto& row : Pane()->GetRows())
+            hidden += row && !row->GetShowHeaders();
+        ASSERT_GT(hidden, 1u) << "the menu hid captions";
+        FrameCommand(showAll);
+        EXPECT_EQ(Settings().m_nHeaderMode, 0);
+        const wxImage image = Capture("show-all-after-" + std::to_string(hide));
+        size_t drawn = 0;
+        for (const auto& row : Pane()->GetRows()) {
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(row->GetShowHeaders()) << "row of record " << row->GetRecordIndex();
+            const CRect header = row->GetHeaderCell().GetHeaderRect();
+            if (header.bottom < image.GetHeight() && !header.IsRectEmpty())
+                drawn += DarkPixels(image, header) > 5;
+        }
+        EXPECT_GT(drawn, 2u) << "the captions are drawn again";
+    }
+}
+
 // --- the scroll bars ---------------------------------------------------------------------------
 
 TEST_F(TraceWindowUser, TheRowsFollowTheThumbsAsTheyAreDraggedAndTheTroughIsClicked)

@@ -98,24 +98,35 @@ inline bool ClickMenuPath(wxFrame* frame, const std::vector<wxString>& path)
         return false;
     wxMenu* menu = bar->GetMenu(top);
     wxUIActionSimulator sim;
-    auto click = [&](GtkWidget* widget) {
+    // An item that opens a submenu opens it under the resting pointer; the
+    // others are clicked.
+    auto click = [&](GtkWidget* widget, wxMenu* submenu) {
         wxPoint at;
         if (!PumpUntil([&] { return MenuWidgetCentre(widget, at); }, 10000))
             return false;
         sim.MouseMove(at);
         PumpFor(80);
+        if (submenu && submenu->GetMenuItemCount() > 0) {
+            GtkWidget* first = submenu->FindItemByPosition(0)->GetMenuItem();
+            wxPoint shown;
+            if (PumpUntil([&] { return MenuWidgetCentre(first, shown); }, 3000))
+                return true;
+        }
         sim.MouseClick();
         PumpFor(150);
         return true;
     };
-    if (!click(menu->m_owner))
+    if (!click(menu->m_owner, nullptr)) {
+        ADD_FAILURE() << "the menu bar's \"" << path[0] << "\" is not on screen";
         return false;
+    }
     for (size_t i = 1; i < path.size(); ++i) {
         wxMenuItem* item = nullptr;
         for (wxMenuItem* candidate : menu->GetMenuItems())
             if (!candidate->IsSeparator() && candidate->GetItemLabelText() == path[i])
                 item = candidate;
-        if (!item || !click(item->GetMenuItem())) {
+        if (!item || !click(item->GetMenuItem(), item->GetSubMenu())) {
+            ADD_FAILURE() << "\"" << path[i] << "\" is " << (item ? "not on screen" : "not in its menu");
             if (GtkWidget* shell = gtk_widget_get_parent(bar->GetMenu(top)->m_owner))
                 gtk_menu_shell_cancel(GTK_MENU_SHELL(shell));
             return false;

@@ -196,12 +196,12 @@ TEST_F(FrameTools, SortToolbarsDocksMovedBarsBackInTheirOrder)
     wxAuiToolBar* filtering = m_frame->GetBar(FilteringBar);
     wxAuiToolBar* viewer = m_frame->GetBar(ViewerViewBar);
     mgr.GetPane(filtering).Float().FloatingPosition(m_frame->ClientToScreen(wxPoint(300, 300)));
-    mgr.GetPane(viewer).Top().Row(0).Position(0);
+    mgr.GetPane(viewer).Top().Row(5).Position(0);
     mgr.GetPane(search).Top().Row(6).Position(0);
     mgr.Update();
     PumpFor(200);
     ASSERT_TRUE(mgr.GetPane(filtering).IsFloating());
-    ASSERT_LT(viewer->GetScreenPosition().x, standard->GetScreenPosition().x) << "the bars are out of order";
+    ASSERT_LT(viewer->GetScreenPosition().y, search->GetScreenPosition().y) << "the bars are out of order";
 
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Sort  Toolbars"}));
     ASSERT_TRUE(PumpUntil([&] { return filtering->IsShownOnScreen() && !mgr.GetPane(filtering).IsFloating(); }));

@@ -455,6 +455,9 @@ TEST_F(EasyTriggerPage, AFieldLeftWhileItsWindowClosesWritesNothingBack)
         ASSERT_NE(field, nullptr);
         field->ChangeFormatToBin(0);
         field->SetWindowTextA("1010101");
+        // Typing stores the bits at once; what is there now only the focus
+        // loss can write back.
+        settings.m_strAddress[0] = "0000000";
         if (closing)
             wxTheApp->ScheduleForDestruction(owner);
         wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());

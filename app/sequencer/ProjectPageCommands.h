@@ -41,6 +41,10 @@ public:
         (void)path;
         return false;
     }
+    // The project closes: its settings go at once, the page's window only
+    // when the program is next idle; the page lets go of whatever points
+    // into them.
+    virtual void ReleaseProject() {}
 
 protected:
     ~IProjectPageCommands() = default;

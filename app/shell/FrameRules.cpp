@@ -79,6 +79,12 @@ void CAttachControl::ForceAttach(int boardType)
     m_hooks.DestroyCountdownBar();
 }
 
+CString SimulatedAttachText(bool detached)
+{
+    return detached ? "Simulation Mode: no board is connected; the simulated device is detached."
+                    : "Simulation Mode: no board is connected; the simulated device is attached.";
+}
+
 bool CAttachControl::DetachEnabled(int boardType, bool programming)
 {
     if (programming)

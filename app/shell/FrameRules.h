@@ -40,6 +40,11 @@ public:
     virtual void DestroyCountdownBar() = 0;
 };
 
+// The status line's word after Attach Device or Detach Device without a
+// board (Simulation Mode): only the simulated device's state moved, and the
+// user is told so, since nothing else shows it.
+CString SimulatedAttachText(bool detached);
+
 // The device on the analysed link connected and disconnected through the
 // board, and the countdown of Detach And Attach. Board type 0 has no
 // attach switch: every command does nothing there.

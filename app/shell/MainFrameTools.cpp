@@ -837,8 +837,19 @@ void CMainFrame::BindFrameTools()
     auto boardType = [this] { return m_pApp ? m_pApp->GetSettings().m_nBoardType : 0; };
 
     // Attach and detach.
-    OnCommandRange(ID_ATTACH_DEVICE, [this, boardType] { m_attach->Attach(boardType()); });
-    OnCommandRange(ID_DETACH_DEVICE, [this, boardType] { m_attach->Detach(boardType()); });
+    // Without a board only the simulated state moves: the status line says so.
+    auto tellSimulated = [this] {
+        if (m_pApp && m_pApp->GetAnalyzerHardware().IsSimulationMode())
+            SetStatusText(platform::wx::ToWx(framerules::SimulatedAttachText(m_attach->IsDetached())));
+    };
+    OnCommandRange(ID_ATTACH_DEVICE, [this, boardType, tellSimulated] {
+        m_attach->Attach(boardType());
+        tellSimulated();
+    });
+    OnCommandRange(ID_DETACH_DEVICE, [this, boardType, tellSimulated] {
+        m_attach->Detach(boardType());
+        tellSimulated();
+    });
     OnCommandRange(ID_DETACH_AND_ATTACH, [this, boardType] { m_attach->DetachAndAttach(boardType()); });
     OnCommandRange(ID_FORCE_ATTACH, [this, boardType] { m_attach->ForceAttach(boardType()); });
     m_countdownTimer.SetOwner(this);

@@ -1,7 +1,8 @@
 // Reaching a frame's commands the way a user does: a menu item by the
 // labels of its path in the menu bar, chosen as the toolkit chooses it
 // (the menu's update handlers run first and a disabled item does nothing),
-// a toolbar button by a real click, and the labels a menu shows.
+// a menu item by real clicks on the menu bar and the opened menus, a
+// toolbar button by a real click, and the labels a menu shows.
 #pragma once
 
 #include "support/WxTestSupport.h"
@@ -62,6 +63,76 @@ inline bool ChooseMenu(wxFrame* frame, const std::vector<wxString>& path)
         checked = item->IsChecked() ? 1 : 0;
     }
     item->GetMenu()->SendEvent(item->GetId(), checked);
+    return true;
+}
+
+// The centre of a shown menu widget (the menu bar's title or an item of an
+// open menu) on the screen; false while it is not on screen.
+inline bool MenuWidgetCentre(GtkWidget* widget, wxPoint& centre)
+{
+    if (!widget || !gtk_widget_get_mapped(widget))
+        return false;
+    GtkWidget* top = gtk_widget_get_toplevel(widget);
+    GdkWindow* window = top ? gtk_widget_get_window(top) : nullptr;
+    int x = 0, y = 0, originX = 0, originY = 0;
+    if (!window || !gtk_widget_translate_coordinates(widget, top, 0, 0, &x, &y))
+        return false;
+    gdk_window_get_origin(window, &originX, &originY);
+    GtkAllocation size;
+    gtk_widget_get_allocation(widget, &size);
+    if (size.width < 2 || size.height < 2)
+        return false;
+    centre = wxPoint(originX + x + size.width / 2, originY + y + size.height / 2);
+    return true;
+}
+
+// Chooses the item at a path of the frame's menu bar with the mouse: a real
+// click on the menu's title, then on each item of the path once its menu is
+// on screen (a submenu opens under its item). False when an item is missing
+// or its menu did not open.
+inline bool ClickMenuPath(wxFrame* frame, const std::vector<wxString>& path)
+{
+    wxMenuBar* bar = frame->GetMenuBar();
+    const int top = bar && !path.empty() ? bar->FindMenu(path[0]) : wxNOT_FOUND;
+    if (top == wxNOT_FOUND)
+        return false;
+    wxMenu* menu = bar->GetMenu(top);
+    wxUIActionSimulator sim;
+    // An item that opens a submenu opens it under the resting pointer; the
+    // others are clicked.
+    auto click = [&](GtkWidget* widget, wxMenu* submenu) {
+        wxPoint at;
+        if (!PumpUntil([&] { return MenuWidgetCentre(widget, at); }, 10000))
+            return false;
+        sim.MouseMove(at);
+        PumpFor(80);
+        if (submenu && submenu->GetMenuItemCount() > 0) {
+            GtkWidget* first = submenu->FindItemByPosition(0)->GetMenuItem();
+            wxPoint shown;
+            if (PumpUntil([&] { return MenuWidgetCentre(first, shown); }, 3000))
+                return true;
+        }
+        sim.MouseClick();
+        PumpFor(150);
+        return true;
+    };
+    if (!click(menu->m_owner, nullptr)) {
+        ADD_FAILURE() << "the menu bar's \"" << path[0] << "\" is not on screen";
+        return false;
+    }
+    for (size_t i = 1; i < path.size(); ++i) {
+        wxMenuItem* item = nullptr;
+        for (wxMenuItem* candidate : menu->GetMenuItems())
+            if (!candidate->IsSeparator() && candidate->GetItemLabelText() == path[i])
+                item = candidate;
+        if (!item || !click(item->GetMenuItem(), item->GetSubMenu())) {
+            ADD_FAILURE() << "\"" << path[i] << "\" is " << (item ? "not on screen" : "not in its menu");
+            if (GtkWidget* shell = gtk_widget_get_parent(bar->GetMenu(top)->m_owner))
+                gtk_menu_shell_cancel(GTK_MENU_SHELL(shell));
+            return false;
+        }
+        menu = item->GetSubMenu();
+    }
     return true;
 }
 

@@ -52,6 +52,13 @@ CAnalExrSplitsPage::~CAnalExrSplitsPage()
     }
 }
 
+void CAnalExrSplitsPage::ReleaseProject()
+{
+    if (m_pPane)
+        m_pPane->ReleaseProgram();
+    m_pSettings = nullptr;
+}
+
 void CAnalExrSplitsPage::onPageChanged(wxBookCtrlEvent& event)
 {
     event.Skip();

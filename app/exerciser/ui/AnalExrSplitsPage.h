@@ -46,6 +46,9 @@ public:
     void SetSaveView(bool saving);
     // Empties the program.
     void ClearProgram();
+    // The project closes: the pane drops the program's rows while the
+    // program is still there.
+    void ReleaseProject() override;
 
     // The project window's commands: Undo, Redo, Full Screen, Paste, Import
     // Program, Print and Print Preview.

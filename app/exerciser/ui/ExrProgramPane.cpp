@@ -393,6 +393,19 @@ void CExrProgramPane::AttachProgram(CTransferList* list, CAnalPrjSettings* setti
         m_pCanvas->AttachProgramPane(this);
 }
 
+void CExrProgramPane::ReleaseProgram()
+{
+    ClearRows();
+    m_pSearchInventory.reset();
+    m_pStatistics.reset();
+    m_pProgram = nullptr;
+    m_pRecord = nullptr;
+    m_pEndpoints = nullptr;
+    m_pPrjSettings = nullptr;
+    m_pViewFlag = &m_nOwnTransferView;
+    AttachProjectSettings(nullptr);
+}
+
 BOOL CExrProgramPane::IsDeviceEmulationProgram() const
 {
     return m_pPrjSettings && m_pPrjSettings->m_bDeviceEmulation ? TRUE : FALSE;

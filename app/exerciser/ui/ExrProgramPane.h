@@ -127,6 +127,9 @@ public:
 
     // The program and the project settings it belongs to.
     void AttachProgram(CTransferList* list, CAnalPrjSettings* settings);
+    // The program goes before the window: its rows go now and the pane
+    // forgets the program, its record, endpoints and settings.
+    void ReleaseProgram();
     void SetEditorKind(int kind) { m_nEditorKind = kind; }
     int GetEditorKind() const { return m_nEditorKind; }
     // The settings' device-emulation flag (0 without settings); set by the

@@ -8,6 +8,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "app/projects/RunEngine.h"
 #include "app/projects/ui/ProjectWindowHost.h"
+#include "app/sequencer/ProjectPageCommands.h"
 #include "common/MorvenalEdit.h"
 
 #include <algorithm>
@@ -84,8 +85,26 @@ void CProjectFormView::showPrepared(wxScrolledWindow* panel)
     FormViewRestoreAndFit(panel);
 }
 
+namespace {
+
+// Every page under a window, however deep, told that its project goes.
+void releaseProjectPages(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (auto* page = dynamic_cast<IProjectPageCommands*>(child))
+            page->ReleaseProject();
+        releaseProjectPages(child);
+    }
+}
+
+} // namespace
+
 bool CProjectFormView::closeWindow(bool deleteWindow)
 {
+    // The document frees the project's settings right after its views
+    // close, while the window lasts until the program is next idle.
+    if (GetFrame())
+        releaseProjectPages(GetFrame());
     Activate(false);
     if (!deleteWindow || !GetFrame())
         return false;

@@ -132,6 +132,23 @@ TEST_F(FrameTools, ForceAttachOnTheCountdownBarAttachesAtOnceAndANewCountdownMak
     ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach And Attach "}));
 }
 
+// Without a board the two commands move the simulated device's state, and
+// the status line says that is all they did.
+TEST_F(FrameTools, AttachAndDetachInSimulationModeSayOnlyTheSimulatedDeviceMoved)
+{
+    ASSERT_TRUE(m_app->GetApplication()->GetAnalyzerHardware().IsSimulationMode());
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Detach Device"}));
+    EXPECT_TRUE(m_frame->GetAttachControl().IsDetached());
+    PumpFor(100);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+              "Simulation Mode: no board is connected; the simulated device is detached.");
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Attach Device"}));
+    EXPECT_FALSE(m_frame->GetAttachControl().IsDetached());
+    PumpFor(100);
+    EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(0),
+              "Simulation Mode: no board is connected; the simulated device is attached.");
+}
+
 TEST_F(FrameTools, ToolbarsToggleFromTheViewMenuAndReDockInTheirOrder)
 {
     // Without a trace the viewer bars cannot be switched.
@@ -166,6 +183,38 @@ TEST_F(FrameTools, ToolbarsToggleFromTheViewMenuAndReDockInTheirOrder)
     ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Filtering"}));
     EXPECT_TRUE(m_frame->IsBarShown(FilteringBar));
     EXPECT_EQ(PaneRow(FilteringBar), PaneRow(SearchBar));
+}
+
+// Bars the user floated or dragged to rows of their own go back to their
+// order with View > Toolbars > Sort Toolbars.
+TEST_F(FrameTools, SortToolbarsDocksMovedBarsBackInTheirOrder)
+{
+    ASSERT_NE(Open(), nullptr);
+    wxAuiManager& mgr = m_frame->GetAuiManager();
+    wxAuiToolBar* standard = m_frame->GetBar(StandardBar);
+    wxAuiToolBar* search = m_frame->GetBar(SearchBar);
+    wxAuiToolBar* filtering = m_frame->GetBar(FilteringBar);
+    wxAuiToolBar* viewer = m_frame->GetBar(ViewerViewBar);
+    mgr.GetPane(filtering).Float().FloatingPosition(m_frame->ClientToScreen(wxPoint(300, 300)));
+    mgr.GetPane(viewer).Top().Row(5).Position(0);
+    mgr.GetPane(search).Top().Row(6).Position(0);
+    mgr.Update();
+    PumpFor(200);
+    ASSERT_TRUE(mgr.GetPane(filtering).IsFloating());
+    ASSERT_LT(viewer->GetScreenPosition().y, search->GetScreenPosition().y) << "the bars are out of order";
+
+    ASSERT_TRUE(ChooseMenu(m_frame, {"View", "Toolbars", "Sort  Toolbars"}));
+    ASSERT_TRUE(PumpUntil([&] { return filtering->IsShownOnScreen() && !mgr.GetPane(filtering).IsFloating(); }));
+    PumpFor(200);
+    EXPECT_EQ(PaneRow(SearchBar), PaneRow(FilteringBar));
+    EXPECT_EQ(PaneRow(SearchBar), PaneRow(ViewerViewBar));
+    EXPECT_GT(PaneRow(SearchBar), PaneRow(StandardBar));
+    const int row = search->GetScreenPosition().y;
+    EXPECT_GT(row, standard->GetScreenPosition().y);
+    EXPECT_EQ(filtering->GetScreenPosition().y, row);
+    EXPECT_EQ(viewer->GetScreenPosition().y, row);
+    EXPECT_LT(search->GetScreenPosition().x, filtering->GetScreenPosition().x);
+    EXPECT_LT(filtering->GetScreenPosition().x, viewer->GetScreenPosition().x);
 }
 
 // View > Toolbars shows and hides the VBus Droop Measurement and Data Report
@@ -335,11 +384,16 @@ TEST_F(FrameTools, CaptureScreenDragsARectangleAndSavesItAsPcxAndBmp)
     {
         const char* name;
         const char* reader;
+        bool byMouse; // the menu opened and its item clicked with the mouse
     };
-    for (const Case& c : {Case{"screen.PCX", "pcxtoppm"}, Case{"screen.bmp", "bmptopnm"}}) {
+    for (const Case& c : {Case{"screen.PCX", "pcxtoppm", true}, Case{"screen.bmp", "bmptopnm", false}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Capture Screen"}));
-        ASSERT_TRUE(m_frame->IsCaptureMode());
+        if (c.byMouse)
+            ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"Utility", "Capture Screen"}));
+        else
+            ASSERT_TRUE(ChooseMenu(m_frame, {"Utility", "Capture Screen"}));
+        ASSERT_TRUE(PumpUntil([&] { return m_frame->IsCaptureMode(); }));
+        PumpFor(200);
         // A drag from right to left over the frame: the rectangle is
         // normalized.
         const wxPoint from = m_frame->ClientToScreen(wxPoint(300, 260));

@@ -36,6 +36,7 @@
 #include "common/ConvertBases.h"
 #include "platform/MessageBox.h"
 #include "support/CaptureSessions.h"
+#include "support/FrameCommands.h"
 #include "support/RealInput.h"
 #include "support/ScriptedTraceFile.h"
 #include "support/TraceShellFixture.h"
@@ -478,6 +479,52 @@ TEST_F(TraceWindowUser, HiddenHeadersFillTheWindowAndAScrolledItemKeepsTheCaptio
         ASSERT_NE(top, nullptr);
         EXPECT_TRUE(top->GetShowHeaders()) << "line " << line;
         EXPECT_EQ(top->GetHeaderCell().GetCellRect().Height(), Settings().m_nRowHeight) << "line " << line;
+    }
+}
+
+// Trace > Show\Hide Headers: the captions hidden by Hide All Headers or Hide
+// Repeated Headers come back, drawn, with Show All Headers; over transfers
+// and, with the Trace menu's level entries, over packets.
+TEST_F(TraceWindowUser, ShowAllHeadersBringsBackTheCaptionsTheTraceMenuHid)
+{
+    OpenTrace();
+    const int showAll = 33503;
+    const int hideTransactions = 33380;
+    for (int mask : {15, 1}) {
+        if (mask == 1) {
+            FrameCommand(33312);
+            FrameCommand(hideTransactions);
+            ASSERT_EQ(Mask(), 1);
+        }
+        for (int hide : {33504, 33505}) {
+            SCOPED_TRACE(testing::Message() << "level mask " << mask << ", command " << hide);
+            FrameCommand(hide);
+            ASSERT_EQ(Settings().m_nHeaderMode, hide - showAll);
+            size_t hidden = 0;
+            for (const auto& row : Pane()->GetRows())
+                hidden += row && !row->GetShowHeaders();
+            // Over the example's transfers no caption repeats the one above.
+            if (hide == 33504 || mask == 1)
+                ASSERT_GT(hidden, 1u) << "the menu hid captions";
+            // Over packets Show All Headers is chosen with the mouse.
+            if (mask == 1) {
+                ASSERT_TRUE(testsupport::ClickMenuPath(m_frame, {"Trace", "Show\\Hide Headers", "Show All Headers"}));
+                PumpFor(150);
+            } else {
+                FrameCommand(showAll);
+            }
+            EXPECT_EQ(Settings().m_nHeaderMode, 0);
+            const wxImage image = Capture("show-all-" + std::to_string(mask) + "-after-" + std::to_string(hide));
+            size_t drawn = 0;
+            for (const auto& row : Pane()->GetRows()) {
+                ASSERT_NE(row, nullptr);
+                EXPECT_TRUE(row->GetShowHeaders()) << "row of record " << row->GetRecordIndex();
+                const CRect header = row->GetHeaderCell().GetHeaderRect();
+                if (header.bottom < image.GetHeight() && !header.IsRectEmpty())
+                    drawn += DarkPixels(image, header) > 5;
+            }
+            EXPECT_GT(drawn, 2u) << "the captions are drawn again";
+        }
     }
 }
 

@@ -142,6 +142,32 @@ TEST_F(AdvCaptureProgramPage, AltF9ThenTheExerciserProgramTabEditsTheProjectsPro
     testsupport::SaveWindowCapture(view->GetPanel(), "adv-capture-program-page.png");
 }
 
+// The close box of a project whose program page shows rows: the project and
+// its program go at once, the window only when the program is next idle; the
+// page lets go of the program's rows before the program goes.
+TEST_F(AdvCaptureProgramPage, ClosingTheProjectTakesTheProgramRowsDownWithIt)
+{
+    CAnalAdvCapFormView* view = NewProject();
+    ASSERT_NE(view, nullptr);
+    CExrProgramPane* shown = ShowProgramPage(view);
+    ASSERT_NE(shown, nullptr);
+    UseTransferPopup(shown, {WXK_DOWN, WXK_RETURN});
+    ASSERT_TRUE(PumpUntil([&] { return shown->GetRows().size() == 1; }));
+    wxWeakRef<CExrProgramPane> pane(shown);
+    boxes->SetFallbackAnswer(IDNO);
+    // The window's close box.
+    view->GetFrame()->Close();
+    bool projectOpen = false;
+    for (wxDocument* doc : m_app->GetDocManager()->GetDocumentsVector())
+        projectOpen = projectOpen || dynamic_cast<CAnalAdvCapDoc*>(doc);
+    ASSERT_FALSE(projectOpen);
+    if (pane) {
+        EXPECT_TRUE(pane->GetRows().empty()) << "rows left over the freed program";
+        EXPECT_EQ(pane->GetProgramList(), nullptr);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !pane; })) << "the window goes when the program is idle";
+}
+
 // File > Save while the program is shown split by split writes the
 // program's transfers, byte for byte what the project holds shown transfer
 // by transfer; the editor shows the splits again afterwards, and the split

@@ -20,6 +20,7 @@
 #include "support/FrameCommands.h"
 #include "support/TempFolder.h"
 #include "support/TraceShellFixture.h"
+#include "support/WxTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <memory>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/frame.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/radiobut.h>
@@ -433,6 +435,40 @@ TEST_F(EasyTriggerPage, TheTransactionWindowCyclesStatesAndCancelKeepsNothing)
         EXPECT_EQ(firstText, "Next");
         EXPECT_EQ(after, (std::array<BYTE, 9>{2, 0, 1, 2, 0, 0, 0, 0, 1}));
         EXPECT_EQ(result, ok ? wxID_OK : wxID_CANCEL);
+    }
+}
+
+// A field that loses its focus stores its bits; once the window holding the
+// page is closed (deleted when the program is next idle, after the project
+// and its settings went), the late focus loss writes nothing back.
+TEST_F(EasyTriggerPage, AFieldLeftWhileItsWindowClosesWritesNothingBack)
+{
+    for (const bool closing : {false, true}) {
+        SCOPED_TRACE(closing);
+        CAnalCapSettings settings;
+        settings.m_strAddress[0] = "0000000";
+        auto* owner = new wxFrame(m_frame, wxID_ANY, "Trigger Page Owner", wxPoint(40, 40), wxSize(900, 700));
+        auto* page = new CAnalCapDlg(owner, nullptr, &settings);
+        owner->Show();
+        ASSERT_TRUE(PumpUntil([&] { return page->IsShownOnScreen(); }));
+        auto* field = dynamic_cast<CXMorvenalEdit*>(page->FindWindow(capturepage::idTrigAddr));
+        ASSERT_NE(field, nullptr);
+        field->ChangeFormatToBin(0);
+        field->SetWindowTextA("1010101");
+        // Typing stores the bits at once; what is there now only the focus
+        // loss can write back.
+        settings.m_strAddress[0] = "0000000";
+        if (closing)
+            wxTheApp->ScheduleForDestruction(owner);
+        wxFocusEvent left(wxEVT_KILL_FOCUS, field->GetId());
+        left.SetEventObject(field);
+        field->GetEventHandler()->ProcessEvent(left);
+        EXPECT_EQ(std::string(settings.m_strAddress[0]), closing ? "0000000" : "1010101");
+        if (!closing)
+            ASSERT_TRUE(testsupport::DestroyAndWait(owner));
+        else
+            ASSERT_TRUE(PumpUntil([&] { return !wxTheApp->IsScheduledForDestruction(owner); }))
+                << "the closed window goes when the program is idle";
     }
 }
 

@@ -248,8 +248,10 @@ inline void UseMenuOpenedBy(wxWindow* owner, const std::function<void()>& open,
     const wxLongLong menuDeadline = wxGetLocalTimeMillis() + 30000;
     wxLongLong typedAt = 0;
     Stepper user([&] {
-        // A loaded machine may take seconds to show the menu.
-        if (!menu && wxGetLocalTimeMillis() < menuDeadline)
+        // A loaded machine may take seconds to show the menu; keys typed
+        // before it is on screen would go to a window not yet shown.
+        const bool shown = menu && gtk_widget_get_mapped(GTK_WIDGET(menu->m_menu));
+        if (!shown && wxGetLocalTimeMillis() < menuDeadline)
             return false;
         for (int key : look(menu)) {
             sim.Char(key);

@@ -50,6 +50,9 @@ void CAnalAdvDevModeSettingPage::OnSetActive()
         m_clocks[static_cast<size_t>(n)]->SetLabel(texts[n]);
         m_clocks[static_cast<size_t>(n)]->SetValue(n == checked);
     }
+    // The texts change with the speed: laid out again for their new widths
+    // (a button given less than its text needs is refused by the toolkit).
+    Layout();
     // The buttons keep their mark while the non-standard clock is off.
     enableClocks(on);
 }

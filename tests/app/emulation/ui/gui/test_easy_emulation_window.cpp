@@ -364,8 +364,16 @@ TEST_F(EasyEmulationOnBoard, ActivateWritesWhatTheCompilerWritesAndFollowsTheBoa
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Active ");
 
     // The Device menu's Activate Device Emulation switches the board off;
-    // the window follows on the next tick.
-    ChooseDeviceMenu(shellcmd::ID_DEVICE_ACTIVATE_EMULATION);
+    // the window follows on the next tick. The command comes as the menu
+    // sends it: keys typed into the drop-down at this point reach a window
+    // the toolkit has not shown yet (a fatal warning under the test's
+    // settings); the drop-down itself is used by the test above.
+    {
+        wxCommandEvent chosen(wxEVT_MENU, shellcmd::WxId(shellcmd::ID_DEVICE_ACTIVATE_EMULATION));
+        chosen.SetEventObject(m_frame);
+        m_frame->GetEventHandler()->ProcessEvent(chosen);
+        PumpFor(200);
+    }
     EXPECT_EQ(board.Register(37, 0) & 1, 0);
     EXPECT_EQ(board.Register(15, 1) & 8, 0);
     EXPECT_EQ(m_frame->GetStatusBar()->GetStatusText(1), "Tarvenel Device:   Inactive ");

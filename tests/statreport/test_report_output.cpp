@@ -67,13 +67,7 @@ class ReportOutputs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        CStringArray names;
-        CByteArray ids;
-        names.Add("Ports");
-        ids.Add(1);
-        names.Add("Packets");
-        ids.Add(2);
-        m_data.DefinePagesId(&names, &ids);
+        testsupport::NamePages(m_data, {{"Ports", 1}, {"Packets", 2}});
         FillHubPage(m_data, 1, 13);
         testsupport::FillPortPage(m_data, 2);
         for (int p = 0; p < Items().GetPageCount(); ++p)

@@ -9,7 +9,23 @@
 
 #include "statreport/ReportData.h"
 
+#include <initializer_list>
+#include <utility>
+
 namespace testsupport {
+
+// Names the report's pages by their ids, as the trace's report does before
+// it fills them.
+inline void NamePages(CSTRReportData& report, std::initializer_list<std::pair<const char*, BYTE>> pages)
+{
+    CStringArray names;
+    CByteArray ids;
+    for (const auto& [name, id] : pages) {
+        names.Add(name);
+        ids.Add(id);
+    }
+    report.DefinePagesId(&names, &ids);
+}
 
 inline void FillPortPage(CSTRReportData& report, int pageId = 1)
 {

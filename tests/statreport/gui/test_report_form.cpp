@@ -51,11 +51,7 @@ protected:
         m_form = new CSTRFormView(m_frame);
         m_frame->SendSizeEvent();
         CSTRReportData& data = m_form->GetReportData();
-        CStringArray names;
-        CByteArray ids;
-        names.Add("Packets");
-        ids.Add(1);
-        data.DefinePagesId(&names, &ids);
+        testsupport::NamePages(data, {{"Packets", 1}});
         data.SetPathNameCfgFile(m_folder.Path("STSReport.cfg").c_str());
         testsupport::FillPortPage(data, 1);
         m_form->OnInitialUpdate();

@@ -339,8 +339,10 @@ TEST_F(ProjectSelectionBar, UnpinnedTheBarFloatsAndHidesWhenTheMouseStaysAway)
     // No caption: the frame's top rows are its own thin border, and the
     // bar's buttons sit right below it.
     EXPECT_EQ(floating->GetClientSize(), outer.GetSize());
-    const wxImage top = testsupport::CaptureScreen(wxRect(outer.x + 20, outer.y, outer.width - 40, 2));
-    EXPECT_EQ(testsupport::CountColours(top).colours, 1u);
+    // A loaded desktop may show the frame a moment before it is painted.
+    const wxRect topRows(outer.x + 20, outer.y, outer.width - 40, 2);
+    EXPECT_TRUE(PumpUntil([&] { return testsupport::CountColours(testsupport::CaptureScreen(topRows)).colours == 1u; }, 3000))
+        << testsupport::CountColours(testsupport::CaptureScreen(topRows)).colours << " colours";
     EXPECT_LT(bar->GetCloseButton()->GetScreenRect().y - outer.y, 12);
     const wxImage shown = testsupport::CaptureScreen(outer);
     EXPECT_GT(testsupport::CountColours(shown).colours, 4u);

@@ -10,11 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 #include <wx/aui/auibar.h>
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
 namespace testsupport {
@@ -195,6 +197,31 @@ inline void ClickAtScreen(const wxPoint& screen)
 inline void ClickControl(wxWindow* control)
 {
     ClickAtScreen(ScreenCentre(control));
+}
+
+// Types into a text field as the user does: a real click into it, its text
+// selected, the keys (Delete for an empty text). The keys come back through
+// the display, slowly on a loaded machine: waits until the field shows
+// `shown` (the text typed unless the field limits or changes it). False
+// when it never does.
+inline bool TypeIntoField(wxTextCtrl* field, const std::string& text, const std::string& shown)
+{
+    if (!field)
+        return false;
+    ClickControl(field);
+    PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+    field->SelectAll();
+    wxUIActionSimulator sim;
+    if (text.empty())
+        sim.Char(WXK_DELETE);
+    else
+        sim.Text(text.c_str());
+    return PumpUntil([&] { return field->GetValue().utf8_string() == shown; }, 5000);
+}
+
+inline bool TypeIntoField(wxTextCtrl* field, const std::string& text)
+{
+    return TypeIntoField(field, text, text);
 }
 
 // A real left click on the tab of a notebook's page (a document window's

@@ -16,6 +16,7 @@
 #include "app/projects/AnalPrjSettings.h"
 #include "platform/MessageBox.h"
 #include "platform/wx/Text.h"
+#include "platform/wx/ViewFrame.h"
 
 #include <wx/app.h>
 #include <wx/aui/tabmdi.h>
@@ -125,12 +126,8 @@ bool CAnalAdvDevModeFormView::OnClose(bool deleteWindow)
 {
     if (!wxView::OnClose(deleteWindow))
         return false;
-    Activate(false);
-    if (deleteWindow && GetFrame()) {
-        GetFrame()->Destroy();
-        SetFrame(nullptr);
+    if (platform::wx::CloseViewFrame(*this, deleteWindow))
         m_pPanel = nullptr;
-    }
     return true;
 }
 

@@ -77,19 +77,6 @@ protected:
         return view;
     }
 
-    void TypeInto(wxTextCtrl* field, const std::string& text)
-    {
-        ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        if (text.empty())
-            sim.Char(WXK_DELETE);
-        else
-            sim.Text(text.c_str());
-        PumpFor(200);
-    }
-
     wxTextCtrl* OutputField(CAnalAdvCapFormView* view)
     {
         return dynamic_cast<wxTextCtrl*>(view->GetPanel()->FindWindow(CAnalAdvCapFormPanel::ID_OUTPUT_FILE));
@@ -119,7 +106,7 @@ TEST_F(AdvCaptureRunWindow, RunInSimulationShowsTheDemonstrationAndTheNotice)
     CAnalAdvCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
     const fs::path output = m_home->Root() / "capture.smp";
-    TypeInto(OutputField(view), output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), output.string()));
     ASSERT_EQ(view->GetProject()->GetSettings().m_strSampleOutput, CString(output.string()));
 
     wxButton* run = RunButton(view);
@@ -149,7 +136,7 @@ TEST_F(AdvCaptureRunWindow, ARunWithoutAnOutputFileIsRefused)
 {
     CAnalAdvCapFormView* view = NewProject();
     ASSERT_NE(view, nullptr);
-    TypeInto(OutputField(view), "");
+    ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), ""));
     ASSERT_TRUE(view->GetProject()->GetSettings().m_strSampleOutput.IsEmpty());
     ClickControl(RunButton(view));
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() >= 1; }, 3000));
@@ -202,7 +189,7 @@ TEST_F(AdvCaptureRunOnBoard, RunOpensTheBoardsCaptureThatAsksBeforeItCloses)
     settings.m_dwSampleCount = static_cast<DWORD>(board.RecordCount());
     settings.m_dwPreTrigger = 0;
     const fs::path output = m_home->Root() / "board.smp";
-    TypeInto(OutputField(view), output.string());
+    ASSERT_TRUE(testsupport::TypeIntoField(OutputField(view), output.string()));
 
     ClickControl(RunButton(view));
     CTransfersDoc* trace = nullptr;

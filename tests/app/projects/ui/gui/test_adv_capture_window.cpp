@@ -329,20 +329,12 @@ TEST_F(AdvCaptureWindow, TheRunControlsTakeWhatTheUserEnters)
     EXPECT_TRUE(doc->IsModified());
     doc->Modify(false);
 
-    auto typeInto = [&](wxTextCtrl* field, const char* text) {
-        testsupport::ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text(text);
-        PumpFor(200);
-    };
-    typeInto(count, "0");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     testsupport::ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000)) << "0 is refused";
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 20u);
     EXPECT_FALSE(doc->IsModified());
-    typeInto(count, "7");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "7"));
     testsupport::ClickControl(output);
     PumpFor(300);
     EXPECT_EQ(doc->GetSettings().m_nAutoRunCount, 7u);

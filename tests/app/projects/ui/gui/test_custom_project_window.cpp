@@ -184,18 +184,6 @@ protected:
         return dynamic_cast<T*>(view->GetPanel()->FindWindow(id));
     }
 
-    // Types text into a field as the user does: a click into it, its text
-    // selected, the keys.
-    void TypeInto(wxTextCtrl* field, const char* text)
-    {
-        ClickControl(field);
-        PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
-        field->SelectAll();
-        wxUIActionSimulator sim;
-        sim.Text(text);
-        PumpFor(200);
-    }
-
     // A real click on the sheet's tab of a page kind.
     bool ClickTab(CCustomPrjSheet* sheet, EPage kind)
     {
@@ -300,14 +288,14 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     // focus goes back; 4096 is taken and marks the project.
     auto* samples = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_SAMPLES);
     auto* output = Control<wxTextCtrl>(view, CCustomPrjFormPanel::ID_OUTPUT_FILE);
-    TypeInto(samples, "9");
+    ASSERT_TRUE(testsupport::TypeIntoField(samples, "9"));
     ClickControl(output);
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == 1; }, 3000));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 10 and 33554432");
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == samples; }, 2000));
     EXPECT_EQ(doc->GetData().GetSettings()->m_dwSampleCount, 2048u);
     EXPECT_FALSE(doc->IsModified());
-    TypeInto(samples, "4096");
+    ASSERT_TRUE(testsupport::TypeIntoField(samples, "4096"));
     ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] { return doc->GetData().GetSettings()->m_dwSampleCount == 4096u; }, 2000));
     EXPECT_TRUE(doc->IsModified());
@@ -326,12 +314,12 @@ TEST_F(CustomProjectWindow, FileOpenShowsTheTemplatesPagesAndSaveWritesTheChange
     EXPECT_TRUE(count->IsEnabled());
     // The count: 0 is refused with the range, 999999 is taken.
     const size_t told = boxes->Count();
-    TypeInto(count, "0");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "0"));
     ClickControl(output);
     ASSERT_TRUE(PumpUntil([&] { return boxes->Count() == told + 1; }, 3000));
     EXPECT_EQ(boxes->Last().text, "Please enter an integer between 1 and 999999.");
     EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == count; }, 2000));
-    TypeInto(count, "999999");
+    ASSERT_TRUE(testsupport::TypeIntoField(count, "999999"));
     ClickControl(output);
     EXPECT_TRUE(PumpUntil([&] {
         return dynamic_cast<CAnalCapSettings*>(doc->GetData().GetSettings())->m_nAutoRunCount == 999999u;

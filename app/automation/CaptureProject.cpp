@@ -26,8 +26,7 @@ ValueList flag(BOOL value)
     return {SValue::Bool(value != FALSE)};
 }
 
-// The methods in dispatch order; the child getters come with the bus's
-// object paths.
+// The methods in dispatch order.
 const std::vector<SMethod>& captureProjectMethods()
 {
     static const std::vector<SMethod> methods = {
@@ -58,6 +57,10 @@ const std::vector<SMethod>& captureProjectMethods()
          [](CAutomationObject& o, const ValueList& a) {
              self(o).SetRunExerciser(a[0].number ? TRUE : FALSE);
              return ValueList{};
+         }},
+        {"GetSetting", "", "o",
+         [](CAutomationObject& o, const ValueList&) {
+             return ValueList{SValue{'o', 0, self(o).GetSetting().GetBusPath(), false}};
          }},
         {"GetAnalyzerType", "", "n",
          [](CAutomationObject& o, const ValueList&) { return ValueList{SValue::Short(self(o).GetAnalyzerType())}; }},
@@ -107,6 +110,11 @@ const SClass& CUsbEasyDataCapturePrj::ClassRow()
 const SClass& CUsbEasyDataCapturePrj::Class() const
 {
     return ClassRow();
+}
+
+std::vector<SChild> CUsbEasyDataCapturePrj::Children()
+{
+    return {{"Setting", m_setting.get()}};
 }
 
 long CUsbEasyDataCapturePrj::checkPath(const std::string& path, const char* extension, bool mustExist) const

@@ -31,6 +31,8 @@ public:
 
     const automation::SClass& Class() const override;
     static const automation::SClass& ClassRow();
+    // The settings child, served as <path>/Setting.
+    std::vector<automation::SChild> Children() override;
 
     // Loads an existing .ecp file (4 when it cannot be read or its header
     // is refused).

@@ -118,7 +118,8 @@ CSetting::CSetting(IAutomationHost& host, CAnalCapSettings& project) : m_host(ho
 const SClass& CSetting::ClassRow()
 {
     // Only a root object makes one: it needs the root's project.
-    static const SClass row = {kProgId, "org.ostrelva.Automation.Setting", &settingMethods, nullptr};
+    static const SClass row = {kProgId, "org.ostrelva.Automation.Setting", &settingMethods, nullptr,
+                               "GetSetting of a \"USB.UsbEasyDataCapturePrj\" object"};
     return row;
 }
 

@@ -5,6 +5,7 @@
 #include "app/analysis/ui/TAView.h"
 #include "app/controls/CommandIds.h"
 #include "app/controls/ScrollBarEx.h"
+#include "common/ResourceImages.h"
 #include "platform/wx/Text.h"
 
 #include <wx/menu.h>
@@ -13,6 +14,53 @@
 #include <wx/utils.h>
 
 namespace {
+
+// The bar's button icons.
+enum EBarIcon : UINT
+{
+    IDI_XY_X = 429,
+    IDI_VALUES_OFF = 430,
+    IDI_VALUES_ON = 431,
+    IDI_GRID_ON = 437,
+    IDI_SAMPLE_NEXT = 440,
+    IDI_GRID_OFF = 465,
+    IDI_SAMPLE_PREVIOUS = 658,
+    IDI_SEARCH_NEXT = 677,
+    IDI_SEARCH_PREVIOUS = 678,
+    IDI_SEARCH = 679,
+    IDI_XY_Y = 777,
+};
+const framlet::ImageResourceEntry kTimingBarImages[] = {
+    {IDI_XY_X, "timing/xy-x.png"},
+    {IDI_VALUES_OFF, "timing/values-off.png"},
+    {IDI_VALUES_ON, "timing/values-on.png"},
+    {IDI_GRID_ON, "timing/grid-on.png"},
+    {IDI_SAMPLE_NEXT, "timing/sample-next.png"},
+    {IDI_GRID_OFF, "timing/grid-off.png"},
+    {IDI_SAMPLE_PREVIOUS, "timing/sample-previous.png"},
+    {IDI_SEARCH_NEXT, "timing/search-next.png"},
+    {IDI_SEARCH_PREVIOUS, "timing/search-previous.png"},
+    {IDI_SEARCH, "timing/search.png"},
+    {IDI_XY_Y, "timing/xy-y.png"},
+};
+const framlet::ImageResourceRegistrar kTimingBarImagesRegistrar(kTimingBarImages);
+
+// A button shows its icon; its text only when the icon cannot be read.
+// Buttons with icons are made without a text (textOr), and a button keeps
+// either its icon or its text for its life.
+wxString textOr(UINT icon, const wxString& text)
+{
+    return framlet::LoadImageResource(icon).IsOk() ? wxString() : text;
+}
+
+void showIcon(wxButton* button, UINT icon, const wxString& text)
+{
+    const wxBitmap bitmap = framlet::LoadBitmapResource(icon);
+    if (bitmap.IsOk())
+        button->SetBitmap(bitmap);
+    else
+        button->SetLabel(text);
+}
 
 // The scroll code of a bar's request.
 int scrollCodeOf(wxEventType type)
@@ -126,23 +174,36 @@ CTAControlBar::CTAControlBar(wxWindow* parent, CTAView& view)
     m_pYT = distance(ID_YT_LABEL, "[Y-T] (YRef-Trig)", ID_YT);
 
     auto place = [&](wxWindow* w) { row->Add(w, 0, wxLEFT | wxALIGN_CENTER_VERTICAL, 3); };
-    m_pValues = addButton(ID_VALUES, "Values", "On/Off Showing Signal Values ");
+    m_pValues = addButton(ID_VALUES, textOr(IDI_VALUES_ON, "Values"), "On/Off Showing Signal Values ");
     place(m_pValues);
-    m_pXYSwitch = addButton(ID_XY_SWITCH, "X|Y", "Switch between X|Y Value");
+    m_pXYSwitch = addButton(ID_XY_SWITCH, textOr(IDI_XY_X, "X|Y"), "Switch between X|Y Value");
     place(m_pXYSwitch);
-    m_pPrevious = new CTARepeatButton(this, ID_PREVIOUS_SAMPLE, "<");
+    m_pPrevious = new CTARepeatButton(this, ID_PREVIOUS_SAMPLE, textOr(IDI_SAMPLE_PREVIOUS, "<"));
     m_pPrevious->SetToolTip("Previous Sample");
+    showIcon(m_pPrevious, IDI_SAMPLE_PREVIOUS, "<");
     place(m_pPrevious);
-    m_pNext = new CTARepeatButton(this, ID_NEXT_SAMPLE, ">");
+    m_pNext = new CTARepeatButton(this, ID_NEXT_SAMPLE, textOr(IDI_SAMPLE_NEXT, ">"));
     m_pNext->SetToolTip("Next Sample");
+    showIcon(m_pNext, IDI_SAMPLE_NEXT, ">");
     place(m_pNext);
-    m_pGrid = addButton(ID_GRID, "Grid", "Show/hide Grid Lines");
+    m_pGrid = addButton(ID_GRID, textOr(IDI_GRID_ON, "Grid"), "Show/hide Grid Lines");
     place(m_pGrid);
     // Search, Go, the bookmarks and the screen setup come with the view's
     // navigation and its dialogs.
-    place(addButton(ID_SEARCH, "Search", "Search", false));
-    place(addButton(ID_NEXT_SEARCH, "F3", "Next Search(F3)", false));
-    place(addButton(ID_PREVIOUS_SEARCH, "F4", "Previous Search(F4)", false));
+    const struct
+    {
+        int id;
+        UINT icon;
+        const char* text;
+        const char* tip;
+    } searches[] = {{ID_SEARCH, IDI_SEARCH, "Search", "Search"},
+                    {ID_NEXT_SEARCH, IDI_SEARCH_NEXT, "F3", "Next Search(F3)"},
+                    {ID_PREVIOUS_SEARCH, IDI_SEARCH_PREVIOUS, "F4", "Previous Search(F4)"}};
+    for (const auto& search : searches) {
+        wxButton* button = addButton(search.id, textOr(search.icon, search.text), search.tip, false);
+        showIcon(button, search.icon, search.text);
+        place(button);
+    }
     place(addButton(ID_GO, "Go", "Go to Cursor/Sample", false));
     place(addButton(ID_BOOKMARKS, "Bookmarks", "Show existant Bookmarks", false));
     place(addButton(ID_SETUP_SCREEN, "Setup Screen", "Setup the view screen", false));
@@ -213,9 +274,12 @@ void CTAControlBar::ResetZoomBar()
 void CTAControlBar::UpdateIcons()
 {
     const CTAViewerConfig& config = m_view.GetConfig();
-    m_pGrid->SetLabel(config.GetOption(CTAViewerConfig::OptionShowGrid) ? "Grid" : "No Grid");
-    m_pXYSwitch->SetLabel(config.GetOption(CTAViewerConfig::OptionWorkingCursor) == 1 ? "X|y" : "x|Y");
-    m_pValues->SetLabel(config.GetOption(CTAViewerConfig::OptionShowValues) ? "Values" : "No Values");
+    const bool grid = config.GetOption(CTAViewerConfig::OptionShowGrid) != 0;
+    showIcon(m_pGrid, grid ? IDI_GRID_ON : IDI_GRID_OFF, grid ? "Grid" : "No Grid");
+    const bool x = config.GetOption(CTAViewerConfig::OptionWorkingCursor) == 1;
+    showIcon(m_pXYSwitch, x ? IDI_XY_X : IDI_XY_Y, x ? "X|y" : "x|Y");
+    const bool values = config.GetOption(CTAViewerConfig::OptionShowValues) != 0;
+    showIcon(m_pValues, values ? IDI_VALUES_ON : IDI_VALUES_OFF, values ? "Values" : "No Values");
     Layout();
 }
 

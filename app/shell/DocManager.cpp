@@ -3,6 +3,8 @@
 #include "app/projects/capture/AnalCapDoc.h"
 #include "app/analysis/ChartDoc.h"
 #include "app/analysis/ChartFormView.h"
+#include "app/analysis/ui/TAFileDoc.h"
+#include "app/analysis/ui/TAView.h"
 #include "app/descriptors/ui/USBDeviceViewDoc.h"
 #include "app/emulation/AnalAdvDevModeDoc.h"
 #include "app/emulation/DevEmScriptHost.h"
@@ -164,6 +166,8 @@ wxClassInfo* documentClassOf(size_t index)
         return wxCLASSINFO(CChartDoc);
     if (index == ostrelva::TemplatePayloadReport)
         return wxCLASSINFO(CQELTTallyraDoc);
+    if (index == ostrelva::TemplateTimingAnalyzer)
+        return wxCLASSINFO(CTADocument);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersDoc) : nullptr;
 }
 
@@ -188,6 +192,8 @@ wxClassInfo* viewClassOf(size_t index)
         return wxCLASSINFO(CChartFormView);
     if (index == ostrelva::TemplatePayloadReport)
         return wxCLASSINFO(CTallyraView);
+    if (index == ostrelva::TemplateTimingAnalyzer)
+        return wxCLASSINFO(CTAView);
     return index == ostrelva::TemplateTrace ? wxCLASSINFO(CTransfersView) : nullptr;
 }
 
@@ -365,6 +371,9 @@ wxDocument* COstrelvaDocTemplate::DoCreateDocument()
         return new CChartDoc(COstrelvaApp::Get() ? COstrelvaApp::Get()->GetChartIds().Next() : -1);
     if (m_docClassInfo == wxCLASSINFO(CQELTTallyraDoc))
         return makePayloadReportDoc();
+    // A timing document shows with the program's display configuration.
+    if (m_docClassInfo == wxCLASSINFO(CTADocument))
+        return new CTADocument(COstrelvaApp::Get() ? &COstrelvaApp::Get()->GetSettings().GetTAViewerConfig() : nullptr);
     return wxDocTemplate::DoCreateDocument();
 }
 
@@ -405,6 +414,7 @@ void COstrelvaDocManager::AddTemplates()
     };
     CReportsView::SetFrameMaker(childFrame);
     CChartFormView::SetFrameMaker(childFrame);
+    CTAView::SetFrameMaker(childFrame);
 }
 
 wxDocTemplate* COstrelvaDocManager::GetCaptureTemplate(bool timing) const
@@ -449,9 +459,7 @@ wxDocument* COstrelvaDocManager::CreateDocument(const wxString& path, long flags
         tell(NotAvailableText("device emulation project", path), MB_ICONINFORMATION);
         return nullptr;
     case ostrelva::OpenRoute::TimingAnalyzer:
-        if (COstrelvaDocTemplate* timing = GetTemplate(ostrelva::TemplateTimingAnalyzer))
-            return timing->CreateDocument(path, flags);
-        return nullptr;
+        return OpenWithTemplate(ostrelva::TemplateTimingAnalyzer, path, flags);
     case ostrelva::OpenRoute::ByExtension:
         break;
     }

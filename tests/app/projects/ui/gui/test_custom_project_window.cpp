@@ -17,6 +17,8 @@
 #include "app/sequencer/SeqTextCtrl.h"
 #include "app/projects/ui/CustomPrjFormView.h"
 #include "app/projects/ui/CustomPrjSheet.h"
+#include "app/projects/ui/AnalExpsPage.h"
+#include "app/projects/ui/PerfSettingPages.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/OstrelvaApp.h"
 #include "app/shell/ShellCommands.h"
@@ -38,6 +40,9 @@
 #include <memory>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/grid.h>
+#include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -260,6 +265,163 @@ TEST_F(CustomProjectWindow, FileOpenOfAPerformanceProjectShowsItsWindow)
     EXPECT_EQ(settings->m_dwSampleCount, 777u);
     for (const platform::MessageBoxRequest& request : boxes->Requests())
         EXPECT_NE(request.text, CCustomPrjDoc::kTextPerformanceNotYet);
+}
+
+// Pixels of a grid cell drawn in a colour (within a tolerance), inside the
+// cell's border and the cursor's frame.
+int CustomProjectCellPixels(wxGrid* grid, int row, int column, const wxColour& colour)
+{
+    grid->MakeCellVisible(row, column);
+    grid->ForceRefresh();
+    PumpFor(200);
+    const wxRect cell = grid->CellToRect(row, column);
+    int x = 0, y = 0;
+    grid->CalcScrolledPosition(cell.x, cell.y, &x, &y);
+    const wxPoint at = grid->GetGridWindow()->ClientToScreen(wxPoint(x, y));
+    const wxImage image = testsupport::CaptureScreen(wxRect(at, cell.GetSize()).Deflate(4));
+    const unsigned char* px = image.GetData();
+    int count = 0;
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, px += 3)
+        if (std::abs(px[0] - colour.Red()) <= 40 && std::abs(px[1] - colour.Green()) <= 40 &&
+            std::abs(px[2] - colour.Blue()) <= 40)
+            ++count;
+    return count;
+}
+
+// File > Open of a performance .cpr with the advanced option: its
+// "Performance Options" and "Expressions" tabs. A counter set to
+// "Keep_Alive" reads back after a switch of tabs and names its variable; on
+// the Expressions tab Ctrl+A adds a row, typed text turns red while it ends
+// in an operator and black when complete, and Edit > Copy and Paste put a
+// copy before the current row.
+TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Counters.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.SetName("Performance");
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6, 7, 5});
+        info.AddComponentStates({1, 0, 1});
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjDoc* doc = view->GetProject();
+    auto* settings = dynamic_cast<CAnalAdvPASettings*>(doc->GetData().GetSettings());
+    ASSERT_NE(settings, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    const auto tabs = Tabs(sheet);
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Performance Options"), tabs.end());
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), "Expressions"), tabs.end());
+
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    auto* options = dynamic_cast<CAnalAdvPASettingPage*>(sheet->GetPageWindow(PageAdvancedPerformanceSettings));
+    ASSERT_NE(options, nullptr);
+    wxChoice* counter1 = options->GetList(true, 0);
+    const int keepAlive = counter1->FindString("Keep_Alive", true);
+    ASSERT_NE(keepAlive, wxNOT_FOUND);
+    counter1->SetSelection(keepAlive);
+    wxCommandEvent chosen(wxEVT_CHOICE, counter1->GetId());
+    chosen.SetEventObject(counter1);
+    chosen.SetInt(keepAlive);
+    counter1->GetEventHandler()->ProcessEvent(chosen);
+    PumpFor(100);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(settings->m_counterConditions[0].GetCode(0), 76);
+
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    auto* expressions = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(PageExpressions));
+    ASSERT_NE(expressions, nullptr);
+    EXPECT_EQ(expressions->GetNames()->GetString(0), "Keep_Alive_Count");
+    ASSERT_TRUE(ClickTab(sheet, PageAdvancedPerformanceSettings));
+    EXPECT_EQ(counter1->GetStringSelection(), "Keep_Alive");
+    EXPECT_FALSE(options->GetExpressionButton(true, 0)->IsShown());
+
+    // Expressions: Ctrl+A with the focus in the grid adds "New Expr".
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    wxGrid* grid = expressions->GetGrid();
+    ClickControl(grid->GetGridWindow());
+    wxUIActionSimulator sim;
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 1; }, 2000));
+    EXPECT_EQ(grid->GetCellValue(0, 0), "New Expr");
+    EXPECT_EQ(settings->m_expressions.GetExpressionCount(), 1);
+
+    // A real click on the expression cell, then typing.
+    grid->MakeCellVisible(0, 1);
+    const wxRect cell = grid->CellToRect(0, 1);
+    int cx = 0, cy = 0;
+    grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &cx, &cy);
+    testsupport::ClickAtScreen(grid->GetGridWindow()->ClientToScreen(wxPoint(cx, cy)));
+    EXPECT_EQ(grid->GetGridCursorCol(), 1);
+    sim.Text("P1Time+");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+"; }, 2000));
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(0), "P1Time+");
+    EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxRED), 10) << "an incomplete text in red";
+    sim.Text("2");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+2"; }, 2000));
+    EXPECT_EQ(CustomProjectCellPixels(grid, 0, 1, *wxRED), 0);
+    EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxBLACK), 10) << "a valid text in black";
+    // Backspace takes the last token back.
+    sim.Char(WXK_BACK);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+"; }, 2000));
+    sim.Text("2");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+2"; }, 2000));
+
+    // Edit > Copy, Ctrl+A for a second row, Edit > Paste before it.
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
+    sim.Char('A', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetNumberRows() == 2; }, 2000));
+    ASSERT_EQ(grid->GetGridCursorRow(), 1);
+    ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
+    ASSERT_EQ(settings->m_expressions.GetExpressionCount(), 3);
+    EXPECT_EQ(settings->m_expressions.GetExpressionName(1), "New Expr");
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(1), "P1Time+2");
+    EXPECT_EQ(settings->m_expressions.GetExpressionUnit(1), "");
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(2), "");
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(grid->GetCellValue(1, 1), "P1Time+2");
+}
+
+// File > Print on the Expressions tab: the header, the title and every
+// expression's name and text on one page (a list holds at most 32, fewer
+// than the 55 a page takes).
+TEST_F(CustomProjectWindow, ExpressionsTabPrintsFiftyFiveAPage)
+{
+    const SProjectEnvironment environment = App().GetSettings().GetProjectEnvironment();
+    const fs::path file = m_home->Root() / "Many.cpr";
+    {
+        CCustomPrjDoc doc(environment, MakePerformanceSettingsMaker(environment));
+        CCustomPrjTemplateInfo& info = doc.GetData().GetTemplateInfo();
+        info.m_dwProjectKind = CCustomPrjData::kPerformanceKind;
+        info.AddComponentIds({6});
+        info.AddComponentStates({1});
+        CPAExpressionList& list = doc.GetData().GetSettings()->m_expressions;
+        for (int i = 0; i < 32; ++i)
+            ASSERT_TRUE(list.AddExpression(CString(("Expr" + std::to_string(i)).c_str()), "P1Count*2", ""));
+        ASSERT_TRUE(doc.OnSaveDocument(file.c_str()));
+    }
+    CCustomPrjFormView* view = OpenWithFileOpen(file);
+    ASSERT_NE(view, nullptr);
+    CCustomPrjSheet* sheet = view->GetSheet();
+    ASSERT_TRUE(ClickTab(sheet, PageExpressions));
+    auto* page = dynamic_cast<CAnalExpsPage*>(sheet->GetPageWindow(PageExpressions));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetGrid()->GetNumberRows(), 32);
+
+    testsupport::TempFolder folder;
+    const std::string pdf = folder.Path("expressions.pdf");
+    page->m_print = [&](wxPrintout& printout) { testsupport::printToPdf(printout, pdf); };
+    ASSERT_TRUE(ChooseMenu(m_frame, {"File", "Print..."}));
+    ASSERT_EQ(testsupport::pdfPages(pdf), 1) << "32 expressions on one page";
+    std::string printed = testsupport::pdfText(pdf);
+    EXPECT_NE(printed.find("Ostrelva Software"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("New Performance Analyzer Expressions :"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Expr31"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("P1Count*2"), std::string::npos) << printed;
 }
 
 // File > Open of a .cpr: the tabs are the pages of its template (the

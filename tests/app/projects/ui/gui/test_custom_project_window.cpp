@@ -357,19 +357,19 @@ TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
     grid->CalcScrolledPosition(cell.x + cell.width / 2, cell.y + cell.height / 2, &cx, &cy);
     testsupport::ClickAtScreen(grid->GetGridWindow()->ClientToScreen(wxPoint(cx, cy)));
     EXPECT_EQ(grid->GetGridCursorCol(), 1);
-    sim.Text("P1Time+");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+"; }, 2000));
-    EXPECT_EQ(settings->m_expressions.GetExpressionText(0), "P1Time+");
+    sim.Text("Keep_Alive_Count+");
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }, 2000));
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(0), "Keep_Alive_Count+");
     EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxRED), 10) << "an incomplete text in red";
     sim.Text("2");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+2"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }, 2000));
     EXPECT_EQ(CustomProjectCellPixels(grid, 0, 1, *wxRED), 0);
     EXPECT_GT(CustomProjectCellPixels(grid, 0, 1, *wxBLACK), 10) << "a valid text in black";
     // Backspace takes the last token back.
     sim.Char(WXK_BACK);
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+"; }, 2000));
     sim.Text("2");
-    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "P1Time+2"; }, 2000));
+    ASSERT_TRUE(PumpUntil([&] { return grid->GetCellValue(0, 1) == "Keep_Alive_Count+2"; }, 2000));
 
     // Edit > Copy, Ctrl+A for a second row, Edit > Paste before it.
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Copy"}));
@@ -379,11 +379,11 @@ TEST_F(CustomProjectWindow, PerformanceTabsSetCountersAndEditExpressions)
     ASSERT_TRUE(ChooseMenu(m_frame, {"Edit", "Paste"}));
     ASSERT_EQ(settings->m_expressions.GetExpressionCount(), 3);
     EXPECT_EQ(settings->m_expressions.GetExpressionName(1), "New Expr");
-    EXPECT_EQ(settings->m_expressions.GetExpressionText(1), "P1Time+2");
+    EXPECT_EQ(settings->m_expressions.GetExpressionText(1), "Keep_Alive_Count+2");
     EXPECT_EQ(settings->m_expressions.GetExpressionUnit(1), "");
     EXPECT_EQ(settings->m_expressions.GetExpressionText(2), "");
     EXPECT_EQ(grid->GetNumberRows(), 3);
-    EXPECT_EQ(grid->GetCellValue(1, 1), "P1Time+2");
+    EXPECT_EQ(grid->GetCellValue(1, 1), "Keep_Alive_Count+2");
 }
 
 // File > Print on the Expressions tab: the header, the title and every
@@ -421,7 +421,10 @@ TEST_F(CustomProjectWindow, ExpressionsTabPrintsFiftyFiveAPage)
     EXPECT_NE(printed.find("Ostrelva Software"), std::string::npos) << printed;
     EXPECT_NE(printed.find("New Performance Analyzer Expressions :"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Expr31"), std::string::npos) << printed;
-    EXPECT_NE(printed.find("P1Count*2"), std::string::npos) << printed;
+    // The text as the list shows it with the counters' present names.
+    const CString text = page->GetGrid()->GetCellValue(31, 1).utf8_string();
+    EXPECT_EQ(text, "Name1_Count*2");
+    EXPECT_NE(printed.find(text.c_str()), std::string::npos) << printed;
 }
 
 // File > Open of a .cpr: the tabs are the pages of its template (the
